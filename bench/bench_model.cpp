@@ -1,0 +1,268 @@
+// Throughput of the model's hot paths, each printed against the cost of only
+// splitting the same command text on "|" and " " (the least any reader does).
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "common/chanclients/chanclients.h"
+#include "common/parameter/commandbuilder.h"
+#include "common/parameter/parameterparser.h"
+#include "common/properties.h"
+#include "common/propertytables.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The baseline: visit every byte once and cut at "|" and " ".
+size_t splitOnly(const std::string& text) {
+    size_t tokens = 0;
+    size_t records = 0;
+    bool inToken = false;
+    for (char c : text) {
+        if (c == '|' || c == ' ') {
+            if (inToken) ++tokens;
+            if (c == '|') ++records;
+            inToken = false;
+        } else {
+            inToken = true;
+        }
+    }
+    return tokens + records + (inToken ? 1 : 0);
+}
+
+template <typename F>
+double bestOf(int rounds, F&& f) {
+    double best = 1e30;
+    for (int i = 0; i < rounds; ++i) {
+        auto start = Clock::now();
+        f();
+        double s = secondsSince(start);
+        if (s < best) best = s;
+    }
+    return best;
+}
+
+volatile size_t g_sink = 0;
+
+std::string clientListText(int count) {
+    CommandBuilder b("notifycliententerview");
+    for (int i = 1; i <= count; ++i) {
+        b.addUShort("cfid", 0);
+        b.addUInt64("ctid", static_cast<uint64_t>(1 + i % 20));
+        b.addUShort("reasonid", 0);
+        b.addUShort("clid", static_cast<uint16_t>(i));
+        b.add("client_unique_identifier", "uid" + std::to_string(i) + "abcdefghijklmnopqrstuv=");
+        b.add("client_nickname", "User " + std::to_string(i));
+        b.addUShort("client_input_muted", 0);
+        b.addUShort("client_output_muted", 0);
+        b.addUShort("client_input_hardware", 1);
+        b.addUShort("client_output_hardware", 1);
+        b.add("client_meta_data", "");
+        b.addUShort("client_is_recording", 0);
+        b.addUShort("client_database_id", static_cast<uint16_t>(i));
+        b.addUShort("client_channel_group_id", 8);
+        b.add("client_servergroups", "6,7");
+        b.addUShort("client_away", 0);
+        b.add("client_away_message", "");
+        b.addUShort("client_type", 0);
+        b.addInt("client_talk_power", 75);
+        b.add("client_description", "");
+        b.add("client_country", "DE");
+        b.add("client_badges", "overwolf=0");
+        b.addSeparator();
+    }
+    return b.toString();
+}
+
+std::string channelListText(int count) {
+    CommandBuilder b("channellist");
+    for (int i = 1; i <= count; ++i) {
+        b.addUInt64("cid", static_cast<uint64_t>(i));
+        b.addUInt64("cpid", 0);
+        b.add("channel_name", "Channel " + std::to_string(i));
+        b.add("channel_topic", "topic of " + std::to_string(i));
+        b.addUShort("channel_codec", 4);
+        b.addUShort("channel_codec_quality", 6);
+        b.addInt("channel_maxclients", -1);
+        b.addInt("channel_maxfamilyclients", -1);
+        b.addUInt64("channel_order", static_cast<uint64_t>(i - 1));
+        b.addUShort("channel_flag_permanent", 1);
+        b.addUShort("channel_flag_semi_permanent", 0);
+        b.addUShort("channel_flag_default", 0);
+        b.addUShort("channel_flag_password", 0);
+        b.addUShort("channel_codec_latency_factor", 1);
+        b.addUShort("channel_codec_is_unencrypted", 1);
+        b.addInt("channel_delete_delay", 0);
+        b.addUShort("channel_flag_maxclients_unlimited", 1);
+        b.addUShort("channel_flag_maxfamilyclients_unlimited", 0);
+        b.addUShort("channel_flag_maxfamilyclients_inherited", 1);
+        b.addInt("channel_needed_talk_power", 0);
+        b.add("channel_name_phonetic", "");
+        b.addUInt64("channel_icon_id", 0);
+        b.addUShort("channel_flag_private", 0);
+        b.addSeparator();
+    }
+    return b.toString();
+}
+
+void addTopChannels(ChanClients& model, int count) {
+    uint64_t previous = 0;
+    for (int i = 1; i <= count; ++i) {
+        Variables props(getChannelPrototype());
+        props.setVariableAsString(channel_name, "C" + std::to_string(i));
+        props.setVariableAsUInt64(channel_order, previous);
+        props.setVariableAsBool(channel_flag_permanent, true);
+        uint32_t error = 0;
+        model.addChannel(static_cast<uint64_t>(i), 0, props, error);
+        previous = static_cast<uint64_t>(i);
+    }
+}
+
+void addClients(ChanClients& model, int count, int channels) {
+    for (int i = 1; i <= count; ++i) {
+        Variables props(getClientPrototype());
+        props.setVariableAsString(client_nickname, "N" + std::to_string(i));
+        uint32_t error = 0;
+        model.addClient(static_cast<uint16_t>(i), static_cast<uint64_t>(1 + i % channels), props, error);
+    }
+}
+
+void report(const char* what, double seconds, double units, const char* unit, double baselineSeconds) {
+    std::printf("%-58s %12.0f %s/s   %8.2f x split-only\n", what, units / seconds, unit, seconds / baselineSeconds);
+}
+
+void benchClientList() {
+    const int n = 5000;
+    const std::string text = clientListText(n);
+    double split = bestOf(5, [&] { g_sink = g_sink + splitOnly(text); });
+    double parseOnly = bestOf(5, [&] {
+        bool ok = false;
+        ParameterParser parser(text, ok);
+        ParameterPieces pieces(parser);
+        g_sink = g_sink + pieces.size();
+    });
+    double apply = bestOf(3, [&] {
+        ChanClients model(1);
+        addTopChannels(model, 20);
+        bool ok = false;
+        ParameterParser parser(text, ok);
+        ParameterPieces pieces(parser);
+        while (ParameterParser* record = pieces.next()) {
+            uint64_t hint = 0;
+            uint16_t clid = record->getParamAsAnyID("clid", hint);
+            uint64_t ctid = record->getParamAsUInt64("ctid", hint = 0);
+            Variables props(getClientPrototype());
+            props.setFromParameters(*record);
+            uint32_t error = 0;
+            model.addClient(clid, ctid, props, error);
+        }
+        g_sink = g_sink + model.getClientCount();
+    });
+    std::printf("client list: %d records, %zu bytes\n", n, text.size());
+    report("  split on | and blank only", split, n, "records", split);
+    report("  parse into records", parseOnly, n, "records", split);
+    report("  parse + apply (properties, addClient)", apply, n, "records", split);
+}
+
+void benchChannelList() {
+    const int n = 2000;
+    const std::string text = channelListText(n);
+    double split = bestOf(5, [&] { g_sink = g_sink + splitOnly(text); });
+    double apply = bestOf(3, [&] {
+        ChanClients model(1);
+        bool ok = false;
+        ParameterParser parser(text, ok);
+        ParameterPieces pieces(parser);
+        while (ParameterParser* record = pieces.next()) {
+            uint64_t hint = 0;
+            uint64_t cid = record->getParamAsUInt64("cid", hint);
+            uint64_t cpid = record->getParamAsUInt64("cpid", hint);
+            Variables props(getChannelPrototype());
+            props.setFromParameters(*record);
+            uint32_t error = 0;
+            model.addChannel(cid, cpid, props, error);
+        }
+        g_sink = g_sink + model.getChannelCount();
+    });
+    std::printf("channel list: %d records, %zu bytes\n", n, text.size());
+    report("  split on | and blank only", split, n, "records", split);
+    report("  parse + apply (properties, addChannel)", apply, n, "records", split);
+}
+
+void benchMove() {
+    ChanClients model(1);
+    addTopChannels(model, 50);
+    addClients(model, 10000, 50);
+    const std::string texts[2] = {"notifyclientmoved ctid=7 reasonid=0 clid=5000",
+                                  "notifyclientmoved ctid=9 reasonid=0 clid=5000"};
+    const int rounds = 200000;
+    double split = bestOf(3, [&] {
+        for (int i = 0; i < rounds; ++i) g_sink = g_sink + splitOnly(texts[i & 1]);
+    });
+    double move = bestOf(3, [&] {
+        for (int i = 0; i < rounds; ++i) {
+            bool ok = false;
+            ParameterParser parser(texts[i & 1], ok);
+            uint64_t hint = 0;
+            uint64_t ctid = parser.getParamAsUInt64("ctid", hint);
+            uint16_t clid = parser.getParamAsAnyID("clid", hint);
+            g_sink = g_sink + model.moveClient(clid, ctid);
+        }
+    });
+    std::printf("move of one client in a model of 10000 clients and 50 channels:\n");
+    report("  split the notification only", split, rounds, "moves", split);
+    report("  parse + moveClient", move, rounds, "moves", split);
+}
+
+void benchLookups() {
+    std::printf("lookups by id (ns per lookup; constant time expected):\n");
+    const int lookups = 2000000;
+    for (int clients : {1000, 65535}) {
+        ChanClients model(1);
+        addTopChannels(model, 10);
+        addClients(model, clients, 10);
+        double s = bestOf(3, [&] {
+            size_t found = 0;
+            uint32_t x = 12345;
+            for (int i = 0; i < lookups; ++i) {
+                x = x * 1103515245u + 12345u;
+                found += model.findClient(static_cast<uint16_t>(1 + (x >> 8) % static_cast<uint32_t>(clients))) != nullptr;
+            }
+            g_sink = g_sink + found;
+        });
+        std::printf("  findClient with %6d clients: %8.1f ns\n", clients, s * 1e9 / lookups);
+    }
+    for (int channels : {1000, 100000}) {
+        ChanClients model(1);
+        addTopChannels(model, channels);
+        double s = bestOf(3, [&] {
+            size_t found = 0;
+            uint32_t x = 777;
+            for (int i = 0; i < lookups; ++i) {
+                x = x * 1103515245u + 12345u;
+                found += model.getChannel(1 + (x >> 8) % static_cast<uint32_t>(channels)) != nullptr;
+            }
+            g_sink = g_sink + found;
+        });
+        std::printf("  getChannel with %6d channels: %8.1f ns\n", channels, s * 1e9 / lookups);
+    }
+    std::printf("  (client ids are 16-bit: 65535 is the largest possible client table)\n");
+}
+
+}  // namespace
+
+int main() {
+    benchClientList();
+    benchChannelList();
+    benchMove();
+    benchLookups();
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Every log line of the sound device layer goes through these two calls so
+// that the layer has one place where it meets the common log, and tests can
+// watch the exact lines the layer writes.
+#include <functional>
+#include <string>
+
+namespace soundlog {
+
+enum Level { CRITICAL = 0, ERROR = 1, WARNING = 2, DEBUG = 3, INFO = 4, DEVELOP = 5 };
+
+// Writes one line with handler id 0.
+void write(const std::string& message, int level, const std::string& channel);
+
+// The assertion convention: logged (at CRITICAL unless a lower level is
+// given), and the caller goes on. The common log ends the process on a
+// CRITICAL line, so checks that input from a backend or the application can
+// fail pass ERROR: outside input never ends the process.
+void assertFailed(const char* expression, const char* file, int line, const std::string& channel,
+                  int level = CRITICAL);
+
+// Test hook: sees every line before it is handed to the common log.
+using Observer = std::function<void(const std::string& message, int level, const std::string& channel)>;
+void setObserver(Observer observer);
+
+}  // namespace soundlog
+
+#define VMX_SOUND_ASSERT(cond, channel)                                        \
+    do {                                                                       \
+        if (!(cond)) soundlog::assertFailed(#cond, __FILE__, __LINE__, channel); \
+    } while (0)

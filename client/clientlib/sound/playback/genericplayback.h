@@ -1,0 +1,103 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+
+#include "client/clientlib/sound/playback/handlercallqueue.h"
+#include "client/clientlib/sound/playback/playbackbase.h"
+#include "client/clientlib/sound/playback/playbackhooks.h"
+#include "client/clientlib/sound/playback/wavereaderbase.h"
+
+class DecodeManager;
+class SenderContext;
+
+// The library's one connection playback: a record per registered connection,
+// and the playback thread that retires speakers and waves every 10 ms.
+class GenericPlayback : public PlaybackBase {
+public:
+    // startThread false leaves the passes to the caller (runPass), for tests.
+    explicit GenericPlayback(const PlaybackHooks& hooks, bool startThread = true);
+    ~GenericPlayback() override;
+
+    void setDecodeManager(DecodeManager* decodeManager) { m_DecodeManager = decodeManager; }
+    DecodeManager* decodeManager() const { return m_DecodeManager; }
+    void setWaveReaderFactory(WaveReaderFactory factory);
+    const PlaybackHooks& hooks() const { return m_Hooks; }
+
+    bool addSender(PlaybackConnection* handler, uint64_t handlerId, int32_t senderKey, float volumeModifierDb,
+                   bool prioritySpeaker, std::shared_ptr<DecodeBase> decoder, bool unused,
+                   int32_t bufferTimeMs) override;
+    uint32_t getPlaybackConfigValueAsFloat(PlaybackConnection* handler, const std::string& name,
+                                           float* result) override;
+    uint32_t setPlaybackConfigValue(PlaybackConnection* handler, const std::string& name,
+                                    const std::string& value) override;
+    uint32_t setClientPrioritySpeaker(PlaybackConnection* handler, uint16_t clientId, bool on) override;
+    uint32_t setClientVolumeModifier(PlaybackConnection* handler, uint16_t clientId, float dB) override;
+    uint32_t setPrioritySpeakerDimmModificator(PlaybackConnection* handler, float dB) override;
+    uint32_t playWaveFile(PlaybackConnection* handler, const std::string& fileNameUtf8) override;
+    uint32_t playWaveFileHandle(PlaybackConnection* handler, const std::string& fileNameUtf8, bool loop,
+                                uint64_t* waveHandle, uint64_t handlerId) override;
+    uint32_t pauseWaveFileHandle(PlaybackConnection* handler, uint64_t waveHandle, bool pause) override;
+    uint32_t closeWaveFileHandle(PlaybackConnection* handler, uint64_t waveHandle) override;
+    uint32_t registerDevice(const std::shared_ptr<PlaybackConnection>& handler) override;
+    uint32_t unregisterDevice(PlaybackConnection* handler) override;
+    uint32_t deactivatePlayback(PlaybackConnection* handler) override;
+    uint32_t activatePlayback(PlaybackConnection* handler) override;
+    uint32_t fillConnectionBuffer(PlaybackConnection* handler, int16_t* buffer, int32_t frames, int32_t channels,
+                                  const uint32_t* speakers, uint32_t* fillMask,
+                                  const SpeakerChannelInfo& layout) override;
+    bool isPlaybackDrained(PlaybackConnection* handler) override;
+    uint32_t set3DClientAttributes(PlaybackConnection* handler, uint16_t clientId) override;
+    uint32_t set3DWaveAttributes(PlaybackConnection* handler, uint64_t waveHandle, const float* position) override;
+    uint32_t set3DListenerAttributes(PlaybackConnection* handler, const float* position, const float* forward,
+                                     const float* up) override;
+    uint32_t set3DSettings(PlaybackConnection* handler, float distanceFactor, float rolloffScale) override;
+
+    // One pass of the playback thread.
+    void runPass();
+
+    static uint32_t deciBellToVolume(float dB, float* result);
+    static float volumeToDeciBell(float factor);
+    static float parseFloat(const std::string& text, bool* failed);
+
+    // Lookup for inspection; the caller serialises with the playback (tests).
+    std::shared_ptr<SenderContext> findSenderContext(PlaybackConnection* handler);
+
+private:
+    friend class MainLockGuard;
+    class MainLockGuard {
+    public:
+        explicit MainLockGuard(GenericPlayback& playback);
+        ~MainLockGuard();
+        MainLockGuard(const MainLockGuard&) = delete;
+        MainLockGuard& operator=(const MainLockGuard&) = delete;
+        void release();
+
+    private:
+        GenericPlayback& m_Playback;
+        bool m_Held;
+    };
+
+    uint32_t startWave(PlaybackConnection* handler, const std::string& fileName, bool loop, uint64_t* handleOut,
+                       bool withHandle, uint64_t handlerId);
+    void threadLoop();
+    void postStopped(const std::shared_ptr<SenderContext>& record, uint16_t clientId, bool whisper);
+
+    PlaybackHooks m_Hooks;
+    DecodeManager* m_DecodeManager = nullptr;
+    std::recursive_mutex m_MainLock;
+    int m_MainDepth = 0;  // re-entry depth of the owning thread
+    std::shared_mutex m_MapLock;
+    std::atomic<bool> m_Stop{false};
+    uint32_t m_SampleRate;
+    std::map<PlaybackConnection*, std::shared_ptr<SenderContext>> m_SenderContextMap;
+    WaveReaderFactory m_WaveReaderFactory;
+    HandlerCallQueue m_Calls;
+    int32_t m_PassCounter = 0;
+    std::thread m_Thread;
+};

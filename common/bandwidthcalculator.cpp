@@ -1,0 +1,51 @@
+#include "bandwidthcalculator.h"
+
+#include "packet/transportlog.h"
+
+BandwidthCalculator::BandwidthCalculator(uint32_t history, uint64_t startTime, uint64_t first, uint64_t second)
+    : m_maxHistoryLog(history + 1),
+      m_history(history + 1, BandwidthSample{startTime, first, second}),
+      m_start{startTime, first, second} {}
+
+void BandwidthCalculator::update(uint64_t now, uint64_t first, uint64_t second, bool force) {
+    if (!force && m_history.front().time + 1000 > now) return;
+    m_history.pop_back();
+    m_history.push_front(BandwidthSample{now, first, second});
+}
+
+float BandwidthCalculator::computeRate(uint64_t from, uint64_t to, uint64_t fromTime) const {
+    const BandwidthSample& newest = m_history.front();
+    if (fromTime >= newest.time) return 0.0f;
+    TRANSPORT_ASSERT(to >= from, "BWCalc");
+    return float((to - from) * 1000) / float(newest.time - fromTime);
+}
+
+float BandwidthCalculator::getBandwidth(uint32_t timeSpan) const {
+    TRANSPORT_ASSERT(timeSpan >= 1 && timeSpan < m_maxHistoryLog, "BWCalc");
+    return computeRate(m_history[timeSpan].first, m_history[0].first, m_history[timeSpan].time);
+}
+
+float BandwidthCalculator::getSecondBandwidth(uint32_t timeSpan) const {
+    TRANSPORT_ASSERT(timeSpan >= 1 && timeSpan < m_maxHistoryLog, "BWCalc");
+    return computeRate(m_history[timeSpan].second, m_history[0].second, m_history[timeSpan].time);
+}
+
+float BandwidthCalculator::getAverageBandwidth() const {
+    return computeRate(m_start.first, m_history.front().first, m_start.time);
+}
+
+uint64_t BandwidthCalculator::getElapsedTime() const {
+    const uint64_t t = m_history.front().time;
+    return t > m_start.time ? t - m_start.time : 0;
+}
+
+uint32_t BandwidthCalculator::setStartCounters(uint64_t first, uint64_t second) {
+    for (auto& s : m_history) {
+        if (s.first != m_start.first || s.second != m_start.second) return 0x0602;
+        s.first = first;
+        s.second = second;
+    }
+    m_start.first = first;
+    m_start.second = second;
+    return 0;
+}

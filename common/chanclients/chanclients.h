@@ -1,0 +1,76 @@
+#pragma once
+// The channel and client model of one server connection. Owns every channel
+// and client. Holds no lock: the connection handler serialises every call and
+// every use of the objects it returns.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "common/chanclients/channel.h"
+#include "common/chanclients/channelcontainer.h"
+#include "common/chanclients/client.h"
+
+class ChanClients : public ChannelContainer {
+public:
+    explicit ChanClients(uint64_t schandlerId);
+    ~ChanClients() override;
+
+    // Null when unknown. Constant time.
+    Channel* getChannel(uint64_t channelId) const;
+    Client* findClient(uint16_t clientId) const;
+
+    // Path of escaped names joined by "/" from the top level down, or "/id".
+    uint64_t getChannelIDFromPath(const std::string& path) const;
+    void collectChannelIds(std::vector<uint64_t>& ids) const;  // ascending
+    void collectClientIds(std::vector<uint16_t>& ids) const;   // ascending
+
+    // Result the channel id, or 0 with `error` set. `emptySince` 0 keeps the
+    // creation tick.
+    uint64_t addChannel(uint64_t channelId, uint64_t parentId, const Variables& properties, uint32_t& error,
+                        uint64_t emptySince = 0);
+    uint32_t editChannel(uint64_t channelId, const Variables& changes);
+    uint32_t moveChannel(uint64_t channelId, uint64_t newParentId, uint64_t order);
+    uint32_t delChannel(uint64_t channelId);
+
+    // `clientId` 0 allocates one. Result the client id, or 0 with `error`.
+    uint16_t addClient(uint16_t clientId, uint64_t channelId, const Variables& properties, uint32_t& error);
+    uint32_t editClient(uint16_t clientId, const Variables& changes);
+    uint32_t moveClient(uint16_t clientId, uint64_t targetChannelId);
+    void delClient(uint16_t clientId);
+
+    // A free client id, 0 when none.
+    uint16_t getNewClientID();
+
+    uint64_t getDefaultChannelID() const { return m_defaultChannelId; }
+    uint64_t getSCHandlerID() const { return m_schandlerId; }
+    size_t getChannelCount() const { return m_Channels.size(); }
+    size_t getClientCount() const { return m_Clients.size(); }
+    uint16_t getClientIDSeq() const { return m_iClientIDSeq; }
+    // For tests of the id allocation.
+    void setClientIDSeq(uint16_t seq) { m_iClientIDSeq = seq; }
+
+    void updateEmptySinceAfterLeave(Channel* channel, bool setSelf, bool propagate);
+
+    // Process-wide tick of the last clock check (shared by all connections).
+    static uint64_t getLastClockCheckTick();
+    static void setLastClockCheckTick(uint64_t tick);
+
+private:
+    struct ClientEntry {
+        std::unique_ptr<Client> m_pClient;
+    };
+    void clearEmptySinceUpwards(Channel* channel);
+    ChannelContainer* containerOf(Channel* channel) const;
+
+    uint64_t m_schandlerId;
+    uint64_t m_defaultChannelId = 0;
+    uint16_t m_iClientIDSeq = 0;
+    uint32_t m_clientIdLimit = 1;
+    std::unordered_map<uint64_t, std::unique_ptr<Channel>> m_Channels;
+    std::unordered_map<uint16_t, ClientEntry> m_Clients;
+    std::unordered_map<std::string, uint16_t> m_Nicknames;
+};

@@ -1,0 +1,153 @@
+#include "common/chanclients/channel.h"
+
+#include "common/chanclients/client.h"
+#include "common/chanclients/modelconstants.h"
+#include "common/modelsupport.h"
+#include "common/properties.h"
+
+namespace {
+const char* const kChannel = "Channel";
+
+// Length checks read the text once; a text over the limit is refused
+// whatever it holds.
+bool longerThanChars(const std::string& text, uint64_t limit) { return utf8Length(text) > limit; }
+}  // namespace
+
+Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, const Variables& properties)
+    : Variables(properties), ChannelContainer(parent), m_schandlerId(schandlerId), m_channelId(channelId) {
+    m_emptySince = CustomTime::now();
+    setVariableAsString(channel_password, modelconstants::CHANNEL_PASSWORD_PLACEHOLDER);
+}
+
+Channel::~Channel() {
+    if (!m_ChannelClientList.empty()) {
+        modelAssert("m_ChannelClientList.empty()", __FILE__, __LINE__, kChannel, m_schandlerId);
+    }
+    // Take a copy: the clients do not touch this list, but keep the loop
+    // independent of what they do.
+    std::map<uint16_t, Client*> subscribers;
+    subscribers.swap(m_SubscriberList);
+    for (auto& entry : subscribers) entry.second->channelUnsubscribe(m_channelId);
+    ChannelContainer* parent = getParentContainer();
+    if (parent == nullptr) {
+        modelAssert("getParentContainer()", __FILE__, __LINE__, kChannel, m_schandlerId);
+    } else {
+        parent->removeSubchannel(m_channelId);
+    }
+}
+
+bool Channel::isPermanent() const { return getVariableAsBool(channel_flag_permanent); }
+
+bool Channel::isSemiPermanent() const { return getVariableAsBool(channel_flag_semi_permanent); }
+
+void Channel::addSubchannel(Channel* channel, uint32_t& error) {
+    bool childPermanent = channel->isPermanent();
+    bool childSemi = channel->isSemiPermanent();
+    if (!isPermanent()) {
+        if (isSemiPermanent() ? childPermanent : (childPermanent || childSemi)) {
+            error = ERROR_permanent_channel_can_not_be_child_of_non_permanent_channel;
+            return;
+        }
+    }
+    ChannelContainer::addSubchannel(channel, error);
+}
+
+Channel* Channel::getParentChannel() const { return dynamic_cast<Channel*>(getParentContainer()); }
+
+uint64_t Channel::getParentChannelID() const {
+    Channel* parent = getParentChannel();
+    return parent ? parent->getChannelID() : 0;
+}
+
+uint32_t Channel::validateProperties(const Variables& p) {
+    const std::string name = p.getVariableAsString(channel_name);
+    if (!isValidUtf8(name)) return ERROR_convert_error;
+    if (p.getVariableAsString(channel_description).size() > 8192) return ERROR_invalid_parameter_size;
+    if (p.getVariableAsString(channel_topic).size() > 255) return ERROR_invalid_parameter_size;
+    if (name.empty()) return ERROR_missing_required_parameter;
+    if (longerThanChars(name, 40)) return ERROR_invalid_parameter_size;
+    const std::string phonetic = p.getVariableAsString(channel_name_phonetic);
+    if (!isValidUtf8(phonetic)) return ERROR_convert_error;
+    if (longerThanChars(phonetic, 40)) return ERROR_invalid_parameter_size;
+    const bool permanent = p.getVariableAsBool(channel_flag_permanent);
+    const bool semiPermanent = p.getVariableAsBool(channel_flag_semi_permanent);
+    const bool isDefault = p.getVariableAsBool(channel_flag_default);
+    if (isDefault && !permanent) return ERROR_default_channel_requires_permanent;
+    if (permanent && semiPermanent) return ERROR_invalid_channel_flags;
+    if (p.getVariableAsBool(channel_flag_password) && isDefault) return ERROR_invalid_channel_flags;
+    if (p.getVariableAsUInt(channel_codec_quality) > 10 || p.getVariableAsUInt(channel_codec) > 5) {
+        return ERROR_invalid_channel_flags;
+    }
+    if (!permanent && !semiPermanent && p.isVariableSet(channel_maxclients) &&
+        p.getVariableAsInt(channel_maxclients) == 0) {
+        return ERROR_invalid_channel_flags;
+    }
+    return 0;
+}
+
+uint32_t Channel::addClient(Client* client) {
+    uint16_t id = client->getClientID();
+    if (m_ChannelClientList.count(id) != 0) return ERROR_invalid_clientid;
+    m_ChannelClientList[id] = client;
+    client->setChannel(this);
+    if (!isClientSubscribed(id)) subscribeClient(client);
+    return 0;
+}
+
+uint32_t Channel::removeClient(uint16_t clientId) {
+    auto it = m_ChannelClientList.find(clientId);
+    if (it == m_ChannelClientList.end()) return ERROR_invalid_clientid;
+    it->second->setChannel(nullptr);
+    m_ChannelClientList.erase(it);
+    return 0;
+}
+
+void Channel::collectClientIds(std::vector<uint16_t>& ids) const {
+    for (const auto& entry : m_ChannelClientList) ids.push_back(entry.first);
+}
+
+uint32_t Channel::subscribeClient(Client* client) {
+    uint16_t id = client->getClientID();
+    if (m_SubscriberList.count(id) != 0) return ERROR_already_subscribed;
+    client->channelSubscribe(this);
+    m_SubscriberList[id] = client;
+    return 0;
+}
+
+bool Channel::isClientSubscribed(uint16_t clientId) const { return m_SubscriberList.count(clientId) != 0; }
+
+uint32_t Channel::removeSubscriber(uint16_t clientId) {
+    auto it = m_SubscriberList.find(clientId);
+    if (it == m_SubscriberList.end()) return ERROR_invalid_clientid;
+    m_SubscriberList.erase(it);
+    return 0;
+}
+
+void Channel::setParent(ChannelContainer* newParent) { setParentContainer(newParent); }
+
+void Channel::updateEmptySince(uint64_t tick, bool propagate) {
+    if (!m_ChannelClientList.empty()) return;
+    m_emptySince = tick;
+    if (!propagate) return;
+    for (Channel* parent = getParentChannel(); parent != nullptr; parent = parent->getParentChannel()) {
+        if (parent->m_emptySince == 0) break;
+        parent->m_emptySince = tick;
+    }
+}
+
+bool Channel::getSecondsEmpty(uint64_t now, uint32_t& seconds) const {
+    if (m_emptySince == 0) return false;
+    uint64_t elapsed = now > m_emptySince ? now - m_emptySince : 0;
+    uint64_t secs = elapsed / 1000;
+    seconds = secs > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(secs);
+    return true;
+}
+
+bool Channel::isFamilyEmpty(const Channel* skip) const {
+    if (!m_ChannelClientList.empty()) return false;
+    for (const Channel* c = getFirstSubchannel(); c != nullptr; c = c->m_pNext) {
+        if (c == skip) continue;
+        if (!c->isFamilyEmpty(nullptr)) return false;
+    }
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Escaping of command text values and channel paths: backslash, slash, blank,
+// vertical bar and seven control characters travel as two-byte sequences.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Copy of text with every member of the escape set replaced by its sequence.
+std::string escapeCommandText(std::string_view text);
+
+// Writer form: returns text itself (scratch untouched) when nothing needs
+// escaping; otherwise appends the escaped form to scratch and returns scratch.
+const std::string& escapeCommandTextInto(const std::string& text, std::string& scratch);
+inline const std::string& escapeCommandTextInPlace(const std::string& text, std::string& scratch) {
+    return escapeCommandTextInto(text, scratch);
+}
+
+// Reverse of the escaping; a trailing lone backslash is dropped, a backslash
+// followed by a byte >= 0x80 drops both bytes, any other escaped byte stands
+// for itself.
+std::string unescapeCommandText(const char* data, size_t length);
+inline std::string unescapeCommandText(std::string_view text) { return unescapeCommandText(text.data(), text.size()); }
+
+// Takes the first level of an escaped slash-separated path off path and
+// returns it unescaped.
+std::string popPathSegment(std::string& path);

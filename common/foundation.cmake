@@ -1,0 +1,38 @@
+# Common foundation: logging, error texts, time and timers, text helpers,
+# file helpers, the callback worker, the ring buffer, system information,
+# BBCode conversion and the platform layer. Crypto sources are added by
+# foundation_crypto.cmake.
+set(VMX_FOUNDATION_SOURCES
+  errorcodes.cpp
+)
+set(VMX_FOUNDATION_OPTIONAL_SOURCES
+  platform/platform_linux.cpp
+  log/log.cpp
+  log/logbase.cpp
+  log/logconsole.cpp
+  log/loguser.cpp
+  log/logfile.cpp
+  time/customtime.cpp
+  time/periodictimedtimer.cpp
+  time/timerthread.cpp
+  commandtext.cpp
+  stringhelp.cpp
+  filehelp.cpp
+  genericringbuffer.cpp
+  asynccallbacks.cpp
+  systeminfo.cpp
+  bbcode.cpp
+  version.cpp
+)
+foreach(src IN LISTS VMX_FOUNDATION_OPTIONAL_SOURCES)
+  if(EXISTS ${CMAKE_CURRENT_LIST_DIR}/${src})
+    list(APPEND VMX_FOUNDATION_SOURCES ${src})
+  endif()
+endforeach()
+list(TRANSFORM VMX_FOUNDATION_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
+
+add_library(vmx_foundation STATIC ${VMX_FOUNDATION_SOURCES})
+target_include_directories(vmx_foundation PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(vmx_foundation PUBLIC Threads::Threads Boost::boost Boost::regex)
+# Assertion lines name source paths relative to the tree root.
+target_compile_definitions(vmx_foundation PUBLIC VMX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}/")

@@ -1,0 +1,276 @@
+#include "common/parameter/parameterparser.h"
+
+#include <cstring>
+
+#include "common/errorcodes.h"
+#include "common/log/log.h"
+#include "common/modelsupport.h"
+
+namespace {
+const char* const kChannel = "ParamParser";
+const char* const kMismatch = "Protocol mismatch, old client or old server?";
+
+bool isOuterSpace(char c) { return c == '\r' || c == '\n' || c == ' '; }
+}  // namespace
+
+ParameterParser::ParameterParser() = default;
+
+ParameterParser::ParameterParser(std::string_view text, bool& ok) {
+    // An empty view must not be taken for "up to the terminating zero".
+    ok = text.empty() ? parse(std::string()) : parse(text.data(), text.size());
+}
+
+void ParameterParser::clearAll() {
+    m_text.reset();
+    m_params.reset();
+    m_pieces.reset();
+    m_MyPiece = MultiParamData{};
+    m_errorCode = 0;
+}
+
+bool ParameterParser::parse(const std::string& text) {
+    if (text.empty()) {
+        clearAll();
+        m_params = std::make_shared<std::vector<Param>>();
+        m_pieces = std::make_shared<std::vector<MultiParamData>>();
+        return true;
+    }
+    return parse(text.data(), text.size());
+}
+
+bool ParameterParser::parse(const char* text, size_t length) {
+    clearAll();
+    m_params = std::make_shared<std::vector<Param>>();
+    m_params->reserve(8);
+    m_pieces = std::make_shared<std::vector<MultiParamData>>();
+    if (length == 0 && text != nullptr) length = std::strlen(text);
+    if (length == 0 || text == nullptr) return true;
+    // Offsets are 32-bit; a longer text cannot be described and is refused.
+    if (length >= UINT32_MAX) {
+        clearAll();
+        return false;
+    }
+    m_text = std::make_shared<std::string>(text, length);
+    m_MyPiece = MultiParamData{0, static_cast<uint32_t>(length), 0, 0};
+    if (!tokenize()) {
+        clearAll();
+        return false;
+    }
+    return true;
+}
+
+bool ParameterParser::tokenize() {
+    const char* t = m_text->data();
+    size_t end = m_text->size();
+    size_t pos = 0;
+    while (pos < end && isOuterSpace(t[pos])) ++pos;
+    while (end > pos && (isOuterSpace(t[end - 1]) || t[end - 1] == '|')) --end;
+    if (pos >= end) return true;
+
+    bool recordDue = true;
+    MultiParamData record;
+    auto& params = *m_params;
+    while (pos < end) {
+        while (pos < end && (t[pos] == ' ' || t[pos] == '|')) ++pos;
+        if (pos >= end) break;
+        if (recordDue) {
+            record = MultiParamData{static_cast<uint32_t>(pos), 0, static_cast<uint32_t>(params.size()), 0};
+            recordDue = false;
+        }
+        Param p;
+        p.m_nameOffset = static_cast<uint32_t>(pos);
+        while (pos < end && t[pos] != ' ' && t[pos] != '|' && t[pos] != '=') {
+            if (t[pos] == '\0') return false;
+            ++pos;
+        }
+        p.m_nameLength = static_cast<uint32_t>(pos - p.m_nameOffset);
+        if (pos < end && t[pos] == '=') {
+            ++pos;
+            p.m_valueOffset = static_cast<uint32_t>(pos);
+            while (pos < end && t[pos] != ' ' && t[pos] != '|') {
+                if (t[pos] == '\0') return false;
+                ++pos;
+            }
+            p.m_valueLength = static_cast<uint32_t>(pos - p.m_valueOffset);
+        }
+        params.push_back(p);
+        if (pos < end && t[pos] == '|') {
+            record.m_length = static_cast<uint32_t>(pos - record.m_offset);
+            record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
+            m_pieces->push_back(record);
+            recordDue = true;
+        }
+    }
+    if (!recordDue && params.size() > record.m_firstParam) {
+        record.m_length = static_cast<uint32_t>(end - record.m_offset);
+        record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
+        m_pieces->push_back(record);
+    }
+    m_MyPiece.m_paramSize = static_cast<uint32_t>(params.size());
+    return true;
+}
+
+const ParameterParser::Param& ParameterParser::paramAt(uint64_t index) const {
+    if (!(index < m_MyPiece.m_paramSize)) {
+        modelAssert("index < m_MyPiece.m_paramSize", __FILE__, __LINE__, kChannel, 0);
+        static const Param none;
+        return none;
+    }
+    return (*m_params)[m_MyPiece.m_firstParam + index];
+}
+
+std::string_view ParameterParser::getParamByIndex(uint64_t index) const {
+    const Param& p = paramAt(index);
+    if (!m_text) return std::string_view();
+    return std::string_view(m_text->data() + p.m_nameOffset, p.m_nameLength);
+}
+
+std::string ParameterParser::getParamNameByIndex(uint64_t index) const {
+    return std::string(getParamByIndex(index));
+}
+
+std::string_view ParameterParser::getRawValueByIndex(uint64_t index) {
+    m_errorCode = 0;
+    const Param& p = paramAt(index);
+    if (p.m_valueLength == 0) return std::string_view();
+    return std::string_view(m_text->data() + p.m_valueOffset, p.m_valueLength);
+}
+
+std::string ParameterParser::getValueByIndex(uint64_t index) {
+    std::string_view raw = getRawValueByIndex(index);
+    if (raw.empty()) return std::string();
+    return unescapeCommandText(raw.data(), raw.size());
+}
+
+int64_t ParameterParser::findParam(std::string_view name, uint64_t& positionHint) const {
+    if (!(positionHint <= m_MyPiece.m_paramSize)) {
+        modelAssert("positionHint <= m_MyPiece.m_paramSize", __FILE__, __LINE__, kChannel, 0);
+        positionHint = m_MyPiece.m_paramSize;
+    }
+    const uint64_t count = m_MyPiece.m_paramSize;
+    auto matches = [&](uint64_t i) {
+        const Param& p = (*m_params)[m_MyPiece.m_firstParam + i];
+        return p.m_nameLength == name.size() &&
+               (name.empty() || std::memcmp(m_text->data() + p.m_nameOffset, name.data(), name.size()) == 0);
+    };
+    for (uint64_t i = positionHint; i < count; ++i) {
+        if (matches(i)) {
+            positionHint = i + 1;
+            return static_cast<int64_t>(i);
+        }
+    }
+    if (positionHint == 0) return -1;
+    for (uint64_t i = 0; i < positionHint; ++i) {
+        if (matches(i)) {
+            logMessage(kMismatch, LogLevel_WARNING, kChannel, 0);
+            return static_cast<int64_t>(i);
+        }
+    }
+    return -1;
+}
+
+bool ParameterParser::hasParam(std::string_view name, uint64_t& positionHint) const {
+    uint64_t hint = positionHint;
+    int64_t found = findParam(name, hint);
+    if (found < 0) return false;
+    // Leave the hint at the parameter so that the getter that follows finds
+    // it with its first comparison.
+    positionHint = hint > 0 ? hint - 1 : 0;
+    return true;
+}
+
+std::string_view ParameterParser::getParamRaw(std::string_view name, uint64_t& positionHint) {
+    int64_t i = findParam(name, positionHint);
+    if (i < 0) {
+        m_errorCode = ERROR_parameter_not_found;
+        logMessage(kMismatch, LogLevel_ERROR, kChannel, 0);
+        return std::string_view();
+    }
+    return getRawValueByIndex(static_cast<uint64_t>(i));
+}
+
+std::string ParameterParser::getParamAsString(std::string_view name, uint64_t& positionHint) {
+    int64_t i = findParam(name, positionHint);
+    if (i < 0) {
+        m_errorCode = ERROR_parameter_not_found;
+        logMessage(kMismatch, LogLevel_ERROR, kChannel, 0);
+        return std::string();
+    }
+    return getValueByIndex(static_cast<uint64_t>(i));
+}
+
+uint16_t ParameterParser::getParamAsAnyID(std::string_view name, uint64_t& positionHint) {
+    std::string_view raw = getParamRaw(name, positionHint);
+    if (m_errorCode != 0) return 0;
+    bool failed = false;
+    uint16_t v = stringToUShort(raw.data(), raw.size(), failed);
+    m_errorCode = failed ? ERROR_convert_error : 0;
+    return v;
+}
+
+uint32_t ParameterParser::getParamAsUInt(std::string_view name, uint64_t& positionHint) {
+    std::string_view raw = getParamRaw(name, positionHint);
+    if (m_errorCode != 0) return 0;
+    bool failed = false;
+    uint32_t v = stringToUInt(raw.data(), raw.size(), failed);
+    m_errorCode = failed ? ERROR_convert_error : 0;
+    return v;
+}
+
+int32_t ParameterParser::getParamAsInt(std::string_view name, uint64_t& positionHint) {
+    std::string_view raw = getParamRaw(name, positionHint);
+    if (m_errorCode != 0) return 0;
+    bool failed = false;
+    int32_t v = stringToIntChecked(raw.data(), raw.size(), failed);
+    m_errorCode = failed ? ERROR_convert_error : 0;
+    return v;
+}
+
+uint64_t ParameterParser::getParamAsUInt64(std::string_view name, uint64_t& positionHint) {
+    std::string_view raw = getParamRaw(name, positionHint);
+    if (m_errorCode != 0) return 0;
+    bool failed = false;
+    uint64_t v = stringToUInt64(raw.data(), raw.size(), failed);
+    m_errorCode = failed ? ERROR_convert_error : 0;
+    return v;
+}
+
+float ParameterParser::getParamAsFloat(std::string_view name, uint64_t& positionHint) {
+    std::string_view raw = getParamRaw(name, positionHint);
+    if (m_errorCode != 0) return 0.0f;
+    bool failed = false;
+    float v = stringToFloatChecked(raw.data(), raw.size(), failed);
+    m_errorCode = failed ? ERROR_convert_error : 0;
+    return v;
+}
+
+bool ParameterParser::getParamAsBool(std::string_view name, uint64_t& positionHint) {
+    std::string v = getParamAsString(name, positionHint);
+    if (m_errorCode != 0) return false;
+    if (v == "1" || v == "true" || v == "TRUE") return true;
+    if (v == "0" || v == "false" || v == "FALSE") return false;
+    m_errorCode = ERROR_convert_error;
+    return false;
+}
+
+std::string paramTextAsString(ParameterParser& parser, std::string_view name) {
+    uint64_t hint = 0;
+    return parser.getParamAsString(name, hint);
+}
+
+ParameterPieces::ParameterPieces(const ParameterParser& whole) {
+    if (!whole.m_pieces) return;
+    m_pieces.reserve(whole.m_pieces->size());
+    for (const auto& record : *whole.m_pieces) {
+        ParameterParser piece;
+        piece.m_text = whole.m_text;
+        piece.m_params = whole.m_params;
+        piece.m_MyPiece = record;
+        m_pieces.push_back(std::move(piece));
+    }
+}
+
+ParameterParser* ParameterPieces::next() {
+    if (m_cursor >= m_pieces.size()) return nullptr;
+    return &m_pieces[m_cursor++];
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Reader of command text: "name key=value key=value|key=value ...".
+// The text is split once; lookups work on offsets into one shared copy, so
+// per-record parsers made from a whole-text parser cost no copy of the text.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ParameterParser {
+public:
+    // One parameter: offsets and lengths into the shared text. A parameter
+    // written without "=" has value offset 0 and value length 0.
+    struct Param {
+        uint32_t m_nameOffset = 0;
+        uint32_t m_nameLength = 0;
+        uint32_t m_valueOffset = 0;
+        uint32_t m_valueLength = 0;
+    };
+
+    // One record ("piece") of the text.
+    struct MultiParamData {
+        uint32_t m_offset = 0;      // first character of the record
+        uint32_t m_length = 0;      // length of the record in characters
+        uint32_t m_firstParam = 0;  // index of its first parameter in the parameter list
+        uint32_t m_paramSize = 0;   // number of its parameters
+    };
+
+    ParameterParser();
+    // Parses `text`; `ok` receives the result of parse().
+    ParameterParser(std::string_view text, bool& ok);
+
+    // Replaces everything held before. A length of 0 means: up to the
+    // terminating zero. False (and an empty parser) when a name or value
+    // holds a zero byte.
+    bool parse(const char* text, size_t length);
+    bool parse(const std::string& text);
+
+    uint64_t getParamCount() const { return m_MyPiece.m_paramSize; }
+    // 0, 0x0603 (parameter not found) or 0x0604 (convert error).
+    uint32_t getErrorCode() const { return m_errorCode; }
+
+    // By index within this parser's record. An index out of range is a
+    // programming error (asserted).
+    std::string_view getParamByIndex(uint64_t index) const;
+    std::string getParamNameByIndex(uint64_t index) const;
+    std::string getValueByIndex(uint64_t index);             // unescaped; sets error 0
+    std::string_view getRawValueByIndex(uint64_t index);     // as written; sets error 0
+
+    // By name. `positionHint` is kept by the caller between lookups: the
+    // index where the next search starts; reading in the writer's order costs
+    // one comparison per lookup.
+    int64_t findParam(std::string_view name, uint64_t& positionHint) const;
+    bool hasParam(std::string_view name, uint64_t& positionHint) const;
+    std::string getParamAsString(std::string_view name, uint64_t& positionHint);
+    std::string_view getParamRaw(std::string_view name, uint64_t& positionHint);
+    uint16_t getParamAsAnyID(std::string_view name, uint64_t& positionHint);
+    uint32_t getParamAsUInt(std::string_view name, uint64_t& positionHint);
+    int32_t getParamAsInt(std::string_view name, uint64_t& positionHint);
+    uint64_t getParamAsUInt64(std::string_view name, uint64_t& positionHint);
+    bool getParamAsBool(std::string_view name, uint64_t& positionHint);
+    float getParamAsFloat(std::string_view name, uint64_t& positionHint);
+
+    // The record this parser answers for (all parameters for a whole text).
+    const MultiParamData& getPiece() const { return m_MyPiece; }
+    // Number of records of a whole-text parser (0 for a per-record parser).
+    size_t getPieceCount() const { return m_pieces ? m_pieces->size() : 0; }
+
+private:
+    friend class ParameterPieces;
+    void clearAll();
+    bool tokenize();
+    const Param& paramAt(uint64_t index) const;
+
+    std::shared_ptr<std::string> m_text;                  // zero-terminated copy
+    std::shared_ptr<std::vector<Param>> m_params;         // every parameter in text order
+    std::shared_ptr<std::vector<MultiParamData>> m_pieces;  // records (whole-text parser only)
+    MultiParamData m_MyPiece;
+    uint32_t m_errorCode = 0;
+};
+
+// getParamAsString with a fresh position hint of its own.
+std::string paramTextAsString(ParameterParser& parser, std::string_view name);
+
+// The records of a whole-text parser, one per-record parser each, in order.
+class ParameterPieces {
+public:
+    explicit ParameterPieces(const ParameterParser& whole);
+    // The next record's parser, or nullptr after the last one. The pointer
+    // stays valid as long as this object lives.
+    ParameterParser* next();
+    size_t size() const { return m_pieces.size(); }
+
+private:
+    std::vector<ParameterParser> m_pieces;
+    size_t m_cursor = 0;
+};

@@ -1,0 +1,373 @@
+#include "common/variables.h"
+
+#include "common/modelsupport.h"
+#include "common/parameter/commandbuilder.h"
+#include "common/parameter/parameterparser.h"
+#include "common/variableconversions.h"
+
+namespace {
+const char* const kChannel = "Variables";
+
+void critical(const std::string& message) { logMessage(message, LogLevel_CRITICAL, kChannel, 0); }
+
+// A stored text that does not convert in a read without an error
+// out-parameter: the text comes from servers, so the report must not end the
+// process; the caller gets the conversion's value.
+void reportConversion(const char* what, std::string_view text) {
+    std::string message = what;
+    message += '"';
+    message.append(text.data(), text.size());
+    message += '"';
+    logMessage(message, LogLevel_ERROR, kChannel, 0);
+}
+
+void noteConversion(bool failed, uint32_t* error, const char* what, std::string_view text) {
+    if (!failed) return;
+    if (error != nullptr) {
+        *error = ERROR_convert_error;
+    } else {
+        reportConversion(what, text);
+    }
+}
+}  // namespace
+
+Variables::Variables(const VariablesPrototype& prototype)
+    : m_Prototype(&prototype), m_Values(prototype.getDefaults()) {}
+
+Variables::Variables(const Variables& other) : m_Prototype(other.m_Prototype), m_Values(other.m_Values) {}
+
+Variables::~Variables() = default;
+
+void Variables::checkItemIndexValid(uint64_t aIndex) const {
+    if (aIndex >= m_Values.size()) {
+        critical("checkItemIndexValid() on unregistered variable | Index:" + uint64ToString(aIndex));
+    }
+}
+
+void Variables::checkIsValidItem(uint64_t aIndex) const {
+    checkItemIndexValid(aIndex);
+    if (aIndex < m_Values.size() && m_Values[static_cast<size_t>(aIndex)].type == vt_none) {
+        critical("checkIsValidItem() on uninitialized variable | Index:" + uint64ToString(aIndex));
+    }
+}
+
+bool Variables::isValidVariable(uint64_t aIndex) const {
+    return aIndex < m_Values.size() && m_Values[static_cast<size_t>(aIndex)].type != vt_none;
+}
+
+VariableType Variables::getVariableType(uint64_t aIndex) const {
+    checkItemIndexValid(aIndex);
+    return aIndex < m_Values.size() ? m_Values[static_cast<size_t>(aIndex)].type : vt_none;
+}
+
+uint32_t Variables::getVariableFlags(uint64_t aIndex) const {
+    checkItemIndexValid(aIndex);
+    return aIndex < m_Values.size() ? m_Values[static_cast<size_t>(aIndex)].flags : 0;
+}
+
+const VariableValue* Variables::slotFor(uint64_t aIndex, const char* routine) const {
+    if (aIndex >= m_Values.size()) {
+        checkItemIndexValid(aIndex);
+        return nullptr;
+    }
+    const VariableValue& v = m_Values[static_cast<size_t>(aIndex)];
+    if (v.type == vt_none) {
+        critical(std::string(routine) + "() on uninitialized variable | Index:" + uint64ToString(aIndex));
+        return nullptr;
+    }
+    if (v.type > vt_double) {
+        critical("Invalid VariableType");
+        return nullptr;
+    }
+    return &v;
+}
+
+VariableValue* Variables::slotForWrite(uint64_t aIndex, const char* routine) {
+    // The set flag goes on before the type is looked at.
+    if (aIndex < m_Values.size()) m_Values[static_cast<size_t>(aIndex)].isSet = true;
+    return const_cast<VariableValue*>(slotFor(aIndex, routine));
+}
+
+int32_t Variables::getVariableAsInt(uint64_t aIndex, uint32_t* error) const {
+    if (error != nullptr) *error = 0;
+    const VariableValue* slot = slotFor(aIndex, "getVariableAsInt");
+    if (slot == nullptr) return 0;
+    const VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: return v.value.i;
+        case vt_uint: return static_cast<int32_t>(v.value.u);
+        case vt_uint64: return static_cast<int32_t>(static_cast<uint32_t>(v.value.u64));
+        case vt_string: {
+            std::string_view t = v.value.s.view();
+            bool failed = false;
+            int32_t r = stringToIntChecked(t.data(), t.size(), failed);
+            noteConversion(failed, error, "Could not convert string to int: ", t);
+            return r;
+        }
+        case vt_bool: return v.value.b ? 1 : 0;
+        case vt_double: return doubleToInt32(v.value.d);
+        default: return 0;
+    }
+}
+
+uint32_t Variables::getVariableAsUInt(uint64_t aIndex, uint32_t* error) const {
+    if (error != nullptr) *error = 0;
+    const VariableValue* slot = slotFor(aIndex, "getVariableAsUInt");
+    if (slot == nullptr) return 0;
+    const VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: return static_cast<uint32_t>(v.value.i);
+        case vt_uint: return v.value.u;
+        case vt_uint64: return static_cast<uint32_t>(v.value.u64);
+        case vt_string: {
+            std::string_view t = v.value.s.view();
+            bool failed = false;
+            uint32_t r = stringToUInt(t.data(), t.size(), failed);
+            noteConversion(failed, error, "Could not convert string to unsigned int: ", t);
+            return r;
+        }
+        case vt_bool: return v.value.b ? 1u : 0u;
+        case vt_double: return doubleToUInt32Bits(v.value.d);
+        default: return 0;
+    }
+}
+
+uint64_t Variables::getVariableAsUInt64(uint64_t aIndex, uint32_t* error) const {
+    if (error != nullptr) *error = 0;
+    const VariableValue* slot = slotFor(aIndex, "getVariableAsUInt64");
+    if (slot == nullptr) return 0;
+    const VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: return static_cast<uint64_t>(static_cast<int64_t>(v.value.i));
+        case vt_uint: return v.value.u;
+        case vt_uint64: return v.value.u64;
+        case vt_string: {
+            std::string_view t = v.value.s.view();
+            bool failed = false;
+            uint64_t r = stringToUInt64(t.data(), t.size(), failed);
+            noteConversion(failed, error, "Could not convert string to uint64: ", t);
+            return r;
+        }
+        case vt_bool: return v.value.b ? 1u : 0u;
+        case vt_double: return doubleToUInt64(v.value.d);
+        default: return 0;
+    }
+}
+
+std::string Variables::getVariableAsString(uint64_t aIndex, uint32_t* error) const {
+    if (error != nullptr) *error = 0;
+    const VariableValue* slot = slotFor(aIndex, "getVariableAsString");
+    if (slot == nullptr) return std::string();
+    const VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: return intToString(v.value.i);
+        case vt_uint: return uintToString(v.value.u);
+        case vt_uint64: return uint64ToString(v.value.u64);
+        case vt_string: return std::string(v.value.s.view());
+        case vt_bool: return v.value.b ? "1" : "0";
+        case vt_double: return floatToString(static_cast<float>(v.value.d));
+        default: return std::string();
+    }
+}
+
+bool Variables::getVariableAsBool(uint64_t aIndex, uint32_t* error) const {
+    if (error != nullptr) *error = 0;
+    const VariableValue* slot = slotFor(aIndex, "getVariableAsBool");
+    if (slot == nullptr) return false;
+    const VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: return v.value.i != 0;
+        case vt_uint: return v.value.u != 0;
+        case vt_uint64: return v.value.u64 != 0;
+        case vt_string: return v.value.s.view() != "0";
+        case vt_bool: return v.value.b;
+        case vt_double: return doubleToUInt64(v.value.d) != 0;
+        default: return false;
+    }
+}
+
+double Variables::getVariableAsDouble(uint64_t aIndex, uint32_t* error) const {
+    if (error != nullptr) *error = 0;
+    const VariableValue* slot = slotFor(aIndex, "getVariableAsDouble");
+    if (slot == nullptr) return 0.0;
+    const VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: return static_cast<double>(v.value.i);
+        case vt_uint: return static_cast<double>(v.value.u);
+        case vt_uint64: return static_cast<double>(v.value.u64);
+        case vt_string: {
+            std::string_view t = v.value.s.view();
+            bool failed = false;
+            double r = stringToDoubleChecked(t, failed);
+            noteConversion(failed, error, "Could not convert string to double: ", t);
+            return r;
+        }
+        case vt_bool: return v.value.b ? 1.0 : 0.0;
+        case vt_double: return v.value.d;
+        default: return 0.0;
+    }
+}
+
+void Variables::setVariableAsInt(uint64_t aIndex, int32_t x) {
+    VariableValue* slot = slotForWrite(aIndex, "setVariableAsInt");
+    if (slot == nullptr) return;
+    VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: v.value.i = x; break;
+        case vt_uint: v.value.u = static_cast<uint32_t>(x); break;
+        case vt_uint64: v.value.u64 = static_cast<uint64_t>(static_cast<int64_t>(x)); break;
+        case vt_string: v.value.s.assign(intToString(x)); break;
+        case vt_bool: v.value.b = x != 0; break;
+        case vt_double: v.value.d = static_cast<double>(x); break;
+        default: break;
+    }
+}
+
+void Variables::setVariableAsUInt(uint64_t aIndex, uint32_t x) {
+    VariableValue* slot = slotForWrite(aIndex, "setVariableAsUInt");
+    if (slot == nullptr) return;
+    VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: v.value.i = static_cast<int32_t>(x); break;
+        case vt_uint: v.value.u = x; break;
+        case vt_uint64: v.value.u64 = x; break;
+        case vt_string: v.value.s.assign(uintToString(x)); break;
+        case vt_bool: v.value.b = x != 0; break;
+        case vt_double: v.value.d = static_cast<double>(x); break;
+        default: break;
+    }
+}
+
+void Variables::setVariableAsUInt64(uint64_t aIndex, const uint64_t& x) {
+    VariableValue* slot = slotForWrite(aIndex, "setVariableAsUInt64");
+    if (slot == nullptr) return;
+    VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: v.value.i = static_cast<int32_t>(static_cast<uint32_t>(x)); break;
+        case vt_uint: v.value.u = static_cast<uint32_t>(x); break;
+        case vt_uint64: v.value.u64 = x; break;
+        case vt_string: v.value.s.assign(uint64ToString(x)); break;
+        case vt_bool: v.value.b = x != 0; break;
+        case vt_double: v.value.d = static_cast<double>(x); break;
+        default: break;
+    }
+}
+
+uint32_t Variables::setVariableAsString(uint64_t aIndex, std::string_view x) {
+    checkItemIndexValid(aIndex);
+    if (aIndex >= m_Values.size()) return ERROR_convert_error;
+    m_Values[static_cast<size_t>(aIndex)].isSet = true;
+    VariableValue& v = m_Values[static_cast<size_t>(aIndex)];
+    if (v.type == vt_none) {
+        critical("setVariableAsString() on uninitialized variable | Index:" + uint64ToString(aIndex));
+        return ERROR_convert_error;
+    }
+    bool failed = false;
+    switch (v.type) {
+        case vt_int: v.value.i = stringToIntChecked(x.data(), x.size(), failed); break;
+        case vt_uint: v.value.u = stringToUInt(x.data(), x.size(), failed); break;
+        case vt_uint64: v.value.u64 = stringToUInt64(x.data(), x.size(), failed); break;
+        case vt_string: v.value.s.assign(x); break;
+        case vt_bool: v.value.b = x == "1"; break;
+        case vt_double: v.value.d = stringToDoubleChecked(x, failed); break;
+        default:
+            critical("Invalid VariableType, " + uintToString(static_cast<uint32_t>(v.type)));
+            return ERROR_convert_error;
+    }
+    return failed ? ERROR_convert_error : 0;
+}
+
+void Variables::setVariableAsBool(uint64_t aIndex, bool x) {
+    VariableValue* slot = slotForWrite(aIndex, "setVariableAsBool");
+    if (slot == nullptr) return;
+    VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: v.value.i = x ? 1 : 0; break;
+        case vt_uint: v.value.u = x ? 1u : 0u; break;
+        case vt_uint64: v.value.u64 = x ? 1u : 0u; break;
+        case vt_string: v.value.s.assign(x ? "1" : "0"); break;
+        case vt_bool: v.value.b = x; break;
+        case vt_double: v.value.d = x ? 1.0 : 0.0; break;
+        default: break;
+    }
+}
+
+void Variables::setVariableAsDouble(uint64_t aIndex, double x) {
+    VariableValue* slot = slotForWrite(aIndex, "setVariableAsDouble");
+    if (slot == nullptr) return;
+    VariableValue& v = *slot;
+    switch (v.type) {
+        case vt_int: v.value.i = doubleToInt32(x); break;
+        case vt_uint: v.value.u = doubleToUInt32Bits(x); break;
+        case vt_uint64: v.value.u64 = doubleToUInt64(x); break;
+        case vt_string: v.value.s.assign(floatToString(static_cast<float>(x))); break;
+        case vt_bool: v.value.b = !(x == 0.0); break;
+        case vt_double: v.value.d = x; break;
+        default: break;
+    }
+}
+
+bool Variables::isVariableSet(uint64_t aIndex) const {
+    checkIsValidItem(aIndex);
+    return aIndex < m_Values.size() && m_Values[static_cast<size_t>(aIndex)].isSet;
+}
+
+void Variables::applyUpdate(const Variables& update, uint32_t mask) {
+    if (m_Prototype != update.m_Prototype) {
+        modelAssert("&m_Prototype == &update.m_Prototype", __FILE__, __LINE__, kChannel, 0);
+        return;
+    }
+    for (size_t i = 0; i < m_Values.size(); ++i) {
+        const VariableValue& u = update.m_Values[i];
+        if (!u.isSet || (u.flags & mask) == 0) continue;
+        m_Values[i].isSet = true;
+        m_Values[i].copyValueFrom(u);
+    }
+}
+
+std::string Variables::getParameterText(uint32_t mask, bool onlySet) const {
+    CommandBuilder builder;
+    for (size_t i = 0; i < m_Values.size(); ++i) {
+        const VariableValue& v = m_Values[i];
+        if ((v.flags & mask) == 0) continue;
+        if (onlySet && !v.isSet) continue;
+        builder.add(m_Prototype->getVariableName(i), getVariableAsString(i), true);
+    }
+    return builder.toString();
+}
+
+std::string Variables::getUpdateDiff(const Variables& original, const Variables& updated, uint32_t mask) {
+    if (original.m_Prototype != updated.m_Prototype) {
+        modelAssert("&original.m_Prototype == &updated.m_Prototype", __FILE__, __LINE__, kChannel, 0);
+        return std::string();
+    }
+    CommandBuilder builder;
+    for (size_t i = 0; i < updated.m_Values.size(); ++i) {
+        updated.checkIsValidItem(i);
+        const VariableValue& u = updated.m_Values[i];
+        if (!u.isSet) continue;
+        const VariableValue& o = original.m_Values[i];
+        if ((o.flags & mask) == 0) continue;
+        if (!o.differsFrom(u)) continue;
+        builder.add(updated.m_Prototype->getVariableName(i), updated.getVariableAsString(i), true);
+    }
+    return builder.toString();
+}
+
+uint32_t Variables::setFromParameters(ParameterParser& parser) {
+    const uint64_t count = parser.getParamCount();
+    for (uint64_t i = 0; i < count; ++i) {
+        uint64_t index = m_Prototype->findIndexByName(parser.getParamByIndex(i));
+        if (index == VariablesPrototype::kNotFound) continue;
+        uint32_t r = setVariableAsString(index, parser.getValueByIndex(i));
+        if (r != 0) return r;
+    }
+    return 0;
+}
+
+uint32_t Variables::setFromCommandText(std::string_view text) {
+    bool ok = false;
+    ParameterParser parser(text, ok);
+    if (!ok) return ERROR_invalid_parameter;
+    return setFromParameters(parser);
+}

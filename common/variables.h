@@ -1,0 +1,80 @@
+#pragma once
+// A typed property table of one object kind (virtual server, channel,
+// client, connection info). Any value can be read or written through any of
+// the six access types; conversions follow fixed rules. Not thread-safe: its
+// owner serialises access.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/variablesprototype.h"
+#include "common/variablevalue.h"
+
+class ParameterParser;
+
+class Variables {
+public:
+    explicit Variables(const VariablesPrototype& prototype);
+    Variables(const Variables& other);
+    Variables& operator=(const Variables&) = delete;
+    virtual ~Variables();
+
+    const VariablesPrototype& getPrototype() const { return *m_Prototype; }
+
+    // Getters. `error` (optional) is set to 0, or to 0x0604 when a stored
+    // text does not convert to the number asked for. Without `error` such a
+    // failure is logged at ERROR and the conversion's value is returned.
+    int32_t getVariableAsInt(uint64_t aIndex, uint32_t* error = nullptr) const;
+    uint32_t getVariableAsUInt(uint64_t aIndex, uint32_t* error = nullptr) const;
+    uint64_t getVariableAsUInt64(uint64_t aIndex, uint32_t* error = nullptr) const;
+    std::string getVariableAsString(uint64_t aIndex, uint32_t* error = nullptr) const;
+    bool getVariableAsBool(uint64_t aIndex, uint32_t* error = nullptr) const;
+    double getVariableAsDouble(uint64_t aIndex, uint32_t* error = nullptr) const;
+
+    // Setters; each turns the property's set flag on, also when a text does
+    // not convert (setVariableAsString then stores the conversion's value and
+    // returns 0x0604).
+    void setVariableAsInt(uint64_t aIndex, int32_t v);
+    void setVariableAsUInt(uint64_t aIndex, uint32_t v);
+    void setVariableAsUInt64(uint64_t aIndex, const uint64_t& v);
+    uint32_t setVariableAsString(uint64_t aIndex, std::string_view v);
+    void setVariableAsBool(uint64_t aIndex, bool v);
+    void setVariableAsDouble(uint64_t aIndex, double v);
+
+    bool isVariableSet(uint64_t aIndex) const;
+    // True when the number is below the count and registered (a safe
+    // pre-check for numbers that come from a library caller).
+    bool isValidVariable(uint64_t aIndex) const;
+    VariableType getVariableType(uint64_t aIndex) const;
+    uint32_t getVariableFlags(uint64_t aIndex) const;
+
+    // Contract checks (CRITICAL, which ends the process).
+    void checkItemIndexValid(uint64_t aIndex) const;
+    void checkIsValidItem(uint64_t aIndex) const;
+
+    // Copies every value set in `update` whose flags share a bit with `mask`.
+    void applyUpdate(const Variables& update, uint32_t mask);
+    // "name=value name=value ..." of every property whose flags share a bit
+    // with `mask` (and, with onlySet, whose set flag is on); values escaped.
+    std::string getParameterText(uint32_t mask, bool onlySet) const;
+    // The properties written in `updated` (set flag on), selected by `mask`
+    // on the original's flags, whose value differs from `original`.
+    static std::string getUpdateDiff(const Variables& original, const Variables& updated, uint32_t mask);
+
+    // Sets every registered property named by a parameter; unknown names are
+    // skipped. Stops at and returns the first 0x0604.
+    uint32_t setFromParameters(ParameterParser& parser);
+    // Same from a parameter text; 0x0602 when it does not parse.
+    uint32_t setFromCommandText(std::string_view text);
+
+    const VariableValue& getSlot(uint64_t aIndex) const { return m_Values[aIndex]; }
+
+private:
+    const VariableValue* slotFor(uint64_t aIndex, const char* routine) const;
+    VariableValue* slotForWrite(uint64_t aIndex, const char* routine);
+
+    const VariablesPrototype* m_Prototype;
+    std::vector<VariableValue> m_Values;
+};

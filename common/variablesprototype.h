@@ -1,0 +1,48 @@
+#pragma once
+// The definition of one object kind: per property number its type, flags,
+// default and name, and the index from name to number. Built once at start-up
+// and read-only afterwards, so any thread may read it.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/variablevalue.h"
+
+class VariablesPrototype {
+public:
+    static constexpr uint64_t kNotFound = UINT64_MAX;
+
+    explicit VariablesPrototype(uint64_t count);
+    VariablesPrototype(VariablesPrototype&&) = default;
+    VariablesPrototype& operator=(VariablesPrototype&&) = default;
+    VariablesPrototype(const VariablesPrototype&) = delete;
+    VariablesPrototype& operator=(const VariablesPrototype&) = delete;
+
+    // Registration; `name` must point at text that lives as long as the
+    // process (the prototype keeps only the view). A number registered twice
+    // is asserted.
+    VariablesPrototype& addIntVariable(std::string_view name, uint64_t aIndex, uint32_t flags, int32_t def);
+    VariablesPrototype& addUIntVariable(std::string_view name, uint64_t aIndex, uint32_t flags, uint32_t def);
+    VariablesPrototype& addUInt64Variable(std::string_view name, uint64_t aIndex, uint32_t flags, uint64_t def);
+    VariablesPrototype& addStringVariable(std::string_view name, uint64_t aIndex, uint32_t flags, std::string_view def);
+    VariablesPrototype& addBoolVariable(std::string_view name, uint64_t aIndex, uint32_t flags, bool def);
+    VariablesPrototype& addDoubleVariable(std::string_view name, uint64_t aIndex, uint32_t flags, double def);
+
+    // Empty view for a number not below the count.
+    std::string_view getVariableName(uint64_t aIndex) const;
+    // Exact, case-sensitive match; kNotFound when there is none.
+    uint64_t findIndexByName(std::string_view name) const;
+
+    uint64_t getCount() const { return m_DefaultVariables.size(); }
+    const std::vector<VariableValue>& getDefaults() const { return m_DefaultVariables; }
+
+private:
+    VariableValue& beginRegistration(std::string_view name, uint64_t aIndex, uint32_t flags, VariableType type);
+
+    std::vector<VariableValue> m_DefaultVariables;
+    std::vector<std::string_view> m_Names;
+    std::map<std::string_view, uint64_t> m_NameIndex;
+};

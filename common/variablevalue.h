@@ -1,0 +1,69 @@
+#pragma once
+// One typed value slot of a property table, and the heap text it may hold.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum VariableType : uint8_t {
+    vt_none = 0,    // never registered
+    vt_int = 1,     // signed 32-bit
+    vt_uint = 2,    // unsigned 32-bit
+    vt_uint64 = 3,  // unsigned 64-bit
+    vt_string = 4,  // VariableString
+    vt_bool = 5,
+    vt_double = 6,
+};
+
+// Text of a vt_string slot: no block for the empty text, otherwise one heap
+// block of [length u64][block size u64][bytes], the size rounded up to a
+// multiple of 256 so rewriting a text of similar length reuses the block.
+// A plain handle so that it can live in the slot's 64-bit value; the owner
+// (VariableValue) calls release()/assign() explicitly.
+class VariableString {
+public:
+    static constexpr uint64_t kHeaderSize = 16;
+    static constexpr uint64_t kGranularity = 256;
+
+    std::string_view view() const;
+    uint64_t length() const;
+    uint64_t blockSize() const;  // 0 when there is no block
+    void assign(std::string_view text);
+    void release();
+    bool hasBlock() const { return m_block != nullptr; }
+    // Starts a fresh handle (no block) in a slot that held another type.
+    void resetHandle() { m_block = nullptr; }
+
+    // Block size needed for a text of `length` bytes.
+    static uint64_t blockSizeFor(uint64_t length);
+
+private:
+    char* m_block;  // no initialiser: lives in a union; VariableValue sets it
+    friend class VariableValue;
+};
+
+class VariableValue {
+public:
+    VariableValue();
+    VariableValue(const VariableValue& other);
+    VariableValue& operator=(const VariableValue& other);
+    ~VariableValue();
+
+    // True when the two slots hold different values (different types always
+    // differ; NaN differs from itself; 0.0 equals -0.0).
+    bool differsFrom(const VariableValue& other) const;
+    // Copies the value of `other` (same type expected), leaving type and flags.
+    void copyValueFrom(const VariableValue& other);
+
+    union {
+        int32_t i;
+        uint32_t u;
+        uint64_t u64;
+        VariableString s;
+        bool b;
+        double d;
+    } value;
+    uint32_t flags = 0;
+    VariableType type = vt_none;
+    bool isSet = false;
+};

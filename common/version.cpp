@@ -1,0 +1,84 @@
+#include "common/version.h"
+
+#include <array>
+#include <cstddef>
+
+#include "common/stringhelp.h"
+
+namespace {
+
+// Version pieces are kept xor-scrambled so they do not stand in the binary as
+// plain strings; they are assembled on each call.
+constexpr unsigned char kKey = 0x5A;
+
+template <size_t N>
+struct Scrambled {
+    std::array<unsigned char, N> bytes{};
+    constexpr explicit Scrambled(const char (&text)[N]) {
+        for (size_t i = 0; i < N; ++i) bytes[i] = static_cast<unsigned char>(text[i]) ^ kKey;
+    }
+    std::string plain() const {
+        std::string out;
+        for (size_t i = 0; i + 1 < N; ++i) out.push_back(static_cast<char>(bytes[i] ^ kKey));
+        return out;
+    }
+};
+
+constexpr Scrambled kPieceOne("3.0.0");
+constexpr Scrambled kPieceTwo(" [Build: ");
+constexpr Scrambled kPieceThree("]");
+constexpr Scrambled kLibraryVersion("3.0.0");
+constexpr uint64_t kLibraryBuildNumber = 1388000000ull;
+constexpr Scrambled kPlatform("vocameshlinuxa");
+// Placeholder signature of the right shape; servers that check it need the
+// value agreed with them.
+constexpr Scrambled kSignature(
+    "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==");
+
+// Build time in the ISO form YYYYMMDDTHHMMSS from the compiler's date and time.
+std::string isoBuildTime() {
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const std::string date = __DATE__;  // "Mmm dd yyyy"
+    const std::string time = __TIME__;  // "hh:mm:ss"
+    if (date.size() != 11 || time.size() != 8) return {};
+    int month = 0;
+    for (int i = 0; i < 12; ++i)
+        if (date.compare(0, 3, months[i]) == 0) month = i + 1;
+    if (month == 0) return {};
+    std::string day = date.substr(4, 2);
+    if (day[0] == ' ') day[0] = '0';
+    std::string iso = date.substr(7, 4);
+    iso += (month < 10 ? "0" : "") + intToString(month);
+    iso += day;
+    iso += 'T';
+    iso += time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2);
+    return iso;
+}
+
+}  // namespace
+
+std::string buildTimeString() {
+    std::string iso = isoBuildTime();
+    if (iso.size() != 15) return {};
+    iso[8] = ' ';
+    iso.insert(4, "-");
+    iso.insert(7, "-");
+    iso.insert(13, ":");
+    iso.insert(16, ":");
+    return iso;
+}
+
+std::string buildClientVersionString() {
+    return kPieceOne.plain() + kPieceTwo.plain() + buildTimeString() + kPieceThree.plain();
+}
+
+std::string buildLibraryVersionString() { return kLibraryVersion.plain(); }
+
+std::string getClientLibVersionText() { return buildLibraryVersionString(); }
+
+uint64_t getClientLibBuildNumber() { return kLibraryBuildNumber; }
+
+std::string getClientPlatformText() { return kPlatform.plain(); }
+
+std::string getClientVersionSignature() { return kSignature.plain(); }

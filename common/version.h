@@ -1,0 +1,15 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Build date-time "YYYY-MM-DD HH:MM:SS", or "" when none is stored.
+std::string buildTimeString();
+// Version text of the start-up banner (after "Vocamesh 3 Client ").
+std::string buildClientVersionString();
+// Library version text and build number (own-client properties).
+std::string buildLibraryVersionString();
+std::string getClientLibVersionText();
+uint64_t getClientLibBuildNumber();
+// Platform word (14 lower-case letters) and version signature (88 base64 characters).
+std::string getClientPlatformText();
+std::string getClientVersionSignature();

@@ -1,0 +1,3 @@
+vmx_add_fuzzer(NAME fuzz_serverlist_answer
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_serverlist_answer.cpp
+  LIBS vmx_serverlist)

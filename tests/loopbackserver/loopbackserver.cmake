@@ -1,0 +1,41 @@
+# Loopback voice server: a test peer for the client's transport and login.
+add_library(vmx_loopbackserver STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/servercommand.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/serverwire.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/servercompression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver.cpp
+)
+target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
+target_link_libraries(vmx_loopbackserver PUBLIC vmx::tomcrypt Threads::Threads)
+# The server compresses with the project's block compressor when the
+# transport library is part of the build.
+if(TARGET vmx_transport)
+  target_link_libraries(vmx_loopbackserver PUBLIC vmx_transport)
+  target_compile_definitions(vmx_loopbackserver PRIVATE VMX_LOOPBACK_HAVE_COMPRESSOR)
+endif()
+
+add_executable(loopbackserver ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_main.cpp)
+target_link_libraries(loopbackserver PRIVATE vmx_loopbackserver)
+
+vmx_add_test(NAME test_loopback_wire
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_serverwire.cpp
+  LIBS vmx_loopbackserver)
+
+add_library(vmx_loopback_standin STATIC ${CMAKE_CURRENT_LIST_DIR}/standinclient.cpp)
+target_link_libraries(vmx_loopback_standin PUBLIC vmx_loopbackserver)
+
+vmx_add_test(NAME test_loopback_server
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_loopbackserver.cpp
+  LIBS vmx_loopback_standin
+  LABELS tsan)
+
+# End-to-end: the project's transport against the loopback server.
+if(TARGET vmx_transport)
+  add_library(vmx_loopback_clientdriver STATIC ${CMAKE_CURRENT_LIST_DIR}/clientdriver.cpp)
+  target_link_libraries(vmx_loopback_clientdriver PUBLIC vmx_loopbackserver vmx_transport)
+  vmx_add_test(NAME test_loopback_e2e
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_loopback_e2e.cpp
+    LIBS vmx_loopback_clientdriver
+    LABELS tsan
+    TIMEOUT 600)
+endif()

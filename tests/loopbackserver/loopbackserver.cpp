@@ -1,0 +1,1260 @@
+#include "loopbackserver.h"
+
+#include "servercompression.h"
+#include "common/transportconstants.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace vmx::loopback {
+
+using wire::Bytes;
+using wire::ByteView;
+
+namespace {
+// Limits the server applies to client commands, mirroring what a client
+// accepts from a server.
+constexpr size_t kMaxSingleDecompressed = 262144;
+constexpr size_t kMaxMergedDecompressed = 1048576;
+// How long a reordered datagram waits for a successor before it goes anyway.
+constexpr uint64_t kReorderHoldMs = 30;
+
+uint64_t steadyMs()
+{
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
+}
+
+bool sameAddr(const sockaddr_in &a, const sockaddr_in &b)
+{
+    return a.sin_addr.s_addr == b.sin_addr.s_addr && a.sin_port == b.sin_port;
+}
+
+int openSocket(const std::string &address, uint16_t port, uint16_t &bound)
+{
+    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return -1;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1 ||
+        ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    bound = ntohs(a.sin_port);
+    return fd;
+}
+
+bool isLoopback(const std::string &address)
+{
+    in_addr a{};
+    return ::inet_pton(AF_INET, address.c_str(), &a) == 1 && (ntohl(a.s_addr) >> 24) == 127;
+}
+} // namespace
+
+struct LoopbackServer::Held {
+    Direction dir;
+    uint64_t releaseAt; // steady ms
+    bool afterNext;
+    sockaddr_in peer;
+    Source src;
+    uint16_t localPort;
+    Bytes data;
+};
+
+struct LoopbackServer::Session {
+    sockaddr_in addr{};
+    size_t index = 0;
+
+    // Transport handshake.
+    int lastStep = -1;
+    uint32_t version = 0;
+    std::array<uint8_t, 20> cookie{};
+    std::array<uint8_t, 64> px{}, pn{};
+    int32_t level = 0;
+    std::array<uint8_t, 100> serverData{};
+    std::optional<std::array<uint8_t, 64>> answer;
+    Bytes puzzle232;
+    Bytes lastReply; // answer to the client's latest step, resent on repeats
+    int lastReplyTo = -1;
+    Bytes lastClientInit; // the client's latest answered INIT1, to spot repeats
+    size_t step5Next = 0;
+    bool step4Ok = false;
+
+    // Key agreement.
+    std::optional<ServerCommand> initiv;
+    bool crypto = false;
+    std::string alphaText;
+    std::array<uint8_t, 10> beta{};
+    wire::Seed seed{};
+    wire::Tag tag{};
+    Bytes initivexpand; // resent until clientinit arrives
+    bool clientinitSeen = false;
+    uint64_t initivexpandSent = 0;
+
+    // Command level.
+    bool loggedIn = false;
+    uint16_t clid = 0;
+    std::string nickname;
+    uint64_t channel = 0;
+    std::vector<ServerCommand> commands;
+
+    // Reliable delivery.
+    std::array<uint64_t, wire::kTypeCount> outNext{}; // generation << 16 | packet id
+    struct Pending {
+        Bytes datagram, plain;
+        uint64_t lastSent = 0;
+        unsigned tries = 0;
+    };
+    std::map<std::pair<uint8_t, uint64_t>, Pending> pending;
+    std::array<int64_t, wire::kTypeCount> inLast{};
+    std::array<uint64_t, 2> nextDeliver{};
+    std::array<std::map<uint64_t, Bytes>, 2> inBuf;
+
+    Session() { inLast.fill(-1); }
+};
+
+LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(m_cfg.faults.seed)
+{
+    wire::ensureCrypto();
+    if (m_cfg.channels.empty()) {
+        m_cfg.channels = {
+            {1, 0, "Default Channel", true, 4, 6, true, 0},
+            {2, 0, "Lobby", false, 4, 6, true, 0},
+            {3, 2, "Side Room", false, 4, 6, true, 0},
+        };
+    }
+}
+
+LoopbackServer::~LoopbackServer() { stop(); }
+
+uint64_t LoopbackServer::now() const
+{
+    return m_cfg.clock ? m_cfg.clock() : steadyMs() - m_startMs;
+}
+
+void LoopbackServer::note(const std::string &line)
+{
+    m_log.push_back(std::to_string(now()) + " " + line);
+}
+
+void LoopbackServer::start()
+{
+    if (m_thread.joinable())
+        return;
+    if (!isLoopback(m_cfg.address))
+        throw std::runtime_error("loopback server: address must be on 127.0.0.0/8");
+    m_key = std::make_unique<wire::ServerKey>();
+    m_sock = openSocket(m_cfg.address, m_cfg.port, m_port);
+    if (m_sock < 0)
+        throw std::runtime_error("loopback server: cannot bind " + m_cfg.address + ":" +
+                                 std::to_string(m_cfg.port));
+    uint16_t ignored = 0;
+    m_sockOtherPort = openSocket(m_cfg.address, 0, ignored);
+    m_sockOtherAddr = openSocket("127.0.0.2", 0, ignored);
+    m_startMs = steadyMs();
+    m_stop = false;
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
+}
+
+void LoopbackServer::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    for (int *fd : {&m_sock, &m_sockOtherPort, &m_sockOtherAddr}) {
+        if (*fd >= 0)
+            ::close(*fd);
+        *fd = -1;
+    }
+    m_running = false;
+    m_changed.notify_all();
+}
+
+void LoopbackServer::run()
+{
+    uint8_t buf[2048];
+    while (!m_stop) {
+        if (steadyMs() - m_startMs > m_cfg.runTimeMs) {
+            std::lock_guard lk(m_mutex);
+            note("run time over, stopping");
+            break;
+        }
+        pollfd fds[3];
+        int socks[3] = {m_sock, m_sockOtherPort, m_sockOtherAddr};
+        nfds_t n = 0;
+        for (int s : socks)
+            if (s >= 0)
+                fds[n++] = pollfd{s, POLLIN, 0};
+        ::poll(fds, n, 5);
+        for (nfds_t i = 0; i < n; ++i) {
+            if (!(fds[i].revents & POLLIN))
+                continue;
+            for (int k = 0; k < 64; ++k) {
+                sockaddr_in from{};
+                socklen_t fl = sizeof from;
+                ssize_t r = ::recvfrom(fds[i].fd, buf, sizeof buf, MSG_TRUNC,
+                                       reinterpret_cast<sockaddr *>(&from), &fl);
+                if (r < 0)
+                    break;
+                if (size_t(r) > sizeof buf)
+                    continue; // longer than any packet of the protocol
+                sockaddr_in local{};
+                socklen_t ll = sizeof local;
+                ::getsockname(fds[i].fd, reinterpret_cast<sockaddr *>(&local), &ll);
+                onDatagram(fds[i].fd, ntohs(local.sin_port), from, Bytes(buf, buf + r));
+            }
+        }
+        timers();
+    }
+    m_running = false;
+    m_changed.notify_all();
+}
+
+bool LoopbackServer::chance(double p)
+{
+    if (p <= 0)
+        return false;
+    if (p >= 1)
+        return true;
+    return std::uniform_real_distribution<double>(0, 1)(m_rng) < p;
+}
+
+LoopbackServer::Session &LoopbackServer::sessionFor(const sockaddr_in &from)
+{
+    for (auto &s : m_sessions)
+        if (sameAddr(s->addr, from))
+            return *s;
+    auto s = std::make_unique<Session>();
+    s->addr = from;
+    s->index = m_sessions.size();
+    m_sessions.push_back(std::move(s));
+    note("new session " + std::to_string(m_sessions.size() - 1) + " from port " +
+         std::to_string(ntohs(from.sin_port)));
+    return *m_sessions.back();
+}
+
+LoopbackServer::Session *LoopbackServer::sessionAt(size_t i) const
+{
+    return i < m_sessions.size() ? m_sessions[i].get() : nullptr;
+}
+
+void LoopbackServer::onDatagram(int, uint16_t localPort, const sockaddr_in &from, Bytes data)
+{
+    std::lock_guard lk(m_mutex);
+    if ((ntohl(from.sin_addr.s_addr) >> 24) != 127)
+        return; // only loopback peers
+    Session &s = sessionFor(from);
+    uint8_t type = data.size() >= wire::kInHeader ? (data[12] & 0x0f) : 0xff;
+    const FaultRule rule = type < wire::kTypeCount ? m_cfg.faults.fromClient[type] : FaultRule{};
+    auto &inARow = m_dropsInARow[{1, type}];
+    if (chance(rule.drop) && inARow < m_cfg.faults.maxDropsInARow) {
+        ++inARow;
+        DatagramRecord rec;
+        rec.dir = Direction::FromClient;
+        rec.timeMs = now();
+        rec.localPort = localPort;
+        rec.peerPort = ntohs(from.sin_port);
+        rec.bytes = data;
+        rec.type = type;
+        rec.dropped = true;
+        m_records.push_back(std::move(rec));
+        return;
+    }
+    inARow = 0;
+    int copies = chance(rule.duplicate) ? 2 : 1;
+    for (int c = 0; c < copies; ++c) {
+        if (rule.delayMs > 0 || chance(rule.reorder)) {
+            m_held.push_back(Held{Direction::FromClient,
+                                  steadyMs() + (rule.delayMs ? rule.delayMs : kReorderHoldMs),
+                                  rule.delayMs == 0, from, Source::Main, localPort, data});
+            continue;
+        }
+        process(s, data, localPort);
+        // Anything held for reordering goes right after its successor.
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            if (it->dir == Direction::FromClient && it->afterNext) {
+                Held h = std::move(*it);
+                it = m_held.erase(it);
+                process(sessionFor(h.peer), std::move(h.data), h.localPort);
+            } else {
+                ++it;
+            }
+        }
+    }
+    m_changed.notify_all();
+}
+
+uint32_t LoopbackServer::incomingGeneration(Session &s, uint8_t type, uint16_t pid)
+{
+    int64_t ref = (type == wire::kCommand || type == wire::kCommandLow)
+                      ? int64_t(s.nextDeliver[type - wire::kCommand])
+                      : s.inLast[type];
+    if (ref < 0)
+        return 0;
+    int64_t g = ref >> 16;
+    int64_t best = -1, bestDist = INT64_MAX;
+    for (int64_t cand = g - 1; cand <= g + 1; ++cand) {
+        if (cand < 0 || cand > int64_t(UINT32_MAX))
+            continue;
+        int64_t full = (cand << 16) | pid;
+        int64_t d = full > ref ? full - ref : ref - full;
+        if (d < bestDist) {
+            bestDist = d;
+            best = cand;
+        }
+    }
+    return uint32_t(best);
+}
+
+void LoopbackServer::process(Session &s, Bytes data, uint16_t localPort)
+{
+    DatagramRecord rec;
+    rec.dir = Direction::FromClient;
+    rec.timeMs = now();
+    rec.localPort = localPort;
+    rec.peerPort = ntohs(s.addr.sin_port);
+    rec.bytes = data;
+    if (data.size() < wire::kInHeader) {
+        m_records.push_back(std::move(rec));
+        return;
+    }
+    uint8_t type = data[12] & 0x0f;
+    uint16_t pid = wire::be16(data.data() + 8);
+    rec.type = type;
+    rec.flags = data[12] & 0xf0;
+    rec.packetId = pid;
+    if (type >= wire::kTypeCount) {
+        m_records.push_back(std::move(rec));
+        return;
+    }
+    if (type == wire::kInit1) {
+        rec.opened = true;
+        rec.plain.assign(data.begin() + std::min<size_t>(data.size(), 13), data.end());
+        m_records.push_back(std::move(rec));
+        handleInit(s, data);
+        return;
+    }
+    uint32_t gen = incomingGeneration(s, type, pid);
+    rec.generation = gen;
+    bool plain = data[12] & wire::kUnencrypted;
+    bool ok = false;
+    if (plain) {
+        ok = s.crypto && type != wire::kCommand && type != wire::kCommandLow &&
+             std::memcmp(data.data(), s.tag.data(), 8) == 0;
+    } else if (type == wire::kCommand && pid == 0 && gen == 0) {
+        wire::KeyNonce kn;
+        std::memcpy(kn.data(), transportconstants::FIXED_KEY_NONCE.data(), kn.size());
+        ok = wire::openClientPacket(data, kn);
+    } else if (s.crypto) {
+        ok = wire::openClientPacket(
+            data, wire::keyNonce(wire::kDirectionToServer, type, gen, s.seed, pid));
+    }
+    rec.opened = ok;
+    if (ok)
+        rec.plain.assign(data.begin() + wire::kInHeader, data.end());
+    m_records.push_back(std::move(rec));
+    if (!ok)
+        return;
+    int64_t full = (int64_t(gen) << 16) | pid;
+    if (full > s.inLast[type])
+        s.inLast[type] = full;
+
+    switch (type) {
+    case wire::kCommand:
+    case wire::kCommandLow:
+        handleCommandPacket(s, type, pid, gen, std::move(data));
+        break;
+    case wire::kPing:
+        if (!m_cfg.faults.stopPongs)
+            sendAnswer(s, wire::kPong, pid);
+        break;
+    case wire::kAck:
+    case wire::kAckLow:
+        if (data.size() == wire::kInHeader + 2) {
+            uint8_t acked = type == wire::kAck ? wire::kCommand : wire::kCommandLow;
+            uint16_t apid = wire::be16(data.data() + wire::kInHeader);
+            // The acknowledged id belongs to the generation nearest our counter.
+            for (auto it = s.pending.begin(); it != s.pending.end(); ++it) {
+                if (it->first.first == acked && uint16_t(it->first.second) == apid) {
+                    s.pending.erase(it);
+                    break;
+                }
+            }
+        }
+        break;
+    default:
+        break; // voice and pongs are only recorded
+    }
+}
+
+void LoopbackServer::sendAnswer(Session &s, uint8_t type, uint16_t pid)
+{
+    uint8_t payload[2];
+    wire::putBe16(payload, pid);
+    uint16_t opid;
+    uint32_t ogen;
+    nextOutId(s, type, opid, ogen);
+    Protection prot = m_cfg.plainControl ? Protection::Plain : Protection::Derived;
+    uint8_t tb = type | (prot == Protection::Plain ? wire::kUnencrypted : 0);
+    Bytes plainPayload(payload, payload + 2);
+    transmit(s, protect(s, tb, opid, ogen, plainPayload, prot), plainPayload, Source::Main);
+}
+
+void LoopbackServer::handleCommandPacket(Session &s, uint8_t type, uint16_t pid, uint32_t gen,
+                                         Bytes packet)
+{
+    size_t idx = type - wire::kCommand;
+    uint64_t full = (uint64_t(gen) << 16) | pid;
+    bool initial = type == wire::kCommand && full == 0;
+    if (!initial && !m_cfg.faults.stopAcking && s.crypto)
+        sendAnswer(s, type == wire::kCommand ? wire::kAck : wire::kAckLow, pid);
+    if (full < s.nextDeliver[idx] || s.inBuf[idx].count(full))
+        return; // duplicate: acknowledged again above, delivered once
+    s.inBuf[idx].emplace(full, std::move(packet));
+
+    auto &buf = s.inBuf[idx];
+    while (true) {
+        auto first = buf.find(s.nextDeliver[idx]);
+        if (first == buf.end())
+            break;
+        const Bytes &p0 = first->second;
+        bool fragmented = p0[12] & wire::kFragment;
+        bool compressed = p0[12] & wire::kCompressed;
+        uint64_t last = s.nextDeliver[idx];
+        if (fragmented) {
+            bool complete = false;
+            for (uint64_t id = last + 1;; ++id) {
+                auto it = buf.find(id);
+                if (it == buf.end())
+                    break;
+                if (it->second[12] & wire::kFragment) {
+                    last = id;
+                    complete = true;
+                    break;
+                }
+            }
+            if (!complete)
+                break;
+        }
+        Bytes joined;
+        for (uint64_t id = s.nextDeliver[idx]; id <= last; ++id) {
+            const Bytes &p = buf[id];
+            joined.insert(joined.end(), p.begin() + wire::kInHeader, p.end());
+            buf.erase(id);
+        }
+        s.nextDeliver[idx] = last + 1;
+        std::string text;
+        if (compressed) {
+            auto t = decompressText(joined, fragmented ? kMaxMergedDecompressed
+                                                       : kMaxSingleDecompressed);
+            if (!t) {
+                note("undecodable compressed command from session " + std::to_string(s.index));
+                continue;
+            }
+            text = std::move(*t);
+        } else {
+            text.assign(joined.begin(), joined.end());
+        }
+        deliverCommand(s, std::move(text));
+    }
+}
+
+void LoopbackServer::deliverCommand(Session &s, std::string text)
+{
+    ServerCommand cmd = ServerCommand::parse(text);
+    s.commands.push_back(cmd);
+    note("session " + std::to_string(s.index) + " command " + cmd.name + " (" +
+         std::to_string(text.size()) + " bytes)");
+    onCommand(s, cmd);
+    m_changed.notify_all();
+}
+
+void LoopbackServer::handleInit(Session &s, const Bytes &data)
+{
+    auto ci = wire::parseClientInit(data);
+    if (!ci) {
+        note("invalid client INIT1 ignored");
+        return;
+    }
+    s.version = ci->version;
+    int step = ci->step;
+    bool repeat = step == s.lastReplyTo && data == s.lastClientInit;
+    if (step == m_cfg.ignoreClientStep)
+        return;
+    if (repeat) {
+        // A lost answer: the very same reply again.
+        if (step == 4 && s.step4Ok && !s.initivexpand.empty() && !s.clientinitSeen) {
+            transmit(s, s.initivexpand, {}, Source::Main);
+            return;
+        }
+        if (m_cfg.answerRepeatedSteps && !s.lastReply.empty())
+            transmit(s, s.lastReply, {}, Source::Main);
+        return;
+    }
+    auto reply = [&](Bytes packet, int replyStep) {
+        s.lastStep = step;
+        s.lastReplyTo = step;
+        s.lastClientInit = data;
+        if (m_cfg.refuseAtStep == replyStep)
+            packet = wire::initError(uint16_t(replyStep), uint8_t(replyStep), m_cfg.refuseStatus);
+        s.lastReply = packet;
+        transmit(s, std::move(packet), {}, Source::Main);
+    };
+    auto makePuzzle = [&](uint8_t replyStep, int32_t level) {
+        wire::makePuzzle(s.px, s.pn);
+        if (m_cfg.modulus)
+            s.pn = *m_cfg.modulus;
+        s.level = level;
+        wire::randomBytes(s.serverData.data(), s.serverData.size());
+        s.answer.reset();
+        if (level <= m_cfg.maxCheckedLevel)
+            s.answer = wire::puzzleAnswer(s.px, s.pn, level);
+        Bytes p = wire::initPuzzle(replyStep, replyStep, s.px, s.pn, level, s.serverData);
+        s.puzzle232.assign(p.begin() + 12, p.end());
+        return p;
+    };
+
+    switch (step) {
+    case 0:
+        if (ci->data.size() != 16)
+            return;
+        wire::randomBytes(s.cookie.data(), s.cookie.size());
+        reply(wire::initStep1(1, s.cookie), 1);
+        break;
+    case 2:
+        if (s.lastStep != 0 || ci->data.size() != 20 ||
+            std::memcmp(ci->data.data(), s.cookie.data(), 20) != 0) {
+            note("step 2 without the cookie ignored");
+            return;
+        }
+        reply(makePuzzle(3, m_cfg.puzzleLevel), 3);
+        break;
+    case 4: {
+        if (s.lastStep != 2 && s.lastStep != 4)
+            return;
+        if (ci->data.size() < 296 ||
+            !std::equal(s.puzzle232.begin(), s.puzzle232.end(), ci->data.begin()) ||
+            !s.answer ||
+            !std::equal(s.answer->begin(), s.answer->end(), ci->data.begin() + 232)) {
+            note("step 4 with a wrong puzzle answer ignored");
+            return;
+        }
+        std::string text(ci->data.begin() + 296, ci->data.end());
+        if (s.step5Next < m_cfg.step5Levels.size()) {
+            int32_t lvl = m_cfg.step5Levels[s.step5Next++];
+            reply(makePuzzle(5, lvl), 5);
+            return;
+        }
+        s.lastStep = 4;
+        s.lastReplyTo = 4;
+        s.step4Ok = true;
+        s.lastClientInit = data;
+        // The init command travels twice (here and as command 0): one copy counts.
+        if (!s.initiv && s.nextDeliver[0] == 0) {
+            s.nextDeliver[0] = 1;
+            s.inBuf[0].erase(0);
+            deliverCommand(s, text);
+        }
+        if (s.initiv && !s.crypto)
+            startCrypto(s);
+        break;
+    }
+    default:
+        note("client INIT1 step " + std::to_string(step) + " ignored");
+        break;
+    }
+}
+
+void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
+{
+    if (cmd.name == "clientinitiv") {
+        if (s.initiv)
+            return;
+        s.initiv = cmd;
+        if (s.step4Ok && !s.crypto)
+            startCrypto(s);
+        return;
+    }
+    if (cmd.name == "clientinit") {
+        s.clientinitSeen = true;
+        if (m_cfg.autoLogin && !s.loggedIn)
+            sendLogin(s);
+        return;
+    }
+    if (cmd.name == "clientdisconnect" && s.loggedIn && m_cfg.autoLogin) {
+        std::string msg = cmd.get("reasonmsg").value_or("");
+        CommandText t("notifyclientleftview");
+        t.add("cfid", (long long)s.channel).add("ctid", 0LL).add("reasonid", 8LL);
+        if (!msg.empty())
+            t.add("reasonmsg", msg);
+        t.add("clid", (long long)s.clid);
+        for (auto &o : m_sessions)
+            if (o->loggedIn)
+                queueCommand(*o, t.str(), wire::kCommand);
+        s.loggedIn = false;
+        return;
+    }
+    if (!s.loggedIn)
+        return; // never an error answer while the client is still connecting
+    if (m_cfg.liveModel)
+        applyToModel(s, cmd);
+    if (!m_cfg.autoAnswer)
+        return;
+    auto codes = cmd.getAll("return_code");
+    if (codes.empty())
+        return;
+    CommandText t("error");
+    if (m_nextError) {
+        auto [id, msg, extra, perm] = *m_nextError;
+        m_nextError.reset();
+        t.add("id", (long long)id).add("msg", msg).add("return_code", codes.back());
+        if (!extra.empty())
+            t.add("extra_msg", extra);
+        if (perm)
+            t.add("failed_permid", (long long)*perm);
+    } else {
+        t.add("id", 0LL).add("msg", "ok").add("return_code", codes.back());
+    }
+    queueCommand(s, t.str(), wire::kCommand);
+}
+
+std::string LoopbackServer::uniqueId(const Session &s) const
+{
+    std::string omega = s.initiv ? s.initiv->get("omega").value_or("") : std::string();
+    auto d = wire::sha1(wire::ByteView(reinterpret_cast<const uint8_t *>(omega.data()), omega.size()));
+    return wire::base64(d);
+}
+
+void LoopbackServer::applyToModel(Session &s, const ServerCommand &cmd)
+{
+    auto invoker = [&](CommandText &t) {
+        t.add("invokerid", (long long)s.clid).add("invokername", s.nickname).add("invokeruid", uniqueId(s));
+    };
+    auto toAll = [&](const std::string &text) {
+        for (auto &o : m_sessions)
+            if (o->loggedIn)
+                queueCommand(*o, text, wire::kCommand);
+    };
+    auto byClid = [&](uint16_t clid) -> Session * {
+        for (auto &o : m_sessions)
+            if (o->loggedIn && o->clid == clid)
+                return o.get();
+        return nullptr;
+    };
+    auto number = [&](const char *key) -> unsigned long long {
+        auto v = cmd.get(key);
+        if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos)
+            return 0;
+        return std::stoull(*v);
+    };
+    if (cmd.name == "clientmove") {
+        uint16_t clid = uint16_t(number("clid"));
+        Session *who = clid == 0 || clid == s.clid ? &s : byClid(clid);
+        uint64_t cid = number("cid");
+        if (!who)
+            return;
+        who->channel = cid;
+        CommandText t("notifyclientmoved");
+        t.add("ctid", (long long)cid);
+        if (who == &s) {
+            t.add("reasonid", 0LL);
+        } else {
+            t.add("reasonid", 1LL);
+            invoker(t);
+        }
+        t.add("clid", (long long)who->clid);
+        toAll(t.str());
+    } else if (cmd.name == "sendtextmessage") {
+        long long mode = (long long)number("targetmode");
+        CommandText t("notifytextmessage");
+        t.add("targetmode", mode).add("msg", cmd.get("msg").value_or(""));
+        if (mode == 1)
+            t.add("target", (long long)number("target"));
+        invoker(t);
+        for (auto &o : m_sessions) {
+            if (!o->loggedIn)
+                continue;
+            bool gets = mode == 3 || (mode == 2 && o->channel == s.channel) ||
+                        (mode == 1 && (o->clid == number("target") || o.get() == &s));
+            if (gets)
+                queueCommand(*o, t.str(), wire::kCommand);
+        }
+    } else if (cmd.name == "clientpoke") {
+        if (Session *to = byClid(uint16_t(number("clid")))) {
+            CommandText t("notifyclientpoke");
+            invoker(t);
+            t.add("msg", cmd.get("msg").value_or(""));
+            queueCommand(*to, t.str(), wire::kCommand);
+        }
+    } else if (cmd.name == "clientupdate") {
+        CommandText t("notifyclientupdated");
+        t.add("clid", (long long)s.clid);
+        bool any = false;
+        for (const ServerCommand::Param &p : cmd.records[0]) {
+            if (p.key == "return_code")
+                continue;
+            t.add(p.key, p.value.value_or(""));
+            any = true;
+            if (p.key == "client_nickname" && p.value)
+                s.nickname = *p.value;
+        }
+        if (any)
+            toAll(t.str());
+    } else if (cmd.name == "channelcreate") {
+        uint64_t cid = 1;
+        for (const ChannelSpec &c : m_cfg.channels)
+            cid = std::max(cid, c.cid + 1);
+        ChannelSpec c;
+        c.cid = cid;
+        c.cpid = number("cpid");
+        c.name = cmd.get("channel_name").value_or("");
+        m_cfg.channels.push_back(c);
+        CommandText t("notifychannelcreated");
+        t.add("cid", (long long)cid).add("cpid", (long long)c.cpid);
+        for (const ServerCommand::Param &p : cmd.records[0])
+            if (p.key != "return_code" && p.key != "cpid")
+                t.add(p.key, p.value.value_or(""));
+        invoker(t);
+        toAll(t.str());
+    } else if (cmd.name == "channeldelete") {
+        uint64_t cid = number("cid");
+        std::erase_if(m_cfg.channels, [&](const ChannelSpec &c) { return c.cid == cid; });
+        CommandText t("notifychanneldeleted");
+        t.add("cid", (long long)cid);
+        invoker(t);
+        toAll(t.str());
+    } else if (cmd.name == "channelsubscribe") {
+        CommandText t("notifychannelsubscribed");
+        t.add("cid", (long long)number("cid"));
+        queueCommand(s, t.str(), wire::kCommand);
+    }
+}
+
+void LoopbackServer::startCrypto(Session &s)
+{
+    std::string alphaText = s.initiv->get("alpha").value_or("");
+    std::string omega = s.initiv->get("omega").value_or("");
+    auto alpha = wire::unbase64(alphaText);
+    auto secret = m_key->sharedSecret(omega);
+    if (!alpha || alpha->size() != 10 || !secret) {
+        note("clientinitiv with a bad alpha or omega");
+        return;
+    }
+    wire::randomBytes(s.beta.data(), s.beta.size());
+    s.alphaText = alphaText;
+    s.seed = wire::makeSeed(*alpha, s.beta, *secret);
+    s.tag = wire::plainTag(s.seed);
+    s.crypto = true;
+    CommandText t("initivexpand");
+    t.add("alpha", alphaText)
+        .add("beta", wire::base64(s.beta))
+        .add("omega", m_key->publicText());
+    // The first command always goes out as COMMAND 0 of generation 0.
+    Bytes plain(t.str().begin(), t.str().end());
+    s.outNext[wire::kCommand] = std::max<uint64_t>(s.outNext[wire::kCommand], 1);
+    s.initivexpand = protect(s, wire::kCommand, 0, 0, plain, Protection::FixedKey);
+    s.initivexpandSent = steadyMs();
+    transmit(s, s.initivexpand, plain, Source::Main);
+}
+
+void LoopbackServer::sendLogin(Session &s)
+{
+    if (m_cfg.refuseLogin) {
+        CommandText t("error");
+        t.add("id", (long long)m_cfg.refuseLogin->first).add("msg", m_cfg.refuseLogin->second);
+        queueCommand(s, t.str(), wire::kCommand);
+        return;
+    }
+    const ServerCommand &ci = s.commands.back();
+    s.nickname = ci.get("client_nickname").value_or("client");
+    std::set<uint16_t> used;
+    for (auto &f : m_cfg.otherClients)
+        used.insert(f.clid);
+    for (auto &o : m_sessions)
+        if (o->clid)
+            used.insert(o->clid);
+    uint16_t id = m_cfg.firstClientId ? m_cfg.firstClientId : 1;
+    while (used.count(id))
+        ++id;
+    s.clid = id;
+    s.channel = m_cfg.channels.front().cid;
+    for (auto &c : m_cfg.channels)
+        if (c.isDefault)
+            s.channel = c.cid;
+
+    CommandText init("initserver");
+    init.add("virtualserver_name", m_cfg.serverName)
+        .add("virtualserver_welcomemessage", "Welcome to the loopback server")
+        .add("virtualserver_platform", "Linux")
+        .add("virtualserver_version", m_cfg.serverVersion)
+        .add("virtualserver_id", 1LL)
+        .add("acn", s.nickname)
+        .add("aclid", (long long)s.clid)
+        .add("pv", (long long)m_cfg.protocolVersion)
+        .add("client_talk_power", 0LL);
+    queueCommand(s, init.str(), wire::kCommand);
+    s.loggedIn = true;
+
+    size_t packets = size_t(std::max(1, m_cfg.channelListPackets));
+    size_t per = (m_cfg.channels.size() + packets - 1) / packets;
+    for (size_t i = 0; i < m_cfg.channels.size(); i += per) {
+        CommandText t("channellist");
+        for (size_t j = i; j < std::min(m_cfg.channels.size(), i + per); ++j) {
+            const ChannelSpec &c = m_cfg.channels[j];
+            if (j > i)
+                t.nextRecord();
+            t.add("cid", (long long)c.cid)
+                .add("cpid", (long long)c.cpid)
+                .add("channel_name", c.name)
+                .add("channel_order", 0LL)
+                .add("channel_flag_default", c.isDefault ? 1LL : 0LL)
+                .add("channel_codec", (long long)c.codec)
+                .add("channel_codec_quality", (long long)c.codecQuality)
+                .add("channel_codec_is_unencrypted", c.unencryptedVoice ? 1LL : 0LL)
+                .add("channel_needed_talk_power", (long long)c.neededTalkPower);
+        }
+        queueCommand(s, t.str(), wire::kCommand);
+    }
+
+    struct Visible {
+        uint16_t clid;
+        std::string nick;
+    };
+    std::map<uint64_t, std::vector<Visible>> byChannel;
+    for (auto &f : m_cfg.otherClients)
+        byChannel[f.cid].push_back({f.clid, f.nickname});
+    for (auto &o : m_sessions)
+        if (o->loggedIn)
+            byChannel[o->channel].push_back({o->clid, o->nickname});
+    auto enterView = [](uint64_t cid, const std::vector<Visible> &list) {
+        CommandText t("notifycliententerview");
+        t.add("cfid", 0LL).add("ctid", (long long)cid).add("reasonid", 0LL);
+        bool first = true;
+        for (const Visible &v : list) {
+            if (!first)
+                t.nextRecord();
+            first = false;
+            t.add("clid", (long long)v.clid)
+                .add("client_nickname", v.nick)
+                .add("client_type", 0LL)
+                .add("client_input_hardware", 1LL)
+                .add("client_output_hardware", 1LL);
+        }
+        return t.str();
+    };
+    for (auto &[cid, list] : byChannel)
+        queueCommand(s, enterView(cid, list), wire::kCommand);
+    queueCommand(s, "channellistfinished", wire::kCommand);
+
+    for (auto &o : m_sessions)
+        if (o.get() != &s && o->loggedIn)
+            queueCommand(*o, enterView(s.channel, {{s.clid, s.nickname}}), wire::kCommand);
+}
+
+void LoopbackServer::nextOutId(Session &s, uint8_t type, uint16_t &pid, uint32_t &gen)
+{
+    uint64_t full = s.outNext[type]++;
+    pid = uint16_t(full);
+    gen = uint32_t(full >> 16);
+}
+
+Bytes LoopbackServer::protect(Session &s, uint8_t typeByte, uint16_t pid, uint32_t gen,
+                              const Bytes &payload, Protection prot)
+{
+    uint8_t type = typeByte & 0x0f;
+    if (prot == Protection::Plain || prot == Protection::PlainBadTag)
+        typeByte |= wire::kUnencrypted;
+    Bytes p = wire::serverPacket(typeByte, pid, payload);
+    switch (prot) {
+    case Protection::Plain:
+        wire::tagServerPacket(p, s.tag);
+        break;
+    case Protection::PlainBadTag: {
+        wire::Tag t = s.tag;
+        t[0] ^= 0x5a;
+        wire::tagServerPacket(p, t);
+        break;
+    }
+    case Protection::FixedKey: {
+        wire::KeyNonce kn;
+        std::memcpy(kn.data(), transportconstants::FIXED_KEY_NONCE.data(), kn.size());
+        wire::sealServerPacket(p, kn);
+        break;
+    }
+    case Protection::Derived:
+    case Protection::BadTag:
+        if (type == wire::kCommand && pid == 0 && gen == 0) {
+            wire::KeyNonce kn;
+            std::memcpy(kn.data(), transportconstants::FIXED_KEY_NONCE.data(), kn.size());
+            wire::sealServerPacket(p, kn);
+        } else {
+            wire::sealServerPacket(
+                p, wire::keyNonce(wire::kDirectionToClient, type, gen, s.seed, pid));
+        }
+        if (prot == Protection::BadTag)
+            p[3] ^= 0x01;
+        break;
+    }
+    return p;
+}
+
+void LoopbackServer::queueCommand(Session &s, const std::string &text, uint8_t type)
+{
+    Bytes payload(text.begin(), text.end());
+    bool compressed = false;
+    if (payload.size() > wire::kFragmentPayload && m_cfg.compressCommands) {
+        if (auto block = compressText(text)) {
+            payload = std::move(*block);
+            compressed = true;
+        }
+    }
+    std::vector<Bytes> parts;
+    if (payload.size() <= wire::kFragmentPayload) {
+        parts.push_back(payload);
+    } else {
+        for (size_t off = 0; off < payload.size(); off += wire::kFragmentPayload)
+            parts.emplace_back(payload.begin() + off,
+                               payload.begin() +
+                                   std::min(payload.size(), off + wire::kFragmentPayload));
+    }
+    for (size_t i = 0; i < parts.size(); ++i) {
+        uint8_t tb = type;
+        if (parts.size() > 1 && (i == 0 || i + 1 == parts.size()))
+            tb |= wire::kFragment;
+        if (compressed && i == 0)
+            tb |= wire::kCompressed;
+        uint16_t pid;
+        uint32_t gen;
+        nextOutId(s, type, pid, gen);
+        Bytes dg = protect(s, tb, pid, gen, parts[i], Protection::Derived);
+        Session::Pending &pd = s.pending[{type, (uint64_t(gen) << 16) | pid}];
+        pd.datagram = dg;
+        pd.plain = parts[i];
+        pd.lastSent = steadyMs();
+        pd.tries = 1;
+        transmit(s, std::move(dg), parts[i], Source::Main);
+    }
+}
+
+void LoopbackServer::transmit(Session &s, Bytes datagram, const Bytes &plain, Source src,
+                              bool faults)
+{
+    if (m_cfg.faults.badTags && datagram.size() >= 8)
+        datagram[0] ^= 0x80;
+    uint8_t type = datagram.size() > 10 ? (datagram[10] & 0x0f) : 0xff;
+    DatagramRecord rec;
+    rec.dir = Direction::ToClient;
+    rec.timeMs = now();
+    rec.localPort = src == Source::Main ? m_port : 0;
+    rec.peerPort = ntohs(s.addr.sin_port);
+    rec.bytes = datagram;
+    rec.plain = plain;
+    rec.type = type;
+    rec.flags = datagram.size() > 10 ? (datagram[10] & 0xf0) : 0;
+    rec.packetId = datagram.size() > 9 ? wire::be16(datagram.data() + 8) : 0;
+    FaultRule rule = faults && type < wire::kTypeCount ? m_cfg.faults.toClient[type] : FaultRule{};
+    auto &inARow = m_dropsInARow[{0, type}];
+    if (chance(rule.drop) && inARow < m_cfg.faults.maxDropsInARow) {
+        ++inARow;
+        rec.dropped = true;
+        m_records.push_back(std::move(rec));
+        return;
+    }
+    inARow = 0;
+    m_records.push_back(rec);
+    int copies = chance(rule.duplicate) ? 2 : 1;
+    for (int c = 0; c < copies; ++c) {
+        if (rule.delayMs > 0 || chance(rule.reorder)) {
+            m_held.push_back(Held{Direction::ToClient,
+                                  steadyMs() + (rule.delayMs ? rule.delayMs : kReorderHoldMs),
+                                  rule.delayMs == 0, s.addr, src, 0, datagram});
+            continue;
+        }
+        sendNow(s.addr, datagram, src);
+        for (auto it = m_held.begin(); it != m_held.end();) {
+            if (it->dir == Direction::ToClient && it->afterNext) {
+                sendNow(it->peer, it->data, it->src);
+                it = m_held.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void LoopbackServer::sendNow(const sockaddr_in &to, const Bytes &datagram, Source src)
+{
+    int fd = src == Source::Main        ? m_sock
+             : src == Source::OtherPort ? m_sockOtherPort
+                                        : m_sockOtherAddr;
+    if (fd < 0)
+        return;
+    ::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+             reinterpret_cast<const sockaddr *>(&to), sizeof to);
+}
+
+void LoopbackServer::timers()
+{
+    std::lock_guard lk(m_mutex);
+    uint64_t t = steadyMs();
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (it->releaseAt <= t) {
+            Held h = std::move(*it);
+            it = m_held.erase(it);
+            if (h.dir == Direction::ToClient)
+                sendNow(h.peer, h.data, h.src);
+            else
+                process(sessionFor(h.peer), std::move(h.data), h.localPort);
+        } else {
+            ++it;
+        }
+    }
+    for (auto &sp : m_sessions) {
+        Session &s = *sp;
+        if (!s.initivexpand.empty() && !s.clientinitSeen &&
+            t - s.initivexpandSent >= m_cfg.resendIntervalMs) {
+            s.initivexpandSent = t;
+            transmit(s, s.initivexpand, {}, Source::Main);
+        }
+        for (auto &[key, pd] : s.pending) {
+            if (t - pd.lastSent >= m_cfg.resendIntervalMs) {
+                pd.lastSent = t;
+                ++pd.tries;
+                transmit(s, pd.datagram, pd.plain, Source::Main);
+            }
+        }
+    }
+    m_changed.notify_all();
+}
+
+// ---------------------------------------------------------------- public API
+
+size_t LoopbackServer::sessionCount() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_sessions.size();
+}
+
+bool LoopbackServer::waitUntil(const std::function<bool()> &pred, uint32_t timeoutMs) const
+{
+    std::unique_lock lk(m_mutex);
+    return m_changed.wait_for(lk, std::chrono::milliseconds(timeoutMs),
+                              [&] { return pred() || !m_running.load(); }) &&
+           pred();
+}
+
+bool LoopbackServer::waitForSessions(size_t n, uint32_t timeoutMs) const
+{
+    return waitUntil([&] { return m_sessions.size() >= n; }, timeoutMs);
+}
+
+bool LoopbackServer::sendCommand(const std::string &text, size_t session, uint8_t type)
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    if (!s || (type != wire::kCommand && type != wire::kCommandLow))
+        return false;
+    queueCommand(*s, text, type);
+    return true;
+}
+
+std::vector<ServerCommand> LoopbackServer::commands(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    return s ? s->commands : std::vector<ServerCommand>{};
+}
+
+std::optional<ServerCommand> LoopbackServer::awaitCommand(const std::string &name, size_t session,
+                                                          size_t n, uint32_t timeoutMs) const
+{
+    std::optional<ServerCommand> found;
+    waitUntil(
+        [&] {
+            Session *s = sessionAt(session);
+            if (!s)
+                return false;
+            size_t seen = 0;
+            for (const ServerCommand &c : s->commands)
+                if (c.name == name && ++seen == n) {
+                    found = c;
+                    return true;
+                }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+void LoopbackServer::answerNextWith(uint32_t id, const std::string &msg,
+                                    const std::string &extraMsg,
+                                    std::optional<uint32_t> failedPermId)
+{
+    std::lock_guard lk(m_mutex);
+    m_nextError = std::make_tuple(id, msg, extraMsg, failedPermId);
+}
+
+void LoopbackServer::setAutoAnswer(bool on)
+{
+    std::lock_guard lk(m_mutex);
+    m_cfg.autoAnswer = on;
+}
+
+void LoopbackServer::setFaults(const Faults &f)
+{
+    std::lock_guard lk(m_mutex);
+    bool reseed = f.seed != m_cfg.faults.seed;
+    m_cfg.faults = f;
+    if (reseed)
+        m_rng.seed(f.seed);
+}
+
+bool LoopbackServer::sendPacket(uint8_t typeByte, const Bytes &payload, size_t session,
+                                Protection prot, std::optional<uint16_t> packetId,
+                                std::optional<uint32_t> generation, Source src)
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    if (!s)
+        return false;
+    uint8_t type = typeByte & 0x0f;
+    uint16_t pid = 0;
+    uint32_t gen = 0;
+    if (packetId) {
+        pid = *packetId;
+        gen = generation.value_or(0);
+    } else if (type < wire::kTypeCount) {
+        nextOutId(*s, type, pid, gen);
+    }
+    transmit(*s, protect(*s, typeByte, pid, gen, payload, prot), payload, src, false);
+    return true;
+}
+
+bool LoopbackServer::sendRaw(const Bytes &datagram, size_t session, Source src)
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    if (!s)
+        return false;
+    transmit(*s, datagram, {}, src, false);
+    return true;
+}
+
+uint16_t LoopbackServer::peekPacketId(uint8_t type, size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    return s && type < wire::kTypeCount ? uint16_t(s->outNext[type]) : 0;
+}
+
+bool LoopbackServer::sendPing(size_t session)
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    if (!s || !s->crypto)
+        return false;
+    uint16_t pid;
+    uint32_t gen;
+    nextOutId(*s, wire::kPing, pid, gen);
+    Protection prot = m_cfg.plainControl ? Protection::Plain : Protection::Derived;
+    transmit(*s, protect(*s, wire::kPing, pid, gen, {}, prot), {}, Source::Main);
+    return true;
+}
+
+std::vector<DatagramRecord> LoopbackServer::records() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_records;
+}
+
+size_t LoopbackServer::countRecords(Direction dir, uint8_t type, size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    if (!s)
+        return 0;
+    uint16_t port = ntohs(s->addr.sin_port);
+    return size_t(std::count_if(m_records.begin(), m_records.end(), [&](const DatagramRecord &r) {
+        return r.dir == dir && r.peerPort == port && r.type == type && !r.dropped &&
+               (dir == Direction::ToClient || r.opened);
+    }));
+}
+
+size_t LoopbackServer::countSent(uint8_t type, size_t session) const
+{
+    return countRecords(Direction::ToClient, type, session);
+}
+
+size_t LoopbackServer::countReceived(uint8_t type, size_t session) const
+{
+    return countRecords(Direction::FromClient, type, session);
+}
+
+int LoopbackServer::lastClientInitStep(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    return s ? s->lastStep : -1;
+}
+
+uint32_t LoopbackServer::clientVersion(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    return s ? s->version : 0;
+}
+
+bool LoopbackServer::cryptoReady(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    return s && s->crypto;
+}
+
+uint16_t LoopbackServer::clientId(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    return s ? s->clid : 0;
+}
+
+std::string LoopbackServer::serverPublicKey() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_key ? m_key->publicText() : std::string();
+}
+
+std::optional<wire::Seed> LoopbackServer::seed(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    if (!s || !s->crypto)
+        return std::nullopt;
+    return s->seed;
+}
+
+std::vector<std::string> LoopbackServer::log() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_log;
+}
+
+} // namespace vmx::loopback

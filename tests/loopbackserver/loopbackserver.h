@@ -1,0 +1,264 @@
+// Loopback voice server for tests: the client's peer on 127.0.0.1.
+//
+// It answers the transport handshake with a real puzzle, agrees keys, carries
+// commands both ways (acknowledged, resent, fragmented, compressed), answers
+// pings, logs the client in at command level and records every datagram. All
+// of its behaviour can be bent by the test: seeded fault injection per
+// direction and packet type, refusals and silences at each handshake step,
+// hostile packets of every kind.
+//
+// One thread serves the sockets; every public call is thread-safe. The server
+// stops by itself once its run time is over.
+#pragma once
+
+#include "servercommand.h"
+#include "serverwire.h"
+
+#include <netinet/in.h>
+
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace vmx::loopback {
+
+enum class Direction { ToClient, FromClient };
+
+// What happens to the datagrams of one packet type in one direction. The
+// probabilities are drawn from the server's seeded generator, so a run is
+// repeatable.
+struct FaultRule {
+    double drop = 0;
+    double duplicate = 0;
+    double reorder = 0;     // held back and sent after the next datagram
+    uint32_t delayMs = 0;   // real-time delay of every datagram
+};
+
+struct Faults {
+    uint64_t seed = 1;
+    std::array<FaultRule, wire::kTypeCount> toClient{};
+    std::array<FaultRule, wire::kTypeCount> fromClient{};
+    // Bound on losses in a row per direction and type, so delivery always
+    // converges however unlucky the draw.
+    unsigned maxDropsInARow = 4;
+    bool stopAcking = false;      // client commands are never acknowledged
+    bool stopPongs = false;       // client pings are never answered
+    bool badTags = false;         // every server datagram gets a flipped tag byte
+
+    // The same rule on every type of one direction.
+    static std::array<FaultRule, wire::kTypeCount> all(FaultRule r)
+    {
+        std::array<FaultRule, wire::kTypeCount> a{};
+        a.fill(r);
+        return a;
+    }
+};
+
+struct ChannelSpec {
+    uint64_t cid = 0;
+    uint64_t cpid = 0; // 0 = top level
+    std::string name;
+    bool isDefault = false;
+    int codec = 4;
+    int codecQuality = 6;
+    bool unencryptedVoice = true;
+    int neededTalkPower = 0;
+};
+
+// Another client that is already on the server when someone logs in.
+struct FakeClientSpec {
+    uint16_t clid = 0;
+    uint64_t cid = 0;
+    std::string nickname;
+};
+
+struct ServerConfig {
+    uint16_t port = 0;                  // 0: any free port
+    std::string address = "127.0.0.1"; // loopback only
+    uint32_t runTimeMs = 120000;        // the server stops by itself after this
+    uint32_t resendIntervalMs = 150;    // own commands until acknowledged
+
+    // Handshake.
+    int32_t puzzleLevel = 1000;
+    std::optional<std::array<uint8_t, 64>> modulus; // replaces the random one (even/zero tests)
+    int32_t maxCheckedLevel = 1 << 22;  // answers to deeper puzzles are not checked (never accepted)
+    std::vector<int32_t> step5Levels;   // each accepted step 4 is answered with the next step 5
+    int refuseAtStep = -1;              // 1, 3 or 5: an error report instead of that step
+    uint32_t refuseStatus = 0x0405;
+    int ignoreClientStep = -1;          // 0, 2 or 4: never answered
+    bool answerRepeatedSteps = true;
+
+    // Protection of the server's control packets (ACK, PONG, PING) and voice.
+    bool plainControl = true;
+    bool plainVoice = true;
+    bool compressCommands = true;       // compress own commands longer than one packet
+
+    // Command level.
+    bool autoLogin = true;              // clientinit -> initserver, channels, clients, finished
+    bool autoAnswer = true;             // "error id=0" for every return_code after initserver
+    // Moves, text messages, pokes, own-client updates, channel create/delete
+    // and subscriptions change the shared model and reach every client.
+    bool liveModel = true;
+    std::optional<std::pair<uint32_t, std::string>> refuseLogin; // error id/msg at clientinit
+    std::string serverName = "Loopback Server";
+    std::string serverVersion = "3.0.0 [Build: 1500000000]";
+    uint16_t protocolVersion = 6;
+    int channelListPackets = 2;         // the channel list spread over this many commands
+    std::vector<ChannelSpec> channels;  // empty: a small default tree
+    std::vector<FakeClientSpec> otherClients;
+    uint16_t firstClientId = 2;
+
+    Faults faults;
+    // Time stamps of the datagram record; default: steady milliseconds since start.
+    std::function<uint64_t()> clock;
+};
+
+struct DatagramRecord {
+    Direction dir = Direction::ToClient;
+    uint64_t timeMs = 0;
+    uint16_t localPort = 0;        // server socket that sent or received it
+    uint16_t peerPort = 0;
+    wire::Bytes bytes;             // as on the wire
+    wire::Bytes plain;             // payload after opening (from client) / before sealing (to client)
+    uint8_t type = 0xff;           // low 4 bits of the type byte, 0xff when too short
+    uint8_t flags = 0;
+    uint16_t packetId = 0;
+    uint32_t generation = 0;
+    bool opened = false;           // from client: tag verified (or plain with the right tag)
+    bool dropped = false;          // removed by fault injection
+};
+
+// Where a hand-made server datagram comes from.
+enum class Source { Main, OtherPort, OtherAddress };
+
+enum class Protection {
+    Derived,      // derived key (or the fixed key for COMMAND 0 of generation 0)
+    FixedKey,     // the fixed key whatever the packet id
+    Plain,        // unencrypted flag and the session's plain tag
+    PlainBadTag,  // unencrypted flag and a wrong tag
+    BadTag,       // derived key, then one tag byte flipped
+};
+
+class LoopbackServer {
+public:
+    explicit LoopbackServer(ServerConfig cfg = {});
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer &) = delete;
+    LoopbackServer &operator=(const LoopbackServer &) = delete;
+
+    // Binds and starts the thread; throws std::runtime_error when binding fails.
+    void start();
+    void stop();
+    bool running() const { return m_running.load(); }
+    uint16_t port() const { return m_port; }
+
+    // ---- script control (session = index in order of first contact) ----
+    size_t sessionCount() const;
+    bool waitForSessions(size_t n, uint32_t timeoutMs = 10000) const;
+    // Sends any command text to a client (COMMAND or COMMAND_LOW).
+    bool sendCommand(const std::string &text, size_t session = 0, uint8_t type = wire::kCommand);
+    // Every command received from the client, parsed, in delivery order.
+    std::vector<ServerCommand> commands(size_t session = 0) const;
+    // Waits until the n-th (1-based) command with this name arrived.
+    std::optional<ServerCommand> awaitCommand(const std::string &name, size_t session = 0,
+                                              size_t n = 1, uint32_t timeoutMs = 10000) const;
+    // The next answer to a return-coded command is this error instead of id=0.
+    void answerNextWith(uint32_t id, const std::string &msg, const std::string &extraMsg = {},
+                        std::optional<uint32_t> failedPermId = std::nullopt);
+    void setAutoAnswer(bool on);
+    void setFaults(const Faults &f);
+
+    // ---- hand-made datagrams ----
+    // A server packet with the session's next packet id of that type (or the
+    // given one) and the chosen protection; sent as-is, without resending.
+    bool sendPacket(uint8_t typeByte, const wire::Bytes &payload, size_t session = 0,
+                    Protection prot = Protection::Derived, std::optional<uint16_t> packetId = {},
+                    std::optional<uint32_t> generation = {}, Source src = Source::Main);
+    bool sendRaw(const wire::Bytes &datagram, size_t session = 0, Source src = Source::Main);
+    // The packet id the next packet of this type gets (without using it), so a
+    // packet the client must drop can borrow it without leaving a gap.
+    uint16_t peekPacketId(uint8_t type, size_t session = 0) const;
+    // A server ping (the client answers with a pong).
+    bool sendPing(size_t session = 0);
+
+    // ---- observation ----
+    std::vector<DatagramRecord> records() const;
+    size_t countSent(uint8_t type, size_t session = 0) const;     // to the client
+    size_t countReceived(uint8_t type, size_t session = 0) const; // from the client (opened)
+    int lastClientInitStep(size_t session = 0) const;             // -1 before any
+    uint32_t clientVersion(size_t session = 0) const;
+    bool cryptoReady(size_t session = 0) const;
+    uint16_t clientId(size_t session = 0) const;
+    std::string serverPublicKey() const;
+    // Waits for any condition on the server's state; the predicate runs under
+    // the server's lock with no arguments.
+    bool waitUntil(const std::function<bool()> &pred, uint32_t timeoutMs = 10000) const;
+    // Session keys, for tests that check the wire by hand.
+    std::optional<wire::Seed> seed(size_t session = 0) const;
+    std::vector<std::string> log() const;
+
+private:
+    struct Session;
+    struct Held;
+
+    void run();
+    size_t countRecords(Direction dir, uint8_t type, size_t session) const;
+    void onDatagram(int sock, uint16_t localPort, const sockaddr_in &from, wire::Bytes data);
+    void process(Session &s, wire::Bytes data, uint16_t localPort);
+    void handleInit(Session &s, const wire::Bytes &data);
+    void handleCommandPacket(Session &s, uint8_t type, uint16_t pid, uint32_t gen,
+                             wire::Bytes packet);
+    void deliverCommand(Session &s, std::string text);
+    void onCommand(Session &s, const ServerCommand &cmd);
+    void startCrypto(Session &s);
+    void applyToModel(Session &s, const ServerCommand &cmd);
+    std::string uniqueId(const Session &s) const;
+    void sendLogin(Session &s);
+    void queueCommand(Session &s, const std::string &text, uint8_t type);
+    void sendAnswer(Session &s, uint8_t type, uint16_t pid);
+    wire::Bytes protect(Session &s, uint8_t typeByte, uint16_t pid, uint32_t gen,
+                        const wire::Bytes &payload, Protection prot);
+    void nextOutId(Session &s, uint8_t type, uint16_t &pid, uint32_t &gen);
+    uint32_t incomingGeneration(Session &s, uint8_t type, uint16_t pid);
+    void transmit(Session &s, wire::Bytes datagram, const wire::Bytes &plain, Source src,
+                  bool faults = true);
+    void sendNow(const sockaddr_in &to, const wire::Bytes &datagram, Source src);
+    void timers();
+    bool chance(double p);
+    uint64_t now() const;
+    void note(const std::string &line);
+    Session *sessionAt(size_t i) const;
+    Session &sessionFor(const sockaddr_in &from);
+
+    ServerConfig m_cfg;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<std::unique_ptr<Session>> m_sessions;
+    std::vector<DatagramRecord> m_records;
+    std::vector<std::string> m_log;
+    std::vector<Held> m_held;
+    std::mt19937_64 m_rng;
+    std::map<std::pair<int, unsigned>, unsigned> m_dropsInARow;
+    std::optional<std::tuple<uint32_t, std::string, std::string, std::optional<uint32_t>>> m_nextError;
+    std::unique_ptr<wire::ServerKey> m_key;
+
+    int m_sock = -1, m_sockOtherPort = -1, m_sockOtherAddr = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    uint64_t m_startMs = 0;
+};
+
+} // namespace vmx::loopback

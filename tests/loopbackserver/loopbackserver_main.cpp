@@ -1,0 +1,106 @@
+// Standalone loopback voice server for trying the client by hand.
+//
+//   loopbackserver [--port N] [--seconds N] [--channels N] [--level N]
+//                  [--loss P] [--dup P] [--reorder P] [--delay MS] [--seed N]
+//                  [--no-ack] [--no-pong]
+//
+// It listens on 127.0.0.1 only, prints the port, and stops by itself after
+// the run time (default ten minutes).
+#include "loopbackserver.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: loopbackserver [--port N] [--seconds N] [--channels N] [--level N]\n"
+                 "                      [--loss P] [--dup P] [--reorder P] [--delay MS]\n"
+                 "                      [--seed N] [--no-ack] [--no-pong]\n");
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace vmx::loopback;
+    ServerConfig cfg;
+    cfg.runTimeMs = 600000;
+    int channels = 0;
+    FaultRule both;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        auto value = [&]() -> const char * {
+            if (i + 1 >= argc) {
+                usage();
+                std::exit(2);
+            }
+            return argv[++i];
+        };
+        if (a == "--port")
+            cfg.port = uint16_t(std::strtoul(value(), nullptr, 10));
+        else if (a == "--seconds")
+            cfg.runTimeMs = uint32_t(std::strtoul(value(), nullptr, 10) * 1000);
+        else if (a == "--channels")
+            channels = std::atoi(value());
+        else if (a == "--level")
+            cfg.puzzleLevel = std::atoi(value());
+        else if (a == "--loss")
+            both.drop = std::atof(value());
+        else if (a == "--dup")
+            both.duplicate = std::atof(value());
+        else if (a == "--reorder")
+            both.reorder = std::atof(value());
+        else if (a == "--delay")
+            both.delayMs = uint32_t(std::strtoul(value(), nullptr, 10));
+        else if (a == "--seed")
+            cfg.faults.seed = std::strtoull(value(), nullptr, 10);
+        else if (a == "--no-ack")
+            cfg.faults.stopAcking = true;
+        else if (a == "--no-pong")
+            cfg.faults.stopPongs = true;
+        else {
+            usage();
+            return a == "--help" || a == "-h" ? 0 : 2;
+        }
+    }
+    if (channels > 0) {
+        for (int c = 1; c <= channels; ++c)
+            cfg.channels.push_back(
+                {uint64_t(c), 0, c == 1 ? "Default Channel" : "Channel " + std::to_string(c),
+                 c == 1, 4, 6, true, 0});
+    }
+    cfg.faults.toClient = Faults::all(both);
+    cfg.faults.fromClient = Faults::all(both);
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    LoopbackServer server(cfg);
+    try {
+        server.start();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+    std::printf("loopbackserver listening on 127.0.0.1:%u for %u s\n", server.port(),
+                cfg.runTimeMs / 1000);
+    std::fflush(stdout);
+    size_t shown = 0;
+    while (!g_stop && server.running()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        auto lines = server.log();
+        for (; shown < lines.size(); ++shown)
+            std::printf("%s\n", lines[shown].c_str());
+        std::fflush(stdout);
+    }
+    server.stop();
+    return 0;
+}

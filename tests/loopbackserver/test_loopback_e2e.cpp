@@ -1,0 +1,487 @@
+// The project's transport against the loopback server on 127.0.0.1: the
+// handshake with its puzzle, key agreement, commands both ways, delivery
+// under loss, pings, every time-out path and hostile server input. The
+// client's tick is a fake clock, so the 5, 10, 18 and 29 second rules run
+// in a fraction of a second.
+#include "clientdriver.h"
+#include "loopbackserver.h"
+#include "servercompression.h"
+
+#include "common/connection.h"
+#include "common/transportconstants.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace vmx::loopback;
+using namespace vmx::loopback::wire;
+using vmx::loopback::test::ClientDriver;
+
+namespace {
+
+struct E2E : ::testing::Test {
+    FakeTickClock clock{100000};
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<ClientDriver> client;
+
+    void startServer(ServerConfig cfg)
+    {
+        cfg.runTimeMs = 60000;
+        cfg.clock = [this] { return clock.value(); };
+        server = std::make_unique<LoopbackServer>(std::move(cfg));
+        server->start();
+        client = std::make_unique<ClientDriver>(server->port(), clock);
+    }
+    static ServerConfig quick()
+    {
+        ServerConfig c;
+        c.puzzleLevel = 200;
+        return c;
+    }
+    bool loggedIn(uint64_t maxFakeMs = 4000)
+    {
+        return client->pumpUntil([&] { return client->has("channellistfinished"); }, maxFakeMs);
+    }
+    void TearDown() override
+    {
+        if (HasFailure() && server) {
+            // The server's view of what went wrong.
+            for (const std::string &line : server->log())
+                std::printf("server: %s\n", line.c_str());
+            for (const DatagramRecord &r : server->records())
+                std::printf("%s %6llu %s pid %u flags %02x len %zu%s%s\n",
+                            r.dir == Direction::ToClient ? "s->c" : "c->s",
+                            (unsigned long long)r.timeMs, typeName(r.type), r.packetId, r.flags,
+                            r.bytes.size(), r.opened ? " opened" : "", r.dropped ? " dropped" : "");
+            if (client)
+                for (const auto &d : client->delivered())
+                    std::printf("client got @%llu: %.80s\n", (unsigned long long)d.at, d.text.c_str());
+        }
+        client.reset();
+        if (server)
+            server->stop();
+    }
+};
+
+} // namespace
+
+TEST_F(E2E, HandshakeWithPuzzleKeyAgreementAndLogin)
+{
+    ServerConfig cfg = quick();
+    cfg.puzzleLevel = 1000;
+    startServer(cfg);
+    client->start();
+    ASSERT_TRUE(loggedIn());
+
+    EXPECT_EQ(server->lastClientInitStep(), 4);
+    EXPECT_EQ(server->clientVersion(),
+              transportconstants::clientVersionField(transportconstants::CLIENT_BUILD_NUMBER));
+    EXPECT_TRUE(server->cryptoReady());
+
+    // The client's init packets as they came over the wire.
+    std::vector<size_t> initSizes;
+    for (const DatagramRecord &r : server->records())
+        if (r.dir == Direction::FromClient && r.type == kInit1)
+            initSizes.push_back(r.bytes.size());
+    ASSERT_GE(initSizes.size(), 3u);
+    EXPECT_EQ(initSizes[0], 34u);
+    EXPECT_EQ(initSizes[1], 38u);
+    EXPECT_EQ(initSizes[2], 314u + client->delivered().size() * 0 + server->commands()[0].raw.size());
+    for (const DatagramRecord &r : server->records()) {
+        if (r.dir == Direction::FromClient && r.type == kInit1) {
+            EXPECT_EQ(Bytes(r.bytes.begin(), r.bytes.begin() + 13),
+                      Bytes({'V', 'M', 'X', 'I', 'N', 'I', 'T', '1', 0x00, 0x65, 0x00, 0x00, 0x88}));
+        }
+    }
+
+    // Delivery order on the client: initivexpand, initserver, channel lists, views, finished.
+    auto d = client->delivered();
+    ASSERT_GE(d.size(), 5u);
+    EXPECT_EQ(d[0].text.rfind("initivexpand ", 0), 0u);
+    EXPECT_EQ(d[1].text.rfind("initserver ", 0), 0u);
+    EXPECT_EQ(d[2].text.rfind("channellist ", 0), 0u);
+    EXPECT_EQ(client->clientId(), server->clientId());
+
+    // Exactly one clientinitiv and one clientinit reached the server.
+    size_t iv = 0, ci = 0;
+    for (const ServerCommand &c : server->commands()) {
+        iv += c.name == "clientinitiv";
+        ci += c.name == "clientinit";
+    }
+    EXPECT_EQ(iv, 1u);
+    EXPECT_EQ(ci, 1u);
+    auto civ = server->commands()[0];
+    EXPECT_EQ(civ.get("alpha")->size(), 16u);
+    EXPECT_EQ(civ.get("ip"), "");
+}
+
+TEST_F(E2E, CommandsBothWaysIncludingHundredKilobytes)
+{
+    startServer(quick());
+    client->start();
+    ASSERT_TRUE(loggedIn());
+
+    std::string big = "sendtextmessage targetmode=3 msg=";
+    for (int i = 0; i < 100 * 1024; ++i)
+        big += char('a' + (i * 31 + i / 977) % 26);
+    client->sendCommand(big);
+    client->sendCommand("clientpoke clid=2 msg=low", true);
+    ASSERT_TRUE(client->pumpUntil(
+        [&] {
+            auto c = server->commands();
+            return std::count_if(c.begin(), c.end(),
+                                 [](auto &x) { return x.name == "clientpoke"; }) == 1 &&
+                   std::count_if(c.begin(), c.end(),
+                                 [](auto &x) { return x.name == "sendtextmessage"; }) == 1;
+        },
+        20000));
+    std::string received;
+    for (const ServerCommand &c : server->commands())
+        if (c.name == "sendtextmessage")
+            received = c.raw;
+    EXPECT_EQ(received, big);
+    if (compressionAvailable()) {
+        // Compressed and fragmented: the first fragment carries 0x40 | 0x20 | 0x10.
+        bool sawCompressedFirst = false;
+        for (const DatagramRecord &r : server->records())
+            if (r.dir == Direction::FromClient && r.type == kCommand && r.flags == 0x70)
+                sawCompressedFirst = true;
+        EXPECT_TRUE(sawCompressedFirst);
+    }
+
+    std::string down = "notifytextmessage targetmode=3 msg=";
+    for (int i = 0; i < 100 * 1024; ++i)
+        down += char('A' + (i * 17 + i / 513) % 26);
+    server->sendCommand(down);
+    server->sendCommand("notifyclientpoke invokerid=1 msg=x", 0, kCommandLow);
+    ASSERT_TRUE(client->pumpUntil(
+        [&] { return client->has("notifytextmessage") && client->has("notifyclientpoke"); }, 20000));
+    EXPECT_EQ(client->first("notifytextmessage")->text, down);
+    EXPECT_EQ(client->count("notifytextmessage"), 1u);
+}
+
+TEST_F(E2E, LossDuplicationAndReorderingDeliverEveryCommandOnceInOrder)
+{
+    startServer(quick());
+    client->start();
+    ASSERT_TRUE(loggedIn());
+
+    Faults f;
+    f.seed = 20;
+    FaultRule r{0.2, 0.2, 0.2, 0};
+    f.toClient = Faults::all(r);
+    f.fromClient = Faults::all(r);
+    server->setFaults(f);
+
+    const int n = 40;
+    for (int i = 0; i < n; ++i) {
+        client->sendCommand("clientupdate seq=" + std::to_string(i), i % 3 == 0);
+        server->sendCommand("notifyclientupdated seq=" + std::to_string(i), 0,
+                            i % 3 == 0 ? kCommandLow : kCommand);
+    }
+    auto serverSeqs = [&](bool low) {
+        std::vector<int> seq;
+        for (const ServerCommand &c : server->commands())
+            if (c.name == "clientupdate") {
+                int v = std::stoi(*c.get("seq"));
+                if ((v % 3 == 0) == low)
+                    seq.push_back(v);
+            }
+        return seq;
+    };
+    auto clientSeqs = [&](bool low) {
+        std::vector<int> seq;
+        for (const auto &d : client->delivered())
+            if (d.text.rfind("notifyclientupdated seq=", 0) == 0) {
+                int v = std::stoi(d.text.substr(24));
+                if ((v % 3 == 0) == low)
+                    seq.push_back(v);
+            }
+        return seq;
+    };
+    std::vector<int> expectLow, expectHigh;
+    for (int i = 0; i < n; ++i)
+        (i % 3 == 0 ? expectLow : expectHigh).push_back(i);
+    ASSERT_TRUE(client->pumpUntil(
+        [&] {
+            return serverSeqs(true).size() >= expectLow.size() &&
+                   serverSeqs(false).size() >= expectHigh.size() &&
+                   clientSeqs(true).size() >= expectLow.size() &&
+                   clientSeqs(false).size() >= expectHigh.size();
+        },
+        60000, 20, 3));
+    // Let late duplicates arrive, then compare exactly.
+    client->pumpUntil([] { return false; }, 3000, 20, 2);
+    EXPECT_EQ(serverSeqs(true), expectLow);
+    EXPECT_EQ(serverSeqs(false), expectHigh);
+    EXPECT_EQ(clientSeqs(true), expectLow);
+    EXPECT_EQ(clientSeqs(false), expectHigh);
+    EXPECT_FALSE(client->has("dummy_connectionlost"));
+    size_t dropped = 0;
+    for (const DatagramRecord &rec : server->records())
+        dropped += rec.dropped;
+    EXPECT_GT(dropped, 0u) << "the faults were applied";
+}
+
+TEST_F(E2E, PingBecomesValidAndDeviationIsReported)
+{
+    startServer(quick());
+    client->start();
+    ASSERT_TRUE(loggedIn());
+    auto conn = client->handler().getConnection();
+    ASSERT_TRUE(conn);
+    float dev = -1;
+    EXPECT_NE(conn->getPingDeviation(dev), 0u) << "no deviation before any sample";
+    ASSERT_TRUE(client->pumpUntil([&] { return conn->isPingValid(); }, 12000, 20, 2));
+    EXPECT_GT(server->countReceived(kPing), 5u);
+    EXPECT_GT(server->countSent(kPong), 5u);
+    EXPECT_EQ(conn->getPingDeviation(dev), 0u);
+    EXPECT_GE(dev, 0.f);
+    EXPECT_FALSE(std::isnan(dev));
+    uint32_t ping = 0;
+    EXPECT_EQ(conn->getPing(ping), 0u);
+}
+
+TEST_F(E2E, InitGiveUpWhenTheServerIsSilent)
+{
+    ServerConfig cfg = quick();
+    cfg.ignoreClientStep = 0;
+    startServer(cfg);
+    client->start();
+    uint64_t t0 = clock.value();
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectfailed"); }, 8000, 100, 1));
+    auto f = client->first("dummy_connectfailed");
+    EXPECT_EQ(f->text, "dummy_connectfailed status=1797");
+    EXPECT_GT(f->at - t0, 5000u);
+    EXPECT_LE(f->at - t0, 5100u);
+    // Resends of step 0: more than 500 ms after the first, then the growing gap.
+    std::vector<uint64_t> times;
+    for (const DatagramRecord &r : server->records())
+        if (r.dir == Direction::FromClient && r.type == kInit1)
+            times.push_back(r.timeMs - t0);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_EQ(times[0], 0u);
+    EXPECT_EQ(times[1], 600u);
+    // 500 + (600 - 0) / 3 = 700 after 600: first tick past 1300.
+    EXPECT_EQ(times[2], 1400u);
+}
+
+TEST_F(E2E, InitErrorReportEndsTheAttemptWithItsStatus)
+{
+    for (int step : {1, 3}) {
+        ServerConfig cfg = quick();
+        cfg.refuseAtStep = step;
+        cfg.refuseStatus = 0x0405;
+        startServer(cfg);
+        client->start();
+        ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectfailed"); }, 3000))
+            << step;
+        EXPECT_EQ(client->first("dummy_connectfailed")->text, "dummy_connectfailed status=1029");
+        client.reset();
+        server->stop();
+    }
+}
+
+TEST_F(E2E, ConnectTimeOutWithoutInitserver)
+{
+    ServerConfig cfg = quick();
+    cfg.autoLogin = false;
+    startServer(cfg);
+    client->start();
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("initivexpand"); }, 3000));
+    uint64_t t0 = client->first("initivexpand")->at;
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectfailed"); }, 15000, 100, 1));
+    auto f = client->first("dummy_connectfailed");
+    EXPECT_EQ(f->text, "dummy_connectfailed status=1797");
+    EXPECT_GE(f->at - t0, 10000u);
+    EXPECT_LE(f->at - t0, 11100u);
+}
+
+TEST_F(E2E, UnacknowledgedCommandLosesTheConnection)
+{
+    startServer(quick());
+    client->start();
+    ASSERT_TRUE(loggedIn());
+    Faults f;
+    f.stopAcking = true;
+    server->setFaults(f);
+    uint64_t t0 = clock.value();
+    client->sendCommand("clientupdate client_nickname=x");
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectionlost"); }, 25000, 100, 1));
+    auto lost = client->first("dummy_connectionlost");
+    EXPECT_EQ(lost->text, "dummy_connectionlost");
+    EXPECT_GE(lost->at - t0, 18000u);
+    EXPECT_LE(lost->at - t0, 20000u);
+    EXPECT_EQ(client->count("dummy_connectionlost"), 1u);
+}
+
+TEST_F(E2E, UnansweredPingsLoseTheConnection)
+{
+    startServer(quick());
+    client->start();
+    ASSERT_TRUE(loggedIn());
+    Faults f;
+    f.stopPongs = true;
+    server->setFaults(f);
+    uint64_t t0 = clock.value();
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectionlost"); }, 40000, 100, 1));
+    uint64_t after = client->first("dummy_connectionlost")->at - t0;
+    // More than 18 pings expired, each 10 s after it was sent: about 28-30 s.
+    EXPECT_GE(after, 27000u);
+    EXPECT_LE(after, 31000u);
+}
+
+TEST_F(E2E, ClosingWithoutAnswerTimesOut)
+{
+    startServer(quick());
+    client->start();
+    ASSERT_TRUE(loggedIn());
+    Faults f;
+    f.stopAcking = true;
+    server->setFaults(f);
+    uint64_t t0 = clock.value();
+    client->sendCommand("clientdisconnect reasonmsg=bye", false, true);
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectionlost"); }, 10000, 100, 1));
+    uint64_t after = client->first("dummy_connectionlost")->at - t0;
+    EXPECT_GT(after, 5000u);
+    EXPECT_LE(after, 6100u);
+}
+
+TEST_F(E2E, HostileServerInputNeitherCrashesNorStopsTheConnection)
+{
+    startServer(quick());
+    client->start();
+    ASSERT_TRUE(loggedIn());
+    size_t before = client->delivered().size();
+
+    // A repeated initivexpand with a new packet id (a second key agreement).
+    server->sendCommand("initivexpand alpha=AAAAAAAAAAAAAA== beta=AAAAAAAAAAAAAA== omega=" +
+                        escapeText(server->serverPublicKey()));
+    // A second initserver.
+    server->sendCommand("initserver virtualserver_name=x acn=y aclid=99 pv=6 client_talk_power=0");
+    // Forged INIT1 error and step from another port and from 127.0.0.2.
+    for (Source src : {Source::OtherPort, Source::OtherAddress}) {
+        server->sendRaw(initError(1, 1, 0x0405), 0, src);
+        server->sendRaw(initStep1(1, {}), 0, src);
+    }
+    // A network command starting "dummy_".
+    server->sendCommand("dummy_connectionlost");
+    // Bad tags, unencrypted commands, out-of-window ids, wrong sizes, type
+    // above 8. Dropped command packets borrow the next id so no gap is left.
+    uint16_t next = server->peekPacketId(kCommand);
+    server->sendPacket(kCommand, Bytes{'x'}, 0, Protection::BadTag, next);
+    server->sendPacket(kCommand, Bytes{'y'}, 0, Protection::Plain, next);
+    server->sendPacket(kCommand, Bytes{'z'}, 0, Protection::Derived, uint16_t(next + 30000));
+    server->sendPacket(kCommand, Bytes(490, 'a'), 0, Protection::Derived, next);
+    server->sendPacket(kAck, Bytes{0, 1, 2}, 0, Protection::Plain);
+    server->sendPacket(kPing, Bytes(5, 0), 0, Protection::Plain);
+    server->sendPacket(0x09, Bytes(4, 0), 0, Protection::Plain);
+    server->sendPacket(kVoiceWhisper, Bytes(589, 0), 0, Protection::Plain);
+    server->sendRaw(Bytes(600, 0x01));
+    server->sendRaw(Bytes(5, 0x02));
+
+    // Compressed blocks with wrong sizes, single and fragmented: the client
+    // takes the ids and drops the commands.
+    if (compressionAvailable()) {
+        std::string text;
+        for (int i = 0; i < 3000; ++i)
+            text += char('a' + (i * 7919 + i / 3) % 26);
+        auto block = compressText(text);
+        ASSERT_TRUE(block);
+        ASSERT_GT(block->size(), 400u);
+        auto sendFragments = [&](const Bytes &b) {
+            for (size_t off = 0; off < b.size(); off += 400) {
+                bool firstPart = off == 0, lastPart = off + 400 >= b.size();
+                uint8_t tb = kCommand | (firstPart || lastPart ? kFragment : 0) |
+                             (firstPart ? kCompressed : 0);
+                server->sendPacket(tb, Bytes(b.begin() + off, b.begin() + std::min(b.size(), off + 400)));
+            }
+        };
+        Bytes single(block->begin(), block->begin() + 300);
+        server->sendPacket(kCommand | kCompressed, single); // stored size is not 300
+        Bytes wrongStored = *block;
+        wrongStored[1] ^= 0x01;
+        sendFragments(wrongStored);
+        Bytes huge = *block; // announces 2,000,000 decompressed bytes
+        huge[5] = 0x80;
+        huge[6] = 0x84;
+        huge[7] = 0x1e;
+        huge[8] = 0x00;
+        sendFragments(huge);
+    }
+    // And something ordinary afterwards still arrives.
+    server->sendCommand("notifyclientpoke invokerid=1 msg=still\\salive");
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("notifyclientpoke"); }, 10000));
+    EXPECT_FALSE(client->has("dummy_connectionlost"));
+    EXPECT_FALSE(client->has("dummy_connectfailed"));
+    EXPECT_GT(client->delivered().size(), before);
+}
+
+TEST_F(E2E, HostilePuzzlesEndInTheConnectTimeOut)
+{
+    std::array<uint8_t, 64> even{}, zero{};
+    even.fill(0xab);
+    even[63] = 0x10;
+    struct Case {
+        const char *what;
+        std::optional<std::array<uint8_t, 64>> modulus;
+        int32_t level;
+        bool mayLogIn; // what y holds for an even modulus is the solver's choice
+    } cases[] = {{"even", even, 10, true},
+                 {"zero", zero, 10, false},
+                 {"huge level", std::nullopt, 0x7fffffff, false}};
+    for (const Case &c : cases) {
+        ServerConfig cfg = quick();
+        cfg.modulus = c.modulus;
+        cfg.puzzleLevel = c.level;
+        startServer(cfg);
+        client->start();
+        ASSERT_TRUE(client->pumpUntil(
+            [&] { return client->has("dummy_connectfailed") || client->has("channellistfinished"); },
+            12000, 100, 2))
+            << c.what;
+        if (!c.mayLogIn || client->has("dummy_connectfailed")) {
+            ASSERT_TRUE(client->has("dummy_connectfailed")) << c.what;
+            EXPECT_EQ(client->first("dummy_connectfailed")->text, "dummy_connectfailed status=1797")
+                << c.what;
+        }
+        client.reset();
+        server->stop();
+    }
+}
+
+TEST_F(E2E, ForgedInitPacketsFromOtherAddressesAreIgnored)
+{
+    ServerConfig cfg = quick();
+    cfg.ignoreClientStep = 0; // the client waits for step 1
+    startServer(cfg);
+    client->start();
+    ASSERT_TRUE(server->waitForSessions(1, 5000));
+    for (Source src : {Source::OtherPort, Source::OtherAddress}) {
+        server->sendRaw(initError(1, 1, 0x0405), 0, src);
+        std::array<uint8_t, 20> cookie{};
+        server->sendRaw(initStep1(1, cookie), 0, src);
+    }
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectfailed"); }, 8000, 100, 2));
+    EXPECT_EQ(client->first("dummy_connectfailed")->text, "dummy_connectfailed status=1797")
+        << "the forged error report (1029) must not be taken";
+    // No step 2 went out: the forged step 1 was not answered.
+    for (const DatagramRecord &r : server->records())
+        if (r.dir == Direction::FromClient && r.type == kInit1) {
+            EXPECT_EQ(r.bytes[17], 0);
+        }
+}
+
+TEST_F(E2E, PacketFromANewAddressIsReported)
+{
+    startServer(quick());
+    client->start();
+    ASSERT_TRUE(loggedIn());
+    server->sendPacket(kPing, {}, 0, Protection::Plain, std::nullopt, std::nullopt, Source::OtherAddress);
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_newip"); }, 3000));
+    EXPECT_EQ(client->count("dummy_newip"), 1u);
+}

@@ -1,0 +1,448 @@
+// The loopback server against a stand-in client made of the server's own
+// wire helpers: handshake steps, key agreement, login order, reliability and
+// fault knobs, independent of the project's transport.
+#include "loopbackserver.h"
+#include "servercompression.h"
+#include "standinclient.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+using namespace vmx::loopback;
+using namespace vmx::loopback::wire;
+using vmx::loopback::test::StandInClient;
+
+namespace {
+ServerConfig fastConfig()
+{
+    ServerConfig c;
+    c.runTimeMs = 20000;
+    c.puzzleLevel = 50;
+    return c;
+}
+
+// Runs the handshake and the key agreement; returns the initivexpand datagram.
+std::optional<Bytes> connect(StandInClient &cl)
+{
+    if (!cl.handshake(cl.clientinitiv()))
+        return std::nullopt;
+    auto iv = cl.receiveType(kCommand);
+    if (!iv || !cl.agreeKeys(*iv))
+        return std::nullopt;
+    return iv;
+}
+} // namespace
+
+TEST(LoopbackServerHandshake, StepsHaveExactSizesAndRepeatsGetTheSameReply)
+{
+    LoopbackServer srv(fastConfig());
+    srv.start();
+    StandInClient cl(srv.port());
+
+    cl.send(cl.init(0, Bytes(16, 0)));
+    auto s1 = cl.receiveType(kInit1);
+    ASSERT_TRUE(s1);
+    ASSERT_EQ(s1->size(), 32u);
+    EXPECT_EQ(Bytes(s1->begin(), s1->begin() + 8), Bytes(kInitMagic.begin(), kInitMagic.end()));
+    EXPECT_EQ((*s1)[10], 0x08);
+    EXPECT_EQ((*s1)[11], 1);
+    // A lost step 1: the repeated step 0 gets the same cookie.
+    cl.send(cl.init(0, Bytes(16, 0)));
+    auto again = cl.receiveType(kInit1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *s1);
+
+    // A step 2 with a wrong cookie is not answered.
+    Bytes wrong(s1->begin() + 12, s1->end());
+    wrong[0] ^= 1;
+    cl.send(cl.init(2, wrong));
+    EXPECT_FALSE(cl.receiveType(kInit1, 300));
+
+    cl.send(cl.init(2, Bytes(s1->begin() + 12, s1->end())));
+    auto s3 = cl.receiveType(kInit1);
+    ASSERT_TRUE(s3);
+    ASSERT_EQ(s3->size(), 244u);
+    EXPECT_EQ((*s3)[11], 3);
+    EXPECT_EQ(int32_t(be32(s3->data() + 140)), 50);
+    EXPECT_TRUE((*s3)[76] & 0x80) << "512-bit modulus";
+    EXPECT_TRUE((*s3)[139] & 0x01) << "odd modulus";
+
+    // A wrong answer is ignored; the right one brings initivexpand.
+    std::array<uint8_t, 64> x{}, n{};
+    std::memcpy(x.data(), s3->data() + 12, 64);
+    std::memcpy(n.data(), s3->data() + 76, 64);
+    auto y = puzzleAnswer(x, n, 50);
+    ASSERT_TRUE(y);
+    std::string text = cl.clientinitiv();
+    Bytes d(s3->begin() + 12, s3->end());
+    Bytes bad = d;
+    bad.insert(bad.end(), 64, 0);
+    bad.insert(bad.end(), text.begin(), text.end());
+    cl.send(cl.init(4, bad));
+    EXPECT_FALSE(cl.receiveType(kCommand, 300));
+    d.insert(d.end(), y->begin(), y->end());
+    d.insert(d.end(), text.begin(), text.end());
+    cl.send(cl.init(4, d));
+    auto iv = cl.receiveType(kCommand);
+    ASSERT_TRUE(iv);
+    EXPECT_EQ(be16(iv->data() + 8), 0) << "COMMAND id 0";
+    EXPECT_EQ((*iv)[10], kCommand);
+    ASSERT_TRUE(cl.agreeKeys(*iv));
+    EXPECT_EQ(srv.lastClientInitStep(), 4);
+    EXPECT_EQ(srv.clientVersion(), 1u);
+    EXPECT_EQ(srv.seed(), cl.seed);
+
+    // A repeated step 4 (initivexpand lost) gets the very same packet.
+    cl.send(cl.init(4, d));
+    auto iv2 = cl.receiveType(kCommand);
+    ASSERT_TRUE(iv2);
+    EXPECT_EQ(*iv2, *iv);
+
+    // The init command counts once although it also came inside step 4.
+    auto cmds = srv.commands();
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].name, "clientinitiv");
+}
+
+TEST(LoopbackServerHandshake, InitivexpandEchoesAlphaAndCarriesServerKey)
+{
+    LoopbackServer srv(fastConfig());
+    srv.start();
+    StandInClient cl(srv.port());
+    auto iv = connect(cl);
+    ASSERT_TRUE(iv);
+    auto plain = cl.openServer(*iv);
+    ASSERT_TRUE(plain);
+    std::string text(plain->begin(), plain->end());
+    ServerCommand c = ServerCommand::parse(text);
+    EXPECT_EQ(c.keys(), (std::vector<std::string>{"alpha", "beta", "omega"}));
+    EXPECT_EQ(c.get("alpha"), base64(cl.alpha));
+    EXPECT_EQ(unbase64(*c.get("beta"))->size(), 10u);
+    EXPECT_EQ(c.get("omega"), srv.serverPublicKey());
+    // base64 slashes travel escaped.
+    if (srv.serverPublicKey().find('/') != std::string::npos) {
+        EXPECT_NE(text.find("\\/"), std::string::npos);
+    }
+}
+
+TEST(LoopbackServerHandshake, RefusalsAtEachServerStep)
+{
+    struct Case {
+        int step;
+        uint32_t status;
+    } cases[] = {{1, 0x0405}, {3, 0x0d01}};
+    for (const Case &c : cases) {
+        ServerConfig cfg = fastConfig();
+        cfg.refuseAtStep = c.step;
+        cfg.refuseStatus = c.status;
+        LoopbackServer srv(cfg);
+        srv.start();
+        StandInClient cl(srv.port());
+        cl.send(cl.init(0, Bytes(16, 0)));
+        auto r = cl.receiveType(kInit1);
+        ASSERT_TRUE(r);
+        if (c.step == 3) {
+            cl.send(cl.init(2, Bytes(r->begin() + 12, r->end())));
+            r = cl.receiveType(kInit1);
+            ASSERT_TRUE(r);
+        }
+        ASSERT_EQ(r->size(), 16u) << c.step;
+        EXPECT_EQ((*r)[10], 0x48);
+        EXPECT_EQ((*r)[11], c.step);
+        EXPECT_EQ(be32(r->data() + 12), c.status);
+    }
+}
+
+TEST(LoopbackServerHandshake, Step5RaisesTheLevelAndHostileModulusIsSent)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.step5Levels = {60};
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_TRUE(cl.handshake(cl.clientinitiv()));
+    auto s5 = cl.receiveType(kInit1);
+    ASSERT_TRUE(s5);
+    ASSERT_EQ(s5->size(), 244u);
+    EXPECT_EQ((*s5)[11], 5);
+    EXPECT_EQ(int32_t(be32(s5->data() + 140)), 60);
+
+    for (auto modulus : {std::array<uint8_t, 64>{}, [] {
+             std::array<uint8_t, 64> even{};
+             even.fill(0xff);
+             even[63] = 0xfe;
+             return even;
+         }()}) {
+        ServerConfig h = fastConfig();
+        h.modulus = modulus;
+        h.puzzleLevel = 0x7fffffff;
+        LoopbackServer hostile(h);
+        hostile.start();
+        StandInClient c2(hostile.port());
+        c2.send(c2.init(0, Bytes(16, 0)));
+        auto r = c2.receiveType(kInit1);
+        ASSERT_TRUE(r);
+        c2.send(c2.init(2, Bytes(r->begin() + 12, r->end())));
+        auto p = c2.receiveType(kInit1);
+        ASSERT_TRUE(p);
+        EXPECT_TRUE(std::equal(modulus.begin(), modulus.end(), p->begin() + 76));
+        EXPECT_EQ(be32(p->data() + 140), 0x7fffffffu);
+    }
+}
+
+TEST(LoopbackServerLogin, ClientinitBringsTheLoginInOrder)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.otherClients = {{7, 2, "Other"}};
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_TRUE(connect(cl));
+    cl.sendCommand("clientinit client_nickname=Tester client_version=1 client_platform=Linux");
+
+    // Encrypted ACK for COMMAND 1 ... the server's ACKs are plain with the tag.
+    auto ack = cl.receiveType(kAck);
+    ASSERT_TRUE(ack);
+    ASSERT_EQ(ack->size(), 13u);
+    EXPECT_EQ((*ack)[10], kAck | kUnencrypted);
+    EXPECT_TRUE(std::equal(cl.tag.begin(), cl.tag.end(), ack->begin()));
+    EXPECT_EQ(be16(ack->data() + 11), 1);
+
+    std::vector<ServerCommand> got;
+    while (got.empty() || got.back().name != "channellistfinished") {
+        auto t = cl.nextCommand();
+        ASSERT_TRUE(t) << "after " << got.size() << " commands";
+        got.push_back(ServerCommand::parse(*t));
+    }
+    ASSERT_GE(got.size(), 5u);
+    EXPECT_EQ(got[0].name, "initserver");
+    EXPECT_EQ(got[0].get("acn"), "Tester");
+    uint16_t clid = uint16_t(std::stoi(*got[0].get("aclid")));
+    EXPECT_NE(clid, 0);
+    EXPECT_NE(clid, 7);
+    EXPECT_EQ(got[0].get("virtualserver_version"), "3.0.0 [Build: 1500000000]");
+    EXPECT_NE(got[0].raw.find("virtualserver_version=3.0.0\\s[Build:\\s1500000000]"),
+              std::string::npos);
+    EXPECT_EQ(got[1].name, "channellist");
+    EXPECT_EQ(got[2].name, "channellist") << "the list spread over two packets";
+    size_t views = 0;
+    bool ownSeen = false, otherSeen = false;
+    for (size_t i = 3; i + 1 < got.size(); ++i) {
+        EXPECT_EQ(got[i].name, "notifycliententerview");
+        ++views;
+        for (size_t r = 0; r < got[i].records.size(); ++r) {
+            if (got[i].get("clid", r) == std::to_string(clid)) {
+                ownSeen = true;
+                EXPECT_EQ(got[i].get("ctid"), "1") << "own client in the default channel";
+            }
+            if (got[i].get("clid", r) == "7")
+                otherSeen = true;
+        }
+    }
+    EXPECT_EQ(views, 2u);
+    EXPECT_TRUE(ownSeen);
+    EXPECT_TRUE(otherSeen);
+    EXPECT_EQ(srv.clientId(), clid);
+}
+
+TEST(LoopbackServerLogin, ReturnCodesAreEchoedLastFirstAndErrorsScripted)
+{
+    LoopbackServer srv(fastConfig());
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_TRUE(connect(cl));
+    cl.sendCommand("clientinit client_nickname=A");
+    while (auto t = cl.nextCommand())
+        if (ServerCommand::parse(*t).name == "channellistfinished")
+            break;
+    cl.clientId = srv.clientId();
+
+    cl.sendCommand("clientupdate client_nickname=B return_code=7 return_code=__3_7");
+    auto a = cl.nextCommand();
+    ASSERT_TRUE(a);
+    EXPECT_EQ(*a, "error id=0 msg=ok return_code=__3_7");
+
+    srv.answerNextWith(0x0200, "invalid clientID", "extra", 5);
+    cl.sendCommand("clientpoke clid=9 msg=hi return_code=8", kCommandLow);
+    auto b = cl.nextCommand();
+    ASSERT_TRUE(b);
+    EXPECT_EQ(*b, "error id=512 msg=invalid\\sclientID return_code=8 extra_msg=extra failed_permid=5");
+
+    auto pokes = srv.awaitCommand("clientpoke");
+    ASSERT_TRUE(pokes);
+    EXPECT_EQ(pokes->get("msg"), "hi");
+    EXPECT_EQ(srv.countReceived(kCommandLow), 1u);
+}
+
+TEST(LoopbackServerLogin, RefusedLoginIsAPlainErrorWithoutReturnCode)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.refuseLogin = std::make_pair(0x0208u, std::string("invalid password"));
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_TRUE(connect(cl));
+    cl.sendCommand("clientinit client_nickname=A client_server_password=x");
+    auto t = cl.nextCommand();
+    ASSERT_TRUE(t);
+    EXPECT_EQ(*t, "error id=520 msg=invalid\\spassword");
+}
+
+TEST(LoopbackServerReliability, LongCommandsBothWays)
+{
+    LoopbackServer srv(fastConfig());
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_TRUE(connect(cl));
+    cl.sendCommand("clientinit client_nickname=A");
+    while (auto t = cl.nextCommand())
+        if (ServerCommand::parse(*t).name == "channellistfinished")
+            break;
+    cl.clientId = srv.clientId();
+
+    // Client to server: 100 KB in 487-byte fragments, uncompressed.
+    std::string big = "sendtextmessage targetmode=3 msg=";
+    big.append(100 * 1024, 'x');
+    big += " return_code=9";
+    cl.sendFragments(Bytes(big.begin(), big.end()), false);
+    auto got = srv.awaitCommand("sendtextmessage");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->raw, big);
+    auto answer = cl.nextCommand();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(*answer, "error id=0 msg=ok return_code=9");
+
+    if (compressionAvailable()) {
+        auto block = compressText(big);
+        ASSERT_TRUE(block);
+        cl.sendFragments(*block, true);
+        auto twice = srv.awaitCommand("sendtextmessage", 0, 2);
+        ASSERT_TRUE(twice);
+        EXPECT_EQ(twice->raw, big);
+    }
+
+    // Server to client: fragments of at most 489 bytes, flag on first and last only.
+    ServerConfig plain = fastConfig();
+    std::string text = "notifytextmessage targetmode=3 msg=";
+    for (int i = 0; i < 3000; ++i)
+        text += char('a' + (i * 7919) % 26);
+    srv.sendCommand(text);
+    std::vector<Bytes> frags;
+    std::string joined;
+    while (true) {
+        auto dg = cl.receiveType(kCommand);
+        ASSERT_TRUE(dg);
+        auto p = cl.openServer(*dg);
+        ASSERT_TRUE(p);
+        cl.ack(be16(dg->data() + 8));
+        EXPECT_LE(dg->size(), 500u);
+        frags.push_back(*dg);
+        if (frags.size() > 1 && ((*dg)[10] & kFragment))
+            break;
+    }
+    ASSERT_GE(frags.size(), 2u);
+    for (size_t i = 0; i < frags.size(); ++i) {
+        bool edge = i == 0 || i + 1 == frags.size();
+        EXPECT_EQ(bool(frags[i][10] & kFragment), edge) << i;
+        EXPECT_EQ(bool(frags[i][10] & kCompressed), i == 0 && compressionAvailable()) << i;
+        EXPECT_GT(frags[i].size(), 11u);
+        if (i > 0) {
+            EXPECT_EQ(be16(frags[i].data() + 8), be16(frags[i - 1].data() + 8) + 1);
+        }
+    }
+}
+
+TEST(LoopbackServerReliability, UnacknowledgedCommandsAreResentUnchanged)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.resendIntervalMs = 40;
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_TRUE(connect(cl));
+    srv.sendCommand("notifyclientpoke invokerid=1 msg=x");
+    // initivexpand (id 0) keeps coming until clientinit; look at id 1 only.
+    auto nextId1 = [&](int ms) -> std::optional<Bytes> {
+        auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            auto dg = cl.receiveType(kCommand, 50);
+            if (dg && be16(dg->data() + 8) == 1)
+                return dg;
+        }
+        return std::nullopt;
+    };
+    auto first = nextId1(2000);
+    auto second = nextId1(2000);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(*first, *second);
+    cl.ack(1);
+    srv.waitUntil([] { return false; }, 100); // let an in-flight resend land
+    while (cl.receive(0)) {
+    }
+    EXPECT_FALSE(nextId1(300)) << "resent after the acknowledgement";
+}
+
+TEST(LoopbackServerReliability, PingsAnsweredUnlessSilenced)
+{
+    ServerConfig cfg = fastConfig();
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_TRUE(connect(cl));
+    cl.clientId = 5;
+    Bytes ping = clientPacket(kPing | kUnencrypted, 0x0102, 5, {});
+    std::memcpy(ping.data(), cl.tag.data(), 8);
+    cl.send(ping);
+    auto pong = cl.receiveType(kPong);
+    ASSERT_TRUE(pong);
+    ASSERT_EQ(pong->size(), 13u);
+    EXPECT_EQ(be16(pong->data() + 11), 0x0102);
+    EXPECT_TRUE(std::equal(cl.tag.begin(), cl.tag.end(), pong->begin()));
+
+    // A ping with a wrong tag is not answered, nor any once pongs stop.
+    Bytes badTag = ping;
+    badTag[0] ^= 1;
+    cl.send(badTag);
+    EXPECT_FALSE(cl.receiveType(kPong, 200));
+    Faults f;
+    f.stopPongs = true;
+    srv.setFaults(f);
+    cl.send(ping);
+    EXPECT_FALSE(cl.receiveType(kPong, 200));
+}
+
+TEST(LoopbackServerFaults, DropsInARowAreBounded)
+{
+    auto run = [](uint64_t seed) {
+        ServerConfig cfg = fastConfig();
+        cfg.resendIntervalMs = 20;
+        cfg.faults.seed = seed;
+        cfg.faults.toClient[kCommand].drop = 0.9;
+        cfg.faults.maxDropsInARow = 3;
+        LoopbackServer srv(cfg);
+        srv.start();
+        StandInClient cl(srv.port());
+        EXPECT_TRUE(connect(cl));
+        srv.sendCommand("notifyclientpoke msg=a");
+        auto dg = cl.receiveType(kCommand, 3000);
+        EXPECT_TRUE(dg);
+        if (dg)
+            cl.ack(be16(dg->data() + 8));
+        std::vector<bool> pattern;
+        unsigned run = 0, longest = 0;
+        srv.waitUntil([] { return false; }, 100);
+        for (const DatagramRecord &r : srv.records()) {
+            if (r.dir != Direction::ToClient || r.type != kCommand)
+                continue;
+            pattern.push_back(r.dropped);
+            run = r.dropped ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        EXPECT_LE(longest, 3u);
+        return pattern;
+    };
+    auto a = run(42);
+    EXPECT_TRUE(std::find(a.begin(), a.end(), true) != a.end());
+}
