@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,30 @@ void benchLookups() {
             g_sink = g_sink + found;
         });
         std::printf("  getChannel with %6d channels: %8.1f ns\n", channels, s * 1e9 / lookups);
+    }
+    // The same random access pattern over an array of separately allocated
+    // ids, each followed in memory by a channel-sized block (one pointer step
+    // into spread-out memory, like a hash node between channel objects): what
+    // the memory system alone costs at each size. The rise of getChannel with
+    // the table size is cache misses, not search steps.
+    for (int size : {1000, 100000}) {
+        std::vector<std::unique_ptr<uint64_t>> nodes;
+        std::vector<std::unique_ptr<char[]>> fillers;
+        for (int i = 0; i <= size; ++i) {
+            nodes.push_back(std::make_unique<uint64_t>(static_cast<uint64_t>(i)));
+            fillers.push_back(std::make_unique<char[]>(sizeof(Channel)));
+        }
+        double s = bestOf(3, [&] {
+            size_t found = 0;
+            uint32_t x = 777;
+            for (int i = 0; i < lookups; ++i) {
+                x = x * 1103515245u + 12345u;
+                uint32_t id = 1 + (x >> 8) % static_cast<uint32_t>(size);
+                found += *nodes[id] == id;
+            }
+            g_sink = g_sink + found;
+        });
+        std::printf("  spread-out ids, %6d entries: %8.1f ns (memory baseline)\n", size, s * 1e9 / lookups);
     }
     std::printf("  (client ids are 16-bit: 65535 is the largest possible client table)\n");
 }

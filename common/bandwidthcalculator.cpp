@@ -1,6 +1,6 @@
-#include "bandwidthcalculator.h"
+#include "common/bandwidthcalculator.h"
 
-#include "packet/transportlog.h"
+#include "common/packet/transportlog.h"
 
 BandwidthCalculator::BandwidthCalculator(uint32_t history, uint64_t startTime, uint64_t first, uint64_t second)
     : m_maxHistoryLog(history + 1),

@@ -3,6 +3,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr char kEscapeSet[] = "\\/ |\a\b\f\n\r\t\v";
@@ -44,22 +48,55 @@ const EscapeTables& tables() {
     return t;
 }
 
+// The escape set is the control characters 0x07..0x0D plus four printable
+// bytes, so sixteen bytes can be tested at once.
 size_t findSpecial(std::string_view text, size_t from) {
     const auto& special = tables().special;
-    for (size_t i = from; i < text.size(); ++i)
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i bar = _mm_set1_epi8('|');
+    const __m128i low = _mm_set1_epi8(0x07);
+    const __m128i span = _mm_set1_epi8(0x0D - 0x07);
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, slash)),
+                                   _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)));
+        // Range test 0x07 <= c <= 0x0D: c - 7 wraps, so only those bytes land
+        // in 0..6, which is where min(c - 7, 6) equals c - 7.
+        const __m128i shifted = _mm_sub_epi8(v, low);
+        const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
+        hit = _mm_or_si128(hit, inRange);
+        const int mask = _mm_movemask_epi8(hit);
+        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; i < text.size(); ++i)
         if (special[static_cast<unsigned char>(text[i])]) return i;
     return std::string_view::npos;
 }
 
 void appendEscaped(std::string_view text, size_t first, std::string& out) {
     const auto& esc = tables().escape;
+    // Write into room for the worst case (every byte escaped), then cut to size.
+    const size_t base = out.size();
+    out.resize(base + text.size() * 2);
+    char* dst = out.data() + base;
     size_t from = 0;
     for (size_t hit = first; hit != std::string_view::npos; hit = findSpecial(text, from)) {
-        out.append(text.data() + from, hit - from);
-        out.append(esc[static_cast<unsigned char>(text[hit])], 2);
+        std::memcpy(dst, text.data() + from, hit - from);
+        dst += hit - from;
+        const char* seq = esc[static_cast<unsigned char>(text[hit])];
+        dst[0] = seq[0];
+        dst[1] = seq[1];
+        dst += 2;
         from = hit + 1;
     }
-    out.append(text.data() + from, text.size() - from);
+    std::memcpy(dst, text.data() + from, text.size() - from);
+    dst += text.size() - from;
+    out.resize(static_cast<size_t>(dst - out.data()));
 }
 
 }  // namespace
@@ -68,7 +105,6 @@ std::string escapeCommandText(std::string_view text) {
     const size_t first = findSpecial(text, 0);
     if (first == std::string_view::npos) return std::string(text);
     std::string out;
-    out.reserve(text.size() * 2);
     appendEscaped(text, first, out);
     return out;
 }
@@ -76,7 +112,6 @@ std::string escapeCommandText(std::string_view text) {
 const std::string& escapeCommandTextInto(const std::string& text, std::string& scratch) {
     const size_t first = findSpecial(text, 0);
     if (first == std::string_view::npos) return text;
-    scratch.reserve(scratch.size() + text.size() * 2);
     appendEscaped(text, first, scratch);
     return scratch;
 }

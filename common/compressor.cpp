@@ -1,10 +1,10 @@
-#include "compressor.h"
+#include "common/compressor.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "transportconstants.h"
+#include "common/transportconstants.h"
 
 namespace compressor {
 namespace {

@@ -1,4 +1,4 @@
-#include "connection.h"
+#include "common/connection.h"
 
 #include <arpa/inet.h>
 
@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "packet/transportlog.h"
-#include "parameter/commandbuilder.h"
-#include "parameter/parameterparser.h"
+#include "common/packet/transportlog.h"
+#include "common/parameter/commandbuilder.h"
+#include "common/parameter/parameterparser.h"
 
 namespace {
 constexpr const char* CHANNEL = "Connection";

@@ -19,10 +19,10 @@
 #include <utility>
 #include <vector>
 
-#include "bandwidthcalculator.h"
-#include "packet/incomingpacket.h"
-#include "packet/outgoingresendingpacket.h"
-#include "packetprotection.h"
+#include "common/bandwidthcalculator.h"
+#include "common/packet/incomingpacket.h"
+#include "common/packet/outgoingresendingpacket.h"
+#include "common/packetprotection.h"
 
 class ParameterParser;
 struct SocketRecord;

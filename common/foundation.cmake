@@ -31,8 +31,9 @@ foreach(src IN LISTS VMX_FOUNDATION_OPTIONAL_SOURCES)
 endforeach()
 list(TRANSFORM VMX_FOUNDATION_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 
+get_filename_component(VMX_FOUNDATION_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
 add_library(vmx_foundation STATIC ${VMX_FOUNDATION_SOURCES})
-target_include_directories(vmx_foundation PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(vmx_foundation PUBLIC ${VMX_FOUNDATION_ROOT})
 target_link_libraries(vmx_foundation PUBLIC Threads::Threads Boost::boost Boost::regex)
 # Assertion lines name source paths relative to the tree root.
-target_compile_definitions(vmx_foundation PUBLIC VMX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}/")
+target_compile_definitions(vmx_foundation PUBLIC VMX_SOURCE_ROOT="${VMX_FOUNDATION_ROOT}/")

@@ -1,17 +1,17 @@
-#include "packethandler.h"
+#include "common/packethandler.h"
 
 #include <arpa/inet.h>
 
 #include <cstring>
 
-#include "packet/transportlog.h"
-#include "parameter/commandbuilder.h"
-#include "scbody.h"
-#include "time/periodictimedtimer.h"
-#include "transportconstants.h"
+#include "common/packet/transportlog.h"
+#include "common/parameter/commandbuilder.h"
+#include "common/scbody.h"
+#include "common/time/periodictimedtimer.h"
+#include "common/transportconstants.h"
 
 #if __has_include("encryption/rsa_puzzle.h")
-#include "encryption/rsa_puzzle.h"
+#include "common/encryption/rsa_puzzle.h"
 #define TRANSPORT_HAVE_PUZZLE 1
 #endif
 

@@ -14,10 +14,10 @@
 #include <string_view>
 #include <vector>
 
-#include "connection.h"
-#include "net/transmission.h"
-#include "packet/outgoingpacket.h"
-#include "packet/outgoingresendingpacket.h"
+#include "common/connection.h"
+#include "common/net/transmission.h"
+#include "common/packet/outgoingpacket.h"
+#include "common/packet/outgoingresendingpacket.h"
 
 class SCBody;
 class PacketHandler;

@@ -1,10 +1,12 @@
-#include "packetprotection.h"
+#include "common/packetprotection.h"
 
 #include <tomcrypt.h>
 
 #include <cstring>
 
-#include "transportconstants.h"
+#include "common/common_crypt_functions.h"
+#include "common/cryptosetup.h"
+#include "common/transportconstants.h"
 
 namespace packetprotection {
 namespace {
@@ -27,11 +29,7 @@ bool deriveKeyNonce(int direction, uint8_t packetType, uint32_t generation, cons
     input[4] = uint8_t(generation >> 8);
     input[5] = uint8_t(generation);
     std::memcpy(input + 6, seed, 20);
-    const int idx = find_hash("sha256");
-    if (idx < 0) return false;
-    unsigned long outLen = out.size();
-    if (hash_memory(idx, input, sizeof(input), out.data(), &outLen) != CRYPT_OK) return false;
-    return outLen == out.size();
+    return sha256Hash(out.data(), input, sizeof(input));
 }
 
 void applyPacketId(KeyNonce& kn, uint16_t packetId) {
@@ -73,17 +71,8 @@ bool eaxDecrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header,
     return err == CRYPT_OK && stat == 1;
 }
 
-bool sha1(const uint8_t* data, size_t len, uint8_t out[20]) {
-    const int idx = find_hash("sha1");
-    if (idx < 0) return false;
-    unsigned long outLen = 20;
-    return hash_memory(idx, data, len, out, &outLen) == CRYPT_OK && outLen == 20;
-}
+bool sha1(const uint8_t* data, size_t len, uint8_t out[20]) { return sha1Hash(out, data, len); }
 
-void ensureCryptoRegistered() {
-    if (find_cipher("rijndael") < 0) register_cipher(&rijndael_desc);
-    if (find_hash("sha1") < 0) register_hash(&sha1_desc);
-    if (find_hash("sha256") < 0) register_hash(&sha256_desc);
-}
+void ensureCryptoRegistered() { registerCryptoFacilities(); }
 
 }  // namespace packetprotection

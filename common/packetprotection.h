@@ -33,11 +33,8 @@ bool eaxEncrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header,
 bool eaxDecrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header, size_t headerLen,
                 uint8_t* data, size_t len, const uint8_t* tag, int* errorOut = nullptr);
 
-// SHA-1 helper over raw bytes; false when the hash is not available.
+// Thin forwarders to the foundation's digest and crypto set-up.
 bool sha1(const uint8_t* data, size_t len, uint8_t out[20]);
-
-// Registers the ciphers and hashes the transport needs with LibTomCrypt when
-// they are not registered yet (tests and tools; the library does it at start).
 void ensureCryptoRegistered();
 
 }  // namespace packetprotection

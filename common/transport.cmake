@@ -15,7 +15,7 @@ set(VMX_TRANSPORT_SOURCES
 )
 list(TRANSFORM VMX_TRANSPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 add_library(vmx_transport STATIC ${VMX_TRANSPORT_SOURCES})
-target_include_directories(vmx_transport PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_LIST_DIR})
+target_include_directories(vmx_transport PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(vmx_transport PUBLIC vmx_model vmx_foundation Boost::boost Threads::Threads vmx::tomcrypt)
 if(TARGET vmx_crypto)
   target_link_libraries(vmx_transport PUBLIC vmx_crypto)

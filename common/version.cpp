@@ -49,24 +49,36 @@ std::string isoBuildTime() {
     std::string day = date.substr(4, 2);
     if (day[0] == ' ') day[0] = '0';
     std::string iso = date.substr(7, 4);
-    iso += (month < 10 ? "0" : "") + intToString(month);
+    if (month < 10) iso.push_back('0');
+    iso += intToString(month);
     iso += day;
     iso += 'T';
-    iso += time.substr(0, 2) + time.substr(3, 2) + time.substr(6, 2);
+    iso.append(time, 0, 2);
+    iso.append(time, 3, 2);
+    iso.append(time, 6, 2);
     return iso;
 }
 
 }  // namespace
 
 std::string buildTimeString() {
-    std::string iso = isoBuildTime();
+    const std::string iso = isoBuildTime();
     if (iso.size() != 15) return {};
-    iso[8] = ' ';
-    iso.insert(4, "-");
-    iso.insert(7, "-");
-    iso.insert(13, ":");
-    iso.insert(16, ":");
-    return iso;
+    // YYYYMMDDTHHMMSS -> YYYY-MM-DD HH:MM:SS
+    std::string out;
+    out.reserve(19);
+    out.append(iso, 0, 4);
+    out.push_back('-');
+    out.append(iso, 4, 2);
+    out.push_back('-');
+    out.append(iso, 6, 2);
+    out.push_back(' ');
+    out.append(iso, 9, 2);
+    out.push_back(':');
+    out.append(iso, 11, 2);
+    out.push_back(':');
+    out.append(iso, 13, 2);
+    return out;
 }
 
 std::string buildClientVersionString() {

@@ -18,13 +18,11 @@ std::atomic<uint64_t> g_lastClockCheckTick{0};
 ChanClients::ChanClients(uint64_t schandlerId) : ChannelContainer(nullptr), m_schandlerId(schandlerId) {}
 
 ChanClients::~ChanClients() {
-    std::vector<uint16_t> clientIds;
-    collectClientIds(clientIds);
-    for (uint16_t id : clientIds) {
-        auto it = m_Clients.find(id);
-        it->second.m_pClient.reset();
-        m_Clients.erase(it);
-    }
+    // Clients first, in ascending id order: each leaves its channel and its
+    // subscriptions while every channel still exists.
+    for (auto& slot : m_Clients) slot.reset();
+    m_Clients.clear();
+    m_clientCount = 0;
     m_Nicknames.clear();
     std::vector<uint64_t> channelIds;
     collectSubchannelIDsChildrenFirst(channelIds);
@@ -47,8 +45,7 @@ Channel* ChanClients::getChannel(uint64_t channelId) const {
 }
 
 Client* ChanClients::findClient(uint16_t clientId) const {
-    auto it = m_Clients.find(clientId);
-    return it == m_Clients.end() ? nullptr : it->second.m_pClient.get();
+    return clientId < m_Clients.size() ? m_Clients[clientId].get() : nullptr;
 }
 
 ChannelContainer* ChanClients::containerOf(Channel* channel) const {
@@ -83,9 +80,10 @@ void ChanClients::collectChannelIds(std::vector<uint64_t>& ids) const {
 
 void ChanClients::collectClientIds(std::vector<uint16_t>& ids) const {
     size_t start = ids.size();
-    ids.reserve(start + m_Clients.size());
-    for (const auto& entry : m_Clients) ids.push_back(entry.first);
-    std::sort(ids.begin() + static_cast<std::ptrdiff_t>(start), ids.end());
+    ids.reserve(start + m_clientCount);
+    for (size_t id = 0; id < m_Clients.size(); ++id) {
+        if (m_Clients[id]) ids.push_back(static_cast<uint16_t>(id));
+    }
 }
 
 void ChanClients::clearEmptySinceUpwards(Channel* channel) {
@@ -252,7 +250,7 @@ uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, const Var
             error = ERROR_max_clients_protocol_limit_reached;
             return 0;
         }
-    } else if (m_Clients.count(clientId) != 0) {
+    } else if (findClient(clientId) != nullptr) {
         // A server that announces a present id again must not replace (and
         // leak) the client that holds it.
         error = ERROR_invalid_clientid;
@@ -265,7 +263,9 @@ uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, const Var
     }
     uint32_t createError = 0;
     auto client = std::make_unique<Client>(m_schandlerId, clientId, channel, properties, createError);
-    m_Clients[clientId].m_pClient = std::move(client);
+    if (m_Clients.size() <= clientId) m_Clients.resize(static_cast<size_t>(clientId) + 1);
+    m_Clients[clientId] = std::move(client);
+    ++m_clientCount;
     m_Nicknames[nickname] = clientId;
     clearEmptySinceUpwards(channel);
     error = createError;
@@ -318,12 +318,11 @@ uint32_t ChanClients::moveClient(uint16_t clientId, uint64_t targetChannelId) {
 }
 
 void ChanClients::delClient(uint16_t clientId) {
-    auto it = m_Clients.find(clientId);
-    if (it == m_Clients.end()) {
+    Client* k = findClient(clientId);
+    if (k == nullptr) {
         logMessage("delClient() client does not exist", LogLevel_ERROR, kChannel, 0);
         return;
     }
-    Client* k = it->second.m_pClient.get();
     Channel* channel = getChannel(k->getClientChannelID());
     if (channel == nullptr) {
         logMessage("delClient() Unknown channel the client claims to be in", LogLevel_ERROR, kChannel, 0);
@@ -335,9 +334,9 @@ void ChanClients::delClient(uint16_t clientId) {
     } else {
         m_Nicknames.erase(name);
     }
-    it->second.m_pClient.reset();
+    m_Clients[clientId].reset();
     updateEmptySinceAfterLeave(channel, true, true);
-    m_Clients.erase(it);
+    --m_clientCount;
 }
 
 void ChanClients::updateEmptySinceAfterLeave(Channel* channel, bool setSelf, bool propagate) {
@@ -363,7 +362,7 @@ uint16_t ChanClients::getNewClientID() {
         g_lastClockCheckTick.store(now);
     }
 
-    const uint64_t count = m_Clients.size();
+    const uint64_t count = m_clientCount;
     m_clientIdLimit = static_cast<uint32_t>(2 * count + 1);
     if (count >= modelconstants::MAX_CLIENTS_FOR_NEW_ID) return 0;
     if (m_iClientIDSeq >= m_clientIdLimit) {
@@ -371,7 +370,7 @@ uint16_t ChanClients::getNewClientID() {
     } else {
         ++m_iClientIDSeq;
     }
-    while (m_Clients.count(m_iClientIDSeq) != 0) {
+    while (findClient(m_iClientIDSeq) != nullptr) {
         if (m_iClientIDSeq == m_clientIdLimit) {
             m_iClientIDSeq = 1;
         } else {

@@ -48,7 +48,7 @@ public:
     uint64_t getDefaultChannelID() const { return m_defaultChannelId; }
     uint64_t getSCHandlerID() const { return m_schandlerId; }
     size_t getChannelCount() const { return m_Channels.size(); }
-    size_t getClientCount() const { return m_Clients.size(); }
+    size_t getClientCount() const { return m_clientCount; }
     uint16_t getClientIDSeq() const { return m_iClientIDSeq; }
     // For tests of the id allocation.
     void setClientIDSeq(uint16_t seq) { m_iClientIDSeq = seq; }
@@ -60,9 +60,6 @@ public:
     static void setLastClockCheckTick(uint64_t tick);
 
 private:
-    struct ClientEntry {
-        std::unique_ptr<Client> m_pClient;
-    };
     void clearEmptySinceUpwards(Channel* channel);
     ChannelContainer* containerOf(Channel* channel) const;
 
@@ -71,6 +68,10 @@ private:
     uint16_t m_iClientIDSeq = 0;
     uint32_t m_clientIdLimit = 1;
     std::unordered_map<uint64_t, std::unique_ptr<Channel>> m_Channels;
-    std::unordered_map<uint16_t, ClientEntry> m_Clients;
+    // Client ids are 16-bit, so the table is indexed by the id itself: one
+    // memory access per lookup however many clients there are. It grows to
+    // the highest id seen.
+    std::vector<std::unique_ptr<Client>> m_Clients;
+    size_t m_clientCount = 0;
     std::unordered_map<std::string, uint16_t> m_Nicknames;
 };

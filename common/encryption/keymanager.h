@@ -47,6 +47,13 @@ private:
     std::string m_identityKey;
 };
 
+// Level of a SHA-1 digest: 8 per leading zero byte, then the zero bits below the
+// lowest set bit of the first non-zero byte; 160 for an all-zero digest.
+int securityLevelOfDigest(const uint8_t digest[20]);
+// True when the first level/8 bytes are zero and the low level%8 bits of the next
+// byte are zero; level is capped at 128, and 0 or below is always reached.
+bool digestHasSecurityLevel(const uint8_t digest[20], int32_t level);
+
 // Level 0..160 of SHA-1(publicKeyText + decimal(counter)).
 int getSecurityLevel(const std::string& publicKeyText, uint64_t counter);
 // True when the pair reaches level (capped at 128; <= 0 always true).

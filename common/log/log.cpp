@@ -95,8 +95,10 @@ std::string buildLogLine(const std::string& msg, int level, const std::string& c
     prefix += padLeft(idText, ' ', kIdWidth);
     prefix += "| ";
     const std::string text = utf8ToHtmlEntities(msg);
-    const std::string indented = replaceAll("\n", "\n" + std::string(prefix.size(), ' '), text);
-    return prefix + indented;
+    std::string continuation(1, '\n');
+    continuation.append(prefix.size(), ' ');
+    prefix += replaceAll("\n", continuation, text);
+    return prefix;
 }
 
 void dispatchLogLine(const std::string& msg, int level, const std::string& channel, uint64_t id,

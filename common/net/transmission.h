@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "../packet/incomingpacket.h"
-#include "../packet/outgoingpacket.h"
+#include "common/packet/incomingpacket.h"
+#include "common/packet/outgoingpacket.h"
 
 // One open socket as the transport knows it; opaque to the packet engine.
 struct SocketRecord {

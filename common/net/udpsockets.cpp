@@ -1,4 +1,4 @@
-#include "udpsockets.h"
+#include "common/net/udpsockets.h"
 
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -6,9 +6,9 @@
 #include <chrono>
 #include <cstring>
 
-#include "../packet/transportlog.h"
-#include "../time/customtime.h"
-#include "../transportconstants.h"
+#include "common/packet/transportlog.h"
+#include "common/time/customtime.h"
+#include "common/transportconstants.h"
 
 namespace asio = boost::asio;
 using asio::ip::udp;

@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "transmission.h"
+#include "common/net/transmission.h"
 
 // Hook over a datagram's bytes; may replace the pointer and the length.
 using DatagramHook = void (*)(uint8_t** data, uint32_t* length);

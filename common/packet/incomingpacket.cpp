@@ -1,11 +1,11 @@
-#include "incomingpacket.h"
+#include "common/packet/incomingpacket.h"
 
 #include <cstring>
 
-#include "../compressor.h"
-#include "../packetprotection.h"
-#include "../transportconstants.h"
-#include "transportlog.h"
+#include "common/compressor.h"
+#include "common/packetprotection.h"
+#include "common/transportconstants.h"
+#include "common/packet/transportlog.h"
 
 namespace {
 constexpr uint32_t MAX_SINGLE_DECOMPRESSED = 0x40000;   // one packet

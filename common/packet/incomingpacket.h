@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "packettypes.h"
+#include "common/packet/packettypes.h"
 
 class Connection;
 struct SocketRecord;

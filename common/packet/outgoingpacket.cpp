@@ -1,11 +1,11 @@
-#include "outgoingpacket.h"
+#include "common/packet/outgoingpacket.h"
 
 #include <cstring>
 
-#include "../compressor.h"
-#include "../packetprotection.h"
-#include "../transportconstants.h"
-#include "transportlog.h"
+#include "common/compressor.h"
+#include "common/packetprotection.h"
+#include "common/transportconstants.h"
+#include "common/packet/transportlog.h"
 
 OutgoingPacket::OutgoingPacket(uint32_t payloadLen, bool unencrypted)
     : m_buf(size_t(CLIENT_HEADER_SIZE) + payloadLen, 0), m_DataSize(CLIENT_HEADER_SIZE + payloadLen) {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "packettypes.h"
+#include "common/packet/packettypes.h"
 
 class OutgoingPacket {
 public:

@@ -1,8 +1,8 @@
-#include "outgoingresendingpacket.h"
+#include "common/packet/outgoingresendingpacket.h"
 
 #include <cstring>
 
-#include "transportlog.h"
+#include "common/packet/transportlog.h"
 
 OutgoingResendingPacket::OutgoingResendingPacket(uint32_t payloadLen) : OutgoingPacket(payloadLen, false) {
     if (payloadLen < 2) transportlog::log("Command packet too short", transportlog::CRITICAL, "OutPacket", 0);

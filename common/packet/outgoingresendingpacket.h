@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "outgoingpacket.h"
+#include "common/packet/outgoingpacket.h"
 
 class OutgoingResendingPacket : public OutgoingPacket {
 public:

@@ -1,8 +1,8 @@
-#include "outgoingvoicepacket.h"
+#include "common/packet/outgoingvoicepacket.h"
 
 #include <cstring>
 
-#include "transportlog.h"
+#include "common/packet/transportlog.h"
 
 bool OutgoingVoicePacket::hasCountByte(uint8_t codec, uint8_t celtExtra, uint32_t frameCount) {
     return !(frameCount == 1 && !(codec == 3 && celtExtra != 0));

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "outgoingpacket.h"
+#include "common/packet/outgoingpacket.h"
 
 class OutgoingVoicePacket : public OutgoingPacket {
 public:

@@ -1,7 +1,7 @@
-#include "transportlog.h"
+#include "common/packet/transportlog.h"
 
-#include "../log/log.h"
-#include "../time/customtime.h"
+#include "common/log/log.h"
+#include "common/time/customtime.h"
 
 namespace transportlog {
 

@@ -3,7 +3,8 @@
 // A device ID carries the stream's configuration, e.g.
 //   play;rate=44100;bits=24;channels=2;period=441;frames=88200;pace=fast;file=/tmp/out.wav
 //   cap;period=480;pace=fast;file=/tmp/in.wav
-// ("file=" takes the rest of the ID). Unlisted IDs are accepted.
+// ("file=" takes the rest of the ID). Unlisted IDs are accepted. Without
+// "file=" playback is discarded and capture delivers silence.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -266,8 +267,13 @@ void Stream::run() {
             if (!served) backendsupport::fillSilence(buffer.data(), frames, c.channels, c.bits);
             if (sink) sink->write(buffer.data(), frames * backendsupport::bytesPerFrame(c.channels, c.bits));
             done += frames;
+            // A stream with a frame cap is complete once it is reached: the
+            // file is finished at once, so a reader can take it.
+            if (done >= c.frameLimit && sink) sink->finish();
         } else {
-            const size_t got = source->read(buffer.data(), frames);
+            size_t got = frames;
+            if (source) got = source->read(buffer.data(), frames);
+            else backendsupport::fillSilence(buffer.data(), frames, c.channels, c.bits);
             if (got == 0) {
                 exhausted = true;
                 continue;
@@ -332,8 +338,11 @@ int32_t vmxsoundbackend_initialize(void** handle, const SoundBackendCallbacks* c
     if (!handle || !callbacks) return kErrBadMode;
     auto* backend = new Backend();
     backend->callbacks = *callbacks;
+    // Without a configured device the defaults discard playback and capture silence.
     backend->defaultId[0] = envDevice("VMX_SOUND_FILE_PLAYBACK");
     backend->defaultId[1] = envDevice("VMX_SOUND_FILE_CAPTURE");
+    if (backend->defaultId[0].empty()) backend->defaultId[0] = "play";
+    if (backend->defaultId[1].empty()) backend->defaultId[1] = "cap";
     *handle = backend;
     return 0;
 }
@@ -389,7 +398,9 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
     if (!parseConfig(stream->id, stream->config) || stream->config.playback != (mode == 1)) return kErrBadId;
     StreamConfig& c = stream->config;
     if (c.busy) return VMXSOUNDBACKEND_ERROR_BUSY;
-    if (mode == 2) {
+    if (mode == 2 && c.file.empty()) {
+        if (c.channels == 0 || (c.bits != 8 && c.bits != 16 && c.bits != 24 && c.bits != 32)) return kErrFormat;
+    } else if (mode == 2) {
         stream->source = std::make_unique<WavSource>();
         if (!stream->source->open(c.file)) return kErrOpenFile;
         c.rate = stream->source->rate;

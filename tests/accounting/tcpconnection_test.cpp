@@ -7,11 +7,16 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "accounting/networkaddress.h"
+#include "common/log/log.h"
 #include "accounting/sockets.h"
 #include "accounting/tcpclientconnection.h"
 #include "accounting/vmxaexception.h"
@@ -67,6 +72,54 @@ void sendFromPeer(int fd, const std::vector<uint8_t>& bytes) {
 void awaitReadable(const TCPConnectionBase& c) {
     ASSERT_EQ(waitSocket(c.socket(), POLLIN, 5000), WaitResult::Ready);
 }
+
+// A listener with a full backlog: later connection attempts stay pending.
+class FullListener {
+public:
+    FullListener() {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+        EXPECT_EQ(::listen(m_fd, 0), 0);
+        socklen_t len = sizeof a;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&a), &len);
+        m_port = ntohs(a.sin_port);
+        for (int i = 0; i < 4; ++i) {
+            int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            m_fillers.push_back(f);
+        }
+    }
+    ~FullListener() {
+        for (int f : m_fillers) ::close(f);
+        ::close(m_fd);
+    }
+    uint16_t port() const { return m_port; }
+    // Connection attempts of this process still waiting for an answer.
+    int pending() const {
+        std::ifstream tcp("/proc/net/tcp");
+        std::string line;
+        std::getline(tcp, line);
+        int count = 0;
+        while (std::getline(tcp, line)) {
+            std::istringstream in(line);
+            std::string slot, local, remote, state;
+            in >> slot >> local >> remote >> state;
+            auto colon = remote.find(':');
+            if (state == "02" && colon != std::string::npos &&
+                std::stoul(remote.substr(colon + 1), nullptr, 16) == m_port)
+                ++count;
+        }
+        return count;
+    }
+
+private:
+    int m_fd = -1;
+    uint16_t m_port = 0;
+    std::vector<int> m_fillers;
+};
 
 }  // namespace
 
@@ -317,4 +370,57 @@ TEST(Sockets, CreateSocketByFamilyAndType) {
             closeSocket(s);
         }
     }
+}
+
+TEST(TCPClientConnection, ConnectTimeOutGivesUp) {
+    FullListener full;
+    TCPClientConnection c(loopback(full.port()), false);
+    c.setTimeOuts(30, TCPConnectionBase::kNoTimeout);
+    EXPECT_FALSE(c.connect());
+    EXPECT_EQ(c.socket(), kInvalidSocket);
+    EXPECT_EQ(c.state(), TCPConnectionBase::kNotConnected);
+}
+
+TEST(TCPClientConnection, CancelFromAnotherThreadWakesABlockedConnect) {
+    FullListener full;
+    int before = full.pending();
+    TCPClientConnection c(loopback(full.port()), false);
+    std::atomic<int> result{-1};
+    std::thread connector([&] { result = c.connect() ? 1 : 0; });
+    bool waiting = false;
+    for (int i = 0; i < 500 && !waiting; ++i) {
+        waiting = full.pending() > before;
+        if (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(waiting);
+    c.cancel();
+    connector.join();
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(c.socket(), kInvalidSocket);
+}
+
+TEST(TCPClientConnection, NonBlockingConnectionReportsWouldBlock) {
+    Listener listener;
+    TCPClientConnection c(loopback(listener.port()), true);
+    ASSERT_TRUE(c.connect());
+    for (int i = 0; i < 500 && c.state() != TCPConnectionBase::kConnected; ++i) {
+        waitSocket(c.socket(), POLLOUT, 10);
+        ASSERT_TRUE(c.connect());
+    }
+    ASSERT_EQ(c.state(), TCPConnectionBase::kConnected);
+    int peer = listener.accept();
+    uint8_t data[3] = {7, 8, 9};
+    EXPECT_EQ(c.send(data, 3), 3);
+    uint8_t got[3] = {};
+    ASSERT_EQ(::recv(peer, got, 3, MSG_WAITALL), 3);
+    EXPECT_EQ(got[2], 9);
+
+    // Reading in this mode is a caller's mistake: reported, and nothing waits.
+    int criticalLines = 0;
+    setLogCriticalHandlerForTesting([&] { ++criticalLines; });
+    uint8_t buf[4];
+    EXPECT_EQ(c.readBlocking(buf, 4), 0);
+    setLogCriticalHandlerForTesting({});
+    EXPECT_EQ(criticalLines, 1);
+    EXPECT_EQ(c.state(), TCPConnectionBase::kConnected);
 }

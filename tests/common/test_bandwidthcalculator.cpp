@@ -1,7 +1,7 @@
 // Rates from cumulative counters over a fixed sample history.
 #include <gtest/gtest.h>
 
-#include "bandwidthcalculator.h"
+#include "common/bandwidthcalculator.h"
 
 TEST(BandwidthCalculator, NewCalculatorAnswersZero) {
     BandwidthCalculator b(60, 1000, 0, 0);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "compressor.h"
+#include "common/compressor.h"
 
 using namespace compressor;
 
@@ -103,7 +103,7 @@ TEST(Compressor, RoundTripsTypicalCommandTexts) {
     std::string text;
     for (int i = 0; i < 2000; ++i)
         text += "cid=" + std::to_string(i) + " channel_name=Room\\s" + std::to_string(i * 7) + " channel_order=0|";
-    for (size_t len : {11u, 12u, 40u, 500u, 501u, 4096u, size_t(text.size())}) {
+    for (size_t len : std::vector<size_t>{11, 12, 40, 500, 501, 4096, text.size()}) {
         const auto in = bytesOf(text.substr(0, len));
         const auto block = compress(in);
         ASSERT_FALSE(block.empty());

@@ -5,11 +5,12 @@
 #include <arpa/inet.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
-#include "connection.h"
-#include "time/customtime.h"
+#include "common/connection.h"
+#include "common/time/customtime.h"
 
 namespace {
 sockaddr_in ipv4(const char* ip, uint16_t port) {
@@ -53,6 +54,7 @@ protected:
     }
     void deliverUpTo(uint16_t last) {
         for (uint32_t id = 0; id <= last; ++id) {
+            conn->recordIncoming(COMMAND, uint16_t(id), 20, ipv4("127.0.0.1", 9987));
             ASSERT_TRUE(insert(uint16_t(id)));
             ASSERT_EQ(drain().size(), 1u);
         }
@@ -118,8 +120,7 @@ TEST_F(ConnectionTest, IncomingWindows) {
 
 TEST_F(ConnectionTest, IncomingGenerationAcrossTheWrap) {
     const auto src = ipv4("127.0.0.1", 9987);
-    conn->recordIncoming(VOICE, 0, 10, src);
-    conn->recordIncoming(VOICE, 65000, 10, src);  // newest is now 65000 of generation 0
+    for (uint16_t id : {0, 30000, 60000, 65000}) conn->recordIncoming(VOICE, id, 10, src);  // newest: 65000, generation 0
     EXPECT_EQ(conn->getIncomingGeneration(65010, VOICE), 0u);
     EXPECT_EQ(conn->getIncomingGeneration(10, VOICE), 1u);     // ahead, wrapped
     conn->recordIncoming(VOICE, 10, 10, src);                   // newest 10 of generation 1
@@ -137,17 +138,18 @@ TEST_F(ConnectionTest, LossEstimateCountsAMissingIdOnceWhenItLeavesTheWindow) {
     conn->recordIncoming(VOICE, 18, 10, src);
     conn->getDirectionalPacketLoss(KIND_SPEECH, true, loss);
     EXPECT_FLOAT_EQ(loss, 0.005f);
-    // A late packet 14 behind the newest still counts as received.
-    conn->recordIncoming(VOICE, 20, 10, src);  // 19 missing
-    conn->recordIncoming(VOICE, 34, 10, src);  // 19 still in the window? 34-19 = 15: it just left
+    // Ids 19 to 32 never arrive; 33 is the newest. Id 19 is 14 behind it.
+    conn->recordIncoming(VOICE, 33, 10, src);
     conn->getDirectionalPacketLoss(KIND_SPEECH, true, loss);
-    const float afterNineteen = loss;
-    EXPECT_GT(afterNineteen, 0.005f);
-    conn->recordIncoming(VOICE, 21, 10, src);  // not missing anyway
-    conn->recordIncoming(VOICE, 36, 10, src);
+    const float before = loss;  // 18 was received and left; 19..32 still in the window
+    conn->recordIncoming(VOICE, 19, 10, src);  // late, but inside the window: counts as received
+    conn->recordIncoming(VOICE, 34, 10, src);  // 19 leaves the window with its flag set
     conn->getDirectionalPacketLoss(KIND_SPEECH, true, loss);
-    EXPECT_LT(loss, afterNineteen + 0.004f);  // 35 missing is still in the window: only scaling
-    EXPECT_EQ(conn->getPacketsReceived(KIND_SPEECH), 25u);
+    EXPECT_FLOAT_EQ(loss, before * 0.995f);
+    conn->recordIncoming(VOICE, 35, 10, src);  // 20 leaves unseen: lost
+    conn->getDirectionalPacketLoss(KIND_SPEECH, true, loss);
+    EXPECT_FLOAT_EQ(loss, before * 0.995f * 0.995f + 0.005f);
+    EXPECT_EQ(conn->getPacketsReceived(KIND_SPEECH), 22u);
 }
 
 TEST_F(ConnectionTest, SourceAddressChanges) {
@@ -253,7 +255,7 @@ TEST_F(ConnectionTest, SendWindowCongestionAvoidanceAndCap) {
     } cases[] = {
         {2000, 1000, 487, 2125},          // 500 * 500 / 2000 = 125
         {2000, 1000, 0 + 2, 2001},        // 15 bytes: q = 0, grows by 1
-        {1048000, 4294967295u, 487, 1048576},  // slow start stops at the cap
+        {1048300, 4294967295u, 487, 1048576},  // slow start stops at the cap
     };
     for (const auto& c : cases) {
         conn->setWindowForTest(c.window, c.threshold, 0);
@@ -405,7 +407,7 @@ TEST_F(ConnectionTest, ResendTimeoutSequence) {
     EXPECT_EQ(conn->getResendTimeout(300), 19000);
     for (int i = 0; i < 6; ++i) conn->addPingTime(i % 2 ? 110 : 90);  // ping 100, deviation 10
     EXPECT_EQ(conn->getResendTimeout(0), 180);
-    EXPECT_EQ(conn->getResendTimeout(1), 252);
+    EXPECT_EQ(conn->getResendTimeout(1), 251);  // 180 * 1.4 in double is just below 252
 }
 
 TEST_F(ConnectionTest, NewConnectionStatistics) {

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "connection.h"
-#include "packet/incomingpacket.h"
-#include "packet/outgoingresendingpacket.h"
-#include "packetprotection.h"
-#include "time/customtime.h"
+#include "common/connection.h"
+#include "common/packet/incomingpacket.h"
+#include "common/packet/outgoingresendingpacket.h"
+#include "common/packetprotection.h"
+#include "common/time/customtime.h"
 
 namespace {
 using KN = packetprotection::KeyNonce;

@@ -47,6 +47,10 @@ int openSocket(const std::string &address, uint16_t port, uint16_t &bound)
     int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
+    // Bursts of fragments must not overflow the queue while a test looks at
+    // its records.
+    int rcvbuf = 4 << 20;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &rcvbuf, sizeof rcvbuf);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -400,8 +404,75 @@ void LoopbackServer::process(Session &s, Bytes data, uint16_t localPort)
             }
         }
         break;
+    case wire::kVoice:
+    case wire::kVoiceWhisper:
+        relayVoice(s, type, data);
+        break;
     default:
-        break; // voice and pongs are only recorded
+        break; // pongs are only recorded
+    }
+}
+
+void LoopbackServer::relayVoice(Session &from, uint8_t type, const Bytes &packet)
+{
+    if (!from.loggedIn || !m_cfg.relayVoice)
+        return;
+    uint8_t flags = packet[12] & 0xf0;
+    bool count = flags & wire::kFragment;
+    bool trailing = flags & wire::kCompressed;
+    bool group = flags & wire::kClientCommandBit;
+    size_t pos = wire::kInHeader + 3 + (count ? 1 : 0); // after voice id, codec, count byte
+    std::set<uint16_t> targets;
+    std::set<uint64_t> channels;
+    if (type == wire::kVoiceWhisper) {
+        if (group) {
+            pos += 10; // group whisper type, target mode, target id
+        } else {
+            if (packet.size() < pos + 2)
+                return;
+            size_t nch = packet[pos], ncl = packet[pos + 1];
+            pos += 2;
+            if (packet.size() < pos + 8 * nch + 2 * ncl)
+                return;
+            for (size_t i = 0; i < nch; ++i) {
+                uint64_t cid = 0;
+                for (int b = 0; b < 8; ++b)
+                    cid = (cid << 8) | packet[pos + 8 * i + b];
+                channels.insert(cid);
+            }
+            pos += 8 * nch;
+            for (size_t i = 0; i < ncl; ++i)
+                targets.insert(wire::be16(packet.data() + pos + 2 * i));
+            pos += 2 * ncl;
+        }
+    }
+    size_t end = packet.size() - (trailing ? 1 : 0);
+    if (pos > end)
+        return;
+    // Voice id, talker, codec, count byte, data, trailing byte.
+    Bytes out;
+    out.insert(out.end(), packet.begin() + 13, packet.begin() + 15);
+    out.push_back(uint8_t(from.clid >> 8));
+    out.push_back(uint8_t(from.clid));
+    out.insert(out.end(), packet.begin() + 15, packet.begin() + 16 + (count ? 1 : 0));
+    out.insert(out.end(), packet.begin() + pos, packet.begin() + end);
+    if (trailing)
+        out.push_back(packet.back());
+    uint8_t tb = type | (flags & (wire::kFragment | wire::kCompressed));
+    for (auto &o : m_sessions) {
+        Session &to = *o;
+        if (&to == &from || !to.loggedIn)
+            continue;
+        bool hears = type == wire::kVoice ? to.channel == from.channel
+                     : group             ? true
+                                         : targets.count(to.clid) || channels.count(to.channel);
+        if (!hears)
+            continue;
+        uint16_t pid;
+        uint32_t gen;
+        nextOutId(to, type, pid, gen);
+        Protection prot = m_cfg.plainVoice ? Protection::Plain : Protection::Derived;
+        transmit(to, protect(to, tb, pid, gen, out, prot), out, Source::Main);
     }
 }
 
@@ -558,6 +629,10 @@ void LoopbackServer::handleInit(Session &s, const Bytes &data)
             return;
         }
         std::string text(ci->data.begin() + 296, ci->data.end());
+        if (m_cfg.refuseAtStep == 5) {
+            reply(wire::initError(5, 5, m_cfg.refuseStatus), -1);
+            return;
+        }
         if (s.step5Next < m_cfg.step5Levels.size()) {
             int32_t lvl = m_cfg.step5Levels[s.step5Next++];
             reply(makePuzzle(5, lvl), 5);

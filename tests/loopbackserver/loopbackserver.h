@@ -103,6 +103,9 @@ struct ServerConfig {
     bool plainControl = true;
     bool plainVoice = true;
     bool compressCommands = true;       // compress own commands longer than one packet
+    // Client voice goes to the other clients in the speaker's channel (VOICE)
+    // or to the whisper targets (VOICE_WHISPER), never back to the speaker.
+    bool relayVoice = true;
 
     // Command level.
     bool autoLogin = true;              // clientinit -> initserver, channels, clients, finished
@@ -223,6 +226,7 @@ private:
     void onCommand(Session &s, const ServerCommand &cmd);
     void startCrypto(Session &s);
     void applyToModel(Session &s, const ServerCommand &cmd);
+    void relayVoice(Session &from, uint8_t type, const wire::Bytes &packet);
     std::string uniqueId(const Session &s) const;
     void sendLogin(Session &s);
     void queueCommand(Session &s, const std::string &text, uint8_t type);

@@ -20,7 +20,6 @@ const char *typeName(unsigned type)
 
 namespace {
 std::once_flag g_cryptoOnce;
-int g_cipher = -1;
 int g_sha1 = -1;
 int g_sha256 = -1;
 int g_prng = -1;
@@ -41,7 +40,6 @@ void ensureCrypto()
         register_hash(&sha1_desc);
         register_hash(&sha256_desc);
         register_prng(&sprng_desc);
-        g_cipher = find_cipher("rijndael");
         g_sha1 = find_hash("sha1");
         g_sha256 = find_hash("sha256");
         g_prng = find_prng("sprng");
@@ -154,10 +152,13 @@ namespace {
 void seal(Bytes &packet, size_t headerEnd, const KeyNonce &kn)
 {
     ensureCrypto();
+    // Looked up each time: the client library may swap the "rijndael"
+    // descriptor for its hardware one at start-up.
+    const int cipher = find_cipher("rijndael");
     unsigned long tagLen = 8;
     uint8_t tag[16];
     uint8_t *body = packet.data() + headerEnd;
-    int err = eax_encrypt_authenticate_memory(g_cipher, kn.data(), 16, kn.data() + 16, 16,
+    int err = eax_encrypt_authenticate_memory(cipher, kn.data(), 16, kn.data() + 16, 16,
                                               packet.data() + 8, headerEnd - 8, body,
                                               packet.size() - headerEnd, body, tag, &tagLen);
     if (err != CRYPT_OK)
@@ -172,7 +173,8 @@ bool open(Bytes &packet, size_t headerEnd, const KeyNonce &kn)
         return false;
     int stat = 0;
     uint8_t *body = packet.data() + headerEnd;
-    int err = eax_decrypt_verify_memory(g_cipher, kn.data(), 16, kn.data() + 16, 16,
+    const int cipher = find_cipher("rijndael");
+    int err = eax_decrypt_verify_memory(cipher, kn.data(), 16, kn.data() + 16, 16,
                                         packet.data() + 8, headerEnd - 8, body,
                                         packet.size() - headerEnd, body, packet.data(), 8, &stat);
     return err == CRYPT_OK && stat == 1;

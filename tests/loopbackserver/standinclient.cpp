@@ -1,5 +1,7 @@
 #include "standinclient.h"
 
+#include "servercompression.h"
+
 #include "common/transportconstants.h"
 
 #include <arpa/inet.h>
@@ -10,10 +12,12 @@
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
+#include <thread>
 
 namespace vmx::loopback::test {
 
 using wire::Bytes;
+using wire::ByteView;
 
 StandInClient::StandInClient(uint16_t serverPort)
 {
@@ -190,6 +194,8 @@ void StandInClient::sendFragments(const Bytes &payload, bool compressed)
                                                  seed, pid));
         ++pid;
         send(c);
+        if (i % 16 == 15) // this client never resends: keep the burst gentle
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 
@@ -206,6 +212,13 @@ std::optional<std::string> StandInClient::nextCommand(int timeoutMs)
 {
     std::string joined;
     bool inFragments = false;
+    bool compressed = false;
+    auto finish = [&]() -> std::optional<std::string> {
+        if (!compressed)
+            return joined;
+        return decompressText(ByteView(reinterpret_cast<const uint8_t *>(joined.data()), joined.size()),
+                              1 << 20);
+    };
     while (auto dg = receiveType(wire::kCommand, timeoutMs)) {
         auto plain = openServer(*dg);
         if (!plain)
@@ -215,12 +228,14 @@ std::optional<std::string> StandInClient::nextCommand(int timeoutMs)
             ack(pid);
         if (!m_seen.insert(pid).second)
             continue; // a resend of something already taken
+        if (joined.empty())
+            compressed = (*dg)[10] & wire::kCompressed;
         joined.append(plain->begin(), plain->end());
         bool frag = (*dg)[10] & wire::kFragment;
         if (frag)
             inFragments = !inFragments;
         if (!inFragments)
-            return joined;
+            return finish();
     }
     return std::nullopt;
 }

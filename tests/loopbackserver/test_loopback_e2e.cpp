@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 using namespace vmx::loopback;
 using namespace vmx::loopback::wire;
@@ -82,21 +83,18 @@ TEST_F(E2E, HandshakeWithPuzzleKeyAgreementAndLogin)
               transportconstants::clientVersionField(transportconstants::CLIENT_BUILD_NUMBER));
     EXPECT_TRUE(server->cryptoReady());
 
-    // The client's init packets as they came over the wire.
-    std::vector<size_t> initSizes;
-    for (const DatagramRecord &r : server->records())
-        if (r.dir == Direction::FromClient && r.type == kInit1)
-            initSizes.push_back(r.bytes.size());
-    ASSERT_GE(initSizes.size(), 3u);
-    EXPECT_EQ(initSizes[0], 34u);
-    EXPECT_EQ(initSizes[1], 38u);
-    EXPECT_EQ(initSizes[2], 314u + client->delivered().size() * 0 + server->commands()[0].raw.size());
+    // The client's init packets as they came over the wire, by step.
+    const size_t initLen = server->commands()[0].raw.size();
+    std::map<int, size_t> sizeOfStep;
     for (const DatagramRecord &r : server->records()) {
-        if (r.dir == Direction::FromClient && r.type == kInit1) {
-            EXPECT_EQ(Bytes(r.bytes.begin(), r.bytes.begin() + 13),
-                      Bytes({'V', 'M', 'X', 'I', 'N', 'I', 'T', '1', 0x00, 0x65, 0x00, 0x00, 0x88}));
-        }
+        if (r.dir != Direction::FromClient || r.type != kInit1)
+            continue;
+        EXPECT_EQ(Bytes(r.bytes.begin(), r.bytes.begin() + 13),
+                  Bytes({'V', 'M', 'X', 'I', 'N', 'I', 'T', '1', 0x00, 0x65, 0x00, 0x00, 0x88}));
+        sizeOfStep[r.bytes[17]] = r.bytes.size();
     }
+    EXPECT_EQ(sizeOfStep, (std::map<int, size_t>{{0, 34}, {2, 38}, {4, 314 + initLen}}));
+    EXPECT_LE(314 + initLen, 500u);
 
     // Delivery order on the client: initivexpand, initserver, channel lists, views, finished.
     auto d = client->delivered();
@@ -272,7 +270,9 @@ TEST_F(E2E, InitGiveUpWhenTheServerIsSilent)
 
 TEST_F(E2E, InitErrorReportEndsTheAttemptWithItsStatus)
 {
-    for (int step : {1, 3}) {
+    // Step 5 as an error report is 16 bytes long: it must be taken by its
+    // error flag before any puzzle field past byte 15 is read.
+    for (int step : {1, 3, 5}) {
         ServerConfig cfg = quick();
         cfg.refuseAtStep = step;
         cfg.refuseStatus = 0x0405;
@@ -301,54 +301,44 @@ TEST_F(E2E, ConnectTimeOutWithoutInitserver)
     EXPECT_LE(f->at - t0, 11100u);
 }
 
-TEST_F(E2E, UnacknowledgedCommandLosesTheConnection)
+TEST_F(E2E, SilentServerLosesTheConnectionOnTime)
 {
-    startServer(quick());
-    client->start();
-    ASSERT_TRUE(loggedIn());
-    Faults f;
-    f.stopAcking = true;
-    server->setFaults(f);
-    uint64_t t0 = clock.value();
-    client->sendCommand("clientupdate client_nickname=x");
-    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectionlost"); }, 25000, 100, 1));
-    auto lost = client->first("dummy_connectionlost");
-    EXPECT_EQ(lost->text, "dummy_connectionlost");
-    EXPECT_GE(lost->at - t0, 18000u);
-    EXPECT_LE(lost->at - t0, 20000u);
-    EXPECT_EQ(client->count("dummy_connectionlost"), 1u);
-}
-
-TEST_F(E2E, UnansweredPingsLoseTheConnection)
-{
-    startServer(quick());
-    client->start();
-    ASSERT_TRUE(loggedIn());
-    Faults f;
-    f.stopPongs = true;
-    server->setFaults(f);
-    uint64_t t0 = clock.value();
-    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectionlost"); }, 40000, 100, 1));
-    uint64_t after = client->first("dummy_connectionlost")->at - t0;
-    // More than 18 pings expired, each 10 s after it was sent: about 28-30 s.
-    EXPECT_GE(after, 27000u);
-    EXPECT_LE(after, 31000u);
-}
-
-TEST_F(E2E, ClosingWithoutAnswerTimesOut)
-{
-    startServer(quick());
-    client->start();
-    ASSERT_TRUE(loggedIn());
-    Faults f;
-    f.stopAcking = true;
-    server->setFaults(f);
-    uint64_t t0 = clock.value();
-    client->sendCommand("clientdisconnect reasonmsg=bye", false, true);
-    ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectionlost"); }, 10000, 100, 1));
-    uint64_t after = client->first("dummy_connectionlost")->at - t0;
-    EXPECT_GT(after, 5000u);
-    EXPECT_LE(after, 6100u);
+    struct Case {
+        const char *what;
+        bool stopAcking, stopPongs;
+        const char *command; // sent after the server went quiet, or null
+        bool closing;
+        uint64_t earliest, latest; // fake ms from the silence to "dummy_connectionlost"
+    } cases[] = {
+        // A command unacknowledged 18000 ms after its first send, noticed at
+        // its next due resend (the schedule depends on the ping by then).
+        {"unacknowledged command", true, false, "clientupdate client_nickname=x", false, 18000, 25000},
+        // The closing command: 5000 ms after it was queued.
+        {"closing", true, false, "clientdisconnect reasonmsg=bye", true, 5001, 6100},
+        // More than 18 pings expired, each 10000 ms after it was sent.
+        {"unanswered pings", false, true, nullptr, false, 27000, 31000},
+    };
+    for (const Case &c : cases) {
+        startServer(quick());
+        client->start();
+        ASSERT_TRUE(loggedIn()) << c.what;
+        Faults f;
+        f.stopAcking = c.stopAcking;
+        f.stopPongs = c.stopPongs;
+        server->setFaults(f);
+        uint64_t t0 = clock.value();
+        if (c.command)
+            client->sendCommand(c.command, false, c.closing);
+        ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectionlost"); }, 40000, 100, 1))
+            << c.what;
+        auto lost = client->first("dummy_connectionlost");
+        EXPECT_EQ(lost->text, "dummy_connectionlost") << c.what;
+        EXPECT_GE(lost->at - t0, c.earliest) << c.what;
+        EXPECT_LE(lost->at - t0, c.latest) << c.what;
+        EXPECT_FALSE(client->has("dummy_connectfailed")) << c.what;
+        client.reset();
+        server->stop();
+    }
 }
 
 TEST_F(E2E, HostileServerInputNeitherCrashesNorStopsTheConnection)
@@ -461,14 +451,20 @@ TEST_F(E2E, ForgedInitPacketsFromOtherAddressesAreIgnored)
     startServer(cfg);
     client->start();
     ASSERT_TRUE(server->waitForSessions(1, 5000));
+    std::string forged = "initivexpand alpha=AAAAAAAAAAAAAA== beta=AAAAAAAAAAAAAA== omega=" +
+                         escapeText(server->serverPublicKey());
     for (Source src : {Source::OtherPort, Source::OtherAddress}) {
         server->sendRaw(initError(1, 1, 0x0405), 0, src);
         std::array<uint8_t, 20> cookie{};
         server->sendRaw(initStep1(1, cookie), 0, src);
+        // The first command under the fixed key, from the wrong address.
+        server->sendPacket(kCommand, Bytes(forged.begin(), forged.end()), 0, Protection::FixedKey,
+                           uint16_t(0), uint32_t(0), src);
     }
     ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_connectfailed"); }, 8000, 100, 2));
     EXPECT_EQ(client->first("dummy_connectfailed")->text, "dummy_connectfailed status=1797")
         << "the forged error report (1029) must not be taken";
+    EXPECT_FALSE(client->has("initivexpand")) << "a first command from another address";
     // No step 2 went out: the forged step 1 was not answered.
     for (const DatagramRecord &r : server->records())
         if (r.dir == Direction::FromClient && r.type == kInit1) {

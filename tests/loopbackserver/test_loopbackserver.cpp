@@ -15,11 +15,20 @@ using namespace vmx::loopback::wire;
 using vmx::loopback::test::StandInClient;
 
 namespace {
+Bytes bytesOf(std::initializer_list<int> l)
+{
+    Bytes b;
+    for (int v : l)
+        b.push_back(uint8_t(v));
+    return b;
+}
+
 ServerConfig fastConfig()
 {
     ServerConfig c;
     c.runTimeMs = 20000;
     c.puzzleLevel = 50;
+    c.liveModel = false;
     return c;
 }
 
@@ -32,6 +41,32 @@ std::optional<Bytes> connect(StandInClient &cl)
     if (!iv || !cl.agreeKeys(*iv))
         return std::nullopt;
     return iv;
+}
+// Logs a stand-in client in and returns its client id.
+uint16_t logIn(StandInClient &cl, LoopbackServer &srv, const std::string &nick)
+{
+    if (!connect(cl))
+        return 0;
+    cl.sendCommand("clientinit client_nickname=" + nick);
+    while (auto t = cl.nextCommand())
+        if (ServerCommand::parse(*t).name == "channellistfinished")
+            break;
+    cl.clientId = srv.clientId(srv.sessionCount() - 1);
+    return cl.clientId;
+}
+
+// The next command with that name (others are passed over).
+std::optional<ServerCommand> nextNamed(StandInClient &cl, const std::string &name)
+{
+    for (int i = 0; i < 50; ++i) {
+        auto t = cl.nextCommand();
+        if (!t)
+            return std::nullopt;
+        ServerCommand c = ServerCommand::parse(*t);
+        if (c.name == name)
+            return c;
+    }
+    return std::nullopt;
 }
 } // namespace
 
@@ -132,7 +167,7 @@ TEST(LoopbackServerHandshake, RefusalsAtEachServerStep)
     struct Case {
         int step;
         uint32_t status;
-    } cases[] = {{1, 0x0405}, {3, 0x0d01}};
+    } cases[] = {{1, 0x0405}, {3, 0x0d01}, {5, 0x0408}};
     for (const Case &c : cases) {
         ServerConfig cfg = fastConfig();
         cfg.refuseAtStep = c.step;
@@ -140,14 +175,20 @@ TEST(LoopbackServerHandshake, RefusalsAtEachServerStep)
         LoopbackServer srv(cfg);
         srv.start();
         StandInClient cl(srv.port());
-        cl.send(cl.init(0, Bytes(16, 0)));
-        auto r = cl.receiveType(kInit1);
-        ASSERT_TRUE(r);
-        if (c.step == 3) {
-            cl.send(cl.init(2, Bytes(r->begin() + 12, r->end())));
+        std::optional<Bytes> r;
+        if (c.step == 5) {
+            ASSERT_TRUE(cl.handshake(cl.clientinitiv()));
+            r = cl.receiveType(kInit1);
+        } else {
+            cl.send(cl.init(0, Bytes(16, 0)));
             r = cl.receiveType(kInit1);
             ASSERT_TRUE(r);
+            if (c.step == 3) {
+                cl.send(cl.init(2, Bytes(r->begin() + 12, r->end())));
+                r = cl.receiveType(kInit1);
+            }
         }
+        ASSERT_TRUE(r) << c.step;
         ASSERT_EQ(r->size(), 16u) << c.step;
         EXPECT_EQ((*r)[10], 0x48);
         EXPECT_EQ((*r)[11], c.step);
@@ -260,6 +301,7 @@ TEST(LoopbackServerLogin, ReturnCodesAreEchoedLastFirstAndErrorsScripted)
     cl.clientId = srv.clientId();
 
     cl.sendCommand("clientupdate client_nickname=B return_code=7 return_code=__3_7");
+    // (the live model is off here: the answer is the only reply)
     auto a = cl.nextCommand();
     ASSERT_TRUE(a);
     EXPECT_EQ(*a, "error id=0 msg=ok return_code=__3_7");
@@ -321,13 +363,19 @@ TEST(LoopbackServerReliability, LongCommandsBothWays)
         auto twice = srv.awaitCommand("sendtextmessage", 0, 2);
         ASSERT_TRUE(twice);
         EXPECT_EQ(twice->raw, big);
+        auto answer2 = cl.nextCommand();
+        ASSERT_TRUE(answer2);
+        EXPECT_EQ(*answer2, "error id=0 msg=ok return_code=9");
     }
 
     // Server to client: fragments of at most 489 bytes, flag on first and last only.
-    ServerConfig plain = fastConfig();
+    // Letters from a small generator: too irregular to fit one packet compressed.
     std::string text = "notifytextmessage targetmode=3 msg=";
-    for (int i = 0; i < 3000; ++i)
-        text += char('a' + (i * 7919) % 26);
+    uint32_t lcg = 1;
+    for (int i = 0; i < 3000; ++i) {
+        lcg = lcg * 1103515245u + 12345u;
+        text += char('a' + (lcg >> 16) % 26);
+    }
     srv.sendCommand(text);
     std::vector<Bytes> frags;
     std::string joined;
@@ -445,4 +493,84 @@ TEST(LoopbackServerFaults, DropsInARowAreBounded)
     };
     auto a = run(42);
     EXPECT_TRUE(std::find(a.begin(), a.end(), true) != a.end());
+}
+
+TEST(LoopbackServerLiveModel, TwoClientsSeeEachOthersActions)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.liveModel = true;
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient a(srv.port()), b(srv.port());
+    uint16_t ida = logIn(a, srv, "Alice");
+    ASSERT_NE(ida, 0);
+    uint16_t idb = logIn(b, srv, "Bob");
+    ASSERT_NE(idb, 0);
+    ASSERT_NE(ida, idb);
+
+    // Alice learns of Bob's arrival.
+    auto enter = nextNamed(a, "notifycliententerview");
+    ASSERT_TRUE(enter);
+    EXPECT_EQ(enter->get("clid"), std::to_string(idb));
+    EXPECT_EQ(enter->get("client_nickname"), "Bob");
+
+    struct Case {
+        std::string request;        // sent by Alice
+        std::string notification;   // what Bob gets
+        std::vector<std::pair<std::string, std::string>> values;
+    } cases[] = {
+        {"clientmove cid=2 cpw clid=0", "notifyclientmoved",
+         {{"ctid", "2"}, {"reasonid", "0"}, {"clid", std::to_string(ida)}}},
+        {"sendtextmessage targetmode=3 msg=hello\\sall", "notifytextmessage",
+         {{"targetmode", "3"}, {"msg", "hello all"}, {"invokerid", std::to_string(ida)}, {"invokername", "Alice"}}},
+        {"clientpoke clid=" + std::to_string(idb) + " msg=wake", "notifyclientpoke",
+         {{"msg", "wake"}, {"invokername", "Alice"}}},
+        {"clientupdate client_nickname=Alicia", "notifyclientupdated",
+         {{"clid", std::to_string(ida)}, {"client_nickname", "Alicia"}}},
+        {"channelcreate channel_name=New\\sRoom cpid=0", "notifychannelcreated",
+         {{"cid", "4"}, {"cpid", "0"}, {"channel_name", "New Room"}, {"invokername", "Alicia"}}},
+    };
+    for (const Case &c : cases) {
+        a.sendCommand(c.request + " return_code=1");
+        auto got = nextNamed(b, c.notification);
+        ASSERT_TRUE(got) << c.request;
+        for (const auto &[k, v] : c.values)
+            EXPECT_EQ(got->get(k), v) << c.request << " " << k;
+        auto answer = nextNamed(a, "error");
+        ASSERT_TRUE(answer) << c.request;
+        EXPECT_EQ(answer->get("return_code"), "1");
+    }
+}
+
+TEST(LoopbackServerVoice, RelayRewritesTheHeaderAndStripsWhisperTargets)
+{
+    LoopbackServer srv(fastConfig());
+    srv.start();
+    StandInClient a(srv.port()), b(srv.port());
+    uint16_t ida = logIn(a, srv, "Alice");
+    uint16_t idb = logIn(b, srv, "Bob");
+    ASSERT_TRUE(ida && idb);
+    auto plainVoice = [&](uint8_t typeByte, const Bytes &payload) {
+        Bytes v = clientPacket(typeByte | kUnencrypted, 0, ida, payload);
+        std::memcpy(v.data(), a.tag.data(), 8);
+        a.send(v);
+    };
+    // VOICE: voice id 0x0102, codec 4 (one frame, no count byte), 4 data bytes, trailing byte 5.
+    plainVoice(kVoice | kCompressed, bytesOf({0x01, 0x02, 0x04, 0xd0, 0xd1, 0xd2, 0xd3, 0x05}));
+    auto v = b.receiveType(kVoice);
+    ASSERT_TRUE(v);
+    Bytes expect(b.tag.begin(), b.tag.end());
+    expect.insert(expect.end(), {0x00, 0x00, uint8_t(kVoice | kUnencrypted | kCompressed), 0x01, 0x02,
+                                 uint8_t(ida >> 8), uint8_t(ida), 0x04, 0xd0, 0xd1, 0xd2, 0xd3, 0x05});
+    EXPECT_EQ(*v, expect);
+    EXPECT_FALSE(a.receiveType(kVoice, 200)) << "never the speaker's own voice";
+
+    // Whisper list to Bob (no channels, one client), CELT with count byte 0x09.
+    Bytes w = bytesOf({0x00, 0x07, 0x03, 0x09, 0x00, 0x01, uint8_t(idb >> 8), uint8_t(idb), 0xe0, 0xe1});
+    plainVoice(kVoiceWhisper | kFragment, w);
+    auto got = b.receiveType(kVoiceWhisper);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(Bytes(got->begin() + 10, got->end()),
+              bytesOf({kVoiceWhisper | kUnencrypted | kFragment, 0x00, 0x07, uint8_t(ida >> 8), uint8_t(ida),
+                       0x03, 0x09, 0xe0, 0xe1}));
 }

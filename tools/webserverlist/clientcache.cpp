@@ -30,9 +30,9 @@ bool parseIdList(const std::string& value, ClientCache::IdSet& out) {
     size_t start = 0;
     for (;;) {
         size_t comma = value.find(',', start);
-        std::string piece = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string item = value.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int id = 0;
-        if (!parseInt(piece, id)) return false;
+        if (!parseInt(item, id)) return false;
         out.insert(id);
         if (comma == std::string::npos) return true;
         start = comma + 1;
@@ -55,8 +55,20 @@ void ClientCache::setDBTimeStamp(uint32_t t) {
     m_DBTimeStamp = t;
 }
 
+bool ClientCache::adoptDBTimeStamp(uint32_t t) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    bool dropped = m_DBTimeStamp != 0 && m_DBTimeStamp != t;
+    if (dropped) clearLocked();
+    m_DBTimeStamp = t;
+    return dropped;
+}
+
 void ClientCache::clear() {
     std::lock_guard<std::mutex> lock(m_lock);
+    clearLocked();
+}
+
+void ClientCache::clearLocked() {
     m_regionNames.clear();
     m_cityNames.clear();
     m_regionsOfCountry.clear();

@@ -22,6 +22,10 @@ public:
 
     uint32_t getDBTimeStamp() const;
     void setDBTimeStamp(uint32_t t);
+    // Takes the time stamp of a fresh answer. Places cached under another
+    // non-zero time stamp belong to an older state of the service's database
+    // and are dropped first, in the same locked step; true when that happened.
+    bool adoptDBTimeStamp(uint32_t t);
     void clear();
 
     bool getRegionsOfCountry(int countryId, IdSet& out) const;
@@ -44,6 +48,7 @@ public:
     bool load(const std::string& path);
 
 private:
+    void clearLocked();
     template <class Map, class Out>
     static bool lookup(const Map& map, const IdSet& ids, Out& out, bool allowPartial);
 

@@ -75,14 +75,17 @@ uint32_t ClientClient::enqueueRequest(CallbackItem* callback, F operation) {
     auto* item = new RequestItem;
     item->callback.reset(callback);
     item->operation = std::make_unique<OperationProcProc<F>>(std::move(operation));
+    uint32_t id;
     {
         std::lock_guard<std::mutex> lock(m_Mutex);
-        item->id = m_NextRequestId++;
+        id = m_NextRequestId++;
         if (m_NextRequestId == 0) m_NextRequestId = 1;
+        item->id = id;
         m_Requests.push_back(item);
     }
+    // From here on the worker may already have answered and deleted the item.
     m_QueueCondition.notify_one();
-    return item->id;
+    return id;
 }
 
 uint32_t ClientClient::requestRegionsForCountry(uint16_t countryId, CallbackItem* callback,
@@ -265,15 +268,12 @@ std::pair<ClientError, IOBuffer::Ptr> ClientClient::receiveAnswer(const Connecti
         return {static_cast<ClientError>(status), nullptr};
     }
     uint32_t timestamp = answer->readUInt32();
-    uint32_t cached = m_Cache.getDBTimeStamp();
-    if (cached != 0 && cached != timestamp) {
-        // The places we hold belong to another state of the service's
-        // database; they must not be mixed with the new answers.
-        Vocamesh3Accounting::logWarning("Server list database changed from " + std::to_string(cached) + " to " +
-                                        std::to_string(timestamp) + ", dropping cached places");
-        m_Cache.clear();
-    }
-    m_Cache.setDBTimeStamp(timestamp);
+    // A changed time stamp from the service must not reach the cache's
+    // invariant check (which ends the process); the stale places go instead.
+    uint32_t previous = m_Cache.getDBTimeStamp();
+    if (m_Cache.adoptDBTimeStamp(timestamp))
+        Vocamesh3Accounting::logWarning("Server list database changed from " + std::to_string(previous) + " to " +
+                                        std::to_string(timestamp) + ", cached places dropped");
     return {CE_NO_ERROR, answer};
 }
 

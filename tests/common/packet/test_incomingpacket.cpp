@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "compressor.h"
-#include "packet/incomingpacket.h"
+#include "common/compressor.h"
+#include "common/packet/incomingpacket.h"
 
 namespace {
 sockaddr_in anyAddress() {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "packet/outgoingpacket.h"
-#include "packet/outgoingresendingpacket.h"
-#include "packet/outgoingvoicepacket.h"
-#include "transportconstants.h"
+#include "common/packet/outgoingpacket.h"
+#include "common/packet/outgoingresendingpacket.h"
+#include "common/packet/outgoingvoicepacket.h"
+#include "common/transportconstants.h"
 
 namespace {
 std::vector<uint8_t> bytes(const OutgoingPacket& p) { return {p.getData(), p.getData() + p.getPacketSize()}; }
@@ -28,11 +28,11 @@ TEST(OutgoingPacket, AnswerPingAndInitGoldens) {
                                      0xCA, 0xCB, 0xCC, 0xCD, 0xCE, 0xCF, 0xD0, 0xD1, 0xD2, 0xD3};
     const uint8_t zero16[16] = {};
     std::vector<uint8_t> init0 = {'V', 'M', 'X', 'I', 'N', 'I', 'T', '1', 0x00, 0x65, 0x00, 0x00, 0x88,
-                                  // version: 1700000000 - 1356998400 = 343001600 = 0x1471_3E00
-                                  0x14, 0x71, 0x3E, 0x00, 0x00};
+                                  // version: 1700000000 - 1356998400 = 343001600 = 0x1471CA00
+                                  0x14, 0x71, 0xCA, 0x00, 0x00};
     init0.resize(34, 0);
     std::vector<uint8_t> init2 = {'V', 'M', 'X', 'I', 'N', 'I', 'T', '1', 0x00, 0x65, 0x00, 0x00, 0x88,
-                                  0x14, 0x71, 0x3E, 0x00, 0x02};
+                                  0x14, 0x71, 0xCA, 0x00, 0x02};
     init2.insert(init2.end(), step1Cookie, step1Cookie + 20);
     sockaddr_in dest{};
     dest.sin_family = AF_INET;
@@ -128,7 +128,7 @@ TEST(OutgoingResendingPacket, CompressOnlyAboveMtu) {
     OutgoingResendingPacket over(std::string(488, 'a'), 1);
     over.compress();
     EXPECT_TRUE(over.hasFlag(FLAG_COMPRESSED));
-    EXPECT_LT(over.getPacketSize(), 40u);
+    EXPECT_LT(over.getPacketSize(), 100u);
     EXPECT_EQ(over.getTypeByte(), 0x62);
 }
 

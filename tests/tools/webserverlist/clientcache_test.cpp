@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/log/log.h"
 #include "tools/webserverlist/clientcache.h"
 
 using namespace Vocamesh3WebList;
@@ -149,7 +150,7 @@ TEST_F(CacheFile, LoadLineTable) {
         {"parent not an integer", "s0=1\nr1=x A\nc2=3x B\n", true, "t=1;"},
         {"name missing", "s0=1\nr1=2\nc5=6 \n", true, "t=1;"},
         {"later line replaces", "s0=1\nr1=2 Old\nr1=3 New\nR3=1\nR3=4\n", true, "t=1;r1=3 New;R3=4,;"},
-        {"bad piece skips the whole list", "s0=1\nC1=1,,2\nC2=1,x\n", true, "t=1;"},
+        {"one bad entry skips the whole list", "s0=1\nC1=1,,2\nC2=1,x\n", true, "t=1;"},
         {"empty lines", "\n\ns0=8\n\n", true, "t=8;"},
         {"no line break at the end", "s0=3\nr1=2 A", true, "t=3;r1=2 A;"},
         {"time stamp not an integer", "s0=abc\n", false, ""},
@@ -223,4 +224,34 @@ TEST(ClientCache, ClearEmptiesEverything) {
     EXPECT_FALSE(c.getCityNames({1}, names, true));
     ClientCache::IdSet ids;
     EXPECT_FALSE(c.getCitiesOfRegion(2, ids));
+}
+
+TEST(ClientCache, TimeStampRules) {
+    int criticalLines = 0;
+    setLogCriticalHandlerForTesting([&] { ++criticalLines; });
+    ClientCache c;
+    c.setDBTimeStamp(0);
+    EXPECT_EQ(criticalLines, 0);
+    c.setDBTimeStamp(5);
+    c.setDBTimeStamp(5);
+    EXPECT_EQ(criticalLines, 0);
+    EXPECT_EQ(c.getDBTimeStamp(), 5u);
+    // A new value over a non-zero one breaks the caller's promise to clear first.
+    c.setDBTimeStamp(6);
+    EXPECT_EQ(criticalLines, 1);
+    EXPECT_EQ(c.getDBTimeStamp(), 6u);
+
+    // The answer path drops stale places instead of tripping that check.
+    c.addRegions({{1, "Stale"}}, {{1, 2}});
+    EXPECT_FALSE(c.adoptDBTimeStamp(6));
+    ClientCache::NameMap names;
+    EXPECT_TRUE(c.getRegionNames({1}, names, false));
+    EXPECT_TRUE(c.adoptDBTimeStamp(9));
+    EXPECT_EQ(c.getDBTimeStamp(), 9u);
+    names.clear();
+    EXPECT_FALSE(c.getRegionNames({1}, names, true));
+    c.clear();
+    EXPECT_FALSE(c.adoptDBTimeStamp(4));
+    EXPECT_EQ(criticalLines, 1);
+    setLogCriticalHandlerForTesting({});
 }

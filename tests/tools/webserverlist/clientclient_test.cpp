@@ -10,6 +10,8 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -112,8 +114,8 @@ void expectStandardServers(const ServerList& list) {
 }  // namespace
 
 TEST(ServerListClient, RegionsComeFromTheServiceThenFromTheCache) {
-    FakeServerListService service;
     Recorder rec;
+    FakeServerListService service;
     {
         ClientClient client(serviceAt(service.port()));
         auto result = std::make_shared<NameMap>();
@@ -148,12 +150,12 @@ TEST(ServerListClient, RegionsComeFromTheServiceThenFromTheCache) {
 }
 
 TEST(ServerListClient, OnlyMissingNamesAreAskedFor) {
+    Recorder rec;
     FakeServerListService service;
     ClientClient client(serviceAt(service.port()));
     client.cache().setDBTimeStamp(7);
     client.cache().setRegionsOfCountry(83, {10, 11});
     client.cache().addRegions({{10, "Bayern (cached)"}}, {{10, 83}});
-    Recorder rec;
     auto result = std::make_shared<NameMap>();
     EXPECT_NE(client.requestRegionsForCountry(83, rec.callback(), result), 0u);
     EXPECT_EQ(rec.only().error, CE_NO_ERROR);
@@ -165,14 +167,16 @@ TEST(ServerListClient, OnlyMissingNamesAreAskedFor) {
 }
 
 TEST(ServerListClient, CitiesOfARegionAndACountryWithoutRegions) {
+    Recorder rec;
+    Recorder syncRec;
     FakeServerListService service;
     ClientClient client(serviceAt(service.port()));
-    Recorder rec;
     auto cities = std::make_shared<NameMap>();
     EXPECT_NE(client.requestCitiesForRegion(10, rec.callback(), cities), 0u);
     ASSERT_TRUE(rec.waitFor(1));
     EXPECT_EQ(rec.calls()[0].error, CE_NO_ERROR);
     EXPECT_EQ(*cities, (NameMap{{100, "M\xC3\xBCnchen"}, {101, "N\xC3\xBCrnberg"}}));
+    ASSERT_TRUE(service.waitForConnectionsClosed(1));
 
     auto none = std::make_shared<NameMap>();
     EXPECT_NE(client.requestRegionsForCountry(17, rec.callback(), none), 0u);
@@ -184,7 +188,6 @@ TEST(ServerListClient, CitiesOfARegionAndACountryWithoutRegions) {
     EXPECT_EQ(service.framesOfType(3).size(), 1u);
     EXPECT_EQ(service.framesOfType(2).size(), 1u);
 
-    Recorder syncRec;
     EXPECT_EQ(client.requestRegionsForCountry(17, syncRec.callback(), none), 0u);
     ASSERT_EQ(syncRec.calls().size(), 1u);
     EXPECT_EQ(syncRec.calls()[0].error, CE_NO_ERROR);
@@ -206,6 +209,7 @@ TEST(ServerListClient, FindServersTakesOneToThreeRoundTripsOnOneConnection) {
     };
     for (const Case& c : cases) {
         FakeServerListService service;
+        Recorder rec;
         ClientClient client(serviceAt(service.port()));
         if (c.citiesCached || c.regionsCached) client.cache().setDBTimeStamp(7);
         if (c.citiesCached)
@@ -214,7 +218,6 @@ TEST(ServerListClient, FindServersTakesOneToThreeRoundTripsOnOneConnection) {
         if (c.regionsCached)
             client.cache().addRegions({{10, "Bayern"}, {11, "Nordrhein-Westfalen"}, {20, "Noord-Holland"}},
                                       {{10, 83}, {11, 83}, {20, 350}});
-        Recorder rec;
         auto servers = std::make_shared<ServerList>();
         EXPECT_NE(client.requestServers(FindServerFilter(), rec.callback(), servers), 0u) << c.what;
         EXPECT_EQ(rec.only().error, CE_NO_ERROR) << c.what;
@@ -230,18 +233,19 @@ TEST(ServerListClient, FindServersTakesOneToThreeRoundTripsOnOneConnection) {
                       (Bytes{0x0C, 0, 0, 0, 0x02, 7, 0, 0, 0, 0x00, 0x03, 0x02, 0x64, 0x6E, 0xC8, 0x01}));
             EXPECT_EQ(frames[2].bytes, (Bytes{0x0B, 0, 0, 0, 0x02, 7, 0, 0, 0, 0x03, 0x00, 0x01, 0x0A, 0x0B, 0x14}));
         }
-        if (c.namesRequests == 1)
+        if (c.namesRequests == 1) {
             EXPECT_EQ(frames[1].bytes, (Bytes{0x0B, 0, 0, 0, 0x02, 7, 0, 0, 0, 0x03, 0x00, 0x01, 0x0A, 0x0B, 0x14}));
+        }
         EXPECT_EQ(frames.back().bytes, (Bytes{0x01, 0, 0, 0, 0x00})) << c.what;
     }
 }
 
 TEST(ServerListClient, FindServersWithNoMatchAsksForNoNames) {
+    Recorder rec;
     FakeServerListService service;
     ClientClient client(serviceAt(service.port()));
     FindServerFilter filter;
     filter.setNameFilter(1, "nothing like this");
-    Recorder rec;
     auto servers = std::make_shared<ServerList>();
     client.requestServers(filter, rec.callback(), servers);
     EXPECT_EQ(rec.only().error, CE_NO_ERROR);
@@ -251,8 +255,8 @@ TEST(ServerListClient, FindServersWithNoMatchAsksForNoNames) {
 }
 
 TEST(ServerListClient, UnreachableServiceFailsEveryRequestInOrder) {
-    ClientClient client(serviceAt(FakeServerListService::unusedPort()));
     Recorder rec;
+    ClientClient client(serviceAt(FakeServerListService::unusedPort()));
     std::vector<uint32_t> ids;
     ids.push_back(client.requestRegionsForCountry(83, rec.callback(), std::make_shared<NameMap>()));
     ids.push_back(client.requestCitiesForRegion(10, rec.callback(), std::make_shared<NameMap>()));
@@ -269,15 +273,15 @@ TEST(ServerListClient, UnreachableServiceFailsEveryRequestInOrder) {
 }
 
 TEST(ServerListClient, UnusableAddressIsACouldNotContact) {
-    ClientClient client(NetworkAddress("127.0.0.1", 0, true));
     Recorder rec;
+    ClientClient client(NetworkAddress("127.0.0.1", 0, true));
     client.requestServers(FindServerFilter(), rec.callback(), std::make_shared<ServerList>());
     EXPECT_EQ(rec.only().error, CE_COULD_NOT_CONTACT_SERVER);
 }
 
 TEST(ServerListClient, RequestIdsSkipZeroWhenTheyWrap) {
-    ClientClient client(serviceAt(FakeServerListService::unusedPort()));
     Recorder rec;
+    ClientClient client(serviceAt(FakeServerListService::unusedPort()));
     client.setNextRequestIdForTest(0xFFFFFFFFu);
     EXPECT_EQ(client.requestServers(FindServerFilter(), rec.callback(), std::make_shared<ServerList>()),
               0xFFFFFFFFu);
@@ -300,18 +304,20 @@ TEST(ServerListClient, BadAnswersTable) {
         {"status byte 0x7F", {FakeAction::RawAnswer, 0, frame({0x7F, 0, 0, 0, 0})}, CE_READ_ERROR, false},
         {"status byte 0xF4", {FakeAction::RawAnswer, 0, frame({0xF4})}, CE_READ_ERROR, false},
         {"payload cut short", {FakeAction::Truncate, 0, {}}, CE_READ_ERROR, false},
-        {"length field cut short", {FakeAction::RawAnswer, 0, {0x05, 0x00}}, CE_READ_ERROR, false},
+        {"length field cut short", {FakeAction::RawThenClose, 0, {0x05, 0x00}}, CE_READ_ERROR, false},
         {"service status", {FakeAction::Status, -8, {}}, CE_INVALID_COUNTRY_ID, false},
         {"general error", {FakeAction::Status, -1, {}}, CE_GENERAL_ERROR, false},
         {"answer shorter than its fields", {FakeAction::FieldShort, 0, {}}, CE_EXCEPTION, true},
         {"time stamp missing", {FakeAction::RawAnswer, 0, frame({0x00, 0x07})}, CE_EXCEPTION, true},
         {"closed without answer", {FakeAction::CloseNow, 0, {}}, CE_READ_ERROR, false},
+        {"pause without its seconds", {FakeAction::RawAnswer, 0, frame({0xFC})}, CE_EXCEPTION, false},
+        {"pause of 2^32-1 seconds", {FakeAction::Pause, -1, {}}, CE_TOO_MANY_QUERIES, false},
     };
     for (const Case& c : cases) {
         FakeServerListService service;
         service.pushAction(c.action);
-        ClientClient client(serviceAt(service.port()));
         Recorder rec;
+        ClientClient client(serviceAt(service.port()));
         // The second request is queued by the first callback, so it runs in the
         // same burst: on the same connection unless the first one closed it.
         std::atomic<bool> queued{false};
@@ -343,9 +349,9 @@ TEST(ServerListClient, PauseIsReportedAndClearedByTheNextSearch) {
         FakeServerListService service;
         service.pushAction({FakeAction::Pause, c.pause, {}});
         std::atomic<int64_t> now{kNow};
+        Recorder rec;
         ClientClient client(serviceAt(service.port()), [&] { return now.load(); });
         EXPECT_EQ(client.secondsUntilNextRequest(), 0);
-        Recorder rec;
         client.requestServers(FindServerFilter(), rec.callback(), std::make_shared<ServerList>());
         ASSERT_TRUE(rec.waitFor(1));
         EXPECT_EQ(rec.calls()[0].error, CE_TOO_MANY_QUERIES) << c.pause;
@@ -365,12 +371,12 @@ TEST(ServerListClient, PauseIsReportedAndClearedByTheNextSearch) {
 }
 
 TEST(ServerListClient, OutOfSyncEmptiesTheCacheAndTheRetryFetchesAfresh) {
+    Recorder rec;
     FakeServerListService service;  // database time stamp 7
     ClientClient client(serviceAt(service.port()));
     client.cache().setDBTimeStamp(5);
     client.cache().addCities({{100, "Old name"}}, {{100, 10}});
     client.cache().addRegions({{10, "Old region"}}, {{10, 83}});
-    Recorder rec;
     auto first = std::make_shared<ServerList>();
     client.requestServers(FindServerFilter(), rec.callback(), first);
     ASSERT_TRUE(rec.waitFor(1));
@@ -395,6 +401,7 @@ TEST(ServerListClient, OutOfSyncEmptiesTheCacheAndTheRetryFetchesAfresh) {
 }
 
 TEST(ServerListClient, DatabaseChangeInsideASearchIsOutOfSync) {
+    Recorder rec;
     FakeServerListService service;
     service.setAcceptAnyTimestamp(true);
     service.pushAction({FakeAction::Normal, 0, {}});        // the search, time stamp 7
@@ -402,7 +409,6 @@ TEST(ServerListClient, DatabaseChangeInsideASearchIsOutOfSync) {
     ClientClient client(serviceAt(service.port()));
     client.cache().setDBTimeStamp(7);
     client.cache().addCities({{100, "M\xC3\xBCnchen"}}, {{100, 10}});
-    Recorder rec;
     auto first = std::make_shared<ServerList>();
     client.requestServers(FindServerFilter(), rec.callback(), first);
     ASSERT_TRUE(rec.waitFor(1));
@@ -418,9 +424,9 @@ TEST(ServerListClient, DatabaseChangeInsideASearchIsOutOfSync) {
 }
 
 TEST(ServerListClient, DestroyingDuringAStalledRequestCancelsEverything) {
+    Recorder rec;
     FakeServerListService service;
     service.pushAction({FakeAction::Stall, 0, {}});
-    Recorder rec;
     std::vector<uint32_t> ids;
     {
         ClientClient client(serviceAt(service.port()));
@@ -434,10 +440,32 @@ TEST(ServerListClient, DestroyingDuringAStalledRequestCancelsEverything) {
     for (const Call& c : calls) {
         EXPECT_EQ(c.error, CE_CANCELED) << c.id;
         // The waiting ones are answered by the destroying thread.
-        if (c.id != ids[0]) EXPECT_EQ(c.thread, std::this_thread::get_id());
-        if (c.id == ids[0]) EXPECT_NE(c.thread, std::this_thread::get_id());
+        if (c.id != ids[0]) {
+            EXPECT_EQ(c.thread, std::this_thread::get_id());
+        } else {
+            EXPECT_NE(c.thread, std::this_thread::get_id());
+        }
     }
     EXPECT_TRUE(service.waitForConnectionsClosed(1));
+}
+
+// Sockets of this process still waiting for the peer's answer to their
+// connection request towards the given local port.
+int pendingConnectsTo(uint16_t port) {
+    std::ifstream tcp("/proc/net/tcp");
+    std::string line;
+    std::getline(tcp, line);
+    int count = 0;
+    while (std::getline(tcp, line)) {
+        std::istringstream in(line);
+        std::string slot, local, remote, state;
+        in >> slot >> local >> remote >> state;
+        auto colon = remote.find(':');
+        if (state == "02" && colon != std::string::npos &&
+            std::stoul(remote.substr(colon + 1), nullptr, 16) == port)
+            ++count;
+    }
+    return count;
 }
 
 TEST(ServerListClient, DestroyingWhileTheConnectHangsDoesNotWait) {
@@ -451,29 +479,41 @@ TEST(ServerListClient, DestroyingWhileTheConnectHangsDoesNotWait) {
     ASSERT_EQ(::listen(listener, 0), 0);
     socklen_t len = sizeof a;
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    uint16_t port = ntohs(a.sin_port);
     std::vector<int> fillers;
     for (int i = 0; i < 4; ++i) {
         int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
         ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
         fillers.push_back(f);
     }
+    int before = pendingConnectsTo(port);
     Recorder rec;
     {
-        ClientClient client(serviceAt(ntohs(a.sin_port)));
+        ClientClient client(serviceAt(port));
         client.requestServers(FindServerFilter(), rec.callback(), std::make_shared<ServerList>());
         client.requestServers(FindServerFilter(), rec.callback(), std::make_shared<ServerList>());
+        bool inConnect = false;
+        for (int i = 0; i < 500 && !inConnect; ++i) {
+            inConnect = pendingConnectsTo(port) > before;
+            if (!inConnect) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(inConnect);
     }
     auto calls = rec.calls();
     ASSERT_EQ(calls.size(), 2u);
-    for (const Call& c : calls) EXPECT_TRUE(c.error == CE_CANCELED || c.error == CE_COULD_NOT_CONTACT_SERVER) << c.error;
+    for (const Call& c : calls) {
+        EXPECT_EQ(c.error, CE_CANCELED);
+        EXPECT_EQ(c.thread, std::this_thread::get_id());
+    }
     for (int f : fillers) ::close(f);
     ::close(listener);
 }
 
 TEST(ServerListClient, ThrowingCallbackDoesNotStopTheWorker) {
+    Recorder rec;
+    Recorder syncRec;
     FakeServerListService service;
     ClientClient client(serviceAt(service.port()));
-    Recorder rec;
     client.requestServers(FindServerFilter(), rec.callback([] { throw std::runtime_error("caller bug"); }),
                           std::make_shared<ServerList>());
     ASSERT_TRUE(rec.waitFor(1));
@@ -484,7 +524,6 @@ TEST(ServerListClient, ThrowingCallbackDoesNotStopTheWorker) {
     EXPECT_EQ(servers->size(), 3u);
 
     // A throwing callback answered from the cache does not escape either.
-    Recorder syncRec;
     EXPECT_EQ(client.requestRegionsForCountry(83, syncRec.callback(), std::make_shared<NameMap>()) == 0, false);
     ASSERT_TRUE(syncRec.waitFor(1));
     EXPECT_EQ(client.requestRegionsForCountry(83, syncRec.callback([] { throw 5; }), std::make_shared<NameMap>()),
@@ -492,30 +531,30 @@ TEST(ServerListClient, ThrowingCallbackDoesNotStopTheWorker) {
 }
 
 TEST(ServerListClient, RefusedConnectionFailsTheRequest) {
+    Recorder rec;
     FakeServerListService service;
     service.setRefuseConnections(true);
     ClientClient client(serviceAt(service.port()));
-    Recorder rec;
     client.requestServers(FindServerFilter(), rec.callback(), std::make_shared<ServerList>());
     ClientError e = rec.only().error;
     EXPECT_TRUE(e == CE_COULD_NOT_CONTACT_SERVER || e == CE_WRITE_ERROR || e == CE_READ_ERROR) << e;
 }
 
 TEST(ServerListClient, CacheFileCarriesPlacesToTheNextRun) {
+    Recorder rec;
     FakeServerListService service;
     auto path = (std::filesystem::temp_directory_path() /
                  ("vmx_serverlist_client_" + std::to_string(::getpid()) + ".dat"))
                     .string();
     {
-        ClientClient client(serviceAt(service.port()));
         Recorder rec;
+        ClientClient client(serviceAt(service.port()));
         client.requestCitiesForRegion(10, rec.callback(), std::make_shared<NameMap>());
         ASSERT_TRUE(rec.waitFor(1));
         ASSERT_TRUE(client.saveCache(path));
     }
     ClientClient next(serviceAt(service.port()));
     ASSERT_TRUE(next.loadCache(path));
-    Recorder rec;
     auto cities = std::make_shared<NameMap>();
     EXPECT_EQ(next.requestCitiesForRegion(10, rec.callback(), cities), 0u);
     EXPECT_EQ(*cities, (NameMap{{100, "M\xC3\xBCnchen"}, {101, "N\xC3\xBCrnberg"}}));

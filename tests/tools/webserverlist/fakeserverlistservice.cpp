@@ -310,6 +310,9 @@ void FakeServerListService::serve(int fd, int index) {
             case FakeAction::RawAnswer:
                 if (!sendAll(fd, action.raw)) return;
                 break;
+            case FakeAction::RawThenClose:
+                sendAll(fd, action.raw);
+                return;
             case FakeAction::Truncate:
                 payload = normalAnswer(whole, ok);
                 sendAll(fd, le32(static_cast<uint32_t>(payload.size())));

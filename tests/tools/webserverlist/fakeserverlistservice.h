@@ -61,6 +61,7 @@ struct FakeAction {
         Pause,         // status -4 with the pause in seconds
         LengthField,   // answer header carries `value` as length, then that many bytes (capped) and close
         RawAnswer,     // send `raw` exactly as it is
+        RawThenClose,  // send `raw`, then close the connection
         Truncate,      // send the length and only half of the payload, then close
         FieldShort,    // status 0 and time stamp, no body
         Stall,         // read the request and never answer

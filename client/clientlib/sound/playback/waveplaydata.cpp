@@ -114,8 +114,6 @@ void WavePlayData::initCallback(uint32_t error) {
         capacity = static_cast<int32_t>(m_TargetRate * channels * 8);
         firstRead = rate * 4;
     }
-    // Keep whole frames so that a frozen buffer cycles on frame boundaries.
-    capacity -= capacity % static_cast<int32_t>(channels * 2);
     if (capacity <= 0) capacity = static_cast<int32_t>(channels * 2);
     m_RingBuffer = std::make_unique<GenericRingBuffer>(capacity);
     std::lock_guard<std::recursive_mutex> own(m_Lock);

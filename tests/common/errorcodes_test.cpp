@@ -1,3 +1,13 @@
+#include "common/errorcodes.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
 
 struct Entry {
     uint32_t code;
@@ -198,3 +208,75 @@ const std::vector<std::pair<uint32_t, uint32_t>> kGroupSizes = {
     {16, 1},
     {17, 18},
 };
+
+TEST(ErrorCodes, EveryCodeHasItsText) {
+    for (const auto& e : kTable) EXPECT_EQ(errorCodeToMessage(e.code), e.message) << std::hex << e.code;
+}
+
+TEST(ErrorCodes, GroupBoundaries) {
+    for (const auto& [group, count] : kGroupSizes) {
+        // The last code of each group has a text (group 16's text is the unknown-code text itself).
+        if (group != 16) {
+            EXPECT_NE(errorCodeToMessage(group << 8 | (count - 1)), "unknown error code") << group;
+        }
+        EXPECT_EQ(errorCodeToMessage(group << 8 | count), "unknown error code") << group;
+        EXPECT_EQ(errorCodeToMessage(group << 8 | 0xff), "unknown error code") << group;
+    }
+    struct Case {
+        uint32_t code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {0x0000, "ok"},
+        {0x0003, "ok"},
+        {0x0004, "ok"},
+        {0x0005, "unknown error code"},
+        {0x0211, "unknown error code"},
+        {0x0604, "convert error"},
+        {0x0604 + 0x10000, "unknown error code"},
+        {0x80000000u | 0x0001, "unknown error code"},
+        {0x0b00, "unknown error code"},  // group 11 is empty
+        {0x1000, "unknown error code"},  // its own entry
+        {0x1111, "io_error"},
+        {0x1112, "unknown error code"},
+        {0x1200, "unknown error code"},  // group 18
+        {0xff00, "unknown error code"},
+        {static_cast<uint32_t>(-1), "unknown error code"},
+        {static_cast<uint32_t>(-0x0604), "unknown error code"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(errorCodeToMessage(c.code), c.message) << std::hex << c.code;
+}
+
+TEST(ErrorCodes, NamedConstantsCarryTheirNumbers) {
+    struct Case {
+        uint32_t named;
+        uint32_t code;
+    };
+    const Case cases[] = {
+        {ERROR_ok, 0x0000},
+        {ERROR_undefined_error, 0x0001},
+        {ERROR_ok_0003, 0x0003},
+        {ERROR_ok_0004, 0x0004},
+        {ERROR_invalid_clientid, 0x0200},
+        {ERROR_client_is_not_subscribed_to_the_channel, 0x0210},
+        {ERROR_invalid_channelid, 0x0300},
+        {ERROR_permanent_channel_can_not_be_child_of_non_permanent_channel, 0x0308},
+        {ERROR_parameter_not_found, 0x0603},
+        {ERROR_convert_error, 0x0604},
+        {ERROR_connection_lost, 0x0701},
+        {ERROR_not_connected, 0x0702},
+        {ERROR_currently_not_possible, 0x0704},
+        {ERROR_invalid_file_name, 0x0800},
+        {ERROR_file_input_output_error, 0x0804},
+        {ERROR_invalid_file_path, 0x0806},
+        {ERROR_no_space_left_on_device_disk_full, 0x080c},
+        {ERROR_invalid_clayback_device, 0x090a},
+        {ERROR_channelmask_set_bits_count_speakers_is_not_the_same_as_channel_count, 0x0918},
+        {ERROR_unknown_error_code, 0x1000},
+        {ERROR_provisioning_not_connected, 0x1110},
+        {ERROR_io_error, 0x1111},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.named, c.code);
+}
+
+}  // namespace

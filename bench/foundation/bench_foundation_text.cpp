@@ -1,0 +1,115 @@
+// Escaping and unescaping cost relative to copying the same bytes. Prints the
+// ratios after the runs; the text mixes plain runs with escaped characters as
+// command values do.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "common/commandtext.h"
+
+namespace {
+
+std::string makeText(size_t size, size_t specialEvery) {
+    std::string t;
+    t.reserve(size);
+    const char specials[] = " /|\\\n\t";
+    for (size_t i = 0; i < size; ++i) {
+        if (specialEvery && i % specialEvery == specialEvery - 1)
+            t.push_back(specials[(i / specialEvery) % (sizeof specials - 1)]);
+        else
+            t.push_back(static_cast<char>('a' + i % 26));
+    }
+    return t;
+}
+
+const std::string& plainText() {
+    static const std::string t = makeText(4096, 0);
+    return t;
+}
+const std::string& mixedText() {
+    static const std::string t = makeText(4096, 16);
+    return t;
+}
+const std::string& escapedMixed() {
+    static const std::string t = escapeCommandText(mixedText());
+    return t;
+}
+
+void BM_CopyMixed(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string copy(mixedText());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * mixedText().size()));
+}
+void BM_EscapeMixed(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string out = escapeCommandText(mixedText());
+        benchmark::DoNotOptimize(out.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * mixedText().size()));
+}
+void BM_EscapeIntoPlain(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string scratch;
+        const std::string& out = escapeCommandTextInto(plainText(), scratch);
+        benchmark::DoNotOptimize(out.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * plainText().size()));
+}
+void BM_CopyPlain(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string copy(plainText());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * plainText().size()));
+}
+void BM_UnescapeMixed(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string out = unescapeCommandText(escapedMixed());
+        benchmark::DoNotOptimize(out.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * escapedMixed().size()));
+}
+void BM_CopyEscapedMixed(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string copy(escapedMixed());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * escapedMixed().size()));
+}
+
+BENCHMARK(BM_CopyMixed);
+BENCHMARK(BM_EscapeMixed);
+BENCHMARK(BM_CopyPlain);
+BENCHMARK(BM_EscapeIntoPlain);
+BENCHMARK(BM_CopyEscapedMixed);
+BENCHMARK(BM_UnescapeMixed);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto ratio = [&](const char* a, const char* b) {
+        const auto ia = reporter.times.find(a), ib = reporter.times.find(b);
+        if (ia == reporter.times.end() || ib == reporter.times.end() || ib->second <= 0) return;
+        std::printf("ratio %-20s / %-20s = %.2f\n", a, b, ia->second / ib->second);
+    };
+    ratio("BM_EscapeMixed", "BM_CopyMixed");
+    ratio("BM_EscapeIntoPlain", "BM_CopyPlain");
+    ratio("BM_UnescapeMixed", "BM_CopyEscapedMixed");
+    return 0;
+}
