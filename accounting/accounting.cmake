@@ -8,11 +8,4 @@ add_library(vmx_accounting STATIC
   ${CMAKE_CURRENT_LIST_DIR}/tcpconnectionbase.cpp
 )
 target_include_directories(vmx_accounting PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(vmx_accounting PUBLIC Threads::Threads)
-if(TARGET vmx_foundation)
-  target_link_libraries(vmx_accounting PUBLIC vmx_foundation)
-  # Until the foundation's log sources exist, lines go to standard error.
-  if(EXISTS ${CMAKE_SOURCE_DIR}/common/log/log.cpp)
-    target_compile_definitions(vmx_accounting PRIVATE VMX_HAVE_FOUNDATION=1)
-  endif()
-endif()
+target_link_libraries(vmx_accounting PUBLIC vmx_foundation Threads::Threads)

@@ -1,7 +1,10 @@
 #pragma once
 // Pieces both backends share: the DSP lock, device records and the stream
 // threads' stop handling.
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <thread>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -31,16 +34,49 @@ inline uint32_t defaultSpeakerMask(uint32_t channels) {
     }
 }
 
-// The client takes this lock around its changes of device tables; the audio
-// threads only ever try it, so they never wait on the client.
+// The client takes this lock (recursively, from one thread) around its
+// changes of device tables; the audio threads only ever try it, shared with
+// each other, so they never wait on the client nor shut each other out.
 class DspLock {
 public:
-    void lock() { m_Mutex.lock(); }
-    void unlock() { m_Mutex.unlock(); }
-    bool tryLock() { return m_Mutex.try_lock(); }
+    void lock() {
+        std::unique_lock<std::mutex> guard(m_Mutex);
+        if (m_Depth > 0 && m_Owner == std::this_thread::get_id()) {
+            ++m_Depth;
+            return;
+        }
+        ++m_WaitingWriters;
+        m_Released.wait(guard, [this] { return m_Depth == 0 && m_Readers == 0; });
+        --m_WaitingWriters;
+        m_Owner = std::this_thread::get_id();
+        m_Depth = 1;
+    }
+    void unlock() {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        if (m_Depth > 0 && --m_Depth == 0) {
+            m_Owner = std::thread::id();
+            m_Released.notify_all();
+        }
+    }
+    // For the audio threads: false while the client holds (or waits for) the lock.
+    bool tryLockShared() {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        if (m_Depth > 0 || m_WaitingWriters > 0) return false;
+        ++m_Readers;
+        return true;
+    }
+    void unlockShared() {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        if (--m_Readers == 0) m_Released.notify_all();
+    }
 
 private:
-    std::recursive_mutex m_Mutex;
+    std::mutex m_Mutex;
+    std::condition_variable m_Released;
+    std::thread::id m_Owner;
+    int m_Depth = 0;
+    int m_Readers = 0;
+    int m_WaitingWriters = 0;
 };
 
 inline size_t bytesPerFrame(uint32_t channels, uint32_t bits) { return size_t(channels) * (bits / 8); }

@@ -255,10 +255,10 @@ void Stream::run() {
         const size_t frames = size_t(std::min<uint64_t>(period, c.frameLimit - done));
         if (config.playback) {
             bool served = false;
-            if (backend->dsp.tryLock()) {
+            if (backend->dsp.tryLockShared()) {
                 SoundDataBlock block{context, 0, buffer.data(), int32_t(frames)};
                 served = backend->callbacks.onPlaybackData(backend->callbacks.context, id.c_str(), &block) != 0;
-                backend->dsp.unlock();
+                backend->dsp.unlockShared();
             } else if (c.fast) {
                 // Nothing waits for a file: try again instead of writing a gap.
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -279,10 +279,10 @@ void Stream::run() {
                 continue;
             }
             for (;;) {
-                if (backend->dsp.tryLock()) {
+                if (backend->dsp.tryLockShared()) {
                     SoundDataBlock block{context, 0, buffer.data(), int32_t(got)};
                     backend->callbacks.onCaptureData(backend->callbacks.context, id.c_str(), &block, nullptr);
-                    backend->dsp.unlock();
+                    backend->dsp.unlockShared();
                     break;
                 }
                 if (!c.fast || stop) break;  // realtime: the block is dropped, as a device would

@@ -260,19 +260,19 @@ void Stream::run() {
     while (!stop) {
         if (playback) {
             bool served = false;
-            if (backend->dsp.tryLock()) {
+            if (backend->dsp.tryLockShared()) {
                 SoundDataBlock block{context, 0, buffer.data(), int32_t(periodFrames)};
                 served = backend->callbacks.onPlaybackData(backend->callbacks.context, id.c_str(), &block) != 0;
-                backend->dsp.unlock();
+                backend->dsp.unlockShared();
             }
             if (!served) std::fill(buffer.begin(), buffer.end(), int16_t(0));  // busy or no data: silence
             if (pa_simple_write(simple, buffer.data(), buffer.size() * 2, &error) < 0) break;
         } else {
             if (pa_simple_read(simple, buffer.data(), buffer.size() * 2, &error) < 0) break;
-            if (backend->dsp.tryLock()) {
+            if (backend->dsp.tryLockShared()) {
                 SoundDataBlock block{context, 0, buffer.data(), int32_t(periodFrames)};
                 backend->callbacks.onCaptureData(backend->callbacks.context, id.c_str(), &block, nullptr);
-                backend->dsp.unlock();
+                backend->dsp.unlockShared();
             }  // busy: the block is dropped
         }
     }

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sockaddr_in from{};
     from.sin_family = AF_INET;
     IncomingPacket p(data, size, from);
-    volatile uint32_t sink = 0;
+    uint32_t sink = 0;
     if (!p.isValidPacket()) return 0;
     sink += p.getPacketID() + p.getType() + p.isUnencrypted();
     switch (p.getType()) {
@@ -56,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default:
             break;
     }
-    (void)sink;
+    // Keep the reads from being optimised away.
+    asm volatile("" : : "r"(sink));
     return 0;
 }

@@ -41,6 +41,7 @@ struct E2E : ::testing::Test {
     {
         ServerConfig c;
         c.puzzleLevel = 200;
+        c.liveModel = false; // the transport tests want only their own traffic
         return c;
     }
     bool loggedIn(uint64_t maxFakeMs = 4000)
@@ -67,6 +68,18 @@ struct E2E : ::testing::Test {
             server->stop();
     }
 };
+
+// Letters from a small generator: text that does not compress much.
+std::string irregularText(size_t n)
+{
+    std::string t;
+    uint32_t lcg = 7;
+    for (size_t i = 0; i < n; ++i) {
+        lcg = lcg * 1103515245u + 12345u;
+        t += char('a' + (lcg >> 16) % 26);
+    }
+    return t;
+}
 
 } // namespace
 
@@ -377,9 +390,7 @@ TEST_F(E2E, HostileServerInputNeitherCrashesNorStopsTheConnection)
     // Compressed blocks with wrong sizes, single and fragmented: the client
     // takes the ids and drops the commands.
     if (compressionAvailable()) {
-        std::string text;
-        for (int i = 0; i < 3000; ++i)
-            text += char('a' + (i * 7919 + i / 3) % 26);
+        std::string text = irregularText(3000);
         auto block = compressText(text);
         ASSERT_TRUE(block);
         ASSERT_GT(block->size(), 400u);

@@ -4,6 +4,7 @@
 #include <speex/speex_resampler.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <thread>
 

@@ -17,3 +17,8 @@ if(TARGET vmx_playback)
     SOURCES ${_pbt}/playback_test.cpp
     LIBS vmx_playback_testsupport)
 endif()
+if(TARGET vmx_playback)
+  vmx_add_test(NAME playback_endtoend_test
+    SOURCES ${_pbt}/endtoend_test.cpp
+    LIBS vmx_playback_testsupport)
+endif()

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <regex>
+#include <boost/regex.hpp>
 #include <string>
 #include <vector>
 
@@ -230,8 +230,8 @@ TEST_F(LogTest, UserSinkWithoutCallbackIsAnAssertion) {
     CaptureSink sink;
     LogUser user(nullptr);
     ASSERT_EQ(sink.lines.size(), 1u);
-    EXPECT_TRUE(std::regex_match(sink.lines[0].msg,
-                                 std::regex("Assertion \"m_loggingCallback != 0\" failed at common/log/loguser\\.cpp:[0-9]+; ")))
+    EXPECT_TRUE(boost::regex_match(sink.lines[0].msg,
+                                 boost::regex("Assertion \"m_loggingCallback != 0\" failed at common/log/loguser\\.cpp:[0-9]+; ")))
         << sink.lines[0].msg;
     EXPECT_EQ(sink.lines[0].channel, "LogUser");
     EXPECT_EQ(exits, 1);
@@ -253,7 +253,7 @@ TEST_F(LogTest, ConsoleWritesStdoutAndCriticalToStderr) {
 TEST(LogDateTime, ShapeOfCurrentDateTime) {
     const std::string t = currentDateTimeString();
     ASSERT_EQ(t.size(), 26u) << t;
-    EXPECT_TRUE(std::regex_match(t, std::regex("[0-9]{4}-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9]{6}")))
+    EXPECT_TRUE(boost::regex_match(t, boost::regex("[0-9]{4}-[0-1][0-9]-[0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9]\\.[0-9]{6}")))
         << t;
 }
 

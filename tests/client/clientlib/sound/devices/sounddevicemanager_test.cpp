@@ -187,7 +187,9 @@ TEST_F(OpenFixture, FormatChecksOfTheOpen) {
         alpha->openRate = c.rate;
         const int closesBefore = alpha->closeCalls;
         EXPECT_EQ(openPlayback(1, "spk"), c.result) << c.channels << "/" << c.mask << "/" << c.bits;
-        if (c.logged) EXPECT_EQ(log.count(c.logged), 1) << c.logged;
+        if (c.logged) {
+            EXPECT_EQ(log.count(c.logged), 1) << c.logged;
+        }
         auto record = manager->findRecord("alpha", "spk");
         ASSERT_TRUE(record);
         if (c.result == 0) {

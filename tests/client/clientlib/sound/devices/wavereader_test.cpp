@@ -176,7 +176,9 @@ TEST(WaveReaderHeader, CraftedFiles) {
             EXPECT_EQ(reader.getChannels(), c.channels) << c.what;
             EXPECT_EQ(reader.getFrames(), c.frames) << c.what;
             EXPECT_EQ(reader.getSampleRate(), c.rate) << c.what;
-            if (c.mask) EXPECT_EQ(reader.getSpeakerMask(), c.mask) << c.what;
+            if (c.mask) {
+                EXPECT_EQ(reader.getSpeakerMask(), c.mask) << c.what;
+            }
             EXPECT_TRUE(reader.header().m_Ok);
         } else {
             EXPECT_FALSE(reader.header().m_Ok) << c.what;

@@ -1,0 +1,187 @@
+// Encoded voice from three senders on two connections, out of one device mixer.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "client/clientlib/sound/playback/decode.h"
+#include "client/clientlib/sound/playback/decodemanager.h"
+#include "client/clientlib/sound/playback/genericplayback.h"
+#include "client/clientlib/sound/playback/playbackmanager.h"
+#include "client/clientlib/sound/playback/speakerchannelinfo.h"
+#include "playbacktesthelpers.h"
+
+namespace {
+using namespace pbtest;
+
+struct Stream {
+    std::shared_ptr<FakeHandler> handler;
+    uint16_t client;
+    double hz;
+    std::vector<std::vector<uint8_t>> frames;
+};
+
+std::vector<std::vector<uint8_t>> encodeTone(double hz, int count, double amplitude) {
+    TestEncoder enc(4);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < count; ++i) {
+        auto pcm = sine(960, 48000, hz, amplitude, 1, i * 960);
+        frames.push_back(enc.encode(pcm.data()));
+    }
+    return frames;
+}
+
+TEST(PlaybackEndToEnd, ThreeSendersOnTwoConnectionsAreSummedOnOneDevice) {
+    LogCapture log;
+    PlaybackManager manager(PlaybackHooks{}, false);
+    auto a = std::make_shared<FakeHandler>(1), b = std::make_shared<FakeHandler>(2);
+    for (auto& h : {a, b}) h->setDeviation(0, 0.0);
+    a->addClient(11);
+    a->addClient(12);
+    b->addClient(21);
+    PlaybackBase* playback = nullptr;
+    DecodeManager* decodes = nullptr;
+    ASSERT_EQ(manager.registerDevice(&playback, &decodes, a, "pulse", "dev", true), 0u);
+    ASSERT_EQ(manager.registerDevice(&playback, &decodes, b, "pulse", "dev", true), 0u);
+    EXPECT_EQ(manager.registerDevice(&playback, &decodes, b, "pulse", "dev", true), 0x908u);
+    EXPECT_EQ(playback, nullptr);
+    EXPECT_EQ(manager.deviceMixerCount(), 1u);
+
+    constexpr int kFrames = 40;
+    std::vector<Stream> streams = {{a, 11, 220.0, encodeTone(220.0, kFrames, 5000)},
+                                   {a, 12, 330.0, encodeTone(330.0, kFrames, 5000)},
+                                   {b, 21, 550.0, encodeTone(550.0, kFrames, 5000)}};
+    // Reference: each stream through a decoder of its own.
+    std::vector<int32_t> reference;
+    for (auto& s : streams) {
+        Decode d(4, false, false, true);
+        for (int i = 0; i < kFrames; ++i)
+            d.addPacket(std::make_unique<VoicePacket>(0, i, s.client, 4, 1, s.frames[i].data(), s.frames[i].size(), 0));
+        if (reference.empty()) reference.assign(kFrames * 960, 0);
+        for (int i = 0; i < kFrames; ++i) {
+            bool c, e, w, t;
+            uint32_t n;
+            int32_t ch = 1;
+            auto pcm = d.decodeNext(c, e, w, t, n, ch);
+            for (int k = 0; k < 960; ++k) reference[i * 960 + k] += pcm[k];
+        }
+    }
+
+    const SpeakerChannelInfo stereo(0x3);
+    std::vector<int16_t> output;
+    std::vector<int16_t> buffer(2 * 960);
+    int silentPulls = 0;
+    bool voiceStarted = false;
+    for (int pull = 0; pull < kFrames + 2; ++pull) {
+        if (pull < kFrames) {
+            for (auto& s : streams)
+                decodes->addVoicePacket(s.handler->m_Id, *s.handler,
+                                        std::make_unique<VoicePacket>(0, pull, s.client, 4, 1, s.frames[pull].data(),
+                                                                      s.frames[pull].size(), 0));
+        }
+        uint32_t mask = 0;
+        const uint32_t result = manager.acquirePlaybackData("pulse", "dev", stereo, buffer.data(), 960, &mask);
+        ASSERT_TRUE(result == 0 || result == 0x917) << result;
+        bool silent = true;
+        for (int16_t v : buffer) silent &= v == 0;
+        if (!voiceStarted && silent) {
+            ++silentPulls;
+            continue;
+        }
+        voiceStarted = true;
+        EXPECT_EQ(mask, 0x3u);
+        output.insert(output.end(), buffer.begin(), buffer.end());
+        manager.getPlayback()->runPass();
+    }
+    // 30 ms of pre-buffer at 20 ms per buffer: two silent buffers before the voice.
+    EXPECT_EQ(silentPulls, 2);
+    ASSERT_GE(output.size(), static_cast<size_t>(2 * 960 * 30));
+    const size_t frames = output.size() / 2;
+    std::vector<int16_t> expect(frames);
+    for (size_t k = 0; k < frames; ++k)
+        expect[k] = static_cast<int16_t>(std::max(-32768, std::min(32767, reference[k])));
+    for (size_t k = 0; k < frames; ++k) ASSERT_EQ(output[2 * k], output[2 * k + 1]) << k;  // mono on both speakers
+    EXPECT_GT(correlation(output.data(), expect.data(), frames, 2, 1), 0.999);
+    // Each source is present in the mix.
+    for (auto& s : streams) {
+        auto src = sine(static_cast<int>(frames), 48000, s.hz, 5000, 1, 0);
+        double best = 0;
+        for (int lag = 0; lag < 960; lag += 4)
+            best = std::max(best, correlation(output.data() + 2 * lag, src.data(), frames - 960, 2, 1));
+        EXPECT_GT(best, 0.3) << s.hz;
+    }
+    EXPECT_EQ(a->talk().size(), 2u);
+    EXPECT_EQ(b->talk().size(), 1u);
+
+    // Unknown device, then both connections leaving.
+    uint32_t mask = 0;
+    EXPECT_EQ(manager.acquirePlaybackData("pulse", "other", stereo, buffer.data(), 960, &mask), 0x905u);
+    std::string mode, id;
+    manager.unregisterDevice(a.get(), &mode, &id);
+    EXPECT_EQ(mode, "pulse");
+    EXPECT_EQ(id, "dev");
+    EXPECT_EQ(manager.deviceMixerCount(), 1u);
+    manager.unregisterDevice(b.get(), &mode, &id);
+    EXPECT_EQ(manager.deviceMixerCount(), 0u);
+    EXPECT_EQ(a->talk().size(), 4u);  // unregistering stops who still talked
+    EXPECT_FALSE(a->countBroken());
+    EXPECT_FALSE(b->countBroken());
+}
+
+TEST(PlaybackManagerRegistry, QueriesDefaultDeviceAndLoss) {
+    LogCapture log;
+    PlaybackManager manager(PlaybackHooks{}, false);
+    auto a = std::make_shared<FakeHandler>(1), b = std::make_shared<FakeHandler>(2);
+    PlaybackBase* p;
+    DecodeManager* d;
+    ASSERT_EQ(manager.registerDevice(&p, &d, a, "pulse", "def", true), 0u);
+    ASSERT_EQ(manager.registerDevice(&p, &d, b, "pulse", "explicit", false), 0u);
+    EXPECT_EQ(manager.isDeviceInUse("pulse", "def"), a.get());
+    EXPECT_EQ(manager.isDeviceInUseExplicitly("pulse", "def"), nullptr);
+    EXPECT_EQ(manager.isDeviceInUseExplicitly("pulse", "explicit"), b.get());
+    std::string id = "untouched";
+    EXPECT_EQ(manager.findDefaultDeviceUser("alsa", id), nullptr);
+    EXPECT_EQ(id, "untouched");
+    EXPECT_EQ(manager.findDefaultDeviceUser("pulse", id), a.get());
+    EXPECT_EQ(id, "def");
+    uint32_t isDefault = 7;
+    EXPECT_EQ(manager.getCurrentDeviceName(b.get(), id, &isDefault), 0u);
+    EXPECT_EQ(id, "explicit");
+    EXPECT_EQ(isDefault, 0u);
+    FakeHandler stranger(9);
+    std::string mode;
+    EXPECT_EQ(manager.getCurrentMode(&stranger, mode), 0x905u);
+    mode = "x", id = "y";
+    manager.getCurrentDevice(&stranger, mode, id);
+    EXPECT_TRUE(mode.empty() && id.empty());
+    std::string old;
+    manager.changeDefaultDevice("pulse", "newdef", old);
+    EXPECT_EQ(old, "def");
+    manager.getCurrentDevice(a.get(), mode, id);
+    EXPECT_EQ(id, "newdef");
+    manager.getCurrentDevice(b.get(), mode, id);
+    EXPECT_EQ(id, "explicit");
+    EXPECT_EQ(manager.deviceMixerCount(), 2u);
+    std::vector<std::shared_ptr<PlaybackConnection>> lost;
+    manager.deviceLost("pulse", "newdef", lost);
+    manager.deviceLost("pulse", "newdef", lost);
+    EXPECT_EQ(lost.size(), 1u);
+    std::vector<std::shared_ptr<PlaybackConnection>> back;
+    manager.deviceRestored("pulse", "explicit", back);
+    EXPECT_TRUE(back.empty());
+    manager.deviceRestored("pulse", "newdef", back);
+    EXPECT_EQ(back.size(), 1u);
+    std::set<PlaybackConnection*> users;
+    manager.getDeviceConnections("pulse", "explicit", users);
+    EXPECT_EQ(users.size(), 1u);
+    const SpeakerChannelInfo stereo(0x3);
+    std::vector<int16_t> buffer(2 * 480);
+    uint32_t mask = 5;
+    EXPECT_EQ(manager.acquirePlaybackData("pulse", "explicit", stereo, buffer.data(), 480, &mask), 0x917u);
+    EXPECT_EQ(mask, 0u);
+    manager.unregisterDevice(a.get(), nullptr, nullptr);
+    manager.unregisterDevice(b.get(), nullptr, nullptr);
+    EXPECT_EQ(manager.deviceMixerCount(), 0u);
+}
+
+}  // namespace
