@@ -34,8 +34,9 @@ RandomNumber::RandomNumber(const uint8_t* seed, uint32_t seedLength) {
 RandomNumber::~RandomNumber() { yarrow_done(&m_state); }
 
 void RandomNumber::getBytes(uint8_t* buffer, uint32_t length) {
+    if (length == 0) return;
     VMX_ASSERT(buffer != 0, CHANNEL);
-    if (!buffer || length == 0) return;
+    if (!buffer) return;
     const unsigned long got = yarrow_read(buffer, length, &m_state);
     if (got < length) logReceivedError(5, " " + std::to_string(got) + "/" + std::to_string(length));
 }

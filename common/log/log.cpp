@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -21,25 +22,36 @@ constexpr size_t kLevelWidth = 8;
 constexpr size_t kChannelWidth = 14;
 constexpr size_t kIdWidth = 3;
 
-// Sinks register while no other thread logs, so the list needs no lock. It
-// is never destroyed: sinks with static lifetime may unregister after it
-// would otherwise be gone.
-std::vector<LogBase*>& sinkList() {
-    static auto* list = new std::vector<LogBase*>();
+// Sinks register while no other thread should log; still, registration
+// publishes a fresh copy of the list so that a line dispatched meanwhile walks
+// a stable snapshot rather than a vector being changed under it.
+using SinkList = std::vector<LogBase*>;
+std::mutex& sinkListLock() {
+    static auto* m = new std::mutex();  // never destroyed: static sinks may unregister late
+    return *m;
+}
+std::shared_ptr<const SinkList>& sinkList() {
+    static auto* list = new std::shared_ptr<const SinkList>(std::make_shared<const SinkList>());
     return *list;
 }
+std::shared_ptr<const SinkList> sinkSnapshot() {
+    std::lock_guard<std::mutex> g(sinkListLock());
+    return sinkList();
+}
 
+// Kept alive to the very end, like the sink list: lines may still be logged
+// while static objects are destroyed at exit.
 std::mutex& seamLock() {
-    static std::mutex m;
-    return m;
+    static auto* m = new std::mutex();
+    return *m;
 }
 std::function<std::string()>& dateTimeSource() {
-    static std::function<std::string()> f;
-    return f;
+    static auto* f = new std::function<std::string()>();
+    return *f;
 }
 std::function<void()>& criticalHandler() {
-    static std::function<void()> f;
-    return f;
+    static auto* f = new std::function<void()>();
+    return *f;
 }
 
 bool isFilteredMessage(const std::string& msg, const std::string& channel) {
@@ -56,16 +68,23 @@ int clampLevel(int level) {
 
 }  // namespace
 
-void registerLogSink(LogBase* sink) { sinkList().push_back(sink); }
+void registerLogSink(LogBase* sink) {
+    std::lock_guard<std::mutex> g(sinkListLock());
+    auto next = std::make_shared<SinkList>(*sinkList());
+    next->push_back(sink);
+    sinkList() = std::move(next);
+}
 
 void unregisterLogSink(LogBase* sink) {
-    auto& list = sinkList();
-    for (auto it = list.begin(); it != list.end(); ++it) {
+    std::lock_guard<std::mutex> g(sinkListLock());
+    auto next = std::make_shared<SinkList>(*sinkList());
+    for (auto it = next->begin(); it != next->end(); ++it) {
         if (*it == sink) {
-            list.erase(it);
-            return;
+            next->erase(it);
+            break;
         }
     }
+    sinkList() = std::move(next);
 }
 
 std::string logLevelToString(int level) {
@@ -75,12 +94,16 @@ std::string logLevelToString(int level) {
     return inTable ? logLevelTable[level] : "";
 }
 
+std::string formatDateTime(int year, int month, int day, int hour, int minute, int second, int microsecond) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", year, month, day, hour, minute, second,
+                  microsecond);
+    return buf;
+}
+
 std::string currentDateTimeString() {
     const platform::LocalDateTime t = platform::localDateTimeNow();
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", t.year, t.month, t.day, t.hour, t.minute,
-                  t.second, t.microsecond);
-    return buf;
+    return formatDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, t.microsecond);
 }
 
 std::string buildLogLine(const std::string& msg, int level, const std::string& channel, uint64_t id,
@@ -104,9 +127,8 @@ std::string buildLogLine(const std::string& msg, int level, const std::string& c
 void dispatchLogLine(const std::string& msg, int level, const std::string& channel, uint64_t id,
                      const std::string& dateTime, const std::string& line) {
     if (line.empty()) return;
-    auto& list = sinkList();
-    for (size_t i = 0; i < list.size(); ++i) {
-        LogBase* sink = list[i];
+    const std::shared_ptr<const SinkList> list = sinkSnapshot();
+    for (LogBase* sink : *list) {
         sink->write(msg, level, channel, id, dateTime, line);
         if (level == LogLevel_CRITICAL) sink->onCritical();
     }

@@ -25,6 +25,8 @@ std::string logLevelToString(int level);
 
 // Local date and time "YYYY-MM-DD HH:MM:SS.ffffff" (26 characters).
 std::string currentDateTimeString();
+// The same form for given fields (a zero fraction is written as six zeros).
+std::string formatDateTime(int year, int month, int day, int hour, int minute, int second, int microsecond);
 
 // The line logMessage builds for these values (exposed so the format is testable).
 std::string buildLogLine(const std::string& msg, int level, const std::string& channel, uint64_t id,

@@ -29,7 +29,7 @@ private:
     static bool hasCountByte(uint8_t codec, uint8_t celtExtra, uint32_t frameCount);
     static uint32_t payloadLength(Form form, bool countByte, uint32_t len, uint32_t channels, uint32_t clients,
                                   uint8_t trailingByte);
-    // Writes the common fields; returns the offset of the form-specific part.
+    // Writes the common fields; returns the offset where the form-specific fields begin.
     uint32_t writeCommon(PacketType type, uint16_t clientId, uint16_t voicePacketId, uint8_t codec, uint8_t celtExtra,
                          uint32_t frameCount, uint8_t trailingByte);
 };

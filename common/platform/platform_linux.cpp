@@ -43,14 +43,14 @@ void sleepMs(uint32_t ms) { std::this_thread::sleep_for(std::chrono::millisecond
 uint32_t currentThreadId() { return static_cast<uint32_t>(::gettid()); }
 
 bool setCurrentThreadPriority(ThreadPriority priority, int& errnoOut) {
-    // Real-time scheduling needs CAP_SYS_NICE; callers fall back to the
-    // normal priority when it is refused.
-    const int policy = SCHED_FIFO;
-    const int lo = sched_get_priority_min(policy);
-    const int hi = sched_get_priority_max(policy);
+    // Round-robin real-time scheduling needs CAP_SYS_NICE; callers fall back
+    // to the normal priority when it is refused. Low real-time values keep a
+    // busy audio thread from shutting out the kernel's own real-time work.
+    constexpr int kAboveNormalPriority = 1;
+    constexpr int kTimeCriticalPriority = 10;
     sched_param param{};
-    param.sched_priority = priority == ThreadPriority::TimeCritical ? hi : lo + (hi - lo) / 4;
-    const int rc = pthread_setschedparam(pthread_self(), policy, &param);
+    param.sched_priority = priority == ThreadPriority::TimeCritical ? kTimeCriticalPriority : kAboveNormalPriority;
+    const int rc = pthread_setschedparam(pthread_self(), SCHED_RR, &param);
     errnoOut = rc;
     return rc == 0;
 }

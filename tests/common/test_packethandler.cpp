@@ -614,3 +614,39 @@ TEST_F(PacketHandlerTest, ConnectionInfoEverySixtyPasses) {
     EXPECT_TRUE(ph.getConnection());
     EXPECT_TRUE(ph.getConnection()->isPingValid());
 }
+
+TEST_F(PacketHandlerTest, FragmentsAcrossTheIdWrapUseTheNextGenerationsKey) {
+    login(5, false);
+    auto conn = ph.getConnection();
+    for (int i = 0; i < 65535; ++i) conn->nextPacketId(COMMAND);  // last id 65534
+    std::string text(1200, ' ');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = char('a' + i % 26);
+    ph.sendPacket(std::make_unique<OutgoingResendingPacket>(text, 5));
+    const auto seed = conn->getHandshakeValues();
+    std::string joined;
+    const uint16_t expectIds[3] = {65535, 0, 1};
+    const uint32_t expectGen[3] = {0, 1, 1};
+    std::vector<Sent> fragments;
+    for (int round = 0; round < 3 && fragments.size() < 3; ++round) {
+        auto sent = tx.ofType(COMMAND);  // the window lets them out as acknowledgements arrive
+        for (auto& f : sent) {
+            fragments.push_back(f);
+            receive(serverPacket(0x86, uint16_t(fragments.size()), id16(f.id()), Prot::Plain));
+        }
+    }
+    ASSERT_EQ(fragments.size(), 3u);
+    for (int f = 0; f < 3; ++f) {
+        auto b = fragments[f].bytes;
+        EXPECT_EQ(fragments[f].id(), expectIds[f]);
+        EXPECT_EQ(fragments[f].typeByte() & 0x10, f == 1 ? 0 : 0x10);
+        packetprotection::KeyNonce kn;
+        ASSERT_TRUE(packetprotection::deriveKeyNonce(1, COMMAND, expectGen[f], seed.data(), kn));
+        packetprotection::applyPacketId(kn, expectIds[f]);
+        ASSERT_TRUE(packetprotection::eaxDecrypt(kn.data(), kn.data() + 16, b.data() + 8, 5, b.data() + 13,
+                                                 b.size() - 13, b.data()))
+            << f;
+        joined.append(b.begin() + 13, b.end());
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(ph.getResendQueue().size(), 0u);
+}

@@ -5,6 +5,7 @@ vmx_add_test(NAME test_transport_packets
   LIBS vmx_transport)
 vmx_add_test(NAME test_transport_connection
   SOURCES ${_tr}/test_connection.cpp ${_tr}/test_bandwidthcalculator.cpp ${_tr}/test_packetprotection.cpp
+    ${_tr}/test_connectioninfo.cpp
   LIBS vmx_transport)
 vmx_add_test(NAME test_transport_packethandler
   SOURCES ${_tr}/test_packethandler.cpp

@@ -5,7 +5,8 @@
 #include "common/packet/incomingpacket.h"
 #include "common/packet/outgoingpacket.h"
 #include "common/packet/outgoingresendingpacket.h"
-#include "common/packetprotection.h"
+#include "common/cryptosetup.h"
+#include "common/randomnumber.h"
 
 #include <arpa/inet.h>
 
@@ -17,7 +18,8 @@ namespace vmx::loopback::test {
 ClientDriver::ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std::string &serverAddress)
     : m_clock(clock), m_udp(2), m_serverPort(serverPort), m_serverAddress(serverAddress)
 {
-    packetprotection::ensureCryptoRegistered();
+    registerCryptoFacilities();
+    m_key = KeyManager::createKeyPair(*getThreadPrng());
     m_ph = std::make_unique<PacketHandler>(&m_udp, this, 1, 1, false);
     m_socket = m_udp.openSocket(m_ph.get(), "127.0.0.1", 0, false);
     wire::randomBytes(m_alpha.data(), m_alpha.size());
@@ -40,7 +42,7 @@ void ClientDriver::start()
     m_ph->connect(srv, m_socket);
     m_ph->setHandshakeValue(m_alpha.data(), true);
     CommandText t("clientinitiv");
-    t.add("alpha", wire::base64(m_alpha)).add("omega", m_key.publicText()).addKey("ip");
+    t.add("alpha", wire::base64(m_alpha)).add("omega", m_key->getPublicKey()).addKey("ip");
     m_initCommand = t.str();
     m_ph->setInitCommand(m_initCommand);
     uint8_t zero16[16] = {};
@@ -148,15 +150,17 @@ void ClientDriver::processCommandData(std::unique_ptr<IncomingPacket> packet, Pa
         auto beta = wire::unbase64(cmd.get("beta").value_or(""));
         auto alpha = wire::unbase64(cmd.get("alpha").value_or(""));
         std::string omega = cmd.get("omega").value_or("");
-        auto secret = m_key.sharedSecret(omega);
-        if (!beta || beta->size() != 10 || !alpha || !secret)
+        uint8_t secret[64];
+        uint32_t secretLen = sizeof secret;
+        if (!beta || beta->size() != 10 || !alpha ||
+            m_key->deriveSharedSecret(omega, secret, secretLen) != 0)
             return;
         ph->setHandshakeValue(beta->data(), false);
         if (!ph->confirmHandshake(std::string_view(reinterpret_cast<const char *>(alpha->data()),
                                                    alpha->size()),
                                   true))
             return;
-        if (!ph->initCrypto(secret->data(), secret->size(), omega))
+        if (!ph->initCrypto(secret, secretLen, omega))
             return;
         ph->clearInitPacket();
         if (autoClientinit) {

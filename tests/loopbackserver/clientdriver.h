@@ -6,6 +6,7 @@
 
 #include "serverwire.h"
 
+#include "common/encryption/keymanager.h"
 #include "common/net/udpsockets.h"
 #include "common/packethandler.h"
 #include "common/scbody.h"
@@ -67,7 +68,7 @@ private:
     int32_t m_socket = -1;
     uint16_t m_serverPort;
     std::string m_serverAddress;
-    wire::ServerKey m_key;
+    std::unique_ptr<KeyManager> m_key; // the client's identity, as the library makes it
     std::array<uint8_t, 10> m_alpha{};
     std::string m_initCommand;
     std::atomic<uint16_t> m_clientId{0};

@@ -139,9 +139,9 @@ LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(
     wire::ensureCrypto();
     if (m_cfg.channels.empty()) {
         m_cfg.channels = {
-            {1, 0, "Default Channel", true, 4, 6, true, 0},
-            {2, 0, "Lobby", false, 4, 6, true, 0},
-            {3, 2, "Side Room", false, 4, 6, true, 0},
+            {1, 0, "Default Channel", true, 4, 6, true, 0, 0},
+            {2, 0, "Lobby", false, 4, 6, true, 0, 1},
+            {3, 2, "Side Room", false, 4, 6, true, 0, 0},
         };
     }
 }
@@ -293,17 +293,28 @@ void LoopbackServer::onDatagram(int, uint16_t localPort, const sockaddr_in &from
         }
         process(s, data, localPort);
         // Anything held for reordering goes right after its successor.
-        for (auto it = m_held.begin(); it != m_held.end();) {
-            if (it->dir == Direction::FromClient && it->afterNext) {
-                Held h = std::move(*it);
-                it = m_held.erase(it);
-                process(sessionFor(h.peer), std::move(h.data), h.localPort);
-            } else {
-                ++it;
-            }
-        }
+        // Taken out first: processing may hold back new datagrams.
+        for (Held &h : takeHeld([](const Held &h) {
+                 return h.dir == Direction::FromClient && h.afterNext;
+             }))
+            process(sessionFor(h.peer), std::move(h.data), h.localPort);
     }
     m_changed.notify_all();
+}
+
+std::vector<LoopbackServer::Held>
+LoopbackServer::takeHeld(const std::function<bool(const Held &)> &due)
+{
+    std::vector<Held> out;
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (due(*it)) {
+            out.push_back(std::move(*it));
+            it = m_held.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
 }
 
 uint32_t LoopbackServer::incomingGeneration(Session &s, uint8_t type, uint16_t pid)
@@ -899,7 +910,7 @@ void LoopbackServer::sendLogin(Session &s)
             t.add("cid", (long long)c.cid)
                 .add("cpid", (long long)c.cpid)
                 .add("channel_name", c.name)
-                .add("channel_order", 0LL)
+                .add("channel_order", (long long)c.order)
                 .add("channel_flag_default", c.isDefault ? 1LL : 0LL)
                 .add("channel_codec", (long long)c.codec)
                 .add("channel_codec_quality", (long long)c.codecQuality)
@@ -1064,14 +1075,10 @@ void LoopbackServer::transmit(Session &s, Bytes datagram, const Bytes &plain, So
             continue;
         }
         sendNow(s.addr, datagram, src);
-        for (auto it = m_held.begin(); it != m_held.end();) {
-            if (it->dir == Direction::ToClient && it->afterNext) {
-                sendNow(it->peer, it->data, it->src);
-                it = m_held.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        for (Held &h : takeHeld([](const Held &h) {
+                 return h.dir == Direction::ToClient && h.afterNext;
+             }))
+            sendNow(h.peer, h.data, h.src);
     }
 }
 
@@ -1090,17 +1097,11 @@ void LoopbackServer::timers()
 {
     std::lock_guard lk(m_mutex);
     uint64_t t = steadyMs();
-    for (auto it = m_held.begin(); it != m_held.end();) {
-        if (it->releaseAt <= t) {
-            Held h = std::move(*it);
-            it = m_held.erase(it);
-            if (h.dir == Direction::ToClient)
-                sendNow(h.peer, h.data, h.src);
-            else
-                process(sessionFor(h.peer), std::move(h.data), h.localPort);
-        } else {
-            ++it;
-        }
+    for (Held &h : takeHeld([t](const Held &h) { return h.releaseAt <= t; })) {
+        if (h.dir == Direction::ToClient)
+            sendNow(h.peer, h.data, h.src);
+        else
+            process(sessionFor(h.peer), std::move(h.data), h.localPort);
     }
     for (auto &sp : m_sessions) {
         Session &s = *sp;

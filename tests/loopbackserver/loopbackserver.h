@@ -74,6 +74,7 @@ struct ChannelSpec {
     int codecQuality = 6;
     bool unencryptedVoice = true;
     int neededTalkPower = 0;
+    uint64_t order = 0; // channel_order: the sibling it follows (0 = first)
 };
 
 // Another client that is already on the server when someone logs in.
@@ -216,6 +217,7 @@ private:
     struct Held;
 
     void run();
+    std::vector<Held> takeHeld(const std::function<bool(const Held &)> &due);
     size_t countRecords(Direction dir, uint8_t type, size_t session) const;
     void onDatagram(int sock, uint16_t localPort, const sockaddr_in &from, wire::Bytes data);
     void process(Session &s, wire::Bytes data, uint16_t localPort);

@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         for (int c = 1; c <= channels; ++c)
             cfg.channels.push_back(
                 {uint64_t(c), 0, c == 1 ? "Default Channel" : "Channel " + std::to_string(c),
-                 c == 1, 4, 6, true, 0});
+                 c == 1, 4, 6, true, 0, uint64_t(c - 1)});
     }
     cfg.faults.toClient = Faults::all(both);
     cfg.faults.fromClient = Faults::all(both);

@@ -22,3 +22,9 @@ if(TARGET vmx_playback)
     SOURCES ${_pbt}/endtoend_test.cpp
     LIBS vmx_playback_testsupport)
 endif()
+if(TARGET vmx_playback)
+  vmx_add_test(NAME playback_concurrency_test
+    SOURCES ${_pbt}/concurrency_test.cpp
+    LIBS vmx_playback_testsupport
+    LABELS tsan)
+endif()

@@ -87,7 +87,9 @@ TEST_F(CpuAesTest, HardwareDescriptorFields) {
     EXPECT_EQ(d.accel_ctr_encrypt, nullptr);
     EXPECT_EQ(d.accel_gcm_memory, nullptr);
     EXPECT_EQ(d.accel_xts_decrypt, nullptr);
-    if (hasHardwareAes()) EXPECT_EQ(d.test(), CRYPT_OK);
+    if (hasHardwareAes()) {
+        EXPECT_EQ(d.test(), CRYPT_OK);
+    }
 }
 
 struct SetupCase {

@@ -257,6 +257,12 @@ TEST(LogDateTime, ShapeOfCurrentDateTime) {
         << t;
 }
 
+TEST(LogDateTime, FixedFields) {
+    EXPECT_EQ(formatDateTime(2024, 5, 6, 7, 8, 9, 123456), "2024-05-06 07:08:09.123456");
+    EXPECT_EQ(formatDateTime(2024, 12, 31, 23, 59, 59, 0), "2024-12-31 23:59:59.000000");
+    EXPECT_EQ(formatDateTime(1999, 1, 1, 0, 0, 0, 7), "1999-01-01 00:00:00.000007");
+}
+
 TEST(LogDeath, CriticalEndsProcessWithCodeOneAfterWriting) {
     EXPECT_EXIT(
         {

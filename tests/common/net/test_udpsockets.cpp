@@ -229,3 +229,70 @@ TEST(UDPServerThreaded, WorkersTimerAndSenderTogether) {
     udp.stop();
     TimerThread::shutdown();  // as the library does at its end
 }
+
+namespace {
+// Holds a worker inside receivePacket until released.
+class BlockingReceiver : public TransmissionReceiveBase {
+public:
+    void receivePacket(std::unique_ptr<IncomingPacket>) override {
+        std::unique_lock<std::mutex> g(lock);
+        inside = true;
+        cv.notify_all();
+        cv.wait(g, [&] { return release; });
+        closedWhileInside = closed.load();
+    }
+    std::mutex lock;
+    std::condition_variable cv;
+    bool inside = false, release = false, closedWhileInside = true;
+    std::atomic<bool> closed{false};
+};
+
+class SelfClosingReceiver : public TransmissionReceiveBase {
+public:
+    explicit SelfClosingReceiver(UDPServer& u) : udp(u) {}
+    void receivePacket(std::unique_ptr<IncomingPacket>) override {
+        udp.closeSockets(this);  // must not wait for itself
+        done = true;
+    }
+    UDPServer& udp;
+    std::atomic<bool> done{false};
+};
+}  // namespace
+
+TEST(UDPServer, CloseWaitsForACallbackInFlight) {
+    UDPServer udp(2);
+    BlockingReceiver r;
+    const int32_t id = udp.openSocket(&r, "127.0.0.1", 0, false);
+    PeerSocket peer;
+    peer.sendTo(udp.getLocalPort(id), std::vector<uint8_t>(20, 1));
+    {
+        std::unique_lock<std::mutex> g(r.lock);
+        ASSERT_TRUE(r.cv.wait_for(g, 5s, [&] { return r.inside; }));
+    }
+    std::thread closer([&] {
+        udp.closeSockets(&r);
+        r.closed = true;
+    });
+    // Give the closer every chance to return early if it did not wait; the
+    // check below does not depend on how long this takes.
+    std::this_thread::sleep_for(50ms);
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        r.release = true;
+    }
+    r.cv.notify_all();
+    closer.join();
+    EXPECT_FALSE(r.closedWhileInside);
+    EXPECT_TRUE(r.closed);
+}
+
+TEST(UDPServer, CloseFromInsideTheCallback) {
+    UDPServer udp(2);
+    SelfClosingReceiver r(udp);
+    const int32_t id = udp.openSocket(&r, "127.0.0.1", 0, false);
+    PeerSocket peer;
+    peer.sendTo(udp.getLocalPort(id), std::vector<uint8_t>(20, 1));
+    for (int i = 0; i < 500 && !r.done; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(r.done);
+    EXPECT_EQ(udp.getSocketRecord(id), nullptr);
+}

@@ -58,6 +58,12 @@ enum TalkTarget {
     WHISPER_GROUP = 2
 };
 
+/* The codec ids and log levels below share their enumerator names with the
+ * library's own C++ enums (same numbers); C++ code inside the library gets
+ * those, so the C forms are only declared for C, or for C++ callers outside
+ * the library that define VMXCLIENT_PUBLIC_ENUMS. */
+#if !defined(__cplusplus) || defined(VMXCLIENT_PUBLIC_ENUMS)
+
 /* Voice codecs (channel_codec). */
 enum CodecType {
     CODEC_SPEEX_NARROWBAND = 0,
@@ -84,6 +90,8 @@ enum LogLevel {
     LogLevel_INFO = 4,
     LogLevel_DEVEL = 5
 };
+
+#endif /* C or VMXCLIENT_PUBLIC_ENUMS */
 
 /* Bits of the log types handed to the library's initialisation. */
 enum LogTypes {

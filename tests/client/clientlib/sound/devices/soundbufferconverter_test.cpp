@@ -41,8 +41,7 @@ Bytes run(int ib, int ic, int ob, int oc, const Bytes& input) {
     Bytes out(size_t(frames) * oc * (ob / 8) + 8, 0xEE);
     conv->convert(input.data(), out.data(), frames);
     for (size_t i = out.size() - 8; i < out.size(); ++i) EXPECT_EQ(out[i], 0xEE) << "wrote past the output";
-    out.resize(out.size() - 8);
-    return out;
+    return Bytes(out.begin(), out.begin() + (out.size() - 8));
 }
 
 struct Case {

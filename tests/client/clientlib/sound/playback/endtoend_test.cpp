@@ -43,8 +43,11 @@ TEST(PlaybackEndToEnd, ThreeSendersOnTwoConnectionsAreSummedOnOneDevice) {
     DecodeManager* decodes = nullptr;
     ASSERT_EQ(manager.registerDevice(&playback, &decodes, a, "pulse", "dev", true), 0u);
     ASSERT_EQ(manager.registerDevice(&playback, &decodes, b, "pulse", "dev", true), 0u);
-    EXPECT_EQ(manager.registerDevice(&playback, &decodes, b, "pulse", "dev", true), 0x908u);
-    EXPECT_EQ(playback, nullptr);
+    PlaybackBase* refusedPlayback = playback;
+    DecodeManager* refusedDecodes = decodes;
+    EXPECT_EQ(manager.registerDevice(&refusedPlayback, &refusedDecodes, b, "pulse", "dev", true), 0x908u);
+    EXPECT_EQ(refusedPlayback, nullptr);
+    EXPECT_EQ(refusedDecodes, nullptr);
     EXPECT_EQ(manager.deviceMixerCount(), 1u);
 
     constexpr int kFrames = 40;

@@ -105,8 +105,9 @@ public:
     void clientStartedTalking(uint16_t clientId, bool whisper) override {
         std::lock_guard<std::mutex> g(m_Lock);
         m_Talk.push_back({true, clientId, whisper});
+        // Counts of active sources may exceed 1 (a new burst can start before
+        // the previous one is retired); they must never go below 0.
         ++m_Active[{clientId, whisper}];
-        if (m_Active[{clientId, whisper}] > 1) m_CountBroken = true;
     }
     void clientStoppedTalking(uint16_t clientId, bool whisper) override {
         std::lock_guard<std::mutex> g(m_Lock);

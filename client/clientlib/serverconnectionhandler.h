@@ -1,0 +1,407 @@
+#pragma once
+// One connection to one voice server: logs in over the transport, keeps the
+// channel/client model current from the server's notifications, sends the
+// caller's requests with return codes, stages and flushes edits, and reports
+// every event through the caller's callback tables.
+//
+// Ownership: always created through create() and held by std::shared_ptr.
+// A transport thread that enters the handler holds a strong reference while
+// it is inside, so dropping the last outside reference during a callback is
+// safe; the object is then torn down on another thread once the transport
+// thread has left. destroy() (also run by the destructor) waits until no
+// transport thread is inside; after it returns no callback of this handler
+// runs any more.
+//
+// Locks: m_soundLock before m_modelLock where both are held; m_encoderLock
+// after the capture manager's lock. All three are recursive, so a callback
+// raised under a lock may call back into the same handler on its thread.
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
+#include "client/clientlib/include/vmxclient/vmxclient_types.h"
+#include "common/parameter/commandbuilder.h"
+#include "common/parameter/parameterparser.h"
+#include "common/scbody.h"
+#include "common/variables.h"
+
+class ChanClients;
+class KeyManager;
+class PacketHandler;
+class Transmission;
+class IncomingPacket;
+// Library-wide services of the sound, capture and file-transfer subsystems;
+// the handler only keeps the pointers it is given.
+class CaptureManager;
+class PlaybackManager;
+class FileManager;
+class SoundDeviceManager;
+class DecodeManager;
+class PlaybackBase;
+class PreProcessSpeex;
+class Encoder;
+
+// Talk target of the own voice and its whisper lists.
+struct TalkSettings {
+    int32_t talkTarget = TALK_NORMAL;
+    std::vector<uint64_t> channelIDs;
+    std::vector<uint16_t> clientIDs;
+    int32_t groupWhisperType = 0;
+    int32_t groupWhisperTargetMode = 0;
+    uint64_t groupWhisperTargetID = 0;
+};
+
+// Counters of one client heard talking.
+struct ClientTalkStatus {
+    uint32_t m_TalkingNormally = 0;
+    uint32_t m_Whispering = 0;
+};
+
+// Layout of the frames collected for one outgoing voice packet.
+struct VoiceDataBufferInformation {
+    uint8_t codec = 0;
+    uint32_t chunkSize = 0;
+    uint32_t numberChunks = 0;
+};
+
+// "invokerid", "invokername" and (only when the id is not 0) "invokeruid" of
+// a notification.
+struct Invoker {
+    uint16_t id = 0;
+    std::string name;
+    std::string uniqueIdentifier;
+};
+
+class ServerConnectionHandler : public SCBody, public std::enable_shared_from_this<ServerConnectionHandler> {
+public:
+    using CommandHandler = std::function<uint32_t(ServerConnectionHandler&, ParameterParser&)>;
+    using CommandHandlerMap = std::map<std::string, CommandHandler, std::less<>>;
+    using Lock = std::unique_lock<std::recursive_mutex>;
+
+    // Arguments in the library's order. `error` receives 0, or 0x0101 when
+    // the UDP socket could not be bound (the object is complete either way).
+    // Pointers are the library's and must outlive the handler; any of the
+    // service pointers may be null.
+    static std::shared_ptr<ServerConnectionHandler> create(
+        uint64_t serverConnectionHandlerID, Transmission* transmission, const EventCallbackTable* eventCallbacks,
+        const ExtraEventCallbackTable* extraEventCallbacks,
+        const PrivateChannelCallbackTable* privateChannelCallbacks, CaptureManager* captureManager,
+        PlaybackManager* playbackManager, FileManager* fileManager, uint32_t localPort,
+        SoundDeviceManager* soundDeviceManager, const std::set<std::string, std::less<>>* forwardedCommandNames,
+        uint32_t& error);
+
+    ~ServerConnectionHandler() override;
+    ServerConnectionHandler(const ServerConnectionHandler&) = delete;
+    ServerConnectionHandler& operator=(const ServerConnectionHandler&) = delete;
+
+    // Idempotent teardown; see the top of this file.
+    void destroy();
+    // Waits until every handler whose last reference was dropped on one of
+    // its own transport threads has been torn down (library shutdown, tests).
+    static void waitForDeferredDestruction();
+
+    uint64_t getServerConnectionHandlerID() const { return m_serverConnectionHandlerID; }
+    uint64_t getPlaybackShutdownTime() const { return m_playbackShutdownTime; }
+    int32_t getSocketID() const { return m_socketID; }
+
+    // ---- transport entries (SCBody)
+    void processWhisperVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
+                                 bool flag) override;
+    void processVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
+                          bool flag) override;
+    void processCommandData(std::unique_ptr<IncomingPacket> packet, PacketHandler* handler, uint64_t handlerId,
+                            bool flag) override;
+    void onConnectionClosed() {}
+
+    // ---- outgoing commands and return codes
+    uint32_t sendCommand(const CommandBuilder& command, const char* returnCode, const char* internalReturnCode,
+                         bool allowBeforeLogin, bool lastPacket);
+    uint32_t sendCommandText(const CommandBuilder& command, const char* returnCode);
+    std::string hashPassword(const std::string& password) const;
+    uint32_t requestConnectionInfo(uint16_t clientID, const char* returnCode);
+
+    // ---- connection states and login
+    uint32_t startConnection(std::unique_ptr<KeyManager> identity, uint64_t keyOffset, const std::string& serverAddress,
+                             uint16_t port, const std::string& nickname, const std::string& defaultChannel,
+                             const std::string& defaultChannelPassword, const std::string& serverPassword,
+                             const std::string& hardwareID, const char* metaData);
+    uint32_t resolveServerAddress(const std::string& address, in_addr& out);
+    uint32_t stopConnection(const std::string& quitMessage);
+    void setDisconnected(uint32_t error);
+    void disconnectAfterError();
+
+    // ---- command table: login and pseudo-commands
+    uint32_t processInitivexpand(ParameterParser& parser);
+    uint32_t processInitserver(ParameterParser& parser);
+    uint32_t processChannelList(ParameterParser& parser);
+    uint32_t processChannelListFinished(ParameterParser& parser);
+    uint32_t processClientDebugPacket(ParameterParser& parser);
+    uint32_t processConnectionLost(ParameterParser& parser);
+    uint32_t processConnectFailed(ParameterParser& parser);
+    uint32_t processNewIP(ParameterParser& parser);
+    uint32_t processTimerEvent(ParameterParser& parser);
+    // ---- command table: dispatch
+    uint32_t processError(ParameterParser& parser);
+    uint32_t ignoreCommand(ParameterParser& parser);
+
+    // ---- command table: notifications (serverconnectionhandler_notify_*.cpp)
+    // clients
+    uint32_t processClientMove(ParameterParser& parser, int32_t visibility);
+    uint32_t processClientUpdate(ParameterParser& parser);
+    uint32_t processClientIDs(ParameterParser& parser);
+    uint32_t processTextMessage(ParameterParser& parser);
+    uint32_t processClientPoke(ParameterParser& parser);
+    uint32_t processMutedClientDisconnected(ParameterParser& parser);
+    uint32_t processClientChannelGroupChanged(ParameterParser& parser);
+    // channels
+    uint32_t processChannelCreated(ParameterParser& parser);
+    uint32_t processChannelEdited(ParameterParser& parser);
+    uint32_t processChannelDeleted(ParameterParser& parser);
+    uint32_t processChannelMoved(ParameterParser& parser);
+    uint32_t processChannelDescriptionChanged(ParameterParser& parser);
+    uint32_t processChannelPasswordChanged(ParameterParser& parser);
+    uint32_t processChannelSubscribed(ParameterParser& parser);
+    uint32_t processChannelUnsubscribed(ParameterParser& parser);
+    uint32_t processChannelPrivateCreated(ParameterParser& parser);
+    // server and connection info
+    uint32_t processServerEdited(ParameterParser& parser);
+    uint32_t processServerUpdated(ParameterParser& parser);
+    uint32_t processConnectionInfo(ParameterParser& parser);
+    uint32_t processConnectionInfoRequest(ParameterParser& parser);
+    uint32_t processServerConnectionInfo(ParameterParser& parser);
+    // file transfer, plug-ins, offline messages
+    uint32_t processStartUpload(ParameterParser& parser);
+    uint32_t processStartDownload(ParameterParser& parser);
+    uint32_t processStatusFileTransfer(ParameterParser& parser);
+    uint32_t processFileList(ParameterParser& parser);
+    uint32_t processFileListFinished(ParameterParser& parser);
+    uint32_t processFileInfo(ParameterParser& parser);
+    uint32_t processClientChatComposing(ParameterParser& parser);
+    uint32_t processMessage(ParameterParser& parser);
+    uint32_t processMessageList(ParameterParser& parser);
+    uint32_t processPluginCmd(ParameterParser& parser);
+    // groups and permissions
+    uint32_t processServerGroupList(ParameterParser& parser);
+    uint32_t processServerGroupsByClientID(ParameterParser& parser);
+    uint32_t processServerGroupPermList(ParameterParser& parser);
+    uint32_t processChannelGroupList(ParameterParser& parser);
+    uint32_t processChannelGroupClientList(ParameterParser& parser);
+    uint32_t processChannelGroupPermList(ParameterParser& parser);
+    uint32_t processChannelPermList(ParameterParser& parser);
+    uint32_t processClientPermList(ParameterParser& parser);
+    uint32_t processChannelClientPermList(ParameterParser& parser);
+    uint32_t processPermissionList(ParameterParser& parser);
+    uint32_t processServerGroupClientList(ParameterParser& parser);
+    uint32_t processPermOverview(ParameterParser& parser);
+    uint32_t processServerGroupClientAdded(ParameterParser& parser);
+    uint32_t processServerGroupClientDeleted(ParameterParser& parser);
+    uint32_t processClientNeededPermissions(ParameterParser& parser);
+    uint32_t processClientChatClosed(ParameterParser& parser);
+    uint32_t processServerLog(ParameterParser& parser);
+    // database, bans, complaints, privilege keys, passwords
+    uint32_t processClientDBIDFromUID(ParameterParser& parser);
+    uint32_t processClientNameFromUID(ParameterParser& parser);
+    uint32_t processClientNameFromDBID(ParameterParser& parser);
+    uint32_t processClientUIDFromClid(ParameterParser& parser);
+    uint32_t processBanList(ParameterParser& parser);
+    uint32_t processComplainList(ParameterParser& parser);
+    uint32_t processClientServerQueryLoginPassword(ParameterParser& parser);
+    uint32_t processTokenAdd(ParameterParser& parser);
+    uint32_t processTokenList(ParameterParser& parser);
+    uint32_t processClientDBList(ParameterParser& parser);
+    uint32_t processClientDBFind(ParameterParser& parser);
+    uint32_t processServerTempPasswordList(ParameterParser& parser);
+
+    // The shared invoker reader of notifications; 0 or the parser's error.
+    static uint32_t readInvoker(ParameterParser& parser, Invoker& out);
+
+    // ---- staged edits
+    uint32_t setServerVariableAsInt(uint64_t serverID, uint64_t property, int32_t value);
+    uint32_t setServerVariableAsUInt64(uint64_t serverID, uint64_t property, uint64_t value);
+    uint32_t setServerVariableAsString(uint64_t serverID, uint64_t property, const std::string& value);
+    uint32_t flushServerUpdates(uint64_t serverID, const char* returnCode);
+    uint32_t setChannelVariableAsInt(uint64_t channelID, uint64_t property, int32_t value);
+    uint32_t setChannelVariableAsUInt64(uint64_t channelID, uint64_t property, uint64_t value);
+    uint32_t setChannelVariableAsString(uint64_t channelID, uint64_t property, const std::string& value);
+    uint32_t flushChannelUpdates(uint64_t channelID, const char* returnCode);
+    uint32_t flushChannelCreation(uint64_t parentChannelID, const char* returnCode, bool isPrivate);
+    uint32_t setClientSelfVariableAsInt(uint64_t property, int32_t value);
+    uint32_t setClientSelfVariableAsString(uint64_t property, const std::string& value);
+    uint32_t flushClientSelfUpdates(const char* returnCode);
+    uint32_t setRecordingStatus(bool recording);
+    void onCaptureDeviceReleased();
+
+    // ---- queries (no callbacks, nothing sent)
+    uint32_t getClientVariableAsInt(uint16_t clientID, uint64_t property, int32_t& out);
+    uint32_t getClientVariableAsUInt64(uint16_t clientID, uint64_t property, uint64_t& out);
+    uint32_t getClientVariableAsString(uint16_t clientID, uint64_t property, std::string& out);
+    uint32_t getChannelVariableAsInt(uint64_t channelID, uint64_t property, int32_t& out);
+    uint32_t getChannelVariableAsUInt64(uint64_t channelID, uint64_t property, uint64_t& out);
+    uint32_t getChannelVariableAsString(uint64_t channelID, uint64_t property, std::string& out);
+    uint32_t getServerVariableAsInt(uint64_t property, int32_t& out);
+    uint32_t getServerVariableAsUInt64(uint64_t property, uint64_t& out);
+    uint32_t getServerVariableAsString(uint64_t property, std::string& out);
+    uint32_t getClientSelfVariableAsInt(uint64_t property, int32_t& out);
+    uint32_t getClientSelfVariableAsString(uint64_t property, std::string& out);
+    uint32_t getClientList(std::vector<uint16_t>& out);
+    uint32_t getChannelOfClient(uint16_t clientID, uint64_t& out);
+    uint32_t getChannelList(std::vector<uint64_t>& out);
+    uint32_t getChannelClientList(uint64_t channelID, std::vector<uint16_t>& out);
+    uint32_t getParentChannelOfChannel(uint64_t channelID, uint64_t& out);
+    uint32_t getConnectionStatus(int32_t& out);
+    uint32_t getConnectionVariableAsUInt64(uint16_t clientID, uint64_t property, uint64_t& out);
+    uint32_t getConnectionVariableAsDouble(uint16_t clientID, uint64_t property, double& out);
+    uint32_t getConnectionVariableAsString(uint16_t clientID, uint64_t property, std::string& out);
+    uint32_t cleanUpConnectionInfo(uint16_t clientID);
+    uint32_t getServerConnectionVariableAsUInt64(uint64_t property, uint64_t& out);
+    uint32_t getServerConnectionVariableAsFloat(uint64_t property, float& out);
+    uint32_t markClientVariablesRequested(uint16_t clientID);
+    uint32_t getChannelIDFromChannelNames(const std::string& channelPath, uint64_t& out);
+    uint32_t getChannelEmptySecs(uint64_t channelID, uint32_t& out);
+    uint16_t getClientID();
+    bool isLocalTestMode();
+
+    // ---- kick and mute
+    uint32_t requestClientKick(uint16_t clientID, const std::string& reason, uint16_t reasonID,
+                               const char* returnCode);
+    // Lists end with a 0 entry.
+    uint32_t requestMuteClients(const uint16_t* clientIDs, const char* returnCode);
+    uint32_t requestUnmuteClients(const uint16_t* clientIDs, const char* returnCode);
+
+    // ---- seams for tests
+    // Sees every command text as it is handed to the packet handler
+    // (lowPriority: the COMMAND_LOW channel).
+    using OutgoingCommandObserver =
+        std::function<void(const std::string& text, bool lowPriority, bool allowBeforeLogin, bool lastPacket)>;
+    void setOutgoingCommandObserverForTesting(OutgoingCommandObserver observer);
+    // Puts the handler into a state without a real login (dispatcher tests).
+    void setConnectStatusForTesting(int32_t status);
+    void setClientIDForTesting(uint16_t clientID);
+    PacketHandler* getPacketHandlerForTesting() const { return m_pPacketHandler.get(); }
+    size_t getCommandTableSizeForTesting() const { return m_commandHandlers.size(); }
+    bool hasCommandForTesting(const std::string& name) const { return m_commandHandlers.count(name) != 0; }
+    size_t getPendingClientUpdateCountForTesting();
+    uint64_t getServerBuildForTesting();
+    int32_t getServerProtocolVersionForTesting();
+    const Variables& ownClientVariablesForTesting() const { return *m_pOwnClientVariables; }
+    const Variables* sentClientVariablesForTesting() const { return m_pSentClientVariables.get(); }
+    const Variables* confirmedClientVariablesForTesting() const { return m_pConfirmedClientVariables.get(); }
+    ChanClients* chanClientsForTesting() const { return m_pChanClients.get(); }
+
+private:
+    ServerConnectionHandler(uint64_t serverConnectionHandlerID, Transmission* transmission,
+                            const EventCallbackTable* eventCallbacks,
+                            const ExtraEventCallbackTable* extraEventCallbacks,
+                            const PrivateChannelCallbackTable* privateChannelCallbacks,
+                            CaptureManager* captureManager, PlaybackManager* playbackManager,
+                            FileManager* fileManager, uint32_t localPort, SoundDeviceManager* soundDeviceManager,
+                            const std::set<std::string, std::less<>>* forwardedCommandNames, uint32_t& error);
+    void fillCommandTable();
+    uint32_t sendInitPacket();
+    std::string buildClientInit() const;
+    void resetConnectionDecoders();
+    // Guard of every transport entry: false when the handler is being
+    // destroyed (the packet is then dropped).
+    bool enterTransport();
+    void leaveTransport();
+    void log(const std::string& message, int level) const;
+    uint32_t dispatchCommand(const std::string& text);
+    template <typename T, typename Getter>
+    uint32_t readClientVariable(uint16_t clientID, uint64_t property, T& out, Getter getter);
+    template <typename T, typename Getter>
+    uint32_t readChannelVariable(uint64_t channelID, uint64_t property, T& out, Getter getter);
+    template <typename T, typename Getter>
+    uint32_t readServerVariable(uint64_t property, T& out, Getter getter);
+    uint32_t readConnectionValue(uint16_t clientID, uint64_t property, int form, uint64_t* u, double* d,
+                                 std::string* s);
+
+    // ---- members, in the order the object is described
+    std::map<uint16_t, ClientTalkStatus> m_clientTalkStatus;
+    const uint64_t m_serverConnectionHandlerID;
+    Transmission* m_pTransmission;
+    const EventCallbackTable* m_pEventCallbacks;
+    const ExtraEventCallbackTable* m_pExtraEventCallbacks;
+    // The library's copy of the one-entry table; it is filled after the
+    // library's initialisation, so its slot is read at every use.
+    const PrivateChannelCallbackTable* m_pPrivateChannelCallbacks;
+    std::unique_ptr<KeyManager> m_pIdentityKey;
+    CaptureManager* m_pCaptureManager;
+    PlaybackManager* m_pPlaybackManager;
+    FileManager* m_pFileManager;
+    // Per-connection playback, decoding and capture chain: attached by the
+    // sound subsystems; none of them exists until then.
+    PlaybackBase* m_pPlayBack = nullptr;
+    DecodeManager* m_pDecodeManager = nullptr;
+    PreProcessSpeex* m_pPreProcessor = nullptr;
+    Encoder* m_pEncoder = nullptr;
+    std::unique_ptr<ChanClients> m_pChanClients;
+    std::unique_ptr<PacketHandler> m_pPacketHandler;
+    int32_t m_socketID = 0;
+    uint16_t m_clientID = 0;
+    uint64_t m_ownChannelID = 0;
+    uint32_t m_codecLatencyFactor = 1;
+    bool m_codecIsUnencrypted = false;
+    int32_t m_connectStatus = STATUS_DISCONNECTED;
+    sockaddr_in m_serverAddress{};
+    std::unique_ptr<Variables> m_pOwnClientVariables;
+    std::unique_ptr<Variables> m_pSentClientVariables;
+    std::unique_ptr<Variables> m_pConfirmedClientVariables;
+    std::unique_ptr<Variables> m_pcurServerVariables;
+    std::unique_ptr<Variables> m_pServerConnectionVariables;
+    bool m_localTestMode = false;
+    uint16_t m_voicePacketID = 1;
+    uint32_t m_pingDeviationPacketCount = 0;
+    bool m_talkSettingsChanged = false;
+    bool m_talkSettingsDeferred = false;
+    std::unique_ptr<Variables> m_pPendingChannelVariables;
+    uint64_t m_pendingChannelID = 0;
+    std::unique_ptr<Variables> m_pPendingServerVariables;
+    uint64_t m_pendingServerID = 0;
+    int32_t m_serverProtocolVersion = -1;
+    uint64_t m_serverBuild = UINT64_MAX;
+    bool m_nicknameChanged = false;
+    bool m_channelCommanderChanged = false;
+    std::string m_hardwareID;
+    TalkSettings m_CurrentTalkSettings;
+    TalkSettings m_pendingTalkSettings;
+    std::atomic<uint64_t> m_playbackShutdownTime{0};
+    CommandHandlerMap m_commandHandlers;
+    std::map<uint16_t, std::unique_ptr<Variables>> m_connectionInfoCache;
+    std::set<uint16_t> m_mutedClients;
+    std::set<uint16_t> m_allowedWhispersFrom;
+    const std::set<std::string, std::less<>>* m_pForwardedCommandNames;
+    std::map<uint16_t, uint64_t> m_ignoredWhisperTimes;
+    std::map<uint16_t, std::string> m_pendingClientUpdates;
+    uint16_t m_clientUpdateCounter = 0;
+    int32_t m_timerTickCount = 0;
+    std::vector<uint8_t> m_voiceDataBuffer;
+    uint32_t m_voiceDataBufferForLatencyFactorSize = 0;
+    VoiceDataBufferInformation m_voiceDataBufferInformation;
+    mutable std::recursive_mutex m_modelLock;
+    mutable std::recursive_mutex m_soundLock;
+    mutable std::recursive_mutex m_encoderLock;
+    SoundDeviceManager* m_pSoundDeviceManager;
+    bool m_playbackShutdownReported = false;
+
+    // ---- teardown bookkeeping
+    std::mutex m_insideLock;
+    std::condition_variable m_insideIdle;
+    int32_t m_insideCount = 0;
+    bool m_destroying = false;
+    bool m_destroyed = false;
+    std::mutex m_observerLock;
+    OutgoingCommandObserver m_outgoingObserver;
+
+    friend struct ServerConnectionHandlerDeleter;
+};

@@ -1,0 +1,142 @@
+// Concurrent pulls, registration and teardown while clients talk and waves load.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "client/clientlib/sound/playback/decodemanager.h"
+#include "client/clientlib/sound/playback/genericplayback.h"
+#include "client/clientlib/sound/playback/playbackmanager.h"
+#include "client/clientlib/sound/playback/speakerchannelinfo.h"
+#include "common/time/customtime.h"
+#include "playbacktesthelpers.h"
+
+namespace {
+using namespace pbtest;
+
+std::atomic<int> g_MixedHookCalls{0};
+void mixedHook(uint64_t, short*, int, int, const unsigned int*, unsigned int*) { ++g_MixedHookCalls; }
+
+std::vector<std::vector<uint8_t>> tone(double hz, int count) {
+    TestEncoder enc(4);
+    std::vector<std::vector<uint8_t>> frames;
+    for (int i = 0; i < count; ++i) {
+        auto pcm = sine(960, 48000, hz, 4000, 1, i * 960);
+        frames.push_back(enc.encode(pcm.data()));
+    }
+    return frames;
+}
+
+int starts(FakeHandler& h) {
+    int n = 0;
+    for (auto& t : h.talk()) n += t.started ? 1 : -1;
+    return n;
+}
+
+TEST(PlaybackConcurrency, PullsRegistrationWavesAndTeardownWhileTalking) {
+    LogCapture log;
+    PlaybackHooks hooks;
+    hooks.onEditMixedPlaybackVoiceDataEvent = &mixedHook;
+    auto manager = std::make_unique<PlaybackManager>(hooks, true);
+    auto waveShared = std::make_shared<FakeWaveReader::Shared>();
+    waveShared->deferred = true;
+    manager->setWaveReaderFactory([waveShared](const std::string&) {
+        return std::make_unique<FakeWaveReader>(waveShared, std::vector<int16_t>(48000, 900), 1, 44100, 0);
+    });
+    const auto waveFile = std::filesystem::temp_directory_path() / "pbtest_concurrency.wav";
+    std::ofstream(waveFile) << "x";
+
+    auto a = std::make_shared<FakeHandler>(1), b = std::make_shared<FakeHandler>(2), c = std::make_shared<FakeHandler>(3);
+    for (auto& h : {a, b, c}) {
+        h->setDeviation(0, 2.0);
+        h->addClient(10);
+        h->addClient(11);
+    }
+    PlaybackBase* playback = nullptr;
+    DecodeManager* decodes = nullptr;
+    ASSERT_EQ(manager->registerDevice(&playback, &decodes, a, "pulse", "dev", true), 0u);
+    ASSERT_EQ(manager->registerDevice(&playback, &decodes, b, "pulse", "dev", true), 0u);
+    const auto frames = tone(400, 50);
+
+    std::atomic<bool> stopPulls{false}, stopOthers{false};
+    const SpeakerChannelInfo stereo(0x3);
+    std::vector<std::thread> threads;
+    for (int p = 0; p < 2; ++p) {
+        threads.emplace_back([&, p] {
+            std::vector<int16_t> buffer(2 * 480);
+            while (!stopPulls) {
+                uint32_t mask = 0;
+                manager->acquirePlaybackData("pulse", "dev", stereo, buffer.data(), 480, &mask);
+                if (p == 1) std::this_thread::yield();
+            }
+        });
+    }
+    threads.emplace_back([&] {  // registration churn of a third connection
+        for (int i = 0; i < 60 && !stopOthers; ++i) {
+            PlaybackBase* pb = nullptr;
+            DecodeManager* dm = nullptr;
+            manager->registerDevice(&pb, &dm, c, "pulse", i % 2 ? "dev" : "dev2", true);
+            sleepMs(1);
+            std::string mode, id;
+            manager->unregisterDevice(c.get(), &mode, &id);
+        }
+    });
+    threads.emplace_back([&] {  // the file reader's thread
+        while (!stopOthers) {
+            waveShared->run();
+            std::this_thread::yield();
+        }
+        waveShared->run();
+    });
+    threads.emplace_back([&] {  // waves started and closed while their reads are in flight
+        for (int i = 0; i < 40 && !stopOthers; ++i) {
+            uint64_t handle = 0;
+            if (playback->playWaveFileHandle(a.get(), waveFile.string(), i % 3 == 0, &handle, 1) == 0 && i % 2)
+                playback->closeWaveFileHandle(a.get(), handle);
+            playback->playWaveFile(b.get(), waveFile.string());
+            sleepMs(1);
+        }
+    });
+    // The network thread: bursts from two clients per connection, with end marks.
+    for (int burst = 0; burst < 4; ++burst) {
+        for (int i = 0; i <= 20; ++i) {
+            for (auto& h : {a, b, c}) {
+                for (uint16_t client : {10, 11}) {
+                    const uint16_t id = static_cast<uint16_t>(burst * 30 + i);
+                    const bool end = i == 20;
+                    decodes->addVoicePacket(h->m_Id, *h,
+                                            std::make_unique<VoicePacket>(
+                                                client == 11 ? 1 : 0, id, client, 4, 1,
+                                                end ? nullptr : frames[i].data(), end ? 0 : frames[i].size(), 6));
+                }
+            }
+            sleepMs(1);
+        }
+    }
+    // Teardown while the devices are still being pulled.
+    std::string mode, id;
+    manager->unregisterDevice(a.get(), &mode, &id);
+    stopOthers = true;
+    for (size_t t = 2; t < threads.size(); ++t) threads[t].join();
+    manager->unregisterDevice(b.get(), &mode, &id);
+    manager->unregisterDevice(c.get(), &mode, &id);
+    stopPulls = true;
+    threads[0].join();
+    threads[1].join();
+    manager.reset();
+    std::filesystem::remove(waveFile);
+
+    for (auto& h : {a, b, c}) {
+        EXPECT_FALSE(h->countBroken()) << h->m_Id;
+        EXPECT_EQ(starts(*h), 0) << h->m_Id;  // every start has its stop
+    }
+    EXPECT_GT(a->talk().size(), 0u);
+    EXPECT_GT(g_MixedHookCalls.load(), 0);
+    EXPECT_EQ(waveShared->alive, 0);
+}
+
+}  // namespace
