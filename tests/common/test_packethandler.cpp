@@ -650,3 +650,34 @@ TEST_F(PacketHandlerTest, FragmentsAcrossTheIdWrapUseTheNextGenerationsKey) {
     EXPECT_EQ(joined, text);
     EXPECT_EQ(ph.getResendQueue().size(), 0u);
 }
+
+TEST_F(PacketHandlerTest, WrongRunningClockRestartsTheRecord) {
+    login();
+    const uint64_t t0 = now();
+    ph.sendPacket(std::make_unique<OutgoingResendingPacket>("clientupdate", 5));
+    tx.take();
+    tick(t0 + 40000);  // more than 36000 after the first send: warning, restart, resend
+    EXPECT_EQ(tx.ofType(COMMAND).size(), 1u);
+    EXPECT_TRUE(ph.getConnection());
+    for (auto& c : body.take()) EXPECT_NE(c, "dummy_connectionlost");
+}
+
+TEST_F(PacketHandlerTest, AckDuringTheHandshakeOnceCryptoIsReady) {
+    auto first = std::make_unique<OutgoingResendingPacket>("clientinitiv", 0);
+    first->setHandshakeMark();
+    ph.sendPacket(std::move(first));  // id 0 under the fixed key
+    tx.take();
+    EXPECT_EQ(ph.getResendQueue().size(), 1u);
+    receive(serverPacket(0x02, 0, text("initivexpand"), Prot::Fixed));
+    ph.clearInitPacket();  // as the server connection handler does on initivexpand
+    initCrypto();
+    auto second = std::make_unique<OutgoingResendingPacket>("clientinit", 0);
+    second->setHandshakeMark();
+    ph.sendPacket(std::move(second));
+    auto sent = tx.ofType(COMMAND);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].id(), 1);
+    receive(serverPacket(0x86, 0, id16(1), Prot::Plain));  // no client id yet, but ACK passes
+    EXPECT_FALSE(ph.getConnection()->isAckWaiting(COMMAND, 1));
+    EXPECT_EQ(ph.getConnection()->getCongestionWindow(), 500u + 23u);
+}

@@ -433,6 +433,8 @@ void LoopbackServer::relayVoice(Session &from, uint8_t type, const Bytes &packet
     bool trailing = flags & wire::kCompressed;
     bool group = flags & wire::kClientCommandBit;
     size_t pos = wire::kInHeader + 3 + (count ? 1 : 0); // after voice id, codec, count byte
+    if (packet.size() < pos + (trailing ? 1 : 0))
+        return; // too short for its own flags
     std::set<uint16_t> targets;
     std::set<uint64_t> channels;
     if (type == wire::kVoiceWhisper) {

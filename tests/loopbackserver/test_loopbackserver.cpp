@@ -574,3 +574,38 @@ TEST(LoopbackServerVoice, RelayRewritesTheHeaderAndStripsWhisperTargets)
               bytesOf({kVoiceWhisper | kUnencrypted | kFragment, 0x00, 0x07, uint8_t(ida >> 8), uint8_t(ida),
                        0x03, 0x09, 0xe0, 0xe1}));
 }
+
+TEST(LoopbackServerFaults, HostileClientDatagramsAreIgnored)
+{
+    LoopbackServer srv(fastConfig());
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_NE(logIn(cl, srv, "Eve"), 0);
+    auto plain = [&](uint8_t typeByte, const Bytes &payload) {
+        Bytes p = clientPacket(typeByte | kUnencrypted, 0, cl.clientId, payload);
+        std::memcpy(p.data(), cl.tag.data(), 8);
+        return p;
+    };
+    std::array<uint8_t, 20> noCookie{};
+    Bytes hostile[] = {
+        {},
+        Bytes(5, 0xff),
+        Bytes(13, 0x0f),                                  // type 15
+        plain(kVoice | kFragment | kCompressed, {}),       // flags promise bytes that are missing
+        plain(kVoiceWhisper, {0, 1, 4, 200, 200}),         // whisper list longer than the packet
+        plain(kAck, {}),                                   // ACK without an id
+        plain(kCommand, Bytes(20, 'x')),                   // unencrypted command
+        cl.init(4, Bytes(10, 0)),                          // step 4 far too short
+        cl.init(9, {}),                                    // unknown step
+        cl.init(2, Bytes(noCookie.begin(), noCookie.end())), // wrong cookie after login
+        Bytes(2048, 0x42),
+    };
+    for (const Bytes &h : hostile)
+        cl.send(h);
+    // The session still works: a command gets its answer.
+    cl.sendCommand("clientupdate client_nickname=Eve2 return_code=4");
+    auto answer = nextNamed(cl, "error");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->get("return_code"), "4");
+    EXPECT_TRUE(srv.running());
+}

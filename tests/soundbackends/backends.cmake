@@ -29,7 +29,7 @@ if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
     testbackend_v2 testbackend_custom testbackend_lowprio)
   vmx_add_test(NAME soundbackend_file_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/filebackend_test.cpp
-    LIBS vmx_sounddevices)
+    LIBS vmx_sounddevices LABELS tsan)
   add_dependencies(soundbackend_file_test soundbackend_file)
   if(TARGET soundbackend_pulse)
     vmx_add_test(NAME soundbackend_pulse_test

@@ -23,7 +23,6 @@ const std::string kChannel = "asyncfile";
 
 struct AsyncFilePrivData {
     std::mutex m_Lock;
-    std::recursive_mutex m_CallbackLock;
     bool m_Reading = false;
     bool m_Open = true;
     bool m_ClosePending = false;
@@ -177,8 +176,9 @@ private:
     }
 
     void onIoCompleted(bool success, AsyncFilePrivData* data, uint32_t bytes) {
-        // Only the worker runs completions, so callbacks of one file never overlap.
-        std::lock_guard<std::recursive_mutex> callbackLock(data->m_CallbackLock);
+        // Only the worker runs completions, so callbacks of one file never
+        // overlap. Once the last locked section below ends, the record may be
+        // deleted by a close on another thread: nothing of it is touched after.
         AsyncFile::ReadCallback callback;
         AsyncBufferPtr buffer;
         bool parked = false;
@@ -225,7 +225,7 @@ private:
         if (deleteRecord) deleteAfter(data);
     }
 
-    // The record's own locks are held by the caller's guard; delete once they are released.
+    // Deleted by the worker once the completion has returned.
     void deleteAfter(AsyncFilePrivData* data) { m_DeleteLater = data; }
 
     std::mutex m_QueueLock;

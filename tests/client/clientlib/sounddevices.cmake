@@ -5,7 +5,7 @@ vmx_add_test(NAME sounddevices_converter_test
 vmx_add_test(NAME sounddevices_datapath_test
   SOURCES ${VMX_SD_TEST_DIR}/datapath_test.cpp LIBS vmx_sounddevices)
 vmx_add_test(NAME sounddevices_manager_test
-  SOURCES ${VMX_SD_TEST_DIR}/sounddevicemanager_test.cpp LIBS vmx_sounddevices)
+  SOURCES ${VMX_SD_TEST_DIR}/sounddevicemanager_test.cpp LIBS vmx_sounddevices LABELS tsan)
 vmx_add_test(NAME sounddevices_wave_test
   SOURCES ${VMX_SD_TEST_DIR}/wavereader_test.cpp LIBS vmx_sounddevices LABELS tsan)
 if(TARGET sounddevices_manager_test)

@@ -38,6 +38,10 @@ constexpr uint32_t kVoiceRate = 48000;
 constexpr const char* kBackendSuffix = "_linux_amd64.so";
 constexpr const char* kBackendFolder = "soundbackends";
 constexpr const char* kCustomMode = "custom";
+// Device rates the resampler serves: below the minimum a pass of 2048 mixer
+// frames would not yield one device frame, so such a device is refused at open.
+constexpr uint32_t kMinDeviceRate = 1000;
+constexpr uint32_t kMaxDeviceRate = 768000;
 constexpr int kBusyOpenAttempts = 40;
 constexpr int kBusyOpenSleepMs = 5;
 // Variables of the own client that device changes set.

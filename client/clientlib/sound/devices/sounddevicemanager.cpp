@@ -381,8 +381,8 @@ uint32_t SoundDeviceManager::openDevice(const std::string& modeName, const std::
         soundlog::write(prefix + ". unsupported bits per sample " + std::to_string(bits), soundlog::ERROR, kChannel);
         return refuse(openError);
     }
-    if (rate == 0) {
-        soundlog::write(prefix + ". sample rate == 0", soundlog::ERROR, kChannel);
+    if (rate < soundconst::kMinDeviceRate || rate > soundconst::kMaxDeviceRate) {
+        soundlog::write(prefix + ". unsupported sample rate " + std::to_string(rate), soundlog::ERROR, kChannel);
         return refuse(openError);
     }
     record->openMode(playOrCap, context, rate, mask, bits, m_ChannelConverterFactory);

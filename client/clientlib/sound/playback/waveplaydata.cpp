@@ -27,11 +27,13 @@ WavePlayData::WavePlayData(std::unique_ptr<WaveReaderBase> reader, const std::sh
 }
 
 WavePlayData::~WavePlayData() {
-    m_Converter.reset();
     {
+        // Detach first: an audio thread may be inside fill() until the channel
+        // leaves the mixer, and fill() uses the converter and the ring buffer.
         std::lock_guard<std::recursive_mutex> guard(m_Record->m_Lock);
         if (m_Channel) m_Record->m_WaveMixer.removeChannel(m_Channel.get());
         m_Channel.reset();
+        m_Converter.reset();
     }
     m_Reader.reset();
     m_RingBuffer.reset();
@@ -108,6 +110,13 @@ void WavePlayData::initCallback(uint32_t error) {
     if (frames / rate < 4) {
         const float bytes = static_cast<float>(frames + 20) * (static_cast<float>(m_TargetRate) / static_cast<float>(rate)) *
                             static_cast<float>(channels) * 2.0f;
+        // A header with an absurd rate would ask for more than any sound needs.
+        if (!(bytes > 0.0f) || bytes > 268435456.0f) {
+            pbsvc::log("WavePlayData::initCallback recieved error " + std::to_string(playback_error::invalid_wave_file),
+                       pbsvc::ERROR, kWord, 0);
+            m_Finished = true;
+            return;
+        }
         capacity = static_cast<int32_t>(bytes);
         firstRead = frames;
     } else {

@@ -178,6 +178,8 @@ TEST_F(OpenFixture, FormatChecksOfTheOpen) {
         {0, 0x0, 16, 48000, 0x913, ". channels == 0", 0},
         {2, 0x3, 12, 48000, 0x907, "unsupported bits per sample 12", 0},
         {2, 0x3, 24, 44100, 0, nullptr, 2},
+        {2, 0x3, 16, 10, 0x907, "unsupported sample rate 10", 0},
+        {2, 0x3, 16, 0, 0x907, "unsupported sample rate 0", 0},
     };
     for (const Case& c : cases) {
         log.clear();
