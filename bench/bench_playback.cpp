@@ -149,9 +149,18 @@ public:
     uint64_t getServerConnectionHandlerID() const override { return 1; }
     uint16_t getClientID() override { return 0; }
     bool isLocalTestMode() override { return false; }
-    uint32_t getClientVariableAsInt(uint16_t, uint64_t, int* r) override { return *r = 0, 0; }
-    uint32_t getClientVariableAsString(uint16_t, uint64_t, std::string* r) override { return *r = "0", 0; }
-    uint32_t getConnectionVariableAsDouble(uint16_t, uint64_t, double* r) override { return *r = 0, 0; }
+    uint32_t getClientVariableAsInt(uint16_t, uint64_t, int* r) override {
+        *r = 0;
+        return 0;
+    }
+    uint32_t getClientVariableAsString(uint16_t, uint64_t, std::string* r) override {
+        r->clear();
+        return 0;
+    }
+    uint32_t getConnectionVariableAsDouble(uint16_t, uint64_t, double* r) override {
+        *r = 0;
+        return 0;
+    }
     void getInfos3D(float p[3], uint16_t) override { p[0] = p[1] = p[2] = 0; }
     void clientStartedTalking(uint16_t, bool) override {}
     void clientStoppedTalking(uint16_t, bool) override {}

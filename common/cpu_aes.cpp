@@ -12,8 +12,8 @@ namespace {
 using cpu_aes_ni::KeyRecord;
 
 // Argument checks in LibTomCrypt's manner, but returning instead of aborting.
-#define CPU_AES_ARGCHK(x) \
-    do {                  \
+#define CPU_AES_ARGCHK(x)                   \
+    do {                                    \
         if (!(x)) return CRYPT_INVALID_ARG; \
     } while (0)
 
@@ -23,7 +23,14 @@ std::atomic<bool> g_forceSoftware{false};
 
 KeyRecord& record(symmetric_key* skey) { return *reinterpret_cast<KeyRecord*>(skey); }
 
-bool validRounds(const KeyRecord& r) { return r.rounds == 10 || r.rounds == 12 || r.rounds == 14; }
+// A record not set up by this cipher must not steer the round loop out of the schedule.
+bool validRecord(const KeyRecord& r) {
+    return (r.rounds == 10 || r.rounds == 12 || r.rounds == 14) && (r.software == 0 || r.software == 1);
+}
+
+symmetric_key* softwareKey(symmetric_key* skey) {
+    return reinterpret_cast<symmetric_key*>(reinterpret_cast<unsigned char*>(skey) + cpu_aes_ni::SCHEDULE_OFFSET);
+}
 
 int cpuAesSetup(const unsigned char* key, int keylen, int num_rounds, symmetric_key* skey) {
     CPU_AES_ARGCHK(key != NULL);
@@ -31,7 +38,14 @@ int cpuAesSetup(const unsigned char* key, int keylen, int num_rounds, symmetric_
     if (keylen != 16 && keylen != 24 && keylen != 32) return CRYPT_INVALID_KEYSIZE;
     if (num_rounds != 0 && num_rounds != keylen / 8 * 2 + 6) return CRYPT_INVALID_ROUNDS;
     std::memset(skey, 0, sizeof(KeyRecord));
-    cpu_aes_ni::expandKey(key, keylen, record(skey));
+    KeyRecord& r = record(skey);
+    if (isSoftwareAesForced()) {
+        r.rounds = keylen / 8 * 2 + 6;
+        r.keyLength = keylen;
+        r.software = 1;
+        return rijndael_desc.setup(key, keylen, 0, softwareKey(skey));
+    }
+    cpu_aes_ni::expandKey(key, keylen, r);
     return CRYPT_OK;
 }
 
@@ -39,9 +53,10 @@ int cpuAesEncrypt(const unsigned char* pt, unsigned char* ct, symmetric_key* ske
     CPU_AES_ARGCHK(pt != NULL);
     CPU_AES_ARGCHK(ct != NULL);
     CPU_AES_ARGCHK(skey != NULL);
-    // A record not set up by this cipher must not steer the round loop out of the schedule.
-    if (!validRounds(record(skey))) return CRYPT_INVALID_ROUNDS;
-    cpu_aes_ni::encryptBlock(pt, ct, record(skey));
+    const KeyRecord& r = record(skey);
+    if (!validRecord(r)) return CRYPT_INVALID_ROUNDS;
+    if (r.software) return rijndael_desc.ecb_encrypt(pt, ct, softwareKey(skey));
+    cpu_aes_ni::encryptBlock(pt, ct, r);
     return CRYPT_OK;
 }
 
@@ -49,8 +64,10 @@ int cpuAesDecrypt(const unsigned char* ct, unsigned char* pt, symmetric_key* ske
     CPU_AES_ARGCHK(pt != NULL);
     CPU_AES_ARGCHK(ct != NULL);
     CPU_AES_ARGCHK(skey != NULL);
-    if (!validRounds(record(skey))) return CRYPT_INVALID_ROUNDS;
-    cpu_aes_ni::decryptBlock(ct, pt, record(skey));
+    const KeyRecord& r = record(skey);
+    if (!validRecord(r)) return CRYPT_INVALID_ROUNDS;
+    if (r.software) return rijndael_desc.ecb_decrypt(ct, pt, softwareKey(skey));
+    cpu_aes_ni::decryptBlock(ct, pt, r);
     return CRYPT_OK;
 }
 
@@ -74,6 +91,7 @@ int cpuAesTest() {
         unsigned char out[16], back[16];
         int rc = cpuAesSetup(key, c.keylen, 0, &skey);
         if (rc != CRYPT_OK) return rc;
+        if (record(&skey).software) return CRYPT_NOP;  // forced to the software path: nothing of ours to test
         cpuAesEncrypt(kPlain, out, &skey);
         cpuAesDecrypt(out, back, &skey);
         if (std::memcmp(out, c.cipher, 16) != 0 || std::memcmp(back, kPlain, 16) != 0) return CRYPT_FAIL_TESTVECTOR;
@@ -124,17 +142,6 @@ const ltc_cipher_descriptor kHardwareAes = {
     .accel_xts_decrypt = nullptr,
 };
 
-// LibTomCrypt's software cipher under a name string of our own: the registry
-// treats it as a distinct entry, so the forced-software registration can be
-// withdrawn again without touching the rijndael_desc entry that yarrow registers
-// for itself and keeps using.
-ltc_cipher_descriptor makeForcedSoftwareAes() {
-    static const char kName[] = "rijndael";
-    ltc_cipher_descriptor d = rijndael_desc;
-    d.name = kName;
-    return d;
-}
-
 }  // namespace
 
 bool hasHardwareAes() {
@@ -155,8 +162,6 @@ bool isSoftwareAesForced() { return g_forceSoftware.load(); }
 
 bool usesHardwareAes() { return hasHardwareAes() && !isSoftwareAesForced(); }
 
-const ltc_cipher_descriptor& selectedAesDescriptor() {
-    static const ltc_cipher_descriptor kForcedSoftware = makeForcedSoftwareAes();
-    if (!hasHardwareAes()) return rijndael_desc;
-    return isSoftwareAesForced() ? kForcedSoftware : kHardwareAes;
-}
+const ltc_cipher_descriptor& selectedAesDescriptor() { return hasHardwareAes() ? kHardwareAes : rijndael_desc; }
+
+bool isSoftwareKeyRecord(const symmetric_key& skey) { return reinterpret_cast<const KeyRecord&>(skey).software == 1; }

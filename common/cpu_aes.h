@@ -10,12 +10,18 @@ bool hasHardwareAes();
 // The hardware descriptor. Only usable when hasHardwareAes() is true.
 const ltc_cipher_descriptor& hardwareAesDescriptor();
 
-// Forces the software cipher even on processors with AES instructions (tests,
-// comparisons). Takes effect at the next registerCryptoFacilities().
+// Forces the software path even on processors with AES instructions (tests,
+// comparisons): keys set up while it is on are run by LibTomCrypt's software
+// AES. Each key record remembers how it was set up, so the switch may change at
+// any time; the registry is never touched by it (LibTomCrypt keeps one cipher
+// per identifier, and generator states hold that entry).
 void setForceSoftwareAes(bool force);
 bool isSoftwareAesForced();
+// True for a record the hardware descriptor set up on the software path.
+bool isSoftwareKeyRecord(const symmetric_key& skey);
 
 // The descriptor registerCryptoFacilities installs as "rijndael": the hardware
-// one when hasHardwareAes() and not forced, else rijndael_desc.
+// one when hasHardwareAes(), else rijndael_desc.
 const ltc_cipher_descriptor& selectedAesDescriptor();
+// True when new keys of the registered cipher run on AES instructions.
 bool usesHardwareAes();

@@ -24,19 +24,13 @@ inline __m128i next128(__m128i prev) {
     return _mm_xor_si128(spreadLeft(prev), assist);
 }
 
+// The round constants must be instruction immediates, hence the parameter packs.
+template <int... RCON>
 void expand128(const unsigned char* key, uint8_t (*rk)[16]) {
     __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
     store(rk[0], k);
-    k = next128<0x01>(k); store(rk[1], k);
-    k = next128<0x02>(k); store(rk[2], k);
-    k = next128<0x04>(k); store(rk[3], k);
-    k = next128<0x08>(k); store(rk[4], k);
-    k = next128<0x10>(k); store(rk[5], k);
-    k = next128<0x20>(k); store(rk[6], k);
-    k = next128<0x40>(k); store(rk[7], k);
-    k = next128<0x80>(k); store(rk[8], k);
-    k = next128<0x1b>(k); store(rk[9], k);
-    k = next128<0x36>(k); store(rk[10], k);
+    int i = 1;
+    ((k = next128<RCON>(k), store(rk[i++], k)), ...);
 }
 
 // 192-bit key: the schedule advances six words per step; lo holds words 0..3 of
@@ -57,34 +51,26 @@ inline __m128i crossHalves(__m128i a, __m128i b) {
     return _mm_castpd_si128(_mm_shuffle_pd(_mm_castsi128_pd(a), _mm_castsi128_pd(b), 1));
 }
 
+// Two steps give three round keys: the pending two words with the first four of
+// the step, then the rest, then the next step's first four words.
+template <int RCON1, int RCON2>
+inline void twoSteps192(__m128i& lo, __m128i& hi, uint8_t (*rk)[16]) {
+    const __m128i held = hi;
+    step192<RCON1>(lo, hi);
+    store(rk[0], lowHalves(held, lo));
+    store(rk[1], crossHalves(lo, hi));
+    step192<RCON2>(lo, hi);
+    store(rk[2], lo);
+}
+
 void expand192(const unsigned char* key, uint8_t (*rk)[16]) {
     __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
     __m128i hi = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(key + 16));
-    __m128i held = hi;
     store(rk[0], lo);
-    step192<0x01>(lo, hi);
-    store(rk[1], lowHalves(held, lo));
-    store(rk[2], crossHalves(lo, hi));
-    step192<0x02>(lo, hi);
-    store(rk[3], lo);
-    held = hi;
-    step192<0x04>(lo, hi);
-    store(rk[4], lowHalves(held, lo));
-    store(rk[5], crossHalves(lo, hi));
-    step192<0x08>(lo, hi);
-    store(rk[6], lo);
-    held = hi;
-    step192<0x10>(lo, hi);
-    store(rk[7], lowHalves(held, lo));
-    store(rk[8], crossHalves(lo, hi));
-    step192<0x20>(lo, hi);
-    store(rk[9], lo);
-    held = hi;
-    step192<0x40>(lo, hi);
-    store(rk[10], lowHalves(held, lo));
-    store(rk[11], crossHalves(lo, hi));
-    step192<0x80>(lo, hi);
-    store(rk[12], lo);
+    twoSteps192<0x01, 0x02>(lo, hi, rk + 1);
+    twoSteps192<0x04, 0x08>(lo, hi, rk + 4);
+    twoSteps192<0x10, 0x20>(lo, hi, rk + 7);
+    twoSteps192<0x40, 0x80>(lo, hi, rk + 10);
 }
 
 // 256-bit key: alternate steps use the rotated-and-substituted word (with round
@@ -99,24 +85,17 @@ inline __m128i next256b(__m128i prevOdd, __m128i newEven) {
     return _mm_xor_si128(spreadLeft(prevOdd), assist);
 }
 
+// Steps of two round keys each; the last step needs only its first key.
+template <int... RCON>
 void expand256(const unsigned char* key, uint8_t (*rk)[16]) {
     __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key));
     __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(key + 16));
     store(rk[0], a);
     store(rk[1], b);
-    a = next256a<0x01>(a, b); store(rk[2], a);
-    b = next256b(b, a);       store(rk[3], b);
-    a = next256a<0x02>(a, b); store(rk[4], a);
-    b = next256b(b, a);       store(rk[5], b);
-    a = next256a<0x04>(a, b); store(rk[6], a);
-    b = next256b(b, a);       store(rk[7], b);
-    a = next256a<0x08>(a, b); store(rk[8], a);
-    b = next256b(b, a);       store(rk[9], b);
-    a = next256a<0x10>(a, b); store(rk[10], a);
-    b = next256b(b, a);       store(rk[11], b);
-    a = next256a<0x20>(a, b); store(rk[12], a);
-    b = next256b(b, a);       store(rk[13], b);
-    a = next256a<0x40>(a, b); store(rk[14], a);
+    int i = 2;
+    ((a = next256a<RCON>(a, b), store(rk[i++], a), b = next256b(b, a), store(rk[i++], b)), ...);
+    a = next256a<0x40>(a, b);
+    store(rk[14], a);
 }
 
 }  // namespace
@@ -124,13 +103,13 @@ void expand256(const unsigned char* key, uint8_t (*rk)[16]) {
 void expandKey(const unsigned char* key, int keyLength, KeyRecord& record) {
     record.keyLength = keyLength;
     record.rounds = keyLength / 8 * 2 + 6;
-    uint8_t (*rk)[16] = record.schedule;
+    uint8_t(*rk)[16] = record.schedule;
     if (keyLength == 16)
-        expand128(key, rk);
+        expand128<0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80, 0x1b, 0x36>(key, rk);
     else if (keyLength == 24)
         expand192(key, rk);
     else
-        expand256(key, rk);
+        expand256<0x01, 0x02, 0x04, 0x08, 0x10, 0x20>(key, rk);
     // Equivalent inverse cipher: first decryption key = last encryption key (the
     // shared block rk[rounds]), then the inverse-mix-columns of the inner keys in
     // reverse order, and the first encryption key last.
@@ -140,7 +119,7 @@ void expandKey(const unsigned char* key, int keyLength, KeyRecord& record) {
 }
 
 void encryptBlock(const unsigned char* in, unsigned char* out, const KeyRecord& record) {
-    const uint8_t (*rk)[16] = record.schedule;
+    const uint8_t(*rk)[16] = record.schedule;
     const int nr = record.rounds;
     __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), load(rk[0]));
     for (int i = 1; i < nr; ++i) s = _mm_aesenc_si128(s, load(rk[i]));
@@ -150,7 +129,7 @@ void encryptBlock(const unsigned char* in, unsigned char* out, const KeyRecord& 
 
 void decryptBlock(const unsigned char* in, unsigned char* out, const KeyRecord& record) {
     const int nr = record.rounds;
-    const uint8_t (*dk)[16] = record.schedule + nr;
+    const uint8_t(*dk)[16] = record.schedule + nr;
     __m128i s = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), load(dk[0]));
     for (int i = 1; i < nr; ++i) s = _mm_aesdec_si128(s, load(dk[i]));
     s = _mm_aesdeclast_si128(s, load(dk[nr]));

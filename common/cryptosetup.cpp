@@ -17,19 +17,17 @@ void logReceivedError(int site) {
     logMessage("Received Error (" + std::to_string(site) + ")", LogLevel_CRITICAL, "", 0);
 }
 
-// Installs the chosen AES under "rijndael". Keys set up under a previous choice
-// must be set up again after a switch. When something registered the software
-// cipher before the first call (a generator started too early), that entry stays
-// first in the registry: it is left alone because generator states depend on it.
+// LibTomCrypt keeps one cipher per identifier: once "rijndael" is registered,
+// later registrations of either descriptor return that entry, and yarrow uses it
+// too. So the choice is made once, on the first call.
 bool registerAes() {
+    if (g_registeredAes) return true;
     const ltc_cipher_descriptor& wanted = selectedAesDescriptor();
-    if (g_registeredAes == &wanted) return true;
-    // rijndael_desc itself stays: yarrow registers it for its own use, and
-    // generator states hold its slot.
-    if (g_registeredAes && g_registeredAes != &rijndael_desc) unregister_cipher(g_registeredAes);
-    g_registeredAes = nullptr;
-    if (&wanted == &hardwareAesDescriptor()) logMessage("Using hardware aes", LogLevel_INFO, "", 0);
-    if (register_cipher(&wanted) < 0) return false;
+    const int idx = register_cipher(&wanted);
+    if (idx < 0) return false;
+    // An AES registered by someone before this call keeps its entry.
+    const bool hardware = cipher_descriptor[idx].setup == hardwareAesDescriptor().setup;
+    if (hardware && !isSoftwareAesForced()) logMessage("Using hardware aes", LogLevel_INFO, "", 0);
     g_registeredAes = &wanted;
     return true;
 }

@@ -5,7 +5,6 @@
 // cipher "rijndael" (hardware AES with the INFO line "Using hardware aes", or the
 // software cipher), the hashes "sha1" and "sha256" and the generator "yarrow".
 // A failed registration logs "Received Error (13)".."(16)" at CRITICAL (empty
-// channel, id 0). Safe to call again: a later call changes nothing unless the
-// AES choice (setForceSoftwareAes) changed, in which case the registered
-// "rijndael" is swapped. Returns the number of failed registrations.
+// channel, id 0). Safe to call again: later calls change nothing. Returns the
+// number of failed registrations.
 int registerCryptoFacilities();

@@ -87,14 +87,21 @@ void eaxPacket(benchmark::State& s, int cipherIndex) {
     }
     s.SetBytesProcessed(int64_t(s.iterations()) * 500);
 }
+// Both run through the registered "rijndael"; EAX sets its keys up on every call,
+// so the software switch picks the implementation per packet.
 void BM_EaxHardwareAes(benchmark::State& s) {
     if (!hasHardwareAes()) {
         s.SkipWithError("no AES instructions");
         return;
     }
-    eaxPacket(s, register_cipher(&hardwareAesDescriptor()));
+    setForceSoftwareAes(false);
+    eaxPacket(s, find_cipher("rijndael"));
 }
-void BM_EaxSoftwareAes(benchmark::State& s) { eaxPacket(s, register_cipher(&rijndael_desc)); }
+void BM_EaxSoftwareAes(benchmark::State& s) {
+    setForceSoftwareAes(true);
+    eaxPacket(s, find_cipher("rijndael"));
+    setForceSoftwareAes(false);
+}
 
 BENCHMARK(BM_PuzzleSse2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PuzzleScalar)->Unit(benchmark::kMillisecond);

@@ -311,6 +311,9 @@ private:
     uint32_t sendInitPacket();
     std::string buildClientInit() const;
     void resetConnectionDecoders();
+    // Drops what the handler keeps about a client that leaves the view: ends
+    // its talk status (reported), prunes the caches keyed by its id.
+    void forgetLeavingClient(uint16_t clientID);
     // Guard of every transport entry: false when the handler is being
     // destroyed (the packet is then dropped).
     bool enterTransport();

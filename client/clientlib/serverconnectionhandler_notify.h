@@ -6,27 +6,46 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
+#include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
 #include "common/parameter/parameterparser.h"
+
+// What the handler needs of the file transfer engine when the server answers
+// a transfer request. The engine lives in a later layer, so the handler only
+// knows this interface.
+class FileTransferEngine {
+public:
+    virtual ~FileTransferEngine() = default;
+    virtual uint32_t setTransferSeekPosition(uint16_t clientTransferID, uint64_t position) = 0;
+    virtual uint32_t setTransferFileSize(uint16_t clientTransferID, uint64_t size) = 0;
+    virtual uint32_t setServerTransferID(uint16_t clientTransferID, uint16_t serverTransferID) = 0;
+    virtual uint32_t startTransfer(uint16_t clientTransferID, const std::string& key, const std::string& address,
+                                   uint32_t port) = 0;
+    virtual uint32_t stopTransfer(uint16_t clientTransferID, bool deleteFile, uint32_t stopCode) = 0;
+};
+
+// The engine behind the handler's file manager pointer, or null while that
+// pointer is not of the engine's kind (no engine can be reached then).
+template <typename Engine>
+inline FileTransferEngine* fileTransferEngineOf(Engine* engine) {
+    if constexpr (std::is_convertible_v<Engine*, FileTransferEngine*>) {
+        return engine;
+    } else {
+        (void)engine;
+        return nullptr;
+    }
+}
+
+// The slot `name` of a callback table that may be absent; null when either is.
+#define VMX_EVENT_SLOT(name) (m_pEventCallbacks != nullptr ? m_pEventCallbacks->name : nullptr)
+#define VMX_EXTRA_SLOT(name) (m_pExtraEventCallbacks != nullptr ? m_pExtraEventCallbacks->name : nullptr)
 
 namespace notify {
 
 // Log channel of the handler.
 inline constexpr const char* kChannel = "SCHandler";
-
-// Who caused a notification. The unique identifier stays empty when the
-// server named no invoker (id 0).
-struct Invoker {
-    uint16_t id = 0;
-    std::string name;
-    std::string uid;
-};
-
-// Reads "invokerid", "invokername" and, only for a non-zero id, "invokeruid"
-// from `pp`, going on from `hint`. Returns 0 or the parser's error; on error
-// `out` is left as it was.
-uint32_t readInvoker(ParameterParser& pp, uint64_t& hint, Invoker& out);
 
 // A failed expectation about the server's data. These conditions come from
 // the network, so they are reported at ERROR and processing goes on; they
@@ -56,6 +75,28 @@ inline void raise(Fn fn, Args&&... args) {
 // Null for an absent or empty text, as events with an optional identifier want.
 inline const char* textOrNull(const std::string& text, bool present) {
     return (present && !text.empty()) ? text.c_str() : nullptr;
+}
+
+// Drops what the handler keeps about a client that leaves the view.
+// A client shown as talking must not stay so once it is gone: no packet of
+// its voice will end the talk burst any more. Client ids are reused by the
+// server, so whatever is kept under the id would otherwise be attributed to
+// the next client that gets it.
+template <typename TalkMap, typename InfoCache, typename WhisperTimes, typename IdSet>
+void forgetLeavingClient(uint16_t clientID, TalkMap& talkStatus, InfoCache& connectionInfo,
+                         WhisperTimes& ignoredWhisperTimes, IdSet& allowedWhispers, uint64_t handlerId,
+                         const EventCallbackTable* events) {
+    auto talk = talkStatus.find(clientID);
+    if (talk != talkStatus.end()) {
+        const auto status = talk->second;
+        talkStatus.erase(talk);
+        auto slot = events != nullptr ? events->onTalkStatusChangeEvent : nullptr;
+        if (status.m_TalkingNormally > 0) raise(slot, handlerId, static_cast<int>(STATUS_NOT_TALKING), 0, clientID);
+        if (status.m_Whispering > 0) raise(slot, handlerId, static_cast<int>(STATUS_NOT_TALKING), 1, clientID);
+    }
+    connectionInfo.erase(clientID);
+    ignoredWhisperTimes.erase(clientID);
+    allowedWhispers.erase(clientID);
 }
 
 }  // namespace notify

@@ -95,11 +95,11 @@ uint32_t ServerConnectionHandler::processServerGroupList(ParameterParser& pp) {
     while (ParameterParser* rec = records.next()) {
         GroupRecord g;
         if (uint32_t err = readGroupRecord(*rec, "sgid", g)) return err;
-        raise(m_pExtraEventCallbacks->onServerGroupListEvent, m_serverConnectionHandlerID, g.id, g.name.c_str(),
+        raise(VMX_EXTRA_SLOT(onServerGroupListEvent), m_serverConnectionHandlerID, g.id, g.name.c_str(),
               g.type, g.iconId, g.saveDb, g.sortId, g.nameMode, g.modifyPower, g.memberAddPower,
               g.memberRemovePower);
     }
-    raise(m_pExtraEventCallbacks->onServerGroupListFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onServerGroupListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -108,11 +108,11 @@ uint32_t ServerConnectionHandler::processChannelGroupList(ParameterParser& pp) {
     while (ParameterParser* rec = records.next()) {
         GroupRecord g;
         if (uint32_t err = readGroupRecord(*rec, "cgid", g)) return err;
-        raise(m_pExtraEventCallbacks->onChannelGroupListEvent, m_serverConnectionHandlerID, g.id, g.name.c_str(),
+        raise(VMX_EXTRA_SLOT(onChannelGroupListEvent), m_serverConnectionHandlerID, g.id, g.name.c_str(),
               g.type, g.iconId, g.saveDb, g.sortId, g.nameMode, g.modifyPower, g.memberAddPower,
               g.memberRemovePower);
     }
-    raise(m_pExtraEventCallbacks->onChannelGroupListFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onChannelGroupListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -127,7 +127,7 @@ uint32_t ServerConnectionHandler::processServerGroupsByClientID(ParameterParser&
         if (rec->getErrorCode()) return rec->getErrorCode();
         uint64_t cldbid = rec->getParamAsUInt64("cldbid", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onServerGroupByClientIDEvent, m_serverConnectionHandlerID, name.c_str(), sgid,
+        raise(VMX_EXTRA_SLOT(onServerGroupByClientIDEvent), m_serverConnectionHandlerID, name.c_str(), sgid,
               cldbid);
     }
     return 0;
@@ -144,11 +144,11 @@ uint32_t ServerConnectionHandler::processServerGroupPermList(ParameterParser& pp
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, false, p)) return err;
-            raise(m_pExtraEventCallbacks->onServerGroupPermListEvent, m_serverConnectionHandlerID, sgid, p.permId,
+            raise(VMX_EXTRA_SLOT(onServerGroupPermListEvent), m_serverConnectionHandlerID, sgid, p.permId,
                   p.value, p.negated, p.skip);
         }
     }
-    raise(m_pExtraEventCallbacks->onServerGroupPermListFinishedEvent, m_serverConnectionHandlerID, sgid);
+    raise(VMX_EXTRA_SLOT(onServerGroupPermListFinishedEvent), m_serverConnectionHandlerID, sgid);
     return 0;
 }
 
@@ -171,7 +171,7 @@ uint32_t ServerConnectionHandler::processServerGroupClientList(ParameterParser& 
             uid = rec->getParamAsString("client_unique_identifier", rh);
             if (rec->getErrorCode()) return rec->getErrorCode();
         }
-        raise(m_pExtraEventCallbacks->onServerGroupClientListEvent, m_serverConnectionHandlerID, sgid, cldbid,
+        raise(VMX_EXTRA_SLOT(onServerGroupClientListEvent), m_serverConnectionHandlerID, sgid, cldbid,
               nick.c_str(), uid.c_str());
     }
     return 0;
@@ -187,9 +187,9 @@ uint32_t ServerConnectionHandler::processChannelGroupClientList(ParameterParser&
         if (rec->getErrorCode()) return rec->getErrorCode();
         uint64_t cgid = rec->getParamAsUInt64("cgid", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onChannelGroupClientListEvent, m_serverConnectionHandlerID, cid, cldbid, cgid);
+        raise(VMX_EXTRA_SLOT(onChannelGroupClientListEvent), m_serverConnectionHandlerID, cid, cldbid, cgid);
     }
-    raise(m_pExtraEventCallbacks->onChannelGroupClientListFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onChannelGroupClientListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -204,11 +204,11 @@ uint32_t ServerConnectionHandler::processChannelGroupPermList(ParameterParser& p
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, true, p)) return err;
-            raise(m_pExtraEventCallbacks->onChannelGroupPermListEvent, m_serverConnectionHandlerID, cgid, p.permId,
+            raise(VMX_EXTRA_SLOT(onChannelGroupPermListEvent), m_serverConnectionHandlerID, cgid, p.permId,
                   p.value, p.negated, p.skip);
         }
     }
-    raise(m_pExtraEventCallbacks->onChannelGroupPermListFinishedEvent, m_serverConnectionHandlerID, cgid);
+    raise(VMX_EXTRA_SLOT(onChannelGroupPermListFinishedEvent), m_serverConnectionHandlerID, cgid);
     return 0;
 }
 
@@ -223,11 +223,11 @@ uint32_t ServerConnectionHandler::processChannelPermList(ParameterParser& pp) {
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, false, p)) return err;
-            raise(m_pExtraEventCallbacks->onChannelPermListEvent, m_serverConnectionHandlerID, cid, p.permId, p.value,
+            raise(VMX_EXTRA_SLOT(onChannelPermListEvent), m_serverConnectionHandlerID, cid, p.permId, p.value,
                   p.negated, p.skip);
         }
     }
-    raise(m_pExtraEventCallbacks->onChannelPermListFinishedEvent, m_serverConnectionHandlerID, cid);
+    raise(VMX_EXTRA_SLOT(onChannelPermListFinishedEvent), m_serverConnectionHandlerID, cid);
     return 0;
 }
 
@@ -242,11 +242,11 @@ uint32_t ServerConnectionHandler::processClientPermList(ParameterParser& pp) {
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, true, p)) return err;
-            raise(m_pExtraEventCallbacks->onClientPermListEvent, m_serverConnectionHandlerID, cldbid, p.permId,
+            raise(VMX_EXTRA_SLOT(onClientPermListEvent), m_serverConnectionHandlerID, cldbid, p.permId,
                   p.value, p.negated, p.skip);
         }
     }
-    raise(m_pExtraEventCallbacks->onClientPermListFinishedEvent, m_serverConnectionHandlerID, cldbid);
+    raise(VMX_EXTRA_SLOT(onClientPermListFinishedEvent), m_serverConnectionHandlerID, cldbid);
     return 0;
 }
 
@@ -263,11 +263,11 @@ uint32_t ServerConnectionHandler::processChannelClientPermList(ParameterParser& 
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, false, p)) return err;
-            raise(m_pExtraEventCallbacks->onChannelClientPermListEvent, m_serverConnectionHandlerID, cid, cldbid,
+            raise(VMX_EXTRA_SLOT(onChannelClientPermListEvent), m_serverConnectionHandlerID, cid, cldbid,
                   p.permId, p.value, p.negated, p.skip);
         }
     }
-    raise(m_pExtraEventCallbacks->onChannelClientPermListFinishedEvent, m_serverConnectionHandlerID, cid, cldbid);
+    raise(VMX_EXTRA_SLOT(onChannelClientPermListFinishedEvent), m_serverConnectionHandlerID, cid, cldbid);
     return 0;
 }
 
@@ -275,7 +275,7 @@ uint32_t ServerConnectionHandler::processPermissionList(ParameterParser& pp) {
     notify::Records records(pp);
     ParameterParser* first = records.next();
     if (first == nullptr) return ERROR_parameter_not_found;
-    const auto listEvent = m_pExtraEventCallbacks->onPermissionListEvent;
+    const auto listEvent = VMX_EXTRA_SLOT(onPermissionListEvent);
     uint64_t probe = 0;
     if (first->hasParam("permid", probe)) {
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
@@ -288,7 +288,7 @@ uint32_t ServerConnectionHandler::processPermissionList(ParameterParser& pp) {
             if (rec->getErrorCode()) return rec->getErrorCode();
             raise(listEvent, m_serverConnectionHandlerID, id, name.c_str(), desc.c_str());
         }
-        raise(m_pExtraEventCallbacks->onPermissionListFinishedEvent, m_serverConnectionHandlerID);
+        raise(VMX_EXTRA_SLOT(onPermissionListFinishedEvent), m_serverConnectionHandlerID);
         return 0;
     }
     // Catalogue form: group end ids first, then the permissions numbered in
@@ -299,7 +299,7 @@ uint32_t ServerConnectionHandler::processPermissionList(ParameterParser& pp) {
         uint64_t h = 0;
         uint32_t endId = rec->getParamAsUInt("group_id_end", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onPermissionListGroupEndIDEvent, m_serverConnectionHandlerID, endId);
+        raise(VMX_EXTRA_SLOT(onPermissionListGroupEndIDEvent), m_serverConnectionHandlerID, endId);
         rec = records.next();
     }
     if (rec == nullptr) return ERROR_parameter_not_found;
@@ -317,7 +317,7 @@ uint32_t ServerConnectionHandler::processPermissionList(ParameterParser& pp) {
         std::string companion = "i_needed_modify_power_" + name.substr(2);
         listEvent(m_serverConnectionHandlerID, number | kNeededModifyPowerBit, companion.c_str(), "");
     }
-    raise(m_pExtraEventCallbacks->onPermissionListFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onPermissionListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -349,11 +349,11 @@ uint32_t ServerConnectionHandler::processPermOverview(ParameterParser& pp) {
             if (rec->getErrorCode()) return rec->getErrorCode();
             // The event carries no return code (the callback table has no
             // argument for it), so "return_code" is not read.
-            raise(m_pExtraEventCallbacks->onPermissionOverviewEvent, m_serverConnectionHandlerID, cldbid, cid, t, id1,
+            raise(VMX_EXTRA_SLOT(onPermissionOverviewEvent), m_serverConnectionHandlerID, cldbid, cid, t, id1,
                   id2, static_cast<unsigned int>(p), v, n, s);
         }
     }
-    raise(m_pExtraEventCallbacks->onPermissionOverviewFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onPermissionOverviewFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -363,9 +363,8 @@ template <typename Slot>
 uint32_t serverGroupMembership(ParameterParser& pp, uint64_t handlerId, Slot slot) {
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
-    notify::Invoker invoker;
-    uint64_t ih = 0;
-    if (uint32_t err = notify::readInvoker(pp, ih, invoker)) return err;
+    Invoker invoker;
+    if (uint32_t err = ServerConnectionHandler::readInvoker(pp, invoker)) return err;
     while (ParameterParser* rec = records.next()) {
         uint64_t h = 0;
         uint64_t sgid = rec->getParamAsUInt64("sgid", h);
@@ -377,7 +376,7 @@ uint32_t serverGroupMembership(ParameterParser& pp, uint64_t handlerId, Slot slo
         std::string cluid = rec->getParamAsString("cluid", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
         raise(slot, handlerId, clid, name.c_str(), cluid.c_str(), sgid, invoker.id, invoker.name.c_str(),
-              invoker.uid.c_str());
+              invoker.uniqueIdentifier.c_str());
     }
     return 0;
 }
@@ -385,12 +384,12 @@ uint32_t serverGroupMembership(ParameterParser& pp, uint64_t handlerId, Slot slo
 }  // namespace
 
 uint32_t ServerConnectionHandler::processServerGroupClientAdded(ParameterParser& pp) {
-    return serverGroupMembership(pp, m_serverConnectionHandlerID, m_pExtraEventCallbacks->onServerGroupClientAddedEvent);
+    return serverGroupMembership(pp, m_serverConnectionHandlerID, VMX_EXTRA_SLOT(onServerGroupClientAddedEvent));
 }
 
 uint32_t ServerConnectionHandler::processServerGroupClientDeleted(ParameterParser& pp) {
     return serverGroupMembership(pp, m_serverConnectionHandlerID,
-                                 m_pExtraEventCallbacks->onServerGroupClientDeletedEvent);
+                                 VMX_EXTRA_SLOT(onServerGroupClientDeletedEvent));
 }
 
 uint32_t ServerConnectionHandler::processClientNeededPermissions(ParameterParser& pp) {
@@ -402,9 +401,9 @@ uint32_t ServerConnectionHandler::processClientNeededPermissions(ParameterParser
         if (rec->getErrorCode()) return rec->getErrorCode();
         int32_t value = rec->getParamAsInt("permvalue", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onClientNeededPermissionsEvent, m_serverConnectionHandlerID, id, value);
+        raise(VMX_EXTRA_SLOT(onClientNeededPermissionsEvent), m_serverConnectionHandlerID, id, value);
     }
-    raise(m_pExtraEventCallbacks->onClientNeededPermissionsFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onClientNeededPermissionsFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -418,7 +417,7 @@ uint32_t ServerConnectionHandler::processClientChatClosed(ParameterParser& pp) {
         bool hasUid = rec->hasParam("cluid", h);
         std::string uid = hasUid ? rec->getParamAsString("cluid", h) : std::string();
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onClientChatClosedEvent, m_serverConnectionHandlerID, clid,
+        raise(VMX_EXTRA_SLOT(onClientChatClosedEvent), m_serverConnectionHandlerID, clid,
               notify::textOrNull(uid, hasUid));
     }
     return 0;
@@ -436,8 +435,8 @@ uint32_t ServerConnectionHandler::processServerLog(ParameterParser& pp) {
     for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
         std::string line = paramTextAsString(*rec, "l");
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onServerLogEvent, m_serverConnectionHandlerID, line.c_str());
+        raise(VMX_EXTRA_SLOT(onServerLogEvent), m_serverConnectionHandlerID, line.c_str());
     }
-    raise(m_pExtraEventCallbacks->onServerLogFinishedEvent, m_serverConnectionHandlerID, lastPos, fileSize);
+    raise(VMX_EXTRA_SLOT(onServerLogFinishedEvent), m_serverConnectionHandlerID, lastPos, fileSize);
     return 0;
 }

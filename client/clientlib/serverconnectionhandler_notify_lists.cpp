@@ -63,10 +63,10 @@ uint32_t ServerConnectionHandler::processClientDBList(ParameterParser& pp) {
         uint32_t err = 0;
         std::string lastIp = optionalText(*rec, "client_lastip", h, err);
         if (err) return err;
-        raise(m_pExtraEventCallbacks->onClientDatabaseListEvent, m_serverConnectionHandlerID, cldbid, uid.c_str(),
+        raise(VMX_EXTRA_SLOT(onClientDatabaseListEvent), m_serverConnectionHandlerID, cldbid, uid.c_str(),
               nick.c_str(), created, lastConnected, total, description.c_str(), lastIp.c_str());
     }
-    raise(m_pExtraEventCallbacks->onClientDatabaseListFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onClientDatabaseListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -89,10 +89,10 @@ uint32_t ServerConnectionHandler::processClientDBFind(ParameterParser& pp) {
         uint32_t err = 0;
         std::string lastIp = optionalText(*rec, "client_lastip", h, err);
         if (err) return err;
-        raise(m_pExtraEventCallbacks->onClientFindDBEvent, m_serverConnectionHandlerID, cldbid, uid.c_str(),
+        raise(VMX_EXTRA_SLOT(onClientFindDBEvent), m_serverConnectionHandlerID, cldbid, uid.c_str(),
               nick.c_str(), lastConnected, total, lastIp.c_str());
     }
-    raise(m_pExtraEventCallbacks->onClientFindDBFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onClientFindDBFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -103,7 +103,7 @@ uint32_t ServerConnectionHandler::processClientDBIDFromUID(ParameterParser& pp) 
     if (pp.getErrorCode()) return pp.getErrorCode();
     uint64_t cldbid = pp.getParamAsUInt64("cldbid", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(m_pExtraEventCallbacks->onClientDBIDfromUIDEvent, m_serverConnectionHandlerID, uid.c_str(), cldbid);
+    raise(VMX_EXTRA_SLOT(onClientDBIDfromUIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid);
     return 0;
 }
 
@@ -116,7 +116,7 @@ uint32_t ServerConnectionHandler::processClientNameFromUID(ParameterParser& pp) 
     if (pp.getErrorCode()) return pp.getErrorCode();
     std::string name = pp.getParamAsString("name", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(m_pExtraEventCallbacks->onClientNamefromUIDEvent, m_serverConnectionHandlerID, uid.c_str(), cldbid,
+    raise(VMX_EXTRA_SLOT(onClientNamefromUIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid,
           name.c_str());
     return 0;
 }
@@ -130,7 +130,7 @@ uint32_t ServerConnectionHandler::processClientNameFromDBID(ParameterParser& pp)
     if (pp.getErrorCode()) return pp.getErrorCode();
     std::string name = pp.getParamAsString("name", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(m_pExtraEventCallbacks->onClientNamefromDBIDEvent, m_serverConnectionHandlerID, uid.c_str(), cldbid,
+    raise(VMX_EXTRA_SLOT(onClientNamefromDBIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid,
           name.c_str());
     return 0;
 }
@@ -145,7 +145,7 @@ uint32_t ServerConnectionHandler::processClientUIDFromClid(ParameterParser& pp) 
     uint32_t err = 0;
     std::string nick = optionalText(pp, "nickname", h, err);
     if (err) return err;
-    raise(m_pExtraEventCallbacks->onClientUIDfromClientIDEvent, m_serverConnectionHandlerID, clid, uid.c_str(),
+    raise(VMX_EXTRA_SLOT(onClientUIDfromClientIDEvent), m_serverConnectionHandlerID, clid, uid.c_str(),
           nick.c_str());
     return 0;
 }
@@ -188,7 +188,7 @@ uint32_t ServerConnectionHandler::processBanList(ParameterParser& pp) {
         if (rec->getErrorCode()) return rec->getErrorCode();
         int32_t enforcements = rec->getParamAsInt("enforcements", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onBanListEvent, m_serverConnectionHandlerID, banid,
+        raise(VMX_EXTRA_SLOT(onBanListEvent), m_serverConnectionHandlerID, banid,
               hasIp ? ip.c_str() : nullptr, hasName ? name.c_str() : nullptr, hasUid ? uid.c_str() : nullptr,
               created, duration, invokerName.c_str(), invokerDbid, invokerUid.c_str(), reason.c_str(),
               enforcements, lastNick.c_str());
@@ -214,7 +214,7 @@ uint32_t ServerConnectionHandler::processComplainList(ParameterParser& pp) {
         if (rec->getErrorCode()) return rec->getErrorCode();
         uint64_t timestamp = rec->getParamAsUInt64("timestamp", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onComplainListEvent, m_serverConnectionHandlerID, target, targetName.c_str(),
+        raise(VMX_EXTRA_SLOT(onComplainListEvent), m_serverConnectionHandlerID, target, targetName.c_str(),
               source, sourceName.c_str(), message.c_str(), timestamp);
     }
     return 0;
@@ -238,10 +238,10 @@ uint32_t ServerConnectionHandler::processTokenList(ParameterParser& pp) {
         if (rec->getErrorCode()) return rec->getErrorCode();
         std::string description = rec->getParamAsString("token_description", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onPrivilegeKeyListEvent, m_serverConnectionHandlerID, token.c_str(),
+        raise(VMX_EXTRA_SLOT(onPrivilegeKeyListEvent), m_serverConnectionHandlerID, token.c_str(),
               static_cast<int>(type), id1, id2, creationTimeFromText(createdText), description.c_str());
     }
-    raise(m_pExtraEventCallbacks->onPrivilegeKeyListFinishedEvent, m_serverConnectionHandlerID);
+    raise(VMX_EXTRA_SLOT(onPrivilegeKeyListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
 
@@ -250,7 +250,7 @@ uint32_t ServerConnectionHandler::processTokenAdd(ParameterParser& pp) {
     uint64_t h = 0;
     std::string token = pp.getParamAsString("token", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(m_pExtraEventCallbacks->onPrivilegeKeyAddEvent, m_serverConnectionHandlerID, token.c_str());
+    raise(VMX_EXTRA_SLOT(onPrivilegeKeyAddEvent), m_serverConnectionHandlerID, token.c_str());
     return 0;
 }
 
@@ -276,7 +276,7 @@ uint32_t ServerConnectionHandler::processServerTempPasswordList(ParameterParser&
         if (rec->getErrorCode()) return rec->getErrorCode();
         std::string tcpw = rec->getParamAsString("tcpw", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(m_pExtraEventCallbacks->onServerTemporaryPasswordListEvent, m_serverConnectionHandlerID, nick.c_str(),
+        raise(VMX_EXTRA_SLOT(onServerTemporaryPasswordListEvent), m_serverConnectionHandlerID, nick.c_str(),
               uid.c_str(), desc.c_str(), password.c_str(), start, end, tcid, tcpw.c_str());
     }
     return 0;
@@ -287,7 +287,7 @@ uint32_t ServerConnectionHandler::processClientServerQueryLoginPassword(Paramete
     uint64_t h = 0;
     std::string password = pp.getParamAsString("client_login_password", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(m_pExtraEventCallbacks->onClientServerQueryLoginPasswordEvent, m_serverConnectionHandlerID,
+    raise(VMX_EXTRA_SLOT(onClientServerQueryLoginPasswordEvent), m_serverConnectionHandlerID,
           password.c_str());
     return 0;
 }

@@ -7,4 +7,7 @@ if(TARGET vmx_foundation)
             ${_fc}/rsa_puzzle_test.cpp
     LIBS vmx_foundation
     LABELS tsan)
+  vmx_add_test(NAME foundation_cryptosetup_test
+    SOURCES ${_fc}/cryptosetup_test.cpp
+    LIBS vmx_foundation)
 endif()

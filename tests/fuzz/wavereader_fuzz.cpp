@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -18,7 +19,9 @@ std::string tempPath() {
         char templ[] = "/tmp/vmx_fuzz_wave_XXXXXX";
         int fd = mkstemp(templ);
         if (fd >= 0) close(fd);
-        return std::string(templ);
+        static std::string name = templ;
+        std::atexit([] { std::remove(name.c_str()); });
+        return name;
     }();
     return path;
 }

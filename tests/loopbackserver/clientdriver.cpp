@@ -10,13 +10,21 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 namespace vmx::loopback::test {
 
+namespace {
+std::atomic<uint64_t> g_sent{0};
+void countOutgoing(uint8_t **, uint32_t *) { ++g_sent; }
+} // namespace
+
+uint64_t ClientDriver::datagramsSent() { return g_sent.load(); }
+
 ClientDriver::ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std::string &serverAddress)
-    : m_clock(clock), m_udp(2), m_serverPort(serverPort), m_serverAddress(serverAddress)
+    : m_clock(clock), m_udp(2, nullptr, &countOutgoing), m_serverPort(serverPort), m_serverAddress(serverAddress)
 {
     registerCryptoFacilities();
     m_key = KeyManager::createKeyPair(*getThreadPrng());
@@ -74,6 +82,8 @@ bool ClientDriver::pumpUntil(const std::function<bool()> &pred, uint64_t maxFake
         if (m_clock.value() >= end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
+        for (int i = 0; i < 500 && settled && !settled(); ++i)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
         // The handler's timer steps come every 100 ms; finer steps only give
         // the network more real time per fake second.
         uint64_t before = m_clock.value();

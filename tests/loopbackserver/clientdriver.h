@@ -56,6 +56,12 @@ public:
     uint16_t clientId() const { return m_clientId; }
     uint64_t startedAt() const { return m_startedAt; }
     bool autoClientinit = true;
+    // Datagrams the client's UDP server has sent (one driver at a time).
+    static uint64_t datagramsSent();
+    // Optional: true once the peer has taken everything sent so far; the
+    // pump waits for it (bounded) before moving the clock on, so time stamps
+    // on the peer's side are those of the tick that sent the datagram.
+    std::function<bool()> settled;
 
     void processWhisperVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;

@@ -218,12 +218,15 @@ void LoopbackServer::run()
                                        reinterpret_cast<sockaddr *>(&from), &fl);
                 if (r < 0)
                     break;
-                if (size_t(r) > sizeof buf)
+                if (size_t(r) > sizeof buf) {
+                    ++m_arrived;
                     continue; // longer than any packet of the protocol
+                }
                 sockaddr_in local{};
                 socklen_t ll = sizeof local;
                 ::getsockname(fds[i].fd, reinterpret_cast<sockaddr *>(&local), &ll);
                 onDatagram(fds[i].fd, ntohs(local.sin_port), from, Bytes(buf, buf + r));
+                ++m_arrived;
             }
         }
         timers();
@@ -829,6 +832,20 @@ void LoopbackServer::applyToModel(Session &s, const ServerCommand &cmd)
         t.add("cid", (long long)cid);
         invoker(t);
         toAll(t.str());
+    } else if (cmd.name == "getconnectioninfo") {
+        Session *who = byClid(uint16_t(number("clid")));
+        if (!who)
+            return;
+        CommandText t("notifyconnectioninfo");
+        t.add("clid", (long long)who->clid)
+            .add("connection_client_ip", "127.0.0.1")
+            .add("connection_client_port", (long long)ntohs(who->addr.sin_port))
+            .add("connection_client2server_packetloss_speech", "0.0000")
+            .add("connection_client2server_packetloss_keepalive", "0.0000")
+            .add("connection_client2server_packetloss_control", "0.0000")
+            .add("connection_client2server_packetloss_total", "0.0000")
+            .add("connection_idle_time", 0LL);
+        queueCommand(s, t.str(), wire::kCommand);
     } else if (cmd.name == "channelsubscribe") {
         CommandText t("notifychannelsubscribed");
         t.add("cid", (long long)number("cid"));
@@ -1188,6 +1205,28 @@ void LoopbackServer::answerNextWith(uint32_t id, const std::string &msg,
 {
     std::lock_guard lk(m_mutex);
     m_nextError = std::make_tuple(id, msg, extraMsg, failedPermId);
+}
+
+bool LoopbackServer::removeClient(size_t session, int reasonId, const std::string &reasonMsg,
+                                  uint32_t banTime)
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    if (!s || !s->loggedIn)
+        return false;
+    CommandText t("notifyclientleftview");
+    t.add("cfid", (long long)s->channel).add("ctid", 0LL).add("reasonid", (long long)reasonId);
+    if (reasonId == 5 || reasonId == 6)
+        t.add("invokerid", 0LL).add("invokername", "Server");
+    t.add("reasonmsg", reasonMsg);
+    if (reasonId == 6)
+        t.add("bantime", (long long)banTime);
+    t.add("clid", (long long)s->clid);
+    for (auto &o : m_sessions)
+        if (o->loggedIn)
+            queueCommand(*o, t.str(), wire::kCommand);
+    s->loggedIn = false;
+    return true;
 }
 
 void LoopbackServer::setAutoAnswer(bool on)

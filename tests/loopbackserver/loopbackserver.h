@@ -181,6 +181,12 @@ public:
     void answerNextWith(uint32_t id, const std::string &msg, const std::string &extraMsg = {},
                         std::optional<uint32_t> failedPermId = std::nullopt);
     void setAutoAnswer(bool on);
+    // Ends a logged-in client's visit the server's way: its own
+    // notifyclientleftview (ctid=0) with the reason (3 time-out, 5 kick, 6 ban,
+    // 11 server stop; invoker fields for 5 and 6, bantime for 6), also shown to
+    // the others. False when the session is not logged in.
+    bool removeClient(size_t session, int reasonId, const std::string &reasonMsg,
+                      uint32_t banTime = 0);
     void setFaults(const Faults &f);
 
     // ---- hand-made datagrams ----
@@ -198,6 +204,8 @@ public:
 
     // ---- observation ----
     std::vector<DatagramRecord> records() const;
+    // Datagrams that reached the server's sockets so far (before fault injection).
+    uint64_t datagramsArrived() const { return m_arrived.load(); }
     size_t countSent(uint8_t type, size_t session = 0) const;     // to the client
     size_t countReceived(uint8_t type, size_t session = 0) const; // from the client (opened)
     int lastClientInitStep(size_t session = 0) const;             // -1 before any
@@ -262,6 +270,7 @@ private:
     int m_sock = -1, m_sockOtherPort = -1, m_sockOtherAddr = -1;
     uint16_t m_port = 0;
     std::atomic<bool> m_running{false};
+    std::atomic<uint64_t> m_arrived{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     uint64_t m_startMs = 0;

@@ -95,7 +95,8 @@ Bytes StandInClient::init(uint8_t step, const Bytes &data) const
     p[12] = wire::kClientInitTypeByte;
     wire::putBe32(p.data() + 13, 1);
     p[17] = step;
-    std::memcpy(p.data() + 18, data.data(), data.size());
+    if (!data.empty())
+        std::memcpy(p.data() + 18, data.data(), data.size());
     return p;
 }
 

@@ -36,6 +36,10 @@ struct E2E : ::testing::Test {
         server = std::make_unique<LoopbackServer>(std::move(cfg));
         server->start();
         client = std::make_unique<ClientDriver>(server->port(), clock);
+        uint64_t base = ClientDriver::datagramsSent();
+        client->settled = [this, base] {
+            return server->datagramsArrived() >= ClientDriver::datagramsSent() - base;
+        };
     }
     static ServerConfig quick()
     {
@@ -186,6 +190,7 @@ TEST_F(E2E, LossDuplicationAndReorderingDeliverEveryCommandOnceInOrder)
     FaultRule r{0.2, 0.2, 0.2, 0};
     f.toClient = Faults::all(r);
     f.fromClient = Faults::all(r);
+    f.toClient[kCommandLow].delayMs = 15; // and the low-priority stream lags behind
     server->setFaults(f);
 
     const int n = 40;
@@ -281,6 +286,31 @@ TEST_F(E2E, InitGiveUpWhenTheServerIsSilent)
     EXPECT_EQ(times[2], 1400u);
 }
 
+TEST_F(E2E, FurtherPuzzleIsTakenOnlyWithAHigherLevel)
+{
+    struct Case {
+        int32_t step5Level;
+        bool logsIn;
+    } cases[] = {{300, true}, {200, false}, {-1, false}};
+    for (const Case &c : cases) {
+        ServerConfig cfg = quick(); // step 3 at level 200
+        cfg.step5Levels = {c.step5Level};
+        startServer(cfg);
+        client->start();
+        ASSERT_TRUE(client->pumpUntil(
+            [&] { return client->has("channellistfinished") || client->has("dummy_connectfailed"); },
+            8000, 100, 2))
+            << c.step5Level;
+        EXPECT_EQ(client->has("channellistfinished"), c.logsIn) << c.step5Level;
+        if (!c.logsIn) {
+            // Ignored: the client keeps resending its step 4 until it gives up.
+            EXPECT_EQ(client->first("dummy_connectfailed")->text, "dummy_connectfailed status=1797");
+        }
+        client.reset();
+        server->stop();
+    }
+}
+
 TEST_F(E2E, InitErrorReportEndsTheAttemptWithItsStatus)
 {
     // Step 5 as an error report is 16 bytes long: it must be taken by its
@@ -324,8 +354,9 @@ TEST_F(E2E, SilentServerLosesTheConnectionOnTime)
         uint64_t earliest, latest; // fake ms from the silence to "dummy_connectionlost"
     } cases[] = {
         // A command unacknowledged 18000 ms after its first send, noticed at
-        // its next due resend (the schedule depends on the ping by then).
-        {"unacknowledged command", true, false, "clientupdate client_nickname=x", false, 18000, 25000},
+        // its next due resend: at the latest 24571 ms on the schedule without
+        // a ping (17193 + 7378), earlier with one; a slow machine adds ticks.
+        {"unacknowledged command", true, false, "clientupdate client_nickname=x", false, 18000, 30000},
         // The closing command: 5000 ms after it was queued.
         {"closing", true, false, "clientdisconnect reasonmsg=bye", true, 5001, 6100},
         // More than 18 pings expired, each 10000 ms after it was sent.
@@ -488,7 +519,19 @@ TEST_F(E2E, PacketFromANewAddressIsReported)
     startServer(quick());
     client->start();
     ASSERT_TRUE(loggedIn());
+    // Nothing else from the old address meanwhile (it would move the client back).
+    Faults quiet;
+    quiet.stopPongs = true;
+    server->setFaults(quiet);
     server->sendPacket(kPing, {}, 0, Protection::Plain, std::nullopt, std::nullopt, Source::OtherAddress);
     ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_newip"); }, 3000));
-    EXPECT_EQ(client->count("dummy_newip"), 1u);
+    // From then on the client talks to the new address (until the server's
+    // next packet from the old one moves it back, which is reported again).
+    auto toNewAddress = [&] {
+        for (const DatagramRecord &r : server->records())
+            if (r.dir == Direction::FromClient && r.localPort != server->port())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(client->pumpUntil(toNewAddress, 3000));
 }

@@ -609,3 +609,30 @@ TEST(LoopbackServerFaults, HostileClientDatagramsAreIgnored)
     EXPECT_EQ(answer->get("return_code"), "4");
     EXPECT_TRUE(srv.running());
 }
+
+TEST(LoopbackServerLiveModel, RemovedClientGetsItsOwnLeaveWithTheReasonFields)
+{
+    struct Case {
+        int reason;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {5, {"cfid", "ctid", "reasonid", "invokerid", "invokername", "reasonmsg", "clid"}},
+        {6, {"cfid", "ctid", "reasonid", "invokerid", "invokername", "reasonmsg", "bantime", "clid"}},
+        {11, {"cfid", "ctid", "reasonid", "reasonmsg", "clid"}},
+        {3, {"cfid", "ctid", "reasonid", "reasonmsg", "clid"}},
+    };
+    for (const Case &c : cases) {
+        LoopbackServer srv(fastConfig());
+        srv.start();
+        StandInClient cl(srv.port());
+        uint16_t id = logIn(cl, srv, "Kicked");
+        ASSERT_NE(id, 0);
+        ASSERT_TRUE(srv.removeClient(0, c.reason, "bye", 60));
+        auto leave = nextNamed(cl, "notifyclientleftview");
+        ASSERT_TRUE(leave) << c.reason;
+        EXPECT_EQ(leave->keys(), c.keys) << c.reason;
+        EXPECT_EQ(leave->get("ctid"), "0");
+        EXPECT_EQ(leave->get("clid"), std::to_string(id));
+        EXPECT_FALSE(srv.removeClient(0, c.reason, "again")) << "only once";
+    }
+}

@@ -102,11 +102,20 @@ TEST_F(CpuAesTest, SetupAndKeysizeRules) {
     if (!hasHardwareAes()) GTEST_SKIP() << "no AES instructions";
     const ltc_cipher_descriptor& d = hardwareAesDescriptor();
     const std::vector<SetupCase> cases = {
-        {16, 0, CRYPT_OK}, {16, 10, CRYPT_OK}, {16, 12, CRYPT_INVALID_ROUNDS},
-        {24, 0, CRYPT_OK}, {24, 12, CRYPT_OK}, {24, 10, CRYPT_INVALID_ROUNDS},
-        {32, 0, CRYPT_OK}, {32, 14, CRYPT_OK}, {32, 13, CRYPT_INVALID_ROUNDS},
-        {20, 0, CRYPT_INVALID_KEYSIZE}, {0, 0, CRYPT_INVALID_KEYSIZE}, {15, 10, CRYPT_INVALID_KEYSIZE},
-        {33, 0, CRYPT_INVALID_KEYSIZE}, {-16, 0, CRYPT_INVALID_KEYSIZE},
+        {16, 0, CRYPT_OK},
+        {16, 10, CRYPT_OK},
+        {16, 12, CRYPT_INVALID_ROUNDS},
+        {24, 0, CRYPT_OK},
+        {24, 12, CRYPT_OK},
+        {24, 10, CRYPT_INVALID_ROUNDS},
+        {32, 0, CRYPT_OK},
+        {32, 14, CRYPT_OK},
+        {32, 13, CRYPT_INVALID_ROUNDS},
+        {20, 0, CRYPT_INVALID_KEYSIZE},
+        {0, 0, CRYPT_INVALID_KEYSIZE},
+        {15, 10, CRYPT_INVALID_KEYSIZE},
+        {33, 0, CRYPT_INVALID_KEYSIZE},
+        {-16, 0, CRYPT_INVALID_KEYSIZE},
     };
     uint8_t key[64] = {};
     for (const auto& c : cases) {
@@ -122,14 +131,21 @@ TEST_F(CpuAesTest, SetupAndKeysizeRules) {
         int rc;
         int answer;
     };
-    for (const KeysizeCase& k : std::vector<KeysizeCase>{
-             {8, CRYPT_INVALID_KEYSIZE, 8}, {15, CRYPT_INVALID_KEYSIZE, 15}, {16, CRYPT_OK, 16},
-             {24, CRYPT_OK, 16}, {32, CRYPT_OK, 16}, {100, CRYPT_OK, 16}}) {
+    for (const KeysizeCase& k : std::vector<KeysizeCase>{{8, CRYPT_INVALID_KEYSIZE, 8},
+                                                         {15, CRYPT_INVALID_KEYSIZE, 15},
+                                                         {16, CRYPT_OK, 16},
+                                                         {24, CRYPT_OK, 16},
+                                                         {32, CRYPT_OK, 16},
+                                                         {100, CRYPT_OK, 16}}) {
         int size = k.request;
         EXPECT_EQ(d.keysize(&size), k.rc) << k.request;
         EXPECT_EQ(size, k.answer) << k.request;
     }
     EXPECT_EQ(d.keysize(nullptr), CRYPT_INVALID_ARG);
+    // The software cipher keeps its own rule.
+    int size = 24;
+    EXPECT_EQ(rijndael_desc.keysize(&size), CRYPT_OK);
+    EXPECT_EQ(size, 24);
 }
 
 TEST_F(CpuAesTest, HardwareMatchesSoftwareOnRandomKeysAndBlocks) {
@@ -222,8 +238,8 @@ TEST_F(CpuAesTest, EaxPublishedVectorsThroughRegisteredCipher) {
         registerCryptoFacilities();
         const int idx = find_cipher("rijndael");
         ASSERT_GE(idx, 0);
-        const bool hardware = !forceSoftware && hasHardwareAes();
-        EXPECT_EQ(cipher_descriptor[idx].setup == hardwareAesDescriptor().setup, hardware);
+        const bool hardware = usesHardwareAes();
+        EXPECT_EQ(hardware, !forceSoftware && hasHardwareAes());
         for (const auto& c : cases) {
             const auto key = fromHex(c.key), nonce = fromHex(c.nonce), header = fromHex(c.header);
             auto data = fromHex(c.plain);
@@ -231,16 +247,15 @@ TEST_F(CpuAesTest, EaxPublishedVectorsThroughRegisteredCipher) {
             unsigned long tagLen = sizeof(tag);
             uint8_t dummy = 0;
             uint8_t* buf = data.empty() ? &dummy : data.data();
-            ASSERT_EQ(eax_encrypt_authenticate_memory(idx, key.data(), key.size(), nonce.data(), nonce.size(),
-                                                      header.data(), header.size(), buf, data.size(), buf, tag,
-                                                      &tagLen),
-                      CRYPT_OK);
+            ASSERT_EQ(
+                eax_encrypt_authenticate_memory(idx, key.data(), key.size(), nonce.data(), nonce.size(), header.data(),
+                                                header.size(), buf, data.size(), buf, tag, &tagLen),
+                CRYPT_OK);
             EXPECT_EQ(toHex(data.data(), data.size()), lower(c.cipher)) << c.key << " hw=" << hardware;
             EXPECT_EQ(toHex(tag, tagLen), lower(c.tag)) << c.key << " hw=" << hardware;
             int stat = 0;
-            ASSERT_EQ(eax_decrypt_verify_memory(idx, key.data(), key.size(), nonce.data(), nonce.size(),
-                                                header.data(), header.size(), buf, data.size(), buf, tag, tagLen,
-                                                &stat),
+            ASSERT_EQ(eax_decrypt_verify_memory(idx, key.data(), key.size(), nonce.data(), nonce.size(), header.data(),
+                                                header.size(), buf, data.size(), buf, tag, tagLen, &stat),
                       CRYPT_OK);
             EXPECT_EQ(stat, 1);
             EXPECT_EQ(toHex(data.data(), data.size()), lower(c.plain));
@@ -252,51 +267,58 @@ TEST_F(CpuAesTest, EaxPublishedVectorsThroughRegisteredCipher) {
     }
 }
 
-TEST_F(CpuAesTest, RegistrationIsIdempotentAndLogsTheChoice) {
-    // Start from the software choice, then switch: exactly one INFO line for the switch.
-    setForceSoftwareAes(true);
-    registerCryptoFacilities();
+TEST_F(CpuAesTest, RepeatedRegistrationChangesNothing) {
+    const int before = find_cipher("rijndael");
     CaptureSink sink;
-    setForceSoftwareAes(false);
-    EXPECT_EQ(registerCryptoFacilities(), 0);
-    EXPECT_EQ(registerCryptoFacilities(), 0);
-    std::vector<std::string> messages;
-    for (const auto& l : sink.lines) messages.push_back(l.msg);
-    if (hasHardwareAes()) {
-        ASSERT_EQ(messages, std::vector<std::string>{"Using hardware aes"});
-        EXPECT_EQ(sink.lines[0].level, LogLevel_INFO);
-        EXPECT_EQ(sink.lines[0].channel, "");
-        EXPECT_TRUE(usesHardwareAes());
-    } else {
-        EXPECT_TRUE(messages.empty());
-        EXPECT_EQ(&selectedAesDescriptor(), &rijndael_desc);
+    for (bool force : {true, false, true, false}) {
+        setForceSoftwareAes(force);
+        EXPECT_EQ(registerCryptoFacilities(), 0);
     }
+    for (const auto& l : sink.lines) ADD_FAILURE() << "unexpected log line: " << l.line;
     const int idx = find_cipher("rijndael");
     ASSERT_GE(idx, 0);
-    EXPECT_EQ(std::memcmp(&cipher_descriptor[idx], &selectedAesDescriptor(), sizeof(ltc_cipher_descriptor)), 0);
-    EXPECT_GE(find_hash("sha1"), 0);
-    EXPECT_GE(find_hash("sha256"), 0);
-    EXPECT_GE(find_prng("yarrow"), 0);
-    EXPECT_EQ(ltc_mp.name, ltm_desc.name);
-    // Repeated set-up must not fill the registry with copies.
+    EXPECT_EQ(idx, before);
+    EXPECT_EQ(cipher_descriptor[idx].setup, selectedAesDescriptor().setup);
+    EXPECT_EQ(cipher_descriptor[idx].setup == hardwareAesDescriptor().setup, hasHardwareAes());
     int rijndaelEntries = 0;
     for (int i = 0; i < TAB_SIZE; ++i)
         if (cipher_descriptor[i].name && std::string(cipher_descriptor[i].name) == "rijndael") ++rijndaelEntries;
-    EXPECT_LE(rijndaelEntries, 2) << "the chosen cipher plus yarrow's own software entry";
+    EXPECT_EQ(rijndaelEntries, 1);
     EXPECT_EQ(exits, 0);
 }
 
-TEST_F(CpuAesTest, ForcedSoftwareIsTheLibraryCipher) {
-    setForceSoftwareAes(true);
-    registerCryptoFacilities();
-    EXPECT_FALSE(usesHardwareAes());
-    const int idx = find_cipher("rijndael");
-    ASSERT_GE(idx, 0);
-    EXPECT_EQ(cipher_descriptor[idx].setup, rijndael_desc.setup);
-    EXPECT_EQ(cipher_descriptor[idx].ecb_encrypt, rijndael_desc.ecb_encrypt);
-    int size = 24;
-    EXPECT_EQ(cipher_descriptor[idx].keysize(&size), CRYPT_OK);
-    EXPECT_EQ(size, 24) << "the software cipher keeps its own keysize rule";
+// Records set up while the software path is forced are run by LibTomCrypt's cipher
+// and stay valid after the switch changes, like hardware records do.
+TEST_F(CpuAesTest, ForcedSoftwarePathAndSwitchingWithLiveKeys) {
+    if (!hasHardwareAes()) GTEST_SKIP() << "no AES instructions";
+    const ltc_cipher_descriptor& d = hardwareAesDescriptor();
+    uint8_t key[32];
+    for (int i = 0; i < 32; ++i) key[i] = uint8_t(i);
+    const auto plain = fromHex("00112233445566778899aabbccddeeff");
+    const std::vector<Fips197Case> cases = {
+        {16, "69c4e0d86a7b0430d8cdb78070b4c55a"},
+        {24, "dda97ca4864cdfe06eaf70a0ec0d7191"},
+        {32, "8ea2b7ca516745bfeafc49904b496089"},
+    };
+    for (const auto& c : cases) {
+        setForceSoftwareAes(true);
+        EXPECT_FALSE(usesHardwareAes());
+        symmetric_key soft, hard;
+        ASSERT_EQ(d.setup(key, c.keyLength, 0, &soft), CRYPT_OK);
+        EXPECT_TRUE(isSoftwareKeyRecord(soft));
+        EXPECT_EQ(d.test(), CRYPT_NOP) << "nothing hardware to test while forced";
+        setForceSoftwareAes(false);
+        EXPECT_TRUE(usesHardwareAes());
+        ASSERT_EQ(d.setup(key, c.keyLength, 0, &hard), CRYPT_OK);
+        EXPECT_FALSE(isSoftwareKeyRecord(hard));
+        for (symmetric_key* k : {&soft, &hard}) {
+            uint8_t out[16], back[16];
+            ASSERT_EQ(d.ecb_encrypt(plain.data(), out, k), CRYPT_OK);
+            EXPECT_EQ(toHex(out, 16), c.cipher) << c.keyLength << (k == &soft ? " software" : " hardware");
+            ASSERT_EQ(d.ecb_decrypt(out, back, k), CRYPT_OK);
+            EXPECT_EQ(toHex(back, 16), "00112233445566778899aabbccddeeff");
+        }
+    }
 }
 
 }  // namespace

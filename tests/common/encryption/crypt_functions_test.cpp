@@ -50,8 +50,7 @@ TEST_F(CryptFunctionsTest, DigestsMatchPublishedVectors) {
         uint8_t d1[20], d1b[20], d256[32];
         ASSERT_TRUE(sha1Hash(d1, c.message)) << c.name;
         ASSERT_TRUE(sha1Hash(d1b, reinterpret_cast<const uint8_t*>(c.message.data()), c.message.size())) << c.name;
-        ASSERT_TRUE(sha256Hash(d256, reinterpret_cast<const uint8_t*>(c.message.data()), c.message.size()))
-            << c.name;
+        ASSERT_TRUE(sha256Hash(d256, reinterpret_cast<const uint8_t*>(c.message.data()), c.message.size())) << c.name;
         EXPECT_EQ(toHex(d1, 20), c.sha1) << c.name;
         EXPECT_EQ(toHex(d1b, 20), c.sha1) << c.name;
         EXPECT_EQ(toHex(d256, 32), c.sha256) << c.name;
@@ -87,13 +86,13 @@ TEST_F(CryptFunctionsTest, Base64DecodeIsStrict) {
         {"TWE=", true, {'M', 'a'}},
         {"!", false, {}},
         {"AA!A", false, {}},
-        {"AAA", false, {}},        // missing padding
-        {"AA=", false, {}},        // short padding
-        {"AA==AA==", false, {}},   // "=" inside
-        {"A A=", false, {}},       // blank
-        {"AAAA\n", false, {}},     // line break
-        {"-_AA", false, {}},       // URL alphabet
-        {"AAAAA", false, {}},      // dangling character
+        {"AAA", false, {}},       // missing padding
+        {"AA=", false, {}},       // short padding
+        {"AA==AA==", false, {}},  // "=" inside
+        {"A A=", false, {}},      // blank
+        {"AAAA\n", false, {}},    // line break
+        {"-_AA", false, {}},      // URL alphabet
+        {"AAAAA", false, {}},     // dangling character
         {"A===", false, {}},
     };
     for (const auto& c : cases) {
@@ -165,7 +164,9 @@ TEST_F(CryptFunctionsTest, UniqueIdToFileName) {
     ASSERT_EQ(id.size(), 28u);
     const std::string name = uniqueIdToFileName(id, error);
     EXPECT_EQ(error, ERROR_ok);
-    std::string expected = "aapp" "bp";  // 0x00, 0xff, 0x1f
+    std::string expected =
+        "aapp"
+        "bp";                                       // 0x00, 0xff, 0x1f
     for (int i = 0; i < 17; ++i) expected += "ba";  // 0x10
     EXPECT_EQ(name, expected);
     EXPECT_EQ(name.size(), 40u);

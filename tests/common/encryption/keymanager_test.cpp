@@ -80,22 +80,22 @@ void expectExportLayout(const std::string& text, bool isPrivate, size_t maxBytes
 }
 
 TEST_F(KeyManagerTest, CreateExportAndReimport) {
-  for (int round = 0; round < 20; ++round) {
-    auto km = KeyManager::createKeyPair(*getThreadPrng());
-    ASSERT_TRUE(km);
-    ASSERT_FALSE(km->getPublicKey().empty());
-    ASSERT_FALSE(km->getIdentityKey().empty());
-    expectExportLayout(km->getPublicKey(), false, 79);
-    expectExportLayout(km->getIdentityKey(), true, 114);
+    for (int round = 0; round < 20; ++round) {
+        auto km = KeyManager::createKeyPair(*getThreadPrng());
+        ASSERT_TRUE(km);
+        ASSERT_FALSE(km->getPublicKey().empty());
+        ASSERT_FALSE(km->getIdentityKey().empty());
+        expectExportLayout(km->getPublicKey(), false, 79);
+        expectExportLayout(km->getIdentityKey(), true, 114);
 
-    uint32_t error = 1;
-    auto again = KeyManager::importKey(km->getIdentityKey(), error);
-    ASSERT_TRUE(again);
-    EXPECT_EQ(error, ERROR_ok);
-    EXPECT_EQ(again->getIdentityKey(), km->getIdentityKey()) << "the stored text is kept as it is";
-    EXPECT_EQ(again->getPublicKey(), km->getPublicKey());
-    EXPECT_EQ(sha1Base64(again->getPublicKey()).size(), 28u);
-  }
+        uint32_t error = 1;
+        auto again = KeyManager::importKey(km->getIdentityKey(), error);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(error, ERROR_ok);
+        EXPECT_EQ(again->getIdentityKey(), km->getIdentityKey()) << "the stored text is kept as it is";
+        EXPECT_EQ(again->getPublicKey(), km->getPublicKey());
+        EXPECT_EQ(sha1Base64(again->getPublicKey()).size(), 28u);
+    }
     EXPECT_EQ(exits, 0);
 }
 
@@ -218,10 +218,19 @@ struct LevelCase {
 
 TEST(SecurityLevel, LevelOfDigest) {
     const std::vector<LevelCase> cases = {
-        {{0x01}, 0}, {{0xff}, 0}, {{0x03}, 0}, {{0x02}, 1}, {{0x80}, 7}, {{0x40}, 6}, {{0x00, 0x01}, 8},
-        {{0x00, 0x80}, 15}, {{0x00, 0x02}, 9}, {{0x00, 0x00, 0x10}, 20},
+        {{0x01}, 0},
+        {{0xff}, 0},
+        {{0x03}, 0},
+        {{0x02}, 1},
+        {{0x80}, 7},
+        {{0x40}, 6},
+        {{0x00, 0x01}, 8},
+        {{0x00, 0x80}, 15},
+        {{0x00, 0x02}, 9},
+        {{0x00, 0x00, 0x10}, 20},
         {std::vector<uint8_t>(16, 0x00), 128 + 0},  // byte 16 is 0xff
-        {std::vector<uint8_t>(19, 0x00), 152}, {std::vector<uint8_t>(20, 0x00), 160},
+        {std::vector<uint8_t>(19, 0x00), 152},
+        {std::vector<uint8_t>(20, 0x00), 160},
     };
     for (const auto& c : cases) {
         uint8_t d[20];
@@ -241,9 +250,12 @@ TEST(SecurityLevel, DigestReachesLevel) {
     std::vector<uint8_t> zeros128(16, 0x00);
     zeros128.push_back(0x01);  // bits beyond 128 are not looked at
     const std::vector<ReachCase> cases = {
-        {{0x00, 0x02}, 9, true},  {{0x00, 0x01}, 9, false}, {{0x00, 0x01}, 8, true},  {{0x00, 0x80}, 15, true},
-        {{0x00, 0x80}, 16, false}, {{0x01}, 1, false},      {{0x01}, 0, true},        {{0xff}, -5, true},
-        {{0x02}, 1, true},         {{0x02}, 2, false},      {zeros128, 128, true},    {zeros128, 200, true},
+        {{0x00, 0x02}, 9, true},   {{0x00, 0x01}, 9, false},
+        {{0x00, 0x01}, 8, true},   {{0x00, 0x80}, 15, true},
+        {{0x00, 0x80}, 16, false}, {{0x01}, 1, false},
+        {{0x01}, 0, true},         {{0xff}, -5, true},
+        {{0x02}, 1, true},         {{0x02}, 2, false},
+        {zeros128, 128, true},     {zeros128, 200, true},
         {zeros128, 129, true},     {std::vector<uint8_t>(15, 0x00), 128, false},
     };
     for (const auto& c : cases) {
@@ -265,7 +277,8 @@ TEST_F(SecuritySearchTest, PairDigestIsTextThenDecimalCounter) {
         uint8_t d[20];
         ASSERT_TRUE(sha1Hash(d, pub + std::to_string(counter)));
         EXPECT_EQ(getSecurityLevel(pub, counter), securityLevelOfDigest(d)) << counter;
-        for (int level : {0, 1, 2, 3, 8}) EXPECT_EQ(hasSecurityLevel(pub, counter, level), digestHasSecurityLevel(d, level));
+        for (int level : {0, 1, 2, 3, 8})
+            EXPECT_EQ(hasSecurityLevel(pub, counter, level), digestHasSecurityLevel(d, level));
     }
 }
 
@@ -279,7 +292,8 @@ TEST_F(SecuritySearchTest, SearchFindsTheFirstCounterReachingTheLevel) {
             ASSERT_GE(found, start == 0 ? 1u : start);
             EXPECT_TRUE(hasSecurityLevel(pub, found, level)) << level;
             for (uint64_t c = (start == 0 ? 1 : start); c < found; ++c)
-                ASSERT_FALSE(hasSecurityLevel(pub, c, level)) << "earlier counter " << c << " already reached " << level;
+                ASSERT_FALSE(hasSecurityLevel(pub, c, level))
+                    << "earlier counter " << c << " already reached " << level;
         }
     }
 }

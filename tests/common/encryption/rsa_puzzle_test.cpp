@@ -19,7 +19,9 @@ using sse_rsa_math::Kernel;
 
 class RsaPuzzleTest : public ::testing::Test {
 protected:
-    void SetUp() override { setLogCriticalHandlerForTesting([this] { ++exits; }); }
+    void SetUp() override {
+        setLogCriticalHandlerForTesting([this] { ++exits; });
+    }
     void TearDown() override { setLogCriticalHandlerForTesting({}); }
     int exits = 0;
     std::mt19937_64 rng{0x5eed1234};
@@ -68,16 +70,16 @@ struct SmallCase {
 
 TEST_F(RsaPuzzleTest, SmallNumbersByHand) {
     const std::vector<SmallCase> cases = {
-        {2, 11, 3, 3},           // 2^8 mod 11
-        {2, 11, 0, 2},           // no squaring
-        {13, 11, 0, 2},          // x above n is reduced
-        {3, 7, 1, 2},            // 9 mod 7
-        {5, 1, 4, 0},            // everything is 0 mod 1
+        {2, 11, 3, 3},   // 2^8 mod 11
+        {2, 11, 0, 2},   // no squaring
+        {13, 11, 0, 2},  // x above n is reduced
+        {3, 7, 1, 2},    // 9 mod 7
+        {5, 1, 4, 0},    // everything is 0 mod 1
         {0, 11, 5, 0},
         {1, 11, 100, 1},
-        {2, 11, -1, 2},          // negative level: no squaring
+        {2, 11, -1, 2},  // negative level: no squaring
         {2, 11, INT32_MIN, 2},
-        {10, 268435459, 2, 10000},                    // 28-bit boundary modulus (2^28 + 3)
+        {10, 268435459, 2, 10000},                                                // 28-bit boundary modulus (2^28 + 3)
         {123456789, 268435455, 1, (123456789ull * 123456789ull) % 268435455ull},  // 2^28 - 1
     };
     for (const auto& c : cases) {
@@ -172,7 +174,8 @@ TEST_F(RsaPuzzleTest, EvenOrZeroModulusIsRefusedWithoutExit) {
         {"zero, full length", std::vector<uint8_t>(64, 0)},
         {"zero, one byte", {0}},
         {"even", {0x0A}},
-        {"even 512-bit", [] {
+        {"even 512-bit",
+         [] {
              std::vector<uint8_t> v(64, 0xff);
              v[63] = 0xfe;
              return v;

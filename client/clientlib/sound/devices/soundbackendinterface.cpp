@@ -152,11 +152,15 @@ void SoundBackendInterface::waitForClosedDevices() {
     if (m_waitForClosedDevices) m_waitForClosedDevices(m_Handle);
 }
 
-void SoundBackendInterface::unload() {
+void SoundBackendInterface::finalize() {
     if (m_Handle) {
         m_finalize(m_Handle);
         m_Handle = nullptr;
     }
+}
+
+void SoundBackendInterface::unload() {
+    finalize();
     if (m_Library) {
         dlclose(m_Library);
         m_Library = nullptr;

@@ -39,6 +39,8 @@ public:
     void lockDSP();
     void unlockDSP();
     void waitForClosedDevices();
+    // Ends the backend (no callback after it); the library stays mapped until unload.
+    void finalize();
     void unload();
 
 private:

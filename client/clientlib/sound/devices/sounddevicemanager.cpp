@@ -65,9 +65,17 @@ SoundDeviceManager::SoundDeviceManager(CaptureManagerInterface* captureManager,
 
 SoundDeviceManager::~SoundDeviceManager() {
     {
+        std::unique_lock<std::mutex> guard(m_EventLock);
+        m_ShuttingDown = true;
+        m_EventsIdle.wait(guard, [this] { return m_EventsRunning == 0; });
+    }
+    {
         std::unique_lock<std::shared_mutex> lock(m_Lock);
         m_SoundDeviceModes.clear();
     }
+    // Every backend stops its threads before any library is unmapped: a
+    // backend's thread may still call into the manager until its finalise returns.
+    for (auto& [name, backend] : m_Backends) backend->finalize();
     for (auto& [name, backend] : m_Backends) backend->unload();
     m_BackendOrder.clear();
     m_Backends.clear();
@@ -425,13 +433,15 @@ uint32_t SoundDeviceManager::associateEchoDevice(const std::string& modeName, co
         captureRecord->m_EchoState.reset();
         return 0;
     }
-    auto echo = std::make_shared<EchoState>();
-    if (bits != 16) echo->m_Converter.reset(SoundBufferConverter::create(int32_t(bits), int32_t(channels), 16, int32_t(channels)));
-    if (bits != 16 && !echo->m_Converter) {
-        // An echo stream in a width no converter reads is not used.
+    // An echo stream in a format no converter reads is not used (and never
+    // reaches the converter factory's checks).
+    if (!isSupportedWidth(bits) || channels == 0 || channels > 32) {
         captureRecord->m_EchoState.reset();
         return sounderr::UNDEFINED;
     }
+    auto echo = std::make_shared<EchoState>();
+    if (bits != 16)
+        echo->m_Converter.reset(SoundBufferConverter::create(int32_t(bits), int32_t(channels), 16, int32_t(channels)));
     echo->m_Context = echoContext;
     echo->m_SampleRate = rate;
     echo->m_Channels = channels;
@@ -716,6 +726,18 @@ void SoundDeviceManager::collectNotification(Notifications& notifications, const
 
 void SoundDeviceManager::onDeviceEvent(const std::string& backendName, uint32_t event, const std::string& deviceId,
                                        int32_t value) {
+    {
+        std::lock_guard<std::mutex> guard(m_EventLock);
+        if (m_ShuttingDown) return;
+        ++m_EventsRunning;
+    }
+    struct Done {
+        SoundDeviceManager* self;
+        ~Done() {
+            std::lock_guard<std::mutex> guard(self->m_EventLock);
+            if (--self->m_EventsRunning == 0) self->m_EventsIdle.notify_all();
+        }
+    } done{this};
     Notifications notifications;
     if (event == VMXSOUNDBACKEND_EVENT_STATE_CHANGED) {
         if (value == VMXSOUNDBACKEND_STATE_ADDED) {

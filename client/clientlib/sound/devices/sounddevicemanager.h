@@ -4,11 +4,13 @@
 // folder, keeps the device tables of every sound mode, opens and closes
 // devices for server connections, follows devices that come and go, and
 // moves audio between the backends' audio threads and the voice path.
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -130,6 +132,13 @@ private:
     void lockAllDSP();
     void unlockAllDSP();
     bool checkModeIndex(int playOrCap);
+
+    // Device events still running; the destructor waits for them before any
+    // backend is finalised, so no event reaches a backend that is gone.
+    std::mutex m_EventLock;
+    std::condition_variable m_EventsIdle;
+    int m_EventsRunning = 0;
+    bool m_ShuttingDown = false;
 
     mutable std::shared_mutex m_Lock;
     std::map<std::string, DeviceTable> m_SoundDeviceModes;

@@ -175,7 +175,7 @@ uint32_t SoundDeviceManagerInfo::acquirePlaybackData(PlaybackManagerInterface* p
     auto* P = static_cast<uint8_t*>(block->samples);
     if (N > 0 && !P) return sounderr::INTERNAL_PLAYBACK;
     // A stream whose converter or resampler could not be made is never served
-    // through the missing piece.
+    // through the part that is missing.
     if ((B != 16 && !state->m_Converter) || (R != soundconst::kVoiceRate && !state->m_Resampler))
         return sounderr::INTERNAL_PLAYBACK;
     uint32_t mask = 0;

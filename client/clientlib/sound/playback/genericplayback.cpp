@@ -325,17 +325,17 @@ uint32_t GenericPlayback::startWave(PlaybackConnection* handler, const std::stri
     return ok;
 }
 
+std::shared_ptr<WavePlayData> GenericPlayback::findWave(SenderContext& record, uint64_t waveHandle) {
+    std::lock_guard<std::recursive_mutex> recordLock(record.m_Lock);
+    auto w = record.m_WaveMap.find(waveHandle);
+    return w == record.m_WaveMap.end() ? nullptr : w->second;
+}
+
 uint32_t GenericPlayback::pauseWaveFileHandle(PlaybackConnection* handler, uint64_t waveHandle, bool pause) {
     MainLockGuard lock(*this);
     auto it = m_SenderContextMap.find(handler);
     if (it == m_SenderContextMap.end()) return invalid_server_connection_handler_id;
-    std::shared_ptr<WavePlayData> wave;
-    {
-        std::lock_guard<std::recursive_mutex> recordLock(it->second->m_Lock);
-        auto w = it->second->m_WaveMap.find(waveHandle);
-        if (w != it->second->m_WaveMap.end()) wave = w->second;
-    }
-    if (wave) wave->setPaused(pause);
+    if (auto wave = findWave(*it->second, waveHandle)) wave->setPaused(pause);
     return ok;
 }
 
@@ -362,13 +362,7 @@ uint32_t GenericPlayback::set3DWaveAttributes(PlaybackConnection* handler, uint6
     MainLockGuard lock(*this);
     auto it = m_SenderContextMap.find(handler);
     if (it == m_SenderContextMap.end()) return invalid_server_connection_handler_id;
-    std::shared_ptr<WavePlayData> wave;
-    {
-        std::lock_guard<std::recursive_mutex> recordLock(it->second->m_Lock);
-        auto w = it->second->m_WaveMap.find(waveHandle);
-        if (w != it->second->m_WaveMap.end()) wave = w->second;
-    }
-    if (wave) wave->set3DPosition(position);
+    if (auto wave = findWave(*it->second, waveHandle)) wave->set3DPosition(position);
     return ok;
 }
 

@@ -15,6 +15,7 @@
 
 class DecodeManager;
 class SenderContext;
+class WavePlayData;
 
 // The library's one connection playback: a record per registered connection,
 // and the playback thread that retires speakers and waves every 10 ms.
@@ -86,6 +87,7 @@ private:
     uint32_t startWave(PlaybackConnection* handler, const std::string& fileName, bool loop, uint64_t* handleOut,
                        bool withHandle, uint64_t handlerId);
     void threadLoop();
+    static std::shared_ptr<WavePlayData> findWave(SenderContext& record, uint64_t waveHandle);
     void postStopped(const std::shared_ptr<SenderContext>& record, uint16_t clientId, bool whisper);
 
     PlaybackHooks m_Hooks;

@@ -1,22 +1,23 @@
 #pragma once
 #include <cstdint>
 
-// Error codes the playback returns (the system's error table, group 9 and others).
+#include "common/errorcodes.h"
+
+// The error codes the playback answers with, under short local names.
 namespace playback_error {
-constexpr uint32_t ok = 0x0000;
-constexpr uint32_t undefined = 0x0001;
-constexpr uint32_t ok_no_update = 0x0003;
-constexpr uint32_t invalid_parameter = 0x0602;
-constexpr uint32_t convert_error = 0x0604;
-constexpr uint32_t invalid_parameter_size = 0x0605;
-constexpr uint32_t invalid_server_connection_handler_id = 0x0707;
-constexpr uint32_t file_not_found = 0x0803;
-constexpr uint32_t internal_playback = 0x0903;
-constexpr uint32_t no_playback_device = 0x0905;
-constexpr uint32_t could_not_open_playback_device = 0x0907;
-constexpr uint32_t handler_has_device = 0x0908;
-constexpr uint32_t invalid_wave_file = 0x090b;
-constexpr uint32_t no_sound_data = 0x0917;
+constexpr uint32_t ok = ERROR_ok;
+constexpr uint32_t undefined = ERROR_undefined_error;
+constexpr uint32_t invalid_parameter = ERROR_invalid_parameter;
+constexpr uint32_t convert_error = ERROR_convert_error;
+constexpr uint32_t invalid_parameter_size = ERROR_invalid_parameter_size;
+constexpr uint32_t invalid_server_connection_handler_id = ERROR_invalid_server_connection_handler_id;
+constexpr uint32_t file_not_found = ERROR_file_not_found;
+constexpr uint32_t internal_playback = ERROR_internal_playback;
+constexpr uint32_t no_playback_device = ERROR_no_playback_device_available;
+constexpr uint32_t could_not_open_playback_device = ERROR_could_not_open_playback_device;
+constexpr uint32_t handler_has_device = ERROR_serverconnectionhandler_has_a_device_registered;
+constexpr uint32_t invalid_wave_file = ERROR_invalid_wave_file;
+constexpr uint32_t no_sound_data = ERROR_there_is_no_sound_data_for_this_period;
 }  // namespace playback_error
 
 namespace playback_constants {

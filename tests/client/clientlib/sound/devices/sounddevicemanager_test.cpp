@@ -280,6 +280,12 @@ TEST_F(OpenFixture, CaptureGetsAtMostTwoChannelsAndEchoPairsWithPlayback) {
     EXPECT_EQ(closePlayback(1), 0u);
     EXPECT_FALSE(record->m_EchoState);
     EXPECT_STREQ(alpha->lastAecPlayback, "");
+    // An echo format no converter reads is refused, without a converter assertion.
+    log.clear();
+    alpha->aecBits = 12;
+    EXPECT_EQ(manager->setEchoDevice("alpha", "duo", "duo"), 1u);
+    EXPECT_FALSE(record->m_EchoState);
+    EXPECT_EQ(log.count("Assertion"), 0);
     // Echo for the custom mode never reaches a backend.
     const int aec = alpha->aecCalls;
     EXPECT_EQ(manager->associateEchoDevice("custom", "x", "y", record), 0u);
@@ -382,6 +388,26 @@ TEST_F(OpenFixture, DefaultChangeMovesFollowersAndGivesUpOnABusyDevice) {
     EXPECT_EQ(log.count("Could not open busy device", soundlog::ERROR), 1);
     EXPECT_FALSE(manager->findRecord("alpha", "spk")->m_Info[0].m_Open);
     EXPECT_EQ(library.callList(), (std::vector<std::string>{"restored", "lost"}));
+}
+
+TEST_F(OpenFixture, LostAndRestoredCaptureDeviceTellsItsConnection) {
+    {
+        SoundDeviceManager::BackendDSPLock dsp(manager.get());
+        ASSERT_EQ(manager->openCaptureDevice(nullptr, nullptr, fakeConnection(1), 0, 0, "alpha", "mic"), 0u);
+    }
+    alpha->deviceCount = 0;
+    addDevice(alpha, "spk", "Speaker", 1);
+    alpha->callbacks.onDeviceEvent(alpha->callbacks.context, 4, "mic", 2);
+    EXPECT_EQ(library.callList(), (std::vector<std::string>{"var8=0", "flush"}));
+    EXPECT_EQ(library.changes(), (std::vector<std::pair<std::string, int>>{{"alpha", 1}}));
+    addDevice(alpha, "mic", "Mic", 2);
+    alpha->openChannels = 1;
+    alpha->openMask = 0x40000000;
+    alpha->openRate = 16000;
+    alpha->callbacks.onDeviceEvent(alpha->callbacks.context, 4, "mic", 1);
+    EXPECT_EQ(library.callList(), (std::vector<std::string>{"var8=0", "flush", "activate"}));
+    EXPECT_EQ(capture.connections[fakeConnection(1)].rate, 16000u) << "the capture manager learns the new format";
+    EXPECT_EQ(capture.connections[fakeConnection(1)].channels, 1u);
 }
 
 // ---------------------------------------------------------------- custom devices

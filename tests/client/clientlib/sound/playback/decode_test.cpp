@@ -4,6 +4,7 @@
 #include <speex/speex.h>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 #include "client/clientlib/sound/codec/celtcodec.h"
@@ -349,6 +350,27 @@ TEST(Decode, LowRateReadsTheNarrowbandLayer) {
     EXPECT_EQ(r.pcm.size(), 160u);
     EXPECT_EQ(d.m_SampleRate, 8000u);
     EXPECT_EQ(d.currentCodec(), 1);
+}
+
+TEST(Decode, ArbitraryPacketsFromTheNetworkNeverBreakTheOutput) {
+    pbtest::LogCapture log;
+    std::mt19937 rng(1234);
+    for (int codec = 0; codec <= 5; ++codec) {
+        Decode d(codec, false, false, true);
+        for (int i = 0; i < 300; ++i) {
+            std::vector<uint8_t> payload(rng() % 480);
+            for (auto& b : payload) b = static_cast<uint8_t>(rng());
+            const uint8_t pktCodec = static_cast<uint8_t>(rng() % 8 == 0 ? rng() % 8 : codec);
+            const uint8_t frames = static_cast<uint8_t>(rng() % 5);
+            d.addPacket(std::make_unique<VoicePacket>(0, static_cast<uint16_t>(rng() % 40 + i), 7, pktCodec, frames,
+                                                      payload.data(), payload.size()));
+            Read r = readNext(d, 2);
+            ASSERT_GE(r.frames, 1u);
+            ASSERT_GE(r.channels, 1);
+            ASSERT_EQ(r.pcm.size(), static_cast<size_t>(r.frames) * d.m_PeriodSizeInSamples * r.channels);
+        }
+    }
+    EXPECT_EQ(log.countLevel(0), 0);  // nothing from outside reaches an assertion
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <memory>
 #include <vector>
+#include <thread>
+#include <atomic>
 
 #include "client/clientlib/sound/playback/decode.h"
 #include "client/clientlib/sound/playback/decodemanager.h"
@@ -745,6 +747,50 @@ TEST_F(PlaybackFixture, ShutdownCompletesAfterTheLastSenderIsRetired) {
     playback.runPass();
     EXPECT_EQ(handler->m_ShutdownReports, 1);
     handler->m_ShutdownStart = 0;
+}
+
+}  // namespace
+
+namespace {
+using namespace pbtest;
+
+// A handler that, from inside its talk callbacks, has another thread use the
+// playback: that only finishes when the calling thread holds no playback lock.
+class ReenteringHandler : public FakeHandler {
+public:
+    explicit ReenteringHandler(GenericPlayback& playback) : FakeHandler(4), m_Playback(playback) {}
+    void clientStartedTalking(uint16_t clientId, bool whisper) override {
+        FakeHandler::clientStartedTalking(clientId, whisper);
+        probe();
+    }
+    void clientStoppedTalking(uint16_t clientId, bool whisper) override {
+        FakeHandler::clientStoppedTalking(clientId, whisper);
+        probe();
+    }
+    void probe() {
+        std::thread other([this] { m_Answers += m_Playback.activatePlayback(this) == 0 ? 1 : 0; });
+        other.join();
+    }
+    GenericPlayback& m_Playback;
+    std::atomic<int> m_Answers{0};
+};
+
+TEST(PlaybackLocks, HandlerIsCalledWithoutPlaybackLocksHeld) {
+    LogCapture log;
+    GenericPlayback playback(PlaybackHooks{}, false);
+    auto handler = std::make_shared<ReenteringHandler>(playback);
+    ASSERT_EQ(playback.registerDevice(handler), 0u);
+    auto d = std::make_shared<FakeDecoder>();
+    d->m_Script = {{0, true, true, true, 1}};
+    ASSERT_TRUE(playback.addSender(handler.get(), 4, 3, 0.0f, false, d, false, 0));  // start
+    ASSERT_TRUE(playback.addSender(handler.get(), 4, -3, 0.0f, false, std::make_shared<FakeDecoder>(), false, 0));
+    std::vector<int16_t> out(2 * 480);
+    uint32_t mask = 0;
+    playback.fillConnectionBuffer(handler.get(), out.data(), 480, 2, nullptr, &mask, SpeakerChannelInfo(0x3));
+    playback.runPass();                            // stop of the finished sender
+    EXPECT_EQ(playback.unregisterDevice(handler.get()), 0u);  // stop of the other one
+    EXPECT_EQ(handler->talk().size(), 4u);
+    EXPECT_EQ(handler->m_Answers.load(), 4);
 }
 
 }  // namespace

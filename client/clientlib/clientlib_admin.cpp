@@ -1,0 +1,187 @@
+// Password, ban, complaint, server-query login and privilege-key requests.
+
+#include "client/clientlib/include/vmxclient/vmxclient.h"
+
+#include "client/clientlib/clientlib_frame.h"
+#include "common/errorcodes.h"
+#include "common/parameter/commandbuilder.h"
+
+namespace {
+
+uint32_t send(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode) {
+    return handler.sendCommand(command, returnCode, nullptr, false, false);
+}
+
+// The optional tail of every ban: the duration only when set, the reason
+// whenever one is given (an empty one as the bare key).
+void addBanTail(CommandBuilder& command, uint64_t timeInSeconds, const char* banReason) {
+    if (timeInSeconds != 0) command.addUInt64("time", timeInSeconds);
+    if (banReason) command.add("banreason", banReason);
+}
+
+uint32_t sendPlain(uint64_t handlerID, const char* name, const char* returnCode) {
+    CLIENTLIB_FRAME(handlerID, handler);
+    return send(*handler, CommandBuilder(name), returnCode);
+}
+
+uint32_t sendWithTargetDatabaseID(uint64_t handlerID, const char* name, uint64_t targetClientDatabaseID,
+                                  const char* returnCode) {
+    CLIENTLIB_FRAME(handlerID, handler);
+    CommandBuilder command(name);
+    command.addUInt64("tcldbid", targetClientDatabaseID);
+    return send(*handler, command, returnCode);
+}
+
+uint32_t sendWithToken(uint64_t handlerID, const char* name, const char* tokenKey, const char* returnCode) {
+    CLIENTLIB_FRAME(handlerID, handler);
+    CLIENTLIB_REQUIRE_TEXT(tokenKey);
+    CommandBuilder command(name);
+    command.add("token", tokenKey);
+    return send(*handler, command, returnCode);
+}
+
+}  // namespace
+
+unsigned int vmxclient_verifyServerPassword(uint64 serverConnectionHandlerID, const char* serverPassword,
+                                            const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CLIENTLIB_REQUIRE_TEXT(serverPassword);
+    CommandBuilder command("verifyserverpassword");
+    command.add("password", handler->hashPassword(serverPassword));
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_verifyChannelPassword(uint64 serverConnectionHandlerID, uint64 channelID,
+                                             const char* channelPassword, const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CLIENTLIB_REQUIRE_TEXT(channelPassword);
+    CommandBuilder command("verifychannelpassword");
+    command.addUInt64("cid", channelID);
+    command.add("password", handler->hashPassword(channelPassword));
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_banClient(uint64 serverConnectionHandlerID, anyID clientID, uint64 timeInSeconds,
+                                 const char* banReason, const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CommandBuilder command("banclient");
+    command.addUShort("clid", clientID);
+    addBanTail(command, timeInSeconds, banReason);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_banClientDBID(uint64 serverConnectionHandlerID, uint64 clientDBID, uint64 timeInSeconds,
+                                     const char* banReason, const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CommandBuilder command("banclient");
+    command.addUInt64("cldbid", clientDBID);
+    addBanTail(command, timeInSeconds, banReason);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_banClientUID(uint64 serverConnectionHandlerID, const char* clientUniqueIdentity,
+                                    uint64 timeInSeconds, const char* banReason, const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CLIENTLIB_REQUIRE_TEXT(clientUniqueIdentity);
+    CommandBuilder command("banclient");
+    command.add("uid", clientUniqueIdentity);
+    addBanTail(command, timeInSeconds, banReason);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_banAdd(uint64 serverConnectionHandlerID, const char* ipRegExp, const char* nameRegexp,
+                              const char* uniqueIdentity, uint64 timeInSeconds, const char* banReason,
+                              const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CommandBuilder command("banadd");
+    if (ipRegExp) command.add("ip", ipRegExp);
+    if (nameRegexp) command.add("name", nameRegexp);
+    if (uniqueIdentity && uniqueIdentity[0] != '\0') command.add("uid", uniqueIdentity);
+    addBanTail(command, timeInSeconds, banReason);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_banDel(uint64 serverConnectionHandlerID, uint64 banID, const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CommandBuilder command("bandel");
+    command.addUInt64("banid", banID);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_banDelAll(uint64 serverConnectionHandlerID, const char* returnCode) {
+    return sendPlain(serverConnectionHandlerID, "bandelall", returnCode);
+}
+
+unsigned int vmxclient_requestBanList(uint64 serverConnectionHandlerID, const char* returnCode) {
+    return sendPlain(serverConnectionHandlerID, "banlist", returnCode);
+}
+
+unsigned int vmxclient_requestComplainAdd(uint64 serverConnectionHandlerID, uint64 targetClientDatabaseID,
+                                          const char* complainReason, const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CLIENTLIB_REQUIRE_TEXT(complainReason);
+    CommandBuilder command("complainadd");
+    command.addUInt64("tcldbid", targetClientDatabaseID);
+    command.add("message", complainReason);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_requestComplainDel(uint64 serverConnectionHandlerID, uint64 targetClientDatabaseID,
+                                          uint64 fromClientDatabaseID, const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CommandBuilder command("complaindel");
+    command.addUInt64("tcldbid", targetClientDatabaseID);
+    command.addUInt64("fcldbid", fromClientDatabaseID);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_requestComplainDelAll(uint64 serverConnectionHandlerID, uint64 targetClientDatabaseID,
+                                             const char* returnCode) {
+    return sendWithTargetDatabaseID(serverConnectionHandlerID, "complaindelall", targetClientDatabaseID,
+                                    returnCode);
+}
+
+unsigned int vmxclient_requestComplainList(uint64 serverConnectionHandlerID, uint64 targetClientDatabaseID,
+                                           const char* returnCode) {
+    return sendWithTargetDatabaseID(serverConnectionHandlerID, "complainlist", targetClientDatabaseID, returnCode);
+}
+
+unsigned int vmxclient_requestSetServerQueryLogin(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
+                                                  const char* loginName, const char* loginPassword,
+                                                  const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CLIENTLIB_REQUIRE_TEXT(loginName);
+    CLIENTLIB_REQUIRE_TEXT(loginPassword);
+    CommandBuilder command("clientsetserverquerylogin");
+    command.addUInt64("cldbid", clientDatabaseID);
+    command.add("client_login_name", loginName);
+    command.add("client_login_password", loginPassword);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_privilegeKeyUse(uint64 serverConnectionHandlerID, const char* tokenKey,
+                                       const char* returnCode) {
+    return sendWithToken(serverConnectionHandlerID, "tokenuse", tokenKey, returnCode);
+}
+
+unsigned int vmxclient_requestPrivilegeKeyAdd(uint64 serverConnectionHandlerID, int tokenType, uint64 tokenID1,
+                                              uint64 tokenID2, const char* tokenDescription,
+                                              const char* returnCode) {
+    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
+    CLIENTLIB_REQUIRE_TEXT(tokenDescription);
+    CommandBuilder command("tokenadd");
+    command.addUShort("tokentype", static_cast<uint16_t>(tokenType));
+    command.addUInt64("tokenid1", tokenID1);
+    command.addUInt64("tokenid2", tokenID2);
+    command.add("tokendescription", tokenDescription);
+    return send(*handler, command, returnCode);
+}
+
+unsigned int vmxclient_requestPrivilegeKeyDelete(uint64 serverConnectionHandlerID, const char* tokenKey,
+                                                 const char* returnCode) {
+    return sendWithToken(serverConnectionHandlerID, "tokendelete", tokenKey, returnCode);
+}
+
+unsigned int vmxclient_requestPrivilegeKeyList(uint64 serverConnectionHandlerID, const char* returnCode) {
+    return sendPlain(serverConnectionHandlerID, "tokenlist", returnCode);
+}

@@ -1,0 +1,230 @@
+#include "client/clientlib/clientlib_private.h"
+
+#include "client/clientlib/clientlib_constants.h"
+#include "client/clientlib/serverconnectionhandler.h"
+#include "common/asynccallbacks.h"
+#include "common/cryptosetup.h"
+#include "common/filehelp.h"
+#include "common/log/log.h"
+#include "common/log/logconsole.h"
+#include "common/log/logfile.h"
+#include "common/log/loguser.h"
+#include "common/net/udpsockets.h"
+#include "common/parameter/commandbuilder.h"
+#include "common/randomnumber.h"
+#include "common/systeminfo.h"
+#include "common/time/timerthread.h"
+#include "common/version.h"
+
+ClientLibPrivate* smile = nullptr;
+
+namespace {
+
+void logLib(const std::string& message, int level) { logMessage(message, level, "", 0); }
+
+}  // namespace
+
+ClientLibPrivate::ClientLibPrivate(const EventCallbackTable* eventCallbacks,
+                                   const ExtraEventCallbackTable* extraEventCallbacks, uint32_t logTypes,
+                                   const char* logFolder, const char* programFolder)
+    : m_programFolder(programFolder ? programFolder : "") {
+    if (eventCallbacks) m_EventCallbacks = *eventCallbacks;
+    if (extraEventCallbacks) m_ExtraEventCallbacks = *extraEventCallbacks;
+
+    AsyncCallbacks::start();
+    createLogSinks(logTypes, logFolder);
+
+    logLib(std::string(clientlibconstants::kBannerPrefix) + buildClientVersionString(), LogLevel_INFO);
+    registerCrypto();
+
+    m_pUDPServer = std::make_unique<UDPServer>(clientlibconstants::kUdpWorkerPoolSize,
+                                               m_EventCallbacks.onIncomingPacketTransform,
+                                               m_EventCallbacks.onOutgoingPacketTransform);
+    // The capture, playback, sound device and file managers are created here
+    // once their subsystems are part of the library.
+    fillNameSets();
+}
+
+void ClientLibPrivate::createLogSinks(uint32_t logTypes, const char* logFolder) {
+    if (logTypes & 2u) m_pLogConsole = std::make_unique<LogConsole>();
+
+    if (logTypes & 1u) {
+        const std::string folder = logFolder ? std::string(logFolder) : std::string(clientlibconstants::kDefaultLogFolder);
+        if (!isDirectory(folder) && createDirectoryUtf8(folder) != 0) {
+            logLib("Failed to create \"" + folder + "\" directory", LogLevel_ERROR);
+        }
+        m_pLogFile = std::make_unique<LogFile>();
+        m_logFilePath = folder;
+        if (m_logFilePath.empty() || m_logFilePath.back() != getPathSeparator()) m_logFilePath += getPathSeparator();
+        m_logFilePath += logFileNameForDateTime(currentDateTimeString());
+        CommandBuilder options;
+        options.add("filename", m_logFilePath);
+        options.addInt("append", 0);
+        m_pLogFile->setOptionString(options.toString());
+    }
+
+    if (logTypes & 4u) {
+        if (m_EventCallbacks.onUserLoggingMessageEvent) {
+            m_pLogUser = std::make_unique<LogUser>(m_EventCallbacks.onUserLoggingMessageEvent);
+        } else {
+            logLib("User-Logging enabled but onUserLoggingMessageEvent callback is NULL. No User-Logging will take "
+                   "place",
+                   LogLevel_WARNING);
+        }
+    }
+}
+
+std::string ClientLibPrivate::logFileNameForDateTime(const std::string& dateTime) {
+    std::string stamp = dateTime;
+    for (size_t position : {size_t{10}, size_t{13}, size_t{16}}) {
+        if (position < stamp.size()) stamp[position] = '_';
+    }
+    if (stamp.size() >= 10) stamp.insert(10, "_");
+    return std::string(clientlibconstants::kLogFilePrefix) + stamp + clientlibconstants::kLogFileSuffix;
+}
+
+void ClientLibPrivate::registerCrypto() {
+    logLib(getSystemInformationText(), LogLevel_INFO);
+    // Selects LibTomMath as the big-number back end and registers the cipher
+    // ("rijndael", hardware when the processor has it), the two hashes and the
+    // random generator. A failure is reported and start-up goes on: the
+    // connections then fail with their own errors instead of the whole
+    // program ending here.
+    const int failures = registerCryptoFacilities();
+    if (failures != 0) {
+        logLib("Failed to register " + std::to_string(failures) + " crypto facilities", LogLevel_ERROR);
+    }
+}
+
+void ClientLibPrivate::fillNameSets() {
+    static const char* const kAllowedRawCommands[] = {
+        "clientmove", "clientpoke", "clientkick", "clientgetids", "clientgetdbidfromuid", "clientgetnamefromuid",
+        "clientgetnamefromdbid", "clientgetuidfromclid", "clientdbedit", "clientdblist", "clientdbdelete",
+        "channelcreate", "channeledit", "channeldelete", "channelmove", "channelsubscribe", "channelunsubscribe",
+        "channelsubscribeall", "channelunsubscribeall", "sendtextmessage", "servergrouplist", "servergroupadd",
+        "servergroupdel", "servergroupaddclient", "servergroupdelclient", "servergroupsbyclientid",
+        "servergroupaddperm", "servergroupdelperm", "servergrouppermlist", "servergroupclientlist", "clientaddperm",
+        "clientdelperm", "clientpermlist", "channelgrouplist", "channelgroupadd", "channelgroupdel",
+        "channelgroupaddperm", "channelgroupdelperm", "channelgrouppermlist", "setclientchannelgroup",
+        "channelgroupclientlist", "channeladdperm", "channeldelperm", "channelpermlist", "channelclientaddperm",
+        "channelclientdelperm", "channelclientpermlist", "permoverview", "tokenuse", "tokenadd", "tokendelete",
+        "tokenlist", "messageadd", "messagedel", "messageget", "messagelist", "messageupdateflag", "banadd",
+        "banclient", "banlist", "bandel", "bandelall", "complainadd", "complaindel", "complaindelall",
+        "complainlist", "ftinitupload", "ftinitdownload", "ftgetfilelist", "ftgetfileinfo", "ftlist", "ftstop",
+        "ftdeletefile", "ftcreatedir", "ftrenamefile"};
+    static const char* const kForwardedNotifications[] = {
+        "notifymessage", "notifymessagelist", "notifycomplainlist", "notifybanlist", "notifyclientmoved",
+        "notifyclientleftview", "notifycliententerview", "notifyclientpoke", "notifyclientchatclosed",
+        "notifyclientchatcomposing", "notifyclientupdated", "notifyclientids", "notifyclientdbidfromuid",
+        "notifyclientdblist", "notifyclientnamefromuid", "notifyclientnamefromdbid", "notifyclientuidfromclid",
+        "notifyconnectioninfo", "notifychannelcreated", "notifychanneledited", "notifychanneldeleted",
+        "notifychannelmoved", "notifychannelclientpermlist", "notifyserveredited", "notifyserverupdated",
+        "channellist", "channellistfinished", "notifytextmessage", "notifychanneldescriptionchanged",
+        "notifychannelpasswordchanged", "notifychannelsubscribed", "notifychannelunsubscribed",
+        "notifymutedclientdisconnected", "notifystartupload", "notifystartdownload", "notifystatusfiletransfer",
+        "notifyfiletransferlist", "notifyfilelist", "notifyfilelistfinished", "notifyfileinfo",
+        "notifyservergrouplist", "notifyservergroupsbyclientid", "notifyservergrouppermlist",
+        "notifyservergroupclientlist", "notifychannelgrouplist", "notifychannelgrouppermlist",
+        "notifychannelpermlist", "notifypermissionlist", "notifyclientpermlist", "notifyclientchannelgroupchanged",
+        "notifyservergroupclientadded", "notifyservergroupclientdeleted", "notifypermoverview",
+        "notifyclientneededpermissions", "notifytokenadd", "notifytokenlist", "notifychannelgroupclientlist"};
+    for (const char* name : kAllowedRawCommands) m_AllowedRawCommands.emplace(name);
+    for (const char* name : kForwardedNotifications) m_ForwardedNotifications.emplace(name);
+}
+
+ClientLibPrivate::~ClientLibPrivate() {
+    // No posted callback may run while the rest goes away.
+    AsyncCallbacks::stop();
+
+    // Handlers first, and completely: each one's transport and timer threads
+    // must have left it before the UDP server, the timer thread and the log
+    // sinks they use are gone, even when the caller never stopped the
+    // connection.
+    std::map<uint64_t, HandlerPtr> handlers;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+        handlers.swap(m_ServerConnectionHandlerMap);
+    }
+    for (auto& entry : handlers) {
+        if (entry.second) entry.second->destroy();
+    }
+    handlers.clear();
+    ServerConnectionHandler::waitForDeferredDestruction();
+
+    // The sound and file managers are released here once they are part of
+    // the library.
+    TimerThread::shutdown();
+
+    if (m_pUDPServer) m_pUDPServer->stop();
+    m_pUDPServer.reset();
+
+    m_pLogFile.reset();
+    m_pLogConsole.reset();
+    m_pLogUser.reset();
+}
+
+ClientLibPrivate::HandlerPtr ClientLibPrivate::getServerConnectionHandler(uint64_t serverConnectionHandlerID,
+                                                                          uint32_t& error) {
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    auto it = m_ServerConnectionHandlerMap.find(serverConnectionHandlerID);
+    if (it == m_ServerConnectionHandlerMap.end()) {
+        error = 0x0707;
+        return {};
+    }
+    error = 0;
+    return it->second;
+}
+
+uint64_t ClientLibPrivate::takeNextServerConnectionHandlerID() {
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    return m_NextServerConnectionHandlerID++;
+}
+
+void ClientLibPrivate::insertServerConnectionHandler(uint64_t serverConnectionHandlerID, HandlerPtr handler) {
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    VMX_ASSERT(m_ServerConnectionHandlerMap.find(serverConnectionHandlerID) == m_ServerConnectionHandlerMap.end(),
+               clientlibconstants::kLogChannel);
+    m_ServerConnectionHandlerMap[serverConnectionHandlerID] = std::move(handler);
+}
+
+ClientLibPrivate::HandlerPtr ClientLibPrivate::removeServerConnectionHandler(uint64_t serverConnectionHandlerID) {
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    auto it = m_ServerConnectionHandlerMap.find(serverConnectionHandlerID);
+    if (it == m_ServerConnectionHandlerMap.end()) return {};
+    HandlerPtr handler = std::move(it->second);
+    m_ServerConnectionHandlerMap.erase(it);
+    return handler;
+}
+
+std::vector<uint64_t> ClientLibPrivate::getServerConnectionHandlerIDs() {
+    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+    std::vector<uint64_t> ids;
+    ids.reserve(m_ServerConnectionHandlerMap.size());
+    for (const auto& entry : m_ServerConnectionHandlerMap) ids.push_back(entry.first);
+    return ids;
+}
+
+ClientLibPrivate::HandlerPtr ClientLibPrivate::createServerConnectionHandler(uint64_t serverConnectionHandlerID,
+                                                                             uint32_t localPort, uint32_t& error) {
+    return ServerConnectionHandler::create(serverConnectionHandlerID, m_pUDPServer.get(), &m_EventCallbacks,
+                                           &m_ExtraEventCallbacks, &m_PrivateChannelCallback, m_pCaptureManager,
+                                           m_pPlaybackManager, m_pFileManager, localPort, m_pSoundDeviceManager,
+                                           &m_ForwardedNotifications, error);
+}
+
+void ClientLibPrivate::setExtraCallbacks(const PrivateChannelCallbackTable* table) {
+    m_PrivateChannelCallback.onPrivateChannelCreatedEvent = table ? table->onPrivateChannelCreatedEvent : nullptr;
+}
+
+RandomNumber* ClientLibPrivate::getRandomNumber() { return getThreadPrng(); }
+
+std::string ClientLibPrivate::getVersionString() const { return buildLibraryVersionString(); }
+
+void ClientLibPrivate::onFileTransferStatus(void* context, uint16_t transferID, uint32_t status,
+                                            const char* statusMessage, uint64_t remoteFileSize,
+                                            uint64_t serverConnectionHandlerID, uint16_t, uint16_t) {
+    auto* self = static_cast<ClientLibPrivate*>(context);
+    if (!self || !self->m_ExtraEventCallbacks.onFileTransferStatusEvent) return;
+    self->m_ExtraEventCallbacks.onFileTransferStatusEvent(transferID, status, statusMessage ? statusMessage : "",
+                                                          remoteFileSize, serverConnectionHandlerID);
+}

@@ -1,0 +1,296 @@
+// Channel tree changes after the initial channel list: created, edited,
+// moved, deleted channels, description and password news, subscriptions and
+// private channels.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "client/clientlib/serverconnectionhandler.h"
+#include "client/clientlib/serverconnectionhandler_notify.h"
+#include "common/chanclients/chanclients.h"
+#include "common/errorcodes.h"
+#include "common/log/log.h"
+#include "common/parameter/commandbuilder.h"
+#include "common/properties.h"
+#include "common/propertytables.h"
+#include "common/time/customtime.h"
+
+using notify::raise;
+
+namespace {
+
+// Servers before this protocol version cannot send voice unencrypted.
+constexpr int32_t kFirstProtocolWithUnencryptedVoice = 6;
+
+}  // namespace
+
+uint32_t ServerConnectionHandler::processChannelCreated(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
+    Variables props(getChannelPrototype());
+    uint64_t h = 0;
+    const uint64_t cid = pp.getParamAsUInt64("cid", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    const uint64_t parent = pp.getParamAsUInt64("cpid", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    if (uint32_t err = props.setFromParameters(pp)) return err;
+    Invoker invoker;
+    if (uint32_t err = readInvoker(pp, invoker)) return err;
+    uint32_t err = 0;
+    m_pChanClients->addChannel(cid, parent, props, err);
+    if (err) return err;
+    Channel* channel = m_pChanClients->getChannel(cid);
+    if (channel == nullptr) {
+        notify::logBrokenExpectation("m_pChanClients->getChannel(cID) != 0", m_serverConnectionHandlerID);
+    } else if (m_serverProtocolVersion < kFirstProtocolWithUnencryptedVoice) {
+        channel->setVariableAsBool(channel_codec_is_unencrypted, false);
+    }
+    raise(VMX_EVENT_SLOT(onNewChannelCreatedEvent), m_serverConnectionHandlerID, cid, parent, invoker.id,
+          invoker.name.c_str(), invoker.uniqueIdentifier.c_str());
+    return 0;
+}
+
+namespace {
+
+// The reason of a channel edit decides which event reports it.
+uint32_t reportChannelUpdate(uint64_t handlerId, const EventCallbackTable* table, uint64_t cid,
+                             ParameterParser& pp) {
+    uint64_t h = 0;
+    const uint16_t reason = pp.getParamAsAnyID("reasonid", h);
+    if (reason == REASON_CHANNELEDIT) {
+        Invoker invoker;
+        if (uint32_t err = ServerConnectionHandler::readInvoker(pp, invoker)) return err;
+        if (table) {
+            raise(table->onUpdateChannelEditedEvent, handlerId, cid, invoker.id, invoker.name.c_str(),
+                  invoker.uniqueIdentifier.c_str());
+        }
+        return 0;
+    }
+    if (reason != REASON_CHANNELUPDATE) notify::logBrokenExpectation("reasonID == REASON_CHANNELUPDATE", handlerId);
+    if (table) raise(table->onUpdateChannelEvent, handlerId, cid);
+    return 0;
+}
+
+}  // namespace
+
+uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
+    Variables changes(getChannelPrototype());
+    uint64_t h = 0;
+    const uint64_t cid = pp.getParamAsUInt64("cid", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    const uint64_t ownChannelBefore = m_ownChannelID;
+    if (uint32_t err = changes.setFromParameters(pp)) return err;
+    Channel* channel = m_pChanClients->getChannel(cid);
+    if (channel == nullptr) return 0;
+    if (uint32_t err = m_pChanClients->editChannel(cid, changes)) {
+        log("Error from ChanClients: " + errorCodeToMessage(err), LogLevel_WARNING);
+        return ERROR_undefined_error;
+    }
+    // A raised talk power requirement silences clients below it; their
+    // decoders are reset by the voice path once it is attached (no decoders
+    // exist before).
+    if (m_serverProtocolVersion < kFirstProtocolWithUnencryptedVoice) {
+        channel->setVariableAsBool(channel_codec_is_unencrypted, false);
+    }
+    const uint32_t latencyFactor = channel->getVariableAsUInt(channel_codec_latency_factor);
+    const bool unencrypted = channel->getVariableAsBool(channel_codec_is_unencrypted);
+    const uint32_t result = reportChannelUpdate(m_serverConnectionHandlerID, m_pEventCallbacks, cid, pp);
+    modelLock.unlock();
+
+    if (cid == ownChannelBefore) {
+        // The encoder's switch to the edited codec is the capture path's;
+        // the send path's framing values change here.
+        Lock encoderLock(m_encoderLock);
+        m_codecLatencyFactor = latencyFactor;
+        m_codecIsUnencrypted = unencrypted;
+    }
+    return result;
+}
+
+uint32_t ServerConnectionHandler::processChannelDeleted(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
+    notify::Records records(pp);
+    if (records.empty()) {
+        notify::logBrokenExpectation("pp != 0", m_serverConnectionHandlerID);
+        return 0;
+    }
+    Invoker invoker;
+    if (uint32_t err = readInvoker(pp, invoker)) return err;
+    while (ParameterParser* rec = records.next()) {
+        uint64_t h = 0;
+        const uint64_t cid = rec->getParamAsUInt64("cid", h);
+        if (rec->getErrorCode()) return rec->getErrorCode();
+        raise(VMX_EVENT_SLOT(onDelChannelEvent), m_serverConnectionHandlerID, cid, invoker.id, invoker.name.c_str(),
+              invoker.uniqueIdentifier.c_str());
+        if (uint32_t err = m_pChanClients->delChannel(cid)) return err;
+    }
+    return 0;
+}
+
+uint32_t ServerConnectionHandler::processChannelMoved(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
+    uint64_t h = 0;
+    const uint64_t cid = pp.getParamAsUInt64("cid", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    const uint64_t parent = pp.getParamAsUInt64("cpid", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    const uint64_t order = pp.getParamAsUInt64("order", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    Invoker invoker;
+    if (uint32_t err = readInvoker(pp, invoker)) return err;
+    if (uint32_t err = m_pChanClients->moveChannel(cid, parent, order)) {
+        log("Error moving channel: " + errorCodeToMessage(err), LogLevel_ERROR);
+        return err;
+    }
+    raise(VMX_EVENT_SLOT(onChannelMoveEvent), m_serverConnectionHandlerID, cid, parent, invoker.id,
+          invoker.name.c_str(), invoker.uniqueIdentifier.c_str());
+    return 0;
+}
+
+uint32_t ServerConnectionHandler::processChannelDescriptionChanged(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    uint64_t h = 0;
+    const uint64_t cid = pp.getParamAsUInt64("cid", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    raise(VMX_EVENT_SLOT(onChannelDescriptionUpdateEvent), m_serverConnectionHandlerID, cid);
+    return 0;
+}
+
+uint32_t ServerConnectionHandler::processChannelPasswordChanged(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    uint64_t h = 0;
+    const uint64_t cid = pp.getParamAsUInt64("cid", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    raise(VMX_EVENT_SLOT(onChannelPasswordChangedEvent), m_serverConnectionHandlerID, cid);
+    return 0;
+}
+
+uint32_t ServerConnectionHandler::processChannelSubscribed(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    const uint64_t now = CustomTime::now();
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
+    notify::Records records(pp);
+    if (records.empty()) {
+        notify::logBrokenExpectation("pp != 0", m_serverConnectionHandlerID);
+        return 0;
+    }
+    while (ParameterParser* rec = records.next()) {
+        uint64_t h = 0;
+        const uint64_t cid = rec->getParamAsUInt64("cid", h);
+        if (rec->getErrorCode()) return rec->getErrorCode();
+        Channel* channel = m_pChanClients->getChannel(cid);
+        if (channel == nullptr) {
+            // Nothing to mark; the other records still apply.
+            notify::logBrokenExpectation("channel", m_serverConnectionHandlerID);
+            continue;
+        }
+        channel->setVariableAsBool(channel_flag_are_subscribed, true);
+        uint64_t emptySince = 0;
+        if (rec->hasParam("es", h)) {
+            const int32_t seconds = rec->getParamAsInt("es", h);
+            if (rec->getErrorCode()) return rec->getErrorCode();
+            const int64_t since = static_cast<int64_t>(now) - static_cast<int64_t>(seconds) * 1000;
+            // A server clock ahead of ours must not wrap the tick.
+            emptySince = since > 0 ? static_cast<uint64_t>(since) : 0;
+        }
+        channel->updateEmptySince(emptySince, true);
+        raise(VMX_EVENT_SLOT(onChannelSubscribeEvent), m_serverConnectionHandlerID, cid);
+    }
+    raise(VMX_EVENT_SLOT(onChannelSubscribeFinishedEvent), m_serverConnectionHandlerID);
+    return 0;
+}
+
+uint32_t ServerConnectionHandler::processChannelUnsubscribed(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
+    notify::Records records(pp);
+    if (records.empty()) {
+        notify::logBrokenExpectation("pp != 0", m_serverConnectionHandlerID);
+        return 0;
+    }
+    while (ParameterParser* rec = records.next()) {
+        uint64_t h = 0;
+        const uint64_t cid = rec->getParamAsUInt64("cid", h);
+        if (rec->getErrorCode()) return rec->getErrorCode();
+        Channel* channel = m_pChanClients->getChannel(cid);
+        if (channel == nullptr) {
+            notify::logBrokenExpectation("channel", m_serverConnectionHandlerID);
+            continue;
+        }
+        channel->setVariableAsBool(channel_flag_are_subscribed, false);
+        std::vector<uint16_t> clients;
+        channel->collectClientIds(clients);
+        // The caller learns of the silently removed clients through the
+        // leave notification the server would have sent for them.
+        const auto rawEvent = VMX_EXTRA_SLOT(onIncomingClientQueryEvent);
+        CommandBuilder leave("notifyclientleftview");
+        leave.addUInt64("cfid", cid);
+        leave.addUInt64("ctid", 0);
+        leave.addInt("reasonid", REASON_SUBSCRIPTION);
+        bool appended = false;
+        for (uint16_t clid : clients) {
+            if (rawEvent) {
+                leave.addUShort("clid", clid);
+                leave.addSeparator();
+                appended = true;
+            }
+            notify::forgetLeavingClient(clid, m_clientTalkStatus, m_connectionInfoCache, m_ignoredWhisperTimes,
+                                        m_allowedWhispersFrom, m_serverConnectionHandlerID, m_pEventCallbacks);
+            m_pChanClients->delClient(clid);
+        }
+        if (rawEvent && appended) {
+            // Every record of this text ends with the separator.
+            const std::string text = leave.toString() + "|";
+            rawEvent(m_serverConnectionHandlerID, text.c_str());
+        }
+        raise(VMX_EVENT_SLOT(onChannelUnsubscribeEvent), m_serverConnectionHandlerID, cid);
+    }
+    raise(VMX_EVENT_SLOT(onChannelUnsubscribeFinishedEvent), m_serverConnectionHandlerID);
+    return 0;
+}
+
+uint32_t ServerConnectionHandler::processChannelPrivateCreated(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    uint64_t h = 0;
+    const uint64_t cid = pp.getParamAsUInt64("cid", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    const std::string password = pp.getParamAsString("spw", h);
+    if (pp.getErrorCode()) return pp.getErrorCode();
+    Invoker invoker;
+    if (uint32_t err = readInvoker(pp, invoker)) return err;
+    if (m_pPrivateChannelCallbacks) {
+        raise(m_pPrivateChannelCallbacks->onPrivateChannelCreatedEvent, m_serverConnectionHandlerID, cid,
+              password.c_str(), invoker.id, invoker.name.c_str(), invoker.uniqueIdentifier.c_str());
+    }
+    return 0;
+}

@@ -1,0 +1,12 @@
+# Tests of the server connection handler core.
+set(_scht ${CMAKE_CURRENT_LIST_DIR}/schandler)
+if(TARGET vmx_schandler)
+  add_library(vmx_schandler_testsupport STATIC ${_scht}/schandlertesthelpers.cpp)
+  target_link_libraries(vmx_schandler_testsupport PUBLIC vmx_schandler GTest::gtest)
+  vmx_add_test(NAME schandler_dispatch_test
+    SOURCES ${_scht}/schandler_dispatch_test.cpp
+    LIBS vmx_schandler_testsupport)
+  vmx_add_test(NAME schandler_commands_test
+    SOURCES ${_scht}/schandler_commands_test.cpp
+    LIBS vmx_schandler_testsupport)
+endif()
