@@ -2,7 +2,6 @@
 
 #include <tomcrypt.h>
 
-#include <mutex>
 #include <string>
 
 #include "common/cpu_aes.h"
@@ -10,32 +9,24 @@
 
 namespace {
 
-std::mutex g_setupLock;
-const ltc_cipher_descriptor* g_registeredAes = nullptr;
-
 void logReceivedError(int site) {
     logMessage("Received Error (" + std::to_string(site) + ")", LogLevel_CRITICAL, "", 0);
 }
 
 // LibTomCrypt keeps one cipher per identifier: once "rijndael" is registered,
 // later registrations of either descriptor return that entry, and yarrow uses it
-// too. So the choice is made once, on the first call.
+// too. So the choice is made once.
 bool registerAes() {
-    if (g_registeredAes) return true;
     const ltc_cipher_descriptor& wanted = selectedAesDescriptor();
     const int idx = register_cipher(&wanted);
     if (idx < 0) return false;
     // An AES registered by someone before this call keeps its entry.
     const bool hardware = cipher_descriptor[idx].setup == hardwareAesDescriptor().setup;
     if (hardware && !isSoftwareAesForced()) logMessage("Using hardware aes", LogLevel_INFO, "", 0);
-    g_registeredAes = &wanted;
     return true;
 }
 
-}  // namespace
-
-int registerCryptoFacilities() {
-    std::lock_guard<std::mutex> guard(g_setupLock);
+int registerOnce() {
     ltc_mp = ltm_desc;
     int failures = 0;
     if (!registerAes()) {
@@ -54,5 +45,14 @@ int registerCryptoFacilities() {
         logReceivedError(16);
         ++failures;
     }
+    return failures;
+}
+
+}  // namespace
+
+// The registries and the math descriptor are written once, before any user reads
+// them; later callers only wait for that first call to finish.
+int registerCryptoFacilities() {
+    static const int failures = registerOnce();
     return failures;
 }

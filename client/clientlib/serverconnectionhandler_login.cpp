@@ -289,7 +289,9 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
     // under the same parent (order 0 for every record would put each new
     // channel first and reverse the server's order).
     std::map<uint64_t, uint64_t> lastChildOfParent;
-    while (ParameterParser* record = records.next()) {
+    // A bare "channellist" has a first record that holds only the name.
+    const bool noRecord = parser.getParamCount() <= 1;
+    while (ParameterParser* record = noRecord ? nullptr : records.next()) {
         Variables properties(getChannelPrototype());
         uint64_t hint = 0;
         const uint64_t cid = record->getParamAsUInt64("cid", hint);

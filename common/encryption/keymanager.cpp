@@ -20,14 +20,23 @@ void logReceivedError(int site) {
     logMessage("Received Error (" + std::to_string(site) + ")", LogLevel_CRITICAL, CHANNEL, 0);
 }
 
+constexpr int kCurveSize = 32;  // P-256
+
 // Decodes base64 key text and imports it; false for text that is not base64 of
-// a key (including points that are not on the curve).
+// a P-256 key (including points that are not on the curve). Keys of other curves
+// are refused too: their exports need more room than the key texts have, and a
+// failed export would end the process.
 bool importKeyText(const std::string& text, unsigned long capacity, ecc_key& key) {
     uint8_t raw[KeyManager::IDENTITY_EXPORT_CAPACITY];
     int failed = 0;
     const uint32_t len = base64Decode(text, raw, uint32_t(capacity), failed);
     if (failed || len == 0) return false;
-    return ecc_import(raw, len, &key) == CRYPT_OK;
+    if (ecc_import(raw, len, &key) != CRYPT_OK) return false;
+    if (key.dp == nullptr || key.dp->size != kCurveSize) {
+        ecc_free(&key);
+        return false;
+    }
+    return true;
 }
 
 bool exportText(const ecc_key& key, int type, unsigned long capacity, std::string& text) {

@@ -19,7 +19,7 @@ public:
     // New key pair from rng; both texts exported.
     static std::unique_ptr<KeyManager> createKeyPair(RandomNumber& rng);
     // From a stored identity key text. error: 0, or ERROR_invalid_parameter (0x0602)
-    // when the text is not base64 of an importable key (the result is then null).
+    // when the text is not base64 of an importable P-256 key (the result is then null).
     static std::unique_ptr<KeyManager> importKey(const std::string& identityKeyText, uint32_t& error);
 
     ~KeyManager();

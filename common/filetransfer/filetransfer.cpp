@@ -119,6 +119,9 @@ void FileTransfer::closeSocket() {
 }
 
 void FileTransfer::run() {
+    // startThread still holds this lock while it stores the thread handle,
+    // which stop() may read once this thread stops itself.
+    { std::lock_guard<std::recursive_mutex> lock(m_stopMutex); }
     m_transferThreadID = currentThreadId();
     const uint32_t err = connectAndSendKey();
     if (err == kStoppedMeanwhile) return;

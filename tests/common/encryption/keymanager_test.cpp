@@ -99,6 +99,17 @@ TEST_F(KeyManagerTest, CreateExportAndReimport) {
     EXPECT_EQ(exits, 0);
 }
 
+// Export of a key of another curve, public or private form.
+std::string otherCurveText(int keySize, int type) {
+    ecc_key key{};
+    EXPECT_EQ(ecc_make_key(getThreadPrng()->state(), RandomNumber::prngIndex(), keySize, &key), CRYPT_OK);
+    uint8_t out[512];
+    unsigned long len = sizeof(out);
+    EXPECT_EQ(ecc_export(out, &len, type, &key), CRYPT_OK);
+    ecc_free(&key);
+    return base64Encode(out, uint32_t(len));
+}
+
 TEST_F(KeyManagerTest, ImportRefusesBadTexts) {
     auto km = KeyManager::createKeyPair(*getThreadPrng());
     ASSERT_TRUE(km);
@@ -114,6 +125,8 @@ TEST_F(KeyManagerTest, ImportRefusesBadTexts) {
         {"base64, not a key", base64Encode(junk.data(), uint32_t(junk.size()))},
         {"truncated key", km->getIdentityKey().substr(0, 100)},
         {"longer than 192 bytes", base64Encode(std::vector<uint8_t>(200, 0x30).data(), 200)},
+        {"P-384 identity", otherCurveText(48, PK_PRIVATE)},
+        {"P-224 identity", otherCurveText(28, PK_PRIVATE)},
     };
     for (const auto& c : cases) {
         uint32_t error = 0;
@@ -185,6 +198,8 @@ TEST_F(KeyManagerTest, SharedSecretRefusesBadPeerKeys) {
         {"base64, not a key", base64Encode(junk.data(), uint32_t(junk.size()))},
         {"longer than 128 bytes", base64Encode(std::vector<uint8_t>(130, 0x30).data(), 130)},
         {"truncated", b->getPublicKey().substr(0, 40)},
+        {"P-384 public key", otherCurveText(48, PK_PUBLIC)},
+        {"P-192 public key", otherCurveText(24, PK_PUBLIC)},
     };
     for (const auto& c : cases) {
         uint8_t out[64];

@@ -225,7 +225,7 @@ TEST(TimerEvents, EveryTenthFlushesTheOwnClient) {
     EXPECT_EQ(f.sent(), (std::vector<std::string>{"clientupdate client_away=1 return_code=__1_"}));
     f.handler->setClientSelfVariableAsInt(client_away, 0);
     for (int i = 1; i <= 10; ++i) f.inject("dummy_timerevent");
-    EXPECT_EQ(f.sent().size(), 2u);
+    ASSERT_EQ(f.sent().size(), 2u);
     EXPECT_EQ(f.sent()[1], "clientupdate client_away=0 return_code=__2_");
 }
 

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 #include "common/cryptosetup.h"
 
 namespace schtest {
@@ -174,9 +176,17 @@ void HandlerFixture::clearSent() {
 void HandlerFixture::establish() {
     handler->setConnectStatusForTesting(STATUS_CONNECTED);
     handler->setClientIDForTesting(5);
-    inject("channellist cid=1 cpid=0 channel_name=Lobby channel_flag_default=1|cid=2 cpid=0 channel_name=Games"
+    inject("channellist cid=1 cpid=0 channel_name=Lobby channel_flag_default=1 channel_flag_permanent=1|cid=2 cpid=0 channel_name=Games"
            "|cid=3 cpid=2 channel_name=Chess");
     inject("channellistfinished");
+    int32_t status = 0;
+    handler->getConnectionStatus(status);
+    if (status != STATUS_CONNECTION_ESTABLISHED) {
+        std::string all;
+        if (g_recorder)
+            for (const auto& e : g_recorder->events()) all += e + "; ";
+        ADD_FAILURE() << "the small model was not established: " << all;
+    }
 }
 
 }  // namespace schtest

@@ -1,0 +1,9 @@
+# File transfer engine: the manager of all transfers, one TCP connection and
+# thread per transfer, bandwidth sharing and statistics.
+add_library(vmx_filetransfer STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/filetransfer/filemanager.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filetransfer/filetransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filetransfer/pathconfinement.cpp
+)
+target_include_directories(vmx_filetransfer PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(vmx_filetransfer PUBLIC vmx_accounting vmx_transport vmx_foundation Threads::Threads)
