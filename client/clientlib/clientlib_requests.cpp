@@ -12,6 +12,11 @@
 
 namespace {
 
+// Text message target modes.
+constexpr uint16_t kTargetClient = 1;
+constexpr uint16_t kTargetChannel = 2;
+constexpr uint16_t kTargetServer = 3;
+
 uint32_t send(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode) {
     return handler.sendCommand(command, returnCode, nullptr, false, false);
 }
@@ -109,7 +114,7 @@ unsigned int vmxclient_requestChannelMove(uint64 serverConnectionHandlerID, uint
 
 unsigned int vmxclient_requestSendPrivateTextMsg(uint64 serverConnectionHandlerID, const char* message,
                                                  anyID targetClientID, const char* returnCode) {
-    return sendTextMessage(serverConnectionHandlerID, message, TextMessageTarget_CLIENT, &targetClientID,
+    return sendTextMessage(serverConnectionHandlerID, message, kTargetClient, &targetClientID,
                            returnCode);
 }
 
@@ -117,12 +122,12 @@ unsigned int vmxclient_requestSendChannelTextMsg(uint64 serverConnectionHandlerI
                                                  const char* returnCode) {
     // The server sends a channel message to the sender's own channel; the
     // command names no target.
-    return sendTextMessage(serverConnectionHandlerID, message, TextMessageTarget_CHANNEL, nullptr, returnCode);
+    return sendTextMessage(serverConnectionHandlerID, message, kTargetChannel, nullptr, returnCode);
 }
 
 unsigned int vmxclient_requestSendServerTextMsg(uint64 serverConnectionHandlerID, const char* message,
                                                 const char* returnCode) {
-    return sendTextMessage(serverConnectionHandlerID, message, TextMessageTarget_SERVER, nullptr, returnCode);
+    return sendTextMessage(serverConnectionHandlerID, message, kTargetServer, nullptr, returnCode);
 }
 
 unsigned int vmxclient_requestConnectionInfo(uint64 serverConnectionHandlerID, anyID clientID,

@@ -98,6 +98,17 @@ void finishReduction(Number& out, const Wide& t, const Montgomery& ctx) {
     if (compare(out, ctx.n) >= 0) subtract(out, ctx.n);
 }
 
+// Spreads a number's digits into 64-bit lanes twice: even[2q..2q+1] = digits
+// (2q, 2q+1), odd[2q..2q+1] = digits (2q-1, 2q). Row i then reads its operand
+// pairs from `even` when i is even and from `odd` when i is odd, and adds them
+// to the accumulator at the 16-byte-aligned position i or i-1.
+void spread(uint64_t* even, uint64_t* odd, const Number& a) {
+    for (int i = 0; i < MAX_DIGITS + 2; ++i) {
+        even[i] = i < MAX_DIGITS ? a.digit[i] : 0;
+        odd[i] = (i >= 1 && i - 1 < MAX_DIGITS) ? a.digit[i - 1] : 0;
+    }
+}
+
 // ---------------------------------------------------------------- scalar kernel
 
 void reduceScalar(Wide& t, const Montgomery& ctx) {
@@ -152,17 +163,6 @@ void multiplyScalar(Wide& t, const Number& a, const Number& b, int k) {
 
 #if VMX_HAVE_SSE2
 // ------------------------------------------------------------------ SSE2 kernel
-
-// Spreads a number's digits into 64-bit lanes twice: even[2q..2q+1] = digits
-// (2q, 2q+1), odd[2q..2q+1] = digits (2q-1, 2q). Row i then reads its operand
-// pairs from `even` when i is even and from `odd` when i is odd, and adds them
-// to the accumulator at the 16-byte-aligned position i or i-1.
-void spread(uint64_t* even, uint64_t* odd, const Number& a) {
-    for (int i = 0; i < MAX_DIGITS + 2; ++i) {
-        even[i] = i < MAX_DIGITS ? a.digit[i] : 0;
-        odd[i] = (i >= 1 && i - 1 < MAX_DIGITS) ? a.digit[i - 1] : 0;
-    }
-}
 
 // t[base + 2q], t[base + 2q + 1] += mult * operand pair q, for q < pairs.
 inline void addRow(uint64_t* t, int base, __m128i mult, const uint64_t* operand, int pairs) {
@@ -301,10 +301,7 @@ bool setup(Montgomery& ctx, const Number& n) {
     }
     reduce(ctx.r2, square, 2 * k + 1, ctx.n);
 
-    for (int i = 0; i < MAX_DIGITS + 2; ++i) {
-        ctx.evenLayout[i] = i < MAX_DIGITS ? ctx.n.digit[i] : 0;
-        ctx.oddLayout[i] = (i >= 1 && i - 1 < MAX_DIGITS) ? ctx.n.digit[i - 1] : 0;
-    }
+    spread(ctx.evenLayout, ctx.oddLayout, ctx.n);
     return true;
 }
 

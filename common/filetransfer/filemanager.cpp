@@ -216,16 +216,9 @@ uint16_t FileManager::addTransfer(const std::string& localFolder, const std::str
 
     // Find a free id before anything changes: with every id in use the
     // creation fails instead of searching for ever.
-    uint16_t id = m_lastTransferID;
-    bool found = false;
-    for (uint32_t tries = 0; tries < 65536u; ++tries) {
-        ++id;
-        if (id == 0) continue;
-        if (m_transfersByID.find(id) == m_transfersByID.end()) {
-            found = true;
-            break;
-        }
-    }
+    uint16_t id = 0;
+    const bool found = allocateTransferID(
+        m_lastTransferID, [this](uint16_t candidate) { return m_transfersByID.count(candidate) != 0; }, id);
     if (!found) return abandon(ERROR_file_transfer_limit_reached);
 
     if (!upload && haveReaders) {

@@ -95,15 +95,31 @@ public:
     static void distributeBandwidth(const DemandList& demandLimited, const std::vector<FileTransfer*>& saturated,
                                     uint64_t budget, bool openPeriod);
     static uint64_t budgetOf(uint64_t limit, uint64_t elapsedMs);
+    // Next id after last (wrapping, never 0) that inUse rejects; false when
+    // every id is taken. last is left unchanged.
+    template <class InUse>
+    static bool allocateTransferID(uint16_t last, InUse inUse, uint16_t& out) {
+        uint16_t id = last;
+        for (uint32_t tries = 0; tries < 65536u; ++tries) {
+            ++id;
+            if (id != 0 && !inUse(id)) {
+                out = id;
+                return true;
+            }
+        }
+        return false;
+    }
 
     size_t activeTransferCount();
     size_t retiredTransferCount();
     int32_t transferObjectCount() const { return m_transferObjectCount.load(); }
 
-private:
-    void managerThread();
+    // Lookups under the lock; the caller acts on the reference without it.
     TransferPtr findRunningTransfer(uint16_t id, uint32_t& error);
     TransferPtr findTransfer(uint16_t id, uint32_t& error);
+
+private:
+    void managerThread();
     std::string fullLocalPath(const std::string& folder, const std::string& fileName) const;
     std::pair<uint64_t, uint64_t> sumOneConnection(uint64_t handlerID);
     void logAssert(bool ok, const char* expression, int line);

@@ -10,3 +10,11 @@ if(TARGET vmx_schandler)
     SOURCES ${_scht}/schandler_commands_test.cpp
     LIBS vmx_schandler_testsupport)
 endif()
+# The loopback server is defined in a folder configured after this one.
+if(TARGET vmx_schandler)
+  vmx_add_test(NAME schandler_login_e2e_test
+    SOURCES ${_scht}/schandler_login_e2e_test.cpp
+    LIBS vmx_schandler_testsupport vmx_loopbackserver
+    LABELS tsan
+    TIMEOUT 300)
+endif()

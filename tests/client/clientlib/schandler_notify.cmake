@@ -6,6 +6,7 @@ if(TARGET vmx_schandler)
     SOURCES
       ${VMX_NOTIFY_TEST_DIR}/notifytesthelpers.cpp
       ${VMX_NOTIFY_TEST_DIR}/test_notify_clients.cpp
+      ${VMX_NOTIFY_TEST_DIR}/test_notify_channels.cpp
       ${CMAKE_CURRENT_LIST_DIR}/schandler/schandlertesthelpers.cpp
     LIBS vmx_schandler)
 endif()

@@ -4,6 +4,7 @@
 #include <tomcrypt.h>
 
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -73,6 +74,20 @@ TEST_F(CpuAesTest, Fips197AppendixC) {
             c.desc->done(&skey);
         }
     }
+}
+
+// The processor test agrees with the kernel's view of the same CPUID bit.
+TEST_F(CpuAesTest, ProcessorTestMatchesKernelFlags) {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    std::string line;
+    while (std::getline(cpuinfo, line)) {
+        if (line.rfind("flags", 0) != 0) continue;
+        const bool listed = (line + " ").find(" aes ") != std::string::npos;
+        EXPECT_EQ(hasHardwareAes(), listed);
+        EXPECT_EQ(hasHardwareAes(), hasHardwareAes()) << "cached answer";
+        return;
+    }
+    GTEST_SKIP() << "no /proc/cpuinfo flags";
 }
 
 TEST_F(CpuAesTest, HardwareDescriptorFields) {
