@@ -52,24 +52,30 @@ std::string buildIdentityText(const std::string& keyText, uint64_t counter) {
     return std::to_string(counter) + "V" + base64Encode(buffer.data(), static_cast<uint32_t>(buffer.size()));
 }
 
-std::optional<ParsedIdentity> parseIdentityText(const std::string& identityText) {
+bool decodeIdentityText(const std::string& identityText, uint64_t& counter, std::string& keyText) {
     const size_t v = identityText.find('V');
-    if (v == std::string::npos) return std::nullopt;
-    ParsedIdentity parsed;
-    if (!textToUInt64(identityText.substr(0, v), parsed.counter)) return std::nullopt;
+    if (v == std::string::npos) return false;
+    uint64_t parsedCounter = 0;
+    if (!textToUInt64(identityText.substr(0, v), parsedCounter)) return false;
 
     std::vector<uint8_t> buffer(clientlibconstants::kIdentityDecodeBufferSize, 0);
     int error = 0;
     const uint32_t length = base64Decode(std::string_view(identityText).substr(v + 1), buffer.data(),
                                          static_cast<uint32_t>(buffer.size()), error);
-    if (error != 0 || length == 0) return std::nullopt;
+    if (error != 0 || length == 0) return false;
 
     applyDigest(buffer.data(), length);
     applyScrambleKey(buffer.data(), length);
     const void* zero = std::memchr(buffer.data(), 0, length);
     const size_t keyLength = zero ? static_cast<size_t>(static_cast<const uint8_t*>(zero) - buffer.data()) : length;
-    parsed.keyText.assign(reinterpret_cast<const char*>(buffer.data()), keyLength);
+    keyText.assign(reinterpret_cast<const char*>(buffer.data()), keyLength);
+    counter = parsedCounter;
+    return true;
+}
 
+std::optional<ParsedIdentity> parseIdentityText(const std::string& identityText) {
+    ParsedIdentity parsed;
+    if (!decodeIdentityText(identityText, parsed.counter, parsed.keyText)) return std::nullopt;
     uint32_t importError = 0;
     parsed.key = KeyManager::importKey(parsed.keyText, importError);
     if (importError != 0 || !parsed.key) return std::nullopt;

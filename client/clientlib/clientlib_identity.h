@@ -22,6 +22,9 @@ struct ParsedIdentity {
 // that does not import).
 std::optional<ParsedIdentity> parseIdentityText(const std::string& identityText);
 
+// The counter and key text of an identity text, without importing the key.
+bool decodeIdentityText(const std::string& identityText, uint64_t& counter, std::string& keyText);
+
 // Reads a decimal number from the start of a text as a stream would: leading
 // white space skipped, text after the digits ignored. False when there is no
 // number (or it does not fit).

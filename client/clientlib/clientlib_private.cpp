@@ -5,6 +5,7 @@
 #include "common/asynccallbacks.h"
 #include "common/cryptosetup.h"
 #include "common/filehelp.h"
+#include "common/filetransfer/filemanager.h"
 #include "common/log/log.h"
 #include "common/log/logconsole.h"
 #include "common/log/logfile.h"
@@ -40,8 +41,10 @@ ClientLibPrivate::ClientLibPrivate(const EventCallbackTable* eventCallbacks,
     m_pUDPServer = std::make_unique<UDPServer>(clientlibconstants::kUdpWorkerPoolSize,
                                                m_EventCallbacks.onIncomingPacketTransform,
                                                m_EventCallbacks.onOutgoingPacketTransform);
-    // The capture, playback, sound device and file managers are created here
-    // once their subsystems are part of the library.
+    // The capture, playback and sound device managers are created here once
+    // their subsystems are part of the library.
+    m_fileManager = std::make_unique<FileManager>(&ClientLibPrivate::onFileTransferStatus, this);
+    m_pFileManager = m_fileManager.get();
     fillNameSets();
 }
 
@@ -151,8 +154,11 @@ ClientLibPrivate::~ClientLibPrivate() {
     handlers.clear();
     ServerConnectionHandler::waitForDeferredDestruction();
 
-    // The sound and file managers are released here once they are part of
-    // the library.
+    // The sound managers are released here once they are part of the
+    // library. The file manager joins its transfer threads; no handler is
+    // left to call it.
+    m_pFileManager = nullptr;
+    m_fileManager.reset();
     TimerThread::shutdown();
 
     if (m_pUDPServer) m_pUDPServer->stop();

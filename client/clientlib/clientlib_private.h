@@ -20,11 +20,12 @@ class LogFile;
 class LogConsole;
 class LogUser;
 class RandomNumber;
-// Library-wide sound and file-transfer services; they join the library with
-// their subsystems and are null until then (handlers accept null ones).
+// Library-wide sound services; they join the library with their subsystems
+// and are null until then (handlers accept null ones).
 class CaptureManager;
 class PlaybackManager;
 class SoundDeviceManager;
+class FileTransferEngine;
 class FileManager;
 
 class ClientLibPrivate {
@@ -64,6 +65,7 @@ public:
     const ExtraEventCallbackTable& extraEventCallbacks() const { return m_ExtraEventCallbacks; }
     const PrivateChannelCallbackTable& privateChannelCallbacks() const { return m_PrivateChannelCallback; }
     UDPServer* udpServer() const { return m_pUDPServer.get(); }
+    FileManager* fileManager() const { return m_fileManager.get(); }
 
     // Path of this run's log file; empty without file logging.
     const std::string& getLogFilePath() const { return m_logFilePath; }
@@ -95,7 +97,8 @@ private:
     PlaybackManager* m_pPlaybackManager = nullptr;
     CaptureManager* m_pCaptureManager = nullptr;
     SoundDeviceManager* m_pSoundDeviceManager = nullptr;
-    FileManager* m_pFileManager = nullptr;
+    std::unique_ptr<FileManager> m_fileManager;
+    FileTransferEngine* m_pFileManager = nullptr;
     std::recursive_mutex m_Mutex;
     uint64_t m_NextServerConnectionHandlerID = 1;
     std::map<uint64_t, HandlerPtr> m_ServerConnectionHandlerMap;

@@ -14,3 +14,14 @@ add_library(vmx_schandler STATIC
 )
 target_include_directories(vmx_schandler PUBLIC ${CMAKE_SOURCE_DIR} ${VMX_SCHANDLER_DIR}/include)
 target_link_libraries(vmx_schandler PUBLIC vmx_transport vmx_model vmx_foundation Threads::Threads)
+
+# The voice path of the handler (talk status, whisper targets, voice send and
+# receive, per-connection devices) joins the target when its files exist.
+file(GLOB VMX_SCHANDLER_VOICE_SOURCES CONFIGURE_DEPENDS
+  ${VMX_SCHANDLER_DIR}/serverconnectionhandler_voice*.cpp)
+if(VMX_SCHANDLER_VOICE_SOURCES)
+  list(SORT VMX_SCHANDLER_VOICE_SOURCES)
+  target_sources(vmx_schandler PRIVATE ${VMX_SCHANDLER_VOICE_SOURCES})
+  target_compile_definitions(vmx_schandler PUBLIC VMX_SCHANDLER_HAVE_VOICEPATH=1)
+  target_link_libraries(vmx_schandler PUBLIC vmx_playback vmx_sounddevices)
+endif()

@@ -70,7 +70,7 @@ void ServerConnectionHandler::waitForDeferredDestruction() {
 std::shared_ptr<ServerConnectionHandler> ServerConnectionHandler::create(
     uint64_t serverConnectionHandlerID, Transmission* transmission, const EventCallbackTable* eventCallbacks,
     const ExtraEventCallbackTable* extraEventCallbacks, const PrivateChannelCallbackTable* privateChannelCallbacks,
-    CaptureManager* captureManager, PlaybackManager* playbackManager, FileManager* fileManager, uint32_t localPort,
+    CaptureManager* captureManager, PlaybackManager* playbackManager, FileTransferEngine* fileManager, uint32_t localPort,
     SoundDeviceManager* soundDeviceManager, const std::set<std::string, std::less<>>* forwardedCommandNames,
     uint32_t& error) {
     return std::shared_ptr<ServerConnectionHandler>(
@@ -83,7 +83,7 @@ std::shared_ptr<ServerConnectionHandler> ServerConnectionHandler::create(
 ServerConnectionHandler::ServerConnectionHandler(
     uint64_t serverConnectionHandlerID, Transmission* transmission, const EventCallbackTable* eventCallbacks,
     const ExtraEventCallbackTable* extraEventCallbacks, const PrivateChannelCallbackTable* privateChannelCallbacks,
-    CaptureManager* captureManager, PlaybackManager* playbackManager, FileManager* fileManager, uint32_t localPort,
+    CaptureManager* captureManager, PlaybackManager* playbackManager, FileTransferEngine* fileManager, uint32_t localPort,
     SoundDeviceManager* soundDeviceManager, const std::set<std::string, std::less<>>* forwardedCommandNames,
     uint32_t& error)
     : m_serverConnectionHandlerID(serverConnectionHandlerID),
@@ -141,23 +141,18 @@ void ServerConnectionHandler::destroy() {
         Lock model(m_modelLock);
         m_connectStatus = STATUS_DISCONNECTED;
     }
-    if (m_pPacketHandler) {
-        if (m_pTransmission) m_pTransmission->closeSockets(m_pPacketHandler.get());
-        m_pPacketHandler.reset();
-    }
+    // No transport thread is inside any more (closeSockets waits for the
+    // socket workers, the packet handler's destructor for its timer).
+    if (m_pPacketHandler && m_pTransmission) m_pTransmission->closeSockets(m_pPacketHandler.get());
     Lock model(m_modelLock);
+    m_pPacketHandler.reset();
+    // The property tables stay until the object goes: a caller that still
+    // holds a reference may keep asking for them.
     m_pChanClients.reset();
-    m_pOwnClientVariables.reset();
-    m_pSentClientVariables.reset();
-    m_pConfirmedClientVariables.reset();
-    m_pcurServerVariables.reset();
-    m_pServerConnectionVariables.reset();
     m_pPendingChannelVariables.reset();
     m_pPendingServerVariables.reset();
     m_connectionInfoCache.clear();
     m_pIdentityKey.reset();
-    m_voiceDataBuffer.clear();
-    m_voiceDataBuffer.shrink_to_fit();
 }
 
 bool ServerConnectionHandler::enterTransport() {
@@ -190,10 +185,13 @@ void ServerConnectionHandler::processVoiceData(std::unique_ptr<IncomingPacket> p
     TransportScope scope(this);
     std::shared_ptr<ServerConnectionHandler> self = weak_from_this().lock();
     if (!self || !enterTransport()) return;
-    // Received voice is decoded by the playback subsystem once it is attached
-    // to this connection; until then it is dropped here.
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    receiveVoicePacket(std::move(packet));
+#else
+    // Without the voice path in the build received voice has nowhere to go.
     if (packet) log("Voice packet dropped: no voice receive path attached", LogLevel_DEBUG);
     packet.reset();
+#endif
     leaveTransport();
 }
 

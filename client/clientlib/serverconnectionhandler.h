@@ -36,6 +36,13 @@
 #include "common/scbody.h"
 #include "common/variables.h"
 
+// The voice path (talk status, whisper targets, voice send and receive,
+// per-connection devices) lives in serverconnectionhandler_voice*.cpp; the
+// build defines VMX_SCHANDLER_HAVE_VOICEPATH when those files are present.
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+#include "client/clientlib/sound/playback/playbackconnection.h"
+#endif
+
 class ChanClients;
 class KeyManager;
 class PacketHandler;
@@ -51,6 +58,8 @@ class DecodeManager;
 class PlaybackBase;
 class PreProcessSpeex;
 class Encoder;
+class OutgoingPacket;
+class FileTransferEngine;
 
 // Talk target of the own voice and its whisper lists.
 struct TalkSettings {
@@ -83,7 +92,17 @@ struct Invoker {
     std::string uniqueIdentifier;
 };
 
-class ServerConnectionHandler : public SCBody, public std::enable_shared_from_this<ServerConnectionHandler> {
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+#define VMX_SCH_OVERRIDE override
+#else
+#define VMX_SCH_OVERRIDE
+#endif
+
+class ServerConnectionHandler : public SCBody,
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+                                public PlaybackConnection,
+#endif
+                                public std::enable_shared_from_this<ServerConnectionHandler> {
 public:
     using CommandHandler = std::function<uint32_t(ServerConnectionHandler&, ParameterParser&)>;
     using CommandHandlerMap = std::map<std::string, CommandHandler, std::less<>>;
@@ -97,7 +116,7 @@ public:
         uint64_t serverConnectionHandlerID, Transmission* transmission, const EventCallbackTable* eventCallbacks,
         const ExtraEventCallbackTable* extraEventCallbacks,
         const PrivateChannelCallbackTable* privateChannelCallbacks, CaptureManager* captureManager,
-        PlaybackManager* playbackManager, FileManager* fileManager, uint32_t localPort,
+        PlaybackManager* playbackManager, FileTransferEngine* fileManager, uint32_t localPort,
         SoundDeviceManager* soundDeviceManager, const std::set<std::string, std::less<>>* forwardedCommandNames,
         uint32_t& error);
 
@@ -111,7 +130,7 @@ public:
     // its own transport threads has been torn down (library shutdown, tests).
     static void waitForDeferredDestruction();
 
-    uint64_t getServerConnectionHandlerID() const { return m_serverConnectionHandlerID; }
+    uint64_t getServerConnectionHandlerID() const VMX_SCH_OVERRIDE { return m_serverConnectionHandlerID; }
     uint64_t getPlaybackShutdownTime() const { return m_playbackShutdownTime; }
     int32_t getSocketID() const { return m_socketID; }
 
@@ -269,8 +288,8 @@ public:
     uint32_t markClientVariablesRequested(uint16_t clientID);
     uint32_t getChannelIDFromChannelNames(const std::string& channelPath, uint64_t& out);
     uint32_t getChannelEmptySecs(uint64_t channelID, uint32_t& out);
-    uint16_t getClientID();
-    bool isLocalTestMode();
+    uint16_t getClientID() VMX_SCH_OVERRIDE;
+    bool isLocalTestMode() VMX_SCH_OVERRIDE;
 
     // ---- kick and mute
     uint32_t requestClientKick(uint16_t clientID, const std::string& reason, uint16_t reasonID,
@@ -278,6 +297,52 @@ public:
     // Lists end with a 0 entry.
     uint32_t requestMuteClients(const uint16_t* clientIDs, const char* returnCode);
     uint32_t requestUnmuteClients(const uint16_t* clientIDs, const char* returnCode);
+
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    // ---- PlaybackConnection (voice path files)
+    uint32_t getClientVariableAsInt(uint16_t clientId, uint64_t flag, int* result) override;
+    uint32_t getClientVariableAsString(uint16_t clientId, uint64_t flag, std::string* result) override;
+    uint32_t getConnectionVariableAsDouble(uint16_t clientId, uint64_t flag, double* result) override;
+    void getInfos3D(float position[3], uint16_t clientId) override;
+    void clientStartedTalking(uint16_t clientId, bool whisper) override;
+    void clientStoppedTalking(uint16_t clientId, bool whisper) override;
+    uint64_t getPlaybackShutdownStartTime() override;
+    void reportPlaybackShutdownComplete() override;
+    // ---- talk status and whisper targets
+    void setOwnTalkStatus(uint32_t status);
+    uint32_t setWhisperList(const std::vector<uint64_t>& channelIDs, const std::vector<uint16_t>& clientIDs,
+                            bool talkNormally);
+    uint32_t setWhisperGroupTarget(uint8_t groupWhisperType, uint8_t targetMode, uint64_t targetID);
+    uint32_t allowWhispersFrom(uint16_t clientID);
+    uint32_t removeFromAllowedWhispersFrom(uint16_t clientID);
+    // ---- voice send path (capture thread)
+    uint32_t sendVoiceData(const uint8_t* data, uint32_t size, uint8_t codec);
+    bool isVoiceSendAllowed(bool transmitting, bool& talkSettingsChanged, bool& blockedByInputMuteOnly);
+    // ---- per-connection devices, playback and 3D
+    uint32_t openPlaybackDevice(const std::string& mode, const std::string& deviceID);
+    uint32_t openCaptureDevice(const std::string& mode, const std::string& deviceID);
+    void closePlaybackDevice();
+    void closeCaptureDevice();
+    uint32_t deactivatePlayback();
+    uint32_t reactivatePlayback();
+    uint32_t getCurrentPlaybackDeviceName(char** name, int32_t* isDefault);
+    uint32_t playWaveFile(const std::string& path);
+    uint32_t playWaveFileHandle(uint64_t handlerID, const std::string& path, int32_t loop, uint64_t* waveHandle);
+    uint32_t pauseWaveFileHandle(uint64_t waveHandle, uint8_t pause);
+    uint32_t closeWaveFileHandle(uint64_t waveHandle);
+    uint32_t set3DListenerAttributes(const VmxVector* position, const VmxVector* forward, const VmxVector* up);
+    uint32_t set3DWaveAttributes(uint64_t waveHandle, const VmxVector* position);
+    uint32_t set3DSettings(float distanceFactor, float rolloffScale);
+    uint32_t set3DClientAttributes(uint16_t clientID, const VmxVector* position);
+    uint32_t setClientVolumeModifier(uint16_t clientID, float value);
+    uint32_t getPlaybackConfigValueAsFloat(const std::string& identifier, float* result);
+    uint32_t setPlaybackConfigValue(const std::string& identifier, const std::string& value);
+    void setLocalTestMode(bool on);
+    void initiateGracefulPlaybackShutdown();
+    // Test seam: packets handed to the packet handler's voice send (the transport's bytes).
+    using OutgoingVoiceObserver = std::function<void(const OutgoingPacket& packet)>;
+    void setOutgoingVoiceObserverForTesting(OutgoingVoiceObserver observer);
+#endif
 
     // ---- seams for tests
     // Sees every command text as it is handed to the packet handler
@@ -305,8 +370,14 @@ private:
                             const ExtraEventCallbackTable* extraEventCallbacks,
                             const PrivateChannelCallbackTable* privateChannelCallbacks,
                             CaptureManager* captureManager, PlaybackManager* playbackManager,
-                            FileManager* fileManager, uint32_t localPort, SoundDeviceManager* soundDeviceManager,
+                            FileTransferEngine* fileManager, uint32_t localPort, SoundDeviceManager* soundDeviceManager,
                             const std::set<std::string, std::less<>>* forwardedCommandNames, uint32_t& error);
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    void receiveVoicePacket(std::unique_ptr<IncomingPacket> packet);
+    void sendVoicePacket(const uint8_t* data, uint32_t size, uint8_t codec, uint32_t frameCount);
+    uint8_t readPingDeviationByte();
+    OutgoingVoiceObserver m_outgoingVoiceObserver;  // guarded by m_modelLock
+#endif
     void fillCommandTable();
     uint32_t sendInitPacket();
     std::string buildClientInit() const;
@@ -341,7 +412,7 @@ private:
     std::unique_ptr<KeyManager> m_pIdentityKey;
     CaptureManager* m_pCaptureManager;
     PlaybackManager* m_pPlaybackManager;
-    FileManager* m_pFileManager;
+    FileTransferEngine* m_pFileManager;
     // Per-connection playback, decoding and capture chain: attached by the
     // sound subsystems; none of them exists until then.
     PlaybackBase* m_pPlayBack = nullptr;
@@ -387,7 +458,7 @@ private:
     std::map<uint16_t, uint64_t> m_ignoredWhisperTimes;
     std::map<uint16_t, std::string> m_pendingClientUpdates;
     uint16_t m_clientUpdateCounter = 0;
-    int32_t m_timerTickCount = 0;
+    std::atomic<int32_t> m_timerTickCount{0};
     std::vector<uint8_t> m_voiceDataBuffer;
     uint32_t m_voiceDataBufferForLatencyFactorSize = 0;
     VoiceDataBufferInformation m_voiceDataBufferInformation;

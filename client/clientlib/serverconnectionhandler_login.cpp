@@ -40,6 +40,7 @@ uint32_t ServerConnectionHandler::startConnection(std::unique_ptr<KeyManager> id
     Lock model(m_modelLock);
     m_hardwareID = hardwareID;
     if (m_connectStatus != STATUS_DISCONNECTED) return ERROR_failed_connection_initialization;
+    if (!m_pPacketHandler) return ERROR_failed_connection_initialization;  // destroyed
     if (!identity) return ERROR_invalid_parameter;
 
     // Refuse what the transport could never carry before anything changes.
@@ -233,11 +234,11 @@ uint32_t ServerConnectionHandler::processInitserver(ParameterParser& parser) {
     // of "virtualserver_version" (e.g. "3.0.0 [Build: 1500000000]").
     {
         uint64_t versionHint = 0;
-        std::string_view version;
+        std::string version;
         if (parser.hasParam("virtualserver_version", versionHint))
-            version = parser.getParamRaw("virtualserver_version", versionHint);
+            version = parser.getParamAsString("virtualserver_version", versionHint);
         const size_t colon = version.find(':');
-        const size_t start = colon == std::string_view::npos ? 1 : colon + 2;
+        const size_t start = colon == std::string::npos ? 1 : colon + 2;
         uint64_t build = 0;
         bool digits = false;
         for (size_t i = start; i < version.size() && std::isdigit(static_cast<unsigned char>(version[i])); ++i) {
@@ -429,9 +430,10 @@ uint32_t ServerConnectionHandler::processNewIP(ParameterParser&) {
 }
 
 uint32_t ServerConnectionHandler::processTimerEvent(ParameterParser&) {
-    // Only the transport's timer delivers this, one at a time.
-    ++m_timerTickCount;
-    if (m_timerTickCount % schandlerconstants::TIMER_FLUSH_INTERVAL == 0) flushClientSelfUpdates(nullptr);
+    // Normally only the transport's timer delivers this; the counter is
+    // atomic so that no other delivery can tear it.
+    const int32_t count = ++m_timerTickCount;
+    if (count % schandlerconstants::TIMER_FLUSH_INTERVAL == 0) flushClientSelfUpdates(nullptr);
     return ERROR_ok;
 }
 

@@ -1,12 +1,12 @@
 #pragma once
-// Shared pieces of the notification handlers of ServerConnectionHandler:
-// the invoker reader, the record walk, event raising and the log lines that
-// stand for broken expectations about what the server sent.
+// Helpers shared by the notification handlers of ServerConnectionHandler:
+// the file transfer engine they drive, the record walk, event raising, the
+// clean-up after a leaving client and the log lines that stand for broken
+// expectations about what the server sent.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
@@ -26,17 +26,28 @@ public:
     virtual uint32_t stopTransfer(uint16_t clientTransferID, bool deleteFile, uint32_t stopCode) = 0;
 };
 
-// The engine behind the handler's file manager pointer, or null while that
-// pointer is not of the engine's kind (no engine can be reached then).
-template <typename Engine>
-inline FileTransferEngine* fileTransferEngineOf(Engine* engine) {
-    if constexpr (std::is_convertible_v<Engine*, FileTransferEngine*>) {
-        return engine;
-    } else {
-        (void)engine;
-        return nullptr;
-    }
-}
+class PacketHandler;
+class DecodeManager;
+
+namespace notify {
+
+// The decoding state of a client on the voice path, when one is attached:
+// reset it (the client can no longer be heard), or ask whether its voice is
+// being decoded. Without a decode manager nothing is decoded.
+void resetClientDecoding(DecodeManager* decodeManager, uint64_t handlerId, uint16_t clientID);
+bool isClientDecoding(DecodeManager* decodeManager, uint64_t handlerId, uint16_t clientID);
+
+// The transfer notifications on a given engine. `packetHandler` gives the
+// server's address when the notification names none; without one the
+// transfer cannot start (reported). Return 0 or the first parser error.
+uint32_t startUpload(ParameterParser& pp, FileTransferEngine& engine, PacketHandler* packetHandler, uint64_t handlerId,
+                     const ExtraEventCallbackTable* events);
+uint32_t startDownload(ParameterParser& pp, FileTransferEngine& engine, PacketHandler* packetHandler,
+                       uint64_t handlerId, const ExtraEventCallbackTable* events);
+uint32_t statusFileTransfer(ParameterParser& pp, FileTransferEngine& engine, uint64_t handlerId,
+                            const ExtraEventCallbackTable* events);
+
+}  // namespace notify
 
 // The slot `name` of a callback table that may be absent; null when either is.
 #define VMX_EVENT_SLOT(name) (m_pEventCallbacks != nullptr ? m_pEventCallbacks->name : nullptr)

@@ -58,8 +58,7 @@ uint32_t ServerConnectionHandler::processChannelCreated(ParameterParser& pp) {
 namespace {
 
 // The reason of a channel edit decides which event reports it.
-uint32_t reportChannelUpdate(uint64_t handlerId, const EventCallbackTable* table, uint64_t cid,
-                             ParameterParser& pp) {
+uint32_t reportChannelUpdate(uint64_t handlerId, const EventCallbackTable* table, uint64_t cid, ParameterParser& pp) {
     uint64_t h = 0;
     const uint16_t reason = pp.getParamAsAnyID("reasonid", h);
     if (reason == REASON_CHANNELEDIT) {
@@ -93,13 +92,26 @@ uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
     if (uint32_t err = changes.setFromParameters(pp)) return err;
     Channel* channel = m_pChanClients->getChannel(cid);
     if (channel == nullptr) return 0;
+    const int32_t neededBefore = channel->getVariableAsInt(channel_needed_talk_power);
     if (uint32_t err = m_pChanClients->editChannel(cid, changes)) {
         log("Error from ChanClients: " + errorCodeToMessage(err), LogLevel_WARNING);
         return ERROR_undefined_error;
     }
-    // A raised talk power requirement silences clients below it; their
-    // decoders are reset by the voice path once it is attached (no decoders
-    // exist before).
+    // A raised talk power requirement silences the clients below it.
+    std::vector<uint16_t> silenced;
+    const int32_t neededNow = channel->getVariableAsInt(channel_needed_talk_power);
+    if (m_pDecodeManager != nullptr && neededNow > neededBefore) {
+        std::vector<uint16_t> members;
+        channel->collectClientIds(members);
+        for (uint16_t clid : members) {
+            const Client* member = m_pChanClients->findClient(clid);
+            if (member == nullptr) {
+                notify::logBrokenExpectation("client", m_serverConnectionHandlerID);
+                continue;
+            }
+            if (member->getVariableAsInt(client_talk_power) < neededNow) silenced.push_back(clid);
+        }
+    }
     if (m_serverProtocolVersion < kFirstProtocolWithUnencryptedVoice) {
         channel->setVariableAsBool(channel_codec_is_unencrypted, false);
     }
@@ -108,6 +120,10 @@ uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
     const uint32_t result = reportChannelUpdate(m_serverConnectionHandlerID, m_pEventCallbacks, cid, pp);
     modelLock.unlock();
 
+    if (!silenced.empty()) {
+        Lock soundLock(m_soundLock);
+        for (uint16_t clid : silenced) notify::resetClientDecoding(m_pDecodeManager, m_serverConnectionHandlerID, clid);
+    }
     if (cid == ownChannelBefore) {
         // The encoder's switch to the edited codec is the capture path's;
         // the send path's framing values change here.

@@ -18,6 +18,11 @@
 #include "common/properties.h"
 #include "common/propertytables.h"
 
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+#include "client/clientlib/sound/playback/decodemanager.h"
+#include "client/clientlib/sound/playback/playbackbase.h"
+#endif
+
 using notify::raise;
 
 namespace {
@@ -26,11 +31,32 @@ namespace {
 constexpr uint16_t kTextMessageToClient = 1;
 }  // namespace
 
-// ---- shared pieces of the notification handlers
+// ---- helpers shared by the notification handlers
 
 void notify::logBrokenExpectation(const char* condition, uint64_t handlerId) {
     logMessage(std::string("Unexpected server data: \"") + condition + "\" does not hold", LogLevel_ERROR, kChannel,
                handlerId);
+}
+
+void notify::resetClientDecoding(DecodeManager* decodeManager, uint64_t handlerId, uint16_t clientID) {
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    if (decodeManager != nullptr) decodeManager->clientStateChanged(handlerId, clientID, false);
+#else
+    (void)decodeManager;
+    (void)handlerId;
+    (void)clientID;
+#endif
+}
+
+bool notify::isClientDecoding(DecodeManager* decodeManager, uint64_t handlerId, uint16_t clientID) {
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    return decodeManager != nullptr && decodeManager->hasClientDecoders(handlerId, clientID);
+#else
+    (void)decodeManager;
+    (void)handlerId;
+    (void)clientID;
+    return false;
+#endif
 }
 
 notify::Records::Records(const ParameterParser& whole)
@@ -39,7 +65,9 @@ notify::Records::Records(const ParameterParser& whole)
       // nothing else carries no record.
       m_empty(whole.getPieceCount() == 0 || whole.getParamCount() <= 1) {}
 
-ParameterParser* notify::Records::next() { return m_empty ? nullptr : m_pieces.next(); }
+ParameterParser* notify::Records::next() {
+    return m_empty ? nullptr : m_pieces.next();
+}
 
 // ---- client visibility and moves
 
@@ -61,10 +89,8 @@ bool moveReasonKnown(uint16_t reason) {
         case REASON_KICK_SERVER:
         case REASON_KICK_SERVER_BAN:
         case REASON_CLIENTDISCONNECT:
-        case REASON_CLIENTDISCONNECT_SERVER_SHUTDOWN:
-            return true;
-        default:
-            return false;
+        case REASON_CLIENTDISCONNECT_SERVER_SHUTDOWN: return true;
+        default: return false;
     }
 }
 
@@ -148,9 +174,8 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
         Client* client = m_pChanClients->findClient(clid);
         if (visibility != ENTER_VISIBILITY) {
             if (client == nullptr) {
-                log("Unknown Client moving clientID: " + std::to_string(clid) +
-                        ", from channelID: " + std::to_string(oldChannel) +
-                        ", to channelID: " + std::to_string(newChannel),
+                log("Unknown Client moving clientID: " + std::to_string(clid) + ", from channelID: " +
+                        std::to_string(oldChannel) + ", to channelID: " + std::to_string(newChannel),
                     LogLevel_ERROR);
                 return ERROR_invalid_clientid;
             }
@@ -257,9 +282,12 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
                 break;
         }
 
+        if (visibility == RETAIN_VISIBILITY && clid != m_clientID) {
+            notify::resetClientDecoding(m_pDecodeManager, m_serverConnectionHandlerID, clid);
+        }
         if (visibility == LEAVE_VISIBILITY) {
-            notify::forgetLeavingClient(clid, m_clientTalkStatus, m_connectionInfoCache, m_ignoredWhisperTimes,
-                                        m_allowedWhispersFrom, m_serverConnectionHandlerID, m_pEventCallbacks);
+            notify::resetClientDecoding(m_pDecodeManager, m_serverConnectionHandlerID, clid);
+            forgetLeavingClient(clid);
             m_pChanClients->delClient(clid);
             if (clid == m_clientID) {
                 if (m_pPacketHandler) m_pPacketHandler->removeConnection(PacketHandler::SERVER_CONNECTION_KEY);
@@ -272,11 +300,15 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
                 return 0;
             }
         } else if (visibility == ENTER_VISIBILITY) {
-            // Decoders exist only once the voice path is attached; until then
-            // no other client can be heard talking.
+            // A client that enters while its voice is still being decoded is
+            // shown as talking.
             bool talking = false;
-            if (clid == m_clientID && m_pEncoder != nullptr && m_pOwnClientVariables) {
-                talking = m_pOwnClientVariables->getVariableAsBool(client_flag_talking);
+            if (clid == m_clientID) {
+                if (m_pEncoder != nullptr && m_pOwnClientVariables) {
+                    talking = m_pOwnClientVariables->getVariableAsBool(client_flag_talking);
+                }
+            } else {
+                talking = notify::isClientDecoding(m_pDecodeManager, m_serverConnectionHandlerID, clid);
             }
             Client* entered = m_pChanClients->findClient(clid);
             if (entered == nullptr) {
@@ -285,14 +317,51 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
             }
             entered->setVariableAsBool(client_flag_talking, talking);
             if (clid == m_clientID && m_pOwnClientVariables) {
-                entered->setVariableAsInt(client_talk_power, m_pOwnClientVariables->getVariableAsInt(client_talk_power));
+                entered->setVariableAsInt(client_talk_power,
+                                          m_pOwnClientVariables->getVariableAsInt(client_talk_power));
             }
         }
     }
     return 0;
 }
 
+void ServerConnectionHandler::forgetLeavingClient(uint16_t clientID) {
+    notify::forgetLeavingClient(clientID, m_clientTalkStatus, m_connectionInfoCache, m_ignoredWhisperTimes,
+                                m_allowedWhispersFrom, m_serverConnectionHandlerID, m_pEventCallbacks);
+}
+
 // ---- news about single clients
+
+namespace {
+
+// Whether the voice of a client may reach the own client at all.
+bool canBeHeard(const Client& client) {
+    if (client.getVariableAsBool(client_input_muted) || client.getVariableAsBool(client_away) ||
+        !client.getVariableAsBool(client_input_hardware) || client.getVariableAsBool(client_output_muted)) {
+        return false;
+    }
+    if (client.getVariableAsBool(client_is_talker)) return true;
+    const Channel* channel = client.getChannel();
+    const int32_t needed = channel ? channel->getVariableAsInt(channel_needed_talk_power) : 0;
+    return client.getVariableAsInt(client_talk_power) >= needed;
+}
+
+// Values the server decides for the own client. Talk power is never staged
+// by the caller, so only the local table takes it; the others also settle
+// the staged copies.
+void copyServerDecidedOwnValues(const Client& client, Variables* own, Variables* sent, Variables* confirmed) {
+    if (own != nullptr) own->setVariableAsInt(client_talk_power, client.getVariableAsInt(client_talk_power));
+    for (Variables* t : {own, sent, confirmed}) {
+        if (t == nullptr) continue;
+        t->setVariableAsInt(client_is_talker, client.getVariableAsInt(client_is_talker));
+        t->setVariableAsInt(client_is_channel_commander, client.getVariableAsInt(client_is_channel_commander));
+        t->setVariableAsUInt64(client_talk_request, client.getVariableAsUInt64(client_talk_request));
+        t->setVariableAsString(client_talk_request_msg, client.getVariableAsString(client_talk_request_msg));
+        t->setVariableAsString(client_flag_avatar, client.getVariableAsString(client_flag_avatar));
+    }
+}
+
+}  // namespace
 
 uint32_t ServerConnectionHandler::processClientUpdate(ParameterParser& pp) {
     Lock soundLock(m_soundLock);
@@ -322,28 +391,28 @@ uint32_t ServerConnectionHandler::processClientUpdate(ParameterParser& pp) {
     Client* client = m_pChanClients->findClient(clid);
     if (client == nullptr) {
         notify::logBrokenExpectation("client", m_serverConnectionHandlerID);
-    } else if (clid == m_clientID) {
-        // Values the server decides for the own client; talk power is never
-        // staged by the caller, so only the local table takes it.
-        if (m_pOwnClientVariables) {
-            m_pOwnClientVariables->setVariableAsInt(client_talk_power, client->getVariableAsInt(client_talk_power));
+    } else {
+        if (m_pDecodeManager != nullptr && !canBeHeard(*client)) {
+            notify::resetClientDecoding(m_pDecodeManager, m_serverConnectionHandlerID, clid);
         }
-        Variables* tables[] = {m_pOwnClientVariables.get(), m_pSentClientVariables.get(),
-                               m_pConfirmedClientVariables.get()};
-        for (Variables* t : tables) {
-            if (t == nullptr) continue;
-            t->setVariableAsInt(client_is_talker, client->getVariableAsInt(client_is_talker));
-            t->setVariableAsInt(client_is_channel_commander, client->getVariableAsInt(client_is_channel_commander));
-            t->setVariableAsUInt64(client_talk_request, client->getVariableAsUInt64(client_talk_request));
-            t->setVariableAsString(client_talk_request_msg, client->getVariableAsString(client_talk_request_msg));
-            t->setVariableAsString(client_flag_avatar, client->getVariableAsString(client_flag_avatar));
+        if (clid == m_clientID) {
+            copyServerDecidedOwnValues(*client, m_pOwnClientVariables.get(), m_pSentClientVariables.get(),
+                                       m_pConfirmedClientVariables.get());
         }
     }
-    // Resetting the decoders of a client that cannot be heard any more and
-    // telling the playback about a priority speaker belong to the voice path,
-    // which is attached with the sound subsystems; with none attached there
-    // is no decoding or playback state to change.
+    // 0 or 1 switch the playback's priority speaker; other values leave it.
+    int32_t prioritySpeaker = -1;
+    if (changes.isVariableSet(client_is_priority_speaker) && m_pPlayBack != nullptr) {
+        prioritySpeaker = changes.getVariableAsInt(client_is_priority_speaker);
+    }
     modelLock.unlock();
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    if ((prioritySpeaker == 0 || prioritySpeaker == 1) && m_pPlayBack != nullptr) {
+        m_pPlayBack->setClientPrioritySpeaker(this, clid, prioritySpeaker == 1);
+    }
+#else
+    (void)prioritySpeaker;
+#endif
     raise(VMX_EVENT_SLOT(onUpdateClientEvent), m_serverConnectionHandlerID, clid, invoker.id, invoker.name.c_str(),
           invoker.uniqueIdentifier.c_str());
     return 0;

@@ -50,20 +50,24 @@ uint32_t readTransferStart(ParameterParser& pp, uint64_t& h, TransferStart& t) {
 
 }  // namespace
 
+namespace {
+
+void reportTransferStatus(const ExtraEventCallbackTable* events, uint16_t clientTransferID, uint32_t code,
+                          uint64_t handlerId) {
+    if (events) {
+        raise(events->onFileTransferStatusEvent, clientTransferID, code, errorCodeToMessage(code).c_str(),
+              static_cast<uint64_t>(0), handlerId);
+    }
+}
+
 // Shared tail of both start notifications: resolve the address and start.
-static void startTransferAt(FileTransferEngine& engine, PacketHandler* packetHandler, TransferStart& t,
-                            uint64_t handlerId, const ExtraEventCallbackTable* extra) {
-    auto report = [&](uint32_t code) {
-        if (extra) {
-            raise(extra->onFileTransferStatusEvent, t.clientTransferID, code, errorCodeToMessage(code).c_str(),
-                  static_cast<uint64_t>(0), handlerId);
-        }
-    };
+void startTransferAt(FileTransferEngine& engine, PacketHandler* packetHandler, TransferStart& t, uint64_t handlerId,
+                     const ExtraEventCallbackTable* events) {
     if (t.address == kAnyAddress) {
         std::shared_ptr<Connection> connection =
             packetHandler ? packetHandler->getConnection(PacketHandler::SERVER_CONNECTION_KEY) : nullptr;
         if (!connection) {
-            report(ERROR_could_not_open_file_transfer_connection);
+            reportTransferStatus(events, t.clientTransferID, ERROR_could_not_open_file_transfer_connection, handlerId);
             return;
         }
         t.address = connection->getPeerAddressText();
@@ -71,32 +75,31 @@ static void startTransferAt(FileTransferEngine& engine, PacketHandler* packetHan
     const uint32_t err = engine.startTransfer(t.clientTransferID, t.key, t.address, t.port);
     // A transfer that is gone already was ended by its owner; nobody waits
     // for a report about it.
-    if (err != 0 && err != ERROR_invalid_file_transfer_id) report(err);
+    if (err != 0 && err != ERROR_invalid_file_transfer_id)
+        reportTransferStatus(events, t.clientTransferID, err, handlerId);
 }
 
-uint32_t ServerConnectionHandler::processStartUpload(ParameterParser& pp) {
-    FileTransferEngine* enginePtr = fileTransferEngineOf(m_pFileManager);
-    if (enginePtr == nullptr) return ERROR_undefined_error;
-    FileTransferEngine& engine = *enginePtr;
+}  // namespace
+
+uint32_t notify::startUpload(ParameterParser& pp, FileTransferEngine& engine, PacketHandler* packetHandler,
+                             uint64_t handlerId, const ExtraEventCallbackTable* events) {
     TransferStart t;
     uint64_t h = 0;
     if (uint32_t err = readTransferStart(pp, h, t)) return err;
     const uint64_t seekPosition = pp.getParamAsUInt64("seekpos", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
     if (uint32_t err = engine.setTransferSeekPosition(t.clientTransferID, seekPosition)) {
-        raise(VMX_EXTRA_SLOT(onFileTransferStatusEvent), t.clientTransferID, err, errorCodeToMessage(err).c_str(),
-              static_cast<uint64_t>(0), m_serverConnectionHandlerID);
+        // The transfer stays as it was: neither server id nor start.
+        reportTransferStatus(events, t.clientTransferID, err, handlerId);
         return 0;
     }
     engine.setServerTransferID(t.clientTransferID, t.serverTransferID);
-    startTransferAt(engine, m_pPacketHandler.get(), t, m_serverConnectionHandlerID, m_pExtraEventCallbacks);
+    startTransferAt(engine, packetHandler, t, handlerId, events);
     return 0;
 }
 
-uint32_t ServerConnectionHandler::processStartDownload(ParameterParser& pp) {
-    FileTransferEngine* enginePtr = fileTransferEngineOf(m_pFileManager);
-    if (enginePtr == nullptr) return ERROR_undefined_error;
-    FileTransferEngine& engine = *enginePtr;
+uint32_t notify::startDownload(ParameterParser& pp, FileTransferEngine& engine, PacketHandler* packetHandler,
+                               uint64_t handlerId, const ExtraEventCallbackTable* events) {
     TransferStart t;
     uint64_t h = 0;
     if (uint32_t err = readTransferStart(pp, h, t)) return err;
@@ -104,13 +107,12 @@ uint32_t ServerConnectionHandler::processStartDownload(ParameterParser& pp) {
     if (pp.getErrorCode()) return pp.getErrorCode();
     engine.setTransferFileSize(t.clientTransferID, size);
     engine.setServerTransferID(t.clientTransferID, t.serverTransferID);
-    startTransferAt(engine, m_pPacketHandler.get(), t, m_serverConnectionHandlerID, m_pExtraEventCallbacks);
+    startTransferAt(engine, packetHandler, t, handlerId, events);
     return 0;
 }
 
-uint32_t ServerConnectionHandler::processStatusFileTransfer(ParameterParser& pp) {
-    FileTransferEngine* engine = fileTransferEngineOf(m_pFileManager);
-    if (engine == nullptr) return ERROR_undefined_error;
+uint32_t notify::statusFileTransfer(ParameterParser& pp, FileTransferEngine& engine, uint64_t handlerId,
+                                    const ExtraEventCallbackTable* events) {
     uint64_t h = 0;
     const uint16_t clientTransferID = pp.getParamAsAnyID("clientftfid", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
@@ -120,10 +122,31 @@ uint32_t ServerConnectionHandler::processStatusFileTransfer(ParameterParser& pp)
     if (pp.getErrorCode()) return pp.getErrorCode();
     const uint64_t size = pp.getParamAsUInt64("size", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(VMX_EXTRA_SLOT(onFileTransferStatusEvent), clientTransferID, status, msg.c_str(), size,
-          m_serverConnectionHandlerID);
-    engine->stopTransfer(clientTransferID, false, 0);
+    if (events) raise(events->onFileTransferStatusEvent, clientTransferID, status, msg.c_str(), size, handlerId);
+    // The server has ended the transfer; the local side follows without a
+    // further report.
+    engine.stopTransfer(clientTransferID, false, 0);
     return 0;
+}
+
+uint32_t ServerConnectionHandler::processStartUpload(ParameterParser& pp) {
+    // A library without a file transfer engine cannot take part in a transfer.
+    if (m_pFileManager == nullptr) return ERROR_undefined_error;
+    return notify::startUpload(pp, *m_pFileManager, m_pPacketHandler.get(), m_serverConnectionHandlerID,
+                               m_pExtraEventCallbacks);
+}
+
+uint32_t ServerConnectionHandler::processStartDownload(ParameterParser& pp) {
+    // A library without a file transfer engine cannot take part in a transfer.
+    if (m_pFileManager == nullptr) return ERROR_undefined_error;
+    return notify::startDownload(pp, *m_pFileManager, m_pPacketHandler.get(), m_serverConnectionHandlerID,
+                                 m_pExtraEventCallbacks);
+}
+
+uint32_t ServerConnectionHandler::processStatusFileTransfer(ParameterParser& pp) {
+    // A library without a file transfer engine cannot take part in a transfer.
+    if (m_pFileManager == nullptr) return ERROR_undefined_error;
+    return notify::statusFileTransfer(pp, *m_pFileManager, m_serverConnectionHandlerID, m_pExtraEventCallbacks);
 }
 
 uint32_t ServerConnectionHandler::processFileList(ParameterParser& pp) {

@@ -85,7 +85,9 @@ uint32_t readPermRecord(ParameterParser& rec, bool nameAllowed, PermRecord& p) {
 }
 
 // Whether the header read ended the first record: the list is empty.
-bool headerEndsRecord(const ParameterParser& first, uint64_t hint) { return hint == first.getParamCount(); }
+bool headerEndsRecord(const ParameterParser& first, uint64_t hint) {
+    return hint == first.getParamCount();
+}
 
 }  // namespace
 
@@ -95,9 +97,8 @@ uint32_t ServerConnectionHandler::processServerGroupList(ParameterParser& pp) {
     while (ParameterParser* rec = records.next()) {
         GroupRecord g;
         if (uint32_t err = readGroupRecord(*rec, "sgid", g)) return err;
-        raise(VMX_EXTRA_SLOT(onServerGroupListEvent), m_serverConnectionHandlerID, g.id, g.name.c_str(),
-              g.type, g.iconId, g.saveDb, g.sortId, g.nameMode, g.modifyPower, g.memberAddPower,
-              g.memberRemovePower);
+        raise(VMX_EXTRA_SLOT(onServerGroupListEvent), m_serverConnectionHandlerID, g.id, g.name.c_str(), g.type,
+              g.iconId, g.saveDb, g.sortId, g.nameMode, g.modifyPower, g.memberAddPower, g.memberRemovePower);
     }
     raise(VMX_EXTRA_SLOT(onServerGroupListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
@@ -108,9 +109,8 @@ uint32_t ServerConnectionHandler::processChannelGroupList(ParameterParser& pp) {
     while (ParameterParser* rec = records.next()) {
         GroupRecord g;
         if (uint32_t err = readGroupRecord(*rec, "cgid", g)) return err;
-        raise(VMX_EXTRA_SLOT(onChannelGroupListEvent), m_serverConnectionHandlerID, g.id, g.name.c_str(),
-              g.type, g.iconId, g.saveDb, g.sortId, g.nameMode, g.modifyPower, g.memberAddPower,
-              g.memberRemovePower);
+        raise(VMX_EXTRA_SLOT(onChannelGroupListEvent), m_serverConnectionHandlerID, g.id, g.name.c_str(), g.type,
+              g.iconId, g.saveDb, g.sortId, g.nameMode, g.modifyPower, g.memberAddPower, g.memberRemovePower);
     }
     raise(VMX_EXTRA_SLOT(onChannelGroupListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
@@ -127,8 +127,7 @@ uint32_t ServerConnectionHandler::processServerGroupsByClientID(ParameterParser&
         if (rec->getErrorCode()) return rec->getErrorCode();
         uint64_t cldbid = rec->getParamAsUInt64("cldbid", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(VMX_EXTRA_SLOT(onServerGroupByClientIDEvent), m_serverConnectionHandlerID, name.c_str(), sgid,
-              cldbid);
+        raise(VMX_EXTRA_SLOT(onServerGroupByClientIDEvent), m_serverConnectionHandlerID, name.c_str(), sgid, cldbid);
     }
     return 0;
 }
@@ -144,8 +143,8 @@ uint32_t ServerConnectionHandler::processServerGroupPermList(ParameterParser& pp
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, false, p)) return err;
-            raise(VMX_EXTRA_SLOT(onServerGroupPermListEvent), m_serverConnectionHandlerID, sgid, p.permId,
-                  p.value, p.negated, p.skip);
+            raise(VMX_EXTRA_SLOT(onServerGroupPermListEvent), m_serverConnectionHandlerID, sgid, p.permId, p.value,
+                  p.negated, p.skip);
         }
     }
     raise(VMX_EXTRA_SLOT(onServerGroupPermListFinishedEvent), m_serverConnectionHandlerID, sgid);
@@ -171,8 +170,8 @@ uint32_t ServerConnectionHandler::processServerGroupClientList(ParameterParser& 
             uid = rec->getParamAsString("client_unique_identifier", rh);
             if (rec->getErrorCode()) return rec->getErrorCode();
         }
-        raise(VMX_EXTRA_SLOT(onServerGroupClientListEvent), m_serverConnectionHandlerID, sgid, cldbid,
-              nick.c_str(), uid.c_str());
+        raise(VMX_EXTRA_SLOT(onServerGroupClientListEvent), m_serverConnectionHandlerID, sgid, cldbid, nick.c_str(),
+              uid.c_str());
     }
     return 0;
 }
@@ -204,8 +203,8 @@ uint32_t ServerConnectionHandler::processChannelGroupPermList(ParameterParser& p
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, true, p)) return err;
-            raise(VMX_EXTRA_SLOT(onChannelGroupPermListEvent), m_serverConnectionHandlerID, cgid, p.permId,
-                  p.value, p.negated, p.skip);
+            raise(VMX_EXTRA_SLOT(onChannelGroupPermListEvent), m_serverConnectionHandlerID, cgid, p.permId, p.value,
+                  p.negated, p.skip);
         }
     }
     raise(VMX_EXTRA_SLOT(onChannelGroupPermListFinishedEvent), m_serverConnectionHandlerID, cgid);
@@ -242,8 +241,8 @@ uint32_t ServerConnectionHandler::processClientPermList(ParameterParser& pp) {
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, true, p)) return err;
-            raise(VMX_EXTRA_SLOT(onClientPermListEvent), m_serverConnectionHandlerID, cldbid, p.permId,
-                  p.value, p.negated, p.skip);
+            raise(VMX_EXTRA_SLOT(onClientPermListEvent), m_serverConnectionHandlerID, cldbid, p.permId, p.value,
+                  p.negated, p.skip);
         }
     }
     raise(VMX_EXTRA_SLOT(onClientPermListFinishedEvent), m_serverConnectionHandlerID, cldbid);
@@ -263,8 +262,8 @@ uint32_t ServerConnectionHandler::processChannelClientPermList(ParameterParser& 
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
             PermRecord p;
             if (uint32_t err = readPermRecord(*rec, false, p)) return err;
-            raise(VMX_EXTRA_SLOT(onChannelClientPermListEvent), m_serverConnectionHandlerID, cid, cldbid,
-                  p.permId, p.value, p.negated, p.skip);
+            raise(VMX_EXTRA_SLOT(onChannelClientPermListEvent), m_serverConnectionHandlerID, cid, cldbid, p.permId,
+                  p.value, p.negated, p.skip);
         }
     }
     raise(VMX_EXTRA_SLOT(onChannelClientPermListFinishedEvent), m_serverConnectionHandlerID, cid, cldbid);
@@ -349,8 +348,8 @@ uint32_t ServerConnectionHandler::processPermOverview(ParameterParser& pp) {
             if (rec->getErrorCode()) return rec->getErrorCode();
             // The event carries no return code (the callback table has no
             // argument for it), so "return_code" is not read.
-            raise(VMX_EXTRA_SLOT(onPermissionOverviewEvent), m_serverConnectionHandlerID, cldbid, cid, t, id1,
-                  id2, static_cast<unsigned int>(p), v, n, s);
+            raise(VMX_EXTRA_SLOT(onPermissionOverviewEvent), m_serverConnectionHandlerID, cldbid, cid, t, id1, id2,
+                  static_cast<unsigned int>(p), v, n, s);
         }
     }
     raise(VMX_EXTRA_SLOT(onPermissionOverviewFinishedEvent), m_serverConnectionHandlerID);
@@ -388,8 +387,7 @@ uint32_t ServerConnectionHandler::processServerGroupClientAdded(ParameterParser&
 }
 
 uint32_t ServerConnectionHandler::processServerGroupClientDeleted(ParameterParser& pp) {
-    return serverGroupMembership(pp, m_serverConnectionHandlerID,
-                                 VMX_EXTRA_SLOT(onServerGroupClientDeletedEvent));
+    return serverGroupMembership(pp, m_serverConnectionHandlerID, VMX_EXTRA_SLOT(onServerGroupClientDeletedEvent));
 }
 
 uint32_t ServerConnectionHandler::processClientNeededPermissions(ParameterParser& pp) {

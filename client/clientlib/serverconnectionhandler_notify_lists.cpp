@@ -63,8 +63,8 @@ uint32_t ServerConnectionHandler::processClientDBList(ParameterParser& pp) {
         uint32_t err = 0;
         std::string lastIp = optionalText(*rec, "client_lastip", h, err);
         if (err) return err;
-        raise(VMX_EXTRA_SLOT(onClientDatabaseListEvent), m_serverConnectionHandlerID, cldbid, uid.c_str(),
-              nick.c_str(), created, lastConnected, total, description.c_str(), lastIp.c_str());
+        raise(VMX_EXTRA_SLOT(onClientDatabaseListEvent), m_serverConnectionHandlerID, cldbid, uid.c_str(), nick.c_str(),
+              created, lastConnected, total, description.c_str(), lastIp.c_str());
     }
     raise(VMX_EXTRA_SLOT(onClientDatabaseListFinishedEvent), m_serverConnectionHandlerID);
     return 0;
@@ -89,8 +89,8 @@ uint32_t ServerConnectionHandler::processClientDBFind(ParameterParser& pp) {
         uint32_t err = 0;
         std::string lastIp = optionalText(*rec, "client_lastip", h, err);
         if (err) return err;
-        raise(VMX_EXTRA_SLOT(onClientFindDBEvent), m_serverConnectionHandlerID, cldbid, uid.c_str(),
-              nick.c_str(), lastConnected, total, lastIp.c_str());
+        raise(VMX_EXTRA_SLOT(onClientFindDBEvent), m_serverConnectionHandlerID, cldbid, uid.c_str(), nick.c_str(),
+              lastConnected, total, lastIp.c_str());
     }
     raise(VMX_EXTRA_SLOT(onClientFindDBFinishedEvent), m_serverConnectionHandlerID);
     return 0;
@@ -116,8 +116,7 @@ uint32_t ServerConnectionHandler::processClientNameFromUID(ParameterParser& pp) 
     if (pp.getErrorCode()) return pp.getErrorCode();
     std::string name = pp.getParamAsString("name", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(VMX_EXTRA_SLOT(onClientNamefromUIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid,
-          name.c_str());
+    raise(VMX_EXTRA_SLOT(onClientNamefromUIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid, name.c_str());
     return 0;
 }
 
@@ -130,8 +129,7 @@ uint32_t ServerConnectionHandler::processClientNameFromDBID(ParameterParser& pp)
     if (pp.getErrorCode()) return pp.getErrorCode();
     std::string name = pp.getParamAsString("name", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(VMX_EXTRA_SLOT(onClientNamefromDBIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid,
-          name.c_str());
+    raise(VMX_EXTRA_SLOT(onClientNamefromDBIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid, name.c_str());
     return 0;
 }
 
@@ -145,8 +143,7 @@ uint32_t ServerConnectionHandler::processClientUIDFromClid(ParameterParser& pp) 
     uint32_t err = 0;
     std::string nick = optionalText(pp, "nickname", h, err);
     if (err) return err;
-    raise(VMX_EXTRA_SLOT(onClientUIDfromClientIDEvent), m_serverConnectionHandlerID, clid, uid.c_str(),
-          nick.c_str());
+    raise(VMX_EXTRA_SLOT(onClientUIDfromClientIDEvent), m_serverConnectionHandlerID, clid, uid.c_str(), nick.c_str());
     return 0;
 }
 
@@ -188,10 +185,9 @@ uint32_t ServerConnectionHandler::processBanList(ParameterParser& pp) {
         if (rec->getErrorCode()) return rec->getErrorCode();
         int32_t enforcements = rec->getParamAsInt("enforcements", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(VMX_EXTRA_SLOT(onBanListEvent), m_serverConnectionHandlerID, banid,
-              hasIp ? ip.c_str() : nullptr, hasName ? name.c_str() : nullptr, hasUid ? uid.c_str() : nullptr,
-              created, duration, invokerName.c_str(), invokerDbid, invokerUid.c_str(), reason.c_str(),
-              enforcements, lastNick.c_str());
+        raise(VMX_EXTRA_SLOT(onBanListEvent), m_serverConnectionHandlerID, banid, hasIp ? ip.c_str() : nullptr,
+              hasName ? name.c_str() : nullptr, hasUid ? uid.c_str() : nullptr, created, duration, invokerName.c_str(),
+              invokerDbid, invokerUid.c_str(), reason.c_str(), enforcements, lastNick.c_str());
     }
     return 0;
 }
@@ -214,8 +210,8 @@ uint32_t ServerConnectionHandler::processComplainList(ParameterParser& pp) {
         if (rec->getErrorCode()) return rec->getErrorCode();
         uint64_t timestamp = rec->getParamAsUInt64("timestamp", h);
         if (rec->getErrorCode()) return rec->getErrorCode();
-        raise(VMX_EXTRA_SLOT(onComplainListEvent), m_serverConnectionHandlerID, target, targetName.c_str(),
-              source, sourceName.c_str(), message.c_str(), timestamp);
+        raise(VMX_EXTRA_SLOT(onComplainListEvent), m_serverConnectionHandlerID, target, targetName.c_str(), source,
+              sourceName.c_str(), message.c_str(), timestamp);
     }
     return 0;
 }
@@ -287,7 +283,6 @@ uint32_t ServerConnectionHandler::processClientServerQueryLoginPassword(Paramete
     uint64_t h = 0;
     std::string password = pp.getParamAsString("client_login_password", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(VMX_EXTRA_SLOT(onClientServerQueryLoginPasswordEvent), m_serverConnectionHandlerID,
-          password.c_str());
+    raise(VMX_EXTRA_SLOT(onClientServerQueryLoginPasswordEvent), m_serverConnectionHandlerID, password.c_str());
     return 0;
 }

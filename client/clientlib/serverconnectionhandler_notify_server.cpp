@@ -15,6 +15,10 @@
 #include "common/properties.h"
 #include "common/propertytables.h"
 
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+#include "client/clientlib/sound/playback/playbackbase.h"
+#endif
+
 using notify::raise;
 
 uint32_t ServerConnectionHandler::processServerEdited(ParameterParser& pp) {
@@ -22,12 +26,27 @@ uint32_t ServerConnectionHandler::processServerEdited(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
     Invoker invoker;
     if (uint32_t err = readInvoker(pp, invoker)) return err;
-    if (m_pcurServerVariables) {
-        if (uint32_t err = m_pcurServerVariables->setFromParameters(pp)) return err;
+    if (!m_pcurServerVariables) m_pcurServerVariables = std::make_unique<Variables>(getVirtualServerPrototype());
+    uint32_t before = 0;
+    const double dimmBefore =
+        m_pcurServerVariables->getVariableAsDouble(virtualserver_priority_speaker_dimm_modificator, &before);
+    if (uint32_t err = m_pcurServerVariables->setFromParameters(pp)) return err;
+    uint32_t after = 0;
+    const double dimmAfter =
+        m_pcurServerVariables->getVariableAsDouble(virtualserver_priority_speaker_dimm_modificator, &after);
+    if (before != 0 || after != 0) {
+        notify::logBrokenExpectation("error == ERROR_ok", m_serverConnectionHandlerID);
     }
-    // A changed priority-speaker dimming is handed to the playback, which the
-    // sound subsystems attach; none is attached before.
     modelLock.unlock();
+    // The playback dims the others while a priority speaker talks.
+    const bool dimmChanged = before != 0 || after != 0 || dimmBefore != dimmAfter;
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    if (dimmChanged && m_pPlayBack != nullptr) {
+        m_pPlayBack->setPrioritySpeakerDimmModificator(this, static_cast<float>(dimmAfter));
+    }
+#else
+    (void)dimmChanged;
+#endif
     raise(VMX_EVENT_SLOT(onServerEditedEvent), m_serverConnectionHandlerID, invoker.id, invoker.name.c_str(),
           invoker.uniqueIdentifier.c_str());
     return 0;
@@ -44,7 +63,8 @@ uint32_t ServerConnectionHandler::processServerUpdated(ParameterParser& pp) {
 
 uint32_t ServerConnectionHandler::processServerConnectionInfo(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    if (!m_pServerConnectionVariables) m_pServerConnectionVariables = std::make_unique<Variables>(getConnectionPrototype());
+    if (!m_pServerConnectionVariables)
+        m_pServerConnectionVariables = std::make_unique<Variables>(getConnectionPrototype());
     if (uint32_t err = m_pServerConnectionVariables->setFromParameters(pp)) return err;
     raise(VMX_EVENT_SLOT(onServerConnectionInfoEvent), m_serverConnectionHandlerID);
     return 0;
@@ -54,8 +74,10 @@ namespace {
 
 // The "_total" values, each following its speech, keepalive and control
 // values.
-constexpr uint64_t kTotals[] = {connection_packets_sent_total,       connection_bytes_sent_total,
-                                connection_packets_received_total,   connection_bytes_received_total,
+constexpr uint64_t kTotals[] = {connection_packets_sent_total,
+                                connection_bytes_sent_total,
+                                connection_packets_received_total,
+                                connection_bytes_received_total,
                                 connection_bandwidth_sent_last_second_total,
                                 connection_bandwidth_sent_last_minute_total,
                                 connection_bandwidth_received_last_second_total,
@@ -87,7 +109,8 @@ uint32_t ServerConnectionHandler::processConnectionInfo(ParameterParser& pp) {
     entry->applyUpdate(received, PROPERTY_MASK_ALL);
     for (uint64_t n : kUnflaggedValues) entry->setVariableAsUInt64(n, received.getVariableAsUInt64(n));
     for (uint64_t total : kTotals) {
-        entry->setVariableAsUInt64(total, entry->getVariableAsUInt64(total - 3) + entry->getVariableAsUInt64(total - 2) +
+        entry->setVariableAsUInt64(total, entry->getVariableAsUInt64(total - 3) +
+                                              entry->getVariableAsUInt64(total - 2) +
                                               entry->getVariableAsUInt64(total - 1));
     }
     // Loss of either direction combines as the chance that a packet is lost

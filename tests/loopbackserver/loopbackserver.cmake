@@ -6,7 +6,8 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
-target_link_libraries(vmx_loopbackserver PUBLIC vmx::tomcrypt Threads::Threads)
+# The project's crypto set-up decides the process-wide AES registration.
+target_link_libraries(vmx_loopbackserver PUBLIC vmx_foundation vmx::tomcrypt Threads::Threads)
 # The server compresses with the project's block compressor when the
 # transport library is part of the build.
 if(TARGET vmx_transport)

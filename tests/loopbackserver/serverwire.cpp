@@ -1,5 +1,7 @@
 #include "serverwire.h"
 
+#include "common/cryptosetup.h"
+
 #include <tomcrypt.h>
 #include <tommath.h>
 
@@ -34,12 +36,20 @@ int g_prng = -1;
 void ensureCrypto()
 {
     std::call_once(g_cryptoOnce, [] {
+        // The process-wide cipher choice (hardware or software AES) belongs to
+        // the program's own set-up: LibTomCrypt keeps one cipher per id and the
+        // first registration wins, so the server must not pre-empt it.
+        registerCryptoFacilities();
         if (ltc_mp.name == nullptr)
             ltc_mp = ltm_desc;
-        register_cipher(&rijndael_desc);
-        register_hash(&sha1_desc);
-        register_hash(&sha256_desc);
-        register_prng(&sprng_desc);
+        if (find_cipher("rijndael") < 0)
+            register_cipher(&rijndael_desc);
+        if (find_hash("sha1") < 0)
+            register_hash(&sha1_desc);
+        if (find_hash("sha256") < 0)
+            register_hash(&sha256_desc);
+        if (find_prng("sprng") < 0)
+            register_prng(&sprng_desc);
         g_sha1 = find_hash("sha1");
         g_sha256 = find_hash("sha256");
         g_prng = find_prng("sprng");

@@ -60,8 +60,8 @@ inline void putBe32(uint8_t *p, uint32_t v)
     p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v);
 }
 
-// Registers the software cipher, the hashes and a random source with
-// LibTomCrypt and sets its math back end; safe to call from any thread.
+// Runs the program's crypto set-up, then registers what the server still
+// lacks (its random source); safe to call from any thread.
 void ensureCrypto();
 void randomBytes(uint8_t *out, size_t n);
 

@@ -7,6 +7,12 @@ if(TARGET vmx_schandler)
       ${VMX_NOTIFY_TEST_DIR}/notifytesthelpers.cpp
       ${VMX_NOTIFY_TEST_DIR}/test_notify_clients.cpp
       ${VMX_NOTIFY_TEST_DIR}/test_notify_channels.cpp
+      ${VMX_NOTIFY_TEST_DIR}/test_notify_server.cpp
+      ${VMX_NOTIFY_TEST_DIR}/test_notify_files.cpp
+      ${VMX_NOTIFY_TEST_DIR}/test_notify_groups.cpp
+      ${VMX_NOTIFY_TEST_DIR}/test_notify_lists.cpp
+      ${VMX_NOTIFY_TEST_DIR}/test_notify_logging.cpp
+      ${VMX_NOTIFY_TEST_DIR}/test_notify_bare.cpp
       ${CMAKE_CURRENT_LIST_DIR}/schandler/schandlertesthelpers.cpp
     LIBS vmx_schandler)
 endif()

@@ -51,7 +51,8 @@ TEST(LoginEndToEnd, ACleanLoginRaisesTheStatusSequence) {
     EventRecorder rec;
     HandlerFixture f(rec, 3);
     ASSERT_EQ(start(f, srv.port(), "Alice"), 0u);
-    ASSERT_TRUE(rec.waitFor("status 3 4 0"));
+    ASSERT_TRUE(rec.waitFor("status 3 4 0")) << ::testing::PrintToString(rec.events())
+                                             << ::testing::PrintToString(srv.log());
     EXPECT_EQ(loginEvents(rec),
               (Events{"status 3 1 0", "status 3 2 0", "protocol 3 6", "newchannel 3 1 0", "newchannel 3 2 0",
                       "newchannel 3 3 2", "status 3 3 0", "move 3 40 0 2 0 (null)", "move 3 7 0 1 0 (null)",
@@ -135,7 +136,9 @@ TEST_P(ConnectionEnd, GivesTheReason) {
         ASSERT_TRUE(srv.removeClient(0, c.reasonId, "reason text", 60));
     }
     ASSERT_TRUE(rec.waitFor(c.status)) << c.what;
-    if (*c.event) EXPECT_FALSE(rec.eventsStartingWith(c.event).empty()) << c.what;
+    if (*c.event) {
+        EXPECT_FALSE(rec.eventsStartingWith(c.event).empty()) << c.what;
+    }
     EXPECT_EQ(rec.events().back(), c.status) << c.what;
     EXPECT_EQ(f.handler->getClientID(), 0);
 }

@@ -6,12 +6,22 @@
 #include <gtest/gtest.h>
 
 #include "common/cryptosetup.h"
+#include "common/time/timerthread.h"
 
 namespace schtest {
 
 namespace {
 
 EventRecorder* g_recorder = nullptr;
+
+// The packet handlers' timer thread is stopped before the process exits, as
+// the library does at its teardown.
+class TimerThreadShutdown : public ::testing::Environment {
+public:
+    void TearDown() override { TimerThread::shutdown(); }
+};
+[[maybe_unused]] ::testing::Environment* const g_timerShutdown =
+    ::testing::AddGlobalTestEnvironment(new TimerThreadShutdown);
 
 std::string text(const char* t) { return t ? std::string(t) : std::string("(null)"); }
 
@@ -29,6 +39,7 @@ EventRecorder* currentRecorder() { return g_recorder; }
 
 EventRecorder::EventRecorder() {
     registerCryptoFacilities();
+    m_previous = g_recorder;
     g_recorder = this;
     events1.onConnectStatusChangeEvent = [](uint64 h, int s, unsigned e) { record("status", h, s, e); };
     events1.onServerProtocolVersionEvent = [](uint64 h, int v) { record("protocol", h, v); };
@@ -87,7 +98,7 @@ EventRecorder::EventRecorder() {
 }
 
 EventRecorder::~EventRecorder() {
-    if (g_recorder == this) g_recorder = nullptr;
+    if (g_recorder == this) g_recorder = m_previous;
 }
 
 std::vector<std::string> EventRecorder::events() const {

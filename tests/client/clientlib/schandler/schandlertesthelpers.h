@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the connection handler tests: callback tables that record
+// Shared helpers of the connection handler tests: callback tables that record
 // every event as a line of text, and a handler on a real UDP socket whose
 // outgoing command texts are captured.
 
@@ -17,7 +17,8 @@
 namespace schtest {
 
 // Every recorded event as "name arg arg ..."; texts as given, "(null)" for a
-// null text. One recorder at a time (the callbacks are plain functions).
+// null text. The newest recorder gets the events (the callbacks are plain
+// functions); the one before it takes over again when it goes.
 class EventRecorder {
 public:
     EventRecorder();
@@ -38,6 +39,7 @@ private:
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
     std::vector<std::string> m_events;
+    EventRecorder* m_previous = nullptr;  // the recorder in use before this one
 };
 
 EventRecorder* currentRecorder();

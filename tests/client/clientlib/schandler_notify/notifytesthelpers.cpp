@@ -6,7 +6,9 @@ namespace notifytest {
 
 namespace {
 
-std::string show(const char* t) { return t ? std::string(t) : std::string("(null)"); }
+std::string show(const char* t) {
+    return t ? std::string(t) : std::string("(null)");
+}
 template <typename T>
 std::string show(T v) {
     return std::to_string(v);
@@ -115,7 +117,9 @@ void addNotificationSlots(schtest::EventRecorder& r) {
 
 #undef SLOT
 
-std::string endedWith(uint32_t error) { return "status 1 0 " + std::to_string(error); }
+std::string endedWith(uint32_t error) {
+    return "status 1 0 " + std::to_string(error);
+}
 
 void NotifyTest::SetUp() {
     addNotificationSlots(recorder);
@@ -126,7 +130,9 @@ void NotifyTest::SetUp() {
     recorder.clear();
 }
 
-void NotifyTest::TearDown() { fixture.reset(); }
+void NotifyTest::TearDown() {
+    fixture.reset();
+}
 
 Lines NotifyTest::run(const std::string& text) {
     recorder.clear();
@@ -135,9 +141,9 @@ Lines NotifyTest::run(const std::string& text) {
 }
 
 void NotifyTest::enter(uint16_t clid, uint64_t cid, const std::string& nickname) {
-    fixture->inject("notifycliententerview cfid=0 ctid=" + std::to_string(cid) + " reasonid=0 clid=" +
-                    std::to_string(clid) + " client_nickname=" + nickname + " client_unique_identifier=uid" +
-                    std::to_string(clid));
+    fixture->inject("notifycliententerview cfid=0 ctid=" + std::to_string(cid) +
+                    " reasonid=0 clid=" + std::to_string(clid) + " client_nickname=" + nickname +
+                    " client_unique_identifier=uid" + std::to_string(clid));
     ASSERT_NE(client(clid), nullptr) << "client " << clid << " did not enter";
     recorder.clear();
 }

@@ -46,4 +46,26 @@ protected:
     std::unique_ptr<schtest::HandlerFixture> fixture;
 };
 
+// One notification text and the events it raises, in order.
+struct NotificationCase {
+    const char* name;
+    std::string text;
+    Lines events;
+};
+
+// Base of the tables of notification cases; each table derives its own
+// suite from it.
+class NotificationTable : public NotifyTest, public ::testing::WithParamInterface<NotificationCase> {
+protected:
+    void expectReportedAsSent() { EXPECT_EQ(run(GetParam().text), GetParam().events); }
+};
+
+// Names the generated tests after their cases.
+struct CaseName {
+    template <typename Info>
+    std::string operator()(const Info& info) const {
+        return info.param.name;
+    }
+};
+
 }  // namespace notifytest

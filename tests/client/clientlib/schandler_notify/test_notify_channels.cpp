@@ -7,86 +7,104 @@ using namespace notifytest;
 
 namespace {
 
-struct ChannelCase {
-    const char* name;
-    std::string text;
-    Lines events;
-};
-
-class ChannelNotifications : public NotifyTest, public ::testing::WithParamInterface<ChannelCase> {
+class ChannelNotifications : public NotificationTable {
 protected:
     void SetUp() override {
-        NotifyTest::SetUp();
+        NotificationTable::SetUp();
         enter(7, 3, "InChess");
     }
 };
 
-const ChannelCase kChannelCases[] = {
-    {"Created", "notifychannelcreated cid=4 cpid=2 channel_name=New invokerid=8 invokername=Bob invokeruid=u8",
+const NotificationCase kChannelCases[] = {
+    {"Created",
+     "notifychannelcreated cid=4 cpid=2 channel_name=New invokerid=8 invokername=Bob invokeruid=u8",
      {"onNewChannelCreatedEvent 1 4 2 8 Bob u8"}},
-    {"CreatedByServer", "notifychannelcreated cid=4 cpid=0 channel_name=New invokerid=0 invokername=Server",
+    {"CreatedByServer",
+     "notifychannelcreated cid=4 cpid=0 channel_name=New invokerid=0 invokername=Server",
      {"onNewChannelCreatedEvent 1 4 0 0 Server "}},
-    {"CreatedUnderUnknownParent", "notifychannelcreated cid=4 cpid=99 channel_name=New invokerid=0 invokername=S",
+    {"CreatedUnderUnknownParent",
+     "notifychannelcreated cid=4 cpid=99 channel_name=New invokerid=0 invokername=S",
      {endedWith(0x0300)}},
-    {"CreatedTwice", "notifychannelcreated cid=2 cpid=0 channel_name=Again invokerid=0 invokername=S",
+    {"CreatedTwice",
+     "notifychannelcreated cid=2 cpid=0 channel_name=Again invokerid=0 invokername=S",
      {endedWith(0x0300)}},
-    {"CreatedWithoutParent", "notifychannelcreated cid=4 channel_name=New invokerid=0 invokername=S",
+    {"CreatedWithoutParent",
+     "notifychannelcreated cid=4 channel_name=New invokerid=0 invokername=S",
      {endedWith(0x0603)}},
-    {"CreatedWithoutInvokerName", "notifychannelcreated cid=4 cpid=0 channel_name=New invokerid=0",
+    {"CreatedWithoutInvokerName",
+     "notifychannelcreated cid=4 cpid=0 channel_name=New invokerid=0",
      {endedWith(0x0603)}},
-    {"EditedByClient", "notifychanneledited cid=2 channel_topic=fun reasonid=10 invokerid=8 invokername=Bob invokeruid=u8",
+    {"EditedByClient",
+     "notifychanneledited cid=2 channel_topic=fun reasonid=10 invokerid=8 invokername=Bob invokeruid=u8",
      {"onUpdateChannelEditedEvent 1 2 8 Bob u8"}},
     {"EditedByServer", "notifychanneledited cid=2 channel_topic=fun reasonid=9", {"onUpdateChannelEvent 1 2"}},
     {"EditedWithoutReason", "notifychanneledited cid=2 channel_topic=fun", {"onUpdateChannelEvent 1 2"}},
-    {"EditedRepeatingItsName", "notifychanneledited cid=2 channel_name=Games channel_topic=x reasonid=9",
+    {"EditedRepeatingItsName",
+     "notifychanneledited cid=2 channel_name=Games channel_topic=x reasonid=9",
      {"onUpdateChannelEvent 1 2"}},
     {"EditedUnknownChannel", "notifychanneledited cid=99 channel_topic=fun reasonid=9", {}},
     {"EditedToSiblingsName", "notifychanneledited cid=2 channel_name=Lobby reasonid=9", {endedWith(0x0001)}},
     {"EditedByClientWithoutInvoker", "notifychanneledited cid=2 channel_topic=fun reasonid=10", {endedWith(0x0603)}},
     {"EditedMalformedValue", "notifychanneledited cid=2 channel_codec_quality=high reasonid=9", {endedWith(0x0604)}},
-    {"Deleted", "notifychanneldeleted invokerid=8 invokername=Bob invokeruid=u8 cid=2",
+    {"Deleted",
+     "notifychanneldeleted invokerid=8 invokername=Bob invokeruid=u8 cid=2",
      {"onDelChannelEvent 1 2 8 Bob u8", endedWith(0x0304)}},
-    {"DeletedDefault", "notifychanneldeleted invokerid=0 invokername=S cid=1",
+    {"DeletedDefault",
+     "notifychanneldeleted invokerid=0 invokername=S cid=1",
      {"onDelChannelEvent 1 1 0 S ", endedWith(0x0305)}},
-    {"DeletedUnknown", "notifychanneldeleted invokerid=0 invokername=S cid=99",
+    {"DeletedUnknown",
+     "notifychanneldeleted invokerid=0 invokername=S cid=99",
      {"onDelChannelEvent 1 99 0 S ", endedWith(0x0300)}},
-    {"DeletedWithClientReportedFirst", "notifychanneldeleted invokerid=0 invokername=S cid=3",
+    {"DeletedWithClientReportedFirst",
+     "notifychanneldeleted invokerid=0 invokername=S cid=3",
      {"onDelChannelEvent 1 3 0 S ", endedWith(0x0304)}},
-    {"Moved", "notifychannelmoved cid=3 cpid=1 order=0 invokerid=8 invokername=Bob invokeruid=u8",
+    {"Moved",
+     "notifychannelmoved cid=3 cpid=1 order=0 invokerid=8 invokername=Bob invokeruid=u8",
      {"onChannelMoveEvent 1 3 1 8 Bob u8"}},
-    {"MovedToSameParentAndPlace", "notifychannelmoved cid=3 cpid=2 order=0 invokerid=0 invokername=S",
+    {"MovedToSameParentAndPlace",
+     "notifychannelmoved cid=3 cpid=2 order=0 invokerid=0 invokername=S",
      {endedWith(0x0302)}},
     {"MovedBelowItself", "notifychannelmoved cid=2 cpid=3 order=0 invokerid=0 invokername=S", {endedWith(0x0300)}},
     {"MovedWithoutOrder", "notifychannelmoved cid=3 cpid=1 invokerid=0 invokername=S", {endedWith(0x0603)}},
     {"DescriptionChanged", "notifychanneldescriptionchanged cid=2", {"onChannelDescriptionUpdateEvent 1 2"}},
-    {"DescriptionOfChannelOutsideModel", "notifychanneldescriptionchanged cid=99",
+    {"DescriptionOfChannelOutsideModel",
+     "notifychanneldescriptionchanged cid=99",
      {"onChannelDescriptionUpdateEvent 1 99"}},
     {"PasswordChanged", "notifychannelpasswordchanged cid=3", {"onChannelPasswordChangedEvent 1 3"}},
     {"PasswordChangedWithoutId", "notifychannelpasswordchanged", {endedWith(0x0603)}},
-    {"Subscribed", "notifychannelsubscribed cid=1|cid=2", {"onChannelSubscribeEvent 1 1", "onChannelSubscribeEvent 1 2",
-                                                           "onChannelSubscribeFinishedEvent 1"}},
-    {"SubscribedSkipsUnknownChannel", "notifychannelsubscribed cid=99|cid=2",
+    {"Subscribed",
+     "notifychannelsubscribed cid=1|cid=2",
+     {"onChannelSubscribeEvent 1 1", "onChannelSubscribeEvent 1 2", "onChannelSubscribeFinishedEvent 1"}},
+    {"SubscribedSkipsUnknownChannel",
+     "notifychannelsubscribed cid=99|cid=2",
      {"onChannelSubscribeEvent 1 2", "onChannelSubscribeFinishedEvent 1"}},
-    {"SubscribedMalformedId", "notifychannelsubscribed cid=1|cid=x", {"onChannelSubscribeEvent 1 1", endedWith(0x0604)}},
-    {"UnsubscribedEmptyChannel", "notifychannelunsubscribed cid=1",
+    {"SubscribedMalformedId",
+     "notifychannelsubscribed cid=1|cid=x",
+     {"onChannelSubscribeEvent 1 1", endedWith(0x0604)}},
+    {"UnsubscribedEmptyChannel",
+     "notifychannelunsubscribed cid=1",
      {"onChannelUnsubscribeEvent 1 1", "onChannelUnsubscribeFinishedEvent 1"}},
-    {"PrivateCreated", "notifychannelprivatecreated cid=4 spw=s\\p3cret invokerid=8 invokername=Bob invokeruid=u8",
+    {"PrivateCreated",
+     "notifychannelprivatecreated cid=4 spw=s\\p3cret invokerid=8 invokername=Bob invokeruid=u8",
      {"onPrivateChannelCreatedEvent 1 4 s|3cret 8 Bob u8"}},
-    {"PrivateCreatedWithoutPassword", "notifychannelprivatecreated cid=4 invokerid=8 invokername=Bob invokeruid=u8",
+    {"PrivateCreatedWithoutPassword",
+     "notifychannelprivatecreated cid=4 invokerid=8 invokername=Bob invokeruid=u8",
      {endedWith(0x0603)}},
 };
 
-TEST_P(ChannelNotifications, ReportAsSent) { EXPECT_EQ(run(GetParam().text), GetParam().events); }
+TEST_P(ChannelNotifications, ReportAsSent) {
+    expectReportedAsSent();
+}
 
-INSTANTIATE_TEST_SUITE_P(Channels, ChannelNotifications, ::testing::ValuesIn(kChannelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Channels, ChannelNotifications, ::testing::ValuesIn(kChannelCases), CaseName());
 
 TEST_F(NotifyTest, CreatedChannelIsInModelWhenReported) {
     static ChanClients* s_model = nullptr;
     s_model = model();
     recorder.events1.onNewChannelCreatedEvent = [](uint64, uint64 cid, uint64, anyID, const char*, const char*) {
         Channel* c = s_model->getChannel(cid);
-        schtest::currentRecorder()->add(c ? "created " + c->getVariableAsString(channel_name) : "created, not in model");
+        schtest::currentRecorder()->add(c ? "created " + c->getVariableAsString(channel_name)
+                                          : "created, not in model");
     };
     EXPECT_EQ(run("notifychannelcreated cid=4 cpid=2 channel_name=New\\sOne channel_topic=t invokerid=0 invokername=S"),
               (Lines{"created New One"}));

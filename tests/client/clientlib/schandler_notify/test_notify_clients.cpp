@@ -27,72 +27,123 @@ struct MoveCase {
 class ClientMoveTable : public NotifyTest, public ::testing::WithParamInterface<MoveCase> {};
 
 const MoveCase kMoveCases[] = {
-    {"EnterSelf", {}, "notifycliententerview cfid=0 ctid=1 reasonid=0 clid=7 client_nickname=Alice",
-     {"onClientMoveEvent 1 7 0 1 0 "}, {{7, 1}}},
-    {"EnterThreeRecordsInOrder", {},
+    {"EnterSelf",
+     {},
+     "notifycliententerview cfid=0 ctid=1 reasonid=0 clid=7 client_nickname=Alice",
+     {"onClientMoveEvent 1 7 0 1 0 "},
+     {{7, 1}}},
+    {"EnterThreeRecordsInOrder",
+     {},
      "notifycliententerview cfid=0 ctid=2 reasonid=0 clid=7 client_nickname=A|clid=8 client_nickname=B"
      "|clid=9 client_nickname=C",
      {"onClientMoveEvent 1 7 0 2 0 ", "onClientMoveEvent 1 8 0 2 0 ", "onClientMoveEvent 1 9 0 2 0 "},
      {{7, 2}, {8, 2}, {9, 2}}},
-    {"EnterBySubscription", {}, "notifycliententerview cfid=0 ctid=3 reasonid=2 clid=7 client_nickname=A",
-     {"onClientMoveSubscriptionEvent 1 7 0 3 0"}, {{7, 3}}},
-    {"MoveSelfCarriesModelChannel", {{7, 1}}, "notifyclientmoved ctid=2 reasonid=0 clid=7",
-     {"onClientMoveEvent 1 7 1 2 1 "}, {{7, 2}}},
-    {"MovedByOther", {{7, 1}, {8, 1}},
+    {"EnterBySubscription",
+     {},
+     "notifycliententerview cfid=0 ctid=3 reasonid=2 clid=7 client_nickname=A",
+     {"onClientMoveSubscriptionEvent 1 7 0 3 0"},
+     {{7, 3}}},
+    {"MoveSelfCarriesModelChannel",
+     {{7, 1}},
+     "notifyclientmoved ctid=2 reasonid=0 clid=7",
+     {"onClientMoveEvent 1 7 1 2 1 "},
+     {{7, 2}}},
+    {"MovedByOther",
+     {{7, 1}, {8, 1}},
      "notifyclientmoved ctid=2 reasonid=1 invokerid=8 invokername=Bob invokeruid=uid8 clid=7",
-     {"onClientMoveMovedEvent 1 7 1 2 1 8 Bob uid8 "}, {{7, 2}, {8, 1}}},
-    {"MovedByItselfIsOwnMove", {{7, 1}},
+     {"onClientMoveMovedEvent 1 7 1 2 1 8 Bob uid8 "},
+     {{7, 2}, {8, 1}}},
+    {"MovedByItselfIsOwnMove",
+     {{7, 1}},
      "notifyclientmoved ctid=2 reasonid=1 invokerid=7 invokername=c7 invokeruid=uid7 clid=7",
-     {"onClientMoveEvent 1 7 1 2 1 "}, {{7, 2}}},
-    {"MovedIgnoresReasonMessage", {{7, 1}},
+     {"onClientMoveEvent 1 7 1 2 1 "},
+     {{7, 2}}},
+    {"MovedIgnoresReasonMessage",
+     {{7, 1}},
      "notifyclientmoved ctid=2 reasonid=1 invokerid=8 invokername=Bob invokeruid=uid8 reasonmsg=why clid=7",
-     {"onClientMoveMovedEvent 1 7 1 2 1 8 Bob uid8 "}, {{7, 2}}},
-    {"KickedFromChannel", {{7, 2}},
+     {"onClientMoveMovedEvent 1 7 1 2 1 8 Bob uid8 "},
+     {{7, 2}}},
+    {"KickedFromChannel",
+     {{7, 2}},
      "notifyclientmoved ctid=1 reasonid=4 invokerid=8 invokername=Bob invokeruid=uid8 reasonmsg=out clid=7",
-     {"onClientKickFromChannelEvent 1 7 2 1 1 8 Bob uid8 out"}, {{7, 1}}},
-    {"LeftServer", {{7, 1}}, "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=7",
-     {"onClientMoveEvent 1 7 1 0 2 bye"}, {{7, 0}}},
-    {"LeaveReportsChannelOfModel", {{7, 3}}, "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=7",
-     {"onClientMoveEvent 1 7 3 0 2 bye"}, {{7, 0}}},
-    {"TimedOut", {{7, 1}}, "notifyclientleftview cfid=1 ctid=0 reasonid=3 reasonmsg=lost clid=7",
-     {"onClientMoveTimeoutEvent 1 7 1 0 2 lost"}, {{7, 0}}},
-    {"KickedFromServer", {{7, 1}},
+     {"onClientKickFromChannelEvent 1 7 2 1 1 8 Bob uid8 out"},
+     {{7, 1}}},
+    {"LeftServer",
+     {{7, 1}},
+     "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=7",
+     {"onClientMoveEvent 1 7 1 0 2 bye"},
+     {{7, 0}}},
+    {"LeaveReportsChannelOfModel",
+     {{7, 3}},
+     "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=7",
+     {"onClientMoveEvent 1 7 3 0 2 bye"},
+     {{7, 0}}},
+    {"TimedOut",
+     {{7, 1}},
+     "notifyclientleftview cfid=1 ctid=0 reasonid=3 reasonmsg=lost clid=7",
+     {"onClientMoveTimeoutEvent 1 7 1 0 2 lost"},
+     {{7, 0}}},
+    {"KickedFromServer",
+     {{7, 1}},
      "notifyclientleftview cfid=1 ctid=0 reasonid=5 invokerid=8 invokername=Bob invokeruid=uid8 reasonmsg=go clid=7",
-     {"onClientKickFromServerEvent 1 7 1 0 2 8 Bob uid8 go"}, {{7, 0}}},
-    {"KickerWithoutIdHasNoUid", {{7, 1}},
+     {"onClientKickFromServerEvent 1 7 1 0 2 8 Bob uid8 go"},
+     {{7, 0}}},
+    {"KickerWithoutIdHasNoUid",
+     {{7, 1}},
      "notifyclientleftview cfid=1 ctid=0 reasonid=5 invokerid=0 invokername=Server invokeruid=x reasonmsg=go clid=7",
-     {"onClientKickFromServerEvent 1 7 1 0 2 0 Server  go"}, {{7, 0}}},
-    {"Banned", {{7, 1}},
+     {"onClientKickFromServerEvent 1 7 1 0 2 0 Server  go"},
+     {{7, 0}}},
+    {"Banned",
+     {{7, 1}},
      "notifyclientleftview cfid=1 ctid=0 reasonid=6 invokerid=8 invokername=Bob invokeruid=uid8 reasonmsg=ban "
      "bantime=60 clid=7",
-     {"onClientBanFromServerEvent 1 7 1 0 2 8 Bob uid8 60 ban"}, {{7, 0}}},
-    {"BannedWithoutTime", {{7, 1}},
+     {"onClientBanFromServerEvent 1 7 1 0 2 8 Bob uid8 60 ban"},
+     {{7, 0}}},
+    {"BannedWithoutTime",
+     {{7, 1}},
      "notifyclientleftview cfid=1 ctid=0 reasonid=6 invokerid=8 invokername=Bob invokeruid=uid8 reasonmsg=ban clid=7",
-     {"onClientBanFromServerEvent 1 7 1 0 2 8 Bob uid8 0 ban"}, {{7, 0}}},
-    {"TwoLeaveRecords", {{7, 1}, {8, 2}}, "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=x clid=7|clid=8",
-     {"onClientMoveEvent 1 7 1 0 2 x", "onClientMoveEvent 1 8 2 0 2 x"}, {{7, 0}, {8, 0}}},
-    {"ReasonMessageEscaped", {{7, 1}}, "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=see\\syou clid=7",
-     {"onClientMoveEvent 1 7 1 0 2 see you"}, {{7, 0}}},
+     {"onClientBanFromServerEvent 1 7 1 0 2 8 Bob uid8 0 ban"},
+     {{7, 0}}},
+    {"TwoLeaveRecords",
+     {{7, 1}, {8, 2}},
+     "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=x clid=7|clid=8",
+     {"onClientMoveEvent 1 7 1 0 2 x", "onClientMoveEvent 1 8 2 0 2 x"},
+     {{7, 0}, {8, 0}}},
+    {"ReasonMessageEscaped",
+     {{7, 1}},
+     "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=see\\syou clid=7",
+     {"onClientMoveEvent 1 7 1 0 2 see you"},
+     {{7, 0}}},
 
     // Failures: records before the failing one keep their effect.
-    {"TimeoutWithoutMessage", {{7, 1}}, "notifyclientleftview cfid=1 ctid=0 reasonid=3 clid=7",
-     {endedWith(0x0603)}, {}},
-    {"InvalidReasonStillEnters", {}, "notifycliententerview cfid=0 ctid=1 reasonid=9 reasonmsg=x clid=7",
-     {endedWith(0x0602)}, {}},
+    {"TimeoutWithoutMessage",
+     {{7, 1}},
+     "notifyclientleftview cfid=1 ctid=0 reasonid=3 clid=7",
+     {endedWith(0x0603)},
+     {}},
+    {"InvalidReasonStillEnters",
+     {},
+     "notifycliententerview cfid=0 ctid=1 reasonid=9 reasonmsg=x clid=7",
+     {endedWith(0x0602)},
+     {}},
     {"MoveIntoOwnChannel", {{7, 1}}, "notifyclientmoved ctid=1 reasonid=0 clid=7", {endedWith(0x0302)}, {}},
     {"MoveOfUnknownClient", {}, "notifyclientmoved ctid=1 reasonid=0 clid=7", {endedWith(0x0200)}, {}},
-    {"EnterOfKnownClient", {{7, 1}}, "notifycliententerview cfid=0 ctid=2 reasonid=0 clid=7", {endedWith(0x0200)},
-     {}},
+    {"EnterOfKnownClient", {{7, 1}}, "notifycliententerview cfid=0 ctid=2 reasonid=0 clid=7", {endedWith(0x0200)}, {}},
     {"UnknownTargetChannel", {}, "notifycliententerview cfid=0 ctid=99 reasonid=0 clid=7", {endedWith(0x0300)}, {}},
     {"UnknownSourceChannel", {}, "notifycliententerview cfid=99 ctid=1 reasonid=0 clid=7", {endedWith(0x0300)}, {}},
     {"MissingClientId", {}, "notifycliententerview cfid=0 ctid=1 reasonid=0", {endedWith(0x0603)}, {}},
     {"MalformedClientId", {}, "notifycliententerview cfid=0 ctid=1 reasonid=0 clid=abc", {endedWith(0x0604)}, {}},
     {"MissingTargetChannel", {}, "notifycliententerview cfid=0 reasonid=0 clid=7", {endedWith(0x0603)}, {}},
-    {"KickWithoutInvokerName", {{7, 1}}, "notifyclientleftview cfid=1 ctid=0 reasonid=5 invokerid=8 reasonmsg=x clid=7",
-     {endedWith(0x0603)}, {}},
-    {"SecondRecordBroken", {},
+    {"KickWithoutInvokerName",
+     {{7, 1}},
+     "notifyclientleftview cfid=1 ctid=0 reasonid=5 invokerid=8 reasonmsg=x clid=7",
+     {endedWith(0x0603)},
+     {}},
+    {"SecondRecordBroken",
+     {},
      "notifycliententerview cfid=0 ctid=1 reasonid=0 clid=7 client_nickname=A|client_nickname=B",
-     {"onClientMoveEvent 1 7 0 1 0 ", endedWith(0x0603)}, {}},
+     {"onClientMoveEvent 1 7 0 1 0 ", endedWith(0x0603)},
+     {}},
 };
 
 TEST_P(ClientMoveTable, ReachesModelAndCallbacks) {
@@ -110,8 +161,7 @@ TEST_P(ClientMoveTable, ReachesModelAndCallbacks) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Moves, ClientMoveTable, ::testing::ValuesIn(kMoveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moves, ClientMoveTable, ::testing::ValuesIn(kMoveCases), CaseName());
 
 TEST_F(NotifyTest, EnterTakesEveryClientPropertyOfItsRecord) {
     run("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=7 client_nickname=A\\sB client_unique_identifier=u7 "
@@ -170,16 +220,21 @@ struct OwnLeaveCase {
 class OwnLeaveTable : public NotifyTest, public ::testing::WithParamInterface<OwnLeaveCase> {};
 
 const OwnLeaveCase kOwnLeaveCases[] = {
-    {"ServerStopped", "notifyclientleftview cfid=1 ctid=0 reasonid=11 reasonmsg=down clid=5",
+    {"ServerStopped",
+     "notifyclientleftview cfid=1 ctid=0 reasonid=11 reasonmsg=down clid=5",
      {"onClientMoveEvent 1 5 1 0 2 down", "onServerStopEvent 1 down", endedWith(0x0402)}},
-    {"TimedOut", "notifyclientleftview cfid=1 ctid=0 reasonid=3 reasonmsg=lost clid=5",
+    {"TimedOut",
+     "notifyclientleftview cfid=1 ctid=0 reasonid=3 reasonmsg=lost clid=5",
      {"onClientMoveTimeoutEvent 1 5 1 0 2 lost", endedWith(0x0701)}},
-    {"Banned", "notifyclientleftview cfid=1 ctid=0 reasonid=6 invokerid=8 invokername=B invokeruid=u reasonmsg=x clid=5",
+    {"Banned",
+     "notifyclientleftview cfid=1 ctid=0 reasonid=6 invokerid=8 invokername=B invokeruid=u reasonmsg=x clid=5",
      {"onClientBanFromServerEvent 1 5 1 0 2 8 B u 0 x", endedWith(0)}},
-    {"LeftItself", "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=5",
+    {"LeftItself",
+     "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=5",
      {"onClientMoveEvent 1 5 1 0 2 bye", endedWith(0)}},
     // Later records cannot touch the dropped model.
-    {"LaterRecordsSkipped", "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=5|clid=7",
+    {"LaterRecordsSkipped",
+     "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=5|clid=7",
      {"onClientMoveEvent 1 5 1 0 2 bye", endedWith(0)}},
 };
 
@@ -191,8 +246,7 @@ TEST_P(OwnLeaveTable, EndsTheConnectionWithItsReason) {
     EXPECT_EQ(model(), nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Own, OwnLeaveTable, ::testing::ValuesIn(kOwnLeaveCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Own, OwnLeaveTable, ::testing::ValuesIn(kOwnLeaveCases), CaseName());
 
 TEST_F(NotifyTest, OwnClientEnteringMarksItsChannelSubscribed) {
     EXPECT_FALSE(channel(2)->getVariableAsBool(channel_flag_are_subscribed));
@@ -263,7 +317,8 @@ TEST_F(NotifyTest, ClientUpdateChangesModelAndReportsInvoker) {
 
 TEST_F(NotifyTest, ClientUpdateRepeatingUnchangedNicknameIsAccepted) {
     enter(7, 1, "Anna");
-    EXPECT_EQ(run("notifyclientupdated clid=7 client_nickname=Anna client_away=1"), (Lines{"onUpdateClientEvent 1 7 0  "}));
+    EXPECT_EQ(run("notifyclientupdated clid=7 client_nickname=Anna client_away=1"),
+              (Lines{"onUpdateClientEvent 1 7 0  "}));
     EXPECT_TRUE(client(7)->getVariableAsBool(client_away));
     EXPECT_TRUE(connected());
 }
@@ -291,8 +346,7 @@ TEST_P(ClientUpdateRefused, ReportsNothingAndEndsWithTheError) {
     EXPECT_EQ(run(GetParam().text), (Lines{endedWith(GetParam().error)}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Refusals, ClientUpdateRefused, ::testing::ValuesIn(kUpdateRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Refusals, ClientUpdateRefused, ::testing::ValuesIn(kUpdateRefusals), CaseName());
 
 TEST_F(NotifyTest, OwnClientUpdateReachesOwnTables) {
     enter(5, 1, "Me");
@@ -316,40 +370,44 @@ TEST_F(NotifyTest, ClientUpdateWhileConnectingIsRefused) {
     EXPECT_EQ(run("notifyclientupdated clid=7 client_away=1"), (Lines{endedWith(0x0702)}));
 }
 
-struct NewsCase {
-    const char* name;
-    std::string text;
-    Lines events;
-};
+class ClientNewsTable : public NotificationTable {};
 
-class ClientNewsTable : public NotifyTest, public ::testing::WithParamInterface<NewsCase> {};
-
-const NewsCase kNewsCases[] = {
-    {"ClientIdsThreeRecords", "notifyclientids cluid=U clid=1 name=a|clid=2 name=b|clid=3 name=c",
+const NotificationCase kNewsCases[] = {
+    {"ClientIdsThreeRecords",
+     "notifyclientids cluid=U clid=1 name=a|clid=2 name=b|clid=3 name=c",
      {"onClientIDsEvent 1 U 1 a", "onClientIDsEvent 1 U 2 b", "onClientIDsEvent 1 U 3 c",
       "onClientIDsFinishedEvent 1"}},
-    {"ClientIdsBrokenRecordStopsBeforeFinished", "notifyclientids cluid=U clid=1 name=a|clid=2",
+    {"ClientIdsBrokenRecordStopsBeforeFinished",
+     "notifyclientids cluid=U clid=1 name=a|clid=2",
      {"onClientIDsEvent 1 U 1 a", endedWith(0x0603)}},
-    {"PrivateTextMessage", "notifytextmessage targetmode=1 msg=hi\\sthere target=5 invokerid=8 invokername=Bob invokeruid=u8",
+    {"PrivateTextMessage",
+     "notifytextmessage targetmode=1 msg=hi\\sthere target=5 invokerid=8 invokername=Bob invokeruid=u8",
      {"onTextMessageEvent 1 1 5 8 Bob u8 hi there"}},
-    {"ChannelTextIgnoresTarget", "notifytextmessage targetmode=2 msg=hi target=5 invokerid=8 invokername=Bob invokeruid=u8",
+    {"ChannelTextIgnoresTarget",
+     "notifytextmessage targetmode=2 msg=hi target=5 invokerid=8 invokername=Bob invokeruid=u8",
      {"onTextMessageEvent 1 2 0 8 Bob u8 hi"}},
-    {"ServerTextFromOutsideTheView", "notifytextmessage targetmode=3 msg=hi invokerid=99 invokername=Far invokeruid=u99",
+    {"ServerTextFromOutsideTheView",
+     "notifytextmessage targetmode=3 msg=hi invokerid=99 invokername=Far invokeruid=u99",
      {"onTextMessageEvent 1 3 0 99 Far u99 hi"}},
-    {"TextWithoutMessage", "notifytextmessage targetmode=3 invokerid=8 invokername=Bob invokeruid=u8",
+    {"TextWithoutMessage",
+     "notifytextmessage targetmode=3 invokerid=8 invokername=Bob invokeruid=u8",
      {endedWith(0x0603)}},
-    {"PrivateTextWithoutTarget", "notifytextmessage targetmode=1 msg=hi invokerid=8 invokername=Bob invokeruid=u8",
+    {"PrivateTextWithoutTarget",
+     "notifytextmessage targetmode=1 msg=hi invokerid=8 invokername=Bob invokeruid=u8",
      {endedWith(0x0603)}},
-    {"Poke", "notifyclientpoke invokerid=8 invokername=Bob invokeruid=u8 msg=wake\\sup", {"onClientPokeEvent 1 8 Bob u8 wake up"}},
+    {"Poke",
+     "notifyclientpoke invokerid=8 invokername=Bob invokeruid=u8 msg=wake\\sup",
+     {"onClientPokeEvent 1 8 Bob u8 wake up"}},
     {"PokeWithoutInvokerName", "notifyclientpoke invokerid=8 invokeruid=u8 msg=x", {endedWith(0x0603)}},
     {"MutedClientNotInSet", "notifymutedclientdisconnected clid=12", {}},
     {"MutedClientWithoutId", "notifymutedclientdisconnected", {endedWith(0x0603)}},
 };
 
-TEST_P(ClientNewsTable, ReportsAsSent) { EXPECT_EQ(run(GetParam().text), GetParam().events); }
+TEST_P(ClientNewsTable, ReportsAsSent) {
+    expectReportedAsSent();
+}
 
-INSTANTIATE_TEST_SUITE_P(News, ClientNewsTable, ::testing::ValuesIn(kNewsCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(News, ClientNewsTable, ::testing::ValuesIn(kNewsCases), CaseName());
 
 TEST_F(NotifyTest, ChannelGroupChangeSetsGroupAndInheritance) {
     enter(7, 1, "A");
@@ -372,8 +430,52 @@ TEST_F(NotifyTest, ChannelGroupChangeRefusals) {
 
 TEST_F(NotifyTest, ChannelGroupChangeOfUnknownClientKeepsEarlierRecords) {
     enter(7, 1, "A");
-    EXPECT_EQ(run("notifyclientchannelgroupchanged invokerid=0 invokername=Server cgid=4 cid=1 clid=7|cgid=4 cid=1 clid=70"),
-              (Lines{"onClientChannelGroupChangedEvent 1 4 1 7 0 Server ", endedWith(0x0200)}));
+    EXPECT_EQ(
+        run("notifyclientchannelgroupchanged invokerid=0 invokername=Server cgid=4 cid=1 clid=7|cgid=4 cid=1 clid=70"),
+        (Lines{"onClientChannelGroupChangedEvent 1 4 1 7 0 Server ", endedWith(0x0200)}));
+}
+
+}  // namespace
+
+namespace {
+
+ServerConnectionHandler* g_observed = nullptr;
+
+// Records where the model has the moved client when its event arrives.
+void recordModelAtMove(uint64, anyID clid, uint64, uint64, int visibility, const char*) {
+    uint64_t cid = 0;
+    const uint32_t err = g_observed->getChannelOfClient(clid, cid);
+    schtest::currentRecorder()->add("visibility " + std::to_string(visibility) + ": client " + std::to_string(clid) +
+                                    (err == 0 ? " in channel " + std::to_string(cid) : " not in model"));
+}
+
+TEST_F(NotifyTest, EventsSeeEnteringAndMovingClientsInPlaceAndLeavingOnesStillThere) {
+    g_observed = fixture->handler.get();
+    recorder.events1.onClientMoveEvent = &recordModelAtMove;
+    EXPECT_EQ(run("notifycliententerview cfid=0 ctid=2 reasonid=0 clid=7 client_nickname=A"),
+              (Lines{"visibility 0: client 7 in channel 2"}));
+    EXPECT_EQ(run("notifyclientmoved ctid=3 reasonid=0 clid=7"), (Lines{"visibility 1: client 7 in channel 3"}));
+    EXPECT_EQ(run("notifyclientleftview cfid=3 ctid=0 reasonid=8 reasonmsg=x clid=7"),
+              (Lines{"visibility 2: client 7 in channel 3"}));
+    EXPECT_EQ(client(7), nullptr);
+    g_observed = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(NotifyTest, MutedClientDisconnectingLeavesTheMuteSet) {
+    enter(7, 1, "A");
+    enter(8, 1, "B");
+    const uint16_t ids[] = {7, 8, 0};
+    ASSERT_EQ(fixture->handler->requestMuteClients(ids, nullptr), 0u);
+    EXPECT_EQ(run("notifymutedclientdisconnected clid=7"), Lines{});
+    int32_t muted = -1;
+    ASSERT_EQ(fixture->handler->getClientVariableAsInt(7, client_is_muted, muted), 0u);
+    EXPECT_EQ(muted, 0);
+    ASSERT_EQ(fixture->handler->getClientVariableAsInt(8, client_is_muted, muted), 0u);
+    EXPECT_EQ(muted, 1);
 }
 
 }  // namespace

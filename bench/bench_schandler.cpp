@@ -1,0 +1,150 @@
+// Login of one connection handler to a large server on loopback: time from
+// the start of the connection to "established", against the same command
+// texts parsed and applied to a bare model without any transport, and the
+// handler's memory per client of that model.
+
+#include <malloc.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/clientlib/serverconnectionhandler.h"
+#include "common/chanclients/chanclients.h"
+#include "common/cryptosetup.h"
+#include "common/encryption/keymanager.h"
+#include "common/net/udpsockets.h"
+#include "common/parameter/parameterparser.h"
+#include "common/properties.h"
+#include "common/propertytables.h"
+#include "common/randomnumber.h"
+#include "loopbackserver.h"
+
+namespace {
+
+constexpr int kChannels = 2000;
+constexpr int kClients = 5000;
+
+std::mutex g_lock;
+std::condition_variable g_changed;
+bool g_established = false;
+bool g_failed = false;
+std::vector<std::string> g_texts;  // the login's channel and client commands as received
+
+void onStatus(uint64, int status, unsigned error) {
+    std::lock_guard<std::mutex> g(g_lock);
+    if (status == STATUS_CONNECTION_ESTABLISHED) g_established = true;
+    if (status == STATUS_DISCONNECTED) {
+        g_failed = true;
+        std::fprintf(stderr, "disconnected with error %u\n", error);
+    }
+    g_changed.notify_all();
+}
+
+void onRaw(uint64, const char* text) {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_texts.emplace_back(text);
+}
+
+size_t heapInUse() { return mallinfo2().uordblks; }
+
+// The same texts straight into a model: parse, fill property tables, add.
+double applyToBareModel(const std::vector<std::string>& texts) {
+    const auto begin = std::chrono::steady_clock::now();
+    ChanClients model(1);
+    for (const auto& text : texts) {
+        bool ok = false;
+        ParameterParser parser(text, ok);
+        if (!ok) continue;
+        const std::string name(parser.getParamByIndex(0));
+        ParameterPieces records(parser);
+        while (ParameterParser* r = records.next()) {
+            uint64_t hint = 0;
+            if (name == "channellist") {
+                const uint64_t cid = r->getParamAsUInt64("cid", hint);
+                const uint64_t cpid = r->getParamAsUInt64("cpid", hint);
+                Variables props(getChannelPrototype());
+                props.setFromParameters(*r);
+                uint32_t error = 0;
+                model.addChannel(cid, cpid, props, error, 0);
+            } else if (name == "notifycliententerview") {
+                uint64_t h2 = 0;
+                const uint64_t ctid = parser.getParamAsUInt64("ctid", h2);
+                const uint16_t clid = r->getParamAsAnyID("clid", hint);
+                Variables props(getClientPrototype());
+                props.setFromParameters(*r);
+                uint32_t error = 0;
+                model.addClient(clid, ctid, props, error);
+            }
+        }
+    }
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+}  // namespace
+
+int main() {
+    registerCryptoFacilities();
+    vmx::loopback::ServerConfig cfg;
+    cfg.runTimeMs = 300000;
+    cfg.puzzleLevel = 20;
+    cfg.channelListPackets = 20;
+    cfg.channels.push_back(vmx::loopback::ChannelSpec{1, 0, "Default", true});
+    for (int i = 2; i <= kChannels; ++i) {
+        const uint64_t parent = i <= 50 ? 0 : static_cast<uint64_t>(2 + (i % 49));
+        cfg.channels.push_back(vmx::loopback::ChannelSpec{static_cast<uint64_t>(i), parent,
+                                                          "Channel " + std::to_string(i)});
+    }
+    for (int i = 0; i < kClients; ++i)
+        cfg.otherClients.push_back(vmx::loopback::FakeClientSpec{static_cast<uint16_t>(100 + i),
+                                                                 static_cast<uint64_t>(1 + (i % kChannels)),
+                                                                 "Client " + std::to_string(i)});
+    vmx::loopback::LoopbackServer server(cfg);
+    server.start();
+
+    EventCallbackTable events{};
+    ExtraEventCallbackTable extra{};
+    events.onConnectStatusChangeEvent = onStatus;
+    extra.onIncomingClientQueryEvent = onRaw;
+    const std::set<std::string, std::less<>> forwarded{"channellist", "notifycliententerview"};
+    UDPServer udp(2);
+    uint32_t error = 0;
+    auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, nullptr, nullptr, nullptr, nullptr, 0,
+                                                   nullptr, &forwarded, error);
+    const size_t heapBefore = heapInUse();
+    const auto begin = std::chrono::steady_clock::now();
+    handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", server.port(), "Bench", "",
+                             "", "", "", nullptr);
+    {
+        std::unique_lock<std::mutex> l(g_lock);
+        g_changed.wait_for(l, std::chrono::seconds(240), []() { return g_established || g_failed; });
+        if (!g_established) {
+            std::printf("login did not complete\n");
+            return 1;
+        }
+    }
+    const double loginMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    const size_t heapAfter = heapInUse();
+    std::vector<uint16_t> clients;
+    handler->getClientList(clients);
+    std::vector<std::string> texts;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        texts = g_texts;
+    }
+    const double bareMs = applyToBareModel(texts);
+    std::printf("login to %d channels / %zu clients: %.1f ms to established\n", kChannels, clients.size(), loginMs);
+    std::printf("same %zu command texts into a bare model: %.1f ms\n", texts.size(), bareMs);
+    std::printf("ratio login / bare model: %.1f\n", bareMs > 0 ? loginMs / bareMs : 0.0);
+    std::printf("handler heap growth: %zu bytes, %.0f bytes per client (channels included)\n",
+                heapAfter - heapBefore,
+                clients.empty() ? 0.0 : static_cast<double>(heapAfter - heapBefore) / clients.size());
+    handler.reset();
+    ServerConnectionHandler::waitForDeferredDestruction();
+    udp.stop();
+    return 0;
+}

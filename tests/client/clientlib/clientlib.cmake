@@ -1,0 +1,34 @@
+# Tests of the client library: the public functions through the C header,
+# the library object, and a plain C program linked against the shared library.
+set(VMX_CLIENTLIB_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/clientlib)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/schandler.cmake)
+  vmx_add_test(NAME test_clientlib_frame
+    SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_frame.cpp
+    LIBS vmx_clientlib)
+  vmx_add_test(NAME test_clientlib_requests
+    SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_requests.cpp
+    LIBS vmx_clientlib)
+  vmx_add_test(NAME test_clientlib_library
+    SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_library.cpp
+    LIBS vmx_clientlib vmx_loopbackserver)
+
+  if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
+    add_test(NAME clientlib_exports
+      COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:vmxclient> -P ${VMX_CLIENTLIB_TEST_DIR}/check_exports.cmake)
+  endif()
+
+  # The C program includes only the public headers and links only the shared
+  # library; it starts the loopback test server as a child process.
+  if(VMX_BUILD_TESTS AND NOT VMX_FUZZ AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_sources_present(vmx_clientlib_c_ok ${VMX_CLIENTLIB_TEST_DIR}/clientlib_c_session.c)
+    if(vmx_clientlib_c_ok)
+      add_executable(clientlib_c_session ${VMX_CLIENTLIB_TEST_DIR}/clientlib_c_session.c)
+      set_target_properties(clientlib_c_session PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+      target_link_libraries(clientlib_c_session PRIVATE vmxclient Threads::Threads)
+      add_dependencies(clientlib_c_session loopbackserver)
+      add_test(NAME clientlib_c_session COMMAND clientlib_c_session $<TARGET_FILE:loopbackserver>)
+      set_tests_properties(clientlib_c_session PROPERTIES TIMEOUT 120 LABELS "tsan")
+    endif()
+  endif()
+endif()

@@ -1,0 +1,30 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when the shared library exports a symbol that is not a vmxclient_
+# function: everything else must stay inside it.
+execute_process(COMMAND nm -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REPLACE "\n" ";" lines "${symbols}")
+set(count 0)
+set(names "")
+foreach(line IN LISTS lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE "^.* " "" name "${line}")
+  if(NOT name MATCHES "^vmxclient_")
+    message(FATAL_ERROR "exported symbol outside the public interface: ${name}")
+  endif()
+  list(APPEND names ${name})
+  math(EXPR count "${count} + 1")
+endforeach()
+# A few functions from every area must be among them.
+foreach(required vmxclient_initClientLib vmxclient_destroyClientLib vmxclient_freeMemory vmxclient_startConnection
+        vmxclient_requestSendRawCommand vmxclient_banAdd vmxclient_requestPermissionOverview
+        vmxclient_getChannelIDFromChannelNames vmxclient_flushChannelCreation vmxclient_getServerPropertyNumberByName)
+  if(NOT required IN_LIST names)
+    message(FATAL_ERROR "${required} is not exported")
+  endif()
+endforeach()
+message(STATUS "${count} vmxclient_ functions exported, nothing else")

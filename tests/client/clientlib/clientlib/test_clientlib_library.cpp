@@ -1,0 +1,463 @@
+// The library object: lifecycle and handler ids, the log file, identities,
+// property names, and teardown while connections are alive.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "client/clientlib/clientlib_frame.h"
+#include "client/clientlib/clientlib_identity.h"
+#include "client/clientlib/clientlib_private.h"
+#include "client/clientlib/include/vmxclient/vmxclient.h"
+#include "common/common_crypt_functions.h"
+#include "common/cryptosetup.h"
+#include "common/encryption/keymanager.h"
+#include "common/filehelp.h"
+#include "common/log/log.h"
+#include "common/log/loguser.h"
+#include "common/randomnumber.h"
+#include "loopbackserver.h"
+
+namespace {
+
+struct Line {
+    std::string message;
+    int level;
+    std::string channel;
+};
+std::mutex g_linesLock;
+std::vector<Line> g_lines;
+void captureLine(const char* message, int level, const char* channel, uint64_t, const char*, const char*) {
+    std::lock_guard<std::mutex> guard(g_linesLock);
+    g_lines.push_back({message, level, channel});
+}
+std::vector<Line> takeLines() {
+    std::lock_guard<std::mutex> guard(g_linesLock);
+    std::vector<Line> out;
+    out.swap(g_lines);
+    return out;
+}
+
+class LibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override { registerCryptoFacilities(); }
+    void TearDown() override { vmxclient_destroyClientLib(); }
+
+    std::string makeTempDir() {
+        char pattern[] = "/tmp/vmxclientlib_XXXXXX";
+        const char* dir = mkdtemp(pattern);
+        EXPECT_NE(dir, nullptr);
+        m_tempDirs.push_back(dir ? dir : "");
+        return dir ? dir : "";
+    }
+    ~LibraryTest() override {
+        for (const auto& dir : m_tempDirs) {
+            if (!dir.empty()) removeAllUtf8(dir);
+        }
+    }
+    std::vector<std::string> m_tempDirs;
+};
+
+std::vector<std::string> filesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+std::string firstLineOf(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// ---- lifecycle and handler ids
+
+TEST_F(LibraryTest, HandlerIdsCountFromOneAreNeverReusedAndRestartWithANewLibrary) {
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);  // nothing to destroy
+    EventCallbackTable first{};
+    first.onConnectStatusChangeEvent = [](uint64, int, unsigned int) {};
+    ASSERT_EQ(vmxclient_initClientLib(&first, nullptr, 0, nullptr, "./"), 0u);
+    EventCallbackTable second{};
+    EXPECT_EQ(vmxclient_initClientLib(&second, nullptr, 0, nullptr, "./"), 0u);
+    EXPECT_EQ(smile->eventCallbacks().onConnectStatusChangeEvent, first.onConnectStatusChangeEvent)
+        << "a second initialisation keeps the first tables";
+
+    uint64* list = nullptr;
+    ASSERT_EQ(vmxclient_getServerConnectionHandlerList(&list), 0u);
+    EXPECT_EQ(list[0], 0u);
+    vmxclient_freeMemory(list);
+
+    uint64 a = 0, b = 0, c = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &a), 0u);
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &b), 0u);
+    EXPECT_EQ(a, 1u);
+    EXPECT_EQ(b, 2u);
+    EXPECT_EQ(vmxclient_destroyServerConnectionHandler(a), 0u);
+    EXPECT_EQ(vmxclient_destroyServerConnectionHandler(a), 0x0707u);
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &c), 0u);
+    EXPECT_EQ(c, 3u);
+    ASSERT_EQ(vmxclient_getServerConnectionHandlerList(&list), 0u);
+    EXPECT_EQ(list[0], 2u);
+    EXPECT_EQ(list[1], 3u);
+    EXPECT_EQ(list[2], 0u);
+    vmxclient_freeMemory(list);
+
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+    EXPECT_EQ(smile, nullptr);
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &a), 0u);
+    EXPECT_EQ(a, 1u);
+}
+
+TEST_F(LibraryTest, FailedSpawnUsesUpItsIdAndEntersNothing) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    // Hold a UDP port so the handler cannot bind it.
+    const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(blocker, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ASSERT_EQ(bind(blocker, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(blocker, reinterpret_cast<sockaddr*>(&address), &length);
+    const unsigned int busyPort = ntohs(address.sin_port);
+
+    uint64 id = 77;
+    EXPECT_EQ(vmxclient_spawnNewServerConnectionHandler(busyPort, &id), 0x0101u);
+    EXPECT_EQ(id, 77u);
+    close(blocker);
+    // A port that cannot exist is refused before an id is taken.
+    EXPECT_EQ(vmxclient_spawnNewServerConnectionHandler(70000, &id), 0x0602u);
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    EXPECT_EQ(id, 2u);
+    EXPECT_EQ(smile->getServerConnectionHandlerIDs(), std::vector<uint64_t>{2});
+}
+
+// ---- log sinks
+
+TEST_F(LibraryTest, LogFileLiesInTheGivenFolderUnderItsDatedNameWithTheBannerFirst) {
+    const std::string folder = makeTempDir() + "/logs";
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, LogType_FILE, folder.c_str(), "./"), 0u);
+    vmxclient_logMessage("second line", LogLevel_INFO, "Test", 0);
+    const std::string path = smile->getLogFilePath();
+    ASSERT_EQ(vmxclient_destroyClientLib(), 0u);
+
+    const auto names = filesIn(folder);
+    ASSERT_EQ(names.size(), 1u) << "the folder is created and holds one file";
+    EXPECT_TRUE(std::regex_match(names[0], std::regex(R"(vmxclient_\d{4}-\d\d-\d\d__\d\d_\d\d_\d\d\.\d{6}\.log)")))
+        << names[0];
+    EXPECT_EQ(path, folder + "/" + names[0]);
+    const std::string first = firstLineOf(path);
+    EXPECT_TRUE(std::regex_match(first, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6}\|INFO    \|              \|   \| Vocamesh 3 Client .+)")))
+        << first;
+}
+
+TEST_F(LibraryTest, LogFileWithoutAFolderGoesToLogsBelowTheCurrentDirectory) {
+    const std::string dir = makeTempDir();
+    char previous[4096];
+    ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, LogType_FILE, nullptr, "./"), 0u);
+    const std::string path = smile->getLogFilePath();
+    vmxclient_destroyClientLib();
+    EXPECT_EQ(chdir(previous), 0);
+    EXPECT_EQ(path.rfind("logs/vmxclient_", 0), 0u) << path;
+    EXPECT_EQ(filesIn(dir + "/logs").size(), 1u);
+}
+
+TEST_F(LibraryTest, LogFileNameFromTheDateTime) {
+    EXPECT_EQ(ClientLibPrivate::logFileNameForDateTime("2013-05-04 17:03:22.123456"),
+              "vmxclient_2013-05-04__17_03_22.123456.log");
+}
+
+TEST_F(LibraryTest, UserLoggingWithoutItsCallbackWarnsAndWithItDelivers) {
+    takeLines();
+    LogUser observer(&captureLine);
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, LogType_USERLOGGING, nullptr, "./"), 0u);
+    bool warned = false;
+    for (const auto& line : takeLines()) {
+        if (line.message ==
+            "User-Logging enabled but onUserLoggingMessageEvent callback is NULL. No User-Logging will take place") {
+            warned = line.level == LogLevel_WARNING;
+        }
+    }
+    EXPECT_TRUE(warned);
+    vmxclient_destroyClientLib();
+
+    static std::vector<std::string> delivered;
+    delivered.clear();
+    EventCallbackTable events{};
+    events.onUserLoggingMessageEvent = [](const char* message, int, const char*, uint64, const char*, const char*) {
+        delivered.push_back(message);
+    };
+    ASSERT_EQ(vmxclient_initClientLib(&events, nullptr, LogType_USERLOGGING, nullptr, "./"), 0u);
+    vmxclient_logMessage("to the caller", LogLevel_INFO, "Test", 0);
+    vmxclient_destroyClientLib();
+    ASSERT_FALSE(delivered.empty());
+    EXPECT_EQ(delivered.front().rfind("Vocamesh 3 Client ", 0), 0u);
+    EXPECT_EQ(delivered.back(), "to the caller");
+}
+
+// ---- identities
+
+TEST_F(LibraryTest, IdentityTextRoundTripsAlsoWhenScramblingMakesZeroBytes) {
+    struct KeyCase {
+        const char* what;
+        std::string keyText;
+    };
+    const std::string scramble =
+        "5d3f8a1c9e7b2d4f6a0c8e1b3d5f7a9c2e4b6d8f0a1c3e5b7d9f2a4c6e8b0d1f"
+        "3a5c7e9b1d2f4a6c8e0b3d5f7a9c1e2b4d6f8a0c3e5b7d9f1a2c4e6b8d0f3a5c";
+    std::string zeroAt25(150, 'Q');
+    zeroAt25[25] = scramble[25];  // this byte becomes 0 when scrambled
+    std::string zeroAt5(120, 'R');
+    zeroAt5[5] = scramble[5];
+    const std::vector<KeyCase> cases = {
+        {"a long key text", std::string(300, 'K')},
+        {"a zero after byte 20 cuts the digest short", zeroAt25},
+        {"a zero inside the digest bytes", zeroAt5},
+        {"exactly 100 bytes", std::string(100, 'Z')},
+        {"a short key text of 40 bytes", std::string(40, 'S')},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (uint64_t counter : {uint64_t{0}, uint64_t{8}, UINT64_MAX}) {
+            const std::string text = clientlib::buildIdentityText(c.keyText, counter);
+            EXPECT_EQ(text.substr(0, text.find('V')), std::to_string(counter));
+            uint64_t readCounter = 1;
+            std::string readKey;
+            ASSERT_TRUE(clientlib::decodeIdentityText(text, readCounter, readKey));
+            EXPECT_EQ(readCounter, counter);
+            EXPECT_EQ(readKey, c.keyText);
+        }
+    }
+}
+
+TEST_F(LibraryTest, IdentityFunctionsOnRealKeys) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    unsigned int level = 0;
+    ASSERT_EQ(vmxclient_getIdentitySecurityLevel(identity, &level), 0u);
+    EXPECT_GE(level, 8u);
+
+    auto parsed = clientlib::parseIdentityText(identity);
+    ASSERT_TRUE(parsed);
+    EXPECT_GT(parsed->keyText.size(), 100u);
+
+    // Asking for a level it has keeps the counter; a higher one moves it on.
+    char* same = nullptr;
+    ASSERT_EQ(vmxclient_improveIdentitySecurityLevel(identity, level, &same), 0u);
+    if (parsed->counter != 0) {
+        EXPECT_STREQ(same, identity);
+    }
+    char* better = nullptr;
+    ASSERT_EQ(vmxclient_improveIdentitySecurityLevel(identity, level + 2, &better), 0u);
+    unsigned int betterLevel = 0;
+    ASSERT_EQ(vmxclient_getIdentitySecurityLevel(better, &betterLevel), 0u);
+    EXPECT_GE(betterLevel, level + 2);
+    auto improved = clientlib::parseIdentityText(better);
+    ASSERT_TRUE(improved);
+    EXPECT_EQ(improved->keyText, parsed->keyText);
+
+    // The unique identifier is the digest of the public key, with or
+    // without a library.
+    char* uid = nullptr;
+    ASSERT_EQ(vmxclient_identityStringToUniqueIdentifier(identity, &uid), 0u);
+    EXPECT_EQ(std::string(uid), sha1Base64(parsed->key->getPublicKey()));
+    EXPECT_EQ(std::strlen(uid), 28u);
+    vmxclient_destroyClientLib();
+    char* uidWithout = nullptr;
+    ASSERT_EQ(vmxclient_identityStringToUniqueIdentifier(identity, &uidWithout), 0u);
+    EXPECT_STREQ(uidWithout, uid);
+
+    // A counter part with letters after its digits is read as those digits.
+    const std::string keyPart = std::string(identity).substr(std::string(identity).find('V'));
+    const std::string trailing = "12abc" + keyPart;
+    uint64_t counter = 0;
+    std::string key;
+    ASSERT_TRUE(clientlib::decodeIdentityText(trailing, counter, key));
+    EXPECT_EQ(counter, 12u);
+
+    for (char* p : {identity, same, better, uid, uidWithout}) vmxclient_freeMemory(p);
+}
+
+TEST_F(LibraryTest, MalformedIdentityTextsAreRefusedWithOutputsUntouched) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    const std::string validKey = clientlib::buildIdentityText(std::string(200, 'K'), 3);
+    const std::vector<std::string> texts = {
+        "no separator at all",
+        "V" + validKey.substr(validKey.find('V') + 1),
+        "abcV" + validKey.substr(validKey.find('V') + 1),
+        "5V!!!not base64!!!",
+        "5V",
+        validKey,  // decodes, but is no key
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        unsigned int level = 4242;
+        EXPECT_EQ(vmxclient_getIdentitySecurityLevel(text.c_str(), &level), 0x0207u);
+        EXPECT_EQ(level, 4242u);
+        char* out = reinterpret_cast<char*>(0x1);
+        EXPECT_EQ(vmxclient_improveIdentitySecurityLevel(text.c_str(), 8, &out), 0x0207u);
+        EXPECT_EQ(vmxclient_identityStringToUniqueIdentifier(text.c_str(), &out), 0x0207u);
+        EXPECT_EQ(out, reinterpret_cast<char*>(0x1));
+    }
+}
+
+TEST_F(LibraryTest, ConnectionRefusesAnIdentityBelowLevelEight) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    auto key = KeyManager::createKeyPair(*getThreadPrng());
+    uint64_t weak = 1;
+    while (getSecurityLevel(key->getPublicKey(), weak) >= 8) ++weak;
+    const std::string identity = clientlib::buildIdentityText(key->getIdentityKey(), weak);
+    uint64 id = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    EXPECT_EQ(vmxclient_startConnection(id, identity.c_str(), "127.0.0.1", 9987, "n", nullptr, 0, "", "", "hw"), 0x0207u);
+    int status = -1;
+    ASSERT_EQ(vmxclient_getConnectionStatus(id, &status), 0u);
+    EXPECT_EQ(status, STATUS_DISCONNECTED);
+    EXPECT_EQ(vmxclient_startConnectionPlugin(id + 1, identity.c_str(), "127.0.0.1", 9987, "n", nullptr, "", ""),
+              0x0707u);
+}
+
+TEST_F(LibraryTest, DefaultChannelPathsAreJoinedAndEscapedAsAsked) {
+    struct PathCase {
+        std::vector<const char*> names;
+        bool escaped;
+        std::string path;
+    };
+    const std::vector<PathCase> cases = {
+        {{"Lobby", "Games", ""}, false, "Lobby/Games"},
+        {{"A/B", "C", ""}, false, "A\\/B/C"},
+        {{"A/B", "C", ""}, true, "A/B/C"},
+        {{"", "ignored", ""}, false, ""},
+        {{"with space", ""}, false, "with\\sspace"},
+    };
+    for (const PathCase& c : cases) {
+        EXPECT_EQ(clientlib::joinChannelPath(c.names.data(), c.escaped), c.path);
+    }
+    EXPECT_EQ(clientlib::joinChannelPath(nullptr, false), "");
+}
+
+// ---- property names
+
+TEST_F(LibraryTest, PropertyNamesTurnIntoNumbers) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    struct NameCase {
+        unsigned int (*lookUp)(const char*, uint64*);
+        const char* name;
+        unsigned int code;
+        uint64 number;
+    };
+    const std::vector<NameCase> cases = {
+        {vmxclient_getClientPropertyNumberByName, "client_nickname", 0, 1},
+        {vmxclient_getClientPropertyNumberByName, "client_badges", 0, 60},
+        {vmxclient_getChannelPropertyNumberByName, "channel_name", 0, 0},
+        {vmxclient_getChannelPropertyNumberByName, "channel_order", 0, 8},
+        {vmxclient_getChannelPropertyNumberByName, "channel_nam", 0x0604, UINT64_MAX},
+        {vmxclient_getServerPropertyNumberByName, "virtualserver_name", 0, 1},
+        {vmxclient_getServerPropertyNumberByName, "client_nickname", 0x0604, UINT64_MAX},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint64 number = 12345;
+        EXPECT_EQ(c.lookUp(c.name, &number), c.code);
+        EXPECT_EQ(number, c.number);
+    }
+}
+
+// ---- calls and teardown racing with handlers
+
+TEST_F(LibraryTest, HandlerDestroyedDuringACallStaysUsableUntilTheCallReturns) {
+    // The password hook runs inside the move request, on the caller's
+    // thread: destroying the handler there must not pull it from under the
+    // request.
+    static uint64 victim = 0;
+    static unsigned int destroyResult = 0xFFFF;
+    EventCallbackTable events{};
+    events.onPasswordTransform = [](uint64, const char*, char* out, int size) {
+        destroyResult = vmxclient_destroyServerConnectionHandler(victim);
+        std::snprintf(out, static_cast<size_t>(size), "hashed");
+    };
+    ASSERT_EQ(vmxclient_initClientLib(&events, nullptr, 0, nullptr, "./"), 0u);
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &victim), 0u);
+    std::string sent;
+    {
+        uint32_t error = 0;
+        auto handler = smile->getServerConnectionHandler(victim, error);
+        handler->setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHED);
+        handler->setOutgoingCommandObserverForTesting(
+            [&sent](const std::string& text, bool, bool, bool) { sent = text; });
+    }
+    EXPECT_EQ(vmxclient_requestClientMove(victim, 7, 1, "pw", nullptr), 0u);
+    EXPECT_EQ(destroyResult, 0u);
+    EXPECT_EQ(sent, "clientmove cid=1 cpw=hashed clid=7");
+    int status = 0;
+    EXPECT_EQ(vmxclient_getConnectionStatus(victim, &status), 0x0707u);
+}
+
+TEST_F(LibraryTest, LibraryDestroyedWhileHandlersAreConnectingStopsThemFirst) {
+    vmx::loopback::ServerConfig config;
+    config.runTimeMs = 20000;
+    config.puzzleLevel = 20;
+    config.autoLogin = false;  // keep the handlers in the middle of their login
+    vmx::loopback::LoopbackServer server(config);
+    server.start();
+
+    static std::mutex statusLock;
+    static std::vector<int> statuses;
+    statuses.clear();
+    EventCallbackTable events{};
+    events.onConnectStatusChangeEvent = [](uint64, int status, unsigned int) {
+        std::lock_guard<std::mutex> guard(statusLock);
+        statuses.push_back(status);
+    };
+    ASSERT_EQ(vmxclient_initClientLib(&events, nullptr, 0, nullptr, "./"), 0u);
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    for (int i = 0; i < 2; ++i) {
+        uint64 id = 0;
+        ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+        ASSERT_EQ(vmxclient_startConnection(id, identity, "127.0.0.1", server.port(), "n", nullptr, 0, "", "", "hw"), 0u);
+    }
+    vmxclient_freeMemory(identity);
+    // Both got as far as their login command: transport threads, timers and
+    // resends are all running now.
+    auto sentClientInit = [&](size_t session) {
+        for (const auto& command : server.commands(session)) {
+            if (command.name == "clientinit") return true;
+        }
+        return false;
+    };
+    for (int i = 0; i < 1000 && !(sentClientInit(0) && sentClientInit(1)); ++i) usleep(10000);
+    ASSERT_TRUE(sentClientInit(0) && sentClientInit(1));
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+    EXPECT_EQ(smile, nullptr);
+    std::lock_guard<std::mutex> guard(statusLock);
+    const size_t afterDestroy = statuses.size();
+    // Nothing of the library reports after its destruction returned.
+    server.stop();
+    EXPECT_EQ(statuses.size(), afterDestroy);
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Model and connection queries: state checks, the answers the handler gives
+// from its own sets, cached connection information and channel empty times.
+
+#include <gtest/gtest.h>
+
+#include "common/properties.h"
+#include "common/time/customtime.h"
+#include "schandlertesthelpers.h"
+
+using schtest::EventRecorder;
+using schtest::HandlerFixture;
+
+namespace {
+
+TEST(Queries, StateChecksComeFirst) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    int32_t i = 7;
+    uint64_t u = 7;
+    std::string s = "kept";
+    EXPECT_EQ(f.handler->getClientVariableAsInt(1, client_is_muted, i), 0x0702u);
+    EXPECT_EQ(f.handler->getChannelVariableAsString(1, channel_name, s), 0x0702u);
+    EXPECT_EQ(f.handler->getServerVariableAsUInt64(virtualserver_id, u), 0x0702u);
+    EXPECT_EQ(i, 7);
+    EXPECT_EQ(u, 7u);
+    // the connection values leave 0 in a number on every error
+    EXPECT_EQ(f.handler->getConnectionVariableAsUInt64(0, connection_ping, u), 0x0702u);
+    EXPECT_EQ(u, 0u);
+    EXPECT_EQ(f.handler->getConnectionVariableAsString(0, connection_server_ip, s), 0x0702u);
+    EXPECT_EQ(s, "kept");
+    std::vector<uint16_t> clients;
+    EXPECT_EQ(f.handler->getClientList(clients), 0x0702u);
+    // the own client answers in every state
+    EXPECT_EQ(f.handler->getClientSelfVariableAsString(client_platform, s), 0u);
+    EXPECT_FALSE(s.empty());
+    f.handler->setConnectStatusForTesting(STATUS_CONNECTED);
+    EXPECT_EQ(f.handler->getServerVariableAsString(virtualserver_filebase, s), 0u);
+    EXPECT_EQ(s, "files");
+    EXPECT_EQ(f.handler->getChannelVariableAsString(1, channel_name, s), 0x0702u);  // needs establishing
+}
+
+TEST(Queries, ModelFactsOfTheSmallTree) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.establish();
+    uint64_t parent = 99;
+    EXPECT_EQ(f.handler->getParentChannelOfChannel(1, parent), 0u);
+    EXPECT_EQ(parent, 0u);
+    EXPECT_EQ(f.handler->getParentChannelOfChannel(3, parent), 0u);
+    EXPECT_EQ(parent, 2u);
+    EXPECT_EQ(f.handler->getParentChannelOfChannel(42, parent), 0x0300u);
+    std::vector<uint64_t> channels;
+    EXPECT_EQ(f.handler->getChannelList(channels), 0u);
+    EXPECT_EQ(channels, (std::vector<uint64_t>{1, 2, 3}));
+    uint64_t id = 0;
+    EXPECT_EQ(f.handler->getChannelIDFromChannelNames("Games/Chess", id), 0u);
+    EXPECT_EQ(id, 3u);
+    EXPECT_EQ(f.handler->getChannelIDFromChannelNames("Games/Go", id), 0u);
+    EXPECT_EQ(id, 0u);
+    int32_t value = 5;
+    EXPECT_EQ(f.handler->getClientVariableAsInt(77, client_flag_talking, value), 0u);  // answered from the set
+    EXPECT_EQ(value, 0);
+    std::string nick;
+    EXPECT_EQ(f.handler->getClientVariableAsString(77, client_nickname, nick), 0x0200u);
+    uint64_t channel = 0;
+    EXPECT_EQ(f.handler->getChannelOfClient(77, channel), 0x0200u);
+    EXPECT_EQ(f.handler->markClientVariablesRequested(77), 0x0200u);
+    // a property number the table does not have is refused, not fatal
+    EXPECT_EQ(f.handler->getChannelVariableAsInt(1, 5000, value), 0x0602u);
+    EXPECT_EQ(f.handler->getClientSelfVariableAsInt(5000, value), 0x0602u);
+    EXPECT_EQ(f.handler->setClientSelfVariableAsInt(5000, 1), 0x0602u);
+}
+
+TEST(Queries, OtherClientsConnectionValuesComeFromTheCache) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.establish();
+    uint64_t u = 1;
+    double d = 1;
+    EXPECT_EQ(f.handler->getConnectionVariableAsUInt64(9, connection_ping, u), 0x0703u);
+    EXPECT_EQ(u, 0u);
+    EXPECT_EQ(f.handler->getConnectionVariableAsDouble(9, connection_ping_deviation, d), 0x0703u);  // not in view
+    f.inject("notifyconnectioninfo clid=9 connection_ping=20 connection_client_ip=10.0.0.9");
+    EXPECT_EQ(f.handler->getConnectionVariableAsUInt64(9, connection_ping, u), 0u);
+    EXPECT_EQ(u, 20u);
+    std::string ip;
+    EXPECT_EQ(f.handler->getConnectionVariableAsString(9, connection_client_ip, ip), 0u);
+    EXPECT_EQ(ip, "10.0.0.9");
+    EXPECT_EQ(f.handler->cleanUpConnectionInfo(9), 0u);
+    EXPECT_EQ(f.handler->cleanUpConnectionInfo(9), 0x0200u);
+    EXPECT_EQ(f.handler->getConnectionVariableAsUInt64(9, connection_ping, u), 0x0703u);
+    // the own client (0 or its id) needs the transport's connection
+    EXPECT_EQ(f.handler->getConnectionVariableAsUInt64(0, connection_ping, u), 0x0702u);
+    EXPECT_EQ(f.handler->getConnectionVariableAsUInt64(5, connection_ping, u), 0x0702u);
+}
+
+TEST(Queries, ChannelEmptySecondsNeedAFullySubscribedEmptyChannel) {
+    FakeTickClock clock(100000);
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.handler->setConnectStatusForTesting(STATUS_CONNECTED);
+    f.inject("channellist cid=1 cpid=0 channel_name=Lobby channel_flag_default=1 channel_flag_permanent=1"
+             "|cid=2 cpid=0 channel_name=Empty es=2|cid=3 cpid=2 channel_name=Sub es=2|cid=4 cpid=3 channel_name=Deep es=2");
+    f.inject("channellistfinished");
+    uint32_t secs = 0;
+    EXPECT_EQ(f.handler->getChannelEmptySecs(2, secs), 0x0210u);
+    f.inject("notifychannelsubscribed cid=2 es=2|cid=3 es=2");
+    EXPECT_EQ(f.handler->getChannelEmptySecs(2, secs), 0x0210u);  // "Deep" is not subscribed
+    f.inject("notifychannelsubscribed cid=4 es=2");
+    clock.advance(900);
+    EXPECT_EQ(f.handler->getChannelEmptySecs(2, secs), 0u);
+    EXPECT_EQ(secs, 2u);
+    EXPECT_EQ(f.handler->getChannelEmptySecs(42, secs), 0x0300u);
+}
+
+}  // namespace

@@ -1,0 +1,27 @@
+# Tests of the file transfer engine.
+set(_ft ${CMAKE_CURRENT_LIST_DIR}/filetransfer)
+vmx_add_test(NAME test_filetransfer_manager
+  SOURCES ${_ft}/test_pathconfinement.cpp ${_ft}/test_filemanager.cpp ${_ft}/test_bandwidthshare.cpp
+  LIBS vmx_filetransfer
+  TIMEOUT 120)
+if(TARGET vmx_loopback_ft OR EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/filetransfer.cmake)
+  vmx_add_test(NAME test_filetransfer_transfers
+    SOURCES ${_ft}/test_transfers.cpp ${_ft}/test_bandwidthlimits.cpp
+    LIBS vmx_filetransfer vmx_loopback_ft
+    LABELS tsan
+    TIMEOUT 180)
+endif()
+# The handler path: a real server connection against the loopback voice
+# server. Its targets are defined in folders configured after this one.
+if(TARGET vmx_schandler AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake
+   AND EXISTS ${CMAKE_SOURCE_DIR}/tests/client/clientlib/schandler/schandlertesthelpers.cpp)
+  vmx_add_test(NAME test_filetransfer_handlerpath
+    SOURCES ${_ft}/test_handlerpath.cpp
+      ${CMAKE_SOURCE_DIR}/tests/client/clientlib/schandler/schandlertesthelpers.cpp
+    LIBS vmx_filetransfer vmx_schandler vmx_loopbackserver vmx_loopback_ft
+    LABELS tsan
+    TIMEOUT 120)
+  if(TARGET test_filetransfer_handlerpath)
+    target_include_directories(test_filetransfer_handlerpath PRIVATE ${CMAKE_SOURCE_DIR}/tests/client/clientlib/schandler)
+  endif()
+endif()

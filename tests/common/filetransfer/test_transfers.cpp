@@ -1,0 +1,354 @@
+// Transfers over TCP against the loopback server's file-transfer endpoint:
+// byte-exact downloads and uploads, resume, empty files, surplus bytes,
+// early ends, refused connects and stalls.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "common/filetransfer/filemanager.h"
+#include "common/time/customtime.h"
+#include "filetransferendpoint.h"
+#include "ftfixture.h"
+
+using vmx::loopback::FileTransferEndpoint;
+using vmx::loopback::FileTransferKnobs;
+
+namespace {
+
+constexpr uint32_t kComplete = 0x811;
+constexpr uint32_t kSurplus = 0x810;
+
+class TransferTest : public ::testing::Test {
+protected:
+    fttest::StatusRecorder rec;
+    fttest::TempDir dir;
+    FileTransferEndpoint ep;
+    std::unique_ptr<FileManager> mgr;
+
+    void SetUp() override {
+        ep.start();
+        mgr = std::make_unique<FileManager>(&fttest::StatusRecorder::callback, &rec, true);
+    }
+    void TearDown() override {
+        mgr.reset();
+        ep.stop();
+    }
+
+    // Drives a download the way the server's start notification does.
+    uint16_t startDownload(const std::string& name, const std::string& content, FileTransferKnobs knobs = {},
+                           bool overwrite = false, bool resume = false, std::string* keyOut = nullptr) {
+        uint32_t err = 0;
+        uint16_t id = mgr->requestFile(dir.path(), name, 1, overwrite, resume, err, "/");
+        EXPECT_NE(id, 0) << "error " << err;
+        if (id == 0) return 0;
+        const uint64_t seekpos = mgr->getTransferSeekPosition(id, err);
+        mgr->setTransferFileSize(id, content.size());
+        mgr->setServerTransferID(id, uint16_t(100 + id));
+        const std::string key = ep.makeKey();
+        ep.addDownload(key, content, seekpos, knobs);
+        EXPECT_EQ(mgr->startTransfer(id, key, "127.0.0.1", ep.port()), 0u);
+        if (keyOut != nullptr) *keyOut = key;
+        return id;
+    }
+    uint16_t startUpload(const std::string& name, std::string& key, FileTransferKnobs knobs = {},
+                         uint64_t seekpos = 0, bool begin = true) {
+        uint32_t err = 0;
+        uint16_t id = mgr->sendFile(dir.path(), name, 1, err, "/");
+        EXPECT_NE(id, 0) << "error " << err;
+        if (id == 0) return 0;
+        EXPECT_EQ(mgr->setTransferSeekPosition(id, seekpos), 0u);
+        mgr->setServerTransferID(id, uint16_t(200 + id));
+        key = ep.makeKey();
+        ep.addUpload(key, knobs);
+        if (begin) {
+            EXPECT_EQ(mgr->startTransfer(id, key, "127.0.0.1", ep.port()), 0u);
+        }
+        return id;
+    }
+    // Codes of id once it has ended (waits for its final status).
+    std::vector<uint32_t> finalCodes(uint16_t id) {
+        rec.waitFinal(id, 15000);
+        return rec.codesFor(id);
+    }
+};
+
+struct DownloadCase {
+    const char* label;
+    size_t size;
+    size_t localHave;  // bytes already on disk for a resume
+    int64_t closeAfter;
+    uint64_t extra;
+    bool reset;
+    std::vector<uint32_t> codes;
+    size_t expectedLocal;  // bytes of the content that must be in the final file (npos: no final file)
+};
+
+class DownloadTable : public TransferTest, public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(DownloadTable, EndsWithTheRightCodesAndBytes) {
+    const DownloadCase& c = GetParam();
+    const std::string content = fttest::pattern(c.size, 7);
+    const std::string path = dir.file("f.bin");
+    if (c.localHave > 0) fttest::writeFile(path, content.substr(0, c.localHave));
+    FileTransferKnobs k;
+    k.closeAfterBytes = c.closeAfter;
+    k.extraBytes = c.extra;
+    k.resetInsteadOfClose = c.reset;
+    std::string key;
+    uint16_t id = startDownload("f.bin", content, k, false, c.localHave > 0, &key);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(finalCodes(id), c.codes) << c.label;
+    ASSERT_TRUE(ep.waitFinished(key, 5000));
+    EXPECT_FALSE(fttest::fileExists(path + ".vmxpart")) << c.label;
+    if (c.expectedLocal == std::string::npos) {
+        EXPECT_FALSE(fttest::fileExists(path)) << c.label;
+        return;
+    }
+    const std::string local = fttest::readFile(path);
+    if (c.reset) {
+        // A reset may drop bytes that were still in flight; what arrived is a prefix.
+        EXPECT_LE(local.size(), c.expectedLocal) << c.label;
+        EXPECT_EQ(local, content.substr(0, local.size())) << c.label;
+    } else {
+        EXPECT_EQ(local.size(), c.expectedLocal) << c.label;
+        EXPECT_TRUE(local == content.substr(0, c.expectedLocal)) << c.label;
+    }
+    uint32_t err = 0;
+    if (c.codes.back() == kComplete) {
+        EXPECT_EQ(mgr->getTransferSeekPosition(id, err), c.size);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, DownloadTable,
+    ::testing::Values(
+        DownloadCase{"whole file", 300000, 0, -1, 0, false, {kComplete}, 300000},
+        DownloadCase{"empty file", 0, 0, -1, 0, false, {kComplete}, 0},
+        DownloadCase{"resume", 200000, 70001, -1, 0, false, {kComplete}, 200000},
+        DownloadCase{"surplus bytes dropped", 1000, 0, -1, 100, false, {kSurplus, kComplete}, 1000},
+        DownloadCase{"server closes early", 100000, 0, 5000, 0, false, {0x813}, 5000},
+        DownloadCase{"server resets", 100000, 0, 5000, 0, true, {0x80f}, 5000},
+        DownloadCase{"server closes before the first byte", 1000, 0, 0, 0, false, {0x813}, std::string::npos}),
+    [](const auto& info) {
+        std::string n = info.param.label;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(TransferTest, FailedOverwriteKeepsTheUsersFileAndSuccessReplacesIt) {
+    const std::string path = dir.file("doc.txt");
+    fttest::writeFile(path, "the user's own version");
+    const std::string content = fttest::pattern(50000, 3);
+    FileTransferKnobs early;
+    early.closeAfterBytes = 1000;
+    uint16_t a = startDownload("doc.txt", content, early, true);
+    EXPECT_EQ(finalCodes(a), std::vector<uint32_t>{0x813});
+    EXPECT_EQ(fttest::readFile(path), "the user's own version");
+
+    ::unlink((path + ".vmxpart").c_str());
+    uint16_t b = startDownload("doc.txt", content, {}, true);
+    EXPECT_EQ(finalCodes(b), std::vector<uint32_t>{kComplete});
+    EXPECT_TRUE(fttest::readFile(path) == content);
+}
+
+TEST_F(TransferTest, RefusedConnectRemovesThePartialFile) {
+    uint32_t err = 0;
+    uint16_t id = mgr->requestFile(dir.path(), "r.bin", 1, false, false, err, "/");
+    ASSERT_NE(id, 0);
+    mgr->setTransferFileSize(id, 100);
+    ASSERT_EQ(mgr->startTransfer(id, std::string(32, 'k'), "127.0.0.1", FileTransferEndpoint::unusedPort()), 0u);
+    EXPECT_EQ(finalCodes(id), std::vector<uint32_t>{0x80b});
+    EXPECT_FALSE(fttest::fileExists(dir.file("r.bin")));
+    EXPECT_FALSE(fttest::fileExists(dir.file("r.bin.vmxpart")));
+
+    // No dotted IPv4 address, and a key that is too short to present.
+    uint16_t bad = mgr->requestFile(dir.path(), "b.bin", 1, false, false, err, "/");
+    mgr->setTransferFileSize(bad, 100);
+    EXPECT_EQ(mgr->startTransfer(bad, std::string(31, 'k'), "127.0.0.1", ep.port()), 0x602u);
+    ASSERT_EQ(mgr->startTransfer(bad, std::string(32, 'k'), "localhost.invalid", ep.port()), 0u);
+    EXPECT_EQ(finalCodes(bad), std::vector<uint32_t>{0x80b});
+    EXPECT_EQ(mgr->startTransfer(bad, std::string(32, 'k'), "127.0.0.1", ep.port()), 0x805u);
+}
+
+TEST_F(TransferTest, UnknownKeyIsClosedByTheServer) {
+    uint32_t err = 0;
+    uint16_t id = mgr->requestFile(dir.path(), "u.bin", 1, false, false, err, "/");
+    mgr->setTransferFileSize(id, 100);
+    ASSERT_EQ(mgr->startTransfer(id, std::string(32, 'z'), "127.0.0.1", ep.port()), 0u);
+    EXPECT_EQ(finalCodes(id), std::vector<uint32_t>{0x813});
+    EXPECT_EQ(ep.refusedKeyCount(), 1u);
+}
+
+TEST_F(TransferTest, HaltWithDeleteRemovesTheRunningDownload) {
+    FileTransferKnobs slow;
+    slow.throttleBytesPerSecond = 20000;
+    const std::string content = fttest::pattern(100000, 5);
+    uint16_t id = startDownload("h.bin", content, slow);
+    ASSERT_TRUE(fttest::waitUntil(
+        [&] {
+            uint32_t e = 0;
+            return mgr->getTransferSeekPosition(id, e) > 0;
+        },
+        5000));
+    ASSERT_EQ(mgr->setTransferHaltRequested(id, true), 0u);
+    ASSERT_EQ(mgr->stopTransfer(id, false, 0), 0u);  // what the server's status notification does
+    EXPECT_TRUE(rec.codesFor(id).empty());
+    EXPECT_FALSE(fttest::fileExists(dir.file("h.bin")));
+    EXPECT_FALSE(fttest::fileExists(dir.file("h.bin.vmxpart")));
+}
+
+struct UploadCase {
+    const char* label;
+    size_t size;
+    uint64_t seekpos;
+    FileTransferKnobs knobs;
+    std::vector<uint32_t> codes;
+    bool exactBytes;  // the server got exactly content[seekpos, size)
+};
+
+FileTransferKnobs knobs(int64_t closeAfter, bool reset, uint32_t holdMs, bool byteAfterEof) {
+    FileTransferKnobs k;
+    k.closeAfterBytes = closeAfter;
+    k.resetInsteadOfClose = reset;
+    k.holdAfterEofMs = holdMs;
+    k.sendByteAfterEof = byteAfterEof;
+    return k;
+}
+
+class UploadTable : public TransferTest, public ::testing::WithParamInterface<UploadCase> {};
+
+TEST_P(UploadTable, EndsWithTheRightCodesAndBytes) {
+    const UploadCase& c = GetParam();
+    const std::string content = fttest::pattern(c.size, 11);
+    fttest::writeFile(dir.file("u.bin"), content);
+    std::string key;
+    uint16_t id = startUpload("u.bin", key, c.knobs, c.seekpos);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(finalCodes(id), c.codes) << c.label;
+    ASSERT_TRUE(ep.waitFinished(key, 8000));
+    const auto r = ep.record(key);
+    if (c.exactBytes) {
+        EXPECT_TRUE(r.sawEof) << c.label;
+        EXPECT_EQ(r.received.size(), c.size - c.seekpos) << c.label;
+        EXPECT_TRUE(r.received == content.substr(size_t(c.seekpos))) << c.label;
+    } else {
+        EXPECT_TRUE(r.received == content.substr(size_t(c.seekpos), r.received.size())) << c.label;
+    }
+    EXPECT_TRUE(fttest::readFile(dir.file("u.bin")) == content);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, UploadTable,
+    ::testing::Values(
+        UploadCase{"whole file", 300000, 0, {}, {kComplete}, true},
+        UploadCase{"empty file", 0, 0, {}, {kComplete}, true},
+        UploadCase{"resume", 200000, 123457, {}, {kComplete}, true},
+        UploadCase{"resume at the end", 5000, 5000, {}, {kComplete}, true},
+        UploadCase{"server answers the end with a byte", 4000, 0, knobs(-1, false, 0, true), {kComplete}, true},
+        UploadCase{"server holds the connection open", 4000, 0, knobs(-1, false, 400, false), {kComplete}, true},
+        UploadCase{"server resets after taking everything", 4000, 0, knobs(-1, true, 0, false), {0x80f}, true},
+        UploadCase{"server closes early", 8000000, 0, knobs(5000, false, 0, false), {0x80f}, false}),
+    [](const auto& info) {
+        std::string n = info.param.label;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
+TEST_F(TransferTest, UploadOfAFileThatShrankOrGrew) {
+    const std::string content = fttest::pattern(10000, 2);
+    fttest::writeFile(dir.file("shrink.bin"), content);
+    fttest::writeFile(dir.file("grow.bin"), content);
+    std::string k1, k2;
+    uint16_t shrink = startUpload("shrink.bin", k1, {}, 0, false);
+    uint16_t grow = startUpload("grow.bin", k2, {}, 0, false);
+    ASSERT_EQ(::truncate(dir.file("shrink.bin").c_str(), 6000), 0);
+    fttest::writeFile(dir.file("grow.bin"), content + "more bytes than announced");
+    ASSERT_EQ(mgr->startTransfer(shrink, k1, "127.0.0.1", ep.port()), 0u);
+    ASSERT_EQ(mgr->startTransfer(grow, k2, "127.0.0.1", ep.port()), 0u);
+    EXPECT_EQ(finalCodes(shrink), std::vector<uint32_t>{0x809});
+    EXPECT_EQ(finalCodes(grow), (std::vector<uint32_t>{kSurplus, kComplete}));
+    ASSERT_TRUE(ep.waitFinished(k2, 8000));
+    EXPECT_TRUE(ep.record(k2).received == content);
+}
+
+TEST_F(TransferTest, UploadFollowsADownloadThatIsStillWriting) {
+    const std::string content = fttest::pattern(30000, 9);
+    FileTransferKnobs slow;
+    slow.throttleBytesPerSecond = 60000;
+    uint16_t down = startDownload("live.bin", content, slow);
+    ASSERT_NE(down, 0);
+    std::string key;
+    uint16_t up = startUpload("live.bin", key);
+    ASSERT_NE(up, 0);
+    uint32_t err = 0;
+    EXPECT_EQ(mgr->getTransferFileSize(up, err), content.size());
+    EXPECT_EQ(finalCodes(down), std::vector<uint32_t>{kComplete});
+    EXPECT_EQ(finalCodes(up), std::vector<uint32_t>{kComplete});
+    ASSERT_TRUE(ep.waitFinished(key, 8000));
+    EXPECT_TRUE(ep.record(key).received == content);
+    EXPECT_TRUE(fttest::readFile(dir.file("live.bin")) == content);
+}
+
+TEST_F(TransferTest, UploadLinkedToADownloadThatStopsShortFails) {
+    FileTransferKnobs early;
+    early.closeAfterBytes = 3000;
+    early.delayFirstByteMs = 300;
+    uint16_t down = startDownload("short.bin", fttest::pattern(20000, 4), early);
+    std::string key;
+    uint16_t up = startUpload("short.bin", key);
+    EXPECT_EQ(finalCodes(down), std::vector<uint32_t>{0x813});
+    EXPECT_EQ(finalCodes(up), std::vector<uint32_t>{0x809});
+}
+
+// A server that stops sending after the key: the transfer ends with the
+// time-out as soon as the injected clock passes 60 s without progress, not
+// through the once-a-second check.
+TEST(TransferStall, StalledDownloadTimesOutUnderTheInjectedClock) {
+    FakeTickClock clock(50000);
+    fttest::StatusRecorder rec;
+    fttest::TempDir dir;
+    FileTransferEndpoint ep;
+    ep.start();
+    {
+        FileManager mgr(&fttest::StatusRecorder::callback, &rec, false);
+        uint32_t err = 0;
+        uint16_t id = mgr.requestFile(dir.path(), "stall.bin", 1, false, false, err, "/");
+        ASSERT_NE(id, 0);
+        mgr.setTransferFileSize(id, 5000);
+        const std::string key = ep.makeKey();
+        FileTransferKnobs k;
+        k.stallAfterKey = true;
+        ep.addDownload(key, fttest::pattern(5000), 0, k);
+        ASSERT_EQ(mgr.startTransfer(id, key, "127.0.0.1", ep.port()), 0u);
+        ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 5000));
+        // Hand out a few grant periods so that the loop waits on the socket.
+        for (int i = 0; i < 5; ++i) {
+            clock.advance(200);
+            mgr.runManagerCycle();
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        EXPECT_TRUE(rec.codesFor(id).empty());
+        // Grant periods go on (without the once-a-second check) while the clock jumps.
+        auto grantFor = [&](int ms) {
+            for (int waited = 0; waited < ms && rec.codesFor(id).empty(); waited += 20) {
+                mgr.bandwidthPass(200);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        };
+        clock.advance(59000);
+        grantFor(300);
+        EXPECT_TRUE(rec.codesFor(id).empty());
+        clock.advance(2000);
+        grantFor(5000);
+        EXPECT_EQ(rec.waitFinal(id, 100), 0x80eu);
+        EXPECT_EQ(rec.codesFor(id), std::vector<uint32_t>{0x80e});
+        EXPECT_FALSE(fttest::fileExists(dir.file("stall.bin.vmxpart")));
+    }
+    ep.stop();
+}
+
+}  // namespace
