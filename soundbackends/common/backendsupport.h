@@ -85,4 +85,43 @@ inline void fillSilence(void* buffer, size_t frames, uint32_t channels, uint32_t
     std::memset(buffer, bits == 8 ? 128 : 0, frames * bytesPerFrame(channels, bits));
 }
 
+
+// Both backends keep their open streams in `open` (keyed by mode and device
+// id) under `lock`, and move closed ones to `closing` so their threads are
+// joined later, outside the client's locks. These helpers are that table.
+template <class Backend, class StreamPtr>
+bool addOpenStream(Backend* backend, uint32_t mode, const StreamPtr& stream) {
+    std::lock_guard<std::mutex> guard(backend->lock);
+    auto key = std::make_pair(mode, stream->id);
+    if (backend->open.count(key)) return false;
+    backend->open[key] = stream;
+    return true;
+}
+
+template <class Backend>
+auto findOpenStream(Backend* backend, uint32_t mode, const char* deviceId, uint32_t context) {
+    using StreamPtr = typename decltype(backend->open)::mapped_type;
+    std::lock_guard<std::mutex> guard(backend->lock);
+    auto it = backend->open.find(std::make_pair(mode, std::string(deviceId ? deviceId : "")));
+    if (it == backend->open.end() || it->second->context != context) return StreamPtr{};
+    return it->second;
+}
+
+// Stops the stream and hands it to `closing`; false when it is not open.
+template <class Backend>
+bool retireOpenStream(Backend* backend, uint32_t mode, const char* deviceId, uint32_t context) {
+    std::lock_guard<std::mutex> guard(backend->lock);
+    auto it = backend->open.find(std::make_pair(mode, std::string(deviceId ? deviceId : "")));
+    if (it == backend->open.end() || it->second->context != context) return false;
+    it->second->stop = true;
+    backend->closing.push_back(it->second);
+    backend->open.erase(it);
+    return true;
+}
+
+template <class StreamPtr>
+void startStreamThread(const StreamPtr& stream) {
+    if (!stream->thread.joinable()) stream->thread = std::thread([stream] { stream->run(); });
+}
+
 }  // namespace backendsupport

@@ -415,12 +415,7 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
             if (!stream->sink->open(c.file, c.rate, c.bits, c.channels)) return kErrOpenFile;
         }
     }
-    {
-        std::lock_guard<std::mutex> guard(backend->lock);
-        auto key = std::make_pair(mode, stream->id);
-        if (backend->open.count(key)) return kErrAlreadyOpen;
-        backend->open[key] = stream;
-    }
+    if (!backendsupport::addOpenStream(backend, mode, stream)) return kErrAlreadyOpen;
     *channels = c.channels;
     *bitsPerSample = c.bits;
     *sampleRate = c.rate;
@@ -429,24 +424,15 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
 }
 
 static std::shared_ptr<Stream> findStream(Backend* backend, uint32_t mode, const char* deviceId, uint32_t context) {
-    std::lock_guard<std::mutex> guard(backend->lock);
-    auto it = backend->open.find(std::make_pair(mode, std::string(deviceId ? deviceId : "")));
-    if (it == backend->open.end() || it->second->context != context) return nullptr;
-    return it->second;
+    return backendsupport::findOpenStream(backend, mode, deviceId, context);
 }
 
 int32_t vmxsoundbackend_closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
     auto* backend = static_cast<Backend*>(handle);
     if (!backend) return kErrBadMode;
-    std::lock_guard<std::mutex> guard(backend->lock);
-    auto it = backend->open.find(std::make_pair(mode, std::string(deviceId ? deviceId : "")));
-    if (it == backend->open.end() || it->second->context != context) return kErrNotOpen;
-    it->second->stop = true;
-    // Joined by waitForClosedDevices: the stream's thread may be inside a
-    // callback that waits for the caller to let go of its lock.
-    backend->closing.push_back(it->second);
-    backend->open.erase(it);
-    return 0;
+    // Joined by waitForClosedDevices, outside the client's locks: the stream's
+    // thread may be inside a callback that waits for the caller's lock.
+    return backendsupport::retireOpenStream(backend, mode, deviceId, context) ? 0 : kErrNotOpen;
 }
 
 int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
@@ -454,8 +440,7 @@ int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* dev
     if (!backend) return kErrBadMode;
     auto stream = findStream(backend, mode, deviceId, context);
     if (!stream) return kErrNotOpen;
-    if (stream->thread.joinable()) return 0;
-    stream->thread = std::thread([stream] { stream->run(); });
+    backendsupport::startStreamThread(stream);
     return 0;
 }
 

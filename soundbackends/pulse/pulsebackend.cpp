@@ -437,12 +437,7 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
     stream->rate = found.rate;
     // The server mixes any layout; the client is offered mono or stereo.
     stream->channels = std::min<uint32_t>(found.channels, 2);
-    {
-        std::lock_guard<std::mutex> guard(backend->lock);
-        auto key = std::make_pair(mode, stream->id);
-        if (backend->open.count(key)) return kErrAlreadyOpen;
-        backend->open[key] = stream;
-    }
+    if (!backendsupport::addOpenStream(backend, mode, stream)) return kErrAlreadyOpen;
     *channels = stream->channels;
     *bitsPerSample = 16;
     *sampleRate = stream->rate;
@@ -451,23 +446,15 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
 }
 
 static std::shared_ptr<Stream> findStream(Backend* backend, uint32_t mode, const char* deviceId, uint32_t context) {
-    std::lock_guard<std::mutex> guard(backend->lock);
-    auto it = backend->open.find(std::make_pair(mode, std::string(deviceId ? deviceId : "")));
-    if (it == backend->open.end() || it->second->context != context) return nullptr;
-    return it->second;
+    return backendsupport::findOpenStream(backend, mode, deviceId, context);
 }
 
 int32_t vmxsoundbackend_closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
     auto* backend = static_cast<Backend*>(handle);
     if (!backend) return kErrBadMode;
-    std::lock_guard<std::mutex> guard(backend->lock);
-    auto it = backend->open.find(std::make_pair(mode, std::string(deviceId ? deviceId : "")));
-    if (it == backend->open.end() || it->second->context != context) return kErrNotOpen;
-    it->second->stop = true;
-    // Joined by waitForClosedDevices, outside the client's locks.
-    backend->closing.push_back(it->second);
-    backend->open.erase(it);
-    return 0;
+    // Joined by waitForClosedDevices, outside the client's locks: the stream's
+    // thread may be inside a callback that waits for the caller's lock.
+    return backendsupport::retireOpenStream(backend, mode, deviceId, context) ? 0 : kErrNotOpen;
 }
 
 int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
@@ -475,7 +462,7 @@ int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* dev
     if (!backend) return kErrBadMode;
     auto stream = findStream(backend, mode, deviceId, context);
     if (!stream) return kErrNotOpen;
-    if (!stream->thread.joinable()) stream->thread = std::thread([stream] { stream->run(); });
+    backendsupport::startStreamThread(stream);
     return 0;
 }
 
