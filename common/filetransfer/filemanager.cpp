@@ -52,9 +52,12 @@ FileManager::~FileManager() {
         m_pThread.reset();
     }
     {
-        std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
         std::vector<TransferPtr> active;
-        for (auto& entry : m_transfersByID) active.push_back(entry.second);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
+            for (auto& entry : m_transfersByID) active.push_back(entry.second);
+        }
+        // Stopped outside the lock for the same reason as the ticks.
         for (auto& t : active) t->stop(ERROR_file_transfer_canceled, false);
     }
     std::map<uint16_t, TransferPtr> byID, retired;
@@ -460,12 +463,18 @@ void FileManager::runManagerCycle() {
     std::vector<TransferPtr> dropped;
     if (now - m_lastSecondTick >= 1000 || now < m_lastSecondTick) {
         m_lastSecondTick = now;
-        std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
-        for (auto& entry : m_transfersByID) touched.push_back(entry.second);
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
+            for (auto& entry : m_transfersByID) touched.push_back(entry.second);
+        }
+        // Ticked without the manager's lock: a time-out joins the transfer's
+        // thread, and that thread may be inside a status callback that asks
+        // the library (and so this manager) something.
         for (auto& t : touched) {
             t->onSecondTick(now);
             t->checkTimeout();
         }
+        std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
         for (auto it = m_retiredTransfers.begin(); it != m_retiredTransfers.end();) {
             // The tick wraps at 32 bits; the difference is taken the same way.
             const uint64_t age = (now - it->second->m_retiredAt) & 0xFFFFFFFFull;

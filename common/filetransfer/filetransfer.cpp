@@ -551,6 +551,12 @@ uint32_t FileTransfer::setServerTransferID(uint16_t id) {
 
 uint32_t FileTransfer::setSeekPosition(uint64_t position) {
     if (!m_isSender || position > m_size) return ERROR_invalid_file_size;
+    {
+        // Once the loop reads the file, moving its position (or the byte
+        // count behind the statistics) would corrupt what is sent.
+        std::lock_guard<std::recursive_mutex> stopLock(m_stopMutex);
+        if (m_pTransferThread || m_stop) return ERROR_invalid_parameter;
+    }
     std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
     if (m_fileHandle < 0) return ERROR_invalid_file_size;
     const off_t reached = ::lseek(m_fileHandle, off_t(position), SEEK_SET);

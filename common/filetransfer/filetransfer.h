@@ -75,6 +75,9 @@ public:
     std::string getFileName(uint32_t& error) const;
     std::string getLocalPath(uint32_t& error) const;
     uint16_t getClientTransferID() const { return m_clientTransferID.load(); }
+    // Kept for the manager's callers; the transfer itself does not read them.
+    const std::string& getRemoteFolder() const { return m_remoteFolder; }
+    uint64_t getOwnerValue64() const { return m_ownerValue64; }
     const std::string& writePath() const { return m_target.writePath; }
 
     uint64_t getSizeDone(uint32_t& error) const;

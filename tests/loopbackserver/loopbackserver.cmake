@@ -3,6 +3,7 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/servercommand.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverwire.cpp
   ${CMAKE_CURRENT_LIST_DIR}/servercompression.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/livemodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
@@ -20,6 +21,10 @@ target_link_libraries(loopbackserver PRIVATE vmx_loopbackserver)
 
 vmx_add_test(NAME test_loopback_wire
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_serverwire.cpp
+  LIBS vmx_loopbackserver)
+
+vmx_add_test(NAME test_loopback_model
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_livemodel.cpp
   LIBS vmx_loopbackserver)
 
 add_library(vmx_loopback_standin STATIC ${CMAKE_CURRENT_LIST_DIR}/standinclient.cpp)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <set>
@@ -113,10 +114,8 @@ struct LoopbackServer::Session {
     uint64_t initivexpandSent = 0;
 
     // Command level.
-    bool loggedIn = false;
+    bool loggedIn = false; // mirrors the model
     uint16_t clid = 0;
-    std::string nickname;
-    uint64_t channel = 0;
     std::vector<ServerCommand> commands;
 
     // Reliable delivery.
@@ -137,13 +136,19 @@ struct LoopbackServer::Session {
 LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(m_cfg.faults.seed)
 {
     wire::ensureCrypto();
-    if (m_cfg.channels.empty()) {
-        m_cfg.channels = {
-            {1, 0, "Default Channel", true, 4, 6, true, 0, 0},
-            {2, 0, "Lobby", false, 4, 6, true, 0, 1},
-            {3, 2, "Side Room", false, 4, 6, true, 0, 0},
-        };
-    }
+    ModelSetup setup;
+    setup.channels = m_cfg.channels;
+    setup.otherClients = m_cfg.otherClients;
+    setup.firstClientId = m_cfg.firstClientId;
+    setup.rules = m_cfg.loginRules;
+    setup.protocolVersion = m_cfg.protocolVersion;
+    setup.channelListPackets = m_cfg.channelListPackets;
+    setup.serverProperties = {{"virtualserver_name", m_cfg.serverName},
+                              {"virtualserver_welcomemessage", "Welcome to the loopback server"},
+                              {"virtualserver_platform", "Linux"},
+                              {"virtualserver_version", m_cfg.serverVersion},
+                              {"virtualserver_id", "1"}};
+    m_model = std::make_unique<LiveModel>(std::move(setup));
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
@@ -479,9 +484,10 @@ void LoopbackServer::relayVoice(Session &from, uint8_t type, const Bytes &packet
         Session &to = *o;
         if (&to == &from || !to.loggedIn)
             continue;
-        bool hears = type == wire::kVoice ? to.channel == from.channel
+        uint64_t toChannel = m_model->channelOf(to.index);
+        bool hears = type == wire::kVoice ? toChannel == m_model->channelOf(from.index)
                      : group             ? true
-                                         : targets.count(to.clid) || channels.count(to.channel);
+                                         : targets.count(to.clid) || channels.count(toChannel);
         if (!hears)
             continue;
         uint16_t pid;
@@ -623,6 +629,10 @@ void LoopbackServer::handleInit(Session &s, const Bytes &data)
     case 0:
         if (ci->data.size() != 16)
             return;
+        if (m_cfg.minInitVersion && ci->version < m_cfg.minInitVersion) {
+            reply(wire::initError(1, 1, 0x020a), -1);
+            return;
+        }
         wire::randomBytes(s.cookie.data(), s.cookie.size());
         reply(wire::initStep1(1, s.cookie), 1);
         break;
@@ -691,165 +701,101 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         return;
     }
     if (cmd.name == "clientdisconnect" && s.loggedIn && m_cfg.autoLogin) {
-        std::string msg = cmd.get("reasonmsg").value_or("");
-        CommandText t("notifyclientleftview");
-        t.add("cfid", (long long)s.channel).add("ctid", 0LL).add("reasonid", 8LL);
-        if (!msg.empty())
-            t.add("reasonmsg", msg);
-        t.add("clid", (long long)s.clid);
-        for (auto &o : m_sessions)
-            if (o->loggedIn)
-                queueCommand(*o, t.str(), wire::kCommand);
-        s.loggedIn = false;
+        deliver(m_model->leave(s.index, 8, cmd.get("reasonmsg").value_or("")));
+        syncLogins();
         return;
     }
     if (!s.loggedIn)
         return; // never an error answer while the client is still connecting
-    if (m_cfg.liveModel)
-        applyToModel(s, cmd);
-    if (!m_cfg.autoAnswer)
-        return;
-    auto codes = cmd.getAll("return_code");
-    if (codes.empty())
-        return;
-    CommandText t("error");
-    if (m_nextError) {
-        auto [id, msg, extra, perm] = *m_nextError;
-        m_nextError.reset();
-        t.add("id", (long long)id).add("msg", msg).add("return_code", codes.back());
-        if (!extra.empty())
-            t.add("extra_msg", extra);
-        if (perm)
-            t.add("failed_permid", (long long)*perm);
-    } else {
-        t.add("id", 0LL).add("msg", "ok").add("return_code", codes.back());
-    }
-    queueCommand(s, t.str(), wire::kCommand);
-}
-
-std::string LoopbackServer::uniqueId(const Session &s) const
-{
-    std::string omega = s.initiv ? s.initiv->get("omega").value_or("") : std::string();
-    auto d = wire::sha1(wire::ByteView(reinterpret_cast<const uint8_t *>(omega.data()), omega.size()));
-    return wire::base64(d);
-}
-
-void LoopbackServer::applyToModel(Session &s, const ServerCommand &cmd)
-{
-    auto invoker = [&](CommandText &t) {
-        t.add("invokerid", (long long)s.clid).add("invokername", s.nickname).add("invokeruid", uniqueId(s));
-    };
-    auto toAll = [&](const std::string &text) {
-        for (auto &o : m_sessions)
-            if (o->loggedIn)
-                queueCommand(*o, text, wire::kCommand);
-    };
-    auto byClid = [&](uint16_t clid) -> Session * {
-        for (auto &o : m_sessions)
-            if (o->loggedIn && o->clid == clid)
-                return o.get();
-        return nullptr;
-    };
-    auto number = [&](const char *key) -> unsigned long long {
-        auto v = cmd.get(key);
-        if (!v || v->empty() || v->find_first_not_of("0123456789") != std::string::npos)
-            return 0;
-        return std::stoull(*v);
-    };
-    if (cmd.name == "clientmove") {
-        uint16_t clid = uint16_t(number("clid"));
-        Session *who = clid == 0 || clid == s.clid ? &s : byClid(clid);
-        uint64_t cid = number("cid");
-        if (!who)
+    if (cmd.name == "getconnectioninfo") {
+        auto who = m_model->sessionOf(uint16_t(std::strtoul(cmd.get("clid").value_or("0").c_str(), nullptr, 10)));
+        Session *w = who ? sessionAt(*who) : nullptr;
+        if (!w) {
+            answer(s, cmd, Refusal{0x0200, "invalid clientID", {}, {}});
             return;
-        who->channel = cid;
-        CommandText t("notifyclientmoved");
-        t.add("ctid", (long long)cid);
-        if (who == &s) {
-            t.add("reasonid", 0LL);
-        } else {
-            t.add("reasonid", 1LL);
-            invoker(t);
         }
-        t.add("clid", (long long)who->clid);
-        toAll(t.str());
-    } else if (cmd.name == "sendtextmessage") {
-        long long mode = (long long)number("targetmode");
-        CommandText t("notifytextmessage");
-        t.add("targetmode", mode).add("msg", cmd.get("msg").value_or(""));
-        if (mode == 1)
-            t.add("target", (long long)number("target"));
-        invoker(t);
-        for (auto &o : m_sessions) {
-            if (!o->loggedIn)
-                continue;
-            bool gets = mode == 3 || (mode == 2 && o->channel == s.channel) ||
-                        (mode == 1 && (o->clid == number("target") || o.get() == &s));
-            if (gets)
-                queueCommand(*o, t.str(), wire::kCommand);
-        }
-    } else if (cmd.name == "clientpoke") {
-        if (Session *to = byClid(uint16_t(number("clid")))) {
-            CommandText t("notifyclientpoke");
-            invoker(t);
-            t.add("msg", cmd.get("msg").value_or(""));
-            queueCommand(*to, t.str(), wire::kCommand);
-        }
-    } else if (cmd.name == "clientupdate") {
-        CommandText t("notifyclientupdated");
-        t.add("clid", (long long)s.clid);
-        bool any = false;
-        for (const ServerCommand::Param &p : cmd.records[0]) {
-            if (p.key == "return_code")
-                continue;
-            t.add(p.key, p.value.value_or(""));
-            any = true;
-            if (p.key == "client_nickname" && p.value)
-                s.nickname = *p.value;
-        }
-        if (any)
-            toAll(t.str());
-    } else if (cmd.name == "channelcreate") {
-        uint64_t cid = 1;
-        for (const ChannelSpec &c : m_cfg.channels)
-            cid = std::max(cid, c.cid + 1);
-        ChannelSpec c;
-        c.cid = cid;
-        c.cpid = number("cpid");
-        c.name = cmd.get("channel_name").value_or("");
-        m_cfg.channels.push_back(c);
-        CommandText t("notifychannelcreated");
-        t.add("cid", (long long)cid).add("cpid", (long long)c.cpid);
-        for (const ServerCommand::Param &p : cmd.records[0])
-            if (p.key != "return_code" && p.key != "cpid")
-                t.add(p.key, p.value.value_or(""));
-        invoker(t);
-        toAll(t.str());
-    } else if (cmd.name == "channeldelete") {
-        uint64_t cid = number("cid");
-        std::erase_if(m_cfg.channels, [&](const ChannelSpec &c) { return c.cid == cid; });
-        CommandText t("notifychanneldeleted");
-        t.add("cid", (long long)cid);
-        invoker(t);
-        toAll(t.str());
-    } else if (cmd.name == "getconnectioninfo") {
-        Session *who = byClid(uint16_t(number("clid")));
-        if (!who)
-            return;
         CommandText t("notifyconnectioninfo");
-        t.add("clid", (long long)who->clid)
+        t.add("clid", (long long)w->clid)
             .add("connection_client_ip", "127.0.0.1")
-            .add("connection_client_port", (long long)ntohs(who->addr.sin_port))
+            .add("connection_client_port", (long long)ntohs(w->addr.sin_port))
             .add("connection_client2server_packetloss_speech", "0.0000")
             .add("connection_client2server_packetloss_keepalive", "0.0000")
             .add("connection_client2server_packetloss_control", "0.0000")
             .add("connection_client2server_packetloss_total", "0.0000")
             .add("connection_idle_time", 0LL);
         queueCommand(s, t.str(), wire::kCommand);
-    } else if (cmd.name == "channelsubscribe") {
-        CommandText t("notifychannelsubscribed");
-        t.add("cid", (long long)number("cid"));
-        queueCommand(s, t.str(), wire::kCommand);
+        answer(s, cmd, std::nullopt);
+        return;
+    }
+    // Scripted refusals come first and leave the model alone.
+    auto scripted = m_failNext.find(cmd.name);
+    if (scripted != m_failNext.end() && !scripted->second.empty()) {
+        Refusal r = scripted->second.front();
+        scripted->second.pop_front();
+        answer(s, cmd, r);
+        return;
+    }
+    bool hasCode = false;
+    for (size_t r = 0; r < cmd.records.size(); ++r)
+        hasCode = hasCode || cmd.has("return_code", r);
+    if (m_nextError && hasCode && m_cfg.autoAnswer) {
+        Refusal r = *m_nextError;
+        m_nextError.reset();
+        answer(s, cmd, r);
+        return;
+    }
+    if (m_cfg.liveModel) {
+        LiveModel::Answer a = m_model->apply(s.index, cmd);
+        deliver(a.out);
+        syncLogins();
+        if (a.refusal) {
+            answer(s, cmd, a.refusal);
+            return;
+        }
+    }
+    if (m_cfg.autoAnswer)
+        answer(s, cmd, std::nullopt);
+}
+
+// The answer to a request: "error" with id, msg, return_code, extra_msg,
+// failed_permid in that order. Success is told only to commands that carry a
+// return code; of two codes (the caller's, then the internal one that also
+// carries the caller's) the last one is echoed. A refusal is always sent.
+void LoopbackServer::answer(Session &s, const ServerCommand &cmd, const std::optional<Refusal> &refusal)
+{
+    std::optional<std::string> code;
+    for (size_t r = 0; r < cmd.records.size(); ++r)
+        for (const std::string &c : cmd.getAll("return_code", r))
+            code = c;
+    if (!refusal && !code)
+        return;
+    CommandText t("error");
+    if (refusal)
+        t.add("id", (long long)refusal->id).add("msg", refusal->msg);
+    else
+        t.add("id", 0LL).add("msg", "ok");
+    if (code)
+        t.add("return_code", *code);
+    if (refusal && !refusal->extra.empty())
+        t.add("extra_msg", refusal->extra);
+    if (refusal && refusal->failedPermId)
+        t.add("failed_permid", (long long)*refusal->failedPermId);
+    queueCommand(s, t.str(), wire::kCommand);
+}
+
+void LoopbackServer::deliver(const std::vector<Outgoing> &out)
+{
+    for (const Outgoing &o : out)
+        if (Session *to = sessionAt(o.session))
+            queueCommand(*to, o.text, wire::kCommand);
+}
+
+void LoopbackServer::syncLogins()
+{
+    for (auto &sp : m_sessions) {
+        sp->loggedIn = m_model->loggedIn(sp->index);
+        if (sp->loggedIn)
+            sp->clid = m_model->clientId(sp->index);
     }
 }
 
@@ -888,90 +834,21 @@ void LoopbackServer::sendLogin(Session &s)
         queueCommand(s, t.str(), wire::kCommand);
         return;
     }
-    const ServerCommand &ci = s.commands.back();
-    s.nickname = ci.get("client_nickname").value_or("client");
-    std::set<uint16_t> used;
-    for (auto &f : m_cfg.otherClients)
-        used.insert(f.clid);
-    for (auto &o : m_sessions)
-        if (o->clid)
-            used.insert(o->clid);
-    uint16_t id = m_cfg.firstClientId ? m_cfg.firstClientId : 1;
-    while (used.count(id))
-        ++id;
-    s.clid = id;
-    s.channel = m_cfg.channels.front().cid;
-    for (auto &c : m_cfg.channels)
-        if (c.isDefault)
-            s.channel = c.cid;
-
-    CommandText init("initserver");
-    init.add("virtualserver_name", m_cfg.serverName)
-        .add("virtualserver_welcomemessage", "Welcome to the loopback server")
-        .add("virtualserver_platform", "Linux")
-        .add("virtualserver_version", m_cfg.serverVersion)
-        .add("virtualserver_id", 1LL)
-        .add("acn", s.nickname)
-        .add("aclid", (long long)s.clid)
-        .add("pv", (long long)m_cfg.protocolVersion)
-        .add("client_talk_power", 0LL);
-    queueCommand(s, init.str(), wire::kCommand);
-    s.loggedIn = true;
-
-    size_t packets = size_t(std::max(1, m_cfg.channelListPackets));
-    size_t per = (m_cfg.channels.size() + packets - 1) / packets;
-    for (size_t i = 0; i < m_cfg.channels.size(); i += per) {
-        CommandText t("channellist");
-        for (size_t j = i; j < std::min(m_cfg.channels.size(), i + per); ++j) {
-            const ChannelSpec &c = m_cfg.channels[j];
-            if (j > i)
-                t.nextRecord();
-            t.add("cid", (long long)c.cid)
-                .add("cpid", (long long)c.cpid)
-                .add("channel_name", c.name)
-                .add("channel_order", (long long)c.order)
-                .add("channel_flag_default", c.isDefault ? 1LL : 0LL)
-                .add("channel_codec", (long long)c.codec)
-                .add("channel_codec_quality", (long long)c.codecQuality)
-                .add("channel_codec_is_unencrypted", c.unencryptedVoice ? 1LL : 0LL)
-                .add("channel_needed_talk_power", (long long)c.neededTalkPower);
-        }
-        queueCommand(s, t.str(), wire::kCommand);
+    std::string omega = s.initiv ? s.initiv->get("omega").value_or("") : std::string();
+    LiveModel::Login login = m_model->login(s.index, s.commands.back(), omega);
+    if (login.refusal) {
+        // The refusal of a login is an error without return code instead of
+        // initserver: the client reports it and disconnects.
+        note("session " + std::to_string(s.index) + " login refused with " +
+             std::to_string(login.refusal->id));
+        answer(s, ServerCommand{}, login.refusal);
+        return;
     }
-
-    struct Visible {
-        uint16_t clid;
-        std::string nick;
-    };
-    std::map<uint64_t, std::vector<Visible>> byChannel;
-    for (auto &f : m_cfg.otherClients)
-        byChannel[f.cid].push_back({f.clid, f.nickname});
-    for (auto &o : m_sessions)
-        if (o->loggedIn)
-            byChannel[o->channel].push_back({o->clid, o->nickname});
-    auto enterView = [](uint64_t cid, const std::vector<Visible> &list) {
-        CommandText t("notifycliententerview");
-        t.add("cfid", 0LL).add("ctid", (long long)cid).add("reasonid", 0LL);
-        bool first = true;
-        for (const Visible &v : list) {
-            if (!first)
-                t.nextRecord();
-            first = false;
-            t.add("clid", (long long)v.clid)
-                .add("client_nickname", v.nick)
-                .add("client_type", 0LL)
-                .add("client_input_hardware", 1LL)
-                .add("client_output_hardware", 1LL);
-        }
-        return t.str();
-    };
-    for (auto &[cid, list] : byChannel)
-        queueCommand(s, enterView(cid, list), wire::kCommand);
-    queueCommand(s, "channellistfinished", wire::kCommand);
-
-    for (auto &o : m_sessions)
-        if (o.get() != &s && o->loggedIn)
-            queueCommand(*o, enterView(s.channel, {{s.clid, s.nickname}}), wire::kCommand);
+    s.loggedIn = true;
+    s.clid = login.clid;
+    for (const std::string &text : login.toNewcomer)
+        queueCommand(s, text, wire::kCommand);
+    deliver(login.toOthers);
 }
 
 void LoopbackServer::nextOutId(Session &s, uint8_t type, uint16_t &pid, uint32_t &gen)
@@ -1204,7 +1081,14 @@ void LoopbackServer::answerNextWith(uint32_t id, const std::string &msg,
                                     std::optional<uint32_t> failedPermId)
 {
     std::lock_guard lk(m_mutex);
-    m_nextError = std::make_tuple(id, msg, extraMsg, failedPermId);
+    m_nextError = Refusal{id, msg, extraMsg, failedPermId};
+}
+
+void LoopbackServer::failNext(const std::string &commandName, uint32_t id, const std::string &msg,
+                              const std::string &extraMsg, std::optional<uint32_t> failedPermId)
+{
+    std::lock_guard lk(m_mutex);
+    m_failNext[commandName].push_back(Refusal{id, msg, extraMsg, failedPermId});
 }
 
 bool LoopbackServer::removeClient(size_t session, int reasonId, const std::string &reasonMsg,
@@ -1214,18 +1098,8 @@ bool LoopbackServer::removeClient(size_t session, int reasonId, const std::strin
     Session *s = sessionAt(session);
     if (!s || !s->loggedIn)
         return false;
-    CommandText t("notifyclientleftview");
-    t.add("cfid", (long long)s->channel).add("ctid", 0LL).add("reasonid", (long long)reasonId);
-    if (reasonId == 5 || reasonId == 6)
-        t.add("invokerid", 0LL).add("invokername", "Server");
-    t.add("reasonmsg", reasonMsg);
-    if (reasonId == 6)
-        t.add("bantime", (long long)banTime);
-    t.add("clid", (long long)s->clid);
-    for (auto &o : m_sessions)
-        if (o->loggedIn)
-            queueCommand(*o, t.str(), wire::kCommand);
-    s->loggedIn = false;
+    deliver(m_model->leave(session, reasonId, reasonMsg, banTime));
+    syncLogins();
     return true;
 }
 
@@ -1372,6 +1246,24 @@ std::vector<std::string> LoopbackServer::log() const
 {
     std::lock_guard lk(m_mutex);
     return m_log;
+}
+
+std::vector<ChannelSpec> LoopbackServer::channels() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_model->channels();
+}
+
+uint64_t LoopbackServer::channelOf(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    return m_model->channelOf(session);
+}
+
+std::set<uint64_t> LoopbackServer::subscriptions(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    return m_model->subscriptions(session);
 }
 
 } // namespace vmx::loopback

@@ -11,6 +11,7 @@
 // stops by itself once its run time is over.
 #pragma once
 
+#include "livemodel.h"
 #include "servercommand.h"
 #include "serverwire.h"
 
@@ -20,12 +21,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -65,25 +68,6 @@ struct Faults {
     }
 };
 
-struct ChannelSpec {
-    uint64_t cid = 0;
-    uint64_t cpid = 0; // 0 = top level
-    std::string name;
-    bool isDefault = false;
-    int codec = 4;
-    int codecQuality = 6;
-    bool unencryptedVoice = true;
-    int neededTalkPower = 0;
-    uint64_t order = 0; // channel_order: the sibling it follows (0 = first)
-};
-
-// Another client that is already on the server when someone logs in.
-struct FakeClientSpec {
-    uint16_t clid = 0;
-    uint64_t cid = 0;
-    std::string nickname;
-};
-
 struct ServerConfig {
     uint16_t port = 0;                  // 0: any free port
     std::string address = "127.0.0.1"; // loopback only
@@ -98,6 +82,9 @@ struct ServerConfig {
     int refuseAtStep = -1;              // 1, 3 or 5: an error report instead of that step
     uint32_t refuseStatus = 0x0405;
     int ignoreClientStep = -1;          // 0, 2 or 4: never answered
+    // A step 0 whose client version field is below this gets an error report
+    // (status 0x020a, client outdated) instead of step 1; 0 = any version.
+    uint32_t minInitVersion = 0;
     bool answerRepeatedSteps = true;
 
     // Protection of the server's control packets (ACK, PONG, PING) and voice.
@@ -111,10 +98,12 @@ struct ServerConfig {
     // Command level.
     bool autoLogin = true;              // clientinit -> initserver, channels, clients, finished
     bool autoAnswer = true;             // "error id=0" for every return_code after initserver
-    // Moves, text messages, pokes, own-client updates, channel create/delete
-    // and subscriptions change the shared model and reach every client.
+    // Moves, kicks, text messages, pokes, own-client updates, channel
+    // create/edit/move/delete, subscriptions and server edits change the
+    // shared model and reach every client that sees them (livemodel.h).
     bool liveModel = true;
     std::optional<std::pair<uint32_t, std::string>> refuseLogin; // error id/msg at clientinit
+    LoginRules loginRules;              // password, security level, build, nickname, default channel
     std::string serverName = "Loopback Server";
     std::string serverVersion = "3.0.0 [Build: 1500000000]";
     uint16_t protocolVersion = 6;
@@ -180,6 +169,10 @@ public:
     // The next answer to a return-coded command is this error instead of id=0.
     void answerNextWith(uint32_t id, const std::string &msg, const std::string &extraMsg = {},
                         std::optional<uint32_t> failedPermId = std::nullopt);
+    // The next command with this name is refused with this error (with its
+    // last return code, if any) and changes nothing; queued per name.
+    void failNext(const std::string &commandName, uint32_t id, const std::string &msg,
+                  const std::string &extraMsg = {}, std::optional<uint32_t> failedPermId = std::nullopt);
     void setAutoAnswer(bool on);
     // Ends a logged-in client's visit the server's way: its own
     // notifyclientleftview (ctid=0) with the reason (3 time-out, 5 kick, 6 ban,
@@ -219,6 +212,10 @@ public:
     // Session keys, for tests that check the wire by hand.
     std::optional<wire::Seed> seed(size_t session = 0) const;
     std::vector<std::string> log() const;
+    // The shared model: channels in list order, a session's channel and subscriptions.
+    std::vector<ChannelSpec> channels() const;
+    uint64_t channelOf(size_t session) const;
+    std::set<uint64_t> subscriptions(size_t session) const;
 
 private:
     struct Session;
@@ -235,9 +232,10 @@ private:
     void deliverCommand(Session &s, std::string text);
     void onCommand(Session &s, const ServerCommand &cmd);
     void startCrypto(Session &s);
-    void applyToModel(Session &s, const ServerCommand &cmd);
+    void answer(Session &s, const ServerCommand &cmd, const std::optional<Refusal> &refusal);
+    void deliver(const std::vector<Outgoing> &out);
+    void syncLogins();
     void relayVoice(Session &from, uint8_t type, const wire::Bytes &packet);
-    std::string uniqueId(const Session &s) const;
     void sendLogin(Session &s);
     void queueCommand(Session &s, const std::string &text, uint8_t type);
     void sendAnswer(Session &s, uint8_t type, uint16_t pid);
@@ -264,7 +262,9 @@ private:
     std::vector<Held> m_held;
     std::mt19937_64 m_rng;
     std::map<std::pair<int, unsigned>, unsigned> m_dropsInARow;
-    std::optional<std::tuple<uint32_t, std::string, std::string, std::optional<uint32_t>>> m_nextError;
+    std::optional<Refusal> m_nextError;
+    std::map<std::string, std::deque<Refusal>> m_failNext;
+    std::unique_ptr<LiveModel> m_model;
     std::unique_ptr<wire::ServerKey> m_key;
 
     int m_sock = -1, m_sockOtherPort = -1, m_sockOtherAddr = -1;

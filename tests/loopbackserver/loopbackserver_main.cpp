@@ -73,10 +73,14 @@ int main(int argc, char **argv)
         }
     }
     if (channels > 0) {
-        for (int c = 1; c <= channels; ++c)
-            cfg.channels.push_back(
-                {uint64_t(c), 0, c == 1 ? "Default Channel" : "Channel " + std::to_string(c),
-                 c == 1, 4, 6, true, 0, uint64_t(c - 1)});
+        for (int c = 1; c <= channels; ++c) {
+            ChannelSpec spec;
+            spec.cid = uint64_t(c);
+            spec.name = c == 1 ? "Default Channel" : "Channel " + std::to_string(c);
+            spec.isDefault = c == 1;
+            spec.order = uint64_t(c - 1);
+            cfg.channels.push_back(spec);
+        }
     }
     cfg.faults.toClient = Faults::all(both);
     cfg.faults.fromClient = Faults::all(both);

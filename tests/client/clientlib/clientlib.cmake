@@ -11,7 +11,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
     LIBS vmx_clientlib)
   vmx_add_test(NAME test_clientlib_library
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_library.cpp
-    LIBS vmx_clientlib vmx_loopbackserver)
+    LIBS vmx_clientlib vmx_loopbackserver
+    LABELS tsan)
 
   if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
     add_test(NAME clientlib_exports

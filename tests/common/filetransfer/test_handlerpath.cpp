@@ -45,7 +45,6 @@ protected:
         vmx::loopback::ServerConfig c;
         c.runTimeMs = 60000;
         c.puzzleLevel = 20;
-        c.channels = {vmx::loopback::ChannelSpec{1, 0, "Lobby", true}, vmx::loopback::ChannelSpec{2, 0, "Files"}};
         return c;
     }
     vmx::loopback::LoopbackServer srv{cfg()};
@@ -70,8 +69,7 @@ protected:
         ASSERT_EQ(handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
                                            "Filer", "", "", "", "hw", nullptr),
                   0u);
-        ASSERT_TRUE(rec.waitFor("status 3 4 0")) << ::testing::PrintToString(rec.events())
-                                                 << ::testing::PrintToString(srv.log());
+        ASSERT_TRUE(rec.waitFor("status 3 4 0")) << ::testing::PrintToString(rec.events());
     }
     void TearDown() override {
         handler.reset();

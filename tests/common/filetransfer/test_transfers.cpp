@@ -352,3 +352,52 @@ TEST(TransferStall, StalledDownloadTimesOutUnderTheInjectedClock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TransferTest, ResumePositionIsFixedOnceTheUploadRuns) {
+    fttest::writeFile(dir.file("fixed.bin"), fttest::pattern(50000, 8));
+    std::string key;
+    FileTransferKnobs stall;
+    stall.stallAfterKey = true;
+    uint16_t id = startUpload("fixed.bin", key, stall, 100);
+    ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 5000));
+    // A second start notification must not move the file under the running loop.
+    EXPECT_EQ(mgr->setTransferSeekPosition(id, 0), 0x602u);
+    EXPECT_EQ(mgr->startTransfer(id, key, "127.0.0.1", ep.port()), 0x602u);
+    ep.releaseStalls();
+    EXPECT_EQ(finalCodes(id), std::vector<uint32_t>{kComplete});
+    ASSERT_TRUE(ep.waitFinished(key, 8000));
+    EXPECT_TRUE(ep.record(key).received == fttest::pattern(50000, 8).substr(100));
+}
+
+}  // namespace
+
+#include <signal.h>
+#include <sys/resource.h>
+
+namespace {
+
+// A write that fails (here: the file-size limit of the process) ends the
+// download at once with its own code instead of a time-out a minute later.
+TEST_F(TransferTest, WriteFailureEndsTheDownloadAtOnce) {
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previous = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 20000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto begin = std::chrono::steady_clock::now();
+    uint16_t id = startDownload("big.bin", fttest::pattern(200000, 6));
+    const uint32_t code = rec.waitFinal(id, 15000);
+    const auto waited = std::chrono::steady_clock::now() - begin;
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, previous);
+    EXPECT_EQ(code, 0x80du);
+    EXPECT_EQ(rec.codesFor(id), std::vector<uint32_t>{0x80d});
+    EXPECT_LT(waited, std::chrono::seconds(60));  // not the idle time-out
+    uint32_t err = 0;
+    EXPECT_LE(mgr->getTransferSeekPosition(id, err), 20000u);
+}
+
+}  // namespace

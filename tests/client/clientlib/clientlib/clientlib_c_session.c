@@ -192,19 +192,22 @@ static int sawUpdateOf(const struct HandlerEvents* e, const void* arg) {
     return e->updatedClient == *(const anyID*)arg;
 }
 
-/* The login events must come as: 1, 2, the protocol version, one or more
- * new channels, 3, one or more client moves (every visible client, the own
- * one included), 4. */
+/* The login events must come as: 1, 2, the protocol version, the new
+ * channels of the first channel-list packet, 3, then the channels of any
+ * further packets and the client moves (every visible client, the own one
+ * included), then 4. What follows 4 belongs to the session. */
 static int loginOrderIsRight(const char* order) {
     const char* p = order;
+    int moves = 0;
     if (strncmp(p, "12P", 3) != 0) return 0;
     p += 3;
     if (*p != 'C') return 0;
     while (*p == 'C') ++p;
     if (*p++ != '3') return 0;
-    if (*p != 'M') return 0;
-    while (*p == 'M') ++p;
-    return *p == '4';
+    for (; *p == 'C' || *p == 'M'; ++p) {
+        if (*p == 'M') ++moves;
+    }
+    return *p == '4' && moves > 0;
 }
 
 /* The test server: started as a child process; its first output line names
@@ -294,7 +297,7 @@ int main(int argc, char** argv) {
     events.onTextMessageEvent = onTextMessage;
     events.onUpdateClientEvent = onUpdateClient;
 
-    CHECK(vmxclient_initClientLib(&events, &extra, getenv("VMX_TEST_CONSOLE_LOG") ? LogType_CONSOLE : LogType_NONE, NULL, "./") == ERROR_ok, "initialise");
+    CHECK(vmxclient_initClientLib(&events, &extra, getenv("VMX_TEST_CONSOLE_LOG") && getenv("VMX_TEST_CONSOLE_LOG")[0] ? LogType_CONSOLE : LogType_NONE, NULL, "./") == ERROR_ok, "initialise");
     CHECK(vmxclient_createIdentity(&identity) == ERROR_ok && identity != NULL, "create an identity");
     {
         unsigned int level = 0;

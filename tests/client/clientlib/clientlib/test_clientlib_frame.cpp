@@ -356,6 +356,21 @@ TEST_F(FrameTest, FunctionsOutsideTheFrameWorkWithoutALibrary) {
     EXPECT_STREQ(fileName, std::string(40, 'a').c_str());
     vmxclient_freeMemory(fileName);
 
+    char* html = nullptr;
+    ASSERT_EQ(vmxclient_bbcodeTagsToHtml("[B]bold[/B]", &html), 0u);
+    EXPECT_STREQ(html, "<b>bold</b>");
+    vmxclient_freeMemory(html);
+    html = nullptr;
+    ASSERT_EQ(vmxclient_bbcodeListsToHtml("[LIST][*]one[/LIST]", &html), 0u);
+    EXPECT_NE(std::string(html).find("<ul>"), std::string::npos) << html;
+    vmxclient_freeMemory(html);
+
+    // Stopping a search that does not run is harmless.
+    EXPECT_EQ(vmxclient_stopIdentityImprovement(), 0u);
+    char* uid = reinterpret_cast<char*>(0x1);
+    EXPECT_EQ(vmxclient_identityStringToUniqueIdentifier("no separator", &uid), 0x0207u);
+    EXPECT_EQ(uid, reinterpret_cast<char*>(0x1));
+
     // No library line from any of them.
     for (const auto& line : lines()) EXPECT_NE(line.channel, "ClientLib") << line.message;
 }

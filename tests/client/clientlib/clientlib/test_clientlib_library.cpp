@@ -9,9 +9,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <string>
@@ -426,8 +428,15 @@ TEST_F(LibraryTest, LibraryDestroyedWhileHandlersAreConnectingStopsThemFirst) {
 
     static std::mutex statusLock;
     static std::vector<int> statuses;
+    static std::atomic<int> outgoing{0};
+    static std::atomic<int> incoming{0};
     statuses.clear();
+    outgoing = 0;
+    incoming = 0;
     EventCallbackTable events{};
+    // The datagram hooks of the first table reach the UDP server.
+    events.onOutgoingPacketTransform = [](uint8_t**, uint32_t*) { ++outgoing; };
+    events.onIncomingPacketTransform = [](uint8_t**, uint32_t*) { ++incoming; };
     events.onConnectStatusChangeEvent = [](uint64, int status, unsigned int) {
         std::lock_guard<std::mutex> guard(statusLock);
         statuses.push_back(status);
@@ -451,6 +460,8 @@ TEST_F(LibraryTest, LibraryDestroyedWhileHandlersAreConnectingStopsThemFirst) {
     };
     for (int i = 0; i < 1000 && !(sentClientInit(0) && sentClientInit(1)); ++i) usleep(10000);
     ASSERT_TRUE(sentClientInit(0) && sentClientInit(1));
+    EXPECT_GT(outgoing.load(), 0);
+    EXPECT_GT(incoming.load(), 0);
     EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
     EXPECT_EQ(smile, nullptr);
     std::lock_guard<std::mutex> guard(statusLock);
@@ -458,6 +469,121 @@ TEST_F(LibraryTest, LibraryDestroyedWhileHandlersAreConnectingStopsThemFirst) {
     // Nothing of the library reports after its destruction returned.
     server.stop();
     EXPECT_EQ(statuses.size(), afterDestroy);
+}
+
+}  // namespace
+
+namespace {
+
+struct TransferStatus {
+    anyID id;
+    unsigned int status;
+    std::string message;
+    uint64 size;
+    uint64 handler;
+};
+std::vector<TransferStatus> g_transferStatuses;
+
+TEST_F(LibraryTest, FileTransferStatusReachesTheCallerUnchangedAndANullSlotIsSkipped) {
+    ExtraEventCallbackTable extra{};
+    extra.onFileTransferStatusEvent = [](anyID id, unsigned int status, const char* message, uint64 size,
+                                         uint64 handler) {
+        g_transferStatuses.push_back({id, status, message, size, handler});
+    };
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, &extra, 0, nullptr, "./"), 0u);
+    g_transferStatuses.clear();
+    ClientLibPrivate::onFileTransferStatus(smile, 7, 0x0811, "done", 1234, 3, 9, 10);
+    ASSERT_EQ(g_transferStatuses.size(), 1u);
+    EXPECT_EQ(g_transferStatuses[0].id, 7u);
+    EXPECT_EQ(g_transferStatuses[0].status, 0x0811u);
+    EXPECT_EQ(g_transferStatuses[0].message, "done");
+    EXPECT_EQ(g_transferStatuses[0].size, 1234u);
+    EXPECT_EQ(g_transferStatuses[0].handler, 3u);
+    ASSERT_NE(smile->fileManager(), nullptr);
+    vmxclient_destroyClientLib();
+
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    ClientLibPrivate::onFileTransferStatus(smile, 7, 0x0811, "done", 1234, 3, 9, 10);
+    EXPECT_EQ(g_transferStatuses.size(), 1u);
+}
+
+TEST_F(LibraryTest, PrivateChannelCallbackIsStoredWhereEveryHandlerReadsIt) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    uint64 id = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    const PrivateChannelCallbackTable* before = &smile->privateChannelCallbacks();
+    PrivateChannelCallbackTable table{};
+    table.onPrivateChannelCreatedEvent = [](uint64, uint64, const char*, anyID, const char*, const char*) {};
+    ASSERT_EQ(vmxclient_setExtraCallbacks(&table), 0u);
+    // Same place (handlers keep its address), new entry.
+    EXPECT_EQ(&smile->privateChannelCallbacks(), before);
+    EXPECT_EQ(smile->privateChannelCallbacks().onPrivateChannelCreatedEvent, table.onPrivateChannelCreatedEvent);
+    EXPECT_EQ(vmxclient_setExtraCallbacks(nullptr), 0x0602u);
+}
+
+}  // namespace
+
+namespace {
+
+std::mutex g_establishedLock;
+std::map<uint64, int> g_lastStatus;
+
+TEST_F(LibraryTest, LibraryDestroyedWithEstablishedConnectionsStopsEveryThreadFirst) {
+    vmx::loopback::ServerConfig config;
+    config.runTimeMs = 20000;
+    config.puzzleLevel = 20;
+    vmx::loopback::LoopbackServer server(config);
+    server.start();
+
+    g_lastStatus.clear();
+    EventCallbackTable events{};
+    events.onConnectStatusChangeEvent = [](uint64 id, int status, unsigned int) {
+        std::lock_guard<std::mutex> guard(g_establishedLock);
+        g_lastStatus[id] = status;
+    };
+    // A callback that reads back through the library while the handler
+    // reports, as the interface does.
+    events.onClientMoveEvent = [](uint64 id, anyID clientID, uint64, uint64, int, const char*) {
+        char* nickname = nullptr;
+        if (vmxclient_getClientVariableAsString(id, clientID, 1, &nickname) == 0) vmxclient_freeMemory(nickname);
+    };
+    ASSERT_EQ(vmxclient_initClientLib(&events, nullptr, 0, nullptr, "./"), 0u);
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    std::vector<uint64> ids;
+    for (const char* nickname : {"first", "second"}) {
+        uint64 id = 0;
+        ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+        ASSERT_EQ(vmxclient_startConnection(id, identity, "127.0.0.1", server.port(), nickname, nullptr, 0, "", "", "hw"),
+                  0u);
+        ids.push_back(id);
+    }
+    vmxclient_freeMemory(identity);
+    auto allEstablished = [&] {
+        std::lock_guard<std::mutex> guard(g_establishedLock);
+        for (uint64 id : ids) {
+            auto it = g_lastStatus.find(id);
+            if (it == g_lastStatus.end() || it->second != STATUS_CONNECTION_ESTABLISHED) return false;
+        }
+        return true;
+    };
+    for (int i = 0; i < 1000 && !allEstablished(); ++i) usleep(10000);
+    ASSERT_TRUE(allEstablished());
+
+    // No stopConnection: the library must bring the live connections down
+    // itself, before the services their threads use go away.
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+    std::map<uint64, int> after;
+    {
+        std::lock_guard<std::mutex> guard(g_establishedLock);
+        after = g_lastStatus;
+    }
+    // The server keeps sending (pings, the other client's news) to sockets
+    // that are gone; nothing reaches the caller any more.
+    usleep(200000);
+    std::lock_guard<std::mutex> guard(g_establishedLock);
+    EXPECT_EQ(g_lastStatus, after);
+    server.stop();
 }
 
 }  // namespace

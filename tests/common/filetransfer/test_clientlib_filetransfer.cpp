@@ -1,0 +1,219 @@
+// The public file-transfer functions: the commands they send, byte for byte,
+// halting, the status getters, and whole transfers driven through the
+// library with the server's start notifications handed to the connection.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+
+#include "client/clientlib/clientlib_private.h"
+#include "client/clientlib/include/vmxclient/vmxclient.h"
+#include "client/clientlib/include/vmxclient/vmxclient_filetransfer.h"
+#include "client/clientlib/serverconnectionhandler.h"
+#include "common/cryptosetup.h"
+#include "common/packet/incomingpacket.h"
+#include "filetransferendpoint.h"
+#include "ftfixture.h"
+
+using vmx::loopback::FileTransferEndpoint;
+
+namespace {
+
+struct LibraryEvents {
+    static std::mutex mutex;
+    static std::condition_variable cv;
+    static std::vector<std::pair<anyID, unsigned int>> events;
+    static void onStatus(anyID id, unsigned int status, const char*, uint64, uint64) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            events.emplace_back(id, status);
+        }
+        cv.notify_all();
+    }
+    static bool waitFor(anyID id, unsigned int status, int ms = 10000) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+            for (auto& e : events)
+                if (e.first == id && e.second == status) return true;
+            return false;
+        });
+    }
+};
+std::mutex LibraryEvents::mutex;
+std::condition_variable LibraryEvents::cv;
+std::vector<std::pair<anyID, unsigned int>> LibraryEvents::events;
+
+class LibraryFileTransferTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerCryptoFacilities();
+        m_extra.onFileTransferStatusEvent = &LibraryEvents::onStatus;
+        ASSERT_EQ(vmxclient_initClientLib(&m_events, &m_extra, 0, nullptr, "./"), 0u);
+        ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &m_id), 0u);
+        uint32_t error = 0;
+        m_handler = smile->getServerConnectionHandler(m_id, error);
+        ASSERT_TRUE(m_handler);
+        m_handler->setOutgoingCommandObserverForTesting([this](const std::string& text, bool, bool, bool) {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_sent.push_back(text);
+        });
+        m_handler->setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHED);
+        m_handler->setClientIDForTesting(2);
+    }
+    void TearDown() override {
+        if (m_handler) m_handler->setOutgoingCommandObserverForTesting({});
+        m_handler.reset();
+        vmxclient_destroyClientLib();
+        ep.stop();
+    }
+    std::vector<std::string> takeSent() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        std::vector<std::string> out;
+        out.swap(m_sent);
+        return out;
+    }
+    // As if the transport had delivered the server's notification.
+    void inject(const std::string& text) {
+        sockaddr_in from{};
+        m_handler->processCommandData(std::make_unique<IncomingPacket>(text, 0, from), nullptr, m_id, false);
+    }
+
+    EventCallbackTable m_events{};
+    ExtraEventCallbackTable m_extra{};
+    uint64 m_id = 0;
+    std::shared_ptr<ServerConnectionHandler> m_handler;
+    std::mutex m_lock;
+    std::vector<std::string> m_sent;
+    fttest::TempDir dir;
+    FileTransferEndpoint ep;
+};
+
+TEST_F(LibraryFileTransferTest, CommandTextsByteForByte) {
+    fttest::writeFile(dir.file("a.txt"), "0123456789");
+    anyID up = 0;
+    ASSERT_EQ(vmxclient_sendFile(m_id, 5, "", "/docs/a.txt", 1, 0, dir.path().c_str(), &up, "rc"), 0u);
+    ASSERT_NE(up, 0);
+    anyID down = 0;
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "secret", "/docs/b.txt", 1, 0, dir.path().c_str(), &down, "rc"), 0u);
+    ASSERT_NE(down, 0);
+    const char* files[] = {"/a.txt", "/b.txt", nullptr};
+    const char* none[] = {nullptr};
+    EXPECT_EQ(vmxclient_requestFileList(m_id, 3, "", "/", "rc"), 0u);
+    EXPECT_EQ(vmxclient_requestFileInfo(m_id, 3, "", "/a.txt", "rc"), 0u);
+    EXPECT_EQ(vmxclient_requestDeleteFile(m_id, 3, "", files, "rc"), 0u);
+    EXPECT_EQ(vmxclient_requestDeleteFile(m_id, 3, "", none, "rc"), 0u);
+    EXPECT_EQ(vmxclient_requestCreateDirectory(m_id, 3, "", "/new dir", "rc"), 0u);
+    EXPECT_EQ(vmxclient_requestRenameFile(m_id, 3, "", 0, "ignored", "/a", "/b", "rc"), 0u);
+    EXPECT_EQ(vmxclient_requestRenameFile(m_id, 3, "", 4, "", "/a", "/b", "rc"), 0u);
+    const std::vector<std::string> expected = {
+        "ftinitupload clientftfid=" + std::to_string(up) +
+            " name=\\/docs\\/a.txt size=10 cid=5 cpw overwrite=1 resume=0 return_code=rc",
+        "ftinitdownload clientftfid=" + std::to_string(down) +
+            " name=\\/docs\\/b.txt cid=5 cpw=5en6G6MezRroT3XKqkdPOmY\\/BfQ= seekpos=0 return_code=rc",
+        "ftgetfilelist cid=3 cpw path=\\/ return_code=rc",
+        "ftgetfileinfo cid=3 cpw name=\\/a.txt return_code=rc",
+        "ftdeletefile cid=3 cpw name=\\/a.txt|name=\\/b.txt return_code=rc",
+        "ftdeletefile cid=3 cpw return_code=rc",
+        "ftcreatedir cid=3 cpw dirname=\\/new\\sdir return_code=rc",
+        "ftrenamefile cid=3 cpw oldname=\\/a newname=\\/b return_code=rc",
+        "ftrenamefile cid=3 cpw tcid=4 tcpw oldname=\\/a newname=\\/b return_code=rc",
+    };
+    EXPECT_EQ(takeSent(), expected);
+    // The folder part of the remote name is not a local folder.
+    char* path = nullptr;
+    ASSERT_EQ(vmxclient_getTransferFilePath(down, &path), 0u);
+    EXPECT_EQ(std::string(path), dir.path());
+    vmxclient_freeMemory(path);
+}
+
+TEST_F(LibraryFileTransferTest, RefusalsSendNothing) {
+    anyID id = 77;
+    EXPECT_EQ(vmxclient_requestFile(m_id, 5, "", "x.bin", 1, 1, dir.path().c_str(), &id, "rc"), 0x808u);
+    EXPECT_EQ(id, 0);
+    EXPECT_EQ(vmxclient_sendFile(m_id, 5, "", "/missing.bin", 0, 0, dir.path().c_str(), &id, "rc"), 0x803u);
+    EXPECT_EQ(vmxclient_sendFile(m_id, 5, "", "/", 0, 0, dir.path().c_str(), &id, "rc"), 0x800u);
+    EXPECT_TRUE(takeSent().empty());
+}
+
+TEST_F(LibraryFileTransferTest, HaltAndStatusGetters) {
+    anyID id = 0;
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "h.bin", 0, 0, dir.path().c_str(), &id, "rc"), 0u);
+    takeSent();
+    int status = -1;
+    EXPECT_EQ(vmxclient_getTransferStatus(id, &status), 0u);
+    EXPECT_EQ(status, 0);
+    // Not yet started with the server: stopped here, nothing sent, 0 returned.
+    EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, "rc"), 0u);
+    EXPECT_TRUE(takeSent().empty());
+    EXPECT_TRUE(LibraryEvents::waitFor(id, 0x812, 1000));
+    EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, "rc"), 0x805u);
+    EXPECT_EQ(vmxclient_getTransferStatus(id, &status), 0u);
+    EXPECT_EQ(status, 2);
+
+    uint64 size = 99;
+    EXPECT_EQ(vmxclient_getTransferFileSize(4711, &size), 0x805u);
+    EXPECT_EQ(size, 0u);
+    char* name = reinterpret_cast<char*>(0x1);
+    EXPECT_EQ(vmxclient_getTransferFileName(4711, &name), 0x805u);
+    EXPECT_EQ(name, reinterpret_cast<char*>(0x1));
+    EXPECT_EQ(vmxclient_setInstanceSpeedLimitDown(~uint64(0)), 0u);
+    EXPECT_EQ(vmxclient_setInstanceSpeedLimitUp(1024 * 100), 0u);
+}
+
+TEST_F(LibraryFileTransferTest, WholeTransfersThroughTheLibrary) {
+    ep.start();
+    const std::string content = fttest::pattern(150000, 13);
+    anyID down = 0;
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/d/file.bin", 0, 0, dir.path().c_str(), &down, "rc"), 0u);
+    const std::string downKey = ep.makeKey();
+    ep.addDownload(downKey, content, 0);
+    inject("notifystartdownload clientftfid=" + std::to_string(down) + " serverftfid=9 ftkey=" + downKey +
+           " port=" + std::to_string(ep.port()) + " ip=127.0.0.1 size=" + std::to_string(content.size()));
+    ASSERT_TRUE(LibraryEvents::waitFor(down, 0x811));
+    EXPECT_TRUE(fttest::readFile(dir.file("file.bin")) == content);
+    uint64 done = 0;
+    EXPECT_EQ(vmxclient_getTransferFileSizeDone(down, &done), 0u);
+    EXPECT_EQ(done, content.size());
+
+    anyID up = 0;
+    ASSERT_EQ(vmxclient_sendFile(m_id, 5, "", "/u/file.bin", 0, 0, dir.path().c_str(), &up, "rc"), 0u);
+    const std::string upKey = ep.makeKey();
+    ep.addUpload(upKey);
+    inject("notifystartupload clientftfid=" + std::to_string(up) + " serverftfid=10 ftkey=" + upKey +
+           " port=" + std::to_string(ep.port()) + " ip=127.0.0.1 seekpos=0");
+    ASSERT_TRUE(LibraryEvents::waitFor(up, 0x811));
+    ASSERT_TRUE(ep.waitFinished(upKey, 5000));
+    EXPECT_TRUE(ep.record(upKey).received == content);
+    int sender = 0;
+    EXPECT_EQ(vmxclient_isTransferSender(up, &sender), 0u);
+    EXPECT_EQ(sender, 1);
+
+    // A running transfer is halted through the server.
+    anyID slow = 0;
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "slow.bin", 0, 0, dir.path().c_str(), &slow, "rc"), 0u);
+    const std::string slowKey = ep.makeKey();
+    vmx::loopback::FileTransferKnobs k;
+    k.throttleBytesPerSecond = 20000;
+    ep.addDownload(slowKey, content, 0, k);
+    inject("notifystartdownload clientftfid=" + std::to_string(slow) + " serverftfid=11 ftkey=" + slowKey +
+           " port=" + std::to_string(ep.port()) + " ip=127.0.0.1 size=" + std::to_string(content.size()));
+    ASSERT_TRUE(fttest::waitUntil(
+        [&] {
+            uint64 d = 0;
+            vmxclient_getTransferFileSizeDone(slow, &d);
+            return d > 0;
+        },
+        5000));
+    takeSent();
+    EXPECT_EQ(vmxclient_haltTransfer(m_id, slow, 1, "rc"), 0u);
+    EXPECT_EQ(takeSent(), std::vector<std::string>{"ftstop serverftfid=11 clientftfid=" + std::to_string(slow) +
+                                                   " delete=1 return_code=rc"});
+    inject("notifystatusfiletransfer clientftfid=" + std::to_string(slow) +
+           " status=2066 msg=canceled size=" + std::to_string(content.size()));
+    EXPECT_TRUE(LibraryEvents::waitFor(slow, 0x812));
+    EXPECT_TRUE(fttest::waitUntil([&] { return !fttest::fileExists(dir.file("slow.bin.vmxpart")); }, 5000));
+    EXPECT_FALSE(fttest::fileExists(dir.file("slow.bin")));
+}
+
+}  // namespace
