@@ -4,6 +4,11 @@
 // handler's memory per client of that model.
 
 #include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator replaces malloc's; it reports its own figure.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#define VMX_BENCH_SANITIZER_HEAP 1
+#endif
 
 #include <chrono>
 #include <condition_variable>
@@ -50,7 +55,14 @@ void onRaw(uint64, const char* text) {
     g_texts.emplace_back(text);
 }
 
-size_t heapInUse() { return mallinfo2().uordblks; }
+// Bytes allocated right now (the sanitizer's allocator replaces malloc's).
+size_t heapInUse() {
+#ifdef VMX_BENCH_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 // The same texts straight into a model: parse, fill property tables, add.
 double applyToBareModel(const std::vector<std::string>& texts) {
@@ -115,7 +127,6 @@ int main() {
     uint32_t error = 0;
     auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, nullptr, nullptr, nullptr, nullptr, 0,
                                                    nullptr, &forwarded, error);
-    const size_t heapBefore = heapInUse();
     const auto begin = std::chrono::steady_clock::now();
     handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", server.port(), "Bench", "",
                              "", "", "", nullptr);
@@ -128,7 +139,6 @@ int main() {
         }
     }
     const double loginMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
-    const size_t heapAfter = heapInUse();
     std::vector<uint16_t> clients;
     handler->getClientList(clients);
     std::vector<std::string> texts;
@@ -140,11 +150,15 @@ int main() {
     std::printf("login to %d channels / %zu clients: %.1f ms to established\n", kChannels, clients.size(), loginMs);
     std::printf("same %zu command texts into a bare model: %.1f ms\n", texts.size(), bareMs);
     std::printf("ratio login / bare model: %.1f\n", bareMs > 0 ? loginMs / bareMs : 0.0);
-    std::printf("handler heap growth: %zu bytes, %.0f bytes per client (channels included)\n",
-                heapAfter - heapBefore,
-                clients.empty() ? 0.0 : static_cast<double>(heapAfter - heapBefore) / clients.size());
+    // What the handler holds is what its destruction gives back (the server
+    // runs in this process too, so growth during the login would count it).
+    const size_t heapWithHandler = heapInUse();
     handler.reset();
     ServerConnectionHandler::waitForDeferredDestruction();
+    const size_t heapWithout = heapInUse();
+    const size_t held = heapWithHandler > heapWithout ? heapWithHandler - heapWithout : 0;
+    std::printf("handler memory: %zu bytes, %.0f bytes per client (channels included)\n", held,
+                clients.empty() ? 0.0 : static_cast<double>(held) / clients.size());
     udp.stop();
     return 0;
 }

@@ -606,7 +606,7 @@ void LoopbackServer::handleInit(Session &s, const Bytes &data)
         s.lastStep = step;
         s.lastReplyTo = step;
         s.lastClientInit = data;
-        if (m_cfg.refuseAtStep == replyStep)
+        if (replyStep > 0 && m_cfg.refuseAtStep == replyStep)
             packet = wire::initError(uint16_t(replyStep), uint8_t(replyStep), m_cfg.refuseStatus);
         s.lastReply = packet;
         transmit(s, std::move(packet), {}, Source::Main);

@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
+#include <tuple>
 
 using namespace vmx::loopback;
 using namespace vmx::loopback::wire;
@@ -635,4 +637,155 @@ TEST(LoopbackServerLiveModel, RemovedClientGetsItsOwnLeaveWithTheReasonFields)
         EXPECT_EQ(leave->get("clid"), std::to_string(id));
         EXPECT_FALSE(srv.removeClient(0, c.reason, "again")) << "only once";
     }
+}
+
+TEST(LoopbackServerLogin, EachLoginRefusalIsOneErrorWithoutReturnCode)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ServerConfig &)> setup;
+        std::string clientinit;
+        std::string answer;
+    } cases[] = {
+        {"server password", [](ServerConfig &c) { c.loginRules.serverPassword = "secret"; },
+         "clientinit client_nickname=A client_server_password=wrong",
+         "error id=1028 msg=invalid\\sserver\\spassword"},
+        {"security level", [](ServerConfig &c) { c.loginRules.minSecurityLevel = 150; },
+         "clientinit client_nickname=A client_key_offset=1",
+         "error id=519 msg=could\\snot\\svalidate\\sclient\\sidentity extra_msg=150"},
+        {"client build", [](ServerConfig &c) { c.loginRules.minClientBuild = 1400000000; },
+         "clientinit client_nickname=A client_version=3.0.0\\s[Build:\\s1388000000]",
+         "error id=522 msg=client\\sversion\\soutdated,\\splease\\supdate"},
+        {"duplicate nickname", [](ServerConfig &c) { c.otherClients = {{7, 2, "Taken"}}; },
+         "clientinit client_nickname=Taken", "error id=513 msg=nickname\\sis\\salready\\sin\\suse"},
+        {"unknown default channel", [](ServerConfig &c) { c.loginRules.refuseUnknownDefaultChannel = true; },
+         "clientinit client_nickname=A client_default_channel=Nowhere", "error id=768 msg=invalid\\schannelID"},
+    };
+    for (const Case &c : cases) {
+        ServerConfig cfg = fastConfig();
+        c.setup(cfg);
+        LoopbackServer srv(cfg);
+        srv.start();
+        StandInClient cl(srv.port());
+        ASSERT_TRUE(connect(cl)) << c.what;
+        cl.sendCommand(c.clientinit);
+        auto t = cl.nextCommand();
+        ASSERT_TRUE(t) << c.what;
+        EXPECT_EQ(*t, c.answer) << c.what;
+        // Nothing follows the refusal, and the client is not on the server.
+        cl.sendCommand("clientupdate client_away=1 return_code=2");
+        while (auto more = cl.nextCommand(300))
+            EXPECT_EQ(ServerCommand::parse(*more).name, "initivexpand") << c.what << ": " << *more;
+        EXPECT_EQ(srv.clientId(), 0) << c.what;
+    }
+}
+
+TEST(LoopbackServerLogin, InitVersionBelowTheMinimumGetsAnErrorReport)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.minInitVersion = 2; // the stand-in client says 1
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient cl(srv.port());
+    cl.send(cl.init(0, Bytes(16, 0)));
+    auto r = cl.receiveType(kInit1);
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->size(), 16u);
+    EXPECT_EQ((*r)[10], 0x48);
+    EXPECT_EQ((*r)[11], 1);
+    EXPECT_EQ(be32(r->data() + 12), 0x020au);
+}
+
+TEST(LoopbackServerAnswers, ReturnCodesRefusalsAndScriptedErrors)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.liveModel = true;
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient cl(srv.port());
+    ASSERT_TRUE(connect(cl));
+    // Before the login nothing is answered, not even a success.
+    cl.sendCommand("clientupdate client_away=1 return_code=1");
+    while (auto t = cl.nextCommand(300))
+        EXPECT_NE(ServerCommand::parse(*t).name, "error") << *t;
+    cl.sendCommand("clientinit client_nickname=A");
+    while (auto t = cl.nextCommand())
+        if (ServerCommand::parse(*t).name == "channellistfinished")
+            break;
+    cl.clientId = srv.clientId();
+
+    srv.failNext("channelsubscribe", 0x0a08, "insufficient client permissions", "", 12);
+    struct Case {
+        std::string request;
+        std::string answer; // "" = no answer at all
+    } cases[] = {
+        // The code stands after the last record of a multi-record command.
+        {"channelunsubscribe cid=2|cid=3 return_code=5", "error id=0 msg=ok return_code=5"},
+        // Scripted, once, whatever the model would say; the model stays as it was.
+        {"channelsubscribe cid=2 return_code=6",
+         "error id=2568 msg=insufficient\\sclient\\spermissions return_code=6 failed_permid=12"},
+        {"channelsubscribe cid=9 return_code=7", "error id=768 msg=invalid\\schannelID return_code=7"},
+        // Two codes: the internal one carries the caller's and is echoed.
+        {"clientupdate client_away=1 return_code=8 return_code=__1_8", "error id=0 msg=ok return_code=__1_8"},
+        // A refusal is told even without a code; a success is not.
+        {"clientmove cid=1 cpw clid=0", "error id=770 msg=already\\smember\\sof\\schannel"},
+        {"sendtextmessage targetmode=3 msg=x", ""},
+        {"clientpoke clid=77 msg=x return_code=9", "error id=512 msg=invalid\\sclientID return_code=9"},
+    };
+    for (const Case &c : cases) {
+        cl.sendCommand(c.request);
+        std::optional<ServerCommand> got;
+        while (auto t = cl.nextCommand(c.answer.empty() ? 300 : 2000)) {
+            got = ServerCommand::parse(*t);
+            if (got->name == "error")
+                break;
+            got.reset();
+        }
+        if (c.answer.empty()) {
+            EXPECT_FALSE(got) << c.request;
+            continue;
+        }
+        ASSERT_TRUE(got) << c.request;
+        EXPECT_EQ(got->raw, c.answer) << c.request;
+    }
+    EXPECT_EQ(srv.subscriptions(0), (std::set<uint64_t>{1})) << "the scripted refusal changed nothing";
+}
+
+TEST(LoopbackServerLiveModel, ChannelListKeepsEditsAndNamesOnlySentSiblings)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.liveModel = true;
+    cfg.channelListPackets = 3;
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient a(srv.port());
+    ASSERT_NE(logIn(a, srv, "Alice"), 0);
+    for (const std::string &req : {std::string("channelcreate  cpid=0 channel_name=Z channel_flag_permanent=1 channel_order=0"),
+                                   std::string("channelmove cid=2 cpid=4 order=0"),
+                                   std::string("channeledit cid=3 channel_name=Renamed")}) {
+        a.sendCommand(req + " return_code=1");
+        auto ans = nextNamed(a, "error");
+        ASSERT_TRUE(ans) << req;
+        EXPECT_EQ(ans->get("id"), "0") << req;
+    }
+    StandInClient b(srv.port());
+    ASSERT_TRUE(connect(b));
+    b.sendCommand("clientinit client_nickname=Bob");
+    std::vector<std::tuple<std::string, std::string, std::string, std::string>> records;
+    while (auto t = b.nextCommand()) {
+        ServerCommand c = ServerCommand::parse(*t);
+        if (c.name == "channellistfinished")
+            break;
+        if (c.name != "channellist")
+            continue;
+        for (size_t r = 0; r < c.records.size(); ++r)
+            records.emplace_back(*c.get("cid", r), *c.get("cpid", r), *c.get("channel_order", r),
+                                 *c.get("channel_name", r));
+    }
+    // Z went first; Lobby moved below it with Side Room (renamed) below Lobby.
+    EXPECT_EQ(records, (std::vector<std::tuple<std::string, std::string, std::string, std::string>>{
+                           {"4", "0", "0", "Z"},
+                           {"2", "4", "0", "Lobby"},
+                           {"3", "2", "0", "Renamed"},
+                           {"1", "0", "4", "Default Channel"}}));
 }

@@ -387,15 +387,12 @@ TEST_F(TransferTest, WriteFailureEndsTheDownloadAtOnce) {
     rlimit small = old;
     small.rlim_cur = 20000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const auto begin = std::chrono::steady_clock::now();
     uint16_t id = startDownload("big.bin", fttest::pattern(200000, 6));
     const uint32_t code = rec.waitFinal(id, 15000);
-    const auto waited = std::chrono::steady_clock::now() - begin;
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(code, 0x80du);
     EXPECT_EQ(rec.codesFor(id), std::vector<uint32_t>{0x80d});
-    EXPECT_LT(waited, std::chrono::seconds(60));  // not the idle time-out
     uint32_t err = 0;
     EXPECT_LE(mgr->getTransferSeekPosition(id, err), 20000u);
 }

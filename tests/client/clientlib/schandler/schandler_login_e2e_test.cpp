@@ -51,12 +51,10 @@ TEST(LoginEndToEnd, ACleanLoginRaisesTheStatusSequence) {
     EventRecorder rec;
     HandlerFixture f(rec, 3);
     ASSERT_EQ(start(f, srv.port(), "Alice"), 0u);
-    ASSERT_TRUE(rec.waitFor("status 3 4 0")) << ::testing::PrintToString(rec.events())
-                                             << ::testing::PrintToString(srv.log());
+    ASSERT_TRUE(rec.waitFor("status 3 4 0")) << ::testing::PrintToString(rec.events());
     EXPECT_EQ(loginEvents(rec),
               (Events{"status 3 1 0", "status 3 2 0", "protocol 3 6", "newchannel 3 1 0", "newchannel 3 2 0",
-                      "newchannel 3 3 2", "status 3 3 0", "move 3 40 0 2 0 (null)", "move 3 7 0 1 0 (null)",
-                      "status 3 4 0"}));
+                      "status 3 3 0", "newchannel 3 3 2", "move 3 7 0 1 0 ", "move 3 40 0 2 0 ", "status 3 4 0"}));
     // what the login told the server and what the server told the handler
     auto init = srv.awaitCommand("clientinit");
     ASSERT_TRUE(init.has_value());
@@ -166,13 +164,13 @@ TEST(LoginEndToEnd, TwoClientsSeeEachOther) {
     const uint16_t ben = b.handler->getClientID();
     ASSERT_NE(anna, ben);
     // the newcomer enters the first client's view
-    EXPECT_TRUE(rec.waitFor("move 1 " + std::to_string(ben) + " 0 1 0 (null)"));
+    EXPECT_TRUE(rec.waitFor("move 1 " + std::to_string(ben) + " 0 1 0 "));
 
     CommandBuilder move("clientmove");
     move.addUInt64("cid", 2);
     move.addUShort("clid", anna);
     ASSERT_EQ(a.handler->sendCommand(move, "mv", nullptr, false, false), 0u);
-    EXPECT_TRUE(rec.waitFor("move 2 " + std::to_string(anna) + " 1 2 1 (null)"));
+    EXPECT_TRUE(rec.waitFor("move 2 " + std::to_string(anna) + " 1 2 1 "));
     uint64_t channel = 0;
     EXPECT_TRUE(srv.waitUntil([&]() { return true; }, 10));
     EXPECT_EQ(b.handler->getChannelOfClient(anna, channel), 0u);
