@@ -39,6 +39,19 @@ if(EXISTS ${VMX_CLIENTLIB_DIR}/schandler.cmake)
   target_link_libraries(vmxclient PRIVATE vmx_schandler)
   target_link_options(vmxclient PRIVATE -Wl,--version-script=${VMX_CLIENTLIB_EXPORT_MAP} -Wl,--exclude-libs,ALL)
   set_target_properties(vmxclient PROPERTIES LINK_DEPENDS ${VMX_CLIENTLIB_EXPORT_MAP})
+
+  # The sound and file-transfer services join the library when their targets
+  # are part of the build; they are defined by files read after this one, so
+  # the check runs once the whole folder is read.
+  function(vmx_clientlib_optional_services)
+    if(TARGET vmx_soundwiring)
+      target_compile_definitions(vmx_clientlib_objects PRIVATE VMXCLIENT_HAVE_SOUND=1)
+    endif()
+    if(TARGET vmx_filetransfer)
+      target_compile_definitions(vmx_clientlib_objects PRIVATE VMXCLIENT_HAVE_FILETRANSFER=1)
+    endif()
+  endfunction()
+  cmake_language(DEFER CALL vmx_clientlib_optional_services)
 else()
   message(STATUS "vmxclient: server connection handler target missing, library not built")
 endif()

@@ -158,8 +158,9 @@ unsigned int vmxclient_destroyServerConnectionHandler(uint64 serverConnectionHan
     CLIENTLIB_REQUIRE_LIBRARY(serverConnectionHandlerID);
     auto handler = smile->removeServerConnectionHandler(serverConnectionHandlerID);
     if (!handler) return ERROR_invalid_server_connection_handler_id;
-    // Dropped outside the lock; a call still inside the handler keeps it
-    // alive until that call returns.
+    // Its devices stop now; the handler itself is dropped outside the lock,
+    // and a call still inside it keeps it alive until that call returns.
+    smile->closeSoundDevicesOf(*handler);
     handler.reset();
     return ERROR_ok;
 }

@@ -5,7 +5,18 @@
 #include "common/asynccallbacks.h"
 #include "common/cryptosetup.h"
 #include "common/filehelp.h"
+// A build without the sound or file-transfer subsystems keeps their members
+// null; the empty types only let the owning pointers be destroyed.
+#if VMXCLIENT_HAVE_FILETRANSFER
 #include "common/filetransfer/filemanager.h"
+#else
+class FileManager {};
+#endif
+#if VMXCLIENT_HAVE_SOUND
+#include "client/clientlib/sound/soundwiring.h"
+#else
+class SoundWiring {};
+#endif
 #include "common/log/log.h"
 #include "common/log/logconsole.h"
 #include "common/log/logfile.h"
@@ -41,10 +52,18 @@ ClientLibPrivate::ClientLibPrivate(const EventCallbackTable* eventCallbacks,
     m_pUDPServer = std::make_unique<UDPServer>(clientlibconstants::kUdpWorkerPoolSize,
                                                m_EventCallbacks.onIncomingPacketTransform,
                                                m_EventCallbacks.onOutgoingPacketTransform);
-    // The capture, playback and sound device managers are created here once
-    // their subsystems are part of the library.
+#if VMXCLIENT_HAVE_SOUND
+    // Capture, playback and sound devices (the backends are loaded below the
+    // program folder).
+    m_pSound = std::make_unique<SoundWiring>(&m_EventCallbacks, m_programFolder);
+    m_pPlaybackManager = m_pSound->playbackManager();
+    m_pSoundDeviceManager = m_pSound->soundDeviceManager();
+    m_pCaptureManager = m_pSound->captureManager();
+#endif
+#if VMXCLIENT_HAVE_FILETRANSFER
     m_fileManager = std::make_unique<FileManager>(&ClientLibPrivate::onFileTransferStatus, this);
     m_pFileManager = m_fileManager.get();
+#endif
     fillNameSets();
 }
 
@@ -149,14 +168,19 @@ ClientLibPrivate::~ClientLibPrivate() {
         handlers.swap(m_ServerConnectionHandlerMap);
     }
     for (auto& entry : handlers) {
-        if (entry.second) entry.second->destroy();
+        if (!entry.second) continue;
+        closeSoundDevicesOf(*entry.second);
+        entry.second->destroy();
     }
     handlers.clear();
     ServerConnectionHandler::waitForDeferredDestruction();
 
-    // The sound managers are released here once they are part of the
-    // library. The file manager joins its transfer threads; no handler is
-    // left to call it.
+    // No handler is left to use the sound and file services: their threads
+    // (playback, capture, backends, transfers) are joined here.
+    m_pPlaybackManager = nullptr;
+    m_pSoundDeviceManager = nullptr;
+    m_pCaptureManager = nullptr;
+    m_pSound.reset();
     m_pFileManager = nullptr;
     m_fileManager.reset();
     TimerThread::shutdown();
@@ -216,6 +240,14 @@ ClientLibPrivate::HandlerPtr ClientLibPrivate::createServerConnectionHandler(uin
                                            &m_ExtraEventCallbacks, &m_PrivateChannelCallback, m_pCaptureManager,
                                            m_pPlaybackManager, m_pFileManager, localPort, m_pSoundDeviceManager,
                                            &m_ForwardedNotifications, error);
+}
+
+void ClientLibPrivate::closeSoundDevicesOf(ServerConnectionHandler& handler) {
+#if VMXCLIENT_HAVE_SOUND
+    if (m_pSound) SoundWiring::closeDevicesOf(handler);
+#else
+    (void)handler;
+#endif
 }
 
 void ClientLibPrivate::setExtraCallbacks(const PrivateChannelCallbackTable* table) {

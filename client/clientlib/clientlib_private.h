@@ -20,13 +20,14 @@ class LogFile;
 class LogConsole;
 class LogUser;
 class RandomNumber;
-// Library-wide sound services; they join the library with their subsystems
-// and are null until then (handlers accept null ones).
+// Library-wide sound services; null in a build without them (handlers accept
+// null ones).
 class CaptureManager;
 class PlaybackManager;
 class SoundDeviceManager;
 class FileTransferEngine;
 class FileManager;
+class SoundWiring;
 
 class ClientLibPrivate {
 public:
@@ -66,6 +67,13 @@ public:
     const PrivateChannelCallbackTable& privateChannelCallbacks() const { return m_PrivateChannelCallback; }
     UDPServer* udpServer() const { return m_pUDPServer.get(); }
     FileManager* fileManager() const { return m_fileManager.get(); }
+    SoundDeviceManager* soundDeviceManager() const { return m_pSoundDeviceManager; }
+    PlaybackManager* playbackManager() const { return m_pPlaybackManager; }
+    CaptureManager* captureManager() const { return m_pCaptureManager; }
+
+    // Stops the sound devices of a handler that is about to go (no-op
+    // without the sound services).
+    void closeSoundDevicesOf(ServerConnectionHandler& handler);
 
     // Path of this run's log file; empty without file logging.
     const std::string& getLogFilePath() const { return m_logFilePath; }
@@ -94,6 +102,9 @@ private:
     std::unique_ptr<LogConsole> m_pLogConsole;
     std::unique_ptr<LogUser> m_pLogUser;
     std::unique_ptr<UDPServer> m_pUDPServer;
+    // Owns the playback, capture and sound device managers and stops them in
+    // a safe order; the raw pointers below are what handlers are given.
+    std::unique_ptr<SoundWiring> m_pSound;
     PlaybackManager* m_pPlaybackManager = nullptr;
     CaptureManager* m_pCaptureManager = nullptr;
     SoundDeviceManager* m_pSoundDeviceManager = nullptr;

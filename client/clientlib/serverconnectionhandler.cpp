@@ -144,8 +144,16 @@ void ServerConnectionHandler::destroy() {
     // No transport thread is inside any more (closeSockets waits for the
     // socket workers, the packet handler's destructor for its timer).
     if (m_pPacketHandler && m_pTransmission) m_pTransmission->closeSockets(m_pPacketHandler.get());
+    // Taken out under the model lock so that no sender uses it any more, but
+    // deleted outside it: its destructor waits for the timer thread, which
+    // takes the model lock when it delivers a pseudo-command.
+    std::unique_ptr<PacketHandler> packetHandler;
+    {
+        Lock model(m_modelLock);
+        packetHandler = std::move(m_pPacketHandler);
+    }
+    packetHandler.reset();
     Lock model(m_modelLock);
-    m_pPacketHandler.reset();
     // The property tables stay until the object goes: a caller that still
     // holds a reference may keep asking for them.
     m_pChanClients.reset();

@@ -13,6 +13,14 @@
 
 namespace backendsupport {
 
+// Error numbers both backends give alike (each backend numbers its own from 1 to 3).
+enum SharedError : int32_t {
+    kErrNotOpen = 4,
+    kErrAlreadyOpen = 5,
+    kErrNoEcho = 6,
+    kErrBadMode = 7,
+};
+
 inline void fillRecord(SoundBackendDeviceRecord* record, const std::string& id, const std::string& name) {
     std::memset(record, 0, sizeof(*record));
     const size_t idLength = std::min<size_t>(id.size(), VMXSOUNDBACKEND_MAX_ID_BYTES);
@@ -122,6 +130,49 @@ bool retireOpenStream(Backend* backend, uint32_t mode, const char* deviceId, uin
 template <class StreamPtr>
 void startStreamThread(const StreamPtr& stream) {
     if (!stream->thread.joinable()) stream->thread = std::thread([stream] { stream->run(); });
+}
+
+// The stream calls of the backend interface that both backends answer the
+// same way; each backend's exported function forwards here with its own type.
+template <class Backend>
+int32_t closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
+    auto* backend = static_cast<Backend*>(handle);
+    if (!backend) return kErrBadMode;
+    // Joined by waitForClosedDevices, outside the client's locks: the stream's
+    // thread may be inside a callback that waits for the caller's lock.
+    return retireOpenStream(backend, mode, deviceId, context) ? 0 : kErrNotOpen;
+}
+
+template <class Backend>
+int32_t startDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
+    auto* backend = static_cast<Backend*>(handle);
+    if (!backend) return kErrBadMode;
+    auto stream = findOpenStream(backend, mode, deviceId, context);
+    if (!stream) return kErrNotOpen;
+    startStreamThread(stream);
+    return 0;
+}
+
+template <class Backend>
+int32_t stopDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
+    auto* backend = static_cast<Backend*>(handle);
+    if (!backend) return kErrBadMode;
+    auto stream = findOpenStream(backend, mode, deviceId, context);
+    if (!stream) return kErrNotOpen;
+    stream->stop = true;
+    return 0;
+}
+
+// Neither backend has an echo reference: only a capture without one is accepted.
+inline int32_t associateAECDevice(void* handle, const char* playbackDeviceId) {
+    if (!handle) return kErrBadMode;
+    return playbackDeviceId ? kErrNoEcho : 0;
+}
+
+template <class Backend>
+int32_t waitForClosedDevices(void* handle) {
+    if (handle) static_cast<Backend*>(handle)->joinClosing();
+    return 0;
 }
 
 }  // namespace backendsupport

@@ -28,10 +28,10 @@ enum : int32_t {
     kErrNoServer = 1,
     kErrNoDevice = 2,
     kErrStream = 3,
-    kErrNotOpen = 4,
-    kErrAlreadyOpen = 5,
-    kErrNoEcho = 6,
-    kErrBadMode = 7,
+    kErrNotOpen = backendsupport::kErrNotOpen,
+    kErrAlreadyOpen = backendsupport::kErrAlreadyOpen,
+    kErrNoEcho = backendsupport::kErrNoEcho,
+    kErrBadMode = backendsupport::kErrBadMode,
 };
 
 const SoundBackendInfo kInfo = {VMXSOUNDBACKEND_VERSION, "pulse", 10, 0, 0};
@@ -445,45 +445,25 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
     return 0;
 }
 
-static std::shared_ptr<Stream> findStream(Backend* backend, uint32_t mode, const char* deviceId, uint32_t context) {
-    return backendsupport::findOpenStream(backend, mode, deviceId, context);
-}
-
 int32_t vmxsoundbackend_closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    auto* backend = static_cast<Backend*>(handle);
-    if (!backend) return kErrBadMode;
-    // Joined by waitForClosedDevices, outside the client's locks: the stream's
-    // thread may be inside a callback that waits for the caller's lock.
-    return backendsupport::retireOpenStream(backend, mode, deviceId, context) ? 0 : kErrNotOpen;
+    return backendsupport::closeDevice<Backend>(handle, mode, deviceId, context);
 }
 
 int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    auto* backend = static_cast<Backend*>(handle);
-    if (!backend) return kErrBadMode;
-    auto stream = findStream(backend, mode, deviceId, context);
-    if (!stream) return kErrNotOpen;
-    backendsupport::startStreamThread(stream);
-    return 0;
+    return backendsupport::startDevice<Backend>(handle, mode, deviceId, context);
 }
 
 int32_t vmxsoundbackend_stopDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    auto* backend = static_cast<Backend*>(handle);
-    if (!backend) return kErrBadMode;
-    auto stream = findStream(backend, mode, deviceId, context);
-    if (!stream) return kErrNotOpen;
-    stream->stop = true;
-    return 0;
+    return backendsupport::stopDevice<Backend>(handle, mode, deviceId, context);
 }
 
 int32_t vmxsoundbackend_associateAECDevice(void* handle, const char*, const char* playbackDeviceId, uint32_t,
                                            uint32_t*, uint32_t*, uint32_t*, uint32_t*) {
-    if (!handle) return kErrBadMode;
-    return playbackDeviceId ? kErrNoEcho : 0;
+    return backendsupport::associateAECDevice(handle, playbackDeviceId);
 }
 
 int32_t vmxsoundbackend_waitForClosedDevices(void* handle) {
-    if (handle) static_cast<Backend*>(handle)->joinClosing();
-    return 0;
+    return backendsupport::waitForClosedDevices<Backend>(handle);
 }
 
 }  // extern "C"

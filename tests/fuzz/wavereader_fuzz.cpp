@@ -28,7 +28,8 @@ std::string tempPath() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    setLogCriticalHandlerForTesting([] {});
+    // No file may reach a process-ending line: turn one into a finding.
+    setLogCriticalHandlerForTesting([] { std::abort(); });
     const std::string path = tempPath();
     if (FILE* f = fopen(path.c_str(), "wb")) {
         fwrite(data, 1, size, f);

@@ -174,8 +174,7 @@ void ClientDriver::processCommandData(std::unique_ptr<IncomingPacket> packet, Pa
             return;
         ph->clearInitPacket();
         if (autoClientinit) {
-            auto ci = std::make_unique<OutgoingResendingPacket>(
-                "clientinit client_nickname=Driver client_version=1 client_platform=Linux", 0);
+            auto ci = std::make_unique<OutgoingResendingPacket>(clientinitText, 0);
             ci->setHandshakeMark();
             ph->sendPacket(std::move(ci));
         }

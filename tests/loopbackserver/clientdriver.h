@@ -56,6 +56,8 @@ public:
     uint16_t clientId() const { return m_clientId; }
     uint64_t startedAt() const { return m_startedAt; }
     bool autoClientinit = true;
+    // What the automatic clientinit says (two drivers on one server need two nicknames).
+    std::string clientinitText = "clientinit client_nickname=Driver client_version=1 client_platform=Linux";
     // Datagrams the client's UDP server has sent (one driver at a time).
     static uint64_t datagramsSent();
     // Optional: true once the peer has taken everything sent so far; the

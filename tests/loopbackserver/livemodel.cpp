@@ -580,19 +580,21 @@ void LiveModel::move(Member &m, uint64_t to, int reasonId, const Member *invoker
         }
     }
     // A client that joins a channel it did not see sees its clients from now on.
-    if (newlySubscribed) {
-        std::string text;
-        for (const Member &o : m_members) {
-            if (&o == &m || o.channel != to)
-                continue;
-            text += text.empty() ? "notifycliententerview cfid=0 ctid=" + std::to_string(to) +
-                                       " reasonid=2 "
-                                 : "|";
-            text += enterRecord(o);
-        }
-        if (!text.empty())
-            out.push_back({*m.session, text});
+    if (newlySubscribed)
+        subscriptionView(m, to, out);
+}
+
+void LiveModel::subscriptionView(const Member &viewer, uint64_t cid, std::vector<Outgoing> &out) const
+{
+    std::string text;
+    for (const Member &o : m_members) {
+        if (&o == &viewer || o.channel != cid)
+            continue;
+        text += text.empty() ? "notifycliententerview cfid=0 ctid=" + std::to_string(cid) + " reasonid=2 " : "|";
+        text += enterRecord(o);
     }
+    if (!text.empty() && viewer.session)
+        out.push_back({*viewer.session, text});
 }
 
 LiveModel::Answer LiveModel::clientMove(Member &me, const ServerCommand &cmd)
@@ -932,21 +934,9 @@ LiveModel::Answer LiveModel::subscribe(Member &me, std::vector<uint64_t> cids, b
     for (size_t i = 0; i < done.size(); ++i)
         text += (i ? "|cid=" : " cid=") + std::to_string(done[i]);
     a.out.push_back({*me.session, text});
-    if (on) {
-        for (uint64_t cid : done) {
-            std::string view;
-            for (const Member &o : m_members) {
-                if (&o == &me || o.channel != cid)
-                    continue;
-                view += view.empty() ? "notifycliententerview cfid=0 ctid=" + std::to_string(cid) +
-                                           " reasonid=2 "
-                                     : "|";
-                view += enterRecord(o);
-            }
-            if (!view.empty())
-                a.out.push_back({*me.session, view});
-        }
-    }
+    if (on)
+        for (uint64_t cid : done)
+            subscriptionView(me, cid, a.out);
     return a;
 }
 

@@ -168,6 +168,8 @@ private:
     // Moves a member and tells every session what it now sees of it.
     void move(Member &m, uint64_t to, int reasonId, const Member *invoker,
               const std::string &reasonMsg, std::vector<Outgoing> &out);
+    // The clients of a channel the viewer has just come to see (reason 2).
+    void subscriptionView(const Member &viewer, uint64_t cid, std::vector<Outgoing> &out) const;
     std::vector<std::string> channelListCommands(const Member &viewer) const;
     std::optional<uint64_t> resolvePath(const std::string &path) const;
 

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace vmx::loopback;
@@ -534,4 +535,78 @@ TEST_F(E2E, PacketFromANewAddressIsReported)
         return false;
     };
     EXPECT_TRUE(client->pumpUntil(toNewAddress, 3000));
+}
+
+TEST_F(E2E, LoginRefusalsArriveAsTheErrorInsteadOfInitserver)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ServerConfig &)> setup;
+        std::string clientinit;
+        std::string error;
+    } cases[] = {
+        {"server password", [](ServerConfig &c) { c.loginRules.serverPassword = "secret"; },
+         "clientinit client_nickname=Driver client_server_password=wrong",
+         "error id=1028 msg=invalid\\sserver\\spassword"},
+        {"duplicate nickname", [](ServerConfig &c) { c.otherClients = {{9, 1, "Driver"}}; },
+         "clientinit client_nickname=Driver", "error id=513 msg=nickname\\sis\\salready\\sin\\suse"},
+        {"security level", [](ServerConfig &c) { c.loginRules.minSecurityLevel = 150; },
+         "clientinit client_nickname=Driver client_key_offset=3",
+         "error id=519 msg=could\\snot\\svalidate\\sclient\\sidentity extra_msg=150"},
+    };
+    for (const Case &c : cases) {
+        ServerConfig cfg = quick();
+        c.setup(cfg);
+        client.reset();
+        if (server)
+            server->stop();
+        startServer(cfg);
+        client->clientinitText = c.clientinit;
+        client->start();
+        ASSERT_TRUE(client->pumpUntil([&] { return client->has("error "); }, 4000)) << c.what;
+        EXPECT_EQ(client->first("error ")->text, c.error) << c.what;
+        EXPECT_FALSE(client->has("initserver")) << c.what;
+        EXPECT_EQ(server->clientId(), 0) << c.what;
+    }
+}
+
+TEST_F(E2E, TwoClientsOnTheTransportSeeEachOthersActions)
+{
+    ServerConfig cfg = quick();
+    cfg.liveModel = true;
+    startServer(cfg);
+    client->clientinitText = "clientinit client_nickname=Alice";
+    client->start();
+    ASSERT_TRUE(loggedIn());
+    ClientDriver bob(server->port(), clock);
+    bob.clientinitText = "clientinit client_nickname=Bob";
+    bob.start();
+    ASSERT_TRUE(bob.pumpUntil([&] { return bob.has("channellistfinished"); }, 4000));
+    // Alice hears of Bob; then each acts and the other one hears of it.
+    ASSERT_TRUE(client->waitFor("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=" +
+                                    std::to_string(bob.clientId()) + " ",
+                                1, 5000));
+    const std::string a = std::to_string(client->clientId()), b = std::to_string(bob.clientId());
+    struct Case {
+        ClientDriver *actor;
+        ClientDriver *watcher;
+        std::string request;
+        std::string heard; // the start of what the other one gets
+    } cases[] = {
+        {client.get(), &bob, "clientmove cid=2 cpw clid=0", "notifyclientmoved ctid=2 reasonid=0 clid=" + a},
+        {&bob, client.get(), "clientmove cid=1 cpw clid=" + a, "notifyclientmoved ctid=1 reasonid=1 invokerid=" + b},
+        {&bob, client.get(), "channeledit cid=3 channel_name=Renamed", "notifychanneledited cid=3 reasonid=10 invokerid=" + b},
+        {client.get(), &bob, "clientupdate client_nickname=Alicia", "notifyclientupdated clid=" + a + " client_nickname=Alicia"},
+        {client.get(), &bob, "sendtextmessage targetmode=1 target=" + b + " msg=hi", "notifytextmessage targetmode=1 msg=hi target=" + b},
+        {&bob, client.get(), "channeldelete cid=3 force=1", "notifychanneldeleted invokerid=" + b},
+    };
+    int code = 0;
+    for (const Case &c : cases) {
+        size_t before = c.watcher->count(c.heard);
+        std::string rc = std::to_string(++code);
+        c.actor->sendCommand(c.request + " return_code=" + rc);
+        EXPECT_TRUE(c.actor->pumpUntil([&] { return c.actor->has("error id=0 msg=ok return_code=" + rc); }, 4000))
+            << c.request;
+        EXPECT_TRUE(c.watcher->waitFor(c.heard, before + 1, 5000)) << c.request;
+    }
 }

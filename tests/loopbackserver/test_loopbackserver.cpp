@@ -704,14 +704,20 @@ TEST(LoopbackServerAnswers, ReturnCodesRefusalsAndScriptedErrors)
     srv.start();
     StandInClient cl(srv.port());
     ASSERT_TRUE(connect(cl));
-    // Before the login nothing is answered, not even a success.
+    // Before the login nothing is answered, not even a success: the first
+    // command after the key agreement is the greeting.
     cl.sendCommand("clientupdate client_away=1 return_code=1");
-    while (auto t = cl.nextCommand(300))
-        EXPECT_NE(ServerCommand::parse(*t).name, "error") << *t;
     cl.sendCommand("clientinit client_nickname=A");
-    while (auto t = cl.nextCommand())
-        if (ServerCommand::parse(*t).name == "channellistfinished")
+    std::vector<std::string> names;
+    while (auto t = cl.nextCommand()) {
+        names.push_back(ServerCommand::parse(*t).name);
+        if (names.back() == "initivexpand")
+            names.pop_back();
+        if (!names.empty() && names.back() == "channellistfinished")
             break;
+    }
+    ASSERT_FALSE(names.empty());
+    EXPECT_EQ(names.front(), "initserver");
     cl.clientId = srv.clientId();
 
     srv.failNext("channelsubscribe", 0x0a08, "insufficient client permissions", "", 12);

@@ -4,7 +4,10 @@
 #include "servercommand.h"
 #include "serverwire.h"
 
+#include "common/cpu_aes.h"
 #include "common/transportconstants.h"
+
+#include <tomcrypt.h>
 
 #include <gtest/gtest.h>
 
@@ -316,4 +319,17 @@ TEST(ServerKeyAgreement, BothSidesDeriveTheSameSecret)
     EXPECT_FALSE(a.sharedSecret("")) << "empty";
     EXPECT_FALSE(a.sharedSecret("!!!!")) << "not base64";
     EXPECT_FALSE(a.sharedSecret(base64(Bytes(78, 0x01)))) << "not a key";
+}
+
+TEST(ServerCrypto, TheProgramsOwnAesChoiceIsTheRegisteredOne)
+{
+    // LibTomCrypt keeps one "rijndael" for the whole process: the server must
+    // leave that choice (hardware or software AES) to the program's set-up.
+    ensureCrypto();
+    int idx = find_cipher("rijndael");
+    ASSERT_GE(idx, 0);
+    EXPECT_EQ(cipher_descriptor[idx].setup, selectedAesDescriptor().setup);
+    EXPECT_EQ(cipher_descriptor[idx].ecb_encrypt, selectedAesDescriptor().ecb_encrypt);
+    EXPECT_GE(find_hash("sha1"), 0);
+    EXPECT_GE(find_prng("sprng"), 0);
 }

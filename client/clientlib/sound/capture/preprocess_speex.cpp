@@ -61,7 +61,8 @@ PreProcessSpeex::PreProcessSpeex(EncodeBase* encoder, CaptureConnection* owner, 
     PP_CTL(SPEEX_PREPROCESS_SET_AGC_LEVEL, &agcLevel);
     PP_CTL(SPEEX_PREPROCESS_SET_AGC_INCREMENT, &off);
     PP_CTL(SPEEX_PREPROCESS_SET_AGC_DECREMENT, &off);
-    PP_CTL(SPEEX_PREPROCESS_SET_VAD, &off);
+    // The library's own voice detection is off from the start; asking for it
+    // again only makes the library print a warning on stderr.
     PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB, &on);
     m_FrameBuffer.assign(static_cast<size_t>(m_OutPeriodSamples) * encoderChannels(), 0);
     int err = 0;
@@ -113,8 +114,7 @@ void PreProcessSpeex::rebuildSpeexStates() {
         SpeexPreprocessState_* old = m_State;
         m_State = speex_preprocess_state_init(frame, rate);
         speex_preprocess_state_destroy(old);
-        spx_int32_t off = 0;
-        PP_CTL(SPEEX_PREPROCESS_SET_VAD, &off);
+        // The new state starts with the library's own voice detection off.
         PP_CTL(SPEEX_PREPROCESS_SET_DENOISE, &denoise);
         PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB, &dereverb);
         PP_CTL(SPEEX_PREPROCESS_SET_AGC, &agc);

@@ -81,7 +81,9 @@ std::shared_ptr<SenderContext> GenericPlayback::findSenderContext(PlaybackConnec
 }
 
 uint32_t GenericPlayback::deciBellToVolume(float dB, float* result) {
-    if (dB > 30.0f) {
+    // NaN fails every comparison: refused here like a value above the range, or
+    // it would reach a channel volume (a server property can read "nan").
+    if (!(dB <= 30.0f)) {
         std::ostringstream text;
         text << "deciBellToVolume invalid value " << dB;
         pbsvc::log(text.str(), pbsvc::WARNING, kWord, 0);

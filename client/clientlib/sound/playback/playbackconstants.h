@@ -35,6 +35,10 @@ constexpr uint32_t kMaxWavesPlayedOnce = 10;
 constexpr float kMaxVolumeModifierDb = 30.0f;
 constexpr float kMinVolumeModifierDb = -30.0f;
 constexpr int32_t kMaxFillFrames = 81920;
+// Highest wave-file rate played. Reads are sized in seconds of the file's rate,
+// so a header claiming an absurd rate would size one read (and its buffer) by
+// the data size alone; no sound device runs faster than this.
+constexpr uint32_t kMaxWaveSampleRate = 768000;
 // The ten-wave limit is reported as a playback failure rather than "ok".
 constexpr uint32_t kWaveLimitError = playback_error::internal_playback;
 }  // namespace playback_constants

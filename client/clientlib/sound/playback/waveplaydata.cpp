@@ -75,7 +75,7 @@ void WavePlayData::initCallback(uint32_t error) {
     const uint32_t channels = m_Reader->getChannels();
     const uint32_t rate = m_Reader->getSampleRate();
     const uint32_t frames = m_Reader->getFrames();
-    if (channels == 0 || rate == 0 || channels > 32) {
+    if (channels == 0 || rate == 0 || channels > 32 || rate > playback_constants::kMaxWaveSampleRate) {
         // A header without channels or rate cannot be played (and would divide by zero below).
         pbsvc::log("WavePlayData::initCallback recieved error " + std::to_string(playback_error::invalid_wave_file),
                    pbsvc::ERROR, kWord, 0);

@@ -289,3 +289,22 @@ TEST(OwnClient, RecordingStatusIsSentDirectly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PropertyTables, PlaceholderSlotsNeverReachACommand) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.establish();
+    f.clearSent();
+    EXPECT_EQ(f.handler->setServerVariableAsString(5, 12, "7"), 0u);  // virtual server placeholder "0"
+    EXPECT_EQ(f.handler->flushServerUpdates(5, nullptr), 0u);
+    EXPECT_EQ(f.handler->setChannelVariableAsString(0, 17, "7"), 0u);  // channel placeholder "2"
+    EXPECT_EQ(f.handler->setChannelVariableAsString(0, channel_name, "P"), 0u);
+    EXPECT_EQ(f.handler->flushChannelCreation(0, nullptr, false), 0u);
+    EXPECT_EQ(f.handler->setClientSelfVariableAsInt(21, 7), 0u);  // client placeholder "3"
+    EXPECT_EQ(f.handler->flushClientSelfUpdates(nullptr), 0x0003u);
+    EXPECT_EQ(f.sent(), (Texts{"serveredit sid=5", "channelcreate  cpid=0 channel_name=P"}));
+}
+
+}  // namespace

@@ -76,8 +76,10 @@ TEST(LoginEndToEnd, ACleanLoginRaisesTheStatusSequence) {
 
 TEST(LoginEndToEnd, ARefusedLoginReportsTheErrorThenDisconnects) {
     for (auto refusal : std::vector<std::pair<uint32_t, std::string>>{
-             {513, "nickname is already in use"}, {1796, "invalid server password"},
-             {2568, "insufficient client permissions"}}) {
+             {0x0201, "nickname is already in use"}, {0x0404, "invalid server password"},
+             {0x0300, "invalid channelID"}, {0x020a, "client version outdated, please update"},
+             {0x0207, "could not validate client identity"}, {0x0d01, "connection failed, you are banned"},
+             {0x0a08, "insufficient client permissions"}}) {
         ServerConfig cfg = smallServer();
         cfg.refuseLogin = refusal;
         LoopbackServer srv(cfg);

@@ -54,6 +54,25 @@ private:
     std::vector<Line> m_Lines;
 };
 
+namespace fakes {
+// Both fake managers keep a table of connection -> {mode, id, followsDefault, ...}.
+template <class Table>
+int followedDefaultDevice(const Table& connections, const std::string& mode, std::string& id) {
+    for (auto& [c, r] : connections)
+        if (r.mode == mode && r.followsDefault) {
+            id = r.id;
+            return 1;
+        }
+    return 0;
+}
+template <class Table>
+int deviceFixedInUse(const Table& connections, const std::string& mode, const std::string& id) {
+    for (auto& [c, r] : connections)
+        if (r.mode == mode && r.id == id && !r.followsDefault) return 1;
+    return 0;
+}
+}  // namespace fakes
+
 // Mixes a sine per channel (or silence) at 48 kHz with a continuous phase.
 class FakePlaybackManager : public PlaybackManagerInterface {
 public:
@@ -139,18 +158,11 @@ public:
     }
     int getFollowedDefaultDevice(const std::string& mode, std::string& id) override {
         std::lock_guard<std::mutex> guard(lock);
-        for (auto& [c, r] : connections)
-            if (r.mode == mode && r.followsDefault) {
-                id = r.id;
-                return 1;
-            }
-        return 0;
+        return fakes::followedDefaultDevice(connections, mode, id);
     }
     int isDeviceFixedInUse(const std::string& mode, const std::string& id) override {
         std::lock_guard<std::mutex> guard(lock);
-        for (auto& [c, r] : connections)
-            if (r.mode == mode && r.id == id && !r.followsDefault) return 1;
-        return 0;
+        return fakes::deviceFixedInUse(connections, mode, id);
     }
     void switchDefaultDevice(const std::string& mode, const std::string& newId, const std::string& oldId) override {
         std::lock_guard<std::mutex> guard(lock);
@@ -236,18 +248,11 @@ public:
     }
     int getFollowedDefaultDevice(const std::string& mode, std::string& id) override {
         std::lock_guard<std::mutex> guard(lock);
-        for (auto& [c, r] : connections)
-            if (r.mode == mode && r.followsDefault) {
-                id = r.id;
-                return 1;
-            }
-        return 0;
+        return fakes::followedDefaultDevice(connections, mode, id);
     }
     int isDeviceFixedInUse(const std::string& mode, const std::string& id) override {
         std::lock_guard<std::mutex> guard(lock);
-        for (auto& [c, r] : connections)
-            if (r.mode == mode && r.id == id && !r.followsDefault) return 1;
-        return 0;
+        return fakes::deviceFixedInUse(connections, mode, id);
     }
     void switchDefaultDevice(const std::string& mode, const std::string& newId, const std::string& oldId,
                              SoundConnection& lost, uint32_t rate, uint32_t channels) override {

@@ -75,7 +75,8 @@ TEST(PlaybackConversions, DeciBellTable) {
         float volume;
     };
     const DbCase cases[] = {{30.0f, 0, 31.6228f}, {30.5f, 0x605, -1}, {-40.0f, 0, 0.0f},
-                            {-39.9f, 0, 0.0101f}, {0.0f, 0, 1.0f},    {-6.0f, 0, 0.50119f}};
+                            {-39.9f, 0, 0.0101f}, {0.0f, 0, 1.0f},    {-6.0f, 0, 0.50119f},
+                            {NAN, 0x605, -1},     {INFINITY, 0x605, -1}, {-INFINITY, 0, 0.0f}};
     for (const auto& c : cases) {
         float v = -1;
         EXPECT_EQ(GenericPlayback::deciBellToVolume(c.dB, &v), c.error) << c.dB;
@@ -132,6 +133,7 @@ TEST_F(PlaybackFixture, SettingsByName) {
         {"mono_speaker_destination", "3", 0x602}, {"mono_speaker_destination", "1.0", 0x602},
         {"mono_speaker_destination", " 1", 0x602}, {"volume_factor_wave", "-12", 0},
         {"volume_modifier", "-6", 0},        {"mono_speaker_destination", "1", 0},
+        {"volume_modifier", "nan", 0x604},   {"volume_factor_wave", "-nan", 0x604},
     };
     float v = 0;
     ASSERT_EQ(playback.getPlaybackConfigValueAsFloat(handler.get(), "volume_modifier", &v), 0u);
@@ -363,6 +365,8 @@ TEST_F(PlaybackFixture, ExactlyOneTalkStartAndStopPerSenderAcrossABurst) {
 }
 
 TEST_F(PlaybackFixture, PrioritySpeakerDimsOrdinaryVoices) {
+    // The dimming comes from a server property: an unreadable one is refused, never a volume.
+    EXPECT_EQ(playback.setPrioritySpeakerDimmModificator(handler.get(), NAN), 0x605u);
     ASSERT_EQ(playback.setPrioritySpeakerDimmModificator(handler.get(), -20.0f), 0u);
     EXPECT_EQ(record()->m_OrdinaryVoiceMixer.getVolume(), 1.0f);  // stored only
     auto d1 = std::make_shared<FakeDecoder>(), d2 = std::make_shared<FakeDecoder>();
@@ -405,6 +409,8 @@ TEST_F(PlaybackFixture, AddSenderVolumeAndWhisperBinding) {
     EXPECT_EQ(playback.setClientVolumeModifier(handler.get(), 9, 6.0f), 0u);
     EXPECT_NEAR(s->m_Channel.getVolume(), 1.9953f, 1e-3);
     EXPECT_EQ(playback.setClientVolumeModifier(handler.get(), 9, 40.0f), 0x605u);
+    EXPECT_EQ(playback.setClientVolumeModifier(handler.get(), 9, NAN), 0x605u);
+    EXPECT_NEAR(s->m_Channel.getVolume(), 1.9953f, 1e-3);
 }
 
 TEST_F(PlaybackFixture, DeactivateStopsAFinishedSenderOnlyOnce) {
@@ -671,7 +677,8 @@ TEST_F(PlaybackFixture, BadWaveHeadersFinishTheWave) {
     struct HeaderCase {
         uint32_t channels, rate;
     };
-    for (const auto& c : {HeaderCase{0, 48000}, HeaderCase{1, 0}}) {
+    // An absurd rate would size the first read by the claimed data alone.
+    for (const auto& c : {HeaderCase{0, 48000}, HeaderCase{1, 0}, HeaderCase{1, 0x40000000}}) {
         auto shared = waves;
         playback.setWaveReaderFactory([shared, c](const std::string&) {
             return std::make_unique<FakeWaveReader>(shared, std::vector<int16_t>(100, 1), c.channels, c.rate, 0);
@@ -682,7 +689,8 @@ TEST_F(PlaybackFixture, BadWaveHeadersFinishTheWave) {
         playback.runPass();
         EXPECT_EQ(record()->m_WaveMap.count(handle), 0u);
     }
-    EXPECT_EQ(log.count("WavePlayData::initCallback recieved error 2315"), 2);
+    EXPECT_EQ(log.count("WavePlayData::initCallback recieved error 2315"), 3);
+    EXPECT_TRUE(waves->reads.empty());
 }
 
 TEST_F(PlaybackFixture, WaveReadWrapKeepsFrameOrder) {

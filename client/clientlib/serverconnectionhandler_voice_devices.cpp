@@ -1,0 +1,412 @@
+// The sound side of one server connection: its capture and playback devices,
+// the hardware flags that follow them, wave files, 3D placement, volume and
+// the graceful end of its playback.
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "client/clientlib/serverconnectionhandler.h"
+#include "client/clientlib/schandlerconstants.h"
+#include "client/clientlib/sound/devices/sounddevicemanager.h"
+#include "client/clientlib/sound/playback/decodemanager.h"
+#include "client/clientlib/sound/playback/playbackbase.h"
+#include "client/clientlib/sound/playback/playbackmanager.h"
+#include "client/clientlib/voicepathconstants.h"
+#include "common/chanclients/channel.h"
+#include "common/chanclients/chanclients.h"
+#include "common/chanclients/client.h"
+#include "common/errorcodes.h"
+#include "common/log/log.h"
+#include "common/properties.h"
+#include "common/time/customtime.h"
+
+namespace {
+
+void logBrokenInvariant(uint64_t handlerId, const char* condition) {
+    logMessage(std::string("Assertion \"") + condition + "\" failed", LogLevel_ERROR, schandlerconstants::LOG_CHANNEL,
+               handlerId);
+}
+
+// BackendDSPLock of an optional manager.
+class OptionalDSPLock {
+public:
+    explicit OptionalDSPLock(SoundDeviceManager* manager) {
+        if (manager) m_lock.emplace(manager);
+    }
+
+private:
+    std::optional<SoundDeviceManager::BackendDSPLock> m_lock;
+};
+
+void toFloats(const VmxVector* v, float out[3]) {
+    out[0] = v->x;
+    out[1] = v->y;
+    out[2] = v->z;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Devices
+
+uint32_t ServerConnectionHandler::openPlaybackDevice(const std::string& mode, const std::string& deviceID) {
+    if (!m_pSoundDeviceManager) return ERROR_no_playback_device_available;
+    uint32_t error = ERROR_ok;
+    for (int attempt = 0; attempt < voicepathconstants::DEVICE_OPEN_ATTEMPTS; ++attempt) {
+        if (attempt > 0) sleepMs(voicepathconstants::DEVICE_BUSY_RETRY_MS);
+        OptionalDSPLock dsp(m_pSoundDeviceManager);
+        Lock sound(m_soundLock);
+        // Filled during the call; the members change under the model lock
+        // as well, because the receive path reads them under that lock alone.
+        PlaybackBase* playback = nullptr;
+        DecodeManager* decodeManager = nullptr;
+        error = m_pSoundDeviceManager->openPlaybackDevice(&playback, &decodeManager, this, mode, deviceID);
+        if (error == ERROR_sound_device_was_busy && attempt + 1 < voicepathconstants::DEVICE_OPEN_ATTEMPTS) continue;
+        if (error != ERROR_ok) return error;
+
+        double dimm = 0.0;
+        {
+            Lock model(m_modelLock);
+            m_pPlayBack = playback;
+            m_pDecodeManager = decodeManager;
+            m_playbackShutdownTime = 0;
+            m_playbackShutdownReported = false;
+            uint32_t readError = ERROR_ok;
+            if (m_pcurServerVariables)
+                dimm = m_pcurServerVariables->getVariableAsDouble(virtualserver_priority_speaker_dimm_modificator,
+                                                                  &readError);
+            if (!m_pcurServerVariables || readError != ERROR_ok)
+                logBrokenInvariant(m_serverConnectionHandlerID, "error == ERROR_ok");
+        }
+        if (!m_pPlayBack) logBrokenInvariant(m_serverConnectionHandlerID, "m_pPlayBack");
+        if (!m_pDecodeManager) logBrokenInvariant(m_serverConnectionHandlerID, "m_pDecodeManager");
+        if (m_pPlayBack) m_pPlayBack->setPrioritySpeakerDimmModificator(this, static_cast<float>(dimm));
+        {
+            Lock model(m_modelLock);
+            setClientSelfVariableAsInt(client_output_hardware, 1);
+        }
+        break;
+    }
+    // Sent without any device or sound lock held.
+    flushClientSelfUpdates(nullptr);
+    return ERROR_ok;
+}
+
+uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, const std::string& deviceID) {
+    if (!m_pSoundDeviceManager) return ERROR_no_capture_device_available;
+    uint32_t error = ERROR_ok;
+    for (int attempt = 0; attempt < voicepathconstants::DEVICE_OPEN_ATTEMPTS; ++attempt) {
+        if (attempt > 0) sleepMs(voicepathconstants::DEVICE_BUSY_RETRY_MS);
+        OptionalDSPLock dsp(m_pSoundDeviceManager);
+        Lock sound(m_soundLock);
+        Lock encoder(m_encoderLock);
+        int codec = voicepathconstants::DEFAULT_CAPTURE_CODEC;
+        int quality = voicepathconstants::DEFAULT_CAPTURE_QUALITY;
+        {
+            Lock model(m_modelLock);
+            Client* own = m_pChanClients ? m_pChanClients->findClient(m_clientID) : nullptr;
+            if (own) {
+                Channel* channel = own->getChannel();
+                if (!channel) {
+                    logBrokenInvariant(m_serverConnectionHandlerID, "ourChannel");
+                } else {
+                    codec = channel->getVariableAsInt(channel_codec);
+                    quality = static_cast<int>(channel->getVariableAsUInt(channel_codec_quality));
+                }
+            }
+        }
+        // A refused open must not clear the chain of a device already open.
+        PreProcessSpeex* preProcessor = nullptr;
+        Encoder* newEncoder = nullptr;
+        error = m_pSoundDeviceManager->openCaptureDevice(&preProcessor, &newEncoder, this, codec, quality, mode, deviceID);
+        if (error == ERROR_sound_device_was_busy && attempt + 1 < voicepathconstants::DEVICE_OPEN_ATTEMPTS) continue;
+        if (error != ERROR_ok) return error;
+        m_pPreProcessor = preProcessor;
+        m_pEncoder = newEncoder;
+        Lock model(m_modelLock);
+        setClientSelfVariableAsInt(client_input_hardware, 1);
+        break;
+    }
+    // The capture thread may be waiting for the locks above; the server is
+    // only told once they are released.
+    flushClientSelfUpdates(nullptr);
+    return ERROR_ok;
+}
+
+void ServerConnectionHandler::closeCaptureDevice() {
+    if (!m_pSoundDeviceManager) return;
+    bool flush = false;
+    {
+        OptionalDSPLock dsp(m_pSoundDeviceManager);
+        Lock sound(m_soundLock);
+        Lock encoder(m_encoderLock);
+        m_pSoundDeviceManager->closeCaptureDevice(this);
+        Lock model(m_modelLock);
+        m_pEncoder = nullptr;
+        m_pPreProcessor = nullptr;
+        if (m_pOwnClientVariables && m_pOwnClientVariables->getVariableAsUInt(client_input_hardware) != 0) {
+            m_pOwnClientVariables->setVariableAsUInt(client_input_hardware, 0);
+            flush = true;
+        }
+    }
+    if (flush) flushClientSelfUpdates(nullptr);
+    m_pSoundDeviceManager->waitForClosedDevices();
+}
+
+void ServerConnectionHandler::closePlaybackDevice() {
+    if (!m_pSoundDeviceManager) return;
+    bool flush = false;
+    {
+        OptionalDSPLock dsp(m_pSoundDeviceManager);
+        Lock sound(m_soundLock);
+        {
+            Lock model(m_modelLock);
+            m_pDecodeManager = nullptr;
+        }
+        m_pSoundDeviceManager->closePlaybackDevice(this);
+        Lock model(m_modelLock);
+        m_pPlayBack = nullptr;
+        if (m_pOwnClientVariables && m_pOwnClientVariables->getVariableAsUInt(client_output_hardware) != 0) {
+            m_pOwnClientVariables->setVariableAsUInt(client_output_hardware, 0);
+            flush = true;
+        }
+    }
+    // Nobody is heard on this connection any more, whatever the playback
+    // still reports about the streams it dropped.
+    std::map<uint16_t, ClientTalkStatus> ended;
+    {
+        Lock model(m_modelLock);
+        ended.swap(m_clientTalkStatus);
+    }
+    if (m_pEventCallbacks && m_pEventCallbacks->onTalkStatusChangeEvent) {
+        for (const auto& [clientId, status] : ended) {
+            if (status.m_TalkingNormally > 0)
+                m_pEventCallbacks->onTalkStatusChangeEvent(m_serverConnectionHandlerID, STATUS_NOT_TALKING, 0,
+                                                           clientId);
+            if (status.m_Whispering > 0)
+                m_pEventCallbacks->onTalkStatusChangeEvent(m_serverConnectionHandlerID, STATUS_NOT_TALKING, 1,
+                                                           clientId);
+        }
+    }
+    if (flush) flushClientSelfUpdates(nullptr);
+    m_pSoundDeviceManager->waitForClosedDevices();
+}
+
+uint32_t ServerConnectionHandler::deactivatePlayback() {
+    bool changed = false;
+    {
+        Lock sound(m_soundLock);
+        if (m_pDecodeManager && m_pPlayBack) {
+            m_pPlayBack->deactivatePlayback(this);
+            Lock model(m_modelLock);
+            setClientSelfVariableAsInt(client_output_hardware, 0);
+            changed = true;
+        }
+    }
+    if (changed) flushClientSelfUpdates(nullptr);
+    return ERROR_ok;
+}
+
+uint32_t ServerConnectionHandler::reactivatePlayback() {
+    bool changed = false;
+    {
+        Lock sound(m_soundLock);
+        if (m_pDecodeManager && m_pPlayBack) {
+            m_pPlayBack->activatePlayback(this);
+            Lock model(m_modelLock);
+            setClientSelfVariableAsInt(client_output_hardware, 1);
+            changed = true;
+        }
+    }
+    if (changed) flushClientSelfUpdates(nullptr);
+    return ERROR_ok;
+}
+
+uint32_t ServerConnectionHandler::getCurrentPlaybackDeviceName(char** name, int32_t* isDefault) {
+    if (!name) return ERROR_missing_required_parameter;
+    if (!m_pPlaybackManager) return ERROR_no_playback_device_available;
+    std::string deviceName;
+    uint32_t deflt = 0;
+    const uint32_t error = m_pPlaybackManager->getCurrentDeviceName(this, deviceName, &deflt);
+    if (error != ERROR_ok) return error;
+    char* copy = static_cast<char*>(std::malloc(deviceName.size() + 1));
+    if (!copy) return ERROR_undefined_error;
+    std::memcpy(copy, deviceName.c_str(), deviceName.size() + 1);
+    *name = copy;
+    if (isDefault) *isDefault = deflt != 0 ? 1 : 0;
+    return ERROR_ok;
+}
+
+// ---------------------------------------------------------------------------
+// Forwarding to the connection's playback
+
+uint32_t ServerConnectionHandler::playWaveFile(const std::string& path) {
+    Lock sound(m_soundLock);
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    return m_pPlayBack->playWaveFile(this, path);
+}
+
+uint32_t ServerConnectionHandler::playWaveFileHandle(uint64_t handlerID, const std::string& path, int32_t loop,
+                                                     uint64_t* waveHandle) {
+    Lock sound(m_soundLock);
+    if (!waveHandle) return ERROR_missing_required_parameter;
+    {
+        Lock model(m_modelLock);
+        if (!m_pOwnClientVariables || m_pOwnClientVariables->getVariableAsUInt(client_output_hardware) == 0)
+            return ERROR_ok;
+    }
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    return m_pPlayBack->playWaveFileHandle(this, path, loop != 0, waveHandle, handlerID);
+}
+
+uint32_t ServerConnectionHandler::pauseWaveFileHandle(uint64_t waveHandle, uint8_t pause) {
+    Lock sound(m_soundLock);
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    return m_pPlayBack->pauseWaveFileHandle(this, waveHandle, pause != 0);
+}
+
+uint32_t ServerConnectionHandler::closeWaveFileHandle(uint64_t waveHandle) {
+    Lock sound(m_soundLock);
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    return m_pPlayBack->closeWaveFileHandle(this, waveHandle);
+}
+
+uint32_t ServerConnectionHandler::set3DListenerAttributes(const VmxVector* position, const VmxVector* forward,
+                                                          const VmxVector* up) {
+    Lock sound(m_soundLock);
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    float p[3], f[3], u[3];
+    if (position) toFloats(position, p);
+    if (forward) toFloats(forward, f);
+    if (up) toFloats(up, u);
+    return m_pPlayBack->set3DListenerAttributes(this, position ? p : nullptr, forward ? f : nullptr, up ? u : nullptr);
+}
+
+uint32_t ServerConnectionHandler::set3DWaveAttributes(uint64_t waveHandle, const VmxVector* position) {
+    Lock sound(m_soundLock);
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    float p[3];
+    if (position) toFloats(position, p);
+    return m_pPlayBack->set3DWaveAttributes(this, waveHandle, position ? p : nullptr);
+}
+
+uint32_t ServerConnectionHandler::set3DSettings(float distanceFactor, float rolloffScale) {
+    Lock sound(m_soundLock);
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    return m_pPlayBack->set3DSettings(this, distanceFactor, rolloffScale);
+}
+
+uint32_t ServerConnectionHandler::set3DClientAttributes(uint16_t clientID, const VmxVector* position) {
+    Lock sound(m_soundLock);
+    {
+        Lock model(m_modelLock);
+        if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+        if (!m_pChanClients) logBrokenInvariant(m_serverConnectionHandlerID, "m_pChanClients");
+        Client* client = m_pChanClients ? m_pChanClients->findClient(clientID) : nullptr;
+        if (!client) return ERROR_invalid_clientid;
+        if (position) {
+            float p[3];
+            toFloats(position, p);
+            client->set3DPosition(p);
+        }
+    }
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    return m_pPlayBack->set3DClientAttributes(this, clientID);
+}
+
+void ServerConnectionHandler::getInfos3D(float position[3], uint16_t clientId) {
+    position[0] = position[1] = position[2] = 0.0f;
+    if (clientId == 0) return;
+    Lock model(m_modelLock);
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) {
+        log("Trying to get Infos3D while not connected", LogLevel_WARNING);
+        return;
+    }
+    if (!m_pChanClients) {
+        logBrokenInvariant(m_serverConnectionHandlerID, "m_pChanClients");
+        return;
+    }
+    if (const Client* client = m_pChanClients->findClient(clientId)) client->get3DPosition(position);
+}
+
+uint32_t ServerConnectionHandler::setClientVolumeModifier(uint16_t clientID, float value) {
+    const float clamped = voicepathconstants::clampVolumeModifier(value);
+    Lock sound(m_soundLock);
+    {
+        Lock model(m_modelLock);
+        if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+        if (!m_pChanClients) logBrokenInvariant(m_serverConnectionHandlerID, "m_pChanClients");
+        Client* client = m_pChanClients ? m_pChanClients->findClient(clientID) : nullptr;
+        if (!client) return ERROR_invalid_clientid;
+        client->setVariableAsDouble(client_volume_modificator, clamped);
+    }
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_ok;
+    return m_pPlayBack->setClientVolumeModifier(this, clientID, clamped);
+}
+
+uint32_t ServerConnectionHandler::getPlaybackConfigValueAsFloat(const std::string& identifier, float* result) {
+    Lock sound(m_soundLock);
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    return m_pPlayBack->getPlaybackConfigValueAsFloat(this, identifier, result);
+}
+
+uint32_t ServerConnectionHandler::setPlaybackConfigValue(const std::string& identifier, const std::string& value) {
+    Lock sound(m_soundLock);
+    if (!m_pDecodeManager || !m_pPlayBack) return ERROR_no_playback_device_available;
+    return m_pPlayBack->setPlaybackConfigValue(this, identifier, value);
+}
+
+void ServerConnectionHandler::setLocalTestMode(bool on) {
+    Lock model(m_modelLock);
+    m_localTestMode = on;
+}
+
+// ---------------------------------------------------------------------------
+// Graceful playback shutdown
+
+void ServerConnectionHandler::initiateGracefulPlaybackShutdown() {
+    Lock sound(m_soundLock);
+    {
+        Lock model(m_modelLock);
+        if (m_playbackShutdownTime != 0 || !m_pDecodeManager) return;
+        if (!m_pPlayBack) logBrokenInvariant(m_serverConnectionHandlerID, "m_pPlayBack");
+        uint64_t now = CustomTime::now();
+        if (now == 0) now = 1;  // 0 means "no shutdown running"
+        m_playbackShutdownTime = now;
+    }
+    if (m_pPlayBack && m_pPlayBack->isPlaybackDrained(this)) reportPlaybackShutdownComplete();
+}
+
+uint64_t ServerConnectionHandler::getPlaybackShutdownStartTime() { return m_playbackShutdownTime; }
+
+void ServerConnectionHandler::reportPlaybackShutdownComplete() {
+    Lock model(m_modelLock);
+    if (m_playbackShutdownReported) return;
+    m_playbackShutdownReported = true;
+    if (m_pEventCallbacks && m_pEventCallbacks->onPlaybackShutdownCompleteEvent)
+        m_pEventCallbacks->onPlaybackShutdownCompleteEvent(m_serverConnectionHandlerID);
+}
+
+// ---------------------------------------------------------------------------
+// Values the playback reads
+
+uint32_t ServerConnectionHandler::getClientVariableAsInt(uint16_t clientId, uint64_t flag, int* result) {
+    int32_t value = 0;
+    const uint32_t error = getClientVariableAsInt(clientId, flag, value);
+    if (error == ERROR_ok && result) *result = value;
+    return error;
+}
+
+uint32_t ServerConnectionHandler::getClientVariableAsString(uint16_t clientId, uint64_t flag, std::string* result) {
+    std::string value;
+    const uint32_t error = getClientVariableAsString(clientId, flag, value);
+    if (error == ERROR_ok && result) *result = std::move(value);
+    return error;
+}
+
+uint32_t ServerConnectionHandler::getConnectionVariableAsDouble(uint16_t clientId, uint64_t flag, double* result) {
+    double value = 0.0;
+    const uint32_t error = getConnectionVariableAsDouble(clientId, flag, value);
+    if (result) *result = error == ERROR_ok ? value : 0.0;
+    return error;
+}

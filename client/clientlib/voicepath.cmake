@@ -1,0 +1,17 @@
+# The library's sound services and the adapters that join them (playback
+# manager, sound device manager, and later the capture manager), and the
+# public sound functions of the client library.
+if(TARGET vmx_schandler AND TARGET vmx_playback AND TARGET vmx_sounddevices)
+  add_library(vmx_soundwiring STATIC ${CMAKE_CURRENT_LIST_DIR}/sound/soundwiring.cpp)
+  target_include_directories(vmx_soundwiring PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(vmx_soundwiring PUBLIC vmx_schandler vmx_playback vmx_sounddevices)
+
+  file(READ ${CMAKE_CURRENT_LIST_DIR}/clientlib_private.h _vmx_clientlib_private_h)
+  string(FIND "${_vmx_clientlib_private_h}" "soundDeviceManager()" _vmx_has_sound_accessors)
+  if(TARGET vmx_clientlib_objects AND NOT _vmx_has_sound_accessors EQUAL -1)
+    target_sources(vmx_clientlib_objects PRIVATE ${CMAKE_CURRENT_LIST_DIR}/clientlib_sound.cpp)
+    target_link_libraries(vmx_clientlib_objects PUBLIC vmx_soundwiring)
+    target_link_libraries(vmx_clientlib PUBLIC vmx_soundwiring)
+    target_link_libraries(vmxclient PRIVATE vmx_soundwiring)
+  endif()
+endif()

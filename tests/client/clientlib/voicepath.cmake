@@ -1,0 +1,21 @@
+# Tests of a connection's voice path (send, receive, talk status, whisper) and
+# of the public sound functions; the end-to-end ones use the loopback server
+# and the "file" sound backend.
+set(_vpt ${CMAKE_CURRENT_LIST_DIR}/voicepath)
+if(TARGET vmx_schandler_testsupport AND TARGET vmx_soundwiring)
+  foreach(_t send talk)
+    vmx_add_test(NAME voicepath_${_t}_test SOURCES ${_vpt}/voicepath_${_t}_test.cpp
+      LIBS vmx_schandler_testsupport vmx_playback)
+  endforeach()
+  vmx_add_test(NAME voicepath_twoclients_e2e_test SOURCES ${_vpt}/voicepath_twoclients_e2e_test.cpp
+    LIBS vmx_schandler_testsupport vmx_soundwiring vmx_loopbackserver PkgConfig::OPUS PkgConfig::SPEEX
+    LABELS tsan TIMEOUT 300)
+  if(TARGET voicepath_twoclients_e2e_test AND TARGET soundbackend_file)
+    add_dependencies(voicepath_twoclients_e2e_test soundbackend_file)
+  endif()
+  foreach(_t send_test receive_test talk_test relay_e2e_test twoclients_e2e_test)
+    if(TARGET voicepath_${_t})
+      target_include_directories(voicepath_${_t} PRIVATE ${_vpt} ${CMAKE_CURRENT_LIST_DIR}/schandler)
+    endif()
+  endforeach()
+endif()

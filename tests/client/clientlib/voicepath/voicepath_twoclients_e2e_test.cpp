@@ -1,0 +1,301 @@
+// Two clients talking through the loopback server: client A sends encoded
+// voice of a known signal at the real frame pace, client B plays it on the
+// "file" playback device, and the written WAV must match the signal.
+// Talk status start and stop are reported once each on both sides.
+
+#include <gtest/gtest.h>
+#include <opus/opus.h>
+#include <speex/speex.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/clientlib/sound/codec/celtcodec.h"
+#include "client/clientlib/sound/devices/sounddevicemanager.h"
+#include "client/clientlib/sound/soundwiring.h"
+#include "common/encryption/keymanager.h"
+#include "common/net/udpsockets.h"
+#include "common/properties.h"
+#include "common/randomnumber.h"
+#include "loopbackserver.h"
+#include "schandlertesthelpers.h"
+
+using schtest::EventRecorder;
+using schtest::HandlerFixture;
+using namespace vmx::loopback;
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kFrame = 960;          // 20 ms
+constexpr int kFrames = 75;          // 1.5 s of voice
+constexpr int kPlayFrames = kRate * 3;  // what the file device writes
+
+// Voice-like test signal: three partials under a syllable-rate envelope.
+std::vector<int16_t> testSignal(int rate, int samples) {
+    std::vector<int16_t> s(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        const double env = 0.55 + 0.45 * std::sin(2 * M_PI * 4.0 * t);
+        const double v = 0.5 * std::sin(2 * M_PI * 220.0 * t) + 0.3 * std::sin(2 * M_PI * 660.0 * t + 0.3) +
+                         0.2 * std::sin(2 * M_PI * 1320.0 * t + 1.1);
+        s[static_cast<size_t>(i)] = static_cast<int16_t>(std::lround(9000.0 * env * v));
+    }
+    return s;
+}
+
+double correlationAt(const std::vector<int16_t>& source, const std::vector<int16_t>& played, size_t lag, bool rectify) {
+    // compare the middle of the signal, away from codec start-up and the end
+    const size_t from = source.size() / 5, to = source.size() * 4 / 5;
+    if (to + lag > played.size()) return 0.0;
+    double sp = 0, ss = 0, pp = 0;
+    for (size_t i = from; i < to; ++i) {
+        const double a = rectify ? std::abs(source[i]) : source[i];
+        const double b = rectify ? std::abs(played[i + lag]) : played[i + lag];
+        sp += a * b;
+        ss += a * a;
+        pp += b * b;
+    }
+    return ss > 0 && pp > 0 ? sp / std::sqrt(ss * pp) : 0.0;
+}
+
+// Best normalised correlation of `played` with `source` over the lags: the
+// delay is found coarsely on the envelopes, then exactly around it.
+double bestCorrelation(const std::vector<int16_t>& source, const std::vector<int16_t>& played, size_t maxLag) {
+    constexpr size_t kCoarseStep = 32, kFineSpan = 400;
+    size_t coarse = 0;
+    double coarseBest = -1.0;
+    for (size_t lag = 0; lag <= maxLag; lag += kCoarseStep) {
+        const double r = correlationAt(source, played, lag, true);
+        if (r > coarseBest) coarseBest = r, coarse = lag;
+    }
+    double best = 0.0;
+    for (size_t lag = coarse > kFineSpan ? coarse - kFineSpan : 0; lag <= coarse + kFineSpan; ++lag)
+        best = std::max(best, correlationAt(source, played, lag, false));
+    return best;
+}
+
+// 16-bit PCM samples of a WAV file (first channel).
+std::vector<int16_t> readWav(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> out;
+    size_t pos = 12;
+    uint16_t channels = 1;
+    while (pos + 8 <= bytes.size()) {
+        const std::string id(bytes.data() + pos, 4);
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + pos + 4, 4);
+        if (id == "fmt ") std::memcpy(&channels, bytes.data() + pos + 10, 2);
+        if (id == "data") {
+            const size_t n = std::min<size_t>(size, bytes.size() - pos - 8) / 2;
+            for (size_t i = 0; i < n; i += channels) {
+                int16_t v = 0;
+                std::memcpy(&v, bytes.data() + pos + 8 + i * 2, 2);
+                out.push_back(v);
+            }
+            break;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+bool waitUntil(const std::function<bool()>& pred, int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+void recordTalk(uint64 h, int status, int whisper, anyID client) {
+    schtest::currentRecorder()->add("talk " + std::to_string(h) + " " + std::to_string(status) + " " +
+                                    std::to_string(whisper) + " " + std::to_string(client));
+}
+
+// Encoded 20 ms frames of the signal at its codec rate.
+struct Encoded {
+    int rate;
+    std::vector<int16_t> source;
+    std::vector<std::vector<uint8_t>> frames;
+};
+
+Encoded encodeOpus(int application, int bitrate) {
+    Encoded e{kRate, testSignal(kRate, kFrame * kFrames), {}};
+    int err = 0;
+    OpusEncoder* enc = opus_encoder_create(kRate, 1, application, &err);
+    EXPECT_EQ(err, OPUS_OK);
+    opus_encoder_ctl(enc, OPUS_SET_BITRATE(bitrate));
+    for (int f = 0; f < kFrames; ++f) {
+        std::vector<uint8_t> out(483);
+        const int n = opus_encode(enc, e.source.data() + f * kFrame, kFrame, out.data(), 483);
+        EXPECT_GT(n, 0);
+        out.resize(static_cast<size_t>(std::max(n, 0)));
+        e.frames.push_back(out);
+    }
+    opus_encoder_destroy(enc);
+    return e;
+}
+
+Encoded encodeSpeexWideband() {
+    const int rate = 16000, frame = 320;
+    Encoded e{rate, testSignal(rate, frame * kFrames), {}};
+    void* enc = speex_encoder_init(speex_lib_get_mode(SPEEX_MODEID_WB));
+    int quality = 8;
+    speex_encoder_ctl(enc, SPEEX_SET_QUALITY, &quality);
+    SpeexBits bits;
+    speex_bits_init(&bits);
+    std::vector<float> in(frame);
+    for (int f = 0; f < kFrames; ++f) {
+        for (int i = 0; i < frame; ++i) in[i] = e.source[static_cast<size_t>(f * frame + i)];
+        speex_bits_reset(&bits);
+        speex_encode(enc, in.data(), &bits);
+        std::vector<uint8_t> out(483);
+        const int n = speex_bits_write(&bits, reinterpret_cast<char*>(out.data()), 483);
+        out.resize(static_cast<size_t>(n));
+        e.frames.push_back(out);
+    }
+    speex_bits_destroy(&bits);
+    speex_encoder_destroy(enc);
+    return e;
+}
+
+// Codec 3: constant bit rate frames of the shared 48 kHz / 20 ms mode.
+Encoded encodeCodec3(int bytesPerFrame) {
+    Encoded e{kRate, testSignal(kRate, kFrame * kFrames), {}};
+    int err = 0;
+    VmxCeltMode* mode = vmxcelt_celt_mode_create(kRate, kFrame, &err);
+    EXPECT_NE(mode, nullptr);
+    VmxCeltEncoder* enc = mode ? vmxcelt_celt_encoder_create_custom(mode, 1, &err) : nullptr;
+    EXPECT_NE(enc, nullptr);
+    for (int f = 0; enc && f < kFrames; ++f) {
+        std::vector<uint8_t> out(static_cast<size_t>(bytesPerFrame));
+        const int n = vmxcelt_celt_encode(enc, e.source.data() + f * kFrame, kFrame, out.data(), bytesPerFrame);
+        EXPECT_GT(n, 0);
+        out.resize(static_cast<size_t>(std::max(n, 0)));
+        e.frames.push_back(out);
+    }
+    if (enc) vmxcelt_celt_encoder_destroy(enc);
+    if (mode) vmxcelt_celt_mode_destroy(mode);
+    return e;
+}
+
+// Played samples resampled by picking: the file device runs at 48 kHz.
+std::vector<int16_t> atRate(const std::vector<int16_t>& played48k, int rate) {
+    if (rate == kRate) return played48k;
+    std::vector<int16_t> out;
+    const int step = kRate / rate;
+    for (size_t i = 0; i + static_cast<size_t>(step) <= played48k.size(); i += static_cast<size_t>(step)) {
+        int sum = 0;
+        for (int k = 0; k < step; ++k) sum += played48k[i + static_cast<size_t>(k)];
+        out.push_back(static_cast<int16_t>(sum / step));
+    }
+    return out;
+}
+
+struct CodecCase {
+    const char* name;
+    uint8_t codec;
+    std::function<Encoded()> encode;
+    double threshold;
+};
+
+class TwoClients : public ::testing::TestWithParam<CodecCase> {};
+
+TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
+    const CodecCase& c = GetParam();
+    const Encoded voice = c.encode();
+
+    ServerConfig cfg;
+    cfg.runTimeMs = 60000;
+    cfg.puzzleLevel = 20;
+    cfg.firstClientId = 7;
+    LoopbackServer srv(cfg);
+    srv.start();
+
+    EventRecorder rec;
+    rec.events1.onTalkStatusChangeEvent = recordTalk;
+    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    HandlerFixture a(rec, 1);
+    UDPServer udpB(1);
+    uint32_t err = 0;
+    std::shared_ptr<ServerConnectionHandler> b = ServerConnectionHandler::create(
+        2, &udpB, &rec.events1, &rec.events2, &rec.events3, nullptr, sound.playbackManager(), nullptr, 0,
+        sound.soundDeviceManager(), nullptr, err);
+    ASSERT_EQ(err, 0u);
+
+    for (auto* h : {a.handler.get(), b.get()}) {
+        ASSERT_EQ(h->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
+                                     h == b.get() ? "B" : "A", "", "", "", "hw", nullptr),
+                  0u);
+        ASSERT_TRUE(rec.waitFor("status " + std::to_string(h->getServerConnectionHandlerID()) + " 4 0"));
+    }
+    const uint16_t idA = a.handler->getClientID();
+    // A says it has a microphone, so B may hear it
+    ASSERT_EQ(a.handler->setClientSelfVariableAsInt(client_input_hardware, 1), 0u);
+    a.handler->flushClientSelfUpdates(nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        int32_t v = 0;
+        return b->getClientVariableAsInt(idA, client_input_hardware, v) == 0 && v == 1;
+    }));
+
+    const std::string wav = ::testing::TempDir() + "voicepath_" + c.name + ".wav";
+    std::remove(wav.c_str());
+    ASSERT_EQ(b->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480;frames=" +
+                                                std::to_string(kPlayFrames) + ";file=" + wav),
+              0u);
+
+    // A talks at the real frame pace, then ends the transmission
+    a.handler->setOwnTalkStatus(STATUS_TALKING);
+    auto next = std::chrono::steady_clock::now();
+    for (const auto& f : voice.frames) {
+        ASSERT_EQ(a.handler->sendVoiceData(f.data(), static_cast<uint32_t>(f.size()), c.codec), 0u);
+        next += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(next);
+    }
+    ASSERT_EQ(a.handler->sendVoiceData(nullptr, 0, c.codec), 0u);
+    a.handler->setOwnTalkStatus(STATUS_NOT_TALKING);
+    const std::string stopB = "talk 2 0 0 " + std::to_string(idA);
+    EXPECT_TRUE(rec.waitFor(stopB, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+
+    // let the device write the rest, then finish the file
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    b->closePlaybackDevice();
+
+    const std::vector<std::string> talk = rec.eventsStartingWith("talk");
+    auto count = [&](const std::string& e) { return std::count(talk.begin(), talk.end(), e); };
+    EXPECT_EQ(count("talk 2 1 0 " + std::to_string(idA)), 1) << ::testing::PrintToString(talk);
+    EXPECT_EQ(count(stopB), 1) << ::testing::PrintToString(talk);
+    EXPECT_EQ(count("talk 1 1 0 " + std::to_string(idA)), 1) << ::testing::PrintToString(talk);
+    EXPECT_EQ(count("talk 1 0 0 " + std::to_string(idA)), 1) << ::testing::PrintToString(talk);
+
+    const std::vector<int16_t> played = atRate(readWav(wav), voice.rate);
+    ASSERT_GT(played.size(), voice.source.size() / 2) << "the file device wrote too little";
+    const double r = bestCorrelation(voice.source, played, played.size() > voice.source.size()
+                                                               ? played.size() - voice.source.size() * 4 / 5
+                                                               : 0);
+    std::printf("[ %s ] correlation with the source: %.3f (threshold %.2f)\n", c.name, r, c.threshold);
+    EXPECT_GT(r, c.threshold);
+
+    b.reset();
+    ServerConnectionHandler::waitForDeferredDestruction();
+    udpB.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VoicePath, TwoClients,
+    ::testing::Values(CodecCase{"OpusVoice", 4, [] { return encodeOpus(OPUS_APPLICATION_VOIP, 32000); }, 0.8},
+                      CodecCase{"OpusMusic", 5, [] { return encodeOpus(OPUS_APPLICATION_AUDIO, 64000); }, 0.8},
+                      CodecCase{"SpeexWideband", 1, [] { return encodeSpeexWideband(); }, 0.6},
+                      CodecCase{"Codec3", 3, [] { return encodeCodec3(120); }, 0.8}),
+    [](const ::testing::TestParamInfo<CodecCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
