@@ -199,49 +199,39 @@ std::string ParameterParser::getParamAsString(std::string_view name, uint64_t& p
     return getValueByIndex(static_cast<uint64_t>(i));
 }
 
-uint16_t ParameterParser::getParamAsAnyID(std::string_view name, uint64_t& positionHint) {
+template <typename T, typename Convert>
+T ParameterParser::getParamConverted(std::string_view name, uint64_t& positionHint, Convert convert) {
     std::string_view raw = getParamRaw(name, positionHint);
-    if (m_errorCode != 0) return 0;
+    if (m_errorCode != 0) return T{};
     bool failed = false;
-    uint16_t v = stringToUShort(raw.data(), raw.size(), failed);
+    T v = convert(raw.data(), raw.size(), failed);
     m_errorCode = failed ? ERROR_convert_error : 0;
     return v;
+}
+
+uint16_t ParameterParser::getParamAsAnyID(std::string_view name, uint64_t& positionHint) {
+    return getParamConverted<uint16_t>(name, positionHint,
+                                       [](const char* d, size_t n, bool& f) { return stringToUShort(d, n, f); });
 }
 
 uint32_t ParameterParser::getParamAsUInt(std::string_view name, uint64_t& positionHint) {
-    std::string_view raw = getParamRaw(name, positionHint);
-    if (m_errorCode != 0) return 0;
-    bool failed = false;
-    uint32_t v = stringToUInt(raw.data(), raw.size(), failed);
-    m_errorCode = failed ? ERROR_convert_error : 0;
-    return v;
+    return getParamConverted<uint32_t>(name, positionHint,
+                                       [](const char* d, size_t n, bool& f) { return stringToUInt(d, n, f); });
 }
 
 int32_t ParameterParser::getParamAsInt(std::string_view name, uint64_t& positionHint) {
-    std::string_view raw = getParamRaw(name, positionHint);
-    if (m_errorCode != 0) return 0;
-    bool failed = false;
-    int32_t v = stringToIntChecked(raw.data(), raw.size(), failed);
-    m_errorCode = failed ? ERROR_convert_error : 0;
-    return v;
+    return getParamConverted<int32_t>(name, positionHint,
+                                      [](const char* d, size_t n, bool& f) { return stringToIntChecked(d, n, f); });
 }
 
 uint64_t ParameterParser::getParamAsUInt64(std::string_view name, uint64_t& positionHint) {
-    std::string_view raw = getParamRaw(name, positionHint);
-    if (m_errorCode != 0) return 0;
-    bool failed = false;
-    uint64_t v = stringToUInt64(raw.data(), raw.size(), failed);
-    m_errorCode = failed ? ERROR_convert_error : 0;
-    return v;
+    return getParamConverted<uint64_t>(name, positionHint,
+                                       [](const char* d, size_t n, bool& f) { return stringToUInt64(d, n, f); });
 }
 
 float ParameterParser::getParamAsFloat(std::string_view name, uint64_t& positionHint) {
-    std::string_view raw = getParamRaw(name, positionHint);
-    if (m_errorCode != 0) return 0.0f;
-    bool failed = false;
-    float v = stringToFloatChecked(raw.data(), raw.size(), failed);
-    m_errorCode = failed ? ERROR_convert_error : 0;
-    return v;
+    return getParamConverted<float>(name, positionHint,
+                                    [](const char* d, size_t n, bool& f) { return stringToFloatChecked(d, n, f); });
 }
 
 bool ParameterParser::getParamAsBool(std::string_view name, uint64_t& positionHint) {

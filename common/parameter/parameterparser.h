@@ -74,6 +74,10 @@ private:
     void clearAll();
     bool tokenize();
     const Param& paramAt(uint64_t index) const;
+    // The typed getters: the raw value through one of the checked number
+    // parsers, a failed conversion leaving 0x0604 as the error code.
+    template <typename T, typename Convert>
+    T getParamConverted(std::string_view name, uint64_t& positionHint, Convert convert);
 
     std::shared_ptr<std::string> m_text;                  // zero-terminated copy
     std::shared_ptr<std::vector<Param>> m_params;         // every parameter in text order

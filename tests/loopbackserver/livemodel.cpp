@@ -803,7 +803,12 @@ LiveModel::Answer LiveModel::channelEdit(Member &me, const ServerCommand &cmd)
         setProp(merged, k, v);
     auto name = getProp(changes, "channel_name");
     bool wasDefault = flag(c->props, "channel_flag_default");
-    if (name && name->empty()) {
+    std::optional<uint64_t> order = toNumber(cmd.get("channel_order"));
+    if (order && *order == orderOf(cid))
+        order.reset();
+    if (order && *order != 0 && (*order == cid || !channel(*order) || channel(*order)->cpid != c->cpid)) {
+        a.refusal = kChannelOrder;
+    } else if (name && name->empty()) {
         a.refusal = kInvalidParameter;
     } else if (name && nameTaken(c->cpid, *name, cid)) {
         a.refusal = kChannelNameInUse;
@@ -820,6 +825,11 @@ LiveModel::Answer LiveModel::channelEdit(Member &me, const ServerCommand &cmd)
     c->props = merged;
     if (password)
         c->passwordWire = *password;
+    if (order) {
+        removeChild(c->cpid, cid);
+        insertChild(c->cpid, cid, *order);
+        setProp(changes, "channel_order", std::to_string(*order));
+    }
     CommandText t("notifychanneledited");
     t.add("cid", (long long)cid).add("reasonid", 10LL);
     addInvoker(t, me);

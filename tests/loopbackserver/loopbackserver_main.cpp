@@ -2,7 +2,7 @@
 //
 //   loopbackserver [--port N] [--seconds N] [--channels N] [--level N]
 //                  [--loss P] [--dup P] [--reorder P] [--delay MS] [--seed N]
-//                  [--no-ack] [--no-pong]
+//                  [--no-ack] [--no-pong] [--password TEXT] [--min-security N]
 //
 // It listens on 127.0.0.1 only, prints the port, and stops by itself after
 // the run time (default ten minutes).
@@ -25,7 +25,8 @@ void usage()
     std::fprintf(stderr,
                  "usage: loopbackserver [--port N] [--seconds N] [--channels N] [--level N]\n"
                  "                      [--loss P] [--dup P] [--reorder P] [--delay MS]\n"
-                 "                      [--seed N] [--no-ack] [--no-pong]\n");
+                 "                      [--seed N] [--no-ack] [--no-pong]\n"
+                 "                      [--password TEXT] [--min-security N]\n");
 }
 } // namespace
 
@@ -67,6 +68,10 @@ int main(int argc, char **argv)
             cfg.faults.stopAcking = true;
         else if (a == "--no-pong")
             cfg.faults.stopPongs = true;
+        else if (a == "--password")
+            cfg.loginRules.serverPassword = value();
+        else if (a == "--min-security")
+            cfg.loginRules.minSecurityLevel = std::atoi(value());
         else {
             usage();
             return a == "--help" || a == "-h" ? 0 : 2;

@@ -265,6 +265,12 @@ TEST(LiveModelRequests, EveryClientHearsWhatItSees)
         {0, "channeledit cid=9 channel_name=X", 0x0300, {}},
         {0, "channeledit cid=3 channel_codec_quality=10", 0,
          both("notifychanneledited cid=3 reasonid=10 " + kInvAlicia + " channel_codec_quality=10")},
+        {0, "channeledit cid=2 channel_order=0", 0,
+         both("notifychanneledited cid=2 reasonid=10 " + kInvAlicia + " channel_order=0")},
+        {0, "channeledit cid=2 channel_order=2", 0x030b, {}},
+        {0, "channeledit cid=2 channel_order=3", 0x030b, {}}, // not a sibling
+        {0, "channeledit cid=1 channel_order=0", 0,
+         both("notifychanneledited cid=1 reasonid=10 " + kInvAlicia + " channel_order=0")},
         {0, "channelmove cid=3 cpid=0 order=2", 0, both("notifychannelmoved cid=3 cpid=0 order=2 " + kInvAlicia)},
         {0, "channelmove cid=3 cpid=0 order=2", 0x0302, {}},
         {0, "channelmove cid=2 cpid=2 order=0", 0x0300, {}},

@@ -6,3 +6,6 @@ vmx_add_test(NAME capture_encoder_test
 vmx_add_test(NAME capture_preprocess_test
   SOURCES ${_capt}/preprocess_test.cpp
   LIBS vmx_capture)
+vmx_add_test(NAME capture_manager_test
+  SOURCES ${_capt}/capturemanager_test.cpp
+  LIBS vmx_capture)

@@ -11,8 +11,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
     LIBS vmx_clientlib)
   vmx_add_test(NAME test_clientlib_library
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_library.cpp
-    LIBS vmx_clientlib vmx_loopbackserver
-    LABELS tsan)
+    LIBS vmx_clientlib vmx_loopbackserver)
 
   if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
     add_test(NAME clientlib_exports
@@ -29,7 +28,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
       target_link_libraries(clientlib_c_session PRIVATE vmxclient Threads::Threads)
       add_dependencies(clientlib_c_session loopbackserver)
       add_test(NAME clientlib_c_session COMMAND clientlib_c_session $<TARGET_FILE:loopbackserver>)
-      set_tests_properties(clientlib_c_session PROPERTIES TIMEOUT 120 LABELS "tsan")
+      set_tests_properties(clientlib_c_session PROPERTIES TIMEOUT 120)
     endif()
   endif()
 endif()

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::vector<uint64_t> displayOrder(const ChannelContainer& node) {
-    std::vector<uint64_t> ids;
-    for (Channel* c = node.getFirstSubchannel(); c != nullptr; c = c->getNextChannel()) ids.push_back(c->getChannelID());
-    return ids;
-}
-
-uint64_t orderOf(ChanClients& model, uint64_t id) { return model.getChannel(id)->getVariableAsUInt64(channel_order); }
-
 void addOk(ChanClients& model, uint64_t id, uint64_t parent, const Variables& props) {
     uint32_t error = 0xFFFF;
     ASSERT_EQ(model.addChannel(id, parent, props, error), id);

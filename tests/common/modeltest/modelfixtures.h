@@ -1,9 +1,11 @@
 #pragma once
-// Property tables for model tests.
+// Property tables and tree readers for model tests.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "common/chanclients/chanclients.h"
 #include "common/properties.h"
 #include "common/propertytables.h"
 #include "common/variables.h"
@@ -24,4 +26,15 @@ inline Variables clientProps(const std::string& nickname) {
     Variables v(getClientPrototype());
     v.setVariableAsString(client_nickname, nickname);
     return v;
+}
+
+// Subchannel ids of one node in display order (the linked order, not the id map).
+inline std::vector<uint64_t> displayOrder(const ChannelContainer& node) {
+    std::vector<uint64_t> ids;
+    for (Channel* c = node.getFirstSubchannel(); c != nullptr; c = c->getNextChannel()) ids.push_back(c->getChannelID());
+    return ids;
+}
+
+inline uint64_t orderOf(ChanClients& model, uint64_t id) {
+    return model.getChannel(id)->getVariableAsUInt64(channel_order);
 }

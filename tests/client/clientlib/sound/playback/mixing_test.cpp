@@ -434,4 +434,34 @@ TEST(GenericChannelConverter, SurroundDownmixPrograms) {
     EXPECT_EQ(out4, (std::vector<int16_t>{1200, 1200, 800, 800}));
 }
 
+// Masks come from wave headers and device backends: any of them, against any
+// layout and mono placement, converts without an assertion, writes only its
+// output frames and reports only channels of the output.
+TEST(GenericChannelConverter, OddMasksFromFilesAndDevices) {
+    pbtest::LogCapture log;
+    const uint32_t inputs[] = {0x1,        0x4,        0x8,         0x40000000, 0x80000000, 0x3,   0x600,
+                               0x7,        0x3F,       0x63F,       0x30,       0xC0000000, 0xFFFFFFFF, 0x40000003};
+    const uint32_t outputs[] = {0x40000000, 0x3, 0x600, 0x4, 0x8, 0x33, 0x3F, 0x63F, 0x80000000, 0xFFFFFFFF};
+    for (uint32_t in : inputs) {
+        for (uint32_t out : outputs) {
+            for (uint32_t mode : {0u, 1u, 2u, 3u}) {
+                auto conv = GenericChannelConverter::create(in, out, mode);
+                ASSERT_TRUE(conv) << std::hex << in << " " << out;
+                const int32_t inCh = SpeakerChannelInfo::speakerMaskChannelCount(in);
+                const int32_t outCh = SpeakerChannelInfo::speakerMaskChannelCount(out);
+                const int32_t frames = 3;
+                std::vector<int16_t> input(static_cast<size_t>(inCh * frames), 30000);
+                std::vector<int16_t> output(static_cast<size_t>(outCh * (frames + 1)), 7);
+                uint32_t mask = 0;
+                conv->convert(input.data(), output.data(), frames, &mask);
+                const uint32_t allowed = outCh >= 32 ? 0xFFFFFFFFu : ((1u << outCh) - 1u);
+                EXPECT_EQ(mask & ~allowed, 0u) << std::hex << in << " " << out << " " << mode;
+                for (int32_t k = outCh * frames; k < outCh * (frames + 1); ++k)
+                    ASSERT_EQ(output[static_cast<size_t>(k)], 7) << std::hex << in << " " << out << " " << mode;
+            }
+        }
+    }
+    EXPECT_EQ(log.countLevel(0), 0);
+}
+
 }  // namespace

@@ -36,6 +36,9 @@ std::vector<Call> perConnectionCalls(Marks& m) {
     return {
         {"openPlaybackDevice unknown mode", [](uint64 h) { return vmxclient_openPlaybackDevice(h, "nosuchmode", nullptr); },
          0x0911},
+        {"openCaptureDevice unknown mode", [](uint64 h) { return vmxclient_openCaptureDevice(h, "nosuchmode", nullptr); },
+         0x0911},
+        {"activateCaptureDevice", [](uint64 h) { return vmxclient_activateCaptureDevice(h); }, 0x0904},
         {"getCurrentPlaybackDeviceName", [&](uint64 h) { return vmxclient_getCurrentPlaybackDeviceName(h, &m.text, &m.flag); },
          0x0905},
         {"getCurrentCaptureDeviceName", [&](uint64 h) { return vmxclient_getCurrentCaptureDeviceName(h, &m.text, &m.flag); },

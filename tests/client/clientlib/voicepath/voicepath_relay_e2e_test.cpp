@@ -1,0 +1,199 @@
+// Voice between clients logged in to the loopback server, heard through each
+// listener's real playback: a whisper to a client list is heard only by the
+// listed client, voice to the channel by everyone else in it, and a whisper
+// that is not let through is not heard at all.
+
+#include <gtest/gtest.h>
+#include <opus/opus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/clientlib/sound/devices/sounddevicemanager.h"
+#include "client/clientlib/sound/soundwiring.h"
+#include "common/encryption/keymanager.h"
+#include "common/net/udpsockets.h"
+#include "common/properties.h"
+#include "common/randomnumber.h"
+#include "loopbackserver.h"
+#include "schandlertesthelpers.h"
+
+using schtest::EventRecorder;
+using namespace vmx::loopback;
+using Bytes = std::vector<uint8_t>;
+
+namespace {
+
+void recordTalk(uint64 h, int status, int whisper, anyID client) {
+    schtest::currentRecorder()->add("talk " + std::to_string(h) + " " + std::to_string(status) + " " +
+                                    std::to_string(whisper) + " " + std::to_string(client));
+}
+
+bool waitUntil(const std::function<bool()>& pred, int ms = 10000) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+// A handler with the library's sound services; its playback discards what it mixes.
+struct Client {
+    Client(EventRecorder& rec, SoundWiring& sound, uint64_t id) : udp(1) {
+        uint32_t err = 0;
+        handler = ServerConnectionHandler::create(id, &udp, &rec.events1, &rec.events2, &rec.events3, nullptr,
+                                                  sound.playbackManager(), nullptr, 0, sound.soundDeviceManager(),
+                                                  nullptr, err);
+        EXPECT_EQ(err, 0u);
+    }
+    ~Client() {
+        handler->closePlaybackDevice();
+        handler.reset();
+        ServerConnectionHandler::waitForDeferredDestruction();
+        udp.stop();
+    }
+    void login(EventRecorder& rec, uint16_t port, const std::string& nick) {
+        ASSERT_EQ(handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", port, nick,
+                                           "", "", "", "hw", nullptr),
+                  0u);
+        ASSERT_TRUE(rec.waitFor("status " + std::to_string(handler->getServerConnectionHandlerID()) + " 4 0"));
+        // a microphone, so the others may hear this client
+        ASSERT_EQ(handler->setClientSelfVariableAsInt(client_input_hardware, 1), 0u);
+        handler->flushClientSelfUpdates(nullptr);
+    }
+    void listen(int period) {
+        ASSERT_EQ(handler->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=" +
+                                                          std::to_string(period)),
+                  0u);
+    }
+    bool sees(uint16_t other) {
+        int32_t v = 0;
+        return handler->getClientVariableAsInt(other, client_input_hardware, v) == 0 && v == 1;
+    }
+    void talk(const std::vector<Bytes>& frames) {
+        auto next = std::chrono::steady_clock::now();
+        for (const Bytes& f : frames) {
+            ASSERT_EQ(handler->sendVoiceData(f.data(), static_cast<uint32_t>(f.size()), 4), 0u);
+            next += std::chrono::milliseconds(20);
+            std::this_thread::sleep_until(next);
+        }
+        ASSERT_EQ(handler->sendVoiceData(nullptr, 0, 4), 0u);
+    }
+    void target(const std::vector<uint16_t>& clients, bool talkNormally) {
+        ASSERT_EQ(handler->setWhisperList({}, clients, talkNormally), 0u);
+        bool changed = false, muteOnly = false;
+        handler->isVoiceSendAllowed(false, changed, muteOnly);
+    }
+
+    UDPServer udp;
+    std::shared_ptr<ServerConnectionHandler> handler;
+};
+
+// 400 ms of real Opus voice frames (a tone).
+std::vector<Bytes> opusFrames() {
+    int err = 0;
+    OpusEncoder* enc = opus_encoder_create(48000, 1, OPUS_APPLICATION_VOIP, &err);
+    std::vector<Bytes> frames;
+    std::vector<int16_t> pcm(960);
+    for (int f = 0; f < 20; ++f) {
+        for (int i = 0; i < 960; ++i)
+            pcm[static_cast<size_t>(i)] =
+                static_cast<int16_t>(8000.0 * std::sin(2 * M_PI * 440.0 * (f * 960 + i) / 48000.0));
+        Bytes out(483);
+        const int n = opus_encode(enc, pcm.data(), 960, out.data(), 483);
+        out.resize(static_cast<size_t>(std::max(n, 1)));
+        frames.push_back(out);
+    }
+    opus_encoder_destroy(enc);
+    return frames;
+}
+
+
+size_t count(const std::vector<std::string>& v, const std::string& e) {
+    return static_cast<size_t>(std::count(v.begin(), v.end(), e));
+}
+
+ServerConfig relayServer() {
+    ServerConfig cfg;
+    cfg.runTimeMs = 60000;
+    cfg.puzzleLevel = 20;
+    cfg.firstClientId = 7;
+    return cfg;
+}
+
+TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
+    LoopbackServer srv(relayServer());
+    srv.start();
+    EventRecorder rec;
+    rec.events1.onTalkStatusChangeEvent = recordTalk;
+    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    Client a(rec, sound, 1), b(rec, sound, 2), c(rec, sound, 3);
+    a.login(rec, srv.port(), "A");
+    b.login(rec, srv.port(), "B");
+    c.login(rec, srv.port(), "C");
+    const std::string idA = std::to_string(a.handler->getClientID());
+    const uint16_t idC = c.handler->getClientID();
+    ASSERT_TRUE(waitUntil([&] { return b.sees(a.handler->getClientID()) && c.sees(a.handler->getClientID()); }));
+    b.listen(480);
+    c.listen(960);
+    // both would hear A's whispers: only the relay decides who gets them
+    ASSERT_EQ(b.handler->allowWhispersFrom(a.handler->getClientID()), 0u);
+    ASSERT_EQ(c.handler->allowWhispersFrom(a.handler->getClientID()), 0u);
+
+    a.target({idC}, false);
+    a.talk(opusFrames());
+    ASSERT_TRUE(rec.waitFor("talk 3 0 1 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+
+    // then to the channel, so B's own path is shown to work
+    a.target({}, true);
+    a.talk(opusFrames());
+    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_TRUE(rec.waitFor("talk 3 0 0 " + idA, 5000));
+
+    const std::vector<std::string> talk = rec.eventsStartingWith("talk");
+    EXPECT_EQ(count(talk, "talk 3 1 1 " + idA), 1u) << ::testing::PrintToString(talk);
+    EXPECT_EQ(count(talk, "talk 3 0 1 " + idA), 1u);
+    EXPECT_EQ(count(talk, "talk 2 1 1 " + idA), 0u) << "B heard a whisper meant for C";
+    EXPECT_EQ(count(talk, "talk 2 1 0 " + idA), 1u);
+    EXPECT_EQ(count(talk, "talk 3 1 0 " + idA), 1u);
+    for (const std::string& e : talk) EXPECT_EQ(e.rfind("talk 1 ", 0), std::string::npos) << "A heard itself: " << e;
+}
+
+TEST(VoiceRelay, WhisperNotLetThroughIsNotHeard) {
+    LoopbackServer srv(relayServer());
+    srv.start();
+    EventRecorder rec;
+    rec.events1.onTalkStatusChangeEvent = recordTalk;
+    int ignored = 0;
+    static int* s_ignored = nullptr;
+    s_ignored = &ignored;
+    rec.events1.onIgnoredWhisperEvent = [](uint64, anyID) { ++*s_ignored; };
+    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    Client a(rec, sound, 1), b(rec, sound, 2);
+    a.login(rec, srv.port(), "A");
+    b.login(rec, srv.port(), "B");
+    ASSERT_TRUE(waitUntil([&] { return b.sees(a.handler->getClientID()); }));
+    b.listen(480);
+    a.target({b.handler->getClientID()}, false);
+    // more than a second of whispering: B reports the ignored whisper
+    std::vector<Bytes> frames;
+    for (int i = 0; i < 4; ++i)
+        for (const Bytes& f : opusFrames()) frames.push_back(f);
+    a.talk(frames);
+    // once the channel voice is heard, every earlier whisper packet has arrived
+    a.target({}, true);
+    a.talk(opusFrames());
+    const std::string idA = std::to_string(a.handler->getClientID());
+    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    EXPECT_EQ(count(rec.eventsStartingWith("talk"), "talk 2 1 1 " + idA), 0u);
+    EXPECT_GE(ignored, 1);
+    rec.events1.onIgnoredWhisperEvent = nullptr;
+}
+
+}  // namespace
