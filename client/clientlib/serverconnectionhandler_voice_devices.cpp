@@ -7,6 +7,9 @@
 
 #include "client/clientlib/serverconnectionhandler.h"
 #include "client/clientlib/schandlerconstants.h"
+#include "client/clientlib/sound/capture/capturemanager.h"
+#include "client/clientlib/sound/capture/encodebase.h"
+#include "client/clientlib/sound/capture/preprocess_speex.h"
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "client/clientlib/sound/playback/decodemanager.h"
 #include "client/clientlib/sound/playback/playbackbase.h"
@@ -37,6 +40,13 @@ public:
 private:
     std::optional<SoundDeviceManager::BackendDSPLock> m_lock;
 };
+
+// The capture manager's lock, taken first of all: the capture thread holds
+// it while it calls into the handler, which then takes the handler's locks.
+std::unique_lock<std::recursive_mutex> captureLock(CaptureManager* manager) {
+    return manager ? std::unique_lock<std::recursive_mutex>(manager->processMutex())
+                   : std::unique_lock<std::recursive_mutex>();
+}
 
 void toFloats(const VmxVector* v, float out[3]) {
     out[0] = v->x;
@@ -97,6 +107,7 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
     uint32_t error = ERROR_ok;
     for (int attempt = 0; attempt < voicepathconstants::DEVICE_OPEN_ATTEMPTS; ++attempt) {
         if (attempt > 0) sleepMs(voicepathconstants::DEVICE_BUSY_RETRY_MS);
+        auto capture = captureLock(m_pCaptureManager);
         OptionalDSPLock dsp(m_pSoundDeviceManager);
         Lock sound(m_soundLock);
         Lock encoder(m_encoderLock);
@@ -116,13 +127,16 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
             }
         }
         // A refused open must not clear the chain of a device already open.
-        PreProcessSpeex* preProcessor = nullptr;
-        Encoder* newEncoder = nullptr;
-        error = m_pSoundDeviceManager->openCaptureDevice(&preProcessor, &newEncoder, this, codec, quality, mode, deviceID);
+        PreProcessBase* preProcessor = nullptr;
+        EncodeBase* newEncoder = nullptr;
+        error =
+            m_pSoundDeviceManager->openCaptureDevice(&preProcessor, &newEncoder, this, codec, quality, mode, deviceID);
         if (error == ERROR_sound_device_was_busy && attempt + 1 < voicepathconstants::DEVICE_OPEN_ATTEMPTS) continue;
         if (error != ERROR_ok) return error;
-        m_pPreProcessor = preProcessor;
-        m_pEncoder = newEncoder;
+        // The capture manager builds the speex preprocessor for every
+        // connection; the encoder is kept by its base.
+        m_pPreProcessor = static_cast<PreProcessSpeex*>(preProcessor);
+        m_pEncoder = reinterpret_cast<Encoder*>(newEncoder);
         Lock model(m_modelLock);
         setClientSelfVariableAsInt(client_input_hardware, 1);
         break;
@@ -137,6 +151,7 @@ void ServerConnectionHandler::closeCaptureDevice() {
     if (!m_pSoundDeviceManager) return;
     bool flush = false;
     {
+        auto capture = captureLock(m_pCaptureManager);
         OptionalDSPLock dsp(m_pSoundDeviceManager);
         Lock sound(m_soundLock);
         Lock encoder(m_encoderLock);

@@ -176,3 +176,23 @@ int32_t waitForClosedDevices(void* handle) {
 }
 
 }  // namespace backendsupport
+
+// Defines, inside a backend's extern "C" block, the five exports that forward
+// to the shared stream calls above for that backend's type.
+#define VMXSOUNDBACKEND_SHARED_STREAM_EXPORTS(BackendType)                                                        \
+    int32_t vmxsoundbackend_closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {     \
+        return backendsupport::closeDevice<BackendType>(handle, mode, deviceId, context);                          \
+    }                                                                                                              \
+    int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {     \
+        return backendsupport::startDevice<BackendType>(handle, mode, deviceId, context);                          \
+    }                                                                                                              \
+    int32_t vmxsoundbackend_stopDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {      \
+        return backendsupport::stopDevice<BackendType>(handle, mode, deviceId, context);                           \
+    }                                                                                                              \
+    int32_t vmxsoundbackend_associateAECDevice(void* handle, const char*, const char* playbackDeviceId, uint32_t, \
+                                               uint32_t*, uint32_t*, uint32_t*, uint32_t*) {                      \
+        return backendsupport::associateAECDevice(handle, playbackDeviceId);                                       \
+    }                                                                                                              \
+    int32_t vmxsoundbackend_waitForClosedDevices(void* handle) {                                                   \
+        return backendsupport::waitForClosedDevices<BackendType>(handle);                                          \
+    }

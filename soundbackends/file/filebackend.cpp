@@ -423,25 +423,6 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
     return 0;
 }
 
-int32_t vmxsoundbackend_closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    return backendsupport::closeDevice<Backend>(handle, mode, deviceId, context);
-}
-
-int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    return backendsupport::startDevice<Backend>(handle, mode, deviceId, context);
-}
-
-int32_t vmxsoundbackend_stopDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    return backendsupport::stopDevice<Backend>(handle, mode, deviceId, context);
-}
-
-int32_t vmxsoundbackend_associateAECDevice(void* handle, const char*, const char* playbackDeviceId, uint32_t,
-                                           uint32_t*, uint32_t*, uint32_t*, uint32_t*) {
-    return backendsupport::associateAECDevice(handle, playbackDeviceId);
-}
-
-int32_t vmxsoundbackend_waitForClosedDevices(void* handle) {
-    return backendsupport::waitForClosedDevices<Backend>(handle);
-}
+VMXSOUNDBACKEND_SHARED_STREAM_EXPORTS(Backend)
 
 }  // extern "C"

@@ -138,7 +138,9 @@ struct ListCollector {
     std::vector<DeviceInfo> devices;
 };
 
-void sinkListCb(pa_context*, const pa_sink_info* info, int eol, void* user) {
+// Sink and source records have the same shape; each list keeps its own index-to-name table.
+template <class Info, std::map<uint32_t, std::string> Backend::*Names>
+void deviceListCb(pa_context*, const Info* info, int eol, void* user) {
     auto* c = static_cast<ListCollector*>(user);
     if (eol || !info) {
         pa_threaded_mainloop_signal(c->backend->loop, 0);
@@ -146,19 +148,10 @@ void sinkListCb(pa_context*, const pa_sink_info* info, int eol, void* user) {
     }
     c->devices.push_back({info->name ? info->name : "", info->description ? info->description : "",
                           info->sample_spec.rate, info->sample_spec.channels});
-    c->backend->sinkNames[info->index] = info->name ? info->name : "";
+    (c->backend->*Names)[info->index] = info->name ? info->name : "";
 }
-
-void sourceListCb(pa_context*, const pa_source_info* info, int eol, void* user) {
-    auto* c = static_cast<ListCollector*>(user);
-    if (eol || !info) {
-        pa_threaded_mainloop_signal(c->backend->loop, 0);
-        return;
-    }
-    c->devices.push_back({info->name ? info->name : "", info->description ? info->description : "",
-                          info->sample_spec.rate, info->sample_spec.channels});
-    c->backend->sourceNames[info->index] = info->name ? info->name : "";
-}
+constexpr auto sinkListCb = deviceListCb<pa_sink_info, &Backend::sinkNames>;
+constexpr auto sourceListCb = deviceListCb<pa_source_info, &Backend::sourceNames>;
 
 void serverInfoCb(pa_context*, const pa_server_info* info, void* user) {
     auto* backend = static_cast<Backend*>(user);
@@ -445,25 +438,6 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
     return 0;
 }
 
-int32_t vmxsoundbackend_closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    return backendsupport::closeDevice<Backend>(handle, mode, deviceId, context);
-}
-
-int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    return backendsupport::startDevice<Backend>(handle, mode, deviceId, context);
-}
-
-int32_t vmxsoundbackend_stopDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    return backendsupport::stopDevice<Backend>(handle, mode, deviceId, context);
-}
-
-int32_t vmxsoundbackend_associateAECDevice(void* handle, const char*, const char* playbackDeviceId, uint32_t,
-                                           uint32_t*, uint32_t*, uint32_t*, uint32_t*) {
-    return backendsupport::associateAECDevice(handle, playbackDeviceId);
-}
-
-int32_t vmxsoundbackend_waitForClosedDevices(void* handle) {
-    return backendsupport::waitForClosedDevices<Backend>(handle);
-}
+VMXSOUNDBACKEND_SHARED_STREAM_EXPORTS(Backend)
 
 }  // extern "C"

@@ -6,6 +6,9 @@
 #include <set>
 
 #include "client/clientlib/serverconnectionhandler.h"
+#include "client/clientlib/sound/capture/captureconnection.h"
+#include "client/clientlib/sound/capture/capturedblock.h"
+#include "client/clientlib/sound/capture/capturemanager.h"
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "client/clientlib/sound/devices/sounddeviceseams.h"
 #include "client/clientlib/sound/devices/wavereader.h"
@@ -13,6 +16,7 @@
 #include "client/clientlib/sound/playback/playbackmanager.h"
 #include "client/clientlib/sound/playback/speakerchannelinfo.h"
 #include "common/errorcodes.h"
+#include "common/properties.h"
 
 namespace {
 
@@ -104,44 +108,146 @@ private:
     std::map<uint32_t, std::unique_ptr<SpeakerChannelInfo>> m_layouts;
 };
 
-// Stands in for the capture manager while the library has no capture chain:
-// no connection can take a capture device.
+// A connection as the capture chain sees it. The capture thread calls it
+// holding only the capture processing lock; it reaches nothing but its own
+// handler.
+class HandlerCaptureConnection : public CaptureConnection {
+public:
+    explicit HandlerCaptureConnection(ServerConnectionHandler* handler) : m_handler(handler) {}
+    uint64_t getServerConnectionHandlerID() const override { return m_handler->getServerConnectionHandlerID(); }
+    uint32_t sendVoiceData(const uint8_t* data, uint32_t size, uint8_t codec) override {
+        return m_handler->sendVoiceData(data, size, codec);
+    }
+    bool isVoiceSendAllowed(bool transmitting, bool& stopRequested, bool& mutedTalk) override {
+        return m_handler->isVoiceSendAllowed(transmitting, stopRequested, mutedTalk);
+    }
+    void setOwnTalkStatus(uint32_t status) override { m_handler->setOwnTalkStatus(status); }
+    void captureDeviceDeactivated() override {
+        // Staged only: the handler's timer sends it. Telling the server from
+        // here could happen under the capture lock of another connection.
+        m_handler->setClientSelfVariableAsInt(client_input_hardware, 0);
+    }
+    ServerConnectionHandler* handler() const { return m_handler; }
+
+private:
+    ServerConnectionHandler* m_handler;
+};
+
+// The sound device manager's view of the capture manager: connections are
+// handlers there and capture connections here.
 class SoundWiring::CaptureAdapter : public CaptureManagerInterface {
 public:
-    void queueCaptureBlock(std::unique_ptr<CaptureBlock>) override {}
-    bool isDeviceInUse(const std::string&, const std::string&) override { return false; }
-    uint32_t addConnectionDevice(void*, void*, SoundConnection, int, int, const SoundDeviceManagerInfoPtr&,
-                                 const std::string&, const std::string&, uint32_t, uint32_t, bool) override {
-        return ERROR_no_capture_device_available;
+    explicit CaptureAdapter(CaptureManager& manager) : m_manager(manager) {}
+
+    void queueCaptureBlock(std::unique_ptr<CaptureBlock> block) override {
+        if (!block) return;
+        auto captured = std::make_unique<CapturedBlock>();
+        captured->m_Mode = std::move(block->modeName);
+        captured->m_DeviceName = std::move(block->deviceId);
+        captured->m_CaptureSamples = std::move(block->samples);
+        captured->m_CaptureFrames = block->frameCount;
+        if (block->hasEcho) {
+            captured->m_EchoSamples = std::move(block->echoSamples);
+            captured->m_EchoFrames = block->echoFrameCount;
+            captured->m_EchoSampleRate = block->echoSampleRate;
+            captured->m_EchoChannels = block->echoChannels;
+        }
+        m_manager.queueCapturedData(std::move(captured));
     }
-    void removeConnectionDevice(SoundConnection, std::string& modeName, std::string& deviceId) override {
+    bool isDeviceInUse(const std::string& modeName, const std::string& deviceId) override {
+        return m_manager.isDeviceInUse(modeName, deviceId) != nullptr;
+    }
+    uint32_t addConnectionDevice(void* captureObject, void* captureObject2, SoundConnection connection,
+                                 int captureSetting, int captureSetting2, const SoundDeviceManagerInfoPtr&,
+                                 const std::string& modeName, const std::string& deviceId, uint32_t sampleRate,
+                                 uint32_t channels, bool followsDefault) override {
+        if (!connection) return ERROR_no_capture_device_available;
+        CaptureConnection* capture = connectionFor(connection, true);
+        const uint32_t error = m_manager.registerDevice(
+            static_cast<PreProcessBase**>(captureObject), static_cast<EncodeBase**>(captureObject2), capture,
+            static_cast<uint32_t>(captureSetting), static_cast<uint32_t>(captureSetting2), modeName, deviceId,
+            sampleRate, channels, followsDefault);
+        if (error != ERROR_ok && error != ERROR_serverconnectionhandler_has_a_device_registered) forget(connection);
+        return error;
+    }
+    void removeConnectionDevice(SoundConnection connection, std::string& modeName, std::string& deviceId) override {
         modeName.clear();
         deviceId.clear();
+        CaptureConnection* capture = connectionFor(connection, false);
+        if (!capture) return;
+        // Returns once the capture thread no longer works for it.
+        m_manager.unregisterDevice(capture, modeName, deviceId);
+        forget(connection);
     }
-    bool findDeviceEntry(SoundConnection) override { return false; }
-    void getCurrentDevice(SoundConnection, std::string& modeName, std::string& deviceId, bool& active) override {
+    bool findDeviceEntry(SoundConnection connection) override { return connectionFor(connection, false) != nullptr; }
+    void getCurrentDevice(SoundConnection connection, std::string& modeName, std::string& deviceId,
+                          bool& active) override {
         modeName.clear();
         deviceId.clear();
         active = false;
+        if (CaptureConnection* capture = connectionFor(connection, false))
+            m_manager.getCurrentDevice(capture, modeName, deviceId, active);
     }
-    SoundConnection findConnectionOfDevice(const std::string&, const std::string&) override { return nullptr; }
-    void getConnectionOfDevice(const std::string&, const std::string&, SoundConnection& connection) override {
-        connection = nullptr;
+    SoundConnection findConnectionOfDevice(const std::string& modeName, const std::string& deviceId) override {
+        return handlerOf(m_manager.isDeviceInUse(modeName, deviceId));
     }
-    void getConnections(std::list<SoundConnection>& connections) override { connections.clear(); }
-    void setDeviceFormat(const std::string&, const std::string&, uint32_t, uint32_t) override {}
-    int getFollowedDefaultDevice(const std::string&, std::string&) override { return 0; }
-    int isDeviceFixedInUse(const std::string&, const std::string&) override { return 0; }
-    void switchDefaultDevice(const std::string&, const std::string&, const std::string&, SoundConnection& lost,
-                             uint32_t, uint32_t) override {
-        lost = nullptr;
+    void getConnectionOfDevice(const std::string& modeName, const std::string& deviceId,
+                               SoundConnection& connection) override {
+        connection = handlerOf(m_manager.getDeviceCapturer(modeName, deviceId));
     }
+    void getConnections(std::list<SoundConnection>& connections) override {
+        connections.clear();
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (const auto& entry : m_connections) connections.push_back(entry.first);
+    }
+    void setDeviceFormat(const std::string& modeName, const std::string& deviceId, uint32_t sampleRate,
+                         uint32_t channels) override {
+        m_manager.changeDeviceFormat(modeName, deviceId, sampleRate, channels);
+    }
+    int getFollowedDefaultDevice(const std::string& modeName, std::string& deviceId) override {
+        return m_manager.findDefaultDeviceUser(modeName, deviceId) != nullptr ? 1 : 0;
+    }
+    int isDeviceFixedInUse(const std::string& modeName, const std::string& deviceId) override {
+        return m_manager.isDeviceInUseExplicitly(modeName, deviceId) != nullptr ? 1 : 0;
+    }
+    void switchDefaultDevice(const std::string& modeName, const std::string& newDeviceId,
+                             const std::string& oldDeviceId, SoundConnection& lostConnection, uint32_t sampleRate,
+                             uint32_t channels) override {
+        std::string previous = oldDeviceId;
+        CaptureConnection* lost = nullptr;
+        m_manager.changeDefaultDevice(modeName, newDeviceId, previous, lost, sampleRate, channels);
+        lostConnection = handlerOf(lost);
+    }
+
+    CaptureConnection* connectionFor(SoundConnection connection, bool create) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        auto it = m_connections.find(connection);
+        if (it != m_connections.end()) return it->second.get();
+        if (!create) return nullptr;
+        return m_connections.emplace(connection, std::make_unique<HandlerCaptureConnection>(connection))
+            .first->second.get();
+    }
+
+private:
+    void forget(SoundConnection connection) {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_connections.erase(connection);
+    }
+    static SoundConnection handlerOf(CaptureConnection* capture) {
+        auto* adapter = dynamic_cast<HandlerCaptureConnection*>(capture);
+        return adapter ? adapter->handler() : nullptr;
+    }
+
+    CaptureManager& m_manager;
+    std::mutex m_lock;
+    std::map<SoundConnection, std::unique_ptr<HandlerCaptureConnection>> m_connections;
 };
 
 // The library object and its connections as the sound device manager reaches them.
 class SoundWiring::LibraryAdapter : public SoundDeviceClientInterface {
 public:
-    explicit LibraryAdapter(const EventCallbackTable* events) : m_events(events) {}
+    LibraryAdapter(const EventCallbackTable* events, CaptureManager& capture, CaptureAdapter& captureAdapter)
+        : m_events(events), m_capture(capture), m_captureAdapter(captureAdapter) {}
 
     bool hasSoundDeviceListChangedEvent() override { return m_events && m_events->onSoundDeviceListChangedEvent; }
     void onSoundDeviceListChangedEvent(const std::string& modeName, int modeIndex) override {
@@ -153,7 +259,16 @@ public:
     void flushClientSelfUpdates(SoundConnection connection) override {
         if (connection) connection->flushClientSelfUpdates(nullptr);
     }
-    void doActivateCaptureDevice(SoundConnection) override {}
+    void doActivateCaptureDevice(SoundConnection connection) override {
+        CaptureConnection* capture = connection ? m_captureAdapter.connectionFor(connection, false) : nullptr;
+        if (!capture) return;
+        int32_t hardware = 0;
+        if (connection->getClientSelfVariableAsInt(client_input_hardware, hardware) == ERROR_ok && hardware != 0)
+            return;
+        if (m_capture.activateDevice(capture) != ERROR_ok) return;
+        connection->setClientSelfVariableAsInt(client_input_hardware, 1);
+        connection->flushClientSelfUpdates(nullptr);
+    }
     void onPlaybackDeviceLost(SoundConnection connection) override {
         if (connection) connection->deactivatePlayback();
     }
@@ -163,13 +278,16 @@ public:
 
 private:
     const EventCallbackTable* m_events;
+    CaptureManager& m_capture;
+    CaptureAdapter& m_captureAdapter;
 };
 
 SoundWiring::SoundWiring(const EventCallbackTable* events, const std::string& programFolder)
-    : m_playbackManager(std::make_unique<PlaybackManager>(hooksOf(events))),
+    : m_captureManager(std::make_unique<CaptureManager>(events ? events->onEditCapturedVoiceDataEvent : nullptr)),
+      m_playbackManager(std::make_unique<PlaybackManager>(hooksOf(events))),
       m_playbackAdapter(std::make_unique<PlaybackAdapter>(*m_playbackManager)),
-      m_captureAdapter(std::make_unique<CaptureAdapter>()),
-      m_libraryAdapter(std::make_unique<LibraryAdapter>(events)) {
+      m_captureAdapter(std::make_unique<CaptureAdapter>(*m_captureManager)),
+      m_libraryAdapter(std::make_unique<LibraryAdapter>(events, *m_captureManager, *m_captureAdapter)) {
     m_playbackManager->setWaveReaderFactory(
         [](const std::string& path) -> std::unique_ptr<WaveReaderBase> { return std::make_unique<WaveReader>(path); });
     m_soundDeviceManager = std::make_unique<SoundDeviceManager>(m_captureAdapter.get(), m_playbackAdapter.get(),
@@ -177,12 +295,15 @@ SoundWiring::SoundWiring(const EventCallbackTable* events, const std::string& pr
 }
 
 SoundWiring::~SoundWiring() {
-    // Backend streams first: they pull from the playback and push to the capture.
+    // Backend streams first: they pull from the playback and push to the
+    // capture; then the playback thread; the capture thread last, since the
+    // streams fed its queue until they stopped.
     m_soundDeviceManager.reset();
     m_playbackManager.reset();
+    m_captureManager.reset();
+    m_libraryAdapter.reset();
     m_captureAdapter.reset();
     m_playbackAdapter.reset();
-    m_libraryAdapter.reset();
 }
 
 void SoundWiring::closeDevicesOf(ServerConnectionHandler& handler) {

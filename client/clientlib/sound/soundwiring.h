@@ -33,8 +33,7 @@ public:
 
     PlaybackManager* playbackManager() const { return m_playbackManager.get(); }
     SoundDeviceManager* soundDeviceManager() const { return m_soundDeviceManager.get(); }
-    // Null while the library has no capture chain.
-    CaptureManager* captureManager() const { return nullptr; }
+    CaptureManager* captureManager() const { return m_captureManager.get(); }
 
     // Closes the capture and playback device of one connection.
     static void closeDevicesOf(ServerConnectionHandler& handler);
@@ -44,6 +43,7 @@ public:
     class LibraryAdapter;
 
 private:
+    std::unique_ptr<CaptureManager> m_captureManager;
     std::unique_ptr<PlaybackManager> m_playbackManager;
     std::unique_ptr<PlaybackAdapter> m_playbackAdapter;
     std::unique_ptr<CaptureAdapter> m_captureAdapter;

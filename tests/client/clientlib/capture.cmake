@@ -9,3 +9,7 @@ vmx_add_test(NAME capture_preprocess_test
 vmx_add_test(NAME capture_manager_test
   SOURCES ${_capt}/capturemanager_test.cpp
   LIBS vmx_capture)
+vmx_add_test(NAME capture_thread_test
+  SOURCES ${_capt}/capturethread_test.cpp
+  LIBS vmx_capture
+  LABELS tsan)

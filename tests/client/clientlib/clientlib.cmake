@@ -25,6 +25,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
     if(vmx_clientlib_c_ok)
       add_executable(clientlib_c_session ${VMX_CLIENTLIB_TEST_DIR}/clientlib_c_session.c)
       set_target_properties(clientlib_c_session PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+      # The public headers must be plain C: any C++ or compiler extension in
+      # them fails this build.
+      target_compile_options(clientlib_c_session PRIVATE -pedantic -Werror)
       target_link_libraries(clientlib_c_session PRIVATE vmxclient Threads::Threads)
       add_dependencies(clientlib_c_session loopbackserver)
       add_test(NAME clientlib_c_session COMMAND clientlib_c_session $<TARGET_FILE:loopbackserver>)

@@ -420,4 +420,9 @@ VMXCLIENT_API unsigned int vmxclient_getServerPropertyNumberByName(const char* p
 }
 #endif
 
+/* The sound and file-transfer functions, so that this one header declares
+ * the whole interface. */
+#include "vmxclient_filetransfer.h"
+#include "vmxclient_sound.h"
+
 #endif /* VMXCLIENT_H */

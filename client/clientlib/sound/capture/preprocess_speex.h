@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <list>
 #include <memory>
 #include <vector>
@@ -69,7 +70,8 @@ private:
     std::vector<int16_t> m_FrameBuffer;
     uint32_t m_FrameFill = 0;
     bool m_InputActive = false;
-    bool m_EchoCanceling = false;
+    // Read without the lock by the capture stage on the capture thread.
+    std::atomic<bool> m_EchoCanceling{false};
     EncodeBase* m_Encoder;
     SpeexEchoState_* m_EchoState = nullptr;
     SpeexResamplerState_* m_Resampler = nullptr;

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/clientlib/clientlib_frame.h"
@@ -584,6 +585,72 @@ TEST_F(LibraryTest, LibraryDestroyedWithEstablishedConnectionsStopsEveryThreadFi
     std::lock_guard<std::mutex> guard(g_establishedLock);
     EXPECT_EQ(g_lastStatus, after);
     server.stop();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, StopRequestEndsARunningImprovementWithAValidIdentity) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    unsigned int before = 0;
+    ASSERT_EQ(vmxclient_getIdentitySecurityLevel(identity, &before), 0u);
+
+    // Level 60 is out of reach; only the stop request ends the search. A
+    // stop that comes before the search has started has no effect, so it is
+    // repeated until the search returns.
+    std::atomic<bool> done{false};
+    char* improved = nullptr;
+    unsigned int result = 0xFFFF;
+    std::thread search([&] {
+        result = vmxclient_improveIdentitySecurityLevel(identity, 60, &improved);
+        done = true;
+    });
+    for (int i = 0; i < 2000 && !done; ++i) {
+        vmxclient_stopIdentityImprovement();
+        usleep(5000);
+    }
+    if (!done) {
+        // Keep stopping until the thread can be joined, then fail.
+        while (!done) vmxclient_stopIdentityImprovement();
+        search.join();
+        FAIL() << "the search did not stop";
+    }
+    search.join();
+    ASSERT_EQ(result, 0u);
+    unsigned int after = 0;
+    ASSERT_EQ(vmxclient_getIdentitySecurityLevel(improved, &after), 0u);
+    EXPECT_GE(after, before);
+    auto original = clientlib::parseIdentityText(identity);
+    auto stopped = clientlib::parseIdentityText(improved);
+    ASSERT_TRUE(original && stopped);
+    EXPECT_EQ(stopped->keyText, original->keyText);
+    vmxclient_freeMemory(identity);
+    vmxclient_freeMemory(improved);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LibraryTest, LogFolderThatCannotBeCreatedIsReportedAndStartUpGoesOn) {
+    const std::string dir = makeTempDir();
+    const std::string blocker = dir + "/plainfile";
+    { std::ofstream(blocker) << "x"; }
+    const std::string folder = blocker + "/logs";
+    takeLines();
+    LogUser observer(&captureLine);
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, LogType_FILE, folder.c_str(), "./"), 0u);
+    bool reported = false;
+    for (const auto& line : takeLines()) {
+        if (line.message == "Failed to create \"" + folder + "\" directory") reported = line.level == LogLevel_ERROR;
+    }
+    EXPECT_TRUE(reported);
+    // The library works all the same.
+    uint64 id = 0;
+    EXPECT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
 }
 
 }  // namespace
