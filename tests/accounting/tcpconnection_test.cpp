@@ -20,6 +20,7 @@
 #include "accounting/sockets.h"
 #include "accounting/tcpclientconnection.h"
 #include "accounting/vmxaexception.h"
+#include "tests/accounting/pendingconnects.h"
 
 using namespace Vocamesh3Accounting;
 
@@ -98,22 +99,7 @@ public:
     }
     uint16_t port() const { return m_port; }
     // Connection attempts of this process still waiting for an answer.
-    int pending() const {
-        std::ifstream tcp("/proc/net/tcp");
-        std::string line;
-        std::getline(tcp, line);
-        int count = 0;
-        while (std::getline(tcp, line)) {
-            std::istringstream in(line);
-            std::string slot, local, remote, state;
-            in >> slot >> local >> remote >> state;
-            auto colon = remote.find(':');
-            if (state == "02" && colon != std::string::npos &&
-                std::stoul(remote.substr(colon + 1), nullptr, 16) == m_port)
-                ++count;
-        }
-        return count;
-    }
+    int pending() const { return pendingConnectsTo(m_port); }
 
 private:
     int m_fd = -1;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fakeserverlistservice.h"
+#include "tests/accounting/pendingconnects.h"
 #include "tools/webserverlist/clientclient.h"
 
 using namespace Vocamesh3WebList;
@@ -447,25 +448,6 @@ TEST(ServerListClient, DestroyingDuringAStalledRequestCancelsEverything) {
         }
     }
     EXPECT_TRUE(service.waitForConnectionsClosed(1));
-}
-
-// Sockets of this process still waiting for the peer's answer to their
-// connection request towards the given local port.
-int pendingConnectsTo(uint16_t port) {
-    std::ifstream tcp("/proc/net/tcp");
-    std::string line;
-    std::getline(tcp, line);
-    int count = 0;
-    while (std::getline(tcp, line)) {
-        std::istringstream in(line);
-        std::string slot, local, remote, state;
-        in >> slot >> local >> remote >> state;
-        auto colon = remote.find(':');
-        if (state == "02" && colon != std::string::npos &&
-            std::stoul(remote.substr(colon + 1), nullptr, 16) == port)
-            ++count;
-    }
-    return count;
 }
 
 TEST(ServerListClient, DestroyingWhileTheConnectHangsDoesNotWait) {

@@ -108,6 +108,27 @@ std::vector<int16_t> readWav(const std::string& path) {
     return out;
 }
 
+// 16-bit mono PCM WAV.
+void writeWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
+}
+
 bool waitUntil(const std::function<bool()>& pred, int ms = 10000) {
     for (int waited = 0; waited < ms; waited += 10) {
         if (pred()) return true;
@@ -297,5 +318,108 @@ INSTANTIATE_TEST_SUITE_P(
                       CodecCase{"SpeexWideband", 1, [] { return encodeSpeexWideband(); }, 0.6},
                       CodecCase{"Codec3", 3, [] { return encodeCodec3(120); }, 0.8}),
     [](const ::testing::TestParamInfo<CodecCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The whole chain: A's "file" capture device reads a WAV of the signal
+// followed by silence, A's preprocessor detects the voice and its end, A's
+// encoder uses the channel's codec, the loopback server relays, and B's
+// "file" playback device writes what B hears.
+struct CaptureCase {
+    const char* name;
+    int codec;
+    int quality;
+    double threshold;
+};
+
+class CapturedWav : public ::testing::TestWithParam<CaptureCase> {};
+
+TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
+    const CaptureCase& c = GetParam();
+    ServerConfig cfg;
+    cfg.runTimeMs = 60000;
+    cfg.puzzleLevel = 20;
+    cfg.firstClientId = 7;
+    ChannelSpec lobby;
+    lobby.cid = 1;
+    lobby.name = "Lobby";
+    lobby.isDefault = true;
+    lobby.codec = c.codec;
+    lobby.codecQuality = c.quality;
+    cfg.channels = {lobby};
+    LoopbackServer srv(cfg);
+    srv.start();
+
+    EventRecorder rec;
+    rec.events1.onTalkStatusChangeEvent = recordTalk;
+    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    UDPServer udp(2);
+    std::vector<std::shared_ptr<ServerConnectionHandler>> handlers;
+    for (uint64_t id : {1u, 2u}) {
+        uint32_t err = 0;
+        handlers.push_back(ServerConnectionHandler::create(id, &udp, &rec.events1, &rec.events2, &rec.events3,
+                                                           sound.captureManager(), sound.playbackManager(), nullptr,
+                                                           0, sound.soundDeviceManager(), nullptr, err));
+        ASSERT_EQ(err, 0u);
+        ASSERT_EQ(handlers.back()->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1",
+                                                   srv.port(), id == 1 ? "A" : "B", "", "", "", "hw", nullptr),
+                  0u);
+        ASSERT_TRUE(rec.waitFor("status " + std::to_string(id) + " 4 0"));
+    }
+    ServerConnectionHandler& a = *handlers[0];
+    ServerConnectionHandler& b = *handlers[1];
+    const std::string idA = std::to_string(a.getClientID());
+
+    // the source: the signal, then silence for the voice detection to end on
+    std::vector<int16_t> source = testSignal(kRate, kFrame * kFrames);
+    std::vector<int16_t> captured = source;
+    captured.resize(captured.size() + kRate, 0);
+    const std::string in = ::testing::TempDir() + "voicepath_in_" + c.name + ".wav";
+    const std::string outWav = ::testing::TempDir() + "voicepath_out_" + c.name + ".wav";
+    writeWav(in, captured, kRate);
+    std::remove(outWav.c_str());
+
+    ASSERT_EQ(b.openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480;frames=" +
+                                               std::to_string(kPlayFrames) + ";file=" + outWav),
+              0u);
+    ASSERT_EQ(a.openCaptureDevice("file", "cap;period=480;file=" + in), 0u);
+    // A's input hardware reaches B through the server before A's voice does not matter: the first
+    // packets may be emptied, the correlation window starts later
+    const std::string stopA = "talk 1 0 0 " + idA, stopB = "talk 2 0 0 " + idA;
+    EXPECT_TRUE(rec.waitFor(stopA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    EXPECT_TRUE(rec.waitFor(stopB, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    a.closeCaptureDevice();
+    b.closePlaybackDevice();
+
+    const std::vector<std::string> talk = rec.eventsStartingWith("talk");
+    auto count = [&](const std::string& e) { return std::count(talk.begin(), talk.end(), e); };
+    EXPECT_EQ(count("talk 1 1 0 " + idA), 1) << ::testing::PrintToString(talk);
+    EXPECT_EQ(count(stopA), 1) << ::testing::PrintToString(talk);
+    EXPECT_EQ(count("talk 2 1 0 " + idA), 1) << ::testing::PrintToString(talk);
+    EXPECT_EQ(count(stopB), 1) << ::testing::PrintToString(talk);
+
+    const int codecRate = c.codec == 1 ? 16000 : kRate;
+    const std::vector<int16_t> played = atRate(readWav(outWav), codecRate);
+    const std::vector<int16_t> reference = atRate(source, codecRate);
+    ASSERT_GT(played.size(), reference.size() / 2) << "the file device wrote too little";
+    const double r = bestCorrelation(reference, played,
+                                     played.size() > reference.size() ? played.size() - reference.size() * 4 / 5
+                                                                      : 0);
+    std::printf("[ captured %s ] correlation with the source: %.3f (threshold %.2f)\n", c.name, r, c.threshold);
+    EXPECT_GT(r, c.threshold);
+
+    handlers.clear();
+    ServerConnectionHandler::waitForDeferredDestruction();
+    udp.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(VoicePath, CapturedWav,
+                         ::testing::Values(CaptureCase{"OpusVoice", 4, 6, 0.7}, CaptureCase{"OpusMusic", 5, 6, 0.7},
+                                           CaptureCase{"SpeexWideband", 1, 7, 0.5},
+                                           CaptureCase{"Codec3", 3, 6, 0.7}),
+                         [](const ::testing::TestParamInfo<CaptureCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
