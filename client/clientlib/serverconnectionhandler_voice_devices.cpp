@@ -107,10 +107,11 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
     uint32_t error = ERROR_ok;
     for (int attempt = 0; attempt < voicepathconstants::DEVICE_OPEN_ATTEMPTS; ++attempt) {
         if (attempt > 0) sleepMs(voicepathconstants::DEVICE_BUSY_RETRY_MS);
+        // With the capture manager's lock held the capture thread is outside
+        // every chain, so the chain is built without the handler's own locks:
+        // the capture thread takes those inside the chain's locks.
         auto capture = captureLock(m_pCaptureManager);
         OptionalDSPLock dsp(m_pSoundDeviceManager);
-        Lock sound(m_soundLock);
-        Lock encoder(m_encoderLock);
         int codec = voicepathconstants::DEFAULT_CAPTURE_CODEC;
         int quality = voicepathconstants::DEFAULT_CAPTURE_QUALITY;
         {
@@ -133,6 +134,7 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
             m_pSoundDeviceManager->openCaptureDevice(&preProcessor, &newEncoder, this, codec, quality, mode, deviceID);
         if (error == ERROR_sound_device_was_busy && attempt + 1 < voicepathconstants::DEVICE_OPEN_ATTEMPTS) continue;
         if (error != ERROR_ok) return error;
+        Lock encoder(m_encoderLock);
         // The capture manager builds the speex preprocessor for every
         // connection; the encoder is kept by its base.
         m_pPreProcessor = static_cast<PreProcessSpeex*>(preProcessor);
@@ -141,8 +143,7 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
         setClientSelfVariableAsInt(client_input_hardware, 1);
         break;
     }
-    // The capture thread may be waiting for the locks above; the server is
-    // only told once they are released.
+    // The server is only told once no capture or device lock is held.
     flushClientSelfUpdates(nullptr);
     return ERROR_ok;
 }
@@ -153,9 +154,8 @@ void ServerConnectionHandler::closeCaptureDevice() {
     {
         auto capture = captureLock(m_pCaptureManager);
         OptionalDSPLock dsp(m_pSoundDeviceManager);
-        Lock sound(m_soundLock);
-        Lock encoder(m_encoderLock);
         m_pSoundDeviceManager->closeCaptureDevice(this);
+        Lock encoder(m_encoderLock);
         Lock model(m_modelLock);
         m_pEncoder = nullptr;
         m_pPreProcessor = nullptr;

@@ -9,6 +9,8 @@
 #include "client/clientlib/sound/capture/captureconnection.h"
 #include "client/clientlib/sound/capture/capturedblock.h"
 #include "client/clientlib/sound/capture/capturemanager.h"
+#include "client/clientlib/sound/capture/encodebase.h"
+#include "client/clientlib/sound/capture/preprocessbase.h"
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "client/clientlib/sound/devices/sounddeviceseams.h"
 #include "client/clientlib/sound/devices/wavereader.h"
@@ -129,6 +131,11 @@ public:
     }
     ServerConnectionHandler* handler() const { return m_handler; }
 
+    // The chain the capture manager built for this connection; read and
+    // used only under the capture manager's processing lock.
+    PreProcessBase* preprocessor = nullptr;
+    EncodeBase* encoder = nullptr;
+
 private:
     ServerConnectionHandler* m_handler;
 };
@@ -167,7 +174,13 @@ public:
             static_cast<PreProcessBase**>(captureObject), static_cast<EncodeBase**>(captureObject2), capture,
             static_cast<uint32_t>(captureSetting), static_cast<uint32_t>(captureSetting2), modeName, deviceId,
             sampleRate, channels, followsDefault);
-        if (error != ERROR_ok && error != ERROR_serverconnectionhandler_has_a_device_registered) forget(connection);
+        if (error == ERROR_ok) {
+            auto* adapter = static_cast<HandlerCaptureConnection*>(capture);
+            adapter->preprocessor = captureObject ? *static_cast<PreProcessBase**>(captureObject) : nullptr;
+            adapter->encoder = captureObject2 ? *static_cast<EncodeBase**>(captureObject2) : nullptr;
+        } else if (error != ERROR_serverconnectionhandler_has_a_device_registered) {
+            forget(connection);
+        }
         return error;
     }
     void removeConnectionDevice(SoundConnection connection, std::string& modeName, std::string& deviceId) override {
@@ -219,6 +232,9 @@ public:
         lostConnection = handlerOf(lost);
     }
 
+    HandlerCaptureConnection* adapterOf(SoundConnection connection) {
+        return static_cast<HandlerCaptureConnection*>(connectionFor(connection, false));
+    }
     CaptureConnection* connectionFor(SoundConnection connection, bool create) {
         std::lock_guard<std::mutex> guard(m_lock);
         auto it = m_connections.find(connection);
@@ -246,8 +262,7 @@ private:
 // The library object and its connections as the sound device manager reaches them.
 class SoundWiring::LibraryAdapter : public SoundDeviceClientInterface {
 public:
-    LibraryAdapter(const EventCallbackTable* events, CaptureManager& capture, CaptureAdapter& captureAdapter)
-        : m_events(events), m_capture(capture), m_captureAdapter(captureAdapter) {}
+    LibraryAdapter(const EventCallbackTable* events, SoundWiring* wiring) : m_events(events), m_wiring(wiring) {}
 
     bool hasSoundDeviceListChangedEvent() override { return m_events && m_events->onSoundDeviceListChangedEvent; }
     void onSoundDeviceListChangedEvent(const std::string& modeName, int modeIndex) override {
@@ -260,14 +275,7 @@ public:
         if (connection) connection->flushClientSelfUpdates(nullptr);
     }
     void doActivateCaptureDevice(SoundConnection connection) override {
-        CaptureConnection* capture = connection ? m_captureAdapter.connectionFor(connection, false) : nullptr;
-        if (!capture) return;
-        int32_t hardware = 0;
-        if (connection->getClientSelfVariableAsInt(client_input_hardware, hardware) == ERROR_ok && hardware != 0)
-            return;
-        if (m_capture.activateDevice(capture) != ERROR_ok) return;
-        connection->setClientSelfVariableAsInt(client_input_hardware, 1);
-        connection->flushClientSelfUpdates(nullptr);
+        if (connection && m_wiring) m_wiring->activateCaptureDevice(*connection);
     }
     void onPlaybackDeviceLost(SoundConnection connection) override {
         if (connection) connection->deactivatePlayback();
@@ -278,8 +286,7 @@ public:
 
 private:
     const EventCallbackTable* m_events;
-    CaptureManager& m_capture;
-    CaptureAdapter& m_captureAdapter;
+    SoundWiring* m_wiring;
 };
 
 SoundWiring::SoundWiring(const EventCallbackTable* events, const std::string& programFolder)
@@ -287,7 +294,7 @@ SoundWiring::SoundWiring(const EventCallbackTable* events, const std::string& pr
       m_playbackManager(std::make_unique<PlaybackManager>(hooksOf(events))),
       m_playbackAdapter(std::make_unique<PlaybackAdapter>(*m_playbackManager)),
       m_captureAdapter(std::make_unique<CaptureAdapter>(*m_captureManager)),
-      m_libraryAdapter(std::make_unique<LibraryAdapter>(events, *m_captureManager, *m_captureAdapter)) {
+      m_libraryAdapter(std::make_unique<LibraryAdapter>(events, this)) {
     m_playbackManager->setWaveReaderFactory(
         [](const std::string& path) -> std::unique_ptr<WaveReaderBase> { return std::make_unique<WaveReader>(path); });
     m_soundDeviceManager = std::make_unique<SoundDeviceManager>(m_captureAdapter.get(), m_playbackAdapter.get(),
@@ -309,4 +316,101 @@ SoundWiring::~SoundWiring() {
 void SoundWiring::closeDevicesOf(ServerConnectionHandler& handler) {
     handler.closeCaptureDevice();
     handler.closePlaybackDevice();
+}
+
+// ---------------------------------------------------------------------------
+// Capture side of one connection
+
+namespace {
+
+using CaptureLock = std::unique_lock<std::recursive_mutex>;
+
+}  // namespace
+
+uint32_t SoundWiring::getCurrentCaptureMode(ServerConnectionHandler& handler, std::string& mode) {
+    CaptureLock capture(m_captureManager->processMutex());
+    CaptureConnection* connection = m_captureAdapter->connectionFor(&handler, false);
+    if (!connection) return ERROR_no_capture_device_available;
+    return m_captureManager->getCurrentMode(connection, mode);
+}
+
+uint32_t SoundWiring::getCurrentCaptureDeviceName(ServerConnectionHandler& handler, std::string& name,
+                                                  bool& isDefault) {
+    CaptureLock capture(m_captureManager->processMutex());
+    CaptureConnection* connection = m_captureAdapter->connectionFor(&handler, false);
+    if (!connection) return ERROR_no_capture_device_available;
+    uint32_t deflt = 0;
+    const uint32_t error = m_captureManager->getCurrentDeviceName(connection, name, &deflt);
+    if (error == ERROR_ok) isDefault = deflt != 0;
+    return error;
+}
+
+uint32_t SoundWiring::activateCaptureDevice(ServerConnectionHandler& handler) {
+    {
+        CaptureLock capture(m_captureManager->processMutex());
+        SoundDeviceManager::BackendDSPLock dsp(m_soundDeviceManager.get());
+        int32_t hardware = 0;
+        if (handler.getClientSelfVariableAsInt(client_input_hardware, hardware) == ERROR_ok && hardware != 0)
+            return ERROR_ok_0003;
+        CaptureConnection* connection = m_captureAdapter->connectionFor(&handler, false);
+        if (!connection) return ERROR_no_capture_device_available;
+        const uint32_t error = m_captureManager->activateDevice(connection);
+        if (error != ERROR_ok) return error;
+        if (m_captureManager->isEchoCanceling(connection)) pairEchoDevices(handler, true);
+        handler.setClientSelfVariableAsInt(client_input_hardware, 1);
+    }
+    // The server hears of it once no capture lock is held.
+    handler.flushClientSelfUpdates(nullptr);
+    return ERROR_ok;
+}
+
+void SoundWiring::pairEchoDevices(ServerConnectionHandler& handler, bool echoOn) {
+    CaptureConnection* connection = m_captureAdapter->connectionFor(&handler, false);
+    if (!connection) return;
+    std::string captureMode, captureId, playbackMode, playbackId;
+    bool capturing = false;
+    m_captureManager->getCurrentDevice(connection, captureMode, captureId, capturing);
+    if (captureId.empty()) return;
+    if (echoOn) m_playbackManager->getCurrentDevice(&handler, playbackMode, playbackId);
+    if (playbackMode != captureMode) playbackId.clear();
+    m_soundDeviceManager->setEchoDevice(captureMode, captureId, playbackId);
+}
+
+uint32_t SoundWiring::getPreProcessorInfoValueFloat(ServerConnectionHandler& handler, const std::string& ident,
+                                                    float& value) {
+    CaptureLock capture(m_captureManager->processMutex());
+    HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
+    if (!adapter || !adapter->preprocessor) return ERROR_preprocessor_disabled;
+    return adapter->preprocessor->getInfoValueFloat(ident, value);
+}
+
+uint32_t SoundWiring::getPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
+                                                 std::string& value) {
+    CaptureLock capture(m_captureManager->processMutex());
+    HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
+    if (!adapter || !adapter->preprocessor) return ERROR_preprocessor_disabled;
+    return adapter->preprocessor->getConfigValue(ident, value);
+}
+
+uint32_t SoundWiring::setPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
+                                                 const std::string& value) {
+    CaptureLock capture(m_captureManager->processMutex());
+    HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
+    if (!adapter || !adapter->preprocessor) return ERROR_preprocessor_disabled;
+    const bool echoBefore = adapter->preprocessor->isEchoCanceling();
+    const uint32_t result = adapter->preprocessor->setConfigValue(ident, value);
+    const bool echoNow = adapter->preprocessor->isEchoCanceling();
+    if (ident == "echo_canceling" && echoNow != echoBefore) {
+        SoundDeviceManager::BackendDSPLock dsp(m_soundDeviceManager.get());
+        pairEchoDevices(handler, echoNow);
+    }
+    return result;
+}
+
+uint32_t SoundWiring::getEncodeConfigValue(ServerConnectionHandler& handler, const std::string& ident,
+                                           std::string& value) {
+    CaptureLock capture(m_captureManager->processMutex());
+    HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
+    if (!adapter || !adapter->encoder) return ERROR_no_capture_device_available;
+    return adapter->encoder->getConfigValue(ident, value);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The library's sound services and the adapters that join them: the playback
-// manager, the capture manager and the sound device manager, which reaches the
-// other two and the library only through its own small interfaces.
+// The library's sound services and the adapters that join them: the capture
+// manager, the playback manager and the sound device manager, which reaches
+// the other two and the library only through its own small interfaces.
 //
 // Lifetime: built with the library object, after the handlers' transport.
 // Before the handlers go, closeDevicesOf() takes each one out of every sound
@@ -38,11 +38,30 @@ public:
     // Closes the capture and playback device of one connection.
     static void closeDevicesOf(ServerConnectionHandler& handler);
 
+    // The capture side of one connection, for the public functions. Without
+    // a capture device: 0x0904, and 0x0900 for the preprocessor values.
+    uint32_t getCurrentCaptureMode(ServerConnectionHandler& handler, std::string& mode);
+    uint32_t getCurrentCaptureDeviceName(ServerConnectionHandler& handler, std::string& name, bool& isDefault);
+    // 0x0003 when the connection already captures.
+    uint32_t activateCaptureDevice(ServerConnectionHandler& handler);
+    uint32_t getPreProcessorInfoValueFloat(ServerConnectionHandler& handler, const std::string& ident, float& value);
+    uint32_t getPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
+                                        std::string& value);
+    // Switching "echo_canceling" pairs the capture device with the playback
+    // device of the same sound mode, or removes the pairing.
+    uint32_t setPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
+                                        const std::string& value);
+    uint32_t getEncodeConfigValue(ServerConnectionHandler& handler, const std::string& ident, std::string& value);
+
     class PlaybackAdapter;
     class CaptureAdapter;
     class LibraryAdapter;
 
 private:
+    // Pairs the connection's capture device with its playback device for the
+    // echo canceller (echo on), or removes the pairing (echo off).
+    void pairEchoDevices(ServerConnectionHandler& handler, bool echoOn);
+
     std::unique_ptr<CaptureManager> m_captureManager;
     std::unique_ptr<PlaybackManager> m_playbackManager;
     std::unique_ptr<PlaybackAdapter> m_playbackAdapter;

@@ -222,4 +222,48 @@ TEST_F(SoundApi, PlaybackOnTheFileBackend) {
     ASSERT_EQ(vmxclient_openPlaybackDevice(h, "file", ""), 0u);
 }
 
+TEST_F(SoundApi, CaptureOnTheFileBackend) {
+    init();
+    uint64 h = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &h), 0u);
+    // an endless silent capture stream of the backend's default device
+    ASSERT_EQ(vmxclient_openCaptureDevice(h, "file", nullptr), 0u);
+    int32_t hardware = 0;
+    ASSERT_EQ(vmxclient_getClientSelfVariableAsInt(h, 8 /* client_input_hardware */, &hardware), 0u);
+    EXPECT_EQ(hardware, 1);
+    EXPECT_EQ(vmxclient_activateCaptureDevice(h), 0x0003u);  // already capturing
+    char* text = nullptr;
+    ASSERT_EQ(vmxclient_getCurrentCaptureMode(h, &text), 0u);
+    EXPECT_STREQ(text, "file");
+    vmxclient_freeMemory(text);
+    int isDefault = -1;
+    ASSERT_EQ(vmxclient_getCurrentCaptureDeviceName(h, &text, &isDefault), 0u);
+    EXPECT_EQ(isDefault, 1);
+    vmxclient_freeMemory(text);
+    ASSERT_EQ(vmxclient_getEncodeConfigValue(h, "quality", &text), 0u);
+    EXPECT_STREQ(text, "10");  // no channel yet: the default quality
+    vmxclient_freeMemory(text);
+    ASSERT_EQ(vmxclient_setPreProcessorConfigValue(h, "vad", "false"), 0u);
+    ASSERT_EQ(vmxclient_getPreProcessorConfigValue(h, "vad", &text), 0u);
+    EXPECT_STREQ(text, "false");
+    vmxclient_freeMemory(text);
+    // settings the speech library ignores say so
+    EXPECT_EQ(vmxclient_setPreProcessorConfigValue(h, "dereverb_level", "0.5"), 0x0002u);
+    float level = 1.0f;
+    EXPECT_EQ(vmxclient_getPreProcessorInfoValueFloat(h, "decibel_last_period", &level), 0u);
+    // turning the echo canceller on and off with a playback of the same mode
+    ASSERT_EQ(vmxclient_openPlaybackDevice(h, "file", nullptr), 0u);
+    EXPECT_EQ(vmxclient_setPreProcessorConfigValue(h, "echo_canceling", "true"), 0u);
+    EXPECT_EQ(vmxclient_setPreProcessorConfigValue(h, "echo_canceling", "false"), 0u);
+    EXPECT_EQ(vmxclient_closeCaptureDevice(h), 0u);
+    ASSERT_EQ(vmxclient_getClientSelfVariableAsInt(h, 8, &hardware), 0u);
+    EXPECT_EQ(hardware, 0);
+    text = reinterpret_cast<char*>(0x1);
+    EXPECT_EQ(vmxclient_getCurrentCaptureMode(h, &text), 0x0904u);
+    EXPECT_EQ(vmxclient_getEncodeConfigValue(h, "quality", &text), 0x0904u);
+    EXPECT_EQ(vmxclient_getPreProcessorConfigValue(h, "vad", &text), 0x0900u);
+    EXPECT_EQ(text, reinterpret_cast<char*>(0x1));
+    EXPECT_EQ(vmxclient_activateCaptureDevice(h), 0x0904u);
+}
+
 }  // namespace

@@ -385,8 +385,8 @@ TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
                                                std::to_string(kPlayFrames) + ";file=" + outWav),
               0u);
     ASSERT_EQ(a.openCaptureDevice("file", "cap;period=480;file=" + in), 0u);
-    // A's input hardware reaches B through the server before A's voice does not matter: the first
-    // packets may be emptied, the correlation window starts later
+    // A's first packets may reach B before A's input hardware flag does and
+    // arrive emptied; the correlation window starts later in the signal.
     const std::string stopA = "talk 1 0 0 " + idA, stopB = "talk 2 0 0 " + idA;
     EXPECT_TRUE(rec.waitFor(stopA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
     EXPECT_TRUE(rec.waitFor(stopB, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));

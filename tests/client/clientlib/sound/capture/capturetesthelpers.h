@@ -1,6 +1,7 @@
 #pragma once
-// Shared pieces of the capture tests: a connection that records what the
+// Helpers of the capture tests: a connection that records what the
 // capture chain hands it, test signals and a lag-searching correlation.
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -104,20 +105,37 @@ inline std::vector<int16_t> noise(uint32_t count, double amp, uint32_t seed) {
     return out;
 }
 
-// Best normalised correlation of b against a over lags 0..maxLag (b delayed).
+// Normalised correlation of a with b delayed by lag, over every stride-th sample.
+inline double correlationAt(const std::vector<double>& a, const std::vector<double>& b, size_t lag, size_t stride) {
+    if (lag >= b.size()) return 0;
+    const size_t n = std::min(a.size(), b.size() - lag);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; i += stride) {
+        ab += a[i] * b[i + lag];
+        aa += a[i] * a[i];
+        bb += b[i + lag] * b[i + lag];
+    }
+    return (aa > 0 && bb > 0) ? ab / std::sqrt(aa * bb) : 0;
+}
+
+// Best normalised correlation of b against a over lags 0..maxLag (b delayed):
+// a coarse search on every 8th lag and sample, then every lag near the best.
 inline double bestCorrelation(const std::vector<double>& a, const std::vector<double>& b, size_t maxLag,
                               size_t* bestLagOut = nullptr) {
-    double best = -1;
-    size_t bestLag = 0;
-    for (size_t lag = 0; lag <= maxLag && lag < b.size(); ++lag) {
-        const size_t n = std::min(a.size(), b.size() - lag);
-        double ab = 0, aa = 0, bb = 0;
-        for (size_t i = 0; i < n; ++i) {
-            ab += a[i] * b[i + lag];
-            aa += a[i] * a[i];
-            bb += b[i + lag] * b[i + lag];
+    size_t coarse = 0;
+    double best = -2;
+    for (size_t lag = 0; lag <= maxLag; lag += 8) {
+        const double c = correlationAt(a, b, lag, 8);
+        if (c > best) {
+            best = c;
+            coarse = lag;
         }
-        const double c = (aa > 0 && bb > 0) ? ab / std::sqrt(aa * bb) : 0;
+    }
+    best = -2;
+    size_t bestLag = 0;
+    const size_t from = coarse > 16 ? coarse - 16 : 0;
+    for (size_t lag = from; lag <= coarse + 16 && lag <= maxLag; ++lag) {
+        const double c = correlationAt(a, b, lag, 1);
         if (c > best) {
             best = c;
             bestLag = lag;

@@ -38,7 +38,6 @@ TEST(CaptureThread, SurvivesConcurrentProducersChainChangesAndStartStop) {
         PreProcessBase* stablePP = nullptr;
         EncodeBase* enc = nullptr;
         ASSERT_EQ(mgr->registerDevice(&stablePP, &enc, &stable, 4, 5, "file", "steady", 48000, 1, false), 0u);
-        std::atomic<bool> producing{true};
         std::vector<std::thread> producers;
         for (int p = 0; p < 2; ++p) {
             producers.emplace_back([&, p] {
@@ -77,7 +76,6 @@ TEST(CaptureThread, SurvivesConcurrentProducersChainChangesAndStartStop) {
         }
         for (auto& t : producers) t.join();
         settings.join();
-        producing = false;
         std::string m, d;
         mgr->unregisterDevice(&stable, m, d);
         mgr->unregisterDevice(&a, m, d);

@@ -110,20 +110,15 @@ TEST(VoiceActivation, TalkStartsOnTheCountedPeriodSendsTheHeldOnesAndHoldsForThi
     }
 }
 
-TEST(VoiceActivation, TheHeldPeriodsAreSentOldestFirst) {
-    // The first loud period gets a marker level, so its frame is the largest
-    // at the same bit rate only if the order is kept: check via the decoder-
-    // free property that the first frame sent encodes the first period.
+TEST(VoiceActivation, TheSameCaptureGivesTheSameHeldFrames) {
+    // Two chains fed the same periods send identical frames: nothing of the
+    // pre-roll depends on leftover or uninitialised state.
     Chain ch;
     Chain ref;
-    ch.run("LLL");
-    ref.run("LLL");
-    ASSERT_EQ(ch.conn.frames.size(), 3u);
-    // A fresh encoder fed the first held period gives the same first frame.
-    FakeConnection c;
-    uint32_t error = 0;
-    EncodeOPUS solo(&c, 4, 7, error);
-    EXPECT_EQ(ch.conn.frames[0].bytes, ref.conn.frames[0].bytes);
+    ch.run("LLLL");
+    ref.run("LLLL");
+    ASSERT_EQ(ch.conn.frames.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ch.conn.frames[i].bytes, ref.conn.frames[i].bytes) << i;
 }
 
 TEST(PushToTalk, ContinuousTransmissionSendsFromTheFirstPeriod) {
@@ -446,5 +441,24 @@ TEST(ApplyGain, RoundsAndClamps) {
         int16_t s = r.in;
         PreProcessSpeex::applyGain(&s, 1, 1, r.factor);
         EXPECT_EQ(s, r.out) << r.in << " x " << r.factor;
+    }
+}
+
+TEST(CapturedVoiceHook, ChannelCountFollowsWhatIsEncoded) {
+    struct Row {
+        uint32_t codec, captureChannels;
+        int hookChannels;
+    };
+    const Row rows[] = {{5, 2, 2}, {5, 1, 1}, {4, 2, 1}, {4, 1, 1}};
+    for (const Row& r : rows) {
+        g_hook = HookLog{};
+        g_hook.editAt = 1;  // the round trip runs from the second period on
+        g_hook.fill = 1000;
+        Chain ch(r.codec, &testHook, r.captureChannels);
+        ch.pp->setConfigValue("vad", "false");
+        ch.run("LLLL");
+        EXPECT_EQ(g_hook.channels, r.hookChannels) << r.codec << "/" << r.captureChannels;
+        EXPECT_EQ(g_hook.samples, 960) << r.codec << "/" << r.captureChannels;
+        EXPECT_EQ(ch.conn.audioFrames(), 4u) << r.codec << "/" << r.captureChannels;
     }
 }
