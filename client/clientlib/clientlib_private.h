@@ -70,6 +70,8 @@ public:
     SoundDeviceManager* soundDeviceManager() const { return m_pSoundDeviceManager; }
     PlaybackManager* playbackManager() const { return m_pPlaybackManager; }
     CaptureManager* captureManager() const { return m_pCaptureManager; }
+    // Null without the sound services.
+    SoundWiring* soundWiring() const { return m_pSound.get(); }
 
     // Stops the sound devices of a handler that is about to go (no-op
     // without the sound services).

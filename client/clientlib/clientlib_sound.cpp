@@ -9,6 +9,7 @@
 #include "client/clientlib/serverconnectionhandler.h"
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "client/clientlib/sound/playback/playbackmanager.h"
+#include "client/clientlib/sound/soundwiring.h"
 #include "common/errorcodes.h"
 
 namespace {
@@ -133,11 +134,18 @@ unsigned int vmxclient_getCurrentPlaybackDeviceName(uint64 id, char** result, in
     return h->getCurrentPlaybackDeviceName(result, isDefault);
 }
 
-unsigned int vmxclient_getCurrentCaptureDeviceName(uint64 id, char** result, int*) {
+unsigned int vmxclient_getCurrentCaptureDeviceName(uint64 id, char** result, int* isDefault) {
     CLIENTLIB_FRAME(id, h);
     if (!result) return ERROR_missing_required_parameter;
-    // No capture chain in this library build: no connection has a capture device.
-    return ERROR_no_capture_device_available;
+    SoundWiring* sound = smile->soundWiring();
+    if (!sound) return ERROR_no_capture_device_available;
+    std::string name;
+    bool deflt = false;
+    const uint32_t error = sound->getCurrentCaptureDeviceName(*h, name, deflt);
+    if (error != ERROR_ok) return error;
+    const uint32_t handed = clientlib::handOutText(name, result);
+    if (handed == ERROR_ok && isDefault) *isDefault = deflt ? 1 : 0;
+    return handed;
 }
 
 unsigned int vmxclient_getCurrentPlayBackMode(uint64 id, char** result) {
@@ -154,12 +162,18 @@ unsigned int vmxclient_getCurrentPlayBackMode(uint64 id, char** result) {
 unsigned int vmxclient_getCurrentCaptureMode(uint64 id, char** result) {
     CLIENTLIB_FRAME(id, h);
     if (!result) return ERROR_invalid_parameter;
-    return ERROR_no_capture_device_available;
+    SoundWiring* sound = smile->soundWiring();
+    if (!sound) return ERROR_no_capture_device_available;
+    std::string mode;
+    const uint32_t error = sound->getCurrentCaptureMode(*h, mode);
+    if (error != ERROR_ok) return error;
+    return clientlib::handOutText(mode, result);
 }
 
 unsigned int vmxclient_activateCaptureDevice(uint64 id) {
     CLIENTLIB_FRAME(id, h);
-    return ERROR_no_capture_device_available;
+    SoundWiring* sound = smile->soundWiring();
+    return sound ? sound->activateCaptureDevice(*h) : ERROR_no_capture_device_available;
 }
 
 unsigned int vmxclient_initiateGracefulPlaybackShutdown(uint64 id) {
@@ -305,31 +319,49 @@ unsigned int vmxclient_set3DClientAttributes(uint64 id, anyID clientID, const Vm
 }
 
 // ---- voice processing and playback values
-// Without a capture chain no connection has a preprocessor or an encoder.
 
-unsigned int vmxclient_getPreProcessorInfoValueFloat(uint64 id, const char* ident, float*) {
+unsigned int vmxclient_getPreProcessorInfoValueFloat(uint64 id, const char* ident, float* result) {
     CLIENTLIB_FRAME(id, h);
     CLIENTLIB_REQUIRE_TEXT(ident);
-    return ERROR_preprocessor_disabled;
+    if (!result) return ERROR_invalid_parameter;
+    SoundWiring* sound = smile->soundWiring();
+    if (!sound) return ERROR_preprocessor_disabled;
+    float value = 0.0f;
+    const uint32_t error = sound->getPreProcessorInfoValueFloat(*h, ident, value);
+    if (error == ERROR_ok) *result = value;
+    return error;
 }
 
-unsigned int vmxclient_getPreProcessorConfigValue(uint64 id, const char* ident, char**) {
+unsigned int vmxclient_getPreProcessorConfigValue(uint64 id, const char* ident, char** result) {
     CLIENTLIB_FRAME(id, h);
     CLIENTLIB_REQUIRE_TEXT(ident);
-    return ERROR_preprocessor_disabled;
+    if (!result) return ERROR_invalid_parameter;
+    SoundWiring* sound = smile->soundWiring();
+    if (!sound) return ERROR_preprocessor_disabled;
+    std::string value;
+    const uint32_t error = sound->getPreProcessorConfigValue(*h, ident, value);
+    if (error != ERROR_ok) return error;
+    return clientlib::handOutText(value, result);
 }
 
 unsigned int vmxclient_setPreProcessorConfigValue(uint64 id, const char* ident, const char* value) {
     CLIENTLIB_FRAME(id, h);
     CLIENTLIB_REQUIRE_TEXT(ident);
     CLIENTLIB_REQUIRE_TEXT(value);
-    return ERROR_preprocessor_disabled;
+    SoundWiring* sound = smile->soundWiring();
+    return sound ? sound->setPreProcessorConfigValue(*h, ident, value) : ERROR_preprocessor_disabled;
 }
 
-unsigned int vmxclient_getEncodeConfigValue(uint64 id, const char* ident, char**) {
+unsigned int vmxclient_getEncodeConfigValue(uint64 id, const char* ident, char** result) {
     CLIENTLIB_FRAME(id, h);
     CLIENTLIB_REQUIRE_TEXT(ident);
-    return ERROR_no_capture_device_available;
+    if (!result) return ERROR_invalid_parameter;
+    SoundWiring* sound = smile->soundWiring();
+    if (!sound) return ERROR_no_capture_device_available;
+    std::string value;
+    const uint32_t error = sound->getEncodeConfigValue(*h, ident, value);
+    if (error != ERROR_ok) return error;
+    return clientlib::handOutText(value, result);
 }
 
 unsigned int vmxclient_getPlaybackConfigValueAsFloat(uint64 id, const char* ident, float* result) {

@@ -33,9 +33,47 @@ bool insideTransportOf(const ServerConnectionHandler* h) {
     return std::find(t_transportScopes.begin(), t_transportScopes.end(), h) != t_transportScopes.end();
 }
 
-std::mutex g_deferredLock;
-std::condition_variable g_deferredIdle;
-int g_deferredCount = 0;
+// Bookkeeping of deletions that may still be pending. Never destroyed: a
+// helper thread may still report to it while the process exits.
+struct DeferredState {
+    std::mutex lock;
+    std::condition_variable idle;
+    int deferredCount = 0;   // deletions handed to a helper thread, not yet done
+    int transportHolds = 0;  // strong references held by transport entries
+};
+
+DeferredState& deferred() {
+    static DeferredState* state = new DeferredState;
+    return *state;
+}
+
+// The strong reference a transport entry keeps while it works in the handler.
+// It is counted: when the owner drops its reference during the entry, the last
+// reference goes away here, and waitForDeferredDestruction must not return in
+// between. The reference is taken under the same lock the wait reads, so the
+// owner's drop and its wait cannot both slip between taking and counting it.
+class TransportHold {
+public:
+    explicit TransportHold(ServerConnectionHandler* h) {
+        std::lock_guard<std::mutex> g(deferred().lock);
+        m_self = h->weak_from_this().lock();
+        if (m_self) ++deferred().transportHolds;
+    }
+    ~TransportHold() {
+        if (!m_self) return;
+        // A last reference going away here is counted as deferred first.
+        m_self.reset();
+        std::lock_guard<std::mutex> g(deferred().lock);
+        --deferred().transportHolds;
+        deferred().idle.notify_all();
+    }
+    TransportHold(const TransportHold&) = delete;
+    TransportHold& operator=(const TransportHold&) = delete;
+    explicit operator bool() const { return static_cast<bool>(m_self); }
+
+private:
+    std::shared_ptr<ServerConnectionHandler> m_self;
+};
 
 }  // namespace
 
@@ -50,21 +88,22 @@ struct ServerConnectionHandlerDeleter {
             return;
         }
         {
-            std::lock_guard<std::mutex> g(g_deferredLock);
-            ++g_deferredCount;
+            std::lock_guard<std::mutex> g(deferred().lock);
+            ++deferred().deferredCount;
         }
         std::thread([h]() {
             delete h;
-            std::lock_guard<std::mutex> g(g_deferredLock);
-            --g_deferredCount;
-            g_deferredIdle.notify_all();
+            std::lock_guard<std::mutex> g(deferred().lock);
+            --deferred().deferredCount;
+            deferred().idle.notify_all();
         }).detach();
     }
 };
 
 void ServerConnectionHandler::waitForDeferredDestruction() {
-    std::unique_lock<std::mutex> l(g_deferredLock);
-    g_deferredIdle.wait(l, []() { return g_deferredCount == 0; });
+    DeferredState& state = deferred();
+    std::unique_lock<std::mutex> l(state.lock);
+    state.idle.wait(l, [&]() { return state.deferredCount == 0 && state.transportHolds == 0; });
 }
 
 std::shared_ptr<ServerConnectionHandler> ServerConnectionHandler::create(
@@ -191,7 +230,7 @@ void ServerConnectionHandler::processWhisperVoiceData(std::unique_ptr<IncomingPa
 void ServerConnectionHandler::processVoiceData(std::unique_ptr<IncomingPacket> packet, PacketHandler*, uint64_t,
                                                bool) {
     TransportScope scope(this);
-    std::shared_ptr<ServerConnectionHandler> self = weak_from_this().lock();
+    TransportHold self(this);
     if (!self || !enterTransport()) return;
 #if VMX_SCHANDLER_HAVE_VOICEPATH
     receiveVoicePacket(std::move(packet));
@@ -206,7 +245,7 @@ void ServerConnectionHandler::processVoiceData(std::unique_ptr<IncomingPacket> p
 void ServerConnectionHandler::processCommandData(std::unique_ptr<IncomingPacket> packet, PacketHandler*, uint64_t,
                                                  bool) {
     TransportScope scope(this);
-    std::shared_ptr<ServerConnectionHandler> self = weak_from_this().lock();
+    TransportHold self(this);
     if (!self || !enterTransport()) return;
     struct Leave {
         ServerConnectionHandler* h;

@@ -127,7 +127,9 @@ public:
     // Idempotent teardown; see the top of this file.
     void destroy();
     // Waits until every handler whose last reference was dropped on one of
-    // its own transport threads has been torn down (library shutdown, tests).
+    // its own transport threads has been torn down, including one whose owner
+    // let go while a transport thread was still inside it (library shutdown,
+    // tests). Not to be called from a callback: that thread holds its handler.
     static void waitForDeferredDestruction();
 
     uint64_t getServerConnectionHandlerID() const VMX_SCH_OVERRIDE { return m_serverConnectionHandlerID; }

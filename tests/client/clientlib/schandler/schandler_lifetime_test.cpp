@@ -59,6 +59,45 @@ TEST(Lifetime, ThreadInsideKeepsTheHandlerAliveUntilItLeaves) {
     EXPECT_EQ(g_debugEvents.load(), 1);
 }
 
+// The owner lets go and waits at once, while the thread inside still holds
+// the last reference: the wait must cover that handler too, or the owner goes
+// on to free what the handler's teardown still uses (its transport).
+TEST(Lifetime, WaitCoversAHandlerTheTransportThreadStillHolds) {
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_inside = false;
+        g_released = false;
+    }
+    g_debugEvents = 0;
+    EventRecorder rec;
+    rec.events2.onClientDebugPacketEvent = blockingDebugEvent;
+    HandlerFixture f(rec, 5);
+    f.handler->setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHED);
+    ServerConnectionHandler* raw = f.handler.get();
+    std::weak_ptr<ServerConnectionHandler> watch = f.handler;
+
+    std::thread transport([raw]() {
+        sockaddr_in from{};
+        raw->processCommandData(std::make_unique<IncomingPacket>(std::string("rd msg=y"), 0, from), nullptr, 5,
+                                false);
+    });
+    {
+        std::unique_lock<std::mutex> l(g_lock);
+        ASSERT_TRUE(g_changed.wait_for(l, std::chrono::seconds(10), []() { return g_inside; }));
+    }
+    f.handler.reset();
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_released = true;
+    }
+    g_changed.notify_all();
+    // No join first: the thread may not have dropped its reference yet.
+    ServerConnectionHandler::waitForDeferredDestruction();
+    EXPECT_TRUE(watch.expired());
+    transport.join();
+    EXPECT_EQ(g_debugEvents.load(), 1);
+}
+
 TEST(Lifetime, NothingIsReportedAfterDestroy) {
     EventRecorder rec;
     HandlerFixture f(rec, 6);
