@@ -1,0 +1,174 @@
+// Mouth-to-ear latency of two clients on the loopback server through the
+// "file" sound backend: client A's capture device reads a WAV with a click,
+// client B's playback device writes what it hears at the real pace, and the
+// click's time in B's file is compared with its time in A's file. Printed
+// against the sum of the frame length, the codec's look-ahead and one device
+// period, as a ratio.
+
+#include <opus/opus.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/clientlib/serverconnectionhandler.h"
+#include "client/clientlib/sound/devices/sounddevicemanager.h"
+#include "client/clientlib/sound/soundwiring.h"
+#include "common/cryptosetup.h"
+#include "common/encryption/keymanager.h"
+#include "common/net/udpsockets.h"
+#include "common/randomnumber.h"
+#include "common/time/timerthread.h"
+#include "loopbackserver.h"
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kPeriod = 480;  // device period: 10 ms
+
+void writeWav(const std::string& path, const std::vector<int16_t>& samples) {
+    std::ofstream out(path, std::ios::binary);
+    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(kRate);
+    u32(kRate * 2);
+    u16(2);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
+}
+
+std::vector<int16_t> readWav(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> out;
+    size_t pos = 12;
+    while (pos + 8 <= bytes.size()) {
+        uint32_t size = 0;
+        std::memcpy(&size, bytes.data() + pos + 4, 4);
+        if (std::string(bytes.data() + pos, 4) == "data") {
+            const size_t n = std::min<size_t>(size, bytes.size() - pos - 8) / 2;
+            out.resize(n);
+            std::memcpy(out.data(), bytes.data() + pos + 8, n * 2);
+            break;
+        }
+        pos += 8 + size + (size & 1);
+    }
+    return out;
+}
+
+long firstLoud(const std::vector<int16_t>& s, int threshold) {
+    for (size_t i = 0; i < s.size(); ++i)
+        if (std::abs(s[i]) > threshold) return static_cast<long>(i);
+    return -1;
+}
+
+bool waitFor(const std::function<bool()>& pred, int ms) {
+    for (int t = 0; t < ms; t += 5) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+}
+
+int opusLookAheadSamples() {
+    int err = 0;
+    OpusEncoder* enc = opus_encoder_create(kRate, 1, OPUS_APPLICATION_VOIP, &err);
+    opus_int32 lookahead = 0;
+    opus_encoder_ctl(enc, OPUS_GET_LOOKAHEAD(&lookahead));
+    opus_encoder_destroy(enc);
+    return static_cast<int>(lookahead);
+}
+
+}  // namespace
+
+int main() {
+    registerCryptoFacilities();
+    vmx::loopback::ServerConfig cfg;
+    cfg.runTimeMs = 60000;
+    cfg.puzzleLevel = 20;
+    cfg.firstClientId = 7;  // default channel: Opus voice
+    vmx::loopback::LoopbackServer srv(cfg);
+    srv.start();
+
+    EventCallbackTable events{};
+    ExtraEventCallbackTable extra{};
+    PrivateChannelCallbackTable priv{};
+    double sumRatio = 0;
+    int runs = 0;
+    {
+        SoundWiring sound(&events, SoundDeviceManager::programFolder());
+        UDPServer udp(2);
+        std::vector<std::shared_ptr<ServerConnectionHandler>> h;
+        for (uint64_t id : {1u, 2u}) {
+            uint32_t err = 0;
+            h.push_back(ServerConnectionHandler::create(id, &udp, &events, &extra, &priv, sound.captureManager(),
+                                                        sound.playbackManager(), nullptr, 0,
+                                                        sound.soundDeviceManager(), nullptr, err));
+            h.back()->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
+                                      id == 1 ? "A" : "B", "", "", "", "hw", nullptr);
+            int32_t status = 0;
+            if (!waitFor([&] { return h.back()->getConnectionStatus(status) == 0 && status == 4; }, 10000)) {
+                std::printf("login failed\n");
+                return 1;
+            }
+        }
+        const std::string dir = "/tmp/";
+        for (int run = 0; run < 3; ++run) {
+            // 600 ms of silence, a 20 ms click, 800 ms of silence
+            std::vector<int16_t> wav(static_cast<size_t>(kRate * 1.4), 0);
+            const long click = kRate * 6 / 10;
+            for (long i = 0; i < kRate / 50; ++i)
+                wav[static_cast<size_t>(click + i)] =
+                    static_cast<int16_t>(20000.0 * std::sin(2 * M_PI * 1000.0 * i / kRate));
+            const std::string in = dir + "bench_voicepath_in.wav", out = dir + "bench_voicepath_out.wav";
+            writeWav(in, wav);
+            std::remove(out.c_str());
+            h[1]->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=" + std::to_string(kPeriod) +
+                                                 ";frames=" + std::to_string(kRate * 2) + ";file=" + out);
+            const auto playStart = std::chrono::steady_clock::now();
+            h[0]->openCaptureDevice("file", "cap;period=" + std::to_string(kPeriod) + ";file=" + in);
+            const auto captureStart = std::chrono::steady_clock::now();
+            std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+            h[0]->closeCaptureDevice();
+            h[1]->closePlaybackDevice();
+            const long heard = firstLoud(readWav(out), 2000);
+            if (heard < 0) {
+                std::printf("run %d: the click was not heard\n", run);
+                continue;
+            }
+            const double mouth =
+                std::chrono::duration<double, std::milli>(captureStart - playStart).count() + click * 1000.0 / kRate;
+            const double ear = heard * 1000.0 / kRate;
+            const double latency = ear - mouth;
+            const double budget = 20.0 + opusLookAheadSamples() * 1000.0 / kRate + kPeriod * 1000.0 / kRate;
+            std::printf("run %d: mouth-to-ear %.1f ms, frame + look-ahead + device period %.1f ms, ratio %.2f\n", run,
+                        latency, budget, latency / budget);
+            sumRatio += latency / budget;
+            ++runs;
+        }
+        for (auto& handler : h) SoundWiring::closeDevicesOf(*handler);
+        h.clear();
+        ServerConnectionHandler::waitForDeferredDestruction();
+        udp.stop();
+    }
+    if (runs) std::printf("mean ratio %.2f over %d runs\n", sumRatio / runs, runs);
+    TimerThread::shutdown();
+    return 0;
+}
