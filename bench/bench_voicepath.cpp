@@ -131,21 +131,25 @@ int main() {
         }
         const std::string dir = "/tmp/";
         for (int run = 0; run < 3; ++run) {
-            // 600 ms of silence, a 20 ms click, 800 ms of silence
-            std::vector<int16_t> wav(static_cast<size_t>(kRate * 1.4), 0);
+            // 600 ms of silence, 300 ms of a voice-like sound starting
+            // abruptly (the click), 800 ms of silence
+            std::vector<int16_t> wav(static_cast<size_t>(kRate * 1.7), 0);
             const long click = kRate * 6 / 10;
-            for (long i = 0; i < kRate / 50; ++i)
-                wav[static_cast<size_t>(click + i)] =
-                    static_cast<int16_t>(20000.0 * std::sin(2 * M_PI * 1000.0 * i / kRate));
+            for (long i = 0; i < kRate * 3 / 10; ++i) {
+                const double t = static_cast<double>(i) / kRate;
+                wav[static_cast<size_t>(click + i)] = static_cast<int16_t>(
+                    9000.0 * (0.5 * std::sin(2 * M_PI * 220.0 * t) + 0.3 * std::sin(2 * M_PI * 660.0 * t) +
+                              0.2 * std::sin(2 * M_PI * 1320.0 * t)));
+            }
             const std::string in = dir + "bench_voicepath_in.wav", out = dir + "bench_voicepath_out.wav";
             writeWav(in, wav);
             std::remove(out.c_str());
             h[1]->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=" + std::to_string(kPeriod) +
-                                                 ";frames=" + std::to_string(kRate * 2) + ";file=" + out);
+                                                 ";frames=" + std::to_string(kRate * 5 / 2) + ";file=" + out);
             const auto playStart = std::chrono::steady_clock::now();
             h[0]->openCaptureDevice("file", "cap;period=" + std::to_string(kPeriod) + ";file=" + in);
             const auto captureStart = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2600));
             h[0]->closeCaptureDevice();
             h[1]->closePlaybackDevice();
             const long heard = firstLoud(readWav(out), 2000);

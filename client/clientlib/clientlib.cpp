@@ -13,6 +13,7 @@
 #include "common/encryption/keymanager.h"
 #include "common/errorcodes.h"
 #include "common/log/log.h"
+#include "common/parameter/commandbuilder.h"
 #include "common/version.h"
 
 namespace clientlib {
@@ -47,6 +48,23 @@ std::string joinChannelPath(const char* const* names, bool escaped) {
         path += escaped ? std::string(names[i]) : escapeCommandText(names[i]);
     }
     return path;
+}
+
+uint32_t sendRequest(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode) {
+    return handler.sendCommand(command, returnCode, nullptr, false, false);
+}
+
+uint32_t sendNamedRequest(uint64_t handlerID, const char* name, const char* returnCode) {
+    CLIENTLIB_FRAME(handlerID, handler);
+    return sendRequest(*handler, CommandBuilder(name), returnCode);
+}
+
+uint32_t sendRequestWithID(uint64_t handlerID, const char* name, const char* key, uint64_t id,
+                           const char* returnCode) {
+    CLIENTLIB_FRAME(handlerID, handler);
+    CommandBuilder command(name);
+    command.addUInt64(key, id);
+    return sendRequest(*handler, command, returnCode);
 }
 
 }  // namespace clientlib

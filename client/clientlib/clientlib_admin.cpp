@@ -8,9 +8,9 @@
 
 namespace {
 
-uint32_t send(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode) {
-    return handler.sendCommand(command, returnCode, nullptr, false, false);
-}
+using clientlib::sendNamedRequest;
+using clientlib::sendRequestWithID;
+using clientlib::sendRequest;
 
 // The optional tail of every ban: the duration only when set, the reason
 // whenever one is given (an empty one as the bare key).
@@ -19,25 +19,12 @@ void addBanTail(CommandBuilder& command, uint64_t timeInSeconds, const char* ban
     if (banReason) command.add("banreason", banReason);
 }
 
-uint32_t sendPlain(uint64_t handlerID, const char* name, const char* returnCode) {
-    CLIENTLIB_FRAME(handlerID, handler);
-    return send(*handler, CommandBuilder(name), returnCode);
-}
-
-uint32_t sendWithTargetDatabaseID(uint64_t handlerID, const char* name, uint64_t targetClientDatabaseID,
-                                  const char* returnCode) {
-    CLIENTLIB_FRAME(handlerID, handler);
-    CommandBuilder command(name);
-    command.addUInt64("tcldbid", targetClientDatabaseID);
-    return send(*handler, command, returnCode);
-}
-
 uint32_t sendWithToken(uint64_t handlerID, const char* name, const char* tokenKey, const char* returnCode) {
     CLIENTLIB_FRAME(handlerID, handler);
     CLIENTLIB_REQUIRE_TEXT(tokenKey);
     CommandBuilder command(name);
     command.add("token", tokenKey);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 }  // namespace
@@ -48,7 +35,7 @@ unsigned int vmxclient_verifyServerPassword(uint64 serverConnectionHandlerID, co
     CLIENTLIB_REQUIRE_TEXT(serverPassword);
     CommandBuilder command("verifyserverpassword");
     command.add("password", handler->hashPassword(serverPassword));
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_verifyChannelPassword(uint64 serverConnectionHandlerID, uint64 channelID,
@@ -58,7 +45,7 @@ unsigned int vmxclient_verifyChannelPassword(uint64 serverConnectionHandlerID, u
     CommandBuilder command("verifychannelpassword");
     command.addUInt64("cid", channelID);
     command.add("password", handler->hashPassword(channelPassword));
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_banClient(uint64 serverConnectionHandlerID, anyID clientID, uint64 timeInSeconds,
@@ -67,7 +54,7 @@ unsigned int vmxclient_banClient(uint64 serverConnectionHandlerID, anyID clientI
     CommandBuilder command("banclient");
     command.addUShort("clid", clientID);
     addBanTail(command, timeInSeconds, banReason);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_banClientDBID(uint64 serverConnectionHandlerID, uint64 clientDBID, uint64 timeInSeconds,
@@ -76,7 +63,7 @@ unsigned int vmxclient_banClientDBID(uint64 serverConnectionHandlerID, uint64 cl
     CommandBuilder command("banclient");
     command.addUInt64("cldbid", clientDBID);
     addBanTail(command, timeInSeconds, banReason);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_banClientUID(uint64 serverConnectionHandlerID, const char* clientUniqueIdentity,
@@ -86,7 +73,7 @@ unsigned int vmxclient_banClientUID(uint64 serverConnectionHandlerID, const char
     CommandBuilder command("banclient");
     command.add("uid", clientUniqueIdentity);
     addBanTail(command, timeInSeconds, banReason);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_banAdd(uint64 serverConnectionHandlerID, const char* ipRegExp, const char* nameRegexp,
@@ -98,22 +85,19 @@ unsigned int vmxclient_banAdd(uint64 serverConnectionHandlerID, const char* ipRe
     if (nameRegexp) command.add("name", nameRegexp);
     if (uniqueIdentity && uniqueIdentity[0] != '\0') command.add("uid", uniqueIdentity);
     addBanTail(command, timeInSeconds, banReason);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_banDel(uint64 serverConnectionHandlerID, uint64 banID, const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    CommandBuilder command("bandel");
-    command.addUInt64("banid", banID);
-    return send(*handler, command, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "bandel", "banid", banID, returnCode);
 }
 
 unsigned int vmxclient_banDelAll(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendPlain(serverConnectionHandlerID, "bandelall", returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "bandelall", returnCode);
 }
 
 unsigned int vmxclient_requestBanList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendPlain(serverConnectionHandlerID, "banlist", returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "banlist", returnCode);
 }
 
 unsigned int vmxclient_requestComplainAdd(uint64 serverConnectionHandlerID, uint64 targetClientDatabaseID,
@@ -123,7 +107,7 @@ unsigned int vmxclient_requestComplainAdd(uint64 serverConnectionHandlerID, uint
     CommandBuilder command("complainadd");
     command.addUInt64("tcldbid", targetClientDatabaseID);
     command.add("message", complainReason);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestComplainDel(uint64 serverConnectionHandlerID, uint64 targetClientDatabaseID,
@@ -132,18 +116,18 @@ unsigned int vmxclient_requestComplainDel(uint64 serverConnectionHandlerID, uint
     CommandBuilder command("complaindel");
     command.addUInt64("tcldbid", targetClientDatabaseID);
     command.addUInt64("fcldbid", fromClientDatabaseID);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestComplainDelAll(uint64 serverConnectionHandlerID, uint64 targetClientDatabaseID,
                                              const char* returnCode) {
-    return sendWithTargetDatabaseID(serverConnectionHandlerID, "complaindelall", targetClientDatabaseID,
-                                    returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "complaindelall", "tcldbid", targetClientDatabaseID,
+                             returnCode);
 }
 
 unsigned int vmxclient_requestComplainList(uint64 serverConnectionHandlerID, uint64 targetClientDatabaseID,
                                            const char* returnCode) {
-    return sendWithTargetDatabaseID(serverConnectionHandlerID, "complainlist", targetClientDatabaseID, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "complainlist", "tcldbid", targetClientDatabaseID, returnCode);
 }
 
 unsigned int vmxclient_requestSetServerQueryLogin(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
@@ -156,7 +140,7 @@ unsigned int vmxclient_requestSetServerQueryLogin(uint64 serverConnectionHandler
     command.addUInt64("cldbid", clientDatabaseID);
     command.add("client_login_name", loginName);
     command.add("client_login_password", loginPassword);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_privilegeKeyUse(uint64 serverConnectionHandlerID, const char* tokenKey,
@@ -174,7 +158,7 @@ unsigned int vmxclient_requestPrivilegeKeyAdd(uint64 serverConnectionHandlerID, 
     command.addUInt64("tokenid1", tokenID1);
     command.addUInt64("tokenid2", tokenID2);
     command.add("tokendescription", tokenDescription);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestPrivilegeKeyDelete(uint64 serverConnectionHandlerID, const char* tokenKey,
@@ -183,5 +167,5 @@ unsigned int vmxclient_requestPrivilegeKeyDelete(uint64 serverConnectionHandlerI
 }
 
 unsigned int vmxclient_requestPrivilegeKeyList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendPlain(serverConnectionHandlerID, "tokenlist", returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "tokenlist", returnCode);
 }

@@ -12,6 +12,8 @@
 #include "client/clientlib/clientlib_private.h"
 #include "client/clientlib/serverconnectionhandler.h"
 
+class CommandBuilder;
+
 namespace clientlib {
 
 // Logs the one WARNING line of a call on an uninitialised library and
@@ -50,6 +52,16 @@ std::vector<T> readIdArray(const T* ids) {
 // Names of a caller's path array up to its first empty text, joined by "/";
 // each escaped unless `escaped` says they already are.
 std::string joinChannelPath(const char* const* names, bool escaped);
+
+// The send of a server request: refused below the connected state, the
+// caller's return code attached.
+uint32_t sendRequest(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode);
+
+// Whole requests of the two commonest shapes, frame included: a command of
+// only its name, and one with a single numeric key.
+uint32_t sendNamedRequest(uint64_t handlerID, const char* name, const char* returnCode);
+uint32_t sendRequestWithID(uint64_t handlerID, const char* name, const char* key, uint64_t id,
+                           const char* returnCode);
 
 }  // namespace clientlib
 

@@ -66,13 +66,11 @@ unsigned int vmxclient_requestMessageUpdateFlag(uint64 serverConnectionHandlerID
 }
 
 unsigned int vmxclient_requestServerVariables(uint64 serverConnectionHandlerID) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    return handler->sendCommand(CommandBuilder("servergetvariables"), nullptr, nullptr, false, false);
+    return clientlib::sendNamedRequest(serverConnectionHandlerID, "servergetvariables", nullptr);
 }
 
 unsigned int vmxclient_requestServerConnectionInfo(uint64 serverConnectionHandlerID, const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    return handler->sendCommand(CommandBuilder("serverrequestconnectioninfo"), returnCode, nullptr, false, false);
+    return clientlib::sendNamedRequest(serverConnectionHandlerID, "serverrequestconnectioninfo", returnCode);
 }
 
 unsigned int vmxclient_getClientPropertyNumberByName(const char* propertyName, uint64* result) {

@@ -33,20 +33,11 @@ void addPermissionRecords(CommandBuilder& command, const PermissionArrays& array
 // it unsent.
 uint32_t sendBuilt(uint64_t handlerID, const CommandBuilder& command, const char* returnCode) {
     CLIENTLIB_LOOKUP(handlerID, handler);
-    return handler->sendCommand(command, returnCode, nullptr, false, false);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
-uint32_t sendPlain(uint64_t handlerID, const char* name, const char* returnCode) {
-    CLIENTLIB_REQUIRE_LIBRARY(handlerID);
-    return sendBuilt(handlerID, CommandBuilder(name), returnCode);
-}
-
-uint32_t sendWithID(uint64_t handlerID, const char* name, const char* key, uint64_t id, const char* returnCode) {
-    CLIENTLIB_REQUIRE_LIBRARY(handlerID);
-    CommandBuilder command(name);
-    command.addUInt64(key, id);
-    return sendBuilt(handlerID, command, returnCode);
-}
+using clientlib::sendNamedRequest;
+using clientlib::sendRequestWithID;
 
 uint32_t sendTwoIDs(uint64_t handlerID, const char* name, const char* key1, uint64_t id1, const char* key2,
                     uint64_t id2, const char* returnCode) {
@@ -125,7 +116,7 @@ uint32_t sendPermissions(uint64_t handlerID, const char* name, const char* key1,
 }  // namespace
 
 unsigned int vmxclient_requestServerGroupList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendPlain(serverConnectionHandlerID, "servergrouplist", returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "servergrouplist", returnCode);
 }
 
 unsigned int vmxclient_requestServerGroupCopy(uint64 serverConnectionHandlerID, const char* groupName, int groupType,
@@ -159,7 +150,7 @@ unsigned int vmxclient_requestServerGroupDelClient(uint64 serverConnectionHandle
 
 unsigned int vmxclient_requestServerGroupsByClientID(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
                                                      const char* returnCode) {
-    return sendWithID(serverConnectionHandlerID, "servergroupsbyclientid", "cldbid", clientDatabaseID, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "servergroupsbyclientid", "cldbid", clientDatabaseID, returnCode);
 }
 
 unsigned int vmxclient_requestServerGroupAddPerm(uint64 serverConnectionHandlerID, uint64 serverGroupID,
@@ -183,7 +174,7 @@ unsigned int vmxclient_requestServerGroupDelPerm(uint64 serverConnectionHandlerI
 
 unsigned int vmxclient_requestServerGroupPermList(uint64 serverConnectionHandlerID, uint64 serverGroupID,
                                                   const char* returnCode) {
-    return sendWithID(serverConnectionHandlerID, "servergrouppermlist", "sgid", serverGroupID, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "servergrouppermlist", "sgid", serverGroupID, returnCode);
 }
 
 unsigned int vmxclient_requestServerGroupClientList(uint64 serverConnectionHandlerID, uint64 serverGroupID,
@@ -201,7 +192,7 @@ unsigned int vmxclient_requestServerGroupRename(uint64 serverConnectionHandlerID
 }
 
 unsigned int vmxclient_requestChannelGroupList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendPlain(serverConnectionHandlerID, "channelgrouplist", returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "channelgrouplist", returnCode);
 }
 
 unsigned int vmxclient_requestChannelGroupCopy(uint64 serverConnectionHandlerID, const char* groupName,
@@ -240,7 +231,7 @@ unsigned int vmxclient_requestChannelGroupDelPerm(uint64 serverConnectionHandler
 
 unsigned int vmxclient_requestChannelGroupPermList(uint64 serverConnectionHandlerID, uint64 channelGroupID,
                                                    const char* returnCode) {
-    return sendWithID(serverConnectionHandlerID, "channelgrouppermlist", "cgid", channelGroupID, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "channelgrouppermlist", "cgid", channelGroupID, returnCode);
 }
 
 unsigned int vmxclient_requestChannelGroupRename(uint64 serverConnectionHandlerID, uint64 channelGroupID,
@@ -293,7 +284,7 @@ unsigned int vmxclient_requestChannelDelPerm(uint64 serverConnectionHandlerID, u
 
 unsigned int vmxclient_requestChannelPermList(uint64 serverConnectionHandlerID, uint64 channelID,
                                               const char* returnCode) {
-    return sendWithID(serverConnectionHandlerID, "channelpermlist", "cid", channelID, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "channelpermlist", "cid", channelID, returnCode);
 }
 
 unsigned int vmxclient_requestClientAddPerm(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
@@ -313,7 +304,7 @@ unsigned int vmxclient_requestClientDelPerm(uint64 serverConnectionHandlerID, ui
 
 unsigned int vmxclient_requestClientPermList(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
                                              const char* returnCode) {
-    return sendWithID(serverConnectionHandlerID, "clientpermlist", "cldbid", clientDatabaseID, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "clientpermlist", "cldbid", clientDatabaseID, returnCode);
 }
 
 unsigned int vmxclient_requestChannelClientAddPerm(uint64 serverConnectionHandlerID, uint64 channelID,
@@ -339,7 +330,7 @@ unsigned int vmxclient_requestChannelClientPermList(uint64 serverConnectionHandl
 }
 
 unsigned int vmxclient_requestPermissionList(uint64 serverConnectionHandlerID, const char* returnCode) {
-    return sendPlain(serverConnectionHandlerID, "permissionlist", returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "permissionlist", returnCode);
 }
 
 unsigned int vmxclient_requestPermissionOverview(uint64 serverConnectionHandlerID, uint64 clientDBID,

@@ -17,9 +17,9 @@ constexpr uint16_t kTargetClient = 1;
 constexpr uint16_t kTargetChannel = 2;
 constexpr uint16_t kTargetServer = 3;
 
-uint32_t send(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode) {
-    return handler.sendCommand(command, returnCode, nullptr, false, false);
-}
+using clientlib::sendNamedRequest;
+using clientlib::sendRequestWithID;
+using clientlib::sendRequest;
 
 uint32_t sendText(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode) {
     return handler.sendCommandText(command, returnCode);
@@ -35,7 +35,7 @@ uint32_t sendTextMessage(uint64_t handlerID, const char* message, uint16_t targe
     command.addUShort("targetmode", targetMode);
     command.add("msg", message);
     if (target) command.addUShort("target", *target);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 uint32_t sendSubscription(uint64_t handlerID, const char* name, const uint64* channelIDArray,
@@ -53,7 +53,7 @@ uint32_t sendSubscription(uint64_t handlerID, const char* name, const uint64* ch
         command.addUInt64("cid", id);
         command.addSeparator();
     }
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 }  // namespace
@@ -67,7 +67,7 @@ unsigned int vmxclient_requestClientMove(uint64 serverConnectionHandlerID, anyID
     command.addUInt64("cid", newChannelID);
     command.add("cpw", handler->hashPassword(password));
     command.addUShort("clid", clientID == own ? 0 : clientID);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestClientVariables(uint64 serverConnectionHandlerID, anyID clientID,
@@ -76,7 +76,7 @@ unsigned int vmxclient_requestClientVariables(uint64 serverConnectionHandlerID, 
     if (uint32_t error = handler->markClientVariablesRequested(clientID)) return error;
     CommandBuilder command("clientgetvariables");
     command.addUShort("clid", clientID);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestClientKickFromChannel(uint64 serverConnectionHandlerID, anyID clientID,
@@ -99,7 +99,7 @@ unsigned int vmxclient_requestChannelDelete(uint64 serverConnectionHandlerID, ui
     CommandBuilder command("channeldelete");
     command.addUInt64("cid", channelID);
     if (force != 0) command.addInt("force", 1);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestChannelMove(uint64 serverConnectionHandlerID, uint64 channelID,
@@ -109,7 +109,7 @@ unsigned int vmxclient_requestChannelMove(uint64 serverConnectionHandlerID, uint
     command.addUInt64("cid", channelID);
     command.addUInt64("cpid", newChannelParentID);
     command.addUInt64("order", newChannelOrder);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestSendPrivateTextMsg(uint64 serverConnectionHandlerID, const char* message,
@@ -189,7 +189,7 @@ unsigned int vmxclient_requestServerTemporaryPasswordAdd(uint64 serverConnection
     command.addUInt64("duration", duration);
     command.addUInt64("tcid", targetChannelID);
     command.add("tcpw", targetChannelPW);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestServerTemporaryPasswordDel(uint64 serverConnectionHandlerID, const char* password,
@@ -198,13 +198,12 @@ unsigned int vmxclient_requestServerTemporaryPasswordDel(uint64 serverConnection
     CLIENTLIB_REQUIRE_TEXT(password);
     CommandBuilder command("servertemppassworddel");
     command.add("pw", password);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestServerTemporaryPasswordList(uint64 serverConnectionHandlerID,
                                                           const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    return send(*handler, CommandBuilder("servertemppasswordlist"), returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "servertemppasswordlist", returnCode);
 }
 
 unsigned int vmxclient_requestClientSetWhisperList(uint64 serverConnectionHandlerID, anyID clientID,
@@ -246,8 +245,7 @@ unsigned int vmxclient_requestChannelSubscribe(uint64 serverConnectionHandlerID,
 }
 
 unsigned int vmxclient_requestChannelSubscribeAll(uint64 serverConnectionHandlerID, const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    return send(*handler, CommandBuilder("channelsubscribeall"), returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "channelsubscribeall", returnCode);
 }
 
 unsigned int vmxclient_requestChannelUnsubscribe(uint64 serverConnectionHandlerID, const uint64* channelIDArray,
@@ -256,16 +254,12 @@ unsigned int vmxclient_requestChannelUnsubscribe(uint64 serverConnectionHandlerI
 }
 
 unsigned int vmxclient_requestChannelUnsubscribeAll(uint64 serverConnectionHandlerID, const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    return send(*handler, CommandBuilder("channelunsubscribeall"), returnCode);
+    return sendNamedRequest(serverConnectionHandlerID, "channelunsubscribeall", returnCode);
 }
 
 unsigned int vmxclient_requestChannelDescription(uint64 serverConnectionHandlerID, uint64 channelID,
                                                  const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    CommandBuilder command("channelgetdescription");
-    command.addUInt64("cid", channelID);
-    return send(*handler, command, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "channelgetdescription", "cid", channelID, returnCode);
 }
 
 unsigned int vmxclient_requestMuteClients(uint64 serverConnectionHandlerID, const anyID* clientIDArray,
@@ -290,7 +284,7 @@ uint32_t sendUniqueIdentifierRequest(uint64_t handlerID, const char* name, const
     CLIENTLIB_REQUIRE_TEXT(uniqueIdentifier);
     CommandBuilder command(name);
     command.add("cluid", uniqueIdentifier);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 }  // namespace
@@ -315,10 +309,7 @@ unsigned int vmxclient_requestClientNamefromUID(uint64 serverConnectionHandlerID
 
 unsigned int vmxclient_requestClientNamefromDBID(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
                                                  const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    CommandBuilder command("clientgetnamefromdbid");
-    command.addUInt64("cldbid", clientDatabaseID);
-    return send(*handler, command, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "clientgetnamefromdbid", "cldbid", clientDatabaseID, returnCode);
 }
 
 unsigned int vmxclient_requestClientUIDfromClientID(uint64 serverConnectionHandlerID, anyID clientID,
@@ -326,7 +317,7 @@ unsigned int vmxclient_requestClientUIDfromClientID(uint64 serverConnectionHandl
     CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
     CommandBuilder command("clientgetuidfromclid");
     command.addUShort("clid", clientID);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestClientEditDescription(uint64 serverConnectionHandlerID, anyID clientID,
@@ -336,7 +327,7 @@ unsigned int vmxclient_requestClientEditDescription(uint64 serverConnectionHandl
     CommandBuilder command("clientedit");
     command.addUShort("clid", clientID);
     command.add("client_description", clientDescription);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestClientSetIsTalker(uint64 serverConnectionHandlerID, anyID clientID, int isTalker,
@@ -345,7 +336,7 @@ unsigned int vmxclient_requestClientSetIsTalker(uint64 serverConnectionHandlerID
     CommandBuilder command("clientedit");
     command.addUShort("clid", clientID);
     command.addUShort("client_is_talker", static_cast<uint16_t>(isTalker));
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestIsTalker(uint64 serverConnectionHandlerID, int isTalkerRequest,
@@ -355,7 +346,7 @@ unsigned int vmxclient_requestIsTalker(uint64 serverConnectionHandlerID, int isT
     CommandBuilder command("clientupdate");
     command.addUShort("client_talk_request", static_cast<uint16_t>(isTalkerRequest));
     command.add("client_talk_request_msg", isTalkerRequestMessage);
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestClientDBList(uint64 serverConnectionHandlerID, uint64 start, int count,
@@ -364,15 +355,12 @@ unsigned int vmxclient_requestClientDBList(uint64 serverConnectionHandlerID, uin
     CommandBuilder command("clientdblist");
     command.addUInt64("start", start);
     command.addUShort("duration", static_cast<uint16_t>(count));
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestClientDBDelete(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
                                              const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    CommandBuilder command("clientdbdelete");
-    command.addUInt64("cldbid", clientDatabaseID);
-    return send(*handler, command, returnCode);
+    return sendRequestWithID(serverConnectionHandlerID, "clientdbdelete", "cldbid", clientDatabaseID, returnCode);
 }
 
 unsigned int vmxclient_requestClientDBFind(uint64 serverConnectionHandlerID, const char* pattern,
@@ -383,7 +371,7 @@ unsigned int vmxclient_requestClientDBFind(uint64 serverConnectionHandlerID, con
     command.add("pattern", pattern);
     if (isUniqueIdentifier != 0) command.addRaw("-uid");
     command.addRaw("-details");
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_sendPluginCommand(uint64 serverConnectionHandlerID, const char* pluginName,
@@ -400,7 +388,7 @@ unsigned int vmxclient_sendPluginCommand(uint64 serverConnectionHandlerID, const
         command.addUShort("target", id);
         command.addSeparator();
     }
-    return send(*handler, command, returnCode);
+    return sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestSendRawCommand(uint64 serverConnectionHandlerID, const char* commandLine,
@@ -415,6 +403,6 @@ unsigned int vmxclient_requestSendRawCommand(uint64 serverConnectionHandlerID, c
     if (!clientlib::isSingleRawCommand(line)) return ERROR_invalid_parameter;
     CommandBuilder command;
     command.addRaw(line);
-    const uint32_t error = send(*handler, command, returnCode);
+    const uint32_t error = sendRequest(*handler, command, returnCode);
     return error != 0 ? error : ERROR_ok_0004;
 }

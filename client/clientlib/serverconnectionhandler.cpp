@@ -174,12 +174,16 @@ void ServerConnectionHandler::destroy() {
         if (inside) return;  // the destructor finishes once the thread has left
         m_destroyed = true;
     }
-    // The capture and playback devices of the connection are closed by the
-    // sound subsystems that opened them.
     {
         Lock model(m_modelLock);
         m_connectStatus = STATUS_DISCONNECTED;
     }
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    // The playback manager and the sound backends key their records by this
+    // object's address: none may outlive it. No-ops without open devices.
+    closeCaptureDevice();
+    closePlaybackDevice();
+#endif
     // No transport thread is inside any more (closeSockets waits for the
     // socket workers, the packet handler's destructor for its timer).
     if (m_pPacketHandler && m_pTransmission) m_pTransmission->closeSockets(m_pPacketHandler.get());

@@ -59,6 +59,7 @@ class PlaybackBase;
 class PreProcessSpeex;
 class Encoder;
 class OutgoingPacket;
+class VoicePacket;
 class FileTransferEngine;
 
 // Talk target of the own voice and its whisper lists.
@@ -344,6 +345,11 @@ public:
     // Test seam: packets handed to the packet handler's voice send (the transport's bytes).
     using OutgoingVoiceObserver = std::function<void(const OutgoingPacket& packet)>;
     void setOutgoingVoiceObserverForTesting(OutgoingVoiceObserver observer);
+    // Sees each received voice packet as it is handed to the decode manager.
+    using IncomingVoiceObserver = std::function<void(const VoicePacket& packet)>;
+    void setIncomingVoiceObserverForTesting(IncomingVoiceObserver observer);
+    // Attaches a connection playback without a sound device (receive-path tests).
+    void attachPlaybackForTesting(PlaybackBase* playback, DecodeManager* decodeManager);
 #endif
 
     // ---- seams for tests
@@ -379,7 +385,12 @@ private:
     void sendVoicePacket(const uint8_t* data, uint32_t size, uint8_t codec, uint32_t frameCount);
     uint8_t readPingDeviationByte();
     OutgoingVoiceObserver m_outgoingVoiceObserver;  // guarded by m_modelLock
+    IncomingVoiceObserver m_incomingVoiceObserver;  // guarded by m_modelLock
 #endif
+    // Ends the talk status of everyone still shown talking: takes the table
+    // out under the model lock, then reports a stop for each kind (normal,
+    // whisper) still counted. Called without the model lock held.
+    void endAllClientTalkStatus();
     void fillCommandTable();
     uint32_t sendInitPacket();
     std::string buildClientInit() const;

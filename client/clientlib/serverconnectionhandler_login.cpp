@@ -395,13 +395,29 @@ void ServerConnectionHandler::setDisconnected(uint32_t error) {
         m_pendingClientUpdates.clear();
         m_clientUpdateCounter = 0;
         m_voiceDataBufferForLatencyFactorSize = 0;
-        // Nobody is heard talking on a connection that is gone.
-        m_clientTalkStatus.clear();
         m_pcurServerVariables = std::make_unique<Variables>(getVirtualServerPrototype());
         m_pServerConnectionVariables = std::make_unique<Variables>(getConnectionPrototype());
     }
+    // Nobody is heard talking on a connection that is gone; the user sees
+    // the stops before the disconnection.
+    endAllClientTalkStatus();
     if (oldStatus != STATUS_DISCONNECTED && m_pEventCallbacks && m_pEventCallbacks->onConnectStatusChangeEvent)
         m_pEventCallbacks->onConnectStatusChangeEvent(m_serverConnectionHandlerID, STATUS_DISCONNECTED, error);
+}
+
+void ServerConnectionHandler::endAllClientTalkStatus() {
+    std::map<uint16_t, ClientTalkStatus> ended;
+    {
+        Lock model(m_modelLock);
+        ended.swap(m_clientTalkStatus);
+    }
+    if (!m_pEventCallbacks || !m_pEventCallbacks->onTalkStatusChangeEvent) return;
+    for (const auto& [clientId, status] : ended) {
+        if (status.m_TalkingNormally > 0)
+            m_pEventCallbacks->onTalkStatusChangeEvent(m_serverConnectionHandlerID, STATUS_NOT_TALKING, 0, clientId);
+        if (status.m_Whispering > 0)
+            m_pEventCallbacks->onTalkStatusChangeEvent(m_serverConnectionHandlerID, STATUS_NOT_TALKING, 1, clientId);
+    }
 }
 
 uint32_t ServerConnectionHandler::processConnectionLost(ParameterParser&) {

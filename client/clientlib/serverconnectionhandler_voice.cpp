@@ -377,8 +377,23 @@ void ServerConnectionHandler::receiveVoicePacket(std::unique_ptr<IncomingPacket>
                                                packet->getVoicePayload(), packet->getVoiceDataSize(),
                                                packet->getTrailingByte());
     packet.reset();
+    IncomingVoiceObserver observer = m_incomingVoiceObserver;
     model.unlock();
 
     Lock sound(m_soundLock);
-    if (m_pDecodeManager) m_pDecodeManager->addVoicePacket(m_serverConnectionHandlerID, *this, std::move(voice));
+    if (!m_pDecodeManager) return;
+    if (observer) observer(*voice);
+    m_pDecodeManager->addVoicePacket(m_serverConnectionHandlerID, *this, std::move(voice));
+}
+
+void ServerConnectionHandler::setIncomingVoiceObserverForTesting(IncomingVoiceObserver observer) {
+    Lock model(m_modelLock);
+    m_incomingVoiceObserver = std::move(observer);
+}
+
+void ServerConnectionHandler::attachPlaybackForTesting(PlaybackBase* playback, DecodeManager* decodeManager) {
+    Lock sound(m_soundLock);
+    Lock model(m_modelLock);
+    m_pPlayBack = playback;
+    m_pDecodeManager = decodeManager;
 }

@@ -188,21 +188,7 @@ void ServerConnectionHandler::closePlaybackDevice() {
     }
     // Nobody is heard on this connection any more, whatever the playback
     // still reports about the streams it dropped.
-    std::map<uint16_t, ClientTalkStatus> ended;
-    {
-        Lock model(m_modelLock);
-        ended.swap(m_clientTalkStatus);
-    }
-    if (m_pEventCallbacks && m_pEventCallbacks->onTalkStatusChangeEvent) {
-        for (const auto& [clientId, status] : ended) {
-            if (status.m_TalkingNormally > 0)
-                m_pEventCallbacks->onTalkStatusChangeEvent(m_serverConnectionHandlerID, STATUS_NOT_TALKING, 0,
-                                                           clientId);
-            if (status.m_Whispering > 0)
-                m_pEventCallbacks->onTalkStatusChangeEvent(m_serverConnectionHandlerID, STATUS_NOT_TALKING, 1,
-                                                           clientId);
-        }
-    }
+    endAllClientTalkStatus();
     if (flush) flushClientSelfUpdates(nullptr);
     m_pSoundDeviceManager->waitForClosedDevices();
 }

@@ -25,14 +25,16 @@ if(TARGET vmx_schandler AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loop
     target_include_directories(test_filetransfer_handlerpath PRIVATE ${CMAKE_SOURCE_DIR}/tests/client/clientlib/schandler)
   endif()
 endif()
-# The public functions, once the library object hands out its file manager.
-if(TARGET vmx_clientlib AND EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib_private.h)
+# The public functions, once the library object hands out its file manager;
+# the end-to-end case logs in to the loopback voice server.
+if(TARGET vmx_clientlib AND EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib_private.h
+   AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   file(READ ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib_private.h _vmx_ft_private_t)
   string(FIND "${_vmx_ft_private_t}" "FileManager* fileManager()" _vmx_ft_accessor_t)
   if(_vmx_ft_accessor_t GREATER -1)
     vmx_add_test(NAME test_filetransfer_clientlib
       SOURCES ${_ft}/test_clientlib_filetransfer.cpp
-      LIBS vmx_clientlib vmx_filetransfer vmx_loopback_ft
+      LIBS vmx_clientlib vmx_filetransfer vmx_loopback_ft vmx_loopbackserver
       LABELS tsan
       TIMEOUT 120)
   endif()

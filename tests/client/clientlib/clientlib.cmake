@@ -5,13 +5,24 @@ set(VMX_CLIENTLIB_TEST_DIR ${CMAKE_CURRENT_LIST_DIR}/clientlib)
 if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/schandler.cmake)
   vmx_add_test(NAME test_clientlib_frame
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_frame.cpp
-    LIBS vmx_clientlib)
+    LIBS vmx_clientlib
+    LABELS tsan)
+  # The file-transfer functions are part of the library only when their
+  # engine is part of the build.
+  if(TARGET test_clientlib_frame)
+    get_target_property(_vmx_clientlib_sources vmx_clientlib_objects SOURCES)
+    if(_vmx_clientlib_sources MATCHES "clientlib_filetransfer\\.cpp")
+      target_compile_definitions(test_clientlib_frame PRIVATE VMX_TEST_FILETRANSFER_FUNCTIONS=1)
+    endif()
+  endif()
   vmx_add_test(NAME test_clientlib_requests
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_requests.cpp
-    LIBS vmx_clientlib)
+    LIBS vmx_clientlib
+    LABELS tsan)
   vmx_add_test(NAME test_clientlib_library
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_library.cpp
-    LIBS vmx_clientlib vmx_loopbackserver)
+    LIBS vmx_clientlib vmx_loopbackserver
+    LABELS tsan)
 
   if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
     add_test(NAME clientlib_exports
@@ -31,7 +42,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
       target_link_libraries(clientlib_c_session PRIVATE vmxclient Threads::Threads)
       add_dependencies(clientlib_c_session loopbackserver)
       add_test(NAME clientlib_c_session COMMAND clientlib_c_session $<TARGET_FILE:loopbackserver>)
-      set_tests_properties(clientlib_c_session PROPERTIES TIMEOUT 120)
+      set_tests_properties(clientlib_c_session PROPERTIES TIMEOUT 120 LABELS tsan)
     endif()
   endif()
 endif()

@@ -3,7 +3,7 @@
 # and the "file" sound backend.
 set(_vpt ${CMAKE_CURRENT_LIST_DIR}/voicepath)
 if(TARGET vmx_schandler_testsupport AND TARGET vmx_soundwiring)
-  foreach(_t send talk)
+  foreach(_t send receive talk)
     vmx_add_test(NAME voicepath_${_t}_test SOURCES ${_vpt}/voicepath_${_t}_test.cpp
       LIBS vmx_schandler_testsupport vmx_playback)
   endforeach()

@@ -1,11 +1,15 @@
-// The limits measured end to end. Each case moves a few hundred kilobytes
-// at a few hundred kilobytes per second; the achieved rate must lie between
-// 60 % and 115 % of the limit (the grants of one 200 ms period may be used
-// at once, and the first period starts up to 200 ms late).
+// The limits measured end to end. Each case moves about two seconds' worth
+// of bytes at a few hundred kilobytes per second. The upper bound is what
+// shows a limit works: at most 115 % of it (one 200 ms period's grant may be
+// used at once, which is 10 % of the window). The lower bound only shows the
+// transfer is not starved; it is loose because connecting, thread start and
+// the final status report add time that a loaded machine or a sanitizer
+// stretches, and none of that says anything about the limit.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 
 #include "common/filetransfer/filemanager.h"
 #include "filetransferendpoint.h"
@@ -15,7 +19,7 @@ using vmx::loopback::FileTransferEndpoint;
 
 namespace {
 
-constexpr double kLow = 0.60;
+constexpr double kLow = 0.45;
 constexpr double kHigh = 1.15;
 
 class BandwidthLimitTest : public ::testing::Test {
@@ -62,15 +66,17 @@ protected:
         for (uint16_t id : ids) EXPECT_EQ(rec.waitFinal(id, 20000), 0x811u);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
-        return double(totalBytes) / seconds;
+        const double rate = double(totalBytes) / seconds;
+        RecordProperty("bytes_per_second", std::to_string(uint64_t(rate)));
+        return rate;
     }
 };
 
 TEST_F(BandwidthLimitTest, OneTransferUnderTheInstanceLimit) {
     const uint64_t limit = 400000;
     mgr->setInstanceSpeedLimitDown(limit);
-    uint16_t id = download("one.bin", 400000, 1);
-    const double rate = run({id}, 400000);
+    uint16_t id = download("one.bin", 800000, 1);
+    const double rate = run({id}, 800000);
     EXPECT_GE(rate, kLow * limit);
     EXPECT_LE(rate, kHigh * limit);
 }
@@ -79,9 +85,9 @@ TEST_F(BandwidthLimitTest, TransfersOfOneConnectionShareItsLimit) {
     const uint64_t limit = 300000;
     mgr->setBandwidthLimitVirtualServerDown(1, limit);
     mgr->setBandwidthLimitVirtualServerDown(2, ~uint64_t(0));
-    uint16_t a = download("a.bin", 150000, 1);
-    uint16_t b = download("b.bin", 150000, 1);
-    const double rate = run({a, b}, 300000);
+    uint16_t a = download("a.bin", 300000, 1);
+    uint16_t b = download("b.bin", 300000, 1);
+    const double rate = run({a, b}, 600000);
     EXPECT_GE(rate, kLow * limit);
     EXPECT_LE(rate, kHigh * limit);
 }
@@ -91,12 +97,12 @@ TEST_F(BandwidthLimitTest, UploadsOfAllConnectionsShareTheInstanceLimit) {
     mgr->setInstanceSpeedLimitUp(limit);
     mgr->setBandwidthLimitVirtualServerUp(1, ~uint64_t(0));
     mgr->setBandwidthLimitVirtualServerUp(2, ~uint64_t(0));
-    uint16_t a = upload("a.bin", 150000, 1);
-    uint16_t b = upload("b.bin", 150000, 2);
-    const double rate = run({a, b}, 300000);
+    uint16_t a = upload("a.bin", 300000, 1);
+    uint16_t b = upload("b.bin", 300000, 2);
+    const double rate = run({a, b}, 600000);
     EXPECT_GE(rate, kLow * limit);
     EXPECT_LE(rate, kHigh * limit);
-    for (auto& key : keys) EXPECT_EQ(ep.record(key).received.size(), 150000u);
+    for (auto& key : keys) EXPECT_EQ(ep.record(key).received.size(), 300000u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -14,6 +15,7 @@
 #include "common/cryptosetup.h"
 #include "common/packet/incomingpacket.h"
 #include "filetransferendpoint.h"
+#include "loopbackserver.h"
 #include "ftfixture.h"
 
 using vmx::loopback::FileTransferEndpoint;
@@ -214,6 +216,78 @@ TEST_F(LibraryFileTransferTest, WholeTransfersThroughTheLibrary) {
     EXPECT_TRUE(LibraryEvents::waitFor(slow, 0x812));
     EXPECT_TRUE(fttest::waitUntil([&] { return !fttest::fileExists(dir.file("slow.bin.vmxpart")); }, 5000));
     EXPECT_FALSE(fttest::fileExists(dir.file("slow.bin")));
+}
+
+// The whole path through the library: a real login to the loopback voice
+// server, the request leaves over the connection as a command, the server's
+// start notification comes back over it, the bytes use the file-transfer port.
+TEST(LibraryFileTransferEndToEnd, RequestAndSendAgainstTheLoopbackServer) {
+    registerCryptoFacilities();
+    {
+        std::lock_guard<std::mutex> lock(LibraryEvents::mutex);
+        LibraryEvents::events.clear();  // ids start again with every library
+    }
+    vmx::loopback::ServerConfig config;
+    config.runTimeMs = 60000;
+    config.puzzleLevel = 20;
+    vmx::loopback::LoopbackServer server(config);
+    server.start();
+    FileTransferEndpoint ep;
+    ep.start();
+    fttest::TempDir dir;
+
+    static std::atomic<bool> established{false};
+    established = false;
+    EventCallbackTable events{};
+    events.onConnectStatusChangeEvent = [](uint64, int status, unsigned int) {
+        if (status == STATUS_CONNECTION_ESTABLISHED) established = true;
+    };
+    ExtraEventCallbackTable extra{};
+    extra.onFileTransferStatusEvent = &LibraryEvents::onStatus;
+    ASSERT_EQ(vmxclient_initClientLib(&events, &extra, 0, nullptr, "./"), 0u);
+    uint64 id = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    ASSERT_EQ(vmxclient_startConnection(id, identity, "127.0.0.1", server.port(), "Filer", nullptr, 0, "", "", "hw"),
+              0u);
+    vmxclient_freeMemory(identity);
+    ASSERT_TRUE(fttest::waitUntil([] { return established.load(); }, 20000));
+
+    const std::string content = fttest::pattern(150000, 17);
+    anyID down = 0;
+    ASSERT_EQ(vmxclient_requestFile(id, 1, "", "/shared/lib.bin", 0, 0, dir.path().c_str(), &down, "rq"), 0u);
+    auto initDown = server.awaitCommand("ftinitdownload");
+    ASSERT_TRUE(initDown.has_value());
+    EXPECT_EQ(initDown->get("clientftfid"), std::optional<std::string>(std::to_string(down)));
+    EXPECT_EQ(initDown->get("name"), std::optional<std::string>("/shared/lib.bin"));
+    EXPECT_EQ(initDown->get("seekpos"), std::optional<std::string>("0"));
+    const std::string downKey = ep.makeKey();
+    ep.addDownload(downKey, content, 0);
+    // No "ip": the file-transfer server is on the voice server's address.
+    ASSERT_TRUE(server.sendCommand("notifystartdownload clientftfid=" + std::to_string(down) +
+                                   " serverftfid=21 ftkey=" + downKey + " port=" + std::to_string(ep.port()) +
+                                   " size=" + std::to_string(content.size())));
+    ASSERT_TRUE(LibraryEvents::waitFor(down, 0x811));
+    EXPECT_TRUE(fttest::readFile(dir.file("lib.bin")) == content);
+    EXPECT_FALSE(fttest::fileExists(dir.file("lib.bin.vmxpart")));
+
+    anyID up = 0;
+    ASSERT_EQ(vmxclient_sendFile(id, 1, "", "/shared/lib.bin", 1, 0, dir.path().c_str(), &up, "su"), 0u);
+    auto initUp = server.awaitCommand("ftinitupload");
+    ASSERT_TRUE(initUp.has_value());
+    EXPECT_EQ(initUp->get("clientftfid"), std::optional<std::string>(std::to_string(up)));
+    EXPECT_EQ(initUp->get("size"), std::optional<std::string>(std::to_string(content.size())));
+    const std::string upKey = ep.makeKey();
+    ep.addUpload(upKey);
+    ASSERT_TRUE(server.sendCommand("notifystartupload clientftfid=" + std::to_string(up) + " serverftfid=22 ftkey=" +
+                                   upKey + " port=" + std::to_string(ep.port()) + " seekpos=0"));
+    ASSERT_TRUE(LibraryEvents::waitFor(up, 0x811));
+    ASSERT_TRUE(ep.waitFinished(upKey, 5000));
+    EXPECT_TRUE(ep.record(upKey).received == content);
+
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+    ep.stop();
 }
 
 }  // namespace

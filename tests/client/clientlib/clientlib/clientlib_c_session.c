@@ -456,6 +456,15 @@ int main(int argc, char** argv) {
     }
     vmxclient_freeMemory(identity);
     CHECK(vmxclient_destroyClientLib() == ERROR_ok, "destroy the library");
+    /* Status 0 is the last thing each handler reported: nothing reaches the
+     * caller after its connection is down, not even during teardown. */
+    pthread_mutex_lock(&g_lock);
+    for (i = 0; i < 2; ++i) {
+        const struct HandlerEvents* e = &g_events[i];
+        CHECK(e->count > 0 && e->order[e->count - 1] == '0', "status 0 is the last callback of a handler");
+        if (e->count == 0 || e->order[e->count - 1] != '0') fprintf(stderr, "  events: %s\n", e->order);
+    }
+    pthread_mutex_unlock(&g_lock);
     {
         int status = 0;
         CHECK(vmxclient_getConnectionStatus(handlers[0], &status) == ERROR_client_library_not_initialized,

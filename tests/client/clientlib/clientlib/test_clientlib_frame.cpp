@@ -248,6 +248,51 @@ std::vector<FrameCase> handlerFunctions() {
     };
 }
 
+#if VMX_TEST_FILETRANSFER_FUNCTIONS
+const char* kFiles[] = {"a.txt", nullptr};
+
+// File-transfer requests: the full frame.
+std::vector<FrameCase> fileTransferRequests() {
+    return {
+        {"requestFileList", [](uint64 h, Outs&) { return vmxclient_requestFileList(h, 2, "", "/", nullptr); }},
+        {"requestFileInfo", [](uint64 h, Outs&) { return vmxclient_requestFileInfo(h, 2, "", "/a.txt", nullptr); }},
+        {"requestDeleteFile", [](uint64 h, Outs&) { return vmxclient_requestDeleteFile(h, 2, "", kFiles, nullptr); }},
+        {"requestCreateDirectory", [](uint64 h, Outs&) { return vmxclient_requestCreateDirectory(h, 2, "", "/d", nullptr); }},
+        {"requestRenameFile",
+         [](uint64 h, Outs&) { return vmxclient_requestRenameFile(h, 2, "", 0, "", "/a.txt", "/b.txt", nullptr); }},
+    };
+}
+
+// Upload, download and halt ask the engine before they look the handler up
+// (the transfer comes first), so only their library check is common.
+std::vector<FrameCase> fileTransferEngineFirst() {
+    return {
+        {"haltTransfer", [](uint64 h, Outs&) { return vmxclient_haltTransfer(h, 1, 0, nullptr); }},
+        {"sendFile", [](uint64 h, Outs& o) { return vmxclient_sendFile(h, 2, "", "/a.txt", 0, 0, "/tmp", &o.clid, nullptr); }},
+        {"requestFile",
+         [](uint64 h, Outs& o) { return vmxclient_requestFile(h, 2, "", "/a.txt", 0, 0, "/tmp", &o.clid, nullptr); }},
+    };
+}
+
+// The transfer status functions take a transfer id, the speed limits
+// nothing: their line carries 0.
+std::vector<FrameCase> fileTransferLibraryOnly() {
+    return {
+        {"getTransferFileName", [](uint64, Outs& o) { return vmxclient_getTransferFileName(1, &o.text); }},
+        {"getTransferFilePath", [](uint64, Outs& o) { return vmxclient_getTransferFilePath(1, &o.text); }},
+        {"getTransferFileSize", [](uint64, Outs& o) { return vmxclient_getTransferFileSize(1, &o.u64); }},
+        {"getTransferFileSizeDone", [](uint64, Outs& o) { return vmxclient_getTransferFileSizeDone(1, &o.u64); }},
+        {"isTransferSender", [](uint64, Outs& o) { return vmxclient_isTransferSender(1, &o.i); }},
+        {"getTransferStatus", [](uint64, Outs& o) { return vmxclient_getTransferStatus(1, &o.i); }},
+        {"getCurrentTransferSpeed", [](uint64, Outs& o) { return vmxclient_getCurrentTransferSpeed(1, &o.f); }},
+        {"getAverageTransferSpeed", [](uint64, Outs& o) { return vmxclient_getAverageTransferSpeed(1, &o.f); }},
+        {"getTransferRunTime", [](uint64, Outs& o) { return vmxclient_getTransferRunTime(1, &o.u64); }},
+        {"setInstanceSpeedLimitUp", [](uint64, Outs&) { return vmxclient_setInstanceSpeedLimitUp(1024); }},
+        {"setInstanceSpeedLimitDown", [](uint64, Outs&) { return vmxclient_setInstanceSpeedLimitDown(1024); }},
+    };
+}
+#endif
+
 // Functions with a library check but no handler id: their line carries 0.
 std::vector<FrameCase> libraryOnlyFunctions() {
     return {
@@ -301,6 +346,23 @@ TEST_F(FrameTest, EveryLibraryOnlyFunctionBeforeInitialisationAnswers0709WithHan
     expectUninitialisedAnswers(libraryOnlyFunctions(), 0, 0);
 }
 
+#if VMX_TEST_FILETRANSFER_FUNCTIONS
+TEST_F(FrameTest, EveryFileTransferFunctionBeforeInitialisationAnswers0709) {
+    expectUninitialisedAnswers(fileTransferRequests(), 5, 5);
+    expectUninitialisedAnswers(fileTransferEngineFirst(), 5, 5);
+    expectUninitialisedAnswers(fileTransferLibraryOnly(), 0, 0);
+}
+#endif
+
+// Every function that looks its handler up before anything else.
+std::vector<FrameCase> lookedUpFunctions() {
+    std::vector<FrameCase> cases = handlerFunctions();
+#if VMX_TEST_FILETRANSFER_FUNCTIONS
+    for (FrameCase& c : fileTransferRequests()) cases.push_back(std::move(c));
+#endif
+    return cases;
+}
+
 TEST_F(FrameTest, EveryHandlerFunctionWithAnUnknownIdAnswers0707SilentlyAndLeavesOutputsAlone) {
     ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
     uint64 spawned = 0;
@@ -308,7 +370,7 @@ TEST_F(FrameTest, EveryHandlerFunctionWithAnUnknownIdAnswers0707SilentlyAndLeave
     // Never issued, zero, and an id that differs from a live one only above
     // the low 32 bits.
     for (uint64 unknown : {uint64{0}, uint64{99}, spawned + (uint64{1} << 32)}) {
-        for (const FrameCase& c : handlerFunctions()) {
+        for (const FrameCase& c : lookedUpFunctions()) {
             SCOPED_TRACE(std::string(c.name) + " id " + std::to_string(unknown));
             clearLines();
             Outs outs;
@@ -326,6 +388,13 @@ TEST_F(FrameTest, FunctionsOutsideTheFrameWorkWithoutALibrary) {
     ASSERT_EQ(vmxclient_getClientLibVersion(&text), 0u);
     ASSERT_NE(text, nullptr);
     EXPECT_GT(std::strlen(text), 0u);
+    // The same text with the library as without it.
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    char* withLibrary = nullptr;
+    ASSERT_EQ(vmxclient_getClientLibVersion(&withLibrary), 0u);
+    EXPECT_STREQ(withLibrary, text);
+    vmxclient_freeMemory(withLibrary);
+    vmxclient_destroyClientLib();
     vmxclient_freeMemory(text);
     uint64 build = 0;
     EXPECT_EQ(vmxclient_getClientLibVersionNumber(&build), 0u);

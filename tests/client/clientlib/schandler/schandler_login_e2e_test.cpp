@@ -111,6 +111,73 @@ TEST(LoginEndToEnd, UnresolvableAddressAndOversizedInitAreRefusedAtOnce) {
     for (const auto& e : rec.events()) EXPECT_NE(e.rfind("status", 0), 0u) << e;
 }
 
+// The server's own login checks: the handler must send what they check
+// (the hashed server password, the build, the default channel path) and
+// report each refusal with its error, then status 0.
+struct RuleCase {
+    const char* what;
+    void (*rules)(LoginRules&);
+    const char* nickname;
+    const char* defaultChannel;
+    const char* serverPassword;
+    uint32_t errorId;        // 0: the login completes
+    const char* errorText;   // the refusal's message
+    uint64_t ownChannel;     // where a completed login puts the own client
+};
+
+class LoginRule : public ::testing::TestWithParam<RuleCase> {};
+
+TEST_P(LoginRule, IsMetOrRefusedWithItsError) {
+    const RuleCase& c = GetParam();
+    ServerConfig cfg = smallServer();
+    c.rules(cfg.loginRules);
+    LoopbackServer srv(cfg);
+    srv.start();
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    ASSERT_EQ(f.handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
+                                         c.nickname, c.defaultChannel, "", c.serverPassword, "hw-1", nullptr),
+              0u);
+    if (c.errorId == 0) {
+        ASSERT_TRUE(rec.waitFor("status 1 4 0")) << c.what << ::testing::PrintToString(rec.events());
+        uint64_t channel = 0;
+        EXPECT_EQ(f.handler->getChannelOfClient(f.handler->getClientID(), channel), 0u);
+        EXPECT_EQ(channel, c.ownChannel) << c.what;
+        return;
+    }
+    ASSERT_TRUE(rec.waitFor("status 1 0 0")) << c.what << ::testing::PrintToString(rec.events());
+    const Events seen = loginEvents(rec);
+    ASSERT_EQ(seen.size(), 3u) << c.what << ::testing::PrintToString(seen);
+    EXPECT_EQ(seen[0], "status 1 1 0") << c.what;
+    EXPECT_EQ(seen[1].rfind("error 1 " + std::string(c.errorText) + " " + std::to_string(c.errorId) + " ", 0), 0u)
+        << c.what << ": " << seen[1];
+    EXPECT_EQ(seen[2], "status 1 0 0") << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoginRule,
+    ::testing::Values(
+        RuleCase{"right server password", [](LoginRules& r) { r.serverPassword = "secret"; }, "Eve", "", "secret", 0,
+                 "", 1},
+        RuleCase{"wrong server password", [](LoginRules& r) { r.serverPassword = "secret"; }, "Eve", "", "guess",
+                 0x0404, "invalid server password", 0},
+        RuleCase{"security level too low", [](LoginRules& r) { r.minSecurityLevel = 60; }, "Eve", "", "", 0x0207,
+                 "could not validate client identity", 0},
+        RuleCase{"client build too old", [](LoginRules& r) { r.minClientBuild = 99999999999ull; }, "Eve", "", "",
+                 0x020a, "client version outdated, please update", 0},
+        RuleCase{"nickname already in use", [](LoginRules&) {}, "Resident", "", "", 0x0201,
+                 "nickname is already in use", 0},
+        RuleCase{"unknown default channel", [](LoginRules& r) { r.refuseUnknownDefaultChannel = true; }, "Eve",
+                 "Nowhere", "", 0x0300, "invalid channelID", 0},
+        RuleCase{"known default channel", [](LoginRules& r) { r.refuseUnknownDefaultChannel = true; }, "Eve",
+                 "Games", "", 0, "", 2}),
+    [](const auto& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return n;
+    });
+
 struct EndCase {
     const char* what;
     int reasonId;        // -1: the client asks to leave; -2: the transport loses the server

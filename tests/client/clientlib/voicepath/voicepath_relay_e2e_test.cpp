@@ -196,4 +196,28 @@ TEST(VoiceRelay, WhisperNotLetThroughIsNotHeard) {
     rec.events1.onIgnoredWhisperEvent = nullptr;
 }
 
+TEST(VoiceRelay, ATalkerWhoLeavesStopsTalkingOnce) {
+    LoopbackServer srv(relayServer());
+    srv.start();
+    EventRecorder rec;
+    rec.events1.onTalkStatusChangeEvent = recordTalk;
+    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    Client a(rec, sound, 1), b(rec, sound, 2);
+    a.login(rec, srv.port(), "A");
+    b.login(rec, srv.port(), "B");
+    ASSERT_TRUE(waitUntil([&] { return b.sees(a.handler->getClientID()); }));
+    b.listen(480);
+    const std::string idA = std::to_string(a.handler->getClientID());
+    // A talks and leaves in the middle of it: no end of transmission arrives
+    for (const Bytes& f : opusFrames())
+        ASSERT_EQ(a.handler->sendVoiceData(f.data(), static_cast<uint32_t>(f.size()), 4), 0u);
+    ASSERT_TRUE(rec.waitFor("talk 2 1 0 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_EQ(a.handler->stopConnection("bye"), 0u);
+    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    // the playback's own end of the stream later is not reported again
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    EXPECT_EQ(count(rec.eventsStartingWith("talk"), "talk 2 0 0 " + idA), 1u);
+    EXPECT_EQ(count(rec.eventsStartingWith("talk"), "talk 2 1 0 " + idA), 1u);
+}
+
 }  // namespace

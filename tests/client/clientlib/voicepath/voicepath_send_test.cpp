@@ -87,6 +87,8 @@ struct GroupingCase {
     bool oversizeLogged;
 };
 
+void PrintTo(const GroupingCase& c, std::ostream* os) { *os << c.name; }
+
 class Grouping : public ::testing::TestWithParam<GroupingCase> {};
 
 TEST_P(Grouping, PacketsAsTheTransportGetsThem) {

@@ -70,6 +70,7 @@ double correlationAt(const std::vector<int16_t>& source, const std::vector<int16
 // delay is found coarsely on the envelopes, then exactly around it.
 double bestCorrelation(const std::vector<int16_t>& source, const std::vector<int16_t>& played, size_t maxLag) {
     constexpr size_t kCoarseStep = 32, kFineSpan = 400;
+    maxLag = std::min(maxLag, played.size());
     size_t coarse = 0;
     double coarseBest = -1.0;
     for (size_t lag = 0; lag <= maxLag; lag += kCoarseStep) {
@@ -229,6 +230,8 @@ struct CodecCase {
     double threshold;
 };
 
+void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
+
 class TwoClients : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
@@ -334,6 +337,8 @@ struct CaptureCase {
     double threshold;
 };
 
+void PrintTo(const CaptureCase& c, std::ostream* os) { *os << c.name; }
+
 class CapturedWav : public ::testing::TestWithParam<CaptureCase> {};
 
 TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
@@ -421,5 +426,47 @@ INSTANTIATE_TEST_SUITE_P(VoicePath, CapturedWav,
                                            CaptureCase{"SpeexWideband", 1, 7, 0.5},
                                            CaptureCase{"Codec3", 3, 6, 0.7}),
                          [](const ::testing::TestParamInfo<CaptureCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// In local test mode the own voice goes to the own playback instead of the
+// network, even without a connection.
+TEST(LocalTestMode, OwnVoiceComesOutOfTheOwnPlayback) {
+    const Encoded voice = encodeOpus(OPUS_APPLICATION_VOIP, 32000);
+    EventRecorder rec;
+    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    UDPServer udp(1);
+    uint32_t err = 0;
+    std::shared_ptr<ServerConnectionHandler> h = ServerConnectionHandler::create(
+        1, &udp, &rec.events1, &rec.events2, &rec.events3, sound.captureManager(), sound.playbackManager(), nullptr,
+        0, sound.soundDeviceManager(), nullptr, err);
+    ASSERT_EQ(err, 0u);
+    const std::string wav = ::testing::TempDir() + "voicepath_localtest.wav";
+    std::remove(wav.c_str());
+    ASSERT_EQ(h->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480;frames=" +
+                                                std::to_string(kPlayFrames) + ";file=" + wav),
+              0u);
+    ASSERT_EQ(h->sendVoiceData(voice.frames[0].data(), static_cast<uint32_t>(voice.frames[0].size()), 4), 0x0702u);
+    h->setLocalTestMode(true);
+    auto next = std::chrono::steady_clock::now();
+    for (const auto& f : voice.frames) {
+        ASSERT_EQ(h->sendVoiceData(f.data(), static_cast<uint32_t>(f.size()), 4), 0u);
+        next += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(next);
+    }
+    ASSERT_EQ(h->sendVoiceData(nullptr, 0, 4), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    h->closePlaybackDevice();
+    const std::vector<int16_t> played = readWav(wav);
+    ASSERT_GT(played.size(), voice.source.size() / 2);
+    const double r = bestCorrelation(voice.source, played, played.size());
+    std::printf("[ local test ] correlation with the source: %.3f (threshold 0.80)\n", r);
+    EXPECT_GT(r, 0.8);
+    h.reset();
+    ServerConnectionHandler::waitForDeferredDestruction();
+    udp.stop();
+}
 
 }  // namespace

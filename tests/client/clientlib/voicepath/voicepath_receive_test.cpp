@@ -19,6 +19,7 @@
 #include "common/properties.h"
 #include "common/time/customtime.h"
 #include "schandlertesthelpers.h"
+#include "voicepathtesthelpers.h"
 
 using schtest::EventRecorder;
 using schtest::HandlerFixture;
@@ -38,14 +39,14 @@ struct Seen {
 
 // Own client 5 in channel 1 with client 7; client 8 in channel 2.
 struct VoiceReceiver {
-    VoiceReceiver() : fixture(recorder), decoders(nullptr, false, false) {
+    VoiceReceiver() : fixture(recorder), decoders(&playback, false, false) {
         fixture.establish();
         fixture.inject("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=5 client_nickname=me");
         fixture.inject("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=7 client_nickname=Alice "
                        "client_input_hardware=1");
         fixture.inject("notifycliententerview cfid=0 ctid=2 reasonid=0 clid=8 client_nickname=Bob "
                        "client_input_hardware=1");
-        fixture.handler->attachPlaybackForTesting(nullptr, &decoders);
+        fixture.handler->attachPlaybackForTesting(&playback, &decoders);
         fixture.handler->setIncomingVoiceObserverForTesting([this](const VoicePacket& p) {
             std::lock_guard<std::mutex> g(lock);
             seen.push_back({p.getPacketType(), p.getVoicePacketID(), p.getVoiceClientID(), p.getVoiceCodec(),
@@ -82,6 +83,7 @@ struct VoiceReceiver {
 
     EventRecorder recorder;
     HandlerFixture fixture;
+    voicetest::NullPlayback playback;
     DecodeManager decoders;
     std::mutex lock;
     std::vector<Seen> seen;
