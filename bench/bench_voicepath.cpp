@@ -6,6 +6,7 @@
 // period, as a ratio.
 
 #include <opus/opus.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -141,7 +143,10 @@ int main() {
                     9000.0 * (0.5 * std::sin(2 * M_PI * 220.0 * t) + 0.3 * std::sin(2 * M_PI * 660.0 * t) +
                               0.2 * std::sin(2 * M_PI * 1320.0 * t)));
             }
-            const std::string in = dir + "bench_voicepath_in.wav", out = dir + "bench_voicepath_out.wav";
+            // this process's own files: another copy may run at the same time
+            const std::string tag = std::to_string(::getpid());
+            const std::string in = dir + "bench_voicepath_in_" + tag + ".wav",
+                              out = dir + "bench_voicepath_out_" + tag + ".wav";
             writeWav(in, wav);
             std::remove(out.c_str());
             h[1]->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=" + std::to_string(kPeriod) +
@@ -153,6 +158,8 @@ int main() {
             h[0]->closeCaptureDevice();
             h[1]->closePlaybackDevice();
             const long heard = firstLoud(readWav(out), 2000);
+            std::remove(in.c_str());
+            std::remove(out.c_str());
             if (heard < 0) {
                 std::printf("run %d: the click was not heard\n", run);
                 continue;

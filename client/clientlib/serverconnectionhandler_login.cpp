@@ -21,6 +21,9 @@
 #include "common/propertytables.h"
 #include "common/randomnumber.h"
 #include "common/time/customtime.h"
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+#include "client/clientlib/sound/playback/decodemanager.h"
+#endif
 
 namespace {
 
@@ -372,8 +375,12 @@ void ServerConnectionHandler::disconnectAfterError() {
 }
 
 void ServerConnectionHandler::resetConnectionDecoders() {
-    // The connection's decoders belong to the playback subsystem; there is
-    // nothing buffered to drop while none is attached.
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    // What the decoders still buffer (jitter buffers, decoder state) belongs
+    // to a stream that has ended.
+    Lock sound(m_soundLock);
+    if (m_pDecodeManager) m_pDecodeManager->resetClientDecoder(m_serverConnectionHandlerID);
+#endif
 }
 
 void ServerConnectionHandler::setDisconnected(uint32_t error) {

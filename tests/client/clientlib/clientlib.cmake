@@ -25,8 +25,20 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
     LABELS tsan)
 
   if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
+    # The headers whose functions are compiled into this build of the
+    # library: each of their functions must be exported.
+    set(_vmx_public ${CMAKE_SOURCE_DIR}/client/clientlib/include/vmxclient)
+    set(_vmx_checked_headers ${_vmx_public}/vmxclient.h)
+    get_target_property(_vmx_clientlib_sources vmx_clientlib_objects SOURCES)
+    if(_vmx_clientlib_sources MATCHES "clientlib_filetransfer\\.cpp")
+      string(APPEND _vmx_checked_headers "|${_vmx_public}/vmxclient_filetransfer.h")
+    endif()
+    if(_vmx_clientlib_sources MATCHES "clientlib_sound\\.cpp")
+      string(APPEND _vmx_checked_headers "|${_vmx_public}/vmxclient_sound.h")
+    endif()
     add_test(NAME clientlib_exports
-      COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:vmxclient> -P ${VMX_CLIENTLIB_TEST_DIR}/check_exports.cmake)
+      COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:vmxclient> "-DHEADERS=${_vmx_checked_headers}"
+              -P ${VMX_CLIENTLIB_TEST_DIR}/check_exports.cmake)
   endif()
 
   # The C program includes only the public headers and links only the shared

@@ -198,6 +198,10 @@ TEST(UDPServerThreaded, WorkersTimerAndSenderTogether) {
             voice[10] = 0x80;
             for (uint8_t b : {0x00, 0x01, 0x00, 0x02, 0x04, 1, 2}) voice.push_back(b);
             server.sendTo(clientPort, voice);
+            // This stand-in server never resends, so a datagram the kernel drops
+            // because the workers (slow under ThreadSanitizer) fell behind would
+            // stall ordered delivery for good; pace the burst instead.
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     std::thread sender([&] {

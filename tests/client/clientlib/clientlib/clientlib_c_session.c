@@ -263,6 +263,27 @@ static int containsId(const uint64* ids, uint64 id) {
     return 0;
 }
 
+/* The first connection learns of the second one's arrival from a server
+ * notification that may come after the second one is established: wait,
+ * for a bounded time, until its model holds that client. */
+static int waitUntilSeen(uint64 handler, anyID client) {
+    int waited;
+    for (waited = 0; waited < WAIT_LIMIT_MS; waited += 10) {
+        anyID* clients = NULL;
+        int seen = 0;
+        if (vmxclient_getClientList(handler, &clients) == ERROR_ok && clients) {
+            int k;
+            for (k = 0; clients[k]; ++k) {
+                if (clients[k] == client) seen = 1;
+            }
+        }
+        vmxclient_freeMemory(clients);
+        if (seen) return 1;
+        sleepMs(10);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     struct EventCallbackTable events;
     struct ExtraEventCallbackTable extra;
@@ -347,6 +368,7 @@ int main(int argc, char** argv) {
         CHECK(vmxclient_getConnectionStatus(handlers[i], &status) == ERROR_ok && status == 4, "status read back");
         CHECK(vmxclient_getClientID(handlers[i], &ownIds[i]) == ERROR_ok && ownIds[i] != 0, "own client id");
     }
+    CHECK(waitUntilSeen(handlers[0], ownIds[1]), "the first connection is told of the second client");
     {
         uint64* channels = NULL;
         anyID* clients = NULL;
@@ -411,6 +433,7 @@ int main(int argc, char** argv) {
         CHECK(vmxclient_requestClientMove(handlers[0], ownIds[0], targetChannel, "", NULL) == ERROR_ok,
               "request the second move");
         CHECK(waitFor(1, sawMoveTo, wantAlice), "the mover's peer sees the second move");
+        CHECK(waitFor(0, sawMoveTo, wantAlice), "the mover sees its own move");
         {
             anyID* inChannel = NULL;
             int count = 0;

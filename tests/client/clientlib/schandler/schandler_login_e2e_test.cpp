@@ -19,12 +19,21 @@ namespace {
 
 using Events = std::vector<std::string>;
 
+ChannelSpec channel(uint64_t cid, uint64_t cpid, const char* name, bool isDefault = false) {
+    ChannelSpec c;
+    c.cid = cid;
+    c.cpid = cpid;
+    c.name = name;
+    c.isDefault = isDefault;
+    return c;
+}
+
 ServerConfig smallServer() {
     ServerConfig cfg;
     cfg.runTimeMs = 60000;
     cfg.puzzleLevel = 20;
     cfg.channelListPackets = 2;
-    cfg.channels = {ChannelSpec{1, 0, "Lobby", true}, ChannelSpec{2, 0, "Games"}, ChannelSpec{3, 2, "Chess"}};
+    cfg.channels = {channel(1, 0, "Lobby", true), channel(2, 0, "Games"), channel(3, 2, "Chess")};
     cfg.otherClients = {FakeClientSpec{40, 2, "Resident"}};
     cfg.firstClientId = 7;
     return cfg;

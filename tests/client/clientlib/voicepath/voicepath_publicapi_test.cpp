@@ -251,6 +251,19 @@ TEST_F(SoundApi, CaptureOnTheFileBackend) {
     EXPECT_EQ(vmxclient_setPreProcessorConfigValue(h, "dereverb_level", "0.5"), 0x0002u);
     float level = 1.0f;
     EXPECT_EQ(vmxclient_getPreProcessorInfoValueFloat(h, "decibel_last_period", &level), 0u);
+    // the codes of the preprocessor and the encoder pass through, and a
+    // failing getter leaves the caller's value alone
+    {
+        char* kept = reinterpret_cast<char*>(0x1);
+        float keptValue = 12.5f;
+        EXPECT_EQ(vmxclient_getEncodeConfigValue(h, "Name", &kept), 0x0902u);
+        EXPECT_EQ(vmxclient_getPreProcessorConfigValue(h, "Denoise", &kept), 0x0901u);
+        EXPECT_EQ(vmxclient_setPreProcessorConfigValue(h, "name", "x"), 0x0901u);
+        EXPECT_EQ(vmxclient_getPreProcessorInfoValueFloat(h, "canceled_amount", &keptValue), 0x0002u);
+        EXPECT_EQ(vmxclient_getPreProcessorInfoValueFloat(h, "nosuchvalue", &keptValue), 0x0901u);
+        EXPECT_EQ(kept, reinterpret_cast<char*>(0x1));
+        EXPECT_EQ(keptValue, 12.5f);
+    }
     // turning the echo canceller on and off with a playback of the same mode
     ASSERT_EQ(vmxclient_openPlaybackDevice(h, "file", nullptr), 0u);
     EXPECT_EQ(vmxclient_setPreProcessorConfigValue(h, "echo_canceling", "true"), 0u);

@@ -11,12 +11,17 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "client/clientlib/sound/soundwiring.h"
+#include "client/clientlib/voicepathconstants.h"
+#include "common/connection.h"
+#include "common/packet/outgoingpacket.h"
+#include "common/packethandler.h"
 #include "common/encryption/keymanager.h"
 #include "common/net/udpsockets.h"
 #include "common/properties.h"
@@ -218,6 +223,62 @@ TEST(VoiceRelay, ATalkerWhoLeavesStopsTalkingOnce) {
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(count(rec.eventsStartingWith("talk"), "talk 2 0 0 " + idA), 1u);
     EXPECT_EQ(count(rec.eventsStartingWith("talk"), "talk 2 1 0 " + idA), 1u);
+}
+
+// The trailing byte on a real connection: once the ping deviation is known,
+// the first five voice packets of every transmission carry it (flag 0x40 and
+// the deviation x 3 as the last byte); later ones do not, and a talk status
+// of 0 starts the count again.
+TEST(VoiceRelay, FirstFivePacketsOfEveryTransmissionCarryThePingDeviation) {
+    LoopbackServer srv(relayServer());
+    srv.start();
+    EventRecorder rec;
+    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    Client a(rec, sound, 1);
+    a.login(rec, srv.port(), "A");
+    std::mutex lock;
+    std::vector<Bytes> sent;  // from the client id on
+    a.handler->setOutgoingVoiceObserverForTesting([&](const OutgoingPacket& p) {
+        std::lock_guard<std::mutex> g(lock);
+        sent.emplace_back(p.getData() + 10, p.getData() + p.getPacketSize());
+    });
+    PacketHandler* transport = a.handler->getPacketHandlerForTesting();
+    ASSERT_NE(transport, nullptr);
+    std::shared_ptr<Connection> connection = transport->getConnection();
+    ASSERT_NE(connection, nullptr);
+    // answered pings of 10 and 30 ms: a deviation of 10 ms once more than five are in
+    for (int i = 0; i < 20; ++i) connection->addPingTime(i % 2 ? 30 : 10);
+    float before = -1.0f, after = -2.0f;
+    ASSERT_EQ(connection->getPingDeviation(before), 0u);
+
+    const std::vector<Bytes> frames = opusFrames();
+    auto transmit = [&](size_t count) {
+        a.handler->setOwnTalkStatus(STATUS_TALKING);
+        for (size_t i = 0; i < count; ++i)
+            ASSERT_EQ(a.handler->sendVoiceData(frames[i].data(), static_cast<uint32_t>(frames[i].size()), 4), 0u);
+        ASSERT_EQ(a.handler->sendVoiceData(nullptr, 0, 4), 0u);
+        a.handler->setOwnTalkStatus(STATUS_NOT_TALKING);
+    };
+    transmit(7);  // 8 packets with the end of transmission
+    transmit(2);  // 3 packets
+    ASSERT_EQ(connection->getPingDeviation(after), 0u);
+
+    std::lock_guard<std::mutex> g(lock);
+    ASSERT_EQ(sent.size(), 11u);
+    const std::vector<bool> carries = {true, true, true, true, true, false, false, false, true, true, true};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        const Bytes& p = sent[i];
+        const size_t frameBytes = i == 7 || i == 10 ? 0 : frames[i < 8 ? i : i - 8].size();
+        EXPECT_EQ((p[2] & 0x40) != 0, carries[i]) << "packet " << i;
+        EXPECT_EQ(p.size(), 6u + frameBytes + (carries[i] ? 1u : 0u)) << "packet " << i;
+        // a pong of the real connection may have moved the deviation meanwhile
+        if (carries[i] && before == after) {
+            EXPECT_EQ(p.back(), voicepathconstants::pingDeviationByte(before)) << "packet " << i;
+        }
+    }
+    if (before == after) {
+        EXPECT_EQ(voicepathconstants::pingDeviationByte(before), 30u);
+    }
 }
 
 }  // namespace

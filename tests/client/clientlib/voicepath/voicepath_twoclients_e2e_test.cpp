@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <opus/opus.h>
 #include <speex/speex.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -128,6 +129,12 @@ void writeWav(const std::string& path, const std::vector<int16_t>& samples, uint
     out.write("data", 4);
     u32(bytes);
     out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
+}
+
+// Names of this process only: several copies of these tests may run at once,
+// and one copy must not read, overwrite or remove another one's files.
+std::string tempWav(const std::string& name) {
+    return ::testing::TempDir() + "voicepath_" + std::to_string(::getpid()) + "_" + name + ".wav";
 }
 
 bool waitUntil(const std::function<bool()>& pred, int ms = 10000) {
@@ -271,7 +278,7 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
         return b->getClientVariableAsInt(idA, client_input_hardware, v) == 0 && v == 1;
     }));
 
-    const std::string wav = ::testing::TempDir() + "voicepath_" + c.name + ".wav";
+    const std::string wav = tempWav(c.name);
     std::remove(wav.c_str());
     ASSERT_EQ(b->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480;frames=" +
                                                 std::to_string(kPlayFrames) + ";file=" + wav),
@@ -302,6 +309,7 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
     EXPECT_EQ(count("talk 1 0 0 " + std::to_string(idA)), 1) << ::testing::PrintToString(talk);
 
     const std::vector<int16_t> played = atRate(readWav(wav), voice.rate);
+    std::remove(wav.c_str());
     ASSERT_GT(played.size(), voice.source.size() / 2) << "the file device wrote too little";
     const double r = bestCorrelation(voice.source, played, played.size() > voice.source.size()
                                                                ? played.size() - voice.source.size() * 4 / 5
@@ -381,8 +389,8 @@ TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
     std::vector<int16_t> source = testSignal(kRate, kFrame * kFrames);
     std::vector<int16_t> captured = source;
     captured.resize(captured.size() + kRate, 0);
-    const std::string in = ::testing::TempDir() + "voicepath_in_" + c.name + ".wav";
-    const std::string outWav = ::testing::TempDir() + "voicepath_out_" + c.name + ".wav";
+    const std::string in = tempWav(std::string("in_") + c.name);
+    const std::string outWav = tempWav(std::string("out_") + c.name);
     writeWav(in, captured, kRate);
     std::remove(outWav.c_str());
 
@@ -408,6 +416,8 @@ TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
 
     const int codecRate = c.codec == 1 ? 16000 : kRate;
     const std::vector<int16_t> played = atRate(readWav(outWav), codecRate);
+    std::remove(outWav.c_str());
+    std::remove(in.c_str());
     const std::vector<int16_t> reference = atRate(source, codecRate);
     ASSERT_GT(played.size(), reference.size() / 2) << "the file device wrote too little";
     const double r = bestCorrelation(reference, played,
@@ -443,7 +453,7 @@ TEST(LocalTestMode, OwnVoiceComesOutOfTheOwnPlayback) {
         1, &udp, &rec.events1, &rec.events2, &rec.events3, sound.captureManager(), sound.playbackManager(), nullptr,
         0, sound.soundDeviceManager(), nullptr, err);
     ASSERT_EQ(err, 0u);
-    const std::string wav = ::testing::TempDir() + "voicepath_localtest.wav";
+    const std::string wav = tempWav("localtest");
     std::remove(wav.c_str());
     ASSERT_EQ(h->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480;frames=" +
                                                 std::to_string(kPlayFrames) + ";file=" + wav),
@@ -460,6 +470,7 @@ TEST(LocalTestMode, OwnVoiceComesOutOfTheOwnPlayback) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     h->closePlaybackDevice();
     const std::vector<int16_t> played = readWav(wav);
+    std::remove(wav.c_str());
     ASSERT_GT(played.size(), voice.source.size() / 2);
     const double r = bestCorrelation(voice.source, played, played.size());
     std::printf("[ local test ] correlation with the source: %.3f (threshold 0.80)\n", r);

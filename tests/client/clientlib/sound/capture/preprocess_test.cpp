@@ -317,6 +317,37 @@ TEST(PreprocessorSettings, SetAndReadBack) {
     EXPECT_EQ(untouched, "untouched");
 }
 
+TEST(PreprocessorSettings, ACodecChangeKeepsEveryUserSetting) {
+    // A codec change builds new speech-library states; what the user set must
+    // come along (the library's learned estimates cannot, and re-adapt).
+    struct Row {
+        const char* name;
+        uint32_t codec;
+    };
+    const Row rows[] = {{"to another 48 kHz codec", 5}, {"to Speex wideband", 1}, {"to the same codec", 4}};
+    const std::pair<const char*, const char*> userSettings[] = {
+        {"denoise", "false"},         {"agc", "false"},          {"agc_level", "12000.0000"},
+        {"agc_max_gain", "20"},       {"dereverb", "false"},     {"vad", "false"},
+        {"vad_extrabuffersize", "5"}, {"voiceactivation_level", "-20.0000"},
+    };
+    for (const Row& r : rows) {
+        Chain ch;
+        for (auto& [ident, value] : userSettings) ASSERT_EQ(ch.pp->setConfigValue(ident, value), 0u) << ident;
+        ch.loud();
+        ch.loud();
+        uint32_t error = 0;
+        std::unique_ptr<EncodeBase> next;
+        if (r.codec == 1) next = std::make_unique<EncodeSpeex>(&ch.conn, r.codec, 7);
+        else next = std::make_unique<EncodeOPUS>(&ch.conn, r.codec, 7, error);
+        ASSERT_EQ(error, 0u) << r.name;
+        const uint32_t rate = next->getSampleRate(), period = next->getPeriodSamples();
+        ch.pp->setEncoder(rate, rate, period, period, next.get());
+        std::swap(ch.encoder, next);  // the old encoder goes at the end of this round
+        for (auto& [ident, value] : userSettings) EXPECT_EQ(ch.setting(ident), value) << r.name << ": " << ident;
+        EXPECT_EQ(ch.pp->getPeriodSizeInSamples(), period) << r.name;
+    }
+}
+
 TEST(PreprocessorSettings, MalformedNumbersAreLoggedAndNeverEndTheProcess) {
     captest::LogCapture log;
     Chain ch;
