@@ -12,10 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -30,50 +27,12 @@
 #include "common/randomnumber.h"
 #include "common/time/timerthread.h"
 #include "loopbackserver.h"
+#include "voicepathwav.h"
 
 namespace {
 
 constexpr int kRate = 48000;
 constexpr int kPeriod = 480;  // device period: 10 ms
-
-void writeWav(const std::string& path, const std::vector<int16_t>& samples) {
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
-}
-
-std::vector<int16_t> readWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> out;
-    size_t pos = 12;
-    while (pos + 8 <= bytes.size()) {
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + pos + 4, 4);
-        if (std::string(bytes.data() + pos, 4) == "data") {
-            const size_t n = std::min<size_t>(size, bytes.size() - pos - 8) / 2;
-            out.resize(n);
-            std::memcpy(out.data(), bytes.data() + pos + 8, n * 2);
-            break;
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return out;
-}
 
 long firstLoud(const std::vector<int16_t>& s, int threshold) {
     for (size_t i = 0; i < s.size(); ++i)
@@ -147,7 +106,7 @@ int main() {
             const std::string tag = std::to_string(::getpid());
             const std::string in = dir + "bench_voicepath_in_" + tag + ".wav",
                               out = dir + "bench_voicepath_out_" + tag + ".wav";
-            writeWav(in, wav);
+            voicetest::writeWav(in, wav, kRate);
             std::remove(out.c_str());
             h[1]->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=" + std::to_string(kPeriod) +
                                                  ";frames=" + std::to_string(kRate * 5 / 2) + ";file=" + out);
@@ -157,7 +116,7 @@ int main() {
             std::this_thread::sleep_for(std::chrono::milliseconds(2600));
             h[0]->closeCaptureDevice();
             h[1]->closePlaybackDevice();
-            const long heard = firstLoud(readWav(out), 2000);
+            const long heard = firstLoud(voicetest::readWav(out), 2000);
             std::remove(in.c_str());
             std::remove(out.c_str());
             if (heard < 0) {

@@ -252,16 +252,17 @@ void CaptureManager::deviceLost(const std::string& mode, const std::string& devi
     finish(deferred);
 }
 
+bool CaptureManager::isCaptured(const DeviceModeAndName& key) {
+    std::shared_lock<std::shared_mutex> device(m_DeviceLock);
+    return m_CapturingItems.count(key) != 0;
+}
+
 void CaptureManager::deviceRestored(const std::string& mode, const std::string& deviceId,
                                     CaptureConnection*& connection) {
     connection = nullptr;
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const DeviceModeAndName key{mode, deviceId};
-    bool captured;
-    {
-        std::shared_lock<std::shared_mutex> device(m_DeviceLock);
-        captured = m_CapturingItems.count(key) != 0;
-    }
+    const bool captured = isCaptured(key);
     for (auto& [conn, item] : m_ServerHandlerDeviceList) {
         if (!(item->m_DeviceModeAndName == key) || !item->m_DeviceLost) continue;
         item->m_DeviceLost = false;
@@ -278,11 +279,7 @@ void CaptureManager::changeDefaultDevice(const std::string& mode, const std::str
     {
         std::lock_guard<std::recursive_mutex> lock(m_Lock);
         const DeviceModeAndName newKey{mode, newDeviceId};
-        bool newTaken;
-        {
-            std::shared_lock<std::shared_mutex> device(m_DeviceLock);
-            newTaken = m_CapturingItems.count(newKey) != 0;
-        }
+        bool newTaken = isCaptured(newKey);
         for (auto& [conn, item] : m_ServerHandlerDeviceList) {
             if (item->m_DeviceModeAndName.m_Mode != mode || !item->m_IsDefaultDevice) continue;
             if (!oldDeviceId.empty()) {

@@ -111,6 +111,8 @@ private:
     uint32_t buildStage(CaptureItem& item);
     uint32_t activateLocked(CaptureConnection* connection, Deferred& deferred);
     static void finish(Deferred& deferred);
+    // Whether some connection captures from the device now (takes the device lock).
+    bool isCaptured(const DeviceModeAndName& key);
 
     std::map<CaptureConnection*, std::unique_ptr<CaptureItem>> m_ServerHandlerDeviceList;
     std::shared_mutex m_DeviceLock;

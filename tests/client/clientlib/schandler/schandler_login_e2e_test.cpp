@@ -104,6 +104,18 @@ TEST(LoginEndToEnd, ARefusedLoginReportsTheErrorThenDisconnects) {
     }
 }
 
+TEST(LoginEndToEnd, ProbeInitVersion) {
+    ServerConfig cfg = smallServer();
+    cfg.minInitVersion = 0xFFFFFFF0u;
+    LoopbackServer srv(cfg);
+    srv.start();
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    ASSERT_EQ(start(f, srv.port(), "Old"), 0u);
+    rec.waitFor("status 1 0 0");
+    std::printf("%s\n", ::testing::PrintToString(rec.events()).c_str());
+}
+
 TEST(LoginEndToEnd, UnresolvableAddressAndOversizedInitAreRefusedAtOnce) {
     EventRecorder rec;
     HandlerFixture f(rec);

@@ -132,16 +132,25 @@ ServerConfig relayServer() {
     return cfg;
 }
 
-TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
-    LoopbackServer srv(relayServer());
-    srv.start();
+// What every test here runs on: the server, the event record and the
+// library's sound services, which the clients of a test share.
+struct Relay {
+    Relay() : srv(relayServer()) {
+        srv.start();
+        rec.events1.onTalkStatusChangeEvent = recordTalk;
+    }
+    LoopbackServer srv;
     EventRecorder rec;
-    rec.events1.onTalkStatusChangeEvent = recordTalk;
-    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
-    Client a(rec, sound, 1), b(rec, sound, 2), c(rec, sound, 3);
-    a.login(rec, srv.port(), "A");
-    b.login(rec, srv.port(), "B");
-    c.login(rec, srv.port(), "C");
+    SoundWiring sound{&rec.events1, SoundDeviceManager::programFolder()};
+};
+
+TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
+    Relay r;
+    EventRecorder& rec = r.rec;
+    Client a(rec, r.sound, 1), b(rec, r.sound, 2), c(rec, r.sound, 3);
+    a.login(rec, r.srv.port(), "A");
+    b.login(rec, r.srv.port(), "B");
+    c.login(rec, r.srv.port(), "C");
     const std::string idA = std::to_string(a.handler->getClientID());
     const uint16_t idC = c.handler->getClientID();
     ASSERT_TRUE(waitUntil([&] { return b.sees(a.handler->getClientID()) && c.sees(a.handler->getClientID()); }));
@@ -171,18 +180,15 @@ TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
 }
 
 TEST(VoiceRelay, WhisperNotLetThroughIsNotHeard) {
-    LoopbackServer srv(relayServer());
-    srv.start();
-    EventRecorder rec;
-    rec.events1.onTalkStatusChangeEvent = recordTalk;
+    Relay r;
+    EventRecorder& rec = r.rec;
     int ignored = 0;
     static int* s_ignored = nullptr;
     s_ignored = &ignored;
     rec.events1.onIgnoredWhisperEvent = [](uint64, anyID) { ++*s_ignored; };
-    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
-    Client a(rec, sound, 1), b(rec, sound, 2);
-    a.login(rec, srv.port(), "A");
-    b.login(rec, srv.port(), "B");
+    Client a(rec, r.sound, 1), b(rec, r.sound, 2);
+    a.login(rec, r.srv.port(), "A");
+    b.login(rec, r.srv.port(), "B");
     ASSERT_TRUE(waitUntil([&] { return b.sees(a.handler->getClientID()); }));
     b.listen(480);
     a.target({b.handler->getClientID()}, false);
@@ -202,14 +208,11 @@ TEST(VoiceRelay, WhisperNotLetThroughIsNotHeard) {
 }
 
 TEST(VoiceRelay, ATalkerWhoLeavesStopsTalkingOnce) {
-    LoopbackServer srv(relayServer());
-    srv.start();
-    EventRecorder rec;
-    rec.events1.onTalkStatusChangeEvent = recordTalk;
-    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
-    Client a(rec, sound, 1), b(rec, sound, 2);
-    a.login(rec, srv.port(), "A");
-    b.login(rec, srv.port(), "B");
+    Relay r;
+    EventRecorder& rec = r.rec;
+    Client a(rec, r.sound, 1), b(rec, r.sound, 2);
+    a.login(rec, r.srv.port(), "A");
+    b.login(rec, r.srv.port(), "B");
     ASSERT_TRUE(waitUntil([&] { return b.sees(a.handler->getClientID()); }));
     b.listen(480);
     const std::string idA = std::to_string(a.handler->getClientID());
@@ -230,12 +233,10 @@ TEST(VoiceRelay, ATalkerWhoLeavesStopsTalkingOnce) {
 // the deviation x 3 as the last byte); later ones do not, and a talk status
 // of 0 starts the count again.
 TEST(VoiceRelay, FirstFivePacketsOfEveryTransmissionCarryThePingDeviation) {
-    LoopbackServer srv(relayServer());
-    srv.start();
-    EventRecorder rec;
-    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
-    Client a(rec, sound, 1);
-    a.login(rec, srv.port(), "A");
+    Relay r;
+    EventRecorder& rec = r.rec;
+    Client a(rec, r.sound, 1);
+    a.login(rec, r.srv.port(), "A");
     std::mutex lock;
     std::vector<Bytes> sent;  // from the client id on
     a.handler->setOutgoingVoiceObserverForTesting([&](const OutgoingPacket& p) {

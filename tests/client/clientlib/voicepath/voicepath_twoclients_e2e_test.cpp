@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -27,10 +26,13 @@
 #include "common/randomnumber.h"
 #include "loopbackserver.h"
 #include "schandlertesthelpers.h"
+#include "voicepathwav.h"
 
 using schtest::EventRecorder;
 using schtest::HandlerFixture;
 using namespace vmx::loopback;
+using voicetest::readWav;
+using voicetest::writeWav;
 
 namespace {
 
@@ -82,53 +84,6 @@ double bestCorrelation(const std::vector<int16_t>& source, const std::vector<int
     for (size_t lag = coarse > kFineSpan ? coarse - kFineSpan : 0; lag <= coarse + kFineSpan; ++lag)
         best = std::max(best, correlationAt(source, played, lag, false));
     return best;
-}
-
-// 16-bit PCM samples of a WAV file (first channel).
-std::vector<int16_t> readWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<int16_t> out;
-    size_t pos = 12;
-    uint16_t channels = 1;
-    while (pos + 8 <= bytes.size()) {
-        const std::string id(bytes.data() + pos, 4);
-        uint32_t size = 0;
-        std::memcpy(&size, bytes.data() + pos + 4, 4);
-        if (id == "fmt ") std::memcpy(&channels, bytes.data() + pos + 10, 2);
-        if (id == "data") {
-            const size_t n = std::min<size_t>(size, bytes.size() - pos - 8) / 2;
-            for (size_t i = 0; i < n; i += channels) {
-                int16_t v = 0;
-                std::memcpy(&v, bytes.data() + pos + 8 + i * 2, 2);
-                out.push_back(v);
-            }
-            break;
-        }
-        pos += 8 + size + (size & 1);
-    }
-    return out;
-}
-
-// 16-bit mono PCM WAV.
-void writeWav(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    const uint32_t bytes = static_cast<uint32_t>(samples.size() * 2);
-    out.write("RIFF", 4);
-    u32(36 + bytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(bytes);
-    out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(bytes));
 }
 
 // Names of this process only: several copies of these tests may run at once,
