@@ -104,7 +104,9 @@ TEST(LoginEndToEnd, ARefusedLoginReportsTheErrorThenDisconnects) {
     }
 }
 
-TEST(LoginEndToEnd, ProbeInitVersion) {
+// A server that refuses the client's protocol version already in the first
+// init step: the transport's error report ends the login with its code.
+TEST(LoginEndToEnd, ATooOldProtocolVersionEndsTheLoginWithItsCode) {
     ServerConfig cfg = smallServer();
     cfg.minInitVersion = 0xFFFFFFF0u;
     LoopbackServer srv(cfg);
@@ -112,8 +114,9 @@ TEST(LoginEndToEnd, ProbeInitVersion) {
     EventRecorder rec;
     HandlerFixture f(rec);
     ASSERT_EQ(start(f, srv.port(), "Old"), 0u);
-    rec.waitFor("status 1 0 0");
-    std::printf("%s\n", ::testing::PrintToString(rec.events()).c_str());
+    ASSERT_TRUE(rec.waitFor("status 1 0 522")) << ::testing::PrintToString(rec.events());
+    EXPECT_EQ(loginEvents(rec), (Events{"status 1 1 0", "status 1 0 522"}));
+    EXPECT_FALSE(srv.awaitCommand("clientinit", 0, 1, 200).has_value());
 }
 
 TEST(LoginEndToEnd, UnresolvableAddressAndOversizedInitAreRefusedAtOnce) {

@@ -162,13 +162,13 @@ TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
 
     a.target({idC}, false);
     a.talk(opusFrames());
-    ASSERT_TRUE(rec.waitFor("talk 3 0 1 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_TRUE(rec.waitFor("talk 3 0 1 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
 
     // then to the channel, so B's own path is shown to work
     a.target({}, true);
     a.talk(opusFrames());
-    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
-    ASSERT_TRUE(rec.waitFor("talk 3 0 0 " + idA, 5000));
+    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_TRUE(rec.waitFor("talk 3 0 0 " + idA, 15000));
 
     const std::vector<std::string> talk = rec.eventsStartingWith("talk");
     EXPECT_EQ(count(talk, "talk 3 1 1 " + idA), 1u) << ::testing::PrintToString(talk);
@@ -201,7 +201,7 @@ TEST(VoiceRelay, WhisperNotLetThroughIsNotHeard) {
     a.target({}, true);
     a.talk(opusFrames());
     const std::string idA = std::to_string(a.handler->getClientID());
-    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
     EXPECT_EQ(count(rec.eventsStartingWith("talk"), "talk 2 1 1 " + idA), 0u);
     EXPECT_GE(ignored, 1);
     rec.events1.onIgnoredWhisperEvent = nullptr;
@@ -219,9 +219,9 @@ TEST(VoiceRelay, ATalkerWhoLeavesStopsTalkingOnce) {
     // A talks and leaves in the middle of it: no end of transmission arrives
     for (const Bytes& f : opusFrames())
         ASSERT_EQ(a.handler->sendVoiceData(f.data(), static_cast<uint32_t>(f.size()), 4), 0u);
-    ASSERT_TRUE(rec.waitFor("talk 2 1 0 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_TRUE(rec.waitFor("talk 2 1 0 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
     ASSERT_EQ(a.handler->stopConnection("bye"), 0u);
-    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
     // the playback's own end of the stream later is not reported again
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(count(rec.eventsStartingWith("talk"), "talk 2 0 0 " + idA), 1u);

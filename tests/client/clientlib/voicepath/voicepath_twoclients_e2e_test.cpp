@@ -250,10 +250,10 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
     ASSERT_EQ(a.handler->sendVoiceData(nullptr, 0, c.codec), 0u);
     a.handler->setOwnTalkStatus(STATUS_NOT_TALKING);
     const std::string stopB = "talk 2 0 0 " + std::to_string(idA);
-    EXPECT_TRUE(rec.waitFor(stopB, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    EXPECT_TRUE(rec.waitFor(stopB, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
 
-    // let the device write the rest, then finish the file
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // the device finishes its file once it has written all its frames
+    EXPECT_TRUE(voicetest::waitForFinishedWav(wav, kPlayFrames * 2, 30000));
     b->closePlaybackDevice();
 
     const std::vector<std::string> talk = rec.eventsStartingWith("talk");
@@ -357,8 +357,8 @@ TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
     // arrive emptied; the correlation window starts later in the signal.
     const std::string stopA = "talk 1 0 0 " + idA, stopB = "talk 2 0 0 " + idA;
     EXPECT_TRUE(rec.waitFor(stopA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
-    EXPECT_TRUE(rec.waitFor(stopB, 5000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(rec.waitFor(stopB, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    EXPECT_TRUE(voicetest::waitForFinishedWav(outWav, kPlayFrames * 2, 30000));
     a.closeCaptureDevice();
     b.closePlaybackDevice();
 
@@ -422,7 +422,7 @@ TEST(LocalTestMode, OwnVoiceComesOutOfTheOwnPlayback) {
         std::this_thread::sleep_until(next);
     }
     ASSERT_EQ(h->sendVoiceData(nullptr, 0, 4), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    EXPECT_TRUE(voicetest::waitForFinishedWav(wav, kPlayFrames * 2, 30000));
     h->closePlaybackDevice();
     const std::vector<int16_t> played = readWav(wav);
     std::remove(wav.c_str());

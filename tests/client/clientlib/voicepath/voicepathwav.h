@@ -3,11 +3,13 @@
 // backend and read back from it: 16-bit PCM only.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace voicetest {
@@ -57,6 +59,24 @@ inline std::vector<int16_t> readWav(const std::string& path) {
         pos += 8 + size + (size & 1);
     }
     return out;
+}
+
+// Waits (bounded) until the "file" backend has finished a playback file with a
+// frame cap: its header then states the whole `dataBytes`. Waiting for that,
+// rather than for a fixed time, keeps a slow machine from cutting the file.
+inline bool waitForFinishedWav(const std::string& path, uint32_t dataBytes, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        std::ifstream in(path, std::ios::binary);
+        char header[44] = {};
+        if (in.read(header, sizeof header)) {
+            uint32_t size = 0;
+            std::memcpy(&size, header + 40, 4);
+            if (std::string(header + 36, 4) == "data" && size == dataBytes) return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
 }
 
 }  // namespace voicetest
