@@ -270,6 +270,19 @@ void CaptureManager::deviceRestored(const std::string& mode, const std::string& 
     }
 }
 
+uint32_t CaptureManager::rebuildStage(CaptureItem& item, uint32_t deviceSampleRate, uint32_t channels) {
+    item.m_DeviceSampleRate = deviceSampleRate;
+    // buildStage reads the count from the item; the item itself, with its
+    // preprocessor and converter, changes over later through setChannels.
+    const uint32_t oldChannels = item.m_Channels;
+    item.m_Channels = channels;
+    const uint32_t error = buildStage(item);
+    item.m_Channels = oldChannels;
+    if (error != ERROR_ok)
+        logMessage("failed to update CaptureDevice", LogLevel_ERROR, kChannel, captureHandlerId(item.m_Connection));
+    return error;
+}
+
 void CaptureManager::changeDefaultDevice(const std::string& mode, const std::string& newDeviceId,
                                          std::string& oldDeviceId, CaptureConnection*& connection,
                                          uint32_t deviceSampleRate, uint32_t channels) {
@@ -299,13 +312,7 @@ void CaptureManager::changeDefaultDevice(const std::string& mode, const std::str
                 if (newTaken) {
                     connection = conn;
                 } else {
-                    item->m_DeviceSampleRate = deviceSampleRate;
-                    const uint32_t oldChannels = item->m_Channels;
-                    item->m_Channels = channels;
-                    const uint32_t error = buildStage(*item);
-                    item->m_Channels = oldChannels;
-                    if (error != ERROR_ok) {
-                        logMessage("failed to update CaptureDevice", LogLevel_ERROR, kChannel, captureHandlerId(conn));
+                    if (rebuildStage(*item, deviceSampleRate, channels) != ERROR_ok) {
                         connection = conn;
                     } else {
                         m_CapturingItems[newKey] = item.get();
@@ -332,15 +339,7 @@ void CaptureManager::changeDeviceFormat(const std::string& mode, const std::stri
             std::unique_lock<std::shared_mutex> device(m_DeviceLock);
             if (item->m_CaptureStage) {
                 deferred.stages.push_back(std::move(item->m_CaptureStage));
-                item->m_DeviceSampleRate = deviceSampleRate;
-                const uint32_t oldChannels = item->m_Channels;
-                item->m_Channels = channels;
-                const uint32_t error = buildStage(*item);
-                item->m_Channels = oldChannels;
-                if (error != ERROR_ok) {
-                    logMessage("failed to update CaptureDevice", LogLevel_ERROR, kChannel, captureHandlerId(conn));
-                    m_CapturingItems.erase(key);
-                }
+                if (rebuildStage(*item, deviceSampleRate, channels) != ERROR_ok) m_CapturingItems.erase(key);
             }
             item->m_DeviceSampleRate = deviceSampleRate;
             item->setChannels(channels);

@@ -109,6 +109,8 @@ private:
     std::unique_ptr<EncodeBase> createEncoder(CaptureConnection* connection, uint32_t codec, uint32_t quality,
                                               uint32_t& error, bool& known);
     uint32_t buildStage(CaptureItem& item);
+    // A new stage for a changed device format; logs when it cannot be built.
+    uint32_t rebuildStage(CaptureItem& item, uint32_t deviceSampleRate, uint32_t channels);
     uint32_t activateLocked(CaptureConnection* connection, Deferred& deferred);
     static void finish(Deferred& deferred);
     // Whether some connection captures from the device now (takes the device lock).

@@ -54,12 +54,13 @@ std::vector<int16_t> testSignal(int rate, int samples) {
     return s;
 }
 
-double correlationAt(const std::vector<int16_t>& source, const std::vector<int16_t>& played, size_t lag, bool rectify) {
+double correlationAt(const std::vector<int16_t>& source, const std::vector<int16_t>& played, size_t lag, bool rectify,
+                     size_t stride = 1) {
     // compare the middle of the signal, away from codec start-up and the end
     const size_t from = source.size() / 5, to = source.size() * 4 / 5;
     if (to + lag > played.size()) return 0.0;
     double sp = 0, ss = 0, pp = 0;
-    for (size_t i = from; i < to; ++i) {
+    for (size_t i = from; i < to; i += stride) {
         const double a = rectify ? std::abs(source[i]) : source[i];
         const double b = rectify ? std::abs(played[i + lag]) : played[i + lag];
         sp += a * b;
@@ -70,14 +71,16 @@ double correlationAt(const std::vector<int16_t>& source, const std::vector<int16
 }
 
 // Best normalised correlation of `played` with `source` over the lags: the
-// delay is found coarsely on the envelopes, then exactly around it.
+// delay is found coarsely on the envelopes (every 8th sample is enough for
+// them, and keeps the search cheap under the thread checker), then exactly
+// around it.
 double bestCorrelation(const std::vector<int16_t>& source, const std::vector<int16_t>& played, size_t maxLag) {
-    constexpr size_t kCoarseStep = 32, kFineSpan = 400;
+    constexpr size_t kCoarseStep = 32, kCoarseStride = 8, kFineSpan = 400;
     maxLag = std::min(maxLag, played.size());
     size_t coarse = 0;
     double coarseBest = -1.0;
     for (size_t lag = 0; lag <= maxLag; lag += kCoarseStep) {
-        const double r = correlationAt(source, played, lag, true);
+        const double r = correlationAt(source, played, lag, true, kCoarseStride);
         if (r > coarseBest) coarseBest = r, coarse = lag;
     }
     double best = 0.0;

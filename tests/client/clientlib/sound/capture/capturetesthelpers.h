@@ -5,12 +5,16 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "client/clientlib/sound/capture/captureconnection.h"
+#include "client/clientlib/sound/capture/encode_celt.h"
+#include "client/clientlib/sound/capture/encode_opus.h"
+#include "client/clientlib/sound/capture/encode_speex.h"
 #include "common/log/loguser.h"
 
 namespace captest {
@@ -69,6 +73,16 @@ public:
     int allowedCalls = 0;
     std::atomic<int> deactivated{0};
 };
+
+// The encoder of a codec id, sending to `c`; null when it cannot be built.
+inline std::unique_ptr<EncodeBase> encoderFor(FakeConnection& c, uint32_t codec, uint32_t quality) {
+    uint32_t error = 0;
+    std::unique_ptr<EncodeBase> e;
+    if (codec <= 2) e = std::make_unique<EncodeSpeex>(&c, codec, quality);
+    else if (codec == 3) e = std::make_unique<EncodeCELT>(&c, codec, quality, error);
+    else e = std::make_unique<EncodeOPUS>(&c, codec, quality, error);
+    return error == 0 ? std::move(e) : nullptr;
+}
 
 // Speech-like test signal: a 140 Hz voice with harmonics under a syllable
 // envelope, at the given rate.

@@ -96,3 +96,35 @@ TEST(CaptureThread, StartsAndStopsRepeatedlyWithAndWithoutWork) {
     }
     SUCCEED();
 }
+
+TEST(CaptureThread, QualityChangesWhileEncodingStayUnderTheEncodersLock) {
+    // The quality setter resets the coder; the capture thread may be in the
+    // middle of a frame or of an end-of-transmission reset at that moment.
+    for (uint32_t codec : {1u, 3u, 4u, 5u}) {
+        FakeConnection c;
+        auto e = captest::encoderFor(c, codec, 5);
+        ASSERT_NE(e, nullptr) << codec;
+        const auto pcm = captest::voiceSignal(e->getPeriodSamples() * 4, e->getSampleRate(), e->getChannels());
+        std::atomic<bool> done{false};
+        std::thread quality([&] {
+            for (uint32_t q = 0; !done; ++q) {
+                e->setQuality(q % 11);
+                std::this_thread::yield();
+            }
+        });
+        const size_t frame = static_cast<size_t>(e->getPeriodSamples()) * e->getChannels();
+        for (int i = 0; i < 120; ++i) {
+            if (i % 30 == 29) {
+                e->encode(nullptr);
+                continue;
+            }
+            std::vector<int16_t> f(pcm.begin() + static_cast<long>((i % 4) * frame),
+                                   pcm.begin() + static_cast<long>((i % 4 + 1) * frame));
+            e->encode(f.data());
+        }
+        done = true;
+        quality.join();
+        EXPECT_EQ(c.endFrames(), 4u) << codec;
+        for (auto& f : c.frames) EXPECT_LE(f.bytes.size(), 483u) << codec;
+    }
+}

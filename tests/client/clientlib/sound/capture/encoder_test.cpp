@@ -19,12 +19,8 @@ using captest::FakeConnection;
 
 namespace {
 std::unique_ptr<EncodeBase> makeEncoder(FakeConnection& c, uint32_t codec, uint32_t quality) {
-    uint32_t error = 0;
-    std::unique_ptr<EncodeBase> e;
-    if (codec <= 2) e = std::make_unique<EncodeSpeex>(&c, codec, quality);
-    else if (codec == 3) e = std::make_unique<EncodeCELT>(&c, codec, quality, error);
-    else e = std::make_unique<EncodeOPUS>(&c, codec, quality, error);
-    EXPECT_EQ(error, 0u);
+    auto e = captest::encoderFor(c, codec, quality);
+    EXPECT_NE(e, nullptr) << "codec " << codec;
     return e;
 }
 
