@@ -46,8 +46,12 @@ void splitRemotePath(const std::string& remote, std::string& folder, std::string
     }
 }
 
-uint32_t send(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode) {
-    return handler.sendCommand(command, returnCode, nullptr, false, false);
+// The requests about a channel's files all open with the channel and its
+// password.
+void addChannel(CommandBuilder& command, const ServerConnectionHandler& handler, uint64_t channelID,
+                const char* channelPW) {
+    command.addUInt64("cid", channelID);
+    command.add("cpw", wirePassword(handler, channelPW));
 }
 
 template <typename T, typename Get>
@@ -141,7 +145,7 @@ unsigned int vmxclient_sendFile(uint64 handlerID, uint64 channelID, const char* 
     command.add("cpw", wirePassword(*handler, channelPW));
     command.addUShort("overwrite", uint16_t(overwrite));
     command.addUShort("resume", uint16_t(resume));
-    return send(*handler, command, returnCode);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestFile(uint64 handlerID, uint64 channelID, const char* channelPW, const char* file,
@@ -167,7 +171,7 @@ unsigned int vmxclient_requestFile(uint64 handlerID, uint64 channelID, const cha
     command.addUInt64("cid", channelID);
     command.add("cpw", wirePassword(*handler, channelPW));
     command.addUInt64("seekpos", seekpos);
-    return send(*handler, command, returnCode);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_haltTransfer(uint64 handlerID, anyID transferID, int deleteUnfinishedFile,
@@ -185,7 +189,7 @@ unsigned int vmxclient_haltTransfer(uint64 handlerID, anyID transferID, int dele
         command.addUShort("serverftfid", serverID);
         command.addUShort("clientftfid", transferID);
         command.addUShort("delete", uint16_t(deleteUnfinishedFile));
-        return send(*handler, command, returnCode);
+        return clientlib::sendRequest(*handler, command, returnCode);
     }
     // Not started with the server: stopped here. Success is 0 on this path
     // as on the other one.
@@ -199,10 +203,9 @@ unsigned int vmxclient_requestFileList(uint64 handlerID, uint64 channelID, const
     CLIENTLIB_LOOKUP(handlerID, handler);
     CLIENTLIB_REQUIRE_TEXT(path);
     CommandBuilder command("ftgetfilelist");
-    command.addUInt64("cid", channelID);
-    command.add("cpw", wirePassword(*handler, channelPW));
+    addChannel(command, *handler, channelID, channelPW);
     command.add("path", path);
-    return send(*handler, command, returnCode);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestFileInfo(uint64 handlerID, uint64 channelID, const char* channelPW, const char* file,
@@ -212,10 +215,9 @@ unsigned int vmxclient_requestFileInfo(uint64 handlerID, uint64 channelID, const
     CLIENTLIB_LOOKUP(handlerID, handler);
     CLIENTLIB_REQUIRE_TEXT(file);
     CommandBuilder command("ftgetfileinfo");
-    command.addUInt64("cid", channelID);
-    command.add("cpw", wirePassword(*handler, channelPW));
+    addChannel(command, *handler, channelID, channelPW);
     command.add("name", file);
-    return send(*handler, command, returnCode);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestDeleteFile(uint64 handlerID, uint64 channelID, const char* channelPW,
@@ -224,15 +226,14 @@ unsigned int vmxclient_requestDeleteFile(uint64 handlerID, uint64 channelID, con
     (void)manager;
     CLIENTLIB_LOOKUP(handlerID, handler);
     CommandBuilder command("ftdeletefile");
-    command.addUInt64("cid", channelID);
-    command.add("cpw", wirePassword(*handler, channelPW));
+    addChannel(command, *handler, channelID, channelPW);
     if (file != nullptr) {
         for (size_t i = 0; file[i] != nullptr; ++i) {
             if (i > 0) command.addSeparator();
             command.add("name", file[i]);
         }
     }
-    return send(*handler, command, returnCode);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestCreateDirectory(uint64 handlerID, uint64 channelID, const char* channelPW,
@@ -242,10 +243,9 @@ unsigned int vmxclient_requestCreateDirectory(uint64 handlerID, uint64 channelID
     CLIENTLIB_LOOKUP(handlerID, handler);
     CLIENTLIB_REQUIRE_TEXT(directoryPath);
     CommandBuilder command("ftcreatedir");
-    command.addUInt64("cid", channelID);
-    command.add("cpw", wirePassword(*handler, channelPW));
+    addChannel(command, *handler, channelID, channelPW);
     command.add("dirname", directoryPath);
-    return send(*handler, command, returnCode);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_requestRenameFile(uint64 handlerID, uint64 fromChannelID, const char* channelPW,
@@ -257,15 +257,14 @@ unsigned int vmxclient_requestRenameFile(uint64 handlerID, uint64 fromChannelID,
     CLIENTLIB_REQUIRE_TEXT(oldFile);
     CLIENTLIB_REQUIRE_TEXT(newFile);
     CommandBuilder command("ftrenamefile");
-    command.addUInt64("cid", fromChannelID);
-    command.add("cpw", wirePassword(*handler, channelPW));
+    addChannel(command, *handler, fromChannelID, channelPW);
     if (toChannelID != 0) {
         command.addUInt64("tcid", toChannelID);
         command.add("tcpw", wirePassword(*handler, toChannelPW));
     }
     command.add("oldname", oldFile);
     command.add("newname", newFile);
-    return send(*handler, command, returnCode);
+    return clientlib::sendRequest(*handler, command, returnCode);
 }
 
 unsigned int vmxclient_setInstanceSpeedLimitUp(uint64 newLimit) {

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
+#include "common/errorcodes.h"
 #include "common/parameter/parameterparser.h"
 
 // What the handler needs of the file transfer engine when the server answers
@@ -63,6 +64,18 @@ inline constexpr const char* kChannel = "SCHandler";
 // must never reach the process-ending assertion path.
 void logBrokenExpectation(const char* condition, uint64_t handlerId);
 
+// Whether a notification that changes the model may run: the connection must
+// be far enough along for the model to exist, and the model must be there.
+// 0, or ERROR_not_connected.
+inline uint32_t modelReady(int32_t connectStatus, const void* model, uint64_t handlerId) {
+    if (connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (model == nullptr) {
+        logBrokenExpectation("m_pChanClients", handlerId);
+        return ERROR_not_connected;
+    }
+    return 0;
+}
+
 // The records of a notification, first record first. A notification that
 // holds nothing but its command name has no record.
 class Records {
@@ -75,6 +88,38 @@ public:
 private:
     ParameterPieces m_pieces;
     bool m_empty;
+};
+
+// Reads the fields of one record in order and keeps the first parser error.
+// After an error every later read is skipped and yields an empty value, so a
+// handler reads all of its fields, then checks error() once before raising:
+// nothing is raised for a record that failed to parse.
+class FieldReader {
+public:
+    explicit FieldReader(ParameterParser& rec) : m_rec(rec) {}
+    std::string text(std::string_view key) { return read(key, &ParameterParser::getParamAsString); }
+    uint64_t u64(std::string_view key) { return read(key, &ParameterParser::getParamAsUInt64); }
+    uint32_t u32(std::string_view key) { return read(key, &ParameterParser::getParamAsUInt); }
+    int32_t i32(std::string_view key) { return read(key, &ParameterParser::getParamAsInt); }
+    uint16_t anyId(std::string_view key) { return read(key, &ParameterParser::getParamAsAnyID); }
+    bool flag(std::string_view key) { return read(key, &ParameterParser::getParamAsBool); }
+    bool has(std::string_view key) { return m_error == 0 && m_rec.hasParam(key, m_hint); }
+    // The empty text when the key is absent.
+    std::string optionalText(std::string_view key) { return has(key) ? text(key) : std::string(); }
+    uint32_t error() const { return m_error; }
+
+private:
+    template <typename T>
+    T read(std::string_view key, T (ParameterParser::*get)(std::string_view, uint64_t&)) {
+        if (m_error != 0) return T{};
+        T value = (m_rec.*get)(key, m_hint);
+        m_error = m_rec.getErrorCode();
+        return value;
+    }
+
+    ParameterParser& m_rec;
+    uint64_t m_hint = 0;
+    uint32_t m_error = 0;
 };
 
 // Calls an event slot when it is set.

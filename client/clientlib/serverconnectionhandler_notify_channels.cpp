@@ -27,11 +27,8 @@ constexpr int32_t kFirstProtocolWithUnencryptedVoice = 6;
 
 uint32_t ServerConnectionHandler::processChannelCreated(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) {
-        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
-        return ERROR_not_connected;
-    }
+    if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
+        return err;
     Variables props(getChannelPrototype());
     uint64_t h = 0;
     const uint64_t cid = pp.getParamAsUInt64("cid", h);
@@ -79,11 +76,8 @@ uint32_t reportChannelUpdate(uint64_t handlerId, const EventCallbackTable* table
 
 uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) {
-        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
-        return ERROR_not_connected;
-    }
+    if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
+        return err;
     Variables changes(getChannelPrototype());
     uint64_t h = 0;
     const uint64_t cid = pp.getParamAsUInt64("cid", h);
@@ -136,11 +130,8 @@ uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
 
 uint32_t ServerConnectionHandler::processChannelDeleted(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) {
-        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
-        return ERROR_not_connected;
-    }
+    if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
+        return err;
     notify::Records records(pp);
     if (records.empty()) {
         notify::logBrokenExpectation("pp != 0", m_serverConnectionHandlerID);
@@ -161,11 +152,8 @@ uint32_t ServerConnectionHandler::processChannelDeleted(ParameterParser& pp) {
 
 uint32_t ServerConnectionHandler::processChannelMoved(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) {
-        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
-        return ERROR_not_connected;
-    }
+    if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
+        return err;
     uint64_t h = 0;
     const uint64_t cid = pp.getParamAsUInt64("cid", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
@@ -184,87 +172,92 @@ uint32_t ServerConnectionHandler::processChannelMoved(ParameterParser& pp) {
     return 0;
 }
 
-uint32_t ServerConnectionHandler::processChannelDescriptionChanged(ParameterParser& pp) {
-    Lock modelLock(m_modelLock);
+namespace {
+
+// News about a channel that changes nothing here: the channel id goes to the event.
+template <typename Slot>
+uint32_t channelNews(ParameterParser& pp, uint64_t handlerId, Slot slot) {
     uint64_t h = 0;
     const uint64_t cid = pp.getParamAsUInt64("cid", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(VMX_EVENT_SLOT(onChannelDescriptionUpdateEvent), m_serverConnectionHandlerID, cid);
+    raise(slot, handlerId, cid);
     return 0;
+}
+
+}  // namespace
+
+uint32_t ServerConnectionHandler::processChannelDescriptionChanged(ParameterParser& pp) {
+    Lock modelLock(m_modelLock);
+    return channelNews(pp, m_serverConnectionHandlerID, VMX_EVENT_SLOT(onChannelDescriptionUpdateEvent));
 }
 
 uint32_t ServerConnectionHandler::processChannelPasswordChanged(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    uint64_t h = 0;
-    const uint64_t cid = pp.getParamAsUInt64("cid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(VMX_EVENT_SLOT(onChannelPasswordChangedEvent), m_serverConnectionHandlerID, cid);
+    return channelNews(pp, m_serverConnectionHandlerID, VMX_EVENT_SLOT(onChannelPasswordChangedEvent));
+}
+
+namespace {
+
+// The subscription answers name one channel per record. A channel unknown
+// here is logged and skipped: the other records still apply. An answer
+// without records is logged and ends without the finished event.
+template <typename Model, typename OnChannel, typename OnFinished>
+uint32_t forEachListedChannel(ParameterParser& pp, Model& model, uint64_t handlerId, OnChannel onChannel,
+                              OnFinished onFinished) {
+    notify::Records records(pp);
+    if (records.empty()) {
+        notify::logBrokenExpectation("pp != 0", handlerId);
+        return 0;
+    }
+    while (ParameterParser* rec = records.next()) {
+        uint64_t h = 0;
+        const uint64_t cid = rec->getParamAsUInt64("cid", h);
+        if (rec->getErrorCode()) return rec->getErrorCode();
+        Channel* channel = model.getChannel(cid);
+        if (channel == nullptr) {
+            notify::logBrokenExpectation("channel", handlerId);
+            continue;
+        }
+        if (uint32_t err = onChannel(*rec, h, cid, *channel)) return err;
+    }
+    onFinished();
     return 0;
 }
+
+}  // namespace
 
 uint32_t ServerConnectionHandler::processChannelSubscribed(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
     const uint64_t now = CustomTime::now();
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) {
-        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
-        return ERROR_not_connected;
-    }
-    notify::Records records(pp);
-    if (records.empty()) {
-        notify::logBrokenExpectation("pp != 0", m_serverConnectionHandlerID);
-        return 0;
-    }
-    while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        const uint64_t cid = rec->getParamAsUInt64("cid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        Channel* channel = m_pChanClients->getChannel(cid);
-        if (channel == nullptr) {
-            // Nothing to mark; the other records still apply.
-            notify::logBrokenExpectation("channel", m_serverConnectionHandlerID);
-            continue;
-        }
-        channel->setVariableAsBool(channel_flag_are_subscribed, true);
+    if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
+        return err;
+    const auto onChannel = [&](ParameterParser& rec, uint64_t& h, uint64_t cid, Channel& channel) -> uint32_t {
+        channel.setVariableAsBool(channel_flag_are_subscribed, true);
         uint64_t emptySince = 0;
-        if (rec->hasParam("es", h)) {
-            const int32_t seconds = rec->getParamAsInt("es", h);
-            if (rec->getErrorCode()) return rec->getErrorCode();
+        if (rec.hasParam("es", h)) {
+            const int32_t seconds = rec.getParamAsInt("es", h);
+            if (rec.getErrorCode()) return rec.getErrorCode();
             const int64_t since = static_cast<int64_t>(now) - static_cast<int64_t>(seconds) * 1000;
             // A server clock ahead of ours must not wrap the tick.
             emptySince = since > 0 ? static_cast<uint64_t>(since) : 0;
         }
-        channel->updateEmptySince(emptySince, true);
+        channel.updateEmptySince(emptySince, true);
         raise(VMX_EVENT_SLOT(onChannelSubscribeEvent), m_serverConnectionHandlerID, cid);
-    }
-    raise(VMX_EVENT_SLOT(onChannelSubscribeFinishedEvent), m_serverConnectionHandlerID);
-    return 0;
+        return 0;
+    };
+    return forEachListedChannel(pp, *m_pChanClients, m_serverConnectionHandlerID, onChannel, [&] {
+        raise(VMX_EVENT_SLOT(onChannelSubscribeFinishedEvent), m_serverConnectionHandlerID);
+    });
 }
 
 uint32_t ServerConnectionHandler::processChannelUnsubscribed(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) {
-        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
-        return ERROR_not_connected;
-    }
-    notify::Records records(pp);
-    if (records.empty()) {
-        notify::logBrokenExpectation("pp != 0", m_serverConnectionHandlerID);
-        return 0;
-    }
-    while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        const uint64_t cid = rec->getParamAsUInt64("cid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        Channel* channel = m_pChanClients->getChannel(cid);
-        if (channel == nullptr) {
-            notify::logBrokenExpectation("channel", m_serverConnectionHandlerID);
-            continue;
-        }
-        channel->setVariableAsBool(channel_flag_are_subscribed, false);
+    if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
+        return err;
+    const auto onChannel = [&](ParameterParser&, uint64_t&, uint64_t cid, Channel& channel) -> uint32_t {
+        channel.setVariableAsBool(channel_flag_are_subscribed, false);
         std::vector<uint16_t> clients;
-        channel->collectClientIds(clients);
+        channel.collectClientIds(clients);
         // The caller learns of the silently removed clients through the
         // leave notification the server would have sent for them.
         const auto rawEvent = VMX_EXTRA_SLOT(onIncomingClientQueryEvent);
@@ -289,9 +282,11 @@ uint32_t ServerConnectionHandler::processChannelUnsubscribed(ParameterParser& pp
             rawEvent(m_serverConnectionHandlerID, text.c_str());
         }
         raise(VMX_EVENT_SLOT(onChannelUnsubscribeEvent), m_serverConnectionHandlerID, cid);
-    }
-    raise(VMX_EVENT_SLOT(onChannelUnsubscribeFinishedEvent), m_serverConnectionHandlerID);
-    return 0;
+        return 0;
+    };
+    return forEachListedChannel(pp, *m_pChanClients, m_serverConnectionHandlerID, onChannel, [&] {
+        raise(VMX_EVENT_SLOT(onChannelUnsubscribeFinishedEvent), m_serverConnectionHandlerID);
+    });
 }
 
 uint32_t ServerConnectionHandler::processChannelPrivateCreated(ParameterParser& pp) {

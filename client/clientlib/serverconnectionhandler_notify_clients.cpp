@@ -366,11 +366,8 @@ void copyServerDecidedOwnValues(const Client& client, Variables* own, Variables*
 uint32_t ServerConnectionHandler::processClientUpdate(ParameterParser& pp) {
     Lock soundLock(m_soundLock);
     Lock modelLock(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) {
-        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
-        return ERROR_not_connected;
-    }
+    if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
+        return err;
     uint64_t h = 0;
     const uint16_t clid = pp.getParamAsAnyID("clid", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
@@ -478,11 +475,8 @@ uint32_t ServerConnectionHandler::processMutedClientDisconnected(ParameterParser
 
 uint32_t ServerConnectionHandler::processClientChannelGroupChanged(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) {
-        notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
-        return ERROR_not_connected;
-    }
+    if (uint32_t err = notify::modelReady(m_connectStatus, m_pChanClients.get(), m_serverConnectionHandlerID))
+        return err;
     Invoker invoker;
     if (uint32_t err = readInvoker(pp, invoker)) return err;
     notify::Records records(pp);

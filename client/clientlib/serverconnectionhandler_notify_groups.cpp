@@ -28,32 +28,22 @@ struct GroupRecord {
 };
 
 uint32_t readGroupRecord(ParameterParser& rec, std::string_view idKey, GroupRecord& g) {
-    uint64_t h = 0;
-    g.id = rec.getParamAsUInt64(idKey, h);
-    if (rec.getErrorCode()) return rec.getErrorCode();
-    g.name = rec.getParamAsString("name", h);
-    if (rec.getErrorCode()) return rec.getErrorCode();
-    g.type = rec.getParamAsInt("type", h);
-    if (rec.getErrorCode()) return rec.getErrorCode();
-    g.iconId = rec.getParamAsInt("iconid", h);
-    if (rec.getErrorCode()) return rec.getErrorCode();
-    g.saveDb = rec.getParamAsInt("savedb", h);
-    if (rec.getErrorCode()) return rec.getErrorCode();
-    if (rec.hasParam("sortid", h)) {
-        g.sortId = rec.getParamAsInt("sortid", h);
-        if (rec.getErrorCode()) return rec.getErrorCode();
-        g.nameMode = rec.getParamAsInt("namemode", h);
-        if (rec.getErrorCode()) return rec.getErrorCode();
+    notify::FieldReader f(rec);
+    g.id = f.u64(idKey);
+    g.name = f.text("name");
+    g.type = f.i32("type");
+    g.iconId = f.i32("iconid");
+    g.saveDb = f.i32("savedb");
+    if (f.has("sortid")) {
+        g.sortId = f.i32("sortid");
+        g.nameMode = f.i32("namemode");
     }
-    if (rec.hasParam("n_modifyp", h)) {
-        g.modifyPower = rec.getParamAsInt("n_modifyp", h);
-        if (rec.getErrorCode()) return rec.getErrorCode();
-        g.memberAddPower = rec.getParamAsInt("n_member_addp", h);
-        if (rec.getErrorCode()) return rec.getErrorCode();
-        g.memberRemovePower = rec.getParamAsInt("n_member_removep", h);
-        if (rec.getErrorCode()) return rec.getErrorCode();
+    if (f.has("n_modifyp")) {
+        g.modifyPower = f.i32("n_modifyp");
+        g.memberAddPower = f.i32("n_member_addp");
+        g.memberRemovePower = f.i32("n_member_removep");
     }
-    return 0;
+    return f.error();
 }
 
 struct PermRecord {
@@ -66,27 +56,58 @@ struct PermRecord {
 // `nameAllowed`: the list may name a permission by "permsid" instead of its
 // id; such a record is reported with id 0.
 uint32_t readPermRecord(ParameterParser& rec, bool nameAllowed, PermRecord& p) {
-    uint64_t h = 0;
-    if (nameAllowed && !rec.hasParam("permid", h)) {
-        rec.getParamAsString("permsid", h);
-        if (rec.getErrorCode()) return rec.getErrorCode();
+    notify::FieldReader f(rec);
+    if (nameAllowed && !f.has("permid")) {
+        f.text("permsid");
         p.permId = 0;
     } else {
-        p.permId = rec.getParamAsUInt("permid", h);
-        if (rec.getErrorCode()) return rec.getErrorCode();
+        p.permId = f.u32("permid");
     }
-    p.value = rec.getParamAsInt("permvalue", h);
-    if (rec.getErrorCode()) return rec.getErrorCode();
-    p.negated = rec.getParamAsBool("permnegated", h) ? 1 : 0;
-    if (rec.getErrorCode()) return rec.getErrorCode();
-    p.skip = rec.getParamAsBool("permskip", h) ? 1 : 0;
-    if (rec.getErrorCode()) return rec.getErrorCode();
-    return 0;
+    p.value = f.i32("permvalue");
+    p.negated = f.flag("permnegated") ? 1 : 0;
+    p.skip = f.flag("permskip") ? 1 : 0;
+    return f.error();
 }
 
 // Whether the header read ended the first record: the list is empty.
 bool headerEndsRecord(const ParameterParser& first, uint64_t hint) {
     return hint == first.getParamCount();
+}
+
+// Lists whose first record opens with a header naming what the list is about.
+// The header shares the first record with the first entry, so `eachRecord`
+// sees the first record too, unless the header was all of it.
+template <typename ReadHeader, typename EachRecord>
+uint32_t walkHeaderedList(ParameterParser& pp, ReadHeader readHeader, EachRecord eachRecord) {
+    notify::Records records(pp);
+    ParameterParser* first = records.next();
+    if (first == nullptr) return ERROR_parameter_not_found;
+    uint64_t h = 0;
+    if (uint32_t err = readHeader(*first, h)) return err;
+    if (headerEndsRecord(*first, h)) return 0;
+    for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
+        if (uint32_t err = eachRecord(*rec)) return err;
+    }
+    return 0;
+}
+
+// A header of one id.
+auto readIdHeader(std::string_view key, uint64_t& id) {
+    return [key, &id](ParameterParser& first, uint64_t& h) -> uint32_t {
+        id = first.getParamAsUInt64(key, h);
+        return first.getErrorCode();
+    };
+}
+
+// A permission list: a header, then one permission per record.
+template <typename ReadHeader, typename OnPerm>
+uint32_t walkPermList(ParameterParser& pp, bool nameAllowed, ReadHeader readHeader, OnPerm onPerm) {
+    return walkHeaderedList(pp, readHeader, [&](ParameterParser& rec) -> uint32_t {
+        PermRecord p;
+        if (uint32_t err = readPermRecord(rec, nameAllowed, p)) return err;
+        onPerm(p);
+        return 0;
+    });
 }
 
 }  // namespace
@@ -120,72 +141,52 @@ uint32_t ServerConnectionHandler::processServerGroupsByClientID(ParameterParser&
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        std::string name = rec->getParamAsString("name", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t sgid = rec->getParamAsUInt64("sgid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t cldbid = rec->getParamAsUInt64("cldbid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        std::string name = f.text("name");
+        uint64_t sgid = f.u64("sgid");
+        uint64_t cldbid = f.u64("cldbid");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onServerGroupByClientIDEvent), m_serverConnectionHandlerID, name.c_str(), sgid, cldbid);
     }
     return 0;
 }
 
 uint32_t ServerConnectionHandler::processServerGroupPermList(ParameterParser& pp) {
-    notify::Records records(pp);
-    ParameterParser* first = records.next();
-    if (first == nullptr) return ERROR_parameter_not_found;
-    uint64_t h = 0;
-    uint64_t sgid = first->getParamAsUInt64("sgid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    if (!headerEndsRecord(*first, h)) {
-        for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
-            PermRecord p;
-            if (uint32_t err = readPermRecord(*rec, false, p)) return err;
-            raise(VMX_EXTRA_SLOT(onServerGroupPermListEvent), m_serverConnectionHandlerID, sgid, p.permId, p.value,
-                  p.negated, p.skip);
-        }
-    }
+    uint64_t sgid = 0;
+    const uint32_t err = walkPermList(pp, false, readIdHeader("sgid", sgid), [&](const PermRecord& p) {
+        raise(VMX_EXTRA_SLOT(onServerGroupPermListEvent), m_serverConnectionHandlerID, sgid, p.permId, p.value,
+              p.negated, p.skip);
+    });
+    if (err) return err;
     raise(VMX_EXTRA_SLOT(onServerGroupPermListFinishedEvent), m_serverConnectionHandlerID, sgid);
     return 0;
 }
 
 uint32_t ServerConnectionHandler::processServerGroupClientList(ParameterParser& pp) {
-    notify::Records records(pp);
-    ParameterParser* first = records.next();
-    if (first == nullptr) return ERROR_parameter_not_found;
-    uint64_t h = 0;
-    uint64_t sgid = first->getParamAsUInt64("sgid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    if (headerEndsRecord(*first, h)) return 0;
-    for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
-        uint64_t rh = 0;
-        uint64_t cldbid = rec->getParamAsUInt64("cldbid", rh);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+    uint64_t sgid = 0;
+    return walkHeaderedList(pp, readIdHeader("sgid", sgid), [&](ParameterParser& rec) -> uint32_t {
+        notify::FieldReader f(rec);
+        uint64_t cldbid = f.u64("cldbid");
         std::string nick, uid;
-        if (rec->hasParam("client_nickname", rh)) {
-            nick = rec->getParamAsString("client_nickname", rh);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            uid = rec->getParamAsString("client_unique_identifier", rh);
-            if (rec->getErrorCode()) return rec->getErrorCode();
+        if (f.has("client_nickname")) {
+            nick = f.text("client_nickname");
+            uid = f.text("client_unique_identifier");
         }
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onServerGroupClientListEvent), m_serverConnectionHandlerID, sgid, cldbid, nick.c_str(),
               uid.c_str());
-    }
-    return 0;
+        return 0;
+    });
 }
 
 uint32_t ServerConnectionHandler::processChannelGroupClientList(ParameterParser& pp) {
     notify::Records records(pp);
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        uint64_t cid = rec->getParamAsUInt64("cid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t cldbid = rec->getParamAsUInt64("cldbid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t cgid = rec->getParamAsUInt64("cgid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        uint64_t cid = f.u64("cid");
+        uint64_t cldbid = f.u64("cldbid");
+        uint64_t cgid = f.u64("cgid");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onChannelGroupClientListEvent), m_serverConnectionHandlerID, cid, cldbid, cgid);
     }
     raise(VMX_EXTRA_SLOT(onChannelGroupClientListFinishedEvent), m_serverConnectionHandlerID);
@@ -193,79 +194,51 @@ uint32_t ServerConnectionHandler::processChannelGroupClientList(ParameterParser&
 }
 
 uint32_t ServerConnectionHandler::processChannelGroupPermList(ParameterParser& pp) {
-    notify::Records records(pp);
-    ParameterParser* first = records.next();
-    if (first == nullptr) return ERROR_parameter_not_found;
-    uint64_t h = 0;
-    uint64_t cgid = first->getParamAsUInt64("cgid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    if (!headerEndsRecord(*first, h)) {
-        for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
-            PermRecord p;
-            if (uint32_t err = readPermRecord(*rec, true, p)) return err;
-            raise(VMX_EXTRA_SLOT(onChannelGroupPermListEvent), m_serverConnectionHandlerID, cgid, p.permId, p.value,
-                  p.negated, p.skip);
-        }
-    }
+    uint64_t cgid = 0;
+    const uint32_t err = walkPermList(pp, true, readIdHeader("cgid", cgid), [&](const PermRecord& p) {
+        raise(VMX_EXTRA_SLOT(onChannelGroupPermListEvent), m_serverConnectionHandlerID, cgid, p.permId, p.value,
+              p.negated, p.skip);
+    });
+    if (err) return err;
     raise(VMX_EXTRA_SLOT(onChannelGroupPermListFinishedEvent), m_serverConnectionHandlerID, cgid);
     return 0;
 }
 
 uint32_t ServerConnectionHandler::processChannelPermList(ParameterParser& pp) {
-    notify::Records records(pp);
-    ParameterParser* first = records.next();
-    if (first == nullptr) return ERROR_parameter_not_found;
-    uint64_t h = 0;
-    uint64_t cid = first->getParamAsUInt64("cid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    if (!headerEndsRecord(*first, h)) {
-        for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
-            PermRecord p;
-            if (uint32_t err = readPermRecord(*rec, false, p)) return err;
-            raise(VMX_EXTRA_SLOT(onChannelPermListEvent), m_serverConnectionHandlerID, cid, p.permId, p.value,
-                  p.negated, p.skip);
-        }
-    }
+    uint64_t cid = 0;
+    const uint32_t err = walkPermList(pp, false, readIdHeader("cid", cid), [&](const PermRecord& p) {
+        raise(VMX_EXTRA_SLOT(onChannelPermListEvent), m_serverConnectionHandlerID, cid, p.permId, p.value,
+              p.negated, p.skip);
+    });
+    if (err) return err;
     raise(VMX_EXTRA_SLOT(onChannelPermListFinishedEvent), m_serverConnectionHandlerID, cid);
     return 0;
 }
 
 uint32_t ServerConnectionHandler::processClientPermList(ParameterParser& pp) {
-    notify::Records records(pp);
-    ParameterParser* first = records.next();
-    if (first == nullptr) return ERROR_parameter_not_found;
-    uint64_t h = 0;
-    uint64_t cldbid = first->getParamAsUInt64("cldbid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    if (!headerEndsRecord(*first, h)) {
-        for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
-            PermRecord p;
-            if (uint32_t err = readPermRecord(*rec, true, p)) return err;
-            raise(VMX_EXTRA_SLOT(onClientPermListEvent), m_serverConnectionHandlerID, cldbid, p.permId, p.value,
-                  p.negated, p.skip);
-        }
-    }
+    uint64_t cldbid = 0;
+    const uint32_t err = walkPermList(pp, true, readIdHeader("cldbid", cldbid), [&](const PermRecord& p) {
+        raise(VMX_EXTRA_SLOT(onClientPermListEvent), m_serverConnectionHandlerID, cldbid, p.permId, p.value,
+              p.negated, p.skip);
+    });
+    if (err) return err;
     raise(VMX_EXTRA_SLOT(onClientPermListFinishedEvent), m_serverConnectionHandlerID, cldbid);
     return 0;
 }
 
 uint32_t ServerConnectionHandler::processChannelClientPermList(ParameterParser& pp) {
-    notify::Records records(pp);
-    ParameterParser* first = records.next();
-    if (first == nullptr) return ERROR_parameter_not_found;
-    uint64_t h = 0;
-    uint64_t cid = first->getParamAsUInt64("cid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    uint64_t cldbid = first->getParamAsUInt64("cldbid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    if (!headerEndsRecord(*first, h)) {
-        for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
-            PermRecord p;
-            if (uint32_t err = readPermRecord(*rec, false, p)) return err;
-            raise(VMX_EXTRA_SLOT(onChannelClientPermListEvent), m_serverConnectionHandlerID, cid, cldbid, p.permId,
-                  p.value, p.negated, p.skip);
-        }
-    }
+    uint64_t cid = 0, cldbid = 0;
+    const auto readHeader = [&](ParameterParser& first, uint64_t& h) -> uint32_t {
+        cid = first.getParamAsUInt64("cid", h);
+        if (first.getErrorCode()) return first.getErrorCode();
+        cldbid = first.getParamAsUInt64("cldbid", h);
+        return first.getErrorCode();
+    };
+    const uint32_t err = walkPermList(pp, false, readHeader, [&](const PermRecord& p) {
+        raise(VMX_EXTRA_SLOT(onChannelClientPermListEvent), m_serverConnectionHandlerID, cid, cldbid, p.permId,
+              p.value, p.negated, p.skip);
+    });
+    if (err) return err;
     raise(VMX_EXTRA_SLOT(onChannelClientPermListFinishedEvent), m_serverConnectionHandlerID, cid, cldbid);
     return 0;
 }
@@ -278,13 +251,11 @@ uint32_t ServerConnectionHandler::processPermissionList(ParameterParser& pp) {
     uint64_t probe = 0;
     if (first->hasParam("permid", probe)) {
         for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
-            uint64_t h = 0;
-            uint32_t id = rec->getParamAsUInt("permid", h);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            std::string name = rec->getParamAsString("permname", h);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            std::string desc = rec->getParamAsString("permdesc", h);
-            if (rec->getErrorCode()) return rec->getErrorCode();
+            notify::FieldReader f(*rec);
+            uint32_t id = f.u32("permid");
+            std::string name = f.text("permname");
+            std::string desc = f.text("permdesc");
+            if (f.error()) return f.error();
             raise(listEvent, m_serverConnectionHandlerID, id, name.c_str(), desc.c_str());
         }
         raise(VMX_EXTRA_SLOT(onPermissionListFinishedEvent), m_serverConnectionHandlerID);
@@ -304,11 +275,10 @@ uint32_t ServerConnectionHandler::processPermissionList(ParameterParser& pp) {
     if (rec == nullptr) return ERROR_parameter_not_found;
     uint32_t number = 0;
     for (; rec != nullptr; rec = records.next()) {
-        uint64_t h = 0;
-        std::string name = rec->getParamAsString("permname", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string desc = rec->getParamAsString("permdesc", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        std::string name = f.text("permname");
+        std::string desc = f.text("permdesc");
+        if (f.error()) return f.error();
         if (listEvent == nullptr) continue;
         ++number;
         listEvent(m_serverConnectionHandlerID, number, name.c_str(), desc.c_str());
@@ -321,37 +291,30 @@ uint32_t ServerConnectionHandler::processPermissionList(ParameterParser& pp) {
 }
 
 uint32_t ServerConnectionHandler::processPermOverview(ParameterParser& pp) {
-    notify::Records records(pp);
-    ParameterParser* first = records.next();
-    if (first == nullptr) return ERROR_parameter_not_found;
-    uint64_t h = 0;
-    uint64_t cldbid = first->getParamAsUInt64("cldbid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    uint64_t cid = first->getParamAsUInt64("cid", h);
-    if (first->getErrorCode()) return first->getErrorCode();
-    if (!headerEndsRecord(*first, h)) {
-        for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
-            uint64_t rh = 0;
-            int32_t t = rec->getParamAsInt("t", rh);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            uint64_t id1 = rec->getParamAsUInt64("id1", rh);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            uint64_t id2 = rec->getParamAsUInt64("id2", rh);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            uint16_t p = rec->getParamAsAnyID("p", rh);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            int32_t v = rec->getParamAsInt("v", rh);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            int n = rec->getParamAsBool("n", rh) ? 1 : 0;
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            int s = rec->getParamAsBool("s", rh) ? 1 : 0;
-            if (rec->getErrorCode()) return rec->getErrorCode();
-            // The event carries no return code (the callback table has no
-            // argument for it), so "return_code" is not read.
-            raise(VMX_EXTRA_SLOT(onPermissionOverviewEvent), m_serverConnectionHandlerID, cldbid, cid, t, id1, id2,
-                  static_cast<unsigned int>(p), v, n, s);
-        }
-    }
+    uint64_t cldbid = 0, cid = 0;
+    const auto readHeader = [&](ParameterParser& first, uint64_t& h) -> uint32_t {
+        cldbid = first.getParamAsUInt64("cldbid", h);
+        if (first.getErrorCode()) return first.getErrorCode();
+        cid = first.getParamAsUInt64("cid", h);
+        return first.getErrorCode();
+    };
+    const uint32_t err = walkHeaderedList(pp, readHeader, [&](ParameterParser& rec) -> uint32_t {
+        notify::FieldReader f(rec);
+        int32_t t = f.i32("t");
+        uint64_t id1 = f.u64("id1");
+        uint64_t id2 = f.u64("id2");
+        uint16_t p = f.anyId("p");
+        int32_t v = f.i32("v");
+        int n = f.flag("n") ? 1 : 0;
+        int s = f.flag("s") ? 1 : 0;
+        if (f.error()) return f.error();
+        // The event carries no return code (the callback table has no
+        // argument for it), so "return_code" is not read.
+        raise(VMX_EXTRA_SLOT(onPermissionOverviewEvent), m_serverConnectionHandlerID, cldbid, cid, t, id1, id2,
+              static_cast<unsigned int>(p), v, n, s);
+        return 0;
+    });
+    if (err) return err;
     raise(VMX_EXTRA_SLOT(onPermissionOverviewFinishedEvent), m_serverConnectionHandlerID);
     return 0;
 }
@@ -365,15 +328,12 @@ uint32_t serverGroupMembership(ParameterParser& pp, uint64_t handlerId, Slot slo
     Invoker invoker;
     if (uint32_t err = ServerConnectionHandler::readInvoker(pp, invoker)) return err;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        uint64_t sgid = rec->getParamAsUInt64("sgid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint16_t clid = rec->getParamAsAnyID("clid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string name = rec->getParamAsString("name", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string cluid = rec->getParamAsString("cluid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        uint64_t sgid = f.u64("sgid");
+        uint16_t clid = f.anyId("clid");
+        std::string name = f.text("name");
+        std::string cluid = f.text("cluid");
+        if (f.error()) return f.error();
         raise(slot, handlerId, clid, name.c_str(), cluid.c_str(), sgid, invoker.id, invoker.name.c_str(),
               invoker.uniqueIdentifier.c_str());
     }
@@ -394,11 +354,10 @@ uint32_t ServerConnectionHandler::processClientNeededPermissions(ParameterParser
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        uint32_t id = rec->getParamAsUInt("permid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        int32_t value = rec->getParamAsInt("permvalue", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        uint32_t id = f.u32("permid");
+        int32_t value = f.i32("permvalue");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onClientNeededPermissionsEvent), m_serverConnectionHandlerID, id, value);
     }
     raise(VMX_EXTRA_SLOT(onClientNeededPermissionsFinishedEvent), m_serverConnectionHandlerID);
@@ -409,12 +368,11 @@ uint32_t ServerConnectionHandler::processClientChatClosed(ParameterParser& pp) {
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        uint16_t clid = rec->getParamAsAnyID("clid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        bool hasUid = rec->hasParam("cluid", h);
-        std::string uid = hasUid ? rec->getParamAsString("cluid", h) : std::string();
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        uint16_t clid = f.anyId("clid");
+        bool hasUid = f.has("cluid");
+        std::string uid = hasUid ? f.text("cluid") : std::string();
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onClientChatClosedEvent), m_serverConnectionHandlerID, clid,
               notify::textOrNull(uid, hasUid));
     }

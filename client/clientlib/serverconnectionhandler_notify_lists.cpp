@@ -16,14 +16,6 @@ using notify::raise;
 
 namespace {
 
-// Optional text of a record: the empty text when absent.
-std::string optionalText(ParameterParser& rec, std::string_view key, uint64_t& hint, uint32_t& error) {
-    if (!rec.hasParam(key, hint)) return std::string();
-    std::string v = rec.getParamAsString(key, hint);
-    error = rec.getErrorCode();
-    return v;
-}
-
 // Creation time of a privilege key, sent as a decimal text. A text that is
 // not a number is logged and counts as 0.
 uint64_t creationTimeFromText(const std::string& text) {
@@ -38,6 +30,19 @@ uint64_t creationTimeFromText(const std::string& text) {
     return v;
 }
 
+// A client's name looked up by unique id or by database id: both answers
+// carry the same three fields.
+template <typename Slot>
+uint32_t clientNameAnswer(ParameterParser& pp, uint64_t handlerId, Slot slot) {
+    notify::FieldReader f(pp);
+    std::string uid = f.text("cluid");
+    uint64_t cldbid = f.u64("cldbid");
+    std::string name = f.text("name");
+    if (f.error()) return f.error();
+    raise(slot, handlerId, uid.c_str(), cldbid, name.c_str());
+    return 0;
+}
+
 }  // namespace
 
 uint32_t ServerConnectionHandler::processClientDBList(ParameterParser& pp) {
@@ -45,24 +50,16 @@ uint32_t ServerConnectionHandler::processClientDBList(ParameterParser& pp) {
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        uint64_t cldbid = rec->getParamAsUInt64("cldbid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string uid = rec->getParamAsString("client_unique_identifier", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string nick = rec->getParamAsString("client_nickname", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t created = rec->getParamAsUInt64("client_created", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t lastConnected = rec->getParamAsUInt64("client_lastconnected", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t total = rec->getParamAsUInt64("client_totalconnections", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string description = rec->getParamAsString("client_description", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint32_t err = 0;
-        std::string lastIp = optionalText(*rec, "client_lastip", h, err);
-        if (err) return err;
+        notify::FieldReader f(*rec);
+        uint64_t cldbid = f.u64("cldbid");
+        std::string uid = f.text("client_unique_identifier");
+        std::string nick = f.text("client_nickname");
+        uint64_t created = f.u64("client_created");
+        uint64_t lastConnected = f.u64("client_lastconnected");
+        uint64_t total = f.u64("client_totalconnections");
+        std::string description = f.text("client_description");
+        std::string lastIp = f.optionalText("client_lastip");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onClientDatabaseListEvent), m_serverConnectionHandlerID, cldbid, uid.c_str(), nick.c_str(),
               created, lastConnected, total, description.c_str(), lastIp.c_str());
     }
@@ -75,20 +72,14 @@ uint32_t ServerConnectionHandler::processClientDBFind(ParameterParser& pp) {
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        uint64_t cldbid = rec->getParamAsUInt64("cldbid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string uid = rec->getParamAsString("client_unique_identifier", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string nick = rec->getParamAsString("client_nickname", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t lastConnected = rec->getParamAsUInt64("client_lastconnected", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t total = rec->getParamAsUInt64("client_totalconnections", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint32_t err = 0;
-        std::string lastIp = optionalText(*rec, "client_lastip", h, err);
-        if (err) return err;
+        notify::FieldReader f(*rec);
+        uint64_t cldbid = f.u64("cldbid");
+        std::string uid = f.text("client_unique_identifier");
+        std::string nick = f.text("client_nickname");
+        uint64_t lastConnected = f.u64("client_lastconnected");
+        uint64_t total = f.u64("client_totalconnections");
+        std::string lastIp = f.optionalText("client_lastip");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onClientFindDBEvent), m_serverConnectionHandlerID, cldbid, uid.c_str(), nick.c_str(),
               lastConnected, total, lastIp.c_str());
     }
@@ -98,51 +89,31 @@ uint32_t ServerConnectionHandler::processClientDBFind(ParameterParser& pp) {
 
 uint32_t ServerConnectionHandler::processClientDBIDFromUID(ParameterParser& pp) {
     std::lock_guard lock(m_modelLock);
-    uint64_t h = 0;
-    std::string uid = pp.getParamAsString("cluid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    uint64_t cldbid = pp.getParamAsUInt64("cldbid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
+    notify::FieldReader f(pp);
+    std::string uid = f.text("cluid");
+    uint64_t cldbid = f.u64("cldbid");
+    if (f.error()) return f.error();
     raise(VMX_EXTRA_SLOT(onClientDBIDfromUIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid);
     return 0;
 }
 
 uint32_t ServerConnectionHandler::processClientNameFromUID(ParameterParser& pp) {
     std::lock_guard lock(m_modelLock);
-    uint64_t h = 0;
-    std::string uid = pp.getParamAsString("cluid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    uint64_t cldbid = pp.getParamAsUInt64("cldbid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    std::string name = pp.getParamAsString("name", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(VMX_EXTRA_SLOT(onClientNamefromUIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid, name.c_str());
-    return 0;
+    return clientNameAnswer(pp, m_serverConnectionHandlerID, VMX_EXTRA_SLOT(onClientNamefromUIDEvent));
 }
 
 uint32_t ServerConnectionHandler::processClientNameFromDBID(ParameterParser& pp) {
     std::lock_guard lock(m_modelLock);
-    uint64_t h = 0;
-    std::string uid = pp.getParamAsString("cluid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    uint64_t cldbid = pp.getParamAsUInt64("cldbid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    std::string name = pp.getParamAsString("name", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    raise(VMX_EXTRA_SLOT(onClientNamefromDBIDEvent), m_serverConnectionHandlerID, uid.c_str(), cldbid, name.c_str());
-    return 0;
+    return clientNameAnswer(pp, m_serverConnectionHandlerID, VMX_EXTRA_SLOT(onClientNamefromDBIDEvent));
 }
 
 uint32_t ServerConnectionHandler::processClientUIDFromClid(ParameterParser& pp) {
     std::lock_guard lock(m_modelLock);
-    uint64_t h = 0;
-    uint16_t clid = pp.getParamAsAnyID("clid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    std::string uid = pp.getParamAsString("cluid", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
-    uint32_t err = 0;
-    std::string nick = optionalText(pp, "nickname", h, err);
-    if (err) return err;
+    notify::FieldReader f(pp);
+    uint16_t clid = f.anyId("clid");
+    std::string uid = f.text("cluid");
+    std::string nick = f.optionalText("nickname");
+    if (f.error()) return f.error();
     raise(VMX_EXTRA_SLOT(onClientUIDfromClientIDEvent), m_serverConnectionHandlerID, clid, uid.c_str(), nick.c_str());
     return 0;
 }
@@ -152,39 +123,24 @@ uint32_t ServerConnectionHandler::processBanList(ParameterParser& pp) {
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        uint64_t banid = rec->getParamAsUInt64("banid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        uint64_t banid = f.u64("banid");
         // Absent optional texts are passed as null; present ones (even empty) as text.
-        bool hasIp = rec->hasParam("ip", h);
-        std::string ip = hasIp ? rec->getParamAsString("ip", h) : std::string();
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        bool hasName = rec->hasParam("name", h);
-        std::string name = hasName ? rec->getParamAsString("name", h) : std::string();
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        bool hasUid = rec->hasParam("uid", h);
-        std::string uid = hasUid ? rec->getParamAsString("uid", h) : std::string();
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint32_t err = 0;
-        std::string lastNick = optionalText(*rec, "lastnickname", h, err);
-        if (err) return err;
-        uint64_t created = rec->getParamAsUInt64("created", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t duration = 0;
-        if (rec->hasParam("duration", h)) {
-            duration = rec->getParamAsUInt64("duration", h);
-            if (rec->getErrorCode()) return rec->getErrorCode();
-        }
-        std::string invokerName = rec->getParamAsString("invokername", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t invokerDbid = rec->getParamAsUInt64("invokercldbid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string invokerUid = rec->getParamAsString("invokeruid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string reason = rec->getParamAsString("reason", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        int32_t enforcements = rec->getParamAsInt("enforcements", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        bool hasIp = f.has("ip");
+        std::string ip = hasIp ? f.text("ip") : std::string();
+        bool hasName = f.has("name");
+        std::string name = hasName ? f.text("name") : std::string();
+        bool hasUid = f.has("uid");
+        std::string uid = hasUid ? f.text("uid") : std::string();
+        std::string lastNick = f.optionalText("lastnickname");
+        uint64_t created = f.u64("created");
+        uint64_t duration = f.has("duration") ? f.u64("duration") : 0;
+        std::string invokerName = f.text("invokername");
+        uint64_t invokerDbid = f.u64("invokercldbid");
+        std::string invokerUid = f.text("invokeruid");
+        std::string reason = f.text("reason");
+        int32_t enforcements = f.i32("enforcements");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onBanListEvent), m_serverConnectionHandlerID, banid, hasIp ? ip.c_str() : nullptr,
               hasName ? name.c_str() : nullptr, hasUid ? uid.c_str() : nullptr, created, duration, invokerName.c_str(),
               invokerDbid, invokerUid.c_str(), reason.c_str(), enforcements, lastNick.c_str());
@@ -197,19 +153,14 @@ uint32_t ServerConnectionHandler::processComplainList(ParameterParser& pp) {
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        uint64_t target = rec->getParamAsUInt64("tcldbid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string targetName = rec->getParamAsString("tname", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t source = rec->getParamAsUInt64("fcldbid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string sourceName = rec->getParamAsString("fname", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string message = rec->getParamAsString("message", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t timestamp = rec->getParamAsUInt64("timestamp", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        uint64_t target = f.u64("tcldbid");
+        std::string targetName = f.text("tname");
+        uint64_t source = f.u64("fcldbid");
+        std::string sourceName = f.text("fname");
+        std::string message = f.text("message");
+        uint64_t timestamp = f.u64("timestamp");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onComplainListEvent), m_serverConnectionHandlerID, target, targetName.c_str(), source,
               sourceName.c_str(), message.c_str(), timestamp);
     }
@@ -221,19 +172,14 @@ uint32_t ServerConnectionHandler::processTokenList(ParameterParser& pp) {
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        std::string token = rec->getParamAsString("token", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint16_t type = rec->getParamAsAnyID("token_type", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t id1 = rec->getParamAsUInt64("token_id1", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t id2 = rec->getParamAsUInt64("token_id2", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string createdText = rec->getParamAsString("token_created", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string description = rec->getParamAsString("token_description", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        std::string token = f.text("token");
+        uint16_t type = f.anyId("token_type");
+        uint64_t id1 = f.u64("token_id1");
+        uint64_t id2 = f.u64("token_id2");
+        std::string createdText = f.text("token_created");
+        std::string description = f.text("token_description");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onPrivilegeKeyListEvent), m_serverConnectionHandlerID, token.c_str(),
               static_cast<int>(type), id1, id2, creationTimeFromText(createdText), description.c_str());
     }
@@ -243,9 +189,9 @@ uint32_t ServerConnectionHandler::processTokenList(ParameterParser& pp) {
 
 uint32_t ServerConnectionHandler::processTokenAdd(ParameterParser& pp) {
     std::lock_guard lock(m_modelLock);
-    uint64_t h = 0;
-    std::string token = pp.getParamAsString("token", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
+    notify::FieldReader f(pp);
+    std::string token = f.text("token");
+    if (f.error()) return f.error();
     raise(VMX_EXTRA_SLOT(onPrivilegeKeyAddEvent), m_serverConnectionHandlerID, token.c_str());
     return 0;
 }
@@ -255,23 +201,16 @@ uint32_t ServerConnectionHandler::processServerTempPasswordList(ParameterParser&
     notify::Records records(pp);
     if (records.empty()) return ERROR_parameter_not_found;
     while (ParameterParser* rec = records.next()) {
-        uint64_t h = 0;
-        std::string nick = rec->getParamAsString("nickname", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string uid = rec->getParamAsString("uid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string desc = rec->getParamAsString("desc", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string password = rec->getParamAsString("pw_clear", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t start = rec->getParamAsUInt64("start", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t end = rec->getParamAsUInt64("end", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        uint64_t tcid = rec->getParamAsUInt64("tcid", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
-        std::string tcpw = rec->getParamAsString("tcpw", h);
-        if (rec->getErrorCode()) return rec->getErrorCode();
+        notify::FieldReader f(*rec);
+        std::string nick = f.text("nickname");
+        std::string uid = f.text("uid");
+        std::string desc = f.text("desc");
+        std::string password = f.text("pw_clear");
+        uint64_t start = f.u64("start");
+        uint64_t end = f.u64("end");
+        uint64_t tcid = f.u64("tcid");
+        std::string tcpw = f.text("tcpw");
+        if (f.error()) return f.error();
         raise(VMX_EXTRA_SLOT(onServerTemporaryPasswordListEvent), m_serverConnectionHandlerID, nick.c_str(),
               uid.c_str(), desc.c_str(), password.c_str(), start, end, tcid, tcpw.c_str());
     }
@@ -280,9 +219,9 @@ uint32_t ServerConnectionHandler::processServerTempPasswordList(ParameterParser&
 
 uint32_t ServerConnectionHandler::processClientServerQueryLoginPassword(ParameterParser& pp) {
     std::lock_guard lock(m_modelLock);
-    uint64_t h = 0;
-    std::string password = pp.getParamAsString("client_login_password", h);
-    if (pp.getErrorCode()) return pp.getErrorCode();
+    notify::FieldReader f(pp);
+    std::string password = f.text("client_login_password");
+    if (f.error()) return f.error();
     raise(VMX_EXTRA_SLOT(onClientServerQueryLoginPasswordEvent), m_serverConnectionHandlerID, password.c_str());
     return 0;
 }
