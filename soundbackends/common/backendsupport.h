@@ -177,9 +177,17 @@ int32_t waitForClosedDevices(void* handle) {
 
 }  // namespace backendsupport
 
-// Defines, inside a backend's extern "C" block, the five exports that forward
-// to the shared stream calls above for that backend's type.
+// Defines, inside a backend's extern "C" block, the exports that are the same
+// for every backend: the DSP lock and the stream calls above for its type.
 #define VMXSOUNDBACKEND_SHARED_STREAM_EXPORTS(BackendType)                                                        \
+    int32_t vmxsoundbackend_lockDSP(void* handle) {                                                                \
+        if (handle) static_cast<BackendType*>(handle)->dsp.lock();                                                 \
+        return 0;                                                                                                  \
+    }                                                                                                              \
+    int32_t vmxsoundbackend_unlockDSP(void* handle) {                                                              \
+        if (handle) static_cast<BackendType*>(handle)->dsp.unlock();                                               \
+        return 0;                                                                                                  \
+    }                                                                                                              \
     int32_t vmxsoundbackend_closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {     \
         return backendsupport::closeDevice<BackendType>(handle, mode, deviceId, context);                          \
     }                                                                                                              \

@@ -324,16 +324,6 @@ extern "C" {
 int32_t vmxsoundbackend_isSupported(void) { return 0; }
 const SoundBackendInfo* vmxsoundbackend_getInfo(void) { return &kInfo; }
 
-int32_t vmxsoundbackend_lockDSP(void* handle) {
-    if (handle) static_cast<Backend*>(handle)->dsp.lock();
-    return 0;
-}
-
-int32_t vmxsoundbackend_unlockDSP(void* handle) {
-    if (handle) static_cast<Backend*>(handle)->dsp.unlock();
-    return 0;
-}
-
 int32_t vmxsoundbackend_initialize(void** handle, const SoundBackendCallbacks* callbacks) {
     if (!handle || !callbacks) return kErrBadMode;
     auto* backend = new Backend();
