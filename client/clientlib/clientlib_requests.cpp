@@ -214,9 +214,10 @@ unsigned int vmxclient_requestClientSetWhisperList(uint64 serverConnectionHandle
     const std::vector<uint16_t> clients = clientlib::readIdArray<uint16_t>(targetClientIDArray);
     const uint16_t own = handler->getClientID();
     if (clientID == 0 || clientID == own) {
-        // The own client's whisper targets are kept by the voice path, which
-        // is not part of the connection handler yet.
-        return ERROR_not_implemented;
+        // The own client's targets stay local: the voice path sends them with
+        // every whispered packet. No list at all means talking normally again.
+        const bool talkNormally = targetChannelIDArray == nullptr && targetClientIDArray == nullptr;
+        return handler->setWhisperList(channels, clients, talkNormally);
     }
     if (channels.size() > clientlibconstants::kMaxRemoteWhisperIds ||
         clients.size() > clientlibconstants::kMaxRemoteWhisperIds) {

@@ -380,6 +380,18 @@ TEST_F(RequestTest, RefusalsBeforeSending) {
     EXPECT_EQ(sent[0].text.rfind("setwhisperlist clid=5 cidc=255 clidc=0 id=7|", 0), 0u);
 }
 
+TEST_F(RequestTest, OwnWhisperListStaysLocal) {
+    const uint64 channels[] = {10, 11, 0};
+    const anyID clients[] = {7, 0};
+    // Client 0 means the own client: nothing goes to the server.
+    EXPECT_EQ(vmxclient_requestClientSetWhisperList(m_id, 0, channels, clients, nullptr), 0u);
+    EXPECT_EQ(vmxclient_requestClientSetWhisperList(m_id, 0, nullptr, nullptr, nullptr), 0u);
+    std::vector<uint64> tooMany(65, 7);
+    tooMany.push_back(0);
+    EXPECT_EQ(vmxclient_requestClientSetWhisperList(m_id, 0, tooMany.data(), nullptr, nullptr), 0x0605u);
+    EXPECT_TRUE(takeSent().empty());
+}
+
 TEST_F(RequestTest, RawCommandGoesOutAsWrittenAndReportsItsOwnSuccessCode) {
     EXPECT_EQ(vmxclient_requestSendRawCommand(m_id, "clientpoke clid=3 msg=hi", "rc"), 0x0004u);
     const auto sent = takeSent();
