@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <list>
@@ -152,8 +153,8 @@ public:
     void restartConnectTimer();
     bool hasConnectTimerExpired() const;
     bool sendsPlainControlPackets() const { return m_PlainControlPackets; }
-    bool isPlainPacketSeen() const { return m_PlainPacketSeen; }
-    void setPlainPacketSeen() { m_PlainPacketSeen = true; }
+    bool isPlainPacketSeen() const { return m_PlainPacketSeen.load(std::memory_order_relaxed); }
+    void setPlainPacketSeen() { m_PlainPacketSeen.store(true, std::memory_order_relaxed); }
     void allowVoiceTrailingByte() { m_AllowVoiceTrailingByte = true; }
     void allowCompression() { m_AllowCompression = true; }
     bool isVoiceTrailingByteAllowed() const { return m_AllowVoiceTrailingByte; }
@@ -205,9 +206,11 @@ private:
     bool m_handShakeConfirmCalled = false;
     bool m_cryptoInitComplete = false;
     bool m_PlainControlPackets = true;
-    bool m_PlainPacketSeen = false;
-    bool m_AllowVoiceTrailingByte = false;
-    bool m_AllowCompression = false;
+    // Set and read by whichever pool thread receives for this peer, and by the
+    // handler thread, without the connection lock.
+    std::atomic<bool> m_PlainPacketSeen{false};
+    std::atomic<bool> m_AllowVoiceTrailingByte{false};
+    std::atomic<bool> m_AllowCompression{false};
     uint64_t m_ConnectTimer;
     uint64_t m_CreationTime;
     uint64_t m_ConnectionInfoTime = 0;
