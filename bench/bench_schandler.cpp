@@ -16,6 +16,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/clientlib/serverconnectionhandler.h"
@@ -105,11 +106,18 @@ int main() {
     cfg.runTimeMs = 300000;
     cfg.puzzleLevel = 20;
     cfg.channelListPackets = 20;
-    cfg.channels.push_back(vmx::loopback::ChannelSpec{1, 0, "Default", true});
+    auto channel = [](uint64_t cid, uint64_t cpid, std::string name, bool isDefault) {
+        vmx::loopback::ChannelSpec c;
+        c.cid = cid;
+        c.cpid = cpid;
+        c.name = std::move(name);
+        c.isDefault = isDefault;
+        return c;
+    };
+    cfg.channels.push_back(channel(1, 0, "Default", true));
     for (int i = 2; i <= kChannels; ++i) {
         const uint64_t parent = i <= 50 ? 0 : static_cast<uint64_t>(2 + (i % 49));
-        cfg.channels.push_back(vmx::loopback::ChannelSpec{static_cast<uint64_t>(i), parent,
-                                                          "Channel " + std::to_string(i)});
+        cfg.channels.push_back(channel(static_cast<uint64_t>(i), parent, "Channel " + std::to_string(i), false));
     }
     for (int i = 0; i < kClients; ++i)
         cfg.otherClients.push_back(vmx::loopback::FakeClientSpec{static_cast<uint16_t>(100 + i),

@@ -176,9 +176,11 @@ unsigned int vmxclient_destroyServerConnectionHandler(uint64 serverConnectionHan
     CLIENTLIB_REQUIRE_LIBRARY(serverConnectionHandlerID);
     auto handler = smile->removeServerConnectionHandler(serverConnectionHandlerID);
     if (!handler) return ERROR_invalid_server_connection_handler_id;
-    // Its devices stop now; the handler itself is dropped outside the lock,
-    // and a call still inside it keeps it alive until that call returns.
-    smile->closeSoundDevicesOf(*handler);
+    // Dropped outside the lock; a call still inside the handler keeps it
+    // alive until that call returns, and its teardown closes its devices.
+    // Nothing more happens here: this may run inside one of the handler's
+    // own callbacks, with its locks held, where closing devices would take
+    // the sound locks in the wrong order.
     handler.reset();
     return ERROR_ok;
 }

@@ -45,8 +45,10 @@ std::string buildIdentityText(const std::string& keyText, uint64_t counter) {
     applyScrambleKey(buffer.data(), buffer.size());
     if (buffer.size() <= 30) {
         // Only a key text that did not come from the key manager is this
-        // short; it is scrambled all the same.
-        logMessage("Assertion \"keyPair.size() > 30\" failed", LogLevel_ERROR, clientlibconstants::kLogChannel, 0);
+        // short; it is scrambled all the same. Reported below CRITICAL: a
+        // caller's text must not end the process.
+        logMessage(buildAssertionMessage("keyPair.size() > 30", __FILE__, __LINE__, ""), LogLevel_ERROR,
+                   clientlibconstants::kLogChannel, 0);
     }
     applyDigest(buffer.data(), buffer.size());
     return std::to_string(counter) + "V" + base64Encode(buffer.data(), static_cast<uint32_t>(buffer.size()));

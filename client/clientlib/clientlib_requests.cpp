@@ -44,8 +44,8 @@ uint32_t sendSubscription(uint64_t handlerID, const char* name, const uint64* ch
     if (!channelIDArray) {
         // A caller's mistake, not a broken invariant of the library: logged
         // and refused, never allowed to end the process.
-        logMessage("Assertion \"channelIDArray != 0\" failed", LogLevel_ERROR, clientlibconstants::kLogChannel,
-                   handlerID);
+        logMessage(buildAssertionMessage("channelIDArray != 0", __FILE__, __LINE__, ""), LogLevel_ERROR,
+                   clientlibconstants::kLogChannel, handlerID);
         return ERROR_invalid_parameter;
     }
     CommandBuilder command(name);

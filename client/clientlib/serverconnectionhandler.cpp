@@ -514,6 +514,12 @@ uint64_t ServerConnectionHandler::getServerBuildForTesting() {
     return m_serverBuild;
 }
 
+std::string ServerConnectionHandler::getConfirmedClientVariableForTesting(uint64_t property) {
+    Lock model(m_modelLock);
+    if (!m_pConfirmedClientVariables || !m_pConfirmedClientVariables->isValidVariable(property)) return {};
+    return m_pConfirmedClientVariables->getVariableAsString(property);
+}
+
 int32_t ServerConnectionHandler::getServerProtocolVersionForTesting() {
     Lock model(m_modelLock);
     return m_serverProtocolVersion;

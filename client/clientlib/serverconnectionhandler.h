@@ -370,6 +370,9 @@ public:
     const Variables& ownClientVariablesForTesting() const { return *m_pOwnClientVariables; }
     const Variables* sentClientVariablesForTesting() const { return m_pSentClientVariables.get(); }
     const Variables* confirmedClientVariablesForTesting() const { return m_pConfirmedClientVariables.get(); }
+    // The same value read under the model lock, for tests whose transport
+    // threads may still be working on the tables.
+    std::string getConfirmedClientVariableForTesting(uint64_t property);
     ChanClients* chanClientsForTesting() const { return m_pChanClients.get(); }
 
 private:

@@ -10,6 +10,9 @@
 #include "common/log/log.h"
 #include "common/packet/outgoingresendingpacket.h"
 #include "common/packethandler.h"
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+#include "client/clientlib/sound/playback/decodemanager.h"
+#endif
 
 namespace {
 
@@ -115,8 +118,11 @@ uint32_t ServerConnectionHandler::requestMuteClients(const uint16_t* clientIDs, 
         cb.addUShort("clid", *id);
         cb.addSeparator();
         any = true;
-        // The decoders learn of the mute from the playback subsystem once it
-        // is attached to this connection.
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+        // What is already buffered of the client's voice (and whispers) must
+        // not play on once the user has muted it.
+        if (m_pDecodeManager) m_pDecodeManager->clientStateChanged(m_serverConnectionHandlerID, *id, true);
+#endif
         if (m_pEventCallbacks && m_pEventCallbacks->onUpdateClientEvent)
             m_pEventCallbacks->onUpdateClientEvent(m_serverConnectionHandlerID, *id, 0, nullptr, nullptr);
     }

@@ -120,8 +120,11 @@ uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
     }
     if (cid == ownChannelBefore) {
         // The encoder's switch to the edited codec is the capture path's;
-        // the send path's framing values change here.
+        // the send path's framing values change here. The send path reads
+        // them holding the model lock, so they are written under it too
+        // (taken after the encoder lock, in the handler's lock order).
         Lock encoderLock(m_encoderLock);
+        Lock modelAgain(m_modelLock);
         m_codecLatencyFactor = latencyFactor;
         m_codecIsUnencrypted = unencrypted;
     }

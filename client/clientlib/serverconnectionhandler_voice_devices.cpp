@@ -7,7 +7,6 @@
 
 #include "client/clientlib/serverconnectionhandler.h"
 #include "client/clientlib/schandlerconstants.h"
-#include "client/clientlib/sound/capture/capturemanager.h"
 #include "client/clientlib/sound/capture/encodebase.h"
 #include "client/clientlib/sound/capture/preprocess_speex.h"
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
@@ -40,13 +39,6 @@ public:
 private:
     std::optional<SoundDeviceManager::BackendDSPLock> m_lock;
 };
-
-// The capture manager's lock, taken first of all: the capture thread holds
-// it while it calls into the handler, which then takes the handler's locks.
-std::unique_lock<std::recursive_mutex> captureLock(CaptureManager* manager) {
-    return manager ? std::unique_lock<std::recursive_mutex>(manager->processMutex())
-                   : std::unique_lock<std::recursive_mutex>();
-}
 
 void toFloats(const VmxVector* v, float out[3]) {
     out[0] = v->x;
@@ -107,10 +99,14 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
     uint32_t error = ERROR_ok;
     for (int attempt = 0; attempt < voicepathconstants::DEVICE_OPEN_ATTEMPTS; ++attempt) {
         if (attempt > 0) sleepMs(voicepathconstants::DEVICE_BUSY_RETRY_MS);
-        // With the capture manager's lock held the capture thread is outside
-        // every chain, so the chain is built without the handler's own locks:
-        // the capture thread takes those inside the chain's locks.
-        auto capture = captureLock(m_pCaptureManager);
+        // The capture manager builds, changes and tears down a chain under its
+        // own processing lock, which the capture thread holds around every
+        // block; that lock is not taken here as well. A device event of the
+        // sound device layer holds the DSP lock and its own lock while the
+        // capture manager takes the processing lock, so holding the
+        // processing lock around the sound device layer's calls would close
+        // a cycle. Nor are the handler's own locks held during the open: the
+        // capture thread takes them inside the processing lock.
         OptionalDSPLock dsp(m_pSoundDeviceManager);
         int codec = voicepathconstants::DEFAULT_CAPTURE_CODEC;
         int quality = voicepathconstants::DEFAULT_CAPTURE_QUALITY;
@@ -152,7 +148,8 @@ void ServerConnectionHandler::closeCaptureDevice() {
     if (!m_pSoundDeviceManager) return;
     bool flush = false;
     {
-        auto capture = captureLock(m_pCaptureManager);
+        // As in openCaptureDevice: the DSP lock only; the capture manager
+        // takes its processing lock itself while it tears the chain down.
         OptionalDSPLock dsp(m_pSoundDeviceManager);
         m_pSoundDeviceManager->closeCaptureDevice(this);
         Lock encoder(m_encoderLock);

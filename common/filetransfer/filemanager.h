@@ -88,6 +88,9 @@ public:
     void* statusCallbackUserData() const { return m_statusCallbackUserData; }
     void transferCreated() { m_transferObjectCount.fetch_add(1); }
     void transferDestroyed() { m_transferObjectCount.fetch_sub(1); }
+    // The lock of the tables; a transfer takes it to finish its local file
+    // and leave the tables in one step. Taken before any lock of a transfer.
+    std::recursive_mutex& tableMutex() { return m_transferMutex; }
 
     // The periodic work of one manager-thread cycle (without its sleep).
     void runManagerCycle();

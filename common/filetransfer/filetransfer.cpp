@@ -103,7 +103,9 @@ void FileTransfer::logAssert(bool ok, const char* expression, int line) {
 
 uint32_t FileTransfer::startThread(const std::string& key, const std::string& host, uint32_t port) {
     std::lock_guard<std::recursive_mutex> lock(m_stopMutex);
-    if (m_pTransferThread || m_stop) return ERROR_invalid_parameter;
+    // m_stop first: once it is set, a stop on another thread may be
+    // releasing the thread handle without this lock.
+    if (m_stop || m_pTransferThread) return ERROR_invalid_parameter;
     if (key.size() < ftc::kTransferKeyLength) return ERROR_invalid_parameter;
     m_transferKey = key;
     m_host = host;
@@ -522,7 +524,9 @@ void FileTransfer::stop(uint32_t statusCode, bool removeFile) {
         if (m_pTransferThread->joinable()) m_pTransferThread->join();
         m_pTransferThread.reset();
     }
-    if (m_haltRequested && m_deleteOnHalt) removeFile = true;
+    // A halt asks to delete an unfinished file: a download whose last byte
+    // arrived before the server acted on the halt is complete and kept.
+    if (m_haltRequested && m_deleteOnHalt && statusCode != ERROR_file_transfer_complete) removeFile = true;
     closeSocket();
     const uint16_t id = m_clientTransferID.load();
     if (id == 0) return;
@@ -531,14 +535,22 @@ void FileTransfer::stop(uint32_t statusCode, bool removeFile) {
         m_fileHandle = -1;
     }
     uint32_t code = statusCode;
-    // The partial file goes before the transfer leaves the manager's tables,
-    // so a new download of the same path cannot lose its fresh file.
-    if (!m_isSender) finishDownloadFile(code, removeFile);
     {
         std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
         m_pBandwidthCalculator->update(CustomTime::now(), m_sizeDone, 0, true);
     }
-    if (m_pFileManager != nullptr) m_pFileManager->removeTransfer(id, m_transferKey);
+    {
+        // The partial file goes (or is renamed) before the transfer leaves the
+        // manager's tables, so a new download of the same path cannot lose
+        // its fresh file; both happen under the manager's lock, so an upload
+        // linked to this download always finds the file where the tables say.
+        std::unique_lock<std::recursive_mutex> managerLock;
+        if (m_pFileManager != nullptr) {
+            managerLock = std::unique_lock<std::recursive_mutex>(m_pFileManager->tableMutex());
+        }
+        if (!m_isSender) finishDownloadFile(code, removeFile);
+        if (m_pFileManager != nullptr) m_pFileManager->removeTransfer(id, m_transferKey);
+    }
     if (code != 0) reportStatus(code);
     m_clientTransferID = 0;
 }
@@ -551,12 +563,12 @@ uint32_t FileTransfer::setServerTransferID(uint16_t id) {
 
 uint32_t FileTransfer::setSeekPosition(uint64_t position) {
     if (!m_isSender || position > m_size) return ERROR_invalid_file_size;
-    {
-        // Once the loop reads the file, moving its position (or the byte
-        // count behind the statistics) would corrupt what is sent.
-        std::lock_guard<std::recursive_mutex> stopLock(m_stopMutex);
-        if (m_pTransferThread || m_stop) return ERROR_invalid_parameter;
-    }
+    // Once the loop reads the file, moving its position (or the byte count
+    // behind the statistics) would corrupt what is sent. The stop lock is
+    // held throughout so that a concurrent stop cannot close the file (and
+    // its descriptor number be reused) between the check and the seek.
+    std::lock_guard<std::recursive_mutex> stopLock(m_stopMutex);
+    if (m_stop || m_pTransferThread) return ERROR_invalid_parameter;
     std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
     if (m_fileHandle < 0) return ERROR_invalid_file_size;
     const off_t reached = ::lseek(m_fileHandle, off_t(position), SEEK_SET);

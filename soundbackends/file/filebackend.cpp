@@ -34,6 +34,11 @@ enum : int32_t {
 
 const SoundBackendInfo kInfo = {VMXSOUNDBACKEND_VERSION, "file", 100, 0, 1};
 
+// Bounds of one period: a block's frame count is a signed 32-bit value, and
+// one period's buffer stays far below what a test machine can spare.
+constexpr uint64_t kMaxPeriodFrames = 1u << 20;
+constexpr uint64_t kMaxPeriodBytes = 64u << 20;
+
 struct StreamConfig {
     bool playback = true;
     uint32_t rate = 48000;
@@ -400,10 +405,15 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
         // The stream writes whatever the client accepts; widths are the
         // client's four, and a count of 0 is reported as asked (the client refuses it).
         if (c.bits != 8 && c.bits != 16 && c.bits != 24 && c.bits != 32 && !c.maskGiven) return kErrFormat;
-        if (!c.file.empty() && c.channels > 0 && c.rate > 0) {
-            stream->sink = std::make_unique<WavSink>();
-            if (!stream->sink->open(c.file, c.rate, c.bits, c.channels)) return kErrOpenFile;
-        }
+    }
+    // The stream thread allocates one period of frames: an ID asking for more
+    // than a period can sensibly hold is refused here rather than there.
+    const uint64_t period = c.period ? c.period : std::max<uint32_t>(1, c.rate / 100);
+    if (period > kMaxPeriodFrames || period * backendsupport::bytesPerFrame(c.channels, c.bits) > kMaxPeriodBytes)
+        return kErrFormat;
+    if (mode == 1 && !c.file.empty() && c.channels > 0 && c.rate > 0) {
+        stream->sink = std::make_unique<WavSink>();
+        if (!stream->sink->open(c.file, c.rate, c.bits, c.channels)) return kErrOpenFile;
     }
     if (!backendsupport::addOpenStream(backend, mode, stream)) return kErrAlreadyOpen;
     *channels = c.channels;

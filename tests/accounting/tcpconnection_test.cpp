@@ -206,15 +206,21 @@ TEST(TCPClientConnection, ConnectTwiceKeepsTheSocket) {
 }
 
 TEST(TCPClientConnection, RefusedConnectLeavesNoSocket) {
-    uint16_t port;
-    {
-        Listener gone;
-        port = gone.port();
-    }
+    // Bound but not listening: the connect is refused, and no listener of a
+    // test running beside this one can be given the port meanwhile.
+    int reserved = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(reserved, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    ::getsockname(reserved, reinterpret_cast<sockaddr*>(&a), &len);
+    const uint16_t port = ntohs(a.sin_port);
     TCPClientConnection c(loopback(port), false);
     EXPECT_FALSE(c.connect());
     EXPECT_EQ(c.socket(), kInvalidSocket);
     EXPECT_EQ(c.state(), TCPConnectionBase::kNotConnected);
+    ::close(reserved);
 }
 
 TEST(TCPClientConnection, SmallReadsKeepTheRestBuffered) {

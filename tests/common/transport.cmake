@@ -15,3 +15,7 @@ vmx_add_test(NAME test_transport_udpsockets
   LIBS vmx_transport
   LABELS tsan
   TIMEOUT 60)
+vmx_add_test(NAME test_transport_concurrency
+  SOURCES ${_tr}/test_concurrentreceive.cpp
+  LIBS vmx_transport
+  LABELS tsan)

@@ -29,19 +29,24 @@ ClientDriver::ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std:
     registerCryptoFacilities();
     m_key = KeyManager::createKeyPair(*getThreadPrng());
     m_ph = std::make_unique<PacketHandler>(&m_udp, this, 1, 1, false);
-    m_socket = m_udp.openSocket(m_ph.get(), "127.0.0.1", 0, false);
+    m_socket = m_udp.openSocket(this, "127.0.0.1", 0, false);
     wire::randomBytes(m_alpha.data(), m_alpha.size());
 }
 
 ClientDriver::~ClientDriver()
 {
-    m_udp.closeSockets(m_ph.get());
+    m_udp.closeSockets(this);
     m_udp.stop();
     m_ph.reset();
 }
 
 void ClientDriver::start()
 {
+    // As the connection handler does with its own lock: the first command
+    // gets its packet id before the answer to the handshake is handled, even
+    // when a worker runs the whole handshake while this thread is preempted
+    // between the two sends (one loaded core).
+    std::lock_guard startLock(m_startLock);
     sockaddr_in srv{};
     srv.sin_family = AF_INET;
     srv.sin_port = htons(m_serverPort);
@@ -82,8 +87,7 @@ bool ClientDriver::pumpUntil(const std::function<bool()> &pred, uint64_t maxFake
         if (m_clock.value() >= end)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
-        for (int i = 0; i < 500 && settled && !settled(); ++i)
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        waitSettled();
         // The handler's timer steps come every 100 ms; finer steps only give
         // the network more real time per fake second.
         uint64_t before = m_clock.value();
@@ -92,6 +96,34 @@ bool ClientDriver::pumpUntil(const std::function<bool()> &pred, uint64_t maxFake
             m_ph->onTimerEvent(CustomTime::now());
     }
     return true;
+}
+
+void ClientDriver::receivePacket(std::unique_ptr<IncomingPacket> packet)
+{
+    ++m_receiving;
+    m_ph->receivePacket(std::move(packet));
+    --m_receiving;
+}
+
+void ClientDriver::waitSettled()
+{
+    // A loaded machine (sanitizers, parallel test runs, one core) may leave
+    // the peer's thread unscheduled, or keep a worker busy with a puzzle or a
+    // key agreement, for a long while; moving the fake clock on meanwhile
+    // would stamp the peer's records with a later tick and spend the fake
+    // time limits on real work. A datagram that never arrives must not cost
+    // the bound on every step: after one miss the pump only looks, until
+    // both sides have caught up again.
+    const auto bound = std::chrono::milliseconds(m_settleMissed ? 0 : 5000);
+    const auto end = std::chrono::steady_clock::now() + bound;
+    while ((settled && !settled()) || m_receiving.load() != 0) {
+        if (std::chrono::steady_clock::now() >= end) {
+            m_settleMissed = true;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    m_settleMissed = false;
 }
 
 std::vector<ClientDriver::Delivered> ClientDriver::delivered() const
@@ -157,6 +189,9 @@ void ClientDriver::processCommandData(std::unique_ptr<IncomingPacket> packet, Pa
     m_arrived.notify_all();
     ServerCommand cmd = ServerCommand::parse(text);
     if (cmd.name == "initivexpand") {
+        {
+            std::lock_guard startLock(m_startLock); // start() has sent its first command
+        }
         auto beta = wire::unbase64(cmd.get("beta").value_or(""));
         auto alpha = wire::unbase64(cmd.get("alpha").value_or(""));
         std::string omega = cmd.get("omega").value_or("");

@@ -22,7 +22,9 @@
 
 namespace vmx::loopback::test {
 
-class ClientDriver : public SCBody {
+// Sits between the UDP server and the packet handler (TransmissionReceiveBase)
+// to see how many datagrams the handler is still working on.
+class ClientDriver : public SCBody, public TransmissionReceiveBase {
 public:
     ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std::string &serverAddress = "127.0.0.1");
     ~ClientDriver() override;
@@ -68,8 +70,12 @@ public:
     void processWhisperVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
     void processVoiceData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
     void processCommandData(std::unique_ptr<IncomingPacket>, PacketHandler *, uint64_t, bool) override;
+    void receivePacket(std::unique_ptr<IncomingPacket> packet) override;
 
 private:
+    // Waits (bounded) until `settled` holds and no worker is inside the handler.
+    void waitSettled();
+
     FakeTickClock &m_clock;
     UDPServer m_udp;
     std::unique_ptr<PacketHandler> m_ph;
@@ -85,6 +91,9 @@ private:
     mutable std::condition_variable m_arrived;
     std::vector<Delivered> m_delivered;
     size_t m_timerEvents = 0;
+    bool m_settleMissed = false; // the last settle wait ran into its bound
+    std::atomic<int> m_receiving{0}; // workers inside the handler's receive path
+    std::mutex m_startLock;          // held while start() sends
 };
 
 } // namespace vmx::loopback::test

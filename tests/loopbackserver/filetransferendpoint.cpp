@@ -15,7 +15,9 @@ namespace vmx::loopback {
 
 namespace {
 constexpr size_t kKeyLength = 32;
-constexpr int kKeyDeadlineMs = 2000;
+// Generous: a client on a loaded machine (or under a sanitizer) may be slow
+// to send its key, and a refused key would look like a client fault.
+constexpr int kKeyDeadlineMs = 10000;
 
 uint64_t steadyMs() {
     return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -148,14 +150,18 @@ uint32_t FileTransferEndpoint::refusedKeyCount() {
 }
 
 uint16_t FileTransferEndpoint::unusedPort() {
+    // The socket stays bound (never listening) for the rest of the process:
+    // a connect there is refused, and no listener of a test running beside
+    // this one can be handed the same port in the meantime.
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        throw std::runtime_error("file-transfer endpoint: cannot reserve a port");
+    }
     socklen_t len = sizeof addr;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
     return ntohs(addr.sin_port);
 }
 

@@ -62,7 +62,8 @@ public:
     size_t connectionCount();
     uint32_t refusedKeyCount();
 
-    // A port on 127.0.0.1 where nothing listens (bound and closed at once).
+    // A port on 127.0.0.1 where nothing listens; it stays reserved (bound,
+    // not listening) until the process ends.
     static uint16_t unusedPort();
 
 private:

@@ -180,6 +180,7 @@ void StandInClient::sendCommand(const std::string &text, uint8_t type, uint8_t e
 
 void StandInClient::sendFragments(const Bytes &payload, bool compressed)
 {
+    bool waitForAcks = true;
     const size_t k = 487;
     size_t parts = (payload.size() + k - 1) / k;
     for (size_t i = 0; i < parts; ++i) {
@@ -194,9 +195,38 @@ void StandInClient::sendFragments(const Bytes &payload, bool compressed)
         wire::sealClientPacket(c, wire::keyNonce(wire::kDirectionToServer, wire::kCommand, 0,
                                                  seed, pid));
         ++pid;
+        // This client never resends, so a fragment the server's socket
+        // dropped because its thread fell behind (a loaded machine) would
+        // lose the command: at most kAhead fragments go unacknowledged.
+        // Without acknowledgements it stops waiting after the first miss.
+        constexpr size_t kAhead = 32;
+        if (i >= kAhead && waitForAcks && !awaitAck(uint16_t(pid - 1 - kAhead), 10000))
+            waitForAcks = false;
         send(c);
-        if (i % 16 == 15) // this client never resends: keep the burst gentle
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+bool StandInClient::awaitAck(uint16_t pid, int timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // Kept aside, so later readers still see every acknowledgement.
+        for (const Bytes &b : m_aside) {
+            if (b.size() < 13 || (b[10] & 0x0f) != wire::kAck)
+                continue;
+            auto plain = openServer(b);
+            if (plain && plain->size() >= 2 && wire::be16(plain->data()) == pid)
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, 20) <= 0)
+            continue;
+        uint8_t buf[2048];
+        ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+        if (r > 10)
+            m_aside.emplace_back(buf, buf + r);
     }
 }
 

@@ -53,6 +53,9 @@ public:
     uint16_t nextPid[2] = {1, 0};
 
 private:
+    // Waits until the server's ACK for this command id arrived.
+    bool awaitAck(uint16_t pid, int timeoutMs);
+
     int m_fd = -1;
     sockaddr_in m_server{};
     std::vector<wire::Bytes> m_aside;

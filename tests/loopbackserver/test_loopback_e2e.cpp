@@ -579,6 +579,7 @@ TEST_F(E2E, TwoClientsOnTheTransportSeeEachOthersActions)
     client->start();
     ASSERT_TRUE(loggedIn());
     ClientDriver bob(server->port(), clock);
+    bob.settled = client->settled; // both talk only to this server
     bob.clientinitText = "clientinit client_nickname=Bob";
     bob.start();
     ASSERT_TRUE(bob.pumpUntil([&] { return bob.has("channellistfinished"); }, 4000));

@@ -427,8 +427,11 @@ TEST(LoopbackServerReliability, UnacknowledgedCommandsAreResentUnchanged)
     auto second = nextId1(2000);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(*first, *second);
+    // Once the server has taken the acknowledgement, every resend it made
+    // before is already on its way: drain those, then none may follow.
+    const uint64_t arrivedBefore = srv.datagramsArrived();
     cl.ack(1);
-    srv.waitUntil([] { return false; }, 100); // let an in-flight resend land
+    ASSERT_TRUE(srv.waitUntil([&] { return srv.datagramsArrived() > arrivedBefore; }, 10000));
     while (cl.receive(0)) {
     }
     EXPECT_FALSE(nextId1(300)) << "resent after the acknowledgement";

@@ -23,10 +23,11 @@ vmx_add_testbackend(testbackend_nowait DEFINES TESTBACKEND_NAME="nowait" TESTBAC
 vmx_add_testbackend(testbackend_v2 DEFINES TESTBACKEND_NAME="version2" TESTBACKEND_VERSION=2)
 vmx_add_testbackend(testbackend_custom DEFINES TESTBACKEND_NAME="custom")
 vmx_add_testbackend(testbackend_lowprio DEFINES TESTBACKEND_NAME="zeta" TESTBACKEND_PRIORITY=-5)
+vmx_add_testbackend(testbackend_evented DEFINES TESTBACKEND_NAME="evented" TESTBACKEND_EVENT_THREAD=1)
 
 if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
   set(VMX_TESTBACKEND_TARGETS testbackend_alpha testbackend_alpha_twin testbackend_beta testbackend_nowait
-    testbackend_v2 testbackend_custom testbackend_lowprio)
+    testbackend_v2 testbackend_custom testbackend_lowprio testbackend_evented)
   vmx_add_test(NAME soundbackend_file_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/filebackend_test.cpp
     LIBS vmx_sounddevices LABELS tsan)

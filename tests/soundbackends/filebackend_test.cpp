@@ -184,6 +184,16 @@ TEST_F(FileBackend, OpenErrorsOfTheBackendReachTheCaller) {
     EXPECT_EQ(manager->openCaptureDevice(nullptr, nullptr, fakeConnection(1), 0, 0, "file", "cap;file=/nonexistent.wav"),
               0x906u);
     EXPECT_EQ(log.count("file_linux_amd64.so error: could not open the wave file", soundlog::ERROR), 1);
+    // A period no buffer should hold is refused at the open, before the stream thread allocates it.
+    for (const char* id : {"play;period=4000000000", "play;rate=4000000000", "cap;period=2000000;channels=1"}) {
+        log.clear();
+        const bool playback = id[0] == 'p';
+        const uint32_t r =
+            playback ? manager->openPlaybackDevice(nullptr, nullptr, fakeConnection(2), "file", id)
+                     : manager->openCaptureDevice(nullptr, nullptr, fakeConnection(2), 0, 0, "file", id);
+        EXPECT_EQ(r, playback ? 0x907u : 0x906u) << id;
+        EXPECT_EQ(log.count("file_linux_amd64.so error: unsupported stream format", soundlog::ERROR), 1) << id;
+    }
     EXPECT_EQ(manager->openPlaybackDevice(nullptr, nullptr, fakeConnection(1), "file", "play;channels=2;mask=4"), 0u);
     EXPECT_EQ(log.count("Fixed by setting default for 2 channel(s)", soundlog::WARNING), 1);
     manager->closePlaybackDevice(fakeConnection(1));

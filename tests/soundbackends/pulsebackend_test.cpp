@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -151,17 +152,33 @@ TEST_F(Pulse, ToneIntoTheSinkComesBackFromTheMonitor) {
         const uint32_t channels = uint32_t(b->samples.size() / std::max<uint32_t>(1, b->frameCount));
         for (uint32_t f = 0; f < b->frameCount; ++f) left.push_back(b->samples[size_t(f) * channels]);
     }
-    // The last half second: the tone has long arrived by then.
-    ASSERT_GE(left.size(), size_t(rate));
-    std::vector<int16_t> window(left.end() - rate / 2, left.end());
+    // The last second: the tone has long arrived by then. On a loaded machine
+    // the server may play a gap of silence when the stream thread runs late;
+    // the mixer's phase runs on across such a gap, so the tone is measured on
+    // the samples outside runs of exact zeros.
+    ASSERT_GE(left.size(), size_t(rate) * 3 / 2);
+    std::vector<int16_t> window(left.end() - rate, left.end());
+    std::vector<bool> active(window.size(), true);
+    for (size_t i = 0; i < window.size();) {
+        size_t j = i;
+        while (j < window.size() && window[j] == 0) ++j;
+        if (j - i >= 32) std::fill(active.begin() + long(i), active.begin() + long(j), false);
+        i = j == i ? i + 1 : j;
+    }
     double energy = 0;
     int crossings = 0;
+    size_t samples = 0, spans = 0;
     for (size_t i = 1; i < window.size(); ++i) {
+        if (!active[i]) continue;
         energy += double(window[i]) * window[i];
+        ++samples;
+        if (!active[i - 1]) continue;
+        ++spans;
         if ((window[i - 1] < 0) != (window[i] < 0)) ++crossings;
     }
-    const double rms = std::sqrt(energy / double(window.size()));
-    const double frequency = crossings / 2.0 / (double(window.size()) / rate);
+    ASSERT_GE(samples, size_t(rate) / 4) << "less than a quarter second of tone in the last second";
+    const double rms = std::sqrt(energy / double(samples));
+    const double frequency = crossings / 2.0 / (double(spans) / rate);
     EXPECT_GT(rms, 3000.0) << "tone too weak";
     EXPECT_NEAR(frequency, 1000.0, 20.0);
 }

@@ -1,8 +1,15 @@
 // A backend for the loader and device manager tests. Variants come from
 // compile definitions: TESTBACKEND_NAME, TESTBACKEND_VERSION, TESTBACKEND_PRIORITY,
-// TESTBACKEND_DEFAULT_ENTRY, TESTBACKEND_UNLISTED, TESTBACKEND_OMIT_WAIT.
+// TESTBACKEND_DEFAULT_ENTRY, TESTBACKEND_UNLISTED, TESTBACKEND_OMIT_WAIT,
+// TESTBACKEND_EVENT_THREAD (sends one device event from a thread of its own, as
+// a backend's notification thread would, while the manager is still loading).
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "testbackendstate.h"
 
@@ -35,6 +42,18 @@ TestBackendState g_State = [] {
     return s;
 }();
 int g_Handle;
+std::thread g_EventThread;
+#ifdef TESTBACKEND_EVENT_THREAD
+bool g_EventSent = false;
+#endif
+std::mutex g_LockSeenMutex;
+std::condition_variable g_LockSeen;
+bool g_Locked = false;
+
+int64_t nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 void note(const char* what, uint32_t mode, const char* id, uint32_t context) {
     if (g_State.callCount >= 64) return;
@@ -48,7 +67,15 @@ VMXSOUNDBACKEND_EXPORT TestBackendState* testbackend_state(void) { return &g_Sta
 
 int32_t vmxsoundbackend_isSupported(void) { return g_State.isSupportedResult; }
 const SoundBackendInfo* vmxsoundbackend_getInfo(void) { return &kInfo; }
-int32_t vmxsoundbackend_lockDSP(void*) { return ++g_State.lockCalls, 0; }
+int32_t vmxsoundbackend_lockDSP(void*) {
+    if (g_State.lockCalls++ == 0) g_State.firstLockAtNs = nowNs();
+    {
+        std::lock_guard<std::mutex> guard(g_LockSeenMutex);
+        g_Locked = true;
+    }
+    g_LockSeen.notify_all();
+    return 0;
+}
 int32_t vmxsoundbackend_unlockDSP(void*) { return ++g_State.unlockCalls, 0; }
 
 int32_t vmxsoundbackend_initialize(void** handle, const SoundBackendCallbacks* callbacks) {
@@ -56,12 +83,33 @@ int32_t vmxsoundbackend_initialize(void** handle, const SoundBackendCallbacks* c
     if (g_State.initializeResult) return g_State.initializeResult;
     g_State.callbacks = *callbacks;
     *handle = &g_Handle;
+    g_State.initializedAtNs = nowNs();
     return 0;
 }
 
-int32_t vmxsoundbackend_finalize(void*) { return ++g_State.finalizeCalls, 0; }
+int32_t vmxsoundbackend_finalize(void*) {
+    if (g_EventThread.joinable()) g_EventThread.join();
+    return ++g_State.finalizeCalls, 0;
+}
 
 int32_t vmxsoundbackend_enumDevices(void*, uint32_t mode, SoundBackendEnumFn fn, void* user) {
+#ifdef TESTBACKEND_EVENT_THREAD
+    if (!g_EventSent) {
+        g_EventSent = true;
+        const SoundBackendCallbacks callbacks = g_State.callbacks;
+        const uint32_t event = g_State.threadEvent;
+        const int32_t value = g_State.threadEventValue;
+        std::string id = g_State.threadEventId;
+        g_EventThread = std::thread([callbacks, event, value, id] {
+            callbacks.onDeviceEvent(callbacks.context, event, id.c_str(), value);
+        });
+        // Gives the event the chance to run into the manager while it is still
+        // loading; an event that waits for the load cannot lock here, and the
+        // short bound then only delays the load.
+        std::unique_lock<std::mutex> guard(g_LockSeenMutex);
+        g_LockSeen.wait_for(guard, std::chrono::milliseconds(200), [] { return g_Locked; });
+    }
+#endif
     if (g_State.enumResult[mode - 1]) return g_State.enumResult[mode - 1];
     for (int i = 0; i < g_State.deviceCount; ++i) {
         const TestBackendDevice& d = g_State.devices[i];

@@ -33,6 +33,13 @@ struct TestBackendState {
     char calls[64][48];  // "open 1 id ctx" ... in order
     int32_t callCount;
     SoundBackendCallbacks callbacks;
+    // Monotonic nanoseconds of the end of initialize and of the first lockDSP.
+    int64_t initializedAtNs, firstLockAtNs;
+    // The event that the TESTBACKEND_EVENT_THREAD variant sends from a thread
+    // of its own when the manager first enumerates its devices.
+    uint32_t threadEvent;
+    char threadEventId[64];
+    int32_t threadEventValue;
 };
 
 typedef TestBackendState* (*testbackend_state_t)(void);

@@ -169,6 +169,10 @@ public:
                                  const std::string& modeName, const std::string& deviceId, uint32_t sampleRate,
                                  uint32_t channels, bool followsDefault) override {
         if (!connection) return ERROR_no_capture_device_available;
+        // The public functions reach the chain through this adapter under the
+        // processing lock; it covers the whole change, so they see either no
+        // chain or the complete one.
+        std::lock_guard<std::recursive_mutex> process(m_manager.processMutex());
         CaptureConnection* capture = connectionFor(connection, true);
         const uint32_t error = m_manager.registerDevice(
             static_cast<PreProcessBase**>(captureObject), static_cast<EncodeBase**>(captureObject2), capture,
@@ -186,6 +190,9 @@ public:
     void removeConnectionDevice(SoundConnection connection, std::string& modeName, std::string& deviceId) override {
         modeName.clear();
         deviceId.clear();
+        // As in addConnectionDevice: nobody may find the adapter between the
+        // end of its chain and its own end.
+        std::lock_guard<std::recursive_mutex> process(m_manager.processMutex());
         CaptureConnection* capture = connectionFor(connection, false);
         if (!capture) return;
         // Returns once the capture thread no longer works for it.
@@ -347,7 +354,10 @@ uint32_t SoundWiring::getCurrentCaptureDeviceName(ServerConnectionHandler& handl
 
 uint32_t SoundWiring::activateCaptureDevice(ServerConnectionHandler& handler) {
     {
-        CaptureLock capture(m_captureManager->processMutex());
+        // The DSP lock first, as a device event of the sound device layer
+        // takes it before its own lock and the capture manager's locks. The
+        // capture manager's processing lock is not held around the pairing,
+        // which takes the sound device layer's lock.
         SoundDeviceManager::BackendDSPLock dsp(m_soundDeviceManager.get());
         int32_t hardware = 0;
         if (handler.getClientSelfVariableAsInt(client_input_hardware, hardware) == ERROR_ok && hardware != 0)
@@ -394,13 +404,21 @@ uint32_t SoundWiring::getPreProcessorConfigValue(ServerConnectionHandler& handle
 
 uint32_t SoundWiring::setPreProcessorConfigValue(ServerConnectionHandler& handler, const std::string& ident,
                                                  const std::string& value) {
-    CaptureLock capture(m_captureManager->processMutex());
-    HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
-    if (!adapter || !adapter->preprocessor) return ERROR_preprocessor_disabled;
-    const bool echoBefore = adapter->preprocessor->isEchoCanceling();
-    const uint32_t result = adapter->preprocessor->setConfigValue(ident, value);
-    const bool echoNow = adapter->preprocessor->isEchoCanceling();
+    bool echoBefore = false, echoNow = false;
+    uint32_t result = ERROR_ok;
+    {
+        CaptureLock capture(m_captureManager->processMutex());
+        HandlerCaptureConnection* adapter = m_captureAdapter->adapterOf(&handler);
+        if (!adapter || !adapter->preprocessor) return ERROR_preprocessor_disabled;
+        echoBefore = adapter->preprocessor->isEchoCanceling();
+        result = adapter->preprocessor->setConfigValue(ident, value);
+        echoNow = adapter->preprocessor->isEchoCanceling();
+    }
     if (ident == "echo_canceling" && echoNow != echoBefore) {
+        // The pairing takes the DSP lock and the sound device layer's lock,
+        // both of which come before the capture manager's processing lock;
+        // the setting itself was changed without them, so the audio threads
+        // are only held up when the pairing really changes.
         SoundDeviceManager::BackendDSPLock dsp(m_soundDeviceManager.get());
         pairEchoDevices(handler, echoNow);
     }

@@ -10,5 +10,5 @@ vmx_add_test(NAME sounddevices_wave_test
   SOURCES ${VMX_SD_TEST_DIR}/wavereader_test.cpp LIBS vmx_sounddevices LABELS tsan)
 if(TARGET sounddevices_manager_test)
   add_dependencies(sounddevices_manager_test testbackend_alpha testbackend_alpha_twin testbackend_beta
-    testbackend_nowait testbackend_v2 testbackend_custom testbackend_lowprio)
+    testbackend_nowait testbackend_v2 testbackend_custom testbackend_lowprio testbackend_evented)
 endif()

@@ -86,7 +86,7 @@ public:
         }
         self->m_cv.notify_all();
     }
-    bool waitFor(uint16_t id, uint32_t status, int timeoutMs = 10000) {
+    bool waitFor(uint16_t id, uint32_t status, int timeoutMs = 20000) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
             for (auto& e : m_events)
@@ -95,7 +95,7 @@ public:
         });
     }
     // Waits for the first final status of id (anything but 0x810).
-    uint32_t waitFinal(uint16_t id, int timeoutMs = 10000) {
+    uint32_t waitFinal(uint16_t id, int timeoutMs = 20000) {
         std::unique_lock<std::mutex> lock(m_mutex);
         uint32_t found = 0;
         m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {

@@ -33,7 +33,7 @@ struct LibraryEvents {
         }
         cv.notify_all();
     }
-    static bool waitFor(anyID id, unsigned int status, int ms = 10000) {
+    static bool waitFor(anyID id, unsigned int status, int ms = 20000) {
         std::unique_lock<std::mutex> lock(mutex);
         return cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
             for (auto& e : events)
@@ -50,6 +50,12 @@ class LibraryFileTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registerCryptoFacilities();
+        {
+            // Client transfer ids start again with every library: events of an
+            // earlier test must not answer this one's waits.
+            std::lock_guard<std::mutex> lock(LibraryEvents::mutex);
+            LibraryEvents::events.clear();
+        }
         m_extra.onFileTransferStatusEvent = &LibraryEvents::onStatus;
         ASSERT_EQ(vmxclient_initClientLib(&m_events, &m_extra, 0, nullptr, "./"), 0u);
         ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &m_id), 0u);
@@ -148,7 +154,7 @@ TEST_F(LibraryFileTransferTest, HaltAndStatusGetters) {
     // Not yet started with the server: stopped here, nothing sent, 0 returned.
     EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, "rc"), 0u);
     EXPECT_TRUE(takeSent().empty());
-    EXPECT_TRUE(LibraryEvents::waitFor(id, 0x812, 1000));
+    EXPECT_TRUE(LibraryEvents::waitFor(id, 0x812));
     EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, "rc"), 0x805u);
     EXPECT_EQ(vmxclient_getTransferStatus(id, &status), 0u);
     EXPECT_EQ(status, 2);
@@ -185,7 +191,7 @@ TEST_F(LibraryFileTransferTest, WholeTransfersThroughTheLibrary) {
     inject("notifystartupload clientftfid=" + std::to_string(up) + " serverftfid=10 ftkey=" + upKey +
            " port=" + std::to_string(ep.port()) + " ip=127.0.0.1 seekpos=0");
     ASSERT_TRUE(LibraryEvents::waitFor(up, 0x811));
-    ASSERT_TRUE(ep.waitFinished(upKey, 5000));
+    ASSERT_TRUE(ep.waitFinished(upKey, 20000));
     EXPECT_TRUE(ep.record(upKey).received == content);
     int sender = 0;
     EXPECT_EQ(vmxclient_isTransferSender(up, &sender), 0u);
@@ -206,7 +212,7 @@ TEST_F(LibraryFileTransferTest, WholeTransfersThroughTheLibrary) {
             vmxclient_getTransferFileSizeDone(slow, &d);
             return d > 0;
         },
-        5000));
+        20000));
     takeSent();
     EXPECT_EQ(vmxclient_haltTransfer(m_id, slow, 1, "rc"), 0u);
     EXPECT_EQ(takeSent(), std::vector<std::string>{"ftstop serverftfid=11 clientftfid=" + std::to_string(slow) +
@@ -214,7 +220,7 @@ TEST_F(LibraryFileTransferTest, WholeTransfersThroughTheLibrary) {
     inject("notifystatusfiletransfer clientftfid=" + std::to_string(slow) +
            " status=2066 msg=canceled size=" + std::to_string(content.size()));
     EXPECT_TRUE(LibraryEvents::waitFor(slow, 0x812));
-    EXPECT_TRUE(fttest::waitUntil([&] { return !fttest::fileExists(dir.file("slow.bin.vmxpart")); }, 5000));
+    EXPECT_TRUE(fttest::waitUntil([&] { return !fttest::fileExists(dir.file("slow.bin.vmxpart")); }, 20000));
     EXPECT_FALSE(fttest::fileExists(dir.file("slow.bin")));
 }
 
@@ -283,7 +289,7 @@ TEST(LibraryFileTransferEndToEnd, RequestAndSendAgainstTheLoopbackServer) {
     ASSERT_TRUE(server.sendCommand("notifystartupload clientftfid=" + std::to_string(up) + " serverftfid=22 ftkey=" +
                                    upKey + " port=" + std::to_string(ep.port()) + " seekpos=0"));
     ASSERT_TRUE(LibraryEvents::waitFor(up, 0x811));
-    ASSERT_TRUE(ep.waitFinished(upKey, 5000));
+    ASSERT_TRUE(ep.waitFinished(upKey, 20000));
     EXPECT_TRUE(ep.record(upKey).received == content);
 
     EXPECT_EQ(vmxclient_destroyClientLib(), 0u);

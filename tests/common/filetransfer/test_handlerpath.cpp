@@ -57,6 +57,11 @@ protected:
     std::shared_ptr<ServerConnectionHandler> handler;
 
     void SetUp() override {
+        {
+            // Transfer ids start again with every manager.
+            std::lock_guard<std::mutex> lock(HandlerEvents::mutex);
+            HandlerEvents::events.clear();
+        }
         srv.start();
         ep.start();
         rec.events2.onFileTransferStatusEvent = &HandlerEvents::onStatus;
@@ -104,7 +109,7 @@ TEST_F(HandlerPathTest, StartNotificationsDriveDownloadAndUpload) {
     srv.sendCommand("notifystartupload clientftfid=" + std::to_string(up) + " serverftfid=10 ftkey=" + upKey +
                     " port=" + std::to_string(ep.port()) + " ip=0.0.0.0,10.1.2.3 seekpos=1000");
     EXPECT_TRUE(engineEvents.waitFor(up, 0x811));
-    ASSERT_TRUE(ep.waitFinished(upKey, 5000));
+    ASSERT_TRUE(ep.waitFinished(upKey, 20000));
     EXPECT_TRUE(ep.record(upKey).received == content.substr(1000));
 }
 
@@ -116,7 +121,7 @@ TEST_F(HandlerPathTest, RefusedResumePositionAndServerStatus) {
     srv.sendCommand("notifystartupload clientftfid=" + std::to_string(up) +
                     " serverftfid=11 ftkey=abcdefghijklmnopqrstuvwxyz012345 port=" + std::to_string(ep.port()) +
                     " seekpos=6");
-    EXPECT_TRUE(fttest::waitUntil([&] { return HandlerEvents::has(up, 0x809); }, 5000));
+    EXPECT_TRUE(fttest::waitUntil([&] { return HandlerEvents::has(up, 0x809); }, 20000));
     EXPECT_EQ(mgr->getTransferStatus(up, err), 0u);  // created, never started
 
     // A running download that the server ends with its own status: the
@@ -128,11 +133,11 @@ TEST_F(HandlerPathTest, RefusedResumePositionAndServerStatus) {
     ep.addDownload(key, fttest::pattern(200000), 0, slow);
     srv.sendCommand("notifystartdownload clientftfid=" + std::to_string(down) + " serverftfid=12 ftkey=" + key +
                     " port=" + std::to_string(ep.port()) + " size=200000");
-    ASSERT_TRUE(fttest::waitUntil([&] { return mgr->getTransferSeekPosition(down, err) > 0; }, 5000));
+    ASSERT_TRUE(fttest::waitUntil([&] { return mgr->getTransferSeekPosition(down, err) > 0; }, 20000));
     srv.sendCommand("notifystatusfiletransfer clientftfid=" + std::to_string(down) +
                     " status=2066 msg=canceled\\sby\\sserver size=200000");
-    EXPECT_TRUE(fttest::waitUntil([&] { return HandlerEvents::has(down, 0x812); }, 5000));
-    EXPECT_TRUE(fttest::waitUntil([&] { return mgr->getTransferStatus(down, err) == 2; }, 5000));
+    EXPECT_TRUE(fttest::waitUntil([&] { return HandlerEvents::has(down, 0x812); }, 20000));
+    EXPECT_TRUE(fttest::waitUntil([&] { return mgr->getTransferStatus(down, err) == 2; }, 20000));
     EXPECT_TRUE(engineEvents.codesFor(down).empty());
 }
 

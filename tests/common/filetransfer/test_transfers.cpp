@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "common/filetransfer/filemanager.h"
 #include "common/time/customtime.h"
 #include "filetransferendpoint.h"
@@ -69,7 +72,7 @@ protected:
     }
     // Codes of id once it has ended (waits for its final status).
     std::vector<uint32_t> finalCodes(uint16_t id) {
-        rec.waitFinal(id, 15000);
+        rec.waitFinal(id, 20000);
         return rec.codesFor(id);
     }
 };
@@ -100,7 +103,7 @@ TEST_P(DownloadTable, EndsWithTheRightCodesAndBytes) {
     uint16_t id = startDownload("f.bin", content, k, false, c.localHave > 0, &key);
     ASSERT_NE(id, 0);
     EXPECT_EQ(finalCodes(id), c.codes) << c.label;
-    ASSERT_TRUE(ep.waitFinished(key, 5000));
+    ASSERT_TRUE(ep.waitFinished(key, 20000));
     EXPECT_FALSE(fttest::fileExists(path + ".vmxpart")) << c.label;
     if (c.expectedLocal == std::string::npos) {
         EXPECT_FALSE(fttest::fileExists(path)) << c.label;
@@ -192,7 +195,7 @@ TEST_F(TransferTest, HaltWithDeleteRemovesTheRunningDownload) {
             uint32_t e = 0;
             return mgr->getTransferSeekPosition(id, e) > 0;
         },
-        5000));
+        20000));
     ASSERT_EQ(mgr->setTransferHaltRequested(id, true), 0u);
     ASSERT_EQ(mgr->stopTransfer(id, false, 0), 0u);  // what the server's status notification does
     EXPECT_TRUE(rec.codesFor(id).empty());
@@ -228,7 +231,7 @@ TEST_P(UploadTable, EndsWithTheRightCodesAndBytes) {
     uint16_t id = startUpload("u.bin", key, c.knobs, c.seekpos);
     ASSERT_NE(id, 0);
     EXPECT_EQ(finalCodes(id), c.codes) << c.label;
-    ASSERT_TRUE(ep.waitFinished(key, 8000));
+    ASSERT_TRUE(ep.waitFinished(key, 20000));
     const auto r = ep.record(key);
     if (c.exactBytes) {
         EXPECT_TRUE(r.sawEof) << c.label;
@@ -271,7 +274,7 @@ TEST_F(TransferTest, UploadOfAFileThatShrankOrGrew) {
     ASSERT_EQ(mgr->startTransfer(grow, k2, "127.0.0.1", ep.port()), 0u);
     EXPECT_EQ(finalCodes(shrink), std::vector<uint32_t>{0x809});
     EXPECT_EQ(finalCodes(grow), (std::vector<uint32_t>{kSurplus, kComplete}));
-    ASSERT_TRUE(ep.waitFinished(k2, 8000));
+    ASSERT_TRUE(ep.waitFinished(k2, 20000));
     EXPECT_TRUE(ep.record(k2).received == content);
 }
 
@@ -279,6 +282,8 @@ TEST_F(TransferTest, UploadFollowsADownloadThatIsStillWriting) {
     const std::string content = fttest::pattern(30000, 9);
     FileTransferKnobs slow;
     slow.throttleBytesPerSecond = 60000;
+    // Held after the key until the upload exists, however slow this thread is.
+    slow.stallAfterKey = true;
     uint16_t down = startDownload("live.bin", content, slow);
     ASSERT_NE(down, 0);
     std::string key;
@@ -286,9 +291,10 @@ TEST_F(TransferTest, UploadFollowsADownloadThatIsStillWriting) {
     ASSERT_NE(up, 0);
     uint32_t err = 0;
     EXPECT_EQ(mgr->getTransferFileSize(up, err), content.size());
+    ep.releaseStalls();
     EXPECT_EQ(finalCodes(down), std::vector<uint32_t>{kComplete});
     EXPECT_EQ(finalCodes(up), std::vector<uint32_t>{kComplete});
-    ASSERT_TRUE(ep.waitFinished(key, 8000));
+    ASSERT_TRUE(ep.waitFinished(key, 20000));
     EXPECT_TRUE(ep.record(key).received == content);
     EXPECT_TRUE(fttest::readFile(dir.file("live.bin")) == content);
 }
@@ -296,10 +302,14 @@ TEST_F(TransferTest, UploadFollowsADownloadThatIsStillWriting) {
 TEST_F(TransferTest, UploadLinkedToADownloadThatStopsShortFails) {
     FileTransferKnobs early;
     early.closeAfterBytes = 3000;
-    early.delayFirstByteMs = 300;
+    early.stallAfterKey = true;  // the download is still running when the upload is added
     uint16_t down = startDownload("short.bin", fttest::pattern(20000, 4), early);
     std::string key;
     uint16_t up = startUpload("short.bin", key);
+    ASSERT_NE(up, 0);
+    uint32_t err = 0;
+    EXPECT_EQ(mgr->getTransferFileSize(up, err), 20000u);
+    ep.releaseStalls();
     EXPECT_EQ(finalCodes(down), std::vector<uint32_t>{0x813});
     EXPECT_EQ(finalCodes(up), std::vector<uint32_t>{0x809});
 }
@@ -324,7 +334,7 @@ TEST(TransferStall, StalledDownloadTimesOutUnderTheInjectedClock) {
         k.stallAfterKey = true;
         ep.addDownload(key, fttest::pattern(5000), 0, k);
         ASSERT_EQ(mgr.startTransfer(id, key, "127.0.0.1", ep.port()), 0u);
-        ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 5000));
+        ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 20000));
         // Hand out a few grant periods so that the loop waits on the socket.
         for (int i = 0; i < 5; ++i) {
             clock.advance(200);
@@ -343,7 +353,7 @@ TEST(TransferStall, StalledDownloadTimesOutUnderTheInjectedClock) {
         grantFor(300);
         EXPECT_TRUE(rec.codesFor(id).empty());
         clock.advance(2000);
-        grantFor(5000);
+        grantFor(20000);
         EXPECT_EQ(rec.waitFinal(id, 100), 0x80eu);
         EXPECT_EQ(rec.codesFor(id), std::vector<uint32_t>{0x80e});
         EXPECT_FALSE(fttest::fileExists(dir.file("stall.bin.vmxpart")));
@@ -361,13 +371,13 @@ TEST_F(TransferTest, ResumePositionIsFixedOnceTheUploadRuns) {
     FileTransferKnobs stall;
     stall.stallAfterKey = true;
     uint16_t id = startUpload("fixed.bin", key, stall, 100);
-    ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 5000));
+    ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 20000));
     // A second start notification must not move the file under the running loop.
     EXPECT_EQ(mgr->setTransferSeekPosition(id, 0), 0x602u);
     EXPECT_EQ(mgr->startTransfer(id, key, "127.0.0.1", ep.port()), 0x602u);
     ep.releaseStalls();
     EXPECT_EQ(finalCodes(id), std::vector<uint32_t>{kComplete});
-    ASSERT_TRUE(ep.waitFinished(key, 8000));
+    ASSERT_TRUE(ep.waitFinished(key, 20000));
     EXPECT_TRUE(ep.record(key).received == fttest::pattern(50000, 8).substr(100));
 }
 
@@ -388,13 +398,214 @@ TEST_F(TransferTest, WriteFailureEndsTheDownloadAtOnce) {
     small.rlim_cur = 20000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     uint16_t id = startDownload("big.bin", fttest::pattern(200000, 6));
-    const uint32_t code = rec.waitFinal(id, 15000);
+    const uint32_t code = rec.waitFinal(id, 20000);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(code, 0x80du);
     EXPECT_EQ(rec.codesFor(id), std::vector<uint32_t>{0x80d});
     uint32_t err = 0;
     EXPECT_LE(mgr->getTransferSeekPosition(id, err), 20000u);
+}
+
+}  // namespace
+
+namespace {
+
+// An upload created while the download of the same path completes must find
+// the file: the download's bytes move from their partial name to the final
+// one at the same moment the download leaves the manager's tables. Uploads
+// are created in a tight loop across the whole completion of many short
+// downloads (grants are handed out by hand, so each download takes
+// milliseconds); every creation must succeed.
+TEST(TransferRace, UploadCreatedWhileTheDownloadCompletesFindsTheFile) {
+    fttest::StatusRecorder rec;
+    fttest::TempDir dir;
+    FileTransferEndpoint ep;
+    ep.start();
+    {
+        FileManager mgr(&fttest::StatusRecorder::callback, &rec, false);
+        const std::string content = fttest::pattern(3000, 21);
+        std::vector<uint32_t> refusals;
+        for (int round = 0; round < 60 && refusals.empty(); ++round) {
+            const std::string name = "race" + std::to_string(round) + ".bin";
+            uint32_t err = 0;
+            uint16_t down = mgr.requestFile(dir.path(), name, 1, false, false, err, "/");
+            ASSERT_NE(down, 0) << err;
+            mgr.setTransferFileSize(down, content.size());
+            const std::string key = ep.makeKey();
+            ep.addDownload(key, content, 0);
+            ASSERT_EQ(mgr.startTransfer(down, key, "127.0.0.1", ep.port()), 0u);
+            bool ended = false;
+            for (int spin = 0; spin < 200000 && !ended; ++spin) {
+                if (spin % 64 == 0) mgr.bandwidthPass(200);
+                uint32_t e = 0;
+                const uint16_t up = mgr.sendFile(dir.path(), name, 1, e, "/");
+                if (up == 0) {
+                    // 0x803 here means the upload looked for bytes that had moved.
+                    refusals.push_back(e);
+                    break;
+                }
+                mgr.stopTransfer(up, false, 0);
+                ended = mgr.getTransferStatus(down, e) == 2;
+            }
+            ASSERT_TRUE(ended) << "round " << round;
+            ASSERT_EQ(rec.waitFinal(down, 20000), 0x811u) << "round " << round;
+            EXPECT_TRUE(fttest::readFile(dir.file(name)) == content) << "round " << round;
+        }
+        EXPECT_TRUE(refusals.empty()) << "upload creation refused with 0x" << std::hex
+                                      << (refusals.empty() ? 0u : refusals[0]);
+    }
+    ep.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// Callers read the transfers' state from another thread while some hang on a
+// silent server (after the key), some move bytes and one is halted; then the
+// manager is destroyed during the stalls: every transfer thread is woken and
+// joined, nothing is reported, and the download that received nothing leaves
+// no file behind.
+TEST(TransferShutdown, DestroyDuringStallsWhileCallersRead) {
+    fttest::StatusRecorder rec;
+    fttest::TempDir dir;
+    FileTransferEndpoint ep;
+    ep.start();
+    FileTransferKnobs stall;
+    stall.stallAfterKey = true;
+    FileTransferKnobs slow;
+    slow.throttleBytesPerSecond = 50000;
+    const std::string content = fttest::pattern(400000, 23);
+    fttest::writeFile(dir.file("up.bin"), content);
+    auto mgr = std::make_unique<FileManager>(&fttest::StatusRecorder::callback, &rec, true);
+    std::vector<uint16_t> ids;
+    std::vector<std::string> keys;
+    auto start = [&](uint16_t id, bool upload, const FileTransferKnobs& k) {
+        ASSERT_NE(id, 0);
+        keys.push_back(ep.makeKey());
+        if (upload) {
+            ep.addUpload(keys.back(), k);
+        } else {
+            mgr->setTransferFileSize(id, content.size());
+            ep.addDownload(keys.back(), content, 0, k);
+        }
+        ASSERT_EQ(mgr->startTransfer(id, keys.back(), "127.0.0.1", ep.port()), 0u);
+        ids.push_back(id);
+    };
+    uint32_t err = 0;
+    start(mgr->requestFile(dir.path(), "stalled.bin", 1, false, false, err, "/"), false, stall);
+    start(mgr->sendFile(dir.path(), "up.bin", 1, err, "/"), true, stall);
+    start(mgr->requestFile(dir.path(), "moving.bin", 2, false, false, err, "/"), false, slow);
+    start(mgr->sendFile(dir.path(), "up.bin", 2, err, "/"), true, slow);
+    start(mgr->requestFile(dir.path(), "halted.bin", 2, false, false, err, "/"), false, slow);
+    for (const auto& key : keys) {
+        ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 20000));
+    }
+
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            for (uint16_t id : ids) {
+                uint32_t e = 0;
+                mgr->getTransferStatus(id, e);
+                mgr->getTransferSeekPosition(id, e);
+                mgr->getTransferCurrentSpeed(id, e);
+                mgr->getTransferRunTime(id, e);
+                mgr->getConnectionTransferStats(2, e);
+                mgr->sumTransferStats(0, e);
+            }
+            ++reads;
+            std::this_thread::yield();
+        }
+    });
+    // A halt with deletion of a transfer that moves bytes, as the server's
+    // status notification ends it.
+    ASSERT_TRUE(fttest::waitUntil([&] { return mgr->getTransferSeekPosition(ids[4], err) > 0; }, 20000));
+    EXPECT_EQ(mgr->setTransferHaltRequested(ids[4], true), 0u);
+    EXPECT_EQ(mgr->stopTransfer(ids[4], false, 0), 0u);
+    EXPECT_FALSE(fttest::fileExists(dir.file("halted.bin.vmxpart")));
+    EXPECT_TRUE(fttest::waitUntil([&] { return reads.load() > 10; }, 20000));
+
+    done = true;
+    reader.join();
+    mgr.reset();
+    EXPECT_TRUE(rec.events().empty());
+    EXPECT_FALSE(fttest::fileExists(dir.file("stalled.bin.vmxpart")));
+    EXPECT_FALSE(fttest::fileExists(dir.file("stalled.bin")));
+    EXPECT_TRUE(fttest::readFile(dir.file("up.bin")) == content);
+    ep.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// The server's start notification (which sets the resume position) and a
+// local cancel arrive on different threads for the same upload: the seek
+// either happens before the stop or is refused, and never touches the file
+// the stop is closing.
+TEST(TransferRace, SeekPositionAgainstAStopOnAnotherThread) {
+    fttest::StatusRecorder rec;
+    fttest::TempDir dir;
+    FileManager mgr(&fttest::StatusRecorder::callback, &rec, false);
+    fttest::writeFile(dir.file("seek.bin"), fttest::pattern(100, 2));
+    for (int round = 0; round < 100; ++round) {
+        uint32_t err = 0;
+        const uint16_t id = mgr.sendFile(dir.path(), "seek.bin", 1, err, "/");
+        ASSERT_NE(id, 0) << err;
+        std::atomic<bool> go{false};
+        uint32_t seekResult = 0xFFFFFFFFu;
+        std::thread notifier([&] {
+            while (!go) std::this_thread::yield();
+            seekResult = mgr.setTransferSeekPosition(id, 40);
+        });
+        go = true;
+        EXPECT_EQ(mgr.stopTransfer(id, false, 0x812), 0u);
+        notifier.join();
+        EXPECT_TRUE(seekResult == 0 || seekResult == 0x602u || seekResult == 0x805u) << std::hex << seekResult;
+    }
+    EXPECT_EQ(mgr.activeTransferCount(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A server that announces a file smaller than the part already on disk: the
+// download can never complete, so it ends at once with 0x809 and writes
+// nothing; the user's part stays as it was.
+TEST_F(TransferTest, ResumeBeyondTheAnnouncedSizeKeepsTheLocalFile) {
+    const std::string have = fttest::pattern(5000, 31);
+    fttest::writeFile(dir.file("more.bin"), have);
+    uint16_t id = startDownload("more.bin", fttest::pattern(3000, 31), {}, false, true);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(finalCodes(id), std::vector<uint32_t>{0x809});
+    EXPECT_TRUE(fttest::readFile(dir.file("more.bin")) == have);
+    EXPECT_FALSE(fttest::fileExists(dir.file("more.bin.vmxpart")));
+}
+
+}  // namespace
+
+namespace {
+
+// The user halts a download with deletion, but its last byte arrives before
+// the server acts on the halt: the file is complete, reported complete, and
+// kept; only an unfinished file is deleted by a halt.
+TEST_F(TransferTest, HaltWithDeleteKeepsADownloadThatCompletedFirst) {
+    FileTransferKnobs held;
+    held.stallAfterKey = true;
+    const std::string content = fttest::pattern(40000, 27);
+    uint16_t id = startDownload("done.bin", content, held);
+    ASSERT_NE(id, 0);
+    ASSERT_EQ(mgr->setTransferHaltRequested(id, true), 0u);
+    ep.releaseStalls();
+    EXPECT_EQ(finalCodes(id), std::vector<uint32_t>{kComplete});
+    EXPECT_TRUE(fttest::readFile(dir.file("done.bin")) == content);
+    // The server's status for the halt comes too late to change anything.
+    EXPECT_EQ(mgr->stopTransfer(id, false, 0), 0x805u);
+    EXPECT_TRUE(fttest::fileExists(dir.file("done.bin")));
 }
 
 }  // namespace

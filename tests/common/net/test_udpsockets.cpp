@@ -176,8 +176,17 @@ TEST(UDPServerThreaded, WorkersTimerAndSenderTogether) {
     const auto tag = conn->getUnencryptedTag();
 
     constexpr int kCommands = 200;
+    // This stand-in server never resends, so a datagram the kernel dropped
+    // because the workers (slow under ThreadSanitizer or on a loaded machine)
+    // fell behind would stall ordered delivery for good: it keeps at most
+    // kAhead commands beyond those delivered, however slow the client is.
+    constexpr int kAhead = 32;
     std::thread serverThread([&] {
         for (int i = 0; i < kCommands; ++i) {
+            {
+                std::unique_lock<std::mutex> g(body.lock);
+                if (!body.cv.wait_for(g, 10s, [&] { return int(body.commands.size()) + kAhead >= i; })) return;
+            }
             const std::string text = "cmd" + std::to_string(i);
             std::vector<uint8_t> d(11, 0);
             writeBE16(d.data() + 8, uint16_t(i));
@@ -190,7 +199,7 @@ TEST(UDPServerThreaded, WorkersTimerAndSenderTogether) {
             }
             packetprotection::eaxEncrypt(kn.data(), kn.data() + 16, d.data() + 8, 3, d.data() + 11, d.size() - 11,
                                          d.data());
-            // Deliver out of order in pairs to exercise the ordering across workers.
+            // Sent in order; the two workers may still hand them over crosswise.
             server.sendTo(clientPort, d);
             std::vector<uint8_t> voice(11, 0);
             std::memcpy(voice.data(), tag.data(), 8);
@@ -198,10 +207,6 @@ TEST(UDPServerThreaded, WorkersTimerAndSenderTogether) {
             voice[10] = 0x80;
             for (uint8_t b : {0x00, 0x01, 0x00, 0x02, 0x04, 1, 2}) voice.push_back(b);
             server.sendTo(clientPort, voice);
-            // This stand-in server never resends, so a datagram the kernel drops
-            // because the workers (slow under ThreadSanitizer) fell behind would
-            // stall ordered delivery for good; pace the burst instead.
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
     std::thread sender([&] {

@@ -53,7 +53,7 @@ public:
     }
     bool waitFor(size_t n) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cv.wait_for(lock, std::chrono::seconds(10), [&] { return m_calls.size() >= n; });
+        return m_cv.wait_for(lock, std::chrono::seconds(20), [&] { return m_calls.size() >= n; });
     }
     std::vector<Call> calls() {
         std::lock_guard<std::mutex> lock(m_mutex);

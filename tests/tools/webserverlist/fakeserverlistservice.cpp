@@ -142,10 +142,12 @@ uint16_t FakeServerListService::unusedPort() {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    // Kept bound (never listening) for the rest of the process: a connect is
+    // refused, and a listener of another test cannot get the port meanwhile.
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
+        throw std::runtime_error("cannot reserve a port");
     socklen_t len = sizeof a;
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);  // nothing listens there any more
     return ntohs(a.sin_port);
 }
 

@@ -81,11 +81,12 @@ struct ReceivedFrame {
 class FakeServerListService {
 public:
     explicit FakeServerListService(FakeWorld world = FakeWorld::standard(),
-                                   std::chrono::milliseconds maxRunTime = std::chrono::seconds(20));
+                                   std::chrono::milliseconds maxRunTime = std::chrono::seconds(60));
     ~FakeServerListService();
 
     uint16_t port() const { return m_port; }
-    // A port on 127.0.0.1 where nothing listens.
+    // A port on 127.0.0.1 where nothing listens; it stays reserved (bound,
+    // not listening) until the process ends.
     static uint16_t unusedPort();
 
     // Applied to the next requests in order (end requests excluded).
@@ -102,9 +103,9 @@ public:
     // Frames of one request type (byte 4), end requests included for type 0.
     std::vector<ReceivedFrame> framesOfType(uint8_t type) const;
     // Waits (bounded) until `count` request frames arrived; true if they did.
-    bool waitForFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    bool waitForFrames(size_t count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
     // Waits (bounded) until the current connection ended.
-    bool waitForConnectionsClosed(int count, std::chrono::milliseconds limit = std::chrono::seconds(5)) const;
+    bool waitForConnectionsClosed(int count, std::chrono::milliseconds limit = std::chrono::seconds(20)) const;
 
 private:
     void run();

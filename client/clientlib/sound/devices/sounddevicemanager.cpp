@@ -60,13 +60,23 @@ SoundDeviceManager::SoundDeviceManager(CaptureManagerInterface* captureManager,
     m_ChannelConverterFactory = [](uint32_t inMask, uint32_t, int) -> std::unique_ptr<CaptureChannelConverter> {
         return std::make_unique<FrontPairChannelConverter>(speakerBitCount(inMask));
     };
+    {
+        std::lock_guard<std::mutex> guard(m_EventLock);
+        m_LoadingThread = std::this_thread::get_id();
+    }
     loadBackends(baseFolder);
+    {
+        std::lock_guard<std::mutex> guard(m_EventLock);
+        m_BackendsLoaded = true;
+    }
+    m_EventsIdle.notify_all();
 }
 
 SoundDeviceManager::~SoundDeviceManager() {
     {
         std::unique_lock<std::mutex> guard(m_EventLock);
         m_ShuttingDown = true;
+        m_EventsIdle.notify_all();
         m_EventsIdle.wait(guard, [this] { return m_EventsRunning == 0; });
     }
     {
@@ -727,7 +737,12 @@ void SoundDeviceManager::collectNotification(Notifications& notifications, const
 void SoundDeviceManager::onDeviceEvent(const std::string& backendName, uint32_t event, const std::string& deviceId,
                                        int32_t value) {
     {
-        std::lock_guard<std::mutex> guard(m_EventLock);
+        std::unique_lock<std::mutex> guard(m_EventLock);
+        // The loading thread itself holds the table lock: an event it sends
+        // from inside a backend call cannot be handled, and the enumeration
+        // that follows the backend's initialisation lists its devices anyway.
+        if (!m_BackendsLoaded && std::this_thread::get_id() == m_LoadingThread) return;
+        m_EventsIdle.wait(guard, [this] { return m_BackendsLoaded || m_ShuttingDown; });
         if (m_ShuttingDown) return;
         ++m_EventsRunning;
     }

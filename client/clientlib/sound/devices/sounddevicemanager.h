@@ -14,6 +14,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "client/clientlib/sound/devices/soundbackendinterface.h"
@@ -134,11 +135,16 @@ private:
     bool checkModeIndex(int playOrCap);
 
     // Device events still running; the destructor waits for them before any
-    // backend is finalised, so no event reaches a backend that is gone.
+    // backend is finalised, so no event reaches a backend that is gone. An
+    // event that a backend's thread sends while the constructor is still
+    // loading backends waits until the loading is done: the backend list that
+    // the DSP locks walk is only complete (and unchanging) from then on.
     std::mutex m_EventLock;
     std::condition_variable m_EventsIdle;
     int m_EventsRunning = 0;
+    bool m_BackendsLoaded = false;
     bool m_ShuttingDown = false;
+    std::thread::id m_LoadingThread;
 
     mutable std::shared_mutex m_Lock;
     std::map<std::string, DeviceTable> m_SoundDeviceModes;

@@ -123,7 +123,7 @@ Decode::~Decode() {
 }
 
 void Decode::basicSetup(int32_t codec, uint32_t channels) {
-    PB_ASSERT(channels == 1 || channels == 2, kWord);
+    PB_ASSERT_TEXT(channels == 1 || channels == 2, "channels == 1 || channels ==2", kWord);
     m_BitsPerSample = 16;
     m_Channels = (channels == 2) ? 2 : 1;
     switch (codec) {
@@ -172,7 +172,7 @@ void Decode::changeCodec(int32_t codec, uint32_t channels) {
         speex_decoder_ctl(m_SpeexDecoder, SPEEX_SET_ENH, &enh);
         int var = 0;
         speex_decoder_ctl(m_SpeexDecoder, SPEEX_GET_FRAME_SIZE, &var);
-        PB_ASSERT(m_PeriodSizeInSamples == static_cast<uint32_t>(var), kWord);
+        PB_ASSERT_TEXT(m_PeriodSizeInSamples == static_cast<uint32_t>(var), "m_PeriodSizeInSamples == var", kWord);
     } else if (effective == CODEC_CELT_MONO) {
         if (!m_CeltDecoder) {
             pbsvc::log("CELT codec was not initalised correctly", pbsvc::WARNING, kWord, 0);
@@ -208,7 +208,7 @@ bool Decode::addPacket(std::unique_ptr<VoicePacket> packet) {
         // Reported once; the registry removes a stale decoder on this answer.
         if (!m_StaleReported.exchange(true)) {
             pbsvc::log(std::string("Stale Decoder detected, terminating it. Was ever active = ") +
-                           (m_BurstActive ? "1" : "0"),
+                           (m_BurstActive.load() ? "1" : "0"),
                        pbsvc::ERROR, kWord, 0);
         }
         return false;
@@ -326,7 +326,7 @@ uint32_t Decode::fadeStep() {
 void Decode::fadeIn(int16_t* buffer, uint32_t channels) {
     const uint32_t step = fadeStep();
     const uint32_t* table = fadeTable();
-    PB_ASSERT(channels == 1 || channels == 2, kWord);
+    PB_ASSERT_TEXT(channels == 1 || channels == 2, "channels == 2", kWord);
     const uint32_t c = channels == 1 ? 1 : 2;
     for (uint32_t k = 0; k * step < 480; ++k) {
         const int32_t g = static_cast<int32_t>(table[k * step]);
@@ -337,7 +337,7 @@ void Decode::fadeIn(int16_t* buffer, uint32_t channels) {
 void Decode::fadeOut(int16_t* buffer, uint32_t channels, uint32_t frames) {
     const uint32_t step = fadeStep();
     const uint32_t* table = fadeTable();
-    PB_ASSERT(channels == 1 || channels == 2, kWord);
+    PB_ASSERT_TEXT(channels == 1 || channels == 2, "channels == 2", kWord);
     const uint32_t c = channels == 1 ? 1 : 2;
     for (uint32_t k = 0; k * step < 480 && k < frames; ++k) {
         const uint32_t f = frames - 1 - k;

@@ -56,7 +56,8 @@ private:
     OpusDecoder* m_OpusDecoder = nullptr;
     std::atomic<bool> m_Terminated{false};
     std::vector<uint32_t> m_EndMarks;
-    bool m_BurstActive;
+    // Written by the reader; the network thread reads it for the stale report.
+    std::atomic<bool> m_BurstActive;
     uint32_t m_PrebufferCount;
     uint32_t m_SequenceWraps;
     uint16_t m_LastSequence;

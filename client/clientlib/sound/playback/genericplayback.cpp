@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -19,6 +20,13 @@
 namespace {
 const char* const kWord = "GenericPlayback";
 using namespace playback_error;
+
+// Playbacks whose handler calls wait on this thread (DeferHandlerCalls).
+thread_local std::vector<const GenericPlayback*> t_Deferring;
+
+bool callsDeferredHere(const GenericPlayback* playback) {
+    return std::find(t_Deferring.begin(), t_Deferring.end(), playback) != t_Deferring.end();
+}
 
 float vectorLength(const float v[3]) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
@@ -47,7 +55,17 @@ void GenericPlayback::MainLockGuard::release() {
     const bool outermost = --m_Playback.m_MainDepth == 0;
     m_Playback.m_MainLock.unlock();
     // Queued handler calls run only once this thread holds no playback lock.
-    if (outermost) m_Playback.m_Calls.drain();
+    if (outermost && !callsDeferredHere(&m_Playback)) m_Playback.m_Calls.drain();
+}
+
+GenericPlayback::DeferHandlerCalls::DeferHandlerCalls(GenericPlayback& playback) : m_Playback(playback) {
+    t_Deferring.push_back(&playback);
+}
+
+GenericPlayback::DeferHandlerCalls::~DeferHandlerCalls() {
+    auto it = std::find(t_Deferring.rbegin(), t_Deferring.rend(), &m_Playback);
+    if (it != t_Deferring.rend()) t_Deferring.erase(std::next(it).base());
+    if (!callsDeferredHere(&m_Playback)) m_Playback.m_Calls.drain();
 }
 
 GenericPlayback::GenericPlayback(const PlaybackHooks& hooks, bool startThread)

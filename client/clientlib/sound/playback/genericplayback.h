@@ -66,6 +66,20 @@ public:
     static float volumeToDeciBell(float factor);
     static float parseFloat(const std::string& text, bool* failed);
 
+    // While one lives on a thread, the handler calls this playback queues on
+    // that thread wait; they are made when it ends. Declared before the
+    // caller's own locks, it makes them once those are released.
+    class DeferHandlerCalls {
+    public:
+        explicit DeferHandlerCalls(GenericPlayback& playback);
+        ~DeferHandlerCalls();
+        DeferHandlerCalls(const DeferHandlerCalls&) = delete;
+        DeferHandlerCalls& operator=(const DeferHandlerCalls&) = delete;
+
+    private:
+        GenericPlayback& m_Playback;
+    };
+
     // Lookup for inspection; the caller serialises with the playback (tests).
     std::shared_ptr<SenderContext> findSenderContext(PlaybackConnection* handler);
 

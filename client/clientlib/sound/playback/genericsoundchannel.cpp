@@ -19,7 +19,7 @@ GenericSoundChannel::GenericSoundChannel(uint32_t sampleRate, uint32_t fadeTimeM
 GenericSoundChannel::~GenericSoundChannel() = default;
 
 int32_t GenericSoundChannel::setVolume(float volume, bool immediate) {
-    PB_ASSERT(std::fabs(volume) < 32, kChannelWord);
+    PB_ASSERT_TEXT(std::fabs(volume) < 32, "fabs(volume)< 32", kChannelWord);
     if (volume == m_TargetVolume) return 0;
     m_TargetVolume = volume;
     if (!immediate && m_FadeTimeMs != 0) {
@@ -84,7 +84,7 @@ void GenericSoundChannel::setRolloffCallback(const RolloffCallback& callback) {
 
 bool GenericSoundChannel::fill(int16_t* buffer, int32_t frames, const SoundRender3DInfo* listener,
                                const SpeakerChannelInfo& layout, uint32_t* fillMask, bool zeroUnwritten) {
-    PB_ASSERT(m_FillComplexCallback, kChannelWord);
+    PB_ASSERT_TEXT(m_FillComplexCallback, "(m_FillSimpleCallback) || (m_FillComplexCallback)", kChannelWord);
     if (!m_Active) return false;
     if (frames == 0) return true;
     *fillMask = 0;

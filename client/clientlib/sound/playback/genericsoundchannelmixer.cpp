@@ -75,7 +75,8 @@ void GenericSoundChannelMixer::mixChannels(int16_t* buffer, int32_t frames, int3
                                            uint32_t* fillMask, const SoundRender3DInfo* listener,
                                            const SpeakerChannelInfo& layout) {
     PB_ASSERT(m_Active, kChannelWord);
-    PB_ASSERT((int)layout.m_Channels.size() == channels, kChannelWord);
+    PB_ASSERT_TEXT((int)layout.m_Channels.size() == channels, "(int)speakerChannelInfo->m_Channels.size() == channelCount",
+                   kChannelWord);
     *fillMask = 0;
     const std::vector<GenericSoundChannel*> active = collectActiveChannels();
     if (active.empty()) return;

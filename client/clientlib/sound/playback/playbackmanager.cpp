@@ -38,10 +38,11 @@ PlaybackManager::PlaybackManager(const PlaybackHooks& hooks, bool startPlaybackT
 
 PlaybackManager::~PlaybackManager() {
     {
+        GenericPlayback::DeferHandlerCalls defer(*m_Playback);
         std::lock_guard<std::recursive_mutex> guard(m_Lock);
         std::lock_guard<std::mutex> device(m_DeviceLock);
         for (auto& entry : m_DeviceMixer) {
-            PB_ASSERT(!entry.second->m_Busy, kWord);
+            PB_ASSERT_TEXT(!entry.second->m_Busy, "!i->second->m_Busy", kWord);
             entry.second->m_Deferred.clear();
         }
         m_DeviceMixer.clear();
@@ -126,6 +127,9 @@ uint32_t PlaybackManager::registerDevice(PlaybackBase** playback, DecodeManager*
 }
 
 void PlaybackManager::unregisterDevice(PlaybackConnection* connection, std::string* mode, std::string* deviceId) {
+    // The stop reports of the connection's speakers reach its handler only
+    // after the manager lock is released.
+    GenericPlayback::DeferHandlerCalls defer(*m_Playback);
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     auto it = m_PlaybackItems.find(connection);
     if (it == m_PlaybackItems.end()) return;

@@ -20,3 +20,9 @@ float stringToFloat(const std::string& text);
     do {                                                                 \
         if (!(expr)) pbsvc::assertion(#expr, channel, __FILE__, __LINE__); \
     } while (0)
+
+// The same, reported with the expression text the log readers know it by.
+#define PB_ASSERT_TEXT(expr, text, channel)                              \
+    do {                                                                 \
+        if (!(expr)) pbsvc::assertion(text, channel, __FILE__, __LINE__); \
+    } while (0)

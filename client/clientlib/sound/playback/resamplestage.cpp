@@ -27,7 +27,7 @@ void ResampleStage::setInput(std::vector<int16_t> input, uint32_t frames, uint32
             if (m_Resampler) speex_resampler_destroy(m_Resampler);
             int err = 0;
             m_Resampler = speex_resampler_init(channels, inputRate, outputRate, 3, &err);
-            PB_ASSERT(err == 0, kWord);
+            PB_ASSERT_TEXT(err == 0, "err==0", kWord);
         }
     } else if (m_Resampler) {
         speex_resampler_destroy(m_Resampler);

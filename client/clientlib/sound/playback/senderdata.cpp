@@ -61,7 +61,7 @@ void SenderData::fillbuffer(int16_t* buffer, int32_t frames, std::vector<uint32_
         else runs.back() += static_cast<uint32_t>(count) * 2;
     };
     if (!m_Decoder) {
-        PB_ASSERT(m_Decoder != 0, kWord);
+        PB_ASSERT_TEXT(m_Decoder != 0, "p_Decoder != 0", kWord);
         silenceRest(buffer, frames);
         return;
     }
@@ -143,7 +143,7 @@ void SenderData::fillChannel(int16_t* buffer, int32_t frames, int32_t channels, 
     std::vector<uint32_t> runs;
     fillbuffer(work, frames, runs, channels);
     if (runs.empty()) {
-        PB_ASSERT(runs.size() == 1, kWord);
+        PB_ASSERT_TEXT(runs.size() == 1, "sampleCountAndChannels.size()==1", kWord);
         return;
     }
     int32_t workChannels;

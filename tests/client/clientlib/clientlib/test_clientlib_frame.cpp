@@ -346,6 +346,19 @@ TEST_F(FrameTest, EveryLibraryOnlyFunctionBeforeInitialisationAnswers0709WithHan
     expectUninitialisedAnswers(libraryOnlyFunctions(), 0, 0);
 }
 
+// After destruction the library is as uninitialised as before it was made:
+// the id of a handler that was alive when the library went answers 0x0709,
+// not 0x0707, and nothing of the old object is reached.
+TEST_F(FrameTest, AfterDestructionEveryFunctionAnswers0709Again) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    uint64 spawned = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &spawned), 0u);
+    ASSERT_EQ(vmxclient_destroyClientLib(), 0u);
+    clearLines();
+    expectUninitialisedAnswers(handlerFunctions(), spawned, spawned);
+    expectUninitialisedAnswers(libraryOnlyFunctions(), 0, 0);
+}
+
 #if VMX_TEST_FILETRANSFER_FUNCTIONS
 TEST_F(FrameTest, EveryFileTransferFunctionBeforeInitialisationAnswers0709) {
     expectUninitialisedAnswers(fileTransferRequests(), 5, 5);

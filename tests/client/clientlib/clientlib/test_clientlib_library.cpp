@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -206,15 +207,20 @@ TEST_F(LibraryTest, UserLoggingWithoutItsCallbackWarnsAndWithItDelivers) {
     EXPECT_TRUE(warned);
     vmxclient_destroyClientLib();
 
+    // The library's own threads log too, so the sink is called from more
+    // than one thread.
+    static std::mutex deliveredLock;
     static std::vector<std::string> delivered;
     delivered.clear();
     EventCallbackTable events{};
     events.onUserLoggingMessageEvent = [](const char* message, int, const char*, uint64, const char*, const char*) {
+        std::lock_guard<std::mutex> guard(deliveredLock);
         delivered.push_back(message);
     };
     ASSERT_EQ(vmxclient_initClientLib(&events, nullptr, LogType_USERLOGGING, nullptr, "./"), 0u);
     vmxclient_logMessage("to the caller", LogLevel_INFO, "Test", 0);
     vmxclient_destroyClientLib();
+    std::lock_guard<std::mutex> guard(deliveredLock);
     ASSERT_FALSE(delivered.empty());
     EXPECT_EQ(delivered.front().rfind("Vocamesh 3 Client ", 0), 0u);
     EXPECT_EQ(delivered.back(), "to the caller");
@@ -314,6 +320,10 @@ TEST_F(LibraryTest, MalformedIdentityTextsAreRefusedWithOutputsUntouched) {
         "5V!!!not base64!!!",
         "5V",
         validKey,  // decodes, but is no key
+        // more than the decode buffer holds
+        "5V" + std::string(4000, 'Q'),
+        // a counter beyond 64 bits
+        "99999999999999999999999" + validKey.substr(validKey.find('V')),
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -421,7 +431,7 @@ TEST_F(LibraryTest, HandlerDestroyedDuringACallStaysUsableUntilTheCallReturns) {
 
 TEST_F(LibraryTest, LibraryDestroyedWhileHandlersAreConnectingStopsThemFirst) {
     vmx::loopback::ServerConfig config;
-    config.runTimeMs = 20000;
+    config.runTimeMs = 110000;
     config.puzzleLevel = 20;
     config.autoLogin = false;  // keep the handlers in the middle of their login
     vmx::loopback::LoopbackServer server(config);
@@ -459,7 +469,9 @@ TEST_F(LibraryTest, LibraryDestroyedWhileHandlersAreConnectingStopsThemFirst) {
         }
         return false;
     };
-    for (int i = 0; i < 1000 && !(sentClientInit(0) && sentClientInit(1)); ++i) usleep(10000);
+    // Bounds are generous: the puzzle of the login is slow under a sanitizer
+    // on a loaded machine; the loop ends as soon as both have sent it.
+    for (int i = 0; i < 6000 && !(sentClientInit(0) && sentClientInit(1)); ++i) usleep(10000);
     ASSERT_TRUE(sentClientInit(0) && sentClientInit(1));
     EXPECT_GT(outgoing.load(), 0);
     EXPECT_GT(incoming.load(), 0);
@@ -531,7 +543,7 @@ std::map<uint64, int> g_lastStatus;
 
 TEST_F(LibraryTest, LibraryDestroyedWithEstablishedConnectionsStopsEveryThreadFirst) {
     vmx::loopback::ServerConfig config;
-    config.runTimeMs = 20000;
+    config.runTimeMs = 110000;
     config.puzzleLevel = 20;
     vmx::loopback::LoopbackServer server(config);
     server.start();
@@ -568,7 +580,7 @@ TEST_F(LibraryTest, LibraryDestroyedWithEstablishedConnectionsStopsEveryThreadFi
         }
         return true;
     };
-    for (int i = 0; i < 1000 && !allEstablished(); ++i) usleep(10000);
+    for (int i = 0; i < 6000 && !allEstablished(); ++i) usleep(10000);
     ASSERT_TRUE(allEstablished());
 
     // No stopConnection: the library must bring the live connections down
@@ -608,7 +620,7 @@ TEST_F(LibraryTest, StopRequestEndsARunningImprovementWithAValidIdentity) {
         result = vmxclient_improveIdentitySecurityLevel(identity, 60, &improved);
         done = true;
     });
-    for (int i = 0; i < 2000 && !done; ++i) {
+    for (int i = 0; i < 12000 && !done; ++i) {
         vmxclient_stopIdentityImprovement();
         usleep(5000);
     }
@@ -651,6 +663,136 @@ TEST_F(LibraryTest, LogFolderThatCannotBeCreatedIsReportedAndStartUpGoesOn) {
     // The library works all the same.
     uint64 id = 0;
     EXPECT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    // Down before the observer goes: the library's threads may still log.
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Spawns from several threads at once get distinct ids from one counter,
+// while other threads list, read and destroy the same handlers: the map is
+// only ever touched under the library lock and every call keeps its own
+// reference.
+TEST_F(LibraryTest, ConcurrentSpawnsLookupsAndDestroysKeepIdsDistinct) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    constexpr int kSpawners = 4;
+    constexpr int kPerSpawner = 5;
+    std::mutex spawnedLock;
+    std::vector<uint64> spawned;
+    std::atomic<bool> spawning{true};
+
+    std::thread reader([&] {
+        while (spawning) {
+            uint64* list = nullptr;
+            ASSERT_EQ(vmxclient_getServerConnectionHandlerList(&list), 0u);
+            for (uint64* p = list; *p != 0; ++p) {
+                int status = -1;
+                const unsigned int error = vmxclient_getConnectionStatus(*p, &status);
+                EXPECT_TRUE(error == 0 || error == 0x0707u) << error;
+                if (error == 0) {
+                    EXPECT_EQ(status, STATUS_DISCONNECTED);
+                }
+            }
+            vmxclient_freeMemory(list);
+        }
+    });
+    // Destroys every odd id it sees, racing the reader.
+    std::thread destroyer([&] {
+        while (spawning) {
+            uint64* list = nullptr;
+            ASSERT_EQ(vmxclient_getServerConnectionHandlerList(&list), 0u);
+            for (uint64* p = list; *p != 0; ++p) {
+                if (*p % 2 == 1) {
+                    const unsigned int error = vmxclient_destroyServerConnectionHandler(*p);
+                    EXPECT_TRUE(error == 0 || error == 0x0707u) << error;
+                }
+            }
+            vmxclient_freeMemory(list);
+        }
+    });
+    std::vector<std::thread> spawners;
+    for (int t = 0; t < kSpawners; ++t) {
+        spawners.emplace_back([&] {
+            for (int i = 0; i < kPerSpawner; ++i) {
+                uint64 id = 0;
+                ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+                std::lock_guard<std::mutex> guard(spawnedLock);
+                spawned.push_back(id);
+            }
+        });
+    }
+    for (auto& t : spawners) t.join();
+    spawning = false;
+    reader.join();
+    destroyer.join();
+
+    std::sort(spawned.begin(), spawned.end());
+    std::vector<uint64> expected;
+    for (uint64 id = 1; id <= kSpawners * kPerSpawner; ++id) expected.push_back(id);
+    EXPECT_EQ(spawned, expected);
+    // Whatever the destroyer did not reach is still there, even ids all.
+    for (uint64_t id : smile->getServerConnectionHandlerIDs()) {
+        if (id % 2 == 1) {
+            EXPECT_EQ(vmxclient_destroyServerConnectionHandler(id), 0u);
+        }
+    }
+    std::vector<uint64_t> evenIds;
+    for (uint64 id = 2; id <= kSpawners * kPerSpawner; id += 2) evenIds.push_back(id);
+    EXPECT_EQ(smile->getServerConnectionHandlerIDs(), evenIds);
+    // The library goes down with the rest still spawned.
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+}
+
+std::atomic<uint64> g_selfDestroyTarget{0};
+std::atomic<unsigned int> g_selfDestroyResult{0xFFFF};
+std::atomic<int> g_selfDestroyCalls{0};
+
+// A connection's own event callback, on its transport thread, destroys the
+// connection (the interface closes a tab from an event). The handler must go
+// away once that thread has left it, and the library must come down cleanly
+// afterwards.
+TEST_F(LibraryTest, HandlerDestroyedFromItsOwnCallbackGoesAwayAfterTheCallback) {
+    vmx::loopback::ServerConfig config;
+    config.runTimeMs = 110000;
+    config.puzzleLevel = 20;
+    vmx::loopback::LoopbackServer server(config);
+    server.start();
+
+    g_selfDestroyTarget = 0;
+    g_selfDestroyResult = 0xFFFF;
+    g_selfDestroyCalls = 0;
+    EventCallbackTable events{};
+    events.onConnectStatusChangeEvent = [](uint64 id, int status, unsigned int) {
+        if (status != STATUS_CONNECTION_ESTABLISHED || id != g_selfDestroyTarget) return;
+        ++g_selfDestroyCalls;
+        g_selfDestroyResult = vmxclient_destroyServerConnectionHandler(id);
+        // The handler is gone from the map, but this thread still runs in it.
+        int after = -1;
+        if (vmxclient_getConnectionStatus(id, &after) != 0x0707u) g_selfDestroyResult = 0xBAD;
+    };
+    ASSERT_EQ(vmxclient_initClientLib(&events, nullptr, 0, nullptr, "./"), 0u);
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    uint64 id = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    g_selfDestroyTarget = id;
+    ASSERT_EQ(vmxclient_startConnection(id, identity, "127.0.0.1", server.port(), "self", nullptr, 0, "", "", "hw"), 0u);
+    vmxclient_freeMemory(identity);
+
+    // Generous: the login includes the puzzle and may be slow on a loaded
+    // machine or under a sanitizer.
+    for (int i = 0; i < 9000 && g_selfDestroyResult == 0xFFFFu; ++i) usleep(10000);
+    ASSERT_EQ(g_selfDestroyResult.load(), 0u);
+    EXPECT_EQ(g_selfDestroyCalls.load(), 1);
+    int status = -1;
+    EXPECT_EQ(vmxclient_getConnectionStatus(id, &status), 0x0707u);
+    EXPECT_EQ(vmxclient_destroyServerConnectionHandler(id), 0x0707u);
+    EXPECT_TRUE(smile->getServerConnectionHandlerIDs().empty());
+    // The library's teardown waits for the handler's deferred end.
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+    server.stop();
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "common/commandtext.h"
 #include "common/common_crypt_functions.h"
 #include "common/cryptosetup.h"
+#include "common/log/loguser.h"
 #include "common/packet/incomingpacket.h"
 
 namespace {
@@ -418,44 +419,120 @@ TEST_F(RequestTest, PasswordTransformReplacesTheDigestForEveryWiredPassword) {
 }
 
 // Staged edits: the property checks and the password hashing on the way in.
+struct LibraryLine {
+    std::string message;
+    int level;
+    uint64_t id;
+};
+std::mutex g_libraryLinesLock;
+std::vector<LibraryLine> g_libraryLines;
+void captureLibraryLine(const char* message, int level, const char* channel, uint64_t id, const char*, const char*) {
+    if (std::string(channel) != "ClientLib") return;
+    std::lock_guard<std::mutex> guard(g_libraryLinesLock);
+    g_libraryLines.push_back({message, level, id});
+}
+std::vector<LibraryLine> takeLibraryLines() {
+    std::lock_guard<std::mutex> guard(g_libraryLinesLock);
+    std::vector<LibraryLine> out;
+    out.swap(g_libraryLines);
+    return out;
+}
+
+// A refused property is reported with its setter's WARNING line and the
+// handler id the caller gave, at the point of the frame where the setter
+// checks it: server and channel setters before the lookup (so also for an
+// unknown handler), the own-client setters after it.
 TEST_F(RequestTest, SettersRefuseNumbersOutsideTheirListsAtTheRightPoint) {
     struct SetterCase {
         const char* what;
         std::function<unsigned int(uint64)> call;
         unsigned int codeKnown;
         unsigned int codeUnknown;  // with a handler id that was never issued
+        const char* refusalLine;   // the setter's line, written whenever it answers 0x0602
     };
+    const char* const kServer = "Setting invalid Server flag";
+    const char* const kOwnInt = "Setting invalid flag in setClientSelfVariableAsInt";
+    const char* const kOwnText = "Setting invalid flag in vmxclient_setClientSelfVariableAsString";
+    const char* const kChannelInt = "Setting invalid flag in setChannelVariableAsInt";
+    const char* const kChannelUInt64 = "Setting invalid flag in setChannelVariableAsUInt64";
+    const char* const kChannelText = "Setting invalid flag in vmxclient_setChannelVariableAsString";
     const std::vector<SetterCase> cases = {
         {"server id flag on the text setter", [](uint64 h) { return vmxclient_setServerVariableAsString(h, 1, 39, "x"); },
-         0x0602, 0x0602},
-        {"server name", [](uint64 h) { return vmxclient_setServerVariableAsString(h, 1, 1, "x"); }, 0, 0x0707},
+         0x0602, 0x0602, kServer},
+        {"server name", [](uint64 h) { return vmxclient_setServerVariableAsString(h, 1, 1, "x"); }, 0, 0x0707, kServer},
         {"server int setter refuses the unique id", [](uint64 h) { return vmxclient_setServerVariableAsInt(h, 1, 0, 1); },
-         0x0602, 0x0602},
+         0x0602, 0x0602, kServer},
+        {"server 64-bit setter refuses the id", [](uint64 h) { return vmxclient_setServerVariableAsUInt64(h, 1, 39, 1); },
+         0x0602, 0x0602, kServer},
         {"own badges through the int setter", [](uint64 h) { return vmxclient_setClientSelfVariableAsInt(h, 60, 1); }, 0x0602,
-         0x0707},
+         0x0707, kOwnInt},
         {"own badges through the text setter", [](uint64 h) { return vmxclient_setClientSelfVariableAsString(h, 60, "b"); }, 0,
-         0x0707},
+         0x0707, kOwnText},
         {"own flag 2 is checked after the lookup", [](uint64 h) { return vmxclient_setClientSelfVariableAsInt(h, 2, 1); },
-         0x0602, 0x0707},
+         0x0602, 0x0707, kOwnInt},
+        {"own text setter refuses flag 2", [](uint64 h) { return vmxclient_setClientSelfVariableAsString(h, 2, "x"); }, 0x0602,
+         0x0707, kOwnText},
         {"channel order only through UInt64", [](uint64 h) { return vmxclient_setChannelVariableAsUInt64(h, 5, 8, 3); }, 0,
-         0x0707},
-        {"UInt64 refuses the name", [](uint64 h) { return vmxclient_setChannelVariableAsUInt64(h, 5, 0, 3); }, 0x0602, 0x0602},
-        {"int refuses the order", [](uint64 h) { return vmxclient_setChannelVariableAsInt(h, 5, 8, 3); }, 0x0602, 0x0602},
-        {"int accepts the delete delay", [](uint64 h) { return vmxclient_setChannelVariableAsInt(h, 5, 16, 3); }, 0, 0x0707},
+         0x0707, kChannelUInt64},
+        {"UInt64 refuses the name", [](uint64 h) { return vmxclient_setChannelVariableAsUInt64(h, 5, 0, 3); }, 0x0602, 0x0602,
+         kChannelUInt64},
+        {"int refuses the order", [](uint64 h) { return vmxclient_setChannelVariableAsInt(h, 5, 8, 3); }, 0x0602, 0x0602,
+         kChannelInt},
+        {"int accepts the delete delay", [](uint64 h) { return vmxclient_setChannelVariableAsInt(h, 5, 16, 3); }, 0, 0x0707,
+         kChannelInt},
         {"text refuses the delete delay", [](uint64 h) { return vmxclient_setChannelVariableAsString(h, 5, 16, "3"); }, 0x0602,
-         0x0602},
-        {"text accepts the order", [](uint64 h) { return vmxclient_setChannelVariableAsString(h, 5, 8, "3"); }, 0, 0x0707},
+         0x0602, kChannelText},
+        {"text accepts the order", [](uint64 h) { return vmxclient_setChannelVariableAsString(h, 5, 8, "3"); }, 0, 0x0707,
+         kChannelText},
         {"text refuses the password flag", [](uint64 h) { return vmxclient_setChannelVariableAsString(h, 5, 12, "1"); },
-         0x0602, 0x0602},
+         0x0602, 0x0602, kChannelText},
     };
+    takeLibraryLines();
+    LogUser observer(&captureLibraryLine);
     for (const SetterCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.call(m_id), c.codeKnown);
-        EXPECT_EQ(c.call(m_id + 1000), c.codeUnknown);
+        for (const auto& [handler, code] : {std::pair<uint64, unsigned int>{m_id, c.codeKnown},
+                                            std::pair<uint64, unsigned int>{m_id + 1000, c.codeUnknown}}) {
+            SCOPED_TRACE(handler == m_id ? "known handler" : "unknown handler");
+            EXPECT_EQ(c.call(handler), code);
+            const auto lines = takeLibraryLines();
+            if (code == 0x0602) {
+                ASSERT_EQ(lines.size(), 1u);
+                EXPECT_EQ(lines[0].message, c.refusalLine);
+                EXPECT_EQ(lines[0].level, 2);
+                EXPECT_EQ(lines[0].id, handler);
+            } else {
+                EXPECT_TRUE(lines.empty()) << lines[0].message;
+            }
+        }
         // Keep the pending edits apart between cases.
         vmxclient_flushServerUpdates(m_id, 1, nullptr);
         vmxclient_flushChannelUpdates(m_id, 5, nullptr);
+        takeLibraryLines();
     }
+    // Down before the observer goes: the library's threads may still log.
+    m_handler.reset();
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+}
+
+// A missing subscription array is the caller's mistake: reported in the
+// assertion form on "ClientLib" with the handler id, below CRITICAL so that
+// it cannot end the process, and refused.
+TEST_F(RequestTest, MissingSubscriptionArrayIsReportedInTheAssertionFormAndRefused) {
+    takeLibraryLines();
+    LogUser observer(&captureLibraryLine);
+    for (auto subscribe : {vmxclient_requestChannelSubscribe, vmxclient_requestChannelUnsubscribe}) {
+        EXPECT_EQ(subscribe(m_id, nullptr, nullptr), 0x0602u);
+        const auto lines = takeLibraryLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].message.rfind("Assertion \"channelIDArray != 0\" failed at ", 0), 0u) << lines[0].message;
+        EXPECT_NE(lines[0].message.find("clientlib_requests.cpp:"), std::string::npos) << lines[0].message;
+        EXPECT_EQ(lines[0].level, 1);
+        EXPECT_EQ(lines[0].id, m_id);
+        EXPECT_TRUE(takeSent().empty());
+    }
+    m_handler.reset();
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
 }
 
 TEST_F(RequestTest, PasswordsStagedThroughAnySetterLeaveHashed) {
@@ -550,6 +627,214 @@ TEST_F(RequestTest, ReadsHandOutZeroTerminatedArraysAndLeaveOutputsAloneOnFailur
     uint64 parent = 0;
     EXPECT_EQ(vmxclient_getParentChannelOfChannel(m_id, 2, &parent), 0u);
     EXPECT_EQ(parent, 1u);
+}
+
+
+// A null pointer where a text, an array or an out-parameter must be given is
+// the caller's mistake: it is answered with an error code and nothing is
+// sent, read through or written. The handler is connected and knows channel
+// 1 and the own client, so a call that ignored the null would get as far as
+// using it.
+TEST_F(RequestTest, NullArgumentsAreRefusedWithAnErrorCodeAndSendNothing) {
+    m_handler->setConnectStatusForTesting(STATUS_CONNECTED);
+    m_handler->processCommandData(
+        std::make_unique<IncomingPacket>("channellist cid=1 cpid=0 channel_name=Lobby channel_order=0", 0, sockaddr_in{}),
+        nullptr, m_id, false);
+    m_handler->processCommandData(std::make_unique<IncomingPacket>("channellistfinished", 0, sockaddr_in{}), nullptr, m_id,
+                                  false);
+    m_handler->setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHED);
+    takeSent();
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    const std::string id(identity);
+    vmxclient_freeMemory(identity);
+
+    struct NullCase {
+        const char* what;
+        std::function<unsigned int(uint64)> call;
+        unsigned int code;
+    };
+    static const char* path[] = {"Lobby", ""};
+    const std::vector<NullCase> cases = {
+        // outside every frame
+        {"version text", [](uint64) { return vmxclient_getClientLibVersion(nullptr); }, 0x0602},
+        {"version number", [](uint64) { return vmxclient_getClientLibVersionNumber(nullptr); }, 0x0602},
+        {"error message", [](uint64) { return vmxclient_getErrorMessage(0, nullptr); }, 0x0602},
+        {"unescape text", [](uint64) {
+             char* out = nullptr;
+             return vmxclient_unescapeCommandText(nullptr, &out);
+         }, 0x0602},
+        {"unescape out", [](uint64) { return vmxclient_unescapeCommandText("a", nullptr); }, 0x0602},
+        {"bbcode tags text", [](uint64) {
+             char* out = nullptr;
+             return vmxclient_bbcodeTagsToHtml(nullptr, &out);
+         }, 0x0602},
+        {"bbcode tags out", [](uint64) { return vmxclient_bbcodeTagsToHtml("a", nullptr); }, 0x0602},
+        {"bbcode lists text", [](uint64) {
+             char* out = nullptr;
+             return vmxclient_bbcodeListsToHtml(nullptr, &out);
+         }, 0x0602},
+        {"bbcode lists out", [](uint64) { return vmxclient_bbcodeListsToHtml("a", nullptr); }, 0x0602},
+        {"file name text", [](uint64) {
+             char* out = nullptr;
+             return vmxclient_uniqueIdentifierToFileName(nullptr, &out);
+         }, 0x0602},
+        {"file name out", [](uint64) { return vmxclient_uniqueIdentifierToFileName("AAAAAAAAAAAAAAAAAAAAAAAAAAA=", nullptr); },
+         0x0602},
+        {"unique identifier text", [](uint64) {
+             char* out = nullptr;
+             return vmxclient_identityStringToUniqueIdentifier(nullptr, &out);
+         }, 0x0602},
+        {"unique identifier out", [&id](uint64) { return vmxclient_identityStringToUniqueIdentifier(id.c_str(), nullptr); },
+         0x0602},
+        // lifecycle and identities
+        {"spawn out", [](uint64) { return vmxclient_spawnNewServerConnectionHandler(0, nullptr); }, 0x0602},
+        {"handler list out", [](uint64) { return vmxclient_getServerConnectionHandlerList(nullptr); }, 0x0602},
+        {"create identity out", [](uint64) { return vmxclient_createIdentity(nullptr); }, 0x0602},
+        {"improve identity text", [](uint64) {
+             char* out = nullptr;
+             return vmxclient_improveIdentitySecurityLevel(nullptr, 8, &out);
+         }, 0x0602},
+        {"improve identity out", [&id](uint64) { return vmxclient_improveIdentitySecurityLevel(id.c_str(), 8, nullptr); },
+         0x0602},
+        {"security level text", [](uint64) {
+             unsigned int level = 0;
+             return vmxclient_getIdentitySecurityLevel(nullptr, &level);
+         }, 0x0602},
+        {"security level out", [&id](uint64) { return vmxclient_getIdentitySecurityLevel(id.c_str(), nullptr); }, 0x0602},
+        {"extra callbacks", [](uint64) { return vmxclient_setExtraCallbacks(nullptr); }, 0x0602},
+        // connections
+        {"start without identity",
+         [](uint64 h) { return vmxclient_startConnection(h, nullptr, "127.0.0.1", 9987, "n", path, 0, "", "", "hw"); }, 0x0602},
+        {"start without address",
+         [&id](uint64 h) { return vmxclient_startConnection(h, id.c_str(), nullptr, 9987, "n", path, 0, "", "", "hw"); }, 0x0602},
+        {"start without nickname",
+         [&id](uint64 h) { return vmxclient_startConnection(h, id.c_str(), "127.0.0.1", 9987, nullptr, path, 0, "", "", "hw"); },
+         0x0602},
+        {"start without channel password",
+         [&id](uint64 h) {
+             return vmxclient_startConnection(h, id.c_str(), "127.0.0.1", 9987, "n", path, 0, nullptr, "", "hw");
+         },
+         0x0602},
+        {"start without server password",
+         [&id](uint64 h) {
+             return vmxclient_startConnection(h, id.c_str(), "127.0.0.1", 9987, "n", path, 0, "", nullptr, "hw");
+         },
+         0x0602},
+        {"start without hardware id",
+         [&id](uint64 h) { return vmxclient_startConnection(h, id.c_str(), "127.0.0.1", 9987, "n", path, 0, "", "", nullptr); },
+         0x0602},
+        {"plug-in start without identity",
+         [](uint64 h) { return vmxclient_startConnectionPlugin(h, nullptr, "127.0.0.1", 9987, "n", path, "", ""); }, 0x0602},
+        // requests
+        {"move password", [](uint64 h) { return vmxclient_requestClientMove(h, 3, 1, nullptr, nullptr); }, 0x0602},
+        {"channel kick reason", [](uint64 h) { return vmxclient_requestClientKickFromChannel(h, 3, nullptr, nullptr); }, 0x0602},
+        {"server kick reason", [](uint64 h) { return vmxclient_requestClientKickFromServer(h, 3, nullptr, nullptr); }, 0x0602},
+        {"private message", [](uint64 h) { return vmxclient_requestSendPrivateTextMsg(h, nullptr, 3, nullptr); }, 0x0605},
+        {"channel message", [](uint64 h) { return vmxclient_requestSendChannelTextMsg(h, nullptr, 1, nullptr); }, 0x0605},
+        {"server message", [](uint64 h) { return vmxclient_requestSendServerTextMsg(h, nullptr, nullptr); }, 0x0605},
+        {"poke message", [](uint64 h) { return vmxclient_requestClientPoke(h, 3, nullptr, nullptr); }, 0x0602},
+        {"chat closed identifier", [](uint64 h) { return vmxclient_clientChatClosed(h, nullptr, 3, nullptr); }, 0x0602},
+        {"temporary password", [](uint64 h) { return vmxclient_requestServerTemporaryPasswordAdd(h, nullptr, "d", 0, 0, "", nullptr); },
+         0x0602},
+        {"temporary password description",
+         [](uint64 h) { return vmxclient_requestServerTemporaryPasswordAdd(h, "p", nullptr, 0, 0, "", nullptr); }, 0x0602},
+        {"temporary password channel password",
+         [](uint64 h) { return vmxclient_requestServerTemporaryPasswordAdd(h, "p", "d", 0, 0, nullptr, nullptr); }, 0x0602},
+        {"temporary password delete", [](uint64 h) { return vmxclient_requestServerTemporaryPasswordDel(h, nullptr, nullptr); },
+         0x0602},
+        {"subscribe array", [](uint64 h) { return vmxclient_requestChannelSubscribe(h, nullptr, nullptr); }, 0x0602},
+        {"unsubscribe array", [](uint64 h) { return vmxclient_requestChannelUnsubscribe(h, nullptr, nullptr); }, 0x0602},
+        {"mute array", [](uint64 h) { return vmxclient_requestMuteClients(h, nullptr, nullptr); }, 0x0602},
+        {"unmute array", [](uint64 h) { return vmxclient_requestUnmuteClients(h, nullptr, nullptr); }, 0x0602},
+        {"client ids identifier", [](uint64 h) { return vmxclient_requestClientIDs(h, nullptr, nullptr); }, 0x0602},
+        {"db id identifier", [](uint64 h) { return vmxclient_requestClientDBIDfromUID(h, nullptr, nullptr); }, 0x0602},
+        {"name identifier", [](uint64 h) { return vmxclient_requestClientNamefromUID(h, nullptr, nullptr); }, 0x0602},
+        {"description", [](uint64 h) { return vmxclient_requestClientEditDescription(h, 3, nullptr, nullptr); }, 0x0602},
+        {"talk request message", [](uint64 h) { return vmxclient_requestIsTalker(h, 1, nullptr, nullptr); }, 0x0602},
+        {"db find pattern", [](uint64 h) { return vmxclient_requestClientDBFind(h, nullptr, 0, nullptr); }, 0x0602},
+        {"plug-in name", [](uint64 h) { return vmxclient_sendPluginCommand(h, nullptr, "d", nullptr, 1, nullptr); }, 0x0602},
+        {"plug-in data", [](uint64 h) { return vmxclient_sendPluginCommand(h, "p", nullptr, nullptr, 1, nullptr); }, 0x0602},
+        {"raw command", [](uint64 h) { return vmxclient_requestSendRawCommand(h, nullptr, nullptr); }, 0x0602},
+        {"server password", [](uint64 h) { return vmxclient_verifyServerPassword(h, nullptr, nullptr); }, 0x0602},
+        {"channel password", [](uint64 h) { return vmxclient_verifyChannelPassword(h, 1, nullptr, nullptr); }, 0x0602},
+        {"ban identifier", [](uint64 h) { return vmxclient_banClientUID(h, nullptr, 0, nullptr, nullptr); }, 0x0602},
+        {"complaint message", [](uint64 h) { return vmxclient_requestComplainAdd(h, 9, nullptr, nullptr); }, 0x0602},
+        {"query login name", [](uint64 h) { return vmxclient_requestSetServerQueryLogin(h, 9, nullptr, "", nullptr); }, 0x0602},
+        {"query login password", [](uint64 h) { return vmxclient_requestSetServerQueryLogin(h, 9, "n", nullptr, nullptr); },
+         0x0602},
+        {"privilege key use", [](uint64 h) { return vmxclient_privilegeKeyUse(h, nullptr, nullptr); }, 0x0602},
+        {"privilege key description", [](uint64 h) { return vmxclient_requestPrivilegeKeyAdd(h, 0, 6, 0, nullptr, nullptr); },
+         0x0602},
+        {"privilege key delete", [](uint64 h) { return vmxclient_requestPrivilegeKeyDelete(h, nullptr, nullptr); }, 0x0602},
+        {"server group copy name", [](uint64 h) { return vmxclient_requestServerGroupCopy(h, nullptr, 1, 6, 0, nullptr); },
+         0x0602},
+        {"server group name", [](uint64 h) { return vmxclient_requestServerGroupAdd(h, nullptr, 1, nullptr); }, 0x0602},
+        {"server group rename", [](uint64 h) { return vmxclient_requestServerGroupRename(h, 6, nullptr, nullptr); }, 0x0602},
+        {"channel group copy name", [](uint64 h) { return vmxclient_requestChannelGroupCopy(h, nullptr, 1, 5, 0, nullptr); },
+         0x0602},
+        {"channel group name", [](uint64 h) { return vmxclient_requestChannelGroupAdd(h, nullptr, 1, nullptr); }, 0x0602},
+        {"channel group rename", [](uint64 h) { return vmxclient_requestChannelGroupRename(h, 5, nullptr, nullptr); }, 0x0602},
+        {"message recipient", [](uint64 h) { return vmxclient_requestMessageAdd(h, nullptr, "s", "m", nullptr); }, 0x0602},
+        {"message subject", [](uint64 h) { return vmxclient_requestMessageAdd(h, "u", nullptr, "m", nullptr); }, 0x0602},
+        {"message body", [](uint64 h) { return vmxclient_requestMessageAdd(h, "u", "s", nullptr, nullptr); }, 0x0602},
+        // staged edits
+        {"server text value", [](uint64 h) { return vmxclient_setServerVariableAsString(h, 1, 1, nullptr); }, 0x0602},
+        {"server password value", [](uint64 h) { return vmxclient_setServerVariableAsString(h, 1, 6, nullptr); }, 0x0602},
+        {"own text value", [](uint64 h) { return vmxclient_setClientSelfVariableAsString(h, 1, nullptr); }, 0x0602},
+        {"channel text value", [](uint64 h) { return vmxclient_setChannelVariableAsString(h, 1, 0, nullptr); }, 0x0602},
+        {"channel password value", [](uint64 h) { return vmxclient_setChannelVariableAsString(h, 1, 3, nullptr); }, 0x0602},
+        // reads
+        {"own int", [](uint64 h) { return vmxclient_getClientSelfVariableAsInt(h, 5, nullptr); }, 0x0602},
+        {"own text", [](uint64 h) { return vmxclient_getClientSelfVariableAsString(h, 1, nullptr); }, 0x0602},
+        {"client int", [](uint64 h) { return vmxclient_getClientVariableAsInt(h, kOwnClient, 5, nullptr); }, 0x0602},
+        {"client 64-bit", [](uint64 h) { return vmxclient_getClientVariableAsUInt64(h, kOwnClient, 5, nullptr); }, 0x0602},
+        {"client text", [](uint64 h) { return vmxclient_getClientVariableAsString(h, kOwnClient, 1, nullptr); }, 0x0602},
+        {"channel int", [](uint64 h) { return vmxclient_getChannelVariableAsInt(h, 1, 4, nullptr); }, 0x0602},
+        {"channel 64-bit", [](uint64 h) { return vmxclient_getChannelVariableAsUInt64(h, 1, 8, nullptr); }, 0x0602},
+        {"channel text", [](uint64 h) { return vmxclient_getChannelVariableAsString(h, 1, 0, nullptr); }, 0x0602},
+        {"server int", [](uint64 h) { return vmxclient_getServerVariableAsInt(h, 5, nullptr); }, 0x0602},
+        {"server 64-bit", [](uint64 h) { return vmxclient_getServerVariableAsUInt64(h, 5, nullptr); }, 0x0602},
+        {"server text", [](uint64 h) { return vmxclient_getServerVariableAsString(h, 1, nullptr); }, 0x0602},
+        {"connection 64-bit", [](uint64 h) { return vmxclient_getConnectionVariableAsUInt64(h, kOwnClient, 0, nullptr); }, 0x0602},
+        {"connection double", [](uint64 h) { return vmxclient_getConnectionVariableAsDouble(h, kOwnClient, 0, nullptr); }, 0x0602},
+        {"connection text", [](uint64 h) { return vmxclient_getConnectionVariableAsString(h, kOwnClient, 0, nullptr); }, 0x0602},
+        {"server connection 64-bit", [](uint64 h) { return vmxclient_getServerConnectionVariableAsUInt64(h, 0, nullptr); },
+         0x0602},
+        {"server connection float", [](uint64 h) { return vmxclient_getServerConnectionVariableAsFloat(h, 0, nullptr); }, 0x0602},
+        {"own client id", [](uint64 h) { return vmxclient_getClientID(h, nullptr); }, 0x0602},
+        {"connection status", [](uint64 h) { return vmxclient_getConnectionStatus(h, nullptr); }, 0x0602},
+        {"channel of client", [](uint64 h) { return vmxclient_getChannelOfClient(h, kOwnClient, nullptr); }, 0x0602},
+        {"parent channel", [](uint64 h) { return vmxclient_getParentChannelOfChannel(h, 1, nullptr); }, 0x0602},
+        {"channel empty seconds", [](uint64 h) { return vmxclient_getChannelEmptySecs(h, 1, nullptr); }, 0x0602},
+        {"client list", [](uint64 h) { return vmxclient_getClientList(h, nullptr); }, 0x0602},
+        {"channel list", [](uint64 h) { return vmxclient_getChannelList(h, nullptr); }, 0x0602},
+        {"channel client list", [](uint64 h) { return vmxclient_getChannelClientList(h, 1, nullptr); }, 0x0602},
+        {"channel from names",
+         [](uint64 h) { return vmxclient_getChannelIDFromChannelNames(h, const_cast<char**>(path), nullptr); }, 0x0602},
+        // property names
+        {"client property name", [](uint64) {
+             uint64 n = 0;
+             return vmxclient_getClientPropertyNumberByName(nullptr, &n);
+         }, 0x0602},
+        {"client property out", [](uint64) { return vmxclient_getClientPropertyNumberByName("client_nickname", nullptr); }, 0x0602},
+        {"channel property name", [](uint64) {
+             uint64 n = 0;
+             return vmxclient_getChannelPropertyNumberByName(nullptr, &n);
+         }, 0x0602},
+        {"channel property out", [](uint64) { return vmxclient_getChannelPropertyNumberByName("channel_name", nullptr); }, 0x0602},
+        {"server property name", [](uint64) {
+             uint64 n = 0;
+             return vmxclient_getServerPropertyNumberByName(nullptr, &n);
+         }, 0x0602},
+        {"server property out", [](uint64) { return vmxclient_getServerPropertyNumberByName("virtualserver_name", nullptr); },
+         0x0602},
+    };
+    for (const NullCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(c.call(m_id), c.code);
+        EXPECT_TRUE(takeSent().empty());
+    }
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 
 #include "common/properties.h"
 #include "schandlertesthelpers.h"
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+#include "client/clientlib/sound/playback/decodemanager.h"
+#include "common/packet/incomingpacket.h"
+#include "tests/client/clientlib/voicepath/voicepathtesthelpers.h"
+#endif
 
 using schtest::EventRecorder;
 using schtest::HandlerFixture;
@@ -147,6 +152,46 @@ TEST(Mute, SetChangesFirstAndOnlyNewIdsAreSent) {
     EXPECT_EQ(f.sent(), (Texts{"clientmute clid=7"}));
 }
 
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+// Muting a client ends what its decoders still hold of its voice at once;
+// unmuting leaves the decoders alone, and other clients keep theirs.
+TEST(Mute, MutingEndsTheVoiceAlreadyBufferedForTheClient) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.establish();
+    f.inject("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=5 client_nickname=me");
+    for (const char* c : {"clid=7 client_nickname=Alice", "clid=8 client_nickname=Bob"})
+        f.inject(std::string("notifycliententerview cfid=0 ctid=1 reasonid=0 ") + c + " client_input_hardware=1");
+    // A playback that keeps every sender, so the decoders stay registered.
+    struct KeepingPlayback : voicetest::NullPlayback {
+        bool addSender(PlaybackConnection*, uint64_t, int32_t, float, bool, std::shared_ptr<DecodeBase>, bool,
+                       int32_t) override {
+            return true;
+        }
+    } playback;
+    DecodeManager decoders(&playback, false, false);
+    f.handler->attachPlaybackForTesting(&playback, &decoders);
+    // Server-to-client voice: tag, packet id, type 0, voice id, talker, codec 4, data.
+    for (uint8_t talker : {7, 8}) {
+        std::vector<uint8_t> b{0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0x00, 0x10, 0x00, 0x00, 0x2A,
+                               0x00, talker, 0x04, 1, 2, 3, 4, 5, 6};
+        sockaddr_in from{};
+        f.handler->processVoiceData(std::make_unique<IncomingPacket>(b.data(), b.size(), from), nullptr, 1, false);
+    }
+    auto alice = decoders.getDecoder(1, 7);
+    auto bob = decoders.getDecoder(1, 8);
+    ASSERT_TRUE(alice && bob);
+    ASSERT_GT(alice->getBufferedSpan(), 0u);
+    const uint16_t seven[] = {7, 0};
+    EXPECT_EQ(f.handler->requestMuteClients(seven, nullptr), 0u);
+    EXPECT_EQ(alice->getBufferedSpan(), 0u);
+    EXPECT_GT(bob->getBufferedSpan(), 0u);
+    EXPECT_EQ(f.handler->requestUnmuteClients(seven, nullptr), 0u);
+    EXPECT_GT(bob->getBufferedSpan(), 0u);
+    f.handler->attachPlaybackForTesting(nullptr, nullptr);
+}
+#endif
+
 // ---------------------------------------------------------------------------
 // Staged edits
 
@@ -274,6 +319,23 @@ TEST(OwnClient, AnswersCommitOrRollBackTheUpdate) {
     EXPECT_TRUE(rec.events().empty());
     EXPECT_EQ(f.handler->confirmedClientVariablesForTesting()->getVariableAsString(client_away_message), "lunch");
     EXPECT_EQ(f.handler->flushClientSelfUpdates(nullptr), 0x0003u);
+}
+
+// A refused update rolls back every property it carried, not only the last
+// one, so the next flush sends all of them again.
+TEST(OwnClient, ARefusedUpdateOfSeveralPropertiesIsSentAgainWhole) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.establish();
+    f.clearSent();
+    f.handler->setClientSelfVariableAsInt(client_input_muted, 1);
+    f.handler->setClientSelfVariableAsString(client_away_message, "back soon");
+    f.handler->setClientSelfVariableAsInt(client_away, 1);
+    EXPECT_EQ(f.handler->flushClientSelfUpdates(nullptr), 0u);
+    f.inject("error id=2568 msg=insufficient return_code=__1_");
+    EXPECT_EQ(f.handler->flushClientSelfUpdates(nullptr), 0u);
+    const std::string update = "clientupdate client_input_muted=1 client_away=1 client_away_message=back\\ssoon";
+    EXPECT_EQ(f.sent(), (Texts{update + " return_code=__1_", update + " return_code=__2_"}));
 }
 
 TEST(OwnClient, RecordingStatusIsSentDirectly) {

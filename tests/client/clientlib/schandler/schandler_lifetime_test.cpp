@@ -29,7 +29,17 @@ void blockingDebugEvent(uint64, int, const char*) {
     g_changed.wait(l, []() { return g_released; });
 }
 
+// Every test that blocks in the debug event starts from a clean gate, so
+// the tests do not depend on the order they run in.
+void resetGate() {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_inside = false;
+    g_released = false;
+    g_debugEvents = 0;
+}
+
 TEST(Lifetime, ThreadInsideKeepsTheHandlerAliveUntilItLeaves) {
+    resetGate();
     EventRecorder rec;
     rec.events2.onClientDebugPacketEvent = blockingDebugEvent;
     HandlerFixture f(rec, 4);
@@ -63,12 +73,7 @@ TEST(Lifetime, ThreadInsideKeepsTheHandlerAliveUntilItLeaves) {
 // the last reference: the wait must cover that handler too, or the owner goes
 // on to free what the handler's teardown still uses (its transport).
 TEST(Lifetime, WaitCoversAHandlerTheTransportThreadStillHolds) {
-    {
-        std::lock_guard<std::mutex> g(g_lock);
-        g_inside = false;
-        g_released = false;
-    }
-    g_debugEvents = 0;
+    resetGate();
     EventRecorder rec;
     rec.events2.onClientDebugPacketEvent = blockingDebugEvent;
     HandlerFixture f(rec, 5);
@@ -132,6 +137,34 @@ TEST(Lifetime, ConcurrentCommandsAndQueriesFromManyThreads) {
     });
     for (auto& th : threads) th.join();
     EXPECT_EQ(rec.eventsStartingWith("debug 8 2 m").size(), 600u);
+}
+
+// Edits of the own channel and moves of the own client arrive on different
+// transport threads; both set the voice framing values of the own channel,
+// which the voice send path reads. Every writer must hold the lock the
+// readers hold (the race shows under ThreadSanitizer).
+TEST(Lifetime, OwnChannelEditsAndOwnMovesFromTwoThreads) {
+    EventRecorder rec;
+    HandlerFixture f(rec, 9);
+    f.establish();
+    f.inject("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=5 client_nickname=me");
+    std::thread edits([&]() {
+        for (int i = 0; i < 100; ++i)
+            f.inject("notifychanneledited cid=" + std::to_string(1 + i % 2) +
+                     " reasonid=9 channel_codec_latency_factor=" + std::to_string(1 + i % 3));
+    });
+    std::thread moves([&]() {
+        for (int i = 0; i < 100; ++i)
+            f.inject("notifyclientmoved ctid=" + std::to_string(2 - i % 2) + " reasonid=0 clid=5");
+    });
+    edits.join();
+    moves.join();
+    int32_t status = 0;
+    f.handler->getConnectionStatus(status);
+    EXPECT_EQ(status, STATUS_CONNECTION_ESTABLISHED);
+    uint64_t channel = 0;
+    EXPECT_EQ(f.handler->getChannelOfClient(5, channel), 0u);
+    EXPECT_EQ(channel, 1u);  // the last move (i = 99) goes to channel 1
 }
 
 }  // namespace

@@ -265,7 +265,6 @@ TEST(LoginEndToEnd, TwoClientsSeeEachOther) {
     ASSERT_EQ(a.handler->sendCommand(move, "mv", nullptr, false, false), 0u);
     EXPECT_TRUE(rec.waitFor("move 2 " + std::to_string(anna) + " 1 2 1 "));
     uint64_t channel = 0;
-    EXPECT_TRUE(srv.waitUntil([&]() { return true; }, 10));
     EXPECT_EQ(b.handler->getChannelOfClient(anna, channel), 0u);
     EXPECT_EQ(channel, 2u);
 
@@ -285,12 +284,15 @@ TEST(LoginEndToEnd, TwoClientsSeeEachOther) {
     ASSERT_EQ(b.handler->flushClientSelfUpdates("nick"), 0u);
     EXPECT_TRUE(rec.waitForPrefix("updateclient 1 " + std::to_string(ben) + " "));
     EXPECT_TRUE(rec.waitFor("error 2 ok 0 nick (null)"));
+    // The answer to Ben and the news to Anna travel on two connections, so
+    // Ben's answer says nothing about when Anna's handler has the news.
     std::string nick;
-    EXPECT_EQ(a.handler->getClientVariableAsString(ben, client_nickname, nick), 0u);
-    EXPECT_EQ(nick, "Benjamin");
+    EXPECT_TRUE(rec.waitUntil([&]() {
+        return a.handler->getClientVariableAsString(ben, client_nickname, nick) == 0 && nick == "Benjamin";
+    })) << nick;
     // the server's answer settled the update
     EXPECT_EQ(b.handler->getPendingClientUpdateCountForTesting(), 0u);
-    EXPECT_EQ(b.handler->confirmedClientVariablesForTesting()->getVariableAsString(client_nickname), "Benjamin");
+    EXPECT_EQ(b.handler->getConfirmedClientVariableForTesting(client_nickname), "Benjamin");
 
     ASSERT_EQ(a.handler->setChannelVariableAsString(0, channel_name, "Made By Anna"), 0u);
     ASSERT_EQ(a.handler->flushChannelCreation(0, nullptr, false), 0u);
@@ -314,11 +316,15 @@ TEST(Lifetime, DroppingTheLastReferenceInsideACallbackIsSafe) {
         if (status == STATUS_CONNECTION_ESTABLISHED && s_owner) {
             s_owner->reset();
             s_dropped = true;
+            if (EventRecorder* r = schtest::currentRecorder()) r->add("dropped");
         }
     };
     std::weak_ptr<ServerConnectionHandler> watch = f.handler;
     ASSERT_EQ(start(f, srv.port(), "Dana"), 0u);
-    ASSERT_TRUE(srv.waitUntil([]() { return s_dropped.load(); }, 20000) || s_dropped.load());
+    // Waits for the callback itself: nothing on the server's side changes
+    // when the client drops its handler.
+    ASSERT_TRUE(rec.waitFor("dropped"));
+    EXPECT_TRUE(s_dropped.load());
     ServerConnectionHandler::waitForDeferredDestruction();
     EXPECT_TRUE(watch.expired());
     s_owner = nullptr;

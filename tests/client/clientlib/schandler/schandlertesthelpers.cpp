@@ -145,6 +145,23 @@ bool EventRecorder::waitForPrefix(const std::string& prefix, int timeoutMs) cons
     });
 }
 
+bool EventRecorder::waitUntil(const std::function<bool()>& pred, int timeoutMs) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        size_t seen = 0;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            seen = m_events.size();
+        }
+        if (pred()) return true;
+        std::unique_lock<std::mutex> l(m_lock);
+        if (!m_changed.wait_until(l, deadline, [&]() { return m_events.size() != seen; })) {
+            l.unlock();
+            return pred();
+        }
+    }
+}
+
 HandlerFixture::HandlerFixture(EventRecorder& recorder, uint64_t id,
                                const std::set<std::string, std::less<>>* forwarded) {
     udp = std::make_unique<UDPServer>(1);

@@ -4,6 +4,7 @@
 // outgoing command texts are captured.
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,9 +28,16 @@ public:
     std::vector<std::string> eventsStartingWith(const std::string& prefix) const;
     void clear();
     void add(std::string line);
-    // Waits (bounded) until an event equal to `line` was recorded.
-    bool waitFor(const std::string& line, int timeoutMs = 10000) const;
-    bool waitForPrefix(const std::string& prefix, int timeoutMs = 10000) const;
+    // Waits (bounded) until an event equal to `line` was recorded. The bound
+    // is generous: a login under a sanitizer on a loaded machine is slow,
+    // and a wait that succeeds returns at once.
+    bool waitFor(const std::string& line, int timeoutMs = kWaitMs) const;
+    bool waitForPrefix(const std::string& prefix, int timeoutMs = kWaitMs) const;
+    // Waits (bounded) until `pred` holds, checking it again after every
+    // recorded event. `pred` runs without the recorder's lock, so it may ask
+    // a handler (whose threads record events under the handler's locks).
+    bool waitUntil(const std::function<bool()>& pred, int timeoutMs = kWaitMs) const;
+    static constexpr int kWaitMs = 60000;
 
     EventCallbackTable events1{};
     ExtraEventCallbackTable events2{};

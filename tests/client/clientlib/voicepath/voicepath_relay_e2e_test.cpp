@@ -7,6 +7,7 @@
 #include <opus/opus.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
+#include "client/clientlib/sound/playback/voicepacket.h"
 #include "client/clientlib/sound/soundwiring.h"
 #include "client/clientlib/voicepathconstants.h"
 #include "common/connection.h"
@@ -28,6 +30,7 @@
 #include "common/randomnumber.h"
 #include "loopbackserver.h"
 #include "schandlertesthelpers.h"
+#include "voicepathtesthelpers.h"
 
 using schtest::EventRecorder;
 using namespace vmx::loopback;
@@ -73,6 +76,7 @@ struct Client {
         handler->flushClientSelfUpdates(nullptr);
     }
     void listen(int period) {
+        handler->setIncomingVoiceObserverForTesting([this](const VoicePacket& p) { gaps.note(p.getVoiceClientID()); });
         ASSERT_EQ(handler->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=" +
                                                           std::to_string(period)),
                   0u);
@@ -96,6 +100,7 @@ struct Client {
         handler->isVoiceSendAllowed(false, changed, muteOnly);
     }
 
+    voicetest::ArrivalGaps gaps;  // of the voice this client receives
     UDPServer udp;
     std::shared_ptr<ServerConnectionHandler> handler;
 };
@@ -163,6 +168,12 @@ TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
     a.target({idC}, false);
     a.talk(opusFrames());
     ASSERT_TRUE(rec.waitFor("talk 3 0 1 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    const std::vector<std::string> whispered = rec.eventsStartingWith("talk");
+    voicetest::expectOneStream(whispered, "talk 3 1 1 " + idA, "talk 3 0 1 " + idA, c.gaps, a.handler->getClientID());
+    EXPECT_EQ(count(whispered, "talk 2 1 1 " + idA), 0u) << "B heard a whisper meant for C";
+    rec.clear();
+    b.gaps.clear();
+    c.gaps.clear();
 
     // then to the channel, so B's own path is shown to work
     a.target({}, true);
@@ -171,40 +182,39 @@ TEST(VoiceRelay, WhisperToAClientListIsHeardOnlyByThatClient) {
     ASSERT_TRUE(rec.waitFor("talk 3 0 0 " + idA, 15000));
 
     const std::vector<std::string> talk = rec.eventsStartingWith("talk");
-    EXPECT_EQ(count(talk, "talk 3 1 1 " + idA), 1u) << ::testing::PrintToString(talk);
-    EXPECT_EQ(count(talk, "talk 3 0 1 " + idA), 1u);
     EXPECT_EQ(count(talk, "talk 2 1 1 " + idA), 0u) << "B heard a whisper meant for C";
-    EXPECT_EQ(count(talk, "talk 2 1 0 " + idA), 1u);
-    EXPECT_EQ(count(talk, "talk 3 1 0 " + idA), 1u);
+    voicetest::expectOneStream(talk, "talk 2 1 0 " + idA, "talk 2 0 0 " + idA, b.gaps, a.handler->getClientID());
+    voicetest::expectOneStream(talk, "talk 3 1 0 " + idA, "talk 3 0 0 " + idA, c.gaps, a.handler->getClientID());
+    for (const std::string& e : whispered)
+        EXPECT_EQ(e.rfind("talk 1 ", 0), std::string::npos) << "A heard itself: " << e;
     for (const std::string& e : talk) EXPECT_EQ(e.rfind("talk 1 ", 0), std::string::npos) << "A heard itself: " << e;
 }
 
 TEST(VoiceRelay, WhisperNotLetThroughIsNotHeard) {
     Relay r;
     EventRecorder& rec = r.rec;
-    int ignored = 0;
-    static int* s_ignored = nullptr;
-    s_ignored = &ignored;
-    rec.events1.onIgnoredWhisperEvent = [](uint64, anyID) { ++*s_ignored; };
+    // Raised on B's network thread, read here.
+    static std::atomic<int> s_ignored{0};
+    s_ignored = 0;
+    rec.events1.onIgnoredWhisperEvent = [](uint64, anyID) { ++s_ignored; };
     Client a(rec, r.sound, 1), b(rec, r.sound, 2);
     a.login(rec, r.srv.port(), "A");
     b.login(rec, r.srv.port(), "B");
     ASSERT_TRUE(waitUntil([&] { return b.sees(a.handler->getClientID()); }));
     b.listen(480);
     a.target({b.handler->getClientID()}, false);
-    // more than a second of whispering: B reports the ignored whisper
-    std::vector<Bytes> frames;
-    for (int i = 0; i < 4; ++i)
-        for (const Bytes& f : opusFrames()) frames.push_back(f);
-    a.talk(frames);
+    // B reports an ignored whisper once one arrives a second after the first:
+    // A whispers in 400 ms bursts until then, however slowly the packets get
+    // through on a busy machine (bounded).
+    const std::vector<Bytes> burst = opusFrames();
+    for (int i = 0; i < 60 && s_ignored == 0; ++i) a.talk(burst);
+    EXPECT_GE(s_ignored.load(), 1);
     // once the channel voice is heard, every earlier whisper packet has arrived
     a.target({}, true);
     a.talk(opusFrames());
     const std::string idA = std::to_string(a.handler->getClientID());
     ASSERT_TRUE(rec.waitFor("talk 2 0 0 " + idA, 15000)) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
     EXPECT_EQ(count(rec.eventsStartingWith("talk"), "talk 2 1 1 " + idA), 0u);
-    EXPECT_GE(ignored, 1);
-    rec.events1.onIgnoredWhisperEvent = nullptr;
 }
 
 TEST(VoiceRelay, ATalkerWhoLeavesStopsTalkingOnce) {

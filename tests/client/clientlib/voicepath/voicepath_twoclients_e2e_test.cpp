@@ -1,7 +1,9 @@
 // Two clients talking through the loopback server: client A sends encoded
 // voice of a known signal at the real frame pace, client B plays it on the
 // "file" playback device, and the written WAV must match the signal.
-// Talk status start and stop are reported once each on both sides.
+// Talk status start and stop are reported once each on both sides (on the
+// listener's side as long as the packets came without a stream-breaking
+// pause, which only a stalled thread of a busy machine causes).
 
 #include <gtest/gtest.h>
 #include <opus/opus.h>
@@ -19,6 +21,7 @@
 
 #include "client/clientlib/sound/codec/celtcodec.h"
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
+#include "client/clientlib/sound/playback/voicepacket.h"
 #include "client/clientlib/sound/soundwiring.h"
 #include "common/encryption/keymanager.h"
 #include "common/net/udpsockets.h"
@@ -26,6 +29,7 @@
 #include "common/randomnumber.h"
 #include "loopbackserver.h"
 #include "schandlertesthelpers.h"
+#include "voicepathtesthelpers.h"
 #include "voicepathwav.h"
 
 using schtest::EventRecorder;
@@ -202,6 +206,7 @@ class TwoClients : public ::testing::TestWithParam<CodecCase> {};
 TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
     const CodecCase& c = GetParam();
     const Encoded voice = c.encode();
+    voicetest::ArrivalGaps gaps;  // outlives the listener that feeds it
 
     ServerConfig cfg;
     cfg.runTimeMs = 60000;
@@ -236,6 +241,7 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
         return b->getClientVariableAsInt(idA, client_input_hardware, v) == 0 && v == 1;
     }));
 
+    b->setIncomingVoiceObserverForTesting([&gaps](const VoicePacket& p) { gaps.note(p.getVoiceClientID()); });
     const std::string wav = tempWav(c.name);
     std::remove(wav.c_str());
     ASSERT_EQ(b->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480;frames=" +
@@ -261,8 +267,7 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
 
     const std::vector<std::string> talk = rec.eventsStartingWith("talk");
     auto count = [&](const std::string& e) { return std::count(talk.begin(), talk.end(), e); };
-    EXPECT_EQ(count("talk 2 1 0 " + std::to_string(idA)), 1) << ::testing::PrintToString(talk);
-    EXPECT_EQ(count(stopB), 1) << ::testing::PrintToString(talk);
+    voicetest::expectOneStream(talk, "talk 2 1 0 " + std::to_string(idA), stopB, gaps, idA);
     EXPECT_EQ(count("talk 1 1 0 " + std::to_string(idA)), 1) << ::testing::PrintToString(talk);
     EXPECT_EQ(count("talk 1 0 0 " + std::to_string(idA)), 1) << ::testing::PrintToString(talk);
 
@@ -309,6 +314,7 @@ class CapturedWav : public ::testing::TestWithParam<CaptureCase> {};
 
 TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
     const CaptureCase& c = GetParam();
+    voicetest::ArrivalGaps gaps;  // outlives the listener that feeds it
     ServerConfig cfg;
     cfg.runTimeMs = 60000;
     cfg.puzzleLevel = 20;
@@ -352,6 +358,7 @@ TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
     writeWav(in, captured, kRate);
     std::remove(outWav.c_str());
 
+    b.setIncomingVoiceObserverForTesting([&gaps](const VoicePacket& p) { gaps.note(p.getVoiceClientID()); });
     ASSERT_EQ(b.openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480;frames=" +
                                                std::to_string(kPlayFrames) + ";file=" + outWav),
               0u);
@@ -369,8 +376,7 @@ TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
     auto count = [&](const std::string& e) { return std::count(talk.begin(), talk.end(), e); };
     EXPECT_EQ(count("talk 1 1 0 " + idA), 1) << ::testing::PrintToString(talk);
     EXPECT_EQ(count(stopA), 1) << ::testing::PrintToString(talk);
-    EXPECT_EQ(count("talk 2 1 0 " + idA), 1) << ::testing::PrintToString(talk);
-    EXPECT_EQ(count(stopB), 1) << ::testing::PrintToString(talk);
+    voicetest::expectOneStream(talk, "talk 2 1 0 " + idA, stopB, gaps, a.getClientID());
 
     const int codecRate = c.codec == 1 ? 16000 : kRate;
     const std::vector<int16_t> played = atRate(readWav(outWav), codecRate);

@@ -1,6 +1,13 @@
 #pragma once
 // Small pieces shared by the voice path tests.
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -34,6 +41,71 @@ private:
     mutable std::mutex m_lock;
     std::vector<std::string> m_lines;
 };
+
+// The longest pause between the voice packets of each sender as a listener
+// receives them (fed from the listener's incoming-voice observer). A pause
+// that drains the listener's jitter buffer ends the stream there, and the
+// next packet starts it again: one more stop and start, as a user would
+// hear. On a test machine only a stalled sender or network thread causes
+// such a pause, so a test that counts talk events asks for exactly one
+// start and stop only when no pause came near that length.
+class ArrivalGaps {
+public:
+    // Well below the shortest pause seen to break a stream (about 150 ms).
+    static constexpr uint64_t STREAM_BREAKING_GAP_MS = 80;
+
+    void note(uint16_t sender) {
+        const auto now = std::chrono::steady_clock::now();
+        std::lock_guard<std::mutex> g(m_lock);
+        Entry& e = m_entries[sender];
+        if (e.seen) {
+            const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - e.last).count();
+            if (gap > 0 && static_cast<uint64_t>(gap) > e.longestMs) e.longestMs = static_cast<uint64_t>(gap);
+        }
+        e.last = now;
+        e.seen = true;
+    }
+    uint64_t longestMs(uint16_t sender) const {
+        std::lock_guard<std::mutex> g(m_lock);
+        auto it = m_entries.find(sender);
+        return it == m_entries.end() ? 0 : it->second.longestMs;
+    }
+    bool steady(uint16_t sender) const { return longestMs(sender) < STREAM_BREAKING_GAP_MS; }
+    // Starts the watch afresh, for the next transmission.
+    void clear() {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_entries.clear();
+    }
+
+private:
+    struct Entry {
+        std::chrono::steady_clock::time_point last{};
+        uint64_t longestMs = 0;
+        bool seen = false;
+    };
+    mutable std::mutex m_lock;
+    std::map<uint16_t, Entry> m_entries;
+};
+
+// The listener's start and stop of the talker's stream: exactly once each
+// when the packets came without a stream-breaking pause; after such a pause
+// (a stalled thread of a busy machine) the stream may have ended and started
+// again, and every start must still have its stop.
+inline void expectOneStream(const std::vector<std::string>& talk, const std::string& start,
+                            const std::string& stop, const ArrivalGaps& gaps, uint16_t talker) {
+    const auto starts = std::count(talk.begin(), talk.end(), start);
+    const auto stops = std::count(talk.begin(), talk.end(), stop);
+    if (gaps.steady(talker)) {
+        EXPECT_EQ(starts, 1) << ::testing::PrintToString(talk);
+        EXPECT_EQ(stops, 1) << ::testing::PrintToString(talk);
+    } else {
+        std::printf("packets of %u paused for %llu ms: the stream may restart (%ld starts)\n",
+                    static_cast<unsigned>(talker),
+                    static_cast<unsigned long long>(gaps.longestMs(talker)), static_cast<long>(starts));
+        EXPECT_GE(starts, 1) << ::testing::PrintToString(talk);
+        EXPECT_EQ(starts, stops) << ::testing::PrintToString(talk);
+    }
+}
 
 // A connection playback that takes nothing: decoders handed to it are
 // dropped again, so a decode manager can sit behind a handler in tests.

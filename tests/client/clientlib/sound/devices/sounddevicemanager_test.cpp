@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "sounddevicefakes.h"
 #include "testfolder.h"
@@ -136,6 +139,37 @@ TEST_F(Fixture, LowPriorityBackendStaysDefaultOverCustom) {
     start();
     ASSERT_EQ(manager->registerCustomDevice("c", "C", 48000, 0x40000000, 0, 0), 0u);
     EXPECT_EQ(manager->getDefaultModeLocked(0), "zeta");
+}
+
+TEST_F(Fixture, EventFromABackendThreadWhileLoadingWaitsForTheLoadToFinish) {
+    // "evented" sends a default change from a thread of its own while the
+    // manager still registers it; "zbeta" is loaded after it. The DSP locks the
+    // event takes walk the backend list, which is only whole once loading ends.
+    folder.addTestBackend("testbackend_evented", "evented_linux_amd64.so");
+    folder.addTestBackend("testbackend_beta", "zbeta_linux_amd64.so");
+    auto* evented = folder.preload("evented_linux_amd64.so");
+    auto* beta = folder.preload("zbeta_linux_amd64.so");
+    ASSERT_TRUE(evented && beta);
+    addDevice(evented, "first", "First", 1);
+    addDevice(evented, "late", "Late", 1);
+    setDefault(evented, 0, "first");
+    evented->threadEvent = 1;
+    std::snprintf(evented->threadEventId, sizeof(evented->threadEventId), "late");
+    evented->threadEventValue = 1;
+    addDevice(beta, "b", "B", 1);
+    start();
+
+    bool handled = false;
+    for (int i = 0; i < 2000 && !handled; ++i) {  // a bound against a hang, not a speed check
+        for (const auto& change : library.changes()) handled = handled || change.first == "evented";
+        if (!handled) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(handled);
+    EXPECT_EQ(manager->getDefaultDevice(0, "evented").deviceId, "late");
+    ASSERT_GT(evented->firstLockAtNs, 0);
+    EXPECT_GE(evented->firstLockAtNs, beta->initializedAtNs) << "the event ran before every backend was loaded";
+    EXPECT_EQ(beta->lockCalls, beta->unlockCalls);
+    EXPECT_EQ(evented->lockCalls, evented->unlockCalls);
 }
 
 // ---------------------------------------------------------------- opening
@@ -302,6 +336,78 @@ TEST_F(OpenFixture, PlaybackCallbackForAClosedDirectionDeliversNothing) {
     EXPECT_EQ(playback.requests.size(), 1u);
     block.m_Context = 2;
     EXPECT_EQ(alpha->callbacks.onPlaybackData(alpha->callbacks.context, "spk", &block), 0u);
+}
+
+TEST_F(OpenFixture, CallbacksRunningWhileTheirDeviceClosesAndReopens) {
+    // The test backend's DSP lock shuts nobody out, so its "audio threads"
+    // below really run while the device closes: each callback must finish on
+    // the stream state it copied, never on state that a close released.
+    alpha->openRate = 44100;  // playback through the resampler and the 24-bit converter
+    alpha->openBits = 24;
+    alpha->aecChannels = 2;
+    alpha->aecBits = 16;
+    alpha->aecRate = 48000;
+    alpha->aecContext = 99;
+    std::atomic<uint32_t> playContext{0}, captureContext{0};
+    std::atomic<uint64_t> pulls{0}, pushes{0}, served{0};
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+        std::vector<uint8_t> out(441 * 2 * 3);
+        while (!done) {
+            SoundDataBlock block{playContext.load(), 0, out.data(), 441};
+            if (alpha->callbacks.onPlaybackData(alpha->callbacks.context, "spk", &block) == 441) ++served;
+            ++pulls;
+        }
+    });
+    std::thread recorder([&] {
+        std::vector<uint8_t> in(441 * 2 * 3, 0x11);
+        std::vector<int16_t> echo(480 * 2, 5);
+        while (!done) {
+            SoundDataBlock block{captureContext.load(), 0, in.data(), 441};
+            SoundDataBlock echoBlock{99, 0, echo.data(), 480};
+            alpha->callbacks.onCaptureData(alpha->callbacks.context, "mic", &block, &echoBlock);
+            ++pushes;
+        }
+    });
+    // Until each callback thread has made two more calls (so one of them saw
+    // the context just published); the bound only stops a hang.
+    auto overlap = [&] {
+        const uint64_t p = pulls, q = pushes;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((pulls < p + 2 || pushes < q + 2) && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    };
+    const int cycles = 40;
+    size_t queued = 0;
+    for (int i = 0; i < cycles; ++i) {
+        ASSERT_EQ(openPlayback(1, "spk"), 0u);
+        playContext = alpha->lastContext;
+        {
+            SoundDeviceManager::BackendDSPLock dsp(manager.get());
+            ASSERT_EQ(manager->openCaptureDevice(nullptr, nullptr, fakeConnection(1), 0, 0, "alpha", "mic"), 0u);
+        }
+        captureContext = alpha->lastContext;
+        overlap();
+        EXPECT_EQ(manager->setEchoDevice("alpha", "mic", ""), 0u);
+        overlap();
+        EXPECT_EQ(manager->setEchoDevice("alpha", "mic", "spk"), 0u);
+        overlap();
+        {
+            SoundDeviceManager::BackendDSPLock dsp(manager.get());
+            EXPECT_EQ(manager->closeCaptureDevice(fakeConnection(1)), 0u);
+        }
+        overlap();
+        EXPECT_EQ(closePlayback(1), 0u);
+        std::lock_guard<std::mutex> guard(capture.lock);  // keeps the queue short
+        queued += capture.blocks.size();
+        capture.blocks.clear();
+    }
+    done = true;
+    player.join();
+    recorder.join();
+    EXPECT_GE(served.load(), uint64_t(cycles));
+    EXPECT_GE(queued, size_t(cycles));
+    EXPECT_FALSE(manager->findRecord("alpha", "spk")->m_Info[0].m_Open);
+    EXPECT_FALSE(manager->findRecord("alpha", "mic")->m_Info[1].m_Open);
 }
 
 TEST_F(OpenFixture, BackendLogLinesKeepTheirLevelButNeverEndTheProcess) {

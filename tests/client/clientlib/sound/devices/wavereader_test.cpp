@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <fstream>
@@ -337,6 +338,57 @@ TEST(AsyncFile, BusyReadsOversizedReadsAndClosingWithAReadOutstanding) {
     ASSERT_EQ(fa.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(calls.load(), 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(small->data()[i], 'b');
+}
+
+TEST(WaveReaderSamples, DestroyedOnAnotherThreadWhileItsReadsAreUnderWay) {
+    TempFile gateSource(Bytes(8, 'g'));
+    TempFile file(riff({chunk("fmt ", fmtPayload(1, 1, 8000, 16)), chunk("data", pcm16({1, 2, 3}))}));
+
+    // 1. The header read waits behind a held worker; the reader goes meanwhile:
+    //    its init callback never comes.
+    {
+        AsyncFile gateFile(gateSource.path, 0);
+        WorkerGate gate;
+        std::promise<void> gateDone;
+        ASSERT_EQ(gateFile.read(0, 8, std::make_shared<AsyncBufferAlloc>(8),
+                                [&](bool, uint32_t, AsyncBufferPtr) {
+                                    gate.block();
+                                    gateDone.set_value();
+                                }),
+                  AsyncFile::IO_OK);
+        gate.waitInside();
+        std::atomic<int> initCalls{0};
+        auto* reader = new WaveReader(file.path);
+        ASSERT_EQ(reader->init([&](uint32_t) { ++initCalls; }), 0u);
+        delete reader;
+        gate.open();
+        auto f = gateDone.get_future();
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        WaveReader later(file.path);  // queued behind the dropped read: the worker is past it
+        EXPECT_EQ(initResult(later), 0u);
+        EXPECT_EQ(initCalls.load(), 0);
+    }
+
+    // 2. The reader goes while its sample callback runs on the worker: the
+    //    callback finishes on state that is still alive.
+    auto* reader = new WaveReader(file.path);
+    ASSERT_EQ(initResult(*reader), 0u);
+    WorkerGate gate;
+    std::promise<std::vector<int16_t>> done;
+    auto f = done.get_future();
+    ASSERT_EQ(reader->readSamples(0, 3,
+                                  [&](uint32_t, std::shared_ptr<IAsyncBuffer> b, int32_t n) {
+                                      gate.block();
+                                      std::vector<int16_t> samples(n > 0 ? size_t(n) : 0);
+                                      if (b && b->size() >= samples.size() * 2)
+                                          std::memcpy(samples.data(), b->data(), samples.size() * 2);
+                                      done.set_value(samples);
+                                  }),
+              0u);
+    gate.waitInside();
+    delete reader;
+    gate.open();
+    EXPECT_EQ(waitFor(f), (std::vector<int16_t>{1, 2, 3}));
 }
 
 TEST(AsyncFile, ChainedReadsShortReadsAndEndOfFile) {

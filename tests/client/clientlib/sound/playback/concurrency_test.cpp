@@ -6,8 +6,12 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "client/clientlib/sound/playback/decode.h"
 #include "client/clientlib/sound/playback/decodemanager.h"
 #include "client/clientlib/sound/playback/genericplayback.h"
 #include "client/clientlib/sound/playback/playbackmanager.h"
@@ -47,7 +51,8 @@ TEST(PlaybackConcurrency, PullsRegistrationWavesAndTeardownWhileTalking) {
     manager->setWaveReaderFactory([waveShared](const std::string&) {
         return std::make_unique<FakeWaveReader>(waveShared, std::vector<int16_t>(48000, 900), 1, 44100, 0);
     });
-    const auto waveFile = std::filesystem::temp_directory_path() / "pbtest_concurrency.wav";
+    const auto waveFile =
+        std::filesystem::temp_directory_path() / ("pbtest_concurrency_" + std::to_string(::getpid()) + ".wav");
     std::ofstream(waveFile) << "x";
 
     auto a = std::make_shared<FakeHandler>(1), b = std::make_shared<FakeHandler>(2), c = std::make_shared<FakeHandler>(3);
@@ -137,6 +142,37 @@ TEST(PlaybackConcurrency, PullsRegistrationWavesAndTeardownWhileTalking) {
     EXPECT_GT(a->talk().size(), 0u);
     EXPECT_GT(g_MixedHookCalls.load(), 0);
     EXPECT_EQ(waveShared->alive, 0);
+}
+
+// The network thread's stale report tells whether a burst was ever active,
+// while the device's audio thread may be starting and ending bursts on the
+// same decoder.
+TEST(PlaybackConcurrency, StaleReportWhileTheReaderStartsAndEndsBursts) {
+    LogCapture log;
+    FakeTickClock clock(1000);
+    const auto frames = tone(300, 4);
+    for (int round = 0; round < 20; ++round) {
+        Decode d(4, false, false, true);
+        std::atomic<bool> stop{false};
+        std::thread reader([&] {
+            while (!stop) {
+                bool concealed, empty, waiting, ended;
+                uint32_t periods = 0;
+                int32_t channels = 1;
+                d.decodeNext(concealed, empty, waiting, ended, periods, channels);
+            }
+        });
+        uint16_t id = 0;
+        for (int burst = 0; burst < 8; ++burst) {
+            for (const auto& f : frames) d.addPacket(std::make_unique<VoicePacket>(0, id++, 7, 4, 1, f.data(), f.size()));
+            d.addPacket(std::make_unique<VoicePacket>(0, id++, 7, 4, 1, nullptr, 0));
+        }
+        clock.advance(5000);
+        d.addPacket(std::make_unique<VoicePacket>(0, id++, 7, 4, 1, frames[0].data(), frames[0].size()));
+        stop = true;
+        reader.join();
+    }
+    EXPECT_LE(log.count("Stale Decoder detected, terminating it. Was ever active = "), 20);
 }
 
 }  // namespace

@@ -92,6 +92,71 @@ INSTANTIATE_TEST_SUITE_P(Codecs, EveryCodec,
                                            CodecRow{2, 32000, 640, 1}, CodecRow{3, 48000, 960, 1},
                                            CodecRow{4, 48000, 960, 1}, CodecRow{5, 48000, 960, 2}));
 
+// One hostile packet in the middle of a burst that is being played: the
+// output stays whole periods, nothing reaches an assertion, and the voice after
+// the ids the hostile packet took decodes again.
+TEST_P(EveryCodec, RecoversFromOneHostilePacketInsideABurst) {
+    const CodecRow row = GetParam();
+    auto frames = encodeTone(row.codec, 8);
+    const int other = row.codec == 4 ? 0 : 4;
+    auto otherFrames = encodeTone(other, 1);
+    std::mt19937 rng(static_cast<unsigned>(row.codec) * 77u + 1u);
+    auto garbage = [&](size_t n) {
+        std::vector<uint8_t> g(n);
+        for (auto& b : g) b = static_cast<uint8_t>(rng());
+        return g;
+    };
+    struct Hostile {
+        const char* name;
+        uint16_t idOffset;  // from the id the hostile packet replaces
+        int codec;
+        std::vector<uint8_t> payload;
+        uint8_t frameCount;
+        uint16_t idsTaken;  // ids the legitimate voice continues after
+    };
+    const Hostile cases[] = {
+        {"one garbage byte", 0, row.codec, garbage(1), 1, 1},
+        {"garbage frame", 0, row.codec, garbage(480), 1, 1},
+        {"oversized payload", 0, row.codec, garbage(1500), 1, 1},
+        {"frame count 0", 0, row.codec, frames[3], 0, 1},
+        {"more frames than bytes", 0, row.codec, garbage(3), 7, 1},
+        {"seven frames of garbage", 0, row.codec, garbage(490), 7, 7},
+        {"codec 6", 0, 6, frames[3], 1, 1},
+        {"codec 7", 0, 7, garbage(40), 1, 1},
+        {"switch to another codec", 0, other, otherFrames[0], 1, 1},
+        {"another codec's garbage", 0, other, garbage(200), 1, 1},
+        {"id far ahead", 30000, row.codec, frames[3], 1, 1},
+        {"id far behind", static_cast<uint16_t>(65536 - 30000), row.codec, frames[3], 1, 1},
+    };
+    for (const Hostile& h : cases) {
+        pbtest::LogCapture log;
+        Decode d(row.codec, false, false, true);
+        const uint16_t first = 65530;  // the burst wraps around the hostile packet
+        for (uint16_t i = 0; i < 3; ++i) d.addPacket(packet(static_cast<uint16_t>(first + i), row.codec, frames[i]));
+        for (int k = 0; k < 3; ++k) ASSERT_FALSE(readNext(d, 2).concealed) << h.name << " " << k;
+        const uint16_t hostileId = static_cast<uint16_t>(first + 3);
+        d.addPacket(std::make_unique<VoicePacket>(0, static_cast<uint16_t>(hostileId + h.idOffset), 7,
+                                                  static_cast<uint8_t>(h.codec), h.frameCount, h.payload.data(),
+                                                  h.payload.size()));
+        for (uint16_t i = 0; i < 4; ++i)
+            d.addPacket(packet(static_cast<uint16_t>(hostileId + h.idsTaken + i), row.codec, frames[4 + i]));
+        for (int k = 0; k < h.idsTaken + 4; ++k) {
+            Read r = readNext(d, 2);
+            ASSERT_GE(r.frames, 1u) << h.name << " " << k;
+            ASSERT_GE(r.channels, 1) << h.name << " " << k;
+            ASSERT_EQ(r.pcm.size(), static_cast<size_t>(r.frames) * d.m_PeriodSizeInSamples * r.channels)
+                << h.name << " " << k;
+            if (k >= h.idsTaken) {
+                EXPECT_FALSE(r.concealed) << h.name << " " << k;
+                EXPECT_EQ(r.channels, static_cast<int32_t>(row.channels)) << h.name << " " << k;
+                EXPECT_EQ(r.pcm.size(), row.period * row.channels) << h.name << " " << k;
+            }
+        }
+        EXPECT_EQ(d.currentCodec(), row.codec) << h.name;
+        EXPECT_EQ(log.countLevel(0), 0) << h.name;
+    }
+}
+
 TEST(Decode, NewDecoderDeliversSilenceWhileWaiting) {
     Decode d(4, false, false, true);
     Read r = readNext(d, 2);

@@ -1,7 +1,12 @@
 // Encoded voice from three senders on two connections, out of one device mixer.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "client/clientlib/sound/playback/decode.h"
@@ -185,6 +190,70 @@ TEST(PlaybackManagerRegistry, QueriesDefaultDeviceAndLoss) {
     manager.unregisterDevice(a.get(), nullptr, nullptr);
     manager.unregisterDevice(b.get(), nullptr, nullptr);
     EXPECT_EQ(manager.deviceMixerCount(), 0u);
+}
+
+// A handler that, from inside its talk callbacks, has another thread ask the
+// playback manager about itself; the answer comes only while the thread that
+// makes the callback holds none of the manager's locks.
+class ManagerProbingHandler : public FakeHandler {
+public:
+    explicit ManagerProbingHandler(PlaybackManager& manager) : FakeHandler(8), m_Manager(manager) {}
+    ~ManagerProbingHandler() override { joinProbes(); }
+    void clientStartedTalking(uint16_t clientId, bool whisper) override {
+        FakeHandler::clientStartedTalking(clientId, whisper);
+        probe();
+    }
+    void clientStoppedTalking(uint16_t clientId, bool whisper) override {
+        FakeHandler::clientStoppedTalking(clientId, whisper);
+        probe();
+    }
+    void joinProbes() {
+        for (auto& t : m_Probes) t.join();
+        m_Probes.clear();
+    }
+    int m_Answered = 0;
+    int m_Blocked = 0;
+
+private:
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable done;
+        bool answered = false;
+    };
+    void probe() {
+        auto answer = std::make_shared<Answer>();
+        m_Probes.emplace_back([this, answer] {
+            std::string mode;
+            m_Manager.getCurrentMode(this, mode);
+            std::lock_guard<std::mutex> g(answer->lock);
+            answer->answered = true;
+            answer->done.notify_all();
+        });
+        std::unique_lock<std::mutex> g(answer->lock);
+        // A blocked probe is only answered once the callback has returned.
+        if (answer->done.wait_for(g, std::chrono::seconds(10), [&] { return answer->answered; }))
+            ++m_Answered;
+        else
+            ++m_Blocked;
+    }
+    PlaybackManager& m_Manager;
+    std::vector<std::thread> m_Probes;
+};
+
+TEST(PlaybackManagerRegistry, HandlerIsCalledWithoutManagerLocksHeld) {
+    LogCapture log;
+    PlaybackManager manager(PlaybackHooks{}, false);
+    auto handler = std::make_shared<ManagerProbingHandler>(manager);
+    PlaybackBase* playback = nullptr;
+    DecodeManager* decodes = nullptr;
+    ASSERT_EQ(manager.registerDevice(&playback, &decodes, handler, "pulse", "dev", true), 0u);
+    ASSERT_TRUE(playback->addSender(handler.get(), 8, 5, 0.0f, false, std::make_shared<FakeDecoder>(), false, 0));
+    ASSERT_TRUE(playback->addSender(handler.get(), 8, -5, 0.0f, false, std::make_shared<FakeDecoder>(), false, 0));
+    manager.unregisterDevice(handler.get(), nullptr, nullptr);  // stops both senders
+    handler->joinProbes();
+    EXPECT_EQ(handler->talk().size(), 4u);
+    EXPECT_EQ(handler->m_Answered, 4);
+    EXPECT_EQ(handler->m_Blocked, 0);
 }
 
 }  // namespace

@@ -4,15 +4,20 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <thread>
 #include <atomic>
+#include <string>
+#include <unistd.h>
 
 #include "client/clientlib/sound/playback/decode.h"
 #include "client/clientlib/sound/playback/decodemanager.h"
 #include "client/clientlib/sound/playback/genericplayback.h"
+#include "client/clientlib/sound/playback/genericcomplexsoundchannelcontent.h"
 #include "client/clientlib/sound/playback/playbackconstants.h"
+#include "client/clientlib/sound/playback/resamplestage.h"
 #include "client/clientlib/sound/playback/sendercontext.h"
 #include "client/clientlib/sound/playback/senderdata.h"
 #include "client/clientlib/sound/playback/speakerchannelinfo.h"
@@ -37,7 +42,9 @@ struct PlaybackFixture : ::testing::Test {
     std::shared_ptr<FakeHandler> handler = std::make_shared<FakeHandler>(5);
     DecodeManager decodes{&playback, false, true};
     std::shared_ptr<FakeWaveReader::Shared> waves = std::make_shared<FakeWaveReader::Shared>();
-    std::filesystem::path waveFile = std::filesystem::temp_directory_path() / "pbtest_wave_placeholder.wav";
+    // One name per process: the same test may run in another build at the same time.
+    std::filesystem::path waveFile = std::filesystem::temp_directory_path() /
+                                     ("pbtest_wave_placeholder_" + std::to_string(::getpid()) + ".wav");
 
     void SetUp() override {
         playback.setDecodeManager(&decodes);
@@ -184,6 +191,62 @@ TEST_F(PlaybackFixture, ListenerAttributesAreNormalised) {
     EXPECT_EQ(playback.set3DSettings(handler.get(), 0.0f, -2.0f), 0u);
     EXPECT_EQ(record()->m_Listener.m_DistanceFactor, 0.0f);
     EXPECT_EQ(record()->m_Listener.m_RolloffScale, -2.0f);
+}
+
+// ---------------------------------------------------------------- broken invariants
+// Each broken invariant is reported under the expression text its readers know.
+TEST(PlaybackInvariants, ReportedWithTheirKnownTexts) {
+    struct Case {
+        const char* text;
+        std::function<void()> provoke;
+    };
+    const SpeakerChannelInfo stereo(0x3);
+    const Case cases[] = {
+        {"fabs(volume)< 32",
+         [] {
+             GenericComplexSoundChannelContent ch([](int16_t*, int32_t, int32_t, const uint32_t*, uint32_t*,
+                                                     const SoundRender3DInfo*, const SpeakerChannelInfo&) {},
+                                                  48000, 500);
+             ch.setVolume(40.0f, false);
+         }},
+        {"(m_FillSimpleCallback) || (m_FillComplexCallback)",
+         [&] {
+             GenericComplexSoundChannelContent ch(FillComplexCallback{}, 48000, 500);
+             ch.setActive(true);
+             std::vector<int16_t> out(20);
+             uint32_t mask = 0;
+             ch.fill(out.data(), 10, nullptr, stereo, &mask, false);
+         }},
+        {"(int)speakerChannelInfo->m_Channels.size() == channelCount",
+         [&] {
+             GenericSoundChannelMixer mixer(48000, 500, false);
+             std::vector<int16_t> out(20);
+             uint32_t mask = 0;
+             mixer.mixChannels(out.data(), 10, 1, nullptr, &mask, nullptr, stereo);
+         }},
+        {"p_Decoder != 0",
+         [] {
+             auto h = std::make_shared<FakeHandler>(3);
+             SenderContext record(h, nullptr, 48000);
+             SenderData sender(&record, nullptr, 7, false, 48000, 0, nullptr, 3);
+             std::vector<int16_t> out(480, 5);
+             std::vector<uint32_t> runs;
+             sender.fillbuffer(out.data(), 480, runs, 1);
+             EXPECT_EQ(runs, std::vector<uint32_t>{960u});
+             for (int16_t v : out) EXPECT_EQ(v, 0);
+         }},
+        {"err==0",
+         [] {
+             ResampleStage stage;
+             stage.setInput(std::vector<int16_t>(160), 160, 1, 0, 48000);
+         }},
+        {"false", [] { EXPECT_EQ(monoDestinationToConverterMode(7), 0u); }},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        c.provoke();
+        EXPECT_EQ(log.count(std::string("Assertion \"") + c.text + "\" failed at "), 1) << c.text;
+    }
 }
 
 // ---------------------------------------------------------------- senders
