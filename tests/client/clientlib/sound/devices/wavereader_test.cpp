@@ -297,6 +297,17 @@ struct WorkerGate {
         release = true;
         cv.notify_all();
     }
+    // Parks the file's worker thread inside a read callback of `file` until
+    // open(); `done` is set once that callback has returned.
+    void holdWorker(AsyncFile& file, std::promise<void>& done) {
+        ASSERT_EQ(file.read(0, 8, std::make_shared<AsyncBufferAlloc>(8),
+                            [this, &done](bool, uint32_t, AsyncBufferPtr) {
+                                block();
+                                done.set_value();
+                            }),
+                  AsyncFile::IO_OK);
+        waitInside();
+    }
 };
 
 TEST(AsyncFile, BusyReadsOversizedReadsAndClosingWithAReadOutstanding) {
@@ -306,13 +317,7 @@ TEST(AsyncFile, BusyReadsOversizedReadsAndClosingWithAReadOutstanding) {
     AsyncFile gateFile(a.path, 0);
     WorkerGate gate;
     std::promise<void> gateDone;
-    ASSERT_EQ(gateFile.read(0, 8, std::make_shared<AsyncBufferAlloc>(8),
-                            [&](bool, uint32_t, AsyncBufferPtr) {
-                                gate.block();
-                                gateDone.set_value();
-                            }),
-              AsyncFile::IO_OK);
-    gate.waitInside();
+    ASSERT_NO_FATAL_FAILURE(gate.holdWorker(gateFile, gateDone));
 
     auto* file = new AsyncFile(b.path, 0);
     std::atomic<int> calls{0};
@@ -350,13 +355,7 @@ TEST(WaveReaderSamples, DestroyedOnAnotherThreadWhileItsReadsAreUnderWay) {
         AsyncFile gateFile(gateSource.path, 0);
         WorkerGate gate;
         std::promise<void> gateDone;
-        ASSERT_EQ(gateFile.read(0, 8, std::make_shared<AsyncBufferAlloc>(8),
-                                [&](bool, uint32_t, AsyncBufferPtr) {
-                                    gate.block();
-                                    gateDone.set_value();
-                                }),
-                  AsyncFile::IO_OK);
-        gate.waitInside();
+        ASSERT_NO_FATAL_FAILURE(gate.holdWorker(gateFile, gateDone));
         std::atomic<int> initCalls{0};
         auto* reader = new WaveReader(file.path);
         ASSERT_EQ(reader->init([&](uint32_t) { ++initCalls; }), 0u);
