@@ -58,6 +58,8 @@ class DecodeManager;
 class PlaybackBase;
 class PreProcessSpeex;
 class Encoder;
+class EncodeBase;
+class CaptureConnection;
 class OutgoingPacket;
 class VoicePacket;
 class FileTransferEngine;
@@ -342,6 +344,12 @@ public:
     uint32_t setPlaybackConfigValue(const std::string& identifier, const std::string& value);
     void setLocalTestMode(bool on);
     void initiateGracefulPlaybackShutdown();
+    // The capture chain of this connection as the capture manager knows it:
+    // the connection object the chain is registered under and the slot in
+    // which the capture wiring keeps the chain's encoder (null, null: no
+    // chain). Set by the capture wiring when it builds or removes the chain,
+    // holding the capture manager's processing lock; read under that lock.
+    void setCaptureChain(CaptureConnection* connection, EncodeBase** encoderSlot);
     // Test seam: packets handed to the packet handler's voice send (the transport's bytes).
     using OutgoingVoiceObserver = std::function<void(const OutgoingPacket& packet)>;
     void setOutgoingVoiceObserverForTesting(OutgoingVoiceObserver observer);
@@ -385,6 +393,17 @@ private:
                             const std::set<std::string, std::less<>>* forwardedCommandNames, uint32_t& error);
 #if VMX_SCHANDLER_HAVE_VOICEPATH
     void receiveVoicePacket(std::unique_ptr<IncomingPacket> packet);
+    // The encoder of the capture chain follows the own channel's codec and
+    // quality. Takes the capture manager's processing lock, then the encoder
+    // lock, so it must be called holding none of the handler's locks (the
+    // capture thread takes the sound and model locks inside the processing
+    // lock). `framing`, when given, is stored under both locks and the model
+    // lock: the own channel's voice framing changes with its codec.
+    struct VoiceFraming {
+        uint32_t latencyFactor;
+        bool unencrypted;
+    };
+    void switchCaptureCodec(uint32_t codec, uint32_t quality, const VoiceFraming* framing);
     void sendVoicePacket(const uint8_t* data, uint32_t size, uint8_t codec, uint32_t frameCount);
     uint8_t readPingDeviationByte();
     OutgoingVoiceObserver m_outgoingVoiceObserver;  // guarded by m_modelLock
@@ -435,6 +454,9 @@ private:
     DecodeManager* m_pDecodeManager = nullptr;
     PreProcessSpeex* m_pPreProcessor = nullptr;
     Encoder* m_pEncoder = nullptr;
+    // Guarded by the capture manager's processing lock; see setCaptureChain.
+    CaptureConnection* m_pCaptureConnection = nullptr;
+    EncodeBase** m_ppCaptureEncoder = nullptr;
     std::unique_ptr<ChanClients> m_pChanClients;
     std::unique_ptr<PacketHandler> m_pPacketHandler;
     int32_t m_socketID = 0;

@@ -109,6 +109,8 @@ uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
     if (m_serverProtocolVersion < kFirstProtocolWithUnencryptedVoice) {
         channel->setVariableAsBool(channel_codec_is_unencrypted, false);
     }
+    const uint32_t codec = static_cast<uint32_t>(channel->getVariableAsInt(channel_codec));
+    const uint32_t quality = channel->getVariableAsUInt(channel_codec_quality);
     const uint32_t latencyFactor = channel->getVariableAsUInt(channel_codec_latency_factor);
     const bool unencrypted = channel->getVariableAsBool(channel_codec_is_unencrypted);
     const uint32_t result = reportChannelUpdate(m_serverConnectionHandlerID, m_pEventCallbacks, cid, pp);
@@ -119,14 +121,22 @@ uint32_t ServerConnectionHandler::processChannelEdited(ParameterParser& pp) {
         for (uint16_t clid : silenced) notify::resetClientDecoding(m_pDecodeManager, m_serverConnectionHandlerID, clid);
     }
     if (cid == ownChannelBefore) {
-        // The encoder's switch to the edited codec is the capture path's;
-        // the send path's framing values change here. The send path reads
-        // them holding the model lock, so they are written under it too
-        // (taken after the encoder lock, in the handler's lock order).
+        // The encoder follows the edited codec and quality, and the send
+        // path's framing values change with it. The send path reads them
+        // holding the model lock, so they are written under it too (taken
+        // after the capture manager's and the encoder lock, in the handler's
+        // lock order).
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+        const VoiceFraming framing{latencyFactor, unencrypted};
+        switchCaptureCodec(codec, quality, &framing);
+#else
+        (void)codec;
+        (void)quality;
         Lock encoderLock(m_encoderLock);
         Lock modelAgain(m_modelLock);
         m_codecLatencyFactor = latencyFactor;
         m_codecIsUnencrypted = unencrypted;
+#endif
     }
     return result;
 }

@@ -164,6 +164,10 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
         }
     }
 
+    // The own client's last new channel brings its codec; the encoder
+    // switches once, after every record, outside the model lock.
+    bool codecSwitchDue = false;
+    uint32_t switchCodec = 0, switchQuality = 0;
     for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
         uint64_t h = 0;
         const uint16_t clid = rec->getParamAsAnyID("clid", h);
@@ -205,9 +209,9 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
                 m_codecLatencyFactor = target->getVariableAsUInt(channel_codec_latency_factor);
                 m_codecIsUnencrypted = target->getVariableAsBool(channel_codec_is_unencrypted);
                 target->setVariableAsBool(channel_flag_are_subscribed, true);
-                // The encoder's switch to the channel's codec and quality
-                // belongs to the capture path, which attaches with the voice
-                // subsystems; without an encoder there is nothing to switch.
+                switchCodec = static_cast<uint32_t>(target->getVariableAsInt(channel_codec));
+                switchQuality = target->getVariableAsUInt(channel_codec_quality);
+                codecSwitchDue = true;
             }
         }
 
@@ -322,6 +326,15 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
             }
         }
     }
+    modelLock.unlock();
+    soundLock.unlock();
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    if (codecSwitchDue) switchCaptureCodec(switchCodec, switchQuality, nullptr);
+#else
+    (void)codecSwitchDue;
+    (void)switchCodec;
+    (void)switchQuality;
+#endif
     return 0;
 }
 

@@ -7,6 +7,7 @@
 
 #include "client/clientlib/serverconnectionhandler.h"
 #include "client/clientlib/schandlerconstants.h"
+#include "client/clientlib/sound/capture/capturemanager.h"
 #include "client/clientlib/sound/capture/encodebase.h"
 #include "client/clientlib/sound/capture/preprocess_speex.h"
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
@@ -130,10 +131,16 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
             m_pSoundDeviceManager->openCaptureDevice(&preProcessor, &newEncoder, this, codec, quality, mode, deviceID);
         if (error == ERROR_sound_device_was_busy && attempt + 1 < voicepathconstants::DEVICE_OPEN_ATTEMPTS) continue;
         if (error != ERROR_ok) return error;
+        // The processing lock (after the DSP lock, as a device event takes
+        // them): a codec change of the own channel may already have replaced
+        // the encoder the chain was built with.
+        std::optional<Lock> capture;
+        if (m_pCaptureManager) capture.emplace(m_pCaptureManager->processMutex());
         Lock encoder(m_encoderLock);
         // The capture manager builds the speex preprocessor for every
         // connection; the encoder is kept by its base.
         m_pPreProcessor = static_cast<PreProcessSpeex*>(preProcessor);
+        if (capture && m_ppCaptureEncoder) newEncoder = *m_ppCaptureEncoder;
         m_pEncoder = reinterpret_cast<Encoder*>(newEncoder);
         Lock model(m_modelLock);
         setClientSelfVariableAsInt(client_input_hardware, 1);
@@ -142,6 +149,31 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
     // The server is only told once no capture or device lock is held.
     flushClientSelfUpdates(nullptr);
     return ERROR_ok;
+}
+
+void ServerConnectionHandler::setCaptureChain(CaptureConnection* connection, EncodeBase** encoderSlot) {
+    m_pCaptureConnection = connection;
+    m_ppCaptureEncoder = encoderSlot;
+}
+
+void ServerConnectionHandler::switchCaptureCodec(uint32_t codec, uint32_t quality, const VoiceFraming* framing) {
+    // Processing lock first: the capture thread holds it while it encodes
+    // and while it takes this handler's sound and model locks.
+    std::optional<Lock> capture;
+    if (m_pCaptureManager) capture.emplace(m_pCaptureManager->processMutex());
+    Lock encoder(m_encoderLock);
+    // Without a chain there is no encoder to switch; a chain built later
+    // takes the own channel's codec when it is built.
+    if (m_pCaptureManager && m_pCaptureConnection && m_ppCaptureEncoder &&
+        m_pCaptureManager->setCodec(m_pCaptureConnection, codec, quality, m_ppCaptureEncoder)) {
+        Lock model(m_modelLock);
+        m_pEncoder = reinterpret_cast<Encoder*>(*m_ppCaptureEncoder);
+    }
+    if (framing) {
+        Lock model(m_modelLock);
+        m_codecLatencyFactor = framing->latencyFactor;
+        m_codecIsUnencrypted = framing->unencrypted;
+    }
 }
 
 void ServerConnectionHandler::closeCaptureDevice() {

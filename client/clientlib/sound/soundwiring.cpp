@@ -132,7 +132,8 @@ public:
     ServerConnectionHandler* handler() const { return m_handler; }
 
     // The chain the capture manager built for this connection; read and
-    // used only under the capture manager's processing lock.
+    // used only under the capture manager's processing lock. A codec change
+    // replaces the encoder through this slot.
     PreProcessBase* preprocessor = nullptr;
     EncodeBase* encoder = nullptr;
 
@@ -182,6 +183,10 @@ public:
             auto* adapter = static_cast<HandlerCaptureConnection*>(capture);
             adapter->preprocessor = captureObject ? *static_cast<PreProcessBase**>(captureObject) : nullptr;
             adapter->encoder = captureObject2 ? *static_cast<EncodeBase**>(captureObject2) : nullptr;
+            // The handler switches the encoder when its channel's codec
+            // changes; the slot it passes is this one, which the public
+            // functions read, so both always name the living encoder.
+            connection->setCaptureChain(adapter, &adapter->encoder);
         } else if (error != ERROR_serverconnectionhandler_has_a_device_registered) {
             forget(connection);
         }
@@ -197,6 +202,7 @@ public:
         if (!capture) return;
         // Returns once the capture thread no longer works for it.
         m_manager.unregisterDevice(capture, modeName, deviceId);
+        connection->setCaptureChain(nullptr, nullptr);
         forget(connection);
     }
     bool findDeviceEntry(SoundConnection connection) override { return connectionFor(connection, false) != nullptr; }
