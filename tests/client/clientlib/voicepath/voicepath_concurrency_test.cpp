@@ -181,21 +181,39 @@ TEST(VoicePathThreads, CaptureNetworkCallerAndPlaybackAtOnce) {
     }
 }
 
+// A handler wired to real sound managers (file backend) without a server;
+// its devices are closed and its destruction awaited before the managers go.
+struct WiredHandler {
+    EventRecorder rec;
+    SoundWiring sound{&rec.events1, SoundDeviceManager::programFolder()};
+    UDPServer udp{1};
+    std::shared_ptr<ServerConnectionHandler> h;
+    WiredHandler() {
+        uint32_t err = 0;
+        h = ServerConnectionHandler::create(1, &udp, &rec.events1, &rec.events2, &rec.events3, sound.captureManager(),
+                                            sound.playbackManager(), nullptr, 0, sound.soundDeviceManager(), nullptr,
+                                            err);
+        if (err != 0) h.reset();
+    }
+    ~WiredHandler() {
+        if (h) SoundWiring::closeDevicesOf(*h);
+        h.reset();
+        ServerConnectionHandler::waitForDeferredDestruction();
+        udp.stop();
+    }
+};
+
 // A default-device change of the sound device layer holds the backends' DSP
 // lock and then reaches the capture manager; a connection opening or closing
 // its capture device at the same time must take the locks in that order too.
 TEST(VoicePathThreads, DefaultDeviceChangesWhileTheCaptureDeviceOpensAndCloses) {
-    EventRecorder rec;
-    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    WiredHandler wired;
+    ASSERT_TRUE(wired.h);
+    SoundWiring& sound = wired.sound;
+    const std::shared_ptr<ServerConnectionHandler>& h = wired.h;
     SoundDeviceManager& devices = *sound.soundDeviceManager();
     const std::string defaultCapture = devices.getDefaultDevice(SoundDeviceManager::MODE_CAPTURE, "file").deviceId;
     ASSERT_FALSE(defaultCapture.empty()) << "the file backend was not loaded";
-    UDPServer udp(1);
-    uint32_t err = 0;
-    std::shared_ptr<ServerConnectionHandler> h = ServerConnectionHandler::create(
-        1, &udp, &rec.events1, &rec.events2, &rec.events3, sound.captureManager(), sound.playbackManager(), nullptr, 0,
-        sound.soundDeviceManager(), nullptr, err);
-    ASSERT_EQ(err, 0u);
     ASSERT_EQ(h->openCaptureDevice("file", ""), 0u);
 
     constexpr int kRounds = 15;
@@ -214,24 +232,16 @@ TEST(VoicePathThreads, DefaultDeviceChangesWhileTheCaptureDeviceOpensAndCloses) 
     }
     opening = false;
     events.join();
-    SoundWiring::closeDevicesOf(*h);
-    h.reset();
-    ServerConnectionHandler::waitForDeferredDestruction();
-    udp.stop();
 }
 
 // The preprocessor and encoder values of the public functions while the
 // caller's other thread opens and closes the capture device: each call sees
 // the whole chain or none, never one that is being torn down.
 TEST(VoicePathThreads, VoiceValuesWhileTheCaptureDeviceOpensAndCloses) {
-    EventRecorder rec;
-    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
-    UDPServer udp(1);
-    uint32_t err = 0;
-    std::shared_ptr<ServerConnectionHandler> h = ServerConnectionHandler::create(
-        1, &udp, &rec.events1, &rec.events2, &rec.events3, sound.captureManager(), sound.playbackManager(), nullptr, 0,
-        sound.soundDeviceManager(), nullptr, err);
-    ASSERT_EQ(err, 0u);
+    WiredHandler wired;
+    ASSERT_TRUE(wired.h);
+    SoundWiring& sound = wired.sound;
+    const std::shared_ptr<ServerConnectionHandler>& h = wired.h;
 
     std::atomic<bool> opening{true};
     std::atomic<int> seenOpen{0};
@@ -255,10 +265,6 @@ TEST(VoicePathThreads, VoiceValuesWhileTheCaptureDeviceOpensAndCloses) {
     }
     opening = false;
     reader.join();
-    SoundWiring::closeDevicesOf(*h);
-    h.reset();
-    ServerConnectionHandler::waitForDeferredDestruction();
-    udp.stop();
 }
 
 }  // namespace
