@@ -67,6 +67,15 @@ uint32_t sendRequestWithID(uint64_t handlerID, const char* name, const char* key
     return sendRequest(*handler, command, returnCode);
 }
 
+uint32_t sendRequestWithText(uint64_t handlerID, const char* name, const char* key, const char* text,
+                             const char* returnCode) {
+    CLIENTLIB_FRAME(handlerID, handler);
+    CLIENTLIB_REQUIRE_TEXT(text);
+    CommandBuilder command(name);
+    command.add(key, text);
+    return sendRequest(*handler, command, returnCode);
+}
+
 }  // namespace clientlib
 
 using clientlib::handOutText;

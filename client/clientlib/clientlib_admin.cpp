@@ -10,6 +10,7 @@ namespace {
 
 using clientlib::sendNamedRequest;
 using clientlib::sendRequestWithID;
+using clientlib::sendRequestWithText;
 using clientlib::sendRequest;
 
 // The optional tail of every ban: the duration only when set, the reason
@@ -17,14 +18,6 @@ using clientlib::sendRequest;
 void addBanTail(CommandBuilder& command, uint64_t timeInSeconds, const char* banReason) {
     if (timeInSeconds != 0) command.addUInt64("time", timeInSeconds);
     if (banReason) command.add("banreason", banReason);
-}
-
-uint32_t sendWithToken(uint64_t handlerID, const char* name, const char* tokenKey, const char* returnCode) {
-    CLIENTLIB_FRAME(handlerID, handler);
-    CLIENTLIB_REQUIRE_TEXT(tokenKey);
-    CommandBuilder command(name);
-    command.add("token", tokenKey);
-    return sendRequest(*handler, command, returnCode);
 }
 
 }  // namespace
@@ -145,7 +138,7 @@ unsigned int vmxclient_requestSetServerQueryLogin(uint64 serverConnectionHandler
 
 unsigned int vmxclient_privilegeKeyUse(uint64 serverConnectionHandlerID, const char* tokenKey,
                                        const char* returnCode) {
-    return sendWithToken(serverConnectionHandlerID, "tokenuse", tokenKey, returnCode);
+    return sendRequestWithText(serverConnectionHandlerID, "tokenuse", "token", tokenKey, returnCode);
 }
 
 unsigned int vmxclient_requestPrivilegeKeyAdd(uint64 serverConnectionHandlerID, int tokenType, uint64 tokenID1,
@@ -163,7 +156,7 @@ unsigned int vmxclient_requestPrivilegeKeyAdd(uint64 serverConnectionHandlerID, 
 
 unsigned int vmxclient_requestPrivilegeKeyDelete(uint64 serverConnectionHandlerID, const char* tokenKey,
                                                  const char* returnCode) {
-    return sendWithToken(serverConnectionHandlerID, "tokendelete", tokenKey, returnCode);
+    return sendRequestWithText(serverConnectionHandlerID, "tokendelete", "token", tokenKey, returnCode);
 }
 
 unsigned int vmxclient_requestPrivilegeKeyList(uint64 serverConnectionHandlerID, const char* returnCode) {

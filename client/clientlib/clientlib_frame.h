@@ -57,11 +57,14 @@ std::string joinChannelPath(const char* const* names, bool escaped);
 // caller's return code attached.
 uint32_t sendRequest(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode);
 
-// Whole requests of the two commonest shapes, frame included: a command of
-// only its name, and one with a single numeric key.
+// Whole requests of the commonest shapes, frame included: a command of only
+// its name, one with a single numeric key, and one with a single text key (a
+// null text is refused with 0x0602).
 uint32_t sendNamedRequest(uint64_t handlerID, const char* name, const char* returnCode);
 uint32_t sendRequestWithID(uint64_t handlerID, const char* name, const char* key, uint64_t id,
                            const char* returnCode);
+uint32_t sendRequestWithText(uint64_t handlerID, const char* name, const char* key, const char* text,
+                             const char* returnCode);
 
 }  // namespace clientlib
 

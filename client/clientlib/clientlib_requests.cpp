@@ -19,6 +19,7 @@ constexpr uint16_t kTargetServer = 3;
 
 using clientlib::sendNamedRequest;
 using clientlib::sendRequestWithID;
+using clientlib::sendRequestWithText;
 using clientlib::sendRequest;
 
 uint32_t sendText(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode) {
@@ -194,11 +195,7 @@ unsigned int vmxclient_requestServerTemporaryPasswordAdd(uint64 serverConnection
 
 unsigned int vmxclient_requestServerTemporaryPasswordDel(uint64 serverConnectionHandlerID, const char* password,
                                                          const char* returnCode) {
-    CLIENTLIB_FRAME(serverConnectionHandlerID, handler);
-    CLIENTLIB_REQUIRE_TEXT(password);
-    CommandBuilder command("servertemppassworddel");
-    command.add("pw", password);
-    return sendRequest(*handler, command, returnCode);
+    return sendRequestWithText(serverConnectionHandlerID, "servertemppassworddel", "pw", password, returnCode);
 }
 
 unsigned int vmxclient_requestServerTemporaryPasswordList(uint64 serverConnectionHandlerID,
@@ -277,35 +274,19 @@ unsigned int vmxclient_requestUnmuteClients(uint64 serverConnectionHandlerID, co
     return handler->requestUnmuteClients(clientIDArray, returnCode);
 }
 
-namespace {
-
-uint32_t sendUniqueIdentifierRequest(uint64_t handlerID, const char* name, const char* uniqueIdentifier,
-                                     const char* returnCode) {
-    CLIENTLIB_FRAME(handlerID, handler);
-    CLIENTLIB_REQUIRE_TEXT(uniqueIdentifier);
-    CommandBuilder command(name);
-    command.add("cluid", uniqueIdentifier);
-    return sendRequest(*handler, command, returnCode);
-}
-
-}  // namespace
-
 unsigned int vmxclient_requestClientIDs(uint64 serverConnectionHandlerID, const char* clientUniqueIdentifier,
                                         const char* returnCode) {
-    return sendUniqueIdentifierRequest(serverConnectionHandlerID, "clientgetids", clientUniqueIdentifier,
-                                       returnCode);
+    return sendRequestWithText(serverConnectionHandlerID, "clientgetids", "cluid", clientUniqueIdentifier, returnCode);
 }
 
 unsigned int vmxclient_requestClientDBIDfromUID(uint64 serverConnectionHandlerID,
                                                 const char* clientUniqueIdentifier, const char* returnCode) {
-    return sendUniqueIdentifierRequest(serverConnectionHandlerID, "clientgetdbidfromuid", clientUniqueIdentifier,
-                                       returnCode);
+    return sendRequestWithText(serverConnectionHandlerID, "clientgetdbidfromuid", "cluid", clientUniqueIdentifier, returnCode);
 }
 
 unsigned int vmxclient_requestClientNamefromUID(uint64 serverConnectionHandlerID,
                                                 const char* clientUniqueIdentifier, const char* returnCode) {
-    return sendUniqueIdentifierRequest(serverConnectionHandlerID, "clientgetnamefromuid", clientUniqueIdentifier,
-                                       returnCode);
+    return sendRequestWithText(serverConnectionHandlerID, "clientgetnamefromuid", "cluid", clientUniqueIdentifier, returnCode);
 }
 
 unsigned int vmxclient_requestClientNamefromDBID(uint64 serverConnectionHandlerID, uint64 clientDatabaseID,
