@@ -22,3 +22,15 @@ endif()
 if(VMX_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+
+# Qt 6 for the user interface. The library half builds without it, so a
+# machine without Qt still builds and tests everything below the interface.
+find_package(Qt6 6.4 QUIET COMPONENTS Core Sql Widgets Network Svg DBus Test)
+if(Qt6_FOUND)
+  set(VMX_HAVE_QT ON)
+else()
+  set(VMX_HAVE_QT OFF)
+  message(WARNING "Qt 6 not found: the user interface is not built (run scripts/install-deps)")
+endif()
+find_package(SQLite3 QUIET)
+find_program(VMX_XVFB_PROGRAM Xvfb)

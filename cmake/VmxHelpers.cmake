@@ -76,3 +76,37 @@ function(vmx_add_fuzzer)
   target_link_options(${F_NAME} PRIVATE -fsanitize=fuzzer)
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS} Threads::Threads)
 endfunction()
+
+# vmx_add_qtest(NAME <name> SOURCES <src...> LIBS <libs...> [XVFB]
+#               [LABELS <labels...>] [TIMEOUT <s>] [ENV <VAR=value...>])
+# One Qt Test executable, one ctest entry, started by cmake/run-qtest.sh:
+# widgets run on the offscreen platform; XVFB runs the test under a private
+# X server of its own instead (Xvfb -displayfd picks a free display), for
+# behaviour that belongs to X11. Every run gets a fresh HOME and XDG folders,
+# so no test reads or writes the settings of the person running it.
+function(vmx_add_qtest)
+  cmake_parse_arguments(T "XVFB" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  if(NOT VMX_BUILD_TESTS OR VMX_FUZZ OR NOT VMX_HAVE_QT)
+    return()
+  endif()
+  vmx_sources_present(ok ${T_SOURCES})
+  if(NOT ok)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON AUTORCC ON)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} Qt6::Test Qt6::Core Threads::Threads)
+  set(mode offscreen)
+  if(T_XVFB)
+    set(mode xvfb)
+  endif()
+  add_test(NAME ${T_NAME} COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh ${mode} $<TARGET_FILE:${T_NAME}>)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

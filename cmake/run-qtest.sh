@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Runs one Qt Test executable with a fresh HOME and XDG folders of its own.
+#   run-qtest.sh offscreen <test> [args...]   widgets on the offscreen platform
+#   run-qtest.sh xvfb <test> [args...]        under a private Xvfb (-displayfd)
+set -uo pipefail
+mode="$1"; shift
+home="$(mktemp -d "${TMPDIR:-/tmp}/vmx-qtest.XXXXXX")"
+xvfb_pid=""
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$home"
+}
+trap cleanup EXIT
+mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/run"
+chmod 0700 "$home/run"
+export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" \
+       XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/run" VMX_TEST_HOME="$home"
+export QT_LOGGING_RULES="${QT_LOGGING_RULES:-qt.qpa.*=false}"
+unset SESSION_MANAGER
+if [[ "$mode" == "xvfb" ]]; then
+  if ! command -v Xvfb >/dev/null; then
+    echo "run-qtest: Xvfb is not installed (scripts/install-deps installs it)" >&2
+    exit 1
+  fi
+  fifo="$home/display"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>"$home/xvfb.log" &
+  xvfb_pid=$!
+  read -r -t 30 display <"$fifo" || { echo "run-qtest: Xvfb did not start" >&2; cat "$home/xvfb.log" >&2; exit 1; }
+  export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+else
+  export QT_QPA_PLATFORM=offscreen
+  unset DISPLAY
+fi
+"$@"
