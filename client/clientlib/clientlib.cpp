@@ -117,6 +117,11 @@ unsigned int vmxclient_bbcodeListsToHtml(const char* text, char** result) {
     return handOutText(convertBBCodeLists(text), result);
 }
 
+unsigned int vmxclient_bbcodeToHtmlExtended(const char* text, char** result) {
+    CLIENTLIB_REQUIRE_TEXT(text);
+    return handOutText(convertBBCodeExtended(text), result);
+}
+
 unsigned int vmxclient_uniqueIdentifierToFileName(const char* uniqueIdentifier, char** result) {
     CLIENTLIB_REQUIRE_TEXT(uniqueIdentifier);
     uint32_t error = 0;

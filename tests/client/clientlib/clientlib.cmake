@@ -19,6 +19,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_requests.cpp
     LIBS vmx_clientlib
     LABELS tsan)
+  vmx_add_test(NAME test_clientlib_bbcode_extended
+    SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_bbcode_extended.cpp
+    LIBS vmxclient)
   vmx_add_test(NAME test_clientlib_library
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_library.cpp
     LIBS vmx_clientlib vmx_loopbackserver

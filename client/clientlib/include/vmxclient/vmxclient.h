@@ -37,6 +37,9 @@ VMXCLIENT_API unsigned int vmxclient_getErrorMessage(unsigned int errorCode, cha
 VMXCLIENT_API unsigned int vmxclient_unescapeCommandText(const char* text, char** result);
 VMXCLIENT_API unsigned int vmxclient_bbcodeTagsToHtml(const char* text, char** result);
 VMXCLIENT_API unsigned int vmxclient_bbcodeListsToHtml(const char* text, char** result);
+/* Tags as vmxclient_bbcodeTagsToHtml, then [SIZE=n] as a span with the style
+ * " font-size:npt;", [LEFT], [RIGHT], [CENTER] as aligned divs, and lists. */
+VMXCLIENT_API unsigned int vmxclient_bbcodeToHtmlExtended(const char* text, char** result);
 VMXCLIENT_API unsigned int vmxclient_uniqueIdentifierToFileName(const char* uniqueIdentifier, char** result);
 VMXCLIENT_API unsigned int vmxclient_identityStringToUniqueIdentifier(const char* identityString, char** result);
 
@@ -415,6 +418,14 @@ VMXCLIENT_API unsigned int vmxclient_requestServerConnectionInfo(uint64 serverCo
 VMXCLIENT_API unsigned int vmxclient_getClientPropertyNumberByName(const char* propertyName, uint64* result);
 VMXCLIENT_API unsigned int vmxclient_getChannelPropertyNumberByName(const char* propertyName, uint64* result);
 VMXCLIENT_API unsigned int vmxclient_getServerPropertyNumberByName(const char* propertyName, uint64* result);
+/* The same look-ups under the names plug-ins know them by: 0x0604 for an
+ * unknown name, 0x0709 before vmxclient_initClientLib. */
+VMXCLIENT_API unsigned int vmxclient_getClientVariableIDByName(const char* variableName, uint64* result);
+VMXCLIENT_API unsigned int vmxclient_getChannelVariableIDByName(const char* variableName, uint64* result);
+VMXCLIENT_API unsigned int vmxclient_getServerVariableIDByName(const char* variableName, uint64* result);
+/* The server's id of a local file transfer (0 until the server assigned
+ * one); 0x0002 in a build without file transfers. */
+VMXCLIENT_API unsigned int vmxclient_getServerTransferID(anyID transferID, anyID* result);
 
 #ifdef __cplusplus
 }
