@@ -1,7 +1,11 @@
 # Tests of the file transfer engine.
 set(_ft ${CMAKE_CURRENT_LIST_DIR}/filetransfer)
+# Path confinement links alone: the interface uses it without the engine.
+vmx_add_test(NAME test_pathconfinement
+  SOURCES ${_ft}/test_pathconfinement.cpp
+  LIBS vmx_pathconfinement)
 vmx_add_test(NAME test_filetransfer_manager
-  SOURCES ${_ft}/test_pathconfinement.cpp ${_ft}/test_filemanager.cpp ${_ft}/test_bandwidthshare.cpp
+  SOURCES ${_ft}/test_filemanager.cpp ${_ft}/test_bandwidthshare.cpp
   LIBS vmx_filetransfer
   TIMEOUT 120)
 if(TARGET vmx_loopback_ft OR EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/filetransfer.cmake)

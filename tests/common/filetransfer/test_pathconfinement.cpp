@@ -35,8 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Backslashes (a separator elsewhere) and NUL (ends the path for the system).
         FolderCase{"a\\b/", 0x806}, FolderCase{"..\\..\\x/", 0x806}, FolderCase{"\\", 0x806},
         FolderCase{std::string("a\0/", 3), 0x806}, FolderCase{std::string("ok/\0../", 7), 0x806},
-        // Not UTF-8.
-        FolderCase{"\xff/", 0x806}));
+        // Not UTF-8: stray bytes, overlong forms, surrogates, cut sequences.
+        FolderCase{"\xff/", 0x806}, FolderCase{"\xc0\xaf/", 0x806}, FolderCase{"\xe0\x80\xaf/", 0x806},
+        FolderCase{"\xed\xa0\x80/", 0x806}, FolderCase{"a\xc3/", 0x806}));
 
 struct JoinCase {
     std::string base;
@@ -60,5 +61,36 @@ INSTANTIATE_TEST_SUITE_P(Table, JoinTest,
                                            JoinCase{"", "a/", 0, "a"}, JoinCase{"/", "a/", 0, "/a"},
                                            JoinCase{"/dl", "../x/", 0x806, "unchanged"},
                                            JoinCase{"/dl", "/etc/", 0x806, "unchanged"}));
+
+struct NameCase {
+    std::string name;
+    uint32_t expected;
+};
+
+class NameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(NameTest, AcceptsOnlyOnePathComponent) {
+    const NameCase& c = GetParam();
+    EXPECT_EQ(checkConfinedName(c.name), c.expected) << "name: " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameTest,
+    ::testing::Values(
+        // Ordinary names: dots that are not "." or "..", blanks, a backslash
+        // (an ordinary character on this system), any script.
+        NameCase{"a", 0}, NameCase{"report 2024.pdf", 0}, NameCase{".hidden", 0}, NameCase{"...", 0},
+        NameCase{"..a", 0}, NameCase{"a..", 0}, NameCase{"a\\b", 0}, NameCase{"\xc3\xa4rger", 0},
+        NameCase{"\xf0\x9f\x8e\xa7", 0}, NameCase{"\xf4\x8f\xbf\xbf", 0},
+        // Not one component.
+        NameCase{"", 0x806}, NameCase{".", 0x806}, NameCase{"..", 0x806}, NameCase{"/", 0x806},
+        NameCase{"a/b", 0x806}, NameCase{"../x", 0x806}, NameCase{"a/", 0x806}, NameCase{"/etc", 0x806},
+        // NUL ends the name for the system.
+        NameCase{std::string("a\0b", 3), 0x806}, NameCase{std::string("\0", 1), 0x806},
+        // Not UTF-8.
+        NameCase{"\xff", 0x806}, NameCase{"a\xc3", 0x806}, NameCase{"\xc1\xbf", 0x806},
+        NameCase{"\xe0\x9f\xbf", 0x806}, NameCase{"\xed\xbf\xbf", 0x806}, NameCase{"\xf0\x8f\xbf\xbf", 0x806},
+        NameCase{"\xf4\x90\x80\x80", 0x806}, NameCase{"\xf5\x80\x80\x80", 0x806},
+        NameCase{"\x80", 0x806}));
 
 }  // namespace
