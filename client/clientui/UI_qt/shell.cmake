@@ -1,0 +1,13 @@
+# Application shell: single-instance hand-over, server links, the link
+# opener, platform helpers (platform/), tray icon and the small status-bar
+# and dialog widgets.
+file(GLOB VMX_SHELL_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/shell/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell/*.h
+  ${CMAKE_CURRENT_LIST_DIR}/shell/platform/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell/platform/*.h
+)
+add_library(vmx_shell STATIC ${VMX_SHELL_SOURCES})
+target_include_directories(vmx_shell PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vmx_shell PUBLIC vmx_uifoundation Qt6::Widgets Qt6::Network Qt6::DBus)
+set_target_properties(vmx_shell PROPERTIES AUTOMOC ON)
