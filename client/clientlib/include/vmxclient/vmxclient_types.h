@@ -112,4 +112,7 @@ typedef struct VmxVector {
 }
 #endif
 
+/* Property numbers for the variable functions. */
+#include "vmxclient_properties.h"
+
 #endif /* VMXCLIENT_TYPES_H */
