@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace uilog {
 
 // Channel "ClientUI", handler id 0: WARNING for missing targets, ERROR for
@@ -22,5 +24,9 @@ void assertion(const QString& text);
 // One line on a channel of the caller's choice (level 1 ERROR .. 5 DEVEL;
 // CRITICAL is written as ERROR for the reason above).
 void write(int level, const QString& text, const QString& channel);
+
+// Tests: every line written is also handed to the observer (level as
+// written, text, channel); an empty function removes it.
+void setObserverForTesting(std::function<void(int level, const QString& text, const QString& channel)> observer);
 
 }  // namespace uilog
