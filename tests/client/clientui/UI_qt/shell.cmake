@@ -1,7 +1,27 @@
 # Tests of the application shell. Sources live in shell/ beside this file.
 set(_shell ${CMAKE_CURRENT_LIST_DIR}/shell)
+set(_shell_log ${_shell}/logcapture.cpp ${_shell}/logcapture.h)
 
 vmx_add_qtest(NAME shell_serverlink_test
-  SOURCES ${_shell}/tst_serverlink.cpp ${_shell}/logcapture.cpp ${_shell}/logcapture.h
-  LIBS vmx_shell)
+  SOURCES ${_shell}/tst_serverlink.cpp ${_shell_log} LIBS vmx_shell)
+vmx_add_qtest(NAME shell_linkopener_test
+  SOURCES ${_shell}/tst_linkopener.cpp ${_shell_log} LIBS vmx_shell)
 
+# The hand-over runs between two real processes: the test starts this
+# helper as the running client and as the second start.
+vmx_add_qtest(NAME shell_singleinstance_test
+  SOURCES ${_shell}/tst_singleinstance.cpp LIBS vmx_shell)
+if(TARGET shell_singleinstance_test)
+  add_executable(shell_singleinstance_helper ${_shell}/helper_singleinstance.cpp)
+  target_link_libraries(shell_singleinstance_helper PRIVATE vmx_shell)
+  set_target_properties(shell_singleinstance_helper PROPERTIES AUTOMOC ON)
+  add_dependencies(shell_singleinstance_test shell_singleinstance_helper)
+  target_compile_definitions(shell_singleinstance_test PRIVATE
+    SHELL_INSTANCE_HELPER="$<TARGET_FILE:shell_singleinstance_helper>")
+endif()
+
+foreach(t shell_serverlink_test shell_linkopener_test)
+  if(TARGET ${t})
+    target_include_directories(${t} PRIVATE ${_shell})
+  endif()
+endforeach()

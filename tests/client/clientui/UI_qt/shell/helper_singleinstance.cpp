@@ -1,0 +1,31 @@
+// A second process for the single-instance tests.
+//   helper listen          listens like a running client; prints
+//                          "LISTENING 1" or "LISTENING 0", then one line
+//                          "MESSAGE <base64 of the UTF-8 text>" per hand-over
+//   helper send <message>  hands the message over; exit code 0 when it was
+//                          delivered, 1 when no client took it
+
+#include "shell/singleinstancechecker.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() >= 3 && args.at(1) == QLatin1String("send"))
+        return SingleInstanceChecker::sendToRunningInstance(args.at(2)) ? 0 : 1;
+    if (args.size() < 2 || args.at(1) != QLatin1String("listen"))
+        return 2;
+
+    SingleInstanceChecker checker;
+    std::printf("LISTENING %d\n", checker.isListening() ? 1 : 0);
+    std::fflush(stdout);
+    QObject::connect(&checker, &SingleInstanceChecker::otherInstanceActivate, [](const QString& message) {
+        std::printf("MESSAGE %s\n", message.toUtf8().toBase64().constData());
+        std::fflush(stdout);
+    });
+    return app.exec();
+}

@@ -1,0 +1,368 @@
+// Single-instance hand-over: the server name, the private socket folder,
+// the receiver's reading rules, and two real processes handing over.
+
+#include "shell/singleinstancechecker.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+mode_t folderMode(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+bool isSocket(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
+// A helper process started with its own HOME and runtime folder.
+class Helper {
+public:
+    Helper(const QString& home, const QString& runtimeDir) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir);
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    }
+    ~Helper() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(10000);
+        }
+    }
+    // Starts "listen" and returns whether the helper listens.
+    bool listen() {
+        m_process.start(QStringLiteral(SHELL_INSTANCE_HELPER), {QStringLiteral("listen")});
+        if (!m_process.waitForStarted(10000))
+            return false;
+        const QByteArray line = readLine();
+        return line == "LISTENING 1";
+    }
+    // Runs "send" to the end; the exit code.
+    int send(const QString& message) {
+        m_process.start(QStringLiteral(SHELL_INSTANCE_HELPER), {QStringLiteral("send"), message});
+        if (!m_process.waitForFinished(30000))
+            return -1;
+        return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+    }
+    QString nextMessage() {
+        const QByteArray line = readLine();
+        if (!line.startsWith("MESSAGE "))
+            return QStringLiteral("<no message: %1>").arg(QString::fromUtf8(line));
+        return QString::fromUtf8(QByteArray::fromBase64(line.mid(8)));
+    }
+    void killHard() {
+        ::kill(pid_t(m_process.processId()), SIGKILL);
+        m_process.waitForFinished(10000);
+    }
+
+private:
+    QByteArray readLine() {
+        while (!m_process.canReadLine()) {
+            if (!m_process.waitForReadyRead(30000))
+                return QByteArray();
+        }
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+};
+
+}  // namespace
+
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void serverName_data();
+    void serverName();
+    void differentHomesDifferentNames();
+    void folderUnderRuntimeDir();
+    void folderInTempWhenNoRuntimeDir();
+    void tempFolderMustBeOurs_data();
+    void tempFolderMustBeOurs();
+    void receivesUtf8Message();
+    void messageInPiecesArrivesWhole();
+    void newConnectionKeepsEarlierOne();
+    void emptyConnectionIsIgnored();
+    void otherUserIsRefused();
+    void tooLongMessageIsDropped();
+    void unfinishedMessageIsDroppedAfterTimeout();
+    void noListenerMeansNotDelivered();
+    void handOverBetweenProcesses();
+    void staleSocketAfterKillIsReplaced();
+};
+
+void SingleInstanceTest::serverName_data() {
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("name");
+    // "/" and ":" are removed and the text lower-cased before the CRC-16
+    // (X.25); "123456789" is that CRC's check string, 0x906E.
+    QTest::newRow("check string") << "/1/2/3:4/5/6789" << "VMXClient906e";
+    QTest::newRow("case does not matter") << "C:/Users/Anna" << SingleInstanceChecker::localServerName("c:/users/anna");
+    QTest::newRow("same bytes as cusersanna") << "C:/Users/Anna" << SingleInstanceChecker::localServerName("cusersanna");
+}
+
+void SingleInstanceTest::serverName() {
+    QFETCH(QString, home);
+    QFETCH(QString, name);
+    QCOMPARE(SingleInstanceChecker::localServerName(home), name);
+}
+
+void SingleInstanceTest::differentHomesDifferentNames() {
+    QVERIFY(SingleInstanceChecker::localServerName("/home/anna") != SingleInstanceChecker::localServerName("/home/bert"));
+    // No leading zeros: the name is "VMXClient" and 1 to 4 hex digits.
+    QVERIFY(SingleInstanceChecker::localServerName("/home/anna").size() <= 13);
+}
+
+void SingleInstanceTest::folderUnderRuntimeDir() {
+    QTemporaryDir runtime;
+    QTemporaryDir temp;
+    const QString folder = SingleInstanceChecker::socketFolder(runtime.path(), temp.path(), ::geteuid());
+    QCOMPARE(folder, runtime.path() + "/vmxclient");
+    QCOMPARE(folderMode(folder), mode_t(0700));
+    // An existing folder of ours with a looser mode is tightened.
+    QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    QCOMPARE(SingleInstanceChecker::socketFolder(runtime.path(), temp.path(), ::geteuid()), folder);
+    QCOMPARE(folderMode(folder), mode_t(0700));
+}
+
+void SingleInstanceTest::folderInTempWhenNoRuntimeDir() {
+    QTemporaryDir temp;
+    const mode_t oldMask = ::umask(0);  // a created folder is 0700 whatever the umask
+    const QString folder = SingleInstanceChecker::socketFolder(QString(), temp.path(), ::geteuid());
+    ::umask(oldMask);
+    QCOMPARE(folder, temp.path() + "/vmxclient-" + QString::number(::geteuid()));
+    QCOMPARE(folderMode(folder), mode_t(0700));
+}
+
+void SingleInstanceTest::tempFolderMustBeOurs_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("mode 0755") << "loose";
+    QTest::newRow("symbolic link to our folder") << "link";
+    QTest::newRow("another user's folder") << "foreign";
+    QTest::newRow("a plain file") << "file";
+}
+
+void SingleInstanceTest::tempFolderMustBeOurs() {
+    QFETCH(QString, kind);
+    QTemporaryDir temp;
+    const uint uid = ::geteuid();
+    const QString folder = temp.path() + "/vmxclient-" + QString::number(uid);
+    uint askedUid = uid;
+    if (kind == "loose") {
+        QVERIFY(QDir().mkdir(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0755) == 0);
+    } else if (kind == "link") {
+        QVERIFY(QDir().mkdir(temp.path() + "/real"));
+        QVERIFY(::chmod(QFile::encodeName(temp.path() + "/real").constData(), 0700) == 0);
+        QVERIFY(QFile::link(temp.path() + "/real", folder));
+    } else if (kind == "foreign") {
+        // The folder is ours; asking for another user's id sees a stranger's.
+        askedUid = uid + 1;
+        const QString other = temp.path() + "/vmxclient-" + QString::number(askedUid);
+        QVERIFY(QDir().mkdir(other));
+        QVERIFY(::chmod(QFile::encodeName(other).constData(), 0700) == 0);
+    } else {
+        QFile file(folder);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QCOMPARE(SingleInstanceChecker::socketFolder(QString(), temp.path(), askedUid), QString());
+    if (kind == "loose")
+        QCOMPARE(folderMode(folder), mode_t(0755));
+}
+
+void SingleInstanceTest::receivesUtf8Message() {
+    QTemporaryDir dir;
+    SingleInstanceChecker checker(dir.path() + "/s", nullptr);
+    QVERIFY(checker.isListening());
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    const QString message = QString::fromUtf8("#vmxserver://hôst?nickname=Ж€😀#connectbookmark=x#");
+    QVERIFY(SingleInstanceChecker::sendToRunningInstance(dir.path() + "/s", message));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), message);
+}
+
+void SingleInstanceTest::messageInPiecesArrivesWhole() {
+    QTemporaryDir dir;
+    SingleInstanceChecker checker(dir.path() + "/s", nullptr);
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    QLocalSocket sender;
+    sender.connectToServer(dir.path() + "/s");
+    QVERIFY(sender.waitForConnected(10000));
+    sender.write("#vmxserver://first");
+    QVERIFY(sender.waitForBytesWritten(10000));
+    // Let the receiver see the first piece before the rest arrives.
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 0);
+    sender.write("-half#");
+    QVERIFY(sender.waitForBytesWritten(10000));
+    sender.disconnectFromServer();
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("#vmxserver://first-half#"));
+}
+
+void SingleInstanceTest::newConnectionKeepsEarlierOne() {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/s";
+    SingleInstanceChecker checker(path, nullptr);
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    QLocalSocket slow;
+    slow.connectToServer(path);
+    QVERIFY(slow.waitForConnected(10000));
+    slow.write("#one");
+    QVERIFY(slow.waitForBytesWritten(10000));
+    QTest::qWait(50);
+    // A second start hands over while the first is still sending.
+    QVERIFY(SingleInstanceChecker::sendToRunningInstance(path, QStringLiteral("#two#")));
+    QVERIFY(spy.wait(10000));
+    slow.write("#");
+    QVERIFY(slow.waitForBytesWritten(10000));
+    slow.disconnectFromServer();
+    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("#two#"));
+    QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("#one#"));
+}
+
+void SingleInstanceTest::emptyConnectionIsIgnored() {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/s";
+    SingleInstanceChecker checker(path, nullptr);
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    {
+        QLocalSocket probe;
+        probe.connectToServer(path);
+        QVERIFY(probe.waitForConnected(10000));
+        probe.disconnectFromServer();
+    }
+    // A message after the empty connection is the only one reported.
+    QVERIFY(SingleInstanceChecker::sendToRunningInstance(path, QStringLiteral("#")));
+    QVERIFY(spy.wait(10000));
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("#"));
+}
+
+void SingleInstanceTest::otherUserIsRefused() {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/s";
+    SingleInstanceChecker checker(path, nullptr);
+    checker.setAcceptedUidForTesting(::geteuid() + 1);
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    QLocalSocket sender;
+    sender.connectToServer(path);
+    QVERIFY(sender.waitForConnected(10000));
+    sender.write("#vmxserver://evil#");
+    sender.flush();
+    // The receiver closes the connection without reading it.
+    QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QLocalSocket::UnconnectedState, 10000);
+    QTest::qWait(50);
+    QCOMPARE(spy.count(), 0);
+}
+
+void SingleInstanceTest::tooLongMessageIsDropped() {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/s";
+    SingleInstanceChecker checker(path, nullptr);
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    QLocalSocket sender;
+    sender.connectToServer(path);
+    QVERIFY(sender.waitForConnected(10000));
+    sender.write(QByteArray(SingleInstanceChecker::kMaxMessageBytes + 1, '#'));
+    // The receiver drops the connection once the limit is passed.
+    QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QLocalSocket::UnconnectedState, 10000);
+    QCOMPARE(spy.count(), 0);
+    // A message of exactly the limit still counts.
+    QLocalSocket full;
+    full.connectToServer(path);
+    QVERIFY(full.waitForConnected(10000));
+    full.write(QByteArray(SingleInstanceChecker::kMaxMessageBytes, '#'));
+    while (full.bytesToWrite() > 0)
+        QVERIFY(full.waitForBytesWritten(10000));
+    full.disconnectFromServer();
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString().size(), SingleInstanceChecker::kMaxMessageBytes);
+}
+
+void SingleInstanceTest::unfinishedMessageIsDroppedAfterTimeout() {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/s";
+    SingleInstanceChecker checker(path, nullptr);
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    QLocalSocket sender;
+    sender.connectToServer(path);
+    QVERIFY(sender.waitForConnected(10000));
+    sender.write("#never-closed");
+    sender.flush();
+    QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QLocalSocket::UnconnectedState, 20000);
+    QCOMPARE(spy.count(), 0);
+}
+
+void SingleInstanceTest::noListenerMeansNotDelivered() {
+    QTemporaryDir dir;
+    QVERIFY(!SingleInstanceChecker::sendToRunningInstance(dir.path() + "/nobody", QStringLiteral("#")));
+    QVERIFY(!SingleInstanceChecker::sendToRunningInstance(QString(), QStringLiteral("#")));
+}
+
+void SingleInstanceTest::handOverBetweenProcesses() {
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    Helper first(home.path(), runtime.path());
+    QVERIFY(first.listen());
+    const QString folder = runtime.path() + "/vmxclient";
+    QCOMPARE(folderMode(folder), mode_t(0700));
+    QVERIFY(isSocket(folder + "/" + SingleInstanceChecker::localServerName(home.path())));
+
+    // A second listener of the same user does not take the socket over.
+    Helper second(home.path(), runtime.path());
+    QVERIFY(!second.listen());
+
+    const QString link = QString::fromUtf8("#vmxserver://[2001:db8::1]:9987?nickname=Zoë 北京 🎧&password=p\\&w#");
+    Helper sender(home.path(), runtime.path());
+    QCOMPARE(sender.send(link), 0);
+    QCOMPARE(first.nextMessage(), link);
+
+    // Another home is another user's server: nothing to hand over to.
+    QTemporaryDir otherHome;
+    Helper stranger(otherHome.path(), runtime.path());
+    QCOMPARE(stranger.send(QStringLiteral("#")), 1);
+}
+
+void SingleInstanceTest::staleSocketAfterKillIsReplaced() {
+    QTemporaryDir home;
+    QTemporaryDir runtime;
+    const QString socket = runtime.path() + "/vmxclient/" + SingleInstanceChecker::localServerName(home.path());
+    {
+        Helper first(home.path(), runtime.path());
+        QVERIFY(first.listen());
+        first.killHard();
+    }
+    // The killed client left its socket file behind.
+    QVERIFY(isSocket(socket));
+    Helper sender(home.path(), runtime.path());
+    QCOMPARE(sender.send(QStringLiteral("#")), 1);
+
+    Helper next(home.path(), runtime.path());
+    QVERIFY(next.listen());
+    Helper again(home.path(), runtime.path());
+    QCOMPARE(again.send(QStringLiteral("#vmxserver://host#")), 0);
+    QCOMPARE(next.nextMessage(), QStringLiteral("#vmxserver://host#"));
+}
+
+QTEST_GUILESS_MAIN(SingleInstanceTest)
+#include "tst_singleinstance.moc"
