@@ -1,0 +1,58 @@
+#include "seams.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+int PromptSeam::showMessage(QWidget* parent, const Message& message) const {
+    QMessageBox box(parent);
+    box.setWindowTitle(message.title);
+    box.setText(message.text);
+    if (!message.informativeText.isEmpty()) box.setInformativeText(message.informativeText);
+    if (!message.windowIcon.isNull()) box.setWindowIcon(message.windowIcon);
+    box.setIcon(message.icon == Warning ? QMessageBox::Warning
+                : message.icon == Information ? QMessageBox::Information
+                                              : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    QList<QAbstractButton*> extra;
+    for (const QString& text : message.extraButtons) extra.append(box.addButton(text, QMessageBox::ActionRole));
+    box.exec();
+    return static_cast<int>(extra.indexOf(box.clickedButton()));
+}
+
+QString PromptSeam::chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) const {
+    return QFileDialog::getExistingDirectory(parent, title, startFolder,
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+namespace {
+
+template <class Seam>
+struct Slot {
+    const Seam* installed = nullptr;
+    const Seam& get() const {
+        static const Seam standIn;
+        return installed ? *installed : standIn;
+    }
+};
+
+Slot<ChannelTreeSeam> g_channelTree;
+Slot<ChatMimeSeam> g_chatMime;
+Slot<ContactSeam> g_contacts;
+Slot<PromptSeam> g_prompts;
+
+}  // namespace
+
+namespace foundationseams {
+const ChannelTreeSeam& channelTree() { return g_channelTree.get(); }
+void setChannelTree(const ChannelTreeSeam* seam) { g_channelTree.installed = seam; }
+const ChatMimeSeam& chatMime() { return g_chatMime.get(); }
+void setChatMime(const ChatMimeSeam* seam) { g_chatMime.installed = seam; }
+const ContactSeam& contacts() { return g_contacts.get(); }
+void setContacts(const ContactSeam* seam) { g_contacts.installed = seam; }
+const PromptSeam& prompts() { return g_prompts.get(); }
+void setPrompts(const PromptSeam* seam) { g_prompts.installed = seam; }
+}  // namespace foundationseams
+
+QString chatTextFromMimeData(const QMimeData* data) { return foundationseams::chatMime().chatTextFromMimeData(data); }

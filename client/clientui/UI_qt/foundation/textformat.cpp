@@ -1,0 +1,276 @@
+#include "textformat.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
+#include <QUrl>
+
+#include "bbcodetext.h"
+#include "clienthelpers.h"
+#include "tools/settingsdatabase.h"
+#include "uilog.h"
+
+namespace {
+
+QString tr(const char* text, int n = -1) { return QCoreApplication::translate("TextFormat", text, nullptr, n); }
+
+// The build tag turns lazy once the application has started (see
+// initClientUiHelpers); before that it matches as far as it can.
+bool& buildTagMinimal() {
+    static bool minimal = false;
+    return minimal;
+}
+
+QRegularExpression buildTagPattern() {
+    QRegularExpression::PatternOptions options = QRegularExpression::DotMatchesEverythingOption;
+    if (buildTagMinimal()) options |= QRegularExpression::InvertedGreedinessOption;
+    return QRegularExpression(QStringLiteral("\\[Build: (.+)\\]"), options);
+}
+
+// A build tag that is no date: a placeholder that old servers report.
+constexpr quint64 kNoDateBuild = 5680278000ULL;
+// Older tags carried a plain build number, not a time stamp.
+constexpr quint64 kLastPlainBuildNumber = 20000;
+
+quint64 buildOf(const QRegularExpressionMatch& m) {
+    bool ok = false;
+    const quint64 build = m.captured(1).toULongLong(&ok);
+    return ok ? build : 0;
+}
+
+QString escapeBrackets(QString text) {
+    text.replace(QLatin1Char('['), QLatin1String("\\["));
+    text.replace(QLatin1Char(']'), QLatin1String("\\]"));
+    return text;
+}
+
+}  // namespace
+
+void initClientUiHelpers() { buildTagMinimal() = true; }
+
+QString markTextDirection(const QString& text, int quoteStyle) {
+    if (text.isEmpty()) return text;
+    QString out = text;
+    if (text.isRightToLeft())
+        out = QChar(0x200E) + QString(QChar(0x202B)) + text + QChar(0x202C) + QChar(0x200E);
+    switch (quoteStyle) {
+        case 1: return QLatin1Char('"') + out + QLatin1Char('"');
+        case 2: return QLatin1Char('[') + out + QLatin1Char(']');
+        case 3: return QLatin1Char('(') + out + QLatin1Char(')');
+        case 4: return QLatin1Char('{') + out + QLatin1Char('}');
+        case 5: return QLatin1Char('<') + out + QLatin1Char('>');
+        default: return out;
+    }
+}
+
+QString channelLinkBBCode(quint64 channelId, const QString& name, bool quoted, bool bbcodeOnly) {
+    const QString plain = bbcodeOnly ? name : escapeBrackets(name);
+    const QString shown = escapeHtml(markTextDirection(plain, quoted ? 1 : 0));
+    const QString link = QStringLiteral("[URL=channelid://%1]%2[/URL]").arg(QString::number(channelId), shown);
+    return bbcodeOnly ? link : bbcodeToHtml(link);
+}
+
+QString clientLinkBBCode(quint16 clientId, const QString& nickname, const QString& uniqueIdentifier, bool quoted,
+                         bool bbcodeOnly) {
+    const QString plain = bbcodeOnly ? nickname : escapeBrackets(nickname);
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(markTextDirection(plain, 0)));
+    const QString shown = escapeHtml(markTextDirection(plain, quoted ? 1 : 0), true);
+    const QString link = QStringLiteral("[URL=client://%1/%3~%4]%2[/URL]")
+                             .arg(QString::number(clientId), shown, uniqueIdentifier, encoded);
+    return bbcodeOnly ? link : bbcodeToHtml(link);
+}
+
+QString offlineMessagesLink(quint64 serverConnectionHandlerId, int messages) {
+    const QString html = bbcodeToHtml(QStringLiteral("[URL=offline://%1]%2[/URL]"));
+    return html.arg(QString::number(serverConnectionHandlerId), tr("%n unread offline message(s)", messages));
+}
+
+quint64 idFromLink(const QString& link) {
+    const qsizetype p = link.indexOf(QLatin1String("://"));
+    if (p < 0) return 0;
+    qsizetype e = link.indexOf(QLatin1Char('/'), p + 3);
+    if (e < 0) e = link.size();
+    bool ok = false;
+    const quint64 id = link.mid(p + 3, e - p - 3).toULongLong(&ok);
+    return ok ? id : 0;
+}
+
+QString uidFromClientLink(const QString& link) {
+    const qsizetype p = link.indexOf(QLatin1String("://"));
+    if (p < 0) return QString();
+    const qsizetype s = link.indexOf(QLatin1Char('/'), p + 3);
+    if (s < 0) return QString();
+    qsizetype t = link.indexOf(QLatin1Char('~'), s);
+    if (t < 0) t = link.size();
+    return link.mid(s + 1, t - s - 1);
+}
+
+QString nicknameFromClientLink(const QString& link) {
+    const qsizetype p = link.indexOf(QLatin1String("://"));
+    if (p < 0) return QString();
+    const qsizetype s = link.indexOf(QLatin1Char('/'), p + 3);
+    if (s < 0) return QString();
+    const qsizetype t = link.indexOf(QLatin1Char('~'), s);
+    if (t < 0) return QString();
+    // The nickname is percent-encoded UTF-8. A link that went through QUrl
+    // may already hold some characters decoded; as UTF-8 bytes they join the
+    // still encoded ones.
+    const QByteArray encoded = link.mid(t + 1).toUtf8();
+    return unescapeHtml(QUrl::fromPercentEncoding(encoded));
+}
+
+QString formatTimeSpan(quint64 seconds, bool allUnits, bool words) {
+    const quint64 s = seconds % 60;
+    const quint64 m = (seconds / 60) % 60;
+    const quint64 h = (seconds / 3600) % 24;
+    const quint64 d = (seconds / 86400) % 365;
+    const quint64 y = seconds / (86400ULL * 365);
+    if (!words && !allUnits) {
+        QString out;
+        if (y) out += QStringLiteral("%1a ").arg(y);
+        if (d) out += QStringLiteral("%1d ").arg(d);
+        if (h) out += QStringLiteral("%1:").arg(h, 2, 10, QLatin1Char('0'));
+        out += QStringLiteral("%1:%2").arg(m, 2, 10, QLatin1Char('0')).arg(s, 2, 10, QLatin1Char('0'));
+        return out;
+    }
+    QString out;
+    if (y) out += tr("%n year(s)", static_cast<int>(y)) + QLatin1Char(' ');
+    if (d) out += tr("%n day(s)", static_cast<int>(d)) + QLatin1Char(' ');
+    if (h || allUnits) out += tr("%n hour(s)", static_cast<int>(h)) + QLatin1Char(' ');
+    if (m || allUnits) out += tr("%n minute(s)", static_cast<int>(m)) + QLatin1Char(' ');
+    if (s || allUnits) out += tr("%n second(s)", static_cast<int>(s)) + QLatin1Char(' ');
+    return out.trimmed();
+}
+
+QString formatMilliseconds(quint64 milliseconds) {
+    const quint64 seconds = milliseconds / 1000;
+    QString out = formatTimeSpan(seconds);
+    if (seconds < 60) {
+        // Cut, not rounded: 5.999 s must not read as 5.00 s after a carry.
+        const quint64 fraction = milliseconds % 1000;
+        if (seconds <= 10)
+            out += QStringLiteral(".%1").arg(fraction / 10, 2, 10, QLatin1Char('0'));
+        else
+            out += QStringLiteral(".%1").arg(fraction / 100);
+    }
+    return out;
+}
+
+QString leftPadded(const QString& text, const QString& fill, int width) {
+    QString out = text;
+    if (fill.isEmpty()) return out;
+    while (out.size() < width) out.prepend(fill);
+    return out;
+}
+
+QString formatByteSize(quint64 bytes, bool binary) {
+    const quint64 base = binary ? 1024 : 1000;
+    quint64 v = bytes;
+    int steps = 0;
+    while (v > base * base) {
+        v /= base;
+        ++steps;
+    }
+    if (v < base) {
+        if (steps != 0) uilog::assertion(QStringLiteral("ASSERT: steps == 0 in clientuihelpers formatByteSize"));
+        return QString::number(v) + (binary ? QStringLiteral(" Bytes") : QString());
+    }
+    ++steps;
+    static const char* const units[] = {"", " K", " M", " G", " T", " P", " E"};
+    if (steps <= 0 || steps > 6) {
+        uilog::assertion(QStringLiteral("ASSERT: steps > 0 in clientuihelpers formatByteSize"));
+        return QString::number(bytes);
+    }
+    QString unit = QLatin1String(units[steps]);
+    if (!binary && steps == 1) unit = QStringLiteral(" k");
+    if (binary) unit += QStringLiteral("iB");
+    return QString::number(static_cast<double>(v) / static_cast<double>(base), 'f', 2) + unit;
+}
+
+QString versionWithBuildDate(const QString& version) {
+    if (version.isEmpty()) return version;
+    const auto m = buildTagPattern().match(version);
+    if (!m.hasMatch()) return version;
+    const quint64 build = buildOf(m);
+    if (build <= kLastPlainBuildNumber) return version;
+    QString out = version;
+    if (build == kNoDateBuild) {
+        out.remove(m.capturedStart(), m.capturedLength());
+        return out;
+    }
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(build % (1ULL << 32))).toLocalTime();
+    out.replace(m.capturedStart(), m.capturedLength(),
+                QStringLiteral(" (") + QLocale().toString(when, QLocale::ShortFormat) + QLatin1Char(')'));
+    return out;
+}
+
+QString versionReleaseTag(const QString& version) {
+    if (version.isEmpty()) return QString();
+    const QString current =
+        SettingsDatabase::instance()->getValue(QStringLiteral("General"), QStringLiteral("CurrentVersions"), QString())
+            .toString();
+    const QStringList lines = current.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.size() < 3) return QString();
+    const auto m = buildTagPattern().match(version);
+    if (!m.hasMatch()) return QString();
+    const quint64 build = buildOf(m);
+    if (build <= kLastPlainBuildNumber || build == kNoDateBuild) return QString();
+    static const char* const tags[] = {"[Stable]", "[Beta]", "[Alpha]"};
+    for (int i = 0; i < 3; ++i) {
+        const QString& line = lines.at(i);
+        quint64 number = 0;
+        if (line.contains(QLatin1Char('#'))) number = line.section(QLatin1Char('#'), 0, 0).trimmed().toULongLong();
+        if (number == build) return QLatin1String(tags[i]);
+    }
+    return QString();
+}
+
+qint64 getServerBuildNumber(quint64 serverConnectionHandlerId) {
+    static QHash<QString, qint64> cache;
+    static const QRegularExpression buildNumber(QStringLiteral("\\[Build: (\\d+)(?::\\d+)?[Mm]?\\]"));
+    const QString version = getServerVariableAsQString(serverConnectionHandlerId, kServerVariableVersion);
+    if (version.isEmpty()) return -1;
+    const auto cached = cache.constFind(version);
+    if (cached != cache.constEnd()) return cached.value();
+    const auto m = buildNumber.match(version);
+    if (!m.hasMatch()) return -1;
+    bool ok = false;
+    const qint64 build = m.captured(1).toLongLong(&ok);
+    if (!ok) return -1;
+    cache.insert(version, build);
+    return build;
+}
+
+QString firstWord(const QString& text) {
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    return blank < 0 ? text : text.left(blank);
+}
+
+QString toTitleCase(const QString& upperCaseName) {
+    static const QSet<QString> smallWords{QStringLiteral("IN"),  QStringLiteral("DIE"), QStringLiteral("DER"),
+                                          QStringLiteral("AN"),  QStringLiteral("AM"),  QStringLiteral("THE"),
+                                          QStringLiteral("OF"),  QStringLiteral("AND")};
+    QString out;
+    QString word;
+    const auto flush = [&]() {
+        if (word.isEmpty()) return;
+        if (smallWords.contains(word.toUpper()))
+            out += word.toLower();
+        else
+            out += word.left(1).toUpper() + word.mid(1).toLower();
+        word.clear();
+    };
+    for (const QChar c : upperCaseName) {
+        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('(')) {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
+}

@@ -1,0 +1,90 @@
+# Icons drawn for this program: SVG drawings in gfx/icons rendered at build
+# time to the PNG files the interface asks for by name. The default icon
+# pack lands in "gfx/default/" beside the programs; the logo and the two log
+# icons are also compiled into the foundation library as resources.
+if(NOT TARGET vmx_uifoundation)
+  return()
+endif()
+
+add_executable(vmx_svgrender ${CMAKE_CURRENT_LIST_DIR}/gfx/tools/svgrender.cpp)
+target_link_libraries(vmx_svgrender PRIVATE Qt6::Core Qt6::Gui Qt6::Svg)
+
+if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+  set(_vmx_program_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+else()
+  set(_vmx_program_dir ${CMAKE_BINARY_DIR}/bin)
+endif()
+set(_vmx_icon_src ${CMAKE_CURRENT_LIST_DIR}/gfx/icons)
+set(_vmx_builtin_dir ${CMAKE_CURRENT_BINARY_DIR}/builtinicons)
+set(_vmx_rendered)
+
+# vmx_render_icon(<drawing> <output path>): the size comes from the "WxH"
+# in the output's file name.
+function(vmx_render_icon drawing output)
+  get_filename_component(_name ${output} NAME)
+  string(REGEX MATCH "([0-9]+)x([0-9]+)" _size ${_name})
+  set(_w ${CMAKE_MATCH_1})
+  set(_h ${CMAKE_MATCH_2})
+  get_filename_component(_dir ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+            $<TARGET_FILE:vmx_svgrender> ${_vmx_icon_src}/${drawing}.svg ${output} ${_w} ${_h}
+    DEPENDS vmx_svgrender ${_vmx_icon_src}/${drawing}.svg
+    COMMENT "Rendering ${_name}"
+    VERBATIM)
+  set(_vmx_rendered ${_vmx_rendered} ${output} PARENT_SCOPE)
+endfunction()
+
+# The default pack: drawing and file name.
+set(_vmx_default_pack
+  warning:16x16_warning.png warning:24x24_warning.png
+  error:16x16_error.png error:24x24_error.png
+  check_update:16x16_check_update.png
+  channel_chat:16x16_channel_chat.png
+  player_chat:16x16_player_chat.png
+  find:16x16_find.png
+  hotkeys:16x16_hotkeys.png hotkeys:32x32_hotkeys.png
+  tab_close_button:8x7_tab_close_button.png
+  broken_image:100x100_broken_image.png
+  loading_image:200x200_loading_image.png)
+foreach(entry IN LISTS _vmx_default_pack)
+  string(REPLACE ":" ";" pair ${entry})
+  list(GET pair 0 drawing)
+  list(GET pair 1 file)
+  vmx_render_icon(${drawing} ${_vmx_program_dir}/gfx/default/${file})
+endforeach()
+
+# Built-in resources.
+set(_vmx_builtin_files)
+foreach(size 16x16 24x24 32x32 48x48 64x64)
+  vmx_render_icon(logo ${_vmx_builtin_dir}/application/vmx-${size}-logo.png)
+  list(APPEND _vmx_builtin_files application/vmx-${size}-logo.png)
+endforeach()
+foreach(name warning error)
+  vmx_render_icon(${name} ${_vmx_builtin_dir}/log/default/16x16_${name}.png)
+  list(APPEND _vmx_builtin_files log/default/16x16_${name}.png)
+endforeach()
+
+set(_vmx_qrc ${_vmx_builtin_dir}/vmxbuiltinicons.qrc)
+set(_vmx_qrc_text "<RCC>\n  <qresource prefix=\"/\">\n")
+foreach(f IN LISTS _vmx_builtin_files)
+  string(APPEND _vmx_qrc_text "    <file>${f}</file>\n")
+endforeach()
+string(APPEND _vmx_qrc_text "  </qresource>\n</RCC>\n")
+file(MAKE_DIRECTORY ${_vmx_builtin_dir})
+file(CONFIGURE OUTPUT ${_vmx_qrc} CONTENT "${_vmx_qrc_text}")
+
+set(_vmx_qrc_cpp ${_vmx_builtin_dir}/qrc_vmxbuiltinicons.cpp)
+add_custom_command(OUTPUT ${_vmx_qrc_cpp}
+  COMMAND Qt6::rcc --name vmxbuiltinicons --output ${_vmx_qrc_cpp} ${_vmx_qrc}
+  DEPENDS ${_vmx_qrc} ${_vmx_rendered}
+  WORKING_DIRECTORY ${_vmx_builtin_dir}
+  COMMENT "Compiling the built-in icons"
+  VERBATIM)
+set_source_files_properties(${_vmx_qrc_cpp} PROPERTIES GENERATED TRUE SKIP_AUTOGEN ON)
+target_sources(vmx_uifoundation PRIVATE ${_vmx_qrc_cpp})
+# The default pack is built with the library, so every program and test
+# that links it finds its icons.
+add_custom_target(vmx_default_icons DEPENDS ${_vmx_rendered})
+add_dependencies(vmx_uifoundation vmx_default_icons)
