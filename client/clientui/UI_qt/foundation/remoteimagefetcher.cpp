@@ -1,0 +1,291 @@
+#include "foundation/remoteimagefetcher.h"
+
+#include "foundation/configlocation.h"
+#include "foundation/uilog.h"
+
+#include "common/filetransfer/pathconfinement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+RemoteImageFetcher* RemoteImageFetcher::m_instance = nullptr;
+
+namespace {
+const char* const kUserAgent = "Vocamesh3-ImageFetcher-1.0";
+const QString kCacheFolder = QStringLiteral("cache/remote/");
+const QString kTemporaryFolder = QStringLiteral("temp/");
+// Item kind of the info frame's channel page.
+constexpr short kChannelItemKind = 1;
+
+bool isConfinedRelative(const QString& relative) {
+    return checkConfinedFolderPart(relative.toUtf8().toStdString()) == 0;
+}
+}  // namespace
+
+void RemoteImageFetcher::createInstance(QObject* transferEvents) {
+    if (m_instance)
+        uilog::assertion(QStringLiteral("!m_instance"));
+    m_instance = new RemoteImageFetcher(transferEvents);
+}
+
+void RemoteImageFetcher::destroyInstance() {
+    if (!m_instance)
+        uilog::assertion(QStringLiteral("m_instance"));
+    delete m_instance;
+    m_instance = nullptr;
+}
+
+RemoteImageFetcher::RemoteImageFetcher(QObject* /*transferEvents*/) : QObject(nullptr) {
+    // Banners the web server asked not to cache last one program run.
+    const QString temporary = cacheRoot() + kTemporaryFolder;
+    if (QFileInfo(temporary).isDir())
+        QDir(temporary).removeRecursively();
+}
+
+RemoteImageFetcher::~RemoteImageFetcher() {
+    for (RequestedImage* request : std::as_const(m_requests)) {
+        if (request->file)
+            request->file->close();
+        delete request->file;
+        delete request;
+    }
+}
+
+QString RemoteImageFetcher::cacheRoot() { return ConfigLocation::configPath() + kCacheFolder; }
+
+QString RemoteImageFetcher::localPathForUrl(const QUrl& url) {
+    const QString hostAndPath = url.host() + url.path();
+    const int slash = hostAndPath.lastIndexOf(QLatin1Char('/'));
+    QString folder = slash < 0 ? QStringLiteral(".") : hostAndPath.left(slash);
+    folder.replace(QLatin1Char(':'), QLatin1Char('_'));
+    QString name = slash < 0 ? hostAndPath : hostAndPath.mid(slash + 1);
+    if (url.hasQuery()) {
+        const QByteArray query = "?" + url.query(QUrl::FullyEncoded).toUtf8();
+        name += QString::fromLatin1(query.toPercentEncoding());
+    }
+    // The address is the server's text: its folders and name must stay
+    // below the cache folder.
+    const QString relative = folder + QLatin1Char('/') + name;
+    if (name.isEmpty() || name == QLatin1String("..") || !isConfinedRelative(relative))
+        return QString();
+    return QDir::fromNativeSeparators(cacheRoot() + relative);
+}
+
+bool RemoteImageFetcher::removeCachedFile(const QString& path) {
+    const QString root = QDir::cleanPath(cacheRoot());
+    const QString file = QDir::fromNativeSeparators(path);
+    if (!file.startsWith(root + QLatin1Char('/')))
+        return false;
+    const QString relative = file.mid(root.size() + 1);
+    if (relative.isEmpty() || !isConfinedRelative(relative))
+        return false;
+    QFile::remove(file);
+    // Empty folders go, up to the cache folder but not the cache folder.
+    QString folder = QFileInfo(file).path();
+    while (folder.startsWith(root + QLatin1Char('/')) && folder != root) {
+        if (!QDir().rmdir(folder))
+            break;
+        folder = QFileInfo(folder).path();
+    }
+    return true;
+}
+
+bool RemoteImageFetcher::loadsAsImage(const QString& path) { return !QImage(path).isNull(); }
+
+void RemoteImageFetcher::createPlaceholder(const QString& path) {
+    QFile placeholder(path);
+    if (placeholder.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        placeholder.close();
+}
+
+QString RemoteImageFetcher::requestImage(const QUrl& url, quint64 handlerId, quint64 channelId, int type) {
+    if (url.isEmpty())
+        return QString();
+    if (!url.isValid()) {
+        uilog::info(QStringLiteral("Invalid URL: ") + url.toString());
+        return QString();
+    }
+    // Only web addresses: the network access would also read local files
+    // and other schemes a server could name.
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        uilog::info(QStringLiteral("Refused remote image of scheme \"%1\"").arg(url.scheme()));
+        return QString();
+    }
+    const QString localPath = localPathForUrl(url);
+    if (localPath.isEmpty()) {
+        uilog::info(QStringLiteral("Refused remote image address outside the cache: ") + url.toString());
+        return QString();
+    }
+    if (auto it = m_pending.find(localPath); it != m_pending.end()) {
+        it->insert(handlerId);
+        return QString();
+    }
+    if (QFileInfo::exists(localPath)) {
+        if (loadsAsImage(localPath))
+            return localPath;
+        if (type != BANNER && type != HOSTER_BUTTON)
+            return QString();
+        QFile::remove(localPath);
+    }
+    const QString targetDir = QFileInfo(localPath).path();
+    if (!QDir().mkpath(targetDir)) {
+        uilog::info(QStringLiteral("Failed to create remote image targetDir: ") + targetDir);
+        return QString();
+    }
+    auto* file = new QFile(localPath);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        delete file;
+        return QString();
+    }
+    m_pending.insert(localPath, QSet<quint64>());
+
+    auto* manager = new QNetworkAccessManager(this);
+    connect(manager, &QNetworkAccessManager::finished, this, &RemoteImageFetcher::onDownloadFinished);
+    QNetworkRequest request(url);
+    request.setRawHeader("User-Agent", kUserAgent);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    // A redirect is answered like any other reply: its body is checked.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setTransferTimeout(m_transferTimeoutMs);
+    QNetworkReply* reply = manager->get(request);
+
+    auto* record = new RequestedImage;
+    record->serverConnectionHandlerID = handlerId;
+    record->channelID = channelId;
+    record->file = file;
+    record->type = type;
+    record->manager = manager;
+    m_requests.insert(reply, record);
+    connect(reply, &QNetworkReply::readyRead, this, &RemoteImageFetcher::onDownloadReadyRead);
+    return QString();
+}
+
+QString RemoteImageFetcher::requestVmxImage(const QString& /*link*/, quint64 /*handlerId*/, int /*type*/) {
+    return QString();
+}
+
+void RemoteImageFetcher::onDownloadReadyRead() {
+    auto* reply = qobject_cast<QNetworkReply*>(sender());
+    if (!reply) {
+        uilog::assertion(QStringLiteral("reply"));
+        return;
+    }
+    RequestedImage* record = m_requests.value(reply, nullptr);
+    if (!record || record->tooLarge)
+        return;
+    const QByteArray data = reply->readAll();
+    if (record->received + data.size() > kMaximumDownloadBytes) {
+        record->tooLarge = true;
+        reply->abort();
+        return;
+    }
+    record->received += data.size();
+    record->file->write(data);
+}
+
+QString RemoteImageFetcher::moveToTemporary(const QString& path) {
+    const QString marker = QStringLiteral("/") + kCacheFolder;
+    const int at = path.indexOf(marker);
+    if (at < 0)
+        return QString();
+    QString temporary = path;
+    temporary.insert(at + marker.size(), kTemporaryFolder);
+    QFile::remove(temporary);
+    if (!QDir().mkpath(QFileInfo(temporary).path()) || !QFile::rename(path, temporary))
+        return QString();
+    // Folders the move left empty go, up to the cache folder.
+    const QString root = QDir::cleanPath(cacheRoot());
+    QString folder = QFileInfo(path).path();
+    while (folder.startsWith(root + QLatin1Char('/')) && folder != root) {
+        if (!QDir().rmdir(folder))
+            break;
+        folder = QFileInfo(folder).path();
+    }
+    return temporary;
+}
+
+void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
+    RequestedImage* record = m_requests.take(reply);
+    if (!record) {
+        reply->deleteLater();
+        return;
+    }
+    QString localPath = record->file->fileName();
+    record->file->close();
+    reply->close();
+
+    QSet<quint64> connections = m_pending.take(localPath);
+    connections.insert(record->serverConnectionHandlerID);
+
+    auto release = [&]() {
+        reply->deleteLater();
+        record->file->deleteLater();
+        record->manager->deleteLater();
+        delete record;
+    };
+
+    if (record->tooLarge) {
+        uilog::info(QStringLiteral("Failed to download remote image: larger than %1 bytes").arg(kMaximumDownloadBytes));
+        QFile::remove(localPath);
+        if (record->type == CHANNEL_IMAGE)
+            createPlaceholder(localPath);
+        release();
+        return;
+    }
+    if (reply->error() != QNetworkReply::NoError) {
+        uilog::info(QStringLiteral("Failed to download remote image: %1 %2")
+                        .arg(reply->errorString())
+                        .arg(int(reply->error())));
+        QFile::remove(localPath);
+        if (record->type == CHANNEL_IMAGE)
+            createPlaceholder(localPath);
+        release();
+        return;
+    }
+    if (!loadsAsImage(localPath)) {
+        uilog::info(QStringLiteral("No banner, refusing to display"));
+        QFile::remove(localPath);
+        createPlaceholder(localPath);
+        release();
+        return;
+    }
+
+    bool temporary = false;
+    if (record->type == BANNER && reply->rawHeader("Cache-Control") == "no-cache") {
+        temporary = true;
+        const QString moved = moveToTemporary(localPath);
+        if (moved.isEmpty()) {
+            QFile::remove(localPath);
+            release();
+            return;
+        }
+        localPath = moved;
+    }
+
+    for (quint64 handlerId : std::as_const(connections)) {
+        switch (record->type) {
+        case BANNER:
+            if (record->channelID)
+                uilog::assertion(QStringLiteral("!request->channelID"));
+            emit bannerAvailable(handlerId, localPath, temporary);
+            break;
+        case CHANNEL_IMAGE:
+            if (!record->channelID)
+                uilog::assertion(QStringLiteral("request->channelID"));
+            emit imageAvailable(handlerId, record->channelID, kChannelItemKind);
+            break;
+        case HOSTER_BUTTON:
+            emit hosterButtonGfxAvailable(handlerId, localPath);
+            break;
+        default:
+            break;
+        }
+    }
+    release();
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Brings images for display into the cache folder "cache/remote/" of the
+// configuration folder: web addresses over the network, server image links
+// ("vmximage://") through the library's file transfer. A request answers at
+// once with the cached file, or starts the download and the image is
+// announced later, once per connection that asked for it meanwhile.
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class RemoteImageFetcher : public QObject {
+    Q_OBJECT
+
+public:
+    enum RequestType { BANNER = 0, CHANNEL_IMAGE = 1, HOSTER_BUTTON = 2 };
+
+    // Web downloads stop at this size: an image is never larger, and a
+    // server that sends without end must not fill the disk.
+    static constexpr qint64 kMaximumDownloadBytes = 10 * 1024 * 1024;
+    // A download that stalls this long is given up.
+    static constexpr int kDefaultTransferTimeoutMs = 30000;
+
+    static RemoteImageFetcher* m_instance;
+    // `transferEvents` is the main window, the source of transfer events.
+    static void createInstance(QObject* transferEvents);
+    static void destroyInstance();
+
+    QString requestImage(const QUrl& url, quint64 handlerId, quint64 channelId, int type);
+    // Server image links come with the file transfer; until then they are
+    // never at hand.
+    QString requestVmxImage(const QString& link, quint64 handlerId, int type);
+
+    // The cache folder, ending with "/".
+    static QString cacheRoot();
+    // The cached file of a web address, or empty when the address cannot be
+    // kept inside the cache folder.
+    static QString localPathForUrl(const QUrl& url);
+    // Deletes a cached file and the folders it leaves empty, never anything
+    // outside the cache folder nor the cache folder itself. False when the
+    // path lies outside it.
+    static bool removeCachedFile(const QString& path);
+
+    void setTransferTimeoutForTesting(int milliseconds) { m_transferTimeoutMs = milliseconds; }
+
+signals:
+    void imageAvailable(quint64 handlerId, quint64 channelId, short itemKind);
+    void bannerAvailable(quint64 handlerId, const QString& file, bool temporary);
+    void hosterButtonGfxAvailable(quint64 handlerId, const QString& file);
+
+private slots:
+    void onDownloadFinished(QNetworkReply* reply);
+    void onDownloadReadyRead();
+
+private:
+    struct RequestedImage {
+        quint64 serverConnectionHandlerID = 0;
+        quint64 channelID = 0;
+        QFile* file = nullptr;
+        int type = BANNER;
+        QNetworkAccessManager* manager = nullptr;
+        qint64 received = 0;
+        bool tooLarge = false;
+    };
+
+    explicit RemoteImageFetcher(QObject* transferEvents);
+    ~RemoteImageFetcher() override;
+
+    static bool loadsAsImage(const QString& path);
+    static void createPlaceholder(const QString& path);
+    QString moveToTemporary(const QString& path);
+
+    QHash<QNetworkReply*, RequestedImage*> m_requests;
+    QHash<QString, QSet<quint64>> m_pending;
+    int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
+};

@@ -1,0 +1,61 @@
+#include "widgets/defaultchannellineedit.h"
+
+#include "foundation/mimeclientitem.h"
+#include "foundation/seams.h"
+#include "widgets/widgetseams.h"
+
+#include <QAbstractItemView>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+
+namespace {
+const char* const kChannelTreeClass = "TreeView";
+}
+
+DefaultChannelLineEdit::DefaultChannelLineEdit(QWidget* parent) : QLineEdit(parent) { setAcceptDrops(true); }
+
+const TreeItem* DefaultChannelLineEdit::droppedChannel(const QDropEvent* event) const {
+    if (!event || !event->mimeData() || !event->mimeData()->hasFormat(QString::fromLatin1(clientmime::kTreeItem)))
+        return nullptr;
+    QObject* source = event->source();
+    if (!source || !source->inherits(kChannelTreeClass))
+        return nullptr;
+    auto* tree = qobject_cast<QAbstractItemView*>(source);
+    if (!tree)
+        return nullptr;
+    const QModelIndex index = tree->currentIndex();
+    if (!index.isValid())
+        return nullptr;
+    const ChannelTreeSeam& channels = foundationseams::channelTree();
+    const TreeItem* item = channels.itemFromIndexPointer(index.internalPointer());
+    if (!item || channels.itemType(item) != ChannelTreeSeam::ChannelItem)
+        return nullptr;
+    return item;
+}
+
+void DefaultChannelLineEdit::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedChannel(event))
+        return;
+    window()->raise();
+    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void DefaultChannelLineEdit::dragMoveEvent(QDragMoveEvent* event) {
+    // Decided on entry.
+    event->accept();
+}
+
+void DefaultChannelLineEdit::dropEvent(QDropEvent* event) {
+    const TreeItem* item = droppedChannel(event);
+    if (!item || !widgetseams::shell().mainWindow())
+        return;
+    const ChannelTreeSeam& channels = foundationseams::channelTree();
+    const QString path = channels.currentViewChannelPath(channels.itemId(item));
+    // No current server view (or the channel left it): nothing to report.
+    if (path.isEmpty())
+        return;
+    emit channelPathDropped(path);
+}

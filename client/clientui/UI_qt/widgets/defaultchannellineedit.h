@@ -1,0 +1,26 @@
+#pragma once
+// Line edit for a default channel: takes a channel dragged from the channel
+// tree of the current server and reports its path; the owner sets the text.
+
+#include <QLineEdit>
+
+class QDropEvent;
+class TreeItem;
+
+class DefaultChannelLineEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit DefaultChannelLineEdit(QWidget* parent = nullptr);
+
+    // The channel item the drag carries, or null.
+    const TreeItem* droppedChannel(const QDropEvent* event) const;
+
+signals:
+    void channelPathDropped(const QString& path);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};

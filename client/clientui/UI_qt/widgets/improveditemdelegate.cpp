@@ -1,0 +1,10 @@
+#include "widgets/improveditemdelegate.h"
+
+ImprovedItemDelegate::ImprovedItemDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+void ImprovedItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const {
+    QStyleOptionViewItem plain(option);
+    plain.state &= ~QStyle::State_HasFocus;
+    QStyledItemDelegate::paint(painter, plain, index);
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Whisper list that takes dropped whisper targets: channels and clients from
+// the channel tree, entries of the whisper dialog's quick-access tree, and
+// anything that carries no client data.
+
+#include "widgets/improvedlistview.h"
+
+class QDragMoveEvent;
+class QDropEvent;
+
+class ImprovedWhisperListView : public ImprovedListView {
+    Q_OBJECT
+
+public:
+    explicit ImprovedWhisperListView(QWidget* parent = nullptr);
+
+    bool acceptsDrag(const QDropEvent* event) const;
+
+signals:
+    void signalDropEvent(QDropEvent* event);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};

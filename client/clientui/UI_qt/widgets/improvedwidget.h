@@ -1,0 +1,39 @@
+#pragma once
+// Base of the program's separate windows and dialogs: keeps the window's
+// geometry across restarts (settings group "Global", key = object name +
+// "Geometry"), cascades windows of one kind, keeps restored windows on the
+// screen, centres new ones over the main window, and follows the main
+// window into the tray and back.
+
+#include <QWidget>
+
+class ImprovedWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ImprovedWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+    ~ImprovedWidget() override;
+
+    // Places the window; true when a stored geometry was applied. Derived
+    // windows call it once at the end of their constructor.
+    bool restoreGeometry();
+    // Writes the geometry, if the window was ever shown.
+    void saveGeometry();
+    // Moves the widget back into the available area of its screen.
+    static void ensureOnScreen(QWidget* widget);
+
+    // The settings key of a window's geometry.
+    static QString geometryKey(const QString& objectName);
+    static QString settingsGroup();
+
+public slots:
+    void onImprovedHide();
+    void onImprovedShow();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool m_hiddenToTray = false;
+    bool m_wasShown = false;
+};
