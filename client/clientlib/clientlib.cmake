@@ -11,6 +11,7 @@ set(VMX_CLIENTLIB_SOURCES
   ${VMX_CLIENTLIB_DIR}/clientlib_identity.cpp
   ${VMX_CLIENTLIB_DIR}/clientlib_messages.cpp
   ${VMX_CLIENTLIB_DIR}/clientlib_permissions.cpp
+  ${VMX_CLIENTLIB_DIR}/clientlib_pluginslots.cpp
   ${VMX_CLIENTLIB_DIR}/clientlib_private.cpp
   ${VMX_CLIENTLIB_DIR}/clientlib_rawcommand.cpp
   ${VMX_CLIENTLIB_DIR}/clientlib_reads.cpp
