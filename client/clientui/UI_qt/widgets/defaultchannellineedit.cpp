@@ -16,9 +16,14 @@ const char* const kChannelTreeClass = "TreeView";
 DefaultChannelLineEdit::DefaultChannelLineEdit(QWidget* parent) : QLineEdit(parent) { setAcceptDrops(true); }
 
 const TreeItem* DefaultChannelLineEdit::droppedChannel(const QDropEvent* event) const {
-    if (!event || !event->mimeData() || !event->mimeData()->hasFormat(QString::fromLatin1(clientmime::kTreeItem)))
+    if (!event)
         return nullptr;
-    QObject* source = event->source();
+    return droppedChannel(event->mimeData(), event->source());
+}
+
+const TreeItem* DefaultChannelLineEdit::droppedChannel(const QMimeData* data, QObject* source) {
+    if (!data || !data->hasFormat(QString::fromLatin1(clientmime::kTreeItem)))
+        return nullptr;
     if (!source || !source->inherits(kChannelTreeClass))
         return nullptr;
     auto* tree = qobject_cast<QAbstractItemView*>(source);
@@ -48,8 +53,9 @@ void DefaultChannelLineEdit::dragMoveEvent(QDragMoveEvent* event) {
     event->accept();
 }
 
-void DefaultChannelLineEdit::dropEvent(QDropEvent* event) {
-    const TreeItem* item = droppedChannel(event);
+void DefaultChannelLineEdit::dropEvent(QDropEvent* event) { dropChannel(droppedChannel(event)); }
+
+void DefaultChannelLineEdit::dropChannel(const TreeItem* item) {
     if (!item || !widgetseams::shell().mainWindow())
         return;
     const ChannelTreeSeam& channels = foundationseams::channelTree();

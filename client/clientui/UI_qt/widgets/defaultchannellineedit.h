@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 class QDropEvent;
+class QMimeData;
 class TreeItem;
 
 class DefaultChannelLineEdit : public QLineEdit {
@@ -15,6 +16,11 @@ public:
 
     // The channel item the drag carries, or null.
     const TreeItem* droppedChannel(const QDropEvent* event) const;
+    // The same for drag data from `source`.
+    static const TreeItem* droppedChannel(const QMimeData* data, QObject* source);
+    // What a drop of that channel reports: emits channelPathDropped when a
+    // main window and a current server view exist.
+    void dropChannel(const TreeItem* item);
 
 signals:
     void channelPathDropped(const QString& path);

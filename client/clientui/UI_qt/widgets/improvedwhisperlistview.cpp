@@ -15,15 +15,19 @@ const char* const kQuickAccessTree = "treeViewQuickAccess";
 ImprovedWhisperListView::ImprovedWhisperListView(QWidget* parent) : ImprovedListView(parent) {}
 
 bool ImprovedWhisperListView::acceptsDrag(const QDropEvent* event) const {
-    if (!event || !event->mimeData())
+    if (!event)
         return false;
-    QObject* source = event->source();
+    return acceptsDrag(event->mimeData(), event->source());
+}
+
+bool ImprovedWhisperListView::acceptsDrag(const QMimeData* data, QObject* source) {
+    if (!data)
+        return false;
     if (source && source->inherits(kChannelTreeClass)) {
         auto* tree = qobject_cast<QAbstractItemView*>(source);
-        return event->mimeData()->hasFormat(QString::fromLatin1(kTreeItemFormat)) && tree &&
-               tree->currentIndex().isValid();
+        return data->hasFormat(QString::fromLatin1(kTreeItemFormat)) && tree && tree->currentIndex().isValid();
     }
-    if (!isClientMimeData(event->mimeData()))
+    if (!isClientMimeData(data))
         return true;
     return source && source->objectName() == QLatin1String(kQuickAccessTree);
 }

@@ -7,6 +7,7 @@
 
 class QDragMoveEvent;
 class QDropEvent;
+class QMimeData;
 
 class ImprovedWhisperListView : public ImprovedListView {
     Q_OBJECT
@@ -15,6 +16,8 @@ public:
     explicit ImprovedWhisperListView(QWidget* parent = nullptr);
 
     bool acceptsDrag(const QDropEvent* event) const;
+    // The same decision for drag data from `source` (null: another program).
+    static bool acceptsDrag(const QMimeData* data, QObject* source);
 
 signals:
     void signalDropEvent(QDropEvent* event);

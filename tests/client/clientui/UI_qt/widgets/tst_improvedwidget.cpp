@@ -1,0 +1,269 @@
+// The window base: stored geometry, cascade, on-screen correction, centring
+// over the main window, the tray cycle; and the window shortcuts.
+
+#include "tools/settingsdatabase.h"
+#include "widgets/focusshortcut.h"
+#include "widgets/improvedwidget.h"
+#include "widgets/mainwindowtrayrelay.h"
+#include "widgets/widgetseams.h"
+#include "widgets/windowcloseshortcut.h"
+#include "widgettestenv.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class ShellDouble : public ShellSeam {
+public:
+    QWidget* window = nullptr;
+    bool noGeometryFlag = false;
+    QWidget* mainWindow() const override { return window; }
+    bool noGeometry() const override { return noGeometryFlag; }
+};
+
+QString storedGeometry(const QString& name) {
+    return SettingsDatabase::instance()->getValue(QStringLiteral("Global"), name + QStringLiteral("Geometry")).toString();
+}
+
+void storeGeometry(const QString& name, const QRect& rect) {
+    QWidget probe;
+    probe.setGeometry(rect);
+    SettingsDatabase::instance()->setValue(QStringLiteral("Global"), name + QStringLiteral("Geometry"),
+                                           QString::fromLatin1(probe.saveGeometry().toHex()));
+}
+
+}  // namespace
+
+class TestImprovedWidget : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config;
+    ShellDouble m_shell;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_config.isValid());
+        widgettest::setUpEnvironment(m_config);
+        widgetseams::setShell(&m_shell);
+    }
+    void init() {
+        m_shell.window = nullptr;
+        m_shell.noGeometryFlag = false;
+    }
+    void cleanupTestCase() { widgetseams::setShell(nullptr); }
+
+    void neverShownWindowKeepsStoredGeometry() {
+        storeGeometry(QStringLiteral("NeverShown"), QRect(30, 40, 200, 150));
+        const QString before = storedGeometry(QStringLiteral("NeverShown"));
+        {
+            ImprovedWidget window;
+            window.setObjectName(QStringLiteral("NeverShown"));
+            window.resize(333, 222);
+        }
+        QCOMPARE(storedGeometry(QStringLiteral("NeverShown")), before);
+    }
+
+    void geometrySurvivesRestart() {
+        {
+            ImprovedWidget window;
+            window.setObjectName(QStringLiteral("Kept"));
+            window.setGeometry(50, 60, 220, 140);
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+        }
+        const QString stored = storedGeometry(QStringLiteral("Kept"));
+        QVERIFY(!stored.isEmpty());
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]+$")).match(stored).hasMatch());
+
+        ImprovedWidget again;
+        again.setObjectName(QStringLiteral("Kept"));
+        QVERIFY(again.restoreGeometry());
+        QCOMPARE(again.geometry(), QRect(50, 60, 220, 140));
+    }
+
+    void damagedValueStillPlacesTheWindow() {
+        SettingsDatabase::instance()->setValue(QStringLiteral("Global"), QStringLiteral("DamagedGeometry"),
+                                               QStringLiteral("zz-not-hex"));
+        ImprovedWidget window;
+        window.setObjectName(QStringLiteral("Damaged"));
+        window.setGeometry(10, 10, 100, 80);
+        QVERIFY(window.restoreGeometry());
+        QCOMPARE(window.geometry(), QRect(10, 10, 100, 80));
+    }
+
+    void secondWindowCascades() {
+        storeGeometry(QStringLiteral("Cascade"), QRect(100, 100, 200, 150));
+        ImprovedWidget first;
+        first.setObjectName(QStringLiteral("Cascade"));
+        QVERIFY(first.restoreGeometry());
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        const QPoint firstPos = first.pos();
+
+        ImprovedWidget other;
+        other.setObjectName(QStringLiteral("OtherKind"));
+        other.move(400, 400);
+
+        ImprovedWidget second;
+        second.setObjectName(QStringLiteral("Cascade"));
+        QVERIFY(second.restoreGeometry());
+        QCOMPARE(second.pos(), firstPos + QPoint(20, 20));
+    }
+
+    void ensureOnScreen_data() {
+        QTest::addColumn<QPoint>("offset");  // from the work area's edges
+        QTest::addColumn<QPoint>("expected");
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const int w = 200, h = 100;
+        // Right edge 50 px beyond: ends 20 px inside.
+        QTest::newRow("right") << QPoint(a.right() - w + 51, a.y() + 10)
+                               << QPoint(a.right() - w + 51 - 50 - 20, a.y() + 10);
+        // Bottom edge 30 px beyond: ends 40 px above the bottom.
+        QTest::newRow("bottom") << QPoint(a.x() + 10, a.bottom() - h + 31)
+                                << QPoint(a.x() + 10, a.bottom() - h + 31 - 30 - 40);
+        QTest::newRow("left") << QPoint(a.x() - 15, a.y() + 10) << QPoint(a.x() + 20, a.y() + 10);
+        QTest::newRow("top") << QPoint(a.x() + 10, a.y() - 5) << QPoint(a.x() + 10, a.y() + 20);
+        QTest::newRow("inside") << QPoint(a.x() + 5, a.y() + 5) << QPoint(a.x() + 5, a.y() + 5);
+        QTest::newRow("touching edges") << QPoint(a.right() - w + 1, a.bottom() - h + 1)
+                                        << QPoint(a.right() - w + 1, a.bottom() - h + 1);
+    }
+    void ensureOnScreen() {
+        QFETCH(QPoint, offset);
+        QFETCH(QPoint, expected);
+        QWidget window;
+        window.setGeometry(QRect(offset, QSize(200, 100)));
+        ImprovedWidget::ensureOnScreen(&window);
+        QCOMPARE(window.pos(), expected);
+    }
+
+    void restoredWindowBelowTheScreenComesBack() {
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        storeGeometry(QStringLiteral("Low"), QRect(a.x() + 10, a.bottom() - 50, 200, 100));
+        ImprovedWidget window;
+        window.setObjectName(QStringLiteral("Low"));
+        QVERIFY(window.restoreGeometry());
+        QCOMPARE(window.geometry().bottom(), a.bottom() - 40);
+    }
+
+    void newWindowIsCentredOverTheMainWindow() {
+        QWidget mainWindow;
+        mainWindow.setGeometry(100, 80, 600, 400);
+        m_shell.window = &mainWindow;
+        ImprovedWidget window;
+        window.setObjectName(QStringLiteral("NothingStored"));
+        window.resize(201, 101);
+        QVERIFY(!window.restoreGeometry());
+        const QRect f = mainWindow.frameGeometry();
+        const QRect g = mainWindow.geometry();
+        QCOMPARE(window.pos(), QPoint(f.x() + f.width() / 2 - (f.width() - g.width()) / 2 - 100,
+                                      f.y() + f.height() / 2 - (f.height() - g.height()) / 2 - 50));
+    }
+
+    void withoutMainWindowNothingMoves() {
+        ImprovedWidget window;
+        window.setObjectName(QStringLiteral("Alone"));
+        window.move(33, 44);
+        QVERIFY(!window.restoreGeometry());
+        QCOMPARE(window.pos(), QPoint(33, 44));
+    }
+
+    void childWindowIsNotMoved() {
+        QWidget mainWindow;
+        mainWindow.setGeometry(100, 80, 600, 400);
+        m_shell.window = &mainWindow;
+        QWidget parent;
+        auto* child = new ImprovedWidget(&parent);
+        child->setObjectName(QStringLiteral("Child"));
+        child->move(7, 9);
+        QVERIFY(!child->restoreGeometry());
+        QCOMPARE(child->pos(), QPoint(7, 9));
+    }
+
+    void noGeometryReadsAndWritesNothing() {
+        storeGeometry(QStringLiteral("Switch"), QRect(5, 5, 300, 200));
+        const QString before = storedGeometry(QStringLiteral("Switch"));
+        QWidget mainWindow;
+        mainWindow.setGeometry(100, 80, 600, 400);
+        m_shell.window = &mainWindow;
+        m_shell.noGeometryFlag = true;
+        {
+            ImprovedWidget window;
+            window.setObjectName(QStringLiteral("Switch"));
+            window.resize(100, 100);
+            QVERIFY(!window.restoreGeometry());
+            QCOMPARE(window.size(), QSize(100, 100));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.move(222, 222);
+        }
+        QCOMPARE(storedGeometry(QStringLiteral("Switch")), before);
+    }
+
+    void trayCycleShowsOnlyFormerlyVisibleWindows() {
+        QWidget mainWindow;
+        m_shell.window = &mainWindow;
+        ImprovedWidget visible;
+        ImprovedWidget hidden;
+        visible.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&visible));
+        emit MainWindowTrayRelay::instance()->toTray();
+        QVERIFY(!visible.isVisible());
+        QVERIFY(!hidden.isVisible());
+        emit MainWindowTrayRelay::instance()->fromTray();
+        QVERIFY(visible.isVisible());
+        QVERIFY(!hidden.isVisible());
+        // A second return without a trip changes nothing.
+        visible.hide();
+        emit MainWindowTrayRelay::instance()->fromTray();
+        QVERIFY(!visible.isVisible());
+    }
+
+    void windowBuiltBeforeTheMainWindowStaysOut() {
+        ImprovedWidget early;
+        early.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&early));
+        QWidget mainWindow;
+        m_shell.window = &mainWindow;
+        emit MainWindowTrayRelay::instance()->toTray();
+        QVERIFY(early.isVisible());
+    }
+
+    void closeShortcuts_data() {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Escape") << QKeySequence(Qt::Key_Escape);
+        QTest::newRow("Ctrl+W") << QKeySequence(QStringLiteral("Ctrl+W"));
+    }
+    void closeShortcuts() {
+        QFETCH(QKeySequence, keys);
+        ImprovedWidget window;
+        new WindowCloseShortcut(&window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::keySequence(&window, keys);
+        QTRY_VERIFY(!window.isVisible());
+    }
+
+    void findKeyFocusesTheSearchField() {
+        ImprovedWidget window;
+        auto* other = new QLineEdit(&window);
+        auto* search = new QLineEdit(&window);
+        search->move(0, 40);
+        new FocusShortcut(search);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QTRY_VERIFY(other->hasFocus());
+        QTest::keySequence(&window, QKeySequence::Find);
+        QTRY_VERIFY(search->hasFocus());
+    }
+};
+
+QTEST_MAIN(TestImprovedWidget)
+#include "tst_improvedwidget.moc"
