@@ -25,3 +25,6 @@ foreach(t shell_serverlink_test shell_linkopener_test)
     target_include_directories(${t} PRIVATE ${_shell})
   endif()
 endforeach()
+
+vmx_add_qtest(NAME shell_widgets_test
+  SOURCES ${_shell}/tst_shellwidgets.cpp LIBS vmx_shell)
