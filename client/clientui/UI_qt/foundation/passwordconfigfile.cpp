@@ -256,6 +256,8 @@ bool writeSecretsFile(QIODevice& device, const QSettings::SettingsMap& map) {
 
     self->m_lastWritten = bytes;
     ++self->m_writeCount;
+    // From now on the file holds what QSettings holds.
+    self->m_lastReadFailed = false;
     self->m_unreadableFileKept = false;
     self->m_readPassword = self->m_writePassword;
     return true;
