@@ -36,7 +36,13 @@ QModelIndex AbstractTreeModel::parent(const QModelIndex& index) const {
     return createIndex(parentItem->childNumber(), 0, parentItem);
 }
 
-int AbstractTreeModel::rowCount(const QModelIndex& parent) const { return getItem(parent)->childCount(); }
+// Children hang off column 0 only (index() gives none elsewhere), so a cell
+// of another column has no rows: views would otherwise ask for children that
+// do not exist.
+int AbstractTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    return getItem(parent)->childCount();
+}
 
 int AbstractTreeModel::columnCount(const QModelIndex&) const { return m_rootItem->columnCount(); }
 

@@ -139,7 +139,8 @@ QString fileNameToBase64(const QString& text) {
 
 QString cacheFilePath(const QString& serverUniqueIdentifier, const QString& subFolder) {
     const QString server = fileNameToBase64(serverUniqueIdentifier);
-    if (checkConfinedName(server.toStdString()) != 0) return QString();
+    // A server that names no identifier shares the folder of all such servers.
+    if (!server.isEmpty() && checkConfinedName(server.toStdString()) != 0) return QString();
     if (checkConfinedFolderPart(subFolder.toStdString()) != 0) return QString();
     const QString path = ConfigLocation::configPath() + QStringLiteral("cache/") + server + QLatin1Char('/') + subFolder;
     if (!QFileInfo(path).isDir() && !QDir().mkpath(path)) return QString();

@@ -1,0 +1,318 @@
+// BBCode, HTML and plain text conversions, including the way back from the
+// HTML a real QTextDocument writes.
+#include <QTemporaryDir>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "foundation/bbcodetext.h"
+
+class TestBBCodeText : public QObject {
+    Q_OBJECT
+private slots:
+    void escaping_data();
+    void escaping();
+    void unescapeKeepsDoubleEscapes();
+    void newlinesToBr_data();
+    void newlinesToBr();
+    void smallHelpers();
+    void escapeCharacter_data();
+    void escapeCharacter();
+    void bbcodeToHtml_data();
+    void bbcodeToHtml();
+    void autoLinkUrls_data();
+    void autoLinkUrls();
+    void stripBBCode_data();
+    void stripBBCode();
+    void filterBBCodeTags_data();
+    void filterBBCodeTags();
+    void filterKeepsNothingLocalForExistingFiles();
+    void spanToBBCode_data();
+    void spanToBBCode();
+    void htmlToBBCodeBlocks();
+    void roundTripThroughTextDocument_data();
+    void roundTripThroughTextDocument();
+};
+
+void TestBBCodeText::escaping_data() {
+    QTest::addColumn<QString>("plain");
+    QTest::addColumn<bool>("blanks");
+    QTest::addColumn<QString>("escaped");
+    QTest::newRow("specials") << "a & <b>" << false << "a &amp; &lt;b&gt;";
+    QTest::newRow("quote") << "say \"hi\"" << false << "say &quot;hi&quot;";
+    QTest::newRow("blanks as nbsp") << "a b" << true << "a&nbsp;b";
+    QTest::newRow("entity text escaped again") << "&lt;" << false << "&amp;lt;";
+}
+
+void TestBBCodeText::escaping() {
+    QFETCH(QString, plain);
+    QFETCH(bool, blanks);
+    QFETCH(QString, escaped);
+    QCOMPARE(escapeHtml(plain, blanks), escaped);
+    QCOMPARE(unescapeHtml(escaped, blanks), plain);
+}
+
+void TestBBCodeText::unescapeKeepsDoubleEscapes() {
+    QCOMPARE(unescapeHtml(QStringLiteral("&amp;lt;")), QStringLiteral("&lt;"));
+    QCOMPARE(unescapeHtml(QStringLiteral("a&nbsp;b")), QStringLiteral("a&nbsp;b"));
+    QCOMPARE(unescapeHtml(QStringLiteral("a&nbsp;b") + QChar(0xA0) + "c", true), QStringLiteral("a b c"));
+}
+
+void TestBBCodeText::newlinesToBr_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("trailing blanks and line feed cut") << "a\nb  \n" << "a<br>b";
+    QTest::newRow("only blanks keep one") << "  " << " ";
+    QTest::newRow("leading blanks stay") << "  a\n\nb" << "  a<br><br>b";
+}
+
+void TestBBCodeText::newlinesToBr() {
+    QFETCH(QString, text);
+    QFETCH(QString, html);
+    QCOMPARE(::newlinesToBr(text), html);
+}
+
+void TestBBCodeText::smallHelpers() {
+    QString text = QStringLiteral("a<br /><br />");
+    removeTrailingBr(text);
+    QCOMPARE(text, QStringLiteral("a<br />"));
+    text = QStringLiteral("a<br>");
+    removeTrailingBr(text);
+    QCOMPARE(text, QStringLiteral("a<br>"));
+
+    QCOMPARE(nbspToSpace(QStringLiteral("a") + QChar(0xA0) + "b"), QStringLiteral("a b"));
+
+    QCOMPARE(extractHtmlTitle(QStringLiteral("<html><title>Hello\nthere</title></html>")),
+             QStringLiteral("Hello\nthere"));
+    QCOMPARE(extractHtmlTitle(QStringLiteral("<b>no title</b>")), QStringLiteral("Host message"));
+}
+
+void TestBBCodeText::escapeCharacter_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("plain") << "a/b/c" << "a\\/b\\/c";
+    QTest::newRow("first character") << "/a" << "\\/a";
+    QTest::newRow("already escaped") << "a\\/b" << "a\\/b";
+    QTest::newRow("run of them") << "//" << "\\/\\/";
+    QTest::newRow("none") << "abc" << "abc";
+}
+
+void TestBBCodeText::escapeCharacter() {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    ::escapeCharacter(text, QLatin1Char('/'));
+    QCOMPARE(text, expected);
+}
+
+void TestBBCodeText::bbcodeToHtml_data() {
+    QTest::addColumn<QString>("bbcode");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("escaped brackets are text") << "\\[b\\]x" << false << "[b]x";
+    QTest::newRow("escaped closing tag is text") << "\\[/b\\]" << false << "[/b]";
+    QTest::newRow("windows path ends a link") << "[URL]C:\\dir\\[/URL]" << false
+                                              << "<a href=\"C:\\dir\\\">C:\\dir\\</a>";
+    QTest::newRow("nested tags") << "[B][I]x[/I][/B]" << false << "<b><i>x</i></b>";
+    QTest::newRow("unknown and unclosed tags stay") << "[S]x[/S] [B]y" << false << "[S]x[/S] [B]y";
+    QTest::newRow("size +3") << "[SIZE=+3]x[/SIZE]" << true << "<span style=\" font-size:xx-large;\">x</span>";
+    QTest::newRow("size -3 never xx-small") << "[SIZE=-3]x[/SIZE]" << true
+                                            << "<span style=\" font-size:medium;\">x</span>";
+    QTest::newRow("size +4 out of range") << "[SIZE=+4]x[/SIZE]" << true
+                                          << "<span style=\" font-size:medium;\">x</span>";
+    QTest::newRow("absolute size stays") << "[SIZE=12]x[/SIZE]" << true << "<span style=\" font-size:12pt;\">x</span>";
+    QTest::newRow("two relative sizes") << "[SIZE=+1]a[/SIZE] [SIZE=-1]b[/SIZE]" << true
+                                        << "<span style=\" font-size:large;\">a</span> "
+                                           "<span style=\" font-size:small;\">b</span>";
+    QTest::newRow("size without extended stays") << "[SIZE=+1]a[/SIZE]" << false << "[SIZE=+1]a[/SIZE]";
+    QTest::newRow("only client links decorated")
+        << "[URL=client://1/u~a]A[/URL] [URL=channelid://5]C[/URL]" << false
+        << "<a class=\"TextMessage_UserLink\" href=\"client://1/u~a\">A</a> <a href=\"channelid://5\">C</a>";
+    QTest::newRow("server link") << "[URL=channelid://0]S[/URL]" << false
+                                 << "<a class=\"TextMessage_ServerLink\" href=\"channelid://0\">S</a>";
+    QTest::newRow("channel link") << "[URL=channelid://7]C[/URL]" << false
+                                  << "<a class=\"TextMessage_ChannelLink\" href=\"channelid://7\">C</a>";
+    QTest::newRow("offline link") << "[URL=offline://3]O[/URL]" << false
+                                  << "<a class=\"TextMessage_OfflineLink\" href=\"offline://3\">O</a>";
+    QTest::newRow("image any case") << "[img]http://h/a.png[/img]" << false << "<img src=\"http://h/a.png\">";
+    QTest::newRow("multi-line bold") << "[B]a\nb[/B]" << false << "<b>a\nb</b>";
+    QTest::newRow("multi-line image") << "[IMG]a\nb[/IMG]" << false << "<img src=\"a\nb\">";
+    QTest::newRow("multi-line size") << "[SIZE=+1]a\nb[/SIZE]" << true << "<span style=\" font-size:large;\">a\nb</span>";
+    QTest::newRow("centre and list") << "[CENTER]c[/CENTER][LIST][*]x[/LIST]" << true
+                                     << "<div align=\"center\">c</div><ul><li>x</ul>";
+    QTest::newRow("empty") << "" << false << "";
+}
+
+void TestBBCodeText::bbcodeToHtml() {
+    QFETCH(QString, bbcode);
+    QFETCH(bool, extended);
+    QFETCH(QString, html);
+    QCOMPARE(::bbcodeToHtml(bbcode, extended), html);
+}
+
+void TestBBCodeText::autoLinkUrls_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("www with path") << "see www.example.com/a/b?c=d now"
+                                   << "see [URL]www.example.com/a/b?c=d[/URL] now";
+    QTest::newRow("already a link") << "[URL]www.example.com[/URL]" << "[URL]www.example.com[/URL]";
+    QTest::newRow("valued link") << "[URL=http://x.org]www.x.org[/URL]" << "[URL=http://x.org]www.x.org[/URL]";
+    QTest::newRow("image left alone") << "[IMG]http://x.org/a.png[/IMG]" << "[IMG]http://x.org/a.png[/IMG]";
+    QTest::newRow("bare around a tag") << "www.a.com [URL]x[/URL] www.b.com"
+                                       << "[URL]www.a.com[/URL] [URL]x[/URL] [URL]www.b.com[/URL]";
+    QTest::newRow("closing tag given back") << "[B]www.example.com/p[/B]" << "[B][URL]www.example.com/p[/URL][/B]";
+    QTest::newRow("two closing tags given back") << "[B][I]http://h.org/p[/I][/B]"
+                                                 << "[B][I][URL]http://h.org/p[/URL][/I][/B]";
+    QTest::newRow("credentials and port") << "http://u:p@host.org:8080/x y"
+                                          << "[URL]http://u:p@host.org:8080/x[/URL] y";
+    QTest::newRow("server link") << "join vmxserver://host?port=9987 now"
+                                 << "join [URL]vmxserver://host?port=9987[/URL] now";
+    QTest::newRow("host too short") << "www.ab" << "www.ab";
+    QTest::newRow("multi-line") << "one\nwww.example.com/p\nthree" << "one\n[URL]www.example.com/p[/URL]\nthree";
+    QTest::newRow("e-mail between blanks") << "mail a.b@c.org now" << "mail [URL=mailto:a.b@c.org]a.b@c.org[/URL] now";
+    QTest::newRow("e-mail alone") << "x@y.de" << "[URL=mailto:x@y.de]x@y.de[/URL]";
+    QTest::newRow("umlaut in e-mail domain") << QString::fromUtf8("an user@exämple.de bitte")
+                                             << QString::fromUtf8("an [URL=mailto:user@exämple.de]user@exämple.de[/URL] bitte");
+    QTest::newRow("upper-case umlaut in e-mail domain") << QString::fromUtf8("user@EXÄMPLE.DE")
+                                                        << QString::fromUtf8("[URL=mailto:user@EXÄMPLE.DE]user@EXÄMPLE.DE[/URL]");
+    QTest::newRow("e-mail glued to text") << "(x@y.de)" << "(x@y.de)";
+}
+
+void TestBBCodeText::autoLinkUrls() {
+    QFETCH(QString, text);
+    QFETCH(QString, linked);
+    QCOMPARE(::autoLinkUrls(text), linked);
+}
+
+void TestBBCodeText::stripBBCode_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stripped");
+    QTest::newRow("pair") << "[b]Name[/b]" << "Name";
+    QTest::newRow("case differs") << "[b]Name[/B]" << "[b]Name[/B]";
+    QTest::newRow("valued tag") << "[COLOR=red]x[/COLOR]" << "[COLOR=red]x[/COLOR]";
+    QTest::newRow("nested stays") << "[b][i]x[/i][/b]" << "[b][i]x[/i][/b]";
+    QTest::newRow("two pairs") << "[b]x[/b] and [u]y[/u]" << "x and y";
+    QTest::newRow("multi-line") << "[b]a\nb[/b]" << "a\nb";
+    QTest::newRow("non-latin tag name") << QString::fromUtf8("[ü]x[/ü]") << "x";
+    QTest::newRow("plain") << "no tags" << "no tags";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestBBCodeText::stripBBCode() {
+    QFETCH(QString, text);
+    QFETCH(QString, stripped);
+    QCOMPARE(::stripBBCode(text), stripped);
+}
+
+void TestBBCodeText::filterBBCodeTags_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("filtered");
+    QTest::newRow("file url") << "[URL]file:///etc/x[/URL]" << "file:///etc/x";
+    QTest::newRow("valued file url") << "[URL=file:///etc/x]look[/URL]" << "file:///etc/x";
+    QTest::newRow("server file stays") << "[URL=vmxfile://a/b]t[/URL]" << "[URL=vmxfile://a/b]t[/URL]";
+    QTest::newRow("web link stays") << "[URL]http://x.org[/URL]" << "[URL]http://x.org[/URL]";
+    QTest::newRow("lower-case image bare") << "[img]http://x/a.png[/img]" << "http://x/a.png";
+    QTest::newRow("upper-case image stays") << "[IMG]http://x/a.png[/IMG]" << "[IMG]http://x/a.png[/IMG]";
+    QTest::newRow("mixed case pair stays") << "[URL]file:///x[/url]" << "[URL]file:///x[/url]";
+}
+
+void TestBBCodeText::filterBBCodeTags() {
+    QFETCH(QString, text);
+    QFETCH(QString, filtered);
+    QCOMPARE(::filterBBCodeTags(text), filtered);
+}
+
+void TestBBCodeText::filterKeepsNothingLocalForExistingFiles() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("shown.txt"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QCOMPARE(::filterBBCodeTags(QStringLiteral("a [URL]%1[/URL] b").arg(file)), QStringLiteral("a %1 b").arg(file));
+    const QString missing = dir.filePath(QStringLiteral("missing.txt"));
+    const QString link = QStringLiteral("[URL]%1[/URL]").arg(missing);
+    QCOMPARE(::filterBBCodeTags(link), link);
+}
+
+void TestBBCodeText::spanToBBCode_data() {
+    QTest::addColumn<QString>("span");
+    QTest::addColumn<QString>("bbcode");
+    QTest::newRow("bold and italic") << "<span style=\" font-weight:600; font-style:italic;\">x</span>"
+                                     << "[I][B]x[/B][/I]";
+    QTest::newRow("bold weight 700") << "<span style=\" font-weight:700;\">x</span>" << "[B]x[/B]";
+    QTest::newRow("normal weight is not bold") << "<span style=\" font-weight:400; font-style:italic;\">x</span>"
+                                               << "[I]x[/I]";
+    QTest::newRow("underline") << "<span style=\" text-decoration: underline;\">x</span>" << "[U]x[/U]";
+    QTest::newRow("colour") << "<span style=\" color:#ff0000;\">x</span>" << "[COLOR=#ff0000]x[/COLOR]";
+    QTest::newRow("keyword larger") << "<span style=\" font-size:x-large;\">x</span>" << "[SIZE=+2]x[/SIZE]";
+    QTest::newRow("keyword smaller") << "<span style=\" font-size:x-small;\">x</span>" << "[SIZE=-2]x[/SIZE]";
+    QTest::newRow("medium") << "<span style=\" font-size:medium;\">x</span>" << "[SIZE=+0]x[/SIZE]";
+    QTest::newRow("xx-small dropped") << "<span style=\" font-size:xx-small;\">x</span>" << "x";
+    QTest::newRow("points") << "<span style=\" font-size:14pt;\">x</span>" << "[SIZE=14]x[/SIZE]";
+    QTest::newRow("unreadable size") << "<span style=\" font-size:1.5em;\">x</span>" << "x";
+    QTest::newRow("everything") << "<span style=\" font-size:large; font-weight:700; text-decoration: underline; "
+                                   "color:#00ff00;\">x</span>"
+                                << "[SIZE=+1][COLOR=#00ff00][U][B]x[/B][/U][/COLOR][/SIZE]";
+}
+
+void TestBBCodeText::spanToBBCode() {
+    QFETCH(QString, span);
+    QFETCH(QString, bbcode);
+    QCOMPARE(::spanToBBCode(span, QStringLiteral("x")), bbcode);
+}
+
+void TestBBCodeText::htmlToBBCodeBlocks() {
+    QTextDocument two;
+    two.setHtml(QStringLiteral("<p>first</p><p>second</p>"));
+    QCOMPARE(htmlToBBCode(two.toHtml()), QStringLiteral("first\nsecond"));
+
+    QTextDocument centred;
+    centred.setHtml(QStringLiteral("<p align=\"center\">a <b>word</b> here</p>"));
+    QCOMPARE(htmlToBBCode(centred.toHtml()), QStringLiteral("[CENTER]a [B]word[/B] here[/CENTER]"));
+
+    QCOMPARE(htmlToBBCode(QStringLiteral("no blocks at all")), QString());
+    const QString mismatched = QStringLiteral("<p style=\" margin:0;\">x</ul>");
+    QCOMPARE(htmlToBBCode(mismatched), mismatched);
+}
+
+void TestBBCodeText::roundTripThroughTextDocument_data() {
+    QTest::addColumn<QString>("bbcode");
+    QTest::addColumn<QString>("back");
+    QTest::newRow("bold") << "[B]bold[/B]" << "[B]bold[/B]";
+    QTest::newRow("italic") << "[I]it[/I]" << "[I]it[/I]";
+    QTest::newRow("underline") << "[U]un[/U]" << "[U]un[/U]";
+    QTest::newRow("colour by name") << "[COLOR=red]red[/COLOR]" << "[COLOR=#ff0000]red[/COLOR]";
+    QTest::newRow("colour by value") << "[COLOR=#00ff00]g[/COLOR]" << "[COLOR=#00ff00]g[/COLOR]";
+    QTest::newRow("size +2") << "[SIZE=+2]big[/SIZE]" << "[SIZE=+2]big[/SIZE]";
+    QTest::newRow("size +1") << "[SIZE=+1]big[/SIZE]" << "[SIZE=+1]big[/SIZE]";
+    QTest::newRow("size -1") << "[SIZE=-1]small[/SIZE]" << "[SIZE=-1]small[/SIZE]";
+    // Qt 6's documents keep no size below "small": x-small is dropped on
+    // reading, so the text comes back unsized.
+    QTest::newRow("size -2 below what the document keeps") << "[SIZE=-2]small[/SIZE]" << "small";
+    QTest::newRow("centre") << "[CENTER]mid[/CENTER]" << "[CENTER]mid[/CENTER]";
+    QTest::newRow("text around tags") << "plain [B]b[/B] and [I]i[/I] end" << "plain [B]b[/B] and [I]i[/I] end";
+    QTest::newRow("bullets") << "[LIST][*]a[*]b[/LIST]" << "[LIST][*] a\n[*] b\n[/LIST]";
+    QTest::newRow("numbers") << "[LIST=1][*]a[*]b[/LIST]" << "[LIST=1][*] a\n[*] b\n[/LIST]";
+    QTest::newRow("lower letters") << "[LIST=a][*]a[/LIST]" << "[LIST=a][*] a\n[/LIST]";
+    QTest::newRow("upper letters") << "[LIST=A][*]a[/LIST]" << "[LIST=A][*] a\n[/LIST]";
+    QTest::newRow("lower roman") << "[LIST=i][*]a[/LIST]" << "[LIST=i][*] a\n[/LIST]";
+    QTest::newRow("upper roman") << "[LIST=I][*]a[/LIST]" << "[LIST=I][*] a\n[/LIST]";
+    QTest::newRow("bold item") << "[LIST][*][B]x[/B][/LIST]" << "[LIST][*] [B]x[/B]\n[/LIST]";
+    QTest::newRow("escaped text") << "1 < 2 & [B]x[/B]" << "1 < 2 & [B]x[/B]";
+    QTest::newRow("multi-line") << "one [B]two[/B]\nthree\n[I]four[/I]" << "one [B]two[/B]\nthree\n[I]four[/I]";
+}
+
+void TestBBCodeText::roundTripThroughTextDocument() {
+    QFETCH(QString, bbcode);
+    QFETCH(QString, back);
+    // The chat escapes typed text and breaks lines before it converts.
+    const QString html = ::newlinesToBr(::bbcodeToHtml(escapeHtml(bbcode), true));
+    QTextDocument document;
+    document.setHtml(html);
+    QString result = htmlToBBCode(document.toHtml());
+    result.replace(QStringLiteral("<br />"), QStringLiteral("\n"));
+    QCOMPARE(result, back);
+}
+
+QTEST_MAIN(TestBBCodeText)
+#include "tst_bbcodetext.moc"

@@ -1,0 +1,12 @@
+# Icons, tree model base, BBCode and text helpers, file and library helpers:
+# Qt tests on the offscreen platform; the library helpers run against the
+# loopback test server started as a child process.
+set(_uift ${CMAKE_CURRENT_LIST_DIR})
+
+vmx_add_qtest(NAME tst_bbcodetext
+  SOURCES ${_uift}/tst_bbcodetext.cpp
+  LIBS vmx_uifoundation)
+
+vmx_add_qtest(NAME tst_abstracttreemodel
+  SOURCES ${_uift}/tst_abstracttreemodel.cpp
+  LIBS vmx_uifoundation Qt6::Test)
