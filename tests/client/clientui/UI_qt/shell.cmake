@@ -28,3 +28,11 @@ endforeach()
 
 vmx_add_qtest(NAME shell_widgets_test
   SOURCES ${_shell}/tst_shellwidgets.cpp LIBS vmx_shell)
+
+# Tray presence belongs to X11: a private Xvfb, where the test itself owns
+# the tray selection when it needs a tray.
+find_library(VMX_XCB_LIBRARY xcb)
+if(VMX_XCB_LIBRARY)
+  vmx_add_qtest(NAME shell_trayicon_test XVFB
+    SOURCES ${_shell}/tst_trayicon.cpp LIBS vmx_shell ${VMX_XCB_LIBRARY})
+endif()
