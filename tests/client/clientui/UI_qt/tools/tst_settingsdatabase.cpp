@@ -5,7 +5,10 @@
 #include <QBitArray>
 #include <QFile>
 #include <QProcess>
+#include <QSharedMemory>
 #include <QSignalSpy>
+
+#include <cstring>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -383,6 +386,65 @@ private slots:
         QVERIFY(a.startsWith(QLatin1String("vmxDatabaseNotifier_")));
         QCOMPARE(SettingsDatabase::notifierKey(m_dir->path() + QStringLiteral("/./")), a);
         QVERIFY(SettingsDatabase::notifierKey(other.path() + QLatin1Char('/')) != a);
+    }
+
+    // The shared table list in the data-stream layout of Qt 4.8: count, then
+    // per table the UTF-16BE name with its byte length and the time.
+    void segmentLayout() {
+        SettingsDatabase* a = reopen();
+        QSharedMemory segment(SettingsDatabase::notifierKey(m_dir->path() + QLatin1Char('/')));
+        QVERIFY(segment.attach());
+        QCOMPARE(segment.size(), 4096);
+
+        auto put = [&segment](const QByteArray& bytes) {
+            QVERIFY(segment.lock());
+            std::memset(segment.data(), 0, size_t(segment.size()));
+            std::memcpy(segment.data(), bytes.constData(), size_t(qMin<qsizetype>(bytes.size(), segment.size())));
+            segment.unlock();
+        };
+        QSignalSpy spy(a, &SettingsDatabase::tableChanged);
+        // {"Fo": 0x01020304}
+        put(QByteArray::fromHex("00000001" "00000004" "0046006f" "01020304"));
+        QVERIFY(spy.wait(30000));
+        QCOMPARE(spiedTables(spy), QStringList{QStringLiteral("Fo")});
+
+        // Unreadable lists (a count beyond the bytes, an odd name length)
+        // read as empty; the same list again is no change.
+        put(QByteArray::fromHex("00000002" "00000004" "0046006f" "01020304"));
+        put(QByteArray::fromHex("00000001" "00000003" "0046006f" "01020305"));
+        put(QByteArray::fromHex("00000001" "00000004" "0046006f" "01020304" "ffff"));
+        // A marker proves at least one poll ran after the lists above.
+        put(QByteArray::fromHex("00000002" "00000004" "0046006f" "01020304" "00000002" "004d" "00000001"));
+        QTRY_VERIFY_WITH_TIMEOUT(spiedTables(spy).contains(QStringLiteral("M")), 30000);
+        QCOMPARE(spiedTables(spy), (QStringList{QStringLiteral("Fo"), QStringLiteral("M")}));
+
+        // A write publishes the copy's whole list.
+        m_clock = 0x0a0b0c0d;
+        QVERIFY(a->setValue(QStringLiteral("Ab"), QStringLiteral("k"), 1));
+        QVERIFY(segment.lock());
+        const QByteArray bytes(static_cast<const char*>(segment.constData()), segment.size());
+        segment.unlock();
+        QDataStream in(bytes);
+        quint32 count = 0;
+        in >> count;
+        QHash<QString, quint32> list;
+        for (quint32 i = 0; i < count; ++i) {
+            quint32 length = 0;
+            in >> length;
+            QByteArray name(int(length), '\0');
+            in.readRawData(name.data(), int(length));
+            quint32 time = 0;
+            in >> time;
+            QString decoded;
+            for (int c = 0; c + 1 < name.size(); c += 2)
+                decoded += QChar(ushort((uchar(name[c]) << 8) | uchar(name[c + 1])));
+            list.insert(decoded, time);
+        }
+        QCOMPARE(in.status(), QDataStream::Ok);
+        QCOMPARE(list.value(QStringLiteral("Ab")), 0x0a0b0c0du);
+        QCOMPARE(list.value(QStringLiteral("VMXTables")), 0x0a0b0c0du);
+        QCOMPARE(list.value(QStringLiteral("Fo")), 0x01020304u);
+        QCOMPARE(list.value(QStringLiteral("M")), 1u);
     }
 
     // A on an existing file and B on the same folder are told of each
