@@ -10,3 +10,7 @@ vmx_add_qtest(NAME tst_bbcodetext
 vmx_add_qtest(NAME tst_abstracttreemodel
   SOURCES ${_uift}/tst_abstracttreemodel.cpp
   LIBS vmx_uifoundation Qt6::Test)
+
+vmx_add_qtest(NAME tst_textformat
+  SOURCES ${_uift}/tst_textformat.cpp
+  LIBS vmx_uifoundation)
