@@ -24,6 +24,7 @@ const char* const kPlatformSuffixes[] = {"win32", "linux_x86", "x86", "32", "win
                                          "amd64", "x64", "64", "mac", "i386", "ppc"};
 // Base-name endings of builds for the other processor width.
 const char* const kOtherWidthEndings[] = {"win32", "linux_x86", "x86", "32"};
+const char* const kCapitalWin32 = "WIN32";
 
 const char* const kPluginsGroup = "Plugins";
 
@@ -81,6 +82,10 @@ QString PluginSupport::pluginIDFromFileName(const QString& path) {
 
 bool PluginSupport::isOtherWidthBuild(const QString& fileName) {
     const QString base = baseName(fileName);
+    // The endings are case-sensitive, and a capital "WIN32" is part of a
+    // name, not the lower-case width mark: "Foo_WIN32" loads, "foo32" and
+    // "foo_win32" do not.
+    if (base.endsWith(QLatin1String(kCapitalWin32))) return false;
     for (const char* ending : kOtherWidthEndings) {
         if (base.endsWith(QLatin1String(ending))) return true;
     }

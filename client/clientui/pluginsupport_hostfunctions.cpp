@@ -206,11 +206,12 @@ void copyTextResult(const QByteArray& utf8, char* buffer, size_t size) {
     buffer[length] = '\0';
 }
 
+float limitedVolumeModifier(float value) { return qBound(kMinVolumeModifier, value, kMaxVolumeModifier); }
+
 void resetReturnCodeCounterForTesting() { s_returnCodeCounter.store(0); }
 
 unsigned int setClientVolumeModifier(uint64 serverConnectionHandlerID, anyID clientID, float value) {
-    const float limited = qBound(kMinVolumeModifier, value, kMaxVolumeModifier);
-    return vmxclient_setClientVolumeModifier(serverConnectionHandlerID, clientID, limited);
+    return vmxclient_setClientVolumeModifier(serverConnectionHandlerID, clientID, limitedVolumeModifier(value));
 }
 
 unsigned int requestChannelSubscribe(uint64 serverConnectionHandlerID, const uint64* channelIDArray,

@@ -55,6 +55,9 @@ unsigned int getClientNeededPermission(uint64 serverConnectionHandlerID, const c
 // buffer or a size of 0.
 void copyTextResult(const QByteArray& utf8, char* buffer, size_t size);
 
+// The local volume change a plug-in may set: limited to -50..20 dB.
+float limitedVolumeModifier(float value);
+
 // The return-code counter, for tests that need a known start.
 void resetReturnCodeCounterForTesting();
 
