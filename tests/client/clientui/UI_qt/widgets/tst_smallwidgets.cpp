@@ -1,0 +1,187 @@
+// Small widgets: the decibel scale, its colours and hints, the value label
+// that fits its widest text, the integer slider, the input prompt and the
+// tool bar's stored visibility.
+
+#include "tools/settingsdatabase.h"
+#include "widgets/dbslider.h"
+#include "widgets/improvedinputdialog.h"
+#include "widgets/improvedslider.h"
+#include "widgets/improvedtoolbar.h"
+#include "widgettestenv.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTimer>
+
+class TestSmallWidgets : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config;
+
+private slots:
+    void initTestCase() { widgettest::setUpEnvironment(m_config); }
+
+    void valueText_data() {
+        QTest::addColumn<int>("value");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("colour");
+        QTest::newRow("0") << 0 << QStringLiteral("+0.0 dB") << QStringLiteral("green");
+        QTest::newRow("12") << 12 << QStringLiteral("+6.0 dB") << QStringLiteral("#db6b00");
+        QTest::newRow("13") << 13 << QStringLiteral("+6.5 dB") << QStringLiteral("red");
+        QTest::newRow("25") << 25 << QStringLiteral("+12.5 dB") << QStringLiteral("red");
+        QTest::newRow("1") << 1 << QStringLiteral("+0.5 dB") << QStringLiteral("#db6b00");
+        QTest::newRow("-3") << -3 << QStringLiteral("-3.0 dB") << QStringLiteral("green");
+        QTest::newRow("-40") << -40 << QStringLiteral("-40.0 dB") << QStringLiteral("green");
+    }
+    void valueText() {
+        QFETCH(int, value);
+        QFETCH(QString, text);
+        QFETCH(QString, colour);
+        DBSlider slider;
+        QSignalSpy hint(&slider, &DBSlider::hintChanged);
+        QSignalSpy changed(&slider, &DBSlider::valueChanged);
+        slider.slider()->setValue(value == 1 ? 2 : 1);
+        slider.slider()->setValue(value);
+        QCOMPARE(slider.valueText(value), text);
+        QCOMPARE(slider.valueLabel()->text(), QStringLiteral("<font color=%1>%2</font>").arg(colour, text));
+        QCOMPARE(hint.count(), 2);
+        QCOMPARE(slider.toolTip(), hint.last().at(0).toString());
+        QCOMPARE(slider.valueLabel()->toolTip(), slider.toolTip());
+        QCOMPARE(changed.last().at(0).toFloat(), DBSlider::decibelOf(value));
+    }
+
+    void setDecibel_data() {
+        QTest::addColumn<float>("decibel");
+        QTest::addColumn<int>("value");
+        QTest::addColumn<float>("readBack");
+        QTest::newRow("3.2") << 3.2f << 6 << 3.0f;
+        QTest::newRow("-2.5") << -2.5f << -2 << -2.0f;
+        QTest::newRow("-50 clamps") << -50.0f << -40 << -40.0f;
+        QTest::newRow("30 clamps") << 30.0f << 40 << 20.0f;
+    }
+    void setDecibel() {
+        QFETCH(float, decibel);
+        QFETCH(int, value);
+        QFETCH(float, readBack);
+        DBSlider slider;
+        slider.setDecibel(decibel);
+        QCOMPARE(slider.slider()->value(), value);
+        QCOMPARE(slider.decibel(), readBack);
+    }
+
+    void hintsByRange() {
+        DBSlider slider;
+        QSignalSpy hint(&slider, &DBSlider::hintChanged);
+        slider.setDecibel(1.0f);
+        slider.setDecibel(1.5f);
+        QCOMPARE(hint.count(), 2);
+        QCOMPARE(hint.at(0).at(0).toString(), hint.at(1).at(0).toString());
+        QVERIFY(hint.at(0).at(0).toString().startsWith(QStringLiteral("Values greater than zero")));
+        slider.setDecibel(-1.0f);
+        QVERIFY(hint.last().at(0).toString().startsWith(QStringLiteral("Zero and all negative")));
+    }
+
+    void valueLabelFitsTheWidestText() {
+        DBSlider slider;
+        slider.setLabels(QStringLiteral("-40"), QStringLiteral("+20"), QStringLiteral("Voice Volume Adjustment"));
+        slider.resize(slider.minimumSizeHint().width(), slider.sizeHint().height());
+        slider.setDecibel(-40.0f);
+        slider.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&slider));
+        QLabel* label = slider.valueLabel();
+        const QFontMetrics metrics(label->font());
+        QVERIFY(label->width() >= metrics.horizontalAdvance(QStringLiteral("-40.0 dB")));
+
+        // Painted right-aligned: the text never reaches the label's left edge.
+        QImage image(label->size(), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        label->render(&image);
+        int leftmost = image.width();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 200)
+                    leftmost = qMin(leftmost, x);
+        QVERIFY(leftmost < image.width());  // something was drawn
+        QVERIFY2(leftmost > 0, "the value text is cut at the left");
+    }
+
+    void integerSlider() {
+        ImprovedSlider slider;
+        QSignalSpy changed(&slider, &ImprovedSlider::valueChanged);
+        slider.slider()->setValue(42);
+        QCOMPARE(slider.valueLabel()->text(), QStringLiteral("42"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(slider.valueLabel()->minimumWidth(), 30);
+        QCOMPARE(slider.focusProxy(), slider.slider());
+    }
+
+    void inputDialogTrims() {
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<ImprovedInputDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->lineEdit()->clear();
+            QTest::keyClicks(dialog->lineEdit(), QStringLiteral("  abc  "));
+            dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+        });
+        bool ok = false;
+        const QString text = ImprovedInputDialog::getText(nullptr, QStringLiteral("Poke"), QStringLiteral("Message"),
+                                                          100, QString(), &ok);
+        QVERIFY(ok);
+        QCOMPARE(text, QStringLiteral("abc"));
+
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<ImprovedInputDialog*>(QApplication::activeModalWidget()))
+                dialog->reject();
+        });
+        ok = true;
+        QVERIFY(ImprovedInputDialog::getText(nullptr, QString(), QString(), 10, QStringLiteral("x"), &ok).isNull());
+        QVERIFY(!ok);
+    }
+
+    void okNeedsTextUnlessEmptyIsAllowed() {
+        ImprovedInputDialog strict(nullptr, QString(), QString(), 50, QString());
+        QPushButton* ok = strict.buttonBox()->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+        QTest::keyClicks(strict.lineEdit(), QStringLiteral("  "));
+        QVERIFY(!ok->isEnabled());
+        QTest::keyClicks(strict.lineEdit(), QStringLiteral("a"));
+        QVERIFY(ok->isEnabled());
+
+        ImprovedInputDialog lenient(nullptr, QString(), QString(), 50, QString(), QIcon(), true);
+        QVERIFY(lenient.buttonBox()->button(QDialogButtonBox::Ok)->isEnabled());
+
+        ImprovedInputDialog single(nullptr, QString(), QString(), 50, QStringLiteral("x"), QIcon(), false, true);
+        QCOMPARE(single.buttonBox()->buttons().size(), 1);
+        QCOMPARE(single.lineEdit()->maxLength(), 50);
+    }
+
+    void toolBarVisibilityIsStored() {
+        SettingsDatabase* db = SettingsDatabase::instance();
+        QWidget window;
+        {
+            ImprovedToolBar bar(QStringLiteral("Toolbar"), &window);
+            QVERIFY(bar.toggleAction()->isChecked());
+            QCOMPARE(bar.toggleAction()->objectName(), QStringLiteral("Toolbar"));
+            QCOMPARE(bar.contextMenu()->actions().first(), bar.toggleAction());
+            QCOMPARE(db->getValue(QStringLiteral("Application"), QStringLiteral("ToolBarVisible")).toString(),
+                     QStringLiteral("true"));
+            bar.toggleAction()->trigger();
+            QCOMPARE(db->getValue(QStringLiteral("Application"), QStringLiteral("ToolBarVisible")).toBool(), false);
+        }
+        ImprovedToolBar next(QStringLiteral("Toolbar"), &window);
+        window.show();
+        QVERIFY(!next.toggleAction()->isChecked());
+        QVERIFY(!next.isVisible());
+    }
+};
+
+QTEST_MAIN(TestSmallWidgets)
+#include "tst_smallwidgets.moc"
