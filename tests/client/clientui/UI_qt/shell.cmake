@@ -36,3 +36,9 @@ if(VMX_XCB_LIBRARY)
   vmx_add_qtest(NAME shell_trayicon_test XVFB
     SOURCES ${_shell}/tst_trayicon.cpp LIBS vmx_shell ${VMX_XCB_LIBRARY})
 endif()
+
+vmx_add_qtest(NAME shell_platform_test
+  SOURCES ${_shell}/tst_platform.cpp ${_shell}/recordingtarget.h ${_shell_log} LIBS vmx_shell)
+if(TARGET shell_platform_test)
+  target_include_directories(shell_platform_test PRIVATE ${_shell})
+endif()
