@@ -14,3 +14,7 @@ vmx_add_qtest(NAME tst_abstracttreemodel
 vmx_add_qtest(NAME tst_textformat
   SOURCES ${_uift}/tst_textformat.cpp
   LIBS vmx_uifoundation)
+
+vmx_add_qtest(NAME tst_filehelpers
+  SOURCES ${_uift}/tst_filehelpers.cpp ${_uift}/prompttestsupport.h
+  LIBS vmx_uifoundation)
