@@ -162,6 +162,11 @@ void TestClientEncryption::counterModeCountsLittleEndianOverTheWholeBlock() {
                                   reinterpret_cast<const unsigned char*>(counter.constData()), &ctx),
              0);
     QVERIFY(ctx);
+    // The row runs on the path it names.
+    if (hasHardwareAes()) {
+        QVERIFY(cipher_descriptor[find_cipher("rijndael")].setup == hardwareAesDescriptor().setup);
+        QCOMPARE(isSoftwareKeyRecord(ctx->key), software);
+    }
     QByteArray stream(64, '\0');
     // In two uneven calls: the key stream runs on from call to call.
     const QByteArray zeros(64, '\0');
