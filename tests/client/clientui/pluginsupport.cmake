@@ -69,7 +69,7 @@ endfunction()
 
 vmx_pluginsupport_qtest(test_pluginsupport
   SOURCES ${VMX_PLUGINTEST_DIR}/test_pluginsupport.cpp)
-if(TARGET vmx_loopbackserver)
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_pluginsupport_qtest(test_pluginsupport_e2e
     SOURCES ${VMX_PLUGINTEST_DIR}/test_pluginsupport_e2e.cpp
     LIBS vmx_loopbackserver)
