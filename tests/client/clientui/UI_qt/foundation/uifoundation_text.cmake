@@ -18,3 +18,7 @@ vmx_add_qtest(NAME tst_textformat
 vmx_add_qtest(NAME tst_filehelpers
   SOURCES ${_uift}/tst_filehelpers.cpp ${_uift}/prompttestsupport.h
   LIBS vmx_uifoundation)
+
+vmx_add_qtest(NAME tst_iconmanager
+  SOURCES ${_uift}/tst_iconmanager.cpp
+  LIBS vmx_uifoundation)
