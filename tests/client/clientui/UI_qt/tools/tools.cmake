@@ -10,6 +10,8 @@ if(VMX_BUILD_TESTS AND NOT VMX_FUZZ AND VMX_HAVE_QT AND TARGET vmx_uifoundation)
   set_target_properties(settingsnotifier_helper PROPERTIES AUTOMOC ON)
 endif()
 
+# The stored bytes are read through the SQLite C interface (libsqlite3-dev).
+if(TARGET SQLite::SQLite3)
 vmx_add_qtest(NAME tst_settingsdatabase
   SOURCES ${_uit}/tst_settingsdatabase.cpp ${_uit}/settingstestsupport.h
   LIBS vmx_uifoundation SQLite::SQLite3)
@@ -19,6 +21,11 @@ if(TARGET tst_settingsdatabase)
     VMX_NOTIFIER_HELPER="$<TARGET_FILE:settingsnotifier_helper>")
 endif()
 
+vmx_add_qtest(NAME tst_settingsconversion
+  SOURCES ${_uit}/tst_settingsconversion.cpp ${_uit}/settingstestsupport.h
+  LIBS vmx_uifoundation SQLite::SQLite3)
+endif()
+
 vmx_add_qtest(NAME tst_settingsencodings
   SOURCES ${_uit}/tst_settingsencodings.cpp
   LIBS vmx_uifoundation)
@@ -26,7 +33,3 @@ vmx_add_qtest(NAME tst_settingsencodings
 vmx_add_qtest(NAME tst_configlocation
   SOURCES ${_uit}/tst_configlocation.cpp
   LIBS vmx_uifoundation)
-
-vmx_add_qtest(NAME tst_settingsconversion
-  SOURCES ${_uit}/tst_settingsconversion.cpp ${_uit}/settingstestsupport.h
-  LIBS vmx_uifoundation SQLite::SQLite3)
