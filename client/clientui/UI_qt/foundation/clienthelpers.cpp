@@ -122,7 +122,8 @@ QString extractTokenFromLog(const QString& pasted) {
     if (m.hasMatch()) text = m.captured(2);
     const QByteArray utf8 = text.trimmed().toUtf8();
     char* out = nullptr;
-    return takeText(vmxclient_unescapeCommandText(utf8.constData(), &out), out);
+    const unsigned int error = vmxclient_unescapeCommandText(utf8.constData(), &out);
+    return takeText(error, out);
 }
 
 int escapedTextLength(const QString& text) {

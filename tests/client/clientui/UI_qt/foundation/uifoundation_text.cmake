@@ -22,3 +22,7 @@ vmx_add_qtest(NAME tst_filehelpers
 vmx_add_qtest(NAME tst_iconmanager
   SOURCES ${_uift}/tst_iconmanager.cpp
   LIBS vmx_uifoundation)
+
+vmx_add_qtest(NAME tst_clienthelpers
+  SOURCES ${_uift}/tst_clienthelpers.cpp
+  LIBS vmx_uifoundation)
