@@ -142,6 +142,17 @@ SettingsDatabase::SettingsDatabase() : QObject(nullptr) {
     m_database.setUserName(QString::fromLatin1(kUserName));
     m_database.setDatabaseName(fileName);
     if (!m_database.open()) return;
+    // SQLite opens any file lazily; a file that is no database (or is held
+    // locked by another program) only fails at the first read. Such a store
+    // counts as not opened, so the start-up tells the user.
+    {
+        QSqlQuery probe(m_database);
+        if (!probe.exec(QStringLiteral("SELECT count(*) FROM sqlite_master"))) {
+            probe.finish();
+            m_database.close();
+            return;
+        }
+    }
 
     if (m_database.tables(QSql::Tables).contains(directoryTable())) {
         loadTimestamps();

@@ -376,8 +376,12 @@ private slots:
         f.write(QByteArray(4096, 'x'));
         f.close();
         SettingsDatabase* db = open();
+        QVERIFY(!db->database().isOpen());
         QCOMPARE(db->getValue(QStringLiteral("T"), QStringLiteral("k"), 3).toInt(), 3);
         QVERIFY(!db->setValue(QStringLiteral("T"), QStringLiteral("k"), 1));
+        QFile same(dbFile());
+        QVERIFY(same.open(QIODevice::ReadOnly));
+        QCOMPARE(same.readAll(), QByteArray(4096, 'x'));  // left as it was
     }
 
     void notifierKeyIsPerFolder() {
