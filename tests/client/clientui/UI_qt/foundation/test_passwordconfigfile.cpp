@@ -56,6 +56,15 @@ QMap<QString, QString> parseFile(const QString& path) {
     return parseIniText(s);
 }
 
+// What the format reads from the file now (QSettings itself keeps a
+// process-wide cache of files it wrote and would not read them again).
+QSettings::SettingsMap readBack(const QString& path) {
+    QSettings::SettingsMap map;
+    QFile f(path);
+    if (f.open(QIODevice::ReadOnly)) readSecretsFile(f, map);
+    return map;
+}
+
 mode_t fileMode(const QString& path) {
     struct stat st {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 07777;
@@ -73,6 +82,7 @@ private slots:
     void cleanup();
 
     void plainFileHasTheFormatsBytes();
+    void smallPlainFileAndItsReadBack();
     void fileMadeOutsideDecrypts();
     void wrongPasswordKeepsTheBytes();
     void twoWritesGiveNewSaltAndContentButTheSameHash();
@@ -131,12 +141,26 @@ void TestPasswordConfigFile::plainFileHasTheFormatsBytes() {
     QCOMPARE(readAll(path()), expected);
     QVERIFY(!PasswordConfigFile::isEncrypted());
 
-    // Read back by a fresh owner.
-    SingletonBase::destroyAll();
-    QSettings* again = PasswordConfigFile::settings();
-    QCOMPARE(again->value(QStringLiteral("Bookmarks/b 1/Password")).toString(), QStringLiteral("x=y"));
-    QCOMPARE(again->value(QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e/k")).toString(), QStringLiteral("v"));
-    QCOMPARE(again->value(QStringLiteral("topkey")).toString(), QStringLiteral("t"));
+    const QSettings::SettingsMap again = readBack(path());
+    QCOMPARE(again.size(), 7);
+    QCOMPARE(again.value(QStringLiteral("Bookmarks/b 1/Password")).toString(), QStringLiteral("x=y"));
+    QCOMPARE(again.value(QString::fromUtf8("Gr\xc3\xbc\xc3\x9f" "e/k")).toString(), QStringLiteral("v"));
+    QCOMPARE(again.value(QStringLiteral("topkey")).toString(), QStringLiteral("t"));
+    QCOMPARE(again.value(QStringLiteral("Zeta/a")).toString(), QStringLiteral("1"));
+}
+
+void TestPasswordConfigFile::smallPlainFileAndItsReadBack() {
+    QSettings* s = PasswordConfigFile::settings();
+    s->setValue(QStringLiteral("Identities/1/name"), QStringLiteral("x"));
+    s->setValue(QStringLiteral("encrypted"), QStringLiteral("0"));
+    s->sync();
+    QCOMPARE(readAll(path()), kHeader + "\n[General]\nencrypted=0\n\n[Identities]\n1/name=x\n");
+
+    s->setValue(QStringLiteral("a b/c"), QStringLiteral("  blanks around  "));
+    s->sync();
+    QVERIFY(readAll(path()).contains("\n[a%20b]\nc=  blanks around  \n"));
+    // The format trims values when reading.
+    QCOMPARE(readBack(path()).value(QStringLiteral("a b/c")).toString(), QStringLiteral("blanks around"));
 }
 
 void TestPasswordConfigFile::fileMadeOutsideDecrypts() {
@@ -217,7 +241,7 @@ void TestPasswordConfigFile::passwordChangesAndRemoval() {
     QVERIFY(!PasswordConfigFile::checkMasterPassword());
     PasswordConfigFile::setMasterPassword(QStringLiteral("second"));
     QVERIFY(PasswordConfigFile::checkMasterPassword());
-    QCOMPARE(PasswordConfigFile::settings()->value(QStringLiteral("Identities/id_1")).toString(), QStringLiteral("abc"));
+    QCOMPARE(readBack(path()).value(QStringLiteral("Identities/id_1")).toString(), QStringLiteral("abc"));
 
     // An empty password removes the encryption.
     QVERIFY(PasswordConfigFile::forceWriteKey(QString()));
@@ -278,20 +302,23 @@ void TestPasswordConfigFile::backupNames() {
 void TestPasswordConfigFile::startWithoutDecrypting_data() {
     QTest::addColumn<bool>("renameWorks");
     QTest::addColumn<bool>("copyWorks");
-    QTest::addColumn<bool>("earlierBackup");
-    QTest::newRow("renamed") << true << true << false;
-    QTest::newRow("renamed beside an earlier backup") << true << true << true;
-    QTest::newRow("rename fails, copied") << false << true << false;
-    QTest::newRow("no backup possible") << false << false << false;
+    QTest::addColumn<int>("earlierBackups");
+    QTest::newRow("renamed") << true << true << 0;
+    QTest::newRow("renamed beside two earlier backups") << true << true << 2;
+    QTest::newRow("rename fails, copied") << false << true << 0;
+    QTest::newRow("no backup possible") << false << false << 1;
 }
 
 void TestPasswordConfigFile::startWithoutDecrypting() {
     QFETCH(bool, renameWorks);
     QFETCH(bool, copyWorks);
-    QFETCH(bool, earlierBackup);
+    QFETCH(int, earlierBackups);
     writeAll(path(), kFixtureFile);
-    if (earlierBackup) writeAll(path() + QStringLiteral(".bak"), "older");
-    const QString backup = path() + (earlierBackup ? QStringLiteral(".1.bak") : QStringLiteral(".bak"));
+    if (earlierBackups > 0) writeAll(path() + QStringLiteral(".bak"), "older");
+    if (earlierBackups > 1) writeAll(path() + QStringLiteral(".1.bak"), "older 1");
+    const QString backup = path() + (earlierBackups == 0   ? QStringLiteral(".bak")
+                                     : earlierBackups == 1 ? QStringLiteral(".1.bak")
+                                                           : QStringLiteral(".2.bak"));
     PasswordConfigFile::setFileOperationsForTesting(
         {[renameWorks](const QString& from, const QString& to) { return renameWorks && QFile::rename(from, to); },
          [copyWorks](const QString& from, const QString& to) { return copyWorks && QFile::copy(from, to); }});
@@ -310,7 +337,8 @@ void TestPasswordConfigFile::startWithoutDecrypting() {
     QVERIFY(started);
     QCOMPARE(readAll(backup), kFixtureFile);
     QCOMPARE(fileMode(backup), mode_t(0600));
-    if (earlierBackup) QCOMPARE(readAll(path() + QStringLiteral(".bak")), QByteArray("older"));
+    if (earlierBackups > 0) QCOMPARE(readAll(path() + QStringLiteral(".bak")), QByteArray("older"));
+    if (earlierBackups > 1) QCOMPARE(readAll(path() + QStringLiteral(".1.bak")), QByteArray("older 1"));
     QVERIFY(!PasswordConfigFile::isEncrypted());
     QCOMPARE(fileMode(path()), mode_t(0600));
     const QMap<QString, QString> fresh = parseFile(path());
