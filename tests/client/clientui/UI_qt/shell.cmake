@@ -35,6 +35,8 @@ find_library(VMX_XCB_LIBRARY xcb)
 if(VMX_XCB_LIBRARY)
   vmx_add_qtest(NAME shell_trayicon_test XVFB
     SOURCES ${_shell}/tst_trayicon.cpp LIBS vmx_shell ${VMX_XCB_LIBRARY})
+  vmx_add_qtest(NAME shell_platformx11_test XVFB
+    SOURCES ${_shell}/tst_platformx11.cpp LIBS vmx_shell ${VMX_XCB_LIBRARY})
 endif()
 
 vmx_add_qtest(NAME shell_platform_test

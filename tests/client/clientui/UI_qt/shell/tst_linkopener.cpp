@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -24,6 +26,7 @@ private slots:
     void schemes();
     void serverLinkWithoutHandler();
     void defaultPromptAnswersNoOnEnter();
+    void desktopFileHandsServerLinksToProgram();
 
 private:
     QStringList m_desktop;
@@ -119,6 +122,23 @@ void LinkOpenerTest::defaultPromptAnswersNoOnEnter() {
     timer.stop();
     QVERIFY(sawBox);
     QVERIFY(m_desktop.isEmpty());
+}
+
+void LinkOpenerTest::desktopFileHandsServerLinksToProgram() {
+    // The desktop entry installed with the program makes it the handler of
+    // server links clicked elsewhere; the link arrives as one argument.
+    const QString path = qEnvironmentVariable("VMX_SOURCE_DIR") + "/client/clientui/UI_qt/shell/vmxclient.desktop";
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly | QIODevice::Text), qPrintable(path));
+    QMap<QString, QString> entry;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            entry.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1)));
+    }
+    QVERIFY(entry.value("Exec").endsWith(" %u"));
+    QVERIFY(entry.value("MimeType").split(';').contains("x-scheme-handler/" + LinkOpener::serverLinkScheme()));
+    QCOMPARE(entry.value("Type"), QStringLiteral("Application"));
 }
 
 QTEST_MAIN(LinkOpenerTest)
