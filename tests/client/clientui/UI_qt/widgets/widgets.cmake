@@ -2,7 +2,7 @@
 set(_w ${CMAKE_CURRENT_LIST_DIR})
 foreach(t IN ITEMS tst_improvedwidget tst_improvedtabs tst_textedits tst_lineedits tst_itemviews tst_smallwidgets
                    tst_banner)
-  vmx_add_qtest(NAME ${t} SOURCES ${_w}/${t}.cpp ${_w}/widgettestenv.h
+  vmx_add_qtest(NAME ${t} SOURCES ${_w}/${t}.cpp ${_w}/widgettestenv.h ${_w}/httpimageserver.h
     LIBS vmx_uifoundation Qt6::Widgets Qt6::Network)
 endforeach()
 
