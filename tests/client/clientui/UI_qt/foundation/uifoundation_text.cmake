@@ -26,3 +26,14 @@ vmx_add_qtest(NAME tst_iconmanager
 vmx_add_qtest(NAME tst_clienthelpers
   SOURCES ${_uift}/tst_clienthelpers.cpp
   LIBS vmx_uifoundation)
+
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_clienthelpers_library
+    SOURCES ${_uift}/tst_clienthelpers_library.cpp
+    LIBS vmx_uifoundation
+    TIMEOUT 300)
+  if(TARGET tst_clienthelpers_library)
+    add_dependencies(tst_clienthelpers_library loopbackserver)
+    target_compile_definitions(tst_clienthelpers_library PRIVATE VMX_LOOPBACK_SERVER="$<TARGET_FILE:loopbackserver>")
+  endif()
+endif()
