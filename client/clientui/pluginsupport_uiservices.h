@@ -85,6 +85,7 @@ public:
     virtual void pluginActivationChanged(PluginInfo* plugin, bool activated) = 0;
 };
 
-// The main window's services, null while there is none.
+// The main window's services, null while there is none. The main window
+// clears them before it goes away: unloading the plug-ins still notifies.
 PluginUiServices* pluginUiServices();
 void setPluginUiServices(PluginUiServices* services);

@@ -37,8 +37,10 @@ if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
   vmx_pluginsupport_test_plugin(outcomes vocamesh_control_plugin TP_ID="control"
     "TP_NAME=\"Vocamesh 3 control plugin\"")
   # Two plug-ins side by side: order, results, keywords, menus, hotkeys.
-  vmx_pluginsupport_test_plugin(pair a TP_ID="a" TP_AUTOLOAD=1 TP_KEYWORD="kw" TP_MENUS TP_HOTKEYS)
-  vmx_pluginsupport_test_plugin(pair b TP_ID="b" TP_AUTOLOAD=1 TP_KEYWORD="kw" TP_TEXT_RESULT=1)
+  vmx_pluginsupport_test_plugin(pair a TP_ID="a" TP_AUTOLOAD=1 TP_KEYWORD="kw" TP_MENUS TP_HOTKEYS
+    "TP_INFO_TITLE=\"[b]A[/b]\"")
+  vmx_pluginsupport_test_plugin(pair b TP_ID="b" TP_AUTOLOAD=1 TP_KEYWORD="kw" TP_TEXT_RESULT=1
+    "TP_INFO_TITLE=\"\"")
   # Against the loopback server.
   vmx_pluginsupport_test_plugin(e2e e TP_ID="e" TP_AUTOLOAD=1)
   vmx_pluginsupport_test_plugin(e2e f TP_ID="f" TP_AUTOLOAD=1)

@@ -497,6 +497,19 @@ private slots:
         QVERIFY(pstest::journal().filter("plugincmd").isEmpty());
     }
 
+    void infoRowsOfThePlugins() {
+        loadCase(QStringLiteral("pair"), {});
+        pstest::clearJournal();
+        const QString rows = g_pluginSupport->infoRows(1, PLUGIN_CLIENT, 7);
+        QCOMPARE(rows, QStringLiteral("<tr><td><b><b>A</b>:</b></td><td><b>item</b> 7/2</td></tr>"));
+        QCOMPARE(journalOf("a").count("freeMemory"), 1);
+        // A plug-in without a line for the item adds no row.
+        QVERIFY(g_pluginSupport->infoRows(1, PLUGIN_SERVER, 0).isEmpty());
+        PluginSupport::unloadAllPlugins();
+        PluginSupport empty;
+        QVERIFY(empty.infoRows(1, PLUGIN_CLIENT, 7).isEmpty());
+    }
+
     // ---- keywords, return codes, menus, hotkeys
 
     void processCommand_data() {
@@ -583,6 +596,9 @@ private slots:
         PluginInfo* a = byTag("a");
         QCOMPARE(a->m_hotkeys.value("key1"), QString::fromUtf8("Hotkey \xc3\xbc" "1"));
         QCOMPARE(a->m_hotkeys.value("key2"), QString::fromUtf8("Hotkey \xc3\xbc" "2"));
+        // Both records and the array went back to the plug-in, as did the
+        // three menu items, the menu icon name and the item array.
+        QCOMPARE(journalOf("a").count("freeMemory"), 3 + 5);
         g_pluginSupport->hotkeyEvent("a", "key2");
         QVERIFY(journalOf("a").contains("hotkey:key2"));
         a->deactivate();

@@ -136,27 +136,39 @@ private slots:
         server.stop();
     }
 
-    void oldServerGetsTargetModeZero() {
+    void targetModeByServerBuild_data() {
+        QTest::addColumn<QString>("version");
+        QTest::addColumn<quint64>("build");
+        QTest::addColumn<QString>("targetMode");
+        QTest::newRow("below 12664") << "3.0.0 [Build: 12663]" << quint64(12663) << "0";
+        QTest::newRow("12664") << "3.0.0 [Build: 12664]" << quint64(12664) << "3";
+        QTest::newRow("no build number") << "3.0.0" << ~quint64(0) << "3";
+    }
+    void targetModeByServerBuild() {
+        QFETCH(QString, version);
+        QFETCH(quint64, build);
+        QFETCH(QString, targetMode);
         vmx::loopback::ServerConfig config;
         config.puzzleLevel = 20;
-        config.serverVersion = "3.0.0 [Build: 12663]";
+        config.serverVersion = version.toStdString();
         vmx::loopback::LoopbackServer server(config);
         server.start();
         const PluginFunctionTable* table = pstest::tableOf(byTag("f"));
         const uint64 handler = connect(table, server.port());
         QVERIFY(handler != 0);
-        QCOMPARE(table->getServerVersion(handler), uint64(12663));
+        QCOMPARE(quint64(table->getServerVersion(handler)), build);
         table->sendPluginCommand(handler, registeredID("f").toUtf8().constData(), "ping", 3, nullptr, nullptr);
         auto command = server.awaitCommand("plugincmd", 0, 1, 30000);
         QVERIFY(command.has_value());
-        QCOMPARE(QString::fromStdString(command->get("targetmode").value_or("")), QStringLiteral("0"));
-        // Mode 4 and above sends nothing.
+        QCOMPARE(QString::fromStdString(command->get("targetmode").value_or("")), targetMode);
+        // Mode 4 and an unregistered ID send nothing: the next command that
+        // arrives is the one sent after them.
         table->sendPluginCommand(handler, registeredID("f").toUtf8().constData(), "never", 4, nullptr, nullptr);
         table->sendPluginCommand(handler, "{not-registered}", "never", 1, nullptr, nullptr);
         table->sendPluginCommand(handler, registeredID("f").toUtf8().constData(), "last", 1, nullptr, nullptr);
-        QVERIFY(server.awaitCommand("plugincmd", 0, 2, 30000).has_value());
-        QCOMPARE(QString::fromStdString(server.awaitCommand("plugincmd", 0, 2)->get("data").value_or("")),
-                 QStringLiteral("last"));
+        auto next = server.awaitCommand("plugincmd", 0, 2, 30000);
+        QVERIFY(next.has_value());
+        QCOMPARE(QString::fromStdString(next->get("data").value_or("")), QStringLiteral("last"));
         table->stopConnection(handler, "bye");
         table->destroyServerConnectionHandler(handler);
         server.stop();

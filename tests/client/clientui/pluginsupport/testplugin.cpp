@@ -144,6 +144,16 @@ VMXPLUGIN_EXPORT void vmxplugin_initHotkeys(struct PluginHotkey*** hotkeys) {
 VMXPLUGIN_EXPORT void vmxplugin_onHotkeyEvent(const char* keyword) { journal("hotkey:" + text(keyword)); }
 #endif
 
+#ifdef TP_INFO_TITLE
+VMXPLUGIN_EXPORT const char* vmxplugin_infoTitle(void) { return TP_INFO_TITLE; }
+// Nothing to say about item 0; every other item gets one line.
+VMXPLUGIN_EXPORT void vmxplugin_infoData(uint64, uint64 id, enum PluginItemType type, char** data) {
+    if (id == 0) return;
+    *data = static_cast<char*>(std::malloc(64));
+    std::snprintf(*data, 64, "[b]item[/b] %llu/%d", static_cast<unsigned long long>(id), int(type));
+}
+#endif
+
 VMXPLUGIN_EXPORT void vmxplugin_setFunctionPointersExtra(PluginCreatePrivateChannelFunction) { journal("extra"); }
 
 VMXPLUGIN_EXPORT void vmxplugin_onClientPrioritySpeakerChangedEvent(uint64, anyID, int) { journal("priority"); }
