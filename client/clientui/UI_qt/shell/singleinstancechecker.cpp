@@ -138,6 +138,12 @@ bool SingleInstanceChecker::sendToRunningInstance(const QString& path, const QSt
         return false;
     }
     const QByteArray bytes = message.toUtf8();
+    // The receiver drops anything longer; it would be lost while this side
+    // reported success.
+    if (bytes.size() > kMaxMessageBytes) {
+        uilog::warning(QStringLiteral("Single instance: the hand-over is too long, starting a client of our own"));
+        return false;
+    }
     if (socket.write(bytes) <= 0)
         return false;
     const QDeadlineTimer deadline(kWriteTimeoutMs);

@@ -100,6 +100,8 @@ private slots:
     void newConnectionKeepsEarlierOne();
     void emptyConnectionIsIgnored();
     void otherUserIsRefused();
+    void otherUserProcessIsRefused();
+    void tooLongHandOverIsNotSent();
     void tooLongMessageIsDropped();
     void unfinishedMessageIsDroppedAfterTimeout();
     void noListenerMeansNotDelivered();
@@ -273,6 +275,41 @@ void SingleInstanceTest::otherUserIsRefused() {
     QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QLocalSocket::UnconnectedState, 10000);
     QTest::qWait(50);
     QCOMPARE(spy.count(), 0);
+}
+
+void SingleInstanceTest::otherUserProcessIsRefused() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to start a process of another user");
+    // A folder anyone may enter, so only the peer check stands between.
+    QTemporaryDir dir;
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0777) == 0);
+    const QString path = dir.path() + "/s";
+    SingleInstanceChecker checker(path, nullptr);
+    QVERIFY(checker.isListening());
+    QVERIFY(::chmod(QFile::encodeName(path).constData(), 0777) == 0);
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    QProcess stranger;
+    stranger.start(QStringLiteral(SHELL_INSTANCE_HELPER),
+                   {QStringLiteral("send-as"), QStringLiteral("65534"), path, QStringLiteral("#vmxserver://evil#")});
+    QVERIFY(stranger.waitForStarted(10000));
+    // The helper blocks in its own connect; the receiver needs the loop.
+    QTRY_VERIFY_WITH_TIMEOUT(stranger.state() == QProcess::NotRunning, 30000);
+    QCOMPARE(stranger.exitCode(), 0);
+    QTest::qWait(100);
+    QCOMPARE(spy.count(), 0);
+}
+
+void SingleInstanceTest::tooLongHandOverIsNotSent() {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/s";
+    SingleInstanceChecker checker(path, nullptr);
+    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    // Too long to be taken: the second start runs a client of its own.
+    QVERIFY(!SingleInstanceChecker::sendToRunningInstance(
+        path, QString(SingleInstanceChecker::kMaxMessageBytes + 1, QLatin1Char('#'))));
+    QVERIFY(SingleInstanceChecker::sendToRunningInstance(path, QStringLiteral("#")));
+    QVERIFY(spy.wait(10000));
+    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("#"));
 }
 
 void SingleInstanceTest::tooLongMessageIsDropped() {
