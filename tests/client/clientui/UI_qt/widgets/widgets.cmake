@@ -13,6 +13,6 @@ if(VMX_BUILD_TESTS AND NOT VMX_FUZZ AND VMX_HAVE_QT AND EXISTS ${_w}/widget_gall
   set_target_properties(widget_gallery PROPERTIES AUTOMOC ON)
   target_link_libraries(widget_gallery PRIVATE vmx_uifoundation Qt6::Widgets Qt6::Test)
   vmx_add_qtest(NAME tst_widget_gallery SOURCES ${_w}/tst_widget_gallery.cpp
-    LIBS Qt6::Core XVFB ENV VMX_WIDGET_GALLERY=$<TARGET_FILE:widget_gallery>)
+    LIBS Qt6::Gui XVFB ENV VMX_WIDGET_GALLERY=$<TARGET_FILE:widget_gallery>)
   add_dependencies(tst_widget_gallery widget_gallery)
 endif()
