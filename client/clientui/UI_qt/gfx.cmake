@@ -47,7 +47,12 @@ set(_vmx_default_pack
   hotkeys:16x16_hotkeys.png hotkeys:32x32_hotkeys.png
   tab_close_button:8x7_tab_close_button.png
   broken_image:100x100_broken_image.png
-  loading_image:200x200_loading_image.png)
+  loading_image:200x200_loading_image.png
+  up:16x16_up.png down:16x16_down.png
+  small_up_arrow:7x5_up_arrow.png small_down_arrow:7x5_down_arrow.png
+  quit:16x16_quit.png
+  subscribe_to_channel:16x16_subscribe_to_channel.png
+  unsubscribe_from_channel:16x16_unsubscribe_from_channel.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)

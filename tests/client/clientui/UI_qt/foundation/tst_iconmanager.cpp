@@ -1,6 +1,8 @@
 // Icon lookup through the active and the default pack, the built-in
 // fallbacks, two-size icons, search paths and the program logo.
 #include <QDir>
+#include <QDirIterator>
+#include <QRegularExpression>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -37,6 +39,7 @@ private slots:
     void searchPaths();
     void customCountries();
     void applicationIcon();
+    void defaultPackHoldsEveryNamedIcon();
 
 private:
     QTemporaryDir* m_program = nullptr;
@@ -133,6 +136,32 @@ void TestIconManager::applicationIcon() {
     const QIcon logo = IconManager::getInstanceData();
     QCOMPARE(logo.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
     QVERIFY(centre(logo, {64, 64}).alpha() > 0);
+}
+
+// Every icon file the foundation and the widget kit ask for by name is in
+// the default pack that the build draws.
+void TestIconManager::defaultPackHoldsEveryNamedIcon() {
+    const QString source = qEnvironmentVariable("VMX_SOURCE_DIR");
+    const QString binary = qEnvironmentVariable("VMX_BINARY_DIR");
+    if (source.isEmpty() || binary.isEmpty()) QSKIP("needs VMX_SOURCE_DIR and VMX_BINARY_DIR");
+    static const QRegularExpression named(QStringLiteral("\"(?:iconpath:)?([0-9]+x[0-9]+_[A-Za-z0-9_]+\\.png)\""));
+    QStringList names;
+    for (const char* folder : {"client/clientui/UI_qt/foundation", "client/clientui/UI_qt/widgets"}) {
+        QDirIterator it(source + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            auto matches = named.globalMatch(QString::fromUtf8(file.readAll()));
+            while (matches.hasNext()) names.append(matches.next().captured(1));
+        }
+    }
+    names.removeDuplicates();
+    QVERIFY(names.contains(QStringLiteral("16x16_warning.png")));
+    const QString pack = binary + QStringLiteral("/bin/gfx/default/");
+    for (const QString& name : names) QVERIFY2(QImage(pack + name).width() > 0, qPrintable(pack + name));
+    for (const char* name : {"100x100_broken_image.png", "200x200_loading_image.png", "16x16_check_update.png"})
+        QVERIFY2(QImage(pack + QLatin1String(name)).width() > 0, name);
 }
 
 QTEST_MAIN(TestIconManager)
