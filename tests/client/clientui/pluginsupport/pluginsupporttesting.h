@@ -44,6 +44,7 @@ public:
     quint16 serverPort = 9987;
     QString password = QStringLiteral("secret");
     QHash<quint64, QString> paths;
+    QList<quint64> protectedChannels;
     QList<anyID> mutedClients;
     int muteRequests = 0;
 
@@ -52,7 +53,7 @@ public:
     quint16 port() const override { return serverPort; }
     QString serverPassword() const override { return password; }
     QString channelPath(quint64 channelID) const override { return paths.value(channelID); }
-    bool isChannelPasswordProtected(quint64) const override { return false; }
+    bool isChannelPasswordProtected(quint64 channelID) const override { return protectedChannels.contains(channelID); }
     void requestPluginInfoUpdate(int, quint64) override {}
     bool findClientWhisperFlags(anyID clientID, bool* receiving, bool* onList) const override {
         if (clientID != 5) return false;

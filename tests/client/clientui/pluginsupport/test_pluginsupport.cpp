@@ -13,6 +13,7 @@
 #include "pluginsupport_functiontable.h"
 #include "pluginsupport_hostfunctions.h"
 #include "pluginsupporttesting.h"
+#include "foundation/channelpasswordcache.h"
 #include "tools/settingsdatabase.h"
 
 using pstest::journalOf;
@@ -810,6 +811,14 @@ private slots:
         QCOMPARE(pluginhost::getChannelConnectInfo(1, 9, path, password, sizeof path), 0u);
         QCOMPARE(QByteArray(path), QByteArray("Top/a\\/b"));
         QCOMPARE(QByteArray(password), QByteArray());
+        // The remembered password comes only for a protected channel.
+        ChannelPasswordCache::forServer(1)->setPassword(9, QStringLiteral("chan pw"));
+        QCOMPARE(pluginhost::getChannelConnectInfo(1, 9, path, password, sizeof path), 0u);
+        QCOMPARE(QByteArray(password), QByteArray());
+        m_services.tab.protectedChannels.append(9);
+        QCOMPARE(pluginhost::getChannelConnectInfo(1, 9, path, password, sizeof path), 0u);
+        QCOMPARE(QByteArray(password), QByteArray("chan pw"));
+        ChannelPasswordCache::destroyForServer(1);
 
         int flag = -1;
         QCOMPARE(pluginhost::isReceivingWhisper(1, 5, nullptr), 1u);
