@@ -335,8 +335,11 @@ QString paragraphToBBCode(const QString& innerHtml, const QString& alignment) {
 }
 
 QString htmlToBBCode(const QString& html) {
+    // The rich-text engine writes the direction of a right-to-left paragraph
+    // after its alignment (older engines wrote it before): both are taken.
     static const Re block = makePattern(
-        QStringLiteral("<(p|ul|ol|ol type=\".*\") (?:dir='rtl' )?(?:align=\"(.*)\" )?style=\".* [^;].*\">.*(.*)</(p|ul|ol)>"),
+        QStringLiteral("<(p|ul|ol|ol type=\".*\") (?:dir='rtl' )?(?:align=\"([^\"]*)\" )?(?:dir='rtl' )?"
+                       "style=\".* [^;].*\">.*(.*)</(p|ul|ol)>"),
         false, true);
     static const Re item = makePattern(QStringLiteral("<li style=\".* [^;].*\">.*(.*)</li>"), false, true);
     QString result;

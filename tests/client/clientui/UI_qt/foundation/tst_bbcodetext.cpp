@@ -270,6 +270,12 @@ void TestBBCodeText::htmlToBBCodeBlocks() {
     centred.setHtml(QStringLiteral("<p align=\"center\">a <b>word</b> here</p>"));
     QCOMPARE(htmlToBBCode(centred.toHtml()), QStringLiteral("[CENTER]a [B]word[/B] here[/CENTER]"));
 
+    const QString hebrew = QString::fromUtf8("שלום");
+    QTextDocument rtl;
+    rtl.setHtml(QStringLiteral("<p dir=\"rtl\">%1 <b>x</b></p><p align=\"center\" dir=\"rtl\">%1</p>").arg(hebrew));
+    QVERIFY(rtl.toHtml().contains(QLatin1String("align=\"center\" dir='rtl'")));
+    QCOMPARE(htmlToBBCode(rtl.toHtml()), QStringLiteral("%1 [B]x[/B]\n[CENTER]%1[/CENTER]").arg(hebrew));
+
     QCOMPARE(htmlToBBCode(QStringLiteral("no blocks at all")), QString());
     const QString mismatched = QStringLiteral("<p style=\" margin:0;\">x</ul>");
     QCOMPARE(htmlToBBCode(mismatched), mismatched);
