@@ -199,20 +199,30 @@ private slots:
     }
 
     void reloadDeletesAndFetchesAgain() {
+        // Two tabs share the banner; one reload refreshes both.
         const QString url = m_http.url(QStringLiteral("/reload.gif"));
-        Banner banner(21);
-        banner.setBanner(url, 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!banner.isHidden(), kWaitMs);
-        const QString file = banner.bannerMovie()->fileName();
+        Banner first(21);
+        Banner second(22);
+        first.setBanner(url, 1);
+        second.setBanner(url, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!first.isHidden() && !second.isHidden(), kWaitMs);
+        BannerMovie* movie = first.bannerMovie();
+        QCOMPARE(second.bannerMovie(), movie);
+        const QString file = movie->fileName();
         QVERIFY(QFileInfo::exists(file));
-        QVERIFY(banner.bannerMovie()->isReloading());
+        QVERIFY(movie->isReloading());
+        QSignalSpy reloaded(movie, &BannerMovie::reloadBanner);
         // A cached file would be answered without a request: a second
         // request shows the reload deleted it.
         QTRY_COMPARE_WITH_TIMEOUT(m_http.requests(QStringLiteral("/reload.gif")), 2, kWaitMs);
-        QTRY_COMPARE_WITH_TIMEOUT(banner.bannerMovie()->fileName(), file, kWaitMs);
+        QCOMPARE(reloaded.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(movie->fileName(), file, kWaitMs);
         QVERIFY(QFileInfo::exists(file));
-        QCOMPARE(banner.bannerMovie()->state(), QMovie::Running);
-        banner.onDisconnected();
+        QCOMPARE(movie->state(), QMovie::Running);
+        QCOMPARE(first.bannerMovie(), movie);
+        QCOMPARE(second.bannerMovie(), movie);
+        first.onDisconnected();
+        second.onDisconnected();
     }
 
     void tallImageIsShown300High() {

@@ -7,6 +7,7 @@
 #include "widgets/improvedinputdialog.h"
 #include "widgets/improvedslider.h"
 #include "widgets/improvedtoolbar.h"
+#include "widgets/widgetseams.h"
 #include "widgettestenv.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -161,6 +163,26 @@ private slots:
         ImprovedInputDialog single(nullptr, QString(), QString(), 50, QStringLiteral("x"), QIcon(), false, true);
         QCOMPARE(single.buttonBox()->buttons().size(), 1);
         QCOMPARE(single.lineEdit()->maxLength(), 50);
+    }
+
+    void toolBarSpansTheMainWindow() {
+        struct Shell : ShellSeam {
+            QWidget* window = nullptr;
+            QWidget* mainWindow() const override { return window; }
+        } shell;
+        QWidget mainWindow;
+        mainWindow.resize(640, 480);
+        shell.window = &mainWindow;
+        widgetseams::setShell(&shell);
+        auto* bar = new ImprovedToolBar(QStringLiteral("Toolbar"), &mainWindow);
+        bar->resize(100, 30);
+        bar->move(0, 20);
+        QCoreApplication::sendPostedEvents();
+        QMoveEvent move(QPoint(0, 20), QPoint(0, 0));
+        QApplication::sendEvent(bar, &move);
+        QCOMPARE(bar->width(), 640);
+        QCOMPARE(bar->pos(), QPoint(0, 20));
+        widgetseams::setShell(nullptr);
     }
 
     void toolBarVisibilityIsStored() {
