@@ -28,7 +28,7 @@ function(vmx_render_icon drawing output)
   get_filename_component(_dir ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=exitcode=0 QT_QPA_PLATFORM=offscreen
             $<TARGET_FILE:vmx_svgrender> ${_vmx_icon_src}/${drawing}.svg ${output} ${_w} ${_h}
     DEPENDS vmx_svgrender ${_vmx_icon_src}/${drawing}.svg
     COMMENT "Rendering ${_name}"
