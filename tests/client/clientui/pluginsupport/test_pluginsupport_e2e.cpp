@@ -5,6 +5,7 @@
 // server view: they hand every event to the UI thread, as it does.
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -13,6 +14,7 @@
 
 #include "loopbackserver.h"
 #include "pluginsupport.h"
+#include "pluginsupport_hostfunctions.h"
 #include "pluginsupporttesting.h"
 #include "tools/settingsdatabase.h"
 
@@ -21,6 +23,21 @@ using pstest::journalOf;
 namespace {
 
 std::atomic<int> s_status{0};
+
+QMutex s_linesLock;
+QStringList s_lines;
+
+void onUserLogging(const char* message, int, const char*, uint64, const char*, const char* line) {
+    QMutexLocker locker(&s_linesLock);
+    s_lines.append(QString::fromUtf8(message) + QStringLiteral(" || ") + QString::fromUtf8(line));
+}
+
+QStringList takeLines() {
+    QMutexLocker locker(&s_linesLock);
+    QStringList lines;
+    lines.swap(s_lines);
+    return lines;
+}
 
 void onConnectStatusChange(uint64, int status, unsigned int) { s_status = status; }
 
@@ -78,9 +95,10 @@ private slots:
         EventCallbackTable events{};
         events.onConnectStatusChangeEvent = &onConnectStatusChange;
         events.onServerErrorEvent = &onServerError;
+        events.onUserLoggingMessageEvent = &onUserLogging;
         ExtraEventCallbackTable extra{};
         extra.onPluginCommandEvent = &onPluginCommand;
-        QCOMPARE(vmxclient_initClientLib(&events, &extra, 0, nullptr, "./"), 0u);
+        QCOMPARE(vmxclient_initClientLib(&events, &extra, LogType_USERLOGGING, nullptr, "./"), 0u);
         QCOMPARE(vmxclient_createIdentity(&m_identity), 0u);
         PluginSupport::loadAllPlugins();
         QVERIFY(byTag("e") != nullptr && byTag("e")->m_activated);
@@ -172,6 +190,28 @@ private slots:
         table->stopConnection(handler, "bye");
         table->destroyServerConnectionHandler(handler);
         server.stop();
+    }
+
+    void hostLogLinesAndNoSecretInThem() {
+        PluginSupport::unloadAllPlugins();
+        pstest::useProgramFolder(QStringLiteral("pair"), m_config.path());
+        takeLines();
+        PluginSupport::loadAllPlugins();
+        pluginhost::printConsoleMessage(1, "text", PluginMessageTarget(5));
+        pluginhost::sendPluginCommand(1, "{not-registered}", "x", 1, nullptr, nullptr);
+        uint64 handler = 0;
+        pluginhost::pluginConnect(PLUGIN_CONNECT_TAB_NEW, "label", "h:1", "server-secret", "n", "c", "channel-secret",
+                                  nullptr, nullptr, nullptr, nullptr, nullptr, "token-secret", nullptr, &handler);
+        QCOMPARE(m_services.connects.size(), 1);
+        QCOMPARE(m_services.connects.last().serverPassword, QStringLiteral("server-secret"));
+        const QString all = takeLines().join('\n');
+        QVERIFY(all.contains("Plugin attempts to register duplicate keyword: Test plugin b (kw)"));
+        QVERIFY(all.contains("Invalid plugin message target: 5"));
+        QVERIFY(all.contains("Plugin command ID not registered"));
+        QVERIFY(!all.contains("secret"));
+        PluginSupport::unloadAllPlugins();
+        pstest::useProgramFolder(QStringLiteral("e2e"), m_config.path());
+        PluginSupport::loadAllPlugins();
     }
 };
 
