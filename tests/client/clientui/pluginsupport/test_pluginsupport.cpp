@@ -2,6 +2,7 @@
 // order and results of the walks, keywords, return codes, menus, hotkeys,
 // the host functions' argument rules and the function table.
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +15,7 @@
 #include "pluginsupport_hostfunctions.h"
 #include "pluginsupporttesting.h"
 #include "foundation/channelpasswordcache.h"
+#include "foundation/clientencryption.h"
 #include "tools/settingsdatabase.h"
 
 using pstest::journalOf;
@@ -252,6 +254,16 @@ PluginInfo* byTag(const char* tag) { return byName(QStringLiteral("Test plugin "
 
 QString bufferText(const char* buffer) { return QString::fromUtf8(buffer); }
 
+// Runs openssl with `input` on its standard input; its standard output.
+QByteArray openssl(const QStringList& arguments, const QByteArray& input, bool* ok) {
+    QProcess process;
+    process.start(QStringLiteral("openssl"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.readAllStandardOutput();
+}
+
 }  // namespace
 
 class PluginSupportTest : public QObject {
@@ -422,6 +434,41 @@ private slots:
         QVERIFY(!journalOf("control").contains(QStringLiteral("extra")));
         QVERIFY(!plugin->hasExport(PluginExport_onClientPrioritySpeakerChangedEvent));
         QVERIFY(!plugin->hasExport(PluginExport_setFunctionPointersExtra));
+    }
+
+    void controlPluginWithItsSignatureBesideItGetsTheExtraFunction() {
+        // A signing key of the test's own in place of the built-in one.
+        QTemporaryDir keys;
+        const QString privateKey = keys.filePath(QStringLiteral("key.pem"));
+        bool ok = false;
+        openssl({"genrsa", "-out", privateKey, "1024"}, {}, &ok);
+        QVERIFY2(ok, "openssl genrsa failed");
+        const QByteArray publicKey = openssl({"rsa", "-in", privateKey, "-RSAPublicKey_out", "-outform", "DER"}, {}, &ok);
+        QVERIFY(ok);
+        const QString library = pstest::caseFolder("outcomes") + QStringLiteral("plugins/vocamesh_control_plugin.so");
+        QFile file(library);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray digest = openssl({"dgst", "-sha1", "-binary"}, file.readAll(), &ok);
+        QVERIFY(ok);
+        const QByteArray signature = openssl({"pkeyutl", "-sign", "-inkey", privateKey, "-pkeyopt",
+                                              "rsa_padding_mode:pss", "-pkeyopt", "rsa_pss_saltlen:8", "-pkeyopt",
+                                              "digest:sha1"},
+                                             digest, &ok);
+        QVERIFY(ok);
+        // Beside the plug-in, while the working directory is elsewhere.
+        QVERIFY(QDir::currentPath() + '/' != pstest::caseFolder("outcomes"));
+        QFile signatureFile(pstest::caseFolder("outcomes") + QStringLiteral("plugins/vocamesh_control_plugin.dat"));
+        QVERIFY(signatureFile.open(QIODevice::WriteOnly));
+        signatureFile.write(signature);
+        signatureFile.close();
+        ClientEncryption::setVerificationKeyForTesting(publicKey);
+        loadCase(QStringLiteral("outcomes"), {{"vocamesh_control_plugin", true}});
+        ClientEncryption::setVerificationKeyForTesting({});
+        signatureFile.remove();
+        PluginInfo* plugin = byName(QStringLiteral("Vocamesh 3 control plugin"));
+        QVERIFY(plugin != nullptr && plugin->m_activated);
+        QVERIFY(journalOf("control").contains(QStringLiteral("extra")));
+        QVERIFY(plugin->hasExport(PluginExport_onClientPrioritySpeakerChangedEvent));
     }
 
     void deactivationFreesAndReactivationGivesANewRegisteredID() {
