@@ -46,6 +46,15 @@ if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
   vmx_pluginsupport_test_plugin(e2e f TP_ID="f" TP_AUTOLOAD=1)
   # Audio-thread walks.
   vmx_pluginsupport_test_plugin(threads t TP_ID="t" TP_AUTOLOAD=1 TP_LOG_IN_HOOK)
+  # One written in C: the headers must stay plain C.
+  add_library(vmxtp_c_cplugin MODULE ${VMX_PLUGINTEST_DIR}/cplugin.c)
+  target_include_directories(vmxtp_c_cplugin PRIVATE
+    ${CMAKE_SOURCE_DIR}/client/clientui/include ${CMAKE_SOURCE_DIR}/client/clientlib/include)
+  set_target_properties(vmxtp_c_cplugin PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME cplugin
+    C_STANDARD 99 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF
+    LIBRARY_OUTPUT_DIRECTORY ${VMX_PLUGINTEST_ROOT}/c/plugins)
+  target_compile_options(vmxtp_c_cplugin PRIVATE -pedantic -Werror)
+  set_property(GLOBAL APPEND PROPERTY VMX_PLUGINTEST_PLUGINS vmxtp_c_cplugin)
 endif()
 
 get_property(_vmx_plugintest_plugins GLOBAL PROPERTY VMX_PLUGINTEST_PLUGINS)

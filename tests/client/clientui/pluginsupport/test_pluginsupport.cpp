@@ -471,6 +471,15 @@ private slots:
         QVERIFY(plugin->hasExport(PluginExport_onClientPrioritySpeakerChangedEvent));
     }
 
+    void pluginWrittenInCLoads() {
+        loadCase(QStringLiteral("c"), {});
+        PluginInfo* plugin = byName(QStringLiteral("C plugin"));
+        QVERIFY(plugin != nullptr);
+        QVERIFY(plugin->m_activated);
+        QCOMPARE(plugin->pluginID(), QStringLiteral("cplugin"));
+        QCOMPARE(g_pluginSupport->keywords().value("c"), plugin);
+    }
+
     void deactivationFreesAndReactivationGivesANewRegisteredID() {
         loadCase(QStringLiteral("pair"), {});
         PluginInfo* a = byTag("a");
