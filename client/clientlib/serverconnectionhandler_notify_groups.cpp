@@ -292,6 +292,14 @@ uint32_t ServerConnectionHandler::processPermissionList(ParameterParser& pp) {
 
 uint32_t ServerConnectionHandler::processPermOverview(ParameterParser& pp) {
     uint64_t cldbid = 0, cid = 0;
+    // The requester's return code may stand anywhere in the notification;
+    // every record of the overview carries it so the answer finds its asker.
+    std::string returnCode;
+    uint64_t rh = 0;
+    if (pp.hasParam("return_code", rh)) {
+        returnCode = pp.getParamAsString("return_code", rh);
+        if (pp.getErrorCode()) return pp.getErrorCode();
+    }
     const auto readHeader = [&](ParameterParser& first, uint64_t& h) -> uint32_t {
         cldbid = first.getParamAsUInt64("cldbid", h);
         if (first.getErrorCode()) return first.getErrorCode();
@@ -308,10 +316,8 @@ uint32_t ServerConnectionHandler::processPermOverview(ParameterParser& pp) {
         int n = f.flag("n") ? 1 : 0;
         int s = f.flag("s") ? 1 : 0;
         if (f.error()) return f.error();
-        // The event carries no return code (the callback table has no
-        // argument for it), so "return_code" is not read.
         raise(VMX_EXTRA_SLOT(onPermissionOverviewEvent), m_serverConnectionHandlerID, cldbid, cid, t, id1, id2,
-              static_cast<unsigned int>(p), v, n, s);
+              static_cast<unsigned int>(p), v, n, s, returnCode.c_str());
         return 0;
     });
     if (err) return err;

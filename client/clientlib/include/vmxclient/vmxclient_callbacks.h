@@ -96,7 +96,7 @@ typedef struct ExtraEventCallbackTable {
     /* 26 */ void (*onPermissionListGroupEndIDEvent)(uint64 serverConnectionHandlerID, unsigned int groupEndID);
     /* 27 */ void (*onPermissionListEvent)(uint64 serverConnectionHandlerID, unsigned int permissionID, const char* permissionName, const char* permissionDescription);
     /* 28 */ void (*onPermissionListFinishedEvent)(uint64 serverConnectionHandlerID);
-    /* 29 */ void (*onPermissionOverviewEvent)(uint64 serverConnectionHandlerID, uint64 clientDatabaseID, uint64 channelID, int overviewType, uint64 overviewID1, uint64 overviewID2, unsigned int permissionID, int permissionValue, int permissionNegated, int permissionSkip);
+    /* 29 */ void (*onPermissionOverviewEvent)(uint64 serverConnectionHandlerID, uint64 clientDatabaseID, uint64 channelID, int overviewType, uint64 overviewID1, uint64 overviewID2, unsigned int permissionID, int permissionValue, int permissionNegated, int permissionSkip, const char* returnCode);
     /* 30 */ void (*onPermissionOverviewFinishedEvent)(uint64 serverConnectionHandlerID);
     /* 31 */ void (*onServerGroupClientAddedEvent)(uint64 serverConnectionHandlerID, anyID clientID, const char* clientName, const char* clientUniqueIdentity, uint64 serverGroupID, anyID invokerClientID, const char* invokerName, const char* invokerUniqueIdentity);
     /* 32 */ void (*onServerGroupClientDeletedEvent)(uint64 serverConnectionHandlerID, anyID clientID, const char* clientName, const char* clientUniqueIdentity, uint64 serverGroupID, anyID invokerClientID, const char* invokerName, const char* invokerUniqueIdentity);

@@ -83,7 +83,15 @@ const NotificationCase kGroupCases[] = {
     {"PermOverview",
      "notifypermoverview cldbid=9 cid=2 return_code=rc t=0 id1=6 id2=0 p=12 v=75 n=0 s=1|t=1 id1=5 id2=2 p=13 v=1 n=1 "
      "s=0",
-     {"onPermissionOverviewEvent 1 9 2 0 6 0 12 75 0 1", "onPermissionOverviewEvent 1 9 2 1 5 2 13 1 1 0",
+     {"onPermissionOverviewEvent 1 9 2 0 6 0 12 75 0 1 rc", "onPermissionOverviewEvent 1 9 2 1 5 2 13 1 1 0 rc",
+      "onPermissionOverviewFinishedEvent 1"}},
+    {"PermOverviewWithoutReturnCode",
+     "notifypermoverview cldbid=9 cid=2 t=0 id1=6 id2=0 p=12 v=75 n=0 s=1",
+     {"onPermissionOverviewEvent 1 9 2 0 6 0 12 75 0 1 ", "onPermissionOverviewFinishedEvent 1"}},
+    {"PermOverviewReturnCodeInLaterRecord",
+     "notifypermoverview cldbid=9 cid=2 t=0 id1=6 id2=0 p=12 v=75 n=0 s=1|t=1 id1=5 id2=2 p=13 v=1 n=1 s=0 "
+     "return_code=1:a",
+     {"onPermissionOverviewEvent 1 9 2 0 6 0 12 75 0 1 1:a", "onPermissionOverviewEvent 1 9 2 1 5 2 13 1 1 0 1:a",
       "onPermissionOverviewFinishedEvent 1"}},
     {"PermOverviewEmpty", "notifypermoverview cldbid=9 cid=2", {"onPermissionOverviewFinishedEvent 1"}},
     {"PermOverviewPermissionIdBeyond16Bit",
