@@ -3,3 +3,12 @@ if(TARGET vmx_schandler)
   vmx_add_fuzzer(NAME fuzz_schandler_dispatch SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_schandler_dispatch.cpp
     LIBS vmx_schandler)
 endif()
+# The server's file-transfer answers through a handler with a real file manager.
+if(TARGET vmx_schandler AND TARGET vmx_filetransfer)
+  vmx_add_fuzzer(NAME fuzz_filetransfer_answers
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_filetransfer_answers.cpp
+    LIBS vmx_schandler vmx_filetransfer)
+endif()
+if(TARGET fuzz_filetransfer_answers)
+  target_include_directories(fuzz_filetransfer_answers PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()
