@@ -109,9 +109,12 @@ struct Run {
             uint32_t e = 0;
             const std::string path = manager.getTransferFilePath(id, e);
             check(e == 0, "a created transfer has a path");
-            check(inside(folders.downloads, path + "/" + manager.getTransferFileName(id, e)) ||
-                      inside(folders.downloads, path),
-                  "a server-chosen name stays below the download folder");
+            const std::string file = manager.getTransferFileName(id, e);
+            if (!inside(folders.downloads, path + "/" + file)) {
+                std::fprintf(stderr, "name \"%s\" gave folder \"%s\" and file \"%s\"\n", name.c_str(),
+                             path.c_str(), file.c_str());
+                check(false, "a server-chosen name stays below the download folder");
+            }
         }
     }
 
@@ -159,11 +162,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, &priv, nullptr, nullptr, &run.manager,
                                                        0, nullptr, nullptr, error);
         check(handler != nullptr, "handler");
+        // What the handler sends is taken here: without a transport behind it
+        // a failed send would end the connection before the input arrives.
+        handler->setOutgoingCommandObserverForTesting([](const std::string&, bool, bool, bool) {});
         handler->setConnectStatusForTesting(STATUS_CONNECTED);
         handler->setClientIDForTesting(5);
-        feed(*handler, "channellist cid=1 cpid=0 channel_name=Lobby channel_flag_default=1");
+        feed(*handler, "channellist cid=1 cpid=0 channel_name=Lobby channel_flag_default=1 channel_flag_permanent=1");
         feed(*handler, "channellistfinished");
         feed(*handler, "notifycliententerview cfid=0 ctid=1 reasonid=0 clid=5 client_nickname=Me");
+        int32_t status = 0;
+        handler->getConnectionStatus(status);
+        check(status == STATUS_CONNECTION_ESTABLISHED, "the small model is established");
 
         // Transfers 1 and 2 wait for the server (a download and an upload),
         // so the fuzzer's clientftfid=1 and 2 find something to start.
@@ -182,6 +191,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         for (uint16_t id : run.transfers) run.manager.stopTransfer(id, true, 0);
     }
+    // The handler may finish going away on another thread; the manager it
+    // points to lives until then.
+    ServerConnectionHandler::waitForDeferredDestruction();
     g_run = nullptr;
     folders.emptyDownloads();
     return 0;

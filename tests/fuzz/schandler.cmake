@@ -12,3 +12,12 @@ endif()
 if(TARGET fuzz_filetransfer_answers)
   target_include_directories(fuzz_filetransfer_answers PRIVATE ${CMAKE_CURRENT_LIST_DIR})
 endif()
+# Received voice through the handler's voice receive path into every decoder.
+if(TARGET vmx_schandler AND TARGET vmx_playback)
+  vmx_add_fuzzer(NAME fuzz_voice_receive
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_voice_receive.cpp
+    LIBS vmx_schandler vmx_playback)
+endif()
+if(TARGET fuzz_voice_receive)
+  target_include_directories(fuzz_voice_receive PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+endif()
