@@ -51,7 +51,9 @@ int openFileUtf8(const std::string& path, int flags, int mode, uint32_t& errorOu
 }
 
 bool isPlainFileName(const std::string& text) {
-    if (text.empty()) return false;
+    // "." and ".." name folders (".." the one above the chosen folder), not a
+    // file in it; a server's file list may offer them as names.
+    if (text.empty() || text == "." || text == "..") return false;
     return text.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 

@@ -14,6 +14,8 @@ bool isDirectory(const std::string& path);
 // Descriptor or -1; errorOut: 0, 0x0800 (path no valid UTF-8), 0x0803 no such
 // file, 0x0801 permission denied, 0x0802 exists, 0x0804 any other.
 int openFileUtf8(const std::string& path, int flags, int mode, uint32_t& errorOut);
+// A name of one entry of a folder: not empty, no "/", "\\" or zero byte, and
+// neither "." nor "..".
 bool isPlainFileName(const std::string& text);
 // Size in bytes; 0 and 0x0804 (with a WARNING "Could not stat file") on failure.
 uint64_t fileSizeOfDescriptor(int fd, uint32_t& errorOut);

@@ -99,7 +99,8 @@ TEST_F(FileHelpTest, PlainFileNames) {
     };
     const Case cases[] = {{"a.txt", true},   {"", false},       {"a/b", false}, {"/a", false},
                           {"a\\b", false},   {"a\\", false},    {std::string("a\0b", 3), false},
-                          {"..", true},      {"name with blanks", true}};
+                          {"..", false},     {".", false},      {"...", true},  {"..a", true},
+                          {"name with blanks", true}};
     for (const auto& c : cases) EXPECT_EQ(isPlainFileName(c.text), c.plain) << c.text;
 }
 

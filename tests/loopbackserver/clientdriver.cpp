@@ -23,13 +23,14 @@ void countOutgoing(uint8_t **, uint32_t *) { ++g_sent; }
 
 uint64_t ClientDriver::datagramsSent() { return g_sent.load(); }
 
-ClientDriver::ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std::string &serverAddress)
+ClientDriver::ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std::string &serverAddress,
+                           uint16_t localPort)
     : m_clock(clock), m_udp(2, nullptr, &countOutgoing), m_serverPort(serverPort), m_serverAddress(serverAddress)
 {
     registerCryptoFacilities();
     m_key = KeyManager::createKeyPair(*getThreadPrng());
     m_ph = std::make_unique<PacketHandler>(&m_udp, this, 1, 1, false);
-    m_socket = m_udp.openSocket(this, "127.0.0.1", 0, false);
+    m_socket = m_udp.openSocket(this, "127.0.0.1", localPort, false);
     wire::randomBytes(m_alpha.data(), m_alpha.size());
 }
 

@@ -26,7 +26,10 @@ namespace vmx::loopback::test {
 // to see how many datagrams the handler is still working on.
 class ClientDriver : public SCBody, public TransmissionReceiveBase {
 public:
-    ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std::string &serverAddress = "127.0.0.1");
+    // localPort 0: any free port; another value lets a later driver come back
+    // from the address of an earlier one.
+    ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std::string &serverAddress = "127.0.0.1",
+                 uint16_t localPort = 0);
     ~ClientDriver() override;
 
     // Step 0 and the first command, as the connection handler starts a connection.
@@ -56,6 +59,7 @@ public:
 
     PacketHandler &handler() { return *m_ph; }
     uint16_t clientId() const { return m_clientId; }
+    bool socketOpen() const { return m_socket >= 0; }
     uint64_t startedAt() const { return m_startedAt; }
     bool autoClientinit = true;
     // What the automatic clientinit says (two drivers on one server need two nicknames).

@@ -86,6 +86,8 @@ struct LoopbackServer::Held {
 struct LoopbackServer::Session {
     sockaddr_in addr{};
     size_t index = 0;
+    uint64_t lastHeard = 0; // server time of the latest datagram from the client
+    bool forgotten = false; // silent too long: no longer matched by its address
 
     // Transport handshake.
     int lastStep = -1;
@@ -251,16 +253,41 @@ bool LoopbackServer::chance(double p)
 
 LoopbackServer::Session &LoopbackServer::sessionFor(const sockaddr_in &from)
 {
+    // A datagram after a long silence starts over even when the server
+    // thread has not run its check yet.
+    forgetSilentSessions();
     for (auto &s : m_sessions)
-        if (sameAddr(s->addr, from))
+        if (!s->forgotten && sameAddr(s->addr, from))
             return *s;
     auto s = std::make_unique<Session>();
     s->addr = from;
     s->index = m_sessions.size();
+    s->lastHeard = now();
     m_sessions.push_back(std::move(s));
     note("new session " + std::to_string(m_sessions.size() - 1) + " from port " +
          std::to_string(ntohs(from.sin_port)));
     return *m_sessions.back();
+}
+
+void LoopbackServer::forgetSilentSessions()
+{
+    const uint64_t t = now();
+    for (auto &sp : m_sessions) {
+        Session &s = *sp;
+        if (s.forgotten || t < s.lastHeard || t - s.lastHeard <= m_cfg.clientSilenceMs)
+            continue;
+        s.forgotten = true;
+        s.pending.clear();
+        s.initivexpand.clear();
+        note("session " + std::to_string(s.index) + " silent for " + std::to_string(t - s.lastHeard) +
+             " ms, forgotten");
+        // The others see the visit end as a time-out; the nickname is free again.
+        if (s.loggedIn) {
+            deliver(m_model->leave(s.index, 3, "connection lost"));
+            syncLogins();
+        }
+        s.loggedIn = false;
+    }
 }
 
 LoopbackServer::Session *LoopbackServer::sessionAt(size_t i) const
@@ -274,6 +301,7 @@ void LoopbackServer::onDatagram(int, uint16_t localPort, const sockaddr_in &from
     if ((ntohl(from.sin_addr.s_addr) >> 24) != 127)
         return; // only loopback peers
     Session &s = sessionFor(from);
+    s.lastHeard = now();
     uint8_t type = data.size() >= wire::kInHeader ? (data[12] & 0x0f) : 0xff;
     const FaultRule rule = type < wire::kTypeCount ? m_cfg.faults.fromClient[type] : FaultRule{};
     auto &inARow = m_dropsInARow[{1, type}];
@@ -482,7 +510,7 @@ void LoopbackServer::relayVoice(Session &from, uint8_t type, const Bytes &packet
     uint8_t tb = type | (flags & (wire::kFragment | wire::kCompressed));
     for (auto &o : m_sessions) {
         Session &to = *o;
-        if (&to == &from || !to.loggedIn)
+        if (&to == &from || !to.loggedIn || to.forgotten)
             continue;
         uint64_t toChannel = m_model->channelOf(to.index);
         bool hears = type == wire::kVoice ? toChannel == m_model->channelOf(from.index)
@@ -786,7 +814,7 @@ void LoopbackServer::answer(Session &s, const ServerCommand &cmd, const std::opt
 void LoopbackServer::deliver(const std::vector<Outgoing> &out)
 {
     for (const Outgoing &o : out)
-        if (Session *to = sessionAt(o.session))
+        if (Session *to = sessionAt(o.session); to && !to->forgotten)
             queueCommand(*to, o.text, wire::kCommand);
 }
 
@@ -999,8 +1027,11 @@ void LoopbackServer::timers()
         else
             process(sessionFor(h.peer), std::move(h.data), h.localPort);
     }
+    forgetSilentSessions();
     for (auto &sp : m_sessions) {
         Session &s = *sp;
+        if (s.forgotten)
+            continue;
         if (!s.initivexpand.empty() && !s.clientinitSeen &&
             t - s.initivexpandSent >= m_cfg.resendIntervalMs) {
             s.initivexpandSent = t;
@@ -1023,6 +1054,13 @@ size_t LoopbackServer::sessionCount() const
 {
     std::lock_guard lk(m_mutex);
     return m_sessions.size();
+}
+
+bool LoopbackServer::sessionForgotten(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    Session *s = sessionAt(session);
+    return s && s->forgotten;
 }
 
 bool LoopbackServer::waitUntil(const std::function<bool()> &pred, uint32_t timeoutMs) const

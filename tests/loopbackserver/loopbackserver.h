@@ -112,8 +112,15 @@ struct ServerConfig {
     std::vector<FakeClientSpec> otherClients;
     uint16_t firstClientId = 2;
 
+    // A client that has sent nothing for longer than this is forgotten: its
+    // visit ends as a time-out for the others and its address may start over
+    // with a new handshake. The client itself gives up on a silent server
+    // about 29 s after the last answer to its pings; the server waits a
+    // little longer so that a client which is merely slow is never dropped.
+    uint32_t clientSilenceMs = 30000;
+
     Faults faults;
-    // Time stamps of the datagram record; default: steady milliseconds since start.
+    // Time stamps of the datagram record and the silence rule; default: steady milliseconds since start.
     std::function<uint64_t()> clock;
 };
 
@@ -157,7 +164,10 @@ public:
     uint16_t port() const { return m_port; }
 
     // ---- script control (session = index in order of first contact) ----
+    // A forgotten session keeps its index; a later contact from its address
+    // is a new session.
     size_t sessionCount() const;
+    bool sessionForgotten(size_t session) const;
     bool waitForSessions(size_t n, uint32_t timeoutMs = 10000) const;
     // Sends any command text to a client (COMMAND or COMMAND_LOW).
     bool sendCommand(const std::string &text, size_t session = 0, uint8_t type = wire::kCommand);
@@ -252,6 +262,7 @@ private:
     void note(const std::string &line);
     Session *sessionAt(size_t i) const;
     Session &sessionFor(const sockaddr_in &from);
+    void forgetSilentSessions();
 
     ServerConfig m_cfg;
     mutable std::mutex m_mutex;

@@ -611,3 +611,56 @@ TEST_F(E2E, TwoClientsOnTheTransportSeeEachOthersActions)
         EXPECT_TRUE(c.watcher->waitFor(c.heard, before + 1, 5000)) << c.request;
     }
 }
+
+// A client that vanishes without a word is forgotten once it has been
+// silent past the server's limit: the others see it time out, and the same
+// address (same nickname too) gets a fresh handshake and login instead of
+// the dead session's answers.
+TEST_F(E2E, SilentClientIsForgottenAndItsAddressConnectsAgain)
+{
+    ServerConfig cfg = quick();
+    cfg.liveModel = true;
+    startServer(cfg);
+    client->clientinitText = "clientinit client_nickname=Alice";
+    client->start();
+    ASSERT_TRUE(loggedIn());
+
+    auto ghost = std::make_unique<ClientDriver>(server->port(), clock);
+    ghost->settled = client->settled;
+    ghost->clientinitText = "clientinit client_nickname=Ghost";
+    ghost->start();
+    ASSERT_TRUE(ghost->pumpUntil([&] { return ghost->has("channellistfinished"); }, 4000));
+    ASSERT_EQ(server->sessionCount(), 2u);
+    const uint16_t ghostPort = [&] {
+        for (const DatagramRecord &r : server->records())
+            if (r.dir == Direction::FromClient && r.peerPort != 0 &&
+                r.timeMs >= ghost->startedAt() && r.type == kInit1)
+                return r.peerPort;
+        return uint16_t(0);
+    }();
+    ASSERT_NE(ghostPort, 0);
+    const std::string ghostId = std::to_string(ghost->clientId());
+
+    // The network goes silent for the ghost; Alice keeps pinging meanwhile.
+    ghost.reset();
+    const std::string timedOut = "notifyclientleftview cfid=1 ctid=0 reasonid=3";
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has(timedOut); }, cfg.clientSilenceMs + 5000, 100));
+    EXPECT_NE(client->first(timedOut)->text.find(" clid=" + ghostId), std::string::npos);
+    EXPECT_TRUE(server->sessionForgotten(1));
+    EXPECT_FALSE(server->sessionForgotten(0));
+
+    // The same address comes back with the same nickname.
+    ClientDriver again(server->port(), clock, "127.0.0.1", ghostPort);
+    ASSERT_TRUE(again.socketOpen());
+    again.settled = client->settled;
+    again.clientinitText = "clientinit client_nickname=Ghost";
+    again.start();
+    ASSERT_TRUE(again.pumpUntil([&] { return again.has("channellistfinished"); }, 4000));
+    ASSERT_EQ(server->sessionCount(), 3u);
+    EXPECT_EQ(server->lastClientInitStep(2), 4);
+    EXPECT_TRUE(server->cryptoReady(2));
+    EXPECT_NE(again.clientId(), 0);
+    EXPECT_TRUE(client->waitFor("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=" +
+                                    std::to_string(again.clientId()) + " ",
+                                1, 5000));
+}

@@ -76,6 +76,15 @@ TEST_F(FileManagerTest, ServerFolderPartNeverLeavesTheDownloadFolder) {
     }
     EXPECT_FALSE(fttest::fileExists(dir.path() + "/evil.txt"));
     EXPECT_FALSE(fttest::fileExists(dir.path() + "/evil.txt.vmxpart"));
+    // A listed name whose last part names a folder ("..": the one above the
+    // download folder) is no file to download.
+    for (const std::string name : {"..", ".", "sub/..", "sub/."}) {
+        uint32_t err = 0;
+        EXPECT_EQ(mgr->requestFile(base, name, 1, false, false, err, "/"), 0) << name;
+        EXPECT_EQ(err, 0x800u) << name;
+        EXPECT_EQ(mgr->requestFile(base, name, 1, true, false, err, "/"), 0) << name;
+    }
+    EXPECT_EQ(mgr->activeTransferCount(), 0u);
 
     uint32_t err = 1;
     uint16_t id = mgr->requestFile(base, "sub/ok.txt", 1, false, false, err, "/");
