@@ -1,0 +1,11 @@
+#include "treelog.h"
+
+#include "foundation/uilog.h"
+
+namespace treelog {
+void model(int level, const QString& text) { uilog::write(level, text, QStringLiteral("TreeModel")); }
+void ui(int level, const QString& text) { uilog::write(level, text, QStringLiteral("ClientUI")); }
+void assertion(const char* source, const QString& condition) {
+    uilog::assertion(QStringLiteral("%1: %2").arg(QLatin1String(source), condition));
+}
+}  // namespace treelog
