@@ -6,10 +6,14 @@ file(GLOB VMX_SHELL_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/shell/*.h
   ${CMAKE_CURRENT_LIST_DIR}/shell/platform/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/platform/*.h
+  ${CMAKE_CURRENT_LIST_DIR}/shell/seams/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/shell/seams/*.h
 )
 add_library(vmx_shell STATIC ${VMX_SHELL_SOURCES})
 target_include_directories(vmx_shell PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_shell PUBLIC vmx_uifoundation Qt6::Widgets Qt6::Network Qt6::DBus)
+# The main window's voice-data hooks walk the plug-ins.
+target_link_libraries(vmx_shell PUBLIC vmx_pluginsupport)
 set_target_properties(vmx_shell PROPERTIES AUTOMOC ON)
 # The full-screen test of the platform helpers asks the X server directly.
 find_library(VMX_XCB_LIBRARY xcb)

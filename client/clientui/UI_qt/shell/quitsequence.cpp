@@ -1,0 +1,108 @@
+#include "shell/quitsequence.h"
+
+#include "foundation/configlocation.h"
+#include "foundation/uilog.h"
+#include "pluginsupport.h"
+#include "shell/crashhandler.h"
+
+#include <QMutex>
+#include <QProcess>
+
+#include <atomic>
+
+namespace {
+
+QMutex s_hooksLock;
+UserLoggingRelay::Starter s_starter;
+UserLoggingRelay::LogSink s_sink;
+std::atomic<bool> s_reporterStarted{false};
+bool s_quitConfirmed = false;
+
+constexpr int kCriticalLevel = 0;
+
+}  // namespace
+
+QString UserLoggingRelay::reporterProgram() {
+    return ConfigLocation::applicationPath() + QLatin1String(crashhandler::kReporterFileName);
+}
+
+void UserLoggingRelay::setStarter(Starter starter) {
+    QMutexLocker locker(&s_hooksLock);
+    s_starter = std::move(starter);
+}
+
+void UserLoggingRelay::setLogSink(LogSink sink) {
+    QMutexLocker locker(&s_hooksLock);
+    s_sink = std::move(sink);
+}
+
+void UserLoggingRelay::resetForTesting() { s_reporterStarted = false; }
+
+void UserLoggingRelay::onUserLoggingMessageEvent(const char* logMessage, int logLevel, const char* logChannel,
+                                                 std::uint64_t logID, const char* logTime,
+                                                 const char* completeLogString) {
+    if (logLevel == kCriticalLevel) {
+        // One report per run: a burst of critical lines is one incident.
+        if (s_reporterStarted.exchange(true)) return;
+        Starter starter;
+        {
+            QMutexLocker locker(&s_hooksLock);
+            starter = s_starter;
+        }
+        const QStringList arguments{QStringLiteral("1"), QString::fromUtf8(logMessage != nullptr ? logMessage : "")};
+        if (starter)
+            starter(reporterProgram(), arguments);
+        else
+            QProcess::startDetached(reporterProgram(), arguments, ConfigLocation::applicationPath());
+        return;
+    }
+    LogSink sink;
+    {
+        QMutexLocker locker(&s_hooksLock);
+        sink = s_sink;
+    }
+    if (sink)
+        sink(logMessage, logLevel, logChannel, logID, logTime, completeLogString);
+    else
+        PluginSupport::userLoggingMessageEvent(logMessage, logLevel, logChannel, logID, logTime, completeLogString);
+}
+
+bool QuitConfirmation::confirmQuit(const Transfers& transfers, const Ask& ask) {
+    if (s_quitConfirmed) return true;
+    const int active = transfers.activeCount ? transfers.activeCount() : 0;
+    if (active == 0) return true;
+    const Answer answer = ask(active);
+    if (answer == Answer::No) {
+        s_quitConfirmed = false;
+        return false;
+    }
+    if (answer == Answer::Save) {
+        if (transfers.markWaitingForUser) transfers.markWaitingForUser();
+        if (transfers.saveForResume) transfers.saveForResume();
+    }
+    s_quitConfirmed = true;
+    if (transfers.stopAll) transfers.stopAll();
+    return true;
+}
+
+bool QuitConfirmation::confirmed() { return s_quitConfirmed; }
+
+void QuitConfirmation::resetForTesting() { s_quitConfirmed = false; }
+
+BoundedCloseWait::BoundedCloseWait(std::function<void()> proceed, int boundMs, QObject* parent)
+    : QObject(parent), m_proceed(std::move(proceed)) {
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] { finish(true); });
+    m_timer.start(boundMs);
+}
+
+void BoundedCloseWait::signalled() { finish(false); }
+
+void BoundedCloseWait::finish(bool timedOut) {
+    if (m_finished) return;
+    m_finished = true;
+    m_timedOut = timedOut;
+    m_timer.stop();
+    if (timedOut) uilog::warning(QStringLiteral("Quit goes on without waiting any longer"));
+    if (m_proceed) m_proceed();
+}
