@@ -284,10 +284,13 @@ void benchLookups() {
 
 }  // namespace
 
-int main() {
-    benchClientList();
-    benchChannelList();
-    benchMove();
-    benchLookups();
+int main(int argc, char** argv) {
+    // An argument runs only the named part ("clients", "channels", "move",
+    // "lookups"), for profiling one of them.
+    const std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "clients") benchClientList();
+    if (only.empty() || only == "channels") benchChannelList();
+    if (only.empty() || only == "move") benchMove();
+    if (only.empty() || only == "lookups") benchLookups();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "common/chanclients/channel.h"
 
+#include <utility>
+
 #include "common/chanclients/client.h"
 #include "common/chanclients/modelconstants.h"
 #include "common/modelsupport.h"
@@ -13,8 +15,8 @@ const char* const kChannel = "Channel";
 bool longerThanChars(const std::string& text, uint64_t limit) { return utf8Length(text) > limit; }
 }  // namespace
 
-Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, const Variables& properties)
-    : Variables(properties), ChannelContainer(parent), m_schandlerId(schandlerId), m_channelId(channelId) {
+Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, Variables properties)
+    : Variables(std::move(properties)), ChannelContainer(parent), m_schandlerId(schandlerId), m_channelId(channelId) {
     m_emptySince = CustomTime::now();
     setVariableAsString(channel_password, modelconstants::CHANNEL_PASSWORD_PLACEHOLDER);
 }
