@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/chanclients/chanclients.h"
@@ -163,7 +164,7 @@ void benchClientList() {
             Variables props(getClientPrototype());
             props.setFromParameters(*record);
             uint32_t error = 0;
-            model.addClient(clid, ctid, props, error);
+            model.addClient(clid, ctid, std::move(props), error);
         }
         g_sink = g_sink + model.getClientCount();
     });
@@ -171,6 +172,8 @@ void benchClientList() {
     report("  split on | and blank only", split, n, "records", split);
     report("  parse into records", parseOnly, n, "records", split);
     report("  parse + apply (properties, addClient)", apply, n, "records", split);
+    std::printf("ratio client_list_parse_vs_split %.3f\n", split / parseOnly);
+    std::printf("ratio client_list_parse_apply_vs_split %.3f\n", split / apply);
 }
 
 void benchChannelList() {
@@ -189,13 +192,14 @@ void benchChannelList() {
             Variables props(getChannelPrototype());
             props.setFromParameters(*record);
             uint32_t error = 0;
-            model.addChannel(cid, cpid, props, error);
+            model.addChannel(cid, cpid, std::move(props), error);
         }
         g_sink = g_sink + model.getChannelCount();
     });
     std::printf("channel list: %d records, %zu bytes\n", n, text.size());
     report("  split on | and blank only", split, n, "records", split);
     report("  parse + apply (properties, addChannel)", apply, n, "records", split);
+    std::printf("ratio channel_list_parse_apply_vs_split %.3f\n", split / apply);
 }
 
 void benchMove() {
@@ -221,6 +225,7 @@ void benchMove() {
     std::printf("move of one client in a model of 10000 clients and 50 channels:\n");
     report("  split the notification only", split, rounds, "moves", split);
     report("  parse + moveClient", move, rounds, "moves", split);
+    std::printf("ratio move_parse_apply_vs_split %.3f\n", split / move);
 }
 
 void benchLookups() {

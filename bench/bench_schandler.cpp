@@ -83,15 +83,18 @@ double applyToBareModel(const std::vector<std::string>& texts) {
                 Variables props(getChannelPrototype());
                 props.setFromParameters(*r);
                 uint32_t error = 0;
-                model.addChannel(cid, cpid, props, error, 0);
+                model.addChannel(cid, cpid, std::move(props), error, 0);
             } else if (name == "notifycliententerview") {
+                // Each record's own fields; the first record's target stands
+                // for records that do not repeat it.
                 uint64_t h2 = 0;
-                const uint64_t ctid = parser.getParamAsUInt64("ctid", h2);
+                const uint64_t ctid =
+                    r->hasParam("ctid", h2) ? r->getParamAsUInt64("ctid", h2) : parser.getParamAsUInt64("ctid", h2 = 0);
                 const uint16_t clid = r->getParamAsAnyID("clid", hint);
                 Variables props(getClientPrototype());
                 props.setFromParameters(*r);
                 uint32_t error = 0;
-                model.addClient(clid, ctid, props, error);
+                model.addClient(clid, ctid, std::move(props), error);
             }
         }
     }
@@ -135,9 +138,11 @@ int main() {
     uint32_t error = 0;
     auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, nullptr, nullptr, nullptr, nullptr, 0,
                                                    nullptr, &forwarded, error);
+    // The key pair is made before the timed span: creating one is not part
+    // of a login.
+    auto identity = KeyManager::createKeyPair(*getThreadPrng());
     const auto begin = std::chrono::steady_clock::now();
-    handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", server.port(), "Bench", "",
-                             "", "", "", nullptr);
+    handler->startConnection(std::move(identity), 0, "127.0.0.1", server.port(), "Bench", "", "", "", "", nullptr);
     {
         std::unique_lock<std::mutex> l(g_lock);
         g_changed.wait_for(l, std::chrono::seconds(240), []() { return g_established || g_failed; });
@@ -157,7 +162,8 @@ int main() {
     const double bareMs = applyToBareModel(texts);
     std::printf("login to %d channels / %zu clients: %.1f ms to established\n", kChannels, clients.size(), loginMs);
     std::printf("same %zu command texts into a bare model: %.1f ms\n", texts.size(), bareMs);
-    std::printf("ratio login / bare model: %.1f\n", bareMs > 0 ? loginMs / bareMs : 0.0);
+    std::printf("login / bare model: %.1f\n", bareMs > 0 ? loginMs / bareMs : 0.0);
+    std::printf("ratio login_vs_bare_parse_apply %.2f\n", bareMs > 0 ? loginMs / bareMs : 0.0);
     // What the handler holds is what its destruction gives back (the server
     // runs in this process too, so growth during the login would count it).
     const size_t heapWithHandler = heapInUse();

@@ -130,6 +130,7 @@ int main() {
             const double budget = 20.0 + opusLookAheadSamples() * 1000.0 / kRate + kPeriod * 1000.0 / kRate;
             std::printf("run %d: mouth-to-ear %.1f ms, frame + look-ahead + device period %.1f ms, ratio %.2f\n", run,
                         latency, budget, latency / budget);
+            std::printf("ratio mouth_to_ear_run%d_vs_stages %.2f\n", run, latency / budget);
             sumRatio += latency / budget;
             ++runs;
         }
