@@ -108,6 +108,8 @@ int main(int argc, char** argv) {
         if (ia == reporter.times.end() || ib == reporter.times.end() || ib->second <= 0) return;
         std::printf("ratio %s %.2f\n", name, ia->second / ib->second);
     };
+    // The console reporter leaves a colour reset at the start of the line.
+    std::printf("\n");
     ratio("escape_mixed_vs_copy", "BM_EscapeMixed", "BM_CopyMixed");
     ratio("escape_plain_vs_copy", "BM_EscapeIntoPlain", "BM_CopyPlain");
     ratio("unescape_mixed_vs_copy", "BM_UnescapeMixed", "BM_CopyEscapedMixed");
