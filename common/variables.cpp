@@ -22,6 +22,14 @@ void reportConversion(const char* what, std::string_view text) {
     logMessage(message, LogLevel_ERROR, kChannel, 0);
 }
 
+// Most values are a few bytes long: a loop beats a library call there.
+bool holdsBackslash(std::string_view value) {
+    if (value.size() > 32) return value.find('\\') != std::string_view::npos;
+    for (char c : value)
+        if (c == '\\') return true;
+    return false;
+}
+
 void noteConversion(bool failed, uint32_t* error, const char* what, std::string_view text) {
     if (!failed) return;
     if (error != nullptr) {
@@ -367,7 +375,7 @@ uint32_t Variables::setFromParameters(ParameterParser& parser) {
         uint64_t index = m_Prototype->findIndexByName(parser.getParamByIndex(i));
         if (index == VariablesPrototype::kNotFound) continue;
         std::string_view value = parser.getRawValueByIndex(i);
-        if (value.find('\\') != std::string_view::npos) {
+        if (holdsBackslash(value)) {
             unescapeCommandTextInto(value, unescaped);
             value = unescaped;
         }
