@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/clientlib/sound/codec/celtcodec.h"
@@ -140,7 +141,10 @@ void benchDecode() {
             g_Sink = pcm[0];
         }
         const double perFrame = total / kFrames;
-        std::printf("ratio decode_%s_vs_real_time %.5f\n", names[codec], perFrame / 0.020);
+        std::string ratioName = std::string("decode_") + names[codec] + "_vs_real_time";
+        for (char& c : ratioName)
+            if (c == ' ') c = '_';
+        std::printf("ratio %s %.5f\n", ratioName.c_str(), perFrame / 0.020);
         std::printf("decode %-10s: %8.2f us per 20 ms frame, ratio to real time %.5f\n", names[codec], perFrame * 1e6,
                     perFrame / 0.020);
     }
