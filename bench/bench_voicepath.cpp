@@ -49,7 +49,7 @@ constexpr double kUnknownDeviationPreBufferMs = 64.0;
 double chosenPreBufferMs(ServerConnectionHandler& receiver, ServerConnectionHandler& sender, bool& known) {
     double own = 0.0, theirs = 0.0;
     known = receiver.getConnectionVariableAsDouble(0, connection_ping_deviation, own) == 0 &&
-            sender.getConnectionVariableAsDouble(0, connection_ping_deviation, theirs) == 0 && own > 0 && theirs > 0;
+            sender.getConnectionVariableAsDouble(0, connection_ping_deviation, theirs) == 0;
     if (!known) return kUnknownDeviationPreBufferMs;
     return std::max(30.0, std::min(4.0 * std::max(own, theirs), 250.0));
 }
@@ -95,14 +95,20 @@ int main() {
     {
         SoundWiring sound(&events, SoundDeviceManager::programFolder());
         UDPServer udp(2);
+        // One session of two fresh clients per mode, so that each mode meets
+        // both pre-buffer regimes (the deviation is unknown for a while
+        // after a login).
+        for (int session = 0; session < 2; ++session) {
+        const bool voiceActivation = session == 1;
         std::vector<std::shared_ptr<ServerConnectionHandler>> h;
-        for (uint64_t id : {1u, 2u}) {
+        for (uint64_t id : {1u + 2u * session, 2u + 2u * session}) {
             uint32_t err = 0;
             h.push_back(ServerConnectionHandler::create(id, &udp, &events, &extra, &priv, sound.captureManager(),
                                                         sound.playbackManager(), nullptr, 0,
                                                         sound.soundDeviceManager(), nullptr, err));
             h.back()->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
-                                      id == 1 ? "A" : "B", "", "", "", "hw", nullptr);
+                                      id % 2 == 1 ? "A" + std::to_string(session) : "B" + std::to_string(session),
+                                      "", "", "", "hw", nullptr);
             int32_t status = 0;
             if (!waitFor([&] { return h.back()->getConnectionStatus(status) == 0 && status == 4; }, 10000)) {
                 std::printf("login failed\n");
@@ -110,11 +116,9 @@ int main() {
             }
         }
         const std::string dir = "/tmp/";
-        for (int run = 0; run < 6; ++run) {
-            // Three push-to-talk runs, then three with voice activation.
-            const bool voiceActivation = run >= 3;
+        for (int run = 0; run < 3; ++run) {
             bool deviationKnown = false;
-            const double preBuffer = chosenPreBufferMs(*h[1], *h[0], deviationKnown);
+            double preBuffer = 0.0;
             // 600 ms of silence, 300 ms of a voice-like sound starting
             // abruptly (the click), 800 ms of silence
             std::vector<int16_t> wav(static_cast<size_t>(kRate * 1.7), 0);
@@ -138,7 +142,13 @@ int main() {
             const auto captureStart = std::chrono::steady_clock::now();
             // The file starts with 600 ms of silence: set before the click.
             sound.setPreProcessorConfigValue(*h[0], "vad", voiceActivation ? "true" : "false");
-            std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+            // The receiver chooses its pre-buffer when the talk starts: under
+            // push-to-talk at once (silence is sent too), under voice
+            // activation at the click, 600 ms into the file.
+            if (!voiceActivation) preBuffer = chosenPreBufferMs(*h[1], *h[0], deviationKnown);
+            std::this_thread::sleep_for(std::chrono::milliseconds(560));
+            if (voiceActivation) preBuffer = chosenPreBufferMs(*h[1], *h[0], deviationKnown);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2040));
             h[0]->closeCaptureDevice();
             h[1]->closePlaybackDevice();
             const long heard = firstLoud(voicetest::readWav(out), 2000);
@@ -165,6 +175,7 @@ int main() {
         for (auto& handler : h) SoundWiring::closeDevicesOf(*handler);
         h.clear();
         ServerConnectionHandler::waitForDeferredDestruction();
+        }
         udp.stop();
     }
     if (runs == 0) std::printf("no run heard the click\n");
