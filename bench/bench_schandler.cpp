@@ -55,8 +55,15 @@ void onStatus(uint64, int status, unsigned error) {
     g_changed.notify_all();
 }
 
+// When the first and the last list command arrived: the login's phases.
+std::chrono::steady_clock::time_point g_firstList;
+std::chrono::steady_clock::time_point g_lastList;
+
 void onRaw(uint64, const char* text) {
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> g(g_lock);
+    if (g_texts.empty()) g_firstList = now;
+    g_lastList = now;
     g_texts.emplace_back(text);
 }
 
@@ -186,6 +193,12 @@ int main() {
     }
     const double loginMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     const double serverMs = (cpuSecondsOf(serverThreads) - serverCpuBefore) * 1000.0;
+    const auto msBetween = [](std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    std::printf("phases: handshake until the first list %.1f ms, lists %.1f ms, after the last list %.1f ms\n",
+                msBetween(begin, g_firstList), msBetween(g_firstList, g_lastList),
+                loginMs - msBetween(begin, g_lastList));
     std::vector<uint16_t> clients;
     handler->getClientList(clients);
     std::vector<std::string> texts;
