@@ -244,8 +244,8 @@ uint32_t ChanClients::delChannel(uint64_t channelId) {
 uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, Variables properties,
                                 uint32_t& error) {
     error = 0;
-    const std::string nickname = properties.getVariableAsString(client_nickname);
-    if (m_Nicknames.count(nickname) != 0) {
+    std::string nickname = properties.getVariableAsString(client_nickname);
+    if (m_Nicknames.find(nickname) != m_Nicknames.end()) {
         error = ERROR_nickname_is_already_in_use;
         return 0;
     }
@@ -271,7 +271,7 @@ uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, Variables
     if (m_Clients.size() <= clientId) m_Clients.resize(static_cast<size_t>(clientId) + 1);
     m_Clients[clientId] = std::move(client);
     ++m_clientCount;
-    m_Nicknames[nickname] = clientId;
+    m_Nicknames.emplace(std::move(nickname), clientId);
     clearEmptySinceUpwards(channel);
     error = createError;
     return clientId;

@@ -89,8 +89,7 @@ uint32_t Channel::validateProperties(const Variables& p) {
 
 uint32_t Channel::addClient(Client* client) {
     uint16_t id = client->getClientID();
-    if (m_ChannelClientList.count(id) != 0) return ERROR_invalid_clientid;
-    m_ChannelClientList[id] = client;
+    if (!m_ChannelClientList.emplace(id, client).second) return ERROR_invalid_clientid;
     client->setChannel(this);
     if (!isClientSubscribed(id)) subscribeClient(client);
     return 0;
@@ -110,9 +109,8 @@ void Channel::collectClientIds(std::vector<uint16_t>& ids) const {
 
 uint32_t Channel::subscribeClient(Client* client) {
     uint16_t id = client->getClientID();
-    if (m_SubscriberList.count(id) != 0) return ERROR_already_subscribed;
+    if (!m_SubscriberList.emplace(id, client).second) return ERROR_already_subscribed;
     client->channelSubscribe(this);
-    m_SubscriberList[id] = client;
     return 0;
 }
 

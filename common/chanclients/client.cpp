@@ -48,11 +48,10 @@ uint64_t Client::getClientChannelID() const { return m_pChannel ? m_pChannel->ge
 
 void Client::channelSubscribe(Channel* channel) {
     uint64_t id = channel->getChannelID();
-    if (m_Subscriptions.count(id) != 0) {
+    if (!m_Subscriptions.emplace(id, channel).second) {
         logMessage("channelSubscribe() Already subscribed to the channel", LogLevel_ERROR, kChannel, m_schandlerId);
         return;
     }
-    m_Subscriptions[id] = channel;
 }
 
 void Client::channelUnsubscribe(uint64_t channelId) {
