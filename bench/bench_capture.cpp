@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "client/clientlib/sound/capture/captureconnection.h"
@@ -98,6 +99,12 @@ int main() {
         }
         std::printf("%-22s %7.3f (%5.3f) %7.3f (%5.3f) %7.3f (%5.3f)\n", names[codec], encodeMs, encodeMs / 20.0,
                     chainMs[0], chainMs[0] / 20.0, chainMs[1], chainMs[1] / 20.0);
+        std::string key = names[codec];
+        for (char& c : key)
+            if (c == ' ' || c == '/') c = '_';
+        std::printf("ratio capture_encode_%s_vs_period %.4f\n", key.c_str(), encodeMs / 20.0);
+        std::printf("ratio capture_chain_%s_vs_period %.4f\n", key.c_str(), chainMs[0] / 20.0);
+        std::printf("ratio capture_chain_echo_%s_vs_period %.4f\n", key.c_str(), chainMs[1] / 20.0);
     }
     std::printf("(Opus music skips the canceller itself; its column shows the residual-echo estimate of the preprocessor)\n");
     return 0;

@@ -88,6 +88,7 @@ int benchGetter(int clientCount) {
     std::printf("getter on a %d-client model: public %.0f calls/s, direct %.0f reads/s, ratio public/direct %.3f "
                 "(checksum %lld)\n",
                 clientCount, calls / publicSeconds, calls / directSeconds, directSeconds / publicSeconds, sum);
+    std::printf("ratio getter_public_vs_direct %.3f\n", directSeconds / publicSeconds);
     handler.reset();
     vmxclient_destroyClientLib();
     return 0;

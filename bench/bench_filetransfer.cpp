@@ -166,6 +166,8 @@ int main() {
                 mib / down.wall, down.cpu * 1000 / mib, plain.wall / down.wall);
     std::printf("engine upload  : %8.1f MiB/s  %6.2f ms CPU/MiB  throughput ratio to plain %.2f\n", mib / up.wall,
                 up.cpu * 1000 / mib, plain.wall / up.wall);
+    std::printf("ratio download_throughput_vs_plain_tcp %.2f\n", plain.wall / down.wall);
+    std::printf("ratio upload_throughput_vs_plain_tcp %.2f\n", plain.wall / up.wall);
     std::printf("(CPU is the whole process: the loopback endpoint's side is included in both)\n");
     removeAllUtf8(folder);
     return 0;

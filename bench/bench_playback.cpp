@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/clientlib/sound/codec/celtcodec.h"
@@ -69,6 +70,7 @@ void benchMixing() {
         const double mix = seconds(t0, t1) / kSeconds, plain = seconds(t1, t2) / kSeconds;
         std::printf("mixing %3d speakers: %9.3f ms CPU per second of audio, plain copy %8.3f ms, ratio %7.2f\n",
                     speakers, mix * 1e3, plain * 1e3, plain > 0 ? mix / plain : 0.0);
+        std::printf("ratio mixing_%d_speakers_vs_copy %.2f\n", speakers, plain > 0 ? mix / plain : 0.0);
     }
 }
 
@@ -139,6 +141,10 @@ void benchDecode() {
             g_Sink = pcm[0];
         }
         const double perFrame = total / kFrames;
+        std::string ratioName = std::string("decode_") + names[codec] + "_vs_real_time";
+        for (char& c : ratioName)
+            if (c == ' ') c = '_';
+        std::printf("ratio %s %.5f\n", ratioName.c_str(), perFrame / 0.020);
         std::printf("decode %-10s: %8.2f us per 20 ms frame, ratio to real time %.5f\n", names[codec], perFrame * 1e6,
                     perFrame / 0.020);
     }
@@ -202,14 +208,16 @@ void benchPlaybackPass() {
     double passTime = 0;
     for (int i = 0; i < kPasses; ++i) {
         uint32_t mask = 0;
-        playback.fillConnectionBuffer(connection.get(), out.data(), 480, 2, nullptr, &mask, stereo);
+        // The mixing call and the pass around it: one period's whole work.
         auto t0 = Clock::now();
+        playback.fillConnectionBuffer(connection.get(), out.data(), 480, 2, nullptr, &mask, stereo);
         playback.runPass();
         passTime += seconds(t0, Clock::now());
     }
     const double perPass = passTime / kPasses;
-    std::printf("playback pass with 100 speakers: %8.2f us per pass, ratio to the 10 ms period %.5f\n", perPass * 1e6,
-                perPass / 0.010);
+    std::printf("playback pass with 100 speakers (mixing included): %8.2f us per pass, ratio to the 10 ms period %.5f\n",
+                perPass * 1e6, perPass / 0.010);
+    std::printf("ratio playback_100_speakers_vs_period %.5f\n", perPass / 0.010);
     playback.unregisterDevice(connection.get());
 }
 }  // namespace

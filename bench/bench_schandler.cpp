@@ -3,16 +3,20 @@
 // texts parsed and applied to a bare model without any transport, and the
 // handler's memory per client of that model.
 
+#include <dirent.h>
 #include <malloc.h>
+#include <time.h>
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator replaces malloc's; it reports its own figure.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #define VMX_BENCH_SANITIZER_HEAP 1
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
@@ -51,9 +55,39 @@ void onStatus(uint64, int status, unsigned error) {
     g_changed.notify_all();
 }
 
+// When the first and the last list command arrived: the login's phases.
+std::chrono::steady_clock::time_point g_firstList;
+std::chrono::steady_clock::time_point g_lastList;
+
 void onRaw(uint64, const char* text) {
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> g(g_lock);
+    if (g_texts.empty()) g_firstList = now;
+    g_lastList = now;
     g_texts.emplace_back(text);
+}
+
+// The ids of this process's threads.
+std::set<pid_t> threadIds() {
+    std::set<pid_t> ids;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ids.insert(static_cast<pid_t>(std::atoi(e->d_name)));
+        closedir(d);
+    }
+    return ids;
+}
+
+// CPU seconds used so far by the given threads of this process (a thread's
+// CPU clock id is derived from its id).
+double cpuSecondsOf(const std::set<pid_t>& ids) {
+    double total = 0;
+    for (pid_t id : ids) {
+        const clockid_t clock = static_cast<clockid_t>((~static_cast<unsigned>(id) << 3) | 6u);
+        timespec t{};
+        if (clock_gettime(clock, &t) == 0) total += static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
+    }
+    return total;
 }
 
 // Bytes allocated right now (the sanitizer's allocator replaces malloc's).
@@ -83,15 +117,18 @@ double applyToBareModel(const std::vector<std::string>& texts) {
                 Variables props(getChannelPrototype());
                 props.setFromParameters(*r);
                 uint32_t error = 0;
-                model.addChannel(cid, cpid, props, error, 0);
+                model.addChannel(cid, cpid, std::move(props), error, 0);
             } else if (name == "notifycliententerview") {
+                // Each record's own fields; the first record's target stands
+                // for records that do not repeat it.
                 uint64_t h2 = 0;
-                const uint64_t ctid = parser.getParamAsUInt64("ctid", h2);
+                const uint64_t ctid =
+                    r->hasParam("ctid", h2) ? r->getParamAsUInt64("ctid", h2) : parser.getParamAsUInt64("ctid", h2 = 0);
                 const uint16_t clid = r->getParamAsAnyID("clid", hint);
                 Variables props(getClientPrototype());
                 props.setFromParameters(*r);
                 uint32_t error = 0;
-                model.addClient(clid, ctid, props, error);
+                model.addClient(clid, ctid, std::move(props), error);
             }
         }
     }
@@ -124,7 +161,12 @@ int main() {
                                                                  static_cast<uint64_t>(1 + (i % kChannels)),
                                                                  "Client " + std::to_string(i)});
     vmx::loopback::LoopbackServer server(cfg);
+    const std::set<pid_t> before = threadIds();
     server.start();
+    // The threads that start() added are the server's.
+    std::set<pid_t> serverThreads;
+    for (pid_t id : threadIds())
+        if (before.count(id) == 0) serverThreads.insert(id);
 
     EventCallbackTable events{};
     ExtraEventCallbackTable extra{};
@@ -135,9 +177,12 @@ int main() {
     uint32_t error = 0;
     auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, nullptr, nullptr, nullptr, nullptr, 0,
                                                    nullptr, &forwarded, error);
+    // The key pair is made before the timed span: creating one is not part
+    // of a login.
+    auto identity = KeyManager::createKeyPair(*getThreadPrng());
+    const double serverCpuBefore = cpuSecondsOf(serverThreads);
     const auto begin = std::chrono::steady_clock::now();
-    handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", server.port(), "Bench", "",
-                             "", "", "", nullptr);
+    handler->startConnection(std::move(identity), 0, "127.0.0.1", server.port(), "Bench", "", "", "", "", nullptr);
     {
         std::unique_lock<std::mutex> l(g_lock);
         g_changed.wait_for(l, std::chrono::seconds(240), []() { return g_established || g_failed; });
@@ -147,6 +192,13 @@ int main() {
         }
     }
     const double loginMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+    const double serverMs = (cpuSecondsOf(serverThreads) - serverCpuBefore) * 1000.0;
+    const auto msBetween = [](std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
+        return std::chrono::duration<double, std::milli>(b - a).count();
+    };
+    std::printf("phases: handshake until the first list %.1f ms, lists %.1f ms, after the last list %.1f ms\n",
+                msBetween(begin, g_firstList), msBetween(g_firstList, g_lastList),
+                loginMs - msBetween(begin, g_lastList));
     std::vector<uint16_t> clients;
     handler->getClientList(clients);
     std::vector<std::string> texts;
@@ -157,7 +209,16 @@ int main() {
     const double bareMs = applyToBareModel(texts);
     std::printf("login to %d channels / %zu clients: %.1f ms to established\n", kChannels, clients.size(), loginMs);
     std::printf("same %zu command texts into a bare model: %.1f ms\n", texts.size(), bareMs);
-    std::printf("ratio login / bare model: %.1f\n", bareMs > 0 ? loginMs / bareMs : 0.0);
+    // The server runs in this process: its own CPU time during the login
+    // (building, compressing, encrypting and sending the lists) is taken out
+    // of the span. That assumes the client waits for all of it, which holds
+    // for most of a login (the client cannot read a list before it is sent).
+    const double clientMs = std::max(0.0, loginMs - serverMs);
+    std::printf("the in-process server's CPU time during the login: %.1f ms\n", serverMs);
+    std::printf("login / bare model: %.1f (wall), %.1f (server's CPU time taken out)\n",
+                bareMs > 0 ? loginMs / bareMs : 0.0, bareMs > 0 ? clientMs / bareMs : 0.0);
+    std::printf("ratio login_wall_vs_bare_parse_apply %.2f\n", bareMs > 0 ? loginMs / bareMs : 0.0);
+    std::printf("ratio login_vs_bare_parse_apply %.2f\n", bareMs > 0 ? clientMs / bareMs : 0.0);
     // What the handler holds is what its destruction gives back (the server
     // runs in this process too, so growth during the login would count it).
     const size_t heapWithHandler = heapInUse();

@@ -113,6 +113,7 @@ int main(int argc, char** argv) {
         std::printf("8192-byte answer: %d records; decode %.0f ns, copy %.0f ns; decode/copy ratio %.1f; %.0f records/s\n",
                     a.records, reporter.m_decode, reporter.m_copy, reporter.m_decode / reporter.m_copy,
                     a.records * 1e9 / reporter.m_decode);
+        std::printf("ratio serverlist_decode_vs_copy %.1f\n", reporter.m_decode / reporter.m_copy);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "client/clientlib/sound/devices/sounddevicemanagerinfo.h"
@@ -112,6 +113,12 @@ public:
         std::printf("\nframes per second relative to a plain copy of 16-bit stereo frames:\n");
         for (const auto& [name, rate] : m_Rates)
             std::printf("  %-40s %12.0f frames/s  ratio %.4f\n", name.c_str(), rate, rate / copy->second);
+        for (const auto& [name, rate] : m_Rates) {
+            std::string key = name;
+            for (char& c : key)
+                if (c == ' ' || c == '/') c = '_';
+            std::printf("ratio %s_vs_copy %.4f\n", key.c_str(), rate / copy->second);
+        }
         std::printf("(a 10 ms pull must finish well inside 10 ms; see the BM_PlaybackPull10ms times above)\n");
     }
 

@@ -82,18 +82,27 @@ std::unique_ptr<PacketHandler> loggedIn(Transmission& tx, SCBody& body) {
 
 // Send path: build, number, (compress, split,) encrypt, queue, schedule, hand out;
 // each packet is acknowledged at once so the window never stalls.
+// A list command of `length` bytes as servers send them: the same keys in
+// every record, short values. Compresses the way command text does (random
+// letters would not: a dictionary compressor finds no repeats in them).
+std::string commandLikeText(size_t length) {
+    std::string text = "notifyclientlist";
+    for (int clid = 1; text.size() < length; ++clid) {
+        text += (clid == 1 ? " " : "|");
+        text += "clid=" + std::to_string(clid) + " cid=" + std::to_string(1 + clid % 7) +
+                " client_database_id=" + std::to_string(1000 + clid * 37) + " client_nickname=User\\s" +
+                std::to_string(clid * 7919 % 10007) + " client_type=0 client_away=" + std::to_string(clid % 2);
+    }
+    text.resize(length);
+    return text;
+}
+
 double sendPathPerSecond(size_t textLen, int n, uint64_t& datagrams) {
     NullTransmission tx;
     NullBody body;
     auto ph = loggedIn(tx, body);
     auto conn = ph->getConnection();
-    // Letters from a small generator: compresses somewhat, like real command text.
-    std::string text(textLen, 'a');
-    uint32_t x = 12345;
-    for (size_t i = 0; i < text.size(); ++i) {
-        x = x * 1103515245u + 12345u;
-        text[i] = char('a' + (x >> 16) % 26);
-    }
+    const std::string text = commandLikeText(textLen);
     const auto t = Clock::now();
     for (int i = 0; i < n; ++i) {
         const uint64_t before = tx.count;
@@ -230,6 +239,8 @@ int main() {
         const double recv = receivePathPerSecond(len, n);
         std::printf("  %4zu-byte command: raw EAX %.0f/s, send path %.0f/s (ratio %.3f), receive path %.0f/s (ratio %.3f)\n",
                     len, raw, send, send / raw, recv, recv / raw);
+        std::printf("ratio send_path_%zu_vs_eax %.3f\n", len, send / raw);
+        std::printf("ratio receive_path_%zu_vs_eax %.3f\n", len, recv / raw);
     }
     {
         // A 4000-byte command: compressed and, when still long, split.
@@ -239,11 +250,13 @@ int main() {
         const double raw = rawEaxPerSecond(4000, m);
         std::printf("  4000-byte command (compress/split, %.2f datagrams each): send path %.0f/s, raw EAX over the text %.0f/s (ratio %.3f)\n",
                     double(datagrams) / m, send, raw, send / raw);
+        std::printf("ratio send_path_4000_vs_eax %.3f\n", send / raw);
     }
     const int rt = 2000;
     const double echo = bareEchoRtt(rt);
     const double cmd = commandRtt(rt);
     std::printf("round trip on loopback: bare UDP echo %.1f us, command until acknowledged %.1f us (ratio %.2f)\n",
                 echo * 1e6, cmd * 1e6, cmd / echo);
+    std::printf("ratio command_round_trip_vs_udp_echo %.2f\n", cmd / echo);
     return 0;
 }

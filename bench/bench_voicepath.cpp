@@ -2,8 +2,13 @@
 // "file" sound backend: client A's capture device reads a WAV with a click,
 // client B's playback device writes what it hears at the real pace, and the
 // click's time in B's file is compared with its time in A's file. Printed
-// against the sum of the frame length, the codec's look-ahead and one device
-// period, as a ratio.
+// against the sum of every stage the voice path is meant to add: the 20 ms
+// frame, the codec's look-ahead, the preprocessor's frame, the voice
+// activation's onset hold (talk starts on the third voiced period; none under
+// push-to-talk), the receiver's pre-buffer as chosen for that talk (64 ms
+// while no ping deviation is known, else four times the larger deviation,
+// at least 30 ms and at most 250 ms) and one device period. Push-to-talk and
+// voice activation, and each pre-buffer regime, are printed on their own.
 
 #include <opus/opus.h>
 #include <unistd.h>
@@ -24,6 +29,7 @@
 #include "common/cryptosetup.h"
 #include "common/encryption/keymanager.h"
 #include "common/net/udpsockets.h"
+#include "common/properties.h"
 #include "common/randomnumber.h"
 #include "common/time/timerthread.h"
 #include "loopbackserver.h"
@@ -33,6 +39,20 @@ namespace {
 
 constexpr int kRate = 48000;
 constexpr int kPeriod = 480;  // device period: 10 ms
+constexpr double kFrameMs = 20.0;
+constexpr double kPreprocessorFrameMs = 20.0;
+constexpr double kVoiceActivationHoldMs = 2 * kFrameMs;  // two voiced periods counted before the talk
+constexpr double kUnknownDeviationPreBufferMs = 64.0;
+
+// The receiver's pre-buffer for a talk that starts now: from the larger of
+// the two clients' ping deviations, 64 ms while either is unknown.
+double chosenPreBufferMs(ServerConnectionHandler& receiver, ServerConnectionHandler& sender, bool& known) {
+    double own = 0.0, theirs = 0.0;
+    known = receiver.getConnectionVariableAsDouble(0, connection_ping_deviation, own) == 0 &&
+            sender.getConnectionVariableAsDouble(0, connection_ping_deviation, theirs) == 0;
+    if (!known) return kUnknownDeviationPreBufferMs;
+    return std::max(30.0, std::min(4.0 * std::max(own, theirs), 250.0));
+}
 
 long firstLoud(const std::vector<int16_t>& s, int threshold) {
     for (size_t i = 0; i < s.size(); ++i)
@@ -71,19 +91,24 @@ int main() {
     EventCallbackTable events{};
     ExtraEventCallbackTable extra{};
     PrivateChannelCallbackTable priv{};
-    double sumRatio = 0;
     int runs = 0;
     {
         SoundWiring sound(&events, SoundDeviceManager::programFolder());
         UDPServer udp(2);
+        // One session of two fresh clients per mode, so that each mode meets
+        // both pre-buffer regimes (the deviation is unknown for a while
+        // after a login).
+        for (int session = 0; session < 2; ++session) {
+        const bool voiceActivation = session == 1;
         std::vector<std::shared_ptr<ServerConnectionHandler>> h;
-        for (uint64_t id : {1u, 2u}) {
+        for (uint64_t id : {1u + 2u * session, 2u + 2u * session}) {
             uint32_t err = 0;
             h.push_back(ServerConnectionHandler::create(id, &udp, &events, &extra, &priv, sound.captureManager(),
                                                         sound.playbackManager(), nullptr, 0,
                                                         sound.soundDeviceManager(), nullptr, err));
             h.back()->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
-                                      id == 1 ? "A" : "B", "", "", "", "hw", nullptr);
+                                      id % 2 == 1 ? "A" + std::to_string(session) : "B" + std::to_string(session),
+                                      "", "", "", "hw", nullptr);
             int32_t status = 0;
             if (!waitFor([&] { return h.back()->getConnectionStatus(status) == 0 && status == 4; }, 10000)) {
                 std::printf("login failed\n");
@@ -92,6 +117,8 @@ int main() {
         }
         const std::string dir = "/tmp/";
         for (int run = 0; run < 3; ++run) {
+            bool deviationKnown = false;
+            double preBuffer = 0.0;
             // 600 ms of silence, 300 ms of a voice-like sound starting
             // abruptly (the click), 800 ms of silence
             std::vector<int16_t> wav(static_cast<size_t>(kRate * 1.7), 0);
@@ -113,7 +140,15 @@ int main() {
             const auto playStart = std::chrono::steady_clock::now();
             h[0]->openCaptureDevice("file", "cap;period=" + std::to_string(kPeriod) + ";file=" + in);
             const auto captureStart = std::chrono::steady_clock::now();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2600));
+            // The file starts with 600 ms of silence: set before the click.
+            sound.setPreProcessorConfigValue(*h[0], "vad", voiceActivation ? "true" : "false");
+            // The receiver chooses its pre-buffer when the talk starts: under
+            // push-to-talk at once (silence is sent too), under voice
+            // activation at the click, 600 ms into the file.
+            if (!voiceActivation) preBuffer = chosenPreBufferMs(*h[1], *h[0], deviationKnown);
+            std::this_thread::sleep_for(std::chrono::milliseconds(560));
+            if (voiceActivation) preBuffer = chosenPreBufferMs(*h[1], *h[0], deviationKnown);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2040));
             h[0]->closeCaptureDevice();
             h[1]->closePlaybackDevice();
             const long heard = firstLoud(voicetest::readWav(out), 2000);
@@ -127,18 +162,23 @@ int main() {
                 std::chrono::duration<double, std::milli>(captureStart - playStart).count() + click * 1000.0 / kRate;
             const double ear = heard * 1000.0 / kRate;
             const double latency = ear - mouth;
-            const double budget = 20.0 + opusLookAheadSamples() * 1000.0 / kRate + kPeriod * 1000.0 / kRate;
-            std::printf("run %d: mouth-to-ear %.1f ms, frame + look-ahead + device period %.1f ms, ratio %.2f\n", run,
-                        latency, budget, latency / budget);
-            sumRatio += latency / budget;
+            const double budget = kFrameMs + opusLookAheadSamples() * 1000.0 / kRate + kPreprocessorFrameMs +
+                                  (voiceActivation ? kVoiceActivationHoldMs : 0.0) + preBuffer +
+                                  kPeriod * 1000.0 / kRate;
+            const char* mode = voiceActivation ? "voice_activation" : "push_to_talk";
+            const char* regime = deviationKnown ? "deviation_known" : "deviation_unknown";
+            std::printf("run %d (%s, pre-buffer %.0f ms, %s): mouth-to-ear %.1f ms, stage sum %.1f ms, ratio %.2f\n",
+                        run, mode, preBuffer, regime, latency, budget, latency / budget);
+            std::printf("ratio mouth_to_ear_%s_%s_run%d %.2f\n", mode, regime, run, latency / budget);
             ++runs;
         }
         for (auto& handler : h) SoundWiring::closeDevicesOf(*handler);
         h.clear();
         ServerConnectionHandler::waitForDeferredDestruction();
+        }
         udp.stop();
     }
-    if (runs) std::printf("mean ratio %.2f over %d runs\n", sumRatio / runs, runs);
+    if (runs == 0) std::printf("no run heard the click\n");
     TimerThread::shutdown();
     return 0;
 }

@@ -21,6 +21,8 @@ inline const std::string& escapeCommandTextInPlace(const std::string& text, std:
 // for itself.
 std::string unescapeCommandText(const char* data, size_t length);
 inline std::string unescapeCommandText(std::string_view text) { return unescapeCommandText(text.data(), text.size()); }
+// The same into `out` (replacing its content), reusing its storage.
+void unescapeCommandTextInto(std::string_view text, std::string& out);
 
 // Takes the first level of an escaped slash-separated path off path and
 // returns it unescaped.

@@ -2,12 +2,15 @@
 
 #include <tomcrypt.h>
 
+#include <atomic>
 #include <string>
 
 #include "common/cpu_aes.h"
 #include "common/log/log.h"
 
 namespace {
+
+std::atomic<bool> g_hardwareAnnounced{false};
 
 void logReceivedError(int site) {
     logMessage("Received Error (" + std::to_string(site) + ")", LogLevel_CRITICAL, "", 0);
@@ -22,7 +25,10 @@ bool registerAes() {
     if (idx < 0) return false;
     // An AES registered by someone before this call keeps its entry.
     const bool hardware = cipher_descriptor[idx].setup == hardwareAesDescriptor().setup;
-    if (hardware && !isSoftwareAesForced()) logMessage("Using hardware aes", LogLevel_INFO, "", 0);
+    if (hardware && !isSoftwareAesForced()) {
+        logMessage("Using hardware aes", LogLevel_INFO, "", 0);
+        g_hardwareAnnounced.store(true);
+    }
     return true;
 }
 
@@ -53,6 +59,24 @@ int registerOnce() {
 // The registries and the math descriptor are written once, before any user reads
 // them; later callers only wait for that first call to finish.
 int registerCryptoFacilities() {
-    static const int failures = registerOnce();
+    bool registeredNow = false;
+    return registerCryptoFacilities(registeredNow);
+}
+
+int registerCryptoFacilities(bool& registeredNow) {
+    registeredNow = false;
+    static const int failures = [&registeredNow] {
+        registeredNow = true;
+        return registerOnce();
+    }();
+    return failures;
+}
+
+int registerCryptoForLibraryObject() {
+    bool registeredNow = false;
+    const int failures = registerCryptoFacilities(registeredNow);
+    // Every library object's set-up reports the cipher it works with; the
+    // call that made the registration has already said so.
+    if (!registeredNow && g_hardwareAnnounced.load()) logMessage("Using hardware aes", LogLevel_INFO, "", 0);
     return failures;
 }

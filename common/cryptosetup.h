@@ -8,3 +8,9 @@
 // channel, id 0). Safe to call again: later calls change nothing. Returns the
 // number of failed registrations.
 int registerCryptoFacilities();
+// The same; `registeredNow` tells whether this call made the registration.
+int registerCryptoFacilities(bool& registeredNow);
+
+// The set-up of a library object: registerCryptoFacilities, and the INFO line
+// "Using hardware aes" again for every later object of the process.
+int registerCryptoForLibraryObject();

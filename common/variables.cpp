@@ -1,5 +1,6 @@
 #include "common/variables.h"
 
+#include "common/commandtext.h"
 #include "common/modelsupport.h"
 #include "common/parameter/commandbuilder.h"
 #include "common/parameter/parameterparser.h"
@@ -21,6 +22,14 @@ void reportConversion(const char* what, std::string_view text) {
     logMessage(message, LogLevel_ERROR, kChannel, 0);
 }
 
+// Most values are a few bytes long: a loop beats a library call there.
+bool holdsBackslash(std::string_view value) {
+    if (value.size() > 32) return value.find('\\') != std::string_view::npos;
+    for (char c : value)
+        if (c == '\\') return true;
+    return false;
+}
+
 void noteConversion(bool failed, uint32_t* error, const char* what, std::string_view text) {
     if (!failed) return;
     if (error != nullptr) {
@@ -35,6 +44,9 @@ Variables::Variables(const VariablesPrototype& prototype)
     : m_Prototype(&prototype), m_Values(prototype.getDefaults()) {}
 
 Variables::Variables(const Variables& other) : m_Prototype(other.m_Prototype), m_Values(other.m_Values) {}
+
+Variables::Variables(Variables&& other) noexcept
+    : m_Prototype(other.m_Prototype), m_Values(std::move(other.m_Values)) {}
 
 Variables::~Variables() = default;
 
@@ -356,10 +368,18 @@ std::string Variables::getUpdateDiff(const Variables& original, const Variables&
 
 uint32_t Variables::setFromParameters(ParameterParser& parser) {
     const uint64_t count = parser.getParamCount();
+    // Values without a backslash are their own unescaped form and are read
+    // straight from the text; only the others go through one reused buffer.
+    std::string unescaped;
     for (uint64_t i = 0; i < count; ++i) {
         uint64_t index = m_Prototype->findIndexByName(parser.getParamByIndex(i));
         if (index == VariablesPrototype::kNotFound) continue;
-        uint32_t r = setVariableAsString(index, parser.getValueByIndex(i));
+        std::string_view value = parser.getRawValueByIndex(i);
+        if (holdsBackslash(value)) {
+            unescapeCommandTextInto(value, unescaped);
+            value = unescaped;
+        }
+        uint32_t r = setVariableAsString(index, value);
         if (r != 0) return r;
     }
     return 0;

@@ -18,6 +18,9 @@ class Variables {
 public:
     explicit Variables(const VariablesPrototype& prototype);
     Variables(const Variables& other);
+    // Takes the slots of `other`, which is left without any (only its
+    // destruction is allowed afterwards).
+    Variables(Variables&& other) noexcept;
     Variables& operator=(const Variables&) = delete;
     virtual ~Variables();
 

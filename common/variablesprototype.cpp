@@ -1,5 +1,7 @@
 #include "common/variablesprototype.h"
 
+#include <cstring>
+
 #include "common/modelsupport.h"
 
 namespace {
@@ -27,7 +29,7 @@ VariableValue& VariablesPrototype::beginRegistration(std::string_view name, uint
     slot.isSet = false;
     slot.value.u64 = 0;
     m_Names[static_cast<size_t>(aIndex)] = name;
-    m_NameIndex[name] = aIndex;
+    indexName(name, aIndex);
     return slot;
 }
 
@@ -74,7 +76,50 @@ std::string_view VariablesPrototype::getVariableName(uint64_t aIndex) const {
     return m_Names[static_cast<size_t>(aIndex)];
 }
 
+uint64_t VariablesPrototype::hashName(std::string_view name) {
+    // Property names share long prefixes ("client_", "channel_flag_") and
+    // differ in their tails: the length and the last eight bytes (all of a
+    // shorter name) tell them apart, read as one number without a byte loop.
+    uint64_t tail = 0;
+    const size_t take = name.size() < 8 ? name.size() : 8;
+    if (take != 0) std::memcpy(&tail, name.data() + name.size() - take, take);
+    uint64_t h = (tail ^ (name.size() * 0x9E3779B97F4A7C15ull)) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+void VariablesPrototype::indexName(std::string_view name, uint64_t aIndex) {
+    // Kept at most half full so that probes stay short.
+    if ((m_NamedCount + 1) * 2 > m_NameSlots.size()) {
+        std::vector<uint32_t> old = std::move(m_NameSlots);
+        size_t size = 16;
+        while (size < (m_NamedCount + 1) * 4) size *= 2;
+        m_NameSlots.assign(size, 0);
+        m_NamedCount = 0;
+        for (uint32_t entry : old)
+            if (entry != 0) indexName(m_Names[entry - 1], entry - 1);
+    }
+    const size_t mask = m_NameSlots.size() - 1;
+    for (size_t i = static_cast<size_t>(hashName(name)) & mask;; i = (i + 1) & mask) {
+        uint32_t& entry = m_NameSlots[i];
+        if (entry == 0) {
+            entry = static_cast<uint32_t>(aIndex + 1);
+            ++m_NamedCount;
+            return;
+        }
+        // The same name registered again takes the new number.
+        if (m_Names[entry - 1] == name) {
+            entry = static_cast<uint32_t>(aIndex + 1);
+            return;
+        }
+    }
+}
+
 uint64_t VariablesPrototype::findIndexByName(std::string_view name) const {
-    auto it = m_NameIndex.find(name);
-    return it == m_NameIndex.end() ? kNotFound : it->second;
+    if (m_NameSlots.empty()) return kNotFound;
+    const size_t mask = m_NameSlots.size() - 1;
+    for (size_t i = static_cast<size_t>(hashName(name)) & mask;; i = (i + 1) & mask) {
+        const uint32_t entry = m_NameSlots[i];
+        if (entry == 0) return kNotFound;
+        if (m_Names[entry - 1] == name) return entry - 1;
+    }
 }

@@ -4,7 +4,6 @@
 // and read-only afterwards, so any thread may read it.
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +42,13 @@ private:
     VariableValue& beginRegistration(std::string_view name, uint64_t aIndex, uint32_t flags, VariableType type);
 
     std::vector<VariableValue> m_DefaultVariables;
+    void indexName(std::string_view name, uint64_t aIndex);
+    static uint64_t hashName(std::string_view name);
+
     std::vector<std::string_view> m_Names;
-    std::map<std::string_view, uint64_t> m_NameIndex;
+    // Name index: open addressing over a power-of-two table of property
+    // numbers plus one (0 = free slot), probed linearly. Applying a received
+    // record looks up every key, so no string is built and no tree walked.
+    std::vector<uint32_t> m_NameSlots;
+    uint64_t m_NamedCount = 0;
 };

@@ -83,7 +83,10 @@ int main(int argc, char** argv) {
         const std::string fast = std::string("Fast/") + shape.name + "/2048";
         const auto il = reporter.times.find(literal), iff = reporter.times.find(fast);
         if (il == reporter.times.end() || iff == reporter.times.end() || iff->second <= 0) continue;
-        std::printf("ratio literal/fast %-20s at 2048 bytes = %.1f\n", shape.name, il->second / iff->second);
+        std::string key = shape.name;
+        for (char& c : key)
+            if (c == ' ' || c == '/') c = '_';
+        std::printf("ratio bbcode_literal_vs_fast_%s_2048 %.1f\n", key.c_str(), il->second / iff->second);
     }
     return 0;
 }

@@ -103,13 +103,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ratio = [&](const char* a, const char* b) {
+    auto ratio = [&](const char* name, const char* a, const char* b) {
         const auto ia = reporter.times.find(a), ib = reporter.times.find(b);
         if (ia == reporter.times.end() || ib == reporter.times.end() || ib->second <= 0) return;
-        std::printf("ratio %-20s / %-20s = %.2f\n", a, b, ia->second / ib->second);
+        std::printf("ratio %s %.2f\n", name, ia->second / ib->second);
     };
-    ratio("BM_EscapeMixed", "BM_CopyMixed");
-    ratio("BM_EscapeIntoPlain", "BM_CopyPlain");
-    ratio("BM_UnescapeMixed", "BM_CopyEscapedMixed");
+    // The console reporter leaves a colour reset at the start of the line.
+    std::printf("\n");
+    ratio("escape_mixed_vs_copy", "BM_EscapeMixed", "BM_CopyMixed");
+    ratio("escape_plain_vs_copy", "BM_EscapeIntoPlain", "BM_CopyPlain");
+    ratio("unescape_mixed_vs_copy", "BM_UnescapeMixed", "BM_CopyEscapedMixed");
     return 0;
 }

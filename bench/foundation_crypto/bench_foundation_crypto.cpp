@@ -130,6 +130,10 @@ int main(int argc, char** argv) {
         const auto ia = reporter.times.find(a), ib = reporter.times.find(b);
         if (ia == reporter.times.end() || ib == reporter.times.end() || ia->second <= 0) return;
         std::printf("speed-up %-20s over %-20s = %.2f\n", a, b, ib->second / ia->second);
+        std::string key = std::string("speedup_") + a + "_over_" + b;
+        for (char& c : key)
+            if (c == ' ' || c == '/') c = '_';
+        std::printf("ratio %s %.2f\n", key.c_str(), ib->second / ia->second);
     };
     std::printf("puzzle level %d, 512-bit modulus; EAX over 500-byte packets\n", kPuzzleLevel);
     ratio("BM_PuzzleSse2", "BM_PuzzleLibTomMath");

@@ -112,7 +112,7 @@ void ClientLibPrivate::registerCrypto() {
     // random generator. A failure is reported and start-up goes on: the
     // connections then fail with their own errors instead of the whole
     // program ending here.
-    const int failures = registerCryptoFacilities();
+    const int failures = registerCryptoForLibraryObject();
     if (failures != 0) {
         logLib("Failed to register " + std::to_string(failures) + " crypto facilities", LogLevel_ERROR);
     }

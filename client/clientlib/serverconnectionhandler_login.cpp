@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <utility>
 
 #include "client/clientlib/schandlerconstants.h"
 #include "client/clientlib/serverconnectionhandler.h"
@@ -317,7 +318,7 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
             properties.setVariableAsUInt64(channel_order, last == lastChildOfParent.end() ? 0 : last->second);
         }
         uint32_t error = ERROR_ok;
-        m_pChanClients->addChannel(cid, cpid, properties, error, emptySince);
+        m_pChanClients->addChannel(cid, cpid, std::move(properties), error, emptySince);
         if (error != ERROR_ok) {
             log("Error from ChanClients: " + errorCodeToMessage(error), LogLevel_ERROR);
             return error;

@@ -11,21 +11,8 @@
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
 #include "common/errorcodes.h"
+#include "common/filetransfer/filetransferengine.h"
 #include "common/parameter/parameterparser.h"
-
-// What the handler needs of the file transfer engine when the server answers
-// a transfer request. The engine lives in a later layer, so the handler only
-// knows this interface.
-class FileTransferEngine {
-public:
-    virtual ~FileTransferEngine() = default;
-    virtual uint32_t setTransferSeekPosition(uint16_t clientTransferID, uint64_t position) = 0;
-    virtual uint32_t setTransferFileSize(uint16_t clientTransferID, uint64_t size) = 0;
-    virtual uint32_t setServerTransferID(uint16_t clientTransferID, uint16_t serverTransferID) = 0;
-    virtual uint32_t startTransfer(uint16_t clientTransferID, const std::string& key, const std::string& address,
-                                   uint32_t port) = 0;
-    virtual uint32_t stopTransfer(uint16_t clientTransferID, bool deleteFile, uint32_t stopCode) = 0;
-};
 
 class PacketHandler;
 class DecodeManager;

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/clientlib/serverconnectionhandler.h"
@@ -39,7 +40,7 @@ uint32_t ServerConnectionHandler::processChannelCreated(ParameterParser& pp) {
     Invoker invoker;
     if (uint32_t err = readInvoker(pp, invoker)) return err;
     uint32_t err = 0;
-    m_pChanClients->addChannel(cid, parent, props, err);
+    m_pChanClients->addChannel(cid, parent, std::move(props), err);
     if (err) return err;
     Channel* channel = m_pChanClients->getChannel(cid);
     if (channel == nullptr) {

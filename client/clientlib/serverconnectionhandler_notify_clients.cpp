@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "client/clientlib/serverconnectionhandler.h"
 #include "client/clientlib/serverconnectionhandler_notify.h"
@@ -218,7 +219,7 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
         if (visibility == ENTER_VISIBILITY) {
             Variables props(getClientPrototype());
             uint32_t err = props.setFromParameters(*rec);
-            if (err == 0) m_pChanClients->addClient(clid, newChannel, props, err);
+            if (err == 0) m_pChanClients->addClient(clid, newChannel, std::move(props), err);
             if (err != 0) {
                 log("Invalid Client entering: " + errorCodeToMessage(err), LogLevel_ERROR);
                 return err;

@@ -1,5 +1,9 @@
 #include "common/chanclients/chanclients.h"
 
+#include <utility>
+
+#include <utility>
+
 #include <algorithm>
 #include <atomic>
 
@@ -90,7 +94,7 @@ void ChanClients::clearEmptySinceUpwards(Channel* channel) {
     for (Channel* c = channel; c != nullptr; c = c->getParentChannel()) c->clearEmptySince();
 }
 
-uint64_t ChanClients::addChannel(uint64_t channelId, uint64_t parentId, const Variables& properties,
+uint64_t ChanClients::addChannel(uint64_t channelId, uint64_t parentId, Variables properties,
                                  uint32_t& error, uint64_t emptySince) {
     error = 0;
     ChannelContainer* container = this;
@@ -106,7 +110,8 @@ uint64_t ChanClients::addChannel(uint64_t channelId, uint64_t parentId, const Va
         error = ERROR_invalid_channelid;
         return 0;
     }
-    auto channel = std::make_unique<Channel>(m_schandlerId, channelId, container, properties);
+    const bool isDefault = properties.getVariableAsBool(channel_flag_default);
+    auto channel = std::make_unique<Channel>(m_schandlerId, channelId, container, std::move(properties));
     container->addSubchannel(channel.get(), error);
     if (error != 0) {
         // Never linked: its destructor finds no entry in the parent, which is
@@ -114,7 +119,7 @@ uint64_t ChanClients::addChannel(uint64_t channelId, uint64_t parentId, const Va
         channel.reset();
         return 0;
     }
-    if (properties.getVariableAsBool(channel_flag_default)) {
+    if (isDefault) {
         if (m_defaultChannelId != 0 && m_defaultChannelId != channelId) {
             if (Channel* old = getChannel(m_defaultChannelId)) old->setVariableAsBool(channel_flag_default, false);
         }
@@ -236,11 +241,11 @@ uint32_t ChanClients::delChannel(uint64_t channelId) {
     return 0;
 }
 
-uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, const Variables& properties,
+uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, Variables properties,
                                 uint32_t& error) {
     error = 0;
-    const std::string nickname = properties.getVariableAsString(client_nickname);
-    if (m_Nicknames.count(nickname) != 0) {
+    std::string nickname = properties.getVariableAsString(client_nickname);
+    if (m_Nicknames.find(nickname) != m_Nicknames.end()) {
         error = ERROR_nickname_is_already_in_use;
         return 0;
     }
@@ -262,11 +267,11 @@ uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, const Var
         return 0;
     }
     uint32_t createError = 0;
-    auto client = std::make_unique<Client>(m_schandlerId, clientId, channel, properties, createError);
+    auto client = std::make_unique<Client>(m_schandlerId, clientId, channel, std::move(properties), createError);
     if (m_Clients.size() <= clientId) m_Clients.resize(static_cast<size_t>(clientId) + 1);
     m_Clients[clientId] = std::move(client);
     ++m_clientCount;
-    m_Nicknames[nickname] = clientId;
+    m_Nicknames.emplace(std::move(nickname), clientId);
     clearEmptySinceUpwards(channel);
     error = createError;
     return clientId;

@@ -30,14 +30,14 @@ public:
 
     // Result the channel id, or 0 with `error` set. `emptySince` 0 keeps the
     // creation tick.
-    uint64_t addChannel(uint64_t channelId, uint64_t parentId, const Variables& properties, uint32_t& error,
+    uint64_t addChannel(uint64_t channelId, uint64_t parentId, Variables properties, uint32_t& error,
                         uint64_t emptySince = 0);
     uint32_t editChannel(uint64_t channelId, const Variables& changes);
     uint32_t moveChannel(uint64_t channelId, uint64_t newParentId, uint64_t order);
     uint32_t delChannel(uint64_t channelId);
 
     // `clientId` 0 allocates one. Result the client id, or 0 with `error`.
-    uint16_t addClient(uint16_t clientId, uint64_t channelId, const Variables& properties, uint32_t& error);
+    uint16_t addClient(uint16_t clientId, uint64_t channelId, Variables properties, uint32_t& error);
     uint32_t editClient(uint16_t clientId, const Variables& changes);
     uint32_t moveClient(uint16_t clientId, uint64_t targetChannelId);
     void delClient(uint16_t clientId);

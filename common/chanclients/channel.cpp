@@ -1,5 +1,7 @@
 #include "common/chanclients/channel.h"
 
+#include <utility>
+
 #include "common/chanclients/client.h"
 #include "common/chanclients/modelconstants.h"
 #include "common/modelsupport.h"
@@ -13,8 +15,8 @@ const char* const kChannel = "Channel";
 bool longerThanChars(const std::string& text, uint64_t limit) { return utf8Length(text) > limit; }
 }  // namespace
 
-Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, const Variables& properties)
-    : Variables(properties), ChannelContainer(parent), m_schandlerId(schandlerId), m_channelId(channelId) {
+Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, Variables properties)
+    : Variables(std::move(properties)), ChannelContainer(parent), m_schandlerId(schandlerId), m_channelId(channelId) {
     m_emptySince = CustomTime::now();
     setVariableAsString(channel_password, modelconstants::CHANNEL_PASSWORD_PLACEHOLDER);
 }
@@ -87,8 +89,7 @@ uint32_t Channel::validateProperties(const Variables& p) {
 
 uint32_t Channel::addClient(Client* client) {
     uint16_t id = client->getClientID();
-    if (m_ChannelClientList.count(id) != 0) return ERROR_invalid_clientid;
-    m_ChannelClientList[id] = client;
+    if (!m_ChannelClientList.emplace(id, client).second) return ERROR_invalid_clientid;
     client->setChannel(this);
     if (!isClientSubscribed(id)) subscribeClient(client);
     return 0;
@@ -108,9 +109,8 @@ void Channel::collectClientIds(std::vector<uint16_t>& ids) const {
 
 uint32_t Channel::subscribeClient(Client* client) {
     uint16_t id = client->getClientID();
-    if (m_SubscriberList.count(id) != 0) return ERROR_already_subscribed;
+    if (!m_SubscriberList.emplace(id, client).second) return ERROR_already_subscribed;
     client->channelSubscribe(this);
-    m_SubscriberList[id] = client;
     return 0;
 }
 

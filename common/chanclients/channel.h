@@ -14,7 +14,7 @@ class Client;
 
 class Channel : public Variables, public ChannelContainer {
 public:
-    Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, const Variables& properties);
+    Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, Variables properties);
     ~Channel() override;
 
     // Applies the permanence rule of a channel parent before the base checks.

@@ -1,5 +1,7 @@
 #include "common/chanclients/client.h"
 
+#include <utility>
+
 #include "common/chanclients/channel.h"
 #include "common/modelsupport.h"
 #include "common/properties.h"
@@ -22,9 +24,9 @@ uint32_t checkText(const Variables& changes, uint64_t property, uint64_t minChar
 }
 }  // namespace
 
-Client::Client(uint64_t schandlerId, uint16_t clientId, Channel* channel, const Variables& properties,
+Client::Client(uint64_t schandlerId, uint16_t clientId, Channel* channel, Variables properties,
                uint32_t& error)
-    : Variables(properties), m_clientId(clientId), m_schandlerId(schandlerId), m_pChannel(channel) {
+    : Variables(std::move(properties)), m_clientId(clientId), m_schandlerId(schandlerId), m_pChannel(channel) {
     if (channel != nullptr) {
         m_pChannel = nullptr;
         uint32_t r = channel->addClient(this);
@@ -46,11 +48,10 @@ uint64_t Client::getClientChannelID() const { return m_pChannel ? m_pChannel->ge
 
 void Client::channelSubscribe(Channel* channel) {
     uint64_t id = channel->getChannelID();
-    if (m_Subscriptions.count(id) != 0) {
+    if (!m_Subscriptions.emplace(id, channel).second) {
         logMessage("channelSubscribe() Already subscribed to the channel", LogLevel_ERROR, kChannel, m_schandlerId);
         return;
     }
-    m_Subscriptions[id] = channel;
 }
 
 void Client::channelUnsubscribe(uint64_t channelId) {

@@ -13,7 +13,7 @@ class Channel;
 class Client : public Variables {
 public:
     // Enters `channel` (when given) and subscribes to it; `error` is 0.
-    Client(uint64_t schandlerId, uint16_t clientId, Channel* channel, const Variables& properties, uint32_t& error);
+    Client(uint64_t schandlerId, uint16_t clientId, Channel* channel, Variables properties, uint32_t& error);
     ~Client() override;
 
     uint16_t getClientID() const { return m_clientId; }

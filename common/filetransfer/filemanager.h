@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include "client/clientlib/serverconnectionhandler_notify.h"
 #include "common/filetransfer/filetransfer.h"
+#include "common/filetransfer/filetransferengine.h"
 
 using FileTransferStatusCallback = void (*)(void* userData, uint16_t clientTransferID, uint32_t status,
                                             const char* statusText, uint64_t value, uint64_t handlerID,

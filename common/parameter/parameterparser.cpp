@@ -1,6 +1,12 @@
 #include "common/parameter/parameterparser.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/errorcodes.h"
 #include "common/log/log.h"
@@ -59,19 +65,109 @@ bool ParameterParser::parse(const char* text, size_t length) {
     return true;
 }
 
+namespace {
+
+// Stop positions of the tokenizer, found 64 bytes at a time: per block one
+// bit mask of the separators (blank, "|") and one of "=", so each token costs
+// a bit search instead of a test per byte. Bits at and past the end of the
+// text count as stops of every kind.
+class StopScanner {
+public:
+    StopScanner(const char* text, size_t end) : m_text(text), m_end(end) {}
+
+    // First position >= pos that ends a name (separator, "=" or the end).
+    size_t nameEnd(size_t pos) { return scan(pos, [](const Block& b) { return b.separator | b.equals | b.beyond; }); }
+    // First position >= pos that ends a value (separator or the end).
+    size_t valueEnd(size_t pos) { return scan(pos, [](const Block& b) { return b.separator | b.beyond; }); }
+    // First position >= pos that is not a separator (or the end).
+    size_t skipSeparators(size_t pos) { return scan(pos, [](const Block& b) { return ~b.separator; }); }
+
+private:
+    struct Block {
+        uint64_t separator = 0;
+        uint64_t equals = 0;
+        uint64_t beyond = 0;
+    };
+
+    template <typename Select>
+    size_t scan(size_t pos, Select select) {
+        while (pos < m_end) {
+            const size_t index = pos >> 6;
+            if (index != m_blockIndex) load(index);
+            const uint64_t hits = select(m_block) >> (pos & 63);
+            if (hits != 0) return std::min(m_end, pos + static_cast<size_t>(__builtin_ctzll(hits)));
+            pos = (index + 1) << 6;
+        }
+        return m_end;
+    }
+
+    void load(size_t index) {
+        m_blockIndex = index;
+        const size_t start = index << 6;
+        const char* bytes = m_text + start;
+        char padded[64];
+        uint64_t beyond = 0;
+        if (start + 64 > m_end) {
+            // The last block: never read past the text.
+            const size_t valid = m_end - start;
+            std::memset(padded, 0, sizeof padded);
+            std::memcpy(padded, bytes, valid);
+            bytes = padded;
+            beyond = ~uint64_t{0} << valid;
+        }
+        uint64_t separator = 0;
+        uint64_t equals = 0;
+#if defined(__SSE2__)
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i bar = _mm_set1_epi8('|');
+        const __m128i eq = _mm_set1_epi8('=');
+        for (int part = 0; part < 4; ++part) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
+            const auto sep = static_cast<uint64_t>(static_cast<uint32_t>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)))));
+            const auto e = static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, eq))));
+            separator |= sep << (part * 16);
+            equals |= e << (part * 16);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            if (bytes[i] == ' ' || bytes[i] == '|') separator |= uint64_t{1} << i;
+            if (bytes[i] == '=') equals |= uint64_t{1} << i;
+        }
+#endif
+        m_block.separator = separator & ~beyond;
+        m_block.equals = equals & ~beyond;
+        m_block.beyond = beyond;
+    }
+
+    const char* m_text;
+    size_t m_end;
+    size_t m_blockIndex = SIZE_MAX;
+    Block m_block;
+};
+
+}  // namespace
+
 bool ParameterParser::tokenize() {
     const char* t = m_text->data();
     size_t end = m_text->size();
+    // A zero byte cannot stand anywhere but inside a name or a value (it is
+    // neither a separator nor trimmed), so one scan of the whole text decides.
+    if (std::memchr(t, '\0', end) != nullptr) return false;
     size_t pos = 0;
     while (pos < end && isOuterSpace(t[pos])) ++pos;
     while (end > pos && (isOuterSpace(t[end - 1]) || t[end - 1] == '|')) --end;
     if (pos >= end) return true;
 
+    StopScanner stops(t, end);
     bool recordDue = true;
     MultiParamData record;
     auto& params = *m_params;
+    // About one parameter per sixteen bytes in list commands: one allocation
+    // instead of a dozen regrowths for a long text.
+    params.reserve(std::max<size_t>(8, end / 16));
     while (pos < end) {
-        while (pos < end && (t[pos] == ' ' || t[pos] == '|')) ++pos;
+        pos = stops.skipSeparators(pos);
         if (pos >= end) break;
         if (recordDue) {
             record = MultiParamData{static_cast<uint32_t>(pos), 0, static_cast<uint32_t>(params.size()), 0};
@@ -79,18 +175,12 @@ bool ParameterParser::tokenize() {
         }
         Param p;
         p.m_nameOffset = static_cast<uint32_t>(pos);
-        while (pos < end && t[pos] != ' ' && t[pos] != '|' && t[pos] != '=') {
-            if (t[pos] == '\0') return false;
-            ++pos;
-        }
+        pos = stops.nameEnd(pos);
         p.m_nameLength = static_cast<uint32_t>(pos - p.m_nameOffset);
         if (pos < end && t[pos] == '=') {
             ++pos;
             p.m_valueOffset = static_cast<uint32_t>(pos);
-            while (pos < end && t[pos] != ' ' && t[pos] != '|') {
-                if (t[pos] == '\0') return false;
-                ++pos;
-            }
+            pos = stops.valueEnd(pos);
             p.m_valueLength = static_cast<uint32_t>(pos - p.m_valueOffset);
         }
         params.push_back(p);

@@ -9,11 +9,25 @@
 namespace {
 
 std::atomic<TimerThread*> m_instance{nullptr};
-std::mutex g_creationLock;
 std::atomic<bool> g_manualMode{false};
+
+// The locks and the wake-up are never destroyed: a process that ends without
+// shutting the timer thread down runs the exit handlers while that thread
+// still waits on them, and destroying a condition variable that has a waiter
+// blocks for ever.
+std::mutex& creationLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
 // Wakes the pause between cycles early when the thread is told to stop.
-std::mutex g_sleepLock;
-std::condition_variable g_sleepWake;
+std::mutex& sleepLock() {
+    static auto* lock = new std::mutex;
+    return *lock;
+}
+std::condition_variable& sleepWake() {
+    static auto* wake = new std::condition_variable;
+    return *wake;
+}
 
 }  // namespace
 
@@ -34,7 +48,7 @@ void TimerThread::setManualModeForTesting(bool manual) { g_manualMode.store(manu
 void TimerThread::addTimer(PeriodicTimedTimer* timer) {
     TimerThread* t = m_instance.load();
     if (t == nullptr) {
-        std::lock_guard<std::mutex> g(g_creationLock);
+        std::lock_guard<std::mutex> g(creationLock());
         t = m_instance.load();
         if (t == nullptr) {
             t = new TimerThread(!g_manualMode.load());
@@ -70,14 +84,14 @@ void TimerThread::removeTimer(PeriodicTimedTimer* timer) {
 void TimerThread::shutdown() {
     TimerThread* t;
     {
-        std::lock_guard<std::mutex> g(g_creationLock);
+        std::lock_guard<std::mutex> g(creationLock());
         t = m_instance.load();
         if (t == nullptr) return;
         {
-            std::lock_guard<std::mutex> s(g_sleepLock);
+            std::lock_guard<std::mutex> s(sleepLock());
             t->m_stop.store(true);
         }
-        g_sleepWake.notify_all();
+        sleepWake().notify_all();
         if (t->m_thread.joinable()) t->m_thread.join();
         m_instance.store(nullptr);
     }
@@ -101,8 +115,8 @@ void TimerThread::run() {
     if (m_stop.load()) return;
     for (;;) {
         {
-            std::unique_lock<std::mutex> lk(g_sleepLock);
-            g_sleepWake.wait_for(lk, std::chrono::milliseconds(kCycleSleepMs), [this] { return m_stop.load(); });
+            std::unique_lock<std::mutex> lk(sleepLock());
+            sleepWake().wait_for(lk, std::chrono::milliseconds(kCycleSleepMs), [this] { return m_stop.load(); });
         }
         if (m_stop.load()) return;
         cycle();

@@ -6,6 +6,7 @@ target_link_libraries(vmx_model_testsupport PUBLIC vmx_model)
 
 vmx_add_test(NAME test_model_parameter
   SOURCES ${VMX_MODEL_TEST_DIR}/parameter/test_parameterparser.cpp
+          ${VMX_MODEL_TEST_DIR}/parameter/test_parameterparser_blocks.cpp
           ${VMX_MODEL_TEST_DIR}/parameter/test_commandbuilder.cpp
   LIBS vmx_model vmx_model_testsupport)
 

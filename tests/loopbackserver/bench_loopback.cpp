@@ -99,7 +99,8 @@ int main()
     double bare = bareEchoMicros(textBytes + 13, rounds);
     std::printf("command round trip (median of %d): %.1f us\n", rounds, cmd);
     std::printf("bare UDP echo round trip (median of %d): %.1f us\n", rounds, bare);
-    std::printf("ratio command / bare echo: %.2f\n", bare > 0 ? cmd / bare : 0.0);
+    std::printf("command / bare echo: %.2f\n", bare > 0 ? cmd / bare : 0.0);
+    std::printf("ratio loopback_command_vs_udp_echo %.2f\n", bare > 0 ? cmd / bare : 0.0);
     server.stop();
     return 0;
 }

@@ -26,6 +26,10 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_library.cpp
     LIBS vmx_clientlib vmx_loopbackserver
     LABELS tsan)
+  # Processes that end with a live library (forked children).
+  vmx_add_test(NAME test_clientlib_exit
+    SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_exit.cpp
+    LIBS vmx_clientlib)
 
   if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
     # The headers whose functions are compiled into this build of the

@@ -26,6 +26,7 @@
 #include "client/clientlib/clientlib_private.h"
 #include "client/clientlib/include/vmxclient/vmxclient.h"
 #include "common/common_crypt_functions.h"
+#include "common/cpu_aes.h"
 #include "common/cryptosetup.h"
 #include "common/encryption/keymanager.h"
 #include "common/filehelp.h"
@@ -224,6 +225,23 @@ TEST_F(LibraryTest, UserLoggingWithoutItsCallbackWarnsAndWithItDelivers) {
     ASSERT_FALSE(delivered.empty());
     EXPECT_EQ(delivered.front().rfind("Vocamesh 3 Client ", 0), 0u);
     EXPECT_EQ(delivered.back(), "to the caller");
+}
+
+TEST_F(LibraryTest, EveryLibraryObjectAnnouncesHardwareAes) {
+    // The process registered its cipher in SetUp; each object still says
+    // which one it works with.
+    const bool hardware = hasHardwareAes() && !isSoftwareAesForced();
+    LogUser observer(&captureLine);
+    for (int object = 0; object < 2; ++object) {
+        takeLines();
+        ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, LogType_USERLOGGING, nullptr, "./"), 0u);
+        int announced = 0;
+        for (const auto& line : takeLines()) {
+            if (line.message == "Using hardware aes" && line.level == LogLevel_INFO) ++announced;
+        }
+        EXPECT_EQ(announced, hardware ? 1 : 0) << "library object " << object;
+        vmxclient_destroyClientLib();
+    }
 }
 
 // ---- identities
