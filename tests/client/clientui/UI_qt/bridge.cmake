@@ -1,0 +1,14 @@
+# Tests of the library event bridge. Sources live in bridge/ beside this file.
+set(_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+set(_bridge_server ${_bridge}/bridgetestserver.cpp ${_bridge}/bridgetestserver.h)
+
+if(TARGET vmx_bridge AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME bridge_callbacks_test
+    SOURCES ${_bridge}/tst_bridgecallbacks.cpp ${_bridge_server}
+    LIBS vmx_bridge vmx_loopbackserver)
+  foreach(t bridge_callbacks_test)
+    if(TARGET ${t})
+      target_include_directories(${t} PRIVATE ${_bridge})
+    endif()
+  endforeach()
+endif()

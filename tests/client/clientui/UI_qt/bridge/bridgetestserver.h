@@ -1,0 +1,50 @@
+#pragma once
+// A handler spawned through the bridge and logged in to the loopback server,
+// with a channel and a client whose names are not ASCII, and a server-query
+// client with a known unique identifier and talk power.
+
+#include "evtconverter.h"
+
+#include "loopbackserver.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace bridgetest {
+
+constexpr uint64 kNamedChannel = 2;
+constexpr anyID kFakeClient = 7;
+constexpr anyID kQueryClient = 50;
+const QString kChannelName = QStringLiteral("K\u00e4se \u96ea Raum");
+const QString kFakeNickname = QStringLiteral("J\u00fcrgen \u96ea");
+const QString kQueryNickname = QStringLiteral("Gr\u00fc\u00dfe Query");
+const QString kQueryUid = QStringLiteral("queryUid+/=");
+constexpr int kQueryTalkPower = 75;
+
+class ConnectedHandler {
+public:
+    ConnectedHandler();
+    ~ConnectedHandler();
+
+    // Starts the server, spawns the handler and logs in; false on failure.
+    bool start();
+    // The server-query client enters the named channel; true once the
+    // library knows it.
+    bool addQueryClient();
+
+    uint64 id() const { return m_id; }
+    JumpPad* pad() const { return EvtConverter::getJumpPad(m_id); }
+    vmx::loopback::LoopbackServer& server() { return *m_server; }
+    QList<int> statuses() const { return m_statuses; }
+
+private:
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
+    uint64 m_id = 0;
+    QList<int> m_statuses;
+};
+
+// The bridge created with no main-window callbacks, its log in a temp folder.
+void createBridge(const QString& logFolder);
+
+}  // namespace bridgetest
