@@ -1,0 +1,499 @@
+#pragma once
+// The program's one top-level window: server tabs above, chat below, the
+// menu bar, one tool bar and the status bar. Its constructor is also the
+// start-up stage that brings up the process-wide services in a fixed order
+// (library bridge, plug-ins, whisper and image singletons, server tabs,
+// hotkey thread); its destructor takes them down again in a fixed order.
+//
+// The later subsystems the window talks to are reached through the small
+// interfaces in seams/; until those subsystems land, stand-ins answer.
+//
+// The class is split over several source files by area; each area has its
+// labelled section below.
+
+#include <vmxclient/vmxclient.h>
+
+#include <QBasicTimer>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+#include <QMainWindow>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include "pluginsupport_connectinfo.h"
+#include "pluginsupport_uiservices.h"
+#include "trayhost.h"
+#include "platform/platformeventtarget.h"
+#include "action.h"
+#include "seams/serverview.h"
+
+class ChatLineEdit;
+class ChatTabWidget;
+class CopyAndPaste;
+class EmoticonsDisplay;
+class ImprovedMenuBar;
+class ImprovedToolBar;
+class KeyBindingsManager;
+class MasterVolumeWidget;
+class NewsWidget;
+class QAction;
+class QMenu;
+class QSplitter;
+class QToolButton;
+class SearchFrame;
+class ServerStatusWidget;
+class ServerViewManager;
+class StatusDisplay;
+class TextOptionDisplay;
+class TrayIcon;
+
+class MainWindow : public QMainWindow, public TrayHost, public PlatformEventTarget, public PluginUiServices {
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- construction, placement and teardown (mainwindow.cpp) ----
+    // Start-up passes the command-line switches it saw.
+    static void setNoGeometry(bool noGeometry);
+    static bool noGeometry();
+
+    // ---- small operations (mainwindow_slots.cpp) ----
+    TrayIcon* getTrayIcon() const { return m_pTrayIcon; }
+    bool isHideOnClose() const { return m_hideOnClose; }
+    void setActivateMicCheckBox(bool on) { m_activateMicOnTabChange = on; }
+    bool isOptionsDialogVisible() const;
+    QIcon getCurrentServerIcon() const;
+    void updateTrayToolTip(ServerView* view);
+    void updateSubscribeModeAction(ServerView* view);
+    void updateServerStatusWidget(ServerView* view);
+    void printConsoleMessage(quint64 serverConnectionHandlerID, const QString& message, int target) override;
+    QString trayToolTip() const { return m_trayToolTip; }
+    ServerViewManager* serverViewManager() const { return m_pServerViewManager; }
+    int defaultSubscribeMode() const { return m_defaultSubscribeMode; }
+    bool isDestroying() const { return m_destroying; }
+
+    // ---- actions, menus and tool bar (mainwindow_actions.cpp, mainwindow_menus.cpp) ----
+    void createActions();
+    void createMenus();
+    void createToolBars();
+    void markMultipleConnectionOnly(QAction* action, int mode);
+    const QHash<quint32, QObject*>& toolbarItems() const { return m_toolbarItems; }
+    ImprovedToolBar* toolBar() const { return m_pToolBar; }
+
+    // ---- TrayHost ----
+    QObject* hostObject() override { return this; }
+    QIcon currentWindowIcon() const override { return getCurrentServerIcon(); }
+    quint64 currentServerConnectionHandlerID() const override;
+    bool isWindowVisible() const override { return isVisible(); }
+    void bringToTop(bool stayOnTop) override;  // tray, close and quit
+    void hideToTray(bool fromMinimize) override;  // tray, close and quit
+    void quit() override { onQuit(); }
+
+    // ---- PlatformEventTarget (tray, close and quit; own status) ----
+    void disconnectAllForStandby() override;
+    void startResumeTimer() override;
+    void sessionLockChanged(bool locked) override;
+    bool hasInputManager() const override;
+    void rescanInputDevices() override;
+
+    // ---- PluginUiServices (mainwindow_slots.cpp) ----
+    void printConsoleMessageToCurrentTab(const QString& message) override;
+    PluginServerTab* serverTab(quint64 serverConnectionHandlerID) override;
+    PluginBookmarkList* buildBookmarkList() override;
+    void connect(const ConnectInfo& info, PluginConnectTab tab, uint64* serverConnectionHandlerID) override;
+    void connectToBookmark(const QUuid& bookmark, PluginConnectTab tab, uint64* serverConnectionHandlerID) override;
+    void addBookmark(const QUuid& parentFolder, const QString& text, const ConnectInfo& info) override;
+    void showHotkeySetup() override;
+    bool openHotkeyRecorder(const QString& pluginID, const QString& keyword, void* parentWindow,
+                            std::function<void(const QString& key)> recorded) override;
+    QStringList boundHotkeys(const QString& pluginID, const QStringList& keywords) override;
+    QStringList profileNames(int kind) const override;
+    QString defaultProfileName(int kind) const override;
+    bool hasNotifications() const override;
+    QStringList soundPackDisplayNames() const override;
+    QString currentSoundPackDisplayName() const override;
+    QString soundPackFolder(const QString& displayName) const override;
+    QStringList identityNames() const override;
+    QString defaultIdentityName() const override;
+    void pluginActivationChanged(PluginInfo* plugin, bool activated) override;
+    using QObject::connect;
+
+    // ---- hotkey dispatch ----
+
+    // ---- voice-data hooks ----
+    // Handed to the library bridge; run on the library's audio threads.
+    static void onSoundDeviceListChangedEvent(const char* modeID, int playOrCap);
+    static void onEditPlaybackVoiceDataEvent(uint64 serverConnectionHandlerID, anyID clientID, short* samples,
+                                             int sampleCount, int channels);
+    static void onEditPostProcessVoiceDataEvent(uint64 serverConnectionHandlerID, anyID clientID, short* samples,
+                                                int sampleCount, int channels, const unsigned int* channelSpeakerArray,
+                                                unsigned int* channelFillMask);
+    static void onEditMixedPlaybackVoiceDataEvent(uint64 serverConnectionHandlerID, short* samples, int sampleCount,
+                                                  int channels, const unsigned int* channelSpeakerArray,
+                                                  unsigned int* channelFillMask);
+    static void onCustom3dRolloffCalculationClientEvent(uint64 serverConnectionHandlerID, anyID clientID,
+                                                        float distance, float* volume);
+    static void onCustom3dRolloffCalculationWaveEvent(uint64 serverConnectionHandlerID, uint64 waveHandle,
+                                                      float distance, float* volume);
+    static void onEditCapturedVoiceDataEvent(uint64 serverConnectionHandlerID, short* samples, int sampleCount,
+                                             int channels, int* edited);
+
+    // ---- own status ----
+    void activeServerChanged(ServerView* view);
+    void updateSelfActionIcons(ServerView* view);
+
+    // ---- chat line ----
+
+    // ---- tray, close and quit ----
+    // Handed to the library bridge as its user-logging callback.
+    static void onUserLoggingMessageEvent(const char* logMessage, int logLevel, const char* logChannel,
+                                          uint64 logID, const char* logTime, const char* completeLogString);
+
+    // ---- status and event slots ----
+    // Handed to the library bridge; run on a library thread.
+    static void onFileTransferStatusEvent(anyID transferID, unsigned int status, const char* statusMessage,
+                                          uint64 remotefileSize, uint64 serverConnectionHandlerID);
+
+    // ---- per-server state files ----
+    void loadSubscribeModes();
+    void saveSubscribeModes();
+    void loadResolvedAddresses();
+    void saveResolvedAddresses();
+
+    // ---- connection menu and tab actions (mainwindow_connectionmenu.cpp) ----
+
+signals:
+    void serverLogMessage(uint64 serverConnectionHandlerID, const QString& message);
+    void serverLogMessageFinished(uint64 serverConnectionHandlerID, uint64 lastPos);
+    void serverNameChanged(uint64 serverConnectionHandlerID, const QString& name);
+    void printServerMessage(const QString& message, uint64 serverConnectionHandlerID, int target);
+    void fileTransferFileExists(anyID transferID, quint64 size, uint64 serverConnectionHandlerID);
+    void captureDeviceActivated(const ServerView* view);
+    void showTrayMessage(const QString& title, const QString& text);
+    void transferCompleted(anyID transferID);
+    void transferFailed(anyID transferID, bool& handled);
+    void updateTransferCount(ushort running, ushort queued, ushort finished, const QString& speed,
+                             const QString& remaining, int percent, int kind);
+    void downloadFolderChanged(const QString& folder);
+    void downloadFolderChanged_FB(const QString& folder);
+    void uploadFinished(uint64 serverConnectionHandlerID, uint64 channelID, anyID transferID, const QString& path,
+                        const QString& name);
+    void toTray();
+    void fromTray();
+    void unMinimized();
+    void soundDeviceListChangedEvent(const QString& modeID, int playOrCap);
+    void callHandleFileTransferStatusEvent(anyID transferID, uint status, const QString& statusMessage,
+                                           uint64 remotefileSize, uint64 serverConnectionHandlerID);
+    void callPrintConsoleMessage(uint64 serverConnectionHandlerID, const QString& message, int target);
+    void callPrintConsoleMessageToCurrentTab(const QString& message);
+
+public slots:
+    // ---- slots with small bodies (mainwindow_slots.cpp) ----
+    void onNicknameChanged(ServerView* view);
+    void onQuit();
+    void onIdentityManager();
+    void onConnectDestroyed();
+    void onConnectDataFilledRequest(const ConnectInfo& info, bool newTab, ServerView* view);
+    void onConnectDataFilledRequest(const ConnectInfo& info, bool newTab);
+    void onDisconnectCurrentRequest();
+    void onDisconnectAllRequest();
+    void onWebServerList();
+    void onAboutRequest();
+    void onOptionsDestroyed();
+    void onBookmarksManagerDestroyed();
+    void onFriendFoeManagerDestroyed();
+    void onUrlCatcherDestroyed();
+    void onAutoActivateMicro();
+    void onActiveServerChanged();
+    void onToggleSubscribeMode();
+    void onClientLogRequest();
+    void onClientDebugLogRequest();
+    void onShowNewsBrowser();
+    void onSetServerQueryLogin();
+    void onClientsDatabaseList();
+    void onBanList();
+    void onOpenComplainView();
+    void onViewChangeLog();
+    void onOpenTokenView();
+    void onSelfClientConnectionInfoAction();
+    void onCustomizeToolbar();
+    void onWhisperDialogVisible();
+    void onWhisperHistory();
+    void onIdentityManagerDestroyed();
+    void onFocusCurrentServerView();
+    void onNewsWidgetClosed();
+    void onPluginMenuItemTriggered(QAction* action);
+    void onOverwolfAction();
+
+    // ---- plug-in menus (mainwindow_pluginmenus.cpp) ----
+    void onCreatePluginMenu();
+
+    // ---- connection menu and tab actions (mainwindow_connectionmenu.cpp) ----
+    void onUpdateConnectionsMenu();
+    void onUpdateToolsMenu();
+    void onUpdateOverwolfMenu();
+    void onGetBookmarksList(PluginBookmarkList** list);
+    void onPluginConnectRequest(const ConnectInfo& info, PluginConnectTab tab, uint64* serverConnectionHandlerID);
+    void onPluginAddBookmark(const QUuid& parentFolder, const QString& text, const ConnectInfo& info);
+    void onPluginConnectToBookmarkRequest(const QUuid& bookmark, PluginConnectTab tab,
+                                          uint64* serverConnectionHandlerID);
+    void onConnectRequest();
+    void updateAwayMenu();
+    void onAutoconnectServers();
+    void onPermServerGroups();
+    void onPermClient();
+    void onPermChannel();
+    void onPermChannelGroups();
+    void onPermChannelClient();
+    void onChannelGroupsOfClient();
+    void onSingleOrMultipleServersChanged(bool multiple);
+    void onUpdatePermissionMenu();
+    void onUpdateSettingsMenu();
+    void onUpdatePluginsMenu();
+    void onSetPhoneticsNickname();
+    void onInviteBuddy();
+    void onToggleServerQueryClients();
+
+    // ---- hotkey dispatch ----
+    void processAction(Action* action, bool firstOfPass);
+
+    // ---- own status ----
+    void onActivateCurrentInputRequest(uint64 serverConnectionHandlerID);
+    void onActivateCurrentInputRequest();
+    void onToggleAway();
+    void onSetAway();
+    void onSetAwayRequest();
+    void onSetAwayGlobally();
+    void onSetAwayRequestGlobally();
+    void onTakeAway();
+    void onTakeAwayGlobally();
+    void onAwayMenuTriggered(QAction* action);
+    void onMuteCurrentInputRequest();
+    void onMuteCurrentOutputRequest();
+    void onMuteGlobalOutputRequest();
+    void onActiveServerChanged(int index);
+    void onStartRecording(bool fromHotkey);
+    void onStartRecording();
+    void onStopRecording();
+    void onUpdateSelfMenu();
+    void onToggleBlockWhisper();
+    void onAllowWhisperModeChanged(int oldMode, int newMode);
+
+    // ---- chat line ----
+    void onChatTextTyping();
+    void onChatTextEntered();
+    void onChatHistory(int direction);
+    void onChatTabChanged(int index);
+    void onEmoticonsButtonClicked();
+    void onEmoticonClicked(const QString& emoticon);
+    void onTextFormatButtonClicked();
+    void onSearchFrameActivated();
+    void onSearchFrameDeactivated();
+    void onPrintConsoleMessage(uint64 serverConnectionHandlerID, const QString& message, int target);
+    void onPrintConsoleMessageToCurrentTab(const QString& message);
+
+    // ---- tray, close and quit ----
+    void hideToTray() { hideToTray(false); }
+    void bringToTop() { bringToTop(false); }
+    void onRestoreAlwaysOnTop();
+    void onShowHideStatusBar(bool visible);
+    void onMasterVolumeVisible(bool visible);
+
+    // ---- status and event slots ----
+    void onShowFileTransferView();
+    void onFriendFoeManagerRequest(const QString& text);
+    void onFriendFoeManagerRequest();
+    void onCheckUpdate();
+    void onUseToken(ServerView* view, bool fromLink);
+    void onUseToken(ServerView* view);
+    void onUseToken();
+    void onOptionsRequest();
+    void onBookmarksManagerRequest(const QString& text);
+    void onBookmarksManagerRequest();
+    void onUrlCatcherRequest();
+    void onFileTransferRequest();
+    void onAllTransfersFinished();
+    void onAutoActivateMicro(int index);
+    void onVisitWebpageRequest();
+    void onVisitSupportForum();
+    void onVisitTutorials();
+    void onVisitRentAServer();
+    void onServerLogRequest();
+    void onAutoCheckUpdate();
+    void onUpdateDone();
+    void onCheckNews();
+    void onShowNewsTicker();
+    void onShowPluginDialog();
+    void onNewLogMessage(int count);
+    void onOpenOfflineMessageDialog(uint64 serverConnectionHandlerID);
+    void onOpenOfflineMessageDialog();
+    void onSetupWizard();
+    void onSetupWizardAccepted();
+    void onSetupWizardClosed();
+    void onHandleFileTransferStatusEvent(anyID transferID, uint status, const QString& statusMessage,
+                                         uint64 remotefileSize, uint64 serverConnectionHandlerID);
+    void onHosterButtonTriggered();
+    void onHosterButtonGfxAvailable(uint64 serverConnectionHandlerID, const QString& path);
+
+protected:
+    QMenu* createPopupMenu() override { return nullptr; }
+
+    // ---- tray, close and quit ----
+    void timerEvent(QTimerEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // ---- construction, placement and teardown (mainwindow.cpp) ----
+    void placeWindow(bool* showMaximized);
+
+    // ---- members (declaration order of the window) ----
+    bool m_hideOnClose = false;
+    bool m_autoconnectCancelled = false;
+    bool m_mutedBySessionLock = false;
+    bool m_ignoreChatTextChanges = false;
+    ImprovedToolBar* m_pToolBar = nullptr;
+    ChatTabWidget* m_pChatTabWidget = nullptr;
+    ChatLineEdit* m_pChatLineEdit = nullptr;
+    SearchFrame* m_pSearchFrame = nullptr;
+    ServerStatusWidget* m_pServerStatusWidget = nullptr;
+    StatusDisplay* m_pStatusErrorDisplay = nullptr;
+    StatusDisplay* m_pStatusWarningDisplay = nullptr;
+    StatusDisplay* m_pStatusTransferDisplay = nullptr;
+    StatusDisplay* m_pStatusWhisperDisplay = nullptr;
+    StatusDisplay* m_pStatusCharCountDisplay = nullptr;
+    StatusDisplay* m_pStatusOfflineMessagesDisplay = nullptr;
+    NewsWidget* m_pNewsWidget = nullptr;
+    ServerViewManager* m_pServerViewManager = nullptr;
+    QSplitter* m_pSplitter = nullptr;
+    TrayIcon* m_pTrayIcon = nullptr;
+    KeyBindingsManager* m_pKeyBindingsManager = nullptr;
+    QWidget* m_pConnectDialog = nullptr;
+    QWidget* m_pOptionsDialog = nullptr;
+    QWidget* m_pBookmarksManager = nullptr;
+    QWidget* m_pFriendFoeManager = nullptr;
+    QWidget* m_pUrlCatcher = nullptr;
+    QWidget* m_pFileTransferView = nullptr;
+    QWidget* m_pOptionsPage = nullptr;
+    QList<QAction*>* m_multipleConnectionOnlyActions = nullptr;
+    MasterVolumeWidget* m_pMasterVolumeWidget = nullptr;
+    TextOptionDisplay* m_pTextOptionDisplay = nullptr;
+    ImprovedMenuBar* m_pMenuBar = nullptr;
+
+    // the actions, in the order of their members
+    QAction* m_pActionAbout = nullptr;
+    QAction* m_pActionConnect = nullptr;
+    QAction* m_pActionDisconnectCurrent = nullptr;
+    QAction* m_pActionDisconnectAll = nullptr;
+    QAction* m_pActionServerList = nullptr;
+    QAction* m_pActionQuit = nullptr;
+    QAction* m_pActionToggleAway = nullptr;
+    QAction* m_pActionSetAway = nullptr;
+    QAction* m_pActionSetAwayRequest = nullptr;
+    QAction* m_pActionSetAwayGlobally = nullptr;
+    QAction* m_pActionSetAwayRequestGlobally = nullptr;
+    QAction* m_pActionTakeAway = nullptr;
+    QAction* m_pActionTakeAwayGlobally = nullptr;
+    QAction* m_pActionMuteInput = nullptr;
+    QAction* m_pActionActivateInput = nullptr;
+    QAction* m_pActionMuteOutput = nullptr;
+    QAction* m_pActionMuteGlobalOutput = nullptr;
+    QAction* m_pActionOptions = nullptr;
+    QAction* m_pActionUrlCatcher = nullptr;
+    QAction* m_pActionFileTransfer = nullptr;
+    QAction* m_pActionFriendFoe = nullptr;
+    QAction* m_pActionVisitWebpage = nullptr;
+    QAction* m_pActionClientLog = nullptr;
+    QAction* m_pActionServerLog = nullptr;
+    QAction* m_pActionPermServerGroups = nullptr;
+    QAction* m_pActionPermClient = nullptr;
+    QAction* m_pActionPermChannel = nullptr;
+    QAction* m_pActionPermChannelGroups = nullptr;
+    QAction* m_pActionPermChannelClient = nullptr;
+    QAction* m_pActionCheckUpdate = nullptr;
+    QAction* m_pActionNewsTicker = nullptr;
+    QAction* m_pActionNewsBrowser = nullptr;
+    QAction* m_pActionIdentities = nullptr;
+    QAction* m_pActionServerQueryLogin = nullptr;
+    QAction* m_pActionUseToken = nullptr;
+    QAction* m_pActionChannelGroupsOfClient = nullptr;
+    QAction* m_pActionPlugins = nullptr;
+    QAction* m_pActionStartRecording = nullptr;
+    QAction* m_pActionStopRecording = nullptr;
+    QAction* m_pActionStatusBar = nullptr;
+    QAction* m_pActionOfflineMessages = nullptr;
+    QAction* m_pActionSubscribeMode = nullptr;
+    QAction* m_pActionSetupWizard = nullptr;
+    QAction* m_pActionBanList = nullptr;
+    QAction* m_pActionMasterVolume = nullptr;
+    QAction* m_pActionMasterVolumeWidget = nullptr;
+    QAction* m_pActionComplaints = nullptr;
+    QAction* m_pActionChangeLog = nullptr;
+    QAction* m_pActionPhoneticNickname = nullptr;
+    QAction* m_pActionHosterButton = nullptr;
+    QAction* m_pActionSeparator = nullptr;
+    QAction* m_pActionSupportForum = nullptr;
+    QAction* m_pActionTutorials = nullptr;
+    QAction* m_pActionRentServer = nullptr;
+    QAction* m_pActionTokenView = nullptr;
+    QAction* m_pActionConnectionInfo = nullptr;
+    QAction* m_pActionCustomizeToolbar = nullptr;
+    QAction* m_pActionListAllClients = nullptr;
+    QAction* m_pActionWhisperLists = nullptr;
+    QAction* m_pActionWhisperHistory = nullptr;
+    QAction* m_pActionInviteBuddy = nullptr;
+    QAction* m_pActionToggleServerQueryClients = nullptr;
+    QAction* m_pActionToggleBlockWhisper = nullptr;
+    QAction* m_pActionOverwolf = nullptr;
+
+    QMenu* m_pAwayMenu = nullptr;
+    QMenu* m_pAwayOnActiveServerMenu = nullptr;
+    QMenu* m_pSelfMenu = nullptr;
+    QMenu* m_pPermissionsMenu = nullptr;
+    QMenu* m_pSpeakerMenu = nullptr;
+    QMenu* m_pPluginsMenu = nullptr;
+    QMenu* m_pHelpMenu = nullptr;
+    QMenu* m_pConnectionsMenu = nullptr;
+    QMenu* m_pBookmarksMenu = nullptr;
+    QMenu* m_pToolsMenu = nullptr;
+    QMenu* m_pSettingsMenu = nullptr;
+    EmoticonsDisplay* m_pEmoticonsDisplay = nullptr;
+    QToolButton* m_pEmoticonButton = nullptr;
+    QToolButton* m_pTextFormatButton = nullptr;
+    QWidget* m_pToolbarStretcher = nullptr;
+    CopyAndPaste* m_pCopyAndPaste = nullptr;
+    QString m_trayToolTip;
+    bool m_activateMicOnTabChange = false;
+    bool m_actionConsumed = false;
+    bool m_warnTalkMuted = true;
+    bool m_sentToTray = false;
+    bool m_destroying = false;
+    QToolButton* m_pAwayButton = nullptr;
+    QToolButton* m_pSpeakerMuteButton = nullptr;
+    int m_defaultSubscribeMode = 0;
+    QHash<quint32, QObject*> m_toolbarItems;
+    QWidget* m_pIdentityManager = nullptr;
+    QWidget* m_pSetupWizard = nullptr;
+    bool m_firstStart = false;
+    QHash<QString, QPair<QString, int>> m_subscribeModes;
+    QSet<QString> m_resolvedAddresses;
+    QBasicTimer m_reconnectTimer;
+    QBasicTimer m_lookupHousekeepingTimer;
+    QBasicTimer m_memoryLogTimer;
+    int m_previousAllowedWhisperMode = -1;
+
+    // ---- hotkey dispatch (members) ----
+    // ---- voice-data hooks (members) ----
+    // ---- own status (members) ----
+    // ---- chat line (members) ----
+    // ---- tray, close and quit (members) ----
+    // ---- status and event slots (members) ----
+    // ---- per-server state files (members) ----
+};

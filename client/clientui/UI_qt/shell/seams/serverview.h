@@ -1,0 +1,58 @@
+#pragma once
+// What the main window needs of one server tab. The server view subsystem
+// implements it; until then the stand-in tab of StandInServerViewManager
+// answers as a tab that never connected.
+
+#include <vmxclient/vmxclient.h>
+
+#include <QIcon>
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include "pluginsupport_uiservices.h"
+
+class QAction;
+
+class ServerView : public QWidget {
+    Q_OBJECT
+
+public:
+    // 0 disconnected, 1 connecting, 2 connected, 3 establishing, 4 established.
+    enum ConnectStatus { Disconnected = 0, Connecting = 1, Connected = 2, Establishing = 3, Established = 4 };
+
+    explicit ServerView(QWidget* parent = nullptr) : QWidget(parent) {}
+    ~ServerView() override = default;
+
+    virtual uint64 getServerConnectionHandlerID() const = 0;
+    virtual int getConnectStatus() const = 0;
+    // Connection attempt under way.
+    virtual bool isConnecting() const = 0;
+    virtual QString getServerNameCached() const = 0;
+    virtual QIcon tabIcon() const = 0;
+    // The capture device is open for this tab.
+    virtual bool isCaptureActivated() const = 0;
+    virtual int getSubscribeMode() const = 0;
+    virtual QString getServerUniqueIdentifier() const = 0;
+    // Own-client permission to use the given feature (menus follow it).
+    virtual bool hasPermission(const QString& name) const = 0;
+    // The plug-in functions' view of this tab.
+    virtual PluginServerTab* pluginServerTab() = 0;
+
+    virtual void updateContextActions() = 0;
+    virtual void applySubscribeMode() = 0;
+    virtual void refreshOwnConnectionInfo() = 0;
+    virtual void setHotkeyProfile(const QString& name) = 0;
+    virtual void toggleShowServerQueryClients() = 0;
+    virtual bool isShowingServerQueryClients() const = 0;
+    virtual QList<QAction*> getSelfActions() const = 0;
+    virtual int getAwayStatus() const = 0;
+    virtual void setAway(bool away, const QString& message) = 0;
+    virtual void onSetPhoneticsNickname(const QString& name) = 0;
+    // The splitter state between tree and info frame ("InfoAreaWidth").
+    virtual QByteArray splitterState() const = 0;
+
+public slots:
+    virtual void onDisconnectRequest(bool standby) = 0;
+    virtual void onPluginMenuItemTriggered(QAction* action) = 0;
+};
