@@ -12,3 +12,14 @@ if(TARGET vmx_bridge AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbac
     endif()
   endforeach()
 endif()
+
+if(TARGET vmx_bridge)
+  vmx_add_qtest(NAME bridge_jumppadlifetime_test
+    SOURCES ${_bridge}/tst_jumppadlifetime.cpp
+    LIBS vmx_bridge
+    LABELS tsan)
+  vmx_add_qtest(NAME bridge_errorcallbacklist_test
+    SOURCES ${_bridge}/tst_errorcallbacklist.cpp
+    LIBS vmx_bridge
+    LABELS tsan)
+endif()
