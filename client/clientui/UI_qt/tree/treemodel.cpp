@@ -1,5 +1,6 @@
 #include "treemodel.h"
 
+#include <QMetaMethod>
 #include <QSet>
 
 #include "foundation/clienthelpers.h"
@@ -462,6 +463,8 @@ void TreeModel::applyPendingExpandStates() {
 }
 
 void TreeModel::refreshExpandState() {
+    // The receiver takes the list; with none listening it would be lost.
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TreeModel::expandCollapseAllChannels))) return;
     auto* list = new QList<QModelIndex>;
     for (TreeItem* c : std::as_const(m_channels)) list->append(indexOf(c));
     if (list->isEmpty()) {

@@ -62,7 +62,9 @@ bool TreeModel::hasChildren(const QModelIndex& parent) const {
 QVariant TreeModel::headerData(int, Qt::Orientation, int) const { return {}; }
 
 Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
-    if (!index.isValid()) return Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
+    // The root takes drops (empty space below the rows); item views expect
+    // no other flag on it.
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
     TreeItem* item = itemOf(index);
     if (!item) return Qt::NoItemFlags;
     const Qt::ItemFlags channelFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
