@@ -6,7 +6,10 @@ if(TARGET vmx_bridge AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbac
   vmx_add_qtest(NAME bridge_callbacks_test
     SOURCES ${_bridge}/tst_bridgecallbacks.cpp ${_bridge_server}
     LIBS vmx_bridge vmx_loopbackserver)
-  foreach(t bridge_callbacks_test)
+  vmx_add_qtest(NAME bridge_e2e_test
+    SOURCES ${_bridge}/tst_bridge_e2e.cpp ${_bridge_server}
+    LIBS vmx_bridge vmx_loopbackserver)
+  foreach(t bridge_callbacks_test bridge_e2e_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_bridge})
     endif()

@@ -23,7 +23,7 @@ ConnectedHandler::~ConnectedHandler()
     if (m_server) m_server->stop();
 }
 
-bool ConnectedHandler::start()
+bool ConnectedHandler::start(const std::function<void(JumpPad*)>& wire)
 {
     vmx::loopback::ServerConfig config;
     config.puzzleLevel = 20;
@@ -45,6 +45,7 @@ bool ConnectedHandler::start()
     if (m_id == 0) return false;
     QObject::connect(pad(), &JumpPad::onConnectStatusChange, QCoreApplication::instance(),
                      [this](int status, uint) { m_statuses.append(status); }, Qt::QueuedConnection);
+    if (wire) wire(pad());
     char* identity = nullptr;
     if (vmxclient_createIdentity(&identity) != 0) return false;
     const unsigned int started = vmxclient_startConnection(m_id, identity, "127.0.0.1", m_server->port(),

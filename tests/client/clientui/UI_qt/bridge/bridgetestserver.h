@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace bridgetest {
@@ -28,7 +29,8 @@ public:
     ~ConnectedHandler();
 
     // Starts the server, spawns the handler and logs in; false on failure.
-    bool start();
+    // `wire` runs once the JumpPad exists, before the login starts.
+    bool start(const std::function<void(JumpPad*)>& wire = {});
     // The server-query client enters the named channel; true once the
     // library knows it.
     bool addQueryClient();
