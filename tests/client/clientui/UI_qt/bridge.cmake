@@ -21,6 +21,9 @@ if(TARGET vmx_bridge)
     SOURCES ${_bridge}/tst_jumppadlifetime.cpp
     LIBS vmx_bridge
     LABELS tsan)
+  vmx_add_qtest(NAME bridge_lifecycle_test
+    SOURCES ${_bridge}/tst_bridgelifecycle.cpp
+    LIBS vmx_bridge)
   vmx_add_qtest(NAME bridge_errorcallbacklist_test
     SOURCES ${_bridge}/tst_errorcallbacklist.cpp
     LIBS vmx_bridge
