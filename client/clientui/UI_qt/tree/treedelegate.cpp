@@ -139,28 +139,27 @@ void TreeDelegate::drawSpacer(QPainter* painter, const QStyleOptionViewItem& opt
     case 0: opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter; break;
     case 1: opt.displayAlignment = Qt::AlignCenter; break;
     case 2: opt.displayAlignment = Qt::AlignRight | Qt::AlignVCenter; break;
-    case 3: {
+    case 3:
         opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
-        QString repeated = text;
-        const QFontMetrics metrics(opt.font);
-        int w = metrics.horizontalAdvance(repeated);
-        if (w <= 0) {
-            repeated = QString::fromLatin1(repeated.toLatin1());
-            w = metrics.horizontalAdvance(repeated);
-        }
-        if (w > 0) {
-            const int k = (opt.rect.right() - opt.rect.left() - w - 1) / w;
-            const QString unit = repeated;
-            for (int i = 0; i < k; ++i) repeated += unit;
-        }
-        opt.text = repeated;
+        opt.text = repeatedSpacerText(text, QFontMetrics(opt.font), opt.rect.left(), opt.rect.right());
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
         return;
-    }
     default: break;
     }
     opt.text = text.isEmpty() ? opt.text : text;
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, opt.widget);
+}
+
+QString TreeDelegate::repeatedSpacerText(const QString& text, const QFontMetrics& metrics, int left, int right) {
+    QString unit = text;
+    int w = metrics.horizontalAdvance(unit);
+    if (w <= 0) {
+        unit = QString::fromLatin1(unit.toLatin1());
+        w = metrics.horizontalAdvance(unit);
+    }
+    if (w <= 0) return unit;
+    const int k = (right - left - w - 1) / w;
+    return k > 0 ? unit.repeated(k + 1) : unit;
 }
 
 QList<TreeIconInfo> TreeDelegate::getServerIcons(TreeItem* item) const {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPair>
 #include <QPoint>
+#include <QFontMetrics>
 #include <QStyledItemDelegate>
 
 #include <vmxclient/vmxclient_types.h>
@@ -39,6 +40,10 @@ public:
 
     // The tips of an item's last paint (test and tool-tip use).
     QList<QPair<QPoint, QString>> iconToolTips(TreeItem* item) const { return m_iconToolTips.value(item); }
+
+    // The text of a repeat spacer: itself and as many more copies as fit
+    // between left and right.
+    static QString repeatedSpacerText(const QString& text, const QFontMetrics& metrics, int left, int right);
 
     static bool s_enableCountryFlags;
     static bool s_commanderIconAsLamp;
