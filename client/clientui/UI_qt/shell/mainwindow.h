@@ -154,6 +154,11 @@ public:
     // Handed to the library bridge as its user-logging callback.
     static void onUserLoggingMessageEvent(const char* logMessage, int logLevel, const char* logChannel,
                                           uint64 logID, const char* logTime, const char* completeLogString);
+    // Set once a close of the window started the quit sequence.
+    static bool isClosing();
+    void setHideOnClose(bool hide) { m_hideOnClose = hide; }
+    void closeWithoutHiding();
+    void onReconnectAfterStandby();
 
     // ---- status and event slots ----
     // Handed to the library bridge; run on a library thread.
@@ -165,6 +170,8 @@ public:
     void saveSubscribeModes();
     void loadResolvedAddresses();
     void saveResolvedAddresses();
+    // A server's display name changed: the remembered entry follows.
+    void setServerName(uint64 serverConnectionHandlerID, const QString& serverUniqueIdentifier, const QString& name);
 
     // ---- connection menu and tab actions (mainwindow_connectionmenu.cpp) ----
 
@@ -494,6 +501,10 @@ private:
     // ---- own status (members) ----
     // ---- chat line (members) ----
     // ---- tray, close and quit (members) ----
+    // The running wait of the quit sequence (disconnects), and whether it
+    // is over: a close after it goes on whatever the tabs say.
+    class BoundedCloseWait* m_pCloseWait = nullptr;
+    bool m_disconnectWaitOver = false;
     // ---- status and event slots (members) ----
     // ---- per-server state files (members) ----
 };

@@ -1,0 +1,198 @@
+// Tray, window state, close and quit: the window's trips to the tray (a
+// plain minimise where the desktop has no tray, so it can always be
+// reached), the quit sequence with its bounded waits, the window's timers
+// and the library's user-logging callback.
+
+#include "shell/mainwindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "foundation/mimeclientitem.h"
+#include "foundation/uilog.h"
+#include "shell/platform/platformhelpers.h"
+#include "shell/quitsequence.h"
+#include "shell/seams/serverviewmanager.h"
+#include "shell/trayicon.h"
+#include "tools/settingsdatabase.h"
+#include "widgets/improvedtoolbar.h"
+#include "widgets/mainwindowtrayrelay.h"
+
+namespace {
+
+bool s_mainWindowClosing = false;
+
+// After standby the network needs a moment before reconnecting.
+constexpr int kReconnectAfterStandbyMs = 8000;
+constexpr int kRestoreOnTopDelayMs = 200;
+constexpr int kMinimizeToTrayDelayMs = 100;
+
+bool trayUsable(TrayIcon* tray) { return tray != nullptr && TrayIcon::canHideToTray(); }
+
+}  // namespace
+
+bool MainWindow::isClosing() { return s_mainWindowClosing; }
+
+void MainWindow::hideToTray(bool keepMark) {
+    // Without a tray a hidden window could not be brought back.
+    if (!trayUsable(m_pTrayIcon)) {
+        showMinimized();
+        return;
+    }
+    hide();
+    QObject::connect(m_pTrayIcon, &QSystemTrayIcon::messageClicked, this, qOverload<>(&MainWindow::bringToTop),
+                     Qt::UniqueConnection);
+    m_pTrayIcon->updateMenu();
+    if (m_pToolBar != nullptr && m_pToolBar->isFloating()) m_pToolBar->hide();
+    emit toTray();
+    emit MainWindowTrayRelay::instance()->toTray();
+    if (!keepMark) m_sentToTray = true;
+    for (QDialog* dialog : findChildren<QDialog*>()) dialog->hide();
+}
+
+void MainWindow::bringToTop(bool keepMark) {
+    if (!isVisible()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        if (m_pTrayIcon != nullptr) m_pTrayIcon->updateMenu();
+    } else if (isMinimized()) {
+        showNormal();
+    }
+    if (m_pTrayIcon != nullptr) QObject::disconnect(m_pTrayIcon, &QSystemTrayIcon::messageClicked, nullptr, nullptr);
+    activateWindow();
+    raise();
+    if (m_pToolBar != nullptr && m_pToolBar->isFloating() && m_pToolBar->toggleAction() != nullptr &&
+        m_pToolBar->toggleAction()->isChecked())
+        m_pToolBar->show();
+    emit fromTray();
+    emit MainWindowTrayRelay::instance()->fromTray();
+    if (!keepMark) m_sentToTray = false;
+    for (QDialog* dialog : findChildren<QDialog*>()) dialog->showNormal();
+    QTimer::singleShot(kRestoreOnTopDelayMs, this, &MainWindow::onRestoreAlwaysOnTop);
+}
+
+void MainWindow::onRestoreAlwaysOnTop() {
+    if (!SettingsDatabase::instance()->getValue(QStringLiteral("Application"), QStringLiteral("AlwaysStayOnTop"), false)
+             .toBool())
+        return;
+    if (!(windowFlags() & Qt::WindowStaysOnTopHint)) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, true);
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void MainWindow::onShowHideStatusBar(bool visible) {
+    statusBar()->setVisible(visible);
+    SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("StatusBarVisible"), visible);
+}
+
+void MainWindow::onMasterVolumeVisible(bool visible) {
+    if (m_pActionMasterVolumeWidget != nullptr) m_pActionMasterVolumeWidget->setVisible(visible);
+    SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("voiceVolumeInMainToolbar"),
+                                           visible);
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    if (m_pServerViewManager != nullptr && event->type() == QEvent::WindowStateChange && event->spontaneous()) {
+        if (isMinimized()) {
+            // Without a tray "minimize to tray" counts as off.
+            if (trayUsable(m_pTrayIcon) && m_pTrayIcon->minimizeToTray())
+                QTimer::singleShot(kMinimizeToTrayDelayMs, this, qOverload<>(&MainWindow::hideToTray));
+        } else {
+            emit unMinimized();
+        }
+    }
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData() != nullptr && isClientMimeData(event->mimeData())) raise();
+    // Drops belong to the widgets inside the window.
+    event->ignore();
+}
+
+void MainWindow::closeWithoutHiding() {
+    m_hideOnClose = false;
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (m_hideOnClose) {
+        hideToTray();
+        return;
+    }
+    s_mainWindowClosing = true;
+
+    // No transfer subsystem is running in this process yet: nothing to ask.
+    QuitConfirmation::Transfers transfers;
+    if (!QuitConfirmation::confirmQuit(transfers, [](int) { return QuitConfirmation::Answer::Yes; })) return;
+
+    if (!m_disconnectWaitOver && m_pServerViewManager != nullptr) {
+        bool allDisconnected = true;
+        for (ServerView* view : m_pServerViewManager->serverViews())
+            if (view->getConnectStatus() != ServerView::Disconnected) allDisconnected = false;
+        if (!allDisconnected) {
+            if (m_pCloseWait != nullptr) return;  // already waiting
+            if (m_pActionConnect != nullptr) m_pActionConnect->setEnabled(false);
+            // A server that never answers must not keep the program open.
+            m_pCloseWait = new BoundedCloseWait(
+                [this] {
+                    m_disconnectWaitOver = true;
+                    QTimer::singleShot(0, this, &QWidget::close);
+                },
+                BoundedCloseWait::kDefaultBoundMs, this);
+            QObject::connect(m_pServerViewManager, &ServerViewManager::allConnectionsTerminated, m_pCloseWait,
+                             &BoundedCloseWait::signalled);
+            m_pServerViewManager->disconnectAll(false);
+            return;
+        }
+    }
+
+    event->accept();
+    QApplication::setQuitOnLastWindowClosed(true);
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget != this && widget->isVisible()) widget->close();
+}
+
+void MainWindow::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_reconnectTimer.timerId()) {
+        m_reconnectTimer.stop();
+        onReconnectAfterStandby();
+    } else if (event->timerId() == m_memoryLogTimer.timerId()) {
+        platform::logMemoryUsage();
+    } else if (event->timerId() == m_lookupHousekeepingTimer.timerId()) {
+        // The address lookup keeps no lookups of its own in this process yet.
+    } else {
+        QMainWindow::timerEvent(event);
+    }
+}
+
+void MainWindow::disconnectAllForStandby() {
+    if (m_pServerViewManager != nullptr) m_pServerViewManager->disconnectAll(true);
+}
+
+void MainWindow::startResumeTimer() { m_reconnectTimer.start(kReconnectAfterStandbyMs, this); }
+
+void MainWindow::onReconnectAfterStandby() {
+    if (!SettingsDatabase::instance()
+             ->getValue(QStringLiteral("Application"), QStringLiteral("ReconnectAfterStandby"), true)
+             .toBool())
+        return;
+    // The tabs reconnect themselves once their subsystem runs here.
+}
+
+bool MainWindow::hasInputManager() const { return false; }
+
+void MainWindow::rescanInputDevices() {}
+
+void MainWindow::onUserLoggingMessageEvent(const char* logMessage, int logLevel, const char* logChannel, uint64 logID,
+                                           const char* logTime, const char* completeLogString) {
+    UserLoggingRelay::onUserLoggingMessageEvent(logMessage, logLevel, logChannel, logID, logTime, completeLogString);
+}
