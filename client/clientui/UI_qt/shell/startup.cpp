@@ -1,0 +1,235 @@
+#include "shell/startup.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QMap>
+#include <QMessageBox>
+#include <QMetaType>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QTranslator>
+#include <QUuid>
+
+#include <memory>
+
+#include "foundation/clienthelpers.h"
+#include "foundation/configlocation.h"
+#include "foundation/countries.h"
+#include "foundation/scopedtimer.h"
+#include "foundation/uilog.h"
+#include "shell/masterpassword.h"
+#include "shell/platform/platformhelpers.h"
+#include "shell/pluginassociation.h"
+#include "shell/singleinstancechecker.h"
+#include "shell/startupscreenshot.h"
+#include "shell/startupsignalbridge.h"
+#include "shell/styles.h"
+#include "tools/settingsconverterhelper.h"
+#include "tools/settingsdatabase.h"
+
+#include <vmxclient/vmxclient_types.h>
+
+using StringIntMap = QMap<QString, int>;
+using ClientsList = QList<anyID>;
+using ChannelsList = QList<uint64>;
+
+namespace startup {
+
+namespace {
+
+const QString kNoSingleInstance = QStringLiteral("-nosingleinstance");
+
+bool isForwarded(const QString& argument) {
+    return argument.startsWith(QLatin1String("vmxserver://")) || argument.startsWith(QLatin1String("connectbookmark="));
+}
+
+// Loads one translation: the program's own file first, for Qt's texts then
+// the installed Qt translations. A file that does not load leaves the
+// translator empty.
+void loadTranslator(QTranslator& translator, const QString& baseName, const QString& language, bool qtFallback) {
+    const QString ownPath = ConfigLocation::applicationPath() + QStringLiteral("translations/") + baseName + language;
+    if (!translator.load(ownPath) && qtFallback)
+        (void)translator.load(baseName + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    QCoreApplication::installTranslator(&translator);
+}
+
+}  // namespace
+
+void registerMetaTypes() {
+    qRegisterMetaType<anyID>("anyID");
+    qRegisterMetaType<uint64>("uint64");
+    qRegisterMetaType<uint64*>("uint64*");
+    qRegisterMetaType<ConnectInfo>("ConnectInfo");
+    qRegisterMetaType<StringIntMap>("StringIntMap");
+    qRegisterMetaType<ClientsList>("ClientsList");
+    qRegisterMetaType<ChannelsList>("ChannelsList");
+    qRegisterMetaType<PluginBookmarkList**>("PluginBookmarkList**");
+    qRegisterMetaType<PluginConnectTab>("PluginConnectTab");
+    qRegisterMetaType<QUuid>("QUuid");
+}
+
+QString handOverMessage(const QStringList& arguments) {
+    QString message = QStringLiteral("#");
+    if (arguments.contains(kNoSingleInstance)) return message;
+    for (const QString& argument : arguments)
+        if (isForwarded(argument)) message += argument + QLatin1Char('#');
+    return message;
+}
+
+void ensureConfigFolder(const QString& path) {
+    if (path.isEmpty() || QFileInfo(path).isDir()) return;
+    if (!QDir().mkpath(path)) return;
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+bool checkSettingsVersion(const QString& configPath) {
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    if (!settings->database().isOpen()) return true;
+    const int version = settings->getValue(QStringLiteral("General"), QStringLiteral("DatabaseVersion"), 0).toInt();
+    if (version <= kSettingsVersion) return true;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Information"),
+                    QStringLiteral("<p style=\"color:red;font-weight:bold\">Your Vocamesh client is too old to read the "
+                                   "settings files.</p><p>If you proceed, you risk destroying your settings.<br>Please "
+                                   "update your Vocamesh client or make sure you have a backup of your settings "
+                                   "files.</p><p>You can <strong>Ignore</strong> this warning and start anyways or "
+                                   "<strong>Abort</strong> and update Vocamesh.</p>"),
+                    QMessageBox::Ignore | QMessageBox::Abort);
+    box.setDefaultButton(QMessageBox::Abort);
+    if (box.exec() != QMessageBox::Ignore) return false;
+    QFile::copy(configPath + QStringLiteral("settings.db"),
+                configPath + QStringLiteral("settings_%1.db").arg(version));
+    return true;
+}
+
+bool checkSettingsWritable() {
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    if (settings->database().isOpen()) return true;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
+                    QStringLiteral("<span style=\"font-weight:bold; color: red\"><p>Vocamesh 3 cannot write to the "
+                                   "configuration file:<br>%1</p><p>You can use Vocamesh 3, but all settings will be "
+                                   "lost!</p></span>")
+                        .arg(settings->database().databaseName().toHtmlEscaped()),
+                    QMessageBox::Ignore | QMessageBox::Abort);
+    box.setDefaultButton(QMessageBox::Abort);
+    return box.exec() == QMessageBox::Ignore;
+}
+
+int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory) {
+    // 1, 2: meta types; Qt's generator seeds itself, and every random
+    // number of the interface comes from QRandomGenerator.
+    registerMetaTypes();
+
+    // 3, 4
+    auto app = std::make_unique<VMXApplication>(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+
+    // 5: hand-over
+    const QString message = handOverMessage(arguments);
+    startupflags::otherInstanceRunning = SingleInstanceChecker::sendToRunningInstance(message);
+    if (startupflags::otherInstanceRunning && !arguments.contains(kNoSingleInstance)) return 0;
+
+    // 6: processor (always SSE on x86-64; the check stays for other builds)
+    if (!arguments.contains(QStringLiteral("-nocpucheck")) && !platform::helpers().hasSSE()) {
+        QMessageBox::critical(nullptr, QStringLiteral("Error"),
+                              QStringLiteral("<p style=\"font-weight:bold; color: red\">Your CPU does not support the "
+                                             "SSE instruction set.<br>Vocamesh 3 will not run on your computer.</p>"
+                                             "<p>If you are certain your computer does support SSE, you can disable"
+                                             "<br>this check with the <strong>-nocpucheck</strong> commandline "
+                                             "parameter.</p>"),
+                              QMessageBox::Ok);
+        return kRefusedExitCode;
+    }
+
+    // 7, 8
+    const QString configPath = ConfigLocation::configPath();
+    ensureConfigFolder(configPath);
+    convertOldFriendsFoes();
+    migrateOldSettingKeys(QStringList());
+    moveServerQueryCredentials();
+
+    // 9, 10
+    if (!checkSettingsVersion(configPath)) return kRefusedExitCode;
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    qint64 importMs = -1;
+    if (settings->m_newDatabase) {
+        QElapsedTimer clock;  // monotonic
+        clock.start();
+        settings->convertFromVersion(0);
+        importMs = clock.elapsed();
+    } else {
+        settings->convertFromVersion(
+            settings->getValue(QStringLiteral("General"), QStringLiteral("DatabaseVersion"), kSettingsVersion).toInt());
+    }
+    settings->m_newDatabase = false;
+
+    // 11, 12
+    syncAutostart();
+    if (!checkSettingsWritable()) return kRefusedExitCode;
+
+    // 13
+    loadCountryList();
+    applyQtStyle();
+    installPendingPackages();
+    applyStyleSheetAndIconPack();
+
+    // 14, 15
+    QString language = settings->getValue(QStringLiteral("Application"), QStringLiteral("Language"), QString()).toString();
+    if (language.isEmpty()) language = QLocale::system().name();
+    QTranslator qtTranslator, ownTranslator, permissionsTranslator;
+    loadTranslator(qtTranslator, QStringLiteral("qt_"), language, true);
+    loadTranslator(ownTranslator, QStringLiteral("tiral_"), language, false);
+    loadTranslator(permissionsTranslator, QStringLiteral("permissions_"), language, false);
+    startupflags::qtTranslator = &qtTranslator;
+    auto removeTranslators = [&] {
+        startupflags::qtTranslator = nullptr;
+        QCoreApplication::removeTranslator(&permissionsTranslator);
+        QCoreApplication::removeTranslator(&ownTranslator);
+        QCoreApplication::removeTranslator(&qtTranslator);
+    };
+
+    // 16, 17
+    if (!askMasterPassword()) {
+        removeTranslators();
+        return kRefusedExitCode;
+    }
+    computeHardwareId();
+
+    // 18
+    app->setMainWindowFactory(factory);
+    {
+        ScopedTimer timer(QStringLiteral("INIT"));
+        app->init(arguments);
+    }
+    if (app->mainWindow()) scheduleStartupScreenshot(app->mainWindow()->widget());
+    // 19
+    if (importMs >= 0)
+        uilog::info(QStringLiteral("*** Time [SQLITE_CONVERTER]: %1").arg(importMs));
+    // 20, 21: the notifications service and the transfer manager come with
+    // their subsystems.
+    { ScopedTimer timer(QStringLiteral("NOTIFICATIONS")); }
+    // 22, 23
+    uilog::info(QStringLiteral("Qt version: ") + QString::fromLatin1(qVersion()));
+    uilog::info(QStringLiteral("Using configuration location: ") + settings->database().databaseName());
+    // 24
+    checkFileAssociation();
+
+    // 25
+    MainWindowHost* window = app->mainWindow();
+    StartupSignalBridge signalBridge([window] {
+        if (window)
+            window->quit();
+        else
+            QCoreApplication::quit();
+    });
+    const int code = app->exec();
+    removeTranslators();
+    delete window;
+    return code;
+}
+
+}  // namespace startup
