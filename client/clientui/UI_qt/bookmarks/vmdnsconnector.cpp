@@ -1,0 +1,11 @@
+#include "vmdnsconnector.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<int> g_live{0};
+}
+
+VMDNSConnector::VMDNSConnector() { ++g_live; }
+VMDNSConnector::~VMDNSConnector() { --g_live; }
+int VMDNSConnector::liveCount() { return g_live.load(); }
