@@ -1,0 +1,49 @@
+#pragma once
+// The hotkeys of one hotkey profile in memory: (event, action) pairs in two
+// groups, one per event type (0 and 1), owned by the set. Also the stored
+// form of a profile: one text per profile in the settings table "Hotkeys".
+// UI thread only.
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include "hotkeys/event.h"
+#include "shell/action.h"
+
+class HotkeySet {
+public:
+    using Pair = QPair<Event*, Action*>;
+    using Group = QList<Pair>;
+
+    // Settings table and key prefix of stored profiles.
+    static const QString kTable;
+    static QString profileKey(const QString& name);
+
+    HotkeySet();
+    ~HotkeySet();
+    HotkeySet(const HotkeySet&) = delete;
+    HotkeySet& operator=(const HotkeySet&) = delete;
+
+    void clear();
+    // Takes ownership of both records, except when both types are 0 (then
+    // the pair is removed if held, else left with the caller) or when the
+    // event type has no group (the records are destroyed: such a pair can
+    // only come from damaged stored data).
+    void add(Event* event, Action* action);
+    void remove(Event* event, Action* action);
+    bool containsAction(const Action* action) const;
+    static Event* findEventForAction(const HotkeySet* set, const Action* action);
+
+    void loadProfile(const QString& name);
+    void saveProfile(const QString& name);
+
+    const QList<Group>& groups() const { return m_groups; }
+    // Every pair, group 0 first: what the key bindings manager is given.
+    QList<Pair> allPairs() const;
+
+private:
+    static void ensureEventIdentifier(Event* event);
+
+    QList<Group> m_groups;
+};

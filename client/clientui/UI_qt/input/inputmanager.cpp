@@ -1,0 +1,364 @@
+#include "input/inputmanager.h"
+
+#include <QMetaObject>
+#include <QTimer>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include "foundation/uilog.h"
+#include "input/pressedkey.h"
+#include "input/x11keytable.h"
+#include "tools/settingsdatabase.h"
+
+// X11 last: its macros (Bool, Status) clash with Qt headers.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+
+namespace {
+
+// A toggled lock key is locked back this long after its release, so the
+// release has reached every client before the state changes again.
+constexpr int kLockRestoreDelayMs = 20;
+
+constexpr std::uint32_t kCapsLock = 20;
+constexpr std::uint32_t kNumLock = 144;
+constexpr std::uint32_t kScrollLock = 145;
+
+const QString kInput = QStringLiteral("Input");
+
+void logInput(const QString& text) { uilog::write(4, text, kInput); }
+
+QMutex& lockedStatesMutex() {
+    static QMutex m;
+    return m;
+}
+
+QHash<std::uint32_t, std::uint16_t>& lockedStates() {
+    static QHash<std::uint32_t, std::uint16_t> h;
+    return h;
+}
+
+// The current backend, for the static lock-key helpers.
+std::atomic<InputManager*> g_current{nullptr};
+
+// Raw button numbers as the X server numbers the physical buttons (the
+// pointer mapping is not applied to raw events): left, right, middle and
+// the two side buttons. The wheel (4-7) is no button here.
+int mouseButton(int raw) {
+    switch (raw) {
+    case 1: return 1;
+    case 3: return 2;
+    case 2: return 3;
+    case 8: return 4;
+    case 9: return 5;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<InputManager> InputManager::create(QString* reason) {
+    std::unique_ptr<InputManager> m(new InputManager());
+    if (!m->open(reason)) return nullptr;
+    g_current = m.get();
+    m->startMode();
+    return m;
+}
+
+bool InputManager::open(QString* reason) {
+    auto fail = [reason](const QString& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    m_display = XOpenDisplay(nullptr);
+    if (!m_display) return fail(QStringLiteral("no X display"));
+    int event = 0;
+    int error = 0;
+    if (!XQueryExtension(m_display, "XInputExtension", &m_xiOpcode, &event, &error)) {
+        return fail(QStringLiteral("the X server has no XInput extension"));
+    }
+    int major = 2;
+    int minor = 2;
+    if (XIQueryVersion(m_display, &major, &minor) != Success || major < 2 || (major == 2 && minor < 2)) {
+        return fail(QStringLiteral("the X server has no XInput 2.2"));
+    }
+    int xkbOpcode = 0;
+    int xkbMajor = XkbMajorVersion;
+    int xkbMinor = XkbMinorVersion;
+    if (!XkbQueryExtension(m_display, &xkbOpcode, &event, &error, &xkbMajor, &xkbMinor)) {
+        return fail(QStringLiteral("the X server has no keyboard extension"));
+    }
+    m_controlDisplay = XOpenDisplay(nullptr);
+    if (!m_controlDisplay) return fail(QStringLiteral("no second X connection"));
+    if (pipe2(m_stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) return fail(QStringLiteral("no stop pipe"));
+
+    const Window root = DefaultRootWindow(m_display);
+    unsigned char rawBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(rawBits, XI_RawKeyPress);
+    XISetMask(rawBits, XI_RawKeyRelease);
+    XISetMask(rawBits, XI_RawButtonPress);
+    XISetMask(rawBits, XI_RawButtonRelease);
+    unsigned char hierarchyBits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(hierarchyBits, XI_HierarchyChanged);
+    XIEventMask masks[2];
+    masks[0].deviceid = XIAllMasterDevices;
+    masks[0].mask_len = sizeof(rawBits);
+    masks[0].mask = rawBits;
+    masks[1].deviceid = XIAllDevices;
+    masks[1].mask_len = sizeof(hierarchyBits);
+    masks[1].mask = hierarchyBits;
+    XISelectEvents(m_display, root, masks, 2);
+    XSync(m_display, False);
+    m_thread = std::thread([this] { threadMain(); });
+    return true;
+}
+
+InputManager::~InputManager() {
+    if (g_current == this) g_current = nullptr;
+    if (m_thread.joinable()) {
+        const char stop = 1;
+        while (write(m_stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
+        }
+        m_thread.join();
+    }
+    for (int& fd : m_stopPipe) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    if (m_display) XCloseDisplay(m_display);
+    if (m_controlDisplay) XCloseDisplay(m_controlDisplay);
+}
+
+void InputManager::startMode() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    const QString app = QStringLiteral("Application");
+    db->remove(app, QStringLiteral("HotkeyModeForced"));
+    const int mode = db->getValue(app, QStringLiteral("HotkeyMode"), 0).toInt();
+    switch (mode) {
+    case 0:
+        db->setValue(app, QStringLiteral("HotkeyMode"), 2);
+        setDefaultMonitoring(true);
+        break;
+    case ModeKeyboardMouse:
+        setKeyboardMouseMonitoring(true);
+        break;
+    case ModeDefault:
+        setDefaultMonitoring(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void InputManager::switchMode(int mode, bool on) {
+    static const QString names[] = {QString(), QStringLiteral("Keyboard & mouse monitoring"),
+                                    QStringLiteral("Default monitoring")};
+    const int was = m_mode;
+    if (on) {
+        if (was == mode) return;
+        if (was != ModeNone) logInput(names[was] + QStringLiteral(" disabled"));
+        m_mode = mode;
+        logInput(names[mode] + QStringLiteral(" enabled"));
+    } else if (was == mode) {
+        m_mode = ModeNone;
+        logInput(names[mode] + QStringLiteral(" disabled"));
+    }
+}
+
+void InputManager::setKeyboardMouseMonitoring(bool on) { switchMode(ModeKeyboardMouse, on); }
+
+void InputManager::setDefaultMonitoring(bool on) { switchMode(ModeDefault, on); }
+
+void InputManager::onDeviceChange() {
+    // Keyboards and mice come and go through hierarchy events; device
+    // buttons are read from their own nodes.
+}
+
+QList<PressedKey*> InputManager::getPressedKeys() {
+    QList<PressedKey*> out;
+    QMutexLocker locker(&m_lock);
+    if (m_mode != ModeKeyboardMouse && m_mode != ModeDefault) return out;
+    for (const HeldKey& key : m_heldKeys) {
+        auto* p = new PressedKey;
+        p->deviceType = p->deviceName = QStringLiteral("Keyboard");
+        p->keyCode = QString::number(key.code);
+        p->keyName = key.name;
+        out.append(p);
+    }
+    for (auto it = m_heldMouseButtons.cbegin(); it != m_heldMouseButtons.cend(); ++it) {
+        auto* p = new PressedKey;
+        p->deviceType = p->deviceName = QStringLiteral("Mouse");
+        p->keyCode = QString::number(it.key());
+        p->keyName = QStringLiteral("Mouse Button ") + p->keyCode;
+        out.append(p);
+    }
+    return out;
+}
+
+void InputManager::threadMain() {
+    const int xfd = ConnectionNumber(m_display);
+    for (;;) {
+        while (XPending(m_display) > 0) {
+            XEvent ev;
+            XNextEvent(m_display, &ev);
+            XGenericEventCookie* cookie = &ev.xcookie;
+            if (cookie->type == GenericEvent && cookie->extension == m_xiOpcode && XGetEventData(m_display, cookie)) {
+                handleEvent(cookie);
+                XFreeEventData(m_display, cookie);
+            }
+        }
+        pollfd fds[2] = {{xfd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        const int n = ::poll(fds, 2, -1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || (fds[1].revents & POLLIN)) break;
+        if (fds[0].revents & (POLLERR | POLLHUP)) break;
+    }
+}
+
+void InputManager::handleEvent(void* data) {
+    auto* cookie = static_cast<XGenericEventCookie*>(data);
+    switch (cookie->evtype) {
+    case XI_RawKeyPress:
+    case XI_RawKeyRelease: {
+        const auto* raw = static_cast<XIRawEvent*>(cookie->data);
+        const unsigned int keycode = static_cast<unsigned int>(raw->detail);
+        if (cookie->evtype == XI_RawKeyRelease) {
+            std::uint32_t code = 0;
+            {
+                QMutexLocker locker(&m_lock);
+                auto it = m_heldKeys.find(keycode);
+                if (it == m_heldKeys.end()) return;
+                code = it->code;
+                m_heldKeys.erase(it);
+            }
+            checkLockKey(code);
+            return;
+        }
+        const KeySym keysym = XkbKeycodeToKeysym(m_display, static_cast<KeyCode>(keycode), 0, 0);
+        const X11Key key = X11KeyTable::lookup(keysym, keycode);
+        QMutexLocker locker(&m_lock);
+        if (key.code == 9) {
+            // Ctrl+Tab switches windows; it never becomes part of a hotkey.
+            for (const HeldKey& held : m_heldKeys) {
+                if (held.code == 162 || held.code == 163) return;
+            }
+        }
+        m_heldKeys.insert(keycode, HeldKey{key.code, key.name, raw->sourceid});
+        return;
+    }
+    case XI_RawButtonPress:
+    case XI_RawButtonRelease: {
+        const auto* raw = static_cast<XIRawEvent*>(cookie->data);
+        const int button = mouseButton(raw->detail);
+        if (button == 0) return;
+        QMutexLocker locker(&m_lock);
+        if (cookie->evtype == XI_RawButtonPress) m_heldMouseButtons.insert(button, raw->sourceid);
+        else m_heldMouseButtons.remove(button);
+        return;
+    }
+    case XI_HierarchyChanged: {
+        const auto* h = static_cast<XIHierarchyEvent*>(cookie->data);
+        for (int i = 0; i < h->num_info; ++i) {
+            if (h->info[i].flags & (XISlaveRemoved | XIDeviceDisabled | XIMasterRemoved)) {
+                releaseSource(h->info[i].deviceid);
+            }
+        }
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void InputManager::releaseSource(int source) {
+    QMutexLocker locker(&m_lock);
+    for (auto it = m_heldKeys.begin(); it != m_heldKeys.end();) {
+        it = it->source == source ? m_heldKeys.erase(it) : std::next(it);
+    }
+    for (auto it = m_heldMouseButtons.begin(); it != m_heldMouseButtons.end();) {
+        it = it.value() == source ? m_heldMouseButtons.erase(it) : std::next(it);
+    }
+}
+
+unsigned int InputManager::lockMask(std::uint32_t code, Display* display) const {
+    switch (code) {
+    case kCapsLock: return LockMask;
+    case kNumLock: return XkbKeysymToModifiers(display, XK_Num_Lock);
+    case kScrollLock: return XkbKeysymToModifiers(display, XK_Scroll_Lock);
+    default: return 0;
+    }
+}
+
+std::uint16_t InputManager::currentLockState(std::uint32_t code) {
+    QMutexLocker locker(&m_lock);
+    const unsigned int mask = lockMask(code, m_controlDisplay);
+    if (!mask || !m_controlDisplay) return 0;
+    XkbStateRec state{};
+    if (XkbGetState(m_controlDisplay, XkbUseCoreKbd, &state) != Success) return 0;
+    return (state.locked_mods & mask) ? 1 : 0;
+}
+
+void InputManager::checkLockKey(std::uint32_t code) {
+    {
+        QMutexLocker states(&lockedStatesMutex());
+        auto it = lockedStates().find(code);
+        if (it == lockedStates().end()) return;
+        const unsigned int mask = lockMask(code, m_display);
+        if (!mask) return;
+        XkbStateRec state{};
+        if (XkbGetState(m_display, XkbUseCoreKbd, &state) != Success) return;
+        const std::uint16_t now = (state.locked_mods & mask) ? 1 : 0;
+        if ((it.value() & 1) == now) return;
+        lockedStates().erase(it);
+    }
+    {
+        QMutexLocker locker(&m_lock);
+        m_pendingLockKeys.insert(code);
+    }
+    // The restore runs on the UI thread, where this object lives.
+    QMetaObject::invokeMethod(
+        this, [this] { QTimer::singleShot(kLockRestoreDelayMs, this, &InputManager::onReleaseLockedKey); },
+        Qt::QueuedConnection);
+}
+
+void InputManager::onReleaseLockedKey() {
+    QMutexLocker locker(&m_lock);
+    if (!m_controlDisplay) return;
+    for (const std::uint32_t code : std::as_const(m_pendingLockKeys)) {
+        const unsigned int mask = lockMask(code, m_controlDisplay);
+        if (!mask) continue;
+        XkbStateRec state{};
+        if (XkbGetState(m_controlDisplay, XkbUseCoreKbd, &state) != Success) continue;
+        // Flip the lock back without a key event, which a hotkey could
+        // otherwise take as a press.
+        const unsigned int toggled = (state.locked_mods & mask) ^ mask;
+        XkbLockModifiers(m_controlDisplay, XkbUseCoreKbd, mask, toggled);
+    }
+    m_pendingLockKeys.clear();
+    XFlush(m_controlDisplay);
+}
+
+void InputManager::saveLockedKeyStates() {
+    InputManager* current = g_current;
+    QHash<std::uint32_t, std::uint16_t> states;
+    if (current) {
+        for (const std::uint32_t code : {kScrollLock, kNumLock, kCapsLock}) states.insert(code, current->currentLockState(code));
+    }
+    QMutexLocker locker(&lockedStatesMutex());
+    lockedStates() = states;
+}
+
+void InputManager::clearLockedKeyStates() {
+    QMutexLocker locker(&lockedStatesMutex());
+    lockedStates().clear();
+}
+
+QHash<std::uint32_t, std::uint16_t> InputManager::lockedKeyStates() {
+    QMutexLocker locker(&lockedStatesMutex());
+    return lockedStates();
+}

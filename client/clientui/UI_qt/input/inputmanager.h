@@ -1,0 +1,93 @@
+#pragma once
+// The X11 input backend: watches keyboard and mouse desktop-wide, whichever
+// window has the focus, and keeps the keys and buttons held now.
+//
+// An input thread with a Display of its own selects XInput 2.2 raw key and
+// button events and hierarchy changes on the root window; raw events reach
+// every client that asks, so keys arrive whatever window has the focus (on
+// a Wayland desktop only while an X11 window has it). Raw events cannot be
+// withheld from other applications, so hotkeys never swallow a key.
+//
+// The key bindings manager polls `getPressedKeys` from its thread; it holds
+// its own lock when it does, so this backend never calls into the manager.
+
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+
+#include "input/inputbase.h"
+
+typedef struct _XDisplay Display;
+
+class InputManager : public QObject, public InputBase {
+    Q_OBJECT
+
+public:
+    // "HotkeyMode" in settings group "Application".
+    enum Mode { ModeNone = 0, ModeKeyboardMouse = 1, ModeDefault = 2 };
+
+    // The backend, or null with the reason when X or XInput 2.2 is missing.
+    static std::unique_ptr<InputManager> create(QString* reason = nullptr);
+    ~InputManager() override;
+
+    QList<PressedKey*> getPressedKeys() override;
+
+    void setKeyboardMouseMonitoring(bool on);
+    void setDefaultMonitoring(bool on);
+    int activeMode() const { return m_mode; }
+    // Raw events cannot be withheld: the "Discard" option is never offered.
+    static constexpr bool canDiscard() { return false; }
+
+    // The device notifier's hook: the device list changed.
+    void onDeviceChange();
+
+    // Lock-key states saved by the key recorder before it opens, keyed by
+    // the stored key code (20 Caps Lock, 144 Num Lock, 145 Scroll Lock),
+    // value bit 0 = locked. A lock key toggled by its release while saved
+    // is locked back 20 ms later, once.
+    static void saveLockedKeyStates();
+    static void clearLockedKeyStates();
+    static QHash<std::uint32_t, std::uint16_t> lockedKeyStates();
+    // The current lock bits as XkbGetState gives them (0 without a display).
+    std::uint16_t currentLockState(std::uint32_t keyCode);
+
+public slots:
+    void onReleaseLockedKey();
+
+private:
+    struct HeldKey {
+        std::uint32_t code = 0;
+        QString name;
+        int source = 0;
+    };
+
+    InputManager() = default;
+    bool open(QString* reason);
+    void startMode();
+    void switchMode(int mode, bool on);
+    void threadMain();
+    void handleEvent(void* cookie);
+    void releaseSource(int source);
+    void checkLockKey(std::uint32_t code);
+    unsigned int lockMask(std::uint32_t code, Display* display) const;
+
+    Display* m_display = nullptr;         // the input thread's
+    Display* m_controlDisplay = nullptr;  // the UI thread's, under m_lock
+    int m_xiOpcode = 0;
+    int m_stopPipe[2] = {-1, -1};
+    std::thread m_thread;
+    std::atomic<int> m_mode{ModeNone};
+
+    QMutex m_lock;
+    QHash<unsigned int, HeldKey> m_heldKeys;  // by X key code: a release removes what its press stored
+    QHash<int, int> m_heldMouseButtons;       // button -> source device
+    QSet<std::uint32_t> m_pendingLockKeys;
+};
