@@ -29,6 +29,7 @@
 #include "trayhost.h"
 #include "platform/platformeventtarget.h"
 #include "action.h"
+#include "seams/mainwindowseams.h"
 #include "seams/serverview.h"
 
 class ChatLineEdit;
@@ -41,6 +42,8 @@ class KeyBindingsManager;
 class MasterVolumeWidget;
 class NewsWidget;
 class QAction;
+class QLineEdit;
+class QTabWidget;
 class QMenu;
 class QSplitter;
 class QToolButton;
@@ -62,6 +65,8 @@ public:
     // Start-up passes the command-line switches it saw.
     static void setNoGeometry(bool noGeometry);
     static bool noGeometry();
+    // The first-start size for an available screen area.
+    static QSize firstStartSize(const QRect& available);
 
     // ---- small operations (mainwindow_slots.cpp) ----
     TrayIcon* getTrayIcon() const { return m_pTrayIcon; }
@@ -174,6 +179,20 @@ public:
     void setServerName(uint64 serverConnectionHandlerID, const QString& serverUniqueIdentifier, const QString& name);
 
     // ---- connection menu and tab actions (mainwindow_connectionmenu.cpp) ----
+    void updateAllActions();
+    static bool hasActionDataValue(const QAction* action, const QString& key);
+    static QVariant actionDataValue(const QAction* action, const QString& key, const QVariant& defaultValue);
+    static void setActionDataValue(QAction* action, const QString& key, const QVariant& value);
+    static void setToggleActionState(QAction* action, bool on, const QString& textOff, const QString& textOn);
+    void connectWithConnectInfo(ConnectInfo info, bool fillProfiles);
+    void connectToBookmarkId(const QString& uuid);
+    bool isCurrentServerConnected() const;
+    QMenu* awayMenu() const { return m_pAwayMenu; }
+    QMenu* awayOnActiveServerMenu() const { return m_pAwayOnActiveServerMenu; }
+    QMenu* pluginsMenu() const { return m_pPluginsMenu; }
+    QMenu* permissionsMenu() const { return m_pPermissionsMenu; }
+    // Tests: forget the process-wide autoconnect list and its first-done flag.
+    static void resetAutoconnectForTesting();
 
 signals:
     void serverLogMessage(uint64 serverConnectionHandlerID, const QString& message);
@@ -360,6 +379,16 @@ protected:
 private:
     // ---- construction, placement and teardown (mainwindow.cpp) ----
     void placeWindow(bool* showMaximized);
+    QWidget* buildChatArea();
+    static int screenNumberOf(const QWidget* widget);
+    // Adds a menu-bar menu with these entries (null: a separator).
+    QMenu* addMenuWithActions(const QString& title, const QList<QAction*>& actions);
+    QAction* makeAction(const QString& icon, const QString& text, const QString& statusTip);
+
+    MainWindowSeams m_seams;
+    // Stand-ins for the chat subsystem's tab widget and input line.
+    QTabWidget* m_pChatTabs = nullptr;
+    QLineEdit* m_pChatLine = nullptr;
 
     // ---- members (declaration order of the window) ----
     bool m_hideOnClose = false;

@@ -1,25 +1,236 @@
-// Temporary bodies while the window is being written.
+// Small public operations, the plug-in host's services and the slots whose
+// bodies only forward or clear a pointer.
 
 #include "mainwindow.h"
 
-void MainWindow::onNicknameChanged(ServerView*) {}
-void MainWindow::onIdentityManager() {}
-void MainWindow::onConnectDestroyed() {}
-void MainWindow::onConnectDataFilledRequest(const ConnectInfo&, bool, ServerView*) {}
-void MainWindow::onConnectDataFilledRequest(const ConnectInfo&, bool) {}
-void MainWindow::onDisconnectCurrentRequest() {}
-void MainWindow::onDisconnectAllRequest() {}
+#include "foundation/iconmanager.h"
+#include "seams/serverviewmanager.h"
+#include "newswidget.h"
+#include "trayicon.h"
+
+#include <QAction>
+#include <QStatusBar>
+
+bool MainWindow::isOptionsDialogVisible() const {
+    return m_pOptionsDialog != nullptr && m_pOptionsDialog->isVisible();
+}
+
+QIcon MainWindow::getCurrentServerIcon() const {
+    if (m_pServerViewManager != nullptr) {
+        if (ServerView* view = m_pServerViewManager->getCurrentServerView()) {
+            const QIcon icon = view->tabIcon();
+            if (!icon.isNull()) return icon;
+        }
+    }
+    return IconManager::getInstanceData();
+}
+
+quint64 MainWindow::currentServerConnectionHandlerID() const {
+    return m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerConnectionHandlerID() : 0;
+}
+
+void MainWindow::updateTrayToolTip(ServerView* view) {
+    if (view == nullptr) return;
+    QString nickname;
+    char* value = nullptr;
+    if (vmxclient_getClientSelfVariableAsString(view->getServerConnectionHandlerID(), client_nickname, &value) ==
+            ERROR_ok &&
+        value != nullptr) {
+        nickname = QString::fromUtf8(value);
+        vmxclient_freeMemory(value);
+    }
+    QString tip = TrayIcon::trayTitle();
+    if (view->getConnectStatus() != ServerView::Disconnected && !nickname.isEmpty())
+        tip += QLatin1Char('\n') + tr("%1 on %2").arg(nickname, view->getServerNameCached());
+    m_trayToolTip = tip;
+    if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(tip);
+}
+
+void MainWindow::updateSubscribeModeAction(ServerView* view) {
+    int mode = m_defaultSubscribeMode;
+    if (view == nullptr && m_pServerViewManager != nullptr) view = m_pServerViewManager->getCurrentServerView();
+    if (view != nullptr) mode = view->getSubscribeMode();
+    if (m_pActionSubscribeMode == nullptr) return;
+    m_pActionSubscribeMode->setText(tr("Toggle Subscribe Mode for this server\nCurrent: %1")
+                                        .arg(mode != 0 ? tr("Subscribe selected") : tr("Subscribe all")));
+    m_pActionSubscribeMode->setIcon(IconManager::getIcon(mode != 0 ? QStringLiteral("24x24_unsubscribe_to_all_channels.png")
+                                                                   : QStringLiteral("24x24_subscribe_to_all_channels.png")));
+}
+
+void MainWindow::updateServerStatusWidget(ServerView*) {
+    // The server status widget belongs to a later subsystem.
+}
+
+void MainWindow::printConsoleMessage(quint64 serverConnectionHandlerID, const QString& message, int target) {
+    emit callPrintConsoleMessage(serverConnectionHandlerID, message, target);
+}
+
+// ---- plug-in host services
+
+void MainWindow::printConsoleMessageToCurrentTab(const QString& message) {
+    emit callPrintConsoleMessageToCurrentTab(message);
+}
+
+PluginServerTab* MainWindow::serverTab(quint64 serverConnectionHandlerID) {
+    if (m_pServerViewManager == nullptr) return nullptr;
+    ServerView* view = m_pServerViewManager->getServerView(serverConnectionHandlerID);
+    return view != nullptr ? view->pluginServerTab() : nullptr;
+}
+
+PluginBookmarkList* MainWindow::buildBookmarkList() {
+    PluginBookmarkList* list = nullptr;
+    onGetBookmarksList(&list);
+    return list;
+}
+
+void MainWindow::connect(const ConnectInfo& info, PluginConnectTab tab, uint64* serverConnectionHandlerID) {
+    onPluginConnectRequest(info, tab, serverConnectionHandlerID);
+}
+
+void MainWindow::connectToBookmark(const QUuid& bookmark, PluginConnectTab tab, uint64* serverConnectionHandlerID) {
+    onPluginConnectToBookmarkRequest(bookmark, tab, serverConnectionHandlerID);
+}
+
+void MainWindow::addBookmark(const QUuid& parentFolder, const QString& text, const ConnectInfo& info) {
+    onPluginAddBookmark(parentFolder, text, info);
+}
+
+void MainWindow::showHotkeySetup() {}
+
+bool MainWindow::openHotkeyRecorder(const QString&, const QString&, void*, std::function<void(const QString&)>) {
+    return false;
+}
+
+QStringList MainWindow::boundHotkeys(const QString&, const QStringList& keywords) {
+    QStringList keys;
+    for (int i = 0; i < keywords.size(); ++i) keys.append(QString());
+    return keys;
+}
+
+QStringList MainWindow::profileNames(int kind) const {
+    const QString name = defaultProfileName(kind);
+    return name.isEmpty() ? QStringList() : QStringList{name};
+}
+
+QString MainWindow::defaultProfileName(int kind) const {
+    static const char* const kinds[] = {"Capture", "Playback", "Hotkeys"};
+    if (kind < 0 || kind > 2) return {};
+    return m_seams.profiles->getDefaultProfile(QLatin1String(kinds[kind]));
+}
+
+bool MainWindow::hasNotifications() const {
+    return false;
+}
+
+QStringList MainWindow::soundPackDisplayNames() const {
+    return {};
+}
+
+QString MainWindow::currentSoundPackDisplayName() const {
+    return m_seams.notifications->currentSoundPack();
+}
+
+QString MainWindow::soundPackFolder(const QString&) const {
+    return {};
+}
+
+QStringList MainWindow::identityNames() const {
+    return m_seams.identities->getIdentityList();
+}
+
+QString MainWindow::defaultIdentityName() const {
+    return m_seams.identities->getDefaultIdentityName();
+}
+
+void MainWindow::pluginActivationChanged(PluginInfo*, bool) {}
+
+// ---- slots with small bodies
+
+void MainWindow::onNicknameChanged(ServerView* view) {
+    updateTrayToolTip(view);
+    updateServerStatusWidget(view);
+}
+
+void MainWindow::onQuit() {
+    // The close must not turn into hiding to the tray.
+    m_hideOnClose = false;
+    close();
+}
+
+void MainWindow::onIdentityManager() {
+    // The identities window belongs to a later subsystem.
+}
+
+void MainWindow::onConnectDestroyed() {
+    m_pConnectDialog = nullptr;
+}
+
+void MainWindow::onConnectDataFilledRequest(const ConnectInfo& info, bool newTab, ServerView* view) {
+    if (m_pServerViewManager == nullptr) return;
+    if (newTab)
+        m_pServerViewManager->addServerView(info);
+    else
+        m_pServerViewManager->connectInView(info, view);
+}
+
+void MainWindow::onConnectDataFilledRequest(const ConnectInfo& info, bool newTab) {
+    onConnectDataFilledRequest(info, newTab, nullptr);
+}
+
+void MainWindow::onDisconnectCurrentRequest() {
+    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->onDisconnectRequest(false);
+}
+
+void MainWindow::onDisconnectAllRequest() {
+    m_pServerViewManager->disconnectAll(false);
+}
+
 void MainWindow::onWebServerList() {}
 void MainWindow::onAboutRequest() {}
-void MainWindow::onOptionsDestroyed() {}
-void MainWindow::onBookmarksManagerDestroyed() {}
-void MainWindow::onFriendFoeManagerDestroyed() {}
-void MainWindow::onUrlCatcherDestroyed() {}
-void MainWindow::onAutoActivateMicro() {}
-void MainWindow::onActiveServerChanged() {}
-void MainWindow::onToggleSubscribeMode() {}
+
+void MainWindow::onOptionsDestroyed() {
+    m_pOptionsDialog = nullptr;
+    m_pOptionsPage = nullptr;
+}
+
+void MainWindow::onBookmarksManagerDestroyed() {
+    m_pBookmarksManager = nullptr;
+}
+
+void MainWindow::onFriendFoeManagerDestroyed() {
+    m_pFriendFoeManager = nullptr;
+}
+
+void MainWindow::onUrlCatcherDestroyed() {
+    m_pUrlCatcher = nullptr;
+}
+
+void MainWindow::onAutoActivateMicro() {
+    if (!m_activateMicOnTabChange) return;
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr || !view->isCaptureActivated()) return;
+    if (vmxclient_activateCaptureDevice(view->getServerConnectionHandlerID()) == ERROR_ok)
+        emit captureDeviceActivated(view);
+}
+
+void MainWindow::onActiveServerChanged() {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) return;
+    view->updateContextActions();
+    createToolBars();
+    activeServerChanged(view);
+}
+
+void MainWindow::onToggleSubscribeMode() {
+    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->applySubscribeMode();
+}
+
 void MainWindow::onClientLogRequest() {}
-void MainWindow::onClientDebugLogRequest() {}
+
+void MainWindow::onClientDebugLogRequest() {
+    // Nothing: the debug log window is not part of this program.
+}
+
 void MainWindow::onShowNewsBrowser() {}
 void MainWindow::onSetServerQueryLogin() {}
 void MainWindow::onClientsDatabaseList() {}
@@ -27,72 +238,35 @@ void MainWindow::onBanList() {}
 void MainWindow::onOpenComplainView() {}
 void MainWindow::onViewChangeLog() {}
 void MainWindow::onOpenTokenView() {}
-void MainWindow::onSelfClientConnectionInfoAction() {}
+
+void MainWindow::onSelfClientConnectionInfoAction() {
+    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->refreshOwnConnectionInfo();
+}
+
 void MainWindow::onCustomizeToolbar() {}
 void MainWindow::onWhisperDialogVisible() {}
 void MainWindow::onWhisperHistory() {}
-void MainWindow::onIdentityManagerDestroyed() {}
-void MainWindow::onFocusCurrentServerView() {}
-void MainWindow::onNewsWidgetClosed() {}
-void MainWindow::onPluginMenuItemTriggered(QAction*) {}
-void MainWindow::onOverwolfAction() {}
-void MainWindow::onCreatePluginMenu() {}
-void MainWindow::onUpdateConnectionsMenu() {}
-void MainWindow::onUpdateToolsMenu() {}
-void MainWindow::onUpdateOverwolfMenu() {}
-void MainWindow::onGetBookmarksList(PluginBookmarkList**) {}
-void MainWindow::onPluginConnectRequest(const ConnectInfo&, PluginConnectTab, uint64*) {}
-void MainWindow::onPluginAddBookmark(const QUuid&, const QString&, const ConnectInfo&) {}
-void MainWindow::onPluginConnectToBookmarkRequest(const QUuid&, PluginConnectTab, uint64*) {}
-void MainWindow::onConnectRequest() {}
-void MainWindow::updateAwayMenu() {}
-void MainWindow::onAutoconnectServers() {}
-void MainWindow::onPermServerGroups() {}
-void MainWindow::onPermClient() {}
-void MainWindow::onPermChannel() {}
-void MainWindow::onPermChannelGroups() {}
-void MainWindow::onPermChannelClient() {}
-void MainWindow::onChannelGroupsOfClient() {}
-void MainWindow::onSingleOrMultipleServersChanged(bool) {}
-void MainWindow::onUpdatePermissionMenu() {}
-void MainWindow::onUpdateSettingsMenu() {}
-void MainWindow::onUpdatePluginsMenu() {}
-void MainWindow::onSetPhoneticsNickname() {}
-void MainWindow::onInviteBuddy() {}
-void MainWindow::onToggleServerQueryClients() {}
-void MainWindow::createActions() {}
-void MainWindow::createMenus() {}
-void MainWindow::createToolBars() {}
-void MainWindow::markMultipleConnectionOnly(QAction*, int) {}
-void MainWindow::updateTrayToolTip(ServerView*) {}
-void MainWindow::updateSubscribeModeAction(ServerView*) {}
-void MainWindow::updateServerStatusWidget(ServerView*) {}
-void MainWindow::printConsoleMessageToCurrentTab(const QString&) {}
-void MainWindow::addBookmark(const QUuid&, const QString&, const ConnectInfo&) {}
-void MainWindow::showHotkeySetup() {}
-void MainWindow::pluginActivationChanged(PluginInfo*, bool) {}
-void MainWindow::connect(const ConnectInfo&, PluginConnectTab, uint64*) {}
-void MainWindow::connectToBookmark(const QUuid&, PluginConnectTab, uint64*) {}
-void MainWindow::printConsoleMessage(quint64, const QString&, int) {}
-void MainWindow::placeWindow(bool*) {}
-void MainWindow::onQuit() { m_hideOnClose = false; close(); }
-bool MainWindow::isOptionsDialogVisible() const { return false; }
-QIcon MainWindow::getCurrentServerIcon() const { return {}; }
-quint64 MainWindow::currentServerConnectionHandlerID() const { return 0; }
-PluginServerTab* MainWindow::serverTab(quint64) { return nullptr; }
-PluginBookmarkList* MainWindow::buildBookmarkList() { return nullptr; }
-bool MainWindow::openHotkeyRecorder(const QString&, const QString&, void*, std::function<void(const QString&)>) { return false; }
-QStringList MainWindow::boundHotkeys(const QString&, const QStringList&) { return {}; }
-QStringList MainWindow::profileNames(int) const { return {}; }
-QString MainWindow::defaultProfileName(int) const { return {}; }
-bool MainWindow::hasNotifications() const { return false; }
-QStringList MainWindow::soundPackDisplayNames() const { return {}; }
-QString MainWindow::currentSoundPackDisplayName() const { return {}; }
-QString MainWindow::soundPackFolder(const QString&) const { return {}; }
-QStringList MainWindow::identityNames() const { return {}; }
-QString MainWindow::defaultIdentityName() const { return {}; }
-static bool s_noGeometry = false;
-void MainWindow::setNoGeometry(bool on) { s_noGeometry = on; }
-bool MainWindow::noGeometry() { return s_noGeometry; }
-MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {}
-MainWindow::~MainWindow() = default;
+
+void MainWindow::onIdentityManagerDestroyed() {
+    m_pIdentityManager = nullptr;
+}
+
+void MainWindow::onFocusCurrentServerView() {
+    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::onNewsWidgetClosed() {
+    if (m_pNewsWidget == nullptr) return;
+    QWidget* widget = m_pNewsWidget;
+    statusBar()->removeWidget(widget);
+    widget->deleteLater();
+    m_pNewsWidget = nullptr;
+}
+
+void MainWindow::onPluginMenuItemTriggered(QAction* action) {
+    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->onPluginMenuItemTriggered(action);
+}
+
+void MainWindow::onOverwolfAction() {
+    // No overlay program exists on this platform; the action stays hidden.
+}

@@ -1,0 +1,376 @@
+// Construction, placement and teardown of the main window.
+
+#include "mainwindow.h"
+
+#include "foundation/configlocation.h"
+#include "foundation/iconmanager.h"
+#include "foundation/scopedtimer.h"
+#include "searchframe.h"
+#include "seams/evtconverterseam.h"
+#include "seams/serverviewmanager.h"
+#include "tools/settingsdatabase.h"
+#include "trayicon.h"
+#include "widgets/improvedmenubar.h"
+#include "widgets/improvedtoolbar.h"
+#include "widgets/improvedwidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+bool s_noGeometry = false;
+
+// First-start size: a quarter of the width and half the height of the
+// available area, never smaller than what the window's content needs.
+constexpr int kMinFirstStartWidth = 520;
+constexpr int kMinFirstStartHeight = 500;
+
+// Periods of the window's own housekeeping timers.
+constexpr int kLookupHousekeepingMs = 10000;
+constexpr int kMemoryLogMs = 900000;
+
+SettingsDatabase* settings() {
+    return SettingsDatabase::instance();
+}
+
+}  // namespace
+
+void MainWindow::setNoGeometry(bool noGeometry) {
+    s_noGeometry = noGeometry;
+}
+
+bool MainWindow::noGeometry() {
+    return s_noGeometry;
+}
+
+QSize MainWindow::firstStartSize(const QRect& available) {
+    return {qMax(kMinFirstStartWidth, available.width() / 4), qMax(kMinFirstStartHeight, available.height() / 2)};
+}
+
+MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+    MainWindowSeams::current().fillStandIns();
+    m_seams = MainWindowSeams::current();
+    m_multipleConnectionOnlyActions = new QList<QAction*>();
+
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QApplication::applicationName());
+
+    QString iconPack = settings()->getValue(QStringLiteral("Application"), QStringLiteral("IconPack")).toString();
+    if (iconPack.isEmpty()) {
+        iconPack = QStringLiteral("default");
+        settings()->setValue(QStringLiteral("Application"), QStringLiteral("IconPack"), iconPack);
+    }
+    IconManager::instance();
+    IconManager::setIconPack(iconPack);
+
+    const QString configPath = ConfigLocation::configPath();
+    m_firstStart = !QFileInfo::exists(configPath + QStringLiteral("vmxclientui_qt.secrets.conf"));
+
+    if (!QFileInfo(IconManager::iconPackPath).isDir()) {
+        m_seams.warningBox(this, tr("<p>Your icon path: <strong>\"%1\"</strong> does not exist...</p>").arg(iconPack) +
+                                     tr("Please consider to reinstall Vocamesh 3 or choose another icon pack."));
+    }
+
+    QString logFolder = configPath + QStringLiteral("logs");
+    if (!QDir(logFolder).exists() && !QDir().mkpath(logFolder)) logFolder = QStringLiteral("logs");
+
+    {
+        ScopedTimer stage(QStringLiteral("SPAWN_EVENTCONVERTER"));
+        MainWindowLibraryCallbacks callbacks;
+        callbacks.onUserLoggingMessageEvent = &MainWindow::onUserLoggingMessageEvent;
+        callbacks.onFileTransferStatusEvent = &MainWindow::onFileTransferStatusEvent;
+        callbacks.onSoundDeviceListChangedEvent = &MainWindow::onSoundDeviceListChangedEvent;
+        callbacks.onEditPlaybackVoiceDataEvent = &MainWindow::onEditPlaybackVoiceDataEvent;
+        callbacks.onEditPostProcessVoiceDataEvent = &MainWindow::onEditPostProcessVoiceDataEvent;
+        callbacks.onEditMixedPlaybackVoiceDataEvent = &MainWindow::onEditMixedPlaybackVoiceDataEvent;
+        callbacks.onCustom3dRolloffCalculationClientEvent = &MainWindow::onCustom3dRolloffCalculationClientEvent;
+        callbacks.onCustom3dRolloffCalculationWaveEvent = &MainWindow::onCustom3dRolloffCalculationWaveEvent;
+        callbacks.onEditCapturedVoiceDataEvent = &MainWindow::onEditCapturedVoiceDataEvent;
+        m_seams.evtConverter->create(callbacks, logFolder);
+    }
+    {
+        ScopedTimer stage(QStringLiteral("PLUGINS"));
+        m_seams.plugins->loadAllPlugins();
+    }
+
+    if (!QFileInfo::exists(settings()->database().databaseName())) {
+        settings()->setValue(QStringLiteral("Application"), QStringLiteral("DisplayNicknameNeutral"),
+                             QStringLiteral("OnlyConnected"));
+    }
+
+    bool showMaximized = false;
+    placeWindow(&showMaximized);
+
+    const int toolBarLocation =
+        settings()->getValue(QStringLiteral("Global"), QStringLiteral("ToolBarLocation"), 4).toInt();
+    const QByteArray chatAreaState = QByteArray::fromHex(
+        settings()->getValue(QStringLiteral("Global"), QStringLiteral("ChatAreaHeight")).toString().toLatin1());
+
+    setWindowIcon(IconManager::getInstanceData());
+
+    m_hideOnClose = settings()->getValue(QStringLiteral("Application"), QStringLiteral("HideOnClose"), false).toBool();
+    m_activateMicOnTabChange =
+        settings()->getValue(QStringLiteral("Application"), QStringLiteral("ActivateMicCheckBox"), false).toBool();
+    m_defaultSubscribeMode =
+        settings()->getValue(QStringLiteral("Application"), QStringLiteral("AutosubscribeAll"), true).toBool() ? 0 : 1;
+    m_warnTalkMuted = settings()->getValue(QStringLiteral("Application"), QStringLiteral("WarnTalkMuted"), true).toBool();
+
+    statusBar();
+    m_pToolBar = new ImprovedToolBar(tr("Toolbar"), this);
+    m_pToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    addToolBar(static_cast<Qt::ToolBarArea>(toolBarLocation), m_pToolBar);
+
+    QWidget* chatArea = buildChatArea();
+
+    {
+        ScopedTimer stage(QStringLiteral("WHISPER"));
+        m_previousAllowedWhisperMode =
+            settings()->getValue(QStringLiteral("WhisperReceive"), QStringLiteral("PreviousAllowedWhisperMode"), -1)
+                .toInt();
+    }
+    {
+        ScopedTimer stage(QStringLiteral("MAINWINDOW_ACTIONS"));
+        createActions();
+    }
+
+    m_pTrayIcon = new TrayIcon(this, m_pActionMuteInput, m_pActionMuteOutput, m_pActionConnect,
+                               m_pActionDisconnectCurrent, m_pActionDisconnectAll);
+    m_pTrayIcon->setVisible(true);
+    m_trayToolTip = TrayIcon::trayTitle();
+
+    { ScopedTimer stage(QStringLiteral("CONTACTS")); }
+    { ScopedTimer stage(QStringLiteral("REMOTEIMAGEFETCHER")); }
+    {
+        ScopedTimer stage(QStringLiteral("SERVERVIEWMANAGER"));
+        m_pServerViewManager = m_seams.makeServerViewManager(this);
+        QObject::connect(m_pServerViewManager, &ServerViewManager::autoActivateMicro, this,
+                         qOverload<int>(&MainWindow::onAutoActivateMicro));
+        QObject::connect(m_pServerViewManager, &ServerViewManager::tabsModified, this,
+                         qOverload<int>(&MainWindow::onActiveServerChanged));
+        QObject::connect(m_pServerViewManager, &ServerViewManager::tabsModifiedShiftPressed, this,
+                         [this](int) { onActivateCurrentInputRequest(); });
+        QObject::connect(m_pServerViewManager, &ServerViewManager::singleOrMultipleServersChanged, this,
+                         &MainWindow::onSingleOrMultipleServersChanged);
+    }
+
+    auto* serverArea = new QWidget;
+    serverArea->setObjectName(QStringLiteral("MainWindowServerTabsWidget"));
+    auto* serverLayout = new QHBoxLayout(serverArea);
+    serverLayout->setContentsMargins(5, 5, 5, 0);
+    serverLayout->addWidget(m_pServerViewManager);
+
+    m_pSplitter = new QSplitter(Qt::Vertical);
+    m_pSplitter->setObjectName(QStringLiteral("MainWindowSplitter"));
+    m_pSplitter->addWidget(serverArea);
+    m_pSplitter->addWidget(chatArea);
+    if (chatAreaState.isEmpty()) {
+        const int h = height();
+        m_pSplitter->setSizes({2 * h / 3, h / 3});
+    } else {
+        m_pSplitter->restoreState(chatAreaState);
+    }
+    setCentralWidget(m_pSplitter);
+
+    for (const QString& kind : {QStringLiteral("Capture"), QStringLiteral("Playback"), QStringLiteral("Hotkeys")}) {
+        if (!m_seams.profiles->hasDefaultProfile(kind)) m_seams.profiles->createDefaultProfile(kind, tr("Default"));
+    }
+
+    if (!m_firstStart) m_seams.bookmarks->rebuildMenu();
+
+    {
+        ScopedTimer stage(QStringLiteral("MAINWINDOW_MENU_AND_TOOLBAR"));
+        createMenus();
+        m_seams.plugins->rebuildPluginMenus();
+        onCreatePluginMenu();
+        if (m_pServerViewManager->count() >= 2) onSingleOrMultipleServersChanged(true);
+        createToolBars();
+        m_pActionHosterButton->setVisible(false);
+        onUpdateConnectionsMenu();
+        onUpdatePermissionMenu();
+        onUpdateToolsMenu();
+        onUpdateSettingsMenu();
+    }
+
+    {
+        ScopedTimer stage(QStringLiteral("HOTKEYS"));
+        m_seams.keyBindings->start();
+    }
+    if (ServerView* view = m_pServerViewManager->getCurrentServerView())
+        view->setHotkeyProfile(m_seams.profiles->getDefaultProfile(QStringLiteral("Hotkeys")));
+
+    QObject::connect(this, &MainWindow::captureDeviceActivated, m_pServerViewManager,
+                     &ServerViewManager::onCaptureDeviceActivated);
+
+    const int opacity =
+        settings()->getValue(QStringLiteral("Application"), QStringLiteral("WindowOpacity"), 100).toInt();
+    setWindowOpacity(opacity / 100.0);
+
+    if (showMaximized)
+        this->showMaximized();
+    else
+        show();
+
+    QObject::connect(this, &MainWindow::callHandleFileTransferStatusEvent, this,
+                     &MainWindow::onHandleFileTransferStatusEvent, Qt::QueuedConnection);
+    QObject::connect(this, &MainWindow::callPrintConsoleMessage, this, &MainWindow::onPrintConsoleMessage,
+                     Qt::QueuedConnection);
+    QObject::connect(this, &MainWindow::callPrintConsoleMessageToCurrentTab, this,
+                     &MainWindow::onPrintConsoleMessageToCurrentTab, Qt::QueuedConnection);
+
+    auto* chatFocus = new QShortcut(QKeySequence(QStringLiteral("Shift+Return")), m_pChatLine);
+    chatFocus->setContext(Qt::WindowShortcut);
+    QObject::connect(chatFocus, &QShortcut::activated, m_pChatLine, [this] { m_pChatLine->setFocus(); });
+    auto* viewFocus = new QShortcut(QKeySequence(QStringLiteral("Alt+Return")), this);
+    QObject::connect(viewFocus, &QShortcut::activated, this, &MainWindow::onFocusCurrentServerView);
+    m_pChatLine->setFocus(Qt::OtherFocusReason);
+
+    loadSubscribeModes();
+    loadResolvedAddresses();
+
+    setPluginUiServices(this);
+
+    QTimer::singleShot(200, this, &MainWindow::onRestoreAlwaysOnTop);
+    QTimer::singleShot(500, this, &MainWindow::onAutoconnectServers);
+    QTimer::singleShot(500, this, &MainWindow::onAutoCheckUpdate);
+    QTimer::singleShot(600, this, &MainWindow::onCheckNews);
+    m_lookupHousekeepingTimer.start(kLookupHousekeepingMs, this);
+    m_memoryLogTimer.start(kMemoryLogMs, this);
+}
+
+QWidget* MainWindow::buildChatArea() {
+    // The chat tabs and chat line belong to the chat subsystem; until it
+    // lands the area holds plain widgets in their places.
+    {
+        ScopedTimer stage(QStringLiteral("CHAT_WIDGETS"));
+        m_pChatTabs = new QTabWidget;
+        m_pChatTabs->setObjectName(QStringLiteral("ChatTabWidget"));
+        m_pChatLine = new QLineEdit;
+        m_pChatLine->setObjectName(QStringLiteral("ChatLineEdit"));
+    }
+
+    m_pSearchFrame = new SearchFrame(SearchFrame::ChatMode);
+    m_pSearchFrame->setSearchAllVisible(false);
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WindowShortcut);
+    QObject::connect(find, &QShortcut::activated, this, &MainWindow::onSearchFrameActivated);
+    QObject::connect(m_pSearchFrame, &SearchFrame::frameHidden, this, &MainWindow::onSearchFrameDeactivated);
+
+    m_pEmoticonButton = new QToolButton(this);
+    m_pEmoticonButton->setIconSize(QSize(16, 16));
+    m_pEmoticonButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_emoticon.png")));
+    m_pEmoticonButton->setAutoRaise(true);
+    m_pEmoticonButton->setObjectName(QStringLiteral("EmoticonButton"));
+    m_pEmoticonButton->setFocusPolicy(Qt::ClickFocus);
+    QObject::connect(m_pEmoticonButton, &QToolButton::clicked, this, &MainWindow::onEmoticonsButtonClicked);
+
+    m_pTextFormatButton = new QToolButton(this);
+    m_pTextFormatButton->setIconSize(QSize(16, 16));
+    m_pTextFormatButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_textformat.png")));
+    m_pTextFormatButton->setAutoRaise(true);
+    m_pTextFormatButton->setObjectName(QStringLiteral("TextFormatButton"));
+    m_pTextFormatButton->setFocusPolicy(Qt::ClickFocus);
+    m_pTextFormatButton->setStatusTip(tr("Toggle text format options"));
+    QObject::connect(m_pTextFormatButton, &QToolButton::clicked, this, &MainWindow::onTextFormatButtonClicked);
+
+    auto* chatArea = new QWidget;
+    chatArea->setObjectName(QStringLiteral("MainWindowChatWidget"));
+    auto* layout = new QVBoxLayout(chatArea);
+    layout->setSpacing(1);
+    layout->setContentsMargins(5, 0, 5, 5);
+    layout->addWidget(m_pSearchFrame, 0);
+    layout->addWidget(m_pChatTabs, 1);
+    layout->addSpacing(11);
+    auto* inputRow = new QHBoxLayout;
+    inputRow->addWidget(m_pTextFormatButton);
+    inputRow->addWidget(m_pChatLine);
+    inputRow->addWidget(m_pEmoticonButton);
+    layout->addLayout(inputRow);
+    m_pSearchFrame->hideFrame();
+    return chatArea;
+}
+
+void MainWindow::placeWindow(bool* showMaximized) {
+    *showMaximized = false;
+    SettingsDatabase* db = settings();
+    const QString global = QStringLiteral("Global");
+    if (s_noGeometry || !db->exists(global, QStringLiteral("MainWindowGeometry"))) {
+        QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+        resize(firstStartSize(screen->availableGeometry()));
+        return;
+    }
+    if (db->getValue(global, QStringLiteral("MainWindowMaximized"), false).toBool()) {
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        const int number = db->getValue(global, QStringLiteral("MainWindowMaximizedScreen"), 0).toInt();
+        QScreen* screen = number >= 0 && number < screens.size() ? screens.at(number) : QGuiApplication::primaryScreen();
+        const QRect a = screen->availableGeometry();
+        const QSize size = firstStartSize(a);
+        setGeometry(a.left() + a.width() / 2 - size.width() / 2, a.top() + a.height() / 2 - size.height() / 2,
+                    size.width(), size.height());
+        *showMaximized = true;
+        return;
+    }
+    restoreGeometry(QByteArray::fromHex(db->getValue(global, QStringLiteral("MainWindowGeometry")).toString().toLatin1()));
+    ImprovedWidget::ensureOnScreen(this);
+}
+
+int MainWindow::screenNumberOf(const QWidget* widget) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    const int index = screens.indexOf(widget->screen());
+    return index >= 0 ? index : qMax(0, screens.indexOf(QGuiApplication::primaryScreen()));
+}
+
+MainWindow::~MainWindow() {
+    SettingsDatabase* db = settings();
+    const QString global = QStringLiteral("Global");
+    if (!s_noGeometry) {
+        db->setValue(global, QStringLiteral("MainWindowGeometry"), QString::fromLatin1(saveGeometry().toHex()));
+        db->setValue(global, QStringLiteral("MainWindowMaximized"), isMaximized());
+        const QList<QScreen*> screens = QGuiApplication::screens();
+        db->setValue(global, QStringLiteral("MainWindowMaximizedScreen"),
+                     isMaximized() ? screenNumberOf(this)
+                                   : qMax(0, screens.indexOf(QGuiApplication::primaryScreen())));
+    }
+    db->setValue(global, QStringLiteral("ToolBarLocation"), static_cast<uint>(toolBarArea(m_pToolBar)));
+    db->setValue(global, QStringLiteral("ChatAreaHeight"), QString::fromLatin1(m_pSplitter->saveState().toHex()));
+    if (ServerView* view = m_pServerViewManager->getCurrentServerView())
+        db->setValue(global, QStringLiteral("InfoAreaWidth"), QString::fromLatin1(view->splitterState().toHex()));
+
+    saveSubscribeModes();
+    saveResolvedAddresses();
+
+    m_reconnectTimer.stop();
+    m_lookupHousekeepingTimer.stop();
+    m_memoryLogTimer.stop();
+    m_destroying = true;
+
+    delete m_pOptionsDialog;
+    m_pOptionsDialog = nullptr;
+
+    // The hotkey thread reads the tabs' hotkey sets: it ends before they go.
+    m_seams.keyBindings->stopAndWait();
+    m_pServerViewManager->removeAllServerViews();
+
+    // Plug-ins may still be called by the library until it is gone.
+    if (pluginUiServices() == this) setPluginUiServices(nullptr);
+    m_seams.evtConverter->destroy();
+    m_seams.plugins->unloadAllPlugins();
+
+    delete m_pFileTransferView;
+    delete m_pBookmarksManager;
+
+    delete m_multipleConnectionOnlyActions;
+    m_multipleConnectionOnlyActions = nullptr;
+}

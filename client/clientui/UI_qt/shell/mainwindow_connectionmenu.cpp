@@ -1,0 +1,301 @@
+// Menus that follow the current server tab, the ways a connection starts
+// from the window, and the slots that open per-tab windows.
+
+#include "mainwindow.h"
+
+#include "seams/serverviewmanager.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace {
+
+// Autoconnect bookmarks connect one after another at this interval.
+constexpr int kAutoconnectIntervalMs = 500;
+
+// The nickname used when neither the request nor the default identity has one.
+const char* const kFallbackNickname = "VocameshUser";
+
+struct AutoconnectState {
+    bool filled = false;
+    bool firstDone = false;
+    QList<BookmarksSeam::Bookmark> pending;
+};
+
+AutoconnectState& autoconnect() {
+    static AutoconnectState state;
+    return state;
+}
+
+bool isEstablished(const ServerView* view) {
+    return view != nullptr && view->getConnectStatus() == ServerView::Established;
+}
+
+}  // namespace
+
+void MainWindow::resetAutoconnectForTesting() {
+    autoconnect() = AutoconnectState();
+}
+
+// ---- action data
+
+bool MainWindow::hasActionDataValue(const QAction* action, const QString& key) {
+    const QVariant data = action->data();
+    return data.isValid() && data.typeId() == QMetaType::QVariantMap && data.toMap().contains(key);
+}
+
+QVariant MainWindow::actionDataValue(const QAction* action, const QString& key, const QVariant& defaultValue) {
+    const QVariant data = action->data();
+    if (data.typeId() != QMetaType::QVariantMap) return defaultValue;
+    return data.toMap().value(key, defaultValue);
+}
+
+void MainWindow::setActionDataValue(QAction* action, const QString& key, const QVariant& value) {
+    QVariantMap map = action->data().typeId() == QMetaType::QVariantMap ? action->data().toMap() : QVariantMap();
+    map.insert(key, value);
+    action->setData(map);
+}
+
+void MainWindow::setToggleActionState(QAction* action, bool on, const QString& textOff, const QString& textOn) {
+    action->setChecked(on);
+    action->setText(on ? textOn : textOff);
+}
+
+// ---- menu refreshes
+
+void MainWindow::updateAllActions() {
+    onUpdateConnectionsMenu();
+    onUpdatePermissionMenu();
+    onUpdateToolsMenu();
+    onUpdateSettingsMenu();
+}
+
+bool MainWindow::isCurrentServerConnected() const {
+    return m_pServerViewManager != nullptr && isEstablished(m_pServerViewManager->getCurrentServerView());
+}
+
+void MainWindow::onUpdateConnectionsMenu() {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) return;
+    m_pActionDisconnectCurrent->setEnabled(view->getConnectStatus() != ServerView::Disconnected ||
+                                           view->isConnecting());
+    int active = 0;
+    for (ServerView* other : m_pServerViewManager->serverViews()) {
+        if (other->getConnectStatus() != ServerView::Disconnected) ++active;
+    }
+    m_pActionDisconnectAll->setEnabled(active >= 2);
+}
+
+void MainWindow::onUpdateToolsMenu() {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) return;
+    const bool established = isEstablished(view);
+    auto has = [view](const char* name) { return view->hasPermission(QLatin1String(name)); };
+    m_pActionBanList->setEnabled(established && (has("b_client_ban_list") || has("b_client_ban_create")));
+    m_pActionComplaints->setEnabled(established && has("b_client_complain_list"));
+    m_pActionOfflineMessages->setEnabled(established);
+    m_pActionServerLog->setEnabled(established && has("b_virtualserver_log_view"));
+    // The recorder belongs to the audio tools; without it nothing records.
+    m_pActionStartRecording->setEnabled(established);
+    m_pActionStopRecording->setEnabled(false);
+    m_pActionInviteBuddy->setEnabled(established);
+    m_pActionToggleServerQueryClients->setEnabled(established);
+    onUpdateOverwolfMenu();
+}
+
+void MainWindow::onUpdateOverwolfMenu() {
+    // The overlay program is never installed on this platform.
+    const QString installText = tr("Install &Overwolf");
+    if (m_pActionOverwolf->text() == installText) return;
+    m_pActionOverwolf->setText(installText);
+    m_pActionOverwolf->setStatusTip(tr("Install Overwolf Overlay"));
+}
+
+void MainWindow::onUpdatePermissionMenu() {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) return;
+    const bool established = isEstablished(view);
+    auto has = [view](const char* name) { return view->hasPermission(QLatin1String(name)); };
+    m_pActionPermServerGroups->setEnabled(established);
+    m_pActionPermChannelGroups->setEnabled(established);
+    m_pActionPermClient->setEnabled(established && has("b_virtualserver_client_permission_list"));
+    m_pActionPermChannel->setEnabled(established && has("b_virtualserver_channel_permission_list"));
+    m_pActionPermChannelClient->setEnabled(established && has("b_virtualserver_channelclient_permission_list"));
+    m_pActionUseToken->setEnabled(established && has("b_virtualserver_token_use"));
+    m_pActionTokenView->setEnabled(established &&
+                                   (has("b_virtualserver_token_list") || has("b_virtualserver_token_add")));
+    m_pActionChannelGroupsOfClient->setEnabled(established && has("b_virtualserver_channelgroup_client_list"));
+    m_pActionListAllClients->setEnabled(established && has("b_virtualserver_client_dblist"));
+
+    QMenu* menu = m_pPermissionsMenu;
+    if (m_seams.permissions->advancedPermissions()) {
+        const QList<QAction*> actions = menu->actions();
+        if (!actions.contains(m_pActionPermClient)) menu->insertAction(m_pActionPermChannelGroups, m_pActionPermClient);
+        if (!menu->actions().contains(m_pActionPermChannel))
+            menu->insertAction(m_pActionPermChannelGroups, m_pActionPermChannel);
+        if (!menu->actions().contains(m_pActionPermChannelClient)) {
+            const QList<QAction*> now = menu->actions();
+            const int at = now.indexOf(m_pActionChannelGroupsOfClient);
+            QAction* before = at > 0 ? now.at(at - 1) : m_pActionChannelGroupsOfClient;
+            menu->insertAction(before, m_pActionPermChannelClient);
+        }
+    } else {
+        menu->removeAction(m_pActionPermClient);
+        menu->removeAction(m_pActionPermChannel);
+        menu->removeAction(m_pActionPermChannelClient);
+    }
+}
+
+void MainWindow::onUpdateSettingsMenu() {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) return;
+    m_pActionServerQueryLogin->setEnabled(isEstablished(view) &&
+                                          view->hasPermission(QStringLiteral("b_client_create_modify_serverquery_login")));
+}
+
+void MainWindow::updateAwayMenu() {
+    const QStringList presets = m_seams.statusModel->awayPresets();
+    m_pAwayOnActiveServerMenu->setTitle(tr("Away on this server"));
+    m_pAwayMenu->clear();
+    m_pAwayMenu->addAction(m_pActionSetAwayGlobally);
+    m_pAwayMenu->addAction(m_pActionSetAwayRequestGlobally);
+    const bool multiple = m_pServerViewManager->count() > 1;
+    if (multiple) {
+        m_pAwayOnActiveServerMenu->clear();
+        m_pAwayOnActiveServerMenu->addAction(m_pActionSetAway);
+        m_pAwayOnActiveServerMenu->addAction(m_pActionSetAwayRequest);
+        m_pAwayMenu->addMenu(m_pAwayOnActiveServerMenu);
+        if (!presets.isEmpty()) m_pAwayOnActiveServerMenu->addSeparator();
+    }
+    m_pAwayMenu->addAction(m_pActionTakeAway);
+    m_pAwayMenu->addAction(m_pActionTakeAwayGlobally);
+    if (!presets.isEmpty()) m_pAwayMenu->addSeparator();
+    for (const QString& preset : presets) {
+        QAction* all = m_pAwayMenu->addAction(preset);
+        setActionDataValue(all, QStringLiteral("exec"), 1);
+        if (multiple) {
+            QAction* current = m_pAwayOnActiveServerMenu->addAction(preset);
+            setActionDataValue(current, QStringLiteral("exec"), 2);
+        }
+    }
+}
+
+void MainWindow::onSingleOrMultipleServersChanged(bool multiple) {
+    for (QAction* action : *m_multipleConnectionOnlyActions) {
+        if (actionDataValue(action, QStringLiteral("multiple_connection_only"), -1).toInt() == 1)
+            action->setVisible(multiple);
+    }
+}
+
+// ---- connecting
+
+void MainWindow::onConnectRequest() {
+    if (m_seams.identities->getIdentityList().isEmpty()) m_seams.identities->createDefaultIdentity(QString());
+    // The connect dialog belongs to a later subsystem.
+    if (m_pConnectDialog != nullptr) {
+        m_pConnectDialog->show();
+        m_pConnectDialog->raise();
+        m_pConnectDialog->activateWindow();
+    }
+}
+
+void MainWindow::connectWithConnectInfo(ConnectInfo info, bool fillProfiles) {
+    if (m_pServerViewManager == nullptr) return;
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) return;
+    m_autoconnectCancelled = true;
+
+    IdentitySeam& identities = *m_seams.identities;
+    if (identities.getIdentityList().isEmpty()) identities.createDefaultIdentity(info.nickname);
+    if (info.identity.isEmpty() || !identities.getIdentityList().contains(info.identity))
+        info.identity = identities.getDefaultIdentityName();
+    if (info.nickname.isEmpty()) info.nickname = identities.getNickname(QString());
+    if (info.nickname.isEmpty()) info.nickname = QLatin1String(kFallbackNickname);
+
+    if (fillProfiles) {
+        info.captureProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Capture"));
+        info.playbackProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Playback"));
+        info.hotkeyProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Hotkeys"));
+        info.soundPack = m_seams.notifications->currentSoundPack();
+    }
+    if (info.soundPack.isEmpty()) info.soundPack = m_seams.notifications->currentSoundPack();
+
+    if (view->getConnectStatus() == ServerView::Disconnected)
+        m_pServerViewManager->connectInView(info, nullptr);
+    else
+        m_pServerViewManager->addServerView(info);
+}
+
+void MainWindow::connectToBookmarkId(const QString& uuid) {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    const bool newTab = view == nullptr || view->getConnectStatus() != ServerView::Disconnected;
+    m_seams.bookmarks->connectToBookmark(QUuid::fromString(uuid), newTab);
+}
+
+void MainWindow::onPluginConnectRequest(const ConnectInfo& info, PluginConnectTab tab,
+                                        uint64* serverConnectionHandlerID) {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    const bool newTab = tab == PLUGIN_CONNECT_TAB_NEW || (tab == PLUGIN_CONNECT_TAB_NEW_IF_CURRENT_CONNECTED &&
+                                                          isEstablished(view));
+    if (newTab)
+        m_pServerViewManager->addServerView(info);
+    else
+        m_pServerViewManager->connectInView(info, nullptr);
+    if (serverConnectionHandlerID != nullptr)
+        *serverConnectionHandlerID = m_pServerViewManager->getCurrentServerConnectionHandlerID();
+}
+
+void MainWindow::onPluginConnectToBookmarkRequest(const QUuid& bookmark, PluginConnectTab tab,
+                                                  uint64* serverConnectionHandlerID) {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    const bool newTab = tab == PLUGIN_CONNECT_TAB_NEW || (tab == PLUGIN_CONNECT_TAB_NEW_IF_CURRENT_CONNECTED &&
+                                                          isEstablished(view));
+    m_seams.bookmarks->connectToBookmark(bookmark, newTab);
+    if (serverConnectionHandlerID != nullptr)
+        *serverConnectionHandlerID = m_pServerViewManager->getCurrentServerConnectionHandlerID();
+}
+
+void MainWindow::onGetBookmarksList(PluginBookmarkList** list) {
+    // The bookmarks manager belongs to a later subsystem: no list.
+    if (list != nullptr) *list = nullptr;
+}
+
+void MainWindow::onPluginAddBookmark(const QUuid&, const QString&, const ConnectInfo&) {
+    // The bookmarks manager belongs to a later subsystem.
+}
+
+void MainWindow::onAutoconnectServers() {
+    AutoconnectState& state = autoconnect();
+    if (!state.filled) {
+        state.filled = true;
+        state.pending = m_seams.bookmarks->getAutoconnectBookmarks();
+    }
+    if (!m_autoconnectCancelled && !state.pending.isEmpty()) {
+        const BookmarksSeam::Bookmark bookmark = state.pending.takeFirst();
+        m_seams.bookmarks->connectBookmark(bookmark, state.firstDone);
+        state.firstDone = true;
+        QTimer::singleShot(kAutoconnectIntervalMs, this, &MainWindow::onAutoconnectServers);
+    } else {
+        state.pending.clear();
+    }
+}
+
+// ---- per-tab windows: their dialogs belong to later subsystems
+
+void MainWindow::onPermServerGroups() {}
+void MainWindow::onPermClient() {}
+void MainWindow::onPermChannel() {}
+void MainWindow::onPermChannelGroups() {}
+void MainWindow::onPermChannelClient() {}
+void MainWindow::onChannelGroupsOfClient() {}
+void MainWindow::onSetPhoneticsNickname() {}
+void MainWindow::onInviteBuddy() {}
+
+void MainWindow::onToggleServerQueryClients() {
+    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) return;
+    view->toggleShowServerQueryClients();
+    activeServerChanged(view);
+}

@@ -1,0 +1,148 @@
+// Status and event slots: file-transfer status events from the library
+// thread, the hoster button, update checks and the log indicators. The
+// windows these slots open belong to later subsystems; until they run in
+// this process the requests do nothing.
+
+#include "shell/mainwindow.h"
+
+#include <QDesktopServices>
+
+#include "foundation/clienthelpers.h"
+#include "foundation/uilog.h"
+#include "pluginsupport.h"
+#include "shell/seams/serverviewmanager.h"
+#include "shell/statusevents.h"
+#include "shell/trayicon.h"
+#include "shell/vmxapplication.h"
+#include "tools/settingsdatabase.h"
+
+#include <vmxclient/vmxclient_filetransfer.h>
+#include <vmxclient/vmxclient_properties.h>
+
+namespace {
+
+MainWindow* runningMainWindow() {
+    VMXApplication* app = VMXApplication::instance();
+    if (app == nullptr || app->mainWindow() == nullptr) return nullptr;
+    return qobject_cast<MainWindow*>(app->mainWindow()->widget());
+}
+
+}  // namespace
+
+void MainWindow::onFileTransferStatusEvent(anyID transferID, unsigned int status, const char* statusMessage,
+                                           uint64 remotefileSize, uint64 serverConnectionHandlerID) {
+    // Library texts are UTF-8.
+    if (MainWindow* window = runningMainWindow()) {
+        emit window->callHandleFileTransferStatusEvent(transferID, status,
+                                                       QString::fromUtf8(statusMessage != nullptr ? statusMessage : ""),
+                                                       remotefileSize, serverConnectionHandlerID);
+    } else {
+        // Reachable before the window exists: not an invariant of ours.
+        uilog::error(QStringLiteral("Filetransfer status event, no main window!"));
+    }
+    PluginSupport::sharedWalk<PluginExport_onFileTransferStatusEvent>([&](auto call) {
+        call(transferID, status, statusMessage, remotefileSize, serverConnectionHandlerID);
+    });
+}
+
+void MainWindow::onHandleFileTransferStatusEvent(anyID transferID, uint status, const QString& statusMessage,
+                                                 uint64 remotefileSize, uint64 serverConnectionHandlerID) {
+    int sender = 0;
+    if (vmxclient_isTransferSender(transferID, &sender) != 0) {
+        uilog::error(QStringLiteral("Error getting transfer sender state"));
+        return;
+    }
+    char* name = nullptr;
+    if (vmxclient_getTransferFileName(transferID, &name) != 0) {
+        uilog::error(QStringLiteral("Error getting transfer filename"));
+        return;
+    }
+    FileTransferStatusEvent event;
+    event.status = status;
+    event.statusMessage = statusMessage;
+    event.handlerID = serverConnectionHandlerID;
+    event.fileName = QString::fromUtf8(name != nullptr ? name : "");
+    vmxclient_freeMemory(name);
+    event.sender = sender != 0;
+    // The transfer records and the notification settings come with their
+    // subsystems; until then no transfer has a record and nothing is printed.
+    event.hasTab = m_pServerViewManager != nullptr &&
+                   m_pServerViewManager->getServerView(serverConnectionHandlerID) != nullptr;
+
+    const FileTransferStatusOutcome out = StatusEvents::fileTransferStatus(event, [&] {
+        bool handled = false;
+        emit transferFailed(transferID, handled);
+        return handled;
+    });
+    if (out.transferCompleted) emit transferCompleted(transferID);
+    if (out.logNoHandler)
+        uilog::info(QStringLiteral("Got filetransfer status, but no serverConnectionHandler: %1 %2 %3")
+                        .arg(transferID)
+                        .arg(status)
+                        .arg(statusMessage));
+    if (out.fileExists) emit fileTransferFileExists(transferID, remotefileSize, serverConnectionHandlerID);
+    if (!out.serverMessage.isEmpty()) emit printServerMessage(out.serverMessage, serverConnectionHandlerID, 18);
+}
+
+void MainWindow::onHosterButtonTriggered() {
+    const uint64 handler =
+        m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerConnectionHandlerID() : 0;
+    const QUrl url = StatusEvents::hosterButtonUrl(getServerVariableAsQString(handler, virtualserver_hostbutton_url));
+    if (url.isValid()) QDesktopServices::openUrl(url);
+}
+
+void MainWindow::onHosterButtonGfxAvailable(uint64 serverConnectionHandlerID, const QString& path) {
+    if (m_pActionHosterButton == nullptr || path.isEmpty() || m_pServerViewManager == nullptr ||
+        serverConnectionHandlerID != m_pServerViewManager->getCurrentServerConnectionHandlerID())
+        return;
+    m_pActionHosterButton->setIcon(QIcon(path));
+}
+
+void MainWindow::onAutoCheckUpdate() {
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    const QDateTime last =
+        settings->getValue(QStringLiteral("General"), QStringLiteral("LastUpdateCheck")).toDateTime();
+    uilog::info(QStringLiteral("Last update check was: ") + last.toString());
+    const QDateTime now = QDateTime::currentDateTime();
+    if (StatusEvents::updateCheckDue(last, now)) {
+        settings->setValue(QStringLiteral("General"), QStringLiteral("LastUpdateCheck"), now);
+        // The updater itself comes with the tool windows.
+    }
+    onUpdateDone();
+}
+
+void MainWindow::onNewLogMessage(int) {
+    // The error and warning indicators come with the status bar widgets.
+}
+
+// Windows of later subsystems: nothing to open in this process yet.
+void MainWindow::onShowFileTransferView() {}
+void MainWindow::onFriendFoeManagerRequest(const QString&) {}
+void MainWindow::onFriendFoeManagerRequest() { onFriendFoeManagerRequest(QString()); }
+void MainWindow::onCheckUpdate() {}
+void MainWindow::onUseToken(ServerView*, bool) {}
+void MainWindow::onUseToken(ServerView* view) { onUseToken(view, false); }
+void MainWindow::onUseToken() { onUseToken(nullptr, false); }
+void MainWindow::onOptionsRequest() {}
+void MainWindow::onBookmarksManagerRequest(const QString&) {}
+void MainWindow::onBookmarksManagerRequest() { onBookmarksManagerRequest(QString()); }
+void MainWindow::onUrlCatcherRequest() {}
+void MainWindow::onFileTransferRequest() {}
+void MainWindow::onAllTransfersFinished() {
+    if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(m_trayToolTip);
+}
+void MainWindow::onAutoActivateMicro(int) { onAutoActivateMicro(); }
+void MainWindow::onVisitWebpageRequest() {}
+void MainWindow::onVisitSupportForum() {}
+void MainWindow::onVisitTutorials() {}
+void MainWindow::onVisitRentAServer() {}
+void MainWindow::onServerLogRequest() {}
+void MainWindow::onUpdateDone() {}
+void MainWindow::onCheckNews() {}
+void MainWindow::onShowNewsTicker() {}
+void MainWindow::onShowPluginDialog() {}
+void MainWindow::onOpenOfflineMessageDialog(uint64) {}
+void MainWindow::onOpenOfflineMessageDialog() { onOpenOfflineMessageDialog(0); }
+void MainWindow::onSetupWizard() {}
+void MainWindow::onSetupWizardAccepted() {}
+void MainWindow::onSetupWizardClosed() {}

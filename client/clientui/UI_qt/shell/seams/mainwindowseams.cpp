@@ -1,0 +1,69 @@
+#include "mainwindowseams.h"
+
+#include "evtconverterseam.h"
+#include "pluginsupport.h"
+#include "pluginsupport_lock.h"
+#include "serverviewmanager.h"
+#include "foundation/filehelpers.h"
+
+bool PluginMenuSource::hasHost() const {
+    return g_pluginSupport != nullptr;
+}
+
+QHash<QString, PluginMenuSet> PluginMenuSource::menuRegistry() const {
+    return g_pluginSupport != nullptr ? g_pluginSupport->menuRegistry() : QHash<QString, PluginMenuSet>();
+}
+
+bool PluginMenuSource::findPlugin(const QString& registeredID, QString* name) const {
+    if (g_pluginSupport == nullptr) return false;
+    PluginInfo* plugin = g_pluginSupport->findPluginByRegisteredID(registeredID);
+    if (plugin == nullptr) return false;
+    if (name != nullptr) *name = plugin->m_name;
+    return true;
+}
+
+bool PluginMenuSource::isMenuItemEnabled(const QString& registeredID, int menuItemID) const {
+    if (g_pluginSupport == nullptr) return false;
+    PluginInfo* plugin = g_pluginSupport->findPluginByRegisteredID(registeredID);
+    return plugin != nullptr && plugin->isMenuItemEnabled(menuItemID);
+}
+
+void PluginMenuSource::loadAllPlugins() {
+    PluginSupport::loadAllPlugins();
+}
+
+void PluginMenuSource::unloadAllPlugins() {
+    PluginSupport::unloadAllPlugins();
+}
+
+void PluginMenuSource::rebuildPluginMenus() {
+    if (g_pluginSupport != nullptr) g_pluginSupport->rebuildPluginMenus();
+}
+
+MainWindowSeams& MainWindowSeams::current() {
+    static MainWindowSeams seams;
+    return seams;
+}
+
+void MainWindowSeams::fillStandIns() {
+    if (!evtConverter) evtConverter = std::make_shared<StandInEvtConverter>();
+    if (!keyBindings) keyBindings = std::make_shared<KeyBindingsSeam>();
+    if (!bookmarks) bookmarks = std::make_shared<BookmarksSeam>();
+    if (!identities) identities = std::make_shared<IdentitySeam>();
+    if (!profiles) profiles = std::make_shared<ProfileSeam>();
+    if (!notifications) notifications = std::make_shared<NotificationsSeam>();
+    if (!statusModel) statusModel = std::make_shared<StatusModelSeam>();
+    if (!permissions) permissions = std::make_shared<PermissionsSeam>();
+    if (!plugins) plugins = std::make_shared<PluginMenuSource>();
+    if (!warningBox) {
+        warningBox = [](QWidget* parent, const QString& text) { showMessageBox(parent, text, 2); };
+    }
+    if (!placeStoredToolBarLayout) {
+        placeStoredToolBarLayout = [](QWidget*, QWidget*) { return false; };
+    }
+    if (!makeServerViewManager) {
+        makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
+            return new StandInServerViewManager(window);
+        };
+    }
+}

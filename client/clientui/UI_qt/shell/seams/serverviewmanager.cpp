@@ -1,0 +1,38 @@
+#include "serverviewmanager.h"
+
+#include <QAction>
+
+ServerView* ServerViewManager::getServerView(uint64 serverConnectionHandlerID) const {
+    for (ServerView* view : serverViews()) {
+        if (view->getServerConnectionHandlerID() == serverConnectionHandlerID) return view;
+    }
+    return nullptr;
+}
+
+QList<ServerView*> ServerViewManager::serverViews() const {
+    QList<ServerView*> views;
+    for (int i = 0; i < count(); ++i) {
+        if (auto* view = qobject_cast<ServerView*>(widget(i))) views.append(view);
+    }
+    return views;
+}
+
+uint64 ServerViewManager::getCurrentServerConnectionHandlerID() const {
+    ServerView* view = getCurrentServerView();
+    return view != nullptr ? view->getServerConnectionHandlerID() : 0;
+}
+
+StandInServerViewManager::StandInServerViewManager(QWidget* parent) : ServerViewManager(parent) {
+    m_serverTabsAction = new QAction(tr("Server Tabs"), this);
+    m_serverTabsAction->setCheckable(true);
+    m_serverTabsAction->setChecked(true);
+    addTab(new StandInServerView(this), tr("Not connected"));
+}
+
+void StandInServerViewManager::removeAllServerViews() {
+    while (count() > 0) {
+        QWidget* page = widget(0);
+        removeTab(0);
+        delete page;
+    }
+}

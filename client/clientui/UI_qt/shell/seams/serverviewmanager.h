@@ -1,0 +1,95 @@
+#pragma once
+// The server tab widget as the main window uses it. The server tabs
+// subsystem derives the real one; until then StandInServerViewManager holds
+// one tab that never connects.
+
+#include <QList>
+#include <QTabWidget>
+
+#include "pluginsupport_connectinfo.h"
+#include "serverview.h"
+
+class ServerViewManager : public QTabWidget {
+    Q_OBJECT
+
+public:
+    explicit ServerViewManager(QWidget* parent = nullptr) : QTabWidget(parent) {}
+    ~ServerViewManager() override = default;
+
+    // Null when there is no tab or the current page is no server view.
+    virtual ServerView* getCurrentServerView() const { return qobject_cast<ServerView*>(currentWidget()); }
+    virtual ServerView* getServerView(uint64 serverConnectionHandlerID) const;
+    virtual QList<ServerView*> serverViews() const;
+    uint64 getCurrentServerConnectionHandlerID() const;
+    // A null view means the current one.
+    virtual void connectInView(const ConnectInfo& info, ServerView* view) = 0;
+    virtual void addServerView(const ConnectInfo& info) = 0;
+    virtual void disconnectAll(bool standby) = 0;
+    // Teardown: disconnects, removes and deletes every tab.
+    virtual void removeAllServerViews() = 0;
+    // The tab bar's "Server Tabs" show/hide action.
+    virtual QAction* serverTabsAction() const = 0;
+
+signals:
+    void autoActivateMicro(int index);
+    void tabsModified(int index);
+    void tabsModifiedShiftPressed(int index);
+    void singleOrMultipleServersChanged(bool multiple);
+    void serverStatusChanged(uint64 serverConnectionHandlerID, int status);
+    void allConnectionsTerminated();
+    void allPlaybackDevicesClosed();
+
+public slots:
+    virtual void onCaptureDeviceActivated(const ServerView*) {}
+    virtual void onMasterVolumeChanged(float, const QString&) {}
+};
+
+// A tab that never connected: status 0, no handler, no permissions.
+class StandInServerView : public ServerView {
+    Q_OBJECT
+
+public:
+    explicit StandInServerView(QWidget* parent = nullptr) : ServerView(parent) {}
+
+    uint64 getServerConnectionHandlerID() const override { return 0; }
+    int getConnectStatus() const override { return Disconnected; }
+    bool isConnecting() const override { return false; }
+    QString getServerNameCached() const override { return {}; }
+    QIcon tabIcon() const override { return {}; }
+    bool isCaptureActivated() const override { return false; }
+    int getSubscribeMode() const override { return 0; }
+    QString getServerUniqueIdentifier() const override { return {}; }
+    bool hasPermission(const QString&) const override { return false; }
+    PluginServerTab* pluginServerTab() override { return nullptr; }
+    void updateContextActions() override {}
+    void applySubscribeMode() override {}
+    void refreshOwnConnectionInfo() override {}
+    void setHotkeyProfile(const QString&) override {}
+    void toggleShowServerQueryClients() override {}
+    bool isShowingServerQueryClients() const override { return false; }
+    QList<QAction*> getSelfActions() const override { return {}; }
+    int getAwayStatus() const override { return 0; }
+    void setAway(bool, const QString&) override {}
+    void onSetPhoneticsNickname(const QString&) override {}
+    QByteArray splitterState() const override { return {}; }
+
+public slots:
+    void onDisconnectRequest(bool) override {}
+    void onPluginMenuItemTriggered(QAction*) override {}
+};
+
+class StandInServerViewManager : public ServerViewManager {
+    Q_OBJECT
+
+public:
+    explicit StandInServerViewManager(QWidget* parent = nullptr);
+
+    void connectInView(const ConnectInfo&, ServerView*) override {}
+    void addServerView(const ConnectInfo&) override {}
+    void disconnectAll(bool) override {}
+    void removeAllServerViews() override;
+    QAction* serverTabsAction() const override { return m_serverTabsAction; }
+
+private:
+    QAction* m_serverTabsAction = nullptr;
+};
