@@ -1,0 +1,15 @@
+# Tests of the program's start-up. Sources live in startup/ beside this file.
+set(_startup ${CMAKE_CURRENT_LIST_DIR}/startup)
+
+vmx_add_qtest(NAME startup_test
+  SOURCES ${_startup}/tst_startup.cpp ${_startup}/modalanswerer.h LIBS vmx_shell)
+
+# The real program under a private X server.
+if(TARGET vmxclient_program)
+  vmx_add_qtest(NAME startup_program_test XVFB TIMEOUT 600
+    SOURCES ${_startup}/tst_program.cpp LIBS vmx_shell)
+  if(TARGET startup_program_test)
+    add_dependencies(startup_program_test vmxclient_program)
+    target_compile_definitions(startup_program_test PRIVATE VMX_PROGRAM="$<TARGET_FILE:vmxclient_program>")
+  endif()
+endif()

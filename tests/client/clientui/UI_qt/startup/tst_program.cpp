@@ -1,0 +1,147 @@
+// The real program under a private X server: it starts and shows its
+// window, answers on its single-instance socket, takes a second start's
+// link without logging its password, lets "-nosingleinstance" run a second
+// client, listens again after being killed, and ends with code 0 on SIGTERM,
+// removing its socket.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+#include "shell/singleinstancechecker.h"
+#include "tools/settingsdatabase.h"
+
+namespace {
+
+constexpr int kStartTimeoutMs = 60000;
+
+class Program {
+public:
+    Program(const QString& configDir, const QStringList& arguments, const QString& screenshot = QString()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VMX_CONFIG_DIR", configDir);
+        if (!screenshot.isEmpty()) env.insert("VMX_SCREENSHOT", screenshot);
+        const QString supp = qEnvironmentVariable("VMX_SOURCE_DIR") + "/tests/lsan.supp";
+        if (QFile::exists(supp) && !env.contains("LSAN_OPTIONS"))
+            env.insert("LSAN_OPTIONS", "suppressions=" + supp + ":print_suppressions=0");
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead, [this] { output += process.readAll(); });
+        process.start(QStringLiteral(VMX_PROGRAM), arguments);
+    }
+    ~Program() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(10000);
+        }
+    }
+    bool waitFor(const QByteArray& text) {
+        QDeadlineTimer deadline(kStartTimeoutMs);
+        while (!output.contains(text)) {
+            if (process.state() == QProcess::NotRunning || deadline.hasExpired()) return output.contains(text);
+            process.waitForReadyRead(200);
+        }
+        return true;
+    }
+    bool waitReady() { return waitFor("Using configuration location: "); }
+    int terminate() {
+        ::kill(static_cast<pid_t>(process.processId()), SIGTERM);
+        return finish();
+    }
+    int finish() {
+        if (!process.waitForFinished(kStartTimeoutMs)) return -1;
+        output += process.readAll();
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+
+    QProcess process;
+    QByteArray output;
+};
+
+}  // namespace
+
+class ProgramTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_config.isValid());
+        // A plain secrets file: no master password, no first-start setup.
+        QFile secrets(m_config.path() + "/vmxclientui_qt.secrets.conf");
+        QVERIFY(secrets.open(QIODevice::WriteOnly));
+        secrets.close();
+        // The association question belongs to its own test.
+        qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+        SettingsDatabase::instance()->setValue("Ask", "NoFileAssocUtility", true);
+        SettingsDatabase::destroy();
+    }
+
+    void startsShowsWindowAndHandsOver() {
+        const QString shots = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + "/screenshots";
+        QDir().mkpath(shots);
+        const QString shot = shots + "/startup-program.png";
+        QFile::remove(shot);
+        Program first(m_config.path(), {}, shot);
+        QVERIFY2(first.waitReady(), first.output.constData());
+        const QString socket = SingleInstanceChecker::socketPath();
+        QVERIFY(QFileInfo::exists(socket));
+        QVERIFY(SingleInstanceChecker::sendToRunningInstance(QStringLiteral("#")));
+
+        QVERIFY2(first.waitFor("Screenshot: "), first.output.constData());
+        QImage image(shot);
+        QVERIFY(!image.isNull());
+        int lit = 0;
+        for (int y = 0; y < image.height(); y += 16)
+            for (int x = 0; x < image.width(); x += 16) lit += qGray(image.pixel(x, y)) > 100;
+        QVERIFY2(lit > 100, "the root window shows the main window");
+
+        // A second start with a link hands it over and ends with 0.
+        Program second(m_config.path(), {"vmxserver://127.0.0.1:1?nickname=b&password=hunter\\&2"});
+        QCOMPARE(second.finish(), 0);
+        QVERIFY2(first.waitFor("vmxserver: 127.0.0.1:1?nickname=b&password="), first.output.constData());
+        QVERIFY(!first.output.contains("hunter"));
+        QVERIFY(!second.output.contains("hunter"));
+
+        // "-nosingleinstance": a second client of its own.
+        Program third(m_config.path(), {"-nosingleinstance"});
+        QVERIFY2(third.waitReady(), third.output.constData());
+        QCOMPARE(third.terminate(), 0);
+        QVERIFY2(QFileInfo::exists(socket), "the first client still listens");
+
+        QCOMPARE(first.terminate(), 0);
+        QVERIFY(!QFileInfo::exists(socket));
+        QVERIFY(!SingleInstanceChecker::sendToRunningInstance(QStringLiteral("#")));
+    }
+
+    void listensAgainAfterKill() {
+        {
+            Program killed(m_config.path(), {});
+            QVERIFY(killed.waitReady());
+            killed.process.kill();
+            killed.process.waitForFinished(10000);
+        }
+        Program next(m_config.path(), {});
+        QVERIFY(next.waitReady());
+        QVERIFY(SingleInstanceChecker::sendToRunningInstance(QStringLiteral("#")));
+        QCOMPARE(next.terminate(), 0);
+    }
+
+    void sigintEndsInOrder() {
+        Program program(m_config.path(), {});
+        QVERIFY(program.waitReady());
+        ::kill(static_cast<pid_t>(program.process.processId()), SIGINT);
+        QCOMPARE(program.finish(), 0);
+        QVERIFY(!QFileInfo::exists(SingleInstanceChecker::socketPath()));
+    }
+
+private:
+    QTemporaryDir m_config;
+};
+
+QTEST_GUILESS_MAIN(ProgramTest)
+#include "tst_program.moc"
