@@ -1,0 +1,23 @@
+# Address lookup: name conversion, SRV answers, VMDNS exchanges against a
+# loopback service double, arbitration by an injected clock, and the bridge
+# to the event loop (sources in bookmarks/ beside this file).
+set(_vmx_bm_t ${CMAKE_CURRENT_LIST_DIR}/bookmarks)
+if(TARGET vmx_bookmarks)
+  vmx_add_qtest(NAME tst_vmdnsprimitives
+    SOURCES ${_vmx_bm_t}/tst_vmdnsprimitives.cpp ${_vmx_bm_t}/vmdnstestsupport.h
+    LIBS vmx_bookmarks)
+  vmx_add_qtest(NAME tst_vmdnsclient
+    SOURCES ${_vmx_bm_t}/tst_vmdnsclient.cpp ${_vmx_bm_t}/vmdnstestsupport.h
+    LIBS vmx_bookmarks)
+  vmx_add_qtest(NAME tst_vmdnswrapper
+    SOURCES ${_vmx_bm_t}/tst_vmdnswrapper.cpp ${_vmx_bm_t}/vmdnstestsupport.h
+    LIBS vmx_bookmarks)
+  vmx_add_qtest(NAME tst_vmdnsstress
+    SOURCES ${_vmx_bm_t}/tst_vmdnsstress.cpp ${_vmx_bm_t}/vmdnstestsupport.h
+    LIBS vmx_bookmarks LABELS tsan)
+  foreach(_t tst_vmdnsprimitives tst_vmdnsclient tst_vmdnswrapper tst_vmdnsstress)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PRIVATE ${_vmx_bm_t})
+    endif()
+  endforeach()
+endif()
