@@ -1,26 +1,26 @@
 #include "errorcallbacklist.h"
 
-#include <QMutexLocker>
+#include "tsanannotations.h"
 
 ErrorCallbackList::ErrorCallbackList(const QString& prefix) : m_prefix(prefix) {}
 
 ErrorCallbackList::~ErrorCallbackList()
 {
-    QMutexLocker lock(&m_mutex);
+    AnnotatedLocker lock(m_mutex);
     qDeleteAll(m_callbacks);
     m_callbacks.clear();
 }
 
 QString ErrorCallbackList::nextReturnCode()
 {
-    QMutexLocker lock(&m_mutex);
+    AnnotatedLocker lock(m_mutex);
     ++m_counter;
     return m_prefix + QString::number(m_counter, 36);
 }
 
 QString ErrorCallbackList::add(ErrorCallbackListItem* item)
 {
-    QMutexLocker lock(&m_mutex);
+    AnnotatedLocker lock(m_mutex);
     ++m_counter;
     const QString code = m_prefix + QString::number(m_counter, 36);
     m_callbacks.insert(code, item);
@@ -34,7 +34,7 @@ bool ErrorCallbackList::handleServerError(const QString& returnCode, QString& er
     {
         // Taken out under the lock, called without it: a callback may
         // register its next request on this list.
-        QMutexLocker lock(&m_mutex);
+        AnnotatedLocker lock(m_mutex);
         item = m_callbacks.take(returnCode);
     }
     if (item == nullptr) return false;

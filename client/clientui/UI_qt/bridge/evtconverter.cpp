@@ -4,7 +4,7 @@
 #include "foundation/uilog.h"
 
 #include <QCoreApplication>
-#include <QMutexLocker>
+#include "tsanannotations.h"
 #include <QThread>
 
 #include <cstddef>
@@ -209,7 +209,7 @@ std::shared_ptr<JumpPad> EvtConverter::lockJumpPad(uint64 scHandlerID)
 {
     EvtConverter* c = getEvtConverter();
     if (c == nullptr) return nullptr;
-    QMutexLocker lock(&c->m_mutex);
+    AnnotatedLocker lock(c->m_mutex);
     return c->m_scHandlerIDJumpPadMapping.value(scHandlerID);
 }
 
@@ -222,7 +222,7 @@ uint64 EvtConverter::spawnServerConnectionHandler()
 {
     EvtConverter* c = getEvtConverter();
     if (c == nullptr) return 0;
-    QMutexLocker lock(&c->m_mutex);
+    AnnotatedLocker lock(c->m_mutex);
     uint64 scHandlerID = 0;
     if (vmxclient_spawnNewServerConnectionHandler(0, &scHandlerID) == 0 && scHandlerID != 0) {
         if (c->m_scHandlerIDJumpPadMapping.contains(scHandlerID))
@@ -252,7 +252,7 @@ void EvtConverter::destroyServerConnectionHandler(uint64 scHandlerID)
     if (c == nullptr) return;
     std::shared_ptr<JumpPad> pad;
     {
-        QMutexLocker lock(&c->m_mutex);
+        AnnotatedLocker lock(c->m_mutex);
         const auto it = c->m_scHandlerIDJumpPadMapping.find(scHandlerID);
         if (it == c->m_scHandlerIDJumpPadMapping.end()) {
             uilog::write(LogLevel_ERROR, QStringLiteral("Failed to find schandlerID in terminate"), kChannel);

@@ -16,16 +16,21 @@ if(TARGET vmx_bridge AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbac
   endforeach()
 endif()
 
+# Under the thread sanitizer the hand-over inside Qt's event queue is
+# suppressed (see tsan.supp); everything else reports.
+set(_bridge_tsan "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${_bridge}/tsan.supp")
 if(TARGET vmx_bridge)
   vmx_add_qtest(NAME bridge_jumppadlifetime_test
     SOURCES ${_bridge}/tst_jumppadlifetime.cpp
     LIBS vmx_bridge
-    LABELS tsan)
+    LABELS tsan
+    ENV ${_bridge_tsan})
   vmx_add_qtest(NAME bridge_lifecycle_test
     SOURCES ${_bridge}/tst_bridgelifecycle.cpp
     LIBS vmx_bridge)
   vmx_add_qtest(NAME bridge_errorcallbacklist_test
     SOURCES ${_bridge}/tst_errorcallbacklist.cpp
     LIBS vmx_bridge
-    LABELS tsan)
+    LABELS tsan
+    ENV ${_bridge_tsan})
 endif()
