@@ -63,7 +63,10 @@ public:
 
 class HotkeyDispatcher {
 public:
-    explicit HotkeyDispatcher(HotkeyDispatchHost& host) : m_host(host) {}
+    explicit HotkeyDispatcher(HotkeyDispatchHost& host) : m_host(host), m_consumed(m_ownFlag) {}
+    // With the pass's consumed flag kept by the caller (the window keeps it
+    // from one delivery to the next).
+    HotkeyDispatcher(HotkeyDispatchHost& host, bool& consumedFlag) : m_host(host), m_consumed(consumedFlag) {}
 
     // One action of the hotkey thread's pass.
     void processAction(const void* action, std::uint64_t serial, bool firstOfPass);
@@ -72,7 +75,8 @@ public:
 
 private:
     HotkeyDispatchHost& m_host;
-    bool m_consumed = false;
+    bool m_ownFlag = false;
+    bool& m_consumed;
 };
 
 // ---- small rules of the per-type handling

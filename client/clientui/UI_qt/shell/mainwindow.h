@@ -287,7 +287,13 @@ public slots:
     void onToggleServerQueryClients();
 
     // ---- hotkey dispatch ----
-    void processAction(Action* action, bool firstOfPass);
+    // One action of the hotkey thread's pass, queued to the window. The
+    // serial is the action's when it was emitted: an action freed and
+    // replaced in between is recognised and dropped unread.
+    void processAction(Action* action, quint64 serial, bool firstOfPass);
+    // Tests and, until the hotkey thread runs, the only feed: queues one
+    // action as the hotkey thread would.
+    void queueHotkeyAction(Action* action, bool firstOfPass);
 
     // ---- own status ----
     void onActivateCurrentInputRequest(uint64 serverConnectionHandlerID);
@@ -526,6 +532,7 @@ private:
     int m_previousAllowedWhisperMode = -1;
 
     // ---- hotkey dispatch (members) ----
+    void processActionOnServer(Action* action, ServerView* view);
     // ---- voice-data hooks (members) ----
     // ---- own status (members) ----
     // ---- chat line (members) ----

@@ -12,6 +12,7 @@
 
 #include "pluginsupport_uiservices.h"
 
+class Action;
 class QAction;
 
 class ServerView : public QWidget {
@@ -51,6 +52,16 @@ public:
     virtual void onSetPhoneticsNickname(const QString& name) = 0;
     // The splitter state between tree and info frame ("InfoAreaWidth").
     virtual QByteArray splitterState() const = 0;
+
+    // ---- for the hotkey dispatch (defaults: a tab without hotkeys)
+    // The tab's hotkey set holds this very action: the same record at the
+    // same address with the same serial.
+    virtual bool holdsHotkeyAction(const Action* /*action*/, quint64 /*serial*/) const { return false; }
+    virtual QString getCaptureProfileName() const { return {}; }
+    // 0 continuous transmission, 1 voice activation, 2 push-to-talk.
+    virtual int getTransmitMode() const { return 2; }
+    virtual QString getBookmarkUuid() const { return {}; }
+    virtual void setCloseAfterDisconnect(bool /*close*/) {}
 
 public slots:
     virtual void onDisconnectRequest(bool standby) = 0;
