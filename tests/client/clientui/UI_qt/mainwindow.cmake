@@ -1,0 +1,9 @@
+# Tests of the main window with doubles at its seams. Sources live in
+# mainwindow/ beside this file.
+set(_mwa ${CMAKE_CURRENT_LIST_DIR}/mainwindow)
+
+vmx_add_qtest(NAME mainwindow_window_test
+  SOURCES ${_mwa}/tst_mainwindow.cpp ${_mwa}/mainwindowdoubles.h LIBS vmx_shell)
+if(TARGET mainwindow_window_test)
+  target_include_directories(mainwindow_window_test PRIVATE ${_mwa})
+endif()

@@ -1,0 +1,570 @@
+// The main window with doubles at its seams: placement, the order of
+// start-up and teardown, the actions and tool bar, plug-in menus and the
+// connection menu.
+
+#include "mainwindowdoubles.h"
+
+#include "tools/settingsdatabase.h"
+#include "shell/trayicon.h"
+#include "widgets/improvedtoolbar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QScreen>
+#include <QSplitter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QWidgetAction>
+
+namespace {
+
+const QString kGlobal = QStringLiteral("Global");
+const QString kApplication = QStringLiteral("Application");
+
+QAction* actionByText(QWidget* window, const QString& text) {
+    for (QAction* action : window->findChildren<QAction*>()) {
+        if (action->text() == text) return action;
+    }
+    return nullptr;
+}
+
+// What a tool-bar entry shows, for comparing layouts.
+QString describe(QAction* action) {
+    if (action->isSeparator()) return QStringLiteral("|");
+    if (auto* wrapper = qobject_cast<QWidgetAction*>(action)) {
+        if (wrapper->defaultWidget() != nullptr) return wrapper->defaultWidget()->objectName();
+    }
+    return action->text();
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void firstStartPlacesAndStoresDefaults();
+    void noGeometryNeitherReadsNorWritesGeometry();
+    void lostMaximizedScreenUsesPrimary();
+    void storedGeometryIsRestored();
+    void startupAndTeardownOrder();
+    void defaultToolBar();
+    void toolBarRebuildKeepsLayout();
+    void blockWhispersFollowsStoredMode_data();
+    void blockWhispersFollowsStoredMode();
+    void trayToolTip_data();
+    void trayToolTip();
+    void actionsAtStart();
+    void quitClosesInsteadOfHiding();
+    void pluginMenuHoldsGlobalItemsOnly();
+    void pluginMenuGoneWithoutGlobalItems();
+    void autoconnectStoppedByLink();
+    void autoconnectRunsAtIntervals();
+    void pluginConnectTabChoice_data();
+    void pluginConnectTabChoice();
+    void linkWithoutNicknameUsesFallback();
+    void awayMenu_data();
+    void awayMenu();
+    void multipleConnectionOnlyActions();
+    void subscribeModeActionFromDefault_data();
+    void subscribeModeActionFromDefault();
+
+private:
+    MainWindow* makeWindow(int tabs = 1);
+
+    QTemporaryDir m_config;
+    Journal m_journal;
+    TestServerViewManager* m_manager = nullptr;
+    std::shared_ptr<TestPlugins> m_plugins;
+    std::shared_ptr<TestBookmarks> m_bookmarks;
+    std::shared_ptr<TestIdentities> m_identities;
+    std::shared_ptr<TestStatusModel> m_statusModel;
+    QStringList m_warnings;
+    QPointer<MainWindow> m_window;
+};
+
+void MainWindowTest::initTestCase() {
+    QVERIFY(m_config.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    QVERIFY(SettingsDatabase::instance() != nullptr);
+}
+
+void MainWindowTest::init() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    for (const QString& key : db->getKeys(kGlobal)) db->remove(kGlobal, key);
+    for (const QString& key : db->getKeys(kApplication)) db->remove(kApplication, key);
+    db->remove(QStringLiteral("WhisperReceive"), QStringLiteral("PreviousAllowedWhisperMode"));
+    MainWindow::setNoGeometry(false);
+    MainWindow::resetAutoconnectForTesting();
+    m_journal.events.clear();
+    m_warnings.clear();
+    m_manager = nullptr;
+
+    m_plugins = std::make_shared<TestPlugins>(&m_journal);
+    m_bookmarks = std::make_shared<TestBookmarks>();
+    m_identities = std::make_shared<TestIdentities>();
+    m_statusModel = std::make_shared<TestStatusModel>();
+    MainWindowSeams& seams = MainWindowSeams::current();
+    seams = MainWindowSeams();
+    seams.evtConverter = std::make_shared<TestEvtConverter>(&m_journal);
+    seams.keyBindings = std::make_shared<TestKeyBindings>(&m_journal);
+    seams.plugins = m_plugins;
+    seams.bookmarks = m_bookmarks;
+    seams.identities = m_identities;
+    seams.statusModel = m_statusModel;
+    seams.warningBox = [this](QWidget*, const QString& text) { m_warnings << text; };
+}
+
+void MainWindowTest::cleanup() {
+    delete m_window.data();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+MainWindow* MainWindowTest::makeWindow(int tabs) {
+    MainWindowSeams::current().makeServerViewManager = [this, tabs](QWidget* window) -> ServerViewManager* {
+        m_manager = new TestServerViewManager(&m_journal, tabs, window);
+        return m_manager;
+    };
+    m_window = new MainWindow;
+    return m_window;
+}
+
+void MainWindowTest::firstStartPlacesAndStoresDefaults() {
+    MainWindow* w = makeWindow();
+    const QRect available = w->screen()->availableGeometry();
+    QCOMPARE(w->size(), QSize(qMax(520, available.width() / 4), qMax(500, available.height() / 2)));
+    QVERIFY(!w->isMaximized());
+    QCOMPARE(SettingsDatabase::instance()->getValue(kApplication, QStringLiteral("IconPack")).toString(),
+             QStringLiteral("default"));
+    QVERIFY(m_warnings.isEmpty());
+
+    auto* splitter = qobject_cast<QSplitter*>(w->centralWidget());
+    QVERIFY(splitter != nullptr);
+    const QList<int> sizes = splitter->sizes();
+    QCOMPARE(sizes.size(), 2);
+    // Two thirds to the server tabs, one to the chat (rounding of the split).
+    QVERIFY2(qAbs(sizes.at(0) - 2 * sizes.at(1)) <= 3, qPrintable(QStringLiteral("%1 %2").arg(sizes.at(0)).arg(sizes.at(1))));
+
+    delete w;
+    SettingsDatabase* db = SettingsDatabase::instance();
+    QVERIFY(db->exists(kGlobal, QStringLiteral("MainWindowGeometry")));
+    QCOMPARE(db->getValue(kGlobal, QStringLiteral("MainWindowMaximized")).toBool(), false);
+    QCOMPARE(db->getValue(kGlobal, QStringLiteral("ToolBarLocation")).toUInt(), 4u);
+    QVERIFY(db->exists(kGlobal, QStringLiteral("ChatAreaHeight")));
+}
+
+void MainWindowTest::noGeometryNeitherReadsNorWritesGeometry() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    {
+        // A stored geometry from an earlier run, far from the first-start size.
+        QWidget probe;
+        probe.setGeometry(30, 40, 700, 650);
+        db->setValue(kGlobal, QStringLiteral("MainWindowGeometry"), QString::fromLatin1(probe.saveGeometry().toHex()));
+    }
+    const QString stored = db->getValue(kGlobal, QStringLiteral("MainWindowGeometry")).toString();
+    MainWindow::setNoGeometry(true);
+    MainWindow* w = makeWindow();
+    const QRect available = w->screen()->availableGeometry();
+    QCOMPARE(w->size(), MainWindow::firstStartSize(available));
+    w->resize(w->width() + 37, w->height() + 11);
+    delete w;
+    QCOMPARE(db->getValue(kGlobal, QStringLiteral("MainWindowGeometry")).toString(), stored);
+    QVERIFY(!db->exists(kGlobal, QStringLiteral("MainWindowMaximized")));
+    QVERIFY(db->exists(kGlobal, QStringLiteral("ToolBarLocation")));
+    QVERIFY(db->exists(kGlobal, QStringLiteral("ChatAreaHeight")));
+    QVERIFY(db->exists(kGlobal, QStringLiteral("InfoAreaWidth")));
+}
+
+void MainWindowTest::lostMaximizedScreenUsesPrimary() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(kGlobal, QStringLiteral("MainWindowGeometry"), QStringLiteral("00"));
+    db->setValue(kGlobal, QStringLiteral("MainWindowMaximized"), true);
+    db->setValue(kGlobal, QStringLiteral("MainWindowMaximizedScreen"), QGuiApplication::screens().size() + 3);
+    MainWindow* w = makeWindow();
+    QVERIFY(w->isMaximized());
+    const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+    const QSize size = MainWindow::firstStartSize(a);
+    const QRect expected(a.left() + a.width() / 2 - size.width() / 2, a.top() + a.height() / 2 - size.height() / 2,
+                         size.width(), size.height());
+    QCOMPARE(w->normalGeometry(), expected);
+}
+
+void MainWindowTest::storedGeometryIsRestored() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    MainWindow* first = makeWindow();
+    first->resize(first->width() + 50, first->height() + 20);
+    const QSize size = first->size();
+    delete first;
+    MainWindow* second = makeWindow();
+    QVERIFY(!second->isMaximized());
+    QCOMPARE(second->size(), size);
+    QVERIFY(db->exists(kGlobal, QStringLiteral("MainWindowGeometry")));
+}
+
+void MainWindowTest::startupAndTeardownOrder() {
+    MainWindow* w = makeWindow();
+    QCOMPARE(m_journal.events,
+             QStringList({QStringLiteral("library created"), QStringLiteral("plugins loaded"),
+                          QStringLiteral("hotkeys started")}));
+    QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(w));
+    m_journal.events.clear();
+    delete w;
+    // The hotkey thread reads the tabs' hotkeys, the plug-ins are called by
+    // the library: each goes before what it uses.
+    QCOMPARE(m_journal.events,
+             QStringList({QStringLiteral("hotkeys stopped"), QStringLiteral("tabs removed"),
+                          QStringLiteral("library destroyed"), QStringLiteral("plugins unloaded")}));
+    QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(nullptr));
+}
+
+void MainWindowTest::defaultToolBar() {
+    MainWindow* w = makeWindow();
+    QStringList layout;
+    QStringList visible;
+    for (QAction* action : w->toolBar()->actions()) {
+        layout << describe(action);
+        if (action->isVisible()) visible << describe(action);
+    }
+    const QStringList expected = {QStringLiteral("AwayButton"),        QStringLiteral("&Activate Microphone"),
+                                  QStringLiteral("Mute M&icrophone"),  QStringLiteral("SpeakerMuteButton"),
+                                  QStringLiteral("|"),                 QStringLiteral("|"),
+                                  QStringLiteral("Contacts"),          QStringLiteral("ToolbarStretcher"),
+                                  QStringLiteral("MasterVolumeWidget"), QString()};
+    QCOMPARE(layout, expected);
+    // The volume slider shows only with "Master Volume" checked, the hoster
+    // button only when a server offers one.
+    QVERIFY(!visible.contains(QStringLiteral("MasterVolumeWidget")));
+    QCOMPARE(visible.last(), QStringLiteral("ToolbarStretcher"));
+
+    auto* away = w->findChild<QToolButton*>(QStringLiteral("AwayButton"));
+    QVERIFY(away != nullptr);
+    QCOMPARE(away->defaultAction()->text(), QStringLiteral("&Toggle Away Status"));
+    QCOMPARE(away->popupMode(), QToolButton::MenuButtonPopup);
+    QCOMPARE(away->menu(), w->awayMenu());
+    QCOMPARE(w->toolbarItems().value(0x1050006), static_cast<QObject*>(away));
+    auto* speaker = w->findChild<QToolButton*>(QStringLiteral("SpeakerMuteButton"));
+    QVERIFY(speaker != nullptr);
+    QCOMPARE(speaker->defaultAction()->text(), QStringLiteral("Mute S&peakers/Headphones"));
+    QCOMPARE(w->toolbarItems().value(0x105000A), static_cast<QObject*>(speaker));
+}
+
+void MainWindowTest::toolBarRebuildKeepsLayout() {
+    SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("voiceVolumeInMainToolbar"), true);
+    MainWindow* w = makeWindow();
+    auto layoutOf = [w] {
+        QStringList layout;
+        for (QAction* action : w->toolBar()->actions()) layout << describe(action) + (action->isVisible() ? "" : "-");
+        return layout;
+    };
+    const QStringList before = layoutOf();
+    QVERIFY(before.contains(QStringLiteral("MasterVolumeWidget")));
+    QPointer<QToolButton> oldAway = w->findChild<QToolButton*>(QStringLiteral("AwayButton"));
+    for (int i = 0; i < 3; ++i) {
+        w->onActiveServerChanged();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    QCOMPARE(layoutOf(), before);
+    QVERIFY(oldAway.isNull());
+    QCOMPARE(w->findChildren<QToolButton*>(QStringLiteral("AwayButton")).size(), 1);
+    QCOMPARE(w->findChildren<QWidget*>(QStringLiteral("ToolbarStretcher")).size(), 1);
+}
+
+void MainWindowTest::blockWhispersFollowsStoredMode_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("none stored") << -1 << false;
+    QTest::newRow("mode 0 remembered") << 0 << true;
+    QTest::newRow("mode 1 remembered") << 1 << true;
+    QTest::newRow("mode 2 (allow all)") << 2 << false;
+}
+
+void MainWindowTest::blockWhispersFollowsStoredMode() {
+    QFETCH(int, stored);
+    QFETCH(bool, checked);
+    if (stored != -1)
+        SettingsDatabase::instance()->setValue(QStringLiteral("WhisperReceive"),
+                                               QStringLiteral("PreviousAllowedWhisperMode"), stored);
+    MainWindow* w = makeWindow();
+    QAction* block = actionByText(w, QStringLiteral("T&oggle Block Incoming Whispers"));
+    QVERIFY(block != nullptr);
+    QVERIFY(block->isCheckable());
+    QCOMPARE(block->isChecked(), checked);
+    QCOMPARE(w->toolbarItems().value(0x3090052), static_cast<QObject*>(block));
+}
+
+void MainWindowTest::trayToolTip_data() {
+    QTest::addColumn<int>("status");
+    QTest::newRow("disconnected") << 0;
+    QTest::newRow("established without a readable nickname") << 4;
+}
+
+void MainWindowTest::trayToolTip() {
+    QFETCH(int, status);
+    MainWindow* w = makeWindow();
+    QCOMPARE(w->trayToolTip(), QStringLiteral("Vocamesh 3 Client"));
+    m_manager->view(0)->status = status;
+    m_manager->view(0)->serverName = QStringLiteral("Somewhere");
+    // The library knows no such connection, so the nickname stays empty:
+    // the product title stands alone.
+    w->updateTrayToolTip(m_manager->view(0));
+    QCOMPARE(w->trayToolTip(), QStringLiteral("Vocamesh 3 Client"));
+    QCOMPARE(w->getTrayIcon()->toolTip(), QStringLiteral("Vocamesh 3 Client"));
+    w->updateTrayToolTip(nullptr);
+    QCOMPARE(w->trayToolTip(), QStringLiteral("Vocamesh 3 Client"));
+}
+
+void MainWindowTest::actionsAtStart() {
+    MainWindow* w = makeWindow();
+    QAction* online = actionByText(w, QStringLiteral("&Online"));
+    QAction* onlineAll = actionByText(w, QStringLiteral("&Online on all servers"));
+    QAction* activate = actionByText(w, QStringLiteral("&Activate Microphone"));
+    QAction* stop = actionByText(w, QStringLiteral("Stop &Recording"));
+    QAction* overlay = actionByText(w, QStringLiteral("Install &Overwolf"));
+    QAction* connect = actionByText(w, QStringLiteral("&Connect"));
+    QVERIFY(online && onlineAll && activate && stop && connect);
+    QVERIFY(!online->isVisible());
+    QVERIFY(!onlineAll->isVisible());
+    QVERIFY(!activate->isEnabled());
+    QVERIFY(!stop->isEnabled());
+    // No overlay program on this platform.
+    QVERIFY(overlay == nullptr || !overlay->isVisible());
+    QCOMPARE(connect->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    QCOMPARE(w->toolbarItems().value(0x3010001), static_cast<QObject*>(connect));
+    QCOMPARE(MainWindow::actionDataValue(onlineAll, QStringLiteral("multiple_connection_only"), -1).toInt(), 2);
+
+    QStringList menus;
+    for (QAction* menu : w->menuBar()->actions()) menus << menu->text();
+    // No plug-in has global items here: the plug-in menu is not shown.
+    QCOMPARE(menus, QStringList({QStringLiteral("&Connections"), QStringLiteral("&Bookmarks"),
+                                 QStringLiteral("&Self"), QStringLiteral("Per&missions"), QStringLiteral("&Tools"),
+                                 QStringLiteral("&Settings"), QStringLiteral("&Help")}));
+    QVERIFY(static_cast<QMainWindow*>(w)->createPopupMenu() == nullptr);
+}
+
+void MainWindowTest::quitClosesInsteadOfHiding() {
+    SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("HideOnClose"), true);
+    MainWindow* w = makeWindow();
+    QVERIFY(w->isHideOnClose());
+    w->onQuit();
+    QVERIFY(!w->isHideOnClose());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(m_window.isNull());
+}
+
+void MainWindowTest::pluginMenuHoldsGlobalItemsOnly() {
+    m_plugins->names.insert(QStringLiteral("alpha"), QStringLiteral("Alpha"));
+    m_plugins->names.insert(QStringLiteral("menuless"), QStringLiteral("Menuless"));
+    m_plugins->addEntry(QStringLiteral("alpha"), 0, 7, QStringLiteral("First"));
+    m_plugins->addEntry(QStringLiteral("alpha"), 0, 9, QStringLiteral("Second"));
+    m_plugins->addEntry(QStringLiteral("alpha"), 1, 3, QStringLiteral("Channel item"));
+    m_plugins->addEntry(QStringLiteral("menuless"), 2, 1, QStringLiteral("Client item"));
+    // Registered once, its plug-in gone since.
+    m_plugins->addEntry(QStringLiteral("stale"), 0, 1, QStringLiteral("Stale item"));
+    m_plugins->disabled.insert({QStringLiteral("alpha"), 9});
+
+    MainWindow* w = makeWindow();
+    QMenu* plugins = w->pluginsMenu();
+    const QList<QAction*> bar = w->menuBar()->actions();
+    const int at = bar.indexOf(plugins->menuAction());
+    QVERIFY(at >= 0);
+    QCOMPARE(bar.at(at + 1)->text(), QStringLiteral("&Help"));
+
+    QCOMPARE(plugins->actions().size(), 1);
+    QAction* sub = plugins->actions().first();
+    QCOMPARE(sub->text(), QStringLiteral("&Alpha"));
+    QCOMPARE(sub->data().toString(), QStringLiteral("alpha"));
+    const QList<QAction*> items = sub->menu()->actions();
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items.at(0)->text(), QStringLiteral("First"));
+    const QHash<QString, QVariant> data = items.at(0)->data().toHash();
+    QCOMPARE(data.value(QStringLiteral("id")).toInt(), 7);
+    QCOMPARE(data.value(QStringLiteral("pluginID")).toString(), QStringLiteral("alpha"));
+    QCOMPARE(data.value(QStringLiteral("selectedID")).toULongLong(), 0ull);
+    QVERIFY(items.at(0)->isEnabled());
+    QVERIFY(!items.at(1)->isEnabled());
+
+    // The menu's refresh follows the plug-in's menu state.
+    m_plugins->disabled.clear();
+    m_plugins->disabled.insert({QStringLiteral("alpha"), 7});
+    w->onUpdatePluginsMenu();
+    QVERIFY(!items.at(0)->isEnabled());
+    QVERIFY(items.at(1)->isEnabled());
+}
+
+void MainWindowTest::pluginMenuGoneWithoutGlobalItems() {
+    m_plugins->names.insert(QStringLiteral("alpha"), QStringLiteral("Alpha"));
+    m_plugins->addEntry(QStringLiteral("alpha"), 0, 1, QStringLiteral("Item"));
+    MainWindow* w = makeWindow();
+    QVERIFY(w->menuBar()->actions().contains(w->pluginsMenu()->menuAction()));
+
+    m_plugins->clearRegistry();
+    m_plugins->addEntry(QStringLiteral("alpha"), 1, 1, QStringLiteral("Channel only"));
+    w->onCreatePluginMenu();
+    QVERIFY(!w->menuBar()->actions().contains(w->pluginsMenu()->menuAction()));
+    QVERIFY(w->pluginsMenu()->actions().isEmpty());
+
+    // Back again once a global item is registered.
+    m_plugins->addEntry(QStringLiteral("alpha"), 0, 2, QStringLiteral("Global"));
+    w->onCreatePluginMenu();
+    QVERIFY(w->menuBar()->actions().contains(w->pluginsMenu()->menuAction()));
+}
+
+void MainWindowTest::autoconnectStoppedByLink() {
+    for (const char* label : {"one", "two", "three"})
+        m_bookmarks->autoconnect.append({QUuid::createUuid(), QLatin1String(label)});
+    MainWindow* w = makeWindow();
+    // Driven by hand: the event loop does not run, so the window's own
+    // timers stay out of it.
+    w->onAutoconnectServers();
+    QCOMPARE(m_bookmarks->connected, (QList<QPair<QString, bool>>{{QStringLiteral("one"), false}}));
+    ConnectInfo link;
+    link.address = QStringLiteral("voice.example.org");
+    w->connectWithConnectInfo(link, false);
+    w->onAutoconnectServers();
+    w->onAutoconnectServers();
+    QCOMPARE(m_bookmarks->connected.size(), 1);
+    QCOMPARE(m_manager->connected.size(), 1);
+    QCOMPARE(m_manager->connected.first().address, link.address);
+}
+
+void MainWindowTest::autoconnectRunsAtIntervals() {
+    for (const char* label : {"one", "two", "three"})
+        m_bookmarks->autoconnect.append({QUuid::createUuid(), QLatin1String(label)});
+    makeWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(m_bookmarks->connected.size(), 3, 20000);
+    QCOMPARE(m_bookmarks->connected,
+             (QList<QPair<QString, bool>>{
+                 {QStringLiteral("one"), false}, {QStringLiteral("two"), true}, {QStringLiteral("three"), true}}));
+}
+
+void MainWindowTest::pluginConnectTabChoice_data() {
+    QTest::addColumn<int>("tab");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("where");
+    QTest::newRow("new tab, disconnected") << 0 << 0 << "connect in new tab";
+    QTest::newRow("current tab, established") << 1 << 4 << "connect in current";
+    QTest::newRow("new if connected, disconnected") << 2 << 0 << "connect in current";
+    QTest::newRow("new if connected, connecting") << 2 << 1 << "connect in current";
+    QTest::newRow("new if connected, establishing") << 2 << 3 << "connect in current";
+    QTest::newRow("new if connected, established") << 2 << 4 << "connect in new tab";
+}
+
+void MainWindowTest::pluginConnectTabChoice() {
+    QFETCH(int, tab);
+    QFETCH(int, status);
+    QFETCH(QString, where);
+    MainWindow* w = makeWindow();
+    m_manager->view(0)->status = status;
+    m_journal.events.clear();
+    uint64 handler = 1234;
+    w->onPluginConnectRequest(ConnectInfo(), static_cast<PluginConnectTab>(tab), &handler);
+    QCOMPARE(m_journal.events, QStringList{where});
+    // The answer is the current tab's handler.
+    QCOMPARE(handler, uint64(100));
+
+    const QUuid bookmark = QUuid::createUuid();
+    w->onPluginConnectToBookmarkRequest(bookmark, static_cast<PluginConnectTab>(tab), &handler);
+    QCOMPARE(m_bookmarks->byUuid.size(), 1);
+    QCOMPARE(m_bookmarks->byUuid.first().second, where == QLatin1String("connect in new tab"));
+}
+
+void MainWindowTest::linkWithoutNicknameUsesFallback() {
+    MainWindow* w = makeWindow();
+    ConnectInfo link;
+    link.address = QStringLiteral("voice.example.org");
+    link.identity = QStringLiteral("Unknown identity");
+    w->connectWithConnectInfo(link, false);
+    QCOMPARE(m_identities->created, 1);
+    QCOMPARE(m_manager->connected.size(), 1);
+    QCOMPARE(m_manager->connected.first().nickname, QStringLiteral("VocameshUser"));
+    QCOMPARE(m_manager->connected.first().identity, QStringLiteral("Default"));
+
+    // A default identity with a nickname gives that one.
+    m_identities->defaultNickname = QStringLiteral("Marta");
+    m_manager->view(0)->status = 4;
+    w->connectWithConnectInfo(link, false);
+    QCOMPARE(m_manager->connected.last().nickname, QStringLiteral("Marta"));
+    QCOMPARE(m_journal.events.last(), QStringLiteral("connect in new tab"));
+}
+
+void MainWindowTest::awayMenu_data() {
+    QTest::addColumn<int>("tabs");
+    QTest::addColumn<QStringList>("menu");
+    QTest::addColumn<QStringList>("subMenu");
+    QTest::newRow("one tab") << 1
+                             << QStringList{"&Set Globally Away", "&Set Globally Away Status", "&Online",
+                                            "&Online on all servers", "|", "Lunch:1", "Meeting:1"}
+                             << QStringList{};
+    QTest::newRow("two tabs") << 2
+                              << QStringList{"&Set Globally Away", "&Set Globally Away Status",
+                                             "Away on this server", "&Online", "&Online on all servers", "|",
+                                             "Lunch:1", "Meeting:1"}
+                              << QStringList{"&Set Away", "&Set Away Status", "|", "Lunch:2", "Meeting:2"};
+}
+
+void MainWindowTest::awayMenu() {
+    QFETCH(int, tabs);
+    QFETCH(QStringList, menu);
+    QFETCH(QStringList, subMenu);
+    m_statusModel->presets = {QStringLiteral("Lunch"), QStringLiteral("Meeting")};
+    MainWindow* w = makeWindow(tabs);
+    auto entries = [](QMenu* m) {
+        QStringList out;
+        for (QAction* action : m->actions()) {
+            QString text = action->isSeparator() ? QStringLiteral("|") : action->text();
+            if (MainWindow::hasActionDataValue(action, QStringLiteral("exec")))
+                text += QLatin1Char(':') +
+                        MainWindow::actionDataValue(action, QStringLiteral("exec"), 0).toString();
+            out << text;
+        }
+        return out;
+    };
+    // Twice: the refresh starts from an empty menu each time.
+    w->updateAwayMenu();
+    w->updateAwayMenu();
+    QCOMPARE(entries(w->awayMenu()), menu);
+    if (!subMenu.isEmpty()) QCOMPARE(entries(w->awayOnActiveServerMenu()), subMenu);
+}
+
+void MainWindowTest::multipleConnectionOnlyActions() {
+    MainWindow* w = makeWindow(2);
+    QAction* muteAll = actionByText(w, QStringLiteral("Mute Speakers/Headphones on all servers"));
+    QAction* onlineAll = actionByText(w, QStringLiteral("&Online on all servers"));
+    QVERIFY(muteAll && onlineAll);
+    // Two tabs at start: shown by the constructor.
+    QVERIFY(muteAll->isVisible());
+    w->onSingleOrMultipleServersChanged(false);
+    QVERIFY(!muteAll->isVisible());
+    w->onSingleOrMultipleServersChanged(true);
+    QVERIFY(muteAll->isVisible());
+    // Marked with another mode: left alone here.
+    QVERIFY(!onlineAll->isVisible());
+}
+
+void MainWindowTest::subscribeModeActionFromDefault_data() {
+    QTest::addColumn<bool>("autosubscribeAll");
+    QTest::addColumn<QString>("current");
+    QTest::newRow("subscribe all (default)") << true << "Subscribe all";
+    QTest::newRow("subscribe selected") << false << "Subscribe selected";
+}
+
+void MainWindowTest::subscribeModeActionFromDefault() {
+    QFETCH(bool, autosubscribeAll);
+    QFETCH(QString, current);
+    SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("AutosubscribeAll"), autosubscribeAll);
+    // No tab exists while the actions are made.
+    MainWindow* w = makeWindow(0);
+    QAction* subscribe = qobject_cast<QAction*>(w->toolbarItems().value(0x3050004));
+    QVERIFY(subscribe != nullptr);
+    QCOMPARE(subscribe->text(), QStringLiteral("Toggle Subscribe Mode for this server\nCurrent: ") + current);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"
