@@ -152,6 +152,9 @@ public:
     // ---- own status ----
     void activeServerChanged(ServerView* view);
     void updateSelfActionIcons(ServerView* view);
+    // The four values as read by the caller; -1 for each one to read here.
+    void updateSelfActionIcons(ServerView* view, int inputMuted, int inputHardware, int outputMuted,
+                               int outputHardware);
 
     // ---- chat line ----
 
