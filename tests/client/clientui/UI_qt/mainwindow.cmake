@@ -7,3 +7,8 @@ vmx_add_qtest(NAME mainwindow_window_test
 if(TARGET mainwindow_window_test)
   target_include_directories(mainwindow_window_test PRIVATE ${_mwa})
 endif()
+
+# On a private X server: the window shows and leaves a screenshot in
+# <build>/screenshots/mainwindow.png.
+vmx_add_qtest(NAME mainwindow_screen_test XVFB
+  SOURCES ${_mwa}/tst_mainwindowscreen.cpp LIBS vmx_shell)
