@@ -1,0 +1,206 @@
+// The bridge: results reach the receiver's slot through its event loop, the
+// connectors and requests are freed by cleanup, and destroy silences only
+// the lookups of the client it ends.
+#include "vmdnswrapper.h"
+#include "vmdnstestsupport.h"
+
+#include <QtTest>
+
+#include <memory>
+
+class Receiver : public QObject {
+    Q_OBJECT
+public:
+    struct Hit {
+        QString address;
+        int port;
+        QString name;
+        bool viaVmdns;
+        uint status;
+        QThread* thread;
+    };
+    QList<Hit> hits;
+
+public slots:
+    void onLookupFinished(QString address, int port, QString name, bool viaVmdns, uint status) {
+        hits << Hit{address, port, name, viaVmdns, status, QThread::currentThread()};
+    }
+};
+
+class TestVmdnsWrapper : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void ipLiteralArrivesThroughTheEventLoop_data();
+    void ipLiteralArrivesThroughTheEventLoop();
+    void failedLookupGivesEmptyTexts();
+    void vmdnsResultReachesTheSlot();
+    void twoLookupsTwoSignals();
+    void deadReceiverGetsNothing();
+    void uiThreadRunsWhileALookupWaits();
+    void dnsOnly();
+    void lookupAfterDestroyIsAnswered();
+
+private:
+    void drain();
+    std::unique_ptr<FakeDns> m_dns;
+    uint16_t m_closedPort = 0;
+};
+
+void TestVmdnsWrapper::init() {
+    m_dns = std::make_unique<FakeDns>();
+    m_closedPort = closedLoopbackPort();
+    VMDNSClient::Options o;
+    o.vmdnsPort = m_closedPort;
+    m_dns->install(o);
+    VMDNSWrapper::setClientOptionsForTesting(o);
+    VMDNSWrapper::destroy();
+}
+
+void TestVmdnsWrapper::drain() {
+    m_dns->releaseAll();
+    QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    // Freed requests hand their undelivered connectors on; a second round
+    // frees those.
+    VMDNSWrapper::cleanup();
+    VMDNSWrapper::cleanup();
+    VMDNSWrapper::destroy();
+    QTRY_COMPARE(VMDNSWrapper::liveConnectors(), 0);
+    QCOMPARE(VMDNSClient::liveRequests(), 0);
+}
+
+void TestVmdnsWrapper::cleanup() {
+    drain();
+    VMDNSWrapper::setClientOptionsForTesting(VMDNSClient::Options());
+    m_dns.reset();
+}
+
+void TestVmdnsWrapper::ipLiteralArrivesThroughTheEventLoop_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("IPv4") << QStringLiteral("10.0.0.1") << QStringLiteral("10.0.0.1");
+    QTest::newRow("text after a NUL is not looked up") << QString::fromLatin1("10.0.0.1\0evil.example.com", 25)
+                                                       << QStringLiteral("10.0.0.1");
+}
+
+void TestVmdnsWrapper::ipLiteralArrivesThroughTheEventLoop() {
+    QFETCH(QString, host);
+    QFETCH(QString, expected);
+    Receiver receiver;
+    VMDNSWrapper::lookup(host, 9987, false, &receiver, SLOT(onLookupFinished(QString,int,QString,bool,uint)));
+    QCOMPARE(receiver.hits.size(), 0);  // never during the call
+    QTRY_COMPARE(receiver.hits.size(), 1);
+    const Receiver::Hit h = receiver.hits.front();
+    QCOMPARE(h.address, expected);
+    QCOMPARE(h.name, expected);
+    QCOMPARE(h.port, 9987);
+    QCOMPARE(h.viaVmdns, false);
+    QCOMPARE(h.status, 0u);
+    QCOMPARE(h.thread, QThread::currentThread());
+}
+
+void TestVmdnsWrapper::failedLookupGivesEmptyTexts() {
+    Receiver receiver;
+    VMDNSWrapper::lookup(QStringLiteral("nosuch.com"), 9987, false, &receiver,
+                         SLOT(onLookupFinished(QString,int,QString,bool,uint)));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.hits.size(), 1, 20000);
+    QCOMPARE(receiver.hits.front().status, 2u);
+    QCOMPARE(receiver.hits.front().address, QString());
+    QCOMPARE(receiver.hits.front().name, QString());
+}
+
+void TestVmdnsWrapper::vmdnsResultReachesTheSlot() {
+    VmdnsServiceDouble service(VmdnsServiceDouble::Mode::Whole, "127.0.0.5:9100");
+    m_dns->addSrv("_vmdns._tcp.game.com", "vmdns.test", service.port());
+    m_dns->addHost("vmdns.test", "127.0.0.1");
+    Receiver receiver;
+    VMDNSWrapper::lookup(QStringLiteral("Game.com"), 9987, false, &receiver,
+                         SLOT(onLookupFinished(QString,int,QString,bool,uint)));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.hits.size(), 1, 20000);
+    const Receiver::Hit h = receiver.hits.front();
+    QCOMPARE(h.address, QStringLiteral("127.0.0.5"));
+    QCOMPARE(h.port, 9100);
+    QCOMPARE(h.name, QStringLiteral("game.com"));
+    QCOMPARE(h.viaVmdns, true);
+    QCOMPARE(h.status, 0u);
+    QCOMPARE(h.thread, QThread::currentThread());
+}
+
+void TestVmdnsWrapper::twoLookupsTwoSignals() {
+    m_dns->addHost("a.com", "127.0.0.2");
+    Receiver receiver;
+    const char* slot = SLOT(onLookupFinished(QString,int,QString,bool,uint));
+    VMDNSWrapper::lookup(QStringLiteral("a.com"), 1, false, &receiver, slot);
+    VMDNSWrapper::lookup(QStringLiteral("a.com"), 2, false, &receiver, slot);
+    QCOMPARE(VMDNSWrapper::liveConnectors(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.hits.size(), 2, 20000);
+    QSet<int> ports;
+    for (const auto& h : receiver.hits) ports << h.port;
+    QCOMPARE(ports, (QSet<int>{1, 2}));
+}
+
+void TestVmdnsWrapper::deadReceiverGetsNothing() {
+    m_dns->addHost("slow.com", "127.0.0.2", true);
+    auto receiver = std::make_unique<Receiver>();
+    VMDNSWrapper::lookup(QStringLiteral("slow.com"), 9987, false, receiver.get(),
+                         SLOT(onLookupFinished(QString,int,QString,bool,uint)));
+    QVERIFY(m_dns->waitAsked("A slow.com"));
+    receiver.reset();
+    m_dns->release("A slow.com");
+    QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    QCoreApplication::processEvents();
+    // drain() in cleanup proves the connector and the request are freed.
+}
+
+void TestVmdnsWrapper::uiThreadRunsWhileALookupWaits() {
+    VmdnsServiceDouble service(VmdnsServiceDouble::Mode::Silent, std::string());
+    m_dns->addSrv("_vmdns._tcp.game.com", "vmdns.test", service.port());
+    m_dns->addHost("vmdns.test", "127.0.0.1");
+    Receiver receiver;
+    VMDNSWrapper::lookup(QStringLiteral("game.com"), 9987, false, &receiver,
+                         SLOT(onLookupFinished(QString,int,QString,bool,uint)));
+    QVERIFY(service.waitReceived(1));
+    int ticks = 0;
+    QTimer timer;
+    connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+    timer.start(5);
+    QTRY_VERIFY(ticks >= 5);
+    QCOMPARE(receiver.hits.size(), 0);
+    // The silent server is given up after the receive limit.
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.hits.size(), 1, 20000);
+    QCOMPARE(receiver.hits.front().status, 2u);
+}
+
+void TestVmdnsWrapper::dnsOnly() {
+    m_dns->addHost("update.example.com", "127.0.0.9");
+    Receiver receiver;
+    VMDNSWrapper::lookupDnsOnly(QStringLiteral("update.example.com"), &receiver,
+                                SLOT(onLookupFinished(QString,int,QString,bool,uint)));
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.hits.size(), 1, 20000);
+    QCOMPARE(receiver.hits.front().address, QStringLiteral("127.0.0.9"));
+    QCOMPARE(receiver.hits.front().port, 0);
+    QCOMPARE(receiver.hits.front().status, 0u);
+    QVERIFY(!m_dns->asked().count("SRV _vmx._udp.update.example.com"));
+}
+
+void TestVmdnsWrapper::lookupAfterDestroyIsAnswered() {
+    m_dns->addHost("old.com", "127.0.0.2", true);
+    Receiver receiver;
+    const char* slot = SLOT(onLookupFinished(QString,int,QString,bool,uint));
+    VMDNSWrapper::lookup(QStringLiteral("old.com"), 9987, false, &receiver, slot);
+    QVERIFY(m_dns->waitAsked("A old.com"));
+    VMDNSWrapper::destroy();
+    m_dns->addHost("new.com", "127.0.0.3");
+    VMDNSWrapper::lookup(QStringLiteral("new.com"), 9987, false, &receiver, slot);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.hits.size(), 1, 20000);
+    QCOMPARE(receiver.hits.front().address, QStringLiteral("127.0.0.3"));
+    m_dns->release("A old.com");
+    QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(receiver.hits.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestVmdnsWrapper)
+#include "tst_vmdnswrapper.moc"
