@@ -13,3 +13,6 @@ if(TARGET vmxclient_program)
     target_compile_definitions(startup_program_test PRIVATE VMX_PROGRAM="$<TARGET_FILE:vmxclient_program>")
   endif()
 endif()
+
+vmx_add_qtest(NAME startup_dialogs_test
+  SOURCES ${_startup}/tst_dialogs.cpp LIBS vmx_shell)
