@@ -47,3 +47,8 @@ if(TARGET mainwindow_voicehooks_test)
     add_dependencies(mainwindow_voicehooks_test mainwindow_voicehook_plugin${i})
   endforeach()
 endif()
+
+# The window itself with server-tab doubles (the library runs through the
+# bridge's stand-in).
+vmx_add_qtest(NAME mainwindow_window_b_test
+  SOURCES ${_mwb}/tst_window_b.cpp LIBS vmx_shell)

@@ -1,0 +1,201 @@
+// The window's own handling with server-tab doubles: hotkey actions routed
+// to the tabs that bind them, once per pass or on every owner, a stale
+// action dropped; the quit waits for the disconnects at most a bounded
+// time; without a tray, hiding minimises so the window stays reachable.
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <vmxclient/vmxclient.h>
+
+#include "foundation/configlocation.h"
+#include "shell/action.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/seams/serverviewmanager.h"
+#include "shell/trayicon.h"
+
+namespace {
+
+class DoubleView : public StandInServerView {
+public:
+    uint64 handler = 0;
+    int status = Disconnected;
+    QList<const Action*> hotkeys;
+    QString capture = QStringLiteral("Default");
+    int away = 0;
+    QStringList calls;
+
+    uint64 getServerConnectionHandlerID() const override { return handler; }
+    int getConnectStatus() const override { return status; }
+    int getAwayStatus() const override { return away; }
+    void setAway(bool on, const QString& message) override {
+        away = on ? 1 : 0;
+        calls.append(QStringLiteral("away %1 %2").arg(on).arg(message));
+    }
+    bool holdsHotkeyAction(const Action* action, quint64 serial) const override {
+        for (const Action* held : hotkeys)
+            if (held == action && held->serial() == serial) return true;
+        return false;
+    }
+    QString getCaptureProfileName() const override { return capture; }
+    void setCloseAfterDisconnect(bool close) override { calls.append(QStringLiteral("closeAfter %1").arg(close)); }
+    void onDisconnectRequest(bool) override { calls.append(QStringLiteral("disconnect")); }
+};
+
+class DoubleManager : public StandInServerViewManager {
+public:
+    explicit DoubleManager(QWidget* parent) : StandInServerViewManager(parent) {}
+    void disconnectAll(bool) override { ++disconnectAllCalls; }
+    int disconnectAllCalls = 0;
+};
+
+int s_tabs = 2;
+DoubleManager* s_manager = nullptr;
+QList<DoubleView*> s_views;
+
+Action makeAction(int type, const QString& mode) {
+    Action action(type);
+    action.setValue(QStringLiteral("Mode"), mode);
+    return action;
+}
+
+}  // namespace
+
+class WindowBTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_config;
+    MainWindow* m_window = nullptr;
+
+    void build(int tabs) {
+        s_tabs = tabs;
+        MainWindowSeams::current() = MainWindowSeams();
+        MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
+            s_manager = new DoubleManager(window);
+            while (s_manager->count() > 0) s_manager->removeTab(0);
+            s_views.clear();
+            for (int i = 0; i < s_tabs; ++i) {
+                auto* view = new DoubleView;
+                s_views.append(view);
+                s_manager->addTab(view, QStringLiteral("Tab %1").arg(i));
+            }
+            return s_manager;
+        };
+        m_window = new MainWindow;
+        // The library runs now: give each double a handler of its own.
+        for (DoubleView* view : s_views) QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &view->handler), 0u);
+    }
+
+    void tearDown() {
+        QList<uint64> handlers;
+        for (DoubleView* view : s_views) handlers.append(view->handler);
+        for (uint64 handler : handlers) vmxclient_destroyServerConnectionHandler(handler);
+        delete m_window;
+        m_window = nullptr;
+        s_views.clear();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_config.isValid());
+        qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    }
+
+    void cleanup() {
+        if (m_window != nullptr) tearDown();
+    }
+
+    void awayBoundInTwoTabsRunsInBoth() {
+        build(2);
+        Action a = makeAction(80, QStringLiteral("SetAway"));
+        Action b = makeAction(80, QStringLiteral("SetAway"));
+        s_views[0]->hotkeys = {&a};
+        s_views[1]->hotkeys = {&b};
+        m_window->queueHotkeyAction(&a, true);
+        m_window->queueHotkeyAction(&b, false);
+        QVERIFY(QTest::qWaitFor([] { return s_views[1]->calls.size() == 1; }, 60000));
+        QCOMPARE(s_views[0]->calls, QStringList{"away 1 "});
+        QCOMPARE(s_views[1]->calls, QStringList{"away 1 "});
+    }
+
+    void disconnectCurrentBoundInTwoTabsRunsOnce() {
+        build(2);
+        s_manager->setCurrentIndex(1);
+        Action a = makeAction(32, QStringLiteral("Current Server"));
+        Action b = makeAction(32, QStringLiteral("Current Server"));
+        s_views[0]->hotkeys = {&a};
+        s_views[1]->hotkeys = {&b};
+        m_window->queueHotkeyAction(&a, true);
+        m_window->queueHotkeyAction(&b, false);
+        QVERIFY(QTest::qWaitFor([] { return !s_views[1]->calls.isEmpty(); }, 60000));
+        QCoreApplication::processEvents();
+        QVERIFY(s_views[0]->calls.isEmpty());
+        QCOMPARE(s_views[1]->calls, (QStringList{"closeAfter 1", "disconnect"}));
+    }
+
+    void disconnectAll_data() {
+        QTest::addColumn<int>("tabs");
+        QTest::addColumn<QString>("closeAfter");
+        QTest::newRow("one tab stays open") << 1 << "closeAfter 0";
+        QTest::newRow("three tabs close") << 3 << "closeAfter 1";
+    }
+    void disconnectAll() {
+        QFETCH(int, tabs);
+        QFETCH(QString, closeAfter);
+        build(tabs);
+        Action all = makeAction(32, QStringLiteral("All Servers"));
+        s_views[0]->hotkeys = {&all};
+        m_window->queueHotkeyAction(&all, true);
+        QVERIFY(QTest::qWaitFor([] { return !s_views.last()->calls.isEmpty(); }, 60000));
+        for (DoubleView* view : s_views) QCOMPARE(view->calls, (QStringList{closeAfter, "disconnect"}));
+    }
+
+    void staleActionIsDropped() {
+        build(1);
+        auto* old = new Action(makeAction(80, QStringLiteral("SetAway")));
+        s_views[0]->hotkeys = {old};
+        m_window->queueHotkeyAction(old, true);
+        // The profile reloads before the queued event arrives.
+        s_views[0]->hotkeys.clear();
+        delete old;
+        Action fresh = makeAction(80, QStringLiteral("SetOnline"));
+        s_views[0]->hotkeys = {&fresh};
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QVERIFY(s_views[0]->calls.isEmpty());
+    }
+
+    void withoutTrayHidingMinimises() {
+        if (TrayIcon::canHideToTray()) QSKIP("this desktop has a tray");
+        build(1);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        m_window->hideToTray();
+        QVERIFY(m_window->isVisible());
+        QVERIFY(QTest::qWaitFor([this] { return m_window->isMinimized(); }, 60000));
+        m_window->bringToTop();
+        QVERIFY(m_window->isVisible());
+    }
+
+    // Connected tabs that never report their disconnection: the close asks
+    // once, disables Connect, and goes on after the bound.
+    void quitWaitsForDisconnectsAtMostTheBound() {
+        build(2);
+        s_views[0]->status = ServerView::Established;
+        QPointer<MainWindow> window(m_window);
+        m_window->show();
+        QVERIFY(!m_window->close());
+        QCOMPARE(s_manager->disconnectAllCalls, 1);
+        QVERIFY(MainWindow::isClosing());
+        // Closed (and deleted) once the bound is over.
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
+        m_window = nullptr;
+        s_views.clear();
+    }
+};
+
+QTEST_MAIN(WindowBTest)
+#include "tst_window_b.moc"
