@@ -233,8 +233,10 @@ uint64 EvtConverter::spawnServerConnectionHandler()
         std::shared_ptr<JumpPad> pad(new JumpPad(scHandlerID), [](JumpPad* p) {
             if (QThread::currentThread() == p->thread())
                 delete p;
-            else
+            else {
+                annotateHandOver(p);
                 p->deleteLater();
+            }
         });
         c->m_scHandlerIDJumpPadMapping.insert(scHandlerID, std::move(pad));
         return scHandlerID;

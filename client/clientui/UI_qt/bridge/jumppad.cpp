@@ -1,6 +1,7 @@
 #include "jumppad.h"
 
 #include "foundation/uilog.h"
+#include "tsanannotations.h"
 
 namespace {
 
@@ -26,6 +27,13 @@ bool readLibraryText(Query query, QString& out, bool& releaseFailed)
 }  // namespace
 
 JumpPad::JumpPad(uint64 scHandlerID) : QObject(nullptr), m_scHandlerID(scHandlerID) {}
+
+// The last emitter may have let go on a library thread; whatever it did
+// before is complete by the time the event loop deletes the JumpPad.
+JumpPad::~JumpPad()
+{
+    annotateTakeOver(this);
+}
 
 bool JumpPad::queryChannelName(uint64 channelID, QString& name) const
 {

@@ -17,6 +17,7 @@ class JumpPad : public QObject {
 
 public:
     explicit JumpPad(uint64 scHandlerID);
+    ~JumpPad() override;
 
     uint64 scHandlerID() const { return m_scHandlerID; }
 

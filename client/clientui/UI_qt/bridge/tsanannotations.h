@@ -17,6 +17,21 @@ extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #endif
 
+// An object handed to another thread through Qt's event queue: the sender
+// calls handOver before posting, the receiving thread takeOver before use.
+inline void annotateHandOver([[maybe_unused]] void* object)
+{
+#ifdef VMX_BRIDGE_TSAN
+    __tsan_release(object);
+#endif
+}
+inline void annotateTakeOver([[maybe_unused]] void* object)
+{
+#ifdef VMX_BRIDGE_TSAN
+    __tsan_acquire(object);
+#endif
+}
+
 template <typename Mutex>
 class AnnotatedLocker {
 public:

@@ -20,8 +20,8 @@ endif()
 # suppressed (see tsan.supp); everything else reports.
 set(_bridge_tsan "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${_bridge}/tsan.supp")
 if(TARGET vmx_bridge)
-  vmx_add_qtest(NAME bridge_jumppadlifetime_test
-    SOURCES ${_bridge}/tst_jumppadlifetime.cpp
+  vmx_add_qtest(NAME bridge_jumppadthreads_test
+    SOURCES ${_bridge}/tst_jumppadthreads.cpp
     LIBS vmx_bridge
     LABELS tsan
     ENV ${_bridge_tsan})

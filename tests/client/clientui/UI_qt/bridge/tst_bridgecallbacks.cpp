@@ -316,7 +316,6 @@ private slots:
     void destroyingUnknownHandlerIsLogged();
     void twoHandlersStayApart();
     void deliveredOnUiThreadAfterCallbackReturned();
-    void fourThreadsArriveInOrderPerThread();
 
 private:
     QTemporaryDir m_logs;
@@ -556,40 +555,6 @@ void TestBridgeCallbacks::deliveredOnUiThreadAfterCallbackReturned()
     QCOMPARE(threads.size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(threads.size(), 1, 20000);
     QCOMPARE(threads.first(), QThread::currentThread());
-    EvtConverter::destroyServerConnectionHandler(id);
-}
-
-void TestBridgeCallbacks::fourThreadsArriveInOrderPerThread()
-{
-    constexpr int kThreads = 4;
-    constexpr int kEach = 2000;
-    const uint64 id = EvtConverter::spawnServerConnectionHandler();
-    QObject receiver;
-    std::array<QList<int>, kThreads> arrived;
-    bool wrongThread = false;
-    connect(EvtConverter::getJumpPad(id), &JumpPad::onClientPoke, &receiver,
-            [&](anyID from, const QString&, const QString&, const QString& message) {
-                if (QThread::currentThread() != receiver.thread()) wrongThread = true;
-                if (from < kThreads) arrived[from].append(message.toInt());
-            },
-            Qt::QueuedConnection);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < kEach; ++i) {
-                const QByteArray n = QByteArray::number(i);
-                m_tables.extra.onClientPokeEvent(id, anyID(t), "poker", "uid", n.constData());
-            }
-        });
-    }
-    for (auto& th : threads) th.join();
-    QTRY_VERIFY_WITH_TIMEOUT(std::all_of(arrived.begin(), arrived.end(),
-                                         [&](const QList<int>& l) { return l.size() == kEach; }),
-                             60000);
-    QVERIFY(!wrongThread);
-    for (int t = 0; t < kThreads; ++t) {
-        for (int i = 0; i < kEach; ++i) QCOMPARE(arrived[t][i], i);
-    }
     EvtConverter::destroyServerConnectionHandler(id);
 }
 

@@ -1,5 +1,6 @@
-// A connection's JumpPad destroyed while library threads are still emitting
-// on it: the emitters keep it alive, nothing is touched after it is gone.
+// A connection's JumpPad across library threads: events of each thread
+// arrive in order on the UI thread, and a JumpPad destroyed while threads are
+// still emitting on it stays alive for them and is gone afterwards.
 
 #include "evtconverter.h"
 
@@ -7,11 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QThread>
+
+#include <array>
 #include <atomic>
 #include <thread>
 #include <vector>
 
-class TestJumpPadLifetime : public QObject {
+class TestJumpPadThreads : public QObject {
     Q_OBJECT
 
 private slots:
@@ -27,6 +31,41 @@ private slots:
     {
         EvtConverter::destroy();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void fourThreadsArriveInOrderPerThread()
+    {
+        constexpr int kThreads = 4;
+        constexpr int kEach = 2000;
+        const EvtConverter::CallbackTables tables = EvtConverter::buildCallbackTables({});
+        const uint64 id = EvtConverter::spawnServerConnectionHandler();
+        QObject receiver;
+        std::array<QList<int>, kThreads> arrived;
+        bool wrongThread = false;
+        connect(EvtConverter::getJumpPad(id), &JumpPad::onClientPoke, &receiver,
+                [&](anyID from, const QString&, const QString&, const QString& message) {
+                    if (QThread::currentThread() != receiver.thread()) wrongThread = true;
+                    if (from < kThreads) arrived[from].append(message.toInt());
+                },
+                Qt::QueuedConnection);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < kEach; ++i) {
+                    const QByteArray n = QByteArray::number(i);
+                    tables.extra.onClientPokeEvent(id, anyID(t), "poker", "uid", n.constData());
+                }
+            });
+        }
+        for (auto& th : threads) th.join();
+        QTRY_VERIFY_WITH_TIMEOUT(std::all_of(arrived.begin(), arrived.end(),
+                                             [&](const QList<int>& l) { return l.size() == kEach; }),
+                                 60000);
+        QVERIFY(!wrongThread);
+        for (int t = 0; t < kThreads; ++t) {
+            for (int i = 0; i < kEach; ++i) QCOMPARE(arrived[t][i], i);
+        }
+        EvtConverter::destroyServerConnectionHandler(id);
     }
 
     void destroyedWhileFourThreadsEmit_data()
@@ -84,5 +123,5 @@ private:
     QTemporaryDir m_logs;
 };
 
-QTEST_MAIN(TestJumpPadLifetime)
-#include "tst_jumppadlifetime.moc"
+QTEST_MAIN(TestJumpPadThreads)
+#include "tst_jumppadthreads.moc"
