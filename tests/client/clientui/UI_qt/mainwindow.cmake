@@ -12,3 +12,13 @@ endif()
 # <build>/screenshots/mainwindow.png.
 vmx_add_qtest(NAME mainwindow_screen_test XVFB
   SOURCES ${_mwa}/tst_mainwindowscreen.cpp LIBS vmx_shell)
+
+# With the real library on the loopback server, where the window reads the
+# own client's state.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME mainwindow_library_test
+    SOURCES ${_mwa}/tst_mainwindowlibrary.cpp ${_mwa}/mainwindowdoubles.h LIBS vmx_shell vmx_loopbackserver)
+  if(TARGET mainwindow_library_test)
+    target_include_directories(mainwindow_library_test PRIVATE ${_mwa})
+  endif()
+endif()

@@ -1,0 +1,89 @@
+// The main window with the real client library (brought up by the bridge's
+// stand-in) and a real connection to the loopback server, where the window
+// reads the own client's state from the library.
+
+#include "mainwindowdoubles.h"
+
+#include "loopbackserver.h"
+#include "shell/trayicon.h"
+#include "tools/settingsdatabase.h"
+
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+class MainWindowLibraryTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_config.isValid());
+        qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+        QVERIFY(SettingsDatabase::instance() != nullptr);
+    }
+
+    void trayToolTipNamesOwnNickname() {
+        Journal journal;
+        TestServerViewManager* manager = nullptr;
+        MainWindowSeams::current() = MainWindowSeams();
+        auto converter = std::make_shared<StandInEvtConverter>();
+        MainWindowSeams::current().evtConverter = converter;
+        MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+        MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
+            manager = new TestServerViewManager(&journal, 0, window);
+            return manager;
+        };
+        QPointer<MainWindow> w = new MainWindow;
+        QCOMPARE(converter->lastInitResult(), 0u);
+
+        vmx::loopback::ServerConfig config;
+        config.puzzleLevel = 20;
+        config.runTimeMs = 240000;
+        vmx::loopback::LoopbackServer server(config);
+        server.start();
+
+        uint64 handler = 0;
+        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &handler), 0u);
+        char* identity = nullptr;
+        QCOMPARE(vmxclient_createIdentity(&identity), 0u);
+        const QByteArray nickname = QStringLiteral("Tr\u00e4ger \u96ea").toUtf8();
+        const unsigned int started = vmxclient_startConnection(handler, identity, "127.0.0.1", server.port(),
+                                                               nickname.constData(), nullptr, 0, "", "", "hw");
+        vmxclient_freeMemory(identity);
+        QCOMPARE(started, 0u);
+        QVERIFY(QTest::qWaitFor(
+            [handler] {
+                int status = 0;
+                return vmxclient_getConnectionStatus(handler, &status) == 0 && status == 4;
+            },
+            60000));
+
+        auto* view = new TestServerView(&journal, handler, manager);
+        manager->addTab(view, QStringLiteral("connected"));
+        view->serverName = QStringLiteral("Loopback");
+
+        view->status = ServerView::Established;
+        w->updateTrayToolTip(view);
+        const QString expected =
+            TrayIcon::trayTitle() + QStringLiteral("\n") + QStringLiteral("Tr\u00e4ger \u96ea on Loopback");
+        QCOMPARE(w->trayToolTip(), expected);
+        QCOMPARE(w->getTrayIcon()->toolTip(), expected);
+
+        // A tab the window takes as disconnected shows the title alone,
+        // whatever the library knows.
+        view->status = ServerView::Disconnected;
+        w->updateTrayToolTip(view);
+        QCOMPARE(w->trayToolTip(), TrayIcon::trayTitle());
+
+        vmxclient_stopConnection(handler, "");
+        vmxclient_destroyServerConnectionHandler(handler);
+        server.stop();
+        delete w.data();
+    }
+
+private:
+    QTemporaryDir m_config;
+};
+
+QTEST_MAIN(MainWindowLibraryTest)
+#include "tst_mainwindowlibrary.moc"
