@@ -205,7 +205,16 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
         ScopedTimer timer(QStringLiteral("INIT"));
         app->init(arguments);
     }
-    if (app->mainWindow()) scheduleStartupScreenshot(app->mainWindow()->widget());
+    // From here on SIGTERM and SIGINT end the program in order; one that
+    // arrives before the event loop runs waits in the pipe until it does.
+    MainWindowHost* window = app->mainWindow();
+    StartupSignalBridge signalBridge([window] {
+        if (window)
+            window->quit();
+        else
+            QCoreApplication::quit();
+    });
+    if (window) scheduleStartupScreenshot(window->widget());
     // 19
     if (importMs >= 0)
         uilog::info(QStringLiteral("*** Time [SQLITE_CONVERTER]: %1").arg(importMs));
@@ -219,13 +228,6 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     checkFileAssociation();
 
     // 25
-    MainWindowHost* window = app->mainWindow();
-    StartupSignalBridge signalBridge([window] {
-        if (window)
-            window->quit();
-        else
-            QCoreApplication::quit();
-    });
     const int code = app->exec();
     removeTranslators();
     delete window;
