@@ -544,6 +544,8 @@ private:
     // is over: a close after it goes on whatever the tabs say.
     class BoundedCloseWait* m_pCloseWait = nullptr;
     bool m_disconnectWaitOver = false;
+    class BoundedCloseWait* m_pPlaybackWait = nullptr;
+    bool m_playbackWaitOver = false;
     // ---- status and event slots (members) ----
     // ---- per-server state files (members) ----
 };

@@ -129,6 +129,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     s_mainWindowClosing = true;
+    if (m_pServerViewManager != nullptr) m_pServerViewManager->markAllClosing();
 
     // No transfer subsystem is running in this process yet: nothing to ask.
     QuitConfirmation::Transfers transfers;
@@ -153,6 +154,25 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             m_pServerViewManager->disconnectAll(false);
             return;
         }
+    }
+
+    if (!m_playbackWaitOver && m_pServerViewManager != nullptr) {
+        if (m_pPlaybackWait != nullptr) return;  // already waiting
+        // A device that never reports its close must not keep the program open.
+        m_pPlaybackWait = new BoundedCloseWait(
+            [this] {
+                m_playbackWaitOver = true;
+                QTimer::singleShot(0, this, &QWidget::close);
+            },
+            BoundedCloseWait::kDefaultBoundMs, this);
+        QObject::disconnect(m_pServerViewManager, &ServerViewManager::allPlaybackDevicesClosed, nullptr, nullptr);
+        QObject::connect(m_pServerViewManager, &ServerViewManager::allPlaybackDevicesClosed, m_pPlaybackWait,
+                         &BoundedCloseWait::signalled);
+        if (!m_pServerViewManager->shutdownAllPlaybackDevices()) return;
+        // Nothing to close: go on at once.
+        delete m_pPlaybackWait;
+        m_pPlaybackWait = nullptr;
+        m_playbackWaitOver = true;
     }
 
     event->accept();

@@ -29,6 +29,11 @@ public:
     virtual void removeAllServerViews() = 0;
     // The tab bar's "Server Tabs" show/hide action.
     virtual QAction* serverTabsAction() const = 0;
+    // Quit: every tab is marked as closing; then the graceful close of the
+    // open playback devices starts. True when there was none to close,
+    // else allPlaybackDevicesClosed() follows.
+    virtual void markAllClosing() {}
+    virtual bool shutdownAllPlaybackDevices() { return true; }
 
 signals:
     void autoActivateMicro(int index);

@@ -48,7 +48,15 @@ class DoubleManager : public StandInServerViewManager {
 public:
     explicit DoubleManager(QWidget* parent) : StandInServerViewManager(parent) {}
     void disconnectAll(bool) override { ++disconnectAllCalls; }
+    void markAllClosing() override { ++markClosingCalls; }
+    bool shutdownAllPlaybackDevices() override {
+        ++shutdownCalls;
+        return !playbackOpen;
+    }
     int disconnectAllCalls = 0;
+    int markClosingCalls = 0;
+    int shutdownCalls = 0;
+    bool playbackOpen = false;
 };
 
 int s_tabs = 2;
@@ -180,11 +188,35 @@ private slots:
         QVERIFY(m_window->isVisible());
     }
 
-    // Connected tabs that never report their disconnection: the close asks
-    // once, disables Connect, and goes on after the bound.
+    // The close waits for the disconnects, then for the playback devices,
+    // and closes after both signals.
+    void quitClosesAfterBothSignals() {
+        build(2);
+        s_views[0]->status = ServerView::Established;
+        s_manager->playbackOpen = true;
+        QPointer<MainWindow> window(m_window);
+        DoubleManager* manager = s_manager;
+        m_window->show();
+        QVERIFY(!m_window->close());
+        QCOMPARE(manager->markClosingCalls, 1);
+        QCOMPARE(manager->disconnectAllCalls, 1);
+        QCOMPARE(manager->shutdownCalls, 0);
+        s_views[0]->status = ServerView::Disconnected;
+        emit manager->allConnectionsTerminated();
+        QVERIFY(QTest::qWaitFor([&] { return manager->shutdownCalls == 1; }, 60000));
+        QVERIFY(!window.isNull());
+        emit manager->allPlaybackDevicesClosed();
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
+        m_window = nullptr;
+        s_views.clear();
+    }
+
+    // Connected tabs that never report their disconnection and a device
+    // that never reports its close: the close goes on after each bound.
     void quitWaitsForDisconnectsAtMostTheBound() {
         build(2);
         s_views[0]->status = ServerView::Established;
+        s_manager->playbackOpen = true;
         QPointer<MainWindow> window(m_window);
         m_window->show();
         QVERIFY(!m_window->close());
