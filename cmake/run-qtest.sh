@@ -28,6 +28,12 @@ if [[ "$mode" == "xvfb" ]]; then
   xvfb_pid=$!
   read -r -t 30 display <"$fifo" || { echo "run-qtest: Xvfb did not start" >&2; cat "$home/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
+  # libxkbcommon-x11 hands strndup a buffer without a terminating zero, which
+  # is allowed (strndup stops at n) but trips AddressSanitizer's strict string
+  # checks; the later flag wins.
+  if [[ -n "${ASAN_OPTIONS:-}" ]]; then
+    export ASAN_OPTIONS="$ASAN_OPTIONS:strict_string_checks=0"
+  fi
 else
   export QT_QPA_PLATFORM=offscreen
   unset DISPLAY
