@@ -26,10 +26,16 @@ public:
 
     uint64 getServerConnectionHandlerID() const override { return m_handler; }
     int getConnectStatus() const override { return status; }
+    bool isConnecting() const override { return connecting; }
     QString getServerNameCached() const override { return serverName; }
+    bool hasPermission(const QString& name) const override { return permissions.contains(name); }
+    void setHotkeyProfile(const QString& name) override { hotkeyProfile = name; }
 
     int status = Disconnected;
+    bool connecting = false;
     QString serverName;
+    QStringList permissions;
+    QString hotkeyProfile;
 
 private:
     Journal* m_journal;
@@ -169,4 +175,21 @@ class TestStatusModel : public StatusModelSeam {
 public:
     QStringList awayPresets() const override { return presets; }
     QStringList presets;
+};
+
+class TestProfiles : public ProfileSeam {
+public:
+    QString getDefaultProfile(const QString& kind) const override { return defaults.value(kind); }
+    void createDefaultProfile(const QString& kind, const QString& name) override {
+        created << kind;
+        defaults.insert(kind, name);
+    }
+    QHash<QString, QString> defaults;
+    QStringList created;
+};
+
+class TestPermissions : public PermissionsSeam {
+public:
+    bool advancedPermissions() const override { return advanced; }
+    bool advanced = false;
 };

@@ -75,6 +75,13 @@ private slots:
     void multipleConnectionOnlyActions();
     void subscribeModeActionFromDefault_data();
     void subscribeModeActionFromDefault();
+    void defaultProfilesCreatedWhenMissing();
+    void windowOpacity_data();
+    void windowOpacity();
+    void connectionsMenuFollowsTabs_data();
+    void connectionsMenuFollowsTabs();
+    void permissionMenuFollowsAdvancedSwitch();
+    void permissionActionsFollowPermissions();
 
 private:
     MainWindow* makeWindow(int tabs = 1);
@@ -86,6 +93,8 @@ private:
     std::shared_ptr<TestBookmarks> m_bookmarks;
     std::shared_ptr<TestIdentities> m_identities;
     std::shared_ptr<TestStatusModel> m_statusModel;
+    std::shared_ptr<TestProfiles> m_profiles;
+    std::shared_ptr<TestPermissions> m_permissions;
     QStringList m_warnings;
     QPointer<MainWindow> m_window;
 };
@@ -111,6 +120,8 @@ void MainWindowTest::init() {
     m_bookmarks = std::make_shared<TestBookmarks>();
     m_identities = std::make_shared<TestIdentities>();
     m_statusModel = std::make_shared<TestStatusModel>();
+    m_profiles = std::make_shared<TestProfiles>();
+    m_permissions = std::make_shared<TestPermissions>();
     MainWindowSeams& seams = MainWindowSeams::current();
     seams = MainWindowSeams();
     seams.evtConverter = std::make_shared<TestEvtConverter>(&m_journal);
@@ -119,6 +130,8 @@ void MainWindowTest::init() {
     seams.bookmarks = m_bookmarks;
     seams.identities = m_identities;
     seams.statusModel = m_statusModel;
+    seams.profiles = m_profiles;
+    seams.permissions = m_permissions;
     seams.warningBox = [this](QWidget*, const QString& text) { m_warnings << text; };
 }
 
@@ -564,6 +577,105 @@ void MainWindowTest::subscribeModeActionFromDefault() {
     QAction* subscribe = qobject_cast<QAction*>(w->toolbarItems().value(0x3050004));
     QVERIFY(subscribe != nullptr);
     QCOMPARE(subscribe->text(), QStringLiteral("Toggle Subscribe Mode for this server\nCurrent: ") + current);
+}
+
+void MainWindowTest::defaultProfilesCreatedWhenMissing() {
+    m_profiles->defaults.insert(QStringLiteral("Playback"), QStringLiteral("Speakers"));
+    makeWindow();
+    QCOMPARE(m_profiles->created, QStringList({QStringLiteral("Capture"), QStringLiteral("Hotkeys")}));
+    QCOMPARE(m_profiles->defaults.value(QStringLiteral("Capture")), QStringLiteral("Default"));
+    // The current tab runs on the default hotkey profile.
+    QCOMPARE(m_manager->view(0)->hotkeyProfile, QStringLiteral("Default"));
+}
+
+void MainWindowTest::windowOpacity_data() {
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<double>("opacity");
+    QTest::newRow("not stored") << -1 << 1.0;
+    QTest::newRow("100") << 100 << 1.0;
+    QTest::newRow("50") << 50 << 0.5;
+}
+
+void MainWindowTest::windowOpacity() {
+    QFETCH(int, stored);
+    QFETCH(double, opacity);
+    if (stored >= 0) SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("WindowOpacity"), stored);
+    MainWindow* w = makeWindow();
+    QVERIFY(qAbs(w->windowOpacity() - opacity) < 0.01);
+}
+
+void MainWindowTest::connectionsMenuFollowsTabs_data() {
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::addColumn<bool>("connecting");
+    QTest::addColumn<bool>("current");
+    QTest::addColumn<bool>("all");
+    QTest::newRow("one idle tab") << QList<int>{0} << false << false << false;
+    QTest::newRow("one tab trying to connect") << QList<int>{0} << true << true << false;
+    QTest::newRow("one connected tab") << QList<int>{4} << false << true << false;
+    QTest::newRow("two connected tabs") << QList<int>{4, 2} << false << true << true;
+    QTest::newRow("current idle, one other connected") << QList<int>{0, 4} << false << false << false;
+    QTest::newRow("three, two connected") << QList<int>{1, 0, 4} << false << true << true;
+}
+
+void MainWindowTest::connectionsMenuFollowsTabs() {
+    QFETCH(QList<int>, statuses);
+    QFETCH(bool, connecting);
+    QFETCH(bool, current);
+    QFETCH(bool, all);
+    MainWindow* w = makeWindow(statuses.size());
+    for (int i = 0; i < statuses.size(); ++i) m_manager->view(i)->status = statuses.at(i);
+    m_manager->view(0)->connecting = connecting;
+    m_manager->setCurrentIndex(0);
+    w->onUpdateConnectionsMenu();
+    QCOMPARE(actionByText(w, QStringLiteral("&Disconnect from Current"))->isEnabled(), current);
+    QCOMPARE(actionByText(w, QStringLiteral("&Disconnect from All"))->isEnabled(), all);
+}
+
+void MainWindowTest::permissionMenuFollowsAdvancedSwitch() {
+    MainWindow* w = makeWindow();
+    auto entries = [w] {
+        QStringList out;
+        for (QAction* action : w->permissionsMenu()->actions()) out << (action->isSeparator() ? "|" : action->text());
+        return out;
+    };
+    const QStringList full = {"&Server Groups", "&Client Permissions", "&Channel Permissions", "&Channel Groups",
+                              "&Channel Client Permissions", "|", "Channel &Groups of Client", "&List All Clients",
+                              "|", "&Privilege Keys", "Use &Privilege Key"};
+    const QStringList basic = {"&Server Groups", "&Channel Groups", "|", "Channel &Groups of Client",
+                               "&List All Clients", "|", "&Privilege Keys", "Use &Privilege Key"};
+    QCOMPARE(entries(), basic);
+    m_permissions->advanced = true;
+    w->onUpdatePermissionMenu();
+    QCOMPARE(entries(), full);
+    w->onUpdatePermissionMenu();
+    QCOMPARE(entries(), full);
+    m_permissions->advanced = false;
+    w->onUpdatePermissionMenu();
+    QCOMPARE(entries(), basic);
+}
+
+void MainWindowTest::permissionActionsFollowPermissions() {
+    MainWindow* w = makeWindow();
+    TestServerView* view = m_manager->view(0);
+    view->permissions = {QStringLiteral("b_virtualserver_token_add"), QStringLiteral("b_client_ban_create")};
+    QAction* keys = actionByText(w, QStringLiteral("&Privilege Keys"));
+    QAction* use = actionByText(w, QStringLiteral("Use &Privilege Key"));
+    QAction* groups = actionByText(w, QStringLiteral("&Server Groups"));
+    QAction* bans = actionByText(w, QStringLiteral("Ban List"));
+    QAction* complaints = actionByText(w, QStringLiteral("Complaints List"));
+    // Not established: nothing per-server is offered.
+    view->status = 2;
+    w->updateAllActions();
+    QVERIFY(!keys->isEnabled());
+    QVERIFY(!groups->isEnabled());
+    QVERIFY(!bans->isEnabled());
+    view->status = 4;
+    w->updateAllActions();
+    QVERIFY(keys->isEnabled());
+    QVERIFY(!use->isEnabled());
+    QVERIFY(groups->isEnabled());
+    QVERIFY(bans->isEnabled());
+    QVERIFY(!complaints->isEnabled());
 }
 
 QTEST_MAIN(MainWindowTest)
