@@ -1,5 +1,6 @@
 #include "input/inputmanager.h"
 
+#include <QDir>
 #include <QMetaObject>
 #include <QTimer>
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/uilog.h"
+#include "input/evdevbuttonreader.h"
 #include "input/pressedkey.h"
 #include "input/x11keytable.h"
 #include "tools/settingsdatabase.h"
@@ -24,6 +26,11 @@ namespace {
 // A toggled lock key is locked back this long after its release, so the
 // release has reached every client before the state changes again.
 constexpr int kLockRestoreDelayMs = 20;
+
+// What a byte on the wake pipe asks of the input thread.
+constexpr char kWakeStop = 1;
+constexpr char kWakeRescan = 2;
+constexpr char kWakeReaders = 3;
 
 constexpr std::uint32_t kCapsLock = 20;
 constexpr std::uint32_t kNumLock = 144;
@@ -121,11 +128,10 @@ bool InputManager::open(QString* reason) {
 InputManager::~InputManager() {
     if (g_current == this) g_current = nullptr;
     if (m_thread.joinable()) {
-        const char stop = 1;
-        while (write(m_stopPipe[1], &stop, 1) < 0 && errno == EINTR) {
-        }
+        wake(kWakeStop);
         m_thread.join();
     }
+    qDeleteAll(m_incomingReaders);
     for (int& fd : m_stopPipe) {
         if (fd >= 0) close(fd);
         fd = -1;
@@ -174,9 +180,77 @@ void InputManager::setKeyboardMouseMonitoring(bool on) { switchMode(ModeKeyboard
 
 void InputManager::setDefaultMonitoring(bool on) { switchMode(ModeDefault, on); }
 
+void InputManager::wake(char why) {
+    while (write(m_stopPipe[1], &why, 1) < 0 && errno == EINTR) {
+    }
+}
+
 void InputManager::onDeviceChange() {
-    // Keyboards and mice come and go through hierarchy events; device
-    // buttons are read from their own nodes.
+    // Keyboards and mice come and go through hierarchy events.
+    wake(kWakeRescan);
+}
+
+void InputManager::addJoystickReader(std::unique_ptr<EvdevButtonReader> reader) {
+    {
+        QMutexLocker locker(&m_lock);
+        m_incomingReaders.append(reader.release());
+    }
+    wake(kWakeReaders);
+}
+
+void InputManager::rescanJoysticks() {
+    if (m_mode != ModeDefault) return;
+    const QDir dir(QStringLiteral("/dev/input"));
+    for (const QString& name : dir.entryList({QStringLiteral("event*")}, QDir::System)) {
+        const QString node = dir.filePath(name);
+        if (m_joystickNodes.contains(node)) continue;
+        bool known = false;
+        const bool joystick = EvdevButtonReader::udevSaysJoystick(node, &known);
+        if (known && !joystick) continue;
+        QString error;
+        std::unique_ptr<EvdevButtonReader> reader = EvdevButtonReader::openNode(node, &error);
+        if (!reader) {
+            if (joystick) {
+                uilog::write(4, QStringLiteral("Joystick node %1 could not be opened: %2").arg(node, error),
+                             QStringLiteral("InputDevices"));
+                m_joystickNodes.insert(node);  // one line per node
+            }
+            continue;
+        }
+        m_joystickNodes.insert(node);
+        m_joysticks.push_back(std::move(reader));
+    }
+}
+
+void InputManager::readJoystick(std::size_t index) {
+    EvdevButtonReader* reader = m_joysticks[index].get();
+    const InputDeviceInfo& device = reader->device();
+    const EvdevButtonReader::Result result = reader->readAvailable([&](int button, bool pressed) {
+        QMutexLocker locker(&m_lock);
+        const QPair<QString, int> key(device.devicePath, button);
+        if (!pressed) {
+            m_heldDeviceButtons.remove(key);
+            return;
+        }
+        PressedKey p;
+        p.deviceType = reader->deviceType();
+        p.deviceName = device.productName + QStringLiteral(" #") + QString::number(device.collection);
+        p.keyCode = QString::number(button);
+        p.keyName = QStringLiteral("Button ") + p.keyCode;
+        p.device = device;
+        m_heldDeviceButtons.insert(key, p);
+    });
+    if (result == EvdevButtonReader::Result::Gone) {
+        // A vanished node releases what it held.
+        const QString path = device.devicePath;
+        {
+            QMutexLocker locker(&m_lock);
+            for (auto it = m_heldDeviceButtons.begin(); it != m_heldDeviceButtons.end();) {
+                it = it.key().first == path ? m_heldDeviceButtons.erase(it) : std::next(it);
+            }
+        }
+        m_joysticks.erase(m_joysticks.begin() + static_cast<std::ptrdiff_t>(index));
+    }
 }
 
 QList<PressedKey*> InputManager::getPressedKeys() {
@@ -197,11 +271,15 @@ QList<PressedKey*> InputManager::getPressedKeys() {
         p->keyName = QStringLiteral("Mouse Button ") + p->keyCode;
         out.append(p);
     }
+    if (m_mode == ModeDefault) {
+        for (const PressedKey& key : m_heldDeviceButtons) out.append(new PressedKey(key));
+    }
     return out;
 }
 
 void InputManager::threadMain() {
     const int xfd = ConnectionNumber(m_display);
+    rescanJoysticks();
     for (;;) {
         while (XPending(m_display) > 0) {
             XEvent ev;
@@ -212,11 +290,31 @@ void InputManager::threadMain() {
                 XFreeEventData(m_display, cookie);
             }
         }
-        pollfd fds[2] = {{xfd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
-        const int n = ::poll(fds, 2, -1);
+        std::vector<pollfd> fds = {{xfd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
+        for (const auto& j : m_joysticks) fds.push_back({j->fd(), POLLIN, 0});
+        const int n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), -1);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 || (fds[1].revents & POLLIN)) break;
-        if (fds[0].revents & (POLLERR | POLLHUP)) break;
+        if (n < 0 || (fds[0].revents & (POLLERR | POLLHUP))) break;
+        if (fds[1].revents & POLLIN) {
+            char why[16];
+            const ssize_t got = read(m_stopPipe[0], why, sizeof(why));
+            bool stop = false;
+            for (ssize_t i = 0; i < got; ++i) {
+                if (why[i] == kWakeStop) stop = true;
+                if (why[i] == kWakeRescan) rescanJoysticks();
+            }
+            if (stop) break;
+            QList<EvdevButtonReader*> incoming;
+            {
+                QMutexLocker locker(&m_lock);
+                incoming.swap(m_incomingReaders);
+            }
+            for (EvdevButtonReader* r : incoming) m_joysticks.emplace_back(r);
+        }
+        // Back to front: a vanished node is dropped from the list.
+        for (std::size_t i = fds.size(); i-- > 2;) {
+            if (fds[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) readJoystick(i - 2);
+        }
     }
 }
 

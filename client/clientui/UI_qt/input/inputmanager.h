@@ -22,8 +22,12 @@
 #include <cstdint>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "input/inputbase.h"
+#include "input/pressedkey.h"
+
+class EvdevButtonReader;
 
 typedef struct _XDisplay Display;
 
@@ -46,8 +50,12 @@ public:
     // Raw events cannot be withheld: the "Discard" option is never offered.
     static constexpr bool canDiscard() { return false; }
 
-    // The device notifier's hook: the device list changed.
+    // The device notifier's hook: the device list changed; joystick nodes
+    // are looked for again on the input thread.
     void onDeviceChange();
+    // Reads device buttons from `reader` as from a found node (tests feed
+    // a pipe this way).
+    void addJoystickReader(std::unique_ptr<EvdevButtonReader> reader);
 
     // Lock-key states saved by the key recorder before it opens, keyed by
     // the stored key code (20 Caps Lock, 144 Num Lock, 145 Scroll Lock),
@@ -77,6 +85,9 @@ private:
     void handleEvent(void* cookie);
     void releaseSource(int source);
     void checkLockKey(std::uint32_t code);
+    void wake(char why);
+    void rescanJoysticks();
+    void readJoystick(std::size_t index);
     unsigned int lockMask(std::uint32_t code, Display* display) const;
 
     Display* m_display = nullptr;         // the input thread's
@@ -90,4 +101,12 @@ private:
     QHash<unsigned int, HeldKey> m_heldKeys;  // by X key code: a release removes what its press stored
     QHash<int, int> m_heldMouseButtons;       // button -> source device
     QSet<std::uint32_t> m_pendingLockKeys;
+    // Device buttons held, per device and button: the same button number
+    // on two pads is two keys.
+    QHash<QPair<QString, int>, PressedKey> m_heldDeviceButtons;
+    QList<EvdevButtonReader*> m_incomingReaders;  // handed to the input thread
+
+    // Input thread only.
+    std::vector<std::unique_ptr<EvdevButtonReader>> m_joysticks;
+    QSet<QString> m_joystickNodes;
 };

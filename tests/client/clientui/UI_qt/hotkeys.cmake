@@ -11,16 +11,18 @@ if(TARGET vmx_hotkeys)
   vmx_add_qtest(NAME hotkeys_keybindings_threads_test
     SOURCES ${_hk}/tst_keybindings_threads.cpp ${_hk}/scriptedinput.h LIBS vmx_hotkeys
     LABELS tsan)
+  vmx_add_qtest(NAME hotkeys_evdevreader_test
+    SOURCES ${_hk}/tst_evdevreader.cpp ${_hk}/evdevpipe.h LIBS vmx_hotkeys)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
     pkg_check_modules(VMX_XTST_TEST IMPORTED_TARGET xtst x11)
   endif()
   if(VMX_XTST_TEST_FOUND)
     vmx_add_qtest(NAME hotkeys_x11input_test
-      SOURCES ${_hk}/tst_x11input.cpp ${_hk}/logcapture.h
+      SOURCES ${_hk}/tst_x11input.cpp ${_hk}/logcapture.h ${_hk}/evdevpipe.h
       LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB)
   endif()
-  foreach(t hotkeys_records_test hotkeys_keybindings_test hotkeys_keybindings_threads_test hotkeys_x11input_test)
+  foreach(t hotkeys_evdevreader_test hotkeys_records_test hotkeys_keybindings_test hotkeys_keybindings_threads_test hotkeys_x11input_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_hk})
     endif()

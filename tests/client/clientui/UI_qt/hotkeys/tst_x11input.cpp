@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "hotkeys/keybindingsmanager.h"
+#include "evdevpipe.h"
+#include "input/evdevbuttonreader.h"
 #include "input/inputmanager.h"
 #include "input/pressedkey.h"
 #include "input/x11keytable.h"
@@ -55,6 +57,7 @@ private slots:
     void capsLockRestored();
     void modeSetting_data();
     void modeSetting();
+    void padsHoldPerDevice();
     void managerFiresFromDesktop();
     void noDisplay();
 
@@ -311,6 +314,43 @@ void X11InputTest::modeSetting() {
         QCOMPARE(log.count(mode == 1 ? "Keyboard & mouse monitoring enabled" : "Default monitoring enabled"), 1);
         QCOMPARE(log.lines().first().channel, QString("Input"));
     }
+}
+
+void X11InputTest::padsHoldPerDevice() {
+    EvdevPipe one;
+    EvdevPipe two;
+    auto pad = [](EvdevPipe& pipe, const QString& instance) {
+        InputDeviceInfo info;
+        info.productName = "Pad";
+        info.instanceText = instance;
+        info.devicePath = "\\\\?\\HID#VID_0001&PID_0002#8&" + instance + "&0&0000#{EVDEV}";
+        return std::make_unique<EvdevButtonReader>(pipe.takeReader(), info,
+                                                   QList<std::uint16_t>{BTN_SOUTH, BTN_EAST, BTN_NORTH}, "Gamepad");
+    };
+    m_input->addJoystickReader(pad(one, "0000000A"));
+    m_input->addJoystickReader(pad(two, "0000000B"));
+    one.frame({{BTN_NORTH, 1}});
+    two.frame({{BTN_NORTH, 1}, {BTN_SOUTH, 1}});
+    QTRY_COMPARE_WITH_TIMEOUT(held(m_input.get()).size(), 3, 10000);
+    QStringList keys = held(m_input.get());
+    keys.sort();
+    QCOMPARE(keys, QStringList({"GAMEPAD#1#0000000B#0|Button 1", "GAMEPAD#3#0000000A#0|Button 3",
+                                "GAMEPAD#3#0000000B#0|Button 3"}));
+    // Releasing button 3 on one pad leaves it held on the other.
+    one.frame({{BTN_NORTH, 0}});
+    QTRY_COMPARE_WITH_TIMEOUT(held(m_input.get()).size(), 2, 10000);
+    QVERIFY(!held(m_input.get()).join(' ').contains("0000000A"));
+    // The second pad's node goes away: what it held is released.
+    two.closeWriter();
+    QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
+    // The first pad still reports.
+    one.frame({{BTN_EAST, 1}});
+    QTRY_COMPARE_WITH_TIMEOUT(held(m_input.get()), QStringList{"GAMEPAD#2#0000000A#0|Button 2"}, 10000);
+    // Keyboard and mouse mode leaves device buttons out.
+    m_input->setKeyboardMouseMonitoring(true);
+    QVERIFY(held(m_input.get()).isEmpty());
+    m_input->setDefaultMonitoring(true);
+    QCOMPARE(held(m_input.get()).size(), 1);
 }
 
 void X11InputTest::managerFiresFromDesktop() {
