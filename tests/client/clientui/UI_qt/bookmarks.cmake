@@ -15,7 +15,12 @@ if(TARGET vmx_bookmarks)
   vmx_add_qtest(NAME tst_vmdnsstress
     SOURCES ${_vmx_bm_t}/tst_vmdnsstress.cpp ${_vmx_bm_t}/vmdnstestsupport.h
     LIBS vmx_bookmarks LABELS tsan)
-  foreach(_t tst_vmdnsprimitives tst_vmdnsclient tst_vmdnswrapper tst_vmdnsstress)
+  # Runs itself again in namespaces of its own with dnsmasq; skipped with a
+  # message when not root.
+  vmx_add_qtest(NAME tst_vmdnsnameserver
+    SOURCES ${_vmx_bm_t}/tst_vmdnsnameserver.cpp ${_vmx_bm_t}/vmdnstestsupport.h
+    LIBS vmx_bookmarks)
+  foreach(_t tst_vmdnsprimitives tst_vmdnsclient tst_vmdnswrapper tst_vmdnsstress tst_vmdnsnameserver)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_bm_t})
     endif()

@@ -132,6 +132,9 @@ std::unique_ptr<VMDNSClient> TestVmdnsClient::makeClient(uint16_t vmdnsPort, int
     o.vmdnsPort = vmdnsPort;
     o.receiveTimeoutMs = receiveTimeoutMs;
     o.connectTimeoutMs = 2000;
+    // Wide enough that a loaded machine never stretches the split answer's
+    // pause past it.
+    o.receiveGapMs = 1000;
     o.timeSource = m_clock;
     m_dns->install(o);
     return std::make_unique<VMDNSClient>(o);

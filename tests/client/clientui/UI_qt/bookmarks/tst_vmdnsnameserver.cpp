@@ -1,0 +1,220 @@
+// The lookup against a real name server: the test runs itself again in its
+// own network, mount and PID namespace, brings lo up, puts a resolv.conf
+// naming 127.0.0.1 over /etc/resolv.conf and starts dnsmasq there. The code
+// under test is unchanged: it sets no name server of its own.
+#include "vmdnsclient.h"
+#include "vmdnstestsupport.h"
+
+#include "foundation/uilog.h"
+
+#include <QtTest>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+namespace {
+
+const char* const kInNamespace = "VMX_DNS_TEST_NAMESPACE";
+QString g_skipReason;
+
+// Whether this process may make the namespaces (root, and a kernel and
+// container that allow it).
+bool canMakeNamespaces(QString& why) {
+    if (geteuid() != 0) {
+        why = QStringLiteral("name server tests need root for their own network namespace");
+        return false;
+    }
+    const pid_t pid = fork();
+    if (pid == 0) _exit(unshare(CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWPID) == 0 ? 0 : 1);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = QStringLiteral("name server tests: namespaces are not available here");
+        return false;
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("dnsmasq")).isEmpty() &&
+        !QFile::exists(QStringLiteral("/usr/sbin/dnsmasq"))) {
+        why = QStringLiteral("name server tests need dnsmasq (package dnsmasq-base)");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestVmdnsNameServer : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void resolve_data();
+    void resolve();
+    void srv_data();
+    void srv();
+    void fullLookup_data();
+    void fullLookup();
+
+private:
+    QProcess m_dnsmasq;
+    QTemporaryDir m_dir;
+};
+
+void TestVmdnsNameServer::initTestCase() {
+    if (!g_skipReason.isEmpty()) QSKIP(qPrintable(g_skipReason));
+    QVERIFY(m_dir.isValid());
+    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "lo", "up"}), 0);
+    const QString conf = m_dir.filePath(QStringLiteral("resolv.conf"));
+    QFile f(conf);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
+    f.close();
+    QCOMPARE(mount(conf.toLocal8Bit().constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
+
+    m_dnsmasq.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const QString exe = QStandardPaths::findExecutable(QStringLiteral("dnsmasq")).isEmpty()
+                            ? QStringLiteral("/usr/sbin/dnsmasq")
+                            : QStandardPaths::findExecutable(QStringLiteral("dnsmasq"));
+    m_dnsmasq.start(exe, {
+        "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts", "--pid-file",
+        "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53", "--user=root", "--local=/test/",
+        "--host-record=game.test,127.0.0.2",
+        "--host-record=srv.game.test,127.0.0.3",
+        "--host-record=v6only.test,::1",
+        "--srv-host=_vmx._udp.game.test,srv.game.test,9100,0,0",
+        "--srv-host=_vmx._udp.xn--bcher-kva.test,srv.game.test,9200,0,0",
+        "--srv-host=_vmx._udp.prio.test,srv.game.test,9301,20,0",
+        "--srv-host=_vmx._udp.prio.test,srv.game.test,9302,10,0",
+        "--srv-host=_vmx._udp.prio.test,srv.game.test,9303,10,0",
+    });
+    QVERIFY(m_dnsmasq.waitForStarted());
+    in_addr a{};
+    QTRY_VERIFY_WITH_TIMEOUT(VMDNSClient::resolveHostIPv4("game.test", a) == 0, 20000);
+}
+
+void TestVmdnsNameServer::cleanupTestCase() {
+    QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    VMDNSClient::purgeFinishedRequests();
+    if (m_dnsmasq.state() != QProcess::NotRunning) {
+        m_dnsmasq.terminate();
+        if (!m_dnsmasq.waitForFinished(5000)) {
+            m_dnsmasq.kill();
+            m_dnsmasq.waitForFinished(5000);
+        }
+    }
+}
+
+void TestVmdnsNameServer::resolve_data() {
+    QTest::addColumn<QByteArray>("host");
+    QTest::addColumn<int>("rc");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("A record") << QByteArray("game.test") << 0 << QStringLiteral("127.0.0.2") << 0;
+    QTest::newRow("unknown name is silent") << QByteArray("nosuch.test") << 2 << QString() << 0;
+    QTest::newRow("AAAA only is logged once") << QByteArray("v6only.test") << 2 << QString() << 1;
+}
+
+void TestVmdnsNameServer::resolve() {
+    QFETCH(QByteArray, host);
+    QFETCH(int, rc);
+    QFETCH(QString, address);
+    QFETCH(int, warnings);
+    QStringList lines;
+    uilog::setObserverForTesting([&](int level, const QString& t, const QString& channel) {
+        if (level == 2 && channel == QLatin1String("VMDNS")) lines << t;
+    });
+    in_addr a{};
+    const int got = VMDNSClient::resolveHostIPv4(host.toStdString(), a);
+    uilog::setObserverForTesting({});
+    QCOMPARE(got, rc);
+    if (rc == 0) {
+        char buf[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &a, buf, sizeof buf);
+        QCOMPARE(QString::fromLatin1(buf), address);
+    }
+    QCOMPARE(lines.size(), warnings);
+    for (const QString& l : lines) QVERIFY(l.startsWith(QLatin1String(" getaddrinfo error: ")));
+}
+
+void TestVmdnsNameServer::srv_data() {
+    QTest::addColumn<QByteArray>("owner");
+    QTest::addColumn<unsigned>("rc");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("one record") << QByteArray("_vmx._udp.game.test") << 0u << QStringLiteral("srv.game.test:9100");
+    QTest::newRow("internationalised owner") << QByteArray("_vmx._udp.b\xC3\xBC" "cher.test") << 0u << QStringLiteral("srv.game.test:9200");
+    QTest::newRow("lowest priority, weights 0: first of them") << QByteArray("_vmx._udp.prio.test") << 0u << QString();
+    QTest::newRow("no record") << QByteArray("_vmx._udp.nosuch.test") << 0x0706u << QString();
+}
+
+void TestVmdnsNameServer::srv() {
+    QFETCH(QByteArray, owner);
+    QFETCH(unsigned, rc);
+    QFETCH(QString, chosen);
+    std::string target;
+    uint16_t port = 0;
+    QCOMPARE(VMDNSClient::querySrvRecord(owner.toStdString(), target, port), rc);
+    if (rc != 0) return;
+    const QString got = QString::fromStdString(target) + QLatin1Char(':') + QString::number(port);
+    if (!chosen.isEmpty()) QCOMPARE(got, chosen);
+    else QVERIFY2(got == QLatin1String("srv.game.test:9302") || got == QLatin1String("srv.game.test:9303"), qPrintable(got));
+}
+
+void TestVmdnsNameServer::fullLookup_data() {
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<unsigned>("status");
+    QTest::addColumn<QString>("result");
+    QTest::newRow("SRV port wins") << QByteArray("Game.Test") << 0u << QStringLiteral("127.0.0.3:9100");
+    QTest::newRow("unknown name") << QByteArray("nosuch.test") << 2u << QStringLiteral(":");
+}
+
+void TestVmdnsNameServer::fullLookup() {
+    QFETCH(QByteArray, name);
+    QFETCH(unsigned, status);
+    QFETCH(QString, result);
+    VMDNSClient::Options o;
+    o.vmdnsPort = closedLoopbackPort();
+    VMDNSClient client(o);
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::pair<unsigned, QString>> got;
+    client.lookup(name.toStdString(), 9987, false,
+                  [&](const std::string& a, int p, const std::string&, bool, unsigned s) {
+                      std::lock_guard<std::mutex> l(m);
+                      got.emplace_back(s, QString::fromStdString(a) + QLatin1Char(':') + (a.empty() ? QString() : QString::number(p)));
+                      cv.notify_all();
+                  });
+    std::unique_lock<std::mutex> l(m);
+    QVERIFY(cv.wait_for(l, std::chrono::seconds(30), [&] { return !got.empty(); }));
+    QCOMPARE(got.front().first, status);
+    QCOMPARE(got.front().second, result);
+    l.unlock();
+    QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    QCOMPARE(got.size(), size_t(1));
+}
+
+int main(int argc, char** argv) {
+    if (std::getenv(kInNamespace) == nullptr) {
+        if (canMakeNamespaces(g_skipReason)) {
+            setenv(kInNamespace, "1", 1);
+            // The path of this program, read before unshare replaces it.
+            char self[4096] = {};
+            const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+            if (n <= 0) return 1;
+            std::vector<char*> args{const_cast<char*>("unshare"), const_cast<char*>("--net"),
+                                    const_cast<char*>("--mount"), const_cast<char*>("--pid"),
+                                    const_cast<char*>("--fork"), const_cast<char*>("--kill-child"),
+                                    self};
+            for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
+            args.push_back(nullptr);
+            execvp("unshare", args.data());
+            g_skipReason = QStringLiteral("name server tests: could not start unshare");
+        }
+    }
+    QCoreApplication app(argc, argv);
+    TestVmdnsNameServer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_vmdnsnameserver.moc"
