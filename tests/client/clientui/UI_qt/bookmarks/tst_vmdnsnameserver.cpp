@@ -42,6 +42,121 @@ bool canMakeNamespaces(QString& why) {
     return true;
 }
 
+// A scripted name server on 127.0.0.2:53 (UDP and TCP) that answers every
+// SRV question in one hostile way.
+class ScriptedAnswerer {
+public:
+    enum class Mode { Good, WrongId, OtherQuestion, CountsPastEnd, PointerLoop, TruncatedThenCutTcp, Silent };
+
+    explicit ScriptedAnswerer(Mode mode) : m_mode(mode) {
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(53);
+        inet_pton(AF_INET, "127.0.0.2", &sa.sin_addr);
+        m_udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        m_tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        int one = 1;
+        setsockopt(m_tcp, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        m_ok = bind(m_udp, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 &&
+               bind(m_tcp, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0 && listen(m_tcp, 8) == 0;
+        m_thread = std::thread([this] { run(); });
+    }
+    ~ScriptedAnswerer() {
+        m_stop = true;
+        m_thread.join();
+        close(m_udp);
+        close(m_tcp);
+    }
+    bool ok() const { return m_ok; }
+    int questions() const { return m_questions.load(); }
+
+private:
+    // The answer to `query` (id and question copied from it).
+    std::vector<unsigned char> answerFor(const unsigned char* query, size_t length, bool overTcp) {
+        size_t end = 12;
+        while (end < length && query[end] != 0) end += query[end] + 1u;
+        end += 5;  // root label, type, class
+        if (end > length) return {};
+        const uint16_t id = static_cast<uint16_t>((query[0] << 8) | query[1]);
+        const std::vector<unsigned char> question(query + 12, query + end);
+        const std::string owner = "_vmx._udp.hostile.test";
+        DnsMessage m;
+        switch (m_mode) {
+        case Mode::Good:
+        case Mode::WrongId:
+            m.header(m_mode == Mode::WrongId ? static_cast<uint16_t>(id ^ 0x5555) : id, 0x8180, 1, 1);
+            m.bytes.insert(m.bytes.end(), question.begin(), question.end());
+            m.srv(owner, 1, 0, 9400, "srv.game.test");
+            break;
+        case Mode::OtherQuestion:
+            m.header(id, 0x8180, 1, 1).question("_vmx._udp.other.test").srv("_vmx._udp.other.test", 1, 0, 9400, "srv.game.test");
+            break;
+        case Mode::CountsPastEnd:
+            m.header(id, 0x8180, 1, 4);
+            m.bytes.insert(m.bytes.end(), question.begin(), question.end());
+            m.srv(owner, 1, 0, 9400, "srv.game.test");
+            break;
+        case Mode::PointerLoop: {
+            m.header(id, 0x8180, 1, 1);
+            m.bytes.insert(m.bytes.end(), question.begin(), question.end());
+            m.name(owner).put16(33).put16(1).put32(60).put16(8).put16(1).put16(0).put16(9400);
+            m.pointer(static_cast<uint16_t>(m.bytes.size()));
+            break;
+        }
+        case Mode::TruncatedThenCutTcp:
+            if (!overTcp) {
+                m.header(id, 0x8380, 1, 0);  // TC set
+                m.bytes.insert(m.bytes.end(), question.begin(), question.end());
+            } else {
+                m.put16(200);  // claims 200 bytes, sends a few and closes
+                m.put16(id).put16(0x8180).put16(1);
+            }
+            break;
+        case Mode::Silent:
+            break;
+        }
+        return m.bytes;
+    }
+    void run() {
+        unsigned char buf[4096];
+        while (!m_stop) {
+            pollfd p[2] = {{m_udp, POLLIN, 0}, {m_tcp, POLLIN, 0}};
+            if (poll(p, 2, 20) <= 0) continue;
+            if (p[0].revents & POLLIN) {
+                sockaddr_in from{};
+                socklen_t fl = sizeof from;
+                const ssize_t n = recvfrom(m_udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
+                if (n > 12) {
+                    ++m_questions;
+                    const auto a = answerFor(buf, static_cast<size_t>(n), false);
+                    if (!a.empty()) sendto(m_udp, a.data(), a.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
+                }
+            }
+            if (p[1].revents & POLLIN) {
+                const int fd = accept4(m_tcp, nullptr, nullptr, SOCK_CLOEXEC);
+                if (fd < 0) continue;
+                pollfd q{fd, POLLIN, 0};
+                ssize_t n = 0;
+                if (poll(&q, 1, 2000) > 0) n = recv(fd, buf, sizeof buf, 0);
+                if (n > 14) {
+                    ++m_questions;
+                    const auto a = answerFor(buf + 2, static_cast<size_t>(n - 2), true);
+                    if (!a.empty()) send(fd, a.data(), a.size(), MSG_NOSIGNAL);
+                }
+                close(fd);
+            }
+        }
+    }
+
+    Mode m_mode;
+    int m_udp = -1;
+    int m_tcp = -1;
+    bool m_ok = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_questions{0};
+    std::thread m_thread;
+};
+
 }  // namespace
 
 class TestVmdnsNameServer : public QObject {
@@ -56,8 +171,11 @@ private slots:
     void srv();
     void fullLookup_data();
     void fullLookup();
+    void hostileAnswers_data();
+    void hostileAnswers();
 
 private:
+    void useNameServer(const char* address);
     QProcess m_dnsmasq;
     QTemporaryDir m_dir;
 };
@@ -67,10 +185,7 @@ void TestVmdnsNameServer::initTestCase() {
     QVERIFY(m_dir.isValid());
     QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "lo", "up"}), 0);
     const QString conf = m_dir.filePath(QStringLiteral("resolv.conf"));
-    QFile f(conf);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("nameserver 127.0.0.1\noptions timeout:1 attempts:1\n");
-    f.close();
+    useNameServer("127.0.0.1");
     QCOMPARE(mount(conf.toLocal8Bit().constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
 
     m_dnsmasq.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -92,6 +207,14 @@ void TestVmdnsNameServer::initTestCase() {
     QVERIFY(m_dnsmasq.waitForStarted());
     in_addr a{};
     QTRY_VERIFY_WITH_TIMEOUT(VMDNSClient::resolveHostIPv4("game.test", a) == 0, 20000);
+}
+
+// Rewrites the bind-mounted file in place (same inode), so the next
+// resolver state reads the new name server.
+void TestVmdnsNameServer::useNameServer(const char* address) {
+    QFile f(m_dir.filePath(QStringLiteral("resolv.conf")));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("nameserver ") + address + "\noptions timeout:1 attempts:1\n");
 }
 
 void TestVmdnsNameServer::cleanupTestCase() {
@@ -192,6 +315,37 @@ void TestVmdnsNameServer::fullLookup() {
     l.unlock();
     QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
     QCOMPARE(got.size(), size_t(1));
+}
+
+void TestVmdnsNameServer::hostileAnswers_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<unsigned>("rc");
+    using M = ScriptedAnswerer::Mode;
+    QTest::newRow("well-formed (the answerer works)") << int(M::Good) << 0u;
+    QTest::newRow("wrong id") << int(M::WrongId) << 0x0706u;
+    QTest::newRow("other question and owner") << int(M::OtherQuestion) << 0x0706u;
+    QTest::newRow("counts past the end") << int(M::CountsPastEnd) << 0x0706u;
+    QTest::newRow("pointer loop") << int(M::PointerLoop) << 0x0706u;
+    QTest::newRow("truncated, then a cut TCP answer") << int(M::TruncatedThenCutTcp) << 0x0706u;
+    QTest::newRow("silence") << int(M::Silent) << 0x0706u;
+}
+
+void TestVmdnsNameServer::hostileAnswers() {
+    QFETCH(int, mode);
+    QFETCH(unsigned, rc);
+    ScriptedAnswerer answerer(static_cast<ScriptedAnswerer::Mode>(mode));
+    QVERIFY(answerer.ok());
+    useNameServer("127.0.0.2");
+    std::string target;
+    uint16_t port = 0;
+    const unsigned got = VMDNSClient::querySrvRecord("_vmx._udp.hostile.test", target, port);
+    useNameServer("127.0.0.1");
+    QCOMPARE(got, rc);
+    QVERIFY(answerer.questions() >= 1);
+    if (rc == 0) {
+        QCOMPARE(target, std::string("srv.game.test"));
+        QCOMPARE(port, uint16_t(9400));
+    }
 }
 
 int main(int argc, char** argv) {
