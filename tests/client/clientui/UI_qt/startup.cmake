@@ -25,3 +25,6 @@ if(TARGET startup_statuslive_test)
   add_dependencies(startup_statuslive_test loopbackserver)
   target_compile_definitions(startup_statuslive_test PRIVATE LOOPBACK_SERVER="$<TARGET_FILE:loopbackserver>")
 endif()
+
+vmx_add_qtest(NAME startup_statuswidgets_test
+  SOURCES ${_startup}/tst_statuswidgets.cpp LIBS vmx_shell)
