@@ -10,6 +10,7 @@
 #include <vmxclient/vmxclient.h>
 
 #include "foundation/configlocation.h"
+#include "foundation/uilog.h"
 #include "shell/action.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
@@ -174,6 +175,27 @@ private slots:
         QTest::qWait(0);
         QCoreApplication::processEvents();
         QVERIFY(s_views[0]->calls.isEmpty());
+    }
+
+    // Plug-ins print through a queued signal; without a chat tab the window
+    // says so in the log.
+    void consoleMessageWithoutChatTab_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("mode 0") << 0 << "Invalid target mode in printConsoleMessage: 0";
+        QTest::newRow("channel chat") << 2 << "Failed to find chat tab in printConsoleMessage";
+        QTest::newRow("server chat") << 3 << "Failed to find chat tab in printConsoleMessage";
+    }
+    void consoleMessageWithoutChatTab() {
+        QFETCH(int, mode);
+        QFETCH(QString, line);
+        build(1);
+        QStringList lines;
+        uilog::setObserverForTesting([&](int, const QString& text, const QString&) { lines.append(text); });
+        emit m_window->callPrintConsoleMessage(s_views[0]->handler, QStringLiteral("[b]x[/b]"), mode);
+        const bool seen = QTest::qWaitFor([&] { return lines.contains(line); }, 60000);
+        uilog::setObserverForTesting({});
+        QVERIFY2(seen, qPrintable(lines.join(QLatin1Char('|'))));
     }
 
     void withoutTrayHidingMinimises() {
