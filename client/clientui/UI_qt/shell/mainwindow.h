@@ -27,6 +27,7 @@
 #include "pluginsupport_connectinfo.h"
 #include "pluginsupport_uiservices.h"
 #include "trayhost.h"
+#include "vmxapplication.h"
 #include "platform/platformeventtarget.h"
 #include "action.h"
 #include "seams/mainwindowseams.h"
@@ -54,7 +55,11 @@ class StatusDisplay;
 class TextOptionDisplay;
 class TrayIcon;
 
-class MainWindow : public QMainWindow, public TrayHost, public PlatformEventTarget, public PluginUiServices {
+class MainWindow : public QMainWindow,
+                   public TrayHost,
+                   public PlatformEventTarget,
+                   public PluginUiServices,
+                   public MainWindowHost {
     Q_OBJECT
 
 public:
@@ -99,6 +104,13 @@ public:
     void bringToTop(bool stayOnTop) override;  // tray, close and quit
     void hideToTray(bool fromMinimize) override;  // tray, close and quit
     void quit() override { onQuit(); }
+
+    // ---- MainWindowHost: what start-up asks of the window (mainwindow_slots.cpp) ----
+    QWidget* widget() override { return this; }
+    bool readyForRequests() const override;
+    void connectWithInfo(const ConnectInfo& info, bool fillDefaultProfiles) override;
+    void connectToBookmark(const QString& bookmarkId) override;
+    QString currentSoundPack() const override;
 
     // ---- PlatformEventTarget (tray, close and quit; own status) ----
     void disconnectAllForStandby() override;
@@ -335,7 +347,7 @@ public slots:
 
     // ---- tray, close and quit ----
     void hideToTray() { hideToTray(false); }
-    void bringToTop() { bringToTop(false); }
+    void bringToTop() override { bringToTop(false); }
     void onRestoreAlwaysOnTop();
     void onShowHideStatusBar(bool visible);
     void onMasterVolumeVisible(bool visible);

@@ -65,6 +65,25 @@ void MainWindow::printConsoleMessage(quint64 serverConnectionHandlerID, const QS
     emit callPrintConsoleMessage(serverConnectionHandlerID, message, target);
 }
 
+// ---- start-up's requests
+
+bool MainWindow::readyForRequests() const {
+    // Links and bookmark connects wait while the setup wizard is open.
+    return m_pSetupWizard == nullptr;
+}
+
+void MainWindow::connectWithInfo(const ConnectInfo& info, bool fillDefaultProfiles) {
+    connectWithConnectInfo(info, fillDefaultProfiles);
+}
+
+void MainWindow::connectToBookmark(const QString& bookmarkId) {
+    connectToBookmarkId(bookmarkId);
+}
+
+QString MainWindow::currentSoundPack() const {
+    return m_seams.notifications->currentSoundPack();
+}
+
 // ---- plug-in host services
 
 void MainWindow::printConsoleMessageToCurrentTab(const QString& message) {

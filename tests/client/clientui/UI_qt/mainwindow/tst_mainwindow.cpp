@@ -82,6 +82,7 @@ private slots:
     void connectionsMenuFollowsTabs();
     void permissionMenuFollowsAdvancedSwitch();
     void permissionActionsFollowPermissions();
+    void startupRequestsReachConnections();
 
 private:
     MainWindow* makeWindow(int tabs = 1);
@@ -676,6 +677,26 @@ void MainWindowTest::permissionActionsFollowPermissions() {
     QVERIFY(groups->isEnabled());
     QVERIFY(bans->isEnabled());
     QVERIFY(!complaints->isEnabled());
+}
+
+void MainWindowTest::startupRequestsReachConnections() {
+    MainWindow* w = makeWindow();
+    MainWindowHost* host = w;
+    QCOMPARE(host->widget(), static_cast<QWidget*>(w));
+    QVERIFY(host->readyForRequests());
+    const QUuid bookmark = QUuid::createUuid();
+    // An idle current tab takes the bookmark; a busy one leaves it to a new tab.
+    host->connectToBookmark(bookmark.toString());
+    m_manager->view(0)->status = 1;
+    host->connectToBookmark(bookmark.toString());
+    QCOMPARE(m_bookmarks->byUuid, (QList<QPair<QUuid, bool>>{{bookmark, false}, {bookmark, true}}));
+
+    ConnectInfo link;
+    link.address = QStringLiteral("voice.example.org");
+    link.nickname = QStringLiteral("Ana");
+    host->connectWithInfo(link, false);
+    QCOMPARE(m_journal.events.last(), QStringLiteral("connect in new tab"));
+    QCOMPARE(m_manager->connected.last().nickname, QStringLiteral("Ana"));
 }
 
 QTEST_MAIN(MainWindowTest)
