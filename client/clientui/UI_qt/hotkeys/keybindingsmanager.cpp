@@ -44,18 +44,36 @@ KeyBindingsManager::KeyBindingsManager(QObject* parent) : KeyBindingsManager(nul
 }
 
 KeyBindingsManager::KeyBindingsManager(InputBase* backend, QObject* parent)
-    : QThread(parent), m_inputManager(backend), m_snapshot(std::make_shared<const Snapshot>()) {
+    : QThread(parent), m_inputManager(backend), m_snapshot(new Snapshot) {
     qRegisterMetaType<Action*>("Action*");
 }
 
 KeyBindingsManager::~KeyBindingsManager() {
     requestStop();
     wait();
+    delete m_snapshot.load();
+    for (const Snapshot* s : m_retired) delete s;
+}
+
+void KeyBindingsManager::publish(const Snapshot* next) {
+    m_retired.push_back(m_snapshot.exchange(next));
+    // Free what no reader announced; a reader that announces a snapshot
+    // after the exchange sees it is no longer current and takes the new one.
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        bool inUse = false;
+        for (const auto& slot : m_readerSnapshot) inUse = inUse || slot.load() == *it;
+        if (inUse) {
+            ++it;
+        } else {
+            delete *it;
+            it = m_retired.erase(it);
+        }
+    }
 }
 
 void KeyBindingsManager::setKeyBindings(const QList<Pair>& pairs) {
     QMutexLocker locker(&m_mutex);
-    auto next = std::make_shared<Snapshot>();
+    auto next = std::make_unique<Snapshot>();
     for (int i = 0; i < pairs.size(); ++i) {
         Event* event = pairs.at(i).first;
         Action* action = pairs.at(i).second;
@@ -72,7 +90,7 @@ void KeyBindingsManager::setKeyBindings(const QList<Pair>& pairs) {
         auto& table = onRelease ? next->releaseBindings : next->pressBindings;
         for (const QString& key : Event::getKeyIdentifiers(*event)) table[key].append(binding);
     }
-    m_snapshot.store(std::move(next));
+    publish(next.release());
 }
 
 void KeyBindingsManager::startCapturing() {
@@ -113,7 +131,8 @@ void KeyBindingsManager::poll() {
         brokenInvariant("m_inputManager");
         return;
     }
-    const std::shared_ptr<const Snapshot> snapshot = m_snapshot.load();
+    // Only setKeyBindings replaces the snapshot, under the same lock.
+    const Snapshot* snapshot = m_snapshot.load();
     const QList<PressedKey*> records = m_inputManager->getPressedKeys();
 
     QStringList keysDown;
@@ -197,18 +216,39 @@ void KeyBindingsManager::matchKeyBindings(const Snapshot& snapshot, const QStrin
 
 bool KeyBindingsManager::shouldDiscard(const QStringList& held, const QStringList& pressed,
                                        const QStringList& released) const {
-    const std::shared_ptr<const Snapshot> snapshot = m_snapshot.load();
-    KeyBinding down(&held, &snapshot->keyIndex);
+    int slot = 0;
+    for (; slot < kReaderSlots; ++slot) {
+        bool expected = false;
+        if (m_readerSlotBusy[slot].compare_exchange_strong(expected, true)) break;
+    }
+    if (slot == kReaderSlots) return false;
+    const Snapshot* snapshot = m_snapshot.load();
+    for (;;) {
+        m_readerSnapshot[slot].store(snapshot);
+        const Snapshot* again = m_snapshot.load();
+        if (again == snapshot) break;
+        snapshot = again;
+    }
+    const bool answer = discardFrom(*snapshot, held, pressed, released);
+    m_readerSnapshot[slot].store(nullptr);
+    m_readerSlotBusy[slot].store(false);
+    return answer;
+}
+
+bool KeyBindingsManager::discardFrom(const Snapshot& snapshot, const QStringList& held, const QStringList& pressed,
+                                     const QStringList& released) {
+    const Snapshot* s = &snapshot;
+    KeyBinding down(&held, &s->keyIndex);
     const QPair<const QStringList*, const QHash<QString, QList<KeyBinding>>*> passes[] = {
-        {&pressed, &snapshot->pressBindings}, {&released, &snapshot->releaseBindings}};
+        {&pressed, &s->pressBindings}, {&released, &s->releaseBindings}};
     for (const auto& pass : passes) {
         for (const QString& key : *pass.first) {
             auto it = pass.second->constFind(key);
             if (it == pass.second->constEnd()) continue;
             for (const KeyBinding& binding : it.value()) {
                 const int number = binding.getKeyBindingNumber();
-                if (number < 0 || number >= snapshot->actions.size()) continue;
-                const BoundAction& bound = snapshot->actions.at(number);
+                if (number < 0 || number >= s->actions.size()) continue;
+                const BoundAction& bound = s->actions.at(number);
                 if (bound.action && binding.isSubsetOf(down)) return bound.discard;
             }
         }

@@ -7,12 +7,14 @@
 // be withheld (`shouldDiscard`).
 //
 // The hotkeys in force are published as one immutable snapshot through an
-// atomic shared pointer: the poll and `shouldDiscard` read whatever snapshot
-// is current and never see one being built, and `shouldDiscard` takes no
-// lock at all (the backend calls it under its own lock, which the poll takes
-// after the manager's). The snapshot copies from each action what is read
-// off the UI thread (its serial and "Discard"), so no other thread ever
-// reads an `Action`.
+// atomic pointer: the poll and `shouldDiscard` read whatever snapshot is
+// current and never see one being built, and `shouldDiscard` takes no lock
+// and never waits (the backend calls it under its own lock, which the poll
+// takes after the manager's). A replaced snapshot is freed once no
+// `shouldDiscard` announces it in a reader slot (hazard pointers); the
+// standard library's atomic shared pointer would spin on a hidden lock
+// instead. The snapshot copies from each action what is read off the UI
+// thread (its serial and "Discard"), so no other thread reads an `Action`.
 
 #include <QHash>
 #include <QList>
@@ -24,9 +26,11 @@
 #include <QStringList>
 #include <QThread>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "hotkeys/event.h"
 #include "hotkeys/keybinding.h"
@@ -55,6 +59,8 @@ public:
     // Tests and other platforms: the given backend (owned; may be null).
     KeyBindingsManager(InputBase* backend, QObject* parent);
     ~KeyBindingsManager() override;
+    KeyBindingsManager(const KeyBindingsManager&) = delete;
+    KeyBindingsManager& operator=(const KeyBindingsManager&) = delete;
 
     InputBase* inputManager() const { return m_inputManager.get(); }
 
@@ -98,7 +104,17 @@ private:
     std::unique_ptr<InputBase> m_inputManager;
     QSet<QString> m_previouslyPressed;
     QMap<QString, int> m_holdCounts;
-    std::atomic<std::shared_ptr<const Snapshot>> m_snapshot;
+    void publish(const Snapshot* next);
+    static bool discardFrom(const Snapshot& snapshot, const QStringList& held, const QStringList& pressed,
+                            const QStringList& released);
+
+    // Concurrent `shouldDiscard` callers that can hold a snapshot at once
+    // (the input hook is one); a further caller answers false.
+    static constexpr int kReaderSlots = 8;
+    std::atomic<const Snapshot*> m_snapshot{nullptr};
+    mutable std::array<std::atomic<const Snapshot*>, kReaderSlots> m_readerSnapshot{};
+    mutable std::array<std::atomic<bool>, kReaderSlots> m_readerSlotBusy{};
+    std::vector<const Snapshot*> m_retired;  // under m_mutex
     bool m_stopRequested = false;
     mutable QMutex m_mutex;
 };
