@@ -213,7 +213,9 @@ void VMDNSClient::startMethod(LookupRequest* request, std::function<void(const R
     };
     ++g_runningThreads;
     try {
-        std::thread([body = std::move(body), reportFn]() {
+        // The body is copied, not moved: it is still needed below when the
+        // thread cannot be made.
+        std::thread([body, reportFn]() {
             body(reportFn);
             --g_runningThreads;
         }).detach();
