@@ -9,6 +9,7 @@
 #include "widgets/improvedtoolbar.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -83,6 +84,8 @@ private slots:
     void permissionMenuFollowsAdvancedSwitch();
     void permissionActionsFollowPermissions();
     void startupRequestsReachConnections();
+    void missingIconPackWarnsOnce();
+    void libraryLogTypes();
 
 private:
     MainWindow* makeWindow(int tabs = 1);
@@ -697,6 +700,39 @@ void MainWindowTest::startupRequestsReachConnections() {
     host->connectWithInfo(link, false);
     QCOMPARE(m_journal.events.last(), QStringLiteral("connect in new tab"));
     QCOMPARE(m_manager->connected.last().nickname, QStringLiteral("Ana"));
+}
+
+void MainWindowTest::missingIconPackWarnsOnce() {
+    SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("IconPack"), QStringLiteral("nosuchpack"));
+    MainWindow* w = makeWindow();
+    QCOMPARE(m_warnings.size(), 1);
+    QVERIFY(m_warnings.first().contains(QStringLiteral("\"nosuchpack\"")));
+    QVERIFY(m_warnings.first().contains(QStringLiteral("choose another icon pack")));
+    // Construction went on with that pack.
+    QVERIFY(w->isVisible());
+    QCOMPARE(SettingsDatabase::instance()->getValue(kApplication, QStringLiteral("IconPack")).toString(),
+             QStringLiteral("nosuchpack"));
+}
+
+void MainWindowTest::libraryLogTypes() {
+    MainWindow* w = makeWindow();
+    auto* converter = static_cast<TestEvtConverter*>(MainWindowSeams::current().evtConverter.get());
+    // The window hands all nine of its callbacks over, and the log folder
+    // inside the configuration folder.
+    const MainWindowLibraryCallbacks& c = converter->callbacks;
+    QVERIFY(c.onUserLoggingMessageEvent == &MainWindow::onUserLoggingMessageEvent);
+    QVERIFY(c.onFileTransferStatusEvent == &MainWindow::onFileTransferStatusEvent);
+    QVERIFY(c.onSoundDeviceListChangedEvent == &MainWindow::onSoundDeviceListChangedEvent);
+    QVERIFY(c.onEditPlaybackVoiceDataEvent == &MainWindow::onEditPlaybackVoiceDataEvent);
+    QVERIFY(c.onEditPostProcessVoiceDataEvent == &MainWindow::onEditPostProcessVoiceDataEvent);
+    QVERIFY(c.onEditMixedPlaybackVoiceDataEvent == &MainWindow::onEditMixedPlaybackVoiceDataEvent);
+    QVERIFY(c.onCustom3dRolloffCalculationClientEvent == &MainWindow::onCustom3dRolloffCalculationClientEvent);
+    QVERIFY(c.onCustom3dRolloffCalculationWaveEvent == &MainWindow::onCustom3dRolloffCalculationWaveEvent);
+    QVERIFY(c.onEditCapturedVoiceDataEvent == &MainWindow::onEditCapturedVoiceDataEvent);
+    QCOMPARE(QDir(converter->logFolder).canonicalPath(), QDir(m_config.path() + QStringLiteral("/logs")).canonicalPath());
+    QCOMPARE(StandInEvtConverter::logTypes(c), 5u);
+    QCOMPARE(StandInEvtConverter::logTypes(MainWindowLibraryCallbacks()), 1u);
+    Q_UNUSED(w);
 }
 
 QTEST_MAIN(MainWindowTest)
