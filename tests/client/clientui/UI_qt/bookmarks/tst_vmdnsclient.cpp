@@ -255,19 +255,20 @@ void TestVmdnsClient::vmdnsAnswers() {
 
 void TestVmdnsClient::vmdnsAskedDirectlyOnTheServicePort() {
     VmdnsServiceDouble service(VmdnsServiceDouble::Mode::Whole, "1.2.3.4:9000");
-    m_dns->addHost("game.com", "127.0.0.1");
+    const std::string utf8Name = "b\xC3\xBC" "cher.com";
+    m_dns->addHost(utf8Name, "127.0.0.1");
     auto client = makeClient(service.port());
     Results r;
-    // The name keeps its UTF-8 bytes on the VMDNS wire (only capitals of
-    // ASCII are lowered), and the direct method wins over plain DNS.
-    client->lookup("game.com", 9987, false, r.callback());
+    // The name keeps its UTF-8 bytes on the VMDNS wire (only ASCII capitals
+    // are lowered), and the direct method wins over plain DNS.
+    client->lookup("B\xC3\xBC" "cher.COM", 9987, false, r.callback());
     QVERIFY(r.wait(1));
     waitForThreads();
     QCOMPARE(r.list().size(), size_t(1));
     QCOMPARE(r.list().front().address, std::string("1.2.3.4"));
     QCOMPARE(r.list().front().port, 9000);
     QCOMPARE(r.list().front().viaVmdns, true);
-    QCOMPARE(service.received(), std::vector<std::string>{"game.com"});
+    QCOMPARE(service.received(), std::vector<std::string>{utf8Name});
 }
 
 void TestVmdnsClient::srvAgainstPlainDns_data() {
