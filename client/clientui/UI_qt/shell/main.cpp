@@ -1,6 +1,7 @@
-// The program's entry: hands the real command line to the start-up.
+// The program's entry: hands the real command line to the start-up, which
+// builds the main window.
+#include "shell/mainwindow.h"
 #include "shell/startup.h"
-#include "shell/startupmainwindow.h"
 
 #ifdef VMX_PROGRAM_HAVE_TREE
 #include "tree/treeitem.h"
@@ -10,5 +11,5 @@ int main(int argc, char** argv) {
 #ifdef VMX_PROGRAM_HAVE_TREE
     qRegisterMetaType<ItemType>("ItemType");
 #endif
-    return startup::run(argc, argv, [](QWidget* parent) -> MainWindowHost* { return new StartupMainWindow(parent); });
+    return startup::run(argc, argv, [](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
 }

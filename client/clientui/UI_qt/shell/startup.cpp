@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QMessageBox>
 #include <QMetaType>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QTranslator>
@@ -228,9 +229,11 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     checkFileAssociation();
 
     // 25
+    // The window may delete itself when it closes.
+    QPointer<QWidget> windowWidget = window ? window->widget() : nullptr;
     const int code = app->exec();
     removeTranslators();
-    delete window;
+    if (windowWidget) delete window;
     return code;
 }
 

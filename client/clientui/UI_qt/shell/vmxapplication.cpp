@@ -67,8 +67,12 @@ void VMXApplication::init(const QStringList& arguments) {
         ScopedTimer timer(QStringLiteral("MAINWINDOW"));
         m_mainWindow = m_factory(parent);
     }
-    if (m_mainWindow && m_mainWindow->widget())
+    if (m_mainWindow && m_mainWindow->widget()) {
         connect(this, &VMXApplication::showMainWindow, m_mainWindow->widget(), &QWidget::show);
+        // The window deletes itself when it closes at quit; a request that
+        // comes in after that finds no window instead of a dangling one.
+        connect(m_mainWindow->widget(), &QObject::destroyed, this, [this] { m_mainWindow = nullptr; });
+    }
 
     if (m_singleInstanceEnabled) {
         m_singleInstance = new SingleInstanceChecker(this);

@@ -22,7 +22,9 @@ constexpr int kStartTimeoutMs = 60000;
 
 class Program {
 public:
-    Program(const QString& configDir, const QStringList& arguments, const QString& screenshot = QString()) {
+    Program(const QString& configDir, const QStringList& arguments, const QString& screenshot = QString())
+        : m_configDir(configDir),
+          m_oldLogs(QDir(configDir + "/logs").entryList({"*.log"}, QDir::Files)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("VMX_CONFIG_DIR", configDir);
         if (!screenshot.isEmpty()) env.insert("VMX_SCREENSHOT", screenshot);
@@ -40,10 +42,21 @@ public:
             process.waitForFinished(10000);
         }
     }
+    // Standard output and the library's log files of the configuration.
+    QByteArray everything() const {
+        QByteArray all = output;
+        const QDir logs(m_configDir + "/logs");
+        for (const QString& name : logs.entryList({"*.log"}, QDir::Files)) {
+            if (m_oldLogs.contains(name)) continue;
+            QFile file(logs.filePath(name));
+            if (file.open(QIODevice::ReadOnly)) all += file.readAll();
+        }
+        return all;
+    }
     bool waitFor(const QByteArray& text) {
         QDeadlineTimer deadline(kStartTimeoutMs);
-        while (!output.contains(text)) {
-            if (process.state() == QProcess::NotRunning || deadline.hasExpired()) return output.contains(text);
+        while (!everything().contains(text)) {
+            if (process.state() == QProcess::NotRunning || deadline.hasExpired()) return everything().contains(text);
             process.waitForReadyRead(200);
         }
         return true;
@@ -61,6 +74,11 @@ public:
 
     QProcess process;
     QByteArray output;
+
+private:
+    QString m_configDir;
+    // Log files of earlier runs; the library starts a new one per run.
+    QStringList m_oldLogs;
 };
 
 }  // namespace
@@ -87,7 +105,7 @@ private slots:
         const QString shot = shots + "/startup-program.png";
         QFile::remove(shot);
         Program first(m_config.path(), {}, shot);
-        QVERIFY2(first.waitReady(), first.output.constData());
+        QVERIFY2(first.waitReady(), first.everything().constData());
         const QString socket = SingleInstanceChecker::socketPath();
         QVERIFY(QFileInfo::exists(socket));
         QVERIFY(SingleInstanceChecker::sendToRunningInstance(QStringLiteral("#")));
@@ -104,7 +122,7 @@ private slots:
         Program second(m_config.path(), {"vmxserver://127.0.0.1:1?nickname=b&password=hunter\\&2"});
         QCOMPARE(second.finish(), 0);
         QVERIFY2(first.waitFor("vmxserver: 127.0.0.1:1?nickname=b&password="), first.output.constData());
-        QVERIFY(!first.output.contains("hunter"));
+        QVERIFY(!first.everything().contains("hunter"));
         QVERIFY(!second.output.contains("hunter"));
 
         // "-nosingleinstance": a second client of its own.
@@ -128,7 +146,8 @@ private slots:
         Program next(m_config.path(), {});
         QVERIFY(next.waitReady());
         QVERIFY(SingleInstanceChecker::sendToRunningInstance(QStringLiteral("#")));
-        QCOMPARE(next.terminate(), 0);
+        const int code = next.terminate();
+        QVERIFY2(code == 0, next.everything().right(3000).constData());
     }
 
     void sigintEndsInOrder() {
