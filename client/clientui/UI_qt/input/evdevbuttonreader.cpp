@@ -1,4 +1,5 @@
 #include "input/evdevbuttonreader.h"
+#include "input/inputdevicemanager.h"
 
 #include <QFile>
 
@@ -97,17 +98,16 @@ std::unique_ptr<EvdevButtonReader> EvdevButtonReader::openNode(const QString& no
     if (ioctl(fd, EVIOCGPHYS(sizeof(phys) - 1), phys) < 0 || phys[0] == 0) {
         std::strncpy(phys, QFile::encodeName(node).constData(), sizeof(phys) - 1);
     }
-    InputDeviceInfo device;
-    device.vendorId = id.vendor;
-    device.productId = id.product;
-    device.vendorProduct = (static_cast<std::uint32_t>(id.vendor) << 16) | id.product;
-    device.productName = QString::fromUtf8(name);
-    device.devicePath = devicePath(id.vendor, id.product, QString::fromUtf8(phys));
-    device.instanceText = QStringLiteral("%1").arg(fnv1a(QByteArray(phys)), 8, 16, QLatin1Char('0')).toUpper();
-    device.collection = 0;
+    // The path's form keeps the stored identifiers and the device's names
+    // in the same shape on every system.
+    const QString path = devicePath(id.vendor, id.product, QString::fromUtf8(phys));
+    InputDeviceInfo device = InputDeviceManager::instance()->getDeviceInfo(path, QString::fromUtf8(name));
+    device.devicePath = path;
     const bool gamepad = std::find(codes.begin(), codes.end(), std::uint16_t(BTN_GAMEPAD)) != codes.end();
-    return std::make_unique<EvdevButtonReader>(fd, device, codes,
-                                               gamepad ? QStringLiteral("Gamepad") : QStringLiteral("Joystick"));
+    auto reader = std::make_unique<EvdevButtonReader>(fd, device, codes,
+                                                      gamepad ? QStringLiteral("Gamepad") : QStringLiteral("Joystick"));
+    reader->m_node = node;
+    return reader;
 }
 
 EvdevButtonReader::Result EvdevButtonReader::readAvailable(const std::function<void(int, bool)>& onChange) {

@@ -41,6 +41,8 @@ public:
     const InputDeviceInfo& device() const { return m_device; }
     const QString& deviceType() const { return m_deviceType; }
     int buttonCount() const { return static_cast<int>(m_codes.size()); }
+    // The node it was opened from (empty for other descriptors).
+    const QString& node() const { return m_node; }
 
     // Reads what is waiting and reports each changed button of each
     // completed frame (button number from 1, pressed or released). Gone:
@@ -57,4 +59,5 @@ private:
     std::uint8_t m_pending[InputDeviceInfo::kMaxButtons] = {};
     bool m_dropping = false;
     QByteArray m_partial;
+    QString m_node;
 };

@@ -11,6 +11,7 @@
 
 #include "foundation/uilog.h"
 #include "input/evdevbuttonreader.h"
+#include "input/inputdevicemanager.h"
 #include "input/pressedkey.h"
 #include "input/x11keytable.h"
 #include "tools/settingsdatabase.h"
@@ -72,6 +73,7 @@ int mouseButton(int raw) {
 std::unique_ptr<InputManager> InputManager::create(QString* reason) {
     std::unique_ptr<InputManager> m(new InputManager());
     if (!m->open(reason)) return nullptr;
+    InputDeviceManager::instance()->clearDevices();
     g_current = m.get();
     m->startMode();
     return m;
@@ -138,6 +140,8 @@ InputManager::~InputManager() {
     }
     if (m_display) XCloseDisplay(m_display);
     if (m_controlDisplay) XCloseDisplay(m_controlDisplay);
+    m_joysticks.clear();
+    if (g_current == nullptr) InputDeviceManager::destroy();
 }
 
 void InputManager::startMode() {
@@ -220,6 +224,7 @@ void InputManager::rescanJoysticks() {
         m_joystickNodes.insert(node);
         m_joysticks.push_back(std::move(reader));
     }
+    InputDeviceManager::instance()->logDevices();
 }
 
 void InputManager::readJoystick(std::size_t index) {
@@ -249,6 +254,8 @@ void InputManager::readJoystick(std::size_t index) {
                 it = it.key().first == path ? m_heldDeviceButtons.erase(it) : std::next(it);
             }
         }
+        // Looked for again at the next device change, should it come back.
+        m_joystickNodes.remove(reader->node());
         m_joysticks.erase(m_joysticks.begin() + static_cast<std::ptrdiff_t>(index));
     }
 }

@@ -302,8 +302,12 @@ void X11InputTest::modeSetting() {
     QCOMPARE(m_input->activeMode(), mode);
     QCOMPARE(db->getValue("Application", "HotkeyMode").toString(), after);
     QVERIFY(!db->exists("Application", "HotkeyModeForced"));
+    QList<LogLine> input;
+    for (const LogLine& l : log.lines()) {
+        if (l.channel == "Input") input.append(l);
+    }
     if (mode == 0) {
-        QVERIFY(log.lines().isEmpty());
+        QVERIFY(input.isEmpty());
         // No monitoring: a held key is not reported.
         const KeyCode a = XKeysymToKeycode(m_dpy, XK_a);
         key(a, true);
@@ -311,8 +315,10 @@ void X11InputTest::modeSetting() {
         QVERIFY(held(m_input.get()).isEmpty());
         key(a, false);
     } else {
-        QCOMPARE(log.count(mode == 1 ? "Keyboard & mouse monitoring enabled" : "Default monitoring enabled"), 1);
-        QCOMPARE(log.lines().first().channel, QString("Input"));
+        QCOMPARE(input.size(), 1);
+        QCOMPARE(input.first().text,
+                 QString(mode == 1 ? "Keyboard & mouse monitoring enabled" : "Default monitoring enabled"));
+        QCOMPARE(input.first().level, 4);
     }
 }
 
