@@ -22,3 +22,6 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     target_include_directories(mainwindow_library_test PRIVATE ${_mwa})
   endif()
 endif()
+
+vmx_add_qtest(NAME mainwindow_action_test
+  SOURCES ${_mwa}/tst_action.cpp LIBS vmx_shell)
