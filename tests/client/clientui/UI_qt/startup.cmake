@@ -20,7 +20,8 @@ vmx_add_qtest(NAME startup_dialogs_test
 # The status widget against the loopback server through the real library.
 # (The server's target is defined after this folder, so no TARGET check.)
 vmx_add_qtest(NAME startup_statuslive_test
-  SOURCES ${_startup}/tst_statuslive.cpp LIBS vmx_shell)
+  SOURCES ${_startup}/tst_statuslive.cpp ${_startup}/libraryconnection.cpp ${_startup}/libraryconnection.h
+  LIBS vmx_shell)
 if(TARGET startup_statuslive_test)
   add_dependencies(startup_statuslive_test loopbackserver)
   target_compile_definitions(startup_statuslive_test PRIVATE LOOPBACK_SERVER="$<TARGET_FILE:loopbackserver>")

@@ -9,7 +9,7 @@
 #include <QTextDocumentFragment>
 
 #include "shell/serverstatuswidget.h"
-#include "shell/startupmainwindow.h"
+#include "libraryconnection.h"
 
 class StatusLiveTest : public QObject {
     Q_OBJECT
@@ -37,8 +37,9 @@ private slots:
     }
 
     void disconnectedThenConnected() {
-        StartupMainWindow window;
-        ServerStatusWidget* status = window.serverStatusWidget();
+        LibraryConnection connection(m_config.path() + "/logs");
+        auto* status = new ServerStatusWidget(&connection);
+        QScopedPointer<ServerStatusWidget> owner(status);
         QCOMPARE(status->label()->text(), QStringLiteral("Disconnected"));
         QCOMPARE(status->pingWidget()->state(), int(PingWidget::Disconnected));
 
@@ -46,7 +47,7 @@ private slots:
         info.address = QStringLiteral("127.0.0.1");
         info.port = m_port;
         info.nickname = QStringLiteral("Live Tester");
-        window.connectWithInfo(info, true);
+        QVERIFY(connection.connectTo(info));
         auto plain = [status] {
             return QTextDocumentFragment::fromHtml(status->label()->text()).toPlainText().replace(QChar(0xA0), ' ');
         };
