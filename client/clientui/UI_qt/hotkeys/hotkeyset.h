@@ -7,6 +7,8 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
+#include <QUuid>
 
 #include "hotkeys/event.h"
 #include "shell/action.h"
@@ -37,6 +39,20 @@ public:
 
     void loadProfile(const QString& name);
     void saveProfile(const QString& name);
+
+    // Queries of the other windows; every search visits group 0, then
+    // group 1, and answers the first match. `all` false: only hotkeys
+    // whose action has "Auto" true count.
+    static QString findOverlap(const HotkeySet* set, const QStringList& names, const QStringList& identifiers,
+                               const QStringList& leaveOut, const QString& mode);
+    Event* findHotkeysForAction(const QString& name, const QString& profile, const QString& eventMode,
+                                bool all) const;
+    Action* findHotkeysForActionOrWhisper(const QString& name, const QString& profile, const QString& actionMode,
+                                          bool all) const;
+    Event* findHotkeysByUuid(const QUuid& uuid, const QString& profile, const QString& eventMode, bool all) const;
+    Action* findActionByUuid(const QUuid& uuid, const QString& profile, const QString& actionMode, bool all) const;
+    static QStringList findProfilesByUuid(const QUuid& uuid);
+    static void renameBookmarkInHotkeys(const QString& uuid, const QString& label);
 
     const QList<Group>& groups() const { return m_groups; }
     // Every pair, group 0 first: what the key bindings manager is given.

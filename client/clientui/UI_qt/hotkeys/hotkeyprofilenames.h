@@ -1,0 +1,17 @@
+#pragma once
+// The names of the stored hotkey profiles, default first, read the way the
+// profile list stores them (table "Hotkeys": "Hotkeys/" + name per profile,
+// "DefaultHotkeysProfile" naming the default). A stand-in until the profile
+// list itself is built; it then answers through its own static lookups.
+
+#include <QString>
+#include <QStringList>
+
+namespace HotkeyProfileNames {
+
+QString defaultProfile();
+// Sorted without regard to letter case, the default first; empty when the
+// default is not among the stored profiles.
+QStringList names();
+
+}  // namespace HotkeyProfileNames
