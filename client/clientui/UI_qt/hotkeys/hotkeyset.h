@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -53,6 +54,17 @@ public:
     Action* findActionByUuid(const QUuid& uuid, const QString& profile, const QString& actionMode, bool all) const;
     static QStringList findProfilesByUuid(const QUuid& uuid);
     static void renameBookmarkInHotkeys(const QString& uuid, const QString& label);
+
+    // Work across every stored hotkey profile (or one), each loaded into a
+    // set of its own and saved only when changed.
+    static bool hotkeyExists(const QString& profile, const Event& event, const Action& action, const QString& skipId);
+    static void renameProfileInHotkeys(int actionType, const QString& oldName, const QString& newName);
+    static void removeProfileFromHotkeys(int actionType, const QString& name);
+    static bool hasOldDeviceHotkeys(const QString& profile, const QSet<int>& actionTypes);
+
+    // "Profile" lists: names joined by backslash-comma.
+    static QStringList profileList(const QString& value);
+    static QString joinProfileList(const QStringList& names);
 
     const QList<Group>& groups() const { return m_groups; }
     // Every pair, group 0 first: what the key bindings manager is given.

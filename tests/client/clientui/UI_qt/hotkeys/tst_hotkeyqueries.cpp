@@ -1,4 +1,5 @@
-// The questions other windows ask hotkey sets, on a real settings file.
+// The questions other windows ask hotkey sets and the upkeep across stored
+// hotkey profiles, on a real settings file.
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -38,6 +39,11 @@ private slots:
     void uuidFinds();
     void profileNames();
     void profilesByUuidAndBookmarkRename();
+    void removeCaptureProfile();
+    void renameProfiles();
+    void duplicates_data();
+    void duplicates();
+    void oldDeviceHotkeys();
 
 private:
     QTemporaryDir m_config;
@@ -173,6 +179,118 @@ void HotkeyQueriesTest::profilesByUuidAndBookmarkRename() {
     for (const auto& p : alpha.allPairs()) QCOMPARE(p.second->getValue("Flag").toString(), QString("New Label"));
     QCOMPARE(db->getValue("Hotkeys", "Hotkeys/beta").toString(), betaBefore);
     QCOMPARE(db->getValue("Hotkeys", "Hotkeys/Zed").toString(), zedBefore);
+}
+
+namespace {
+
+QList<HotkeySet::Pair> stored(HotkeySet& set, const QString& profile) {
+    set.clear();
+    set.loadProfile(profile);
+    return set.allPairs();
+}
+
+}  // namespace
+
+void HotkeyQueriesTest::removeCaptureProfile() {
+    {
+        HotkeySet s;
+        s.add(makeEvent({"Keyboard65"}), makeAction(320, "Activate", {{"Profile", "A\\,B"}}));
+        s.add(makeEvent({"Keyboard66"}), makeAction(320, "Activate", {{"Profile", "B"}}));
+        s.add(makeEvent({"Keyboard67"}), makeAction(320, "Activate", {{"Profile", "D"}}));
+        s.add(makeEvent({"Keyboard68"}), makeAction(272, "Activate", {{"Profile", "B"}}));
+        s.saveProfile("Alpha");
+    }
+    const QString zedBefore = SettingsDatabase::instance()->getValue("Hotkeys", "Hotkeys/Zed").toString();
+    HotkeySet::removeProfileFromHotkeys(320, "B");
+    HotkeySet::removeProfileFromHotkeys(272, "B");
+    HotkeySet s;
+    const auto pairs = stored(s, "Alpha");
+    QCOMPARE(pairs.size(), 2);
+    QCOMPARE(pairs.at(0).second->getValue("Profile").toString(), QString("A"));
+    QCOMPARE(pairs.at(1).second->getValue("Profile").toString(), QString("D"));
+    QCOMPARE(Event::getKeyIdentifiers(*pairs.at(1).first), QStringList{"Keyboard67"});
+    QCOMPARE(SettingsDatabase::instance()->getValue("Hotkeys", "Hotkeys/Zed").toString(), zedBefore);
+}
+
+void HotkeyQueriesTest::renameProfiles() {
+    {
+        HotkeySet s;
+        s.add(makeEvent({"Keyboard65"}), makeAction(320, "Activate", {{"Profile", "A\\,B\\,A"}}));
+        s.add(makeEvent({"Keyboard66"}), makeAction(48, "Toggle", {{"Profile", "A\\,B"}}));
+        s.add(makeEvent({"Keyboard67"}), makeAction(48, "Toggle", {{"Profile", "A"}}));
+        s.add(makeEvent({"Keyboard68"}), makeAction(320, "Activate", {{"Profile", "P"}}));
+        s.add(makeEvent({"Keyboard69"}), makeAction(288, "Activate", {{"Profile", "P"}}));
+        s.saveProfile("Alpha");
+    }
+    for (int type : {320, 272, 48, 384}) HotkeySet::renameProfileInHotkeys(type, "A", "Z");
+    HotkeySet::renameProfileInHotkeys(288, "P", "Q");
+    HotkeySet s;
+    const auto pairs = stored(s, "Alpha");
+    QCOMPARE(pairs.size(), 5);
+    QCOMPARE(pairs.at(0).second->getValue("Profile").toString(), QString("Z\\,B\\,Z"));
+    QCOMPARE(pairs.at(1).second->getValue("Profile").toString(), QString("A\\,B"));
+    QCOMPARE(pairs.at(2).second->getValue("Profile").toString(), QString("Z"));
+    QCOMPARE(pairs.at(3).second->getValue("Profile").toString(), QString("P"));
+    QCOMPARE(pairs.at(4).second->getValue("Profile").toString(), QString("Q"));
+}
+
+void HotkeyQueriesTest::duplicates_data() {
+    QTest::addColumn<QString>("storedTarget");
+    QTest::addColumn<QString>("newTarget");
+    QTest::addColumn<QString>("newMode");
+    QTest::addColumn<bool>("duplicate");
+    QTest::newRow("equal targets") << "me" << "me" << "Toggle" << true;
+    QTest::newRow("other target") << "me" << "you" << "Toggle" << false;
+    QTest::newRow("no target, same parameters") << "" << "" << "Toggle" << true;
+    QTest::newRow("other action mode") << "" << "" << "Mute" << false;
+}
+
+void HotkeyQueriesTest::duplicates() {
+    QFETCH(QString, storedTarget);
+    QFETCH(QString, newTarget);
+    QFETCH(QString, newMode);
+    QFETCH(bool, duplicate);
+    {
+        HotkeySet s;
+        Event* e = makeEvent({"Keyboard65"}, "Down", "{stored}");
+        e->setValue("Key1", "A");
+        s.add(e, makeAction(64, "Toggle", {{"Target", storedTarget}}));
+        s.saveProfile("Dup");
+    }
+    Event candidate(1);
+    candidate.setValue("Key1", "A");
+    candidate.setValue("Mode", "Down");
+    candidate.setValue("EventIdentifier", "{new}");
+    Action action(64);
+    action.setValue("Mode", newMode);
+    if (!newTarget.isEmpty()) action.setValue("Target", newTarget);
+    QCOMPARE(HotkeySet::hotkeyExists("Dup", candidate, action, QString()), duplicate);
+    // The hotkey being edited, and its partner half, never count.
+    candidate.setValue("EventIdentifier", "{stored}");
+    QVERIFY(!HotkeySet::hotkeyExists("Dup", candidate, action, QString()));
+    candidate.setValue("EventIdentifier", "{new}");
+    QVERIFY(!HotkeySet::hotkeyExists("Dup", candidate, action, "{stored}"));
+    QVERIFY(!HotkeySet::hotkeyExists("Not stored", candidate, action, QString()));
+}
+
+void HotkeyQueriesTest::oldDeviceHotkeys() {
+    auto store = [](const QString& key, const QVariantMap& device) {
+        HotkeySet s;
+        Event* e = makeEvent({"X"});
+        e->setValue("Key1", key);
+        s.add(e, makeAction(320, "Activate", device));
+        s.saveProfile("Old");
+    };
+    store("GAMEPAD BUTTON 3", {});
+    QVERIFY(HotkeySet::hasOldDeviceHotkeys("Old", {}));
+    QVERIFY(HotkeySet::hasOldDeviceHotkeys("Old", {320}));
+    QVERIFY(!HotkeySet::hasOldDeviceHotkeys("Old", {48}));
+    store("JOYSTICK BUTTON 1", {});
+    QVERIFY(HotkeySet::hasOldDeviceHotkeys("Old", {}));
+    store("GAMEPAD BUTTON 3", {{"DeviceUID", "VID_0001"}});
+    QVERIFY(!HotkeySet::hasOldDeviceHotkeys("Old", {}));
+    store("gamepad button 3", {});
+    QVERIFY(!HotkeySet::hasOldDeviceHotkeys("Old", {}));
 }
 
 QTEST_GUILESS_MAIN(HotkeyQueriesTest)
