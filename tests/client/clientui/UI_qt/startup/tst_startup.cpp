@@ -111,6 +111,34 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    void newerSettings_data() {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("button");  // empty: no dialog
+        QTest::addColumn<bool>("goOn");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("version 4: no dialog") << 4 << "" << true << false;
+        QTest::newRow("version 5, Ignore: copy") << 5 << "Ignore" << true << true;
+        QTest::newRow("version 5, Abort") << 5 << "Abort" << false << false;
+    }
+    void newerSettings() {
+        QFETCH(int, version);
+        QFETCH(QString, button);
+        QFETCH(bool, goOn);
+        QFETCH(bool, copied);
+        const QString config = ConfigLocation::configPath();
+        QFile::remove(config + "settings_5.db");
+        settings()->setValue("General", "DatabaseVersion", version);
+        ModalAnswerer answers;
+        if (!button.isEmpty()) answers.clickButton(button);
+        QCOMPARE(startup::checkSettingsVersion(config), goOn);
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.seenBoxes().size(), button.isEmpty() ? 0 : 1);
+        if (!button.isEmpty()) QVERIFY(answers.seenBoxes().first().startsWith("Information | "));
+        QCOMPARE(QFile::exists(config + "settings_5.db"), copied);
+        QVERIFY(startup::checkSettingsWritable());  // open: no dialog
+        settings()->setValue("General", "DatabaseVersion", startup::kSettingsVersion);
+    }
+
     void qtStyle_data() {
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<QString>("expected");  // empty: unchanged
