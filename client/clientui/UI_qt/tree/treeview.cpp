@@ -218,7 +218,10 @@ void TreeView::onExpandedCollapsed(const QModelIndex& index) {
     TreeItem* item = itemAt(index);
     if (!item || item->getType() == Client) return;
     item->setExpanded(isExpanded(index));
-    if (!m_applyingExpandStates) resizeColumnToContents(0);
+    // Fitted after the view finished the expand or collapse: a layout run
+    // from inside it would undo the change.
+    if (!m_applyingExpandStates)
+        QMetaObject::invokeMethod(this, [this] { resizeColumnToContents(0); }, Qt::QueuedConnection);
 }
 
 void TreeView::onExpandCollapseAllChannels(QList<QModelIndex>* indexes) {

@@ -254,18 +254,23 @@ private slots:
         QCOMPARE(f.tree.columnWidth(0), 900);
         f.tree.onMaxColumnWidth(100);
         QCOMPARE(f.tree.columnWidth(0), 900);
+        // Collapsing a channel collapses it, keeps the flag and fits the column.
+        f.tree.collapse(f.idx(1));
+        QVERIFY(!f.tree.isExpanded(f.idx(1)));
+        QVERIFY(!f.model->getChannelItem(1)->isExpanded());
+        QTRY_VERIFY(f.tree.columnWidth(0) < 900);
         // Re-applying stored states does not fit the column each time.
+        f.tree.onMaxColumnWidth(900);
+        f.model->getChannelItem(1)->setExpanded(true);
+        f.model->getChannelItem(2)->setExpanded(false);
         auto* list = new QList<QModelIndex>{f.idx(1), f.idx(2), f.idx(4)};
         f.tree.onExpandCollapseAllChannels(list);
+        QVERIFY(f.tree.isExpanded(f.idx(1)));
+        QVERIFY(!f.tree.isExpanded(f.idx(2)));
+        QCoreApplication::processEvents();
         QCOMPARE(f.tree.columnWidth(0), 900);
-        // The expanded flag follows the view.
-        f.model->getChannelItem(4)->setExpanded(false);
-        f.tree.onExpandedCollapsed(f.idx(4));
-        QVERIFY(f.model->getChannelItem(4)->isExpanded());
-        QVERIFY(f.tree.columnWidth(0) < 900);  // fitted
         // The server's reset fits it to the contents; a lost connection
         // returns it to the default (stretched to the viewport).
-        f.tree.onMaxColumnWidth(900);
         f.tree.onTreeColumnWidthReset();
         QVERIFY(f.tree.columnWidth(0) < 900);
         f.tree.onMaxColumnWidth(900);
