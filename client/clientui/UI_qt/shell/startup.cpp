@@ -180,7 +180,9 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
 
     // 14, 15
     QString language = settings->getValue(QStringLiteral("Application"), QStringLiteral("Language"), QString()).toString();
-    if (language.isEmpty()) language = QLocale::system().name();
+    // The language becomes part of the translation files' names.
+    if (language.isEmpty() || !styles::acceptName(language, QStringLiteral("language")))
+        language = QLocale::system().name();
     QTranslator qtTranslator, ownTranslator, permissionsTranslator;
     loadTranslator(qtTranslator, QStringLiteral("qt_"), language, true);
     loadTranslator(ownTranslator, QStringLiteral("tiral_"), language, false);
