@@ -6,6 +6,7 @@
 #include "foundation/scopedtimer.h"
 #include "foundation/singleton.h"
 #include "foundation/uilog.h"
+#include "shell/linkopener.h"
 #include "shell/serverlink.h"
 #include "shell/singleinstancechecker.h"
 #include "tools/settingsdatabase.h"
@@ -39,6 +40,7 @@ VMXApplication::VMXApplication(int& argc, char** argv) : QApplication(argc, argv
 }
 
 VMXApplication::~VMXApplication() {
+    LinkOpener::setServerLinkHandler({});
     // Start-ups that end early never reach aboutToQuit.
     SingletonBase::destroyAll();
     SettingsDatabase::destroy();
@@ -79,6 +81,9 @@ void VMXApplication::init(const QStringList& arguments) {
         connect(m_singleInstance, &SingleInstanceChecker::otherInstanceActivate, this,
                 &VMXApplication::onOtherInstanceActivate);
     }
+
+    // Server links clicked anywhere in the interface come to the queue.
+    LinkOpener::setServerLinkHandler([this](const QString& link) { queueServerLink(link); });
 
     for (const QString& argument : arguments) {
         if (argument.startsWith(kServerLinkPrefix))

@@ -21,6 +21,7 @@
 #include "foundation/singleton.h"
 #include "foundation/uilog.h"
 #include "modalanswerer.h"
+#include "shell/linkopener.h"
 #include "shell/masterpassword.h"
 #include "shell/pluginassociation.h"
 #include "shell/serverstatussource.h"
@@ -403,6 +404,12 @@ private slots:
         QCOMPARE(app->queuedServerLinks().size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(host->events.size(), 2, 10000);
         QCOMPARE(host->events, (QStringList{"link three:9987 fill", "link four:4 fill"}));
+
+        // A clicked server link comes through the link opener.
+        host->events.clear();
+        QCOMPARE(LinkOpener::open(QStringLiteral("vmxserver://six")), LinkOpener::Result::QueuedServerLink);
+        QTRY_COMPARE_WITH_TIMEOUT(host->events.size(), 1, 10000);
+        QCOMPARE(host->events.first(), QStringLiteral("link six:9987 fill"));
 
         // A link without address is dropped; a clicked link is queued.
         host->events.clear();
