@@ -6,6 +6,7 @@
 
 #include "hotkeys/hotkeyprofilenames.h"
 #include "hotkeys/hotkeyset.h"
+#include "hotkeys/pluginhotkeys.h"
 #include "tools/settingsdatabase.h"
 
 namespace {
@@ -44,6 +45,7 @@ private slots:
     void duplicates_data();
     void duplicates();
     void oldDeviceHotkeys();
+    void pluginHotkeys();
 
 private:
     QTemporaryDir m_config;
@@ -291,6 +293,53 @@ void HotkeyQueriesTest::oldDeviceHotkeys() {
     QVERIFY(!HotkeySet::hasOldDeviceHotkeys("Old", {}));
     store("gamepad button 3", {});
     QVERIFY(!HotkeySet::hasOldDeviceHotkeys("Old", {}));
+}
+
+void HotkeyQueriesTest::pluginHotkeys() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue("Hotkeys", "DefaultHotkeysProfile", "Plugins");
+    // Another profile chosen for the application does not hide the hotkey
+    // just recorded: recording and lookups use the default profile.
+    db->setValue("Application", "HotkeyProfile", "Zed");
+    QCOMPARE(PluginHotkeys::profileName(), QString("Plugins"));
+    const QByteArray word = "mute-\xc3\xbc";  // keywords are UTF-8
+    QCOMPARE(PluginHotkeys::storeRecording("test_plugin", "Mute it", word, true, {"Keyboard162", "Keyboard116"},
+                                           {"CTRL", "F5"}, QString()),
+             QString("CTRL + F5"));
+    HotkeySet s;
+    auto pairs = stored(s, "Plugins");
+    QCOMPARE(pairs.size(), 1);
+    const Action* a = pairs.first().second;
+    QCOMPARE(a->getType(), 496);
+    QCOMPARE(a->getValue("PluginCommand").toString(), QString::fromUtf8(word));
+    QCOMPARE(a->getValue("Description").toString(), QString("Plugin Hotkey"));
+    QVERIFY(!a->getValue("DeviceUID").isValid());
+    const QString id = pairs.first().first->getValue("EventIdentifier").toString();
+    QCOMPARE(PluginHotkeys::findPluginHotkeyEventId("test_plugin", word), id);
+    QCOMPARE(PluginHotkeys::findPluginHotkeyEventId("other_plugin", word), QString());
+
+    // Again: the keys change, the identity stays.
+    // A device the registry has no product name for.
+    const QString device = QStringLiteral("\\\\?\\HID#NOIDS#8&0000000A&0&0000#{EVDEV}");
+    QCOMPARE(PluginHotkeys::storeRecording("test_plugin", "Mute it", word, true, {"GAMEPAD#2#0000000A#0"},
+                                           {"BUTTON 2"}, device),
+             QString("BUTTON 2"));
+    pairs = stored(s, "Plugins");
+    QCOMPARE(pairs.size(), 1);
+    QCOMPARE(pairs.first().first->getValue("EventIdentifier").toString(), id);
+    QCOMPARE(pairs.first().second->getValue("DeviceName").toString(), QString("(Compatible HID Device #0)"));
+    QCOMPARE(pairs.first().second->getValue("DeviceUID").toString(), QString("NOIDS#8&0000000A&0&0000"));
+    QCOMPARE(PluginHotkeys::getPluginHotkeyTexts("test_plugin", {"none", word, "other"}),
+             QStringList({"", "BUTTON 2", ""}));
+
+    // Escape clears it.
+    QCOMPARE(PluginHotkeys::storeRecording("test_plugin", "", word, true, {"Keyboard27"}, {"ESC"}, QString()),
+             QString());
+    QVERIFY(stored(s, "Plugins").isEmpty());
+    QCOMPARE(PluginHotkeys::findPluginHotkeyEventId("test_plugin", word), QString());
+    // Clearing what is not there stores nothing new.
+    PluginHotkeys::storeRecording("test_plugin", "", word, true, {}, {}, QString());
+    QVERIFY(stored(s, "Plugins").isEmpty());
 }
 
 QTEST_GUILESS_MAIN(HotkeyQueriesTest)
