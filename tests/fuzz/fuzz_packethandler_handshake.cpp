@@ -10,10 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "common/log/log.h"
 #include "common/packet/outgoingpacket.h"
-#include "common/time/customtime.h"
-#include "harness/fakepeer.h"
+#include "harness/connectedhandler.h"
 
 using namespace fuzzpeer;
 
@@ -31,19 +29,10 @@ std::vector<uint8_t> initPacket(uint8_t typeByte, uint8_t step, const std::vecto
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool once = [] {
-        packetprotection::ensureCryptoRegistered();
-        setLogCriticalHandlerForTesting([] { std::abort(); });
-        return true;
-    }();
-    (void)once;
     if (size > 4096) return 0;
     Reader in(data, size);
-    FakeTickClock clock(100000);
-    SinkTransmission tx;
-    CountingBody body;
-    PacketHandler ph(&tx, &body, 1, 1, false);
-    if (!ph.connect(serverAddress(), 1)) std::abort();
+    ConnectedHandler run;
+    PacketHandler& ph = run.ph;
 
     // The first command rides inside the puzzle answer; its length decides
     // whether the answer still fits a datagram.
@@ -84,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case Tick:
-                clock.advance(uint64_t(in.u8()) * 40);
-                ph.onTimerEvent(clock.value());
+                run.clock.advance(uint64_t(in.u8()) * 40);
+                ph.onTimerEvent(run.clock.value());
                 break;
             case FirstCommand:
                 // The server's first command has arrived: the handshake copy goes.
@@ -93,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
         }
         if (!d.empty()) ph.receivePacket(std::make_unique<IncomingPacket>(d.data(), d.size(), serverAddress()));
-        if (tx.lastSize > 500) std::abort();
+        if (run.tx.lastSize > 500) std::abort();
     }
     return 0;
 }

@@ -10,10 +10,8 @@
 #include <vector>
 
 #include "common/compressor.h"
-#include "common/log/log.h"
 #include "common/packet/outgoingresendingpacket.h"
-#include "common/time/customtime.h"
-#include "harness/fakepeer.h"
+#include "harness/connectedhandler.h"
 
 using namespace fuzzpeer;
 
@@ -39,19 +37,10 @@ std::vector<uint8_t> compress(const std::vector<uint8_t>& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool once = [] {
-        packetprotection::ensureCryptoRegistered();
-        setLogCriticalHandlerForTesting([] { std::abort(); });
-        return true;
-    }();
-    (void)once;
     if (size > 8192) return 0;
     Reader in(data, size);
-    FakeTickClock clock(100000);
-    SinkTransmission tx;
-    CountingBody body;
-    PacketHandler ph(&tx, &body, 1, 1, false);
-    if (!ph.connect(serverAddress(), 1)) std::abort();
+    ConnectedHandler run;
+    PacketHandler& ph = run.ph;
 
     // The handshake has agreed keys; the set-up byte decides what else holds.
     const uint8_t setup = in.u8();
@@ -88,8 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case Tick:
-                clock.advance(uint64_t(in.u8()) * 50);
-                ph.onTimerEvent(clock.value());
+                run.clock.advance(uint64_t(in.u8()) * 50);
+                ph.onTimerEvent(run.clock.value());
                 break;
             case Compressed: {
                 // A whole command compressed into one packet, the next id in order
