@@ -16,6 +16,8 @@
 #include "foundation/uilog.h"
 #include "foundation/singleton.h"
 #include "tools/settingsdatabase.h"
+#include "channeltreeservice.h"
+#include "foundation/clienthelpers.h"
 #include "treemodelfixture.h"
 
 using namespace treetest;
@@ -667,6 +669,24 @@ private slots:
         QCOMPARE(loud->info.volumeModifier, 15.0f);
         QCOMPARE(fine->info.volumeModifier, 15.0f);
         QCOMPARE(f.lib.calls, QStringList{QStringLiteral("volume 10 15")});
+    }
+
+    void foundationSeam() {
+        ModelFixture f;
+        f.channel(1, 0, QStringLiteral("A/B"));
+        f.channel(2, 1, QStringLiteral("C"));
+        f.client(10, 1, QStringLiteral("x"));
+        ChannelTreeService service([&] { return f.model.get(); });
+        foundationseams::setChannelTree(&service);
+        QList<ChannelPathEntry> paths;
+        collectChannelPaths(paths, f.model->getChannelItem(0), QString());
+        foundationseams::setChannelTree(nullptr);
+        QCOMPARE(paths.size(), 2);
+        QCOMPARE(paths.at(1).channelId, quint64(2));
+        QCOMPARE(service.itemType(f.model->getClientItem(10)), int(ChannelTreeSeam::NoItem));
+        QCOMPARE(service.currentViewChannelPath(2), QStringLiteral("A\\/B/C"));
+        QCOMPARE(service.currentViewChannelPath(99), QString());
+        QCOMPARE(ChannelTreeService().currentViewChannelPath(2), QString());
     }
 
     // ---- random sequences against a reference tree
