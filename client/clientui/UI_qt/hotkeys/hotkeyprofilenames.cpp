@@ -6,8 +6,8 @@
 
 namespace {
 
-const QString kTable = QStringLiteral("Hotkeys");
-const QString kDefaultKey = QStringLiteral("DefaultHotkeysProfile");
+QString tableOf(const QString& kind) { return kind == QLatin1String("Hotkeys") ? kind : QStringLiteral("Profiles"); }
+QString defaultKeyOf(const QString& kind) { return QStringLiteral("Default") + kind + QStringLiteral("Profile"); }
 
 QString saveForm(QString name) {
     name.remove(QLatin1Char('\n'));
@@ -18,17 +18,23 @@ QString saveForm(QString name) {
 
 namespace HotkeyProfileNames {
 
-QString defaultProfile() {
-    return saveForm(SettingsDatabase::instance()->getValue(kTable, kDefaultKey).toString());
+QString defaultOf(const QString& kind) {
+    return saveForm(SettingsDatabase::instance()->getValue(tableOf(kind), defaultKeyOf(kind)).toString());
 }
 
-QStringList names() {
+QString defaultProfile() { return defaultOf(QStringLiteral("Hotkeys")); }
+
+QStringList names() { return namesOfKind(QStringLiteral("Hotkeys")); }
+
+QStringList namesOfKind(const QString& kind) {
+    const QString kTable = tableOf(kind);
+    const QString kDefaultKey = defaultKeyOf(kind);
     QStringList found;
     for (const QString& key : SettingsDatabase::instance()->getKeys(kTable)) {
-        if (!key.startsWith(kTable) || key.endsWith(QLatin1String("PreProcessing"))) continue;
-        found.append(QString(key).remove(kTable + QLatin1Char('/')));
+        if (!key.startsWith(kind) || key.endsWith(QLatin1String("PreProcessing"))) continue;
+        found.append(QString(key).remove(kind + QLatin1Char('/')));
     }
-    if (found.isEmpty()) return {defaultProfile()};
+    if (found.isEmpty()) return {defaultOf(kind)};
     QMap<QString, QString> sorted;
     for (const QString& n : found) sorted.insert(n.toLower(), n);
     found = sorted.values();

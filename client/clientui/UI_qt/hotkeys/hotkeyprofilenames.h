@@ -13,5 +13,8 @@ QString defaultProfile();
 // Sorted without regard to letter case, the default first; empty when the
 // default is not among the stored profiles.
 QStringList names();
+// The same for another kind of profile ("Capture", "Playback"), stored in
+// table "Profiles" under kind + "/" + name, default "Default" + kind + "Profile".
+QStringList namesOfKind(const QString& kind);
 
 }  // namespace HotkeyProfileNames

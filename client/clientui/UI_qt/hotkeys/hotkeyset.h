@@ -62,6 +62,13 @@ public:
     static void removeProfileFromHotkeys(int actionType, const QString& name);
     static bool hasOldDeviceHotkeys(const QString& profile, const QSet<int>& actionTypes);
 
+    // Start-up repairs of every stored profile: event identifiers unique
+    // across profiles, then actions of the old numbered kinds (0-8)
+    // rewritten into the catalogue's groups and modes. The conversion
+    // always answers false.
+    static void repairEventIdentifiers();
+    static bool convertOldHotkeys();
+
     // "Profile" lists: names joined by backslash-comma.
     static QStringList profileList(const QString& value);
     static QString joinProfileList(const QStringList& names);

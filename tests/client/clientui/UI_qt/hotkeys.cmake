@@ -6,6 +6,8 @@ set(_hk ${CMAKE_CURRENT_LIST_DIR}/hotkeys)
 if(TARGET vmx_hotkeys)
   vmx_add_qtest(NAME hotkeys_records_test
     SOURCES ${_hk}/tst_hotkeyrecords.cpp ${_hk}/logcapture.h LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_conversion_test
+    SOURCES ${_hk}/tst_hotkeyconversion.cpp LIBS vmx_hotkeys)
   vmx_add_qtest(NAME hotkeys_queries_test
     SOURCES ${_hk}/tst_hotkeyqueries.cpp LIBS vmx_hotkeys)
   vmx_add_qtest(NAME hotkeys_keybindings_test
@@ -24,7 +26,7 @@ if(TARGET vmx_hotkeys)
       SOURCES ${_hk}/tst_x11input.cpp ${_hk}/logcapture.h ${_hk}/evdevpipe.h
       LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB)
   endif()
-  foreach(t hotkeys_queries_test hotkeys_evdevreader_test hotkeys_records_test hotkeys_keybindings_test hotkeys_keybindings_threads_test hotkeys_x11input_test)
+  foreach(t hotkeys_conversion_test hotkeys_queries_test hotkeys_evdevreader_test hotkeys_records_test hotkeys_keybindings_test hotkeys_keybindings_threads_test hotkeys_x11input_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_hk})
     endif()
