@@ -174,6 +174,9 @@ void InputManager::switchMode(int mode, bool on) {
         if (was != ModeNone) logInput(names[was] + QStringLiteral(" disabled"));
         m_mode = mode;
         logInput(names[mode] + QStringLiteral(" enabled"));
+        // Device buttons are read in the default mode only: look for the
+        // joystick nodes now.
+        if (mode == ModeDefault && m_stopPipe[1] >= 0) wake(kWakeRescan);
     } else if (was == mode) {
         m_mode = ModeNone;
         logInput(names[mode] + QStringLiteral(" disabled"));
