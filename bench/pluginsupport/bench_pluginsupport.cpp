@@ -4,21 +4,17 @@
 //
 //   bench_pluginsupport [events=200000]
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
-#include "foundation/configlocation.h"
+#include "pluginsupport/benchplugins.h"
 #include "pluginsupport.h"
-#include "tools/settingsdatabase.h"
 
 namespace {
 
@@ -32,27 +28,10 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 int main(int argc, char** argv) {
     const int events = argc > 1 ? std::atoi(argv[1]) : 200000;
     QTemporaryDir config;
-    const QString program = QStringLiteral(VMX_BENCH_PLUGIN_ROOT) + QLatin1Char('/');
-    ConfigLocation::Inputs inputs;
-    inputs.environmentValue = [&config] { return config.path(); };
-    inputs.arguments = [] { return QStringList(); };
-    inputs.recordFolder = [&config](ConfigLocation::RecordScope) { return config.path() + QStringLiteral("/none/"); };
-    inputs.applicationDir = [program] { return program; };
-    inputs.homeConfigPath = [&config] { return config.path() + QLatin1Char('/'); };
-    ConfigLocation::setInputsForTesting(inputs);
-
-    PluginSupport::loadAllPlugins();
-    if (g_pluginSupport == nullptr || g_pluginSupport->plugins().size() != 8) {
-        std::fprintf(stderr, "expected 8 plug-ins in %s\n", qPrintable(program));
-        return 1;
-    }
-    std::vector<TextExport> bare;
-    std::vector<void*> handles;
-    for (PluginInfo* plugin : g_pluginSupport->plugins()) {
-        void* handle = dlopen(QFile::encodeName(plugin->m_filePath).constData(), RTLD_NOW | RTLD_NOLOAD);
-        handles.push_back(handle);
-        bare.push_back(reinterpret_cast<TextExport>(dlsym(handle, "vmxplugin_onTextMessageEvent")));
-    }
+    const BenchPlugins<TextExport> plugins =
+        loadBenchPlugins<TextExport>(config, QStringLiteral(VMX_BENCH_PLUGIN_ROOT), 8, "vmxplugin_onTextMessageEvent");
+    if (plugins.bare.empty()) return 1;
+    const std::vector<TextExport>& bare = plugins.bare;
 
     const QString name = QStringLiteral("Someone");
     const QString uid = QStringLiteral("abcdefghijklmnopqrstuvwxyz0=");
@@ -79,8 +58,6 @@ int main(int argc, char** argv) {
     std::printf("text message to 8 plug-ins: host %.0f events/s, bare %.0f events/s (handled %d)\n",
                 events / hostSeconds, events / bareSeconds, handled);
     std::printf("ratio pluginsupport_text_message_8_plugins %.2f\n", bareSeconds > 0 ? hostSeconds / bareSeconds : 0.0);
-    for (void* handle : handles) dlclose(handle);
-    PluginSupport::unloadAllPlugins();
-    SettingsDatabase::destroy();
+    unloadBenchPlugins(plugins);
     return 0;
 }
