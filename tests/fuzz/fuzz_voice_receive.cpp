@@ -20,12 +20,13 @@
 #include "common/log/log.h"
 #include "common/packet/incomingpacket.h"
 #include "harness/fakepeer.h"
+#include "tests/client/clientlib/voicepath/nullplayback.h"
 
 namespace {
 
 // Takes every decoder the decode manager offers, so the harness can pull
 // from it as the mixer would.
-class PullingPlayback : public PlaybackBase {
+class PullingPlayback : public voicetest::NullPlayback {
 public:
     bool addSender(PlaybackConnection*, uint64_t, int32_t, float, bool, std::shared_ptr<DecodeBase> decoder, bool,
                    int32_t) override {
@@ -36,31 +37,6 @@ public:
         if (v) *v = 0;
         return 0;
     }
-    uint32_t setPlaybackConfigValue(PlaybackConnection*, const std::string&, const std::string&) override { return 0; }
-    uint32_t setClientPrioritySpeaker(PlaybackConnection*, uint16_t, bool) override { return 0; }
-    uint32_t setClientVolumeModifier(PlaybackConnection*, uint16_t, float) override { return 0; }
-    uint32_t setPrioritySpeakerDimmModificator(PlaybackConnection*, float) override { return 0; }
-    uint32_t playWaveFile(PlaybackConnection*, const std::string&) override { return 0; }
-    uint32_t playWaveFileHandle(PlaybackConnection*, const std::string&, bool, uint64_t*, uint64_t) override {
-        return 0;
-    }
-    uint32_t pauseWaveFileHandle(PlaybackConnection*, uint64_t, bool) override { return 0; }
-    uint32_t closeWaveFileHandle(PlaybackConnection*, uint64_t) override { return 0; }
-    uint32_t registerDevice(const std::shared_ptr<PlaybackConnection>&) override { return 0; }
-    uint32_t unregisterDevice(PlaybackConnection*) override { return 0; }
-    uint32_t deactivatePlayback(PlaybackConnection*) override { return 0; }
-    uint32_t activatePlayback(PlaybackConnection*) override { return 0; }
-    uint32_t fillConnectionBuffer(PlaybackConnection*, int16_t*, int32_t, int32_t, const uint32_t*, uint32_t*,
-                                  const SpeakerChannelInfo&) override {
-        return 0;
-    }
-    bool isPlaybackDrained(PlaybackConnection*) override { return true; }
-    uint32_t set3DClientAttributes(PlaybackConnection*, uint16_t) override { return 0; }
-    uint32_t set3DWaveAttributes(PlaybackConnection*, uint64_t, const float*) override { return 0; }
-    uint32_t set3DListenerAttributes(PlaybackConnection*, const float*, const float*, const float*) override {
-        return 0;
-    }
-    uint32_t set3DSettings(PlaybackConnection*, float, float) override { return 0; }
 
     // One mixer pass over every decoder: a few frames each.
     void pull(unsigned frames) {
