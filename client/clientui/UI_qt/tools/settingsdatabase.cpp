@@ -13,6 +13,8 @@
 #include <QtDebug>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 #include "foundation/configlocation.h"
 #include "tools/settingsconverterhelper.h"
@@ -49,6 +51,16 @@ QString quoted(const QString& name) {
 }
 
 QString indexName(const QString& table) { return quoted(QStringLiteral("index_") + table + QStringLiteral("_key")); }
+
+// Prepares `statement`, binds the named values and runs it. The query is
+// gone again on return, so a commit that follows finds no statement open.
+bool runPrepared(const QSqlDatabase& database, const QString& statement,
+                 std::initializer_list<std::pair<QString, QVariant>> values) {
+    QSqlQuery q(database);
+    if (!q.prepare(statement)) return false;
+    for (const auto& [name, value] : values) q.bindValue(name, value);
+    return q.exec();
+}
 
 QString withoutLineFeeds(QString key) {
     key.remove(QLatin1Char('\n'));
@@ -193,6 +205,15 @@ void SettingsDatabase::commitUnlessInTransaction() {
 
 void SettingsDatabase::storeTimestamp(const QString& table, quint32 timestamp) { m_tableTimestamps[table] = timestamp; }
 
+bool SettingsDatabase::finishKeyWrite(const QString& table, quint32 timestamp, bool ok) {
+    if (ok) {
+        storeTimestamp(table, timestamp);
+        touchTable(table, timestamp);
+    }
+    commitUnlessInTransaction();
+    return ok;
+}
+
 QVariant SettingsDatabase::getValue(const QString& table, const QString& key, const QVariant& defaultValue) {
     if (!m_database.isOpen()) return defaultValue;
     QSqlQuery q(m_database);
@@ -207,23 +228,13 @@ bool SettingsDatabase::setValue(const QString& table, const QString& key, const 
     if (!m_database.isOpen()) return false;
     if (!exists(table, QString())) createTable(table);
     const quint32 timestamp = now();
-    bool ok = false;
-    {
-        QSqlQuery q(m_database);
-        if (q.prepare(QStringLiteral("REPLACE INTO ") + quoted(table) +
-                      QStringLiteral(" (timestamp, key, value) VALUES (:timestamp, :key, :value)"))) {
-            q.bindValue(QStringLiteral(":timestamp"), timestamp);
-            q.bindValue(QStringLiteral(":key"), withoutLineFeeds(key));
-            q.bindValue(QStringLiteral(":value"), boundValue(value));
-            ok = q.exec();
-        }
-    }
-    if (ok) {
-        storeTimestamp(table, timestamp);
-        touchTable(table, timestamp);
-    }
-    commitUnlessInTransaction();
-    return ok;
+    const bool ok = runPrepared(m_database,
+                                QStringLiteral("REPLACE INTO ") + quoted(table) +
+                                    QStringLiteral(" (timestamp, key, value) VALUES (:timestamp, :key, :value)"),
+                                {{QStringLiteral(":timestamp"), timestamp},
+                                 {QStringLiteral(":key"), withoutLineFeeds(key)},
+                                 {QStringLiteral(":value"), boundValue(value)}});
+    return finishKeyWrite(table, timestamp, ok);
 }
 
 bool SettingsDatabase::exists(const QString& table, const QString& key) {
@@ -240,20 +251,9 @@ bool SettingsDatabase::remove(const QString& table, const QString& key) {
     if (!m_database.isOpen()) return false;
     const quint32 timestamp = now();
     if (!key.isEmpty()) {
-        bool ok = false;
-        {
-            QSqlQuery q(m_database);
-            if (q.prepare(QStringLiteral("DELETE from ") + quoted(table) + QStringLiteral(" WHERE key = :key"))) {
-                q.bindValue(QStringLiteral(":key"), key);
-                ok = q.exec();
-            }
-        }
-        if (ok) {
-            storeTimestamp(table, timestamp);
-            touchTable(table, timestamp);
-        }
-        commitUnlessInTransaction();
-        return ok;
+        const QString statement = QStringLiteral("DELETE from ") + quoted(table) + QStringLiteral(" WHERE key = :key");
+        const bool ok = runPrepared(m_database, statement, {{QStringLiteral(":key"), key}});
+        return finishKeyWrite(table, timestamp, ok);
     }
     bool ok = false;
     {
@@ -268,23 +268,13 @@ bool SettingsDatabase::remove(const QString& table, const QString& key) {
 bool SettingsDatabase::renameKey(const QString& table, const QString& oldKey, const QString& newKey) {
     if (!m_database.isOpen()) return false;
     const quint32 timestamp = now();
-    bool ok = false;
-    {
-        QSqlQuery q(m_database);
-        if (q.prepare(QStringLiteral("UPDATE ") + quoted(table) +
-                      QStringLiteral(" SET timestamp = :timestamp, key = :newkey WHERE key = :oldkey"))) {
-            q.bindValue(QStringLiteral(":timestamp"), timestamp);
-            q.bindValue(QStringLiteral(":newkey"), newKey);
-            q.bindValue(QStringLiteral(":oldkey"), oldKey);
-            ok = q.exec();
-        }
-    }
-    if (ok) {
-        storeTimestamp(table, timestamp);
-        touchTable(table, timestamp);
-    }
-    commitUnlessInTransaction();
-    return ok;
+    const bool ok = runPrepared(m_database,
+                                QStringLiteral("UPDATE ") + quoted(table) +
+                                    QStringLiteral(" SET timestamp = :timestamp, key = :newkey WHERE key = :oldkey"),
+                                {{QStringLiteral(":timestamp"), timestamp},
+                                 {QStringLiteral(":newkey"), newKey},
+                                 {QStringLiteral(":oldkey"), oldKey}});
+    return finishKeyWrite(table, timestamp, ok);
 }
 
 QStringList SettingsDatabase::getKeys(const QString& table) {
@@ -311,16 +301,11 @@ bool SettingsDatabase::setAll(const QString& table, const QString& key, const QV
     const quint32 timestamp = now();
 
     if (table == directoryTable()) {
-        bool ok = false;
-        {
-            QSqlQuery q(m_database);
-            if (q.prepare(QStringLiteral("INSERT INTO ") + quoted(table) +
-                          QStringLiteral(" (key, timestamp) VALUES (:key, :timestamp)"))) {
-                q.bindValue(QStringLiteral(":key"), withoutLineFeeds(key));
-                q.bindValue(QStringLiteral(":timestamp"), timestamp);
-                ok = q.exec();
-            }
-        }
+        const bool ok = runPrepared(m_database,
+                                    QStringLiteral("INSERT INTO ") + quoted(table) +
+                                        QStringLiteral(" (key, timestamp) VALUES (:key, :timestamp)"),
+                                    {{QStringLiteral(":key"), withoutLineFeeds(key)},
+                                     {QStringLiteral(":timestamp"), timestamp}});
         if (ok) storeTimestamp(table, timestamp);
         return ok;
     }
@@ -344,17 +329,12 @@ bool SettingsDatabase::setAll(const QString& table, const QString& key, const QV
         break;
     }
 
-    bool ok = false;
-    {
-        QSqlQuery q(m_database);
-        if (q.prepare(QStringLiteral("INSERT INTO ") + quoted(table) +
-                      QStringLiteral(" (timestamp, key, value) VALUES (:timestamp, :key, :value)"))) {
-            q.bindValue(QStringLiteral(":timestamp"), timestamp);
-            q.bindValue(QStringLiteral(":key"), withoutLineFeeds(key));
-            q.bindValue(QStringLiteral(":value"), text);
-            ok = q.exec();
-        }
-    }
+    const bool ok = runPrepared(m_database,
+                                QStringLiteral("INSERT INTO ") + quoted(table) +
+                                    QStringLiteral(" (timestamp, key, value) VALUES (:timestamp, :key, :value)"),
+                                {{QStringLiteral(":timestamp"), timestamp},
+                                 {QStringLiteral(":key"), withoutLineFeeds(key)},
+                                 {QStringLiteral(":value"), text}});
     if (ok) {
         storeTimestamp(table, timestamp);
         commitUnlessInTransaction();
@@ -379,16 +359,10 @@ bool SettingsDatabase::createTable(const QString& table) {
 
 bool SettingsDatabase::touchTable(const QString& table, quint32 timestamp) {
     if (!m_database.isOpen()) return false;
-    bool ok = false;
-    {
-        QSqlQuery q(m_database);
-        if (q.prepare(QStringLiteral("UPDATE ") + quoted(directoryTable()) +
-                      QStringLiteral(" SET timestamp = :timestamp WHERE key = :table"))) {
-            q.bindValue(QStringLiteral(":timestamp"), timestamp);
-            q.bindValue(QStringLiteral(":table"), table);
-            ok = q.exec();
-        }
-    }
+    const bool ok = runPrepared(m_database,
+                                QStringLiteral("UPDATE ") + quoted(directoryTable()) +
+                                    QStringLiteral(" SET timestamp = :timestamp WHERE key = :table"),
+                                {{QStringLiteral(":timestamp"), timestamp}, {QStringLiteral(":table"), table}});
     if (ok) publishTimestamps();
     commitUnlessInTransaction();
     return ok;

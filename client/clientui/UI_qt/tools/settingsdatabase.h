@@ -71,6 +71,10 @@ private:
     quint32 now() const;
     void commitUnlessInTransaction();
     void storeTimestamp(const QString& table, quint32 timestamp);
+    // The bookkeeping after a write of one key: on success the table's time
+    // is stored and published; outside a bulk transaction the write is
+    // committed either way. Returns `ok`.
+    bool finishKeyWrite(const QString& table, quint32 timestamp, bool ok);
 
     QSqlDatabase m_database;
     QSharedMemory* m_sharedMemory = nullptr;
