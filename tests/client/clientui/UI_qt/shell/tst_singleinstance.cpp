@@ -29,6 +29,20 @@ bool isSocket(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
 
+// A listening checker in a folder of its own, with a spy on what it is
+// handed over.
+struct Receiver {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/s";
+    SingleInstanceChecker checker{path, nullptr};
+    QSignalSpy spy{&checker, &SingleInstanceChecker::otherInstanceActivate};
+};
+
+bool connectTo(QLocalSocket& socket, const QString& path) {
+    socket.connectToServer(path);
+    return socket.waitForConnected(10000);
+}
+
 // A helper process started with its own HOME and runtime folder.
 class Helper {
 public:
@@ -189,92 +203,75 @@ void SingleInstanceTest::tempFolderMustBeOurs() {
 }
 
 void SingleInstanceTest::receivesUtf8Message() {
-    QTemporaryDir dir;
-    SingleInstanceChecker checker(dir.path() + "/s", nullptr);
-    QVERIFY(checker.isListening());
-    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    Receiver r;
+    QVERIFY(r.checker.isListening());
     const QString message = QString::fromUtf8("#vmxserver://hôst?nickname=Ж€😀#connectbookmark=x#");
-    QVERIFY(SingleInstanceChecker::sendToRunningInstance(dir.path() + "/s", message));
-    QVERIFY(spy.wait(10000));
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).toString(), message);
+    QVERIFY(SingleInstanceChecker::sendToRunningInstance(r.path, message));
+    QVERIFY(r.spy.wait(10000));
+    QCOMPARE(r.spy.count(), 1);
+    QCOMPARE(r.spy.at(0).at(0).toString(), message);
 }
 
 void SingleInstanceTest::messageInPiecesArrivesWhole() {
-    QTemporaryDir dir;
-    SingleInstanceChecker checker(dir.path() + "/s", nullptr);
-    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    Receiver r;
     QLocalSocket sender;
-    sender.connectToServer(dir.path() + "/s");
-    QVERIFY(sender.waitForConnected(10000));
+    QVERIFY(connectTo(sender, r.path));
     sender.write("#vmxserver://first");
     QVERIFY(sender.waitForBytesWritten(10000));
     // Let the receiver see the first piece before the rest arrives.
     QTest::qWait(50);
-    QCOMPARE(spy.count(), 0);
+    QCOMPARE(r.spy.count(), 0);
     sender.write("-half#");
     QVERIFY(sender.waitForBytesWritten(10000));
     sender.disconnectFromServer();
-    QVERIFY(spy.wait(10000));
-    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("#vmxserver://first-half#"));
+    QVERIFY(r.spy.wait(10000));
+    QCOMPARE(r.spy.at(0).at(0).toString(), QStringLiteral("#vmxserver://first-half#"));
 }
 
 void SingleInstanceTest::newConnectionKeepsEarlierOne() {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/s";
-    SingleInstanceChecker checker(path, nullptr);
-    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    Receiver r;
     QLocalSocket slow;
-    slow.connectToServer(path);
-    QVERIFY(slow.waitForConnected(10000));
+    QVERIFY(connectTo(slow, r.path));
     slow.write("#one");
     QVERIFY(slow.waitForBytesWritten(10000));
     QTest::qWait(50);
     // A second start hands over while the first is still sending.
-    QVERIFY(SingleInstanceChecker::sendToRunningInstance(path, QStringLiteral("#two#")));
-    QVERIFY(spy.wait(10000));
+    QVERIFY(SingleInstanceChecker::sendToRunningInstance(r.path, QStringLiteral("#two#")));
+    QVERIFY(r.spy.wait(10000));
     slow.write("#");
     QVERIFY(slow.waitForBytesWritten(10000));
     slow.disconnectFromServer();
-    QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 2, 10000);
-    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("#two#"));
-    QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("#one#"));
+    QTRY_COMPARE_WITH_TIMEOUT(r.spy.count(), 2, 10000);
+    QCOMPARE(r.spy.at(0).at(0).toString(), QStringLiteral("#two#"));
+    QCOMPARE(r.spy.at(1).at(0).toString(), QStringLiteral("#one#"));
 }
 
 void SingleInstanceTest::emptyConnectionIsIgnored() {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/s";
-    SingleInstanceChecker checker(path, nullptr);
-    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    Receiver r;
     {
         QLocalSocket probe;
-        probe.connectToServer(path);
-        QVERIFY(probe.waitForConnected(10000));
+        QVERIFY(connectTo(probe, r.path));
         probe.disconnectFromServer();
     }
     // A message after the empty connection is the only one reported.
-    QVERIFY(SingleInstanceChecker::sendToRunningInstance(path, QStringLiteral("#")));
-    QVERIFY(spy.wait(10000));
+    QVERIFY(SingleInstanceChecker::sendToRunningInstance(r.path, QStringLiteral("#")));
+    QVERIFY(r.spy.wait(10000));
     QTest::qWait(50);
-    QCOMPARE(spy.count(), 1);
-    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("#"));
+    QCOMPARE(r.spy.count(), 1);
+    QCOMPARE(r.spy.at(0).at(0).toString(), QStringLiteral("#"));
 }
 
 void SingleInstanceTest::otherUserIsRefused() {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/s";
-    SingleInstanceChecker checker(path, nullptr);
-    checker.setAcceptedUidForTesting(::geteuid() + 1);
-    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    Receiver r;
+    r.checker.setAcceptedUidForTesting(::geteuid() + 1);
     QLocalSocket sender;
-    sender.connectToServer(path);
-    QVERIFY(sender.waitForConnected(10000));
+    QVERIFY(connectTo(sender, r.path));
     sender.write("#vmxserver://evil#");
     sender.flush();
     // The receiver closes the connection without reading it.
     QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QLocalSocket::UnconnectedState, 10000);
     QTest::qWait(50);
-    QCOMPARE(spy.count(), 0);
+    QCOMPARE(r.spy.count(), 0);
 }
 
 void SingleInstanceTest::otherUserProcessIsRefused() {
@@ -300,54 +297,42 @@ void SingleInstanceTest::otherUserProcessIsRefused() {
 }
 
 void SingleInstanceTest::tooLongHandOverIsNotSent() {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/s";
-    SingleInstanceChecker checker(path, nullptr);
-    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    Receiver r;
     // Too long to be taken: the second start runs a client of its own.
     QVERIFY(!SingleInstanceChecker::sendToRunningInstance(
-        path, QString(SingleInstanceChecker::kMaxMessageBytes + 1, QLatin1Char('#'))));
-    QVERIFY(SingleInstanceChecker::sendToRunningInstance(path, QStringLiteral("#")));
-    QVERIFY(spy.wait(10000));
-    QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("#"));
+        r.path, QString(SingleInstanceChecker::kMaxMessageBytes + 1, QLatin1Char('#'))));
+    QVERIFY(SingleInstanceChecker::sendToRunningInstance(r.path, QStringLiteral("#")));
+    QVERIFY(r.spy.wait(10000));
+    QCOMPARE(r.spy.at(0).at(0).toString(), QStringLiteral("#"));
 }
 
 void SingleInstanceTest::tooLongMessageIsDropped() {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/s";
-    SingleInstanceChecker checker(path, nullptr);
-    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    Receiver r;
     QLocalSocket sender;
-    sender.connectToServer(path);
-    QVERIFY(sender.waitForConnected(10000));
+    QVERIFY(connectTo(sender, r.path));
     sender.write(QByteArray(SingleInstanceChecker::kMaxMessageBytes + 1, '#'));
     // The receiver drops the connection once the limit is passed.
     QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QLocalSocket::UnconnectedState, 10000);
-    QCOMPARE(spy.count(), 0);
+    QCOMPARE(r.spy.count(), 0);
     // A message of exactly the limit still counts.
     QLocalSocket full;
-    full.connectToServer(path);
-    QVERIFY(full.waitForConnected(10000));
+    QVERIFY(connectTo(full, r.path));
     full.write(QByteArray(SingleInstanceChecker::kMaxMessageBytes, '#'));
     while (full.bytesToWrite() > 0)
         QVERIFY(full.waitForBytesWritten(10000));
     full.disconnectFromServer();
-    QVERIFY(spy.wait(10000));
-    QCOMPARE(spy.at(0).at(0).toString().size(), SingleInstanceChecker::kMaxMessageBytes);
+    QVERIFY(r.spy.wait(10000));
+    QCOMPARE(r.spy.at(0).at(0).toString().size(), SingleInstanceChecker::kMaxMessageBytes);
 }
 
 void SingleInstanceTest::unfinishedMessageIsDroppedAfterTimeout() {
-    QTemporaryDir dir;
-    const QString path = dir.path() + "/s";
-    SingleInstanceChecker checker(path, nullptr);
-    QSignalSpy spy(&checker, &SingleInstanceChecker::otherInstanceActivate);
+    Receiver r;
     QLocalSocket sender;
-    sender.connectToServer(path);
-    QVERIFY(sender.waitForConnected(10000));
+    QVERIFY(connectTo(sender, r.path));
     sender.write("#never-closed");
     sender.flush();
     QTRY_VERIFY_WITH_TIMEOUT(sender.state() == QLocalSocket::UnconnectedState, 20000);
-    QCOMPARE(spy.count(), 0);
+    QCOMPARE(r.spy.count(), 0);
 }
 
 void SingleInstanceTest::noListenerMeansNotDelivered() {
