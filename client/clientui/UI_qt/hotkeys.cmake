@@ -13,21 +13,11 @@ if(VMX_X11_FOUND AND VMX_XI_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/input/*.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input/*.h
   )
-  # The records need only the shell's `Action`. While the shell target is
-  # reworked and does not build, VMX_HOTKEYS_OWN_ACTION=ON builds that one
-  # file here instead, so the hotkeys build and test alone; never set it in
-  # a build that also links vmx_shell.
-  option(VMX_HOTKEYS_OWN_ACTION "Build the hotkeys without linking vmx_shell" OFF)
-  if(VMX_HOTKEYS_OWN_ACTION)
-    list(APPEND VMX_HOTKEYS_SOURCES ${CMAKE_CURRENT_LIST_DIR}/shell/action.cpp)
-  endif()
   add_library(vmx_hotkeys STATIC ${VMX_HOTKEYS_SOURCES})
   target_include_directories(vmx_hotkeys PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-  target_link_libraries(vmx_hotkeys PUBLIC vmx_uifoundation Qt6::Core
+  # The records hold the shell's `Action`.
+  target_link_libraries(vmx_hotkeys PUBLIC vmx_shell vmx_uifoundation Qt6::Core
     PRIVATE PkgConfig::VMX_X11 PkgConfig::VMX_XI)
-  if(NOT VMX_HOTKEYS_OWN_ACTION)
-    target_link_libraries(vmx_hotkeys PUBLIC vmx_shell)
-  endif()
   set_target_properties(vmx_hotkeys PROPERTIES AUTOMOC ON)
 else()
   message(STATUS "vmx_hotkeys: libX11/libXi development files missing, hotkeys not built")
