@@ -26,6 +26,10 @@ function(_vmx_add_program)
   if(TARGET vmx_tree)
     target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_TREE)
   endif()
+  # The real event bridge replaces the window's stand-in (main.cpp).
+  if(TARGET vmx_bridge)
+    target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_BRIDGE)
+  endif()
   # The association script and the desktop entry lie beside the program.
   add_custom_command(TARGET vmxclient_program POST_BUILD
     COMMAND ${CMAKE_COMMAND} -E copy_if_different

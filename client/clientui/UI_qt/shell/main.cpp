@@ -1,13 +1,26 @@
-// The program's entry: hands the real command line to the start-up, which
-// builds the main window.
+// The program's entry: installs the crash handler before anything else can
+// fail, puts the real services of the subsystems this program links into
+// the main window's seams, and hands the real command line to the
+// start-up, which builds the main window.
+#include "shell/crashhandler.h"
 #include "shell/mainwindow.h"
+#include "shell/seams/mainwindowseams.h"
 #include "shell/startup.h"
 
+#include <memory>
+
+#ifdef VMX_PROGRAM_HAVE_BRIDGE
+#include "bridgeevtconverterseam.h"
+#endif
 #ifdef VMX_PROGRAM_HAVE_TREE
 #include "tree/treeitem.h"
 #endif
 
 int main(int argc, char** argv) {
+    crashhandler::installCrashHandler();
+#ifdef VMX_PROGRAM_HAVE_BRIDGE
+    MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
+#endif
 #ifdef VMX_PROGRAM_HAVE_TREE
     qRegisterMetaType<ItemType>("ItemType");
 #endif

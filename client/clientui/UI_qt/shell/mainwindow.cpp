@@ -8,6 +8,13 @@
 #include "searchframe.h"
 #include "seams/evtconverterseam.h"
 #include "seams/serverviewmanager.h"
+#include "seams/serverviewstatussource.h"
+#include "serverstatuswidget.h"
+#include "statuscharcountdisplay.h"
+#include "statusdisplay.h"
+#include "statusofflinemessagesdisplay.h"
+#include "statustransferdisplay.h"
+#include "statuswhisperdisplay.h"
 #include "tools/settingsdatabase.h"
 #include "trayicon.h"
 #include "widgets/improvedmenubar.h"
@@ -204,6 +211,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         onUpdateSettingsMenu();
     }
 
+    createStatusBarWidgets();
+
     {
         ScopedTimer stage(QStringLiteral("HOTKEYS"));
         m_seams.keyBindings->start();
@@ -248,6 +257,56 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QTimer::singleShot(600, this, &MainWindow::onCheckNews);
     m_lookupHousekeepingTimer.start(kLookupHousekeepingMs, this);
     m_memoryLogTimer.start(kMemoryLogMs, this);
+}
+
+void MainWindow::createStatusBarWidgets() {
+    QStatusBar* bar = statusBar();
+    const int size = bar->height();
+
+    m_pStatusErrorDisplay = new StatusErrorDisplay(bar, size);
+    m_pStatusWarningDisplay = new StatusWarningDisplay(bar, size);
+    m_pStatusOfflineMessagesDisplay = new StatusOfflineMessagesDisplay(bar, size);
+    QObject::connect(m_pStatusErrorDisplay, &StatusDisplay::showLogDisplay, this, &MainWindow::onClientLogRequest);
+    QObject::connect(m_pStatusWarningDisplay, &StatusDisplay::showLogDisplay, this, &MainWindow::onClientLogRequest);
+    QObject::connect(m_pStatusOfflineMessagesDisplay, &StatusOfflineMessagesDisplay::showLogDisplay, this,
+                     qOverload<>(&MainWindow::onOpenOfflineMessageDialog));
+    QObject::connect(m_pStatusErrorDisplay, &StatusDisplay::clearOtherStatusDisplay, m_pStatusWarningDisplay,
+                     &StatusDisplay::onClear);
+    QObject::connect(m_pStatusWarningDisplay, &StatusDisplay::clearOtherStatusDisplay, m_pStatusErrorDisplay,
+                     &StatusDisplay::onClear);
+
+    StatusTransferDisplay::Tray tray;
+    tray.title = [] { return TrayIcon::trayTitle(); };
+    tray.setToolTip = [this](const QString& toolTip) {
+        m_trayToolTip = toolTip;
+        if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(toolTip);
+    };
+    m_pStatusTransferDisplay = new StatusTransferDisplay(bar, std::move(tray));
+    QObject::connect(this, &MainWindow::updateTransferCount, m_pStatusTransferDisplay,
+                     &StatusTransferDisplay::onUpdateTransferCount);
+    QObject::connect(m_pStatusTransferDisplay, &StatusTransferDisplay::showFileTransferView, this,
+                     &MainWindow::onFileTransferRequest);
+
+    // The whisper receive manager connects its whisperReceived here when its
+    // subsystem lands.
+    m_pStatusWhisperDisplay = new StatusWhisperDisplay(bar, size);
+    m_pStatusCharCountDisplay = new StatusCharCountDisplay(bar);
+
+    bar->addWidget(m_pStatusCharCountDisplay);
+    bar->addPermanentWidget(m_pStatusWhisperDisplay);
+    bar->addPermanentWidget(m_pStatusErrorDisplay);
+    bar->addPermanentWidget(m_pStatusWarningDisplay);
+    bar->addPermanentWidget(m_pStatusOfflineMessagesDisplay);
+    bar->addPermanentWidget(m_pStatusTransferDisplay);
+    for (QWidget* display :
+         std::initializer_list<QWidget*>{m_pStatusCharCountDisplay, m_pStatusWhisperDisplay, m_pStatusErrorDisplay,
+                                         m_pStatusWarningDisplay, m_pStatusOfflineMessagesDisplay,
+                                         m_pStatusTransferDisplay}) {
+        display->hide();
+    }
+
+    m_pServerStatusWidget = new ServerStatusWidget(new ServerViewStatusSource(m_pServerViewManager), this);
+    bar->addPermanentWidget(m_pServerStatusWidget);
 }
 
 QWidget* MainWindow::buildChatArea() {

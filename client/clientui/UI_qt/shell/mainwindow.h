@@ -51,7 +51,12 @@ class QToolButton;
 class SearchFrame;
 class ServerStatusWidget;
 class ServerViewManager;
-class StatusDisplay;
+class StatusCharCountDisplay;
+class StatusErrorDisplay;
+class StatusOfflineMessagesDisplay;
+class StatusTransferDisplay;
+class StatusWarningDisplay;
+class StatusWhisperDisplay;
 class TextOptionDisplay;
 class TrayIcon;
 
@@ -401,6 +406,8 @@ private:
     // ---- construction, placement and teardown (mainwindow.cpp) ----
     void placeWindow(bool* showMaximized);
     QWidget* buildChatArea();
+    // Builds the status bar's displays and the server status widget.
+    void createStatusBarWidgets();
     static int screenNumberOf(const QWidget* widget);
     // Adds a menu-bar menu with these entries (null: a separator).
     QMenu* addMenuWithActions(const QString& title, const QList<QAction*>& actions);
@@ -421,12 +428,12 @@ private:
     ChatLineEdit* m_pChatLineEdit = nullptr;
     SearchFrame* m_pSearchFrame = nullptr;
     ServerStatusWidget* m_pServerStatusWidget = nullptr;
-    StatusDisplay* m_pStatusErrorDisplay = nullptr;
-    StatusDisplay* m_pStatusWarningDisplay = nullptr;
-    StatusDisplay* m_pStatusTransferDisplay = nullptr;
-    StatusDisplay* m_pStatusWhisperDisplay = nullptr;
-    StatusDisplay* m_pStatusCharCountDisplay = nullptr;
-    StatusDisplay* m_pStatusOfflineMessagesDisplay = nullptr;
+    StatusErrorDisplay* m_pStatusErrorDisplay = nullptr;
+    StatusWarningDisplay* m_pStatusWarningDisplay = nullptr;
+    StatusTransferDisplay* m_pStatusTransferDisplay = nullptr;
+    StatusWhisperDisplay* m_pStatusWhisperDisplay = nullptr;
+    StatusCharCountDisplay* m_pStatusCharCountDisplay = nullptr;
+    StatusOfflineMessagesDisplay* m_pStatusOfflineMessagesDisplay = nullptr;
     NewsWidget* m_pNewsWidget = nullptr;
     ServerViewManager* m_pServerViewManager = nullptr;
     QSplitter* m_pSplitter = nullptr;

@@ -5,6 +5,7 @@
 #include "mainwindowdoubles.h"
 
 #include "tools/settingsdatabase.h"
+#include "shell/serverstatuswidget.h"
 #include "shell/trayicon.h"
 #include "widgets/improvedtoolbar.h"
 
@@ -14,7 +15,9 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
+#include <QLabel>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -86,6 +89,9 @@ private slots:
     void startupRequestsReachConnections();
     void missingIconPackWarnsOnce();
     void libraryLogTypes();
+    void statusBarWidgets_data();
+    void statusBarWidgets();
+    void serverStatusFollowsCurrentTab();
 
 private:
     MainWindow* makeWindow(int tabs = 1);
@@ -733,6 +739,49 @@ void MainWindowTest::libraryLogTypes() {
     QCOMPARE(StandInEvtConverter::logTypes(c), 5u);
     QCOMPARE(StandInEvtConverter::logTypes(MainWindowLibraryCallbacks()), 1u);
     Q_UNUSED(w);
+}
+
+void MainWindowTest::statusBarWidgets_data() {
+    QTest::addColumn<QString>("className");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("character count") << "StatusCharCountDisplay" << false;
+    QTest::newRow("whisper") << "StatusWhisperDisplay" << false;
+    QTest::newRow("error") << "StatusErrorDisplay" << false;
+    QTest::newRow("warning") << "StatusWarningDisplay" << false;
+    QTest::newRow("offline messages") << "StatusOfflineMessagesDisplay" << false;
+    QTest::newRow("transfer") << "StatusTransferDisplay" << false;
+    QTest::newRow("server status") << "ServerStatusWidget" << true;
+}
+
+void MainWindowTest::statusBarWidgets() {
+    QFETCH(QString, className);
+    QFETCH(bool, shown);
+    MainWindow* w = makeWindow();
+    QList<QWidget*> found;
+    for (QWidget* child : w->statusBar()->findChildren<QWidget*>()) {
+        if (QLatin1String(child->metaObject()->className()) == className) found << child;
+    }
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(found.first()->isVisibleTo(w), shown);
+}
+
+void MainWindowTest::serverStatusFollowsCurrentTab() {
+    MainWindow* w = makeWindow();
+    auto* widget = w->statusBar()->findChild<ServerStatusWidget*>();
+    QVERIFY(widget != nullptr);
+    QCOMPARE(widget->label()->text(), QStringLiteral("Disconnected"));
+
+    auto* view = qobject_cast<TestServerView*>(m_manager->getCurrentServerView());
+    QVERIFY(view != nullptr);
+    view->status = ServerView::Connecting;
+    emit m_manager->tabsModified(0);
+    QCOMPARE(widget->label()->text(), QStringLiteral("Connecting"));
+
+    // A status change of another handler leaves the label alone.
+    emit m_manager->serverStatusChanged(view->getServerConnectionHandlerID() + 1, ServerView::Disconnected);
+    QCOMPARE(widget->label()->text(), QStringLiteral("Connecting"));
+    emit m_manager->serverStatusChanged(view->getServerConnectionHandlerID(), ServerView::Disconnected);
+    QCOMPARE(widget->label()->text(), QStringLiteral("Disconnected"));
 }
 
 QTEST_MAIN(MainWindowTest)
