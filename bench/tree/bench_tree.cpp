@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../benchratio.h"
+
 #include <QApplication>
 #include <QPixmap>
 #include <QStyledItemDelegate>
@@ -173,23 +175,6 @@ BENCHMARK(BM_TreeLinkBare)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RepaintTreeDelegate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintDefaultDelegate)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime() * unitFactor(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    static double unitFactor(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond: return 1e-9;
-            case benchmark::kMicrosecond: return 1e-6;
-            case benchmark::kMillisecond: return 1e-3;
-            default: return 1.0;
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -198,7 +183,7 @@ int main(int argc, char** argv) {
     ZeroLibrary library;
     treeseams::setLibrary(&library);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    SecondsRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const char* name, const char* measured, const char* baseline) {
         const auto m = reporter.times.find(measured), b = reporter.times.find(baseline);

@@ -6,6 +6,8 @@
 // Each comparison is printed as "ratio <name> <value>" (time / baseline).
 #include <benchmark/benchmark.h>
 
+#include "../benchratio.h"
+
 #include <QCoreApplication>
 #include <QStandardItemModel>
 #include <QString>
@@ -104,29 +106,12 @@ BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AbstractTreeModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StandardItemModel)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs) times[r.benchmark_name()] = r.GetAdjustedRealTime() * unitFactor(r.time_unit);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    static double unitFactor(benchmark::TimeUnit unit) {
-        switch (unit) {
-            case benchmark::kNanosecond: return 1e-9;
-            case benchmark::kMicrosecond: return 1e-6;
-            case benchmark::kMillisecond: return 1e-3;
-            default: return 1.0;
-        }
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    SecondsRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto ratio = [&](const char* name, const char* measured, const char* baseline) {
         const auto m = reporter.times.find(measured), b = reporter.times.find(baseline);
