@@ -67,6 +67,9 @@ using HardwareIdParts = std::function<void(QByteArray& first, QByteArray& second
 void setHardwareIdPartsForTesting(HardwareIdParts parts);
 // The machine's own parts (platform code).
 void getHardwareIdParts(QByteArray& first, QByteArray& second);
+// The machine-id part of the identifier: never the raw id, which names the
+// machine to every program, but an application-specific hash of it.
+QByteArray hardwareIdMachinePart(const QByteArray& machineId);
 
 // The trimmed text is an IPv4 or IPv6 address.
 bool isIpAddressLiteral(const QString& text);

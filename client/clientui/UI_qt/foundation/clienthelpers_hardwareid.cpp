@@ -45,11 +45,14 @@ QByteArray firstEthernetAddress() {
 QByteArray machineIdPart() {
     const QByteArray id = readTrimmed(QStringLiteral("/etc/machine-id"));
     if (id.isEmpty()) return QByteArray();
-    // The raw machine id is never handed out: an application-specific hash.
-    return QCryptographicHash::hash("VMXClient hardware id\n" + id, QCryptographicHash::Sha256).toHex();
+    return hardwareIdMachinePart(id);
 }
 
 }  // namespace
+
+QByteArray hardwareIdMachinePart(const QByteArray& machineId) {
+    return QCryptographicHash::hash("VMXClient hardware id\n" + machineId, QCryptographicHash::Sha256).toHex();
+}
 
 void getHardwareIdParts(QByteArray& first, QByteArray& second) {
     const QByteArray adapter = firstEthernetAddress();

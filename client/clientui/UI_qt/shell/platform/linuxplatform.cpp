@@ -1,8 +1,8 @@
 #include "shell/platform/linuxplatform.h"
 
+#include "foundation/clienthelpers.h"
 #include "shell/trayhost.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -108,9 +108,7 @@ void LinuxPlatform::getHardwareIdParts(QByteArray& adapterPart, QByteArray& prod
     const QByteArray id = readTrimmed(m_sources.machineIdFile, &ok);
     if (!ok || id.isEmpty())
         return;
-    // Never the raw machine id: it identifies the machine to every program.
-    // The same hash as the foundation's own reading of the machine parts.
-    productPart = QCryptographicHash::hash("VMXClient hardware id\n" + id, QCryptographicHash::Sha256).toHex();
+    productPart = hardwareIdMachinePart(id);
 }
 
 bool LinuxPlatform::isForegroundWindowFullscreen() const {
