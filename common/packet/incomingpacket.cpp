@@ -85,18 +85,18 @@ IncomingPacket::IncomingPacket(const std::vector<const IncomingPacket*>& fragmen
         transportlog::log("Command Packet size limit exceeded, discarding packet", transportlog::WARNING, "InPacket", 0);
         return;
     }
-    // The announced block size must be exactly what arrived, and the joined
-    // payload must fit where the in-place expansion expects it, before any copy.
+    // The announced block size must be exactly what arrived. The joined block
+    // is decompressed from a buffer of its own: a crafted header can make an
+    // in-place expansion run into its own input.
     const size_t stored = compressor::storedSize(firstPayload, firstLen);
-    const size_t slack = dsize + dsize / 8 + 400;
-    if (dsize == 0 || stored != joined || joined > slack) return;
+    if (dsize == 0 || stored != joined) return;
 
-    m_buf.assign(SERVER_HEADER_SIZE + slack, 0);
+    std::vector<uint8_t> block(joined);
+    copyJoined(block.data());
+    m_buf.assign(SERVER_HEADER_SIZE + dsize, 0);
     std::memcpy(m_buf.data(), first->data(), SERVER_HEADER_SIZE);
-    const size_t blockAt = SERVER_HEADER_SIZE + slack - joined;
-    copyJoined(m_buf.data() + blockAt);
-    const size_t n = compressor::decompressBlock(m_buf.data() + blockAt, joined, m_buf.data() + SERVER_HEADER_SIZE,
-                                                 dsize, compressor::threadDecompressState());
+    const size_t n = compressor::decompressBlock(block.data(), joined, m_buf.data() + SERVER_HEADER_SIZE, dsize,
+                                                 compressor::threadDecompressState());
     m_DataSize = uint32_t(SERVER_HEADER_SIZE + n);
     m_expanded = true;
 }

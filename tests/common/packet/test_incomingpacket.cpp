@@ -285,6 +285,33 @@ TEST(IncomingPacket, MergesCompressedFragments) {
     EXPECT_EQ(merged.getCommandText(), text);
 }
 
+// A peer may flag a block "compressed" yet store its body as it is (flag bit 0
+// clear). Such a body is as long as the text, so it must be copied out of a
+// buffer of its own: expanded in place it ran over its own bytes.
+TEST(IncomingPacket, MergesStoredBlockFragments) {
+    std::string text;
+    for (int i = 0; text.size() < 3000; ++i) text += char('a' + i % 26);
+    std::vector<uint8_t> block = {0x46};  // level 1, long header, stored body
+    const uint32_t stored = uint32_t(text.size() + 9), dsize = uint32_t(text.size());
+    for (int i = 0; i < 4; ++i) block.push_back(uint8_t(stored >> (8 * i)));
+    for (int i = 0; i < 4; ++i) block.push_back(uint8_t(dsize >> (8 * i)));
+    block.insert(block.end(), text.begin(), text.end());
+    std::vector<std::unique_ptr<IncomingPacket>> frags;
+    for (size_t at = 0; at < block.size(); at += 489) {
+        const size_t n = std::min<size_t>(489, block.size() - at);
+        const bool first = at == 0, last = at + n == block.size();
+        uint8_t t = 0x02;
+        if (first || last) t |= 0x10;
+        if (first) t |= 0x40;
+        frags.push_back(makeCommandFragment(t, std::vector<uint8_t>(block.begin() + at, block.begin() + at + n)));
+    }
+    std::vector<const IncomingPacket*> list;
+    for (auto& f : frags) list.push_back(f.get());
+    IncomingPacket merged(list);
+    EXPECT_TRUE(merged.isValidPacket());
+    EXPECT_EQ(merged.getCommandText(), text);
+}
+
 TEST(IncomingPacket, RefusesBadCompressedFragments) {
     struct Case {
         const char* name;
@@ -302,8 +329,7 @@ TEST(IncomingPacket, RefusesBadCompressedFragments) {
         {"announces 2 000 000 bytes", header(120, 2000000)},
         {"stored size above the joined payload", header(500, 1000)},
         {"stored size below the joined payload", header(50, 1000)},
-        // Joined payload (120) longer than the in-place room of a 1-byte result (1 + 0 + 400): still refused
-        // by the stored-size check, never copied out of bounds.
+        // Joined payload (120) far longer than the 1-byte result it announces.
         {"tiny announced size", header(120, 1)},
         {"zero announced size", header(120, 0)},
     };
