@@ -217,7 +217,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         ScopedTimer stage(QStringLiteral("HOTKEYS"));
         m_seams.keyBindings->start();
     }
-    if (ServerView* view = m_pServerViewManager->getCurrentServerView())
+    if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView())
         view->setHotkeyProfile(m_seams.profiles->getDefaultProfile(QStringLiteral("Hotkeys")));
 
     QObject::connect(this, &MainWindow::captureDeviceActivated, m_pServerViewManager,
@@ -404,7 +404,7 @@ MainWindow::~MainWindow() {
     }
     db->setValue(global, QStringLiteral("ToolBarLocation"), static_cast<uint>(toolBarArea(m_pToolBar)));
     db->setValue(global, QStringLiteral("ChatAreaHeight"), QString::fromLatin1(m_pSplitter->saveState().toHex()));
-    if (ServerView* view = m_pServerViewManager->getCurrentServerView())
+    if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView())
         db->setValue(global, QStringLiteral("InfoAreaWidth"), QString::fromLatin1(view->splitterState().toHex()));
 
     saveSubscribeModes();

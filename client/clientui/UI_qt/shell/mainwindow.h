@@ -31,7 +31,7 @@
 #include "platform/platformeventtarget.h"
 #include "action.h"
 #include "seams/mainwindowseams.h"
-#include "seams/serverview.h"
+#include "seams/serverviewbase.h"
 
 class ChatLineEdit;
 class ChatTabWidget;
@@ -84,9 +84,9 @@ public:
     void setActivateMicCheckBox(bool on) { m_activateMicOnTabChange = on; }
     bool isOptionsDialogVisible() const;
     QIcon getCurrentServerIcon() const;
-    void updateTrayToolTip(ServerView* view);
-    void updateSubscribeModeAction(ServerView* view);
-    void updateServerStatusWidget(ServerView* view);
+    void updateTrayToolTip(ServerViewBase* view);
+    void updateSubscribeModeAction(ServerViewBase* view);
+    void updateServerStatusWidget(ServerViewBase* view);
     void printConsoleMessage(quint64 serverConnectionHandlerID, const QString& message, int target) override;
     QString trayToolTip() const { return m_trayToolTip; }
     ServerViewManager* serverViewManager() const { return m_pServerViewManager; }
@@ -167,10 +167,10 @@ public:
                                              int channels, int* edited);
 
     // ---- own status ----
-    void activeServerChanged(ServerView* view);
-    void updateSelfActionIcons(ServerView* view);
+    void activeServerChanged(ServerViewBase* view);
+    void updateSelfActionIcons(ServerViewBase* view);
     // The four values as read by the caller; -1 for each one to read here.
-    void updateSelfActionIcons(ServerView* view, int inputMuted, int inputHardware, int outputMuted,
+    void updateSelfActionIcons(ServerViewBase* view, int inputMuted, int inputHardware, int outputMuted,
                                int outputHardware);
 
     // ---- chat line ----
@@ -220,7 +220,7 @@ signals:
     void serverNameChanged(uint64 serverConnectionHandlerID, const QString& name);
     void printServerMessage(const QString& message, uint64 serverConnectionHandlerID, int target);
     void fileTransferFileExists(anyID transferID, quint64 size, uint64 serverConnectionHandlerID);
-    void captureDeviceActivated(const ServerView* view);
+    void captureDeviceActivated(const ServerViewBase* view);
     void showTrayMessage(const QString& title, const QString& text);
     void transferCompleted(anyID transferID);
     void transferFailed(anyID transferID, bool& handled);
@@ -241,11 +241,11 @@ signals:
 
 public slots:
     // ---- slots with small bodies (mainwindow_slots.cpp) ----
-    void onNicknameChanged(ServerView* view);
+    void onNicknameChanged(ServerViewBase* view);
     void onQuit();
     void onIdentityManager();
     void onConnectDestroyed();
-    void onConnectDataFilledRequest(const ConnectInfo& info, bool newTab, ServerView* view);
+    void onConnectDataFilledRequest(const ConnectInfo& info, bool newTab, ServerViewBase* view);
     void onConnectDataFilledRequest(const ConnectInfo& info, bool newTab);
     void onDisconnectCurrentRequest();
     void onDisconnectAllRequest();
@@ -362,8 +362,8 @@ public slots:
     void onFriendFoeManagerRequest(const QString& text);
     void onFriendFoeManagerRequest();
     void onCheckUpdate();
-    void onUseToken(ServerView* view, bool fromLink);
-    void onUseToken(ServerView* view);
+    void onUseToken(ServerViewBase* view, bool fromLink);
+    void onUseToken(ServerViewBase* view);
     void onUseToken();
     void onOptionsRequest();
     void onBookmarksManagerRequest(const QString& text);
@@ -554,7 +554,7 @@ private:
     int m_previousAllowedWhisperMode = -1;
 
     // ---- hotkey dispatch (members) ----
-    void processActionOnServer(Action* action, ServerView* view);
+    void processActionOnServer(Action* action, ServerViewBase* view);
     // ---- voice-data hooks (members) ----
     // ---- own status (members) ----
     // ---- chat line (members) ----

@@ -29,8 +29,8 @@ AutoconnectState& autoconnect() {
     return state;
 }
 
-bool isEstablished(const ServerView* view) {
-    return view != nullptr && view->getConnectStatus() == ServerView::Established;
+bool isEstablished(const ServerViewBase* view) {
+    return view != nullptr && view->getConnectStatus() == ServerViewBase::Established;
 }
 
 }  // namespace
@@ -77,19 +77,19 @@ bool MainWindow::isCurrentServerConnected() const {
 }
 
 void MainWindow::onUpdateConnectionsMenu() {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr) return;
-    m_pActionDisconnectCurrent->setEnabled(view->getConnectStatus() != ServerView::Disconnected ||
+    m_pActionDisconnectCurrent->setEnabled(view->getConnectStatus() != ServerViewBase::Disconnected ||
                                            view->isConnecting());
     int active = 0;
-    for (ServerView* other : m_pServerViewManager->serverViews()) {
-        if (other->getConnectStatus() != ServerView::Disconnected) ++active;
+    for (ServerViewBase* other : m_pServerViewManager->serverViews()) {
+        if (other->getConnectStatus() != ServerViewBase::Disconnected) ++active;
     }
     m_pActionDisconnectAll->setEnabled(active >= 2);
 }
 
 void MainWindow::onUpdateToolsMenu() {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr) return;
     const bool established = isEstablished(view);
     auto has = [view](const char* name) { return view->hasPermission(QLatin1String(name)); };
@@ -114,7 +114,7 @@ void MainWindow::onUpdateOverwolfMenu() {
 }
 
 void MainWindow::onUpdatePermissionMenu() {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr) return;
     const bool established = isEstablished(view);
     auto has = [view](const char* name) { return view->hasPermission(QLatin1String(name)); };
@@ -149,7 +149,7 @@ void MainWindow::onUpdatePermissionMenu() {
 }
 
 void MainWindow::onUpdateSettingsMenu() {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr) return;
     m_pActionServerQueryLogin->setEnabled(isEstablished(view) &&
                                           view->hasPermission(QStringLiteral("b_client_create_modify_serverquery_login")));
@@ -203,7 +203,7 @@ void MainWindow::onConnectRequest() {
 
 void MainWindow::connectWithConnectInfo(ConnectInfo info, bool fillProfiles) {
     if (m_pServerViewManager == nullptr) return;
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr) return;
     m_autoconnectCancelled = true;
 
@@ -222,21 +222,21 @@ void MainWindow::connectWithConnectInfo(ConnectInfo info, bool fillProfiles) {
     }
     if (info.soundPack.isEmpty()) info.soundPack = m_seams.notifications->currentSoundPack();
 
-    if (view->getConnectStatus() == ServerView::Disconnected)
+    if (view->getConnectStatus() == ServerViewBase::Disconnected)
         m_pServerViewManager->connectInView(info, nullptr);
     else
         m_pServerViewManager->addServerView(info);
 }
 
 void MainWindow::connectToBookmarkId(const QString& uuid) {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
-    const bool newTab = view == nullptr || view->getConnectStatus() != ServerView::Disconnected;
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
+    const bool newTab = view == nullptr || view->getConnectStatus() != ServerViewBase::Disconnected;
     m_seams.bookmarks->connectToBookmark(QUuid::fromString(uuid), newTab);
 }
 
 void MainWindow::onPluginConnectRequest(const ConnectInfo& info, PluginConnectTab tab,
                                         uint64* serverConnectionHandlerID) {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     const bool newTab = tab == PLUGIN_CONNECT_TAB_NEW || (tab == PLUGIN_CONNECT_TAB_NEW_IF_CURRENT_CONNECTED &&
                                                           isEstablished(view));
     if (newTab)
@@ -249,7 +249,7 @@ void MainWindow::onPluginConnectRequest(const ConnectInfo& info, PluginConnectTa
 
 void MainWindow::onPluginConnectToBookmarkRequest(const QUuid& bookmark, PluginConnectTab tab,
                                                   uint64* serverConnectionHandlerID) {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     const bool newTab = tab == PLUGIN_CONNECT_TAB_NEW || (tab == PLUGIN_CONNECT_TAB_NEW_IF_CURRENT_CONNECTED &&
                                                           isEstablished(view));
     m_seams.bookmarks->connectToBookmark(bookmark, newTab);
@@ -294,7 +294,7 @@ void MainWindow::onSetPhoneticsNickname() {}
 void MainWindow::onInviteBuddy() {}
 
 void MainWindow::onToggleServerQueryClients() {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr) return;
     view->toggleShowServerQueryClients();
     activeServerChanged(view);

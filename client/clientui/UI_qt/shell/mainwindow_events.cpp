@@ -120,8 +120,8 @@ void MainWindow::onShowFileTransferView() {}
 void MainWindow::onFriendFoeManagerRequest(const QString&) {}
 void MainWindow::onFriendFoeManagerRequest() { onFriendFoeManagerRequest(QString()); }
 void MainWindow::onCheckUpdate() {}
-void MainWindow::onUseToken(ServerView*, bool) {}
-void MainWindow::onUseToken(ServerView* view) { onUseToken(view, false); }
+void MainWindow::onUseToken(ServerViewBase*, bool) {}
+void MainWindow::onUseToken(ServerViewBase* view) { onUseToken(view, false); }
 void MainWindow::onUseToken() { onUseToken(nullptr, false); }
 void MainWindow::onOptionsRequest() {}
 void MainWindow::onBookmarksManagerRequest(const QString&) {}

@@ -28,8 +28,8 @@ QString textValue(const Action* action, const char* name) {
 
 class WindowDispatchHost : public HotkeyDispatchHost {
 public:
-    WindowDispatchHost(QList<ServerView*> views, bool destroying,
-                       std::function<void(Action*, ServerView*)> run, std::function<ServerView*()> current)
+    WindowDispatchHost(QList<ServerViewBase*> views, bool destroying,
+                       std::function<void(Action*, ServerViewBase*)> run, std::function<ServerViewBase*()> current)
         : m_views(std::move(views)), m_destroying(destroying), m_run(std::move(run)), m_current(std::move(current)) {}
 
     int viewCount() const override { return m_views.size(); }
@@ -52,16 +52,16 @@ public:
         m_run(const_cast<Action*>(static_cast<const Action*>(action)), m_views.at(view));
     }
     void runOnCurrentTab(const void* action) override {
-        if (ServerView* current = m_current())
+        if (ServerViewBase* current = m_current())
             m_run(const_cast<Action*>(static_cast<const Action*>(action)), current);
     }
     bool destroying() const override { return m_destroying; }
 
 private:
-    QList<ServerView*> m_views;
+    QList<ServerViewBase*> m_views;
     bool m_destroying;
-    std::function<void(Action*, ServerView*)> m_run;
-    std::function<ServerView*()> m_current;
+    std::function<void(Action*, ServerViewBase*)> m_run;
+    std::function<ServerViewBase*()> m_current;
 };
 
 }  // namespace
@@ -78,13 +78,13 @@ void MainWindow::processAction(Action* action, quint64 serial, bool firstOfPass)
     if (m_pServerViewManager == nullptr) return;
     WindowDispatchHost host(
         m_pServerViewManager->serverViews(), m_destroying,
-        [this](Action* a, ServerView* view) { processActionOnServer(a, view); },
+        [this](Action* a, ServerViewBase* view) { processActionOnServer(a, view); },
         [this] { return m_pServerViewManager->getCurrentServerView(); });
     HotkeyDispatcher dispatcher(host, m_actionConsumed);
     dispatcher.processAction(action, serial, firstOfPass);
 }
 
-void MainWindow::processActionOnServer(Action* action, ServerView* view) {
+void MainWindow::processActionOnServer(Action* action, ServerViewBase* view) {
     const int type = action->getType();
     if (type == 0 || view == nullptr) return;
     const QString mode = textValue(action, "Mode");
@@ -108,21 +108,21 @@ void MainWindow::processActionOnServer(Action* action, ServerView* view) {
         const QString uuid = textValue(action, "Uuid");
         if (!newTab) {
             const int status = view->getConnectStatus();
-            if (status >= ServerView::Connecting && status <= ServerView::Establishing) return;
-            if (status == ServerView::Established && view->getBookmarkUuid() == uuid) return;
+            if (status >= ServerViewBase::Connecting && status <= ServerViewBase::Establishing) return;
+            if (status == ServerViewBase::Established && view->getBookmarkUuid() == uuid) return;
         }
         m_seams.bookmarks->connectToBookmark(QUuid(uuid), newTab);
         return;
     }
     case 32: {  // disconnect
-        const auto disconnectOne = [this](ServerView* v) {
+        const auto disconnectOne = [this](ServerViewBase* v) {
             v->setCloseAfterDisconnect(closeAfterDisconnect(m_pServerViewManager->count()));
             v->onDisconnectRequest(false);
         };
         if (mode == QLatin1String("Current Server")) {
             disconnectOne(view);
         } else if (mode == QLatin1String("All Servers")) {
-            for (ServerView* v : m_pServerViewManager->serverViews()) disconnectOne(v);
+            for (ServerViewBase* v : m_pServerViewManager->serverViews()) disconnectOne(v);
         }
         return;
     }
@@ -155,7 +155,7 @@ void MainWindow::processActionOnServer(Action* action, ServerView* view) {
             m_pServerViewManager->setCurrentIndex(previousServerTab(current, count));
         } else if (mode == QLatin1String("Strict Server")) {
             const QString uuid = QUuid(textValue(action, "Uuid")).toString();
-            const QList<ServerView*> views = m_pServerViewManager->serverViews();
+            const QList<ServerViewBase*> views = m_pServerViewManager->serverViews();
             QList<int> matching;
             for (int i = 0; i < views.size(); ++i)
                 if (QUuid(views.at(i)->getBookmarkUuid()).toString() == uuid) matching.append(i);

@@ -17,7 +17,7 @@ bool MainWindow::isOptionsDialogVisible() const {
 
 QIcon MainWindow::getCurrentServerIcon() const {
     if (m_pServerViewManager != nullptr) {
-        if (ServerView* view = m_pServerViewManager->getCurrentServerView()) {
+        if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) {
             const QIcon icon = view->tabIcon();
             if (!icon.isNull()) return icon;
         }
@@ -29,7 +29,7 @@ quint64 MainWindow::currentServerConnectionHandlerID() const {
     return m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerConnectionHandlerID() : 0;
 }
 
-void MainWindow::updateTrayToolTip(ServerView* view) {
+void MainWindow::updateTrayToolTip(ServerViewBase* view) {
     if (view == nullptr) return;
     QString nickname;
     char* value = nullptr;
@@ -40,13 +40,13 @@ void MainWindow::updateTrayToolTip(ServerView* view) {
         vmxclient_freeMemory(value);
     }
     QString tip = TrayIcon::trayTitle();
-    if (view->getConnectStatus() != ServerView::Disconnected && !nickname.isEmpty())
+    if (view->getConnectStatus() != ServerViewBase::Disconnected && !nickname.isEmpty())
         tip += QLatin1Char('\n') + tr("%1 on %2").arg(nickname, view->getServerNameCached());
     m_trayToolTip = tip;
     if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(tip);
 }
 
-void MainWindow::updateSubscribeModeAction(ServerView* view) {
+void MainWindow::updateSubscribeModeAction(ServerViewBase* view) {
     int mode = m_defaultSubscribeMode;
     if (view == nullptr && m_pServerViewManager != nullptr) view = m_pServerViewManager->getCurrentServerView();
     if (view != nullptr) mode = view->getSubscribeMode();
@@ -57,7 +57,7 @@ void MainWindow::updateSubscribeModeAction(ServerView* view) {
                                                                    : QStringLiteral("24x24_subscribe_to_all_channels.png")));
 }
 
-void MainWindow::updateServerStatusWidget(ServerView*) {
+void MainWindow::updateServerStatusWidget(ServerViewBase*) {
     // The server status widget belongs to a later subsystem.
 }
 
@@ -92,7 +92,7 @@ void MainWindow::printConsoleMessageToCurrentTab(const QString& message) {
 
 PluginServerTab* MainWindow::serverTab(quint64 serverConnectionHandlerID) {
     if (m_pServerViewManager == nullptr) return nullptr;
-    ServerView* view = m_pServerViewManager->getServerView(serverConnectionHandlerID);
+    ServerViewBase* view = m_pServerViewManager->getServerView(serverConnectionHandlerID);
     return view != nullptr ? view->pluginServerTab() : nullptr;
 }
 
@@ -165,7 +165,7 @@ void MainWindow::pluginActivationChanged(PluginInfo*, bool) {}
 
 // ---- slots with small bodies
 
-void MainWindow::onNicknameChanged(ServerView* view) {
+void MainWindow::onNicknameChanged(ServerViewBase* view) {
     updateTrayToolTip(view);
     updateServerStatusWidget(view);
 }
@@ -184,7 +184,7 @@ void MainWindow::onConnectDestroyed() {
     m_pConnectDialog = nullptr;
 }
 
-void MainWindow::onConnectDataFilledRequest(const ConnectInfo& info, bool newTab, ServerView* view) {
+void MainWindow::onConnectDataFilledRequest(const ConnectInfo& info, bool newTab, ServerViewBase* view) {
     if (m_pServerViewManager == nullptr) return;
     if (newTab)
         m_pServerViewManager->addServerView(info);
@@ -197,7 +197,7 @@ void MainWindow::onConnectDataFilledRequest(const ConnectInfo& info, bool newTab
 }
 
 void MainWindow::onDisconnectCurrentRequest() {
-    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->onDisconnectRequest(false);
+    if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->onDisconnectRequest(false);
 }
 
 void MainWindow::onDisconnectAllRequest() {
@@ -226,14 +226,14 @@ void MainWindow::onUrlCatcherDestroyed() {
 
 void MainWindow::onAutoActivateMicro() {
     if (!m_activateMicOnTabChange) return;
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr || !view->isCaptureActivated()) return;
     if (vmxclient_activateCaptureDevice(view->getServerConnectionHandlerID()) == ERROR_ok)
         emit captureDeviceActivated(view);
 }
 
 void MainWindow::onActiveServerChanged() {
-    ServerView* view = m_pServerViewManager->getCurrentServerView();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
     if (view == nullptr) return;
     view->updateContextActions();
     createToolBars();
@@ -241,7 +241,7 @@ void MainWindow::onActiveServerChanged() {
 }
 
 void MainWindow::onToggleSubscribeMode() {
-    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->applySubscribeMode();
+    if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->applySubscribeMode();
 }
 
 void MainWindow::onClientLogRequest() {}
@@ -259,7 +259,7 @@ void MainWindow::onViewChangeLog() {}
 void MainWindow::onOpenTokenView() {}
 
 void MainWindow::onSelfClientConnectionInfoAction() {
-    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->refreshOwnConnectionInfo();
+    if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->refreshOwnConnectionInfo();
 }
 
 void MainWindow::onCustomizeToolbar() {}
@@ -271,7 +271,7 @@ void MainWindow::onIdentityManagerDestroyed() {
 }
 
 void MainWindow::onFocusCurrentServerView() {
-    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->setFocus(Qt::OtherFocusReason);
+    if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::onNewsWidgetClosed() {
@@ -283,7 +283,7 @@ void MainWindow::onNewsWidgetClosed() {
 }
 
 void MainWindow::onPluginMenuItemTriggered(QAction* action) {
-    if (ServerView* view = m_pServerViewManager->getCurrentServerView()) view->onPluginMenuItemTriggered(action);
+    if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->onPluginMenuItemTriggered(action);
 }
 
 void MainWindow::onOverwolfAction() {

@@ -23,7 +23,7 @@ bool quietError(unsigned int error) {
     return error == ERROR_not_connected || error == ERROR_invalid_server_connection_handler_id;
 }
 
-QIcon iconFor(const SelfStatusIcon& choice, ServerView* view) {
+QIcon iconFor(const SelfStatusIcon& choice, ServerViewBase* view) {
     switch (choice.kind) {
     case SelfStatusIcon::Kind::ServerIcon: {
         const QIcon own = view->tabIcon();
@@ -44,7 +44,7 @@ QIcon iconFor(const SelfStatusIcon& choice, ServerView* view) {
 
 }  // namespace
 
-void MainWindow::activeServerChanged(ServerView* view) {
+void MainWindow::activeServerChanged(ServerViewBase* view) {
     if (view == nullptr) {
         uilog::warning(QStringLiteral("No serverView in activeServerChanged"));
         return;
@@ -82,9 +82,9 @@ void MainWindow::activeServerChanged(ServerView* view) {
     updateAllActions();
 }
 
-void MainWindow::updateSelfActionIcons(ServerView* view) { updateSelfActionIcons(view, -1, -1, -1, -1); }
+void MainWindow::updateSelfActionIcons(ServerViewBase* view) { updateSelfActionIcons(view, -1, -1, -1, -1); }
 
-void MainWindow::updateSelfActionIcons(ServerView* view, int inputMuted, int inputHardware, int outputMuted,
+void MainWindow::updateSelfActionIcons(ServerViewBase* view, int inputMuted, int inputHardware, int outputMuted,
                                        int outputHardware) {
     if (view == nullptr) return;
     const uint64 handler = view->getServerConnectionHandlerID();
@@ -93,7 +93,7 @@ void MainWindow::updateSelfActionIcons(ServerView* view, int inputMuted, int inp
     const auto failed = [](unsigned int error) {
         if (!quietError(error)) uilog::error(QStringLiteral("Error adjusting tray icon: ") + QString::number(error));
     };
-    if (in.connectStatus >= ServerView::Connected) {
+    if (in.connectStatus >= ServerViewBase::Connected) {
         const auto readSelf = [&](uint64 property, int given, int* out) {
             if (given != -1) {
                 *out = given;
@@ -120,7 +120,7 @@ void MainWindow::updateSelfActionIcons(ServerView* view, int inputMuted, int inp
         const bool lamp = SettingsDatabase::instance()
                               ->getValue(QStringLiteral("Application"), QStringLiteral("CommanderIconAsLamp"), true)
                               .toBool();
-        if (lamp && in.connectStatus == ServerView::Established && vmxclient_getClientID(handler, &ownID) == ERROR_ok &&
+        if (lamp && in.connectStatus == ServerViewBase::Established && vmxclient_getClientID(handler, &ownID) == ERROR_ok &&
             ownID != 0) {
             int commander = 0;
             const unsigned int error =
@@ -143,7 +143,7 @@ void MainWindow::updateSelfActionIcons(ServerView* view, int inputMuted, int inp
 void MainWindow::sessionLockChanged(bool) {}
 void MainWindow::onActivateCurrentInputRequest(uint64 serverConnectionHandlerID) {
     if (m_pServerViewManager == nullptr) return;
-    ServerView* view = serverConnectionHandlerID == 0 ? m_pServerViewManager->getCurrentServerView()
+    ServerViewBase* view = serverConnectionHandlerID == 0 ? m_pServerViewManager->getCurrentServerView()
                                                       : m_pServerViewManager->getServerView(serverConnectionHandlerID);
     if (view == nullptr) return;
     const unsigned int error = vmxclient_activateCaptureDevice(view->getServerConnectionHandlerID());
@@ -155,7 +155,7 @@ void MainWindow::onActivateCurrentInputRequest(uint64 serverConnectionHandlerID)
 void MainWindow::onActivateCurrentInputRequest() { onActivateCurrentInputRequest(0); }
 void MainWindow::onToggleAway() {}
 void MainWindow::onSetAway() {
-    if (ServerView* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr) {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr) {
         view->setAway(true, QString());
         activeServerChanged(view);
     }
@@ -164,7 +164,7 @@ void MainWindow::onSetAwayRequest() {}
 void MainWindow::onSetAwayGlobally() {}
 void MainWindow::onSetAwayRequestGlobally() {}
 void MainWindow::onTakeAway() {
-    if (ServerView* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr) {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr) {
         view->setAway(false, QString());
         activeServerChanged(view);
     }

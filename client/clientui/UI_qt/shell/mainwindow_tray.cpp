@@ -137,8 +137,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
     if (!m_disconnectWaitOver && m_pServerViewManager != nullptr) {
         bool allDisconnected = true;
-        for (ServerView* view : m_pServerViewManager->serverViews())
-            if (view->getConnectStatus() != ServerView::Disconnected) allDisconnected = false;
+        for (ServerViewBase* view : m_pServerViewManager->serverViews())
+            if (view->getConnectStatus() != ServerViewBase::Disconnected) allDisconnected = false;
         if (!allDisconnected) {
             if (m_pCloseWait != nullptr) return;  // already waiting
             if (m_pActionConnect != nullptr) m_pActionConnect->setEnabled(false);

@@ -18,7 +18,7 @@
 
 class EvtConverterSeam;
 class QWidget;
-class ServerView;
+class ServerViewBase;
 class ServerViewManager;
 struct PluginMenuSet;
 

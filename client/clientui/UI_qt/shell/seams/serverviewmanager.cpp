@@ -2,23 +2,23 @@
 
 #include <QAction>
 
-ServerView* ServerViewManager::getServerView(uint64 serverConnectionHandlerID) const {
-    for (ServerView* view : serverViews()) {
+ServerViewBase* ServerViewManager::getServerView(uint64 serverConnectionHandlerID) const {
+    for (ServerViewBase* view : serverViews()) {
         if (view->getServerConnectionHandlerID() == serverConnectionHandlerID) return view;
     }
     return nullptr;
 }
 
-QList<ServerView*> ServerViewManager::serverViews() const {
-    QList<ServerView*> views;
+QList<ServerViewBase*> ServerViewManager::serverViews() const {
+    QList<ServerViewBase*> views;
     for (int i = 0; i < count(); ++i) {
-        if (auto* view = qobject_cast<ServerView*>(widget(i))) views.append(view);
+        if (auto* view = qobject_cast<ServerViewBase*>(widget(i))) views.append(view);
     }
     return views;
 }
 
 uint64 ServerViewManager::getCurrentServerConnectionHandlerID() const {
-    ServerView* view = getCurrentServerView();
+    ServerViewBase* view = getCurrentServerView();
     return view != nullptr ? view->getServerConnectionHandlerID() : 0;
 }
 

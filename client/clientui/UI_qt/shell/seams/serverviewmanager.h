@@ -7,7 +7,7 @@
 #include <QTabWidget>
 
 #include "pluginsupport_connectinfo.h"
-#include "serverview.h"
+#include "serverviewbase.h"
 
 class ServerViewManager : public QTabWidget {
     Q_OBJECT
@@ -17,12 +17,12 @@ public:
     ~ServerViewManager() override = default;
 
     // Null when there is no tab or the current page is no server view.
-    virtual ServerView* getCurrentServerView() const { return qobject_cast<ServerView*>(currentWidget()); }
-    virtual ServerView* getServerView(uint64 serverConnectionHandlerID) const;
-    virtual QList<ServerView*> serverViews() const;
+    virtual ServerViewBase* getCurrentServerView() const { return qobject_cast<ServerViewBase*>(currentWidget()); }
+    virtual ServerViewBase* getServerView(uint64 serverConnectionHandlerID) const;
+    virtual QList<ServerViewBase*> serverViews() const;
     uint64 getCurrentServerConnectionHandlerID() const;
     // A null view means the current one.
-    virtual void connectInView(const ConnectInfo& info, ServerView* view) = 0;
+    virtual void connectInView(const ConnectInfo& info, ServerViewBase* view) = 0;
     virtual void addServerView(const ConnectInfo& info) = 0;
     virtual void disconnectAll(bool standby) = 0;
     // Teardown: disconnects, removes and deletes every tab.
@@ -45,16 +45,16 @@ signals:
     void allPlaybackDevicesClosed();
 
 public slots:
-    virtual void onCaptureDeviceActivated(const ServerView*) {}
+    virtual void onCaptureDeviceActivated(const ServerViewBase*) {}
     virtual void onMasterVolumeChanged(float, const QString&) {}
 };
 
 // A tab that never connected: status 0, no handler, no permissions.
-class StandInServerView : public ServerView {
+class StandInServerView : public ServerViewBase {
     Q_OBJECT
 
 public:
-    explicit StandInServerView(QWidget* parent = nullptr) : ServerView(parent) {}
+    explicit StandInServerView(QWidget* parent = nullptr) : ServerViewBase(parent) {}
 
     uint64 getServerConnectionHandlerID() const override { return 0; }
     int getConnectStatus() const override { return Disconnected; }
@@ -89,7 +89,7 @@ class StandInServerViewManager : public ServerViewManager {
 public:
     explicit StandInServerViewManager(QWidget* parent = nullptr);
 
-    void connectInView(const ConnectInfo&, ServerView*) override {}
+    void connectInView(const ConnectInfo&, ServerViewBase*) override {}
     void addServerView(const ConnectInfo&) override {}
     void disconnectAll(bool) override {}
     void removeAllServerViews() override;

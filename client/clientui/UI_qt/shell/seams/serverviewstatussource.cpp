@@ -19,13 +19,13 @@ uint64 ServerViewStatusSource::currentHandlerId() const {
 }
 
 int ServerViewStatusSource::currentStatus() const {
-    const ServerView* view = m_tabs->getCurrentServerView();
-    return view != nullptr ? view->getConnectStatus() : ServerView::Disconnected;
+    const ServerViewBase* view = m_tabs->getCurrentServerView();
+    return view != nullptr ? view->getConnectStatus() : ServerViewBase::Disconnected;
 }
 
 anyID ServerViewStatusSource::ownClientId() const {
     const uint64 handler = currentHandlerId();
-    if (handler == 0 || currentStatus() == ServerView::Disconnected) return 0;
+    if (handler == 0 || currentStatus() == ServerViewBase::Disconnected) return 0;
     anyID id = 0;
     if (vmxclient_getClientID(handler, &id) != ERROR_ok) return 0;
     return id;
@@ -33,7 +33,7 @@ anyID ServerViewStatusSource::ownClientId() const {
 
 QString ServerViewStatusSource::ownNickname() const {
     const uint64 handler = currentHandlerId();
-    if (handler == 0 || currentStatus() == ServerView::Disconnected) return {};
+    if (handler == 0 || currentStatus() == ServerViewBase::Disconnected) return {};
     char* nickname = nullptr;
     if (vmxclient_getClientSelfVariableAsString(handler, client_nickname, &nickname) != ERROR_ok) return {};
     const QString result = nickname != nullptr ? QString::fromUtf8(nickname) : QString();

@@ -53,7 +53,7 @@ public:
 
     TestServerView* view(int i) const { return static_cast<TestServerView*>(widget(i)); }
 
-    void connectInView(const ConnectInfo& info, ServerView* view) override {
+    void connectInView(const ConnectInfo& info, ServerViewBase* view) override {
         connected.append(info);
         m_journal->events << QStringLiteral("connect in %1").arg(view == nullptr ? QStringLiteral("current")
                                                                                     : QStringLiteral("given"));

@@ -773,14 +773,14 @@ void MainWindowTest::serverStatusFollowsCurrentTab() {
 
     auto* view = qobject_cast<TestServerView*>(m_manager->getCurrentServerView());
     QVERIFY(view != nullptr);
-    view->status = ServerView::Connecting;
+    view->status = ServerViewBase::Connecting;
     emit m_manager->tabsModified(0);
     QCOMPARE(widget->label()->text(), QStringLiteral("Connecting"));
 
     // A status change of another handler leaves the label alone.
-    emit m_manager->serverStatusChanged(view->getServerConnectionHandlerID() + 1, ServerView::Disconnected);
+    emit m_manager->serverStatusChanged(view->getServerConnectionHandlerID() + 1, ServerViewBase::Disconnected);
     QCOMPARE(widget->label()->text(), QStringLiteral("Connecting"));
-    emit m_manager->serverStatusChanged(view->getServerConnectionHandlerID(), ServerView::Disconnected);
+    emit m_manager->serverStatusChanged(view->getServerConnectionHandlerID(), ServerViewBase::Disconnected);
     QCOMPARE(widget->label()->text(), QStringLiteral("Disconnected"));
 }
 

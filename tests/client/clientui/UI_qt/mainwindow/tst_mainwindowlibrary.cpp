@@ -62,7 +62,7 @@ private slots:
         manager->addTab(view, QStringLiteral("connected"));
         view->serverName = QStringLiteral("Loopback");
 
-        view->status = ServerView::Established;
+        view->status = ServerViewBase::Established;
         w->updateTrayToolTip(view);
         const QString expected =
             TrayIcon::trayTitle() + QStringLiteral("\n") + QStringLiteral("Tr\u00e4ger \u96ea on Loopback");
@@ -71,7 +71,7 @@ private slots:
 
         // A tab the window takes as disconnected shows the title alone,
         // whatever the library knows.
-        view->status = ServerView::Disconnected;
+        view->status = ServerViewBase::Disconnected;
         w->updateTrayToolTip(view);
         QCOMPARE(w->trayToolTip(), TrayIcon::trayTitle());
 

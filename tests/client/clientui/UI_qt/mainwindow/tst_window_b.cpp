@@ -214,7 +214,7 @@ private slots:
     // and closes after both signals.
     void quitClosesAfterBothSignals() {
         build(2);
-        s_views[0]->status = ServerView::Established;
+        s_views[0]->status = ServerViewBase::Established;
         s_manager->playbackOpen = true;
         QPointer<MainWindow> window(m_window);
         DoubleManager* manager = s_manager;
@@ -223,7 +223,7 @@ private slots:
         QCOMPARE(manager->markClosingCalls, 1);
         QCOMPARE(manager->disconnectAllCalls, 1);
         QCOMPARE(manager->shutdownCalls, 0);
-        s_views[0]->status = ServerView::Disconnected;
+        s_views[0]->status = ServerViewBase::Disconnected;
         emit manager->allConnectionsTerminated();
         QVERIFY(QTest::qWaitFor([&] { return manager->shutdownCalls == 1; }, 60000));
         QVERIFY(!window.isNull());
@@ -237,7 +237,7 @@ private slots:
     // that never reports its close: the close goes on after each bound.
     void quitWaitsForDisconnectsAtMostTheBound() {
         build(2);
-        s_views[0]->status = ServerView::Established;
+        s_views[0]->status = ServerViewBase::Established;
         s_manager->playbackOpen = true;
         QPointer<MainWindow> window(m_window);
         m_window->show();

@@ -15,15 +15,15 @@
 class Action;
 class QAction;
 
-class ServerView : public QWidget {
+class ServerViewBase : public QWidget {
     Q_OBJECT
 
 public:
     // 0 disconnected, 1 connecting, 2 connected, 3 establishing, 4 established.
     enum ConnectStatus { Disconnected = 0, Connecting = 1, Connected = 2, Establishing = 3, Established = 4 };
 
-    explicit ServerView(QWidget* parent = nullptr) : QWidget(parent) {}
-    ~ServerView() override = default;
+    explicit ServerViewBase(QWidget* parent = nullptr) : QWidget(parent) {}
+    ~ServerViewBase() override = default;
 
     virtual uint64 getServerConnectionHandlerID() const = 0;
     virtual int getConnectStatus() const = 0;
