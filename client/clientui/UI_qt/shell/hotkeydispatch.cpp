@@ -2,6 +2,8 @@
 
 #include "foundation/uilog.h"
 
+#include <QHash>
+
 namespace {
 
 // Action type codes of the hotkey action table.
@@ -135,6 +137,36 @@ std::uint64_t channelSwitchTarget(const QList<std::uint64_t>& channels, std::uin
         }
     }
     return target == ownChannel ? 0 : target;
+}
+
+QList<std::uint64_t> channelSwitchList(const QList<QPair<std::uint64_t, std::uint64_t>>& tree,
+                                       std::uint64_t ownChannel, const QString& scope) {
+    QHash<std::uint64_t, std::uint64_t> parentOf;
+    for (const auto& [id, parent] : tree) parentOf.insert(id, parent);
+    if (!parentOf.contains(ownChannel)) return {};
+    // Depth below the server; a broken parent chain ends at the first
+    // unknown id rather than looping.
+    const auto ancestorsOf = [&](std::uint64_t id) {
+        QList<std::uint64_t> chain;
+        for (std::uint64_t at = parentOf.value(id); at != 0 && parentOf.contains(at) && !chain.contains(at);
+             at = parentOf.value(at))
+            chain.append(at);
+        return chain;
+    };
+    QList<std::uint64_t> list;
+    if (scope == QLatin1String("Channel")) {
+        for (const auto& entry : tree) list.append(entry.first);
+    } else if (scope == QLatin1String("Channel Family")) {
+        const QList<std::uint64_t> up = ancestorsOf(ownChannel);
+        const std::uint64_t top = up.isEmpty() ? ownChannel : up.last();
+        for (const auto& entry : tree)
+            if (entry.first == top || ancestorsOf(entry.first).contains(top)) list.append(entry.first);
+    } else if (scope == QLatin1String("Channel Level")) {
+        const std::uint64_t parent = parentOf.value(ownChannel);
+        for (const auto& entry : tree)
+            if (entry.second == parent) list.append(entry.first);
+    }
+    return list;
 }
 
 QStringList splitChannelPath(const QString& flag) {

@@ -13,6 +13,7 @@
 // dropped instead of running another one.
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -99,6 +100,14 @@ int strictServerTab(const QList<int>& bookmarkViews, int currentView);
 // after it, wrapping to the first entry of the walk. 0 when nothing moves.
 std::uint64_t channelSwitchTarget(const QList<std::uint64_t>& channels, std::uint64_t ownChannel, bool backwards,
                                   const std::function<bool(std::uint64_t)>& eligible);
+
+// The channels a relative switch walks, from the tree in pre-order as
+// (id, parent id) pairs, parent 0 being the server. scope "Channel": every
+// channel; "Channel Family": the own channel's top-level ancestor and all
+// below it; "Channel Level": the own channel and its siblings. Empty when
+// the own channel is not in the tree.
+QList<std::uint64_t> channelSwitchList(const QList<QPair<std::uint64_t, std::uint64_t>>& tree,
+                                       std::uint64_t ownChannel, const QString& scope);
 
 // "Strict Channel" path: names split at every "/" not after a backslash,
 // "\/" turned into "/".

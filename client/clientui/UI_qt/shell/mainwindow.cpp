@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -151,6 +152,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     {
         ScopedTimer stage(QStringLiteral("MAINWINDOW_ACTIONS"));
         createActions();
+    }
+    {
+        QPointer<MainWindow> self(this);
+        m_seams.whispers->setModeChangedListener([self](int newMode, int oldMode) {
+            if (self) self->onAllowWhisperModeChanged(newMode, oldMode);
+        });
     }
 
     m_pTrayIcon = new TrayIcon(this, m_pActionMuteInput, m_pActionMuteOutput, m_pActionConnect,
@@ -414,6 +421,7 @@ MainWindow::~MainWindow() {
     m_lookupHousekeepingTimer.stop();
     m_memoryLogTimer.stop();
     m_destroying = true;
+    m_seams.whispers->setModeChangedListener({});
 
     delete m_pOptionsDialog;
     m_pOptionsDialog = nullptr;

@@ -172,6 +172,9 @@ public:
     // The four values as read by the caller; -1 for each one to read here.
     void updateSelfActionIcons(ServerViewBase* view, int inputMuted, int inputHardware, int outputMuted,
                                int outputHardware);
+    // Locking the session mutes the current tab's microphone; the unlock
+    // undoes only a mute the lock made.
+    void muteInputOnWorkstationLock(bool locked);
 
     // ---- chat line ----
 
@@ -555,8 +558,15 @@ private:
 
     // ---- hotkey dispatch (members) ----
     void processActionOnServer(Action* action, ServerViewBase* view);
+    // Push-to-talk and the local-mute modes: "Activate", "Deactivate",
+    // "Toggle".
+    void pushToTalk(ServerViewBase* view, const QString& mode, int inputHardware);
+    void whisperAction(Action* action, ServerViewBase* view, const QString& mode, int inputHardware);
+    void switchChannel(Action* action, ServerViewBase* view, const QString& mode);
     // ---- voice-data hooks (members) ----
     // ---- own status (members) ----
+    // Files this run's recordings were started into.
+    QSet<QString> m_recordingFiles;
     // ---- chat line (members) ----
     // ---- tray, close and quit (members) ----
     // The running wait of the quit sequence (disconnects), and whether it

@@ -2,6 +2,7 @@
 // bodies only forward or clear a pointer.
 
 #include "mainwindow.h"
+#include "serverstatuswidget.h"
 
 #include "foundation/iconmanager.h"
 #include "seams/serverviewmanager.h"
@@ -57,8 +58,9 @@ void MainWindow::updateSubscribeModeAction(ServerViewBase* view) {
                                                                    : QStringLiteral("24x24_subscribe_to_all_channels.png")));
 }
 
-void MainWindow::updateServerStatusWidget(ServerViewBase*) {
-    // The server status widget belongs to a later subsystem.
+void MainWindow::updateServerStatusWidget(ServerViewBase* view) {
+    if (view == nullptr || m_pServerStatusWidget == nullptr || m_pServerViewManager == nullptr) return;
+    if (view == m_pServerViewManager->getCurrentServerView()) m_pServerStatusWidget->onUpdateCurrentServer();
 }
 
 void MainWindow::printConsoleMessage(quint64 serverConnectionHandlerID, const QString& message, int target) {
@@ -127,8 +129,9 @@ QStringList MainWindow::boundHotkeys(const QString&, const QStringList& keywords
 }
 
 QStringList MainWindow::profileNames(int kind) const {
-    const QString name = defaultProfileName(kind);
-    return name.isEmpty() ? QStringList() : QStringList{name};
+    static const char* const kinds[] = {"Capture", "Playback", "Hotkeys"};
+    if (kind < 0 || kind > 2) return {};
+    return m_seams.profiles->getProfileNames(QLatin1String(kinds[kind]));
 }
 
 QString MainWindow::defaultProfileName(int kind) const {

@@ -1,13 +1,18 @@
 // Own status: the refresh that keeps the self actions in step with the
-// current tab, and the status icon of each tab and of the tray. The rules
-// of the icon are chooseSelfStatusIcon's. Away presets, recording, whisper
-// blocking and the lock mute reach targets that come with later
-// subsystems; until then those slots do nothing.
+// current tab, the status icon of each tab and of the tray (the rules are
+// chooseSelfStatusIcon's), away, mute, recording, whisper blocking and the
+// microphone mute while the session is locked. Recorder, whispers and the
+// away dialog are reached through the window's seams.
 
 #include "shell/mainwindow.h"
 
 #include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
 
+#include "foundation/filehelpers.h"
 #include "foundation/iconmanager.h"
 #include "foundation/uilog.h"
 #include "shell/seams/serverviewmanager.h"
@@ -61,9 +66,19 @@ void MainWindow::activeServerChanged(ServerViewBase* view) {
             return;
         }
     }
+    if (m_pServerViewManager != nullptr && m_pActionMuteGlobalOutput != nullptr) {
+        const bool allMuted = m_pServerViewManager->refreshOutputMuted();
+        setToggleActionState(m_pActionMuteGlobalOutput, allMuted, tr("Mute Speakers/Headphones on all servers"),
+                             tr("Unmute Speakers/Headphones on all servers"));
+    }
     const bool current = m_pServerViewManager != nullptr && view == m_pServerViewManager->getCurrentServerView();
     if (current) {
-        if (m_pActionToggleAway != nullptr) m_pActionToggleAway->setChecked(view->getAwayStatus() == 1);
+        const bool away = view->getAwayStatus() == 1;
+        if (m_pActionToggleAway != nullptr) m_pActionToggleAway->setChecked(away);
+        if (m_pActionTakeAway != nullptr) m_pActionTakeAway->setVisible(away);
+        if (m_pActionTakeAwayGlobally != nullptr)
+            m_pActionTakeAwayGlobally->setVisible(m_pServerViewManager->count() >= 2 &&
+                                                  m_pServerViewManager->isGlobalAway());
         if (m_pActionToggleServerQueryClients != nullptr)
             m_pActionToggleServerQueryClients->setChecked(view->isShowingServerQueryClients());
     }
@@ -79,7 +94,9 @@ void MainWindow::activeServerChanged(ServerViewBase* view) {
     // switched to.
     if (m_pActionActivateInput != nullptr)
         m_pActionActivateInput->setEnabled(view->isCaptureActivated() && inputHardware == 0);
+    updateTrayToolTip(view);
     updateAllActions();
+    updateSubscribeModeAction(view);
 }
 
 void MainWindow::updateSelfActionIcons(ServerViewBase* view) { updateSelfActionIcons(view, -1, -1, -1, -1); }
@@ -138,9 +155,27 @@ void MainWindow::updateSelfActionIcons(ServerViewBase* view, int inputMuted, int
     if (index >= 0) m_pServerViewManager->setTabIcon(index, icon);
 }
 
-// Targets of later subsystems: away dialogs and presets, the recorder, the
-// whisper-receive manager and the input mute of the tabs.
-void MainWindow::sessionLockChanged(bool) {}
+namespace {
+
+ServerViewBase* currentView(ServerViewManager* manager) {
+    return manager != nullptr ? manager->getCurrentServerView() : nullptr;
+}
+
+}  // namespace
+
+void MainWindow::sessionLockChanged(bool locked) { muteInputOnWorkstationLock(locked); }
+
+void MainWindow::muteInputOnWorkstationLock(bool locked) {
+    if (!locked && !m_mutedBySessionLock) return;
+    ServerViewBase* view = currentView(m_pServerViewManager);
+    if (view == nullptr) return;
+    const LockMuteStep step = workstationLockMute(locked, m_mutedBySessionLock, view->isInputMuted());
+    m_mutedBySessionLock = step.lockMuteFlag;
+    if (!step.setMuted) return;
+    view->setInputMuted(step.mutedValue);
+    onActiveServerChanged();
+}
+
 void MainWindow::onActivateCurrentInputRequest(uint64 serverConnectionHandlerID) {
     if (m_pServerViewManager == nullptr) return;
     ServerViewBase* view = serverConnectionHandlerID == 0 ? m_pServerViewManager->getCurrentServerView()
@@ -153,33 +188,195 @@ void MainWindow::onActivateCurrentInputRequest(uint64 serverConnectionHandlerID)
         uilog::error(QStringLiteral("Error activating microphone: ") + QString::number(error));
 }
 void MainWindow::onActivateCurrentInputRequest() { onActivateCurrentInputRequest(0); }
-void MainWindow::onToggleAway() {}
+
+void MainWindow::onToggleAway() {
+    ServerViewBase* view = currentView(m_pServerViewManager);
+    if (view == nullptr) return;
+    // The first toggle sets every tab away; the next clears every tab when
+    // the away was global, else only this one.
+    if (m_pServerViewManager->isGlobalAway())
+        m_pServerViewManager->setAwayForAll(false, QString());
+    else if (m_pActionToggleAway->isChecked())
+        m_pServerViewManager->setAwayForAll(true, QString());
+    else
+        view->setAway(false, QString());
+    activeServerChanged(view);
+}
+
 void MainWindow::onSetAway() {
-    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr) {
+    if (ServerViewBase* view = currentView(m_pServerViewManager)) {
         view->setAway(true, QString());
         activeServerChanged(view);
     }
 }
-void MainWindow::onSetAwayRequest() {}
-void MainWindow::onSetAwayGlobally() {}
-void MainWindow::onSetAwayRequestGlobally() {}
+
+void MainWindow::onSetAwayGlobally() {
+    if (ServerViewBase* view = currentView(m_pServerViewManager)) {
+        m_pServerViewManager->setAwayForAll(true, QString());
+        activeServerChanged(view);
+    }
+}
+
 void MainWindow::onTakeAway() {
-    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr) {
+    if (ServerViewBase* view = currentView(m_pServerViewManager)) {
         view->setAway(false, QString());
         activeServerChanged(view);
     }
 }
-void MainWindow::onTakeAwayGlobally() {}
-void MainWindow::onAwayMenuTriggered(QAction*) {}
-void MainWindow::onMuteCurrentInputRequest() {}
-void MainWindow::onMuteCurrentOutputRequest() {}
-void MainWindow::onMuteGlobalOutputRequest() {}
+
+void MainWindow::onTakeAwayGlobally() {
+    if (ServerViewBase* view = currentView(m_pServerViewManager)) {
+        m_pServerViewManager->setAwayForAll(false, QString());
+        activeServerChanged(view);
+    }
+}
+
+void MainWindow::onSetAwayRequest() {
+    if (currentView(m_pServerViewManager) == nullptr) return;
+    QString message;
+    const bool accepted = m_seams.bookmarks->runAwayDialog(this, &message);
+    // The dialog ran modally: the tab may have gone meanwhile.
+    ServerViewBase* view = currentView(m_pServerViewManager);
+    if (view == nullptr) return;
+    if (accepted) view->setAway(true, message);
+    activeServerChanged(view);
+}
+
+void MainWindow::onSetAwayRequestGlobally() {
+    if (currentView(m_pServerViewManager) == nullptr) return;
+    QString message;
+    const bool accepted = m_seams.bookmarks->runAwayDialog(this, &message);
+    ServerViewBase* view = currentView(m_pServerViewManager);
+    if (view == nullptr) return;
+    if (accepted) m_pServerViewManager->setAwayForAll(true, message);
+    activeServerChanged(view);
+}
+
+void MainWindow::onAwayMenuTriggered(QAction* action) {
+    if (action == nullptr) return;
+    const int exec = actionDataValue(action, QStringLiteral("exec"), 0).toInt();
+    if (exec == 0) return;
+    ServerViewBase* view = currentView(m_pServerViewManager);
+    if (view == nullptr) return;
+    const QString message = m_seams.statusModel->awayPresetMessage(action->text());
+    if (exec == 1)
+        m_pServerViewManager->setAwayForAll(true, message);
+    else
+        view->setAway(true, message);
+    activeServerChanged(view);
+}
+
+void MainWindow::onMuteCurrentInputRequest() {
+    if (ServerViewBase* view = currentView(m_pServerViewManager)) {
+        view->setInputMuted(m_pActionMuteInput->isChecked());
+        activeServerChanged(view);
+    }
+}
+
+void MainWindow::onMuteCurrentOutputRequest() {
+    if (ServerViewBase* view = currentView(m_pServerViewManager)) {
+        view->setOutputMuted(m_pActionMuteOutput->isChecked());
+        activeServerChanged(view);
+    }
+}
+
+void MainWindow::onMuteGlobalOutputRequest() {
+    if (m_pServerViewManager == nullptr) return;
+    m_pServerViewManager->setOutputMutedForAll(m_pActionMuteGlobalOutput->isChecked());
+    if (ServerViewBase* view = currentView(m_pServerViewManager)) {
+        view->updateContextActions();
+        createToolBars();
+        activeServerChanged(view);
+    }
+}
+
 void MainWindow::onActiveServerChanged(int index) {
     if (index != -1) onActiveServerChanged();
 }
-void MainWindow::onStartRecording(bool) {}
+
+void MainWindow::onStartRecording(bool noDialog) {
+    ServerViewBase* view = currentView(m_pServerViewManager);
+    if (view == nullptr || view->getConnectStatus() == ServerViewBase::Disconnected) return;
+    const uint64 handler = view->getServerConnectionHandlerID();
+    if (m_seams.recorder->isRecording(handler)) return;
+
+    SettingsDatabase* db = SettingsDatabase::instance();
+    QString folder = db->getValue(QStringLiteral("Misc"), QStringLiteral("LastRecorderDir"), QString()).toString();
+    if (!checkDirectory(folder, true, false)) uilog::warning(QStringLiteral("Failed to find last recorder dir"));
+    // Two tabs started by one hotkey within the same second would write the
+    // same file: a name already taken, on disk or by this run, gets a number.
+    QString file = recordingFileName(QDir::toNativeSeparators(folder), QDateTime::currentDateTime(),
+                                     [this](const QString& name) {
+                                         return QFileInfo::exists(name) || m_recordingFiles.contains(name);
+                                     });
+    if (!noDialog) {
+        file = m_seams.saveFileDialog(this, tr("Select File"), file, tr("Wave files (*.wav)"));
+        if (file.isEmpty()) return;
+        db->setValue(QStringLiteral("Misc"), QStringLiteral("LastRecorderDir"), QFileInfo(file).absolutePath());
+        // The dialog was modal: look the tab up again.
+        view = m_pServerViewManager->getServerView(handler);
+        if (view == nullptr) return;
+    }
+    m_recordingFiles.insert(file);
+    m_seams.recorder->startVoiceRecording(handler, file);
+}
 void MainWindow::onStartRecording() { onStartRecording(false); }
-void MainWindow::onStopRecording() {}
-void MainWindow::onUpdateSelfMenu() {}
-void MainWindow::onToggleBlockWhisper() {}
-void MainWindow::onAllowWhisperModeChanged(int, int) {}
+
+void MainWindow::onStopRecording() {
+    ServerViewBase* view = currentView(m_pServerViewManager);
+    if (view == nullptr) return;
+    const uint64 handler = view->getServerConnectionHandlerID();
+    if (m_seams.recorder->isRecording(handler)) m_seams.recorder->stopVoiceRecording(handler);
+}
+
+void MainWindow::onUpdateSelfMenu() {
+    if (m_pSelfMenu == nullptr) return;
+    m_pSelfMenu->clear();
+    ServerViewBase* view = currentView(m_pServerViewManager);
+    if (view == nullptr) return;
+    for (QMenu* menu : m_pServerViewManager->profileMenus(view)) m_pSelfMenu->addMenu(menu);
+    m_pSelfMenu->addSeparator();
+
+    m_pAwayOnActiveServerMenu->setTitle(tr("Set Away"));
+    m_pAwayOnActiveServerMenu->clear();
+    m_pAwayOnActiveServerMenu->addAction(m_pActionSetAway);
+    m_pAwayOnActiveServerMenu->addAction(m_pActionSetAwayRequest);
+    const QStringList presets = m_seams.statusModel->awayPresets();
+    if (!presets.isEmpty()) m_pAwayOnActiveServerMenu->addSeparator();
+    if (!m_pActionTakeAway->isVisible()) {
+        for (const QString& preset : presets)
+            setActionDataValue(m_pAwayOnActiveServerMenu->addAction(preset), QStringLiteral("exec"), 2);
+    } else {
+        m_pAwayOnActiveServerMenu->addAction(m_pActionTakeAway);
+    }
+    m_pSelfMenu->addMenu(m_pAwayOnActiveServerMenu);
+    m_pSelfMenu->addAction(m_pActionActivateInput);
+    m_pSelfMenu->addAction(m_pActionMuteInput);
+    m_pSelfMenu->addAction(m_pActionMuteOutput);
+    m_pSelfMenu->addSeparator();
+
+    QList<QAction*> own = view->getSelfActions();
+    own.insert(qMin(2, int(own.size())), m_pActionPhoneticNickname);
+    m_pSelfMenu->addActions(own);
+    m_pSelfMenu->addSeparator();
+    m_pSelfMenu->addAction(m_pActionConnectionInfo);
+    m_pActionConnectionInfo->setEnabled(view->getConnectStatus() == ServerViewBase::Established);
+}
+
+void MainWindow::onToggleBlockWhisper() {
+    WhisperSeam& whispers = *m_seams.whispers;
+    const BlockWhisperStep step = toggleBlockWhisper(whispers.allowWhisperMode(), m_previousAllowedWhisperMode);
+    m_previousAllowedWhisperMode = step.previousMode;
+    if (step.newMode) whispers.setAllowWhisperMode(*step.newMode);
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(QStringLiteral("WhisperReceive"), QStringLiteral("PreviousAllowedWhisperMode"),
+                 m_previousAllowedWhisperMode);
+    db->setValue(QStringLiteral("WhisperReceive"), QStringLiteral("AllowWhisperMode"), whispers.allowWhisperMode());
+}
+
+void MainWindow::onAllowWhisperModeChanged(int newMode, int oldMode) {
+    if (m_pActionToggleBlockWhisper != nullptr) m_pActionToggleBlockWhisper->setChecked(newMode == kBlockWhispersMode);
+    m_previousAllowedWhisperMode = oldMode;
+    SettingsDatabase::instance()->setValue(QStringLiteral("WhisperReceive"),
+                                           QStringLiteral("PreviousAllowedWhisperMode"), oldMode);
+}

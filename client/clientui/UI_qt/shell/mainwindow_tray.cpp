@@ -205,7 +205,10 @@ void MainWindow::onReconnectAfterStandby() {
              ->getValue(QStringLiteral("Application"), QStringLiteral("ReconnectAfterStandby"), true)
              .toBool())
         return;
-    // The tabs reconnect themselves once their subsystem runs here.
+    if (m_pServerViewManager == nullptr) return;
+    // Each tab knows whether the standby disconnected it.
+    for (ServerViewBase* view : m_pServerViewManager->serverViews())
+        if (view->getConnectStatus() == ServerViewBase::Disconnected) view->reconnectAfterStandby();
 }
 
 bool MainWindow::hasInputManager() const { return false; }

@@ -6,6 +6,8 @@
 #include "serverviewmanager.h"
 #include "foundation/filehelpers.h"
 
+#include <QFileDialog>
+
 bool PluginMenuSource::hasHost() const {
     return g_pluginSupport != nullptr;
 }
@@ -55,6 +57,17 @@ void MainWindowSeams::fillStandIns() {
     if (!statusModel) statusModel = std::make_shared<StatusModelSeam>();
     if (!permissions) permissions = std::make_shared<PermissionsSeam>();
     if (!plugins) plugins = std::make_shared<PluginMenuSource>();
+    if (!sound3D) sound3D = std::make_shared<Sound3DSeam>();
+    if (!masterVolume) masterVolume = std::make_shared<MasterVolumeSeam>();
+    if (!recorder) recorder = std::make_shared<RecorderSeam>();
+    if (!whispers) whispers = std::make_shared<WhisperSeam>();
+    if (!styleSheetHelper) styleSheetHelper = std::make_shared<StyleSheetHelperSeam>();
+    if (!chatStyles) chatStyles = std::make_shared<ChatStylesSeam>();
+    if (!saveFileDialog) {
+        saveFileDialog = [](QWidget* parent, const QString& title, const QString& file, const QString& filter) {
+            return QFileDialog::getSaveFileName(parent, title, file, filter);
+        };
+    }
     if (!warningBox) {
         warningBox = [](QWidget* parent, const QString& text) { showMessageBox(parent, text, 2); };
     }

@@ -16,6 +16,8 @@
 
 #include "pluginsupport_connectinfo.h"
 
+#include <vmxclient/vmxclient_types.h>
+
 class EvtConverterSeam;
 class QWidget;
 class ServerViewBase;
@@ -43,7 +45,14 @@ public:
     virtual QList<Bookmark> getAutoconnectBookmarks() { return {}; }
     virtual void connectBookmark(const Bookmark&, bool /*newTab*/) {}
     virtual void connectToBookmark(const QUuid&, bool /*newTab*/) {}
+    // From a hotkey: the view is the tab to connect in unless a new tab is
+    // wanted.
+    virtual void connectToBookmark(const QUuid& uuid, bool newTab, ServerViewBase* /*view*/) {
+        connectToBookmark(uuid, newTab);
+    }
     virtual void rebuildMenu() {}
+    // The modal away-message dialog: true and the message when accepted.
+    virtual bool runAwayDialog(QWidget* /*parent*/, QString* /*message*/) { return false; }
 };
 
 // Identities (identities and contacts subsystem).
@@ -64,6 +73,11 @@ public:
     // kind: "Capture", "Playback" or "Hotkeys".
     virtual QString getDefaultProfile(const QString& /*kind*/) const { return {}; }
     virtual bool hasDefaultProfile(const QString& kind) const { return !getDefaultProfile(kind).isEmpty(); }
+    // Every profile of the kind; without the sound setup only the default.
+    virtual QStringList getProfileNames(const QString& kind) const {
+        const QString name = getDefaultProfile(kind);
+        return name.isEmpty() ? QStringList() : QStringList{name};
+    }
     // Creates the kind's profile with its built-in settings and makes it
     // the default.
     virtual void createDefaultProfile(const QString& /*kind*/, const QString& /*name*/) {}
@@ -74,6 +88,68 @@ class NotificationsSeam {
 public:
     virtual ~NotificationsSeam() = default;
     virtual QString currentSoundPack() const { return {}; }
+    // Notification sounds silenced.
+    virtual bool soundsMuted() const { return false; }
+    virtual void setSoundsMuted(bool /*muted*/) {}
+};
+
+// 3D sound (notifications, 3D sound and audio tools subsystem).
+class Sound3DSeam {
+public:
+    virtual ~Sound3DSeam() = default;
+    virtual void set3DSoundEnabled(bool /*enabled*/) {}
+    virtual void toggle3DSound() {}
+};
+
+// The tool bar's master volume (same subsystem); absent: disabled.
+class MasterVolumeSeam {
+public:
+    virtual ~MasterVolumeSeam() = default;
+    virtual bool isEnabled() const { return false; }
+    virtual void increaseVolume() {}
+    virtual void decreaseVolume() {}
+};
+
+// Voice recording of a connection (same subsystem).
+class RecorderSeam {
+public:
+    virtual ~RecorderSeam() = default;
+    virtual bool isRecording(uint64 /*serverConnectionHandlerID*/) const { return false; }
+    virtual void startVoiceRecording(uint64 /*serverConnectionHandlerID*/, const QString& /*path*/) {}
+    virtual void stopVoiceRecording(uint64 /*serverConnectionHandlerID*/) {}
+};
+
+// Whispering and whisper receiving (whisper lists subsystem).
+class WhisperSeam {
+public:
+    virtual ~WhisperSeam() = default;
+    virtual bool isWhispering(uint64 /*serverConnectionHandlerID*/) const { return false; }
+    virtual void startWhisperList(uint64 /*serverConnectionHandlerID*/, const QUuid& /*list*/) {}
+    virtual void startWhisperReply(uint64 /*serverConnectionHandlerID*/, const QString& /*clientUid*/) {}
+    // A null uuid stops whatever whisper runs.
+    virtual void stopWhisper(uint64 /*serverConnectionHandlerID*/, const QUuid& /*list*/) {}
+    virtual QString lastWhispererUid(uint64 /*serverConnectionHandlerID*/) const { return {}; }
+    // 2: incoming whispers blocked.
+    virtual int allowWhisperMode() const { return 0; }
+    // Reports a real change to the listener with the new and the old mode.
+    virtual void setAllowWhisperMode(int /*mode*/) {}
+    virtual void setModeChangedListener(std::function<void(int newMode, int oldMode)> /*listener*/) {}
+};
+
+// The style-sheet helper window (tool windows subsystem).
+class StyleSheetHelperSeam {
+public:
+    virtual ~StyleSheetHelperSeam() = default;
+    virtual bool isActive() const { return false; }
+    virtual void open(QWidget* /*widget*/, const QString& /*target*/, QWidget* /*window*/) {}
+    virtual void destroy() {}
+};
+
+// The chat tabs' message styles (chat subsystem).
+class ChatStylesSeam {
+public:
+    virtual ~ChatStylesSeam() = default;
+    virtual void reloadChatStyles(const QString& /*styleName*/) {}
 };
 
 // Stored away presets (options subsystem).
@@ -81,6 +157,7 @@ class StatusModelSeam {
 public:
     virtual ~StatusModelSeam() = default;
     virtual QStringList awayPresets() const { return {}; }
+    virtual QString awayPresetMessage(const QString& /*name*/) const { return {}; }
 };
 
 // Process-wide permission editor switches (permission editor subsystem).
@@ -118,6 +195,15 @@ struct MainWindowSeams {
     std::shared_ptr<StatusModelSeam> statusModel;
     std::shared_ptr<PermissionsSeam> permissions;
     std::shared_ptr<PluginMenuSource> plugins;
+    std::shared_ptr<Sound3DSeam> sound3D;
+    std::shared_ptr<MasterVolumeSeam> masterVolume;
+    std::shared_ptr<RecorderSeam> recorder;
+    std::shared_ptr<WhisperSeam> whispers;
+    std::shared_ptr<StyleSheetHelperSeam> styleSheetHelper;
+    std::shared_ptr<ChatStylesSeam> chatStyles;
+    // A save-file dialog (the recording's file); "" when cancelled.
+    std::function<QString(QWidget* parent, const QString& title, const QString& file, const QString& filter)>
+        saveFileDialog;
     // Builds the server tab widget with the window as parent.
     std::function<ServerViewManager*(QWidget* window)> makeServerViewManager;
     // A warning box (start-up's missing icon pack); tests record instead.

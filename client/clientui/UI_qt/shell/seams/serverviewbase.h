@@ -63,6 +63,75 @@ public:
     virtual QString getBookmarkUuid() const { return {}; }
     virtual void setCloseAfterDisconnect(bool /*close*/) {}
 
+    // ---- own client, for the hotkey actions and the own-status slots
+    // (defaults: a tab that is not connected and changes nothing)
+    virtual anyID getOwnClientID() const { return 0; }
+    // Sets client_input_deactivated and flushes it.
+    virtual void setInputDeactivated(bool /*deactivated*/) {}
+    // Input off at once, or after the capture profile's push-to-talk delay.
+    virtual void deactivateInputDelayed() {}
+    virtual bool isInputMuted() const { return false; }
+    virtual void setInputMuted(bool /*muted*/) {}
+    virtual bool isOutputMuted() const { return false; }
+    virtual void setOutputMuted(bool /*muted*/) {}
+    virtual void onChannelCommander(bool /*on*/) {}
+    virtual bool isTalkPowerTooLow() const { return false; }
+    virtual void grantNextTalkPower() {}
+    virtual void revokeAllAndGrantNextTalkPower() {}
+    virtual void onRequestClientTalkPower(bool /*request*/) {}
+    // The tree's own-client entry: renamed, or drawn anew.
+    virtual void renameOwnClient(const QString& /*nickname*/) {}
+    virtual void refreshOwnClient() {}
+    // Reconnects only a tab that a standby disconnected.
+    virtual void reconnectAfterStandby() {}
+
+    // ---- profiles and sounds
+    virtual QString getPreviousCaptureProfileName() const { return {}; }
+    virtual QString getPlaybackProfileName() const { return {}; }
+    virtual QString getPreviousPlaybackProfileName() const { return {}; }
+    virtual QString getHotkeyProfileName() const { return {}; }
+    // An unknown name changes nothing; the empty name closes the device.
+    virtual void setCaptureProfile(const QString& /*name*/) {}
+    virtual void setPlaybackProfile(const QString& /*name*/) {}
+    virtual void setSoundPackName(const QString& /*name*/) {}
+    // The info frame's style sheet (the skin reload passes the name as read).
+    virtual void loadInfoFrameStyle(const QString& /*name*/) {}
+
+    // ---- channels
+    // One channel of the tab's tree; parentID 0 is the server.
+    struct ChannelEntry {
+        uint64 id = 0;
+        uint64 parentID = 0;
+        bool passwordProtected = false;
+        bool full = false;
+    };
+    // Every channel in tree order: each channel followed by its
+    // sub-channels, siblings in their order.
+    virtual QList<ChannelEntry> channelsInTreeOrder() const { return {}; }
+    // The own client's channel, 0 when unknown.
+    virtual uint64 getCurrentChannelID() const { return 0; }
+    virtual uint64 getLastVisitedChannelID() const { return 0; }
+    // A needed-permission value of the own client; 0 when unknown.
+    virtual int getNeededPermission(const QString& /*name*/) const { return 0; }
+    // Asks for a missing channel password itself.
+    virtual void onMoveClientRequest(anyID /*clientID*/, uint64 /*channelID*/, bool /*keepDialog*/) {}
+    // False when no channel of that path is known.
+    virtual bool showChannelFileBrowser(const QString& /*channel*/) { return false; }
+
+    // ---- written by the hotkey dispatch: the input was switched on by a
+    // hotkey (push-to-talk or local mute), so the toggles switch it off.
+    bool isLocalMicrophone() const { return m_localMicrophone; }
+    void setLocalMicrophone(bool on) { m_localMicrophone = on; }
+
+    // Set while any tab shows its server-password prompt or server-version
+    // notice: connect hotkeys wait for it to be answered.
+    static bool isModalPromptShown() { return s_modalPromptShown; }
+    static void setModalPromptShown(bool shown) { s_modalPromptShown = shown; }
+
+private:
+    bool m_localMicrophone = false;
+    static inline bool s_modalPromptShown = false;
+
 public slots:
     virtual void onDisconnectRequest(bool standby) = 0;
     virtual void onPluginMenuItemTriggered(QAction* action) = 0;

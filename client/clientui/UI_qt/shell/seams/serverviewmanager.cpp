@@ -22,6 +22,23 @@ uint64 ServerViewManager::getCurrentServerConnectionHandlerID() const {
     return view != nullptr ? view->getServerConnectionHandlerID() : 0;
 }
 
+void ServerViewManager::setAwayForAll(bool away, const QString& message) {
+    m_globalAway = away;
+    for (ServerViewBase* view : serverViews()) view->setAway(away, message);
+}
+
+void ServerViewManager::setOutputMutedForAll(bool muted) {
+    for (ServerViewBase* view : serverViews()) view->setOutputMuted(muted);
+}
+
+bool ServerViewManager::refreshOutputMuted() {
+    const QList<ServerViewBase*> views = serverViews();
+    if (views.isEmpty()) return false;
+    for (ServerViewBase* view : views)
+        if (!view->isOutputMuted()) return false;
+    return true;
+}
+
 StandInServerViewManager::StandInServerViewManager(QWidget* parent) : ServerViewManager(parent) {
     m_serverTabsAction = new QAction(tr("Server Tabs"), this);
     m_serverTabsAction->setCheckable(true);

@@ -4,6 +4,7 @@
 // one tab that never connects.
 
 #include <QList>
+#include <QMenu>
 #include <QTabWidget>
 
 #include "pluginsupport_connectinfo.h"
@@ -35,6 +36,19 @@ public:
     virtual void markAllClosing() {}
     virtual bool shutdownAllPlaybackDevices() { return true; }
 
+    // Away on every tab at once; the flag stays set until cleared the same
+    // way. The default walks the tabs.
+    virtual bool isGlobalAway() const { return m_globalAway; }
+    virtual void setAwayForAll(bool away, const QString& message);
+    virtual void setOutputMutedForAll(bool muted);
+    // Re-reads each tab's output mute; true when every tab is muted.
+    virtual bool refreshOutputMuted();
+    // The tabs reload their hotkey sets.
+    virtual void refreshHotkeys() {}
+    // The Self menu's capture, playback, hotkey-profile and sound-pack
+    // menus for the view, the view's current entries checked.
+    virtual QList<QMenu*> profileMenus(ServerViewBase* /*view*/) { return {}; }
+
 signals:
     void autoActivateMicro(int index);
     void tabsModified(int index);
@@ -43,6 +57,9 @@ signals:
     void serverStatusChanged(uint64 serverConnectionHandlerID, int status);
     void allConnectionsTerminated();
     void allPlaybackDevicesClosed();
+
+private:
+    bool m_globalAway = false;
 
 public slots:
     virtual void onCaptureDeviceActivated(const ServerViewBase*) {}
