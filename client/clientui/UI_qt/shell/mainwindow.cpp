@@ -325,6 +325,8 @@ QWidget* MainWindow::buildChatArea() {
         m_pChatTabs->setObjectName(QStringLiteral("ChatTabWidget"));
         m_pChatLine = new QLineEdit;
         m_pChatLine->setObjectName(QStringLiteral("ChatLineEdit"));
+        QObject::connect(m_pChatLine, &QLineEdit::returnPressed, this, &MainWindow::onChatTextEntered);
+        QObject::connect(m_pChatLine, &QLineEdit::textChanged, this, &MainWindow::onChatTextTyping);
     }
 
     m_pSearchFrame = new SearchFrame(SearchFrame::ChatMode);

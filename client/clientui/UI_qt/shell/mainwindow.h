@@ -568,6 +568,10 @@ private:
     // Files this run's recordings were started into.
     QSet<QString> m_recordingFiles;
     // ---- chat line (members) ----
+    // Points the search bar at the chat tabs or at the view's tree.
+    void connectSearchTo(int mode, ServerViewBase* view);
+    // The connection whose tree the search bar searches; 0 for the chat.
+    uint64 m_searchedHandlerID = 0;
     // ---- tray, close and quit (members) ----
     // The running wait of the quit sequence (disconnects), and whether it
     // is over: a close after it goes on whatever the tabs say.

@@ -1,33 +1,202 @@
-// Chat line and console messages. The chat tabs and the chat line come
-// with the chat subsystem (the window holds plain stand-ins until then);
-// what Return does with a line is ChatLineCommands', and it is wired here
-// once the chat tab widget exists. Console messages of plug-ins find no
-// chat tab yet and say so in the log.
+// Chat line and console messages. The chat tabs come with the chat
+// subsystem and are reached through the window's chat seam; until then the
+// chat line is a plain line edit whose text is its BBCode. What Return does
+// with a line is ChatLineCommands'; the window supplies the tab, the line,
+// the plug-in host and the sends of the tab's server view.
 
 #include "shell/mainwindow.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+
 #include "foundation/uilog.h"
+#include "pluginsupport.h"
 #include "shell/chatlinecommands.h"
+#include "shell/searchframe.h"
+#include "shell/seams/serverviewmanager.h"
 
-void MainWindow::onChatTextTyping() {}
-void MainWindow::onChatTextEntered() {}
-void MainWindow::onChatHistory(int) {}
-void MainWindow::onChatTabChanged(int) {}
+namespace {
+
+class WindowChatLine : public ChatLineHost {
+public:
+    WindowChatLine(ChatTabsSeam& tabs, QLineEdit* line, ServerViewManager* views, std::function<void()> closeWindow)
+        : m_tabs(tabs), m_line(line), m_views(views), m_closeWindow(std::move(closeWindow)) {
+        m_hasTab = m_tabs.currentTab(&m_tab);
+    }
+
+    bool hasCurrentTab() const override { return m_hasTab; }
+    std::uint64_t currentTabHandlerID() const override { return m_tab.serverConnectionHandlerID; }
+    int currentTabMode() const override { return m_tab.mode; }
+    std::uint64_t currentTabTargetID() const override { return m_tab.targetID; }
+    bool currentTabCutOff() const override { return m_tab.cutOff; }
+    void addCurrentInputToHistory() override { m_tabs.addCurrentInputToHistory(); }
+    void appendToCurrentTab(const QString& html) override {
+        m_tabs.appendHtml(m_tab.serverConnectionHandlerID, m_tab.mode, m_tab.targetID, html);
+    }
+    void clearCurrentTab() override { m_tabs.clearCurrentTab(); }
+    void closeCurrentTab() override { m_tabs.closeCurrentTab(); }
+    void closeWindow() override { m_closeWindow(); }
+    void clearChatLine() override { m_line->clear(); }
+    bool processPluginCommand(std::uint64_t handlerID, const QString& command) override {
+        return g_pluginSupport != nullptr && g_pluginSupport->processCommand(handlerID, command);
+    }
+    void sendToCurrentTab(const QString& bbcode, bool offline) override {
+        ServerViewBase* view = m_views != nullptr ? m_views->getServerView(m_tab.serverConnectionHandlerID) : nullptr;
+        if (view == nullptr) return;
+        if (offline) {
+            view->sendOfflineMessageIfOutOfView(m_tab.name, bbcode);
+            return;
+        }
+        switch (m_tab.mode) {
+        case kPrivateChat:
+            view->sendPrivateTextMessage(m_tab.targetID, m_tab.name, bbcode);
+            break;
+        case kChannelChat:
+            view->sendChannelTextMessage(m_tab.targetID, bbcode);
+            break;
+        case kServerChat:
+            view->sendServerTextMessage(bbcode);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    ChatTabsSeam& m_tabs;
+    QLineEdit* m_line;
+    ServerViewManager* m_views;
+    std::function<void()> m_closeWindow;
+    ChatTabsSeam::Tab m_tab;
+    bool m_hasTab = false;
+};
+
+}  // namespace
+
+void MainWindow::onChatTextEntered() {
+    const QString text = m_pChatLine->text();
+    WindowChatLine host(*m_seams.chatTabs, m_pChatLine, m_pServerViewManager, [this] { close(); });
+    // The plain line edit holds no markup: its text is the BBCode.
+    ChatLineCommands::enter(host, text, text);
+}
+
+void MainWindow::onChatTextTyping() {
+    if (m_ignoreChatTextChanges) return;
+    m_seams.chatTabs->setCurrentInputText(m_pChatLine->text());
+}
+
+void MainWindow::onChatHistory(int direction) {
+    ChatTabsSeam::Tab tab;
+    if (!m_seams.chatTabs->currentTab(&tab)) return;
+    m_pChatLine->setText(m_seams.chatTabs->historyEntry(direction));
+    m_pChatLine->end(false);
+}
+
+void MainWindow::onChatTabChanged(int) {
+    m_ignoreChatTextChanges = true;
+    m_pChatLine->setText(m_seams.chatTabs->currentInputText());
+    m_ignoreChatTextChanges = false;
+    if (m_pSearchFrame->mode() != SearchFrame::TreeMode) {
+        m_pSearchFrame->setSearchAllVisible(m_seams.chatTabs->count() >= 2);
+        return;
+    }
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr || view->getServerConnectionHandlerID() == m_searchedHandlerID) return;
+    if (ServerViewBase* old = m_pServerViewManager->getServerView(m_searchedHandlerID)) old->setTreeSearchActive(false);
+    connectSearchTo(SearchFrame::TreeMode, view);
+    m_pSearchFrame->searchAgain();
+}
+
+void MainWindow::connectSearchTo(int mode, ServerViewBase* view) {
+    QObject::disconnect(m_pSearchFrame, &SearchFrame::find, nullptr, nullptr);
+    if (mode == SearchFrame::TreeMode && view != nullptr) {
+        m_pSearchFrame->setSearchAllVisible(false);
+        QPointer<ServerViewBase> target(view);
+        QObject::connect(m_pSearchFrame, &SearchFrame::find, view,
+                         [target](const QString& text, QTextDocument::FindFlags flags, bool same, bool all,
+                                  bool& found) {
+                             if (target) target->searchItemByName(text, flags, same, all, found);
+                         });
+        view->setTreeSearchActive(true);
+        m_searchedHandlerID = view->getServerConnectionHandlerID();
+    } else {
+        m_pSearchFrame->setSearchAllVisible(true);
+        ChatTabsSeam* tabs = m_seams.chatTabs.get();
+        QObject::connect(m_pSearchFrame, &SearchFrame::find, this,
+                         [tabs](const QString& text, QTextDocument::FindFlags flags, bool same, bool all,
+                                bool& found) { tabs->findText(text, flags, same, all, found); });
+        m_searchedHandlerID = 0;
+    }
+    m_pSearchFrame->setMode(mode);
+}
+
+void MainWindow::onSearchFrameActivated() {
+    QWidget* focused = QApplication::focusWidget();
+    ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
+    if (focused == nullptr || view == nullptr) return;
+    const QString name = focused->objectName();
+    if (name.startsWith(QLatin1String("SearchFrame"))) {
+        if (name != QLatin1String("SearchFrameLineEdit")) m_pSearchFrame->focusSearchText();
+        return;
+    }
+    const int wanted = (name == QLatin1String("ChatTab") || name == QLatin1String("ChatLineEdit") ||
+                        name == QLatin1String("ChatTabBar"))
+                           ? SearchFrame::ChatMode
+                           : SearchFrame::TreeMode;
+    if (m_pSearchFrame->isVisible()) {
+        m_pSearchFrame->focusSearchText();
+        if (m_pSearchFrame->mode() == wanted) return;
+    }
+    connectSearchTo(wanted, view);
+    m_pSearchFrame->searchAgain();
+    m_pSearchFrame->showFrame();
+}
+
+void MainWindow::onSearchFrameDeactivated() {
+    QObject::disconnect(m_pSearchFrame, &SearchFrame::find, nullptr, nullptr);
+    if (m_pSearchFrame->mode() == SearchFrame::TreeMode) {
+        if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView()
+                                                                   : nullptr)
+            view->setTreeSearchActive(false);
+    }
+    m_searchedHandlerID = 0;
+    m_pSearchFrame->setMode(SearchFrame::GeneralMode);
+}
+
+// The emoticon and text-format popups come with the chat subsystem.
 void MainWindow::onEmoticonsButtonClicked() {}
-void MainWindow::onEmoticonClicked(const QString&) {}
+void MainWindow::onEmoticonClicked(const QString& code) {
+    m_pChatLine->insert(QLatin1Char(' ') + code + QLatin1Char(' '));
+}
 void MainWindow::onTextFormatButtonClicked() {}
-void MainWindow::onSearchFrameActivated() {}
-void MainWindow::onSearchFrameDeactivated() {}
 
-void MainWindow::onPrintConsoleMessage(uint64, const QString&, int target) {
+void MainWindow::onPrintConsoleMessage(uint64 serverConnectionHandlerID, const QString& message, int target) {
     if (target != kChannelChat && target != kServerChat) {
         uilog::warning(QStringLiteral("Invalid target mode in printConsoleMessage: ") + QString::number(target));
         return;
     }
-    // No chat tab exists before the chat subsystem runs here.
-    uilog::warning(QStringLiteral("Failed to find chat tab in printConsoleMessage"));
+    uint64 targetID = 0;
+    if (target == kChannelChat) {
+        ServerViewBase* view =
+            m_pServerViewManager != nullptr ? m_pServerViewManager->getServerView(serverConnectionHandlerID) : nullptr;
+        targetID = view != nullptr ? view->getCurrentChannelID() : 0;
+    }
+    if (!m_seams.chatTabs->findTab(serverConnectionHandlerID, target, targetID)) {
+        uilog::warning(QStringLiteral("Failed to find chat tab in printConsoleMessage"));
+        return;
+    }
+    m_seams.chatTabs->appendHtml(serverConnectionHandlerID, target, targetID,
+                                 ChatLineCommands::consoleMessageHtml(message));
 }
 
-void MainWindow::onPrintConsoleMessageToCurrentTab(const QString&) {
-    uilog::warning(QStringLiteral("Failed to find current chat tab in printConsoleMessageToCurrentTab"));
+void MainWindow::onPrintConsoleMessageToCurrentTab(const QString& message) {
+    ChatTabsSeam::Tab tab;
+    if (!m_seams.chatTabs->currentTab(&tab) || tab.serverConnectionHandlerID == 0 ||
+        !m_seams.chatTabs->findTab(tab.serverConnectionHandlerID, tab.mode, tab.targetID)) {
+        uilog::warning(QStringLiteral("Failed to find current chat tab in printConsoleMessageToCurrentTab"));
+        return;
+    }
+    m_seams.chatTabs->appendHtml(tab.serverConnectionHandlerID, tab.mode, tab.targetID,
+                                 ChatLineCommands::consoleMessageHtml(message));
 }

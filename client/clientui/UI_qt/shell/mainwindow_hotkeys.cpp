@@ -320,7 +320,7 @@ void MainWindow::processActionOnServer(Action* action, ServerViewBase* view) {
                                  .toString();
         const QString styleName = name.isEmpty() ? QStringLiteral("default") : name;
         loadStyleSheet(styleName);
-        m_seams.chatStyles->reloadChatStyles(styleName);
+        m_seams.chatTabs->reloadChatStyles(styleName);
         view->loadInfoFrameStyle(name);
         return;
     }

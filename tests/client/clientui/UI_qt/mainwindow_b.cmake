@@ -53,10 +53,11 @@ endif()
 vmx_add_qtest(NAME mainwindow_window_b_test
   SOURCES ${_mwb}/tst_window_b.cpp LIBS vmx_shell)
 
-# What each hotkey action and own-status slot does on tab doubles holding
-# real library handlers; capture devices open on the file sound backend.
-vmx_add_qtest(NAME mainwindow_hotkeyactions_test
-  SOURCES ${_mwb}/tst_hotkeyactions.cpp LIBS vmx_shell)
-if(TARGET mainwindow_hotkeyactions_test AND TARGET soundbackend_file)
-  add_dependencies(mainwindow_hotkeyactions_test soundbackend_file)
+# What each hotkey action, own-status slot and the chat line do on tab
+# doubles holding real library handlers; capture devices open on the file
+# sound backend.
+vmx_add_qtest(NAME mainwindow_windowactions_test
+  SOURCES ${_mwb}/tst_windowactions.cpp LIBS vmx_shell)
+if(TARGET mainwindow_windowactions_test AND TARGET soundbackend_file)
+  add_dependencies(mainwindow_windowactions_test soundbackend_file)
 endif()

@@ -62,7 +62,7 @@ void MainWindowSeams::fillStandIns() {
     if (!recorder) recorder = std::make_shared<RecorderSeam>();
     if (!whispers) whispers = std::make_shared<WhisperSeam>();
     if (!styleSheetHelper) styleSheetHelper = std::make_shared<StyleSheetHelperSeam>();
-    if (!chatStyles) chatStyles = std::make_shared<ChatStylesSeam>();
+    if (!chatTabs) chatTabs = std::make_shared<ChatTabsSeam>();
     if (!saveFileDialog) {
         saveFileDialog = [](QWidget* parent, const QString& title, const QString& file, const QString& filter) {
             return QFileDialog::getSaveFileName(parent, title, file, filter);

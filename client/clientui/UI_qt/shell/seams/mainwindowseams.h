@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QTextDocument>
 #include <QUuid>
 
 #include <functional>
@@ -145,11 +146,43 @@ public:
     virtual void destroy() {}
 };
 
-// The chat tabs' message styles (chat subsystem).
-class ChatStylesSeam {
+// The chat tabs below the server tabs (chat subsystem). Absent: no chat
+// tab, so Return in the chat line does nothing.
+class ChatTabsSeam {
 public:
-    virtual ~ChatStylesSeam() = default;
+    // One chat tab: mode 1 private (target: the client), 2 channel (target:
+    // the channel), 3 server, 4 none.
+    struct Tab {
+        uint64 serverConnectionHandlerID = 0;
+        int mode = 4;
+        uint64 targetID = 0;
+        QString name;
+        bool cutOff = false;  // its connection or chat partner is gone
+    };
+    virtual ~ChatTabsSeam() = default;
+    virtual bool currentTab(Tab* /*tab*/) const { return false; }
+    // Finds the tab by handler, mode and target.
+    virtual bool findTab(uint64 /*serverConnectionHandlerID*/, int /*mode*/, uint64 /*targetID*/) const {
+        return false;
+    }
+    virtual int count() const { return 0; }
+    virtual void appendHtml(uint64 /*serverConnectionHandlerID*/, int /*mode*/, uint64 /*targetID*/,
+                            const QString& /*html*/) {}
+    // The current tab's pending input becomes its newest history entry.
+    virtual void addCurrentInputToHistory() {}
+    virtual void clearCurrentTab() {}
+    virtual void closeCurrentTab() {}
+    // The current tab's pending input (BBCode).
+    virtual void setCurrentInputText(const QString& /*bbcode*/) {}
+    virtual QString currentInputText() const { return {}; }
+    // 0 older, 1 newer entry of the current tab's history.
+    virtual QString historyEntry(int /*direction*/) { return {}; }
     virtual void reloadChatStyles(const QString& /*styleName*/) {}
+    // One step of the search bar over the chat tabs.
+    virtual void findText(const QString& /*text*/, QTextDocument::FindFlags /*flags*/, bool /*sameText*/,
+                          bool /*allTabs*/, bool& found) {
+        found = false;
+    }
 };
 
 // Stored away presets (options subsystem).
@@ -200,7 +233,7 @@ struct MainWindowSeams {
     std::shared_ptr<RecorderSeam> recorder;
     std::shared_ptr<WhisperSeam> whispers;
     std::shared_ptr<StyleSheetHelperSeam> styleSheetHelper;
-    std::shared_ptr<ChatStylesSeam> chatStyles;
+    std::shared_ptr<ChatTabsSeam> chatTabs;
     // A save-file dialog (the recording's file); "" when cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& file, const QString& filter)>
         saveFileDialog;

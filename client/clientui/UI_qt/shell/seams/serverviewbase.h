@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QList>
 #include <QString>
+#include <QTextDocument>
 #include <QWidget>
 
 #include "pluginsupport_uiservices.h"
@@ -117,6 +118,21 @@ public:
     virtual void onMoveClientRequest(anyID /*clientID*/, uint64 /*channelID*/, bool /*keepDialog*/) {}
     // False when no channel of that path is known.
     virtual bool showChannelFileBrowser(const QString& /*channel*/) { return false; }
+
+    // ---- chat sends from the window's chat line; permission questions and
+    // failures are the tab's.
+    virtual void sendPrivateTextMessage(uint64 /*clientID*/, const QString& /*name*/, const QString& /*bbcode*/) {}
+    virtual void sendChannelTextMessage(uint64 /*channelID*/, const QString& /*bbcode*/) {}
+    virtual void sendServerTextMessage(const QString& /*bbcode*/) {}
+    // A cut-off private chat: offers to send the text as an offline message.
+    virtual void sendOfflineMessageIfOutOfView(const QString& /*name*/, const QString& /*bbcode*/) {}
+
+    // ---- the search bar over the tab's channel tree
+    virtual void setTreeSearchActive(bool /*active*/) {}
+    virtual void searchItemByName(const QString& /*text*/, QTextDocument::FindFlags /*flags*/, bool /*sameText*/,
+                                  bool /*allTabs*/, bool& found) {
+        found = false;
+    }
 
     // ---- written by the hotkey dispatch: the input was switched on by a
     // hotkey (push-to-talk or local mute), so the toggles switch it off.

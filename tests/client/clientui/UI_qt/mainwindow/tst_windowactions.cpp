@@ -1,10 +1,11 @@
-// What each hotkey action does on the tab it reaches, and the own-status
-// slots behind the away, mute, recording and whisper-blocking actions: the
-// real window with doubles at its seams and tab doubles holding real
+// What each hotkey action does on the tab it reaches, the own-status slots
+// behind the away, mute, recording and whisper-blocking actions, and the
+// chat line's wiring to the chat tabs and the tab's sends: the real window with doubles at its seams and tab doubles holding real
 // library handlers (input hardware comes from a capture device opened on
 // the file sound backend).
 
 #include <QAction>
+#include <QLineEdit>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -96,6 +97,16 @@ public:
     QList<ChannelEntry> channelsInTreeOrder() const override { return tree; }
     int getNeededPermission(const QString& name) const override { return neededPermissions.value(name); }
     void onMoveClientRequest(anyID, uint64 channel, bool) override { calls << QStringLiteral("move %1").arg(channel); }
+    void sendPrivateTextMessage(uint64 client, const QString& name, const QString& text) override {
+        calls << QStringLiteral("private %1 %2: %3").arg(client).arg(name, text);
+    }
+    void sendChannelTextMessage(uint64 channel, const QString& text) override {
+        calls << QStringLiteral("channel %1: %2").arg(channel).arg(text);
+    }
+    void sendServerTextMessage(const QString& text) override { calls << QStringLiteral("server: ") + text; }
+    void sendOfflineMessageIfOutOfView(const QString& name, const QString& text) override {
+        calls << QStringLiteral("offline %1: %2").arg(name, text);
+    }
     void onChannelCommander(bool on) override { calls << QStringLiteral("commander %1").arg(on); }
     void refreshOwnClient() override { calls << QStringLiteral("refreshOwn"); }
     void reconnectAfterStandby() override { calls << QStringLiteral("reconnect"); }
@@ -216,6 +227,35 @@ public:
     }
 };
 
+class DoubleChatTabs : public ChatTabsSeam {
+public:
+    bool currentTab(Tab* tab) const override {
+        if (!hasTab) return false;
+        *tab = current;
+        return true;
+    }
+    bool findTab(uint64 handler, int mode, uint64 target) const override {
+        for (const Tab& t : existing)
+            if (t.serverConnectionHandlerID == handler && t.mode == mode && t.targetID == target) return true;
+        return false;
+    }
+    int count() const override { return existing.size(); }
+    void appendHtml(uint64, int mode, uint64 target, const QString& html) override {
+        appended << QStringLiteral("%1/%2 %3").arg(mode).arg(target).arg(html);
+    }
+    void addCurrentInputToHistory() override { history << pending; }
+    void setCurrentInputText(const QString& text) override { pending = text; }
+    QString currentInputText() const override { return pending; }
+    QString historyEntry(int) override { return history.value(history.size() - 1); }
+
+    bool hasTab = true;
+    Tab current;
+    QList<Tab> existing;
+    QStringList appended;
+    QStringList history;
+    QString pending;
+};
+
 int s_tabs = 1;
 DoubleManager* s_manager = nullptr;
 QList<DoubleView*> s_views;
@@ -234,7 +274,7 @@ const QString kList = QStringLiteral("{0b1c2d3e-4f50-4617-8829-3a4b5c6d7e8f}");
 
 }  // namespace
 
-class HotkeyActionsTest : public QObject {
+class WindowActionsTest : public QObject {
     Q_OBJECT
 
 private:
@@ -245,6 +285,7 @@ private:
     std::shared_ptr<DoubleVolume> m_volume;
     std::shared_ptr<DoubleRecorder> m_recorder;
     std::shared_ptr<DoubleNotifications> m_notifications;
+    std::shared_ptr<DoubleChatTabs> m_chat;
     QStringList m_log;
 
     void build(int tabs) {
@@ -259,6 +300,8 @@ private:
         seams.masterVolume = m_volume;
         seams.recorder = m_recorder;
         seams.notifications = m_notifications;
+        m_chat = std::make_shared<DoubleChatTabs>();
+        seams.chatTabs = m_chat;
         seams.sound3D = std::make_shared<DoubleSound3D>(&m_journal);
         seams.bookmarks = std::make_shared<DoubleBookmarks>(&m_journal);
         seams.styleSheetHelper = std::make_shared<DoubleStyleHelper>(&m_journal);
@@ -740,6 +783,85 @@ private slots:
         QCOMPARE(m_journal.calls.last(), QStringLiteral("stop record"));
     }
 
+    // ---- chat line
+
+    QLineEdit* chatLine() const { return m_window->findChild<QLineEdit*>(QStringLiteral("ChatLineEdit")); }
+
+    // Return in the chat line: the text goes through the tab's own server
+    // view by the tab's mode; a cut-off tab offers an offline message.
+    void chatLineSends_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("cutOff");
+        QTest::addColumn<QString>("call");
+        QTest::newRow("private") << 1 << false << "private 7 Ann: hi  there";
+        QTest::newRow("channel") << 2 << false << "channel 7: hi  there";
+        QTest::newRow("server") << 3 << false << "server: hi  there";
+        QTest::newRow("cut-off private") << 1 << true << "offline Ann: hi\u00A0 there";
+    }
+    void chatLineSends() {
+        QFETCH(int, mode);
+        QFETCH(bool, cutOff);
+        QFETCH(QString, call);
+        build(2);
+        m_chat->current = {s_views[1]->handler, mode, 7, QStringLiteral("Ann"), cutOff};
+        QLineEdit* line = chatLine();
+        QVERIFY(line != nullptr);
+        line->setText(QStringLiteral("hi\u00A0 there"));
+        QCOMPARE(m_chat->pending, QStringLiteral("hi\u00A0 there"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(s_views[0]->calls.isEmpty());
+        QCOMPARE(s_views[1]->calls, QStringList{call});
+        QVERIFY(line->text().isEmpty());
+        QCOMPARE(m_chat->history, QStringList{"hi\u00A0 there"});
+    }
+
+    void chatLineLimitAndNoTab() {
+        build(1);
+        m_chat->current = {s_views[0]->handler, 3, 0, QString(), false};
+        QLineEdit* line = chatLine();
+        line->setMaxLength(4096);
+        line->setText(QString(1025, QLatin1Char('x')));
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(s_views[0]->calls.isEmpty());
+        QCOMPARE(m_chat->appended.size(), 1);
+        QVERIFY(m_chat->appended.at(0).contains(QStringLiteral("Message limit has been exceeded")));
+        QCOMPARE(m_chat->history.size(), 1);
+        line->setText(QString(1024, QLatin1Char('x')));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(s_views[0]->calls, QStringList{"server: " + QString(1024, QLatin1Char('x'))});
+        // Without a chat tab the text stays in the line.
+        m_chat->hasTab = false;
+        line->setText(QStringLiteral("kept"));
+        QTest::keyClick(line, Qt::Key_Return);
+        QCOMPARE(line->text(), QStringLiteral("kept"));
+    }
+
+    void chatTabChangeLoadsItsInput() {
+        build(1);
+        m_chat->pending = QStringLiteral("draft");
+        m_window->onChatTabChanged(0);
+        QCOMPARE(chatLine()->text(), QStringLiteral("draft"));
+        QCOMPARE(m_chat->pending, QStringLiteral("draft"));
+    }
+
+    // Plug-ins print into the own channel's chat tab: BBCode rendered,
+    // HTML as text; an unknown tab is logged.
+    void consoleMessages() {
+        build(1);
+        s_views[0]->ownChannel = 12;
+        m_chat->existing = {{s_views[0]->handler, 2, 12, QString(), false}};
+        emit m_window->callPrintConsoleMessage(s_views[0]->handler, QStringLiteral("[b]bold[/b] <i>x</i>"), 2);
+        flush();
+        QCOMPARE(m_chat->appended.size(), 1);
+        QVERIFY2(m_chat->appended.at(0).startsWith(QStringLiteral("2/12 ")), qPrintable(m_chat->appended.at(0)));
+        QVERIFY(m_chat->appended.at(0).contains(QStringLiteral("<b>bold</b>")));
+        QVERIFY(m_chat->appended.at(0).contains(QStringLiteral("&lt;i&gt;x&lt;/i&gt;")));
+        emit m_window->callPrintConsoleMessage(s_views[0]->handler, QStringLiteral("x"), 3);
+        flush();
+        QVERIFY(m_log.contains(QStringLiteral("Failed to find chat tab in printConsoleMessage")));
+        QCOMPARE(m_chat->appended.size(), 1);
+    }
+
     void recordingNeedsAConnection() {
         build(1);
         s_views[0]->status = ServerViewBase::Disconnected;
@@ -763,5 +885,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(HotkeyActionsTest)
-#include "tst_hotkeyactions.moc"
+QTEST_MAIN(WindowActionsTest)
+#include "tst_windowactions.moc"
