@@ -9,3 +9,11 @@ if(TARGET vmx_uifoundation)
             ${_vmx_svchat_src}/subscriptioncache.cpp ${_vmx_svchat_src}/subscriptioncache.h
     LIBS vmx_uifoundation)
 endif()
+if(TARGET vmx_bridge)
+  # Client-id lookups over a real answer list; the library is not initialised
+  # here, so every request is refused and the answers are played by hand.
+  vmx_add_qtest(NAME tst_clientidcallbacks
+    SOURCES ${_vmx_svchat_t}/tst_clientidcallbacks.cpp
+            ${_vmx_svchat_src}/clientidcallbacks.cpp ${_vmx_svchat_src}/clientidcallbacks.h
+    LIBS vmx_bridge)
+endif()
