@@ -1,12 +1,14 @@
 # Hotkeys: the records, stored profiles, the action catalogue and the key
 # bindings manager (hotkeys/), and the X11 input backend with its devices
-# (input/). XInput 2.2 gives raw key and button events of the whole desktop.
+# (input/). XInput 2.2 gives raw key and button events of the whole desktop;
+# a udev monitor tells when input devices come and go.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(VMX_X11 IMPORTED_TARGET x11)
   pkg_check_modules(VMX_XI IMPORTED_TARGET xi)
+  pkg_check_modules(VMX_UDEV IMPORTED_TARGET libudev)
 endif()
-if(VMX_X11_FOUND AND VMX_XI_FOUND)
+if(VMX_X11_FOUND AND VMX_XI_FOUND AND VMX_UDEV_FOUND)
   file(GLOB VMX_HOTKEYS_SOURCES CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_LIST_DIR}/hotkeys/*.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hotkeys/*.h
@@ -17,8 +19,8 @@ if(VMX_X11_FOUND AND VMX_XI_FOUND)
   target_include_directories(vmx_hotkeys PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   # The records hold the shell's `Action`.
   target_link_libraries(vmx_hotkeys PUBLIC vmx_shell vmx_uifoundation Qt6::Core
-    PRIVATE PkgConfig::VMX_X11 PkgConfig::VMX_XI)
+    PRIVATE PkgConfig::VMX_X11 PkgConfig::VMX_XI PkgConfig::VMX_UDEV)
   set_target_properties(vmx_hotkeys PROPERTIES AUTOMOC ON)
 else()
-  message(STATUS "vmx_hotkeys: libX11/libXi development files missing, hotkeys not built")
+  message(STATUS "vmx_hotkeys: libX11/libXi/libudev development files missing, hotkeys not built")
 endif()

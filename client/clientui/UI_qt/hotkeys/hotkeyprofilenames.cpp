@@ -49,4 +49,12 @@ QStringList namesOfKind(const QString& kind) {
     return found;
 }
 
+bool createEmptyProfile(const QString& name) {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    const QString table = QStringLiteral("Hotkeys");
+    const QString key = QStringLiteral("Hotkeys/") + name;
+    if (db->exists(table, key)) return false;
+    return db->setValue(table, key, QString());
+}
+
 }  // namespace HotkeyProfileNames

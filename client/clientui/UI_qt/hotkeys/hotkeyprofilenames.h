@@ -17,4 +17,10 @@ QStringList names();
 // table "Profiles" under kind + "/" + name, default "Default" + kind + "Profile".
 QStringList namesOfKind(const QString& kind);
 
+// A new hotkey profile starts without hotkeys: stores the empty profile
+// text under the name unless a profile of that name is stored already,
+// which keeps its text. True when it was stored. The Hotkeys page's
+// onCreateProfileWithDefaultSettings forwards here.
+bool createEmptyProfile(const QString& name);
+
 }  // namespace HotkeyProfileNames

@@ -1,7 +1,9 @@
 # Tests of the hotkeys: records and stored profiles on a real settings file,
 # the key bindings manager driven poll by poll, the same under concurrent
 # use (thread sanitizer), and the X11 backend on a private X server with
-# keys sent through XTest.
+# keys sent through XTest; the program's hotkey thread end to end with the
+# real main window there; the device-change notifier; plug-in hotkey
+# recordings with a real test plug-in.
 set(_hk ${CMAKE_CURRENT_LIST_DIR}/hotkeys)
 if(TARGET vmx_hotkeys)
   vmx_add_qtest(NAME hotkeys_records_test
@@ -17,6 +19,20 @@ if(TARGET vmx_hotkeys)
     LABELS tsan)
   vmx_add_qtest(NAME hotkeys_evdevreader_test
     SOURCES ${_hk}/tst_evdevreader.cpp ${_hk}/evdevpipe.h LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_devicechange_test
+    SOURCES ${_hk}/tst_devicechange.cpp LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_pluginwrapper_test
+    SOURCES ${_hk}/tst_pluginhotkeywrapper.cpp LIBS vmx_hotkeys ${CMAKE_DL_LIBS})
+  if(TARGET hotkeys_pluginwrapper_test)
+    add_library(vmxhk_testplugin MODULE ${_hk}/hotkeytestplugin.cpp)
+    target_include_directories(vmxhk_testplugin PRIVATE
+      ${CMAKE_SOURCE_DIR}/client/clientui/include ${CMAKE_SOURCE_DIR}/client/clientlib/include)
+    set_target_properties(vmxhk_testplugin PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME hotkeytest
+      LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/hotkeys_plugin)
+    add_dependencies(hotkeys_pluginwrapper_test vmxhk_testplugin)
+    target_compile_definitions(hotkeys_pluginwrapper_test PRIVATE
+      VMX_HOTKEY_TEST_PLUGIN="$<TARGET_FILE:vmxhk_testplugin>")
+  endif()
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
     pkg_check_modules(VMX_XTST_TEST IMPORTED_TARGET xtst x11)
@@ -25,8 +41,10 @@ if(TARGET vmx_hotkeys)
     vmx_add_qtest(NAME hotkeys_x11input_test
       SOURCES ${_hk}/tst_x11input.cpp ${_hk}/logcapture.h ${_hk}/evdevpipe.h
       LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB)
+    vmx_add_qtest(NAME hotkeys_service_test
+      SOURCES ${_hk}/tst_hotkeyservice.cpp LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB)
   endif()
-  foreach(t hotkeys_conversion_test hotkeys_queries_test hotkeys_evdevreader_test hotkeys_records_test hotkeys_keybindings_test hotkeys_keybindings_threads_test hotkeys_x11input_test)
+  foreach(t hotkeys_conversion_test hotkeys_queries_test hotkeys_evdevreader_test hotkeys_records_test hotkeys_keybindings_test hotkeys_keybindings_threads_test hotkeys_x11input_test hotkeys_devicechange_test hotkeys_pluginwrapper_test hotkeys_service_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_hk})
     endif()
