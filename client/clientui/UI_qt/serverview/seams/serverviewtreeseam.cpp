@@ -1,0 +1,27 @@
+#include "serverviewtreeseam.h"
+
+#include "../serverview.h"
+#include "seams/serverviewseams.h"
+#include "treeitem.h"
+#include "treemodel.h"
+
+ServerViewTreeSeam::ServerViewTreeSeam(ServerView* view) : m_view(view) {}
+
+bool ServerViewTreeSeam::hasTalkerPermission() const { return m_view->hasTalkerPermission(); }
+
+anyID ServerViewTreeSeam::findClientByUID(const QString& uid) const
+{
+    if (m_view->treeModel() == nullptr) return 0;
+    TreeItem* item = m_view->treeModel()->getClientItemByUniqueID(uid);
+    return item != nullptr ? static_cast<anyID>(item->getID()) : 0;
+}
+
+void ServerViewTreeSeam::onRequestClientTalkPower(bool request) { m_view->onRequestClientTalkPower(request); }
+void ServerViewTreeSeam::onGrantTalkPower(anyID client) { m_view->onGrantTalkPower(client); }
+void ServerViewTreeSeam::onRevokeTalkPower(anyID client) { m_view->onRevokeTalkPower(client); }
+
+uint64 ServerViewTreeSeam::currentServerConnectionHandlerID() const
+{
+    ServerViewSeams::current().fillStandIns();
+    return ServerViewSeams::current().serverTabs->currentServerConnectionHandlerID();
+}

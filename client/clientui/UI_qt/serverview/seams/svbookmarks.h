@@ -1,0 +1,36 @@
+#pragma once
+// What the view uses of the bookmarks, the connect dialogs and the address
+// lookup. Absent: no bookmarks to update. The lookup is real: host names
+// resolve off the UI thread and the answer is queued back to the receiver.
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+
+#include <vmxclient/vmxclient_types.h>
+
+class SvBookmarks {
+public:
+    virtual ~SvBookmarks() = default;
+    virtual void setServerUID(uint64 /*scHandlerID*/, const QString& /*serverUID*/, const QUuid& /*bookmark*/) {}
+    virtual void removeToken(const QString& /*bookmarkID*/) {}
+    virtual void addConnectedTime(const QUuid& /*bookmark*/, qint64 /*seconds*/) {}
+    virtual void updateServerIcon(const QUuid& /*bookmark*/, const QString& /*iconPath*/) {}
+    virtual void setNickname(const QString& /*bookmarkID*/, const QString& /*nickname*/) {}
+    virtual void setPhoneticsNickname(const QString& /*bookmarkID*/, const QString& /*nickname*/) {}
+    // The server unique identifier a bookmark remembers, empty when none.
+    virtual QString bookmarkServerUID(const QUuid& /*bookmark*/) const { return {}; }
+
+    // The address lookup: `done` runs on the receiver's thread with
+    // (address, port, queried address, known flag, status) where status is
+    // 0 resolved, 1 the name service does not know the name (address is
+    // then that service), 2 the name was not resolved. Nothing runs when
+    // the receiver is gone first.
+    using LookupDone = std::function<void(const QString&, int, const QString&, bool, uint)>;
+    virtual void lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done);
+    // The main window's set of resolved addresses ("resolved.dat").
+    virtual bool isKnownResolvedAddress(const QString& /*address*/) const { return false; }
+    virtual void setKnownResolvedAddress(const QString& /*address*/, bool /*known*/) {}
+};

@@ -1,0 +1,32 @@
+#pragma once
+// Notification sounds, spoken names, recording and 3D sound. The stand-in
+// plays nothing and prints every line into the server tab (text location 1;
+// 0 for an empty sound pack).
+
+#include <QString>
+
+#include <vmxclient/vmxclient_types.h>
+
+class SvNotifications {
+public:
+    // Bits of a notification's text location.
+    enum TextLocation { ServerTab = 1, ChannelTab = 2, PrivateTab = 4 };
+
+    virtual ~SvNotifications() = default;
+    // True when it played.
+    virtual bool playNotification(uint64 /*scHandlerID*/, const QString& /*soundPack*/, int /*notificationID*/,
+                                  uint64 /*channelID*/ = 0, const QString& /*channelName*/ = {},
+                                  anyID /*clientID*/ = 0, const QString& /*clientName*/ = {},
+                                  bool /*force*/ = false) {
+        return false;
+    }
+    virtual int getTextLocation(const QString& soundPack, int /*notificationID*/) const {
+        return soundPack.isEmpty() ? 0 : ServerTab;
+    }
+    virtual void setServerSpeechName(uint64 /*scHandlerID*/, const QString& /*name*/) {}
+    virtual void removeServerSpeechName(uint64 /*scHandlerID*/) {}
+    virtual void removeClientSpeechName(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    virtual void removeChannelSpeechName(uint64 /*scHandlerID*/, uint64 /*channelID*/) {}
+    virtual bool isRecording(uint64 /*scHandlerID*/) const { return false; }
+    virtual void stopRecording(uint64 /*scHandlerID*/) {}
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The permission editor's per-connection manager. Absent: no permission is
+// known, no group listed.
+
+#include <QObject>
+#include <QString>
+
+#include <vmxclient/vmxclient_types.h>
+
+class SvPermissionsManager : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void requestPermissions() {}
+    // The own client's value of the permission; 0 and *known false when
+    // the value is not known.
+    virtual int getNeededPermission(const QString& /*name*/, bool* known = nullptr) const {
+        if (known != nullptr) *known = false;
+        return 0;
+    }
+    virtual bool permissionIDByName(const QString& /*name*/, unsigned int* /*id*/) const { return false; }
+    virtual QString getPermissionName(unsigned int id) const {
+        return QStringLiteral("Invalid permission: 0x%1").arg(id, 0, 16);
+    }
+    virtual QString getChannelGroupName(uint64 id) const { return QStringLiteral("Unknown (%1)").arg(id); }
+
+signals:
+    void permissionsReceived();
+    void defaultServerGroupChanged(uint64 id);
+    void defaultChannelGroupChanged(uint64 id);
+};
+
+class SvPermissions {
+public:
+    virtual ~SvPermissions() = default;
+    virtual SvPermissionsManager* makeManager(uint64 /*scHandlerID*/, QObject* parent) {
+        return new SvPermissionsManager(parent);
+    }
+    virtual void setAdvancedPermissions(bool /*on*/) {}
+};

@@ -1,0 +1,55 @@
+#include "svprompts.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+QMessageBox* makeBox(QWidget* parent, const SvPromptRequest& request)
+{
+    auto* box = new QMessageBox(parent);
+    box->setWindowTitle(request.title);
+    box->setText(request.text);
+    switch (request.kind) {
+    case SvPromptRequest::Warning: box->setIcon(QMessageBox::Warning); break;
+    case SvPromptRequest::Question: box->setIcon(QMessageBox::Question); break;
+    default: box->setIcon(QMessageBox::Information); break;
+    }
+    if (request.kind == SvPromptRequest::Question) {
+        const QStringList texts =
+            request.buttons.isEmpty() ? QStringList{QMessageBox::tr("Yes"), QMessageBox::tr("No")} : request.buttons;
+        for (int i = 0; i < texts.size(); ++i) {
+            QPushButton* b = box->addButton(texts.at(i), i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+            b->setProperty("svIndex", i);
+            if (i == request.defaultButton) box->setDefaultButton(b);
+        }
+    } else {
+        box->addButton(QMessageBox::Ok)->setProperty("svIndex", 0);
+    }
+    return box;
+}
+}  // namespace
+
+SvPromptAnswer SvPrompts::ask(QWidget* parent, const SvPromptRequest& request)
+{
+    SvPromptAnswer answer;
+    if (request.kind == SvPromptRequest::TextInput) {
+        bool ok = false;
+        answer.text = QInputDialog::getText(parent, request.title, request.text, request.echoMode, request.initialText, &ok);
+        answer.button = ok ? 0 : -1;
+        return answer;
+    }
+    QMessageBox* box = makeBox(parent, request);
+    box->exec();
+    if (QAbstractButton* clicked = box->clickedButton()) answer.button = clicked->property("svIndex").toInt();
+    delete box;
+    return answer;
+}
+
+void SvPrompts::show(QWidget* parent, const SvPromptRequest& request)
+{
+    QMessageBox* box = makeBox(parent, request);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}

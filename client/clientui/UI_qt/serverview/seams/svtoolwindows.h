@@ -1,0 +1,19 @@
+#pragma once
+// Tool windows: avatars, the overlay monitor and the update notice.
+// Absent: no avatars; there is no overlay, so its monitor never fires.
+
+#include <QString>
+
+#include <vmxclient/vmxclient_types.h>
+
+class QWidget;
+
+class SvToolWindows {
+public:
+    virtual ~SvToolWindows() = default;
+    virtual bool hasAvatarManager(uint64 /*scHandlerID*/) const { return false; }
+    virtual void deleteAvatar(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    virtual void clearAvatars(uint64 /*scHandlerID*/) {}
+    virtual void updateOwnBadges(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    virtual void showServerVersionNotice(uint64 /*scHandlerID*/, QWidget* /*parent*/) {}
+};

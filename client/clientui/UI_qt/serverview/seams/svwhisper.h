@@ -1,0 +1,20 @@
+#pragma once
+// Whisper lists. Absent: nothing is kept.
+
+#include <QString>
+
+#include <vmxclient/vmxclient_types.h>
+
+class TreeItem;
+
+class SvWhisper {
+public:
+    virtual ~SvWhisper() = default;
+    virtual void onWhisperReceived(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    virtual void onServerViewDisconnected(uint64 /*scHandlerID*/) {}
+    virtual void restartWhisperLists(uint64 /*scHandlerID*/, const QString& /*serverUID*/) {}
+    virtual void onClientWhispering(uint64 /*scHandlerID*/, anyID /*clientID*/, int /*status*/, TreeItem* /*item*/) {}
+    virtual bool isClientAllowed(uint64 /*scHandlerID*/, anyID /*clientID*/) const { return false; }
+    virtual void touchClient(uint64 /*scHandlerID*/, anyID /*clientID*/, bool /*add*/) {}
+    virtual void onWhisperError(uint64 /*scHandlerID*/, unsigned int /*error*/) {}
+};

@@ -1,0 +1,416 @@
+// The server view object: construction, destruction and the accessors the
+// rest of the interface reads.
+
+#include "serverview.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSplitter>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "foundation/channelpasswordcache.h"
+#include "foundation/clienthelpers.h"
+#include "errorcallbacklist.h"
+#include "evtconverter.h"
+#include "foundation/scopedtimer.h"
+#include "seams/serverviewseams.h"
+#include "seams/serverviewtreeseam.h"
+#include "serverviewsupport.h"
+#include "foundation/textformat.h"
+#include "treeitem.h"
+#include "treemodel.h"
+#include "treeview.h"
+
+const QString& ServerView::pluginReturnCodePrefix()
+{
+    static const QString prefix = QStringLiteral("PR:");
+    return prefix;
+}
+
+ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const ConnectInfo& info)
+    : ServerViewBase(nullptr), m_connectInfo(info), m_pMainWindow(mainWindow), m_pChatTabWidget(chatTabWidget)
+{
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
+    {
+        ScopedTimer t(QStringLiteral("SPAWNSCHANDLER"));
+        m_scHandlerID = EvtConverter::spawnServerConnectionHandler();
+    }
+    {
+        ScopedTimer t(QStringLiteral("ERRORCALLBACKS"));
+        m_pErrorCallbackList = new ErrorCallbackList(QStringLiteral("1:"));
+        m_pErrorCallbackList2 = new ErrorCallbackList(QStringLiteral("2:"));
+        createClientIDCallbacks();
+    }
+    m_subscribeMode = svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AutosubscribeAll"), true) ? 0 : 1;
+    {
+        ScopedTimer t(QStringLiteral("PERMISSIONSMANAGER"));
+        m_pPermissionsManager = seams.permissions->makeManager(m_scHandlerID, this);
+        seams.permissions->setAdvancedPermissions(
+            svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AdvancedPermissions"), false));
+        connect(m_pPermissionsManager, &SvPermissionsManager::permissionsReceived, this,
+                &ServerView::onClientNeededPermissionsFinished);
+    }
+    {
+        ScopedTimer t(QStringLiteral("EVENTCONVERTER"));
+        connectEventConverter();
+    }
+    {
+        ScopedTimer t(QStringLiteral("TREE"));
+        m_pTreeSeam = new ServerViewTreeSeam(this);
+        syncTreeSeam();
+        m_pTreeModel = new TreeModel(m_pTreeSeam, nullptr);
+        m_pTreeView = new TreeView(m_pTreeModel, m_pTreeSeam, nullptr);
+        connect(m_pTreeView, &TreeView::editing, m_pTreeModel, &TreeModel::onEditing);
+    }
+    {
+        ScopedTimer t(QStringLiteral("INFOFRAME"));
+        m_pInfoFrame = seams.serverTabs->makeInfoFrame(m_scHandlerID, nullptr);
+    }
+    {
+        ScopedTimer t(QStringLiteral("BUILD_GUI"));
+        buildGui();
+    }
+    {
+        ScopedTimer t(QStringLiteral("CHATTAB"));
+        seams.chat->addNewTab(getServerName(), ChatTabSpecifier{m_scHandlerID, TextMessageTarget_SERVER, 0, {}, {}});
+    }
+    {
+        ScopedTimer t(QStringLiteral("FINAL"));
+        const QByteArray state = QByteArray::fromHex(
+            svsettings::stringValue(QStringLiteral("Global"), QStringLiteral("InfoAreaWidth"), QString()).toLatin1());
+        if (!state.isEmpty()) m_pSplitter->restoreState(state);
+        m_awayMessageBesideNickName =
+            svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AwayMessageBesideNickName"), true);
+        syncTreeSeam();
+        ChannelPasswordCache::forServer(m_scHandlerID);
+        m_privateChatLookupTimer.start(kPrivateChatLookupIntervalMs, this);
+        m_pHotkeySet = seams.hotkeys->makeHotkeySet();
+        updateContextActions();
+        if (!m_connectInfo.address.isEmpty() && m_connectInfo.port != 0)
+            QTimer::singleShot(kInitialConnectDelayMs, this, qOverload<>(&ServerView::onConnectToServer));
+        // There is no overlay on this platform: its monitor never reports a
+        // start or stop, so onOverwolfStartStop is not wired to anything.
+    }
+}
+
+ServerView::~ServerView()
+{
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
+    if (isPlaybackDeviceOpen() && vmxclient_closePlaybackDevice(m_scHandlerID) != 0)
+        svlog::error(m_scHandlerID, "Error closing playback device");
+    seams.serverTabs->forgetClientConnectionInfo(m_scHandlerID);
+    seams.chat->removeServerTabs(m_scHandlerID);
+    // The handler goes first so no event of it reaches a half-torn view.
+    if (m_scHandlerID != 0) EvtConverter::destroyServerConnectionHandler(m_scHandlerID);
+    ChannelPasswordCache::destroyForServer(m_scHandlerID);
+    deleteClientIDCallbacks();
+    delete m_pErrorCallbackList;
+    delete m_pErrorCallbackList2;
+    // The tree view goes with the splitter; the model after it.
+    delete m_pSplitter;
+    m_pSplitter = nullptr;
+    delete m_pTreeModel;
+    delete m_pHotkeySet;
+    delete m_pTreeSeam;
+}
+
+void ServerView::buildGui()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_pSplitter = new QSplitter(Qt::Horizontal, this);
+    layout->addWidget(m_pSplitter);
+    m_pSplitter->addWidget(m_pTreeView);
+    setFocusProxy(m_pTreeView);
+
+    auto* panel = new QWidget(m_pSplitter);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->setSpacing(1);
+    m_pBanner = new QWidget(panel);
+    m_pBanner->hide();
+    panelLayout->addWidget(m_pBanner);
+    m_pInfoFrame->setParent(panel);
+    panelLayout->addWidget(m_pInfoFrame, 1);
+
+    m_pPreviewWidget = new QWidget(panel);
+    m_pPreviewWidget->setObjectName(QStringLiteral("PreviewWidget"));
+    m_pPreviewWidget->setStyleSheet(QStringLiteral(
+        "QWidget#PreviewWidget { border: 1px solid #a0a0a0; border-radius: 3px; background: #f0f0f0; }"));
+    auto* previewLayout = new QHBoxLayout(m_pPreviewWidget);
+    auto* label = new QLabel(tr("(Locked) In Preview"), m_pPreviewWidget);
+    label->setStyleSheet(QStringLiteral("font-weight:600;"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    previewLayout->addWidget(label);
+    m_pPreviewButtonBox = new QDialogButtonBox(Qt::Horizontal, m_pPreviewWidget);
+    m_pPreviewButtonBox->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    auto* close = new QToolButton(m_pPreviewButtonBox);
+    close->setAutoRaise(true);
+    close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    m_pPreviewButtonBox->addButton(close, QDialogButtonBox::RejectRole);
+    previewLayout->addWidget(m_pPreviewButtonBox);
+    connect(m_pPreviewButtonBox, &QDialogButtonBox::clicked, this, &ServerView::onPreviewWidgetButtonClicked);
+    panelLayout->addWidget(m_pPreviewWidget);
+    m_pPreviewWidget->hide();
+    m_pSplitter->addWidget(panel);
+}
+
+void ServerView::syncTreeSeam()
+{
+    if (m_pTreeSeam == nullptr) return;
+    m_pTreeSeam->m_scHandlerID = m_scHandlerID;
+    m_pTreeSeam->m_clientID = m_clientID;
+    m_pTreeSeam->m_connectStatus = m_connectStatus;
+    m_pTreeSeam->m_serverUID = m_serverUID;
+    m_pTreeSeam->m_volumeModifier = m_volumeModifier;
+    m_pTreeSeam->m_awayMessageBesideNickName = m_awayMessageBesideNickName;
+    m_pTreeSeam->m_fileDropPending = m_uploadPending;
+}
+
+// ---- ServerViewBase
+
+bool ServerView::isConnecting() const
+{
+    return m_lookupInProgress || (m_connectStatus > STATUS_DISCONNECTED && m_connectStatus < STATUS_CONNECTION_ESTABLISHED);
+}
+
+QString ServerView::getServerName() const
+{
+    if (m_connectStatus >= STATUS_CONNECTED) {
+        const QString name = getServerVariableAsQString(m_scHandlerID, virtualserver_name);
+        if (!name.isEmpty()) return name;
+    }
+    return getServerNameCached();
+}
+
+QString ServerView::getServerNameCached() const
+{
+    if (m_pTreeModel != nullptr) {
+        if (TreeItem* server = getServerItem(); server != nullptr && !server->getName().isEmpty())
+            return server->getName();
+    }
+    if (!m_connectInfo.label.isEmpty()) return m_connectInfo.label;
+    if (!m_connectInfo.address.isEmpty()) return m_connectInfo.address;
+    return tr("Server");
+}
+
+QIcon ServerView::tabIcon() const { return {}; }
+
+bool ServerView::hasPermission(const QString& name) const
+{
+    if (m_pPermissionsManager == nullptr) return false;
+    return m_pPermissionsManager->getNeededPermission(name) != 0;
+}
+
+void ServerView::updateContextActions() {}
+
+void ServerView::applySubscribeMode() {}
+
+void ServerView::refreshOwnConnectionInfo() { refreshClientConnectionInfo(m_clientID, getOwnNickname()); }
+
+void ServerView::setHotkeyProfile(const QString& name)
+{
+    if (!name.isEmpty() && !ServerViewSeams::current().hotkeys->hasProfile(name)) {
+        svlog::warning(m_scHandlerID, QStringLiteral("Hotkey profiles do not contain profile \"%1\".").arg(name));
+        return;
+    }
+    m_connectInfo.hotkeyProfile = name;
+    loadHotkeyProfile(name);
+}
+
+void ServerView::toggleShowServerQueryClients()
+{
+    m_showQueryClients = !m_showQueryClients;
+    m_connectInfo.showServerQueryClients = m_showQueryClients;
+}
+
+QList<QAction*> ServerView::getSelfActions() const { return {}; }
+
+int ServerView::getAwayStatus() const
+{
+    if (m_connectStatus < STATUS_CONNECTED) return 0;
+    int away = 0;
+    if (vmxclient_getClientSelfVariableAsInt(m_scHandlerID, client_away, &away) != 0) return 0;
+    return away;
+}
+
+QByteArray ServerView::splitterState() const { return m_pSplitter != nullptr ? m_pSplitter->saveState() : QByteArray(); }
+
+QString ServerView::getBookmarkUuid() const
+{
+    return m_connectInfo.bookmarkUuid.isNull() ? QString() : m_connectInfo.bookmarkUuid.toString();
+}
+
+// ---- PluginServerTab, accessors part
+
+bool ServerView::avatar(anyID, unsigned int*, QString*) const
+{
+    return ServerViewSeams::current().toolWindows->hasAvatarManager(m_scHandlerID);
+}
+
+bool ServerView::permissionIDByName(const QString& name, unsigned int* id) const
+{
+    if (m_pPermissionsManager == nullptr) return false;
+    m_pPermissionsManager->permissionIDByName(name, id);
+    return true;
+}
+
+bool ServerView::neededPermission(const QString& name, int* value) const
+{
+    if (m_pPermissionsManager == nullptr) return false;
+    *value = m_pPermissionsManager->getNeededPermission(name);
+    return true;
+}
+
+// ---- accessors
+
+TreeItem* ServerView::getServerItem() const { return m_pTreeModel != nullptr ? m_pTreeModel->getChannelItem(0) : nullptr; }
+
+void ServerView::getServerAddress(QString& host, quint16& port) const
+{
+    host = m_connectInfo.address;
+    port = m_connectInfo.port;
+}
+
+QString ServerView::getOwnNickname() const { return getClientVariableAsQString(m_scHandlerID, m_clientID, client_nickname); }
+
+QString ServerView::getChannelPath(uint64 channelID) const { return channelPath(channelID); }
+
+bool ServerView::hasClient(anyID clientID) const
+{
+    return m_pTreeModel != nullptr && m_pTreeModel->getClientItem(clientID) != nullptr;
+}
+
+TreeItem* ServerView::getSelectedTreeItem() const
+{
+    if (m_pContextItem != nullptr) return m_pContextItem;
+    if (m_pTreeView == nullptr) return nullptr;
+    const QModelIndex index = m_pTreeView->currentIndex();
+    if (!index.isValid()) return nullptr;
+    return static_cast<TreeItem*>(index.internalPointer());
+}
+
+void ServerView::setIdentityName(const QString& name)
+{
+    m_connectInfo.identity = name;
+    if (m_connectStatus != STATUS_DISCONNECTED) emit identiyNameChanged(this);
+}
+
+void ServerView::refreshClientConnectionInfo(anyID clientID, const QString& nickname)
+{
+    if (clientID == 0 || nickname.isEmpty()) return;
+    ServerViewSeams::current().serverTabs->showClientConnectionInfo(this, clientID, markTextDirection(nickname));
+}
+
+void ServerView::setPreviewWidgetVisible(bool visible) { m_pPreviewWidget->setVisible(visible); }
+
+void ServerView::onPreviewWidgetButtonClicked(QAbstractButton* button)
+{
+    emit previewWidgetButtonClicked(m_pPreviewButtonBox->buttonRole(button));
+}
+
+int ServerView::getMinTemporaryDeleteDelay(uint64, bool) const { return 0; }
+
+bool ServerView::hasTalkerPermission() const { return false; }
+
+bool ServerView::isTalkPowerTooLow() const { return false; }
+
+void ServerView::updateTabState(int state, uint64 scHandlerID)
+{
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
+    if (state == 4 && scHandlerID != seams.serverTabs->currentServerConnectionHandlerID())
+        m_tabState = 4;
+    else
+        m_tabState = 1;
+    seams.serverTabs->markTab(scHandlerID);
+}
+
+void ServerView::renameHotkeyProfile(const QString& oldName, const QString& newName)
+{
+    if (m_connectInfo.hotkeyProfile != oldName) return;
+    m_connectInfo.hotkeyProfile = newName;
+    loadHotkeyProfile(newName);
+}
+
+void ServerView::renameCaptureProfile(const QString& oldName, const QString& newName)
+{
+    if (m_connectInfo.captureProfile == oldName) m_connectInfo.captureProfile = newName;
+}
+
+void ServerView::renamePlaybackProfile(const QString& oldName, const QString& newName)
+{
+    if (m_connectInfo.playbackProfile == oldName) m_connectInfo.playbackProfile = newName;
+}
+
+void ServerView::loadHotkeyProfile(const QString& name)
+{
+    if (m_pHotkeySet == nullptr) return;
+    m_pHotkeySet->clear();
+    m_pHotkeySet->loadProfile(name);
+    ServerViewSeams::current().serverTabs->rebuildHotkeys();
+}
+
+void ServerView::printMessage(const QString& text, int kind)
+{
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
+    seams.chat->printMessage(getServerName(), text, ChatTabSpecifier{m_scHandlerID, TextMessageTarget_SERVER, 0, {}, {}},
+                             kind, QString(), QString());
+}
+
+void ServerView::printMessageIfThisServer(const QString& text, uint64 scHandlerID, int kind)
+{
+    if (scHandlerID == m_scHandlerID) printMessage(text, kind);
+}
+
+void ServerView::onPrintServerMessage(const QString& text, uint64 scHandlerID, int kind)
+{
+    printMessageIfThisServer(text, scHandlerID, kind);
+}
+
+void ServerView::printNotificationMessage(const QString& text, int notificationID, int kind, anyID clientID,
+                                          const QString& uniqueID)
+{
+    if (notificationID == 0 || text.isEmpty()) return;
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
+    const int location = seams.notifications->getTextLocation(m_soundPackName, notificationID);
+    if (location & SvNotifications::ServerTab) printMessage(text, kind);
+    if (location & SvNotifications::ChannelTab) {
+        const ChatTabSpecifier channel{m_scHandlerID, TextMessageTarget_CHANNEL, m_currentChannelID, {}, {}};
+        if (seams.chat->hasTab(channel)) seams.chat->printMessage(QString(), text, channel, kind, QString(), QString());
+    }
+    if ((location & SvNotifications::PrivateTab) && clientID != 0) {
+        const ChatTabSpecifier priv{m_scHandlerID, TextMessageTarget_CLIENT, clientID, {}, uniqueID};
+        if (seams.chat->hasTab(priv)) seams.chat->printMessage(QString(), text, priv, kind, QString(), QString());
+    }
+}
+
+void ServerView::printWelcomeMessage()
+{
+    const QString welcome = getServerVariableAsQString(m_scHandlerID, virtualserver_welcomemessage);
+    if (!welcome.isEmpty()) printMessage(welcome, TextMessageType_Welcome);
+}
+
+QString ServerView::getChannelLink(uint64 channelID) const
+{
+    QString name;
+    if (m_pTreeModel != nullptr) {
+        if (TreeItem* item = m_pTreeModel->getChannelItem(channelID)) name = item->getName();
+    }
+    return QStringLiteral("[url=channelid://%1]\"%2\"[/url]").arg(QString::number(channelID), name);
+}
+
+void ServerView::refreshServerInfo() {}
+
+void ServerView::updateHostBanner() {}
+
+void ServerView::setServerIconPath(const QString& path) { m_serverIconPath = path; }

@@ -1,0 +1,586 @@
+#pragma once
+// The tab of one server connection. The view spawns its connection handler
+// when it is built and destroys it when it goes, so a handler lives exactly
+// as long as its tab. Every library event of the connection arrives as a
+// queued JumpPad signal at the slot of the same name; the view turns it into
+// tree changes, chat lines, sounds and plug-in hooks and re-emits what the
+// rest of the interface needs as its own signals.
+//
+// One class, split by role into serverview_*.cpp files. Each section below
+// names the file that implements it; a section's owner adds members there
+// together with their definitions.
+
+#include <vmxclient/vmxclient.h>
+
+#include <QAbstractButton>
+#include <QBasicTimer>
+#include <QDateTime>
+#include <QDialogButtonBox>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTime>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+#include "pluginsupport_connectinfo.h"
+#include "pluginsupport_uiservices.h"
+#include "serverviewtypes.h"
+#include "shell/seams/serverviewbase.h"
+
+class ClientIDCallbacks;
+class SvHotkeySet;
+class SvInfoFrame;
+class SvPermissionsManager;
+class ErrorCallbackList;
+class QAction;
+class QSplitter;
+class QTimerEvent;
+class QWidget;
+class ServerViewTreeSeam;
+class TreeItem;
+class TreeModel;
+class TreeView;
+struct ECBData;
+
+class ServerView : public ServerViewBase, public PluginServerTab {
+    Q_OBJECT
+
+public:
+    // Built by the server tabs only (they connect its signals and add the
+    // tab). `mainWindow` and `chatTabWidget` may be null in tests.
+    ServerView(QWidget* mainWindow, QObject* chatTabWidget, const ConnectInfo& info);
+    ~ServerView() override;
+
+    // Return codes beginning with this were made for a plug-in request.
+    static const QString& pluginReturnCodePrefix();
+
+    // ================================================================
+    // SV-CORE section: object, accessors, connecting, status, errors,
+    // prompts, timers, post-connect, disconnect and own-client requests.
+    // ================================================================
+
+    // ---- ServerViewBase (serverview.cpp)
+    uint64 getServerConnectionHandlerID() const override { return m_scHandlerID; }
+    int getConnectStatus() const override { return m_connectStatus; }
+    bool isConnecting() const override;
+    QString getServerNameCached() const override;
+    QIcon tabIcon() const override;
+    bool isCaptureActivated() const override { return m_captureDeviceOpen; }
+    int getSubscribeMode() const override { return static_cast<int>(m_subscribeMode); }
+    QString getServerUniqueIdentifier() const override { return m_serverUID; }
+    bool hasPermission(const QString& name) const override;
+    PluginServerTab* pluginServerTab() override { return this; }
+    void updateContextActions() override;
+    void applySubscribeMode() override;
+    void refreshOwnConnectionInfo() override;
+    void setHotkeyProfile(const QString& name) override;
+    void toggleShowServerQueryClients() override;
+    bool isShowingServerQueryClients() const override { return m_showQueryClients; }
+    QList<QAction*> getSelfActions() const override;
+    int getAwayStatus() const override;
+    void setAway(bool away, const QString& message) override;
+    QByteArray splitterState() const override;
+    QString getCaptureProfileName() const override { return m_connectInfo.captureProfile; }
+    int getTransmitMode() const override { return static_cast<int>(m_inputMode); }
+    QString getBookmarkUuid() const override;
+    void setCloseAfterDisconnect(bool close) override { m_closeWhenDisconnected = close; }
+
+    // ---- PluginServerTab, the accessors part (serverview.cpp)
+    int connectionStatus() const override { return m_connectStatus; }
+    QString host() const override { return m_connectInfo.address; }
+    quint16 port() const override { return m_connectInfo.port; }
+    QString serverPassword() const override { return m_connectInfo.serverPassword; }
+    bool avatar(anyID clientID, unsigned int* result, QString* path) const override;
+    bool permissionIDByName(const QString& name, unsigned int* id) const override;
+    bool neededPermission(const QString& name, int* value) const override;
+
+    // ---- accessors and view-level state (serverview.cpp)
+    const ConnectInfo& connectInfo() const { return m_connectInfo; }
+    const ConnectInfo& nextConnectInfo() const { return m_nextConnectInfo; }
+    anyID getClientID() const { return m_clientID; }
+    QString getOwnUniqueIdentifier() const { return m_ownUID; }
+    uint64 getCurrentChannelID() const { return m_currentChannelID; }
+    QString getCurrentChannelPath() const { return m_currentChannelPath; }
+    QString getHotkeyProfileName() const { return m_connectInfo.hotkeyProfile; }
+    QString getPlaybackProfileName() const { return m_connectInfo.playbackProfile; }
+    QString getSoundPackName() const { return m_soundPackName; }
+    void setSoundPackName(const QString& name) { m_soundPackName = name; }
+    QString getServerName() const;
+    TreeItem* getServerItem() const;
+    void getServerAddress(QString& host, quint16& port) const;
+    QString getOwnNickname() const;
+    QString getChannelPath(uint64 channelID) const;
+    bool hasClient(anyID clientID) const;
+    TreeItem* getSelectedTreeItem() const;
+    void setIdentityName(const QString& name);
+    QString* getConnectInfoField() { return &m_connectInfo.identity; }
+    void refreshClientConnectionInfo(anyID clientID, const QString& nickname);
+    void setPreviewWidgetVisible(bool visible);
+    int getMinTemporaryDeleteDelay(uint64 channelID, bool startAtParent) const;
+    bool hasTalkerPermission() const;
+    bool isTalkPowerTooLow() const;
+    void updateTabState(int state, uint64 scHandlerID);
+    int getTabState() const { return static_cast<int>(m_tabState); }
+    void renameHotkeyProfile(const QString& oldName, const QString& newName);
+    void renameCaptureProfile(const QString& oldName, const QString& newName);
+    void renamePlaybackProfile(const QString& oldName, const QString& newName);
+    void loadHotkeyProfile(const QString& name);
+    void printMessage(const QString& text, int kind);
+    void printMessageIfThisServer(const QString& text, uint64 scHandlerID, int kind);
+    void printNotificationMessage(const QString& text, int notificationID, int kind, anyID clientID,
+                                  const QString& uniqueID);
+    void printWelcomeMessage();
+    QString getChannelLink(uint64 channelID) const;
+    void refreshServerInfo();
+    void updateHostBanner();
+    void setServerIconPath(const QString& path);
+    bool isReconnect() const { return m_isReconnect; }
+    bool isDisconnectRequested() const { return m_disconnectRequested; }
+    bool isLookupInProgress() const { return m_lookupInProgress; }
+    bool closeWhenDisconnected() const { return m_closeWhenDisconnected; }
+    bool reconnectAfterDisconnect() const { return m_reconnectAfterDisconnect; }
+    quint32 unreadOfflineMessages() const { return m_unreadOfflineMessages; }
+    TreeModel* treeModel() const { return m_pTreeModel; }
+    TreeView* treeView() const { return m_pTreeView; }
+    ErrorCallbackList* errorCallbackList() const { return m_pErrorCallbackList; }
+    ErrorCallbackList* errorCallbackList2() const { return m_pErrorCallbackList2; }
+    ServerViewTreeSeam* treeSeam() const { return m_pTreeSeam; }
+    QSplitter* splitter() const { return m_pSplitter; }
+
+    // ---- connecting (serverview_connect.cpp)
+    void onConnectToServer(const ConnectInfo& info, bool reconnect);
+    void connectToNextServer();
+    void handleConnected();
+
+    // ---- status (serverview_status.cpp)
+    // Everything a connection leaves behind, emptied after a disconnect.
+    void resetConnectionState();
+
+    // ---- errors (serverview_errors.cpp)
+    // Offers an answer to both callback lists; true when one of them knew
+    // the return code. `message` is cleared when the answer is handled.
+    bool dispatchServerAnswer(const QString& returnCode, QString& message, unsigned int error,
+                              const unsigned int* failedPermission);
+
+    // ---- prompts (serverview_prompts.cpp)
+    void checkServerIdentity();
+    void handlePrivilegeKeyResult(const ECBData& data);
+    void clearUsedPrivilegeKey();
+    void showClientOutdatedWarning();
+
+    // ---- post-connect, host message, offline messages (serverview_ownrequests.cpp)
+    bool showHostMessage();
+    void updateUnreadOfflineMessages(int status);
+
+    // ---- own-client requests (serverview_ownrequests.cpp)
+    void revokeAllTalkPower();
+    void setInputMuted(bool muted);
+    void setOutputMuted(bool muted);
+    void setInputDeactivated(bool deactivated);
+
+    // ---- timers (serverview_timers.cpp)
+    // Tests: the three timers' ids, 0 while stopped.
+    int mutedWarningTimerId() const { return m_mutedWarningTimer.timerId(); }
+    int privateChatLookupTimerId() const { return m_privateChatLookupTimer.timerId(); }
+    int pushToTalkReleaseTimerId() const { return m_pushToTalkReleaseTimer.timerId(); }
+
+    // ================================================================
+    // SV-TREE section (serverview_clientmoves/clientupdates/channels/
+    // serverrequests/eventmessages/lookups/forward.cpp)
+    // ================================================================
+
+    // ---- PluginServerTab, the tree part (serverview_lookups.cpp)
+    QString channelPath(quint64 channelID) const override;
+    bool isChannelPasswordProtected(quint64 channelID) const override;
+    bool findClientWhisperFlags(anyID clientID, bool* receivingWhisper, bool* onWhisperList) const override;
+    QString clientDisplayName(anyID clientID) const override;
+    // ---- (serverview_forward.cpp)
+    void requestPluginInfoUpdate(int itemType, quint64 itemID) override;
+
+    // ================================================================
+    // SV-CHAT section (serverview_subscriptions/chat/clientids/devices/
+    // files.cpp)
+    // ================================================================
+
+    // ---- devices (serverview_devices.cpp)
+    bool isPlaybackDeviceOpen() const;
+
+    // ---- client-ID callbacks (serverview_clientids.cpp): built with the
+    // first answer list, dropped before it.
+    void createClientIDCallbacks();
+    void deleteClientIDCallbacks();
+
+    // ---- PluginServerTab, the subscription part (serverview_subscriptions.cpp)
+    void requestSubscribeChannels(bool all, bool subscribe, const QList<quint64>& channelIDs,
+                                  const QString& returnCode) override;
+    void requestMuteClients(bool mute, const QList<anyID>& clientIDs) override;
+
+signals:
+    void statusChanged(uint64 scHandlerID, int status);
+    void connected(uint64 scHandlerID);
+    void postConnected(uint64 scHandlerID);
+    void connectionFailed(uint64 scHandlerID);
+    void clientDisconnected(uint64 scHandlerID, anyID clientID);
+    void changedChannel(uint64 scHandlerID, uint64 oldChannelID, uint64 newChannelID);
+    void changedToChannelPathName(const QString& path);
+    void aboutToDisconnect();
+    void disconnectedSucessfully(uint64 scHandlerID);
+    void serverNameChanged(uint64 scHandlerID, const QString& name);
+    void soundDevicesChanged(uint64 scHandlerID);
+    void nicknameChanged(ServerView* view);
+    void clientNicknameChanged(uint64 scHandlerID, const QString& uniqueID, const QString& nickname);
+    void cancelPasswordDialog();
+    void playbackDeviceClosed(uint64 scHandlerID);
+    void connectionLost(uint64 scHandlerID);
+    void closeContextMenu();
+    void clientMoved(uint64 scHandlerID, anyID clientID, uint64 channelID, int visibility, const QString& name);
+    void serverLogMessage(uint64 scHandlerID, const QString& line);
+    void serverLogMessageFinished(uint64 lastPos, uint64 fileSize);
+    void offlineMessageList(uint64 messageID, const QString& fromUID, const QString& subject, uint64 timestamp,
+                            int flagRead);
+    void offlineMessageGet(uint64 messageID, const QString& fromUID, const QString& subject, const QString& message,
+                           uint64 timestamp);
+    void banList(uint64 banid, const QString& ip, const QString& name, const QString& uid, uint64 creationTime,
+                 uint64 durationTime, const QString& invokerName, uint64 invokercldbid, const QString& invokeruid,
+                 const QString& reason, int numberOfEnforcements, const QString& lastNickName);
+    void clientNamefromUID(const QString& uid, uint64 clientDatabaseID, const QString& nickname);
+    void clientNamefromDBID(const QString& uid, uint64 clientDatabaseID, const QString& nickname);
+    void serverViewConnectionEstablished(uint64 scHandlerID);
+    void volumeModifierOfProfileChanged(uint64 scHandlerID, float volumeModifier);
+    void complainList(uint64 targetClientDatabaseID, const QString& targetClientNickName, uint64 fromClientDatabaseID,
+                      const QString& fromClientNickName, const QString& complainReason, uint64 timestamp);
+    void unreadOfflineMessages(int count);
+    void fileInfoRequest(uint64 channelID, const QString& name, uint64 size, uint64 datetime);
+    void clientNeededPermissionsChanged();
+    void permChannelListChanged(TreeItem* item);
+    void tokenAdd(const QString& privilegeKey);
+    void tokenList(const QString& privilegeKey, int privilegeKeyType, uint64 privilegeKeyID, uint64 privilegeKeyID2,
+                   uint64 privilegeKeyCreated, const QString& privilegeKeyDescription);
+    void tokenListFinished();
+    void talkEvent(uint64 scHandlerID, int status, anyID clientID, bool isReceivedWhisper);
+    void serverVariablesUpdated();
+    void clientDBIDfromUID(const QString& uid, uint64 clientDatabaseID);
+    void fileListEntry(uint64 scHandlerID, uint64 channelID, const QString& path, const QString& name);
+    void fileListFinished(uint64 scHandlerID, uint64 channelID, const QString& path);
+    void serverGroupsChanged(uint64 scHandlerID, uint64 clientDatabaseID, anyID clientID);
+    void channelGroupChanged(uint64 scHandlerID, uint64 channelGroupID, uint64 channelID, anyID clientID);
+    void channelGroupClientList(uint64 channelID, uint64 clientDatabaseID, uint64 channelGroupID);
+    void clientDatabaseList(uint64 clientDatabaseID, const QString& clientUniqueID, const QString& clientNickName,
+                            uint64 clientCreated, uint64 clientLastConnected, uint64 clientTotalConnections,
+                            const QString& clientDescription, const QString& clientLastIP);
+    void clientDatabaseListFinished();
+    void clientFindDB(uint64 clientDatabaseID, const QString& clientUniqueID, const QString& clientNickName,
+                      uint64 clientLastConnected, uint64 clientTotalConnections, const QString& clientLastIP);
+    void clientFindDBFinished();
+    void channelEdited(uint64 channelID);
+    void identiyNameChanged(ServerView* view);
+    void clientChannelCommanderChanged(uint64 scHandlerID, anyID clientID, bool on);
+    void treeColumnWidthReset();
+    void filebrowserListEntry(uint64 scHandlerID, uint64 channelID, const QString& path, const QString& name,
+                              uint64 size, uint64 datetime, int type, uint64 incompleteSize);
+    void filebrowserListFinished(uint64 scHandlerID, uint64 channelID, const QString& path);
+    void serverTemporaryPasswordList(const QString& clientNickname, const QString& uniqueClientIdentifier,
+                                     const QString& description, const QString& password, uint64 timestampStart,
+                                     uint64 timestampEnd, uint64 targetChannelID, const QString& targetChannelPW);
+    void refreshServerTempPasswordList();
+    void pluginSubscribeChannelRequestSignal(bool all, bool subscribe, const ChannelsList& channels,
+                                             const QString& returnCode);
+    void pluginRequestMuteClientsSignal(bool mute, const ClientsList& clients);
+    void backToDescriptionEdit();
+    void previewWidgetButtonClicked(QDialogButtonBox::ButtonRole role);
+
+public slots:
+    // ================================================================
+    // SV-CORE slots
+    // ================================================================
+
+    // ---- event slots: status (serverview_status.cpp)
+    void onConnectStatusChange(int newStatus, uint errorNumber);
+    // ---- event slots: prompts (serverview_prompts.cpp)
+    void onServerProtocolVersion(int protocolVersion);
+    // ---- event slots: errors (serverview_errors.cpp)
+    void onServerError(const QString& errorMessage, uint error, const QString& returnCode, const QString& extraMessage);
+    void onServerPermissionError(const QString& errorMessage, uint error, const QString& returnCode, uint failedPermissionID);
+    // ---- event slots: pass-through, ignored and single calls (serverview_wiring.cpp)
+    void onIgnoredWhisper(anyID clientID);
+    void onChannelGroupClientList(uint64 channelID, uint64 clientDatabaseID, uint64 channelGroupID);
+    void onChannelGroupClientListFinished();
+    void onPrivilegeKeyAdd(const QString& privilegeKey);
+    void onPrivilegeKeyList(const QString& privilegeKey, int privilegeKeyType, uint64 privilegeKeyID, uint64 privilegeKeyID2, uint64 privilegeKeyCreated, const QString& privilegeKeyDescription);
+    void onPrivilegeKeyListFinished();
+    void onClientDatabaseList(uint64 clientDatabaseID, const QString& clientUniqueID, const QString& clientNickName, uint64 clientCreated, uint64 clientLastConnected, uint64 clientTotalConnections, const QString& clientDescription, const QString& clientLastIP);
+    void onClientDatabaseListFinished();
+    void onClientFindDB(uint64 clientDatabaseID, const QString& clientUniqueID, const QString& clientNickName, uint64 clientLastConnected, uint64 clientTotalConnections, const QString& clientLastIP);
+    void onClientFindDBFinished();
+    void onClientDebugPacket(int isSending, const QString& commandText);
+
+    // ---- ServerViewBase slots (serverview_disconnect.cpp, serverview_ownrequests.cpp)
+    void onDisconnectRequest(bool reconnect = false) override;
+    void onPluginMenuItemTriggered(QAction* action) override;
+    void onSetPhoneticsNickname(const QString& name) override;
+    void onEmitDisconnectedSucessfully();
+
+    // ---- connecting (serverview_connect.cpp)
+    void onConnectToServer();
+    void onLookupFinished(const QString& address, int port, const QString& queriedAddress, bool known, uint status);
+    void onHandleInvalidServerPassword();
+    void onImprovedIdentityAvailable(const QString& identityName, const QString& identity, bool* handled);
+    void onAutoreconnect();
+
+    // ---- prompts (serverview_prompts.cpp)
+    void onResetServerUID();
+
+    // ---- post-connect (serverview_ownrequests.cpp)
+    void onHandlePostConnect();
+
+    // ---- own-client requests (serverview_ownrequests.cpp)
+    void onGrantTalkPower(anyID clientID);
+    void onRevokeTalkPower(anyID clientID);
+    void onRequestClientTalkPower(bool withoutReason);
+    void onSetPrioritySpeakerRequest(bool on);
+    void onChannelCommander(bool on);
+    void onClientDescriptionRequest();
+    void onMuteClient();
+    void onUnmuteClient();
+
+    // ---- accessors (serverview.cpp)
+    void onPreviewWidgetButtonClicked(QAbstractButton* button);
+    void onPrintServerMessage(const QString& text, uint64 scHandlerID, int kind = TextMessageType_ServerError);
+
+    // ---- single-call slots (serverview_wiring.cpp)
+    void onTempPasswords();
+    void onDeleteAvatar();
+    void onSound3DWidgetClose();
+    void onContextMenuHide();
+    void onOverwolfStartStop();
+
+    // ================================================================
+    // SV-TREE slots
+    // ================================================================
+
+    // ---- client moves (serverview_clientmoves.cpp)
+    void onClientMove(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, const QString& moveMessage, const QString& clientName, int clientType, const QString& uniqueClientID, int talkPower);
+    void onClientMoveSubscription(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, const QString& clientName, int clientType, const QString& uniqueClientID, int talkPower);
+    void onClientMoveTimeout(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, const QString& timeoutMessage, const QString& clientName, int clientType, const QString& uniqueClientID, int talkPower);
+    void onClientMoveMoved(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, anyID moverID, const QString& moverName, const QString& moverUniqueIdentifier, const QString& moveMessage, const QString& clientName, int clientType, const QString& uniqueClientID, int talkPower);
+    void onClientKickFromChannel(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, anyID kickerID, const QString& kickerName, const QString& kickerUniqueIdentifier, const QString& kickMessage, const QString& clientName, int clientType, const QString& uniqueClientID, int talkPower);
+    void onClientKickFromServer(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, anyID kickerID, const QString& kickerName, const QString& kickerUniqueIdentifier, const QString& kickMessage, const QString& clientName, int clientType, const QString& uniqueClientID, int talkPower);
+    void onClientBanFromServer(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, anyID kickerID, const QString& kickerName, const QString& kickerUniqueIdentifier, uint64 time, const QString& kickMessage, const QString& clientName, int clientType, const QString& uniqueClientID, int talkPower);
+    // ---- client updates and talk status (serverview_clientupdates.cpp)
+    void onUpdateClient(anyID clientID, anyID invokerID, const QString& invokerName, const QString& invokerUniqueIdentifier);
+    void onTalkStatusChange(int status, int isReceivedWhisper, anyID clientID);
+    // ---- channel events (serverview_channels.cpp)
+    void onNewChannel(uint64 channelID, uint64 channelParentID, const QString& channelName);
+    void onNewChannelCreated(uint64 channelID, uint64 channelParentID, anyID invokerID, const QString& invokerName, const QString& invokerUniqueIdentifier, const QString& channelName);
+    void onChannelMove(uint64 channelID, uint64 newChannelParentID, anyID invokerID, const QString& invokerName, const QString& invokerUniqueIdentifier);
+    void onUpdateChannel(uint64 channelID, const QString& channelName);
+    void onUpdateChannelEdited(uint64 channelID, anyID invokerID, const QString& invokerName, const QString& invokerUniqueIdentifier, const QString& channelName);
+    void onChannelDescriptionUpdate(uint64 channelID);
+    // ---- event messages (serverview_eventmessages.cpp)
+    void onDelChannel(uint64 channelID, anyID invokerID, const QString& invokerName, const QString& invokerUniqueIdentifier);
+    void onChannelPasswordChanged(uint64 channelID);
+    void onServerGroupClientAdded(anyID clientID, const QString& clientName, const QString& clientUniqueIdentity, uint64 serverGroupID, anyID invokerClientID, const QString& invokerName, const QString& invokerUniqueIdentity);
+    void onServerGroupClientDeleted(anyID clientID, const QString& clientName, const QString& clientUniqueIdentity, uint64 serverGroupID, anyID invokerClientID, const QString& invokerName, const QString& invokerUniqueIdentity);
+    // ---- client and server requests (serverview_serverrequests.cpp)
+    void onServerEdited(anyID editerID, const QString& editerName, const QString& editerUniqueIdentifier);
+    void onClientChannelGroupChanged(uint64 channelGroupID, uint64 channelID, anyID clientID, const QString& clientName, const QString& uniqueClientIdentifier, anyID invokerClientID, const QString& invokerName, const QString& invokerUniqueIdentity);
+    void onPermissionListFinished();
+    void onPermissionOverview(uint64 clientDatabaseID, uint64 channelID, int overviewType, uint64 overviewID1, uint64 overviewID2, uint permissionID, int permissionValue, int permissionNegated, int permissionSkip, const QString& returnCode);
+    void onClientNeededPermissionsFinished();
+    // ---- forwarded to managers and plug-ins (serverview_forward.cpp)
+    void onServerUpdated();
+    void onServerStop(const QString& shutdownMessage);
+    void onConnectionInfo(anyID clientID);
+    void onServerConnectionInfo();
+    void onClientSelfVariableUpdate(int flag, const QString& oldValue, const QString& newValue);
+    void onFileInfo(uint64 channelID, const QString& name, uint64 size, uint64 datetime);
+    void onServerGroupList(uint64 serverGroupID, const QString& name, int type, int iconID, int saveDB, int sortID, int nameMode, int neededModifyPower, int neededMemberAddPower, int neededMemberRemovePower);
+    void onServerGroupListFinished();
+    void onServerGroupByClientID(const QString& name, uint64 serverGroupID, uint64 clientDatabaseID);
+    void onServerGroupPermList(uint64 serverGroupID, uint permissionID, int permissionValue, int permissionNegated, int permissionSkip);
+    void onServerGroupPermListFinished(uint64 serverGroupID);
+    void onServerGroupClientList(uint64 serverGroupID, uint64 clientDatabaseID, const QString& clientNickName, const QString& clientUniqueID);
+    void onChannelGroupList(uint64 channelGroupID, const QString& name, int type, int iconID, int saveDB, int sortID, int nameMode, int neededModifyPower, int neededMemberAddPower, int neededMemberRemovePower);
+    void onChannelGroupListFinished();
+    void onChannelGroupPermList(uint64 channelGroupID, uint permissionID, int permissionValue, int permissionNegated, int permissionSkip);
+    void onChannelGroupPermListFinished(uint64 channelGroupID);
+    void onChannelPermList(uint64 channelID, uint permissionID, int permissionValue, int permissionNegated, int permissionSkip);
+    void onChannelPermListFinished(uint64 channelID);
+    void onClientPermList(uint64 clientDatabaseID, uint permissionID, int permissionValue, int permissionNegated, int permissionSkip);
+    void onClientPermListFinished(uint64 clientDatabaseID);
+    void onChannelClientPermList(uint64 channelID, uint64 clientDatabaseID, uint permissionID, int permissionValue, int permissionNegated, int permissionSkip);
+    void onChannelClientPermListFinished(uint64 channelID, uint64 clientDatabaseID);
+    void onPermissionListGroupEndID(uint groupEndID);
+    void onPermissionList(uint permissionID, const QString& permissionName, const QString& permissionDescription);
+    void onPermissionOverviewFinished();
+    void onClientNeededPermissions(uint permissionID, int permissionValue);
+    void onClientChatClosed(anyID clientID, const QString& clientUniqueIdentity);
+    void onClientChatComposing(anyID clientID, const QString& clientUniqueIdentity);
+    void onServerLog(const QString& logMsg);
+    void onServerLogFinished(uint64 lastPos, uint64 fileSize);
+    void onMessageList(uint64 messageID, const QString& fromClientUniqueIdentity, const QString& subject, uint64 timestamp, int flagRead);
+    void onMessageGet(uint64 messageID, const QString& fromClientUniqueIdentity, const QString& subject, const QString& message, uint64 timestamp);
+    void onClientDBIDfromUID(const QString& uniqueClientIdentifier, uint64 clientDatabaseID);
+    void onClientNamefromUID(const QString& uniqueClientIdentifier, uint64 clientDatabaseID, const QString& clientNickName);
+    void onClientNamefromDBID(const QString& uniqueClientIdentifier, uint64 clientDatabaseID, const QString& clientNickName);
+    void onComplainList(uint64 targetClientDatabaseID, const QString& targetClientNickName, uint64 fromClientDatabaseID, const QString& fromClientNickName, const QString& complainReason, uint64 timestamp);
+    void onBanList(uint64 banid, const QString& ip, const QString& name, const QString& uid, uint64 creationTime, uint64 durationTime, const QString& invokerName, uint64 invokercldbid, const QString& invokeruid, const QString& reason, int numberOfEnforcements, const QString& lastNickName);
+    void onClientServerQueryLoginPassword(const QString& loginPassword);
+    void onPluginCommand(const QString& pluginName, const QString& pluginCommand);
+    void onIncomingClientQuery(const QString& commandText);
+    void onServerTemporaryPasswordList(const QString& clientNickname, const QString& uniqueClientIdentifier, const QString& description, const QString& password, uint64 timestampStart, uint64 timestampEnd, uint64 targetChannelID, const QString& targetChannelPW);
+    void onPrivateChannelCreated(uint64 channelID, const QString& tempPassword, anyID invokerClientID, const QString& invokerName, const QString& invokerUniqueIdentity);
+
+    // ================================================================
+    // SV-CHAT slots
+    // ================================================================
+
+    // ---- subscriptions (serverview_subscriptions.cpp)
+    void onChannelSubscribe(uint64 channelID);
+    void onChannelSubscribeFinished();
+    void onChannelUnsubscribe(uint64 channelID);
+    void onChannelUnsubscribeFinished();
+    // ---- text messages and pokes (serverview_chat.cpp)
+    void onTextMessage(anyID targetMode, anyID toID, anyID fromID, const QString& fromName, const QString& fromUniqueIdentifier, const QString& message);
+    void onClientPoke(anyID fromClientID, const QString& pokerName, const QString& pokerUniqueIdentity, const QString& message);
+    void onClientUIDfromClientID(anyID clientID, const QString& uniqueClientIdentifier, const QString& clientNickName);
+    // ---- client-ID callbacks (serverview_clientids.cpp)
+    void onClientIDs(const QString& uniqueClientIdentifier, anyID clientID, const QString& clientName);
+    void onClientIDsFinished();
+    // ---- devices (serverview_devices.cpp)
+    void onPlaybackShutdownComplete();
+    // ---- file lists (serverview_files.cpp)
+    void onFileList(uint64 channelID, const QString& path, const QString& name, uint64 size, uint64 datetime, int type, uint64 incompletesize, const QString& returnCode);
+    void onFileListFinished(uint64 channelID, const QString& path);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    // ================================================================
+    // SV-CORE private members
+    // ================================================================
+    // Construction stages (serverview.cpp).
+    void buildGui();
+    // Connects the 93 JumpPad signals, queued (serverview_wiring.cpp).
+    void connectEventConverter();
+    // The library call of a connection attempt (serverview_connect.cpp).
+    void initiateConnection();
+    // Copies the fields the tree reads into its seam (serverview.cpp).
+    void syncTreeSeam();
+
+    // Connection identity and state
+    uint64 m_scHandlerID = 0;
+    anyID m_clientID = 0;
+    ConnectInfo m_connectInfo;
+    ConnectInfo m_nextConnectInfo;
+    QWidget* m_pMainWindow = nullptr;
+    QObject* m_pChatTabWidget = nullptr;
+    bool m_isReconnect = false;
+    bool m_disconnectRequested = false;
+    bool m_closeWhenDisconnected = false;
+    bool m_captureDeviceOpen = false;
+    bool m_showQueryClients = false;
+    int m_queryClientViewPower = 0;
+    int m_connectStatus = STATUS_DISCONNECTED;
+    bool m_ownTalking = false;
+    float m_volumeModifier = 0.0f;
+    bool m_captureProfileFlag = false;
+    quint32 m_captureProfileValue = 0;
+
+    // Owned children and per-connection objects
+    QSplitter* m_pSplitter = nullptr;
+    ServerViewTreeSeam* m_pTreeSeam = nullptr;
+    TreeModel* m_pTreeModel = nullptr;
+    TreeView* m_pTreeView = nullptr;
+    SvInfoFrame* m_pInfoFrame = nullptr;
+    TreeItem* m_pContextItem = nullptr;
+    QHash<int, QAction*> m_actionsByCode;
+    SvPermissionsManager* m_pPermissionsManager = nullptr;
+    ErrorCallbackList* m_pErrorCallbackList = nullptr;
+    ErrorCallbackList* m_pErrorCallbackList2 = nullptr;
+    ClientIDCallbacks* m_pClientIDCallbacks = nullptr;
+    SvHotkeySet* m_pHotkeySet = nullptr;
+    QWidget* m_pBanner = nullptr;
+    QWidget* m_pPreviewWidget = nullptr;
+    QDialogButtonBox* m_pPreviewButtonBox = nullptr;
+    QPointer<QObject> m_pPermissionOverview;
+    QPointer<QObject> m_pSound3DWidget;
+    QPointer<QObject> m_pFolderPeeker;
+
+    // Per-connection tables
+    QHash<uint64, QPointer<QObject>> m_fileBrowsers;
+    QHash<uint64, QString> m_pendingChannelPasswords;
+    QSet<anyID> m_requestedClientInfos;
+    QHash<QString, int> m_pendingChannelSettings;
+    QList<uint64> m_subscribeEventChannels;
+    QSet<uint64> m_subscribedChannels;
+    quint32 m_subscribeOperation = 0;
+    bool m_refreshExpandOnSubscribeFinish = false;
+    QHash<anyID, int> m_queryClientPowers;
+    struct PendingPrivateMessage {
+        QString text;
+        QString senderDisplayName;
+        QString senderNickname;
+    };
+    QHash<anyID, PendingPrivateMessage> m_pendingPrivateMessages;
+
+    // Timers
+    QBasicTimer m_mutedWarningTimer;
+    QBasicTimer m_privateChatLookupTimer;
+    QBasicTimer m_pushToTalkReleaseTimer;
+
+    // Other state
+    quint32 m_talkState = 0;
+    uint64 m_currentChannelID = 0;
+    QString m_currentChannelPath;
+    QString m_serverUID;
+    QString m_bookmarkServerUID;
+    const unsigned int* m_pFailedPermissionID = nullptr;
+    uint64 m_editedChannelID = 0;
+    QString m_serverIconPath;
+    quint32 m_inputMode = 1;
+    quint32 m_subscribeMode = 0;
+    bool m_postConnectDone = false;
+    bool m_postConnectRestorePending = false;
+    bool m_pushToTalkHeld = false;
+    bool m_forcedPushToTalk = false;
+    quint32 m_tabState = 1;
+    QString m_playbackDeviceName;
+    QString m_captureDeviceName;
+    QStringList m_pendingUploadFiles;
+    uint64 m_pendingUploadTarget = 0;
+    bool m_uploadPending = false;
+    bool m_micClicksOnOwn = false;
+    bool m_micClicksOnOthers = false;
+    QString m_previousPlaybackProfile;
+    bool m_reconnectAfterDisconnect = false;
+    QTime m_lastServerInfoRequest;
+    uint64 m_delayedDeleteChannelID = 0;
+    bool m_autoAwaySet = false;
+    quint32 m_unreadOfflineMessages = 0;
+    quint32 m_serverProtocolVersion = 0;
+    bool m_kickedOrBanned = false;
+    QString m_ownUID;
+    bool m_lookupInProgress = false;
+    QString m_soundPackName;
+    uint64 m_lastVisitedChannelID = 0;
+    int m_movedEventCount = 0;
+    QString m_lastFileListReturnCode;
+    bool m_awayMessageBesideNickName = true;
+    bool m_talkRequestPending = false;
+
+    // ================================================================
+    // SV-TREE private members
+    // ================================================================
+
+    // ================================================================
+    // SV-CHAT private members
+    // ================================================================
+};

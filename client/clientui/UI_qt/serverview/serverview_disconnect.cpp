@@ -1,0 +1,6 @@
+// The disconnect request.
+
+#include "serverview.h"
+
+void ServerView::onDisconnectRequest(bool) {}
+void ServerView::onEmitDisconnectedSucessfully() { emit disconnectedSucessfully(m_scHandlerID); }

@@ -1,0 +1,46 @@
+#pragma once
+// Logging and settings as the server view uses them, and the values the
+// view's behaviour leaves open, named in one place.
+
+#include <QString>
+#include <QVariant>
+
+#include <vmxclient/vmxclient_types.h>
+
+namespace svlog {
+// Channel "ClientUI" with the connection's handler id, as every line of the
+// view. Never pass a password, privilege key or identity.
+void info(uint64 scHandlerID, const QString& text);
+void warning(uint64 scHandlerID, const QString& text);
+void error(uint64 scHandlerID, const QString& text);
+inline void info(uint64 h, const char* text) { info(h, QString::fromUtf8(text)); }
+inline void warning(uint64 h, const char* text) { warning(h, QString::fromUtf8(text)); }
+inline void error(uint64 h, const char* text) { error(h, QString::fromUtf8(text)); }
+}  // namespace svlog
+
+namespace svsettings {
+// The settings database's value, or the default without a database.
+QVariant value(const QString& table, const QString& key, const QVariant& defaultValue);
+bool boolValue(const QString& table, const QString& key, bool defaultValue);
+QString stringValue(const QString& table, const QString& key, const QString& defaultValue = QString());
+}  // namespace svsettings
+
+// First connection attempt of a tab built with an address.
+constexpr int kInitialConnectDelayMs = 100;
+// Between two autoreconnect attempts; no growing delay, no attempt limit.
+constexpr int kAutoreconnectDelayMs = 1000;
+// Retry after the server rejected the password at connect.
+constexpr int kInvalidPasswordRetryDelayMs = 100;
+// Private chat partners out of view are looked up this often.
+constexpr int kPrivateChatLookupIntervalMs = 150000;
+// Talking-while-muted warning repeats.
+constexpr int kMutedWarningRepeatMs = 3000;
+// The port a server address is written without.
+constexpr quint16 kDefaultServerPort = 9987;
+// Lengths of texts the server limits, in characters.
+constexpr int kMaxQuitMessageLength = 80;
+constexpr int kMaxPhoneticNicknameLength = 30;
+
+// The first `maxLength` UTF-16 units of text, one fewer when the cut would
+// split a surrogate pair.
+QString cutAtCharacterBoundary(const QString& text, int maxLength);

@@ -1,0 +1,76 @@
+#include "recordingseams.h"
+
+#include <QMetaObject>
+#include <QPointer>
+
+SvPromptAnswer PromptTable::ask(QWidget*, const SvPromptRequest& request)
+{
+    m_asked.append(Asked{request, true});
+    auto it = m_answers.constFind(request.key);
+    if (it == m_answers.constEnd()) {
+        m_unexpected.append(request.key);
+        return SvPromptAnswer{};
+    }
+    return *it;
+}
+
+void PromptTable::show(QWidget*, const SvPromptRequest& request) { m_asked.append(Asked{request, false}); }
+
+QStringList PromptTable::askedKeys() const
+{
+    QStringList keys;
+    for (const Asked& a : m_asked) keys.append(a.request.key);
+    return keys;
+}
+
+bool RecordingNotifications::playNotification(uint64 h, const QString&, int id, uint64, const QString&, anyID,
+                                              const QString&, bool)
+{
+    m_played.append(Played{h, id});
+    return false;
+}
+
+int RecordingNotifications::getTextLocation(const QString& pack, int id) const
+{
+    if (pack.isEmpty()) return 0;
+    return m_locations.value(id, ServerTab);
+}
+
+QList<int> RecordingNotifications::playedIds(uint64 h) const
+{
+    QList<int> ids;
+    for (const Played& p : m_played) {
+        if (p.scHandlerID == h) ids.append(p.id);
+    }
+    return ids;
+}
+
+void TableLookup::lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done)
+{
+    ++m_lookups;
+    const QString resolved = m_table.value(address);
+    QPointer<QObject> guard(receiver);
+    QMetaObject::invokeMethod(
+        receiver,
+        [guard, resolved, address, port, known, done] {
+            if (!guard) return;
+            done(resolved, port, address, known, resolved.isEmpty() ? 2u : 0u);
+        },
+        Qt::QueuedConnection);
+}
+
+RecordingSeams::RecordingSeams()
+    : prompts(std::make_shared<PromptTable>()),
+      notifications(std::make_shared<RecordingNotifications>()),
+      chat(std::make_shared<SvChat>()),
+      lookup(std::make_shared<TableLookup>())
+{
+    ServerViewSeams::resetToStandIns();
+    ServerViewSeams& s = ServerViewSeams::current();
+    s.prompts = prompts;
+    s.notifications = notifications;
+    s.chat = chat;
+    s.bookmarks = lookup;
+}
+
+RecordingSeams::~RecordingSeams() { ServerViewSeams::resetToStandIns(); }

@@ -1,0 +1,83 @@
+#pragma once
+// Doubles of the server view's seams for tests: a prompt table that answers
+// each question by its key and records it, notifications that record what
+// would have played, and a helper that installs a fresh set.
+
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+#include "seams/serverviewseams.h"
+
+// Answers questions from a table keyed by the question's key; a question not
+// in the table is answered "cancelled" and recorded as unexpected.
+class PromptTable : public SvPrompts {
+public:
+    struct Asked {
+        SvPromptRequest request;
+        bool blocking = true;
+    };
+    void answer(const QString& key, int button, const QString& text = QString()) { m_answers[key] = {button, text}; }
+    SvPromptAnswer ask(QWidget* parent, const SvPromptRequest& request) override;
+    void show(QWidget* parent, const SvPromptRequest& request) override;
+
+    QList<Asked> asked() const { return m_asked; }
+    QStringList askedKeys() const;
+    QStringList unexpected() const { return m_unexpected; }
+    void clear() { m_asked.clear(); m_unexpected.clear(); }
+
+private:
+    QHash<QString, SvPromptAnswer> m_answers;
+    QList<Asked> m_asked;
+    QStringList m_unexpected;
+};
+
+// Records every notification the view plays; text locations come from a
+// table (default: the server tab), as the stand-in gives them.
+class RecordingNotifications : public SvNotifications {
+public:
+    struct Played {
+        uint64 scHandlerID = 0;
+        int id = 0;
+    };
+    bool playNotification(uint64 h, const QString& pack, int id, uint64 channelID, const QString& channelName,
+                          anyID clientID, const QString& clientName, bool force) override;
+    int getTextLocation(const QString& pack, int id) const override;
+    void setTextLocation(int id, int location) { m_locations[id] = location; }
+
+    QList<Played> played() const { return m_played; }
+    QList<int> playedIds(uint64 h) const;
+    void clear() { m_played.clear(); }
+
+private:
+    QList<Played> m_played;
+    QHash<int, int> m_locations;
+};
+
+// The bookmarks' lookup answered at once from a table of host names; other
+// names fail to resolve. Answers are queued like the real lookup's.
+class TableLookup : public SvBookmarks {
+public:
+    void resolves(const QString& name, const QString& address) { m_table[name] = address; }
+    void lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done) override;
+    int lookups() const { return m_lookups; }
+
+private:
+    QHash<QString, QString> m_table;
+    int m_lookups = 0;
+};
+
+// A fresh set of seams with the doubles in place; the rest are stand-ins.
+// Restores stand-ins when it goes.
+struct RecordingSeams {
+    RecordingSeams();
+    ~RecordingSeams();
+    std::shared_ptr<PromptTable> prompts;
+    std::shared_ptr<RecordingNotifications> notifications;
+    std::shared_ptr<SvChat> chat;
+    std::shared_ptr<TableLookup> lookup;
+};
