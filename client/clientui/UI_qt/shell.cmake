@@ -21,3 +21,14 @@ if(VMX_XCB_LIBRARY)
   target_link_libraries(vmx_shell PRIVATE ${VMX_XCB_LIBRARY})
   target_compile_definitions(vmx_shell PRIVATE VMX_SHELL_HAVE_XCB)
 endif()
+
+# The ping widget's six images, drawn for this program and rendered into the
+# default icon pack like the pack's other icons.
+if(COMMAND vmx_render_icon)
+  set(_vmx_rendered)
+  foreach(name disconnected calculating 1 2 3 4)
+    vmx_render_icon(ping_${name} ${_vmx_program_dir}/gfx/default/16x16_ping_${name}.png)
+  endforeach()
+  add_custom_target(vmx_shell_icons DEPENDS ${_vmx_rendered})
+  add_dependencies(vmx_shell vmx_shell_icons)
+endif()

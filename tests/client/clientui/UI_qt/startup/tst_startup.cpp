@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -17,6 +19,7 @@
 #include <QUuid>
 
 #include "foundation/configlocation.h"
+#include "foundation/iconmanager.h"
 #include "foundation/passwordconfigfile.h"
 #include "foundation/singleton.h"
 #include "foundation/uilog.h"
@@ -525,6 +528,40 @@ private slots:
         if (quality > 0) QVERIFY(qAbs(p->connectionQuality() - quality) < 0.001);
         QCOMPARE(p->imageIndex(), image);
         if (ping == 100) QVERIFY(p->toolTipText().startsWith("<p>Connection Quality: 75%</p>"));
+    }
+
+    // The six images of the default pack: each state and grade paints its
+    // own picture, and none paints nothing.
+    void pingImagesPaint() {
+        IconManager::instance();
+        IconManager::setIconPack(QStringLiteral("default"));
+        FakeTabs tabs;
+        ServerStatusWidget widget(&tabs);
+        PingWidget* p = widget.pingWidget();
+        struct Case {
+            int state;
+            quint64 ping;
+            double loss;
+            int image;
+        };
+        const Case cases[] = {{PingWidget::Disconnected, 0, 0, 0}, {PingWidget::Calculating, 0, 0, 1},
+                              {PingWidget::Valid, 2000, 0.5, 2},   {PingWidget::Valid, 0, 0.3, 3},
+                              {PingWidget::Valid, 0, 0.1, 4},      {PingWidget::Valid, 0, 0, 5}};
+        QList<QImage> images;
+        for (const Case& c : cases) {
+            p->setValuesForTesting(c.state, c.ping, c.ping > 0 ? 500.0 : 0.0, c.loss);
+            QCOMPARE(p->imageIndex(), c.image);
+            QImage image(p->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            p->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+            int painted = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    if (qAlpha(image.pixel(x, y)) > 0) ++painted;
+            QVERIFY2(painted > 20, qPrintable(QStringLiteral("image %1 paints %2 pixels").arg(c.image).arg(painted)));
+            QVERIFY2(!images.contains(image), qPrintable(QStringLiteral("image %1 repeats another").arg(c.image)));
+            images.append(image);
+        }
     }
 
 private:
