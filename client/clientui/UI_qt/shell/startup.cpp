@@ -49,17 +49,14 @@ bool isForwarded(const QString& argument) {
     return argument.startsWith(QLatin1String("vmxserver://")) || argument.startsWith(QLatin1String("connectbookmark="));
 }
 
-// Loads one translation: the program's own file first, for Qt's texts then
-// the installed Qt translations. A file that does not load leaves the
-// translator empty.
+}  // namespace
+
 void loadTranslator(QTranslator& translator, const QString& baseName, const QString& language, bool qtFallback) {
     const QString ownPath = ConfigLocation::applicationPath() + QStringLiteral("translations/") + baseName + language;
     if (!translator.load(ownPath) && qtFallback)
         (void)translator.load(baseName + language, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
     QCoreApplication::installTranslator(&translator);
 }
-
-}  // namespace
 
 void registerMetaTypes() {
     qRegisterMetaType<anyID>("anyID");

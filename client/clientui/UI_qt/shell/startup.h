@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+class QTranslator;
+
 #include "shell/vmxapplication.h"
 
 namespace startup {
@@ -32,6 +34,12 @@ bool checkSettingsVersion(const QString& configPath);
 
 // Settings that cannot be written: asks Ignore/Abort. False on Abort.
 bool checkSettingsWritable();
+
+// Loads and installs one translation: the program's own file
+// "<program folder>/translations/<baseName><language>" first; for Qt's own
+// texts (qtFallback) then the installed Qt translations. A file that does
+// not load leaves the translator empty.
+void loadTranslator(QTranslator& translator, const QString& baseName, const QString& language, bool qtFallback);
 
 // The whole program: start-up, event loop, orderly end. `factory` builds
 // the main window.

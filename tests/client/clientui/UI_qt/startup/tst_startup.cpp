@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QPainter>
 #include <QLabel>
 #include <QSettings>
@@ -528,6 +530,50 @@ private slots:
         if (quality > 0) QVERIFY(qAbs(p->connectionQuality() - quality) < 0.001);
         QCOMPARE(p->imageIndex(), image);
         if (ping == 100) QVERIFY(p->toolTipText().startsWith("<p>Connection Quality: 75%</p>"));
+    }
+
+    // Qt's own texts fall back to the installed Qt translations when the
+    // program brings no file of its own; the program's file wins.
+    void translationFallback_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("qtFallback");
+        QTest::addColumn<bool>("ownFile");
+        QTest::addColumn<QString>("loadedFrom");  // "qt", "own" or "" (nothing)
+        QTest::newRow("installed Qt file") << "de" << true << false << "qt";
+        QTest::newRow("no fallback asked") << "de" << false << false << "";
+        QTest::newRow("no such language") << "xx" << true << false << "";
+        QTest::newRow("own file first") << "de" << true << true << "own";
+    }
+    void translationFallback() {
+        QFETCH(QString, language);
+        QFETCH(bool, qtFallback);
+        QFETCH(bool, ownFile);
+        QFETCH(QString, loadedFrom);
+        const QString qtFolder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        const QString installed = qtFolder + QStringLiteral("/qtbase_de.qm");
+        if (!QFileInfo::exists(installed)) QSKIP("Qt's translations are not installed");
+        // The program's own file gets a name of this run, so parallel runs
+        // of the test do not meet in the program folder.
+        const QString base = ownFile ? QStringLiteral("vmxtest%1_").arg(QCoreApplication::applicationPid())
+                                     : QStringLiteral("qtbase_");
+        const QString ownFolder = ConfigLocation::applicationPath() + QStringLiteral("translations/");
+        const QString own = ownFolder + base + language + QStringLiteral(".qm");
+        QVERIFY(!QFileInfo::exists(own) || ownFile);
+        if (ownFile) {
+            QDir().mkpath(ownFolder);
+            QVERIFY(QFile::copy(installed, own));
+        }
+        QTranslator translator;
+        startup::loadTranslator(translator, base, language, qtFallback);
+        QCoreApplication::removeTranslator(&translator);
+        if (ownFile) QFile::remove(own);
+        if (loadedFrom.isEmpty()) {
+            QVERIFY(translator.isEmpty());
+            return;
+        }
+        QVERIFY(!translator.isEmpty());
+        QCOMPARE(QFileInfo(translator.filePath()).absoluteFilePath(),
+                 QFileInfo(loadedFrom == QLatin1String("own") ? own : installed).absoluteFilePath());
     }
 
     // The six images of the default pack: each state and grade paints its
