@@ -20,7 +20,19 @@ if(TARGET vmx_bookmarks)
   vmx_add_qtest(NAME tst_vmdnsnameserver
     SOURCES ${_vmx_bm_t}/tst_vmdnsnameserver.cpp ${_vmx_bm_t}/vmdnstestsupport.h
     LIBS vmx_bookmarks)
-  foreach(_t tst_vmdnsprimitives tst_vmdnsclient tst_vmdnswrapper tst_vmdnsstress tst_vmdnsnameserver)
+  # The connect dialog and the small connection dialogs, with their seams
+  # answered by doubles (dialogtestsupport.h) and the real main window.
+  vmx_add_qtest(NAME tst_connectdialog
+    SOURCES ${_vmx_bm_t}/tst_connectdialog.cpp ${_vmx_bm_t}/dialogtestsupport.h
+    LIBS vmx_bookmarks)
+  vmx_add_qtest(NAME tst_promptdialogs
+    SOURCES ${_vmx_bm_t}/tst_promptdialogs.cpp ${_vmx_bm_t}/dialogtestsupport.h
+    LIBS vmx_bookmarks)
+  vmx_add_qtest(NAME tst_toolbarlayout
+    SOURCES ${_vmx_bm_t}/tst_toolbarlayout.cpp
+    LIBS vmx_bookmarks)
+  foreach(_t tst_vmdnsprimitives tst_vmdnsclient tst_vmdnswrapper tst_vmdnsstress tst_vmdnsnameserver
+          tst_connectdialog tst_promptdialogs tst_toolbarlayout)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_bm_t})
     endif()

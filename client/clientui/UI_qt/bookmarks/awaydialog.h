@@ -1,0 +1,30 @@
+#pragma once
+// The modal dialog in which the user types an away message, picks a stored
+// away preset, or saves the typed message as a new or replaced preset.
+
+#include <QDialog>
+#include <QList>
+
+#include "awaypresetstore.h"
+
+class QComboBox;
+class QLineEdit;
+
+class AwayDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit AwayDialog(QWidget* parent);
+
+    QString awayMessage() const;
+
+public slots:
+    void onPresetActivated(int index);
+    void onSavePreset(const QString& name);
+    void onSavePreset() { onSavePreset(QString()); }
+
+private:
+    QList<AwayPresetStore::Preset> m_presets;
+    QComboBox* m_presetComboBox = nullptr;
+    QLineEdit* m_messageLineEdit = nullptr;
+};

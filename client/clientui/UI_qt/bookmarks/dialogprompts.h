@@ -1,0 +1,34 @@
+#pragma once
+// Every modal question the connection dialogs ask: text input, a question
+// box, a warning, and running one of our own dialogs modally. The default
+// shows the real thing; tests install a double that answers from a table.
+
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QString>
+
+class QDialog;
+class QWidget;
+
+class DialogPrompts {
+public:
+    virtual ~DialogPrompts() = default;
+
+    // A text input dialog with the system-menu hint alone; `ok` tells
+    // whether the user confirmed.
+    virtual QString getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,
+                            const QString& initial, bool* ok) const;
+    // A question box; the button pressed (NoButton when closed).
+    virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
+                                                 QMessageBox::StandardButtons buttons,
+                                                 QMessageBox::StandardButton defaultButton) const;
+    virtual void warning(QWidget* parent, const QString& title, const QString& text) const;
+    // Runs `dialog` modally and gives its result. The dialog may be deleted
+    // while it runs (with its parent); the caller checks with a QPointer.
+    virtual int exec(QDialog* dialog) const;
+
+    // The installed prompts; installing null puts the default back. The
+    // caller keeps ownership.
+    static const DialogPrompts& current();
+    static void setCurrent(const DialogPrompts* prompts);
+};

@@ -1,0 +1,81 @@
+#pragma once
+// Doubles for the connection dialogs' seams: prompts answered from queues
+// and recorded, and the identities, profiles and sound packs the connect
+// dialog reads.
+
+#include <QDialog>
+#include <QHash>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+
+#include <functional>
+
+#include "connectdialogsources.h"
+#include "dialogprompts.h"
+
+class TablePrompts : public DialogPrompts {
+public:
+    struct TextAnswer {
+        QString text;
+        bool ok = true;
+    };
+
+    QString getText(QWidget*, const QString& title, const QString& label, QLineEdit::EchoMode echo,
+                    const QString& initial, bool* ok) const override {
+        textAsked << QStringList{title, label, initial};
+        echoModes << echo;
+        const TextAnswer answer = textAnswers.isEmpty() ? TextAnswer{QString(), false} : textAnswers.takeFirst();
+        if (ok) *ok = answer.ok;
+        return answer.ok ? answer.text : QString();
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton) const override {
+        questions << QStringList{title, text};
+        return questionAnswers.isEmpty() ? QMessageBox::NoButton : questionAnswers.takeFirst();
+    }
+    void warning(QWidget*, const QString& title, const QString& text) const override {
+        warnings << QStringList{title, text};
+    }
+    int exec(QDialog* dialog) const override {
+        ++execCount;
+        if (!execAnswers.isEmpty()) return execAnswers.takeFirst()(dialog);
+        return QDialog::Rejected;
+    }
+
+    mutable QList<TextAnswer> textAnswers;
+    mutable QList<QMessageBox::StandardButton> questionAnswers;
+    mutable QList<std::function<int(QDialog*)>> execAnswers;
+    mutable QList<QStringList> textAsked;
+    mutable QList<QLineEdit::EchoMode> echoModes;
+    mutable QList<QStringList> questions;
+    mutable QList<QStringList> warnings;
+    mutable int execCount = 0;
+};
+
+class TestSources : public ConnectDialogSources {
+public:
+    struct Identity {
+        QString nickname;
+        QString phonetic;
+    };
+
+    QStringList identityList() const override { return identityOrder; }
+    QString defaultIdentityName() const override { return defaultIdentity; }
+    QString nickname(const QString& identity) const override { return identities.value(identity).nickname; }
+    QString phoneticNickname(const QString& identity) const override { return identities.value(identity).phonetic; }
+    QStringList profileNames(const QString& kind) const override { return profiles.value(kind); }
+    QString defaultProfile(const QString& kind) const override {
+        const QStringList names = profiles.value(kind);
+        return names.isEmpty() ? QString() : names.first();
+    }
+    QList<SoundPack> soundPacks() const override { return packs; }
+    QString currentSoundPack() const override { return currentPack; }
+
+    QStringList identityOrder;
+    QHash<QString, Identity> identities;
+    QString defaultIdentity;
+    QHash<QString, QStringList> profiles;
+    QList<SoundPack> packs;
+    QString currentPack;
+};
