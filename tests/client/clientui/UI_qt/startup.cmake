@@ -11,6 +11,11 @@ if(TARGET vmxclient_program)
   if(TARGET startup_program_test)
     add_dependencies(startup_program_test vmxclient_program)
     target_compile_definitions(startup_program_test PRIVATE VMX_PROGRAM="$<TARGET_FILE:vmxclient_program>")
+    if(TARGET shell_singleinstance_helper)
+      add_dependencies(startup_program_test shell_singleinstance_helper)
+      target_compile_definitions(startup_program_test PRIVATE
+        SHELL_INSTANCE_HELPER="$<TARGET_FILE:shell_singleinstance_helper>")
+    endif()
   endif()
 endif()
 

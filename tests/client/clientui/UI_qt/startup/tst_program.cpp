@@ -1,8 +1,8 @@
 // The real program under a private X server: it starts and shows its
 // window, answers on its single-instance socket, takes a second start's
 // link without logging its password, lets "-nosingleinstance" run a second
-// client, listens again after being killed, and ends with code 0 on SIGTERM,
-// removing its socket.
+// client, listens again after being killed, refuses another user's
+// hand-over, and ends with code 0 on SIGTERM, removing its socket.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 
 #include "shell/singleinstancechecker.h"
 #include "tools/settingsdatabase.h"
@@ -148,6 +149,45 @@ private slots:
         QVERIFY(SingleInstanceChecker::sendToRunningInstance(QStringLiteral("#")));
         const int code = next.terminate();
         QVERIFY2(code == 0, next.everything().right(3000).constData());
+    }
+
+    // A process of another user that reaches the socket is refused by the
+    // peer check: its link never arrives, the owner's next one does.
+    void otherUserIsRefused() {
+#ifndef SHELL_INSTANCE_HELPER
+        QSKIP("the hand-over helper is not built");
+#else
+        if (::geteuid() != 0) QSKIP("needs root to start a process of another user");
+        Program program(m_config.path(), {});
+        QVERIFY(program.waitReady());
+        const QString socket = SingleInstanceChecker::socketPath();
+        QVERIFY(QFileInfo::exists(socket));
+        // Open the way for the stranger: every folder above the socket and
+        // the socket itself, so only the peer check stands between.
+        QList<QPair<QByteArray, mode_t>> opened;
+        for (QString at = QFileInfo(socket).absolutePath(); at.size() > 1 && at != QDir::tempPath();
+             at = QFileInfo(at).absolutePath()) {
+            struct stat st {};
+            const QByteArray native = QFile::encodeName(at);
+            if (::stat(native.constData(), &st) != 0 || (st.st_mode & 0001) != 0) break;
+            opened.append({native, st.st_mode & 07777});
+            QVERIFY(::chmod(native.constData(), (st.st_mode & 07777) | 0711) == 0);
+        }
+        QVERIFY(::chmod(QFile::encodeName(socket).constData(), 0777) == 0);
+        QProcess stranger;
+        stranger.start(QStringLiteral(SHELL_INSTANCE_HELPER),
+                       {QStringLiteral("send-as"), QStringLiteral("65534"), socket,
+                        QStringLiteral("#vmxserver://127.0.0.1:2?nickname=stranger#")});
+        const bool finished = stranger.waitForFinished(kStartTimeoutMs);
+        for (const auto& [path, mode] : opened) ::chmod(path.constData(), mode);
+        QVERIFY(finished);
+        // 0: the hand-over was refused and the raw bytes went out anyway.
+        QCOMPARE(stranger.exitCode(), 0);
+        QVERIFY(SingleInstanceChecker::sendToRunningInstance(QStringLiteral("#vmxserver://127.0.0.1:3?nickname=own#")));
+        QVERIFY2(program.waitFor("vmxserver: 127.0.0.1:3"), program.everything().right(3000).constData());
+        QVERIFY(!program.everything().contains("stranger"));
+        QCOMPARE(program.terminate(), 0);
+#endif
     }
 
     void sigintEndsInOrder() {
