@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
@@ -75,6 +76,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QApplication::applicationName());
+
+    // Log entries arrive from any thread; the indicators change on ours.
+    {
+        QPointer<MainWindow> self(this);
+        m_seams.clientLog->setNewMessageListener([self](int level) {
+            if (self) QMetaObject::invokeMethod(self, [self, level] { if (self) self->onNewLogMessage(level); }, Qt::QueuedConnection);
+        });
+    }
 
     QString iconPack = settings()->getValue(QStringLiteral("Application"), QStringLiteral("IconPack")).toString();
     if (iconPack.isEmpty()) {
@@ -166,7 +175,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     m_trayToolTip = TrayIcon::trayTitle();
 
     { ScopedTimer stage(QStringLiteral("CONTACTS")); }
-    { ScopedTimer stage(QStringLiteral("REMOTEIMAGEFETCHER")); }
+    {
+        ScopedTimer stage(QStringLiteral("REMOTEIMAGEFETCHER"));
+        QPointer<MainWindow> self(this);
+        m_seams.remoteImages->setHosterGfxListener([self](uint64 handler, const QString& path) {
+            if (self) self->onHosterButtonGfxAvailable(handler, path);
+        });
+    }
     {
         ScopedTimer stage(QStringLiteral("SERVERVIEWMANAGER"));
         m_pServerViewManager = m_seams.makeServerViewManager(this);
@@ -230,6 +245,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QObject::connect(this, &MainWindow::captureDeviceActivated, m_pServerViewManager,
                      &ServerViewManager::onCaptureDeviceActivated);
 
+    loadEmoticons();
+
     const int opacity =
         settings()->getValue(QStringLiteral("Application"), QStringLiteral("WindowOpacity"), 100).toInt();
     setWindowOpacity(opacity / 100.0);
@@ -238,6 +255,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         this->showMaximized();
     else
         show();
+
+    {
+        QPointer<ServerViewManager> tabs(m_pServerViewManager);
+        m_seams.masterVolume->connectToMainWindow(this, [tabs](float value, const QString& soundPack) {
+            if (tabs) tabs->onMasterVolumeChanged(value, soundPack);
+        });
+    }
 
     QObject::connect(this, &MainWindow::callHandleFileTransferStatusEvent, this,
                      &MainWindow::onHandleFileTransferStatusEvent, Qt::QueuedConnection);
@@ -264,6 +288,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QTimer::singleShot(600, this, &MainWindow::onCheckNews);
     m_lookupHousekeepingTimer.start(kLookupHousekeepingMs, this);
     m_memoryLogTimer.start(kMemoryLogMs, this);
+}
+
+void MainWindow::loadEmoticons() {
+    // "emoticons/emoticons.txt" of the icon pack: code = image file.
+    const QSettings file(IconManager::iconPackPath + QStringLiteral("emoticons/emoticons.txt"), QSettings::IniFormat);
+    QStringList codes;
+    QStringList images;
+    for (const QString& code : file.allKeys()) {
+        codes.append(code);
+        images.append(file.value(code).toString());
+    }
+    m_seams.chatTabs->setEmoticons(codes, images);
 }
 
 void MainWindow::createStatusBarWidgets() {
@@ -294,9 +330,13 @@ void MainWindow::createStatusBarWidgets() {
     QObject::connect(m_pStatusTransferDisplay, &StatusTransferDisplay::showFileTransferView, this,
                      &MainWindow::onFileTransferRequest);
 
-    // The whisper receive manager connects its whisperReceived here when its
-    // subsystem lands.
     m_pStatusWhisperDisplay = new StatusWhisperDisplay(bar, size);
+    {
+        QPointer<StatusWhisperDisplay> display(m_pStatusWhisperDisplay);
+        m_seams.whispers->setWhisperReceivedListener([display](uint64 handler) {
+            if (display) display->onWhisperReceived(handler);
+        });
+    }
     m_pStatusCharCountDisplay = new StatusCharCountDisplay(bar);
 
     bar->addWidget(m_pStatusCharCountDisplay);
@@ -424,6 +464,9 @@ MainWindow::~MainWindow() {
     m_memoryLogTimer.stop();
     m_destroying = true;
     m_seams.whispers->setModeChangedListener({});
+    m_seams.whispers->setWhisperReceivedListener({});
+    m_seams.clientLog->setNewMessageListener({});
+    m_seams.remoteImages->setHosterGfxListener({});
 
     delete m_pOptionsDialog;
     m_pOptionsDialog = nullptr;

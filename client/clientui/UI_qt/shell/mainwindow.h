@@ -411,6 +411,8 @@ private:
     QWidget* buildChatArea();
     // Builds the status bar's displays and the server status widget.
     void createStatusBarWidgets();
+    // The icon pack's emoticon table, handed to the chat tabs.
+    void loadEmoticons();
     static int screenNumberOf(const QWidget* widget);
     // Adds a menu-bar menu with these entries (null: a separator).
     QMenu* addMenuWithActions(const QString& title, const QList<QAction*>& actions);

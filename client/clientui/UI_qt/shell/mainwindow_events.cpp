@@ -6,11 +6,13 @@
 #include "shell/mainwindow.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 
 #include "foundation/clienthelpers.h"
 #include "foundation/uilog.h"
 #include "pluginsupport.h"
 #include "shell/seams/serverviewmanager.h"
+#include "shell/statusdisplay.h"
 #include "shell/statusevents.h"
 #include "shell/trayicon.h"
 #include "shell/vmxapplication.h"
@@ -104,23 +106,56 @@ void MainWindow::onAutoCheckUpdate() {
         settings->getValue(QStringLiteral("General"), QStringLiteral("LastUpdateCheck")).toDateTime();
     uilog::info(QStringLiteral("Last update check was: ") + last.toString());
     const QDateTime now = QDateTime::currentDateTime();
+    if (m_seams.updater->exists()) return;
     if (StatusEvents::updateCheckDue(last, now)) {
         settings->setValue(QStringLiteral("General"), QStringLiteral("LastUpdateCheck"), now);
-        // The updater itself comes with the tool windows.
+        QPointer<MainWindow> self(this);
+        m_seams.updater->checkForUpdate(this, true, false, [self] {
+            if (self) self->onUpdateDone();
+        });
+        return;
     }
     onUpdateDone();
 }
 
-void MainWindow::onNewLogMessage(int) {
-    // The error and warning indicators come with the status bar widgets.
+void MainWindow::onNewLogMessage(int level) {
+    StatusDisplay* display = level == 1 ? static_cast<StatusDisplay*>(m_pStatusErrorDisplay)
+                             : level == 2 ? static_cast<StatusDisplay*>(m_pStatusWarningDisplay)
+                                          : nullptr;
+    if (display == nullptr) return;
+    display->show();
+    display->increment();
 }
 
 // Windows of later subsystems: nothing to open in this process yet.
 void MainWindow::onShowFileTransferView() {}
 void MainWindow::onFriendFoeManagerRequest(const QString&) {}
 void MainWindow::onFriendFoeManagerRequest() { onFriendFoeManagerRequest(QString()); }
-void MainWindow::onCheckUpdate() {}
-void MainWindow::onUseToken(ServerViewBase*, bool) {}
+void MainWindow::onCheckUpdate() {
+    if (!m_seams.updater->exists()) m_seams.updater->checkForUpdate(this, false, false, {});
+}
+
+void MainWindow::onUseToken(ServerViewBase* view, bool newServer) {
+    if (view == nullptr && m_pServerViewManager != nullptr) view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) return;
+    const uint64 handler = view->getServerConnectionHandlerID();
+    const QString prompt =
+        newServer ? tr("<p>This is a newly configured server for which administrator privileges have not yet been "
+                       "claimed.<br>Please enter the Privilege Key that was automatically generated when this server "
+                       "was created<br>to gain administrator privileges.</p><p>Enter Privilege Key:</p>")
+                  : tr("Enter Privilege Key:");
+    QString text;
+    if (!m_seams.askText(this, tr("Use Privilege Key"), prompt, &text) || text.isEmpty()) return;
+    // The question was modal: find the tab again.
+    view = m_pServerViewManager->getServerView(handler);
+    if (view == nullptr || view->getConnectStatus() == ServerViewBase::Disconnected) return;
+    const QByteArray key = extractTokenFromLog(text).toUtf8();
+    const QByteArray returnCode = view->registerAnswerCallback().toUtf8();
+    // The key itself never reaches a log line.
+    if (vmxclient_privilegeKeyUse(handler, key.constData(), returnCode.isEmpty() ? nullptr : returnCode.constData()) !=
+        ERROR_ok)
+        uilog::error(QStringLiteral("Error using Privilege Key"));
+}
 void MainWindow::onUseToken(ServerViewBase* view) { onUseToken(view, false); }
 void MainWindow::onUseToken() { onUseToken(nullptr, false); }
 void MainWindow::onOptionsRequest() {}
@@ -139,7 +174,9 @@ void MainWindow::onVisitRentAServer() {}
 void MainWindow::onServerLogRequest() {}
 void MainWindow::onUpdateDone() {}
 void MainWindow::onCheckNews() {}
-void MainWindow::onShowNewsTicker() {}
+void MainWindow::onShowNewsTicker() {
+    if (!m_seams.updater->exists()) m_seams.updater->checkForUpdate(this, false, true, {});
+}
 void MainWindow::onShowPluginDialog() {}
 void MainWindow::onOpenOfflineMessageDialog(uint64) {}
 void MainWindow::onOpenOfflineMessageDialog() { onOpenOfflineMessageDialog(0); }

@@ -7,6 +7,8 @@
 #include "foundation/filehelpers.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 
 bool PluginMenuSource::hasHost() const {
     return g_pluginSupport != nullptr;
@@ -63,6 +65,17 @@ void MainWindowSeams::fillStandIns() {
     if (!whispers) whispers = std::make_shared<WhisperSeam>();
     if (!styleSheetHelper) styleSheetHelper = std::make_shared<StyleSheetHelperSeam>();
     if (!chatTabs) chatTabs = std::make_shared<ChatTabsSeam>();
+    if (!updater) updater = std::make_shared<UpdaterSeam>();
+    if (!clientLog) clientLog = std::make_shared<ClientLogSeam>();
+    if (!remoteImages) remoteImages = std::make_shared<RemoteImageSeam>();
+    if (!askText) {
+        askText = [](QWidget* parent, const QString& title, const QString& label, QString* text) {
+            bool ok = false;
+            *text = QInputDialog::getText(parent, title, label, QLineEdit::Normal, QString(), &ok,
+                                          Qt::WindowSystemMenuHint);
+            return ok;
+        };
+    }
     if (!saveFileDialog) {
         saveFileDialog = [](QWidget* parent, const QString& title, const QString& file, const QString& filter) {
             return QFileDialog::getSaveFileName(parent, title, file, filter);

@@ -106,6 +106,10 @@ public:
 class MasterVolumeSeam {
 public:
     virtual ~MasterVolumeSeam() = default;
+    // Ties the tool bar's volume slider to the window; a moved slider is
+    // reported with the voice volume and the sound pack.
+    virtual void connectToMainWindow(QWidget* /*window*/,
+                                     std::function<void(float value, const QString& soundPack)> /*sliderMoved*/) {}
     virtual bool isEnabled() const { return false; }
     virtual void increaseVolume() {}
     virtual void decreaseVolume() {}
@@ -135,6 +139,35 @@ public:
     // Reports a real change to the listener with the new and the old mode.
     virtual void setAllowWhisperMode(int /*mode*/) {}
     virtual void setModeChangedListener(std::function<void(int newMode, int oldMode)> /*listener*/) {}
+    // A whisper arrived on that connection.
+    virtual void setWhisperReceivedListener(std::function<void(uint64 serverConnectionHandlerID)> /*listener*/) {}
+};
+
+// The update and news check and the client log (tool windows subsystem).
+class UpdaterSeam {
+public:
+    virtual ~UpdaterSeam() = default;
+    // An update check is running (one at a time in the process).
+    virtual bool exists() const { return false; }
+    // Without an updater there is nothing to find: done at once.
+    virtual void checkForUpdate(QWidget* /*parent*/, bool /*automatic*/, bool /*news*/, std::function<void()> done) {
+        if (done) done();
+    }
+};
+
+class ClientLogSeam {
+public:
+    virtual ~ClientLogSeam() = default;
+    // Every appended log entry with its level, from whichever thread logged.
+    virtual void setNewMessageListener(std::function<void(int level)> /*listener*/) {}
+};
+
+// Server images fetched by URL (file transfer UI and remote icons
+// subsystem): the hoster button's picture of a connection.
+class RemoteImageSeam {
+public:
+    virtual ~RemoteImageSeam() = default;
+    virtual void setHosterGfxListener(std::function<void(uint64 serverConnectionHandlerID, const QString& path)>) {}
 };
 
 // The style-sheet helper window (tool windows subsystem).
@@ -178,6 +211,8 @@ public:
     // 0 older, 1 newer entry of the current tab's history.
     virtual QString historyEntry(int /*direction*/) { return {}; }
     virtual void reloadChatStyles(const QString& /*styleName*/) {}
+    // The icon pack's emoticons: codes and their image files, pairwise.
+    virtual void setEmoticons(const QStringList& /*codes*/, const QStringList& /*images*/) {}
     // One step of the search bar over the chat tabs.
     virtual void findText(const QString& /*text*/, QTextDocument::FindFlags /*flags*/, bool /*sameText*/,
                           bool /*allTabs*/, bool& found) {
@@ -234,6 +269,11 @@ struct MainWindowSeams {
     std::shared_ptr<WhisperSeam> whispers;
     std::shared_ptr<StyleSheetHelperSeam> styleSheetHelper;
     std::shared_ptr<ChatTabsSeam> chatTabs;
+    std::shared_ptr<UpdaterSeam> updater;
+    std::shared_ptr<ClientLogSeam> clientLog;
+    std::shared_ptr<RemoteImageSeam> remoteImages;
+    // A modal one-line question; false when cancelled.
+    std::function<bool(QWidget* parent, const QString& title, const QString& label, QString* text)> askText;
     // A save-file dialog (the recording's file); "" when cancelled.
     std::function<QString(QWidget* parent, const QString& title, const QString& file, const QString& filter)>
         saveFileDialog;

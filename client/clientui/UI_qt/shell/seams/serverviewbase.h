@@ -83,6 +83,9 @@ public:
     // The tree's own-client entry: renamed, or drawn anew.
     virtual void renameOwnClient(const QString& /*nickname*/) {}
     virtual void refreshOwnClient() {}
+    // Registers a one-shot answer for a request of the window (the
+    // privilege key) and gives its return code; empty when none.
+    virtual QString registerAnswerCallback() { return {}; }
     // Reconnects only a tab that a standby disconnected.
     virtual void reconnectAfterStandby() {}
 

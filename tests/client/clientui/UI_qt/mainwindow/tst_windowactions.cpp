@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+#include <thread>
+
 #include <vmxclient/vmxclient.h>
 
 #include "foundation/channelpasswordcache.h"
@@ -19,6 +22,8 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
+#include "shell/statusdisplay.h"
+#include "shell/statuswhisperdisplay.h"
 #include "tools/settingsdatabase.h"
 
 namespace {
@@ -143,6 +148,8 @@ public:
         if (old != newMode && listener) listener(newMode, old);
     }
     void setModeChangedListener(std::function<void(int, int)> l) override { listener = std::move(l); }
+    void setWhisperReceivedListener(std::function<void(uint64)> l) override { whisperListener = std::move(l); }
+    std::function<void(uint64)> whisperListener;
 
     Journal* journal;
     bool whispering = false;
@@ -256,6 +263,28 @@ public:
     QString pending;
 };
 
+class DoubleUpdater : public UpdaterSeam {
+public:
+    explicit DoubleUpdater(Journal* j) : journal(j) {}
+    void checkForUpdate(QWidget*, bool automatic, bool news, std::function<void()> done) override {
+        journal->calls << QStringLiteral("update check %1 %2").arg(automatic).arg(news);
+        if (done) done();
+    }
+    Journal* journal;
+};
+
+class DoubleClientLog : public ClientLogSeam {
+public:
+    void setNewMessageListener(std::function<void(int)> l) override { listener = std::move(l); }
+    std::function<void(int)> listener;
+};
+
+class DoubleRemoteImages : public RemoteImageSeam {
+public:
+    void setHosterGfxListener(std::function<void(uint64, const QString&)> l) override { listener = std::move(l); }
+    std::function<void(uint64, const QString&)> listener;
+};
+
 int s_tabs = 1;
 DoubleManager* s_manager = nullptr;
 QList<DoubleView*> s_views;
@@ -286,6 +315,10 @@ private:
     std::shared_ptr<DoubleRecorder> m_recorder;
     std::shared_ptr<DoubleNotifications> m_notifications;
     std::shared_ptr<DoubleChatTabs> m_chat;
+    std::shared_ptr<DoubleClientLog> m_clientLog;
+    std::shared_ptr<DoubleRemoteImages> m_remoteImages;
+    QString m_typedKey;
+    bool m_keyGiven = false;
     QStringList m_log;
 
     void build(int tabs) {
@@ -302,6 +335,16 @@ private:
         seams.notifications = m_notifications;
         m_chat = std::make_shared<DoubleChatTabs>();
         seams.chatTabs = m_chat;
+        m_clientLog = std::make_shared<DoubleClientLog>();
+        m_remoteImages = std::make_shared<DoubleRemoteImages>();
+        seams.clientLog = m_clientLog;
+        seams.remoteImages = m_remoteImages;
+        seams.updater = std::make_shared<DoubleUpdater>(&m_journal);
+        seams.askText = [this](QWidget*, const QString& title, const QString&, QString* text) {
+            m_journal.calls << QStringLiteral("asked ") + title;
+            *text = m_typedKey;
+            return m_keyGiven;
+        };
         seams.sound3D = std::make_shared<DoubleSound3D>(&m_journal);
         seams.bookmarks = std::make_shared<DoubleBookmarks>(&m_journal);
         seams.styleSheetHelper = std::make_shared<DoubleStyleHelper>(&m_journal);
@@ -860,6 +903,90 @@ private slots:
         flush();
         QVERIFY(m_log.contains(QStringLiteral("Failed to find chat tab in printConsoleMessage")));
         QCOMPARE(m_chat->appended.size(), 1);
+    }
+
+    // ---- status and event slots
+
+    // Log entries of any thread count up the error and warning indicators.
+    void logIndicators() {
+        build(1);
+        QVERIFY(m_clientLog->listener);
+        StatusErrorDisplay* errors = m_window->findChild<StatusErrorDisplay*>();
+        StatusWarningDisplay* warnings = m_window->findChild<StatusWarningDisplay*>();
+        QVERIFY(errors != nullptr && warnings != nullptr);
+        std::thread logger([this] {
+            m_clientLog->listener(1);
+            m_clientLog->listener(2);
+            m_clientLog->listener(2);
+            m_clientLog->listener(4);
+        });
+        logger.join();
+        QTRY_COMPARE_WITH_TIMEOUT(warnings->count(), 2, 60000);
+        QCOMPARE(errors->count(), 1);
+    }
+
+    void privilegeKey_data() {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("cancelled") << false << "SECRETKEY1" << 4 << false;
+        QTest::newRow("empty") << true << "" << 4 << false;
+        QTest::newRow("disconnected meanwhile") << true << "SECRETKEY1" << 0 << false;
+        QTest::newRow("used") << true << "SECRETKEY1" << 4 << true;
+    }
+    void privilegeKey() {
+        QFETCH(bool, given);
+        QFETCH(QString, typed);
+        QFETCH(int, status);
+        QFETCH(bool, used);
+        build(1);
+        s_views[0]->status = status;
+        m_keyGiven = given;
+        m_typedKey = typed;
+        m_window->onUseToken();
+        QCOMPARE(m_journal.calls, QStringList{"asked Use Privilege Key"});
+        // The tab is not connected in the library: the request is refused
+        // and said so, without the key.
+        QCOMPARE(m_log.contains(QStringLiteral("Error using Privilege Key")), used);
+        QVERIFY(!m_log.join('\n').contains(QStringLiteral("SECRETKEY1")));
+    }
+
+    // The update check runs once a day; otherwise straight to what follows.
+    void dailyUpdateCheck_data() {
+        QTest::addColumn<int>("daysAgo");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("never") << -1 << QStringList{"update check 1 0"};
+        QTest::newRow("yesterday") << 1 << QStringList{"update check 1 0"};
+        QTest::newRow("today") << 0 << QStringList{};
+    }
+    void dailyUpdateCheck() {
+        QFETCH(int, daysAgo);
+        QFETCH(QStringList, calls);
+        build(1);
+        SettingsDatabase* db = SettingsDatabase::instance();
+        if (daysAgo < 0)
+            db->remove("General", "LastUpdateCheck");
+        else
+            db->setValue("General", "LastUpdateCheck", QDateTime::currentDateTime().addDays(-daysAgo));
+        m_window->onAutoCheckUpdate();
+        QCOMPARE(m_journal.calls, calls);
+        QVERIFY(std::any_of(m_log.cbegin(), m_log.cend(),
+                            [](const QString& l) { return l.startsWith(QStringLiteral("Last update check was: ")); }));
+        m_window->onCheckUpdate();
+        m_window->onShowNewsTicker();
+        QCOMPARE(m_journal.calls.mid(calls.size()), (QStringList{"update check 0 0", "update check 0 1"}));
+    }
+
+    void whisperReceivedShowsTheIndicator() {
+        build(1);
+        StatusWhisperDisplay* display = m_window->findChild<StatusWhisperDisplay*>();
+        QVERIFY(display != nullptr);
+        m_window->show();
+        QVERIFY(!display->isVisible());
+        QVERIFY(m_whispers != nullptr);
+        m_whispers->whisperListener(s_views[0]->handler);
+        QVERIFY(display->isVisible());
     }
 
     void recordingNeedsAConnection() {
