@@ -1,6 +1,284 @@
-// Capture and playback devices and profiles of the view.
+// Capture and playback devices of the view, chosen by its sound profiles,
+// the values handed to the library, the replaced-device notice and the
+// end of a graceful playback shutdown.
 
 #include "serverview.h"
 
-void ServerView::onPlaybackShutdownComplete() {}
-bool ServerView::isPlaybackDeviceOpen() const { return false; }
+#include <QApplication>
+
+#include "foundation/uilog.h"
+#include "pluginforward.h"
+#include "pluginsupport.h"
+#include "seams/serverviewseams.h"
+#include "serverviewsupport.h"
+#include "tree/treemodel.h"
+
+namespace {
+constexpr unsigned int kErrorCouldNotOpenCapture = 0x0906;
+constexpr unsigned int kErrorCouldNotOpenPlayback = 0x0907;
+constexpr unsigned int kErrorNoPlaybackDevice = 0x0905;
+constexpr unsigned int kErrorDeviceUnknown = 0x0911;
+
+// Shared by every view: the last capture profile applied anywhere decides.
+bool g_delayPushToTalkRelease = false;
+int g_pushToTalkReleaseDelayMs = 0;
+
+SvSoundSetup& soundSetup() { return *ServerViewSeams::current().soundSetup; }
+
+QString takeText(char* text) {
+    const QString s = QString::fromUtf8(text ? text : "");
+    if (text) vmxclient_freeMemory(text);
+    return s;
+}
+
+const char* boolText(bool on) { return on ? "true" : "false"; }
+
+// What the library has open for a connection.
+struct OpenDevice {
+    bool modeKnown = false;
+    QString mode;
+    QString defaultMode;
+    bool deviceKnown = false;
+    QString device;
+    bool isDefault = false;
+};
+
+// Same mode and device as the profile names: the open device can stay.
+bool matches(const OpenDevice& open, const QByteArray& mode, const QString& device) {
+    if (!open.modeKnown || !open.deviceKnown) return false;
+    const bool modeMatches = mode.isEmpty() ? open.mode == open.defaultMode : open.mode == QString::fromUtf8(mode);
+    const bool deviceMatches = open.isDefault ? device.isEmpty() : open.device == device;
+    return modeMatches && deviceMatches;
+}
+}  // namespace
+
+bool ServerView::pushToTalkReleaseDelayed() { return g_delayPushToTalkRelease; }
+int ServerView::pushToTalkReleaseDelayMs() { return g_pushToTalkReleaseDelayMs; }
+
+// ---- capture
+
+void ServerView::updateCaptureDevice() {
+    m_captureDeviceName.clear();
+    if (m_connectInfo.captureProfile.isEmpty()) {
+        if (vmxclient_closeCaptureDevice(m_scHandlerID) != ERROR_ok) svlog::error(m_scHandlerID, "Error closing capture device");
+        m_captureDeviceOpen = false;
+        m_inputMode = 1;
+        emit soundDevicesChanged(m_scHandlerID);
+        return;
+    }
+    SvCaptureProfile profile;
+    profile.name = m_connectInfo.captureProfile;
+    const bool deviceValid = soundSetup().readCaptureProfile(profile);
+    m_echoReduction = profile.echoReduction;
+    m_echoReductionDb = profile.echoReductionDb;
+    g_delayPushToTalkRelease = profile.delayPushToTalk;
+    g_pushToTalkReleaseDelayMs = profile.delayPushToTalkMs;
+
+    OpenDevice open;
+    char* text = nullptr;
+    if (vmxclient_getCurrentCaptureMode(m_scHandlerID, &text) == ERROR_ok) {
+        open.modeKnown = true;
+        open.mode = takeText(text);
+    }
+    text = nullptr;
+    if (vmxclient_getDefaultCaptureMode(&text) == ERROR_ok)
+        open.defaultMode = takeText(text);
+    else
+        svlog::error(m_scHandlerID, "Failed to query default capture mode");
+    text = nullptr;
+    int isDefault = 0;
+    if (open.modeKnown && vmxclient_getCurrentCaptureDeviceName(m_scHandlerID, &text, &isDefault) == ERROR_ok) {
+        open.deviceKnown = true;
+        open.device = takeText(text);
+        open.isDefault = isDefault != 0;
+    }
+
+    if (!matches(open, profile.mode, profile.device)) {
+        if (vmxclient_closeCaptureDevice(m_scHandlerID) != ERROR_ok)
+            svlog::error(m_scHandlerID, "Failed to close capture device when updating");
+        const unsigned int error =
+            vmxclient_openCaptureDevice(m_scHandlerID, profile.mode.constData(), profile.device.toUtf8().constData());
+        if (error != ERROR_ok) {
+            if (error == kErrorCouldNotOpenCapture || error == kErrorDeviceUnknown)
+                m_captureDeviceName = profile.deviceDisplayName;
+            else
+                svlog::warning(m_scHandlerID, QStringLiteral("Failed to open capture device: %1").arg(error));
+            m_captureDeviceOpen = false;
+            return;
+        }
+    }
+
+    bool voiceActivation = profile.vad;
+    bool continuous = profile.continuousTransmission;
+    if (m_pPermissionsManager) {
+        bool known = false;
+        if (m_pPermissionsManager->getNeededPermission(QStringLiteral("b_client_force_push_to_talk"), &known) != 0 && known) {
+            svlog::info(m_scHandlerID, "Enforcing push-to-talk");
+            voiceActivation = false;
+            continuous = false;
+        }
+    }
+    m_inputMode = continuous ? 0 : (voiceActivation ? 1 : 2);
+
+    const bool vadOn = !(continuous || (!voiceActivation && !profile.vadOverPushToTalk));
+    const QList<QPair<const char*, QByteArray>> values{
+        {"denoise", boolText(profile.denoise)},
+        {"voiceactivation_level", QByteArray::number(profile.voiceActivationLevel, 'g', 6)},
+        {"vad_extrabuffersize", "1"},
+        {"agc", boolText(profile.agc)},
+        {"agc_level", "16000"},
+        {"agc_max_gain", "30"},
+        {"echo_canceling", boolText(profile.echoCancellation)},
+        {"vad", boolText(vadOn)},
+    };
+    for (const auto& [key, value] : values) {
+        const unsigned int error = soundSetup().setPreProcessorConfigValue(m_scHandlerID, key, value);
+        if (error != ERROR_ok) {
+            svlog::error(m_scHandlerID, QStringLiteral("Error setting PreProcessorConfigValues: %1").arg(error));
+            break;
+        }
+    }
+    m_captureDeviceOpen = true;
+    setInputDeactivated(!continuous && !voiceActivation);
+    emit soundDevicesChanged(m_scHandlerID);
+    if (!deviceValid) m_captureDeviceName = profile.deviceDisplayName;
+}
+
+void ServerView::setCaptureProfile(const QString& name) {
+    if (!name.isEmpty() && !soundSetup().getProfileNames(QStringLiteral("Capture")).contains(name)) {
+        svlog::warning(m_scHandlerID, QStringLiteral("Capture profiles do not contain profile \"") + name + QStringLiteral("\"."));
+        return;
+    }
+    m_previousCaptureProfile = m_connectInfo.captureProfile;
+    // Choosing the active profile again turns the capture device off.
+    m_connectInfo.captureProfile = name == m_previousCaptureProfile ? QString() : name;
+    updateCaptureDevice();
+    showDeviceReplacedNotice();
+}
+
+void ServerView::setVolumeModifier(float modifier) {
+    const unsigned int error =
+        soundSetup().setPlaybackConfigValue(m_scHandlerID, "volume_modifier", QByteArray::number(modifier, 'g', 6));
+    if (error == ERROR_ok) {
+        m_volumeModifier = modifier;
+        emit volumeModifierOfProfileChanged(m_scHandlerID, modifier);
+        if (m_pInfoFrame && m_pInfoFrame->itemType() == 3 && m_pTreeModel)
+            m_pInfoFrame->showClientInfo(m_scHandlerID, m_pTreeModel->getClientItem(static_cast<anyID>(m_pInfoFrame->itemID())));
+    } else if (error != kErrorNoPlaybackDevice) {
+        svlog::error(m_scHandlerID, QStringLiteral("Failed setting volume modifier: %1").arg(error));
+    }
+}
+
+bool ServerView::isPlaybackDeviceOpen() const {
+    char* name = nullptr;
+    int isDefault = 0;
+    const unsigned int error = vmxclient_getCurrentPlaybackDeviceName(m_scHandlerID, &name, &isDefault);
+    if (error == ERROR_ok) {
+        const bool open = name != nullptr;
+        takeText(name);
+        return open;
+    }
+    if (error != kErrorNoPlaybackDevice) svlog::error(m_scHandlerID, "Error getting current playback device");
+    return false;
+}
+
+void ServerView::showDeviceReplacedNotice() {
+    if (m_deviceNoticeSuppressed) return;
+    QString html;
+    QString plain;
+    if (!m_playbackDeviceName.isEmpty()) {
+        html += tr("<p>The configured playback device was not found.<br>Instead using: <strong>%1</strong></p>").arg(m_playbackDeviceName.toHtmlEscaped());
+        plain += tr("The configured playback device was not found. Instead using: %1").arg(m_playbackDeviceName) + QLatin1Char('\n');
+    }
+    if (!m_captureDeviceName.isEmpty()) {
+        html += tr("<p>The configured capture device was not found.<br>Instead using: <strong>%1</strong></p>").arg(m_captureDeviceName.toHtmlEscaped());
+        plain += tr("The configured capture device was not found. Instead using: %1").arg(m_captureDeviceName);
+    }
+    if (html.isEmpty()) return;
+    html += tr("<p>Press <strong>OK</strong> to apply the changes or press <strong>Setup</strong> to change the configuration manually.</p>");
+    plain += tr("Press OK to apply the changes or press Setup to change the configuration manually.");
+    SvPromptRequest notice;
+    notice.key = QStringLiteral("deviceReplaced");
+    notice.kind = SvPromptRequest::Warning;
+    notice.title = tr("Warning");
+    notice.text = html;
+    notice.buttons = QStringList{tr("OK"), tr("Setup")};
+    ServerViewSeams::current().prompts->show(m_pMainWindow, notice);
+}
+
+// ---- playback
+
+void ServerView::updatePlaybackDevice() {
+    m_playbackDeviceName.clear();
+    if (m_connectInfo.playbackProfile.isEmpty()) {
+        if (vmxclient_closePlaybackDevice(m_scHandlerID) != ERROR_ok) svlog::error(m_scHandlerID, "Failed to close playback device");
+        emit soundDevicesChanged(m_scHandlerID);
+        return;
+    }
+    SvPlaybackProfile profile;
+    profile.name = m_connectInfo.playbackProfile;
+    profile.monoSpeakerDestination = 2;
+    const bool available = soundSetup().readPlaybackProfile(profile);
+    ServerViewSeams::current().notifications->setSoundPackVolume(profile.volumeFactorWaveDb);
+    m_micClicksOnOwn = profile.playMicClicksOnOwn;
+    m_micClicksOnOthers = profile.playMicClicksOnOthers;
+
+    OpenDevice open;
+    char* text = nullptr;
+    if (vmxclient_getCurrentPlayBackMode(m_scHandlerID, &text) == ERROR_ok) {
+        open.modeKnown = true;
+        open.mode = takeText(text);
+    }
+    text = nullptr;
+    if (vmxclient_getDefaultPlayBackMode(&text) == ERROR_ok)
+        open.defaultMode = takeText(text);
+    else
+        svlog::error(m_scHandlerID, "Failed to query default playback mode");
+    text = nullptr;
+    int isDefault = 0;
+    if (vmxclient_getCurrentPlaybackDeviceName(m_scHandlerID, &text, &isDefault) == ERROR_ok) {
+        open.deviceKnown = true;
+        open.device = takeText(text);
+        open.isDefault = isDefault != 0;
+    }
+    if (!matches(open, profile.mode, profile.device)) {
+        if (vmxclient_closePlaybackDevice(m_scHandlerID) != ERROR_ok) svlog::error(m_scHandlerID, "Failed to close playback device");
+        const unsigned int error =
+            vmxclient_openPlaybackDevice(m_scHandlerID, profile.mode.constData(), profile.device.toUtf8().constData());
+        if (error != ERROR_ok) {
+            if (error == kErrorCouldNotOpenPlayback || error == kErrorDeviceUnknown)
+                m_playbackDeviceName = profile.deviceDisplayName;
+            else
+                svlog::warning(m_scHandlerID, QStringLiteral("Failed to open playback device: %1").arg(error));
+            return;
+        }
+    }
+    unsigned int error = soundSetup().setPlaybackConfigValue(m_scHandlerID, "volume_factor_wave",
+                                                             QByteArray::number(profile.volumeFactorWaveDb, 'f', 2));
+    if (error != ERROR_ok)
+        svlog::warning(m_scHandlerID, QStringLiteral("Error setting playback volume factor wave: %1").arg(error));
+    setVolumeModifier(profile.volumeModifier);
+    error = soundSetup().setPlaybackConfigValue(m_scHandlerID, "mono_speaker_destination",
+                                                QByteArray::number(profile.monoSpeakerDestination));
+    if (error != ERROR_ok)
+        svlog::error(m_scHandlerID, QStringLiteral("Failed to set mono_speaker_destination %1").arg(error));
+    emit soundDevicesChanged(m_scHandlerID);
+    if (!available) m_playbackDeviceName = profile.deviceDisplayName;
+}
+
+void ServerView::setPlaybackProfile(const QString& name) {
+    if (!name.isEmpty() && !soundSetup().getProfileNames(QStringLiteral("Playback")).contains(name)) {
+        svlog::warning(m_scHandlerID, QStringLiteral("Playback profiles do not contain profile \"") + name + QStringLiteral("\"."));
+        return;
+    }
+    m_previousPlaybackProfile = m_connectInfo.playbackProfile;
+    m_connectInfo.playbackProfile = name;
+    updatePlaybackDevice();
+    showDeviceReplacedNotice();
+}
+
+void ServerView::onPlaybackShutdownComplete() {
+    if (vmxclient_closePlaybackDevice(m_scHandlerID) != ERROR_ok) svlog::error(m_scHandlerID, "Error closing playback device");
+    forwardToPlugins<PluginExport_onPlaybackShutdownCompleteEvent>(m_scHandlerID);
+    emit playbackDeviceClosed(m_scHandlerID);
+}
