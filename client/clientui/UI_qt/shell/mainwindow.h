@@ -231,8 +231,8 @@ signals:
                              const QString& remaining, int percent, int kind);
     void downloadFolderChanged(const QString& folder);
     void downloadFolderChanged_FB(const QString& folder);
-    void uploadFinished(uint64 serverConnectionHandlerID, uint64 channelID, anyID transferID, const QString& path,
-                        const QString& name);
+    void uploadFinished(uint64 serverConnectionHandlerID, uint64 channelID, anyID transferID, const QString& fileName,
+                        const QString& path);
     void toTray();
     void fromTray();
     void unMinimized();

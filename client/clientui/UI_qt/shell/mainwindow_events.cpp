@@ -47,6 +47,11 @@ void MainWindow::onFileTransferStatusEvent(anyID transferID, unsigned int status
     });
 }
 
+namespace {
+// The notification whose text settings say where transfer reports go.
+constexpr int kFileTransferCompleteNotification = 0xA002;
+}  // namespace
+
 void MainWindow::onHandleFileTransferStatusEvent(anyID transferID, uint status, const QString& statusMessage,
                                                  uint64 remotefileSize, uint64 serverConnectionHandlerID) {
     int sender = 0;
@@ -66,16 +71,28 @@ void MainWindow::onHandleFileTransferStatusEvent(anyID transferID, uint status, 
     event.fileName = QString::fromUtf8(name != nullptr ? name : "");
     vmxclient_freeMemory(name);
     event.sender = sender != 0;
-    // The transfer records and the notification settings come with their
-    // subsystems; until then no transfer has a record and nothing is printed.
-    event.hasTab = m_pServerViewManager != nullptr &&
-                   m_pServerViewManager->getServerView(serverConnectionHandlerID) != nullptr;
+    TransfersSeam::Record record;
+    event.hasRecord = m_seams.transfers->findTransfer(transferID, &record);
+    event.recordQueued = record.queued;
+    if (event.hasRecord) m_seams.transfers->storeStatus(transferID, status);
+    event.avatarTransfer = !event.hasRecord && !event.sender &&
+                           m_seams.transfers->isAvatarTransfer(serverConnectionHandlerID, transferID);
+    ServerViewBase* view =
+        m_pServerViewManager != nullptr ? m_pServerViewManager->getServerView(serverConnectionHandlerID) : nullptr;
+    event.hasTab = view != nullptr;
+    event.notifyInChat = view != nullptr &&
+                         m_seams.notifications->getTextLocation(view->getServerLabel(), kFileTransferCompleteNotification) != 0;
 
     const FileTransferStatusOutcome out = StatusEvents::fileTransferStatus(event, [&] {
         bool handled = false;
         emit transferFailed(transferID, handled);
         return handled;
     });
+    if (out.clearStoppedAndQueued) m_seams.transfers->clearStoppedAndQueued(transferID);
+    if (out.setDone) m_seams.transfers->setDone(transferID, out.errorText);
+    if (out.setStopped) m_seams.transfers->setStopped(transferID);
+    if (out.uploadFinished)
+        emit uploadFinished(record.serverConnectionHandlerID, record.channelID, transferID, event.fileName, record.path);
     if (out.transferCompleted) emit transferCompleted(transferID);
     if (out.logNoHandler)
         uilog::info(QStringLiteral("Got filetransfer status, but no serverConnectionHandler: %1 %2 %3")

@@ -89,6 +89,8 @@ class NotificationsSeam {
 public:
     virtual ~NotificationsSeam() = default;
     virtual QString currentSoundPack() const { return {}; }
+    // Where the notification's text is shown for a server label; 0: not.
+    virtual int getTextLocation(const QString& /*serverLabel*/, int /*notificationID*/) const { return 0; }
     // Notification sounds silenced.
     virtual bool soundsMuted() const { return false; }
     virtual void setSoundsMuted(bool /*muted*/) {}
@@ -141,6 +143,26 @@ public:
     virtual void setModeChangedListener(std::function<void(int newMode, int oldMode)> /*listener*/) {}
     // A whisper arrived on that connection.
     virtual void setWhisperReceivedListener(std::function<void(uint64 serverConnectionHandlerID)> /*listener*/) {}
+};
+
+// File transfers of the interface (file transfer UI subsystem) and the
+// avatar downloads each connection claims (tool windows subsystem).
+class TransfersSeam {
+public:
+    struct Record {
+        uint64 serverConnectionHandlerID = 0;
+        uint64 channelID = 0;
+        QString path;
+        bool queued = false;
+    };
+    virtual ~TransfersSeam() = default;
+    // False when the transfer has no record.
+    virtual bool findTransfer(anyID /*transferID*/, Record* /*record*/) const { return false; }
+    virtual void storeStatus(anyID /*transferID*/, unsigned int /*status*/) {}
+    virtual void setDone(anyID /*transferID*/, const QString& /*errorText*/) {}
+    virtual void setStopped(anyID /*transferID*/) {}
+    virtual void clearStoppedAndQueued(anyID /*transferID*/) {}
+    virtual bool isAvatarTransfer(uint64 /*serverConnectionHandlerID*/, anyID /*transferID*/) const { return false; }
 };
 
 // The update and news check and the client log (tool windows subsystem).
@@ -270,6 +292,7 @@ struct MainWindowSeams {
     std::shared_ptr<StyleSheetHelperSeam> styleSheetHelper;
     std::shared_ptr<ChatTabsSeam> chatTabs;
     std::shared_ptr<UpdaterSeam> updater;
+    std::shared_ptr<TransfersSeam> transfers;
     std::shared_ptr<ClientLogSeam> clientLog;
     std::shared_ptr<RemoteImageSeam> remoteImages;
     // A modal one-line question; false when cancelled.

@@ -31,6 +31,8 @@ public:
     // Connection attempt under way.
     virtual bool isConnecting() const = 0;
     virtual QString getServerNameCached() const = 0;
+    // The bookmark label of the connection (notification settings follow it).
+    virtual QString getServerLabel() const { return {}; }
     virtual QIcon tabIcon() const = 0;
     // The capture device is open for this tab.
     virtual bool isCaptureActivated() const = 0;

@@ -1,0 +1,28 @@
+#pragma once
+// What the main window calls of the bookmarks and connect dialogs
+// subsystem, which is built after it: the connect dialog and the address
+// lookup's housekeeping. Empty hooks mean the subsystem is absent: no
+// dialog opens and there is nothing to free.
+
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace connectionhooks {
+
+// Builds the connect dialog with the window as parent, its request already
+// connected to the window's onConnectDataFilledRequest.
+using ConnectDialogFactory = std::function<QDialog*(QWidget* window)>;
+inline ConnectDialogFactory& connectDialogFactory() {
+    static ConnectDialogFactory factory;
+    return factory;
+}
+
+// Run by the window's 10 s timer: frees finished address lookups.
+inline std::function<void()>& lookupHousekeeping() {
+    static std::function<void()> housekeeping;
+    return housekeeping;
+}
+
+}  // namespace connectionhooks
