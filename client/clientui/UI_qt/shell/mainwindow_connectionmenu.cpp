@@ -3,9 +3,11 @@
 
 #include "mainwindow.h"
 
+#include "seams/connectionhooks.h"
 #include "seams/serverviewmanager.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QMenu>
 #include <QTimer>
 #include <QVariantMap>
@@ -193,7 +195,11 @@ void MainWindow::onSingleOrMultipleServersChanged(bool multiple) {
 
 void MainWindow::onConnectRequest() {
     if (m_seams.identities->getIdentityList().isEmpty()) m_seams.identities->createDefaultIdentity(QString());
-    // The connect dialog belongs to a later subsystem.
+    if (m_pConnectDialog == nullptr && connectionhooks::connectDialogFactory()) {
+        m_pConnectDialog = connectionhooks::connectDialogFactory()(this);
+        if (m_pConnectDialog != nullptr)
+            connect(m_pConnectDialog, &QObject::destroyed, this, &MainWindow::onConnectDestroyed);
+    }
     if (m_pConnectDialog != nullptr) {
         m_pConnectDialog->show();
         m_pConnectDialog->raise();

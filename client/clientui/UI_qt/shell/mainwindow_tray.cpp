@@ -16,6 +16,7 @@
 #include "foundation/uilog.h"
 #include "shell/platform/platformhelpers.h"
 #include "shell/quitsequence.h"
+#include "shell/seams/connectionhooks.h"
 #include "shell/seams/serverviewmanager.h"
 #include "shell/trayicon.h"
 #include "tools/settingsdatabase.h"
@@ -188,7 +189,7 @@ void MainWindow::timerEvent(QTimerEvent* event) {
     } else if (event->timerId() == m_memoryLogTimer.timerId()) {
         platform::logMemoryUsage();
     } else if (event->timerId() == m_lookupHousekeepingTimer.timerId()) {
-        // The address lookup keeps no lookups of its own in this process yet.
+        if (connectionhooks::lookupHousekeeping()) connectionhooks::lookupHousekeeping()();
     } else {
         QMainWindow::timerEvent(event);
     }

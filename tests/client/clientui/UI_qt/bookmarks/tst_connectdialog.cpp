@@ -13,6 +13,8 @@
 #include <QtTest>
 
 #include "connectdialog.h"
+#include "connectionservices.h"
+#include "shell/seams/connectionhooks.h"
 #include "dialogtestsupport.h"
 #include "foundation/passwordconfigfile.h"
 #include "foundation/scramble.h"
@@ -73,6 +75,7 @@ private slots:
     void connectInfoSurvivesQueuedSignal();
     void requestReachesTabWidget_data();
     void requestReachesTabWidget();
+    void windowOpensOneDialogThroughInstalledServices();
 
 private:
     ConnectDialog* makeDialog();
@@ -477,6 +480,44 @@ void ConnectDialogTest::requestReachesTabWidget() {
     // Connecting closes the dialog, which deletes itself.
     QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 5000);
     window.reset();
+    seams = MainWindowSeams();
+}
+
+void ConnectDialogTest::windowOpensOneDialogThroughInstalledServices() {
+    RecordingServerViewManager* manager = nullptr;
+    MainWindowSeams& seams = MainWindowSeams::current();
+    seams = MainWindowSeams();
+    seams.makeServerViewManager = [&manager](QWidget* window) -> ServerViewManager* {
+        manager = new RecordingServerViewManager(window);
+        return manager;
+    };
+    seams.warningBox = [](QWidget*, const QString&) {};
+    connectionservices::install(seams);
+    auto window = std::make_unique<MainWindow>();
+
+    window->onConnectRequest();
+    const QList<ConnectDialog*> dialogs = window->findChildren<ConnectDialog*>();
+    QCOMPARE(dialogs.size(), 1);
+    QPointer<ConnectDialog> dialog = dialogs.first();
+    QVERIFY(dialog->isVisible());
+    // Asking again raises the open dialog instead of making another.
+    window->onConnectRequest();
+    QCOMPARE(window->findChildren<ConnectDialog*>().size(), 1);
+
+    // Queued, as a request from another thread or a plug-in would come.
+    child<QLineEdit>(dialog, "ipLineEdit")->setText(QStringLiteral("game.test:9991"));
+    child<QPushButton>(dialog, "connectNewTabButton")->click();
+    QCOMPARE(manager->calls, QStringList{QStringLiteral("new tab")});
+    QCOMPARE(manager->infos.first().address, QStringLiteral("game.test"));
+    QCOMPARE(int(manager->infos.first().port), 9991);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    // The window forgot the deleted dialog: the next request opens a new one.
+    window->onConnectRequest();
+    QCOMPARE(window->findChildren<ConnectDialog*>().size(), 1);
+
+    window.reset();
+    connectionhooks::connectDialogFactory() = {};
+    connectionhooks::lookupHousekeeping() = {};
     seams = MainWindowSeams();
 }
 

@@ -1,0 +1,25 @@
+#include "connectionservices.h"
+
+#include "connectdialog.h"
+#include "customizetoolbar.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/connectionhooks.h"
+#include "shell/seams/mainwindowseams.h"
+#include "vmdnswrapper.h"
+
+namespace connectionservices {
+
+void install(MainWindowSeams& seams) {
+    qRegisterMetaType<ConnectInfo>("ConnectInfo");
+    CustomizeToolbar::installInto(seams);
+    connectionhooks::connectDialogFactory() = [](QWidget* window) -> QDialog* {
+        auto* dialog = new ConnectDialog(window);
+        if (auto* mainWindow = qobject_cast<MainWindow*>(window))
+            QObject::connect(dialog, &ConnectDialog::connectDataEntered, mainWindow,
+                             qOverload<const ConnectInfo&, bool>(&MainWindow::onConnectDataFilledRequest));
+        return dialog;
+    };
+    connectionhooks::lookupHousekeeping() = [] { VMDNSWrapper::cleanup(); };
+}
+
+}  // namespace connectionservices
