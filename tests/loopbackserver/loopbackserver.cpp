@@ -150,6 +150,8 @@ LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(
                               {"virtualserver_platform", "Linux"},
                               {"virtualserver_version", m_cfg.serverVersion},
                               {"virtualserver_id", "1"}};
+    for (const auto &p : m_cfg.extraServerProperties)
+        setup.serverProperties.push_back(p);
     m_model = std::make_unique<LiveModel>(std::move(setup));
 }
 

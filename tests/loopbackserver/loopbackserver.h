@@ -106,6 +106,9 @@ struct ServerConfig {
     LoginRules loginRules;              // password, security level, build, nickname, default channel
     std::string serverName = "Loopback Server";
     std::string serverVersion = "3.0.0 [Build: 1500000000]";
+    // More virtual-server keys of "initserver" after the usual ones, e.g.
+    // the host message and its mode.
+    std::vector<std::pair<std::string, std::string>> extraServerProperties;
     uint16_t protocolVersion = 6;
     int channelListPackets = 2;         // the channel list spread over this many commands
     std::vector<ChannelSpec> channels;  // empty: a small default tree

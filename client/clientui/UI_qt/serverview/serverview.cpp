@@ -46,7 +46,7 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         m_pErrorCallbackList2 = new ErrorCallbackList(QStringLiteral("2:"));
         createClientIDCallbacks();
     }
-    m_subscribeMode = svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AutosubscribeAll"), true) ? 0 : 1;
+    m_subscribeMode = defaultSubscribeMode();
     {
         ScopedTimer t(QStringLiteral("PERMISSIONSMANAGER"));
         m_pPermissionsManager = seams.permissions->makeManager(m_scHandlerID, this);
@@ -172,6 +172,11 @@ void ServerView::syncTreeSeam()
     m_pTreeSeam->m_volumeModifier = m_volumeModifier;
     m_pTreeSeam->m_awayMessageBesideNickName = m_awayMessageBesideNickName;
     m_pTreeSeam->m_fileDropPending = m_uploadPending;
+}
+
+quint32 ServerView::defaultSubscribeMode()
+{
+    return svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AutosubscribeAll"), true) ? 0 : 1;
 }
 
 // ---- ServerViewBase

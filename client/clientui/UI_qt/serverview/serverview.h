@@ -34,11 +34,15 @@
 #include "shell/seams/serverviewbase.h"
 
 class ClientIDCallbacks;
+struct ClientIDCallbackData;
+class SubscriptionCache;
+struct SvPromptRequest;
 class SvHotkeySet;
 class SvInfoFrame;
 class SvPermissionsManager;
 class ErrorCallbackList;
 class QAction;
+class QPersistentModelIndex;
 class QSplitter;
 class QTimerEvent;
 class QWidget;
@@ -143,6 +147,9 @@ public:
     bool isReconnect() const { return m_isReconnect; }
     bool isDisconnectRequested() const { return m_disconnectRequested; }
     bool isLookupInProgress() const { return m_lookupInProgress; }
+    bool isPostConnectDone() const { return m_postConnectDone; }
+    bool isKickedOrBanned() const { return m_kickedOrBanned; }
+    QString getBookmarkServerUID() const { return m_bookmarkServerUID; }
     bool closeWhenDisconnected() const { return m_closeWhenDisconnected; }
     bool reconnectAfterDisconnect() const { return m_reconnectAfterDisconnect; }
     quint32 unreadOfflineMessages() const { return m_unreadOfflineMessages; }
@@ -202,6 +209,46 @@ public:
     QString clientDisplayName(anyID clientID) const override;
     // ---- (serverview_forward.cpp)
     void requestPluginInfoUpdate(int itemType, quint64 itemID) override;
+    // ---- the live tree's helpers (serverview_lookups.cpp)
+    // A client named in a chat line; client id 0 is the server itself.
+    QString clientLink(anyID clientID, const QString& uniqueID, const QString& nickname) const;
+    // The channel's name as a link, empty for a channel the tree lacks.
+    QString channelLinkById(uint64 channelID) const;
+    bool isServerQueryClientVisible(anyID clientID);
+    // Marks the recording clients of the channel; true (and the sound
+    // played) when one was found.
+    bool checkRecordingClients(uint64 channelID);
+    void updateChannelFullState(uint64 channelID, TreeItem* item);
+    void updateOwnChannel(anyID clientID, uint64 channelID);
+    uint64 getLastVisitedChannelID() const { return m_lastVisitedChannelID; }
+    int getMovedEventCount() const { return m_movedEventCount; }
+    // ---- client moves (serverview_clientmoves.cpp)
+    bool clientEnterView(anyID clientID, uint64 channelID, int visibility, const QString& clientName, int clientType,
+                         const QString& uniqueClientID, int talkPower);
+    void finishClientMove(anyID clientID, uint64 newChannelID, int visibility, uint64 oldChannelID);
+    // ---- client updates (serverview_clientupdates.cpp)
+    void updateClient(anyID clientID, const QString& newName, bool isTalkerChanged, bool talkPowerChanged,
+                      TreeItem* item);
+    void playMicClick(uint64 scHandlerID, bool own, bool on);
+    void refreshServerQueryClients();
+    // ---- channel events (serverview_channels.cpp)
+    TreeItem* handleNewChannel(uint64 channelID, uint64 parentID, const QString& name);
+    TreeItem* handleUpdateChannel(uint64 channelID, const QString& name);
+    void requestChannelDescription(uint64 channelID);
+    void channelDescriptionAnswer(const ECBData& data, uint64 channelID, const QString& channelName);
+    QStringList getChannelPaths(bool skipSpacers) const;
+    void checkForcePushToTalk();
+    // ---- requests of the tree (serverview_serverrequests.cpp)
+    void joinClientChannel(anyID clientID);
+    void moveClientToOwnChannel(anyID clientID);
+    void movePasswordAnswer(const ECBData& data, anyID clientID, uint64 ownChannel, uint64 targetChannel);
+    void handleUpdateServer();
+    void reconnectAfterStandby() override;
+    void onMoveClientRequest(anyID clientID, uint64 channelID, bool askPassword) override;
+    // Sends the move once the password is known (empty for none); `client`
+    // holds the client id, 0 for the own client.
+    void onMoveClientDataFilledRequest(const QString& password, uint64 channelID, const QVariant& client);
+    void applyPendingChannelPermissions(uint64 channelID);
 
     // ================================================================
     // SV-CHAT section (serverview_subscriptions/chat/clientids/devices/
@@ -220,6 +267,71 @@ public:
     void requestSubscribeChannels(bool all, bool subscribe, const QList<quint64>& channelIDs,
                                   const QString& returnCode) override;
     void requestMuteClients(bool mute, const QList<anyID>& clientIDs) override;
+
+    // ---- subscriptions (serverview_subscriptions.cpp)
+    // Flips "subscribe all" / "subscribe selected"; while connected it
+    // saves and subscribes all, or unsubscribes all and restores the
+    // remembered channels. Refused while a subscription runs.
+    void toggleSubscribeMode();
+    // Subscribes the channels of the cache file; true when a request was sent.
+    bool restoreSubscribedChannels();
+    // Writes the remembered channels (without force only in mode 1 after
+    // the post-connect steps and no pending restore).
+    void saveSubscriptions(bool force);
+    void subscribeToSubchannels(TreeItem* channel, bool subscribe);
+    const QSet<uint64>& subscribedChannels() const { return m_subscribedChannels; }
+    int subscribeOperation() const { return static_cast<int>(m_subscribeOperation); }
+
+    // ---- chat (serverview_chat.cpp)
+    void sendPrivateTextMessage(const ChatTabSpecifier& target, const QString& text);
+    void sendChannelTextMessage(uint64 channelID, const QString& text);
+    void sendServerTextMessage(const QString& text);
+    void sendOfflineMessageIfOutOfView(const QString& uniqueID, const QString& text);
+    // A client came into view: its identity's stale private tab follows it.
+    void reattachPrivateChat(anyID clientID, const QString& uniqueID, const QString& nickname, const QString& text,
+                             int kind);
+    // Answer handlers and client-id tasks of the chat.
+    void onPrivateTextMessageAnswer(const ECBData& answer, const ChatTabSpecifier& specifier, const QString& text);
+    void onClientUIDRequestFailed(const ECBData& answer, anyID clientID);
+    void offlineMessageAnswer(const ECBData& answer, const ChatTabSpecifier& tab);
+    void onChatPartnerGoneTask(const ClientIDCallbackData& data, anyID clientID);
+    void onChatPartnerBackTask(const ClientIDCallbackData& data, anyID clientID);
+    void onRejoinClientIDs(const ClientIDCallbackData& data, anyID clientID, const QString& text, int kind);
+    void partnerClientIdsAnswer(const ClientIDCallbackData& data, const QString& message, const ChatTabSpecifier& tab);
+    // Own private messages waiting for their recipient's unique identifier.
+    int parkedPrivateMessageCount() const { return m_pendingPrivateMessages.size(); }
+    ClientIDCallbacks* clientIDCallbacks() const { return m_pClientIDCallbacks; }
+
+    // ---- devices (serverview_devices.cpp)
+    void updateCaptureDevice();
+    void setCaptureProfile(const QString& name);
+    void updatePlaybackDevice();
+    void setPlaybackProfile(const QString& name);
+    void setVolumeModifier(float modifier);
+    void showDeviceReplacedNotice();
+    float volumeModifier() const { return m_volumeModifier; }
+    QString previousCaptureProfile() const { return m_previousCaptureProfile; }
+    QString previousPlaybackProfile() const { return m_previousPlaybackProfile; }
+    // Display names of devices used instead of configured ones; empty when none.
+    QString replacedCaptureDevice() const { return m_captureDeviceName; }
+    QString replacedPlaybackDevice() const { return m_playbackDeviceName; }
+    bool micClicksOnOwn() const { return m_micClicksOnOwn; }
+    bool micClicksOnOthers() const { return m_micClicksOnOthers; }
+    // Shared by every view: the last capture profile applied decides.
+    static bool pushToTalkReleaseDelayed();
+    static int pushToTalkReleaseDelayMs();
+    void setDeviceNoticeSuppressed(bool suppressed) { m_deviceNoticeSuppressed = suppressed; }
+
+    // ---- files (serverview_files.cpp)
+    void refreshFileList(uint64 channelID, const QString& path);
+    void fileListAnswer(const ECBData& data, uint64 channelID, const QString& path);
+    bool showChannelFileBrowser(const QString& channelPath);
+    // The channel's browser, made hidden when missing.
+    void fileBrowser(uint64 channelID, const QString& path);
+    void getFileBrowser(uint64 channelID, const QString& path, bool show);
+    void uploadToChannel(const QStringList& files, TreeItem* channel);
+    void performPendingUpload();
+    QObject* browserOf(uint64 channelID) const;
 
 signals:
     void statusChanged(uint64 scHandlerID, int status);
@@ -363,6 +475,17 @@ public slots:
     // ================================================================
     // SV-TREE slots
     // ================================================================
+    // ---- info refresh (serverview_channels.cpp, serverview_serverrequests.cpp)
+    void onChannelInfoUpdateRequest(uint64 channelID);
+    void onClientInfoUpdateRequest(anyID clientID);
+    void refreshInfoFrame();
+    // ---- shortcuts that end in a move (serverview_serverrequests.cpp)
+    void onJoinClientChannelRequest();
+    void onMoveClientToOwnChannelRequest();
+    void onChannelDoubleClicked(TreeItem* item);
+    void onSwitchChannelRequest();
+    // ---- the edit dialog opens in the second half (serverview_channels.cpp)
+    void onEditChannelRequest(TreeItem* item);
 
     // ---- client moves (serverview_clientmoves.cpp)
     void onClientMove(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, const QString& moveMessage, const QString& clientName, int clientType, const QString& uniqueClientID, int talkPower);
@@ -458,6 +581,31 @@ public slots:
     // ---- file lists (serverview_files.cpp)
     void onFileList(uint64 channelID, const QString& path, const QString& name, uint64 size, uint64 datetime, int type, uint64 incompletesize, const QString& returnCode);
     void onFileListFinished(uint64 channelID, const QString& path);
+    // ---- subscription requests (serverview_subscriptions.cpp)
+    void onSubscribeChannelRequest();
+    void onUnsubscribeChannelRequest();
+    void onSubscribeAllChannelRequest();
+    void onUnsubscribeAllChannelRequest();
+    void onUnsubscribeAllChannelRequest(bool restoreAfterwards);
+    void onSubscribeChannelFamilyRequest();
+    void onUnsubscribeChannelFamilyRequest();
+    void onPluginSubscribeChannelRequest(bool all, bool subscribe, const ChannelsList& channels,
+                                         const QString& pluginReturnCode);
+    void onPluginRequestMuteClients(bool mute, const ClientsList& clients);
+    // ---- private chat tabs (serverview_chat.cpp)
+    void onOpenChatRequest();
+    void onOpenChatRequest(anyID clientID);
+    void onOpenChatRequest(anyID clientID, const QString& nickname);
+    void onOpenChatRequest(anyID clientID, const QString& nickname, const QString& uniqueID);
+    void onClientDoubleClicked(TreeItem* item);
+    void onClientRenameRequest();
+    void onClientRenameRequest(TreeItem* item);
+    // ---- file browsers (serverview_files.cpp)
+    void requestFileListPasswordEntered(const QString& password, uint64 channelID, const QVariant& data);
+    void onFileBrowserRequest();
+    void onFileBrowserRequest(TreeItem* item);
+    void onFileBrowserClosed(uint64 channelID);
+    void onFileTransferFileExists(anyID transferID, quint64 size, uint64 scHandlerID);
 
 protected:
     void timerEvent(QTimerEvent* event) override;
@@ -474,6 +622,28 @@ private:
     void initiateConnection();
     // Copies the fields the tree reads into its seam (serverview.cpp).
     void syncTreeSeam();
+    // The main window's subscription mode for servers without a stored one.
+    static quint32 defaultSubscribeMode();
+    // One server error or permission error, both slots' common road
+    // (serverview_errors.cpp).
+    void handleServerError(const QString& errorMessage, unsigned int error, const QString& returnCode,
+                           const unsigned int* failedPermissionID, const QString& extraMessage);
+    void handleDefaultChannelFull(unsigned int error);
+    void handleIdentitySecurityLevel(const QString& extraMessage);
+    // The host message and the outdated-server warning after connecting;
+    // false when the connection set-up stops (serverview_status.cpp).
+    bool handleConnectedStatus();
+    void handleEstablishedStatus();
+    void handleDisconnectedStatus(unsigned int errorNumber);
+    // Looks up the partners of private tabs whose client is not in the
+    // tree: those still in view (`back` false) or marked as left (`back`
+    // true) (serverview_timers.cpp).
+    void checkPrivateChatPartners(bool back);
+    // The client a client request acts on: the id, else the context item,
+    // else the tree's current item; 0 when none is a client
+    // (serverview_ownrequests.cpp).
+    anyID targetClient(anyID clientID) const;
+    bool m_talkRequestDialogOpen = false;
 
     // Connection identity and state
     uint64 m_scHandlerID = 0;
@@ -579,8 +749,42 @@ private:
     // ================================================================
     // SV-TREE private members
     // ================================================================
+    // The tree's top row while the connection is established and no
+    // subscription runs, scrolled back to after a move (serverview_clientmoves.cpp).
+    QPersistentModelIndex keepTopRow() const;
+    void restoreTopRow(const QPersistentModelIndex& top);
+    // A password typed for a move becomes the channel's stored one once the
+    // client is there.
+    void storePendingPassword(uint64 channelID);
+    // The answer of the view's own (un)subscriptions made for the tree.
+    void treeSubscriptionAnswer(const ECBData& data);
+    // Needed server-query view power by client, kept for failed reads.
+    QHash<anyID, int> m_queryViewPowerCache;
+    // Echo reduction while the own client talks: set when the capture device
+    // opens; the lowered flag while the playback volume is reduced.
+    bool m_echoReduction = false;
+    int m_echoReductionDb = 0;
+    bool m_volumeLowered = false;
+    // The next own away change was made by the view itself: no sound.
+    bool m_suppressNextAwayNotification = false;
 
     // ================================================================
     // SV-CHAT private members
     // ================================================================
+    // ---- subscriptions (serverview_subscriptions.cpp)
+    SubscriptionCache subscriptionCache() const;
+    QString registerSubscriptionAnswer();
+    TreeItem* contextChannelItem() const;
+    void requestOneChannel(bool subscribe);
+    void scrollToOwnClient();
+    void subscriptionAnswer(const ECBData& data);
+    void onPluginRequestAnswer(const ECBData& data, const QString& pluginReturnCode);
+    // ---- chat (serverview_chat.cpp)
+    void parkPrivateMessage(anyID recipient, const QString& escapedText, const QString& displayName,
+                            const QString& nickname);
+    // A question whose answer may be stored under "Ask"/<key>.
+    bool askRemembered(const SvPromptRequest& question);
+    // ---- devices (serverview_devices.cpp)
+    QString m_previousCaptureProfile;
+    bool m_deviceNoticeSuppressed = false;
 };

@@ -41,6 +41,34 @@ constexpr quint16 kDefaultServerPort = 9987;
 constexpr int kMaxQuitMessageLength = 80;
 constexpr int kMaxPhoneticNicknameLength = 30;
 
+// Notification ids the view plays.
+enum SvNotificationId : int {
+    NOTIFY_CONNECTION_CONNECTED = 0x1001,
+    NOTIFY_CONNECTION_DISCONNECTED = 0x1002,
+    NOTIFY_CONNECTION_LOST_CONNECTION = 0x1003,
+    NOTIFY_SERVER_ERROR = 0x3001,
+    NOTIFY_SERVER_INSUFFICIENT_PERMISSIONS = 0x3002,
+    NOTIFY_CHAT_RECEIVED_MESSAGE = 0x6002,
+    NOTIFY_SPECIAL_TALKING_WHILE_MUTED = 0xb008,
+};
+
+// Servers below this build count as outdated.
+constexpr quint64 kOutdatedServerBuild = 12473;
+// Onward from this build a server can ask for a first-time privilege key.
+constexpr quint64 kFirstTimePrivilegeKeyBuild = 13251;
+// Above this build the bookmark's default channel id is trusted.
+constexpr quint64 kDefaultChannelIdBuild = 1321515270;
+// Where the client-outdated warning sends the user: a setting, this value
+// when none is stored ("Misc"/"ClientDownloadUrl").
+const QString kDefaultClientDownloadUrl = QStringLiteral("https://www.vocamesh.com/downloads");
+// onHandlePostConnect follows an established connection after this delay.
+constexpr int kPostConnectDelayMs = 200;
+constexpr int kShortDelayMs = 100;
+
+// Codes of the view's actions in m_actionsByCode that the view itself asks
+// for.
+constexpr int kActionRequestTalkPower = 1;
+
 // The first `maxLength` UTF-16 units of text, one fewer when the cut would
 // split a surrogate pair.
 QString cutAtCharacterBoundary(const QString& text, int maxLength);

@@ -31,6 +31,7 @@ void ServerViewSeams::fillStandIns()
     fill(notifications);
     fill(identities);
     fill(toolWindows);
+    fill(mainWindow);
 }
 
 void ServerViewSeams::resetToStandIns()

@@ -13,6 +13,7 @@
 #include "svfiletransfer.h"
 #include "svhotkeys.h"
 #include "svidentities.h"
+#include "svmainwindow.h"
 #include "svnotifications.h"
 #include "svoptions.h"
 #include "svpermissions.h"
@@ -38,6 +39,7 @@ struct ServerViewSeams {
     std::shared_ptr<SvNotifications> notifications;
     std::shared_ptr<SvIdentities> identities;
     std::shared_ptr<SvToolWindows> toolWindows;
+    std::shared_ptr<SvMainWindow> mainWindow;
 
     // The process's set; fillStandIns() puts a stand-in into every empty
     // field. Views read the set when they need a service, so a test may

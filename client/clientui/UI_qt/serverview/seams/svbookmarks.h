@@ -20,6 +20,11 @@ public:
     virtual void updateServerIcon(const QUuid& /*bookmark*/, const QString& /*iconPath*/) {}
     virtual void setNickname(const QString& /*bookmarkID*/, const QString& /*nickname*/) {}
     virtual void setPhoneticsNickname(const QString& /*bookmarkID*/, const QString& /*nickname*/) {}
+    // The stored default channel of the bookmarks of a server: with
+    // `matchById` those whose default channel id is `channelID` get the
+    // path, otherwise those whose path is `path` get the id.
+    virtual void updateDefaultChannel(const QString& /*serverUID*/, const QString& /*path*/, uint64 /*channelID*/,
+                                      bool /*matchById*/) {}
     // The server unique identifier a bookmark remembers, empty when none.
     virtual QString bookmarkServerUID(const QUuid& /*bookmark*/) const { return {}; }
 
@@ -30,7 +35,4 @@ public:
     // the receiver is gone first.
     using LookupDone = std::function<void(const QString&, int, const QString&, bool, uint)>;
     virtual void lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done);
-    // The main window's set of resolved addresses ("resolved.dat").
-    virtual bool isKnownResolvedAddress(const QString& /*address*/) const { return false; }
-    virtual void setKnownResolvedAddress(const QString& /*address*/, bool /*known*/) {}
 };

@@ -5,7 +5,10 @@
 
 #include <QHash>
 #include <QList>
+#include <QObject>
 #include <QString>
+
+#include <memory>
 
 #include <vmxclient/vmxclient_types.h>
 
@@ -27,6 +30,9 @@ public:
     // Creates the tab unless it exists; false for an empty title.
     virtual bool addNewTab(const QString& title, const ChatTabSpecifier& specifier);
     virtual bool hasTab(const ChatTabSpecifier& specifier) const;
+    // The tab shown; mode 4 (none) when there is none.
+    virtual ChatTabSpecifier currentTab() const { return m_current; }
+    void setCurrentTab(const ChatTabSpecifier& specifier) { m_current = specifier; }
     virtual void printMessage(const QString& title, const QString& text, const ChatTabSpecifier& specifier, int kind,
                               const QString& senderDisplayName, const QString& senderNickname);
     virtual void removeServerTabs(uint64 scHandlerID);
@@ -35,6 +41,43 @@ public:
     // Tabs with a line not yet seen; the stand-in counts lines per tab.
     virtual int unreadCount(const ChatTabSpecifier& specifier) const;
     virtual void markRead(const ChatTabSpecifier& specifier);
+
+    // ---- private tabs that follow their partner (the stand-in keeps them
+    // in its tab list; a tab's owner object goes with the tab)
+    // This connection's private tabs of that unique identifier, in tab order.
+    virtual QList<ChatTabSpecifier> getTabsOfServer(uint64 scHandlerID, const QString& uniqueID) const;
+    // The partner left the view: prints "Chat partner disconnected out of
+    // view." (kind 4) and marks the tab inactive; false without such a tab.
+    virtual bool chatPartnerLeftView(const ChatTabSpecifier& specifier);
+    // Marks the tab active again; false without such a tab.
+    virtual bool chatPartnerBack(const ChatTabSpecifier& specifier);
+    virtual bool isInactive(const ChatTabSpecifier& specifier) const;
+    // Points the tab at the partner's new client id, marks it active and
+    // prints "%1 rejoined chat.".
+    virtual void clientRejoinedChat(const ChatTabSpecifier& tab, uint64 scHandlerID, anyID clientID,
+                                    const QString& nickname);
+    // One line into an existing tab.
+    virtual void appendMessage(const ChatTabSpecifier& specifier, const QString& text, int kind);
+    // The partner's unique identifier of a private tab found by client id.
+    virtual QString uniqueIDOfTab(const ChatTabSpecifier& specifier) const;
+    // The client's unique identifier became known.
+    virtual void clientUniqueIDKnown(uint64 /*scHandlerID*/, anyID /*clientID*/, const QString& /*uniqueID*/) {}
+    // An object that lives as long as the tab: answers bound to a tab have
+    // it as owner, so they are dropped when the tab closes. Null without a tab.
+    virtual QObject* tabOwner(const ChatTabSpecifier& specifier) const;
+    virtual void closeTab(const ChatTabSpecifier& specifier);
+
+    // The offline-messages inbox of a connection (none in the stand-in).
+    virtual bool hasOfflineInbox(uint64 /*scHandlerID*/) const { return false; }
+    virtual void refreshOfflineInbox(uint64 /*scHandlerID*/) {}
+    // The private tabs of a connection; `partnerLeft` while the partner is
+    // out of view or gone.
+    struct PrivateTab {
+        ChatTabSpecifier specifier;
+        bool partnerLeft = false;
+    };
+    virtual QList<PrivateTab> privateTabs(uint64 scHandlerID) const;
+    virtual void setPartnerLeft(const ChatTabSpecifier& specifier, bool left);
 
     // What was printed, oldest first.
     QList<Line> lines() const { return m_lines; }
@@ -46,9 +89,12 @@ protected:
         ChatTabSpecifier specifier;
         QString title;
         int unread = 0;
+        bool partnerLeft = false;
+        std::shared_ptr<QObject> owner = std::make_shared<QObject>();
     };
     QList<Tab> m_tabs;
     QList<Line> m_lines;
     QHash<uint64, bool> m_disconnected;
+    ChatTabSpecifier m_current;
     int findTab(const ChatTabSpecifier& specifier) const;
 };

@@ -2,6 +2,7 @@
 // Channel file browsers. Absent: no browser opens; entries go nowhere.
 
 #include <QString>
+#include <QStringList>
 
 #include <vmxclient/vmxclient_types.h>
 
@@ -17,4 +18,12 @@ public:
     virtual void addFileEntry(QObject* /*browser*/, const QString& /*name*/, const QString& /*path*/,
                               uint64 /*size*/, uint64 /*datetime*/, bool /*isFolder*/, uint64 /*incomplete*/) {}
     virtual void onListFinished(QObject* /*browser*/, const QString& /*path*/) {}
+    virtual void changeDirectory(QObject* /*browser*/, const QString& /*path*/) {}
+    virtual QString currentPath(QObject* /*browser*/) const { return QStringLiteral("/"); }
+    // Shows the browser, clears its minimized state, raises and activates it.
+    virtual void raise(QObject* /*browser*/) {}
+    // The browser follows the view's connection and the main window's
+    // download folder.
+    virtual void connectBrowser(QObject* /*browser*/, QWidget* /*view*/, QWidget* /*mainWindow*/) {}
+    virtual void doUpload(QObject* /*browser*/, const QStringList& /*localFiles*/) {}
 };

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <vmxclient/vmxclient_types.h>
 
 class SvIdentities {
@@ -12,9 +14,22 @@ public:
     // An empty name means the default identity.
     virtual QString getIdentity(const QString& name);
     virtual void setIdentity(const QString& name, const QString& identity);
+    // Asks the improver for `level`; `done` runs with (name, improved
+    // identity, handled flag) when it is ready. False when an improver is
+    // open already. Absent: no improver runs, nothing follows.
+    using ImprovedDone = std::function<void(const QString&, const QString&, bool*)>;
+    virtual bool improveIdentity(const QString& /*name*/, int /*level*/, ImprovedDone /*done*/) { return true; }
     virtual QString getDefaultIdentityName() const { return QStringLiteral("Default"); }
     // A contact's display name of a client, as a BBCode client link.
     virtual QString getDisplayNameWithId(anyID clientID, const QString& nickname, const QString& uid) const;
+    // Sets a contact's automatic mute, adding the client as a neutral
+    // contact first when muting; false when nothing changed (no contact
+    // list: always false, the library mutes instead).
+    virtual bool setAutomute(const QString& /*nickname*/, const QString& /*uid*/, bool /*on*/) { return false; }
     // 0 friend, 1 blocked, 2 none.
     virtual int contactStatus(const QString& /*uid*/) const { return 2; }
+    // Contact flags of an identity; the stand-in has no contacts.
+    virtual bool ignoresPrivateMessages(const QString& /*uid*/) const { return false; }
+    virtual bool ignoresPublicMessages(const QString& /*uid*/) const { return false; }
+    virtual bool ignoresPokes(const QString& /*uid*/) const { return false; }
 };

@@ -26,7 +26,20 @@ public:
     virtual void setServerSpeechName(uint64 /*scHandlerID*/, const QString& /*name*/) {}
     virtual void removeServerSpeechName(uint64 /*scHandlerID*/) {}
     virtual void removeClientSpeechName(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    // Loudness of sound files, from the playback profile (dB).
+    virtual void setSoundPackVolume(float /*decibel*/) {}
     virtual void removeChannelSpeechName(uint64 /*scHandlerID*/, uint64 /*channelID*/) {}
     virtual bool isRecording(uint64 /*scHandlerID*/) const { return false; }
+    // Whether the sound pack plays the notification at all.
+    virtual bool isEnabled(const QString& /*soundPack*/, int /*notificationID*/) const { return false; }
+    // The wave file the sound pack names for the notification.
+    virtual QString getWaveFile(const QString& /*soundPack*/, int /*notificationID*/) const { return {}; }
+    // An empty name removes the entry.
+    virtual void setClientSpeechName(uint64 /*scHandlerID*/, anyID /*clientID*/, const QString& /*name*/) {}
+    virtual void setChannelSpeechName(uint64 /*scHandlerID*/, uint64 /*channelID*/, const QString& /*name*/) {}
+    // 3D sound: absent, never active.
+    virtual bool isSound3DActive() const { return false; }
+    virtual void applyClientPosition(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    virtual void onChannelCommanderChanged(uint64 /*scHandlerID*/, anyID /*clientID*/, bool /*on*/) {}
     virtual void stopRecording(uint64 /*scHandlerID*/) {}
 };

@@ -23,6 +23,9 @@ public:
         return QStringLiteral("Invalid permission: 0x%1").arg(id, 0, 16);
     }
     virtual QString getChannelGroupName(uint64 id) const { return QStringLiteral("Unknown (%1)").arg(id); }
+    virtual QString getServerGroupName(uint64 id) const { return QStringLiteral("Unknown (%1)").arg(id); }
+    // True once the server has sent the own needed permissions.
+    virtual bool hasNeededPermissions() const { return false; }
 
 signals:
     void permissionsReceived();

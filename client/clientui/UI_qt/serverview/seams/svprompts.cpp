@@ -36,6 +36,7 @@ SvPromptAnswer SvPrompts::ask(QWidget* parent, const SvPromptRequest& request)
     if (request.kind == SvPromptRequest::TextInput) {
         bool ok = false;
         answer.text = QInputDialog::getText(parent, request.title, request.text, request.echoMode, request.initialText, &ok);
+        if (request.maxLength > 0) answer.text = answer.text.left(request.maxLength);
         answer.button = ok ? 0 : -1;
         return answer;
     }
@@ -51,5 +52,17 @@ void SvPrompts::show(QWidget* parent, const SvPromptRequest& request)
     QMessageBox* box = makeBox(parent, request);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    box->show();
+}
+
+void SvPrompts::showQuestion(QWidget* parent, const SvPromptRequest& request, std::function<void(int)> answered)
+{
+    QMessageBox* box = makeBox(parent, request);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered](int) {
+        QAbstractButton* clicked = box->clickedButton();
+        answered(clicked != nullptr ? clicked->property("svIndex").toInt() : -1);
+    });
     box->show();
 }

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QWidget;
 
 struct SvPromptRequest {
@@ -30,6 +32,8 @@ struct SvPromptRequest {
     // TextInput
     QString initialText;
     QLineEdit::EchoMode echoMode = QLineEdit::Normal;
+    // 0: no limit.
+    int maxLength = 0;
 };
 
 struct SvPromptAnswer {
@@ -46,4 +50,7 @@ public:
     virtual SvPromptAnswer ask(QWidget* parent, const SvPromptRequest& request);
     // Not modal: returns at once; the box deletes itself when closed.
     virtual void show(QWidget* parent, const SvPromptRequest& request);
+    // Not modal: `answered` runs with the button (-1 closed) once the user
+    // answered, on the UI thread.
+    virtual void showQuestion(QWidget* parent, const SvPromptRequest& request, std::function<void(int)> answered);
 };

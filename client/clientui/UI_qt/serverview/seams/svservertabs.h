@@ -35,10 +35,15 @@ public:
     virtual int commonAwayStatus() const { return 0; }
     virtual QString commonAwayMessage() const { return {}; }
     virtual uint64 currentServerConnectionHandlerID() const { return 0; }
+    virtual void setCurrentServerTab(uint64 /*scHandlerID*/) {}
+    // Activates the main window and focuses its chat input.
+    virtual void focusChatInput() {}
     virtual void rebuildHotkeys() {}
     virtual void refreshServerConnectionInfo(uint64 /*scHandlerID*/) {}
     virtual void refreshClientConnectionInfo(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
     virtual void showClientConnectionInfo(QWidget* /*view*/, anyID /*clientID*/, const QString& /*nickname*/) {}
     virtual void forgetClientConnectionInfo(uint64 /*scHandlerID*/) {}
     virtual void closeServerWindows(uint64 /*scHandlerID*/) {}
+    // The foreground window of the desktop covers the whole screen.
+    virtual bool isForegroundWindowFullscreen() const { return false; }
 };

@@ -6,12 +6,25 @@
 #include <QString>
 #include <QStringList>
 
+#include <vmxclient/vmxclient_types.h>
+
 struct SvCaptureProfile {
     QString name;
     bool vad = true;
     bool continuousTransmission = false;
     bool echoReduction = false;
     int echoReductionDb = 10;
+    // The rest of the record the capture device is opened with.
+    QByteArray mode;
+    QString device;
+    QString deviceDisplayName;
+    bool denoise = true;
+    float voiceActivationLevel = 0.0f;
+    bool agc = true;
+    bool echoCancellation = false;
+    bool delayPushToTalk = false;
+    int delayPushToTalkMs = 300;
+    bool vadOverPushToTalk = false;
 };
 
 struct SvPlaybackProfile {
@@ -35,4 +48,11 @@ public:
     virtual SvCaptureProfile loadCaptureProfile(const QString& name) const;
     // False when the profile's mode and device are not available.
     virtual bool readPlaybackProfile(SvPlaybackProfile& profile) const;
+    // Fills the record of profile.name from "Capture/<name>" ("Mode=",
+    // "Device=", "DeviceDisplayName=" lines) and "Capture/<name>/PreProcessing";
+    // false when the configured mode or device is not available.
+    virtual bool readCaptureProfile(SvCaptureProfile& profile) const;
+    // The library's sound values pass here as the exact texts sent.
+    virtual unsigned int setPreProcessorConfigValue(uint64 scHandlerID, const char* key, const QByteArray& value);
+    virtual unsigned int setPlaybackConfigValue(uint64 scHandlerID, const char* key, const QByteArray& value);
 };

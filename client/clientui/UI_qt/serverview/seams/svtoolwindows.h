@@ -15,5 +15,10 @@ public:
     virtual void deleteAvatar(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
     virtual void clearAvatars(uint64 /*scHandlerID*/) {}
     virtual void updateOwnBadges(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    // The talking-while-muted hint; it decides itself whether it shows.
+    virtual void showWarnWhenMutedHint(QWidget* /*mainWindow*/) {}
     virtual void showServerVersionNotice(uint64 /*scHandlerID*/, QWidget* /*parent*/) {}
+    // The poke window of the connection gets one poke (made on demand).
+    virtual void addPoke(uint64 /*scHandlerID*/, QWidget* /*view*/, const QString& /*html*/, anyID /*clientID*/,
+                         const QString& /*nickname*/) {}
 };

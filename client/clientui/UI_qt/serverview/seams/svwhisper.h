@@ -16,5 +16,8 @@ public:
     virtual void onClientWhispering(uint64 /*scHandlerID*/, anyID /*clientID*/, int /*status*/, TreeItem* /*item*/) {}
     virtual bool isClientAllowed(uint64 /*scHandlerID*/, anyID /*clientID*/) const { return false; }
     virtual void touchClient(uint64 /*scHandlerID*/, anyID /*clientID*/, bool /*add*/) {}
+    // An asked-for unique identifier no chat message waited for.
+    virtual void clientUIDKnown(uint64 /*scHandlerID*/, anyID /*clientID*/, const QString& /*uid*/,
+                                const QString& /*nickname*/) {}
     virtual void onWhisperError(uint64 /*scHandlerID*/, unsigned int /*error*/) {}
 };
