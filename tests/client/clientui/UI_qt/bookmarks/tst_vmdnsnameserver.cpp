@@ -43,10 +43,13 @@ bool canMakeNamespaces(QString& why) {
 }
 
 // A scripted name server on 127.0.0.2:53 (UDP and TCP) that answers every
-// SRV question in one hostile way.
+// SRV question in one hostile way. Held: address questions are answered at
+// once ("srv." names 127.0.0.3, others 127.0.0.9), "_vmx._udp." questions
+// wait (over UDP) until release() and are then answered well, other SRV
+// questions get "no such name".
 class ScriptedAnswerer {
 public:
-    enum class Mode { Good, WrongId, OtherQuestion, CountsPastEnd, PointerLoop, TruncatedThenCutTcp, Silent };
+    enum class Mode { Good, WrongId, OtherQuestion, CountsPastEnd, PointerLoop, TruncatedThenCutTcp, Silent, Held };
 
     explicit ScriptedAnswerer(Mode mode) : m_mode(mode) {
         sockaddr_in sa{};
@@ -69,6 +72,9 @@ public:
     }
     bool ok() const { return m_ok; }
     int questions() const { return m_questions.load(); }
+    int addressAnswers() const { return m_addressAnswers.load(); }
+    int heldQuestions() const { return m_heldQuestions.load(); }
+    void release() { m_released = true; }
 
 private:
     // The answer to `query` (id and question copied from it).
@@ -81,6 +87,7 @@ private:
         const std::vector<unsigned char> question(query + 12, query + end);
         const std::string owner = "_vmx._udp.hostile.test";
         DnsMessage m;
+        if (m_mode == Mode::Held) return heldAnswerFor(id, question);
         switch (m_mode) {
         case Mode::Good:
         case Mode::WrongId:
@@ -113,13 +120,51 @@ private:
             }
             break;
         case Mode::Silent:
+        case Mode::Held:
             break;
         }
         return m.bytes;
     }
+    std::vector<unsigned char> heldAnswerFor(uint16_t id, const std::vector<unsigned char>& question) {
+        std::string name;
+        size_t i = 0;
+        while (i < question.size() && question[i] != 0) {
+            if (!name.empty()) name += '.';
+            name.append(reinterpret_cast<const char*>(&question[i + 1]), question[i]);
+            i += question[i] + 1u;
+        }
+        const uint16_t type = static_cast<uint16_t>((question[i + 1] << 8) | question[i + 2]);
+        DnsMessage m;
+        if (type == 1) {
+            ++m_addressAnswers;
+            m.header(id, 0x8180, 1, 1);
+            m.bytes.insert(m.bytes.end(), question.begin(), question.end());
+            const bool srvHost = name.rfind("srv.", 0) == 0;
+            m.pointer(12).put16(1).put16(1).put32(0).put16(4).put16(0x7f00).put16(srvHost ? 3 : 9);
+        } else if (type == 33 && name.rfind("_vmx._udp.", 0) == 0) {
+            m.header(id, 0x8180, 1, 1);
+            m.bytes.insert(m.bytes.end(), question.begin(), question.end());
+            m.srv(name, 1, 0, 9400, "srv.game.test");
+        } else {
+            m.header(id, type == 33 ? 0x8183 : 0x8180, 1, 0);
+            m.bytes.insert(m.bytes.end(), question.begin(), question.end());
+        }
+        return m.bytes;
+    }
+    bool isHeldQuestion(const unsigned char* query, size_t length) const {
+        if (m_mode != Mode::Held || length < 13) return false;
+        return length > 23 && std::memcmp(query + 12, "\x04_vmx\x04_udp", 10) == 0;
+    }
     void run() {
         unsigned char buf[4096];
         while (!m_stop) {
+            if (m_released) {
+                for (const Held& h : m_held) {
+                    const auto a = answerFor(h.query.data(), h.query.size(), false);
+                    sendto(m_udp, a.data(), a.size(), 0, reinterpret_cast<const sockaddr*>(&h.from), h.fromLength);
+                }
+                m_held.clear();
+            }
             pollfd p[2] = {{m_udp, POLLIN, 0}, {m_tcp, POLLIN, 0}};
             if (poll(p, 2, 20) <= 0) continue;
             if (p[0].revents & POLLIN) {
@@ -128,8 +173,14 @@ private:
                 const ssize_t n = recvfrom(m_udp, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &fl);
                 if (n > 12) {
                     ++m_questions;
-                    const auto a = answerFor(buf, static_cast<size_t>(n), false);
-                    if (!a.empty()) sendto(m_udp, a.data(), a.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
+                    if (isHeldQuestion(buf, static_cast<size_t>(n))) {
+                        ++m_heldQuestions;
+                        m_held.push_back({std::vector<unsigned char>(buf, buf + n), from, fl});
+                    } else {
+                        const auto a = answerFor(buf, static_cast<size_t>(n), false);
+                        if (!a.empty())
+                            sendto(m_udp, a.data(), a.size(), 0, reinterpret_cast<sockaddr*>(&from), fl);
+                    }
                 }
             }
             if (p[1].revents & POLLIN) {
@@ -148,7 +199,17 @@ private:
         }
     }
 
+    struct Held {
+        std::vector<unsigned char> query;
+        sockaddr_in from;
+        socklen_t fromLength;
+    };
+
     Mode m_mode;
+    std::vector<Held> m_held;  // the answerer thread's own
+    std::atomic<bool> m_released{false};
+    std::atomic<int> m_addressAnswers{0};
+    std::atomic<int> m_heldQuestions{0};
     int m_udp = -1;
     int m_tcp = -1;
     bool m_ok = false;
@@ -173,9 +234,11 @@ private slots:
     void fullLookup();
     void hostileAnswers_data();
     void hostileAnswers();
+    void heldSrvAnswerAgainstPlainDns_data();
+    void heldSrvAnswerAgainstPlainDns();
 
 private:
-    void useNameServer(const char* address);
+    void useNameServer(const char* address, int timeoutSeconds = 1);
     QProcess m_dnsmasq;
     QTemporaryDir m_dir;
 };
@@ -211,10 +274,11 @@ void TestVmdnsNameServer::initTestCase() {
 
 // Rewrites the bind-mounted file in place (same inode), so the next
 // resolver state reads the new name server.
-void TestVmdnsNameServer::useNameServer(const char* address) {
+void TestVmdnsNameServer::useNameServer(const char* address, int timeoutSeconds) {
     QFile f(m_dir.filePath(QStringLiteral("resolv.conf")));
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QByteArray("nameserver ") + address + "\noptions timeout:1 attempts:1\n");
+    f.write(QByteArray("nameserver ") + address + "\noptions timeout:" + QByteArray::number(timeoutSeconds) +
+            " attempts:1\n");
 }
 
 void TestVmdnsNameServer::cleanupTestCase() {
@@ -346,6 +410,55 @@ void TestVmdnsNameServer::hostileAnswers() {
         QCOMPARE(target, std::string("srv.game.test"));
         QCOMPARE(port, uint16_t(9400));
     }
+}
+
+// The lookup's own wait rule decided on the wire: the plain DNS answer is
+// there at once, the SRV answer is held by the name server until the clock
+// says whether it is still in time.
+void TestVmdnsNameServer::heldSrvAnswerAgainstPlainDns_data() {
+    QTest::addColumn<bool>("shortWait");
+    QTest::addColumn<uint>("clockAtRelease");
+    QTest::addColumn<bool>("srvWins");
+    QTest::newRow("SRV within 4000 ms") << false << 4999u << true;
+    QTest::newRow("SRV at 4000 ms is late") << false << 5000u << false;
+    QTest::newRow("short wait: SRV within 500 ms") << true << 1499u << true;
+    QTest::newRow("short wait: SRV at 500 ms is late") << true << 1500u << false;
+}
+
+void TestVmdnsNameServer::heldSrvAnswerAgainstPlainDns() {
+    QFETCH(bool, shortWait);
+    QFETCH(uint, clockAtRelease);
+    QFETCH(bool, srvWins);
+    ScriptedAnswerer answerer(ScriptedAnswerer::Mode::Held);
+    QVERIFY(answerer.ok());
+    // The held question must outlast the resolver's own retry time.
+    useNameServer("127.0.0.2", 30);
+    auto clock = std::make_shared<FakeClock>(1000);
+    VMDNSClient::Options o;
+    o.vmdnsPort = closedLoopbackPort();
+    o.timeSource = clock;
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<QString> got;
+    {
+        VMDNSClient client(o);
+        client.lookup("hostile.test", 9987, shortWait, [&](const std::string& a, int p, const std::string&, bool, unsigned s) {
+            std::lock_guard<std::mutex> l(m);
+            got.push_back(QStringLiteral("%1 %2:%3").arg(s).arg(QString::fromStdString(a)).arg(p));
+            cv.notify_all();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answerer.heldQuestions() >= 1 && answerer.addressAnswers() >= 1, 20000);
+        clock->set(clockAtRelease);
+        std::unique_lock<std::mutex> l(m);
+        if (!srvWins) QVERIFY(cv.wait_for(l, std::chrono::seconds(30), [&] { return !got.empty(); }));
+        answerer.release();
+        QVERIFY(cv.wait_for(l, std::chrono::seconds(30), [&] { return !got.empty(); }));
+        l.unlock();
+        QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    }
+    useNameServer("127.0.0.1");
+    QCOMPARE(got.size(), size_t(1));
+    QCOMPARE(got.front(), srvWins ? QStringLiteral("0 127.0.0.3:9400") : QStringLiteral("0 127.0.0.9:9987"));
 }
 
 int main(int argc, char** argv) {
