@@ -11,7 +11,12 @@ if(TARGET vmx_tree)
   vmx_add_qtest(NAME tst_treeview
     SOURCES ${_vmx_tree_t}/tst_treeview.cpp ${_vmx_tree_t}/treetestsupport.h ${_vmx_tree_t}/treemodelfixture.h
     LIBS vmx_tree)
-  foreach(_t tst_treemodel tst_treedelegate tst_treeview)
+  # A drag run by the real X11 drag loop: the internal drop is known only
+  # while it runs.
+  vmx_add_qtest(NAME tst_treedrag
+    SOURCES ${_vmx_tree_t}/tst_treedrag.cpp ${_vmx_tree_t}/treetestsupport.h ${_vmx_tree_t}/treemodelfixture.h
+    LIBS vmx_tree XVFB)
+  foreach(_t tst_treemodel tst_treedelegate tst_treeview tst_treedrag)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_tree_t})
     endif()
@@ -22,7 +27,7 @@ endif()
 set(_vmx_tree_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
 if(TARGET vmx_tree AND TARGET vmx_bridge AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_treelive
-    SOURCES ${_vmx_tree_t}/tst_treelive.cpp ${_vmx_tree_t}/treereference.h ${_vmx_tree_t}/treetestsupport.h
+    SOURCES ${_vmx_tree_t}/tst_treelive.cpp ${_vmx_tree_t}/treelivewiring.h ${_vmx_tree_t}/treereference.h ${_vmx_tree_t}/treetestsupport.h
             ${_vmx_tree_bridge}/bridgetestserver.cpp ${_vmx_tree_bridge}/bridgetestserver.h
     LIBS vmx_tree vmx_bridge vmx_loopbackserver)
   if(TARGET tst_treelive)

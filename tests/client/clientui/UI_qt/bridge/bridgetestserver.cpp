@@ -38,6 +38,7 @@ bool ConnectedHandler::start(const std::function<void(JumpPad*)>& wire)
     named.order = 1;
     config.channels = {def, named};
     config.otherClients = {{kFakeClient, kNamedChannel, kFakeNickname.toStdString()}};
+    if (m_configure) m_configure(config);
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
     m_server->start();
 

@@ -31,6 +31,8 @@ public:
     // Starts the server, spawns the handler and logs in; false on failure.
     // `wire` runs once the JumpPad exists, before the login starts.
     bool start(const std::function<void(JumpPad*)>& wire = {});
+    // Runs on the server's configuration before start() starts the server.
+    void setConfigure(std::function<void(vmx::loopback::ServerConfig&)> configure) { m_configure = std::move(configure); }
     // The server-query client enters the named channel; true once the
     // library knows it.
     bool addQueryClient();
@@ -44,6 +46,7 @@ private:
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
     uint64 m_id = 0;
     QList<int> m_statuses;
+    std::function<void(vmx::loopback::ServerConfig&)> m_configure;
 };
 
 // The bridge created with no main-window callbacks, its log in a temp folder.

@@ -7,6 +7,13 @@
 // QAbstractItemModelTester throughout.
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QSignalSpy>
 #include <QDir>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -14,6 +21,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -22,6 +30,7 @@
 #include "servercommand.h"
 #include "treeitem.h"
 #include "treemodel.h"
+#include "treelivewiring.h"
 #include "treereference.h"
 #include "treeseams.h"
 #include "treetestsupport.h"
@@ -30,144 +39,6 @@
 using namespace treetest;
 
 namespace {
-
-QString libString(char* text)
-{
-    const QString s = QString::fromUtf8(text ? text : "");
-    if (text) vmxclient_freeMemory(text);
-    return s;
-}
-
-// What the server view does with the tree for each event, reduced to the
-// model calls.
-class TreeWiring : public QObject {
-public:
-    TreeWiring(uint64 handler, TreeModel* model) : m_handler(handler), m_model(model) {}
-
-    void wire(JumpPad* pad)
-    {
-        const auto q = Qt::QueuedConnection;
-        connect(pad, &JumpPad::onNewChannel, this,
-                [this](uint64 id, uint64 parent, const QString& name) { newChannel(id, parent, name); }, q);
-        connect(pad, &JumpPad::onNewChannelCreated, this,
-                [this](uint64 id, uint64 parent, anyID, const QString&, const QString&, const QString& name) {
-                    newChannel(id, parent, name);
-                },
-                q);
-        connect(pad, &JumpPad::onDelChannel, this,
-                [this](uint64 id, anyID, const QString&, const QString&) {
-                    m_model->removeClientsOfChannel(id);
-                    m_model->delChannel(id);
-                },
-                q);
-        connect(pad, &JumpPad::onChannelMove, this,
-                [this](uint64 id, uint64 parent, anyID, const QString&, const QString&) {
-                    m_model->moveTreeItem(id, parent, Channel);
-                },
-                q);
-        connect(pad, &JumpPad::onUpdateChannelEdited, this,
-                [this](uint64 id, anyID, const QString&, const QString&, const QString& name) { channelEdited(id, name); },
-                q);
-        connect(pad, &JumpPad::onUpdateClient, this,
-                [this](anyID id, anyID, const QString&, const QString&) { updateClient(id); }, q);
-        connect(pad, &JumpPad::onClientMove, this,
-                [this](anyID c, uint64 from, uint64 to, int vis, const QString&, const QString& name, int type,
-                       const QString& uid, int tp) { clientMove(c, from, to, vis, name, type, uid, tp); },
-                q);
-        connect(pad, &JumpPad::onClientMoveSubscription, this,
-                [this](anyID c, uint64 from, uint64 to, int vis, const QString& name, int type, const QString& uid,
-                       int tp) { clientMove(c, from, to, vis, name, type, uid, tp); },
-                q);
-        connect(pad, &JumpPad::onClientMoveTimeout, this,
-                [this](anyID c, uint64 from, uint64 to, int vis, const QString&, const QString& name, int type,
-                       const QString& uid, int tp) { clientMove(c, from, to, vis, name, type, uid, tp); },
-                q);
-        connect(pad, &JumpPad::onClientMoveMoved, this,
-                [this](anyID c, uint64 from, uint64 to, int vis, anyID, const QString&, const QString&,
-                       const QString&, const QString& name, int type, const QString& uid, int tp) {
-                    clientMove(c, from, to, vis, name, type, uid, tp);
-                },
-                q);
-        connect(pad, &JumpPad::onClientKickFromChannel, this,
-                [this](anyID c, uint64 from, uint64 to, int vis, anyID, const QString&, const QString&,
-                       const QString&, const QString& name, int type, const QString& uid, int tp) {
-                    clientMove(c, from, to, vis, name, type, uid, tp);
-                },
-                q);
-        connect(pad, &JumpPad::onClientKickFromServer, this,
-                [this](anyID c, uint64 from, uint64 to, int vis, anyID, const QString&, const QString&,
-                       const QString&, const QString& name, int type, const QString& uid, int tp) {
-                    clientMove(c, from, to, vis, name, type, uid, tp);
-                },
-                q);
-    }
-
-private:
-    void newChannel(uint64 id, uint64 parent, const QString& name)
-    {
-        m_model->addItem(parent, new TreeItem(id, Channel, name, QString(), false));
-        m_model->refreshChannelByID(id);
-    }
-    void channelEdited(uint64 id, const QString& name)
-    {
-        TreeItem* item = m_model->getChannelItem(id);
-        if (!item) return;
-        item->setName(name);
-        m_model->refreshChannelByID(id);
-        uint64 order = 0;
-        if (vmxclient_getChannelVariableAsUInt64(m_handler, id, channel_order, &order) != 0) return;
-        // Re-sorted unless the row already matches the order.
-        bool resort = false;
-        if (order == 0) {
-            resort = item->row() >= 1;
-        } else if (TreeItem* above = m_model->getChannelItem(order)) {
-            resort = item->row() != above->row() + 1;
-        }
-        if (resort) m_model->resortChannel(item, item->getParent());
-    }
-    void clientMove(anyID c, uint64, uint64 to, int visibility, const QString& name, int type, const QString& uid,
-                    int talkPower)
-    {
-        if (visibility == 0) {
-            int talker = 0;
-            if (vmxclient_getClientVariableAsInt(m_handler, c, client_is_talker, &talker) != 0) talker = 0;
-            TreeItem* item = m_model->getClientItem(c);
-            const bool created = item == nullptr;
-            if (created) item = new TreeItem(c, Client, name, uid, type == 1);
-            item->setTalkPower(talkPower);
-            item->setTalker(talker != 0);
-            if (created) m_model->addItem(to, item);
-            updateClient(c);
-        } else if (visibility == 1) {
-            m_model->moveTreeItem(c, to, Client);
-        } else {
-            m_model->removeClient(c);
-        }
-    }
-    void updateClient(anyID c)
-    {
-        TreeItem* item = m_model->getClientItem(c);
-        if (!item) return;
-        char* nick = nullptr;
-        int talkPower = 0, talker = 0;
-        const bool ok = vmxclient_getClientVariableAsString(m_handler, c, client_nickname, &nick) == 0;
-        const QString name = libString(nick);
-        if (!ok) return;
-        vmxclient_getClientVariableAsInt(m_handler, c, client_talk_power, &talkPower);
-        vmxclient_getClientVariableAsInt(m_handler, c, client_is_talker, &talker);
-        const bool renamed = !item->getName().isEmpty() && item->getName() != name;
-        const bool talkPowerChanged = item->getTalkPower() != talkPower;
-        const bool talkerChanged = item->isTalker() != (talker != 0);
-        item->setName(name);
-        item->setTalkPower(talkPower);
-        item->setTalker(talker != 0);
-        m_model->refreshClient(item);
-        if (renamed || talkPowerChanged || talkerChanged) m_model->resortItem(item, item->getParent());
-    }
-
-    uint64 m_handler;
-    TreeModel* m_model;
-};
 
 // The library's own tree, read through its public header, in the reference
 // form: siblings follow the channel-order chain.
@@ -229,7 +100,13 @@ QString readLibraryTree(uint64 h, Reference* ref, std::map<uint64, QList<uint64>
 struct ServerScript {
     std::map<uint64, uint64> parent;
     std::map<uint64, QList<uint64>> children;
-    std::map<anyID, RefClient> clients;  // fake clients only
+    std::map<anyID, RefClient> clients;  // fake clients in view
+    // Fake clients in channels the client has not subscribed: the server
+    // keeps them, the client must not know them.
+    std::map<anyID, RefClient> hidden;
+    std::map<anyID, int> types;  // client_type of every fake client
+    std::set<uint64> subscribed;
+    std::set<uint64> password;
     anyID own = 0;
     uint64 ownChannel = 1;
 
@@ -259,14 +136,30 @@ struct ServerScript {
             for (uint64 c : it->second) subtree(c, out);
         out->append(id);
     }
+    bool hasHidden(uint64 channel) const
+    {
+        for (const auto& [id, c] : hidden)
+            if (c.channel == channel) return true;
+        return false;
+    }
 };
 
-QString compareWithScript(const ServerScript& s, const Reference& lib, const std::map<uint64, QList<uint64>>& sib)
+QString compareWithScript(uint64 h, const ServerScript& s, const Reference& lib,
+                          const std::map<uint64, QList<uint64>>& sib)
 {
     if (lib.channelParent != s.parent) return QStringLiteral("library channels or parents differ from the server's");
     for (const auto& [p, list] : s.children)
         if (!list.isEmpty() && (!sib.count(p) || sib.at(p) != list))
             return QStringLiteral("library order below %1 differs from the server's").arg(p);
+    for (const auto& [id, p] : s.parent) {
+        int password = -1, subscribed = -1;
+        vmxclient_getChannelVariableAsInt(h, id, channel_flag_password, &password);
+        vmxclient_getChannelVariableAsInt(h, id, channel_flag_are_subscribed, &subscribed);
+        if ((password == 1) != (s.password.count(id) == 1))
+            return QStringLiteral("library password flag of %1 differs from the server's").arg(id);
+        if ((subscribed == 1) != (s.subscribed.count(id) == 1))
+            return QStringLiteral("library subscription of %1 differs from the server's").arg(id);
+    }
     if (lib.clients.size() != s.clients.size() + 1) return QStringLiteral("library client count");
     if (!lib.clients.count(s.own) || lib.clients.at(s.own).channel != s.ownChannel)
         return QStringLiteral("own client");
@@ -276,6 +169,45 @@ QString compareWithScript(const ServerScript& s, const Reference& lib, const std
         const RefClient& l = it->second;
         if (l.channel != c.channel || l.name != c.name || l.talkPower != c.talkPower || l.talker != c.talker)
             return QStringLiteral("library client %1 differs from the server's").arg(id);
+        int type = -1;
+        vmxclient_getClientVariableAsInt(h, id, client_type, &type);
+        if (type != s.types.at(id)) return QStringLiteral("library type of client %1").arg(id);
+    }
+    return {};
+}
+
+QRgb iconColour(const QVariant& decoration)
+{
+    const QImage image = qvariant_cast<QIcon>(decoration).pixmap(16, 16).toImage();
+    return image.isNull() ? 0 : image.pixel(8, 8);
+}
+
+// What the rows show of the library's state: the password and subscription
+// icons of channels, the query icon of server-query clients.
+QString compareRows(uint64 h, const TreeModel& model, const Reference& lib)
+{
+    for (const auto& [id, p] : lib.channelParent) {
+        TreeItem* item = model.getChannelItem(id);
+        int password = 0, subscribed = 0, maxClients = -1;
+        vmxclient_getChannelVariableAsInt(h, id, channel_flag_password, &password);
+        vmxclient_getChannelVariableAsInt(h, id, channel_flag_are_subscribed, &subscribed);
+        vmxclient_getChannelVariableAsInt(h, id, channel_maxclients, &maxClients);
+        if (item->isPassword() != (password != 0)) return QStringLiteral("password flag of channel %1").arg(id);
+        const QString base = maxClients == 0 ? QStringLiteral("16x16_channel_red")
+                             : password      ? QStringLiteral("16x16_channel_yellow")
+                                             : QStringLiteral("16x16_channel_green");
+        const QString file = base + (subscribed ? QStringLiteral("_subscribed.png") : QStringLiteral(".png"));
+        if (iconColour(model.data(model.indexOf(item), Qt::DecorationRole)) != colourOf(file))
+            return QStringLiteral("icon of channel %1 is not %2").arg(id).arg(file);
+    }
+    for (const auto& [id, c] : lib.clients) {
+        TreeItem* item = model.getClientItem(id);
+        int type = 0;
+        vmxclient_getClientVariableAsInt(h, id, client_type, &type);
+        if (item->isQueryClient() != (type == 1)) return QStringLiteral("query flag of client %1").arg(id);
+        const bool connectIcon =
+            iconColour(model.data(model.indexOf(item), Qt::DecorationRole)) == colourOf(QStringLiteral("16x16_connect.png"));
+        if (connectIcon != (type == 1)) return QStringLiteral("query icon of client %1").arg(id);
     }
     return {};
 }
@@ -283,6 +215,10 @@ QString compareWithScript(const ServerScript& s, const Reference& lib, const std
 std::string esc(const QString& text) { return vmx::loopback::escapeText(text.toStdString()); }
 std::string num(quint64 n) { return std::to_string(n); }
 const std::string kByServer = " invokerid=0 invokername=Server";
+// A channel of the configured tree that needs a password to join.
+constexpr uint64 kSecretChannel = 3;
+const QString kSecretChannelName = QStringLiteral("Tresor \u00e9");
+const char* const kSecret = "s\u00e9same ouvre-toi";
 
 // One login with its model, view seam and wiring.
 struct LiveTree {
@@ -294,6 +230,14 @@ struct LiveTree {
 
     bool start(bridgetest::ConnectedHandler& handler)
     {
+        handler.setConfigure([](vmx::loopback::ServerConfig& config) {
+            vmx::loopback::ChannelSpec secret;
+            secret.cid = kSecretChannel;
+            secret.name = kSecretChannelName.toStdString();
+            secret.order = bridgetest::kNamedChannel;
+            secret.password = kSecret;
+            config.channels.push_back(secret);
+        });
         const bool up = handler.start([&](JumpPad* pad) {
             seam.m_scHandlerID = handler.id();
             model = std::make_unique<TreeModel>(&seam);
@@ -308,7 +252,11 @@ struct LiveTree {
         seam.m_connectStatus = 4;
         script.place(1, 0, 0);
         script.place(bridgetest::kNamedChannel, 0, 1);
+        script.place(kSecretChannel, 0, bridgetest::kNamedChannel);
+        script.subscribed = {1, bridgetest::kNamedChannel, kSecretChannel};
+        script.password = {kSecretChannel};
         script.clients[bridgetest::kFakeClient] = {bridgetest::kNamedChannel, 0, false, bridgetest::kFakeNickname};
+        script.types[bridgetest::kFakeClient] = 0;
         return true;
     }
     ~LiveTree()
@@ -324,45 +272,50 @@ struct LiveTree {
         Reference lib;
         std::map<uint64, QList<uint64>> siblings;
         QString diff = readLibraryTree(h, &lib, &siblings);
-        if (diff.isEmpty()) diff = compareWithScript(script, lib, siblings);
+        if (diff.isEmpty()) diff = compareWithScript(h, script, lib, siblings);
         if (diff.isEmpty()) diff = compareTrees(*model, lib);
+        if (diff.isEmpty()) diff = compareRows(h, *model, lib);
         return diff;
     }
 };
 
-// Server-made changes drawn from the seed; each returns what it did, or an
+// Changes drawn from the seed, most made by the server, the own client's
+// requested moves made through the library; each returns what it did, or an
 // empty text when the draw did not fit the tree.
 class RandomServer {
 public:
-    RandomServer(quint32 seed, ServerScript& s, vmx::loopback::LoopbackServer& server)
-        : m_rng(seed), m_s(s), m_server(server)
+    RandomServer(quint32 seed, ServerScript& s, vmx::loopback::LoopbackServer& server, uint64 handler)
+        : m_rng(seed), m_s(s), m_server(server), m_handler(handler)
     {
     }
 
     QString step()
     {
         const int op = static_cast<int>(m_rng.bounded(100));
-        if (op < 16) return createChannel();
-        if (op < 28) return editChannel();
-        if (op < 38) return moveChannel();
-        if (op < 44) return deleteChannel();
-        if (op < 60) return joinClient();
-        if (op < 74) return moveClient();
-        if (op < 88) return updateClient();
-        return leaveClient();
+        if (op < 13) return createChannel();
+        if (op < 22) return editChannel();
+        if (op < 30) return moveChannel();
+        if (op < 35) return deleteChannel();
+        if (op < 48) return joinClient();
+        if (op < 58) return moveClient();
+        if (op < 67) return updateClient();
+        if (op < 74) return leaveClient();
+        if (op < 80) return ownMovedByServer();
+        if (op < 87) return ownMoveRequest();
+        if (op < 93) return subscribe();
+        return unsubscribe();
     }
     bool sent() const { return m_sent; }
     QString joinClient()
     {
         const anyID id = m_nextClient++;
-        const RefClient c{pick(channels(false)), static_cast<int>(m_rng.bounded(3)) * 25, m_rng.bounded(3) == 0,
+        const RefClient c{pick(subscribedChannels()), static_cast<int>(m_rng.bounded(3)) * 25, m_rng.bounded(3) == 0,
                           nickname()};
+        const int type = m_rng.bounded(4) == 0 ? 1 : 0;
         m_s.clients[id] = c;
-        return send("notifycliententerview cfid=0 ctid=" + num(c.channel) + " reasonid=0 clid=" + num(id) +
-                        " client_unique_identifier=uid" + num(id) + " client_nickname=" + esc(c.name) +
-                        " client_type=0 client_talk_power=" + num(c.talkPower) +
-                        " client_is_talker=" + num(c.talker ? 1 : 0),
-                    QStringLiteral("client %1 joins %2").arg(id).arg(c.channel));
+        m_s.types[id] = type;
+        return send("notifycliententerview cfid=0 ctid=" + num(c.channel) + " reasonid=0 " + enterRecord(id, c),
+                    QStringLiteral("%1 %2 joins %3").arg(type ? "query" : "client").arg(id).arg(c.channel));
     }
 
 private:
@@ -377,6 +330,13 @@ private:
         if (withServer) ids << 0;
         for (const auto& [id, p] : m_s.parent) ids << id;
         return ids;
+    }
+    QList<uint64> subscribedChannels() const { return QList<uint64>(m_s.subscribed.begin(), m_s.subscribed.end()); }
+    std::string enterRecord(anyID id, const RefClient& c) const
+    {
+        return "clid=" + num(id) + " client_unique_identifier=uid" + num(id) + " client_nickname=" + esc(c.name) +
+               " client_type=" + num(m_s.types.at(id)) + " client_talk_power=" + num(c.talkPower) +
+               " client_is_talker=" + num(c.talker ? 1 : 0);
     }
     uint64 orderBelow(uint64 parent, uint64 except)
     {
@@ -400,6 +360,7 @@ private:
             const QString n = pick(stems) + QString::number(m_rng.bounded(5));
             bool used = n == QStringLiteral("Bridge Tester");
             for (const auto& [id, c] : m_s.clients) used |= c.name == n;
+            for (const auto& [id, c] : m_s.hidden) used |= c.name == n;
             if (!used) return n;
         }
     }
@@ -414,6 +375,22 @@ private:
         m_sent = m_server.sendCommand(text);
         return what;
     }
+    // What the server sends when the client comes to see a channel's clients.
+    bool revealHidden(uint64 channel)
+    {
+        std::string text;
+        for (auto it = m_s.hidden.begin(); it != m_s.hidden.end();) {
+            if (it->second.channel != channel) {
+                ++it;
+                continue;
+            }
+            text += text.empty() ? "notifycliententerview cfid=0 ctid=" + num(channel) + " reasonid=2 " : "|";
+            text += enterRecord(it->first, it->second);
+            m_s.clients[it->first] = it->second;
+            it = m_s.hidden.erase(it);
+        }
+        return text.empty() || m_server.sendCommand(text);
+    }
 
     QString createChannel()
     {
@@ -421,10 +398,24 @@ private:
         const uint64 order = orderBelow(parent, 0);
         const uint64 id = m_nextChannel++;
         const QString name = channelName(id);
+        const bool password = m_rng.bounded(4) == 0;
         m_s.place(id, parent, order);
-        return send("notifychannelcreated cid=" + num(id) + " cpid=" + num(parent) + " channel_order=" + num(order) +
-                        " channel_name=" + esc(name) + " channel_flag_permanent=1" + kByServer,
-                    QStringLiteral("create channel %1 below %2 after %3").arg(id).arg(parent).arg(order));
+        if (password) m_s.password.insert(id);
+        m_sent = m_server.sendCommand("notifychannelcreated cid=" + num(id) + " cpid=" + num(parent) +
+                                      " channel_order=" + num(order) + " channel_name=" + esc(name) +
+                                      " channel_flag_permanent=1" + (password ? " channel_flag_password=1" : "") +
+                                      kByServer);
+        // A server that subscribes its clients to everything says so at once.
+        const bool subscribed = m_rng.bounded(2) == 0;
+        if (m_sent && subscribed) {
+            m_s.subscribed.insert(id);
+            m_sent = m_server.sendCommand("notifychannelsubscribed cid=" + num(id));
+        }
+        return QStringLiteral("create channel %1 below %2 after %3%4%5")
+            .arg(id)
+            .arg(parent)
+            .arg(order)
+            .arg(password ? ", password" : "", subscribed ? ", subscribed" : "");
     }
     QString editChannel()
     {
@@ -432,17 +423,27 @@ private:
         std::string text = "notifychanneledited cid=" + num(id) + " reasonid=10" + kByServer;
         const bool rename = m_rng.bounded(2) == 0;
         if (rename) text += " channel_name=" + esc(channelName(id));
+        // The default channel takes no password.
+        const bool password = m_rng.bounded(4) == 0 && id != 1;
+        if (password) {
+            const bool on = m_s.password.count(id) == 0;
+            if (on) m_s.password.insert(id);
+            else m_s.password.erase(id);
+            text += on ? " channel_flag_password=1" : " channel_flag_password=0";
+        }
         const uint64 order = orderBelow(m_s.parent[id], id);
-        const bool reorder = !rename || m_rng.bounded(2) == 0;
+        const bool reorder = !(rename || password) || m_rng.bounded(2) == 0;
         if (reorder && order != m_s.orderOf(id)) {
             m_s.children[m_s.parent[id]].removeAll(id);
             m_s.place(id, m_s.parent[id], order);
             text += " channel_order=" + num(order);
-        } else if (!rename) {
+        } else if (!(rename || password)) {
             return {};
         }
-        return send(text, QStringLiteral("edit channel %1%2").arg(id).arg(reorder ? QStringLiteral(" after %1").arg(order)
-                                                                                   : QString()));
+        return send(text, QStringLiteral("edit channel %1%2%3")
+                              .arg(id)
+                              .arg(reorder ? QStringLiteral(" after %1").arg(order) : QString())
+                              .arg(password ? QStringLiteral(", password switched") : QString()));
     }
     QString moveChannel()
     {
@@ -463,6 +464,8 @@ private:
         QList<uint64> doomed;
         m_s.subtree(id, &doomed);
         if (doomed.contains(m_s.ownChannel) || doomed.contains(uint64(1))) return {};
+        for (uint64 d : doomed)
+            if (m_s.hasHidden(d)) return {};
         // The clients inside are put out into the default channel first.
         for (auto& [clid, c] : m_s.clients) {
             if (!doomed.contains(c.channel)) continue;
@@ -479,6 +482,8 @@ private:
             m_s.children[m_s.parent[d]].removeAll(d);
             m_s.children.erase(d);
             m_s.parent.erase(d);
+            m_s.subscribed.erase(d);
+            m_s.password.erase(d);
         }
         return send(text, QStringLiteral("delete channel %1 (%2 channels)").arg(id).arg(doomed.size()));
     }
@@ -486,7 +491,7 @@ private:
     {
         if (m_s.clients.empty()) return {};
         const anyID id = pick(clientIds());
-        const uint64 to = pick(channels(false));
+        const uint64 to = pick(subscribedChannels());
         if (to == m_s.clients[id].channel) return {};
         m_s.clients[id].channel = to;
         return send("notifyclientmoved ctid=" + num(to) + " reasonid=0 clid=" + num(id),
@@ -516,10 +521,81 @@ private:
         return send("notifyclientleftview cfid=" + num(from) + " ctid=0 reasonid=8 reasonmsg=bye clid=" + num(id),
                     QStringLiteral("client %1 leaves").arg(id));
     }
+    // The server moves the own client; a channel it had not subscribed
+    // becomes subscribed and its clients come into view.
+    QString ownMovedByServer()
+    {
+        const uint64 to = pick(channels(false));
+        if (to == m_s.ownChannel) return {};
+        m_s.ownChannel = to;
+        m_s.subscribed.insert(to);
+        m_sent = m_server.sendCommand("notifyclientmoved ctid=" + num(to) + " reasonid=1" + kByServer +
+                                      " reasonmsg=over\\sthere clid=" + num(m_s.own));
+        if (m_sent) m_sent = revealHidden(to);
+        return QStringLiteral("own client moved to %1 by the server").arg(to);
+    }
+    // The own client asks to join a channel of the configured tree; the
+    // password channel with the right or a wrong password.
+    QString ownMoveRequest()
+    {
+        QList<uint64> targets;
+        const uint64 serverSide = m_server.channelOf(0);
+        for (uint64 c : {uint64(1), bridgetest::kNamedChannel, kSecretChannel})
+            if (m_s.parent.count(c) && c != m_s.ownChannel && c != serverSide && !m_s.hasHidden(c)) targets << c;
+        if (targets.isEmpty()) return {};
+        const uint64 to = pick(targets);
+        const bool wrong = to == kSecretChannel && m_rng.bounded(3) == 0;
+        const char* password = to == kSecretChannel ? (wrong ? "wrong" : kSecret) : "";
+        size_t asked = 0;
+        for (const auto& c : m_server.commands()) asked += c.name == "clientmove";
+        m_sent = vmxclient_requestClientMove(m_handler, m_s.own, to, password, "") == 0;
+        if (!wrong) {
+            m_s.ownChannel = to;
+            m_s.subscribed.insert(to);
+        } else if (m_sent) {
+            // Nothing may change: once the server has the request, a move it
+            // wrongly granted would show in the next comparisons.
+            const auto request = m_server.awaitCommand("clientmove", 0, asked + 1, 10000);
+            m_sent = request && request->get("cpw") == vmx::loopback::LiveModel::passwordWire("wrong");
+        }
+        return QStringLiteral("own client asks to join %1%2").arg(to).arg(wrong ? " with a wrong password" : "");
+    }
+    QString subscribe()
+    {
+        QList<uint64> candidates;
+        for (uint64 c : channels(false))
+            if (!m_s.subscribed.count(c)) candidates << c;
+        if (candidates.isEmpty()) return {};
+        const uint64 id = pick(candidates);
+        m_s.subscribed.insert(id);
+        m_sent = m_server.sendCommand("notifychannelsubscribed cid=" + num(id));
+        if (m_sent) m_sent = revealHidden(id);
+        return QStringLiteral("subscribe %1").arg(id);
+    }
+    // The own channel and the default channel stay subscribed.
+    QString unsubscribe()
+    {
+        QList<uint64> candidates;
+        for (uint64 c : m_s.subscribed)
+            if (c != m_s.ownChannel && c != 1) candidates << c;
+        if (candidates.isEmpty()) return {};
+        const uint64 id = pick(candidates);
+        m_s.subscribed.erase(id);
+        for (auto it = m_s.clients.begin(); it != m_s.clients.end();) {
+            if (it->second.channel != id) {
+                ++it;
+                continue;
+            }
+            m_s.hidden[it->first] = it->second;
+            it = m_s.clients.erase(it);
+        }
+        return send("notifychannelunsubscribed cid=" + num(id), QStringLiteral("unsubscribe %1").arg(id));
+    }
 
     QRandomGenerator m_rng;
     ServerScript& m_s;
     vmx::loopback::LoopbackServer& m_server;
+    uint64 m_handler;
     uint64 m_nextChannel = 10;
     anyID m_nextClient = 100;
     bool m_sent = false;
@@ -536,6 +612,8 @@ private slots:
     void initTestCase()
     {
         QVERIFY(m_logs.isValid());
+        QVERIFY(m_icons.isValid());
+        writeIconPack(m_icons.path(), iconNames());
         bridgetest::createBridge(m_logs.path());
     }
     void cleanupTestCase()
@@ -553,7 +631,7 @@ private slots:
         QString diff;
         QVERIFY2(QTest::qWaitFor([&] { return (diff = tree->difference(handler())).isEmpty(); }, kWaitMs),
                  qPrintable(diff));
-        QCOMPARE(tree->model->getChannelCount(), 2);
+        QCOMPARE(tree->model->getChannelCount(), 3);
         QVERIFY(tree->model->getClientItem(bridgetest::kFakeClient));
     }
 
@@ -570,12 +648,145 @@ private slots:
         runSequence(seed, 80, *tree);
     }
 
+    // Names typed into the tree's editor go out through the library as the
+    // server's edit commands and come back as its notifications.
+    void renameReachesServer()
+    {
+        LiveTree* tree = login();
+        QVERIFY(tree);
+        QString diff;
+        QVERIFY2(QTest::qWaitFor([&] { return (diff = tree->difference(handler())).isEmpty(); }, kWaitMs),
+                 qPrintable(diff));
+        TreeView view(tree->model.get(), &tree->seam);
+        connect(&view, &TreeView::editing, tree->model.get(), &TreeModel::onEditing);
+        view.resize(400, 300);
+        view.expandAll();
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        vmx::loopback::LoopbackServer& server = m_handlers.back()->server();
+        const auto sentSoFar = [&](const char* name) {
+            size_t n = 0;
+            for (const auto& c : server.commands()) n += c.name == name;
+            return n;
+        };
+
+        // A channel name pasted with a line break loses the break.
+        const size_t edits = sentSoFar("channeledit");
+        QLineEdit* editor = openEditor(view, tree->model->getIndex(bridgetest::kNamedChannel));
+        QVERIFY(editor);
+        QGuiApplication::clipboard()->setText(QStringLiteral("Neuer\nK\u00e4se \u96ea"));
+        editor->selectAll();
+        editor->paste();
+        const QString channelName = QStringLiteral("NeuerK\u00e4se \u96ea");
+        QCOMPARE(editor->text(), channelName);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!view.isEditing());
+        const auto edit = server.awaitCommand("channeledit", 0, edits + 1, kWaitMs);
+        QVERIFY(edit);
+        QCOMPARE(edit->get("cid").value_or(""), num(bridgetest::kNamedChannel));
+        QCOMPARE(QString::fromStdString(edit->get("channel_name").value_or("")), channelName);
+        TreeItem* channel = tree->model->getChannelItem(bridgetest::kNamedChannel);
+        QTRY_COMPARE_WITH_TIMEOUT(channel->getName(), channelName, kWaitMs);
+        QCOMPARE(tree->model->data(tree->model->indexOf(channel), Qt::DisplayRole).toString(), channelName);
+
+        // The own nickname: 2 characters do not commit, a 31st is refused.
+        const size_t updates = sentSoFar("clientupdate");
+        editor = openEditor(view, tree->model->indexOf(tree->model->getClientItem(tree->script.own)));
+        QVERIFY(editor);
+        QCOMPARE(editor->text(), QStringLiteral("Bridge Tester"));
+        editor->clear();
+        type(editor, QStringLiteral("\u00c5s"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(view.isEditing());
+        type(editor, QString(28, QChar(0x96ea)));
+        type(editor, QStringLiteral("x"));
+        const QString nickname = QStringLiteral("\u00c5s") + QString(28, QChar(0x96ea));
+        QCOMPARE(editor->text(), nickname);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!view.isEditing());
+        const auto update = server.awaitCommand("clientupdate", 0, updates + 1, kWaitMs);
+        QVERIFY(update);
+        QCOMPARE(QString::fromStdString(update->get("client_nickname").value_or("")), nickname);
+        TreeItem* own = tree->model->getClientItem(tree->script.own);
+        QTRY_COMPARE_WITH_TIMEOUT(own->getName(), nickname, kWaitMs);
+        QCOMPARE(tree->model->data(tree->model->indexOf(own), Qt::DisplayRole).toString(), nickname);
+    }
+
+    // A contact's automatic mute reaches the library; a changed setting is
+    // requested only while the library's client_is_muted disagrees with it.
+    void contactMuteFollowsLibrary()
+    {
+        LiveTree* tree = login();
+        QVERIFY(tree);
+        QString diff;
+        QVERIFY2(QTest::qWaitFor([&] { return (diff = tree->difference(handler())).isEmpty(); }, kWaitMs),
+                 qPrintable(diff));
+        const uint64 h = handler();
+        vmx::loopback::LoopbackServer& server = m_handlers.back()->server();
+        char* text = nullptr;
+        FakeContacts contacts;
+        QCOMPARE(vmxclient_getServerVariableAsString(h, virtualserver_unique_identifier, &text), 0u);
+        contacts.serverUid = libString(text);
+        QCOMPARE(vmxclient_getClientVariableAsString(h, bridgetest::kFakeClient, client_unique_identifier, &text), 0u);
+        auto* contact = new Contact;
+        contact->info.uniqueIds = {libString(text)};
+        contact->info.automute = true;
+        contacts.list << contact;
+        treeseams::setContacts(&contacts);
+        const auto restore = qScopeGuard([tree] {
+            tree->wiring.reset();
+            tree->tester.reset();
+            tree->model.reset();
+            treeseams::setContacts(nullptr);
+        });
+        const auto muted = [&] {
+            int value = -1;
+            return vmxclient_getClientVariableAsInt(h, bridgetest::kFakeClient, client_is_muted, &value) == 0 ? value
+                                                                                                           : -1;
+        };
+        const auto sentSoFar = [&](const char* name) {
+            size_t n = 0;
+            for (const auto& c : server.commands()) n += c.name == name;
+            return n;
+        };
+        TreeItem* item = tree->model->getClientItem(bridgetest::kFakeClient);
+        const QModelIndex row = tree->model->indexOf(item);
+        const QRgb localMute = colourOf(QStringLiteral("16x16_input_muted_local.png"));
+
+        tree->model->onFriendFoeAdded(FakeContacts::ptr(contact));
+        QVERIFY(item->getContactEntry());
+        QCOMPARE(muted(), 1);
+        const auto mute = server.awaitCommand("clientmute", 0, 1, kWaitMs);
+        QVERIFY(mute);
+        QCOMPARE(mute->get("clid").value_or(""), num(bridgetest::kFakeClient));
+        QCOMPARE(iconColour(tree->model->data(row, Qt::DecorationRole)), localMute);
+
+        // The library's own update of the row is delivered before counting.
+        QCoreApplication::processEvents();
+        QSignalSpy changed(tree->model.get(), &QAbstractItemModel::dataChanged);
+        tree->model->onFriendFoePropertyChanged(2, FakeContacts::ptr(contact));
+        QCOMPARE(changed.count(), 0);
+
+        contact->info.automute = false;
+        tree->model->onFriendFoePropertyChanged(2, FakeContacts::ptr(contact));
+        QCOMPARE(muted(), 0);
+        QVERIFY(changed.count() >= 1);
+        const auto unmute = server.awaitCommand("clientunmute", 0, 1, kWaitMs);
+        QVERIFY(unmute);
+        QCOMPARE(unmute->get("clid").value_or(""), num(bridgetest::kFakeClient));
+        QVERIFY(iconColour(tree->model->data(row, Qt::DecorationRole)) != localMute);
+
+        QCoreApplication::processEvents();
+        changed.clear();
+        tree->model->onFriendFoePropertyChanged(2, FakeContacts::ptr(contact));
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(muted(), 0);
+        QCOMPARE(sentSoFar("clientunmute"), size_t(1));
+    }
+
     // The loopback server's tree after a sequence, drawn by the real view.
     void screenshot()
     {
-        QTemporaryDir icons;
-        QVERIFY(icons.isValid());
-        writeIconPack(icons.path(), iconNames());
         LiveTree* tree = login();
         QVERIFY(tree);
         runSequence(11, 45, *tree, 6);
@@ -600,11 +811,28 @@ private:
         return m_trees.back().get();
     }
     uint64 handler() const { return m_handlers.back()->id(); }
+    // Typed as a keyboard would, also for characters no key names.
+    static void type(QWidget* widget, const QString& text)
+    {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(widget, &press);
+            QApplication::sendEvent(widget, &release);
+        }
+    }
+    static QLineEdit* openEditor(TreeView& view, const QModelIndex& index)
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        view.setCurrentIndex(index);
+        view.edit(index);
+        return view.isEditing() ? view.viewport()->findChild<QLineEdit*>() : nullptr;
+    }
 
     // A few joins at the end give the picture its clients.
     void runSequence(quint32 seed, int steps, LiveTree& tree, int finalJoins = 0)
     {
-        RandomServer server(seed, tree.script, m_handlers.back()->server());
+        RandomServer server(seed, tree.script, m_handlers.back()->server(), handler());
         QString diff;
         QVERIFY2(QTest::qWaitFor([&] { return (diff = tree.difference(handler())).isEmpty(); }, kWaitMs),
                  qPrintable(QStringLiteral("seed %1 after login: %2").arg(seed).arg(diff)));
@@ -619,6 +847,7 @@ private:
     }
 
     QTemporaryDir m_logs;
+    QTemporaryDir m_icons;
     std::vector<std::unique_ptr<bridgetest::ConnectedHandler>> m_handlers;
     std::vector<std::unique_ptr<LiveTree>> m_trees;
 };

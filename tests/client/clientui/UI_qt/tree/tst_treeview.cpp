@@ -237,6 +237,56 @@ private slots:
         QCOMPARE(rec.lines, QStringList{"channelDoubleClicked 2"});
     }
 
+    // The pointer over a clickable status icon stores hover mark 3 in the
+    // item and repaints the row once; leaving the row clears the mark.
+    void hoverTracking_data() {
+        QTest::addColumn<anyID>("client");
+        QTest::addColumn<bool>("permission");
+        QTest::addColumn<bool>("hovered");
+        QTest::newRow("other client, may grant") << anyID(10) << true << true;
+        QTest::newRow("other client, may not grant") << anyID(10) << false << false;
+        QTest::newRow("own client") << anyID(1) << false << true;
+    }
+    void hoverTracking() {
+        QFETCH(anyID, client);
+        QFETCH(bool, permission);
+        QFETCH(bool, hovered);
+        ViewFixture f;
+        f.client(1, 4, QStringLiteral("me"));
+        f.tree.expandAll();
+        f.view.talkerPermission = permission;
+        f.lib.setInt(KClient, client, client_talk_request, 1);
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        TreeItem* item = f.model->getClientItem(client);
+        QTRY_VERIFY(item->getIconPositions().contains(IconRequestTalkPower));
+        const TreeIconPosition icon = item->getIconPositions().value(IconRequestTalkPower);
+        const QModelIndex row = f.cidx(client);
+        QSignalSpy changed(f.model.get(), &QAbstractItemModel::dataChanged);
+        const auto repaints = [&] {
+            int n = 0;
+            for (const QList<QVariant>& args : changed) n += args.at(0).toModelIndex() == row;
+            return n;
+        };
+        const auto move = [&](const QPoint& at) {
+            QMouseEvent event(QEvent::MouseMove, QPointF(at), QPointF(f.tree.viewport()->mapToGlobal(at)), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(f.tree.viewport(), &event);
+        };
+        const int mark = hovered ? 3 : 0;
+        move(QPoint(icon.x + 8, icon.y + 8));
+        QCOMPARE(item->getIconPositions().value(IconRequestTalkPower).hover, mark);
+        QCOMPARE(repaints(), hovered ? 1 : 0);
+        move(QPoint(icon.x + 9, icon.y + 8));  // still the same icon
+        QCOMPARE(repaints(), hovered ? 1 : 0);
+        move(QPoint(icon.x - 30, icon.y + 8));  // the same row, off the icon
+        move(QPoint(icon.x + 8, icon.y + 8));
+        move(f.centre(f.idx(4)));  // another row
+        QCOMPARE(item->getIconPositions().value(IconRequestTalkPower).hover, 0);
+        QVERIFY(f.tree.currentIndex() != f.idx(4));  // moves without a button select nothing
+        // Hovered: on, off the icon, on again, cleared.
+        QCOMPARE(repaints(), hovered ? 4 : 0);
+    }
+
     void moveWithoutButtonKeepsSelection() {
         ViewFixture f;
         f.tree.setCurrentIndex(f.idx(1));
