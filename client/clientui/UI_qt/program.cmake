@@ -26,6 +26,11 @@ function(_vmx_add_program)
   if(TARGET vmx_tree)
     target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_TREE)
   endif()
+  # Global hotkeys: the real key bindings thread in the window's seam.
+  if(TARGET vmx_hotkeys)
+    target_link_libraries(vmxclient_program PRIVATE vmx_hotkeys)
+    target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_HOTKEYS)
+  endif()
   # The real event bridge replaces the window's stand-in (main.cpp).
   if(TARGET vmx_bridge)
     target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_BRIDGE)

@@ -15,6 +15,9 @@
 #ifdef VMX_PROGRAM_HAVE_TREE
 #include "tree/treeitem.h"
 #endif
+#ifdef VMX_PROGRAM_HAVE_HOTKEYS
+#include "hotkeys/keybindingsservice.h"
+#endif
 
 int main(int argc, char** argv) {
     crashhandler::installCrashHandler();
@@ -24,5 +27,16 @@ int main(int argc, char** argv) {
 #ifdef VMX_PROGRAM_HAVE_TREE
     qRegisterMetaType<ItemType>("ItemType");
 #endif
+#ifdef VMX_PROGRAM_HAVE_HOTKEYS
+    auto hotkeys = std::make_shared<KeyBindingsService>();
+    MainWindowSeams::current().keyBindings = hotkeys;
+    return startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
+        KeyBindingsService::prepareStoredHotkeys();
+        auto* window = new MainWindow(parent);
+        hotkeys->attachWindow(window);
+        return window;
+    });
+#else
     return startup::run(argc, argv, [](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
+#endif
 }
