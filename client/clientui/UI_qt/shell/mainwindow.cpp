@@ -5,6 +5,8 @@
 #include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
 #include "foundation/scopedtimer.h"
+#include "platform/inputdevicemonitor.h"
+#include "platform/sessionwatcher.h"
 #include "searchframe.h"
 #include "seams/evtconverterseam.h"
 #include "seams/serverviewmanager.h"
@@ -256,6 +258,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     else
         show();
 
+    m_pSessionWatcher = new SessionWatcher(this, this);
+    m_pSessionWatcher->start();
+    m_pInputDeviceMonitor = new InputDeviceMonitor(this, {}, this);
+    m_pInputDeviceMonitor->start();
+
     {
         QPointer<ServerViewManager> tabs(m_pServerViewManager);
         m_seams.masterVolume->connectToMainWindow(this, [tabs](float value, const QString& soundPack) {
@@ -482,6 +489,11 @@ MainWindow::~MainWindow() {
 
     delete m_pFileTransferView;
     delete m_pBookmarksManager;
+
+    delete m_pInputDeviceMonitor;
+    m_pInputDeviceMonitor = nullptr;
+    delete m_pSessionWatcher;
+    m_pSessionWatcher = nullptr;
 
     delete m_multipleConnectionOnlyActions;
     m_multipleConnectionOnlyActions = nullptr;
