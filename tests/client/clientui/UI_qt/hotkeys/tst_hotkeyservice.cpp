@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "hotkeys/hotkeyset.h"
@@ -48,10 +49,22 @@ public:
     void rebuildPluginMenus() override {}
 };
 
-// A device list that never changes; the test only sees that it is watched.
-class QuietDevices : public DeviceChangeSource {
+// A device list the test changes by hand; `alive` says whether the
+// service still holds it.
+class FakeDevices : public DeviceChangeSource {
 public:
-    bool start(std::function<void()>, QString*) override { return true; }
+    FakeDevices(std::shared_ptr<bool> alive, std::function<void()>* fire) : m_alive(std::move(alive)), m_fire(fire) {
+        *m_alive = true;
+    }
+    ~FakeDevices() override { *m_alive = false; }
+    bool start(std::function<void()> changed, QString*) override {
+        *m_fire = std::move(changed);
+        return true;
+    }
+
+private:
+    std::shared_ptr<bool> m_alive;
+    std::function<void()>* m_fire;
 };
 
 // The current tab: its hotkey set, and the (action, serial) pairs the
@@ -123,6 +136,8 @@ private:
     Display* m_dpy = nullptr;  // the other client, which owns the focus
     Window m_focusWindow = 0;
     std::shared_ptr<KeyBindingsService> m_service;
+    std::shared_ptr<bool> m_devicesAlive;
+    std::function<void()> m_fireDeviceChange;
     HotkeyViewManager* m_tabs = nullptr;
     QPointer<MainWindow> m_window;
 };
@@ -157,7 +172,10 @@ void HotkeyServiceTest::init() {
         m_tabs = new HotkeyViewManager(window);
         return m_tabs;
     };
-    m_service = std::make_shared<KeyBindingsService>([] { return std::make_unique<QuietDevices>(); });
+    m_devicesAlive = std::make_shared<bool>(false);
+    m_fireDeviceChange = nullptr;
+    m_service = std::make_shared<KeyBindingsService>(
+        [this] { return std::make_unique<FakeDevices>(m_devicesAlive, &m_fireDeviceChange); });
     seams.keyBindings = m_service;
 }
 
@@ -223,6 +241,7 @@ void HotkeyServiceTest::noHotkeysFiresNothing() {
     // Without a backend the thread ends at once: nothing can ever fire.
     QTRY_VERIFY_WITH_TIMEOUT(manager->isFinished(), 10000);
     QVERIFY(!m_service->deviceNotifier());
+    QVERIFY(!*m_devicesAlive);
 
     HotkeyView* view = m_tabs->view();
     const auto press = pushToTalk(QStringLiteral("Down"), QStringLiteral("Activate"));
@@ -238,12 +257,18 @@ void HotkeyServiceTest::teardownStopsTheThread() {
     makeWindow();
     QPointer<KeyBindingsManager> manager = m_service->manager();
     QVERIFY(manager && manager->isRunning());
+    // A device change reaches the running backend (a rescan on its thread).
+    QVERIFY(*m_devicesAlive);
+    QVERIFY(m_fireDeviceChange);
+    m_fireDeviceChange();
     QSignalSpy finished(manager.data(), &QThread::finished);
     // The window's destructor stops the thread before its tabs go; the
     // manager goes with the window.
     delete m_window.data();
     QCOMPARE(finished.count(), 1);
     QVERIFY(manager.isNull());
+    // The device watch went first: no rescan can reach the freed backend.
+    QVERIFY(!*m_devicesAlive);
     QVERIFY(!m_service->manager());
     // Stopping again (the service's own end) is harmless.
     m_service->stopAndWait();
