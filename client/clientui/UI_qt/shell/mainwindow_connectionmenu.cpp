@@ -197,8 +197,12 @@ void MainWindow::onConnectRequest() {
     if (m_seams.identities->getIdentityList().isEmpty()) m_seams.identities->createDefaultIdentity(QString());
     if (m_pConnectDialog == nullptr && connectionhooks::connectDialogFactory()) {
         m_pConnectDialog = connectionhooks::connectDialogFactory()(this);
-        if (m_pConnectDialog != nullptr)
-            connect(m_pConnectDialog, &QObject::destroyed, this, &MainWindow::onConnectDestroyed);
+        // The dialog is a child of the window, so it can also go while the
+        // window is being destroyed: the hook touches only the pointer then.
+        if (m_pConnectDialog != nullptr) {
+            QWidget** open = &m_pConnectDialog;
+            connect(m_pConnectDialog, &QObject::destroyed, m_pConnectDialog, [open] { *open = nullptr; });
+        }
     }
     if (m_pConnectDialog != nullptr) {
         m_pConnectDialog->show();
