@@ -11,6 +11,8 @@
 
 #include <QStringList>
 
+#include <vmxclient/vmxclient_properties.h>
+
 #include <memory>
 
 struct Journal {
@@ -30,6 +32,15 @@ public:
     QString getServerNameCached() const override { return serverName; }
     bool hasPermission(const QString& name) const override { return permissions.contains(name); }
     void setHotkeyProfile(const QString& name) override { hotkeyProfile = name; }
+    // The own mute goes through the library, as the real tab does it.
+    bool isInputMuted() const override {
+        int muted = 0;
+        return vmxclient_getClientSelfVariableAsInt(m_handler, client_input_muted, &muted) == 0 && muted == 1;
+    }
+    void setInputMuted(bool muted) override {
+        vmxclient_setClientSelfVariableAsInt(m_handler, client_input_muted, muted ? 1 : 0);
+        vmxclient_flushClientSelfUpdates(m_handler, nullptr);
+    }
 
     int status = Disconnected;
     bool connecting = false;

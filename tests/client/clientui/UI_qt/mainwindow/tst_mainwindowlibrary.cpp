@@ -1,6 +1,7 @@
 // The main window with the real client library (brought up by the bridge's
 // stand-in) and a real connection to the loopback server, where the window
-// reads the own client's state from the library.
+// reads the own client's state from the library and the own mute reaches
+// the server.
 
 #include "mainwindowdoubles.h"
 
@@ -8,6 +9,7 @@
 #include "shell/trayicon.h"
 #include "tools/settingsdatabase.h"
 
+#include <QAction>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -74,6 +76,23 @@ private slots:
         view->status = ServerViewBase::Disconnected;
         w->updateTrayToolTip(view);
         QCOMPARE(w->trayToolTip(), TrayIcon::trayTitle());
+
+        // Mute Microphone: the server hears of it, and the action offers the
+        // unmute once the window has read the state back.
+        view->status = ServerViewBase::Established;
+        manager->setCurrentWidget(view);
+        QAction* mute = nullptr;
+        for (QAction* action : w->findChildren<QAction*>())
+            if (action->text() == QStringLiteral("Mute M&icrophone")) mute = action;
+        QVERIFY(mute != nullptr);
+        mute->trigger();
+        const auto update = server.awaitCommand("clientupdate", 0, 1, 60000);
+        QVERIFY(update.has_value());
+        QVERIFY2(update->raw.find("client_input_muted=1") != std::string::npos, update->raw.c_str());
+        QCOMPARE(mute->text(), QStringLiteral("Unmute M&icrophone"));
+        QVERIFY(mute->isChecked());
+        mute->trigger();
+        QCOMPARE(mute->text(), QStringLiteral("Mute M&icrophone"));
 
         vmxclient_stopConnection(handler, "");
         vmxclient_destroyServerConnectionHandler(handler);
