@@ -1,6 +1,7 @@
 // The bridge: results reach the receiver's slot through its event loop, the
 // connectors and requests are freed by cleanup, and destroy silences only
 // the lookups of the client it ends.
+#include "lookupreceiver.h"
 #include "vmdnswrapper.h"
 #include "vmdnstestsupport.h"
 
@@ -42,6 +43,8 @@ private slots:
     void uiThreadRunsWhileALookupWaits();
     void dnsOnly();
     void lookupAfterDestroyIsAnswered();
+    void functionReceiverAnswersOnce();
+    void functionReceiverOfGoneOwnerRunsNothing();
 
 private:
     void drain();
@@ -200,6 +203,41 @@ void TestVmdnsWrapper::lookupAfterDestroyIsAnswered() {
     QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
     QCoreApplication::processEvents();
     QCOMPARE(receiver.hits.size(), 1);
+}
+
+void TestVmdnsWrapper::functionReceiverAnswersOnce() {
+    m_dns->addHost("game.com", "127.0.0.2");
+    m_dns->addSrv("_vmx._udp.game.com", "srv.game.com", 9100);
+    m_dns->addHost("srv.game.com", "127.0.0.3");
+    QObject owner;
+    QStringList answers;
+    QThread* thread = nullptr;
+    LookupReceiver::lookup(QStringLiteral("game.com"), 9987, false, &owner,
+                           [&](const QString& a, int p, const QString& n, bool v, uint s) {
+                               answers << QStringLiteral("%1 %2 %3 %4 %5").arg(a).arg(p).arg(n).arg(v).arg(s);
+                               thread = QThread::currentThread();
+                           });
+    QCOMPARE(owner.findChildren<LookupReceiver*>().size(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(answers.size(), 1, 20000);
+    QCOMPARE(answers.first(), QStringLiteral("127.0.0.3 9100 game.com 0 0"));
+    QCOMPARE(thread, QThread::currentThread());
+    // The receiver goes after its one answer.
+    QTRY_COMPARE(owner.findChildren<LookupReceiver*>().size(), 0);
+}
+
+void TestVmdnsWrapper::functionReceiverOfGoneOwnerRunsNothing() {
+    m_dns->addHost("slow.com", "127.0.0.2", true);
+    int calls = 0;
+    {
+        QObject owner;
+        LookupReceiver::lookup(QStringLiteral("slow.com"), 9987, false, &owner,
+                               [&calls](const QString&, int, const QString&, bool, uint) { ++calls; });
+        QVERIFY(m_dns->waitAsked("A slow.com"));
+    }
+    m_dns->release("A slow.com");
+    QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    QCoreApplication::processEvents();
+    QCOMPARE(calls, 0);
 }
 
 QTEST_GUILESS_MAIN(TestVmdnsWrapper)
