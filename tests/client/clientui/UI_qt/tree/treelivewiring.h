@@ -4,6 +4,9 @@
 // from the loopback server through the bridge wire it this way.
 
 #include <QObject>
+
+#include <functional>
+#include <map>
 #include <QString>
 
 #include "evtconverter.h"
@@ -90,6 +93,52 @@ public:
                     clientMove(c, from, to, vis, name, type, uid, tp);
                 },
                 q);
+    }
+
+    // Builds the model anew from the library's lists, as after a clear.
+    void refill()
+    {
+        m_model->clear(true);
+        m_model->addServer(QStringLiteral("Loopback Server"));
+        uint64* channels = nullptr;
+        if (vmxclient_getChannelList(m_handler, &channels) != 0) return;
+        std::map<uint64, std::map<uint64, uint64>> byOrder;  // parent -> (order -> channel)
+        for (uint64* c = channels; *c != 0; ++c) {
+            uint64 parent = 0, order = 0;
+            vmxclient_getParentChannelOfChannel(m_handler, *c, &parent);
+            vmxclient_getChannelVariableAsUInt64(m_handler, *c, channel_order, &order);
+            byOrder[parent][order] = *c;
+        }
+        vmxclient_freeMemory(channels);
+        // Parents first, each sibling after the one it follows.
+        std::function<void(uint64)> addBelow = [&](uint64 parent) {
+            std::map<uint64, uint64>& orders = byOrder[parent];
+            for (uint64 previous = 0; orders.count(previous);) {
+                const uint64 id = orders[previous];
+                orders.erase(previous);
+                char* name = nullptr;
+                vmxclient_getChannelVariableAsString(m_handler, id, channel_name, &name);
+                newChannel(id, parent, libString(name));
+                addBelow(id);
+                previous = id;
+            }
+        };
+        addBelow(0);
+        anyID* clients = nullptr;
+        if (vmxclient_getClientList(m_handler, &clients) != 0) return;
+        for (anyID* c = clients; *c != 0; ++c) {
+            uint64 channel = 0;
+            int type = 0, talkPower = 0;
+            char* name = nullptr;
+            char* uid = nullptr;
+            vmxclient_getChannelOfClient(m_handler, *c, &channel);
+            vmxclient_getClientVariableAsInt(m_handler, *c, client_type, &type);
+            vmxclient_getClientVariableAsInt(m_handler, *c, client_talk_power, &talkPower);
+            vmxclient_getClientVariableAsString(m_handler, *c, client_nickname, &name);
+            vmxclient_getClientVariableAsString(m_handler, *c, client_unique_identifier, &uid);
+            clientMove(*c, 0, channel, 0, libString(name), type, libString(uid), talkPower);
+        }
+        vmxclient_freeMemory(clients);
     }
 
 private:

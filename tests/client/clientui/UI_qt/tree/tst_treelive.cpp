@@ -1,7 +1,8 @@
 // The channel tree fed live: the real library logged in to the loopback
 // server, its events reaching the model through the bridge's JumpPad the way
 // the server view maps them, and seeded random sequences of changes made by
-// the server. After every step the model must equal the library's own tree
+// the server (and the own client's moves), with the model re-sorted, reset
+// and refilled in between as the server view does. After every step the model must equal the library's own tree
 // (read through the public header) ordered by the tree's rules, and the
 // library must equal what the server scripted. The model runs under
 // QAbstractItemModelTester throughout.
@@ -272,6 +273,7 @@ struct LiveTree {
         Reference lib;
         std::map<uint64, QList<uint64>> siblings;
         QString diff = readLibraryTree(h, &lib, &siblings);
+        lib.clientsAfter = model->sortClientsAfterChannels();
         if (diff.isEmpty()) diff = compareWithScript(h, script, lib, siblings);
         if (diff.isEmpty()) diff = compareTrees(*model, lib);
         if (diff.isEmpty()) diff = compareRows(h, *model, lib);
@@ -829,10 +831,34 @@ private:
         return view.isEditing() ? view.viewport()->findChild<QLineEdit*>() : nullptr;
     }
 
+    // What the server view does to the model by itself: a re-sort of a row
+    // in place, a reset into the other client order, a clear and refill.
+    static QString localStep(QRandomGenerator& rng, LiveTree& tree)
+    {
+        const int op = static_cast<int>(rng.bounded(100));
+        TreeModel& model = *tree.model;
+        if (op < 8) {
+            const QList<anyID> ids = model.getClientIDs();
+            TreeItem* item = model.getClientItem(ids.at(static_cast<qsizetype>(rng.bounded(quint32(ids.size())))));
+            model.resortItem(item, item->getParent());
+            return QStringLiteral("re-sort client %1").arg(item->getID());
+        }
+        if (op < 12) {
+            model.resetModel(!model.sortClientsAfterChannels());
+            return QStringLiteral("reset with clients %1").arg(model.sortClientsAfterChannels() ? "after" : "first");
+        }
+        if (op < 14) {
+            tree.wiring->refill();
+            return QStringLiteral("clear and refill");
+        }
+        return {};
+    }
+
     // A few joins at the end give the picture its clients.
     void runSequence(quint32 seed, int steps, LiveTree& tree, int finalJoins = 0)
     {
         RandomServer server(seed, tree.script, m_handlers.back()->server(), handler());
+        QRandomGenerator local(seed ^ 0x5eedu);
         QString diff;
         QVERIFY2(QTest::qWaitFor([&] { return (diff = tree.difference(handler())).isEmpty(); }, kWaitMs),
                  qPrintable(QStringLiteral("seed %1 after login: %2").arg(seed).arg(diff)));
@@ -843,6 +869,10 @@ private:
             const bool equal =
                 QTest::qWaitFor([&] { return (diff = tree.difference(handler())).isEmpty(); }, kWaitMs);
             QVERIFY2(equal, qPrintable(QStringLiteral("seed %1 step %2 (%3): %4").arg(seed).arg(step).arg(what, diff)));
+            const QString done = localStep(local, tree);
+            if (done.isEmpty()) continue;
+            diff = tree.difference(handler());
+            QVERIFY2(diff.isEmpty(), qPrintable(QStringLiteral("seed %1 step %2 (%3): %4").arg(seed).arg(step).arg(done, diff)));
         }
     }
 
