@@ -672,9 +672,16 @@ private slots:
             return n;
         };
 
-        // A channel name pasted with a line break loses the break.
+        // A name of blanks only goes nowhere: the next edit the server gets
+        // is the one after it. A channel name pasted with a line break loses
+        // the break.
         const size_t edits = sentSoFar("channeledit");
         QLineEdit* editor = openEditor(view, tree->model->getIndex(bridgetest::kNamedChannel));
+        QVERIFY(editor);
+        editor->setText(QStringLiteral("      "));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!view.isEditing());
+        editor = openEditor(view, tree->model->getIndex(bridgetest::kNamedChannel));
         QVERIFY(editor);
         QGuiApplication::clipboard()->setText(QStringLiteral("Neuer\nK\u00e4se \u96ea"));
         editor->selectAll();
