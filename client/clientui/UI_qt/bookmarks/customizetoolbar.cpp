@@ -2,13 +2,28 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpacerItem>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
+#include "customizetoolbartreeproxymodel.h"
+#include "customizetreeview.h"
+#include "dialogprompts.h"
+#include "foundation/uilog.h"
 #include "shell/mainwindow.h"
+#include "shell/seams/connectionhooks.h"
 #include "shell/seams/mainwindowseams.h"
 #include "tools/settingsdatabase.h"
-#include "foundation/uilog.h"
+#include "widgets/esclineedit.h"
+#include "widgets/improvedshortcut.h"
 
 namespace {
 const QString kGroup = QStringLiteral("CustomizedToolbar");
@@ -91,12 +106,322 @@ void CustomizeToolbar::setServerViewTableSource(ServerViewTableSource source) {
     serverViewTableSource() = std::move(source);
 }
 
+CustomizeToolbar::ActionTable CustomizeToolbar::collectActions(QWidget* window) {
+    auto* mainWindow = qobject_cast<MainWindow*>(window);
+    const ActionTable tabTable = serverViewTableSource() ? serverViewTableSource()(window) : ActionTable();
+    return collectActions(mainWindow ? mainWindow->toolbarItems() : ActionTable(), tabTable);
+}
+
 void CustomizeToolbar::installInto(MainWindowSeams& seams) {
     seams.placeStoredToolBarLayout = [](QWidget* window, QWidget* toolBarWidget) {
-        auto* mainWindow = qobject_cast<MainWindow*>(window);
         auto* toolBar = qobject_cast<QToolBar*>(toolBarWidget);
-        if (mainWindow == nullptr || toolBar == nullptr) return false;
-        const ActionTable tabTable = serverViewTableSource() ? serverViewTableSource()(window) : ActionTable();
-        return populateToolbar(collectActions(mainWindow->toolbarItems(), tabTable), toolBar);
+        if (qobject_cast<MainWindow*>(window) == nullptr || toolBar == nullptr) return false;
+        return populateToolbar(collectActions(window), toolBar);
     };
+    connectionhooks::customizeToolbar() = [](QWidget* window) {
+        if (auto* mainWindow = qobject_cast<MainWindow*>(window)) showCustomizeToolbar(mainWindow);
+    };
+}
+
+// ---- the window
+
+CustomizeToolbar* CustomizeToolbar::m_instance = nullptr;
+
+void CustomizeToolbar::showCustomizeToolbar(MainWindow* mainWindow) {
+    if (m_instance == nullptr) new CustomizeToolbar(mainWindow, nullptr);
+    m_instance->show();
+    m_instance->raise();
+    m_instance->activateWindow();
+}
+
+CustomizeToolbar::CustomizeToolbar(MainWindow* mainWindow, QWidget* parent)
+    : ImprovedWidget(parent), m_mainWindow(mainWindow) {
+    if (mainWindow == nullptr) uilog::assertion(QStringLiteral("mainWindow"));
+    setObjectName(QStringLiteral("CustomizeToolbar"));
+    setWindowTitle(tr("Customize Toolbar"));
+    resize(560, 272);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    m_filterLineEdit = new EscLineEdit(this, EscLineEdit::SearchField);
+    m_filterLineEdit->setObjectName(QStringLiteral("filterLineEdit"));
+    m_filterLineEdit->setAcceptDrops(false);
+    auto* label = new QLabel(tr("Available actions:"));
+    label->setObjectName(QStringLiteral("label"));
+    auto* label2 = new QLabel(tr("Selected actions:"));
+    label2->setObjectName(QStringLiteral("label_2"));
+    m_availableActionsTreeView = new QTreeView;
+    m_availableActionsTreeView->setObjectName(QStringLiteral("availableActionsTreeView"));
+    m_availableActionsTreeView->setHeaderHidden(true);
+    m_availableActionsTreeView->setRootIsDecorated(true);
+    m_availableActionsTreeView->setItemsExpandable(true);
+    m_availableActionsTreeView->setExpandsOnDoubleClick(false);
+    m_availableActionsTreeView->setDragEnabled(false);
+    m_availableActionsTreeView->setAcceptDrops(false);
+    m_availableActionsTreeView->setDropIndicatorShown(false);
+    const auto toolButton = [](const char* name) {
+        auto* b = new QToolButton;
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    QToolButton* leftToRight = toolButton("toolButtonActionLeftToRight");
+    QToolButton* rightToLeft = toolButton("toolButtonActionRightToLeft");
+    m_toolButtonPushUp = toolButton("toolButtonPushUp");
+    m_toolButtonPullDown = toolButton("toolButtonPullDown");
+    m_selectedActionsTreeView = new CustomizeTreeView;
+    m_selectedActionsTreeView->setObjectName(QStringLiteral("selectedActionsTreeView"));
+    m_selectedActionsTreeView->setAcceptDrops(true);
+    m_selectedActionsTreeView->setDropIndicatorShown(true);
+    m_selectedActionsTreeView->setDragDropMode(QAbstractItemView::InternalMove);
+    m_selectedActionsTreeView->setItemsExpandable(false);
+    m_selectedActionsTreeView->setRootIsDecorated(false);
+    m_selectedActionsTreeView->setHeaderHidden(true);
+    auto* reset = new QPushButton(tr("Reset to Defaults"));
+    reset->setObjectName(QStringLiteral("pushButtonReset"));
+    auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
+
+    auto* grid = new QGridLayout(this);
+    grid->setSpacing(6);
+    grid->setContentsMargins(11, 11, 11, 11);
+    grid->addWidget(m_filterLineEdit, 0, 0, 1, 3);
+    grid->addWidget(label, 1, 0);
+    grid->addWidget(label2, 1, 2);
+    grid->addWidget(m_availableActionsTreeView, 2, 0);
+    auto* arrows = new QVBoxLayout;
+    arrows->setSpacing(6);
+    arrows->addWidget(leftToRight);
+    arrows->addWidget(rightToLeft);
+    arrows->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed));
+    arrows->addWidget(m_toolButtonPushUp);
+    arrows->addWidget(m_toolButtonPullDown);
+    arrows->addStretch();
+    grid->addLayout(arrows, 2, 1);
+    grid->addWidget(m_selectedActionsTreeView, 2, 2);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(reset);
+    bottom->addStretch(1);
+    bottom->addWidget(buttonBox);
+    grid->addLayout(bottom, 3, 0, 1, 3);
+    setTabOrder(m_availableActionsTreeView, m_selectedActionsTreeView);
+    setTabOrder(m_selectedActionsTreeView, leftToRight);
+    setTabOrder(leftToRight, rightToLeft);
+    setTabOrder(rightToLeft, m_toolButtonPushUp);
+    setTabOrder(m_toolButtonPushUp, m_toolButtonPullDown);
+    setTabOrder(m_toolButtonPullDown, buttonBox);
+
+    m_availableModel = new QStandardItemModel(this);
+    m_selectedModel = new QStandardItemModel(this);
+    m_proxy = new CustomizeToolbarTreeProxyModel(this);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    m_proxy->setFilterKeyColumn(0);
+    m_proxy->setSourceModel(m_availableModel);
+    m_availableActionsTreeView->setModel(m_proxy);
+    m_availableActionsTreeView->setSortingEnabled(true);
+    m_availableActionsTreeView->sortByColumn(0, Qt::DescendingOrder);
+    m_selectedActionsTreeView->setModel(m_selectedModel);
+    fillModels();
+
+    QStyle* style = mainWindow ? mainWindow->style() : this->style();
+    leftToRight->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
+    rightToLeft->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));
+    m_toolButtonPushUp->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+    m_toolButtonPullDown->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    connect(leftToRight, &QToolButton::clicked, this, &CustomizeToolbar::onLeftToRightAction);
+    connect(m_availableActionsTreeView, &QTreeView::doubleClicked, this, &CustomizeToolbar::onLeftToRightAction);
+    connect(rightToLeft, &QToolButton::clicked, this, &CustomizeToolbar::onRightToLeftAction);
+    connect(m_selectedActionsTreeView, &QTreeView::doubleClicked, this, &CustomizeToolbar::onRightToLeftAction);
+    connect(m_selectedActionsTreeView, &CustomizeTreeView::itemDropped, this, &CustomizeToolbar::onItemDropped);
+    connect(m_selectedActionsTreeView, &CustomizeTreeView::itemSelected, this, &CustomizeToolbar::onItemSelected);
+    connect(m_toolButtonPushUp, &QToolButton::clicked, this, &CustomizeToolbar::onPushItemUp);
+    connect(m_toolButtonPullDown, &QToolButton::clicked, this, &CustomizeToolbar::onPushItemDown);
+    connect(reset, &QPushButton::clicked, this, &CustomizeToolbar::onResetToDefault);
+    connect(m_filterLineEdit, &EscLineEdit::doSearch, this, &CustomizeToolbar::onFiltering);
+
+    restoreGeometry();
+    if (m_instance != nullptr) uilog::assertion(QStringLiteral("!m_instance"));
+    m_instance = this;
+    new ImprovedShortcut(QKeySequence(QStringLiteral("ESCAPE")), this, SLOT(onDelayedClose()));
+}
+
+CustomizeToolbar::~CustomizeToolbar() {
+    saveSelection(false);
+    if (m_instance == nullptr) uilog::assertion(QStringLiteral("m_instance"));
+    m_instance = nullptr;
+    emit closed(false);
+}
+
+QStandardItem* CustomizeToolbar::entryFor(quint32 id, QObject* object) const {
+    auto* item = new QStandardItem;
+    if (kindOf(id) == 0) {
+        item->setText(tr("Separator"));
+        QStyle* style = m_mainWindow ? m_mainWindow->style() : this->style();
+        item->setIcon(style->standardIcon(QStyle::SP_ToolBarVerticalExtensionButton));
+    } else if (auto* button = qobject_cast<QToolButton*>(object)) {
+        const QAction* action = button->defaultAction();
+        item->setText((action ? action->text() : button->text()).remove(QLatin1Char('&')));
+        item->setIcon(button->icon());
+    } else if (auto* action = qobject_cast<QAction*>(object)) {
+        item->setText(action->text().remove(QLatin1Char('&')));
+        item->setIcon(action->icon());
+    }
+    item->setData(id, IdRole);
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled);
+    return item;
+}
+
+QStandardItem* CustomizeToolbar::categoryItem(const QString& category) {
+    if (category.isEmpty()) uilog::assertion(QStringLiteral("!category.isEmpty()"));
+    for (int row = 0; row < m_availableModel->rowCount(); ++row) {
+        QStandardItem* item = m_availableModel->item(row);
+        if (item->text() == category) return item;
+    }
+    auto* item = new QStandardItem(category);
+    item->setEditable(false);
+    item->setData(true, CategoryRole);
+    m_availableModel->appendRow(item);
+    return item;
+}
+
+void CustomizeToolbar::fillModels() {
+    m_availableModel->clear();
+    const QStringList list = loadSelection();
+    ActionTable table = collectActions(m_mainWindow.data());
+    for (const QString& entry : list) {
+        if (entry == QLatin1String("-1")) continue;
+        bool ok = false;
+        const quint32 id = entry.toUInt(&ok, 10);
+        if (!ok || !table.contains(id)) continue;
+        QObject* object = table.value(id);
+        const quint32 kind = kindOf(id);
+        if (kind == 0 || (kind == 1 && qobject_cast<QToolButton*>(object)) ||
+            (kind == 3 && qobject_cast<QAction*>(object)))
+            m_selectedModel->appendRow(entryFor(id, object));
+        if (kind != 0) table.remove(id);
+    }
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+        const quint32 id = it.key();
+        const quint32 kind = kindOf(id);
+        if (!(kind == 0 || (kind == 1 && qobject_cast<QToolButton*>(it.value())) ||
+              (kind == 3 && qobject_cast<QAction*>(it.value()))))
+            continue;
+        QStandardItem* category = categoryItem(categoryName(id));
+        category->setData(categoryOf(id), CategoryNumberRole);
+        category->appendRow(entryFor(id, it.value()));
+    }
+    m_availableModel->setSortRole(CategoryNumberRole);
+    m_availableModel->sort(0, Qt::AscendingOrder);
+    m_availableActionsTreeView->expandAll();
+}
+
+void CustomizeToolbar::saveSelection(bool reset) {
+    QStringList ids;
+    for (int row = 0; row < m_selectedModel->rowCount(); ++row)
+        ids << QString::number(m_selectedModel->item(row)->data(IdRole).toUInt());
+    if (!reset && ids.isEmpty()) ids << QStringLiteral("-1");
+    SettingsDatabase* db = SettingsDatabase::instance();
+    if (ids.isEmpty())
+        db->remove(kGroup, kKey);
+    else
+        db->setValue(kGroup, kKey, ids.join(QLatin1Char('\n')));
+}
+
+void CustomizeToolbar::rebuildToolbar() {
+    if (m_mainWindow) m_mainWindow->createToolBars();
+}
+
+void CustomizeToolbar::onLeftToRightAction() {
+    const QModelIndex index = m_proxy->mapToSource(m_availableActionsTreeView->currentIndex());
+    if (!index.isValid() || index.data(CategoryRole).toBool()) return;
+    QStandardItem* item = m_availableModel->itemFromIndex(index);
+    m_selectedModel->appendRow(item->clone());
+    const quint32 id = item->data(IdRole).toUInt();
+    if (id != 0) m_availableModel->removeRow(index.row(), index.parent());
+    saveSelection(false);
+    rebuildToolbar();
+}
+
+void CustomizeToolbar::onRightToLeftAction() {
+    const QModelIndex current = m_selectedActionsTreeView->currentIndex();
+    if (current.isValid()) {
+        QStandardItem* item = m_selectedModel->item(current.row());
+        const quint32 id = item->data(IdRole).toUInt();
+        QStandardItem* category = categoryItem(categoryName(id));
+        if (id != 0) {
+            category->setData(categoryOf(id), CategoryNumberRole);
+            category->appendRow(item->clone());
+        }
+        m_selectedModel->removeRow(current.row());
+        saveSelection(false);
+        rebuildToolbar();
+    }
+    m_availableModel->sort(0, Qt::AscendingOrder);
+    m_availableActionsTreeView->expandAll();
+}
+
+void CustomizeToolbar::moveSelected(int delta) {
+    const QModelIndex current = m_selectedActionsTreeView->currentIndex();
+    if (!current.isValid()) return;
+    const int row = current.row();
+    const int target = row + delta;
+    if (target < 0 || target >= m_selectedModel->rowCount()) return;
+    const QList<QStandardItem*> taken = m_selectedModel->takeRow(row);
+    m_selectedModel->insertRow(target, taken);
+    m_selectedActionsTreeView->selectionModel()->clearSelection();
+    m_selectedActionsTreeView->setCurrentIndex(m_selectedModel->index(target, 0));
+    saveSelection(false);
+    rebuildToolbar();
+}
+
+void CustomizeToolbar::onPushItemUp() {
+    moveSelected(-1);
+}
+
+void CustomizeToolbar::onPushItemDown() {
+    moveSelected(1);
+}
+
+void CustomizeToolbar::onItemSelected() {
+    if (m_selectedModel->rowCount() == 1) {
+        m_toolButtonPushUp->setEnabled(false);
+        m_toolButtonPullDown->setEnabled(false);
+        return;
+    }
+    const QModelIndex current = m_selectedActionsTreeView->currentIndex();
+    m_toolButtonPullDown->setEnabled(current.isValid() && current.row() < m_selectedModel->rowCount() - 1);
+    m_toolButtonPushUp->setEnabled(current.isValid() && current.row() > 0);
+}
+
+void CustomizeToolbar::onItemDropped() {
+    saveSelection(false);
+    rebuildToolbar();
+}
+
+void CustomizeToolbar::onResetToDefault() {
+    const auto answer = DialogPrompts::current().question(this, tr("Please Confirm"),
+                                                          tr("Do you really want to reset the toolbar?"),
+                                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    if (answer != QMessageBox::Yes) return;
+    m_availableModel->clear();
+    m_selectedModel->clear();
+    saveSelection(true);
+    fillModels();
+    rebuildToolbar();
+}
+
+void CustomizeToolbar::onFiltering(const QString& text) {
+    m_proxy->setFilterFixedString(text);
+    m_availableActionsTreeView->expandAll();
+}
+
+void CustomizeToolbar::onDelayedClose() {
+    const QString text = m_filterLineEdit->text();
+    if (!text.isEmpty() && text != m_filterLineEdit->placeholder() && text != tr("Search...")) {
+        m_filterLineEdit->clear();
+        m_filterLineEdit->clearFocus();
+        m_proxy->setFilterFixedString(QString());
+        m_availableActionsTreeView->expandAll();
+        return;
+    }
+    close();
 }

@@ -5,6 +5,7 @@
 #include "serverstatuswidget.h"
 
 #include "foundation/iconmanager.h"
+#include "seams/connectionhooks.h"
 #include "seams/serverviewmanager.h"
 #include "newswidget.h"
 #include "trayicon.h"
@@ -265,7 +266,9 @@ void MainWindow::onSelfClientConnectionInfoAction() {
     if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->refreshOwnConnectionInfo();
 }
 
-void MainWindow::onCustomizeToolbar() {}
+void MainWindow::onCustomizeToolbar() {
+    if (connectionhooks::customizeToolbar()) connectionhooks::customizeToolbar()(this);
+}
 void MainWindow::onWhisperDialogVisible() {}
 void MainWindow::onWhisperHistory() {}
 

@@ -29,7 +29,7 @@ if(TARGET vmx_bookmarks)
     SOURCES ${_vmx_bm_t}/tst_promptdialogs.cpp ${_vmx_bm_t}/dialogtestsupport.h
     LIBS vmx_bookmarks)
   vmx_add_qtest(NAME tst_toolbarlayout
-    SOURCES ${_vmx_bm_t}/tst_toolbarlayout.cpp
+    SOURCES ${_vmx_bm_t}/tst_toolbarlayout.cpp ${_vmx_bm_t}/dialogtestsupport.h
     LIBS vmx_bookmarks)
   foreach(_t tst_vmdnsprimitives tst_vmdnsclient tst_vmdnswrapper tst_vmdnsstress tst_vmdnsnameserver
           tst_connectdialog tst_promptdialogs tst_toolbarlayout)

@@ -1,8 +1,8 @@
 #pragma once
 // What the main window calls of the bookmarks and connect dialogs
-// subsystem, which is built after it: the connect dialog and the address
-// lookup's housekeeping. Empty hooks mean the subsystem is absent: no
-// dialog opens and there is nothing to free.
+// subsystem, which is built after it: the connect dialog, the address
+// lookup's housekeeping and the toolbar customization. Empty hooks mean the
+// subsystem is absent: no window opens and there is nothing to free.
 
 #include <functional>
 
@@ -23,6 +23,12 @@ inline ConnectDialogFactory& connectDialogFactory() {
 inline std::function<void()>& lookupHousekeeping() {
     static std::function<void()> housekeeping;
     return housekeeping;
+}
+
+// Opens (or raises) the toolbar customization window for the window.
+inline std::function<void(QWidget* window)>& customizeToolbar() {
+    static std::function<void(QWidget* window)> open;
+    return open;
 }
 
 }  // namespace connectionhooks

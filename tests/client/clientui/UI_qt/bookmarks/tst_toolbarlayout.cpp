@@ -1,16 +1,24 @@
-// The stored toolbar list filling the real main window's toolbar, and the
-// merge of the window's and the current tab's action tables.
+// The stored toolbar list filling the real main window's toolbar, the merge
+// of the window's and the current tab's action tables, and the window that
+// edits the list while the real toolbar follows.
 
+#include <QAbstractItemModelTester>
 #include <QAction>
+#include <QPointer>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWidgetAction>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <memory>
 
 #include "customizetoolbar.h"
+#include "customizetoolbartreeproxymodel.h"
+#include "dialogtestsupport.h"
 #include "foundation/uilog.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
@@ -49,7 +57,28 @@ private slots:
     void categoryNames_data();
     void categoryNames();
 
+    void windowOpensOnceAndStoresOnClose();
+    void addingAndRemovingEntries();
+    void removingEverythingAndReset_data();
+    void removingEverythingAndReset();
+    void moveButtonsFollowTheCurrentRow();
+    void filteringAndEscape();
+
 private:
+    CustomizeToolbar* openWindow();
+    QStringList selectedTexts() const;
+    QStringList availableUnder(const QString& category) const;
+    void selectAvailable(const QString& text);
+    void selectRow(int row);
+    QString stored() const {
+        return SettingsDatabase::instance()->getValue(kGroup, QStringLiteral("Selected")).toString();
+    }
+    TablePrompts m_prompts;
+    QPointer<CustomizeToolbar> m_customize;
+    std::unique_ptr<QAbstractItemModelTester> m_availableTester;
+    std::unique_ptr<QAbstractItemModelTester> m_proxyTester;
+    std::unique_ptr<QAbstractItemModelTester> m_selectedTester;
+
     QStringList layout() const {
         QStringList names;
         for (QAction* action : m_window->toolBar()->actions()) names << describe(action);
@@ -65,9 +94,11 @@ void ToolbarLayoutTest::initTestCase() {
     QVERIFY(m_config.isValid());
     qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
     QVERIFY(SettingsDatabase::instance() != nullptr);
+    DialogPrompts::setCurrent(&m_prompts);
 }
 
 void ToolbarLayoutTest::init() {
+    m_prompts = TablePrompts();
     SettingsDatabase::instance()->remove(kGroup, QStringLiteral("Selected"));
     MainWindowSeams& seams = MainWindowSeams::current();
     seams = MainWindowSeams();
@@ -77,6 +108,17 @@ void ToolbarLayoutTest::init() {
 }
 
 void ToolbarLayoutTest::cleanup() {
+    m_availableTester.reset();
+    m_proxyTester.reset();
+    m_selectedTester.reset();
+    delete m_customize.data();
+    // The window leaves the tool buttons a stored layout did not place
+    // without a parent until its next rebuild, so it does not delete them
+    // when it goes first.
+    if (m_window) {
+        for (QObject* item : m_window->toolbarItems())
+            if (auto* button = qobject_cast<QToolButton*>(item); button && button->parent() == nullptr) delete button;
+    }
     m_window.reset();
     delete m_tabAction;
     m_tabAction = nullptr;
@@ -180,6 +222,221 @@ void ToolbarLayoutTest::categoryNames() {
     QFETCH(quint32, id);
     QFETCH(QString, name);
     QCOMPARE(CustomizeToolbar::categoryName(id), name);
+}
+
+CustomizeToolbar* ToolbarLayoutTest::openWindow() {
+    if (!m_window) m_window = std::make_unique<MainWindow>();
+    CustomizeToolbar::showCustomizeToolbar(m_window.get());
+    m_customize = CustomizeToolbar::instance();
+    if (!m_availableTester) {
+        m_availableTester = std::make_unique<QAbstractItemModelTester>(m_customize->availableModel());
+        m_proxyTester = std::make_unique<QAbstractItemModelTester>(m_customize->proxy());
+        m_selectedTester = std::make_unique<QAbstractItemModelTester>(m_customize->selectedModel());
+    }
+    return m_customize;
+}
+
+QStringList ToolbarLayoutTest::selectedTexts() const {
+    QStringList texts;
+    QStandardItemModel* model = m_customize->selectedModel();
+    for (int row = 0; row < model->rowCount(); ++row) texts << model->item(row)->text().section(QLatin1Char('\n'), 0, 0);
+    return texts;
+}
+
+// Entries of a category as the (sorted, filtered) available tree shows them.
+QStringList ToolbarLayoutTest::availableUnder(const QString& category) const {
+    QAbstractItemModel* proxy = m_customize->proxy();
+    for (int row = 0; row < proxy->rowCount(); ++row) {
+        const QModelIndex cat = proxy->index(row, 0);
+        if (cat.data().toString() != category) continue;
+        QStringList texts;
+        for (int r = 0; r < proxy->rowCount(cat); ++r) texts << proxy->index(r, 0, cat).data().toString();
+        return texts;
+    }
+    return {QStringLiteral("<no category>")};
+}
+
+void ToolbarLayoutTest::selectAvailable(const QString& text) {
+    auto* tree = m_customize->findChild<QTreeView*>(QStringLiteral("availableActionsTreeView"));
+    // An entry by preference, else a category of that name.
+    QModelIndexList found = m_customize->proxy()->match(m_customize->proxy()->index(0, 0), Qt::DisplayRole, text,
+                                                        -1, Qt::MatchExactly | Qt::MatchRecursive);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    std::stable_sort(found.begin(), found.end(),
+                     [](const QModelIndex& a, const QModelIndex& b) { return a.parent().isValid() > b.parent().isValid(); });
+    tree->setCurrentIndex(found.first());
+}
+
+void ToolbarLayoutTest::selectRow(int row) {
+    auto* list = m_customize->findChild<QTreeView*>(QStringLiteral("selectedActionsTreeView"));
+    list->setCurrentIndex(m_customize->selectedModel()->index(row, 0));
+}
+
+void ToolbarLayoutTest::windowOpensOnceAndStoresOnClose() {
+    CustomizeToolbar* first = openWindow();
+    CustomizeToolbar::showCustomizeToolbar(m_window.get());
+    QCOMPARE(CustomizeToolbar::instance(), first);
+    QCOMPARE(QApplication::topLevelWidgets().count(first), 1);
+    // Entries show without their mnemonic ampersands.
+    QCOMPARE(selectedTexts().mid(0, 4), (QStringList{QStringLiteral("Toggle Away Status"),
+                                                     QStringLiteral("Activate Microphone"),
+                                                     QStringLiteral("Mute Microphone"),
+                                                     QStringLiteral("Mute Speakers/Headphones")}));
+    QVERIFY(!SettingsDatabase::instance()->exists(kGroup, QStringLiteral("Selected")));
+    QSignalSpy closed(first, &CustomizeToolbar::closed);
+    first->close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_customize.isNull(), 5000);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(CustomizeToolbar::instance(), nullptr);
+    QCOMPARE(stored(), CustomizeToolbar::defaultSelection().join(QLatin1Char('\n')));
+}
+
+void ToolbarLayoutTest::addingAndRemovingEntries() {
+    openWindow();
+    const int before = m_window->toolBar()->actions().size();
+    // A separator stays available however often it is added.
+    selectAvailable(QStringLiteral("Separator"));
+    m_customize->onLeftToRightAction();
+    QCOMPARE(availableUnder(QStringLiteral("Separator")), QStringList{QStringLiteral("Separator")});
+    QCOMPARE(selectedTexts().last(), QStringLiteral("Separator"));
+    QCOMPARE(m_window->toolBar()->actions().size(), before + 1);
+
+    // Another entry leaves the available tree and joins the toolbar at once.
+    QVERIFY(availableUnder(QStringLiteral("Connection")).contains(QStringLiteral("Connect")));
+    selectAvailable(QStringLiteral("Connect"));
+    m_customize->onLeftToRightAction();
+    QVERIFY(!availableUnder(QStringLiteral("Connection")).contains(QStringLiteral("Connect")));
+    QCOMPARE(selectedTexts().last(), QStringLiteral("Connect"));
+    QStringList names;
+    for (QAction* a : m_window->toolBar()->actions()) names << describe(a);
+    QCOMPARE(names.mid(names.size() - kTrailing.size() - 2, 2),
+             (QStringList{QStringLiteral("|"), QStringLiteral("&Connect")}));
+    QVERIFY(stored().endsWith(QStringLiteral("\n0\n") + QString::number(0x3010001)));
+
+    // Removing puts it back under its category in text order; removing a
+    // separator adds nothing.
+    selectRow(m_customize->selectedModel()->rowCount() - 1);
+    m_customize->onRightToLeftAction();
+    const QStringList connection = availableUnder(QStringLiteral("Connection"));
+    QVERIFY(connection.contains(QStringLiteral("Connect")));
+    QStringList sorted = connection;
+    sorted.sort();
+    QCOMPARE(connection, sorted);
+    selectRow(m_customize->selectedModel()->rowCount() - 1);
+    m_customize->onRightToLeftAction();
+    QCOMPARE(availableUnder(QStringLiteral("Separator")), QStringList{QStringLiteral("Separator")});
+    QCOMPARE(m_window->toolBar()->actions().size(), before);
+    // A category is not added.
+    selectAvailable(QStringLiteral("Connection"));
+    const int rows = m_customize->selectedModel()->rowCount();
+    m_customize->onLeftToRightAction();
+    QCOMPARE(m_customize->selectedModel()->rowCount(), rows);
+}
+
+void ToolbarLayoutTest::removingEverythingAndReset_data() {
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes);
+    QTest::newRow("No") << int(QMessageBox::No);
+}
+
+void ToolbarLayoutTest::removingEverythingAndReset() {
+    QFETCH(int, answer);
+    openWindow();
+    while (m_customize->selectedModel()->rowCount() > 0) {
+        selectRow(0);
+        m_customize->onRightToLeftAction();
+    }
+    QCOMPARE(stored(), QStringLiteral("-1"));
+    QStringList names;
+    for (QAction* a : m_window->toolBar()->actions()) names << describe(a);
+    QCOMPARE(names, kTrailing);
+
+    m_prompts.questionAnswers << QMessageBox::StandardButton(answer);
+    m_customize->onResetToDefault();
+    QCOMPARE(m_prompts.questions.size(), 1);
+    QCOMPARE(m_prompts.questions.first(),
+             (QStringList{QStringLiteral("Please Confirm"), QStringLiteral("Do you really want to reset the toolbar?")}));
+    if (answer == QMessageBox::Yes) {
+        QVERIFY(!SettingsDatabase::instance()->exists(kGroup, QStringLiteral("Selected")));
+        QCOMPARE(m_customize->selectedModel()->rowCount(), 9);
+        QCOMPARE(m_window->toolBar()->actions().size(), 9 + kTrailing.size());
+    } else {
+        QCOMPARE(stored(), QStringLiteral("-1"));
+        QCOMPARE(m_customize->selectedModel()->rowCount(), 0);
+    }
+}
+
+void ToolbarLayoutTest::moveButtonsFollowTheCurrentRow() {
+    openWindow();
+    auto* up = m_customize->findChild<QToolButton*>(QStringLiteral("toolButtonPushUp"));
+    auto* down = m_customize->findChild<QToolButton*>(QStringLiteral("toolButtonPullDown"));
+    QVERIFY(up->isEnabled() && down->isEnabled());
+    const int last = m_customize->selectedModel()->rowCount() - 1;
+    selectRow(0);
+    QVERIFY(!up->isEnabled());
+    QVERIFY(down->isEnabled());
+    selectRow(last);
+    QVERIFY(up->isEnabled());
+    QVERIFY(!down->isEnabled());
+    // Moving the first entry down swaps it with the second, in the list,
+    // the stored value and the toolbar.
+    selectRow(0);
+    m_customize->onPushItemDown();
+    QCOMPARE(selectedTexts().mid(0, 2),
+             (QStringList{QStringLiteral("Activate Microphone"), QStringLiteral("Toggle Away Status")}));
+    QVERIFY(stored().startsWith(QString::number(0x3050009) + QLatin1Char('\n') + QString::number(0x1050006)));
+    QCOMPARE(describe(m_window->toolBar()->actions().at(1)), QStringLiteral("AwayButton"));
+    m_customize->onPushItemUp();
+    QCOMPARE(selectedTexts().first(), QStringLiteral("Toggle Away Status"));
+    // Moving past either end does nothing.
+    m_customize->onPushItemUp();
+    QCOMPARE(selectedTexts().first(), QStringLiteral("Toggle Away Status"));
+
+    while (m_customize->selectedModel()->rowCount() > 1) {
+        selectRow(1);
+        m_customize->onRightToLeftAction();
+    }
+    // The buttons follow changes of the current row.
+    selectRow(-1);
+    selectRow(0);
+    QVERIFY(!up->isEnabled());
+    QVERIFY(!down->isEnabled());
+}
+
+void ToolbarLayoutTest::filteringAndEscape() {
+    openWindow();
+    // Part of an entry's text, in other letter case: the entry under its
+    // category; the tree stays expanded.
+    m_customize->onFiltering(QStringLiteral("cONNECT"));
+    const QStringList shown = availableUnder(QStringLiteral("Connection"));
+    QVERIFY(shown.contains(QStringLiteral("Connect")));
+    for (const QString& text : shown) QVERIFY2(text.contains(QStringLiteral("connect"), Qt::CaseInsensitive), qPrintable(text));
+    QCOMPARE(availableUnder(QStringLiteral("Permissions")), QStringList{QStringLiteral("<no category>")});
+    auto* tree = m_customize->findChild<QTreeView*>(QStringLiteral("availableActionsTreeView"));
+    const QModelIndexList cats = m_customize->proxy()->match(m_customize->proxy()->index(0, 0), Qt::DisplayRole,
+                                                             QStringLiteral("Connection"), 1, Qt::MatchExactly);
+    QVERIFY(!cats.isEmpty());
+    QVERIFY(tree->isExpanded(cats.first()));
+    // A category name shows all of the category.
+    m_customize->onFiltering(QString());
+    const QStringList all = availableUnder(QStringLiteral("Dialogs"));
+    m_customize->onFiltering(QStringLiteral("dialogs"));
+    QCOMPARE(availableUnder(QStringLiteral("Dialogs")), all);
+    // Categories in number order, Separator first.
+    m_customize->onFiltering(QString());
+    QCOMPARE(m_customize->proxy()->index(0, 0).data().toString(), QStringLiteral("Separator"));
+
+    // Escape with a filter typed clears it and keeps the window; a second
+    // Escape closes it.
+    auto* filter = m_customize->findChild<QLineEdit*>(QStringLiteral("filterLineEdit"));
+    filter->setText(QStringLiteral("conn"));
+    m_customize->onFiltering(QStringLiteral("conn"));
+    m_customize->onDelayedClose();
+    QVERIFY(!m_customize.isNull());
+    QVERIFY(filter->text().isEmpty() || filter->text() == QStringLiteral("Search..."));
+    QVERIFY(availableUnder(QStringLiteral("Dialogs")).size() > 1);
+    m_customize->onDelayedClose();
+    QTRY_VERIFY_WITH_TIMEOUT(m_customize.isNull(), 5000);
 }
 
 QTEST_MAIN(ToolbarLayoutTest)
