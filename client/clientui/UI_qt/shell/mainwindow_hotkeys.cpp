@@ -15,6 +15,7 @@
 #include "foundation/uilog.h"
 #include "platform/platformhelpers.h"
 #include "shell/selfstatus.h"
+#include "shell/styles.h"
 #include "tools/settingsdatabase.h"
 #include "pluginsupport.h"
 #include "shell/hotkeydispatch.h"
@@ -315,9 +316,12 @@ void MainWindow::processActionOnServer(Action* action, ServerViewBase* view) {
         m_autoconnectCancelled = true;
         return;
     case 528: {  // reload skin
-        const QString name = SettingsDatabase::instance()
-                                 ->getValue(QStringLiteral("Application"), QStringLiteral("QtStyleSheet"), QString())
-                                 .toString();
+        QString name = SettingsDatabase::instance()
+                           ->getValue(QStringLiteral("Application"), QStringLiteral("QtStyleSheet"), QString())
+                           .toString();
+        // The name becomes part of a path: one that cannot be a single
+        // component is ignored (and said so), as at start-up.
+        if (!name.isEmpty() && !styles::acceptName(name, QStringLiteral("style sheet"))) name.clear();
         const QString styleName = name.isEmpty() ? QStringLiteral("default") : name;
         loadStyleSheet(styleName);
         m_seams.chatTabs->reloadChatStyles(styleName);

@@ -115,6 +115,7 @@ public:
     void onChannelCommander(bool on) override { calls << QStringLiteral("commander %1").arg(on); }
     void refreshOwnClient() override { calls << QStringLiteral("refreshOwn"); }
     void reconnectAfterStandby() override { calls << QStringLiteral("reconnect"); }
+    void loadInfoFrameStyle(const QString& name) override { calls << QStringLiteral("infoStyle ") + name; }
     void setCloseAfterDisconnect(bool close) override { calls << QStringLiteral("closeAfter %1").arg(close); }
     void onDisconnectRequest(bool) override { calls << QStringLiteral("disconnect"); }
 };
@@ -254,6 +255,8 @@ public:
     void setCurrentInputText(const QString& text) override { pending = text; }
     QString currentInputText() const override { return pending; }
     QString historyEntry(int) override { return history.value(history.size() - 1); }
+    void reloadChatStyles(const QString& name) override { reloadedStyles << name; }
+    QStringList reloadedStyles;
 
     bool hasTab = true;
     Tab current;
@@ -700,6 +703,29 @@ private slots:
 
     // The commander flag as the library reads it decides; unreadable, the
     // action is dropped.
+    // The skin reload takes the stored style sheet name; one that is no
+    // plain name is ignored for the default.
+    void skinReload_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("chatStyle");
+        QTest::addColumn<QString>("infoStyle");
+        QTest::newRow("none stored") << "" << "default" << "infoStyle ";
+        QTest::newRow("a name") << "dark" << "dark" << "infoStyle dark";
+        QTest::newRow("a path") << "../x" << "default" << "infoStyle ";
+    }
+    void skinReload() {
+        QFETCH(QString, stored);
+        QFETCH(QString, chatStyle);
+        QFETCH(QString, infoStyle);
+        build(1);
+        SettingsDatabase::instance()->setValue("Application", "QtStyleSheet", stored);
+        Action reload = makeAction(528, QStringLiteral("SkinReload"));
+        press(reload);
+        SettingsDatabase::instance()->setValue("Application", "QtStyleSheet", QString());
+        QCOMPARE(m_chat->reloadedStyles, QStringList{chatStyle});
+        QCOMPARE(s_views[0]->calls, QStringList{infoStyle});
+    }
+
     void commanderFollowsTheLibrary() {
         build(1);
         int commander = 0;
