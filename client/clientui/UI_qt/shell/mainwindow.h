@@ -89,6 +89,8 @@ public:
     void updateTrayToolTip(ServerViewBase* view);
     void updateSubscribeModeAction(ServerViewBase* view);
     void updateServerStatusWidget(ServerViewBase* view);
+    // The server's advertising button in the tool bar, for the current tab.
+    void updateHosterButton(uint64 serverConnectionHandlerID);
     void printConsoleMessage(quint64 serverConnectionHandlerID, const QString& message, int target) override;
     QString trayToolTip() const { return m_trayToolTip; }
     ServerViewManager* serverViewManager() const { return m_pServerViewManager; }

@@ -6,9 +6,12 @@
 #include "shell/mainwindow.h"
 
 #include <QDesktopServices>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPointer>
 
 #include "foundation/clienthelpers.h"
+#include "foundation/iconmanager.h"
 #include "foundation/uilog.h"
 #include "pluginsupport.h"
 #include "shell/seams/serverviewmanager.h"
@@ -101,6 +104,37 @@ void MainWindow::onHandleFileTransferStatusEvent(anyID transferID, uint status, 
                         .arg(statusMessage));
     if (out.fileExists) emit fileTransferFileExists(transferID, remotefileSize, serverConnectionHandlerID);
     if (!out.serverMessage.isEmpty()) emit printServerMessage(out.serverMessage, serverConnectionHandlerID, 18);
+}
+
+void MainWindow::updateHosterButton(uint64 serverConnectionHandlerID) {
+    if (m_pActionHosterButton == nullptr || m_pServerViewManager == nullptr ||
+        serverConnectionHandlerID != m_pServerViewManager->getCurrentServerConnectionHandlerID())
+        return;
+    const QString gfxUrl = getServerVariableAsQString(serverConnectionHandlerID, virtualserver_hostbutton_gfx_url);
+    const QString toolTip = getServerVariableAsQString(serverConnectionHandlerID, virtualserver_hostbutton_tooltip);
+    const QString url = getServerVariableAsQString(serverConnectionHandlerID, virtualserver_hostbutton_url);
+    if (gfxUrl != actionDataValue(m_pActionHosterButton, QStringLiteral("gfxUrl"), QString()).toString()) {
+        bool applied = false;
+        if (!gfxUrl.isEmpty()) {
+            const QString file = m_seams.remoteImages->requestHosterImage(serverConnectionHandlerID, gfxUrl);
+            if (!file.isEmpty()) {
+                QPixmap pixmap;
+                if (!QPixmapCache::find(file, &pixmap)) {
+                    pixmap.load(file);
+                    QPixmapCache::insert(file, pixmap);
+                }
+                if (!pixmap.isNull()) {
+                    m_pActionHosterButton->setIcon(QIcon(pixmap));
+                    applied = true;
+                }
+            }
+        }
+        setActionDataValue(m_pActionHosterButton, QStringLiteral("gfxUrl"), gfxUrl);
+        if (!applied) m_pActionHosterButton->setIcon(IconManager::getIcon(QStringLiteral("24x24_hoster_button.png")));
+    }
+    m_pActionHosterButton->setText(toolTip);
+    m_pActionHosterButton->setStatusTip(toolTip);
+    m_pActionHosterButton->setVisible(!url.isEmpty());
 }
 
 void MainWindow::onHosterButtonTriggered() {

@@ -95,6 +95,8 @@ void MainWindow::activeServerChanged(ServerViewBase* view) {
     if (m_pActionActivateInput != nullptr)
         m_pActionActivateInput->setEnabled(view->isCaptureActivated() && inputHardware == 0);
     updateTrayToolTip(view);
+    m_seams.bookmarks->setAddToBookmarksEnabled(view->getConnectStatus() != ServerViewBase::Disconnected);
+    updateHosterButton(handler);
     updateAllActions();
     updateSubscribeModeAction(view);
 }

@@ -52,6 +52,8 @@ public:
         connectToBookmark(uuid, newTab);
     }
     virtual void rebuildMenu() {}
+    // The menu's "&Add to Bookmarks" follows the current tab's connection.
+    virtual void setAddToBookmarksEnabled(bool /*enabled*/) {}
     // The modal away-message dialog: true and the message when accepted.
     virtual bool runAwayDialog(QWidget* /*parent*/, QString* /*message*/) { return false; }
 };
@@ -190,6 +192,9 @@ class RemoteImageSeam {
 public:
     virtual ~RemoteImageSeam() = default;
     virtual void setHosterGfxListener(std::function<void(uint64 serverConnectionHandlerID, const QString& path)>) {}
+    // The local file of an image address when it is there already; else
+    // the fetch starts and the listener hears of it. Empty: none yet.
+    virtual QString requestHosterImage(uint64 /*serverConnectionHandlerID*/, const QString& /*url*/) { return {}; }
 };
 
 // The style-sheet helper window (tool windows subsystem).

@@ -10,9 +10,21 @@
 #include "tools/settingsdatabase.h"
 
 #include <QAction>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+
+// The remote image fetcher's answer: the picture is there already.
+class HosterImages : public RemoteImageSeam {
+public:
+    QString requestHosterImage(uint64, const QString& url) override {
+        asked << url;
+        return file;
+    }
+    QString file;
+    QStringList asked;
+};
 
 class MainWindowLibraryTest : public QObject {
     Q_OBJECT
@@ -31,6 +43,8 @@ private slots:
         auto converter = std::make_shared<StandInEvtConverter>();
         MainWindowSeams::current().evtConverter = converter;
         MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+        auto hosterImages = std::make_shared<HosterImages>();
+        MainWindowSeams::current().remoteImages = hosterImages;
         MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
             manager = new TestServerViewManager(&journal, 0, window);
             return manager;
@@ -93,6 +107,39 @@ private slots:
         QVERIFY(mute->isChecked());
         mute->trigger();
         QCOMPARE(mute->text(), QStringLiteral("Mute M&icrophone"));
+
+        // The hoster button follows the server's values: the fetched
+        // picture, the tool tip as text, shown only with an address.
+        QTemporaryDir pictures;
+        const QString picture = pictures.filePath("host.png");
+        QImage red(24, 24, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(picture));
+        hosterImages->file = picture;
+        QVERIFY(server.sendCommand("notifyserveredited invokerid=0 invokername=Server reasonid=10 "
+                                   "virtualserver_hostbutton_tooltip=Our\\shost "
+                                   "virtualserver_hostbutton_url=https:\\/\\/example.org\\/ "
+                                   "virtualserver_hostbutton_gfx_url=https:\\/\\/example.org\\/b.png"));
+        QVERIFY(QTest::qWaitFor(
+            [handler] {
+                char* text = nullptr;
+                if (vmxclient_getServerVariableAsString(handler, virtualserver_hostbutton_url, &text) != 0) return false;
+                const bool arrived = text != nullptr && QByteArray(text) == "https://example.org/";
+                vmxclient_freeMemory(text);
+                return arrived;
+            },
+            60000));
+        w->updateHosterButton(handler);
+        QAction* hoster = nullptr;
+        for (QAction* action : w->findChildren<QAction*>())
+            if (action->text() == QStringLiteral("Our host")) hoster = action;
+        QVERIFY(hoster != nullptr);
+        QVERIFY(hoster->isVisible());
+        QCOMPARE(hosterImages->asked, QStringList{"https://example.org/b.png"});
+        QCOMPARE(hoster->icon().pixmap(24, 24).toImage().pixelColor(12, 12), QColor(Qt::red));
+        // The same picture address is not asked for again.
+        w->updateHosterButton(handler);
+        QCOMPARE(hosterImages->asked.size(), 1);
 
         vmxclient_stopConnection(handler, "");
         vmxclient_destroyServerConnectionHandler(handler);
