@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -23,7 +24,10 @@
 #include "changemasterpassworddialog.h"
 #include "createprofiledialog.h"
 #include "dialogtestsupport.h"
+#include "filelinksource.h"
 #include "improvedlineedit.h"
+#include "improvedlineeditdrop.h"
+#include "foundation/uilog.h"
 #include "passworddialog.h"
 #include "pttwarningdialog.h"
 #include "shell/linkopener.h"
@@ -31,6 +35,32 @@
 
 namespace {
 const QString kAsk = QStringLiteral("Ask");
+
+// File links written "host|port|uid|channel|path|file"; the tab of server
+// "uid-a" is open.
+class TestFileLinks : public FileLinkSource {
+public:
+    QStringList fileLinksFromMimeData(const QMimeData* data) const override {
+        return QString::fromUtf8(data->data(QStringLiteral("vmx/files"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    bool parseFileLink(const QString& text, FileLink& link) const override {
+        const QStringList p = text.split(QLatin1Char('|'));
+        if (p.size() != 6) return false;
+        link = FileLink{p[0], quint16(p[1].toUInt()), p[2], p[3].toULongLong(), p[4], p[5]};
+        return true;
+    }
+    bool hasTabOfServer(const FileLink& link) const override {
+        return link.serverUniqueIdentifier == QLatin1String("uid-a");
+    }
+};
+
+// Qt's event dispatch of a drop needs a running drag; the handlers are
+// called directly instead.
+class DropProbe : public ImprovedLineEditDrop {
+public:
+    using ImprovedLineEditDrop::dragEnterEvent;
+    using ImprovedLineEditDrop::dropEvent;
+};
 
 class TestPresetStore : public AwayPresetStore {
 public:
@@ -100,6 +130,10 @@ private slots:
     void improvedLineEditPasteReplacesAll();
     void improvedLineEditConfirm_data();
     void improvedLineEditConfirm();
+
+    void imageDragAccepted_data();
+    void imageDragAccepted();
+    void imageDropGivesLink();
 
     void awayPresetsOffered();
     void awaySavePreset_data();
@@ -433,6 +467,58 @@ void PromptDialogsTest::improvedLineEditConfirm() {
         QCOMPARE(m_prompts.textAsked.first(), (QStringList{QStringLiteral("Title"), QStringLiteral("Again:"), QString()}));
         QCOMPARE(m_prompts.echoModes.first(), QLineEdit::Password);
     }
+}
+
+void PromptDialogsTest::imageDragAccepted_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<QString>("links");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("no file data") << "text/plain" << "x" << false << "";
+    QTest::newRow("two files") << "vmx/files" << "h|1|uid-a|5|/b|a.png\nh|1|uid-a|5|/b|b.png" << false << "";
+    QTest::newRow("folder without an image suffix") << "vmx/files" << "h|1|uid-a|5|/b|banners" << false << "";
+    QTest::newRow("image suffix in capitals") << "vmx/files" << "h|1|uid-a|5|/b|Banner.PNG" << true << "";
+    QTest::newRow("image of another server") << "vmx/files" << "h|1|uid-b|5|/b|a.png" << false
+                                             << "Cannot link images from another server";
+    QTest::newRow("link that does not parse") << "vmx/files" << "broken" << false << "Failed to extract mime file data";
+}
+
+void PromptDialogsTest::imageDragAccepted() {
+    QFETCH(QString, format);
+    QFETCH(QString, links);
+    QFETCH(bool, accepted);
+    QFETCH(QString, logged);
+    TestFileLinks source;
+    FileLinkSource::setCurrent(&source);
+    QStringList lines;
+    uilog::setObserverForTesting([&](int, const QString& text, const QString&) { lines << text; });
+    DropProbe edit;
+    QMimeData data;
+    data.setData(format, links.toUtf8());
+    QDragEnterEvent event(QPoint(1, 1), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    event.accept();
+    edit.dragEnterEvent(&event);
+    uilog::setObserverForTesting({});
+    FileLinkSource::setCurrent(nullptr);
+    QCOMPARE(event.isAccepted(), accepted);
+    if (accepted) QCOMPARE(event.dropAction(), Qt::CopyAction);
+    QCOMPARE(lines.contains(logged), !logged.isEmpty());
+}
+
+void PromptDialogsTest::imageDropGivesLink() {
+    TestFileLinks source;
+    FileLinkSource::setCurrent(&source);
+    DropProbe edit;
+    edit.setText(QStringLiteral("unchanged"));
+    QSignalSpy dropped(&edit, &ImprovedLineEditDrop::imageDropped);
+    QMimeData data;
+    data.setData(QStringLiteral("vmx/files"), "h|1|uid-a|5|/banners|logo.png");
+    QDropEvent event(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    edit.dropEvent(&event);
+    FileLinkSource::setCurrent(nullptr);
+    QCOMPARE(dropped.size(), 1);
+    QCOMPARE(dropped.first().first().toString(), QStringLiteral("vmximage://logo.png?channel=5&path=/banners"));
+    QCOMPARE(edit.text(), QStringLiteral("unchanged"));
 }
 
 void PromptDialogsTest::awayPresetsOffered() {
