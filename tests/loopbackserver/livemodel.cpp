@@ -1028,6 +1028,126 @@ LiveModel::Answer LiveModel::apply(size_t session, const ServerCommand &cmd)
     return {};
 }
 
+// ---------------------------------------------------------------- script calls
+
+LiveModel::Answer LiveModel::script(uint16_t actor, const ServerCommand &cmd)
+{
+    Member server;
+    server.props = {{"client_nickname", "Server"}};
+    Member *me = actor == 0 ? &server : byClid(actor);
+    if (!me || me->session)
+        return {};
+    const std::string &n = cmd.name;
+    if (n == "clientmove")
+        return clientMove(*me, cmd);
+    if (n == "clientupdate")
+        return clientUpdate(*me, cmd);
+    if (n == "channelcreate")
+        return channelCreate(*me, cmd);
+    if (n == "channeledit")
+        return channelEdit(*me, cmd);
+    if (n == "channelmove")
+        return channelMove(*me, cmd);
+    if (n == "channeldelete")
+        return channelDelete(*me, cmd);
+    if (n == "serveredit")
+        return serverEdit(*me, cmd);
+    return {};
+}
+
+std::vector<Outgoing> LiveModel::scriptJoin(const FakeClientSpec &f, const Properties &extra)
+{
+    std::vector<Outgoing> out;
+    if (f.clid == 0 || byClid(f.clid) || !channel(f.cid))
+        return out;
+    Member m;
+    m.clid = f.clid;
+    m.channel = f.cid;
+    m.uid = sha1Base64("fake client " + std::to_string(f.clid));
+    m.props = {{"client_nickname", f.nickname}, {"client_type", "0"},
+               {"client_input_hardware", "1"}, {"client_output_hardware", "1"}};
+    for (const auto &[k, v] : extra)
+        setProp(m.props, k, v);
+    m_members.push_back(std::move(m));
+    const Member &joined = m_members.back();
+    CommandText t("notifycliententerview");
+    t.add("cfid", 0LL).add("ctid", (long long)f.cid).add("reasonid", 0LL);
+    for (const Member &o : m_members)
+        if (o.session && sees(o, joined))
+            out.push_back({*o.session, t.str() + " " + enterRecord(joined)});
+    return out;
+}
+
+std::vector<Outgoing> LiveModel::scriptLeave(uint16_t clid, int reasonId, const std::string &reasonMsg,
+                                             uint32_t banTime)
+{
+    std::vector<Outgoing> out;
+    Member *m = byClid(clid);
+    if (!m || m->session)
+        return out;
+    CommandText t("notifyclientleftview");
+    t.add("cfid", (long long)m->channel).add("ctid", 0LL).add("reasonid", (long long)reasonId);
+    if (reasonId == 5 || reasonId == 6)
+        t.add("invokerid", 0LL).add("invokername", "Server");
+    if (reasonId != 0 && reasonId != 1 && reasonId != 2 && !(reasonId == 8 && reasonMsg.empty()))
+        t.add("reasonmsg", reasonMsg);
+    if (reasonId == 6)
+        t.add("bantime", (long long)banTime);
+    t.add("clid", (long long)clid);
+    for (const Member &o : m_members)
+        if (o.session && sees(o, *m))
+            out.push_back({*o.session, t.str()});
+    std::erase_if(m_members, [&](const Member &x) { return x.clid == clid && !x.session; });
+    return out;
+}
+
+std::vector<Outgoing> LiveModel::scriptUpdateClient(uint16_t clid, const Properties &changes)
+{
+    std::vector<Outgoing> out;
+    Member *m = byClid(clid);
+    if (!m || changes.empty())
+        return out;
+    CommandText t("notifyclientupdated");
+    t.add("clid", (long long)clid);
+    for (const auto &[k, v] : changes) {
+        setProp(m->props, k, v);
+        t.add(k, v);
+    }
+    for (const Member &o : m_members)
+        if (o.session && sees(o, *m))
+            out.push_back({*o.session, t.str()});
+    return out;
+}
+
+bool LiveModel::hasClient(uint16_t clid) const
+{
+    for (const Member &m : m_members)
+        if (m.clid == clid)
+            return true;
+    return false;
+}
+
+std::vector<LiveModel::VisibleClient> LiveModel::visibleClients(size_t session) const
+{
+    std::vector<VisibleClient> out;
+    const Member *viewer = bySession(session);
+    if (!viewer)
+        return out;
+    for (const Member &m : m_members) {
+        if (!sees(*viewer, m))
+            continue;
+        VisibleClient c;
+        c.clid = m.clid;
+        c.channel = m.channel;
+        c.nickname = getProp(m.props, "client_nickname").value_or("");
+        c.talkPower = std::atoi(getProp(m.props, "client_talk_power").value_or("0").c_str());
+        c.talker = flag(m.props, "client_is_talker");
+        out.push_back(c);
+    }
+    std::sort(out.begin(), out.end(), [](const VisibleClient &a, const VisibleClient &b) { return a.clid < b.clid; });
+    return out;
+}
+
 // ---------------------------------------------------------------- queries
 
 bool LiveModel::loggedIn(size_t session) const { return bySession(session) != nullptr; }

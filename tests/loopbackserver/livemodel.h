@@ -118,7 +118,32 @@ public:
     std::vector<Outgoing> leave(size_t session, int reasonId, const std::string &reasonMsg,
                                 uint32_t banTime = 0);
 
+    // ---- script calls: changes made on the server's side ----
+    // A command as if client `actor` had sent it (0: the server itself,
+    // named "Server"), checked by the same rules as a client's request. A
+    // fake client or the server may act; clientmove may name any client.
+    Answer script(uint16_t actor, const ServerCommand &cmd);
+    // Another client joins (reason 0) into f.cid with these extra
+    // properties; empty out when the id or channel is taken or unknown.
+    std::vector<Outgoing> scriptJoin(const FakeClientSpec &f, const Properties &extra = {});
+    // A fake client leaves: reason 8 left, 3 time-out, 5 kicked, 6 banned
+    // (5 and 6 by the server).
+    std::vector<Outgoing> scriptLeave(uint16_t clid, int reasonId, const std::string &reasonMsg,
+                                      uint32_t banTime = 0);
+    // Any properties of any client, told to everyone who sees it.
+    std::vector<Outgoing> scriptUpdateClient(uint16_t clid, const Properties &changes);
+
     // ---- queries ----
+    struct VisibleClient {
+        uint16_t clid = 0;
+        uint64_t channel = 0;
+        std::string nickname;
+        int talkPower = 0;
+        bool talker = false;
+    };
+    bool hasClient(uint16_t clid) const;
+    // The clients the session sees, itself included, by client id.
+    std::vector<VisibleClient> visibleClients(size_t session) const;
     bool loggedIn(size_t session) const;
     uint16_t clientId(size_t session) const;
     uint64_t channelOf(size_t session) const;

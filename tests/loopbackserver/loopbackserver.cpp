@@ -278,18 +278,22 @@ void LoopbackServer::forgetSilentSessions()
         Session &s = *sp;
         if (s.forgotten || t < s.lastHeard || t - s.lastHeard <= m_cfg.clientSilenceMs)
             continue;
-        s.forgotten = true;
-        s.pending.clear();
-        s.initivexpand.clear();
-        note("session " + std::to_string(s.index) + " silent for " + std::to_string(t - s.lastHeard) +
-             " ms, forgotten");
-        // The others see the visit end as a time-out; the nickname is free again.
-        if (s.loggedIn) {
-            deliver(m_model->leave(s.index, 3, "connection lost"));
-            syncLogins();
-        }
-        s.loggedIn = false;
+        forgetSession(s, "silent for " + std::to_string(t - s.lastHeard) + " ms");
     }
+}
+
+void LoopbackServer::forgetSession(Session &s, const std::string &why)
+{
+    s.forgotten = true;
+    s.pending.clear();
+    s.initivexpand.clear();
+    note("session " + std::to_string(s.index) + " " + why + ", forgotten");
+    // The others see the visit end as a time-out; the nickname is free again.
+    if (s.loggedIn) {
+        deliver(m_model->leave(s.index, 3, "connection lost"));
+        syncLogins();
+    }
+    s.loggedIn = false;
 }
 
 LoopbackServer::Session *LoopbackServer::sessionAt(size_t i) const
@@ -302,6 +306,11 @@ void LoopbackServer::onDatagram(int, uint16_t localPort, const sockaddr_in &from
     std::lock_guard lk(m_mutex);
     if ((ntohl(from.sin_addr.s_addr) >> 24) != 127)
         return; // only loopback peers
+    if (m_cfg.newSessionOnNewHandshake && data.size() > 17 && data[12] == wire::kClientInitTypeByte && data[17] == 0) {
+        for (auto &sp : m_sessions)
+            if (!sp->forgotten && sameAddr(sp->addr, from) && sp->step4Ok)
+                forgetSession(*sp, "started a new handshake");
+    }
     Session &s = sessionFor(from);
     s.lastHeard = now();
     uint8_t type = data.size() >= wire::kInHeader ? (data[12] & 0x0f) : 0xff;
@@ -1141,6 +1150,47 @@ bool LoopbackServer::removeClient(size_t session, int reasonId, const std::strin
     deliver(m_model->leave(session, reasonId, reasonMsg, banTime));
     syncLogins();
     return true;
+}
+
+bool LoopbackServer::scriptAs(uint16_t actor, const std::string &command)
+{
+    std::lock_guard lk(m_mutex);
+    LiveModel::Answer a = m_model->script(actor, ServerCommand::parse(command));
+    if (!a.known || a.refusal)
+        return false;
+    deliver(a.out);
+    return true;
+}
+
+bool LoopbackServer::scriptJoin(const FakeClientSpec &client, const Properties &extra)
+{
+    std::lock_guard lk(m_mutex);
+    const bool known = !m_model->hasClient(client.clid);
+    std::vector<Outgoing> out = m_model->scriptJoin(client, extra);
+    deliver(out);
+    return known && m_model->hasClient(client.clid);
+}
+
+bool LoopbackServer::scriptLeave(uint16_t clid, int reasonId, const std::string &reasonMsg, uint32_t banTime)
+{
+    std::lock_guard lk(m_mutex);
+    const bool known = m_model->hasClient(clid);
+    deliver(m_model->scriptLeave(clid, reasonId, reasonMsg, banTime));
+    return known;
+}
+
+bool LoopbackServer::scriptUpdateClient(uint16_t clid, const Properties &changes)
+{
+    std::lock_guard lk(m_mutex);
+    const bool known = m_model->hasClient(clid);
+    deliver(m_model->scriptUpdateClient(clid, changes));
+    return known;
+}
+
+std::vector<LiveModel::VisibleClient> LoopbackServer::visibleClients(size_t session) const
+{
+    std::lock_guard lk(m_mutex);
+    return m_model->visibleClients(session);
 }
 
 void LoopbackServer::setAutoAnswer(bool on)

@@ -121,6 +121,11 @@ struct ServerConfig {
     // about 29 s after the last answer to its pings; the server waits a
     // little longer so that a client which is merely slow is never dropped.
     uint32_t clientSilenceMs = 30000;
+    // A client that starts a new handshake (INIT1 step 0) from the address
+    // of a session whose handshake had completed is a new connection: the
+    // old session is forgotten as after a silence. Off: the old session
+    // keeps the address until it falls silent.
+    bool newSessionOnNewHandshake = false;
 
     Faults faults;
     // Time stamps of the datagram record and the silence rule; default: steady milliseconds since start.
@@ -187,6 +192,16 @@ public:
     void failNext(const std::string &commandName, uint32_t id, const std::string &msg,
                   const std::string &extraMsg = {}, std::optional<uint32_t> failedPermId = std::nullopt);
     void setAutoAnswer(bool on);
+    // Script calls through the live model (see LiveModel::script...): the
+    // notifications go to every session concerned. `command` is a command
+    // text such as "channelcreate channel_name=x"; false when refused or
+    // not applicable.
+    bool scriptAs(uint16_t actor, const std::string &command);
+    bool scriptJoin(const FakeClientSpec &client, const Properties &extra = {});
+    bool scriptLeave(uint16_t clid, int reasonId, const std::string &reasonMsg, uint32_t banTime = 0);
+    bool scriptUpdateClient(uint16_t clid, const Properties &changes);
+    // The clients a session sees, itself included.
+    std::vector<LiveModel::VisibleClient> visibleClients(size_t session) const;
     // Ends a logged-in client's visit the server's way: its own
     // notifyclientleftview (ctid=0) with the reason (3 time-out, 5 kick, 6 ban,
     // 11 server stop; invoker fields for 5 and 6, bantime for 6), also shown to
@@ -266,6 +281,7 @@ private:
     Session *sessionAt(size_t i) const;
     Session &sessionFor(const sockaddr_in &from);
     void forgetSilentSessions();
+    void forgetSession(Session &s, const std::string &why);
 
     ServerConfig m_cfg;
     mutable std::mutex m_mutex;

@@ -1,0 +1,417 @@
+// The live tree of a real server view: the real library logged in to the
+// loopback server, and after login and after every change of a table (made
+// on the server's side, or by the user through the view) the view's tree
+// must equal what the server holds for that session: channel ids, parents,
+// order and names, and the clients with their channels and names. The
+// model runs under QAbstractItemModelTester throughout. A second part feeds
+// the move events straight into the view's slots and checks notification,
+// line and kind of each case, the escaping of server text and the one-pass
+// filling of the lines.
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QtTest>
+
+#include <functional>
+#include <map>
+
+#include "foundation/bbcodetext.h"
+#include "foundation/textformat.h"
+#include "liveviewfixture.h"
+#include "treeitem.h"
+#include "treemodel.h"
+#include "treereference.h"
+#include "treeview.h"
+
+using namespace liveview;
+using treetest::Reference;
+using treetest::RefClient;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+// What the server holds for the view's session, in the tree's terms.
+Reference serverReference(LoopbackServer& server, std::map<uint64, QString>* channelNames,
+                          std::map<anyID, QString>* clientNames)
+{
+    Reference ref;
+    for (const ChannelSpec& c : server.channels()) {
+        ref.placeChannel(c.cid, c.cpid, c.order);
+        (*channelNames)[c.cid] = QString::fromStdString(c.name);
+    }
+    for (const auto& c : server.visibleClients(0)) {
+        ref.clients[c.clid] = RefClient{c.channel, c.talkPower, c.talker, QString::fromStdString(c.nickname)};
+        (*clientNames)[c.clid] = QString::fromStdString(c.nickname);
+    }
+    return ref;
+}
+
+// Empty when the view's tree equals the server's model.
+QString difference(ServerView* view, LoopbackServer& server)
+{
+    std::map<uint64, QString> channelNames;
+    std::map<anyID, QString> clientNames;
+    const Reference ref = serverReference(server, &channelNames, &clientNames);
+    TreeModel* model = view->treeModel();
+    QString diff = treetest::compareTrees(*model, ref);
+    if (!diff.isEmpty()) return diff;
+    for (const auto& [id, name] : channelNames)
+        if (model->getChannelItem(id)->getName() != name)
+            return QStringLiteral("name of channel %1: %2").arg(id).arg(model->getChannelItem(id)->getName());
+    for (const auto& [id, name] : clientNames)
+        if (model->getClientItem(id)->getName() != name) return QStringLiteral("name of client %1").arg(id);
+    return {};
+}
+
+std::string passwordWire(const char* plain) { return vmx::loopback::LiveModel::passwordWire(plain); }
+
+QStringList lineTexts(const LiveView& live, int kind)
+{
+    QStringList out;
+    for (const SvChat::Line& l : live.linesOf(TextMessageTarget_SERVER, 0))
+        if (kind < 0 || l.kind == kind) out.append(l.text);
+    return out;
+}
+
+// Starts the server and builds a view with the address, which connects by
+// itself; true once established and the post-connect subscription ended.
+bool connectView(LiveView& live)
+{
+    live.server = std::make_unique<LoopbackServer>(live.config);
+    live.server->start();
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = live.server->port();
+    info.nickname = QStringLiteral("Chat Tester");
+    info.soundPack = QStringLiteral("default");
+    live.view = new ServerView(nullptr, nullptr, info);
+    if (!QTest::qWaitFor([&] { return live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
+        return false;
+    live.view->setSoundPackName(QStringLiteral("default"));
+    return live.settle();
+}
+
+// Makes the channel the tree's current item, which the context slots act on.
+void select(LiveView& live, uint64 channelID)
+{
+    TreeModel* model = live.view->treeModel();
+    live.view->treeView()->setCurrentIndex(model->indexOf(model->getChannelItem(channelID)));
+}
+
+}  // namespace
+
+class TestServerViewTree : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void treeFollowsTheServer();
+    void moveLines_data();
+    void moveLines();
+    void serverTextIsEscaped_data();
+    void serverTextIsEscaped();
+    void namesHoldingPlaceholdersStayAsTheyAre();
+};
+
+void TestServerViewTree::initTestCase()
+{
+    Process::get();
+}
+
+// One login, then a table of changes; after each the tree equals the
+// server's model. Rows run in order on the same connection.
+void TestServerViewTree::treeFollowsTheServer()
+{
+    LiveView live;
+    QVERIFY(connectView(live));
+    QAbstractItemModelTester tester(live.view->treeModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    LoopbackServer& server = *live.server;
+    QVERIFY2(QTest::qWaitFor([&] { return difference(live.view, server).isEmpty(); }, kWaitMs),
+             qPrintable(difference(live.view, server)));
+    const anyID own = live.ownId();
+    QVERIFY(own != 0);
+
+    const std::string ownId = std::to_string(own);
+    struct Step {
+        const char* name;
+        std::function<bool()> act;
+    };
+    const std::vector<Step> steps = {
+        {"client joins", [&] { return server.scriptJoin({20, kOther, "Neu %1 Gast"}, {{"client_talk_power", "30"}}); }},
+        {"client switches", [&] { return server.scriptAs(20, "clientmove clid=20 cid=3"); }},
+        {"client renamed", [&] { return server.scriptUpdateClient(20, {{"client_nickname", "Umbenannt"}}); }},
+        {"talk power", [&] { return server.scriptUpdateClient(kFriend, {{"client_talk_power", "50"}}); }},
+        {"talker", [&] { return server.scriptUpdateClient(kStranger, {{"client_is_talker", "1"}}); }},
+        {"server creates channel",
+         [&] { return server.scriptAs(0, "channelcreate channel_name=Neu\\sRaum cpid=2 channel_order=3"); }},
+        {"client creates channel", [&] { return server.scriptAs(kFriend, "channelcreate channel_name=Zweiter"); }},
+        {"server renames channel", [&] { return server.scriptAs(0, "channeledit cid=5 channel_name=Umbenannt"); }},
+        {"server reorders channel", [&] { return server.scriptAs(0, "channeledit cid=4 channel_order=0"); }},
+        {"server moves channel", [&] { return server.scriptAs(0, "channelmove cid=5 cpid=0 order=1"); }},
+        {"channel moved below another", [&] { return server.scriptAs(kFriend, "channelmove cid=6 cpid=5 order=0"); }},
+        {"description", [&] { return server.scriptAs(0, "channeledit cid=3 channel_description=Hallo\\sWelt"); }},
+        {"password set",
+         [&] { return server.scriptAs(0, "channeledit cid=4 channel_password=" + passwordWire("geheim")); }},
+        {"server edit", [&] { return server.scriptAs(0, "serveredit sid=1 virtualserver_name=Anderer\\sServer"); }},
+        {"client moved by server", [&] { return server.scriptAs(0, "clientmove clid=7 cid=1"); }},
+        {"own client moved by server", [&] { return server.scriptAs(0, "clientmove clid=" + ownId + " cid=2"); }},
+        {"own double click into a password channel",
+         [&] {
+             live.seams.prompts->answer(QStringLiteral("channelPassword"), 0, QStringLiteral("geheim"));
+             TreeItem* target = live.view->treeModel()->getChannelItem(kOther);
+             if (target == nullptr) return false;
+             live.view->onChannelDoubleClicked(target);
+             return QTest::qWaitFor([&] { return server.channelOf(0) == kOther; }, kWaitMs);
+         }},
+        {"server deletes channel", [&] { return server.scriptAs(0, "channeldelete cid=6 force=1"); }},
+        {"client kicked", [&] { return server.scriptLeave(20, 5, "raus"); }},
+        {"client times out", [&] { return server.scriptLeave(kStranger, 3, "<b>weg</b>"); }},
+        {"client banned",
+         [&] { return server.scriptJoin({21, kDefault, "Gebannt"}) && server.scriptLeave(21, 6, "grund", 60); }},
+        {"client leaves", [&] { return server.scriptJoin({22, kParent, "Kurz"}) && server.scriptLeave(22, 8, "tsch"); }},
+        {"unsubscribe one",
+         [&] {
+             select(live, kDefault);
+             live.view->onUnsubscribeChannelRequest();
+             return QTest::qWaitFor([&] { return server.subscriptions(0).count(kDefault) == 0; }, kWaitMs);
+         }},
+        {"subscribe one",
+         [&] {
+             select(live, kDefault);
+             live.view->onSubscribeChannelRequest();
+             return QTest::qWaitFor([&] { return server.subscriptions(0).count(kDefault) == 1; }, kWaitMs);
+         }},
+        {"unsubscribe family",
+         [&] {
+             live.view->subscribeToSubchannels(live.view->treeModel()->getChannelItem(kParent), false);
+             return QTest::qWaitFor([&] { return server.subscriptions(0).count(kChild) == 0; }, kWaitMs);
+         }},
+        {"subscribe all",
+         [&] {
+             live.view->onSubscribeAllChannelRequest();
+             return QTest::qWaitFor([&] { return server.subscriptions(0).count(kChild) == 1; }, kWaitMs);
+         }},
+    };
+    for (const Step& step : steps) {
+        QVERIFY2(step.act(), step.name);
+        QVERIFY2(QTest::qWaitFor([&] { return difference(live.view, server).isEmpty(); }, kWaitMs),
+                 qPrintable(QStringLiteral("%1: %2").arg(step.name, difference(live.view, server))));
+    }
+    // The own channel's bookkeeping followed the own moves.
+    QCOMPARE(live.view->getCurrentChannelID(), kOther);
+    QCOMPARE(live.view->getLastVisitedChannelID(), uint64(kParent));
+}
+
+// Each row is one event fed to the view's slot, as the library would report
+// it, on a connected view. "own" is the own client; the own channel is 1.
+void TestServerViewTree::moveLines_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::addColumn<bool>("own");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("to");
+    QTest::addColumn<int>("visibility");
+    QTest::addColumn<int>("notification");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<int>("kind");
+
+    // Channels: 1 Default Channel (own), 2 Parent, 4 Other.
+    QTest::newRow("connects into own") << "move" << false << 0 << 1 << 0 << 0x4112
+                                       << "%L connected to channel %1" << 9;
+    QTest::newRow("connects elsewhere") << "move" << false << 0 << 4 << 0 << 0x4111
+                                        << "%L connected to channel %4" << 9;
+    QTest::newRow("disconnects from own") << "move" << false << 1 << 0 << 2 << 0x4122 << "%L disconnected" << 10;
+    QTest::newRow("disconnects elsewhere") << "move" << false << 4 << 0 << 2 << 0x4121 << "%L disconnected" << 10;
+    QTest::newRow("appears in own") << "move" << false << 2 << 1 << 0 << 0x4211
+                                    << "%L appears, coming from channel %2" << 11;
+    QTest::newRow("appears elsewhere") << "move" << false << 2 << 4 << 0 << 0x4231
+                                       << "%L appears, coming from channel %2" << 11;
+    QTest::newRow("switches into own") << "move" << false << 2 << 1 << 1 << 0x4212
+                                       << "%L switched from channel %2 to %1" << 12;
+    QTest::newRow("switches out of own") << "move" << false << 1 << 2 << 1 << 0x4222
+                                         << "%L switched from channel %1 to %2" << 12;
+    QTest::newRow("switches elsewhere") << "move" << false << 2 << 4 << 1 << 0x4233
+                                        << "%L switched from channel %2 to %4" << 12;
+    QTest::newRow("leaves from own") << "move" << false << 1 << 2 << 2 << 0x4221
+                                     << "%L left heading to channel %2" << 13;
+    QTest::newRow("leaves elsewhere") << "move" << false << 4 << 2 << 2 << 0x4232
+                                      << "%L left heading to channel %2" << 13;
+    QTest::newRow("own switch") << "move" << true << 1 << 2 << 1 << 0x5001
+                                << "You switched from channel %1 to %2" << 12;
+    QTest::newRow("moved into own") << "moved" << false << 2 << 1 << 1 << 0x4312
+                                    << "%L was moved from channel %2 to %1 by %M " << 12;
+    QTest::newRow("moved out of view") << "moved" << false << 1 << 2 << 2 << 0x4321
+                                       << "%L left, was moved to channel %2 by %M " << 13;
+    QTest::newRow("moved into view") << "moved" << false << 4 << 2 << 0 << 0x4331
+                                     << "%L appears, was moved from channel %4 by %M " << 11;
+    QTest::newRow("own moved") << "moved" << true << 1 << 4 << 1 << 0x5002
+                               << "You were moved from channel %1 to %4 by %M " << 12;
+    QTest::newRow("kicked from own channel") << "kickchannel" << false << 1 << 2 << 1 << 0x4432
+                                             << "%L was kicked from channel %1 by %M " << 12;
+    QTest::newRow("kicked out of view") << "kickchannel" << false << 4 << 2 << 2 << 0x4442
+                                        << "%L left: was kicked to channel %2 by %M " << 13;
+    QTest::newRow("own kicked from channel") << "kickchannel" << true << 1 << 2 << 1 << 0x5102
+                                             << "You were kicked from channel %1 by %M " << 15;
+    QTest::newRow("kicked from server, own channel") << "kickserver" << false << 1 << 0 << 2 << 0x4482
+                                                     << "%L was kicked from the server by %M " << 15;
+    QTest::newRow("kicked from server elsewhere") << "kickserver" << false << 4 << 0 << 2 << 0x4481
+                                                  << "%L was kicked from the server by %M " << 15;
+    QTest::newRow("banned, own channel") << "ban" << false << 1 << 0 << 2 << 0x4502
+                                         << "%L was banned permanently from the server by %M " << 16;
+    QTest::newRow("banned elsewhere") << "ban" << false << 4 << 0 << 2 << 0x4501
+                                      << "%L was banned permanently from the server by %M " << 16;
+    QTest::newRow("timed out, own channel") << "timeout" << false << 1 << 0 << 2 << 0x4132
+                                            << "%L dropped (ping timeout)" << 14;
+    QTest::newRow("timed out elsewhere") << "timeout" << false << 4 << 0 << 2 << 0x4131
+                                         << "%L dropped (ping timeout)" << 14;
+}
+
+void TestServerViewTree::moveLines()
+{
+    QFETCH(QString, event);
+    QFETCH(bool, own);
+    QFETCH(int, from);
+    QFETCH(int, to);
+    QFETCH(int, visibility);
+    QFETCH(int, notification);
+    QFETCH(QString, line);
+    QFETCH(int, kind);
+
+    static LiveView* live = nullptr;
+    if (live == nullptr) {
+        live = new LiveView;
+        QVERIFY(connectView(*live));
+    }
+    ServerView* view = live->view;
+    TreeModel* model = view->treeModel();
+    QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const anyID ownId = view->getClientID();
+    // The own client stands in channel 1 before each row.
+    if (view->getCurrentChannelID() != kDefault)
+        view->onClientMove(ownId, view->getCurrentChannelID(), kDefault, RETAIN_VISIBILITY, QString(),
+                           QStringLiteral("Chat Tester"), 0, Process::get().ownUid, 0);
+    QCOMPARE(view->getCurrentChannelID(), kDefault);
+
+    const anyID subject = own ? ownId : anyID(30);
+    const QString name = own ? QStringLiteral("Chat Tester") : QStringLiteral("Probe");
+    const QString uid = own ? Process::get().ownUid : QStringLiteral("probeUid=");
+    // Another client that leaves or moves must be in the tree first.
+    if (!own && from != 0 && visibility != ENTER_VISIBILITY && model->getClientItem(subject) == nullptr)
+        view->onClientMoveSubscription(subject, 0, from, ENTER_VISIBILITY, name, 0, uid, 0);
+    if (!own && visibility == ENTER_VISIBILITY && model->getClientItem(subject) != nullptr)
+        view->onClientMoveSubscription(subject, from, 0, LEAVE_VISIBILITY, name, 0, uid, 0);
+
+    live->seams.notifications->clear();
+    const qsizetype before = live->seams.chat->linesOf(live->handler()).size();
+    const QString mover = QStringLiteral("Mover");
+    const QString moverUid = QStringLiteral("moverUid=");
+    if (event == "move")
+        view->onClientMove(subject, from, to, visibility, QString(), name, 0, uid, 0);
+    else if (event == "moved")
+        view->onClientMoveMoved(subject, from, to, visibility, 40, mover, moverUid, QString(), name, 0, uid, 0);
+    else if (event == "kickchannel")
+        view->onClientKickFromChannel(subject, from, to, visibility, 40, mover, moverUid, QString(), name, 0, uid, 0);
+    else if (event == "kickserver")
+        view->onClientKickFromServer(subject, from, to, visibility, 40, mover, moverUid, QString(), name, 0, uid, 0);
+    else if (event == "ban")
+        view->onClientBanFromServer(subject, from, to, visibility, 40, mover, moverUid, 0, QString(), name, 0, uid, 0);
+    else
+        view->onClientMoveTimeout(subject, from, to, visibility, QString(), name, 0, uid, 0);
+
+    QCOMPARE(live->seams.notifications->playedIds(live->handler()), QList<int>{notification});
+    const QList<SvChat::Line> lines = live->seams.chat->linesOf(live->handler()).mid(before);
+    QCOMPARE(lines.size(), 1);
+    QString expected = line;
+    const auto link = [&](uint64 id) {
+        return channelLinkBBCode(id, model->getChannelItem(id) ? model->getChannelItem(id)->getName() : QString(), true,
+                                 false);
+    };
+    expected.replace(QStringLiteral("%L"), clientLinkBBCode(subject, name, uid, true, false));
+    expected.replace(QStringLiteral("%M"), clientLinkBBCode(40, mover, moverUid, true, false));
+    for (int id : {1, 2, 4}) expected.replace(QStringLiteral("%%1").arg(id), link(id));
+    QCOMPARE(lines.first().text, expected);
+    QCOMPARE(lines.first().kind, kind);
+    // The tree: the subject stands where the event left it.
+    TreeItem* item = model->getClientItem(subject);
+    if (visibility == LEAVE_VISIBILITY || to == 0) {
+        QVERIFY(item == nullptr);
+    } else {
+        QVERIFY(item != nullptr);
+        QCOMPARE(item->getParent()->getID(), uint64(to));
+    }
+    if (QTest::currentDataTag() == QByteArray("timed out elsewhere")) {
+        delete live;
+        live = nullptr;
+    }
+}
+
+// Reasons and time-out messages from the server are shown as text.
+void TestServerViewTree::serverTextIsEscaped_data()
+{
+    QTest::addColumn<QString>("event");
+    QTest::newRow("disconnect") << "move";
+    QTest::newRow("time-out") << "timeout";
+    QTest::newRow("kick") << "kickserver";
+    QTest::newRow("ban") << "ban";
+    QTest::newRow("moved") << "moved";
+}
+
+void TestServerViewTree::serverTextIsEscaped()
+{
+    QFETCH(QString, event);
+    LiveView live;
+    QVERIFY(connectView(live));
+    ServerView* view = live.view;
+    const QString reason = QStringLiteral("<b>bold</b> & %1");
+    const QString uid = QStringLiteral("probeUid=");
+    view->onClientMoveSubscription(31, 0, kOther, ENTER_VISIBILITY, QStringLiteral("Probe"), 0, uid, 0);
+    const qsizetype before = live.chat().linesOf(live.handler()).size();
+    if (event == "move")
+        view->onClientMove(31, kOther, 0, LEAVE_VISIBILITY, reason, QStringLiteral("Probe"), 0, uid, 0);
+    else if (event == "timeout")
+        view->onClientMoveTimeout(31, kOther, 0, LEAVE_VISIBILITY, reason, QStringLiteral("Probe"), 0, uid, 0);
+    else if (event == "kickserver")
+        view->onClientKickFromServer(31, kOther, 0, LEAVE_VISIBILITY, 0, QString(), QString(), reason,
+                                     QStringLiteral("Probe"), 0, uid, 0);
+    else if (event == "ban")
+        view->onClientBanFromServer(31, kOther, 0, LEAVE_VISIBILITY, 0, QString(), QString(), 90061, reason,
+                                    QStringLiteral("Probe"), 0, uid, 0);
+    else
+        view->onClientMoveMoved(31, kOther, kParent, RETAIN_VISIBILITY, 0, QString(), QString(), reason,
+                                QStringLiteral("Probe"), 0, uid, 0);
+    const QList<SvChat::Line> lines = live.chat().linesOf(live.handler()).mid(before);
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(!lines.first().text.contains(QStringLiteral("<b>")), qPrintable(lines.first().text));
+    QVERIFY2(lines.first().text.contains(escapeHtml(reason)), qPrintable(lines.first().text));
+    QVERIFY(!lines.first().html.contains(QStringLiteral("<b>bold")));
+    if (event == "ban") QVERIFY(lines.first().text.contains(QStringLiteral("for ")));
+}
+
+// A name holding "%1" is shown as it is, never filled with the next value.
+void TestServerViewTree::namesHoldingPlaceholdersStayAsTheyAre()
+{
+    LiveView live;
+    QVERIFY(connectView(live));
+    ServerView* view = live.view;
+    const QString tricky = QStringLiteral("Mr %1 %2");
+    const QString uid = QStringLiteral("tricky=");
+    view->onClientMoveSubscription(32, 0, kParent, ENTER_VISIBILITY, tricky, 0, uid, 0);
+    const qsizetype before = live.chat().linesOf(live.handler()).size();
+    view->onClientMove(32, kParent, kOther, RETAIN_VISIBILITY, QString(), tricky, 0, uid, 0);
+    view->onClientMoveMoved(32, kOther, kParent, RETAIN_VISIBILITY, 33, QStringLiteral("Mover %1"),
+                            QStringLiteral("m="), QString(), tricky, 0, uid, 0);
+    const QList<SvChat::Line> lines = live.chat().linesOf(live.handler()).mid(before);
+    QCOMPARE(lines.size(), 2);
+    const QString parent = channelLinkBBCode(kParent, QStringLiteral("Parent"), true, false);
+    const QString other = channelLinkBBCode(kOther, QStringLiteral("Other"), true, false);
+    QCOMPARE(lines.at(0).text, QStringLiteral("%1 switched from channel %2 to %3")
+                                   .arg(clientLinkBBCode(32, tricky, uid, true, false), parent, other));
+    QCOMPARE(lines.at(1).text, QStringLiteral("%1 was moved from channel %2 to %3 by %4 ")
+                                   .arg(clientLinkBBCode(32, tricky, uid, true, false), other, parent,
+                                        clientLinkBBCode(33, QStringLiteral("Mover %1"), QStringLiteral("m="), true,
+                                                         false)));
+}
+
+QTEST_MAIN(TestServerViewTree)
+#include "tst_serverviewtree.moc"
