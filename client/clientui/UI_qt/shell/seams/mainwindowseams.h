@@ -183,6 +183,8 @@ class ClientLogSeam {
 public:
     virtual ~ClientLogSeam() = default;
     // Every appended log entry with its level, from whichever thread logged.
+    // Replacing the listener (the window clears it at teardown) returns only
+    // once no call of the old one runs any more.
     virtual void setNewMessageListener(std::function<void(int level)> /*listener*/) {}
 };
 
