@@ -152,7 +152,7 @@ public:
     QString getBookmarkServerUID() const { return m_bookmarkServerUID; }
     bool closeWhenDisconnected() const { return m_closeWhenDisconnected; }
     bool reconnectAfterDisconnect() const { return m_reconnectAfterDisconnect; }
-    quint32 unreadOfflineMessages() const { return m_unreadOfflineMessages; }
+    quint32 getUnreadOfflineMessages() const { return m_unreadOfflineMessages; }
     TreeModel* treeModel() const { return m_pTreeModel; }
     TreeView* treeView() const { return m_pTreeView; }
     ErrorCallbackList* errorCallbackList() const { return m_pErrorCallbackList; }

@@ -16,7 +16,7 @@ void ServerView::timerEvent(QTimerEvent* event)
     seams.fillStandIns();
     const int id = event->timerId();
     if (id != 0 && id == m_mutedWarningTimer.timerId()) {
-        if (m_talkState == 2 && seams.mainWindow->warnTalkMuted()) {
+        if (m_talkState == 2 && seams.options->warnWhenMuted()) {
             seams.toolWindows->showWarnWhenMutedHint(m_pMainWindow);
             if (!seams.notifications->playNotification(m_scHandlerID, getSoundPackName(),
                                                        NOTIFY_SPECIAL_TALKING_WHILE_MUTED))

@@ -40,6 +40,4 @@ public:
     virtual void openRenameDialog(uint64 /*scHandlerID*/) {}
     // The unread-offline-messages indicator of the status bar.
     virtual void setUnreadOfflineMessages(int /*count*/) {}
-    // "Application"/"WarnTalkMuted", read when the window is built.
-    virtual bool warnTalkMuted() const { return true; }
 };

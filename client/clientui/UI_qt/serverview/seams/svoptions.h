@@ -1,10 +1,13 @@
 #pragma once
-// What the view uses of the options dialog: nothing besides settings, which
-// the view reads itself. Kept so the options subsystem has its place.
+// What the view uses of the options dialog's settings.
+
+#include "../serverviewsupport.h"
 
 class SvOptions {
 public:
     virtual ~SvOptions() = default;
-    // The talking-while-muted hint is wanted.
-    virtual bool warnWhenMuted() const { return false; }
+    // The talking-while-muted warning is wanted ("Application"/"WarnTalkMuted").
+    virtual bool warnWhenMuted() const {
+        return svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("WarnTalkMuted"), true);
+    }
 };

@@ -47,6 +47,8 @@ public:
     bool playNotification(uint64 h, const QString& pack, int id, uint64 channelID, const QString& channelName,
                           anyID clientID, const QString& clientName, bool force) override;
     int getTextLocation(const QString& pack, int id) const override;
+    // Every notification counts as switched on.
+    bool isEnabled(const QString&, int) const override { return true; }
     void setTextLocation(int id, int location) { m_locations[id] = location; }
 
     QList<Played> played() const { return m_played; }
