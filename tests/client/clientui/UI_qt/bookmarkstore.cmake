@@ -1,0 +1,8 @@
+# Bookmark storage, service, menu and plug-in list on a real settings.db and
+# secrets file in a temporary folder (sources in bookmarks/ beside this file).
+set(_vmx_bs_t ${CMAKE_CURRENT_LIST_DIR}/bookmarks)
+if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
+  vmx_add_qtest(NAME tst_bookmarkstore_storage
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_storage.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+    LIBS vmx_bookmarks SQLite::SQLite3)
+endif()
