@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QMenu>
 #include <QApplication>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -47,6 +48,8 @@ public:
     QList<ChannelEntry> tree;
     QHash<QString, int> neededPermissions;
     bool talkPowerTooLow = false;
+    QList<QAction*> ownActions;
+    QList<QAction*> getSelfActions() const override { return ownActions; }
 
     uint64 getServerConnectionHandlerID() const override { return handler; }
     int getConnectStatus() const override { return status; }
@@ -772,6 +775,54 @@ private slots:
         MainWindow::setActionDataValue(&preset, QStringLiteral("exec"), 0);
         m_window->onAwayMenuTriggered(&preset);
         QCOMPARE(s_views[0]->calls.size(), 1);
+    }
+
+    // The Self menu for the current tab: the away sub-menu with the presets
+    // while not away (or "&Online" while away), the microphone and speaker
+    // entries, the tab's own actions with the phonetic nickname third, and
+    // the connection info only when established.
+    void selfMenu_data() {
+        QTest::addColumn<int>("away");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QStringList>("awayEntries");
+        QTest::addColumn<bool>("infoEnabled");
+        QTest::newRow("present, established") << 0 << 4 << QStringList{"&Set Away", "&Set Away Status", "", "Lunch"}
+                                              << true;
+        QTest::newRow("away, connecting") << 1 << 1 << QStringList{"&Set Away", "&Set Away Status", "", "&Online"}
+                                          << false;
+    }
+    void selfMenu() {
+        QFETCH(int, away);
+        QFETCH(int, status);
+        QFETCH(QStringList, awayEntries);
+        QFETCH(bool, infoEnabled);
+        build(1);
+        s_views[0]->away = away;
+        s_views[0]->status = status;
+        s_views[0]->ownActions = {new QAction(QStringLiteral("one"), s_views[0]), new QAction(QStringLiteral("two"), s_views[0]),
+                                  new QAction(QStringLiteral("three"), s_views[0])};
+        m_window->onActiveServerChanged(0);
+        QMenu* self = nullptr;
+        for (QMenu* menu : m_window->findChildren<QMenu*>())
+            if (menu->title() == QStringLiteral("&Self")) self = menu;
+        QVERIFY(self != nullptr);
+        emit self->aboutToShow();
+        QStringList entries;
+        QMenu* awayMenu = nullptr;
+        for (QAction* action : self->actions()) {
+            entries << action->text();
+            if (action->menu() != nullptr) awayMenu = action->menu();
+        }
+        QCOMPARE(entries, (QStringList{"", "Set Away", "&Activate Microphone", "Mute M&icrophone",
+                                       "Mute S&peakers/Headphones", "", "one", "two", "Set &Phonetic Nickname",
+                                       "three", "", "&Connection Info"}));
+        QVERIFY(awayMenu != nullptr);
+        QStringList inAway;
+        for (QAction* action : awayMenu->actions()) inAway << action->text();
+        QCOMPARE(inAway, awayEntries);
+        if (away == 0)
+            QCOMPARE(MainWindow::actionDataValue(awayMenu->actions().last(), QStringLiteral("exec"), 0).toInt(), 2);
+        QCOMPARE(self->actions().last()->isEnabled(), infoEnabled);
     }
 
     void lockMute_data() {
