@@ -66,13 +66,6 @@ QString difference(ServerView* view, LoopbackServer& server)
 
 std::string passwordWire(const char* plain) { return vmx::loopback::LiveModel::passwordWire(plain); }
 
-QStringList lineTexts(const LiveView& live, int kind)
-{
-    QStringList out;
-    for (const SvChat::Line& l : live.linesOf(TextMessageTarget_SERVER, 0))
-        if (kind < 0 || l.kind == kind) out.append(l.text);
-    return out;
-}
 
 // Starts the server and builds a view with the address, which connects by
 // itself; true once established and the post-connect subscription ended.
@@ -112,6 +105,7 @@ private slots:
     void serverTextIsEscaped_data();
     void serverTextIsEscaped();
     void namesHoldingPlaceholdersStayAsTheyAre();
+    void serverEventsThroughTheLibrary();
 };
 
 void TestServerViewTree::initTestCase()
@@ -411,6 +405,72 @@ void TestServerViewTree::namesHoldingPlaceholdersStayAsTheyAre()
                                    .arg(clientLinkBBCode(32, tricky, uid, true, false), other, parent,
                                         clientLinkBBCode(33, QStringLiteral("Mover %1"), QStringLiteral("m="), true,
                                                          false)));
+}
+
+// Changes made on the server reach the view through the library's
+// callbacks; each gives one notification and one line of its kind.
+void TestServerViewTree::serverEventsThroughTheLibrary()
+{
+    LiveView live;
+    QVERIFY(connectView(live));
+    QAbstractItemModelTester tester(live.view->treeModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    LoopbackServer& server = *live.server;
+    const QString serverLink = channelLinkBBCode(0, QStringLiteral("Loopback Server"), true, false);
+    const auto channel = [](uint64 id, const char* name) {
+        return channelLinkBBCode(id, QString::fromUtf8(name), true, false);
+    };
+    const QString friendLink = [&] {
+        return clientLinkBBCode(kFriend, QStringLiteral("Friend"), live.clientUid(kFriend), true, false);
+    }();
+    struct Step {
+        const char* name;
+        std::function<bool()> act;
+        int notification;
+        int kind;
+        QString line;  // empty: only the notification and kind are checked
+    };
+    const std::vector<Step> steps = {
+        {"server edits a channel", [&] { return server.scriptAs(0, "channeledit cid=4 channel_name=Andere"); },
+         0x2323, 8, QString()},
+        {"client renames a channel", [&] { return server.scriptAs(kFriend, "channeledit cid=2 channel_name=Eltern"); },
+         0x2322, 8,
+         QStringLiteral("Channel %1 was renamed to %2 by %3").arg(channel(2, "Parent"), channel(2, "Eltern"), friendLink)},
+        {"client creates a channel", [&] { return server.scriptAs(kFriend, "channelcreate channel_name=Neu"); },
+         0x2102, 5, QStringLiteral("Channel %1 created by %2").arg(channel(5, "Neu"), friendLink)},
+        {"server moves a channel", [&] { return server.scriptAs(0, "channelmove cid=5 cpid=2 order=0"); }, 0x2402, 7,
+         QString()},
+        {"server deletes a channel", [&] { return server.scriptAs(0, "channeldelete cid=5 force=1"); }, 0x2203, 6,
+         QString()},
+        {"client renamed with a placeholder",
+         [&] { return server.scriptUpdateClient(kStranger, {{"client_nickname", "Neo %1"}}); }, 0x4352, 12,
+         QStringLiteral("%1 is now known as %2")
+             .arg(clientLinkBBCode(kStranger, QStringLiteral("Stranger"), live.clientUid(kStranger), true, false),
+                  markTextDirection(QStringLiteral("Neo %1"), 1))},
+        {"client joins another channel", [&] { return server.scriptJoin({25, kOther, "Gast"}); }, 0x4111, 9,
+         QString()},
+        {"client switches into the own channel", [&] { return server.scriptAs(25, "clientmove clid=25 cid=1"); },
+         0x4212, 12, QString()},
+        {"client times out", [&] { return server.scriptLeave(25, 3, "<i>weg</i>"); }, 0x4132, 14, QString()},
+    };
+    Q_UNUSED(serverLink);
+    for (const Step& step : steps) {
+        live.seams.notifications->clear();
+        const qsizetype before = live.chat().linesOf(live.handler()).size();
+        QVERIFY2(step.act(), step.name);
+        QVERIFY2(QTest::qWaitFor([&] { return !live.seams.notifications->playedIds(live.handler()).isEmpty(); },
+                                 kWaitMs),
+                 step.name);
+        QTest::qWait(50);
+        QCOMPARE(live.seams.notifications->playedIds(live.handler()), QList<int>{step.notification});
+        const QList<SvChat::Line> lines = live.chat().linesOf(live.handler()).mid(before);
+        QVERIFY2(lines.size() == 1, step.name);
+        QCOMPARE(lines.first().kind, step.kind);
+        if (!step.line.isEmpty()) QCOMPARE(lines.first().text, step.line);
+        // Server text never arrives as markup.
+        QVERIFY2(!lines.first().text.contains(QStringLiteral("<i>")), qPrintable(lines.first().text));
+        QVERIFY2(QTest::qWaitFor([&] { return difference(live.view, server).isEmpty(); }, kWaitMs),
+                 qPrintable(QStringLiteral("%1: %2").arg(step.name, difference(live.view, server))));
+    }
 }
 
 QTEST_MAIN(TestServerViewTree)
