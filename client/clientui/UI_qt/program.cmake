@@ -26,6 +26,11 @@ function(_vmx_add_program)
   if(TARGET vmx_tree)
     target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_TREE)
   endif()
+  # The server view: a real connection tab in the window's tab widget.
+  if(TARGET vmx_serverview)
+    target_link_libraries(vmxclient_program PRIVATE vmx_serverview)
+    target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_SERVERVIEW)
+  endif()
   # Global hotkeys: the real key bindings thread in the window's seam.
   if(TARGET vmx_hotkeys)
     target_link_libraries(vmxclient_program PRIVATE vmx_hotkeys)

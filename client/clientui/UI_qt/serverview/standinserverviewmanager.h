@@ -6,9 +6,8 @@
 
 #include <QPointer>
 
+#include "serverview.h"
 #include "shell/seams/serverviewmanager.h"
-
-class ServerView;
 
 namespace serverview {
 

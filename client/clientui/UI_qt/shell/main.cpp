@@ -9,6 +9,10 @@
 
 #include <memory>
 
+#ifdef VMX_PROGRAM_HAVE_SERVERVIEW
+#include "serverview/standinserverviewmanager.h"
+#endif
+
 #ifdef VMX_PROGRAM_HAVE_BRIDGE
 #include "bridgeevtconverterseam.h"
 #endif
@@ -21,6 +25,12 @@
 
 int main(int argc, char** argv) {
     crashhandler::installCrashHandler();
+#ifdef VMX_PROGRAM_HAVE_SERVERVIEW
+    // One tab holding a real server view until the server tabs exist.
+    MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
+        return new serverview::StandInServerViewManager(window, window);
+    };
+#endif
 #ifdef VMX_PROGRAM_HAVE_BRIDGE
     MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
 #endif

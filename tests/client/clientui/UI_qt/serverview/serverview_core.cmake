@@ -30,3 +30,12 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
     target_include_directories(tst_serverview_wiring PRIVATE ${_svc_bridge})
   endif()
 endif()
+if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_serverview_screenshot
+    SOURCES ${_svc}/tst_serverview_screenshot.cpp ${_svc_bridge}/bridgetestserver.cpp ${_svc_bridge}/bridgetestserver.h
+    LIBS vmx_serverview_testsupport vmx_loopbackserver
+    XVFB)
+  if(TARGET tst_serverview_screenshot)
+    target_include_directories(tst_serverview_screenshot PRIVATE ${_svc_bridge})
+  endif()
+endif()
