@@ -15,3 +15,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     target_include_directories(tst_serverviewtree PRIVATE ${_vmx_svtree_t} ${_vmx_svtree_bridge} ${_vmx_svtree_tree})
   endif()
 endif()
+# The talking test sends voice from the file sound backend.
+if(TARGET tst_serverviewtree AND TARGET soundbackend_file)
+  add_dependencies(tst_serverviewtree soundbackend_file)
+endif()

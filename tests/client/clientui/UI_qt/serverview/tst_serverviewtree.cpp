@@ -12,6 +12,11 @@
 #include <QApplication>
 #include <QtTest>
 
+#include <QDataStream>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cmath>
 #include <functional>
 #include <map>
 
@@ -22,6 +27,8 @@
 #include "treemodel.h"
 #include "treereference.h"
 #include "treeview.h"
+
+#include <vmxclient/vmxclient_sound.h>
 
 using namespace liveview;
 using treetest::Reference;
@@ -106,6 +113,7 @@ private slots:
     void serverTextIsEscaped();
     void namesHoldingPlaceholdersStayAsTheyAre();
     void serverEventsThroughTheLibrary();
+    void otherViewSeesTheTalker();
 };
 
 void TestServerViewTree::initTestCase()
@@ -471,6 +479,71 @@ void TestServerViewTree::serverEventsThroughTheLibrary()
         QVERIFY2(QTest::qWaitFor([&] { return difference(live.view, server).isEmpty(); }, kWaitMs),
                  qPrintable(QStringLiteral("%1: %2").arg(step.name, difference(live.view, server))));
     }
+}
+
+// A mono 16-bit WAV of a loud tone, long enough for several voice packets.
+bool writeToneWav(const QString& path, int sampleRate, int frames)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 bytes = static_cast<quint32>(frames) * 2;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2) << quint16(2)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << bytes;
+    for (int i = 0; i < frames; ++i)
+        out << static_cast<qint16>(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / sampleRate));
+    return file.write(data) == data.size();
+}
+
+// Two views on one server in the same channel: while the first sends voice
+// from the file backend, the second shows it talking, and stops showing it
+// when the capture ends.
+void TestServerViewTree::otherViewSeesTheTalker()
+{
+    LiveView live;
+    QVERIFY(connectView(live));
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = live.server->port();
+    info.nickname = QStringLiteral("Listener");
+    std::unique_ptr<ServerView> listener(new ServerView(nullptr, nullptr, info));
+    QVERIFY(QTest::qWaitFor([&] { return listener->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    const anyID talker = live.ownId();
+    QVERIFY(QTest::qWaitFor([&] { return listener->treeModel()->getClientItem(talker) != nullptr; }, kWaitMs));
+    QCOMPARE(listener->getCurrentChannelID(), live.view->getCurrentChannelID());
+
+    QTemporaryDir folder;
+    const QString wav = folder.filePath(QStringLiteral("tone.wav"));
+    QVERIFY(writeToneWav(wav, 48000, 48000 * 3));
+    QCOMPARE(vmxclient_openPlaybackDevice(listener->getServerConnectionHandlerID(), "file", ""), 0u);
+    const QByteArray device = "cap;period=480;pace=fast;file=" + wav.toUtf8();
+    const uint64 h = live.handler();
+    vmxclient_closeCaptureDevice(h);
+    QCOMPARE(vmxclient_openCaptureDevice(h, "file", device.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(h, "vad", "false"), 0u);
+    vmxclient_setClientSelfVariableAsInt(h, client_input_deactivated, 0);
+    vmxclient_flushClientSelfUpdates(h, nullptr);
+    vmxclient_activateCaptureDevice(h);
+
+    QVERIFY(QTest::qWaitFor([&] {
+        TreeItem* item = listener->treeModel()->getClientItem(talker);
+        return item != nullptr && item->isTalking();
+    }, kWaitMs));
+    QCOMPARE(vmxclient_closeCaptureDevice(h), 0u);
+    QVERIFY(QTest::qWaitFor([&] {
+        TreeItem* item = listener->treeModel()->getClientItem(talker);
+        return item != nullptr && !item->isTalking();
+    }, kWaitMs));
+
+    listener->onDisconnectRequest(false);
+    QTest::qWaitFor([&] { return listener->getConnectStatus() == STATUS_DISCONNECTED; }, kWaitMs);
 }
 
 QTEST_MAIN(TestServerViewTree)
