@@ -1,0 +1,112 @@
+// The tree events of a real server view reach the plug-ins of the real
+// plug-in host: changes made on the loopback server arrive through the
+// library and the view, and every loaded, activated plug-in that exports the
+// event gets it with its arguments, one plug-in after the other in the
+// host's list order.
+
+#include <QApplication>
+#include <QtTest>
+
+#include <functional>
+
+#include "liveviewfixture.h"
+#include "pluginsupport.h"
+#include "pluginsupport_lock.h"
+#include "pluginsupport_plugininfo.h"
+#include "pluginsupporttesting.h"
+
+using namespace liveview;
+
+namespace {
+
+constexpr int kWaitMs = 20000;
+
+bool connectView(LiveView& live)
+{
+    live.server = std::make_unique<LoopbackServer>(live.config);
+    live.server->start();
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = live.server->port();
+    info.nickname = QStringLiteral("Plugin Tester");
+    live.view = new ServerView(nullptr, nullptr, info);
+    if (!QTest::qWaitFor([&] { return live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
+        return false;
+    return live.settle();
+}
+
+}  // namespace
+
+class TestServerViewTreePlugins : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void eventsReachEveryPluginInOrder();
+
+private:
+    QTemporaryDir m_config;
+    pstest::RecordingUiServices m_services;
+    QStringList m_order;  // the plug-ins' tags in the host's list order
+};
+
+void TestServerViewTreePlugins::initTestCase()
+{
+    QVERIFY(m_config.isValid());
+    pstest::useProgramFolder(QStringLiteral("tree"), m_config.path());
+    Process::get();
+    pstest::setPluginChoices({});
+    setPluginUiServices(&m_services);
+    PluginSupport::loadAllPlugins();
+    QVERIFY(g_pluginSupport != nullptr);
+    for (PluginInfo* plugin : g_pluginSupport->plugins()) {
+        QVERIFY2(plugin->m_activated, qPrintable(plugin->m_name));
+        m_order << plugin->m_name.section(QLatin1Char(' '), -1);
+    }
+    QCOMPARE(m_order.size(), 2);
+}
+
+void TestServerViewTreePlugins::cleanupTestCase()
+{
+    PluginSupport::unloadAllPlugins();
+    setPluginUiServices(nullptr);
+}
+
+void TestServerViewTreePlugins::eventsReachEveryPluginInOrder()
+{
+    LiveView live;
+    QVERIFY(connectView(live));
+    LoopbackServer& server = *live.server;
+    struct Step {
+        const char* name;
+        std::function<bool()> act;
+        QString call;
+    };
+    const std::vector<Step> steps = {
+        {"client joins", [&] { return server.scriptJoin({20, kOther, "Gast"}); }, QStringLiteral("move:20:0:4:0:")},
+        {"client switches", [&] { return server.scriptAs(20, "clientmove clid=20 cid=2"); },
+         QStringLiteral("move:20:4:2:1:")},
+        {"server creates a channel", [&] { return server.scriptAs(0, "channelcreate channel_name=Neu"); },
+         QStringLiteral("created:5:0:0:Server")},
+        {"client edits the channel", [&] { return server.scriptAs(kFriend, "channeledit cid=5 channel_name=Alt"); },
+         QStringLiteral("edited:5:7:Friend")},
+        {"server deletes the channel", [&] { return server.scriptAs(0, "channeldelete cid=5 force=1"); },
+         QStringLiteral("deleted:5:0:Server")},
+        {"client updated", [&] { return server.scriptUpdateClient(kFriend, {{"client_talk_power", "5"}}); },
+         QStringLiteral("updated:7:0")},
+        {"client times out", [&] { return server.scriptLeave(20, 3, "weg"); }, QStringLiteral("timeout:20:2:0:2:weg")},
+    };
+    for (const Step& step : steps) {
+        pstest::clearJournal();
+        QVERIFY2(step.act(), step.name);
+        const QStringList expected{m_order.at(0) + QLatin1Char(':') + step.call,
+                                   m_order.at(1) + QLatin1Char(':') + step.call};
+        QVERIFY2(QTest::qWaitFor([&] { return pstest::journal().filter(step.call).size() >= 2; }, kWaitMs),
+                 qPrintable(pstest::journal().join(QLatin1Char('|'))));
+        QCOMPARE(pstest::journal().filter(step.call), expected);
+    }
+}
+
+QTEST_MAIN(TestServerViewTreePlugins)
+#include "tst_serverviewtree_plugins.moc"
