@@ -6,3 +6,9 @@ if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
     SOURCES ${_vmx_bs_t}/tst_bookmarkstore_storage.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
     LIBS vmx_bookmarks SQLite::SQLite3)
 endif()
+if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
+  vmx_add_qtest(NAME tst_bookmarkstore_service
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_service.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+            ${_vmx_bs_t}/dialogtestsupport.h
+    LIBS vmx_bookmarks SQLite::SQLite3)
+endif()
