@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "foundation/bbcodetext.h"
 #include "foundation/channelpasswordcache.h"
 #include "foundation/clienthelpers.h"
 #include "errorcallbacklist.h"
@@ -402,7 +403,8 @@ void ServerView::printNotificationMessage(const QString& text, int notificationI
 void ServerView::printWelcomeMessage()
 {
     const QString welcome = getServerVariableAsQString(m_scHandlerID, virtualserver_welcomemessage);
-    if (!welcome.isEmpty()) printMessage(welcome, TextMessageType_Welcome);
+    // Server text: escaped first, so only its BBCode formats it.
+    if (!welcome.isEmpty()) printMessage(bbcodeToHtml(escapeHtml(welcome)), TextMessageType_Welcome);
 }
 
 QString ServerView::getChannelLink(uint64 channelID) const
@@ -411,7 +413,7 @@ QString ServerView::getChannelLink(uint64 channelID) const
     if (m_pTreeModel != nullptr) {
         if (TreeItem* item = m_pTreeModel->getChannelItem(channelID)) name = item->getName();
     }
-    return QStringLiteral("[url=channelid://%1]\"%2\"[/url]").arg(QString::number(channelID), name);
+    return channelLinkBBCode(channelID, name, true);
 }
 
 void ServerView::refreshServerInfo() {}

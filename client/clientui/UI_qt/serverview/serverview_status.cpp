@@ -81,7 +81,7 @@ bool ServerView::handleConnectedStatus()
     seams().notifications->playNotification(m_scHandlerID, m_soundPackName, NOTIFY_CONNECTION_CONNECTED);
     printNotificationMessage(
         tr("Connected to Server: %1")
-            .arg(channelLinkBBCode(0, getServerVariableAsQString(m_scHandlerID, virtualserver_name), false, true)),
+            .arg(channelLinkBBCode(0, getServerVariableAsQString(m_scHandlerID, virtualserver_name))),
         NOTIFY_CONNECTION_CONNECTED, TextMessageType_Connected, 0, QString());
     // The mode that asks the client to leave has scheduled the disconnect.
     if (!showHostMessage()) return false;

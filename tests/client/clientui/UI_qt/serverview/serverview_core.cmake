@@ -39,3 +39,8 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
     target_include_directories(tst_serverview_screenshot PRIVATE ${_svc_bridge})
   endif()
 endif()
+if(TARGET vmx_serverview)
+  vmx_add_qtest(NAME tst_serverview_support
+    SOURCES ${_svc}/tst_serverview_support.cpp
+    LIBS vmx_serverview)
+endif()

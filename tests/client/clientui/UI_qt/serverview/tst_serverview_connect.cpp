@@ -139,6 +139,8 @@ private slots:
     void hostMessageModes_data();
     void hostMessageModes();
     void unreadOfflineMessageCounts();
+    void outdatedServerWarningDoesNotBlock_data();
+    void outdatedServerWarningDoesNotBlock();
 
 private:
     std::unique_ptr<LoopbackServer> startServer(const std::function<void(ServerConfig&)>& tweak = {});
@@ -637,6 +639,40 @@ void TestServerViewConnect::unreadOfflineMessageCounts()
     setCount(4);
     v.view->updateUnreadOfflineMessages(STATUS_CONNECTION_ESTABLISHED);
     QVERIFY(m_seams->notifications->playedIds(v.id()).contains(NOTIFY_CHAT_RECEIVED_MESSAGE));
+}
+
+void TestServerViewConnect::outdatedServerWarningDoesNotBlock_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<bool>("warned");
+    QTest::newRow("build 12472") << "3.0.0 [Build: 12472]" << true;
+    QTest::newRow("build 12473") << "3.0.0 [Build: 12473]" << false;
+    QTest::newRow("no build") << "3.0.0" << false;
+}
+
+void TestServerViewConnect::outdatedServerWarningDoesNotBlock()
+{
+    QFETCH(QString, version);
+    QFETCH(bool, warned);
+    auto server = startServer([&](ServerConfig& c) {
+        c.serverVersion = version.toStdString();
+        c.extraServerProperties = {{"virtualserver_welcomemessage", "<i>hi</i> [b]all[/b]"}};
+    });
+    ViewUnderTest v(infoFor(QStringLiteral("127.0.0.1"), server->port()));
+    QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
+    QCOMPARE(v.statuses, (QList<int>{1, 2, 3, 4}));
+    const QStringList asked = m_seams->prompts->askedKeys();
+    QCOMPARE(asked.contains(QStringLiteral("outdatedServer")), warned);
+    if (warned) {
+        const PromptTable::Asked a = m_seams->prompts->asked().at(asked.indexOf(QStringLiteral("outdatedServer")));
+        QVERIFY(!a.blocking);
+        QCOMPARE(int(a.request.kind), int(SvPromptRequest::Warning));
+    }
+    // The welcome text is the server's: escaped, then its BBCode converted.
+    const QStringList welcome = linesOfKind(*m_seams->chat, v.id(), TextMessageType_Welcome);
+    QCOMPARE(welcome.size(), 1);
+    QVERIFY2(welcome.first().contains(QStringLiteral("&lt;i&gt;hi&lt;/i&gt;")), qPrintable(welcome.first()));
+    QVERIFY2(!welcome.first().contains(QStringLiteral("[b]")), qPrintable(welcome.first()));
 }
 
 QTEST_MAIN(TestServerViewConnect)
