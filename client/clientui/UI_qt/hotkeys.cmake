@@ -14,13 +14,23 @@ if(VMX_X11_FOUND AND VMX_XI_FOUND AND VMX_UDEV_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/hotkeys/*.h
     ${CMAKE_CURRENT_LIST_DIR}/input/*.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input/*.h
+    ${CMAKE_CURRENT_LIST_DIR}/hotkeys/*.ui
+    ${CMAKE_CURRENT_LIST_DIR}/setup/*.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/setup/*.h
+    ${CMAKE_CURRENT_LIST_DIR}/setup/*.ui
   )
+  # The hotkey push button of the sound setup and the wizard.
+  list(APPEND VMX_HOTKEYS_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/tools/hotkeypushbutton.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/tools/hotkeypushbutton.h)
   add_library(vmx_hotkeys STATIC ${VMX_HOTKEYS_SOURCES})
   target_include_directories(vmx_hotkeys PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   # The records hold the shell's `Action`.
-  target_link_libraries(vmx_hotkeys PUBLIC vmx_shell vmx_uifoundation Qt6::Core
+  # The recorder and the setup windows ask their questions through the
+  # dialogs' prompt seam of the bookmarks subsystem.
+  target_link_libraries(vmx_hotkeys PUBLIC vmx_shell vmx_uifoundation vmx_bookmarks Qt6::Core Qt6::Widgets
     PRIVATE PkgConfig::VMX_X11 PkgConfig::VMX_XI PkgConfig::VMX_UDEV)
-  set_target_properties(vmx_hotkeys PROPERTIES AUTOMOC ON)
+  set_target_properties(vmx_hotkeys PROPERTIES AUTOMOC ON AUTOUIC ON)
 else()
   message(STATUS "vmx_hotkeys: libX11/libXi/libudev development files missing, hotkeys not built")
 endif()

@@ -103,6 +103,11 @@ void KeyBindingsManager::stopCapturing() {
     m_captureState = 0;
 }
 
+bool KeyBindingsManager::isCaptureArmed() const {
+    QMutexLocker locker(&m_mutex);
+    return m_captureState == 2;
+}
+
 void KeyBindingsManager::requestStop() {
     QMutexLocker locker(&m_mutex);
     m_stopRequested = true;

@@ -67,6 +67,9 @@ public:
     void setKeyBindings(const QList<Pair>& pairs);
     void startCapturing();
     void stopCapturing();
+    // Capturing and past the wait for the keys held at its start: the next
+    // key pressed is recorded.
+    bool isCaptureArmed() const;
     void requestStop();
     bool shouldDiscard(const QStringList& held, const QStringList& pressed, const QStringList& released) const;
 

@@ -50,3 +50,23 @@ if(TARGET vmx_hotkeys)
     endif()
   endforeach()
 endif()
+
+# The hotkey setup windows: the profile choice offscreen, the key recorder
+# and the hotkey push button on a private X server with XTest keys.
+if(TARGET vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_msgdialog_test
+    SOURCES ${_hk}/tst_hotkeymsgdialog.cpp LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_tree_test
+    SOURCES ${_hk}/tst_hotkeystree.cpp LIBS vmx_hotkeys)
+  if(VMX_XTST_TEST_FOUND)
+    vmx_add_qtest(NAME hotkeys_recorder_test
+      SOURCES ${_hk}/tst_recorderlabel.cpp LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB
+      # No session bus: libdbus's failed autolaunch leaves a buffer behind.
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  endif()
+  foreach(t hotkeys_msgdialog_test hotkeys_tree_test hotkeys_recorder_test)
+    if(TARGET ${t})
+      target_include_directories(${t} PRIVATE ${_hk})
+    endif()
+  endforeach()
+endif()

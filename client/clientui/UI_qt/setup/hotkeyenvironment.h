@@ -1,0 +1,40 @@
+#pragma once
+// What the hotkey windows need of the application around them: the main
+// window, its key bindings manager and the Hotkeys options page (whose
+// selected profile the overlap checks use). The options dialog installs the
+// page once it is built; until then there is none. Tests install their own
+// main window. UI thread.
+
+#include <QString>
+
+#include <functional>
+
+class KeyBindingsManager;
+class QWidget;
+
+namespace hotkeyenv {
+
+// The application's main window, or null (no window yet, or a test that
+// has none).
+QWidget* mainWindow();
+// The main window's key bindings manager: the manager the hotkey thread
+// parents to the window. Null without a window or while hotkeys never ran.
+KeyBindingsManager* keyBindingsManager();
+
+// Tests: the window to answer instead of the application's; an empty
+// function puts the application's back.
+void setMainWindowLocator(std::function<QWidget*()> locator);
+
+// The Hotkeys options page as the other hotkey windows see it: whether it
+// exists with a profile list and which profile that list selects, and its
+// re-read of the stored settings. Empty functions: no page.
+struct HotkeysPageAccess {
+    std::function<bool(QString* currentProfile)> currentProfile;
+    std::function<void()> restore;
+};
+void setHotkeysPage(HotkeysPageAccess access);
+// True with the page's profile when the page and its profile list exist.
+bool hotkeysPageProfile(QString* profile);
+void restoreHotkeysPage();
+
+}  // namespace hotkeyenv
