@@ -242,12 +242,12 @@ void ServerView::onTalkStatusChange(int status, int isReceivedWhisper, anyID cli
         if (status == 2 && svSeams().options->warnWhenMuted() && !m_mutedWarningTimer.isActive())
             m_mutedWarningTimer.start(1000, this);
         if (m_echoReduction && status == 1) {
-            const QByteArray value = QString::number(m_volumeModifier - m_echoReductionDb, 'g', 6).toUtf8();
-            vmxclient_setPlaybackConfigValue(m_scHandlerID, "volume_modifier", value.constData());
+            svSeams().soundSetup->setPlaybackConfigValue(
+                m_scHandlerID, "volume_modifier", QString::number(m_volumeModifier - m_echoReductionDb, 'g', 6).toUtf8());
             m_volumeLowered = true;
         } else if (status == 0 && m_volumeLowered) {
-            const QByteArray value = QString::number(m_volumeModifier, 'g', 6).toUtf8();
-            vmxclient_setPlaybackConfigValue(m_scHandlerID, "volume_modifier", value.constData());
+            svSeams().soundSetup->setPlaybackConfigValue(m_scHandlerID, "volume_modifier",
+                                                         QString::number(m_volumeModifier, 'g', 6).toUtf8());
             m_volumeLowered = false;
         }
     } else if (isReceivedWhisper != 0) {
@@ -318,13 +318,13 @@ void ServerView::checkForcePushToTalk()
             printMessage(line, TextMessageType_ServerError);
             setInputDeactivated(false);
             m_inputMode = 1;
-            vmxclient_setPreProcessorConfigValue(m_scHandlerID, "vad", "true");
+            svSeams().soundSetup->setPreProcessorConfigValue(m_scHandlerID, "vad", "true");
         } else if (profile.continuousTransmission) {
             line = tr("Turning Continuous Transmission on, \"force-push-to-talk\" permission has been removed.");
             printMessage(line, TextMessageType_ServerError);
             m_inputMode = 0;
             setInputDeactivated(false);
-            vmxclient_setPreProcessorConfigValue(m_scHandlerID, "vad", "false");
+            svSeams().soundSetup->setPreProcessorConfigValue(m_scHandlerID, "vad", "false");
         }
         m_forcedPushToTalk = false;
     } else if (forced != 0 && !m_forcedPushToTalk && m_inputMode != 2) {
@@ -332,7 +332,7 @@ void ServerView::checkForcePushToTalk()
         printMessage(line, TextMessageType_ServerError);
         m_inputMode = 2;
         setInputDeactivated(true);
-        vmxclient_setPreProcessorConfigValue(m_scHandlerID, "vad", "false");
+        svSeams().soundSetup->setPreProcessorConfigValue(m_scHandlerID, "vad", "false");
         m_forcedPushToTalk = true;
     }
     if (!line.isEmpty() && svsettings::boolValue(QStringLiteral("Ask"), QStringLiteral("ForcePTT"), true)) {

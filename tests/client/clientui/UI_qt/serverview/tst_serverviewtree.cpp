@@ -76,7 +76,7 @@ std::string passwordWire(const char* plain) { return vmx::loopback::LiveModel::p
 
 // Starts the server and builds a view with the address, which connects by
 // itself; true once established and the post-connect subscription ended.
-bool connectView(LiveView& live)
+bool connectView(LiveView& live, const QString& soundProfile = QString())
 {
     live.server = std::make_unique<LoopbackServer>(live.config);
     live.server->start();
@@ -85,6 +85,8 @@ bool connectView(LiveView& live)
     info.port = live.server->port();
     info.nickname = QStringLiteral("Chat Tester");
     info.soundPack = QStringLiteral("default");
+    info.captureProfile = soundProfile;
+    info.playbackProfile = soundProfile;
     live.view = new ServerView(nullptr, nullptr, info);
     if (!QTest::qWaitFor([&] { return live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
         return false;
@@ -114,6 +116,7 @@ private slots:
     void namesHoldingPlaceholdersStayAsTheyAre();
     void serverEventsThroughTheLibrary();
     void otherViewSeesTheTalker();
+    void ownTalkStatus();
 };
 
 void TestServerViewTree::initTestCase()
@@ -544,6 +547,43 @@ void TestServerViewTree::otherViewSeesTheTalker()
 
     listener->onDisconnectRequest(false);
     QTest::qWaitFor([&] { return listener->getConnectStatus() == STATUS_DISCONNECTED; }, kWaitMs);
+}
+
+// The own talking lowers the playback by the echo reduction and clicks;
+// talk power given by the server is told with its line.
+void TestServerViewTree::ownTalkStatus()
+{
+    LiveView live;
+    live.sound->capture.echoReduction = true;
+    live.sound->capture.echoReductionDb = 10;
+    live.sound->playback.playMicClicksOnOwn = true;
+    live.sound->playback.playMicClicksOnOthers = false;
+    QVERIFY(connectView(live, QStringLiteral("Talk")));
+    ServerView* view = live.view;
+    const anyID own = live.ownId();
+    QCOMPARE(view->getSoundPackName(), QStringLiteral("default"));
+
+    live.seams.notifications->clear();
+    view->onTalkStatusChange(1, 0, own);
+    QCOMPARE(live.sound->lastPlayback("volume_modifier"), QByteArray("-10"));
+    QVERIFY(view->treeModel()->getClientItem(own)->isTalking());
+    view->onTalkStatusChange(0, 0, own);
+    QCOMPARE(live.sound->lastPlayback("volume_modifier"), QByteArray("0"));
+    QVERIFY(!view->treeModel()->getClientItem(own)->isTalking());
+    // Another client's talking clicks only with the others' option on.
+    view->onTalkStatusChange(1, 0, kFriend);
+    view->onTalkStatusChange(0, 0, kFriend);
+    QCOMPARE(live.seams.notifications->playedIds(live.handler()), (QList<int>{0xb005, 0xb004}));
+
+    const qsizetype before = live.chat().linesOf(live.handler()).size();
+    live.seams.notifications->clear();
+    QVERIFY(live.server->scriptUpdateClient(own, {{"client_is_talker", "1"}}));
+    QVERIFY(QTest::qWaitFor([&] { return view->treeModel()->getClientItem(own)->isTalker(); }, kWaitMs));
+    const QList<SvChat::Line> lines = live.chat().linesOf(live.handler()).mid(before);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.first().text, QStringLiteral("Talk power granted"));
+    QCOMPARE(lines.first().kind, 24);
+    QCOMPARE(live.seams.notifications->playedIds(live.handler()), QList<int>{0x5004});
 }
 
 QTEST_MAIN(TestServerViewTree)
