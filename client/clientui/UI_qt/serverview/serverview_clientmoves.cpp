@@ -500,7 +500,7 @@ void ServerView::finishClientMove(anyID clientID, uint64 newChannelID, int visib
                 svlog::error(m_scHandlerID, "Failed to request channel auto-unsubscribe");
         }
         if (isTalkPowerTooLow() && !(m_pMainWindow != nullptr && m_pMainWindow->isMinimized()) &&
-            !svSeams().serverTabs->isForegroundWindowFullscreen() &&
+            !svSeams().mainWindow->isForegroundWindowFullscreen() &&
             svsettings::boolValue(QStringLiteral("Ask"), QStringLiteral("moderatedchannelinfo"), true)) {
             SvPromptRequest request;
             request.key = QStringLiteral("moderatedchannelinfo");

@@ -121,6 +121,7 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
             item->setDescription(description);
         }
     }
+    if (own) svSeams().mainWindow->updateSelfActionIcons();
     updateClient(clientID, nickname, talkerChanged, talkPowerChanged, item);
     forwardToPlugins<PluginExport_onUpdateClientEvent>(m_scHandlerID, clientID, invokerID, invokerName,
                                                        invokerUniqueIdentifier);
@@ -239,6 +240,7 @@ void ServerView::onTalkStatusChange(int status, int isReceivedWhisper, anyID cli
     }
     if (own) {
         m_ownTalking = status == 1;
+        svSeams().mainWindow->updateSelfActionIcons();
         if (status == 2 && svSeams().options->warnWhenMuted() && !m_mutedWarningTimer.isActive())
             m_mutedWarningTimer.start(1000, this);
         if (m_echoReduction && status == 1) {

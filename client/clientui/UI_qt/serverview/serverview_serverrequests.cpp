@@ -173,6 +173,7 @@ void ServerView::onPermissionOverview(uint64 clientDatabaseID, uint64 channelID,
 void ServerView::onPermissionListFinished()
 {
     checkForcePushToTalk();
+    svSeams().mainWindow->updateAllActions();
     forwardToPlugins<PluginExport_onPermissionListFinishedEvent>(m_scHandlerID);
 }
 
@@ -180,6 +181,7 @@ void ServerView::onClientNeededPermissionsFinished()
 {
     if (!m_pPermissionsManager->hasNeededPermissions()) return;
     checkForcePushToTalk();
+    svSeams().mainWindow->updateAllActions();
     const int viewPower = m_pPermissionsManager->getNeededPermission(QStringLiteral("i_client_serverquery_view_power"));
     if (viewPower != m_queryClientViewPower) {
         m_queryClientViewPower = viewPower;
@@ -219,6 +221,7 @@ void ServerView::onServerEdited(anyID editerID, const QString& editerName, const
     svSeams().notifications->playNotification(m_scHandlerID, getSoundPackName(), id, 0, QString(), editerID,
                                               editerName);
     printNotificationMessage(text, id, TextMessageType_ServerEdited, 0, QString());
+    svSeams().mainWindow->updateHosterButton();
     svSeams().notifications->setServerSpeechName(
         m_scHandlerID, getServerVariableAsQString(m_scHandlerID, virtualserver_name_phonetic));
     m_pTreeModel->refreshServerItem();

@@ -44,6 +44,4 @@ public:
     virtual void showClientConnectionInfo(QWidget* /*view*/, anyID /*clientID*/, const QString& /*nickname*/) {}
     virtual void forgetClientConnectionInfo(uint64 /*scHandlerID*/) {}
     virtual void closeServerWindows(uint64 /*scHandlerID*/) {}
-    // The foreground window of the desktop covers the whole screen.
-    virtual bool isForegroundWindowFullscreen() const { return false; }
 };
