@@ -223,7 +223,8 @@ void ServerView::refreshOwnConnectionInfo() { refreshClientConnectionInfo(m_clie
 
 void ServerView::setHotkeyProfile(const QString& name)
 {
-    if (!name.isEmpty() && !ServerViewSeams::current().hotkeys->hasProfile(name)) {
+    ServerViewSeams::current().fillStandIns();
+    if (!name.isEmpty() && !ServerViewSeams::current().soundSetup->getProfileNames(QStringLiteral("Hotkeys")).contains(name)) {
         svlog::warning(m_scHandlerID, QStringLiteral("Hotkey profiles do not contain profile \"%1\".").arg(name));
         return;
     }

@@ -18,6 +18,4 @@ class SvHotkeys {
 public:
     virtual ~SvHotkeys() = default;
     virtual SvHotkeySet* makeHotkeySet() { return new SvHotkeySet; }
-    // The names of the hotkey profiles; an unknown name is refused.
-    virtual bool hasProfile(const QString& /*name*/) const { return true; }
 };

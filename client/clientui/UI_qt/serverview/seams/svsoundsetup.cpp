@@ -1,67 +1,98 @@
 #include "svsoundsetup.h"
 
 #include <QHash>
+#include <QMap>
 
-#include <vmxclient/vmxclient.h>
-
-#include "../serverviewsupport.h"
 #include "tools/settingsdatabase.h"
 
-namespace {
-const QString kProfiles = QStringLiteral("Profiles");
-// The name used when no profile of a kind is stored yet.
-const QString kFallbackProfile = QStringLiteral("Default");
+#include <vmxclient/vmxclient.h>
+#include "../serverviewsupport.h"
 
-QString key(const QString& kind, const QString& name) { return kind + QLatin1Char('/') + name; }
+namespace {
+// Sound profiles live in the table "Profiles" as "<kind>/<name>" with a
+// record of "key=value" lines, the capture's processing values under
+// "<kind>/<name>/PreProcessing"; hotkey profiles in the table "Hotkeys".
+// The default is "Default<kind>Profile" of the same table.
+QString tableOf(const QString& kind) { return kind == QLatin1String("Hotkeys") ? kind : QStringLiteral("Profiles"); }
+QString defaultKeyOf(const QString& kind) { return QStringLiteral("Default") + kind + QStringLiteral("Profile"); }
+const QString kPreProcessing = QStringLiteral("/PreProcessing");
+
+QMap<QString, QString> readRecord(const QString& table, const QString& key)
+{
+    QMap<QString, QString> record;
+    SettingsDatabase* db = SettingsDatabase::instance();
+    if (db == nullptr) return record;
+    const QStringList lines = db->getValue(table, key).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0) record.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return record;
+}
+
+bool boolOf(const QMap<QString, QString>& r, const QString& key, bool fallback)
+{
+    if (!r.contains(key)) return fallback;
+    const QString v = r.value(key).trimmed().toLower();
+    return v == QLatin1String("true") || v == QLatin1String("1");
+}
 }  // namespace
 
 QStringList SvSoundSetup::getProfileNames(const QString& kind) const
 {
-    // "<kind>/DefaultProfile" names the default; the names are listed
-    // under "<kind>/Profiles", separated by line feeds.
+    SettingsDatabase* db = SettingsDatabase::instance();
     const QString def = getDefaultProfile(kind);
-    QStringList names{def};
-    const QStringList stored =
-        svsettings::stringValue(kProfiles, key(kind, QStringLiteral("Profiles"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& n : stored) {
-        if (!names.contains(n)) names.append(n);
+    if (db == nullptr) return {def};
+    QMap<QString, QString> sorted;
+    const QString prefix = kind + QLatin1Char('/');
+    for (const QString& key : db->getKeys(tableOf(kind))) {
+        if (!key.startsWith(prefix) || key.endsWith(kPreProcessing)) continue;
+        const QString name = key.mid(prefix.size());
+        sorted.insert(name.toLower(), name);
     }
+    QStringList names = sorted.values();
+    names.removeAll(def);
+    names.prepend(def);
     return names;
 }
 
 QString SvSoundSetup::getDefaultProfile(const QString& kind) const
 {
-    const QString def = svsettings::stringValue(kProfiles, key(kind, QStringLiteral("DefaultProfile")));
-    return def.isEmpty() ? kFallbackProfile : def;
+    SettingsDatabase* db = SettingsDatabase::instance();
+    return db != nullptr ? db->getValue(tableOf(kind), defaultKeyOf(kind)).toString() : QString();
 }
 
 SvCaptureProfile SvSoundSetup::loadCaptureProfile(const QString& name) const
 {
     SvCaptureProfile p;
     p.name = name.isEmpty() ? getDefaultProfile(QStringLiteral("Capture")) : name;
-    const QString base = key(QStringLiteral("Capture"), p.name) + QLatin1Char('/');
-    p.vad = svsettings::boolValue(kProfiles, base + QStringLiteral("vad"), true);
-    p.continuousTransmission = svsettings::boolValue(kProfiles, base + QStringLiteral("continous_transmission"), false);
-    p.echoReduction = svsettings::boolValue(kProfiles, base + QStringLiteral("echo_reduction"), false);
-    p.echoReductionDb = svsettings::value(kProfiles, base + QStringLiteral("echo_reduction_db"), 10).toInt();
+    const QMap<QString, QString> r = readRecord(QStringLiteral("Profiles"), QStringLiteral("Capture/") + p.name + kPreProcessing);
+    p.vad = boolOf(r, QStringLiteral("vad"), true);
+    p.continuousTransmission = boolOf(r, QStringLiteral("continous_transmission"), false);
+    p.echoReduction = boolOf(r, QStringLiteral("echo_reduction"), false);
+    bool ok = false;
+    const int db = r.value(QStringLiteral("echo_reduction_db")).toInt(&ok);
+    p.echoReductionDb = ok ? db : 10;
     return p;
 }
 
 bool SvSoundSetup::readPlaybackProfile(SvPlaybackProfile& p) const
 {
     if (p.name.isEmpty()) p.name = getDefaultProfile(QStringLiteral("Playback"));
-    const QString base = key(QStringLiteral("Playback"), p.name) + QLatin1Char('/');
-    p.mode = svsettings::stringValue(kProfiles, base + QStringLiteral("Mode")).toUtf8();
-    p.device = svsettings::stringValue(kProfiles, base + QStringLiteral("Device"));
-    p.deviceDisplayName = svsettings::stringValue(kProfiles, base + QStringLiteral("DeviceDisplayName"));
-    p.volumeModifier = svsettings::value(kProfiles, base + QStringLiteral("VolumeModifier"), 0.0f).toFloat();
-    p.volumeFactorWaveDb = svsettings::value(kProfiles, base + QStringLiteral("VolumeFactorWaveDb"), 0.0f).toFloat();
-    p.playMicClicksOnOwn = svsettings::boolValue(kProfiles, base + QStringLiteral("PlayMicClicksOnOwn"), false);
-    p.playMicClicksOnOthers = svsettings::boolValue(kProfiles, base + QStringLiteral("PlayMicClicksOnOthers"), false);
+    const QMap<QString, QString> r = readRecord(QStringLiteral("Profiles"), QStringLiteral("Playback/") + p.name);
+    p.mode = r.value(QStringLiteral("Mode")).toUtf8();
+    p.device = r.value(QStringLiteral("Device"));
+    p.deviceDisplayName = r.value(QStringLiteral("DeviceDisplayName"));
+    p.volumeModifier = r.value(QStringLiteral("VolumeModifier"), QStringLiteral("0")).toFloat();
+    p.volumeFactorWaveDb = r.value(QStringLiteral("VolumeFactorWaveDb"), QStringLiteral("0")).toFloat();
+    p.playMicClicksOnOwn = boolOf(r, QStringLiteral("PlayMicClicksOnOwn"), false);
+    p.playMicClicksOnOthers = boolOf(r, QStringLiteral("PlayMicClicksOnOthers"), false);
     return true;
 }
 
 namespace {
+const QString kProfiles = QStringLiteral("Profiles");
+QString key(const QString& kind, const QString& name) { return kind + QLatin1Char('/') + name; }
 // "key=value" lines of one settings value.
 QHash<QString, QString> lines(const QString& text)
 {

@@ -1,7 +1,7 @@
 #pragma once
-// Capture and playback profiles. The stand-in reads them from the settings
-// table "Profiles" ("Capture/<name>", "Playback/<name>") with the documented
-// defaults; the default profile is the first stored name, else "Default".
+// Capture, playback and hotkey profiles. The stand-in reads the settings
+// tables "Profiles" and "Hotkeys" the sound setup writes: names, default
+// profile and each profile's record with the documented defaults.
 
 #include <QString>
 #include <QStringList>
