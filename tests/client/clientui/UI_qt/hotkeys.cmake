@@ -58,13 +58,15 @@ if(TARGET vmx_hotkeys)
     SOURCES ${_hk}/tst_hotkeymsgdialog.cpp LIBS vmx_hotkeys)
   vmx_add_qtest(NAME hotkeys_tree_test
     SOURCES ${_hk}/tst_hotkeystree.cpp LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_table_test
+    SOURCES ${_hk}/tst_hotkeytable.cpp LIBS vmx_hotkeys)
   if(VMX_XTST_TEST_FOUND)
     vmx_add_qtest(NAME hotkeys_recorder_test
       SOURCES ${_hk}/tst_recorderlabel.cpp LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB
       # No session bus: libdbus's failed autolaunch leaves a buffer behind.
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   endif()
-  foreach(t hotkeys_msgdialog_test hotkeys_tree_test hotkeys_recorder_test)
+  foreach(t hotkeys_msgdialog_test hotkeys_tree_test hotkeys_table_test hotkeys_recorder_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_hk})
     endif()
