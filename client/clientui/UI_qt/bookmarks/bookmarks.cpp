@@ -16,6 +16,7 @@
 #include "bookmarksmenu.h"
 #include "bookmarksstorage.h"
 #include "connectdialogsources.h"
+#include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
 #include "foundation/passwordconfigfile.h"
 #include "foundation/uilog.h"
@@ -38,8 +39,24 @@ QDateTime now() { return statisticsClock() ? statisticsClock()() : QDateTime::cu
 
 void logLine(int level, const QString& text) { uilog::write(level, text, QLatin1String(kChannel)); }
 
+}  // namespace
+
+bool Bookmarks::isCachedIconFile(const QString& path) {
+    // The stored path is outside input (another copy or an edited store may
+    // have written it): only regular files inside the cache folder, links
+    // resolved, are shown.
+    if (path.isEmpty()) return false;
+    const QFileInfo file(path);
+    if (!file.isFile()) return false;
+    const QString cache = QFileInfo(ConfigLocation::configPath() + QStringLiteral("cache")).canonicalFilePath();
+    const QString real = file.canonicalFilePath();
+    return !cache.isEmpty() && real.startsWith(cache + QLatin1Char('/'));
+}
+
+namespace {
+
 QIcon bookmarkIcon(const QString& path) {
-    if (!path.isEmpty() && QFileInfo(path).isFile()) return QIcon(path);
+    if (Bookmarks::isCachedIconFile(path)) return QIcon(path);
     return IconManager::getInstanceData();
 }
 

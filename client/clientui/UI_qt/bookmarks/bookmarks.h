@@ -87,6 +87,9 @@ public:
     // The stored tree for a plug-in, in the plug-in interface's layout; the
     // plug-in frees every text, sub-list and the list with free().
     static PluginBookmarkList* buildPluginBookmarkList();
+    // Whether a stored server icon path may be shown: a regular file inside
+    // the cache folder.
+    static bool isCachedIconFile(const QString& path);
     // Tests: the clock of the statistics.
     static void setClockForTesting(std::function<QDateTime()> clock);
 

@@ -22,6 +22,10 @@
 #ifdef VMX_PROGRAM_HAVE_HOTKEYS
 #include "hotkeys/keybindingsservice.h"
 #endif
+#ifdef VMX_PROGRAM_HAVE_BOOKMARKS
+#include "bookmarksprogramhost.h"
+#include "bookmarksseam.h"
+#endif
 
 int main(int argc, char** argv) {
     crashhandler::installCrashHandler();
@@ -36,6 +40,11 @@ int main(int argc, char** argv) {
 #endif
 #ifdef VMX_PROGRAM_HAVE_TREE
     qRegisterMetaType<ItemType>("ItemType");
+#endif
+#ifdef VMX_PROGRAM_HAVE_BOOKMARKS
+    static BookmarksProgramHost bookmarksHost;
+    BookmarksHost::setCurrent(&bookmarksHost);
+    MainWindowSeams::current().bookmarks = std::make_shared<BookmarksMainWindowSeam>();
 #endif
 #ifdef VMX_PROGRAM_HAVE_HOTKEYS
     auto hotkeys = std::make_shared<KeyBindingsService>();

@@ -12,3 +12,8 @@ if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
             ${_vmx_bs_t}/dialogtestsupport.h
     LIBS vmx_bookmarks SQLite::SQLite3)
 endif()
+if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
+  vmx_add_qtest(NAME tst_bookmarkstore_seam
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_seam.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+    LIBS vmx_bookmarks SQLite::SQLite3)
+endif()

@@ -108,6 +108,7 @@ private slots:
     void identityAndProfileUpdates();
     void pluginList();
     void completeFromBookmark();
+    void serverIconOnlyFromTheCache();
 
 private:
     void store(const QList<QPair<QString, QString>>& rows) {
@@ -622,6 +623,25 @@ void BookmarkStoreServiceTest::completeFromBookmark() {
     QVERIFY(service()->hasBookmark("B", "x", 1));
     QVERIFY(service()->hasBookmark("Z", "srv", 9987));
     QVERIFY(!service()->hasBookmark("Z", "srv", 9988));
+}
+
+void BookmarkStoreServiceTest::serverIconOnlyFromTheCache() {
+    QDir(m_dir.path()).mkpath("cache/server");
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write("x") == 1;
+    };
+    const QString inside = m_dir.filePath("cache/server/icon");
+    const QString outside = m_dir.filePath("elsewhere");
+    QVERIFY(touch(inside));
+    QVERIFY(touch(outside));
+    QVERIFY(QFile::link(outside, m_dir.filePath("cache/server/link")));
+    QVERIFY(Bookmarks::isCachedIconFile(inside));
+    QVERIFY(!Bookmarks::isCachedIconFile(outside));
+    QVERIFY(!Bookmarks::isCachedIconFile(m_dir.filePath("cache/server/link")));
+    QVERIFY(!Bookmarks::isCachedIconFile(m_dir.filePath("cache/server/../../elsewhere")));
+    QVERIFY(!Bookmarks::isCachedIconFile(m_dir.filePath("cache/server")));
+    QVERIFY(!Bookmarks::isCachedIconFile(QString()));
 }
 
 QTEST_MAIN(BookmarkStoreServiceTest)

@@ -1,0 +1,96 @@
+#include "bookmarksseam.h"
+
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QTimer>
+
+#include "awaydialog.h"
+#include "bookmarks.h"
+#include "bookmarksmenu.h"
+#include "dialogprompts.h"
+#include "shell/mainwindow.h"
+#include "shell/vmxapplication.h"
+
+void BookmarksMainWindowSeam::ensureReady() {
+    if (!m_built) {
+        m_built = true;
+        Bookmarks::instance()->buildMenu();
+    }
+    if (m_window) return;
+    VMXApplication* app = VMXApplication::instance();
+    MainWindowHost* host = app ? app->mainWindow() : nullptr;
+    if (auto* window = host ? qobject_cast<QMainWindow*>(host->widget()) : nullptr) attach(window);
+}
+
+void BookmarksMainWindowSeam::attach(QMainWindow* window) {
+    if (!window || m_window == window) return;
+    m_window = window;
+    m_menuPlaced = false;
+    Bookmarks* service = Bookmarks::instance();
+    if (auto* mainWindow = qobject_cast<MainWindow*>(window)) {
+        QObject::connect(service, &Bookmarks::connectToBookmarkRequest, mainWindow,
+                         qOverload<const ConnectInfo&, bool, ServerViewBase*>(&MainWindow::onConnectDataFilledRequest));
+        QObject::connect(service, qOverload<const QString&>(&Bookmarks::bookmarksManagerRequest), mainWindow,
+                         qOverload<const QString&>(&MainWindow::onBookmarksManagerRequest));
+    }
+    placeMenu();
+    // The window builds its menu bar after it first asks for the menu.
+    if (!m_menuPlaced) QTimer::singleShot(0, window, [this] { placeMenu(); });
+}
+
+void BookmarksMainWindowSeam::placeMenu() {
+    if (!m_window || m_menuPlaced) return;
+    QMenuBar* bar = m_window->menuBar();
+    BookmarksMenu* menu = Bookmarks::instance()->getMenu();
+    for (QAction* entry : bar->actions()) {
+        QMenu* placeholder = entry->menu();
+        if (!placeholder || placeholder == menu || !placeholder->actions().isEmpty()) continue;
+        if (placeholder->title() != MainWindow::tr("&Bookmarks")) continue;
+        bar->insertMenu(entry, menu);
+        bar->removeAction(entry);
+        m_menuPlaced = true;
+        return;
+    }
+}
+
+QList<BookmarksSeam::Bookmark> BookmarksMainWindowSeam::getAutoconnectBookmarks() {
+    ensureReady();
+    QList<Bookmark> out;
+    for (const ::Bookmark* b : Bookmarks::instance()->getAutoconnectBookmarks()) out << Bookmark{b->uuid, b->name};
+    return out;
+}
+
+void BookmarksMainWindowSeam::connectBookmark(const Bookmark& bookmark, bool newTab) {
+    ensureReady();
+    Bookmarks* service = Bookmarks::instance();
+    service->connectBookmark(service->findBookmark(bookmark.uuid), newTab, nullptr);
+}
+
+void BookmarksMainWindowSeam::connectToBookmark(const QUuid& uuid, bool newTab) {
+    connectToBookmark(uuid, newTab, nullptr);
+}
+
+void BookmarksMainWindowSeam::connectToBookmark(const QUuid& uuid, bool newTab, ServerViewBase* view) {
+    ensureReady();
+    Bookmarks::instance()->connectToBookmark(uuid, newTab, newTab ? nullptr : view);
+}
+
+void BookmarksMainWindowSeam::rebuildMenu() {
+    m_built = true;
+    Bookmarks::instance()->buildMenu();
+    ensureReady();
+}
+
+void BookmarksMainWindowSeam::setAddToBookmarksEnabled(bool enabled) {
+    ensureReady();
+    Bookmarks::instance()->getAddToBookmarksAction()->setEnabled(enabled);
+}
+
+bool BookmarksMainWindowSeam::runAwayDialog(QWidget* parent, QString* message) {
+    QPointer<AwayDialog> dialog = new AwayDialog(parent);
+    const int result = DialogPrompts::current().exec(dialog);
+    const bool accepted = dialog && result == QDialog::Accepted;
+    if (accepted && message) *message = dialog->awayMessage();
+    delete dialog.data();
+    return accepted;
+}
