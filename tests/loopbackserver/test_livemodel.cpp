@@ -384,3 +384,57 @@ TEST(LiveModelLeave, OwnLeaveGoesToEveryoneWhoSeesTheClient)
                                {1, "notifyclientleftview cfid=1 ctid=0 reasonid=8 clid=3"}}));
     EXPECT_TRUE(m.leave(1, 8, "").empty()) << "only once";
 }
+
+// Script calls: changes made on the server's side reach exactly the
+// sessions that see the client or channel, with the server as invoker.
+TEST(LiveModelScript, ServerSideChangesReachWhoSeesThem)
+{
+    LiveModel m(baseSetup());
+    ASSERT_FALSE(m.login(0, cmd("clientinit client_nickname=Alice"), "OMEGA-A").refusal);
+    ASSERT_FALSE(m.login(1, cmd("clientinit client_nickname=Bob"), "OMEGA-B").refusal);
+    ASSERT_FALSE(m.apply(1, cmd("channelunsubscribe cid=2")).refusal);
+
+    auto join = m.scriptJoin({9, 2, "Neu Gast"}, {{"client_talk_power", "30"}});
+    ASSERT_EQ(join.size(), 1u) << "Bob does not see channel 2";
+    EXPECT_EQ(join[0].session, 0u);
+    EXPECT_EQ(join[0].text.rfind("notifycliententerview cfid=0 ctid=2 reasonid=0 clid=9 ", 0), 0u);
+    EXPECT_NE(join[0].text.find("client_nickname=Neu\\sGast"), std::string::npos);
+    EXPECT_NE(join[0].text.find("client_talk_power=30"), std::string::npos);
+    EXPECT_TRUE(m.scriptJoin({9, 2, "Twice"}).empty()) << "the id is taken";
+    EXPECT_TRUE(m.scriptJoin({10, 99, "Nowhere"}).empty()) << "no such channel";
+
+    auto update = m.scriptUpdateClient(9, {{"client_is_talker", "1"}});
+    EXPECT_EQ(flat(update), (std::vector<std::pair<size_t, std::string>>{
+                                {0, "notifyclientupdated clid=9 client_is_talker=1"}}));
+
+    // The server moves the fake client into Bob's view.
+    auto move = m.script(0, cmd("clientmove clid=9 cid=1"));
+    ASSERT_TRUE(move.known);
+    ASSERT_FALSE(move.refusal);
+    ASSERT_EQ(move.out.size(), 2u);
+    EXPECT_EQ(move.out[0].text, "notifyclientmoved ctid=1 reasonid=1 invokerid=0 invokername=Server invokeruid clid=9");
+    EXPECT_EQ(move.out[1].text.rfind("notifycliententerview cfid=2 ctid=1 reasonid=1 invokerid=0", 0), 0u);
+
+    auto created = m.script(0, cmd("channelcreate channel_name=Neu"));
+    ASSERT_FALSE(created.refusal);
+    EXPECT_EQ(created.out.size(), 2u);
+    EXPECT_NE(created.out[0].text.find("invokerid=0 invokername=Server"), std::string::npos);
+    EXPECT_TRUE(m.script(2, cmd("channelcreate channel_name=X")).out.empty()) << "a logged-in client is no script actor";
+
+    auto visible = m.visibleClients(1);  // Alice, Bob and the fake client, by id
+    ASSERT_EQ(visible.size(), 3u);
+    EXPECT_EQ(visible[2].clid, 9);
+    EXPECT_EQ(visible[2].channel, 1u);
+    EXPECT_EQ(visible[2].nickname, "Neu Gast");
+    EXPECT_EQ(visible[2].talkPower, 30);
+    EXPECT_TRUE(visible[2].talker);
+
+    auto banned = m.scriptLeave(9, 6, "grund", 60);
+    EXPECT_EQ(flat(banned), (std::vector<std::pair<size_t, std::string>>{
+                                {0, "notifyclientleftview cfid=1 ctid=0 reasonid=6 invokerid=0 invokername=Server "
+                                    "reasonmsg=grund bantime=60 clid=9"},
+                                {1, "notifyclientleftview cfid=1 ctid=0 reasonid=6 invokerid=0 invokername=Server "
+                                    "reasonmsg=grund bantime=60 clid=9"}}));
+    EXPECT_FALSE(m.hasClient(9));
+    EXPECT_TRUE(m.scriptLeave(2, 8, "").empty()) << "a logged-in client leaves through its session";
+}
