@@ -17,3 +17,10 @@ if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
     SOURCES ${_vmx_bs_t}/tst_bookmarkstore_seam.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
     LIBS vmx_bookmarks SQLite::SQLite3)
 endif()
+# On a private X server: a PNG of the open menu with a submenu in
+# <build>/screenshots/.
+if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
+  vmx_add_qtest(NAME tst_bookmarkstore_screenshots XVFB
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_screenshots.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+    LIBS vmx_bookmarks SQLite::SQLite3)
+endif()

@@ -109,6 +109,7 @@ private slots:
     void pluginList();
     void completeFromBookmark();
     void serverIconOnlyFromTheCache();
+    void updatesKeepAnotherCopysKeys();
 
 private:
     void store(const QList<QPair<QString, QString>>& rows) {
@@ -642,6 +643,22 @@ void BookmarkStoreServiceTest::serverIconOnlyFromTheCache() {
     QVERIFY(!Bookmarks::isCachedIconFile(m_dir.filePath("cache/server/../../elsewhere")));
     QVERIFY(!Bookmarks::isCachedIconFile(m_dir.filePath("cache/server")));
     QVERIFY(!Bookmarks::isCachedIconFile(QString()));
+}
+
+void BookmarkStoreServiceTest::updatesKeepAnotherCopysKeys() {
+    store({{uuidText(1), row("B", "001", 1, "Nick=a")}});
+    // Another running copy rewrites the row on its own connection after
+    // this one loaded it.
+    QVERIFY(BookmarkStoreFolder::sql(m_dir, "UPDATE Bookmarks SET value = ? WHERE key = ?",
+                                     {row("B", "001", 1, "Nick=a\nServerUID=theirs\nCount=7"), uuidText(1)}));
+    service()->setNickname(uuidText(1), "mine");
+    service()->addConnectedTime(QUuid::fromString(uuidText(1)), 5);
+    const auto stored = BookmarksStorage::readRow(uuidText(1));
+    QCOMPARE(stored.value("ServerUID"), QString("theirs"));
+    QCOMPARE(stored.value("Nick"), QString("mine"));
+    // Statistics are this copy's record: its count wins.
+    QCOMPARE(stored.value("Count"), QString("1"));
+    QCOMPARE(stored.value("Total"), QString("5"));
 }
 
 QTEST_MAIN(BookmarkStoreServiceTest)
