@@ -117,6 +117,7 @@ private slots:
     void serverEventsThroughTheLibrary();
     void otherViewSeesTheTalker();
     void ownTalkStatus();
+    void hiddenQueryClientsChangeNothing();
 };
 
 void TestServerViewTree::initTestCase()
@@ -584,6 +585,30 @@ void TestServerViewTree::ownTalkStatus()
     QCOMPARE(lines.first().text, QStringLiteral("Talk power granted"));
     QCOMPARE(lines.first().kind, 24);
     QCOMPARE(live.seams.notifications->playedIds(live.handler()), QList<int>{0x5004});
+}
+
+// While the view hides server-query clients their moves add nothing, print
+// nothing and play nothing; a normal client with the same event is shown.
+void TestServerViewTree::hiddenQueryClientsChangeNothing()
+{
+    LiveView live;
+    QVERIFY(connectView(live));
+    ServerView* view = live.view;
+    QVERIFY(!view->isShowingServerQueryClients());
+    live.seams.notifications->clear();
+    const qsizetype before = live.chat().linesOf(live.handler()).size();
+    view->onClientMove(60, 0, kDefault, ENTER_VISIBILITY, QString(), QStringLiteral("Query"), 1,
+                       QStringLiteral("q="), 0);
+    view->onClientMoveSubscription(61, 0, kDefault, ENTER_VISIBILITY, QStringLiteral("Query 2"), 1,
+                                   QStringLiteral("q2="), 0);
+    QVERIFY(view->treeModel()->getClientItem(60) == nullptr);
+    QVERIFY(view->treeModel()->getClientItem(61) == nullptr);
+    QCOMPARE(live.chat().linesOf(live.handler()).size(), before);
+    QVERIFY(live.seams.notifications->playedIds(live.handler()).isEmpty());
+    view->onClientMove(62, 0, kDefault, ENTER_VISIBILITY, QString(), QStringLiteral("Person"), 0,
+                       QStringLiteral("p="), 0);
+    QVERIFY(view->treeModel()->getClientItem(62) != nullptr);
+    QCOMPARE(live.seams.notifications->playedIds(live.handler()), QList<int>{0x4112});
 }
 
 QTEST_MAIN(TestServerViewTree)
