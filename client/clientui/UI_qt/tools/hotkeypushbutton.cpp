@@ -12,6 +12,7 @@
 #include "setup/recorderlabel.h"
 #include "shell/seams/serverviewmanager.h"
 #include "shell/mainwindow.h"
+#include "tools/settingsdatabase.h"
 
 namespace {
 const QString kSource = QStringLiteral("client/clientui/UI_qt/tools/hotkeypushbutton");
@@ -21,8 +22,12 @@ HotkeyPushButton::RecordingHandler& recordingHandler() {
     return handler;
 }
 
+// The capture profile list records its default here.
 QString defaultCaptureProfile() {
-    return HotkeyProfileNames::namesOfKind(QStringLiteral("Capture")).value(0);
+    return SettingsDatabase::instance()
+        ->getValue(QStringLiteral("Profiles"), QStringLiteral("DefaultCaptureProfile"))
+        .toString()
+        .remove(QLatin1Char('\n'));
 }
 }  // namespace
 

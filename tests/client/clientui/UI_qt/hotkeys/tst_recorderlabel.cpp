@@ -93,6 +93,10 @@ private slots:
     void pushButtonTexts_data();
     void pushButtonTexts();
     void pushButtonPlacesItsRecorder();
+    void pushButtonExcludesItsOwnHotkeys();
+    void pushButtonRemovesToggle();
+    void pushButtonDeviceParameters();
+    void withoutBackendWaitsForEscape();
 
 private:
     RecorderLabel* waitForRecorder();
@@ -150,6 +154,7 @@ void RecorderLabelTest::init() {
     m_escapeStarted.clear();
     SettingsDatabase* db = SettingsDatabase::instance();
     db->setValue("Hotkeys", "DefaultHotkeysProfile", "Default");
+    db->setValue("Profiles", "DefaultCaptureProfile", "Default");
     storeProfile("Default", {});
 }
 
@@ -487,6 +492,96 @@ void RecorderLabelTest::pushButtonPlacesItsRecorder() {
     QWidget other;
     button.setParentPage(&other);
     QVERIFY(!button.isSetupWizard());
+}
+
+// Re-recording the push-to-talk keys of the button's own pair is silent;
+// the same keys bound elsewhere still warn.
+void RecorderLabelTest::pushButtonExcludesItsOwnHotkeys() {
+    auto press = hotkey("Down", {"Keyboard116"}, {"F5"}, "{press}", 320, "Activate");
+    auto release = hotkey("Up", {"Keyboard116"}, {"F5"}, "{release}", 320, "Deactivate");
+    storeProfile("Default", {press, release});
+    HotkeyPushButton button;
+    button.updateText("Push-To-Talk");
+    QCOMPARE(button.text(), QString("F5"));
+    button.onClicked(false);
+    RecorderLabel* r = waitForRecorder();
+    QVERIFY(r);
+    QSignalSpy done(r, &RecorderLabel::doneRecording);
+    r->onNewKeysForComboCaptured({"Keyboard116"}, {"F5"}, {"Keyboard"}, QString());
+    r->onDoneCapturingCombo();
+    QVERIFY(m_prompts.asked.isEmpty());
+    QCOMPARE(done.size(), 1);
+
+    HotkeyPushButton speaker;
+    speaker.updateText("Speaker");
+    speaker.onClicked(false);
+    RecorderLabel* other = waitForRecorder();
+    QVERIFY(other);
+    m_prompts.answer = QMessageBox::Cancel;
+    other->onNewKeysForComboCaptured({"Keyboard116"}, {"F5"}, {"Keyboard"}, QString());
+    other->onDoneCapturingCombo();
+    QCOMPARE(m_prompts.asked.size(), 1);
+}
+
+void RecorderLabelTest::pushButtonRemovesToggle() {
+    storeProfile("Default", {hotkey("Down", {"Keyboard112"}, {"F1"}, "{t}", 64, "Toggle"),
+                             hotkey("Down", {"Keyboard113"}, {"F2"}, "{m}", 64, "Mute")});
+    int restored = 0;
+    // A page that exists when the button is made is told to re-read.
+    hotkeyenv::setHotkeysPage({[](QString* p) {
+                                   *p = "Default";
+                                   return true;
+                               },
+                               [&] { ++restored; }});
+    HotkeyPushButton button;
+    button.updateText("Speaker");
+    QCOMPARE(button.text(), QString("F1"));
+    QVERIFY(button.removeToggleHotkey("Default", "Default"));
+    hotkeyenv::setHotkeysPage({});
+    QCOMPARE(button.text(), QString("No Hotkey Assigned"));
+    QCOMPARE(restored, 1);
+    HotkeySet stored;
+    stored.loadProfile("Default");
+    QCOMPARE(stored.allPairs().size(), 1);
+    QCOMPARE(stored.allPairs().first().second->getValue("Mode").toString(), QString("Mute"));
+}
+
+void RecorderLabelTest::pushButtonDeviceParameters() {
+    HotkeyPushButton button;
+    Action action(320);
+    button.onDoneRecording({"Keyboard65"}, {"A"}, "A (Keyboard)", QString());
+    button.setDeviceParameters(&action);
+    QVERIFY(!action.getValue("DeviceUID").isValid());
+    QVERIFY(!action.getValue("DeviceName").isValid());
+    button.onDoneRecording({"Joystick1"}, {"BUTTON 1"}, "Button 1 (Pad)", "/dev/input/by-id/pad-event-joystick");
+    QCOMPARE(button.devicePath(), QString("/dev/input/by-id/pad-event-joystick"));
+    button.setDeviceParameters(&action);
+    QVERIFY(action.getValue("DeviceUID").isValid());
+    // A device the manager does not know is the generic one.
+    QCOMPARE(action.getValue("DeviceName").toString(), QString("(Compatible HID Device #0)"));
+    button.setDeviceParameters(nullptr);
+}
+
+// "-nohotkeys": a manager without a backend never captures; the window
+// stays until Escape closes it, and nothing is emitted.
+void RecorderLabelTest::withoutBackendWaitsForEscape() {
+    QWidget window;
+    auto* inert = new KeyBindingsManager(nullptr, &window);
+    hotkeyenv::setMainWindowLocator([&] { return &window; });
+    RecorderLabel* r = RecorderLabel::showRecorder(nullptr, {}, true);
+    hotkeyenv::setMainWindowLocator([this] { return m_mainWindow.get(); });
+    QVERIFY(r);
+    QVERIFY(!inert->isCaptureArmed());
+    QPointer<RecorderLabel> guard(r);
+    QSignalSpy done(r, &RecorderLabel::doneRecording);
+    QTest::keyClick(r, Qt::Key_A);
+    QVERIFY(m_escapeStarted.isEmpty());
+    QTest::keyClick(r, Qt::Key_Escape);
+    QCOMPARE(m_escapeStarted.size(), 1);
+    r->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(guard.isNull());
+    QCOMPARE(done.size(), 0);
 }
 
 QTEST_MAIN(RecorderLabelTest)
