@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -110,6 +111,7 @@ private slots:
     void completeFromBookmark();
     void serverIconOnlyFromTheCache();
     void updatesKeepAnotherCopysKeys();
+    void serverIconAndDefaultChannel();
 
 private:
     void store(const QList<QPair<QString, QString>>& rows) {
@@ -659,6 +661,41 @@ void BookmarkStoreServiceTest::updatesKeepAnotherCopysKeys() {
     // Statistics are this copy's record: its count wins.
     QCOMPARE(stored.value("Count"), QString("1"));
     QCOMPARE(stored.value("Total"), QString("5"));
+}
+
+void BookmarkStoreServiceTest::serverIconAndDefaultChannel() {
+    QDir(m_dir.path()).mkpath("cache/s");
+    const QString icon = m_dir.filePath("cache/s/icon.png");
+    QImage(4, 4, QImage::Format_RGB32).save(icon);
+    store({{uuidText(1), row("One", "001", 1, "ServerUID=s\nDefaultChannel=Lobby\nChannelID=5")},
+           {uuidText(2), row("Two", "002", 2, "ServerUID=s\nServerIconPath=/old\nDefaultChannel=Lobby")},
+           {uuidText(3), row("Else", "003", 3, "ServerUID=t\nServerIconPath=/keep")}});
+    QSignalSpy icons(service(), &Bookmarks::serverIconChanged);
+    service()->updateServerIcon(QUuid::fromString(uuidText(1)), icon);
+    QCOMPARE(icons.size(), 1);
+    QCOMPARE(BookmarksStorage::readRow(uuidText(2)).value("ServerIconPath"), icon);
+    QVERIFY(!actionNamed(service()->getMenu(), "&Two")->icon().isNull());
+    service()->updateServerIcon(QUuid::fromString(uuidText(1)), QString());
+    QCOMPARE(icons.size(), 2);
+    QVERIFY(!BookmarksStorage::readRow(uuidText(1)).contains("ServerIconPath"));
+    QVERIFY(!BookmarksStorage::readRow(uuidText(2)).contains("ServerIconPath"));
+    QCOMPARE(BookmarksStorage::readRow(uuidText(3)).value("ServerIconPath"), QString("/keep"));
+    service()->updateServerIcon(QUuid::fromString(uuidText(1)), QString());  // unchanged: nothing stored
+    QCOMPARE(icons.size(), 2);
+
+    // The channel was renamed: rows with that server and id follow.
+    service()->updateDefaultChannelPath("s", "Lobby/Renamed", 5);
+    QCOMPARE(BookmarksStorage::readRow(uuidText(1)).value("DefaultChannel"), QString("Lobby/Renamed"));
+    QCOMPARE(BookmarksStorage::readRow(uuidText(2)).value("DefaultChannel"), QString("Lobby"));
+    // The id joined by path is recorded.
+    service()->updateDefaultChannelId("s", "Lobby", 9);
+    QCOMPARE(BookmarksStorage::readRow(uuidText(2)).value("ChannelID"), QString("9"));
+    QCOMPARE(service()->bookmarks().at(1)->channelId, quint64(9));
+    // No record matches: rows stay as they are, even a matching row.
+    QVERIFY(BookmarkStoreFolder::sql(m_dir, "UPDATE Bookmarks SET value = ? WHERE key = ?",
+                                     {row("Else", "003", 3, "ServerUID=t\nDefaultChannel=X"), uuidText(3)}));
+    service()->updateDefaultChannelId("t", "X", 4);
+    QVERIFY(!BookmarksStorage::readRow(uuidText(3)).contains("ChannelID"));
 }
 
 QTEST_MAIN(BookmarkStoreServiceTest)
