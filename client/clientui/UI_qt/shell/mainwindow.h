@@ -113,6 +113,7 @@ public:
     void bringToTop(bool stayOnTop) override;  // tray, close and quit
     void hideToTray(bool fromMinimize) override;  // tray, close and quit
     void quit() override { onQuit(); }
+    bool hasClosed() const override { return m_closeAccepted; }
 
     // ---- MainWindowHost: what start-up asks of the window (mainwindow_slots.cpp) ----
     QWidget* widget() override { return this; }
@@ -429,6 +430,8 @@ private:
 
     // ---- members (declaration order of the window) ----
     bool m_hideOnClose = false;
+    // Set once the close went through (the program ends with it).
+    bool m_closeAccepted = false;
     bool m_autoconnectCancelled = false;
     bool m_mutedBySessionLock = false;
     bool m_ignoreChatTextChanges = false;

@@ -177,6 +177,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     }
 
     event->accept();
+    m_closeAccepted = true;
     QApplication::setQuitOnLastWindowClosed(true);
     for (QWidget* widget : QApplication::topLevelWidgets())
         if (widget != this && widget->isVisible()) widget->close();

@@ -225,11 +225,18 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     uilog::info(QStringLiteral("Qt version: ") + QString::fromLatin1(qVersion()));
     uilog::info(QStringLiteral("Using configuration location: ") + settings->database().databaseName());
     // 24
+    // The window may delete itself when it closes, also while the question
+    // below runs its own event loop (a SIGTERM closes it there).
+    QPointer<QWidget> windowWidget = window ? window->widget() : nullptr;
     checkFileAssociation();
 
     // 25
-    // The window may delete itself when it closes.
-    QPointer<QWidget> windowWidget = window ? window->widget() : nullptr;
+    if (window && (!windowWidget || window->hasClosed())) {
+        // Closed before the main loop ran: nothing would ever end that loop.
+        removeTranslators();
+        if (windowWidget) delete window;
+        return 0;
+    }
     const int code = app->exec();
     removeTranslators();
     if (windowWidget) delete window;

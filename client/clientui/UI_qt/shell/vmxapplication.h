@@ -39,6 +39,8 @@ public:
     virtual void bringToTop() = 0;
     // Ends the program in order (SIGTERM, SIGINT and the tray's quit).
     virtual void quit() = 0;
+    // The window accepted its close: the program is over.
+    virtual bool hasClosed() const { return false; }
 };
 
 class VMXApplication : public QApplication {

@@ -2,7 +2,8 @@
 // window, answers on its single-instance socket, takes a second start's
 // link without logging its password, lets "-nosingleinstance" run a second
 // client, listens again after being killed, refuses another user's
-// hand-over, and ends with code 0 on SIGTERM, removing its socket.
+// hand-over, and ends with code 0 on SIGTERM, removing its socket, also
+// while a first-start question is open.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -195,6 +196,20 @@ private slots:
         QVERIFY(program.waitReady());
         ::kill(static_cast<pid_t>(program.process.processId()), SIGINT);
         QCOMPARE(program.finish(), 0);
+        QVERIFY(!QFileInfo::exists(SingleInstanceChecker::socketPath()));
+    }
+
+    // A first start asks about the plug-in file type before the main loop
+    // runs; a SIGTERM while that question is open still ends the program.
+    void sigtermDuringFirstStartQuestion() {
+        QTemporaryDir config;
+        QVERIFY(config.isValid());
+        QFile secrets(config.path() + "/vmxclientui_qt.secrets.conf");
+        QVERIFY(secrets.open(QIODevice::WriteOnly));
+        secrets.close();
+        Program program(config.path(), {});
+        QVERIFY2(program.waitReady(), program.everything().constData());
+        QCOMPARE(program.terminate(), 0);
         QVERIFY(!QFileInfo::exists(SingleInstanceChecker::socketPath()));
     }
 
