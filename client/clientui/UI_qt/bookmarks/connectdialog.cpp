@@ -1,5 +1,7 @@
 #include "connectdialog.h"
 
+#include "bookmarksstorage.h"
+
 #include <QComboBox>
 #include <QFrame>
 #include <QGridLayout>
@@ -66,9 +68,8 @@ QString profileOf(const QComboBox* box) {
 }
 }  // namespace
 
-QString ConnectDialog::defaultServerHost() {
-    return QStringLiteral("public.vocamesh.net");
-}
+// The same public host the first bookmark offers.
+QString ConnectDialog::defaultServerHost() { return BookmarksStorage::defaultPublicHost(); }
 
 ConnectDialog::ConnectDialog(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {

@@ -25,6 +25,8 @@
 #ifdef VMX_PROGRAM_HAVE_BOOKMARKS
 #include "bookmarksprogramhost.h"
 #include "bookmarksseam.h"
+#include "connectionservices.h"
+#include "vmdnswrapper.h"
 #endif
 
 int main(int argc, char** argv) {
@@ -45,17 +47,25 @@ int main(int argc, char** argv) {
     static BookmarksProgramHost bookmarksHost;
     BookmarksHost::setCurrent(&bookmarksHost);
     MainWindowSeams::current().bookmarks = std::make_shared<BookmarksMainWindowSeam>();
+    // The connect dialog, the lookup's housekeeping and the toolbar editor.
+    connectionservices::install(MainWindowSeams::current());
 #endif
 #ifdef VMX_PROGRAM_HAVE_HOTKEYS
     auto hotkeys = std::make_shared<KeyBindingsService>();
     MainWindowSeams::current().keyBindings = hotkeys;
-    return startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
+    const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();
         auto* window = new MainWindow(parent);
         hotkeys->attachWindow(window);
         return window;
     });
 #else
-    return startup::run(argc, argv, [](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
+    const int code =
+        startup::run(argc, argv, [](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
 #endif
+#ifdef VMX_PROGRAM_HAVE_BOOKMARKS
+    // Lookups still under way end before the program does.
+    VMDNSWrapper::destroy();
+#endif
+    return code;
 }
