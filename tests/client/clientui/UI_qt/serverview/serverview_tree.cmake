@@ -6,7 +6,7 @@ set(_vmx_svtree_bridge ${CMAKE_CURRENT_LIST_DIR}/../bridge)
 set(_vmx_svtree_tree ${CMAKE_CURRENT_LIST_DIR}/../tree)
 if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_serverviewtree
-    SOURCES ${_vmx_svtree_t}/tst_serverviewtree.cpp ${_vmx_svtree_t}/liveviewfixture.h
+    SOURCES ${_vmx_svtree_t}/tst_serverviewtree.cpp ${_vmx_svtree_t}/treeliveview.h
             ${_vmx_svtree_tree}/treereference.h
             ${_vmx_svtree_bridge}/bridgetestserver.cpp ${_vmx_svtree_bridge}/bridgetestserver.h
     LIBS vmx_serverview_testsupport vmx_loopbackserver
@@ -36,7 +36,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
       LIBRARY_OUTPUT_DIRECTORY ${_vmx_svtree_plugins}/tree/plugins)
   endforeach()
   vmx_add_qtest(NAME tst_serverviewtree_plugins
-    SOURCES ${_vmx_svtree_t}/tst_serverviewtree_plugins.cpp ${_vmx_svtree_t}/liveviewfixture.h
+    SOURCES ${_vmx_svtree_t}/tst_serverviewtree_plugins.cpp ${_vmx_svtree_t}/treeliveview.h
             ${_vmx_svtree_pstest}/pluginsupporttesting.cpp ${_vmx_svtree_pstest}/pluginsupporttesting.h
             ${_vmx_svtree_bridge}/bridgetestserver.cpp ${_vmx_svtree_bridge}/bridgetestserver.h
     LIBS vmx_serverview_testsupport vmx_loopbackserver

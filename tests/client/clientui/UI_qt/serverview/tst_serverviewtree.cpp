@@ -22,7 +22,7 @@
 
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
-#include "liveviewfixture.h"
+#include "treeliveview.h"
 #include "treeitem.h"
 #include "treemodel.h"
 #include "treereference.h"
@@ -30,7 +30,7 @@
 
 #include <vmxclient/vmxclient_sound.h>
 
-using namespace liveview;
+using namespace treelive;
 using treetest::Reference;
 using treetest::RefClient;
 

@@ -9,13 +9,13 @@
 
 #include <functional>
 
-#include "liveviewfixture.h"
+#include "treeliveview.h"
 #include "pluginsupport.h"
 #include "pluginsupport_lock.h"
 #include "pluginsupport_plugininfo.h"
 #include "pluginsupporttesting.h"
 
-using namespace liveview;
+using namespace treelive;
 
 namespace {
 
