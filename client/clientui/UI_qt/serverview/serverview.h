@@ -784,6 +784,8 @@ private:
                             const QString& nickname);
     // A question whose answer may be stored under "Ask"/<key>.
     bool askRemembered(const SvPromptRequest& question);
+    // ---- client-ID callbacks (serverview_clientids.cpp)
+    void connectPluginRequests();
     // ---- devices (serverview_devices.cpp)
     QString m_previousCaptureProfile;
     bool m_deviceNoticeSuppressed = false;

@@ -9,6 +9,18 @@
 
 void ServerView::createClientIDCallbacks() {
     if (!m_pClientIDCallbacks) m_pClientIDCallbacks = new ClientIDCallbacks(m_pErrorCallbackList);
+    // Built once with the view, like the lookups.
+    connectPluginRequests();
+}
+
+void ServerView::connectPluginRequests() {
+    // Plug-ins call from their own threads; the work is queued to the view.
+    qRegisterMetaType<ChannelsList>("ChannelsList");
+    qRegisterMetaType<ClientsList>("ClientsList");
+    connect(this, &ServerView::pluginSubscribeChannelRequestSignal, this, &ServerView::onPluginSubscribeChannelRequest,
+            Qt::QueuedConnection);
+    connect(this, &ServerView::pluginRequestMuteClientsSignal, this, &ServerView::onPluginRequestMuteClients,
+            Qt::QueuedConnection);
 }
 
 void ServerView::deleteClientIDCallbacks() {

@@ -42,9 +42,8 @@ quint64 serverBuild(uint64 scHandlerID) { return static_cast<quint64>(getServerB
 }  // namespace
 
 SubscriptionCache ServerView::subscriptionCache() const {
-    QString folder;
-    if (!m_serverUID.isEmpty()) folder = cacheFilePath(m_serverUID, QString());
-    return SubscriptionCache(folder, m_ownUID);
+    // A server that names no identifier shares the folder of all such servers.
+    return SubscriptionCache(cacheFilePath(m_serverUID, QString()), m_ownUID);
 }
 
 QString ServerView::registerSubscriptionAnswer() {

@@ -17,3 +17,22 @@ if(TARGET vmx_bridge)
             ${_vmx_svchat_src}/clientidcallbacks.cpp ${_vmx_svchat_src}/clientidcallbacks.h
     LIBS vmx_bridge)
 endif()
+# The view end to end: the real library on the loopback server.
+set(_vmx_svchat_bridge ${CMAKE_CURRENT_LIST_DIR}/../bridge)
+if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_serverviewchat
+    SOURCES ${_vmx_svchat_t}/tst_serverviewchat.cpp ${_vmx_svchat_t}/liveviewfixture.h
+            ${_vmx_svchat_bridge}/bridgetestserver.cpp ${_vmx_svchat_bridge}/bridgetestserver.h
+    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 1200 ENV QTEST_FUNCTION_TIMEOUT=900000)
+  vmx_add_qtest(NAME tst_serverviewpluginthread
+    SOURCES ${_vmx_svchat_t}/tst_serverviewpluginthread.cpp ${_vmx_svchat_t}/liveviewfixture.h
+            ${_vmx_svchat_bridge}/bridgetestserver.cpp ${_vmx_svchat_bridge}/bridgetestserver.h
+    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver
+    LABELS tsan)
+  foreach(_t tst_serverviewchat tst_serverviewpluginthread)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PRIVATE ${_vmx_svchat_t} ${_vmx_svchat_bridge})
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,220 @@
+#pragma once
+// A real server view logged in to the loopback server through the real
+// library and the bridge, with recording doubles for the seams the chat,
+// subscription and device code reads.
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <optional>
+
+#include <vmxclient/vmxclient.h>
+
+#include "bridgetestserver.h"
+#include "loopbackserver.h"
+#include "recordingseams.h"
+#include "seams/serverviewseams.h"
+#include "serverview.h"
+
+namespace liveview {
+
+using vmx::loopback::ChannelSpec;
+using vmx::loopback::LoopbackServer;
+using vmx::loopback::ServerConfig;
+
+// Channel tree of every fixture: 1 default, 2 with its child 3, 4; the
+// friend (7) sits in 2, the stranger (9) in 4.
+constexpr uint64 kDefault = 1, kParent = 2, kChild = 3, kOther = 4;
+constexpr anyID kFriend = 7, kStranger = 9;
+const QString kServerUid = QStringLiteral("loopServer/+=");
+
+// One identity for the whole run, so the own unique identifier is known
+// before connecting.
+class FixedIdentity : public SvIdentities {
+public:
+    explicit FixedIdentity(QString identity) : m_identity(std::move(identity)) {}
+    QString getIdentity(const QString&) override { return m_identity; }
+    void setIdentity(const QString&, const QString&) override {}
+
+private:
+    QString m_identity;
+};
+
+class StoredMode : public SvMainWindow {
+public:
+    int mode = -1;
+    int storedSubscribeMode(const QString&) const override { return mode; }
+};
+
+// Profiles from fields; every value sent to the library is recorded as the
+// exact text, then passed on.
+class RecordingSoundSetup : public SvSoundSetup {
+public:
+    struct Sent {
+        QByteArray key;
+        QByteArray value;
+    };
+    SvCaptureProfile capture;
+    SvPlaybackProfile playback;
+    bool captureValid = true;
+    QList<Sent> preProcessor;
+    QList<Sent> playbackValues;
+
+    QStringList getProfileNames(const QString&) const override {
+        return {QStringLiteral("Default"), QStringLiteral("Talk")};
+    }
+    bool readCaptureProfile(SvCaptureProfile& p) const override {
+        const QString name = p.name;
+        p = capture;
+        p.name = name;
+        return captureValid;
+    }
+    bool readPlaybackProfile(SvPlaybackProfile& p) const override {
+        const QString name = p.name;
+        const int mono = p.monoSpeakerDestination;
+        p = playback;
+        p.name = name;
+        p.monoSpeakerDestination = mono;
+        return true;
+    }
+    unsigned int setPreProcessorConfigValue(uint64 h, const char* key, const QByteArray& value) override {
+        preProcessor.append({key, value});
+        return SvSoundSetup::setPreProcessorConfigValue(h, key, value);
+    }
+    unsigned int setPlaybackConfigValue(uint64 h, const char* key, const QByteArray& value) override {
+        playbackValues.append({key, value});
+        return SvSoundSetup::setPlaybackConfigValue(h, key, value);
+    }
+    QByteArray lastPlayback(const QByteArray& key) const {
+        for (int i = playbackValues.size() - 1; i >= 0; --i)
+            if (playbackValues.at(i).key == key) return playbackValues.at(i).value;
+        return "<unset>";
+    }
+};
+
+// Process-wide set-up: the bridge, one identity, a configuration folder of
+// its own (the subscription cache lives below it).
+struct Process {
+    QTemporaryDir logs;
+    QString identity;
+    QString ownUid;
+
+    static Process& get() {
+        static Process p;
+        return p;
+    }
+
+private:
+    Process() {
+        bridgetest::createBridge(logs.path());
+        qRegisterMetaType<ChannelsList>("ChannelsList");
+        qRegisterMetaType<ClientsList>("ClientsList");
+        char* made = nullptr;
+        if (vmxclient_createIdentity(&made) == 0 && made) {
+            identity = QString::fromUtf8(made);
+            vmxclient_freeMemory(made);
+        }
+        char* uid = nullptr;
+        if (vmxclient_identityStringToUniqueIdentifier(identity.toUtf8().constData(), &uid) == 0 && uid) {
+            ownUid = QString::fromUtf8(uid);
+            vmxclient_freeMemory(uid);
+        }
+    }
+};
+
+class LiveView {
+public:
+    RecordingSeams seams;
+    std::shared_ptr<StoredMode> mainWindow = std::make_shared<StoredMode>();
+    std::shared_ptr<RecordingSoundSetup> sound = std::make_shared<RecordingSoundSetup>();
+    std::unique_ptr<LoopbackServer> server;
+    ServerView* view = nullptr;
+    ServerConfig config;
+
+    LiveView() {
+        ServerViewSeams& s = ServerViewSeams::current();
+        s.identities = std::make_shared<FixedIdentity>(Process::get().identity);
+        s.mainWindow = mainWindow;
+        s.soundSetup = sound;
+        seams.lookup->resolves(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"));
+        config.puzzleLevel = 20;
+        config.runTimeMs = 240000;
+        config.extraServerProperties = {{"virtualserver_unique_identifier", kServerUid.toStdString()}};
+        config.loginRules.subscribeAll = false;
+        ChannelSpec def{kDefault, 0, "Default Channel"};
+        def.isDefault = true;
+        ChannelSpec parent{kParent, 0, "Parent"};
+        parent.order = kDefault;
+        ChannelSpec child{kChild, kParent, "Child"};
+        ChannelSpec other{kOther, 0, "Other"};
+        other.order = kParent;
+        config.channels = {def, parent, child, other};
+        config.otherClients = {{kFriend, kParent, "Friend"}, {kStranger, kOther, "Stranger"}};
+    }
+    ~LiveView() {
+        if (view) {
+            view->onDisconnectRequest(false);
+            QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+            delete view;
+        }
+        if (server) server->stop();
+    }
+
+    // Starts the server and connects a new view; true once the view is
+    // established and its post-connect subscription has ended.
+    bool connect(const ConnectInfo& extra = ConnectInfo()) {
+        server = std::make_unique<LoopbackServer>(config);
+        server->start();
+        ConnectInfo info = extra;
+        info.address = QStringLiteral("127.0.0.1");
+        info.port = server->port();
+        info.nickname = QStringLiteral("Chat Tester");
+        // A view built with an address connects by itself.
+        view = new ServerView(nullptr, nullptr, info);
+        if (!QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
+            return false;
+        return settle();
+    }
+
+    // Lets queued events run until no subscription is under way.
+    bool settle() {
+        QTest::qWait(300);
+        return QTest::qWaitFor([this] { return view->subscribeOperation() == 0; }, 20000);
+    }
+
+    uint64 handler() const { return view->getServerConnectionHandlerID(); }
+    anyID ownId() const { return view->getClientID(); }
+    SvChat& chat() { return *seams.chat; }
+
+    QString clientUid(anyID clid) const {
+        char* uid = nullptr;
+        if (vmxclient_getClientVariableAsString(handler(), clid, client_unique_identifier, &uid) != 0) return {};
+        const QString s = QString::fromUtf8(uid ? uid : "");
+        if (uid) vmxclient_freeMemory(uid);
+        return s;
+    }
+    // Commands of one name the server got from this view so far.
+    QList<vmx::loopback::ServerCommand> commands(const std::string& name) const {
+        QList<vmx::loopback::ServerCommand> out;
+        for (const auto& c : server->commands(0))
+            if (c.name == name) out.append(c);
+        return out;
+    }
+    // Lines of one tab; kind -1 for every kind.
+    // The n-th (1-based) command of that name, waiting with the event loop
+    // running (the view sends from its slots).
+    std::optional<vmx::loopback::ServerCommand> waitCommand(const std::string& name, int n = 1) const {
+        if (!QTest::qWaitFor([&] { return commands(name).size() >= n; }, 20000)) return std::nullopt;
+        return commands(name).at(n - 1);
+    }
+    QList<SvChat::Line> linesOf(int mode, uint64 target, int kind = TextMessageType_Message) const {
+        QList<SvChat::Line> out;
+        for (const SvChat::Line& l : seams.chat->linesOf(view->getServerConnectionHandlerID()))
+            if (l.specifier.mode == mode && l.specifier.targetID == target && (kind < 0 || l.kind == kind)) out.append(l);
+        return out;
+    }
+};
+
+}  // namespace liveview

@@ -1,0 +1,440 @@
+// The server view's subscriptions, chat, client-id lookups and devices,
+// end to end: a real view and the real library logged in to the loopback
+// server, events arriving through the bridge's callbacks.
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "clientidcallbacks.h"
+#include "foundation/configlocation.h"
+#include "foundation/filehelpers.h"
+#include "liveviewfixture.h"
+#include "subscriptioncache.h"
+#include "tree/treemodel.h"
+#include "tree/treeview.h"
+
+using namespace liveview;
+
+namespace {
+std::string escaped(const QString& text) { return vmx::loopback::escapeText(text.toStdString()); }
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// A task target that records what the lookup handed it.
+class Finder : public QObject {
+public:
+    QList<QList<QPair<anyID, QString>>> found;
+    void take(const ClientIDCallbackData& data, int) {
+        QList<QPair<anyID, QString>> ids;
+        for (const ClientIDEntry& e : data.clients) ids.append({e.clientID, e.nickname});
+        found.append(ids);
+    }
+};
+}  // namespace
+
+class TestServerViewChat : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+    void subscriptionsFromCache_data();
+    void subscriptionsFromCache();
+    void subscriptionRequests();
+    void receivedMessages();
+    void parkedPrivateMessages_data();
+    void parkedPrivateMessages();
+    void sending();
+    void privateMessageToDepartedPartner();
+    void clientIdLookup();
+    void devices();
+};
+
+void TestServerViewChat::initTestCase() {
+    Process::get();
+    QVERIFY(!Process::get().ownUid.isEmpty());
+}
+
+void TestServerViewChat::cleanup() {}
+
+// ---- subscriptions
+
+void TestServerViewChat::subscriptionsFromCache_data() {
+    QTest::addColumn<bool>("perIdentity");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("build");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<QList<uint64>>("subscribed");
+    // The view remembers what it asked for; the own channel only when the
+    // file named it.
+    QTest::addColumn<QList<uint64>>("remembered");
+    const QByteArray twoIds = QByteArray::fromHex("00000002" "0000000000000003" "0000000000000004");
+    QTest::newRow("own file, build 14605: one request") << true << twoIds << "14605" << 1 << QList<uint64>{1, 3, 4} << QList<uint64>{3, 4};
+    QTest::newRow("own file, build 14604: one per channel") << true << twoIds << "14604" << 2 << QList<uint64>{1, 3, 4} << QList<uint64>{3, 4};
+    QTest::newRow("old file while the own one is missing") << false << twoIds << "1500000000" << 1 << QList<uint64>{1, 3, 4} << QList<uint64>{3, 4};
+    QTest::newRow("count beyond the data")
+        << true << QByteArray::fromHex("00000009" "0000000000000004" "000000") << "1500000000" << 1 << QList<uint64>{1, 4} << QList<uint64>{4};
+    QTest::newRow("only the own channel: nothing sent")
+        << true << QByteArray::fromHex("00000001" "0000000000000001") << "1500000000" << 0 << QList<uint64>{1} << QList<uint64>{1};
+}
+
+void TestServerViewChat::subscriptionsFromCache() {
+    QFETCH(bool, perIdentity);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, build);
+    QFETCH(int, requests);
+    QFETCH(QList<uint64>, subscribed);
+    QFETCH(QList<uint64>, remembered);
+
+    LiveView live;
+    live.mainWindow->mode = 1;  // this server remembers its selection; none yet
+    live.config.serverVersion = "3.0.0 [Build: " + build.toStdString() + "]";
+    QVERIFY(live.connect());
+    QCOMPARE(live.commands("channelsubscribe").size(), 0);
+    const QString folder = cacheFilePath(live.view->getServerUniqueIdentifier(), QString());
+    QVERIFY(!folder.isEmpty());
+    const QString ownFile = folder + QStringLiteral("subscribed_") + fileNameToBase64(live.view->getOwnUniqueIdentifier());
+    const QString oldFile = folder + QStringLiteral("subscribed.dat");
+    writeBytes(perIdentity ? ownFile : oldFile, bytes);
+
+    QCOMPARE(live.view->restoreSubscribedChannels(), requests > 0);
+    QTRY_COMPARE_WITH_TIMEOUT(live.commands("channelsubscribe").size(), requests, 20000);
+    QVERIFY(live.settle());
+    auto sorted = [](const QSet<uint64>& set) {
+        QList<uint64> l(set.cbegin(), set.cend());
+        std::sort(l.begin(), l.end());
+        return l;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT([&] {
+        const std::set<uint64_t> s = live.server->subscriptions(0);
+        return QList<uint64>(s.cbegin(), s.cend());
+    }(), subscribed, 20000);
+    // The view learns its subscriptions from the server's notifications.
+    QTRY_COMPARE_WITH_TIMEOUT(sorted(live.view->subscribedChannels()), remembered, 20000);
+
+    // Leaving writes the remembered set under the own identity, whole.
+    const QSet<quint64> expected(remembered.cbegin(), remembered.cend());
+    live.view->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(live.view->getConnectStatus(), int(STATUS_DISCONNECTED), 20000);
+    QCOMPARE(readBytes(ownFile).toHex(), SubscriptionCache::encode(expected).toHex());
+    if (!perIdentity) QCOMPARE(readBytes(oldFile).toHex(), bytes.toHex());
+    QDir(folder).removeRecursively();
+}
+
+void TestServerViewChat::subscriptionRequests() {
+    LiveView live;
+    live.mainWindow->mode = 1;  // nothing remembered: only the own channel
+    QVERIFY(live.connect());
+    TreeModel* model = live.view->treeModel();
+    auto serverSet = [&] {
+        const std::set<uint64_t> s = live.server->subscriptions(0);
+        return QList<uint64>(s.cbegin(), s.cend());
+    };
+    auto viewSet = [&] {
+        QList<uint64> l(live.view->subscribedChannels().cbegin(), live.view->subscribedChannels().cend());
+        std::sort(l.begin(), l.end());
+        return l;
+    };
+    QCOMPARE(serverSet(), QList<uint64>{kDefault});
+
+    // One channel, through the tree's current item.
+    live.view->treeView()->setCurrentIndex(model->getIndex(kOther));
+    live.view->onSubscribeChannelRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(serverSet(), (QList<uint64>{kDefault, kOther}), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(viewSet(), (QList<uint64>{kOther}), 20000);
+    // The stranger in it came into view.
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kStranger) != nullptr, 20000);
+
+    // A family: the parent and its child in one request.
+    live.view->treeView()->setCurrentIndex(model->getIndex(kParent));
+    live.view->onSubscribeChannelFamilyRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(serverSet(), (QList<uint64>{kDefault, kParent, kChild, kOther}), 20000);
+    QCOMPARE(live.commands("channelsubscribe").last().records.size(), size_t(2));
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kFriend) != nullptr, 20000);
+
+    // Unsubscribing the family takes its clients out of the tree.
+    live.view->onUnsubscribeChannelFamilyRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(serverSet(), (QList<uint64>{kDefault, kOther}), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kFriend) == nullptr, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(viewSet(), (QList<uint64>{kOther}), 20000);
+
+    // All, then all off again: the bulk clears the remembered set.
+    live.view->onSubscribeAllChannelRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(serverSet(), (QList<uint64>{kDefault, kParent, kChild, kOther}), 20000);
+    QVERIFY(live.settle());
+    QCOMPARE(live.view->subscribeOperation(), 0);
+    const int allRequests = live.commands("channelsubscribeall").size();
+    // Everything but the own channel is subscribed: a second "all" only expands.
+    live.view->onSubscribeAllChannelRequest();
+    QCOMPARE(live.commands("channelsubscribeall").size(), allRequests);
+    live.view->onUnsubscribeAllChannelRequest();
+    QTRY_COMPARE_WITH_TIMEOUT(serverSet(), QList<uint64>{kDefault}, 20000);
+    QVERIFY(live.settle());
+    QVERIFY(live.view->subscribedChannels().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kStranger) == nullptr, 20000);
+}
+
+// ---- chat
+
+void TestServerViewChat::receivedMessages() {
+    LiveView live;
+    QVERIFY(live.connect());
+    const QString friendUid = live.clientUid(kFriend);
+    const std::string from = " invokerid=7 invokername=Friend invokeruid=" + escaped(friendUid);
+    const QString text = QStringLiteral("a & <b> &lt; [b]x[/b]");
+    const QString shown = QStringLiteral("a &amp; &lt;b&gt; &amp;lt; [b]x[/b]");
+    QVERIFY(live.server->sendCommand("notifytextmessage targetmode=3 msg=" + escaped(text) + from));
+    QVERIFY(live.server->sendCommand("notifytextmessage targetmode=1 target=" + std::to_string(live.ownId()) +
+                                     " msg=" + escaped(QStringLiteral("private")) + from));
+    QVERIFY(live.server->sendCommand("notifytextmessage targetmode=3 msg=second" + from));
+    QTRY_COMPARE_WITH_TIMEOUT(live.linesOf(TextMessageTarget_SERVER, 0).size(), 2, 20000);
+    const SvChat::Line line = live.linesOf(TextMessageTarget_SERVER, 0).first();
+    QCOMPARE(line.text, shown);
+    QCOMPARE(line.kind, int(TextMessageType_Message));
+    QCOMPARE(line.senderNickname, QStringLiteral("Friend"));
+    QVERIFY(!line.html.contains(QLatin1String("<b>x")) || line.html.contains(QLatin1String("&lt;b&gt;")));
+    QTRY_COMPARE_WITH_TIMEOUT(live.linesOf(TextMessageTarget_CLIENT, kFriend).size(), 1, 20000);
+    QCOMPARE(live.linesOf(TextMessageTarget_CLIENT, kFriend).first().specifier.uniqueID, friendUid);
+    // Unread lines per tab until read.
+    ChatTabSpecifier server;
+    server.scHandlerID = live.handler();
+    server.mode = TextMessageTarget_SERVER;
+    const int unread = live.chat().unreadCount(server);
+    QVERIFY(unread >= 2);
+    live.chat().markRead(server);
+    QCOMPARE(live.chat().unreadCount(server), 0);
+    QVERIFY(live.server->sendCommand("notifytextmessage targetmode=3 msg=third" + from));
+    QTRY_COMPARE_WITH_TIMEOUT(live.chat().unreadCount(server), 1, 20000);
+    // The received (not own) messages played the received sounds.
+    QTRY_VERIFY_WITH_TIMEOUT(live.seams.notifications->playedIds(live.handler()).contains(0x6008), 20000);
+    QVERIFY(live.seams.notifications->playedIds(live.handler()).contains(0x6004));
+    // A mode the server made up is logged, not fatal.
+    QVERIFY(live.server->sendCommand("notifytextmessage targetmode=9 msg=odd" + from));
+    QVERIFY(live.server->sendCommand("notifytextmessage targetmode=3 msg=after" + from));
+    QTRY_COMPARE_WITH_TIMEOUT(live.linesOf(TextMessageTarget_SERVER, 0).size(), 4, 20000);
+}
+
+void TestServerViewChat::parkedPrivateMessages_data() {
+    QTest::addColumn<bool>("lookupFails");
+    QTest::newRow("identifier arrives") << false;
+    QTest::newRow("lookup fails") << true;
+}
+
+void TestServerViewChat::parkedPrivateMessages() {
+    QFETCH(bool, lookupFails);
+    LiveView live;
+    live.mainWindow->mode = 1;  // only the own channel: the stranger stays out of view
+    QVERIFY(live.connect());
+    // The stranger's channel is not subscribed: it is out of view.
+    QVERIFY(live.view->treeModel()->getClientItem(kStranger) == nullptr);
+    if (lookupFails) live.server->failNext("clientgetuidfromclid", 0x0200, "invalid clientID");
+    ChatTabSpecifier target;
+    target.scHandlerID = live.handler();
+    target.mode = TextMessageTarget_CLIENT;
+    target.targetID = kStranger;
+    live.view->sendPrivateTextMessage(target, QStringLiteral("first"));
+    QVERIFY(live.waitCommand("clientgetuidfromclid", 1));
+    live.view->sendPrivateTextMessage(target, QStringLiteral("second <i>"));
+    QVERIFY(live.waitCommand("clientgetuidfromclid", 2));
+    QTRY_COMPARE_WITH_TIMEOUT(live.view->parkedPrivateMessageCount(), lookupFails ? 0 : 1, 20000);
+    if (lookupFails) {
+        QVERIFY(live.linesOf(TextMessageTarget_CLIENT, kStranger).isEmpty());
+        return;
+    }
+    QVERIFY(live.linesOf(TextMessageTarget_CLIENT, kStranger).isEmpty());
+    QVERIFY(live.server->sendCommand("notifyclientuidfromclid clid=9 cluid=strangerUid nickname=Stranger"));
+    QTRY_COMPARE_WITH_TIMEOUT(live.linesOf(TextMessageTarget_CLIENT, kStranger).size(), 1, 20000);
+    const SvChat::Line line = live.linesOf(TextMessageTarget_CLIENT, kStranger).first();
+    QCOMPARE(line.text, QStringLiteral("second &lt;i&gt;"));
+    QCOMPARE(line.specifier.uniqueID, QStringLiteral("strangerUid"));
+    QCOMPARE(line.senderNickname, QStringLiteral("Chat Tester"));
+    QCOMPARE(live.view->parkedPrivateMessageCount(), 0);
+}
+
+void TestServerViewChat::sending() {
+    LiveView live;
+    QVERIFY(live.connect());
+    live.view->sendChannelTextMessage(kDefault, QString());
+    live.view->sendServerTextMessage(QString());
+    live.view->sendChannelTextMessage(kDefault, QStringLiteral("to the channel \u00e4"));
+    live.view->sendServerTextMessage(QStringLiteral("to all"));
+    ChatTabSpecifier target;
+    target.scHandlerID = live.handler();
+    target.mode = TextMessageTarget_CLIENT;
+    target.targetID = kFriend;
+    live.view->sendPrivateTextMessage(target, QString());
+    live.view->sendPrivateTextMessage(target, QStringLiteral("to the friend"));
+    QTRY_COMPARE_WITH_TIMEOUT(live.commands("sendtextmessage").size(), 3, 20000);
+    const auto sent = live.commands("sendtextmessage");
+    QCOMPARE(sent.at(0).get("targetmode").value_or(""), std::string("2"));
+    QCOMPARE(QString::fromStdString(sent.at(0).get("msg").value_or("")), QStringLiteral("to the channel \u00e4"));
+    QCOMPARE(sent.at(1).get("targetmode").value_or(""), std::string("3"));
+    QCOMPARE(sent.at(2).get("targetmode").value_or(""), std::string("1"));
+    QCOMPARE(sent.at(2).get("target").value_or(""), std::string("7"));
+    // Only the private one asks for an answer.
+    QVERIFY(!sent.at(0).get("return_code"));
+    QVERIFY(sent.at(2).get("return_code"));
+    // The own channel and server messages come back as the view's own.
+    QTRY_COMPARE_WITH_TIMEOUT(live.linesOf(TextMessageTarget_SERVER, 0).size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(live.linesOf(TextMessageTarget_CHANNEL, kDefault).size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(live.seams.notifications->playedIds(live.handler()).contains(0x6007), 20000);
+    QVERIFY(!live.seams.notifications->playedIds(live.handler()).contains(0x6008));
+    // Not connected: channel and server messages send nothing.
+    live.view->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(live.view->getConnectStatus(), int(STATUS_DISCONNECTED), 20000);
+    live.view->sendServerTextMessage(QStringLiteral("late"));
+    live.view->sendChannelTextMessage(kDefault, QStringLiteral("late"));
+    QCOMPARE(live.commands("sendtextmessage").size(), 3);
+}
+
+void TestServerViewChat::privateMessageToDepartedPartner() {
+    LiveView live;
+    live.mainWindow->mode = 0;  // everything subscribed: the friend is in view
+    QVERIFY(live.connect());
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->treeModel()->getClientItem(kFriend) != nullptr, 20000);
+    const QString friendUid = live.clientUid(kFriend);
+    live.view->onOpenChatRequest(kFriend, QStringLiteral("Friend"), friendUid);
+    ChatTabSpecifier tab;
+    tab.scHandlerID = live.handler();
+    tab.mode = TextMessageTarget_CLIENT;
+    tab.targetID = kFriend;
+    tab.name = friendUid;
+    tab.uniqueID = friendUid;
+    QVERIFY(live.chat().hasTab(tab));
+
+    // The server no longer knows that client id; the identity is back as 12.
+    live.server->failNext("sendtextmessage", 0x0200, "invalid clientID");
+    live.view->sendPrivateTextMessage(tab, QStringLiteral("are you there"));
+    const auto refused = live.waitCommand("sendtextmessage", 1);
+    QVERIFY(refused);
+    // The lookup that follows is answered by hand.
+    live.server->setAutoAnswer(false);
+    const auto lookup = live.waitCommand("clientgetids", 1);
+    QVERIFY(lookup);
+    QCOMPARE(QString::fromStdString(lookup->get("cluid").value_or("")), friendUid);
+    QVERIFY(live.chat().isInactive(tab));
+    QVERIFY(live.server->sendCommand("notifyclientids cluid=" + escaped(friendUid) + " clid=12 name=Friend"));
+    QVERIFY(live.server->sendCommand("error id=0 msg=ok return_code=" + escaped(QString::fromStdString(lookup->get("return_code").value_or("")))));
+    const auto resent = live.waitCommand("sendtextmessage", 2);
+    QVERIFY(resent);
+    QCOMPARE(resent->get("target").value_or(""), std::string("12"));
+    QCOMPARE(resent->get("msg").value_or(""), std::string("are you there"));
+    ChatTabSpecifier moved = tab;
+    moved.targetID = 12;
+    QVERIFY(!live.chat().isInactive(moved));
+    // The partner-left line was printed in the tab, no error in the server tab.
+    bool left = false;
+    for (const SvChat::Line& l : live.chat().linesOf(live.handler()))
+        left = left || l.text == QLatin1String("Chat partner disconnected out of view.");
+    QVERIFY(left);
+    for (const SvChat::Line& l : live.linesOf(TextMessageTarget_SERVER, 0, -1))
+        QVERIFY2(!l.text.contains(QLatin1String("invalid clientID")), qPrintable(l.text));
+}
+
+// ---- client-id lookups
+
+void TestServerViewChat::clientIdLookup() {
+    LiveView live;
+    QVERIFY(live.connect());
+    Finder finder;
+    live.server->setAutoAnswer(false);
+    live.view->clientIDCallbacks()->request(live.handler(), QStringLiteral("someone+/="),
+                                            VMXBindings::bind(&finder, &Finder::take, 0), false, &finder);
+    const auto asked = live.waitCommand("clientgetids", 1);
+    QVERIFY(asked);
+    QCOMPARE(asked->get("cluid").value_or(""), std::string("someone+/="));
+    QVERIFY(live.server->sendCommand("notifyclientids cluid=someone+\\/= clid=21 name=One|cluid=someone+\\/= clid=22 name=Two"));
+    QVERIFY(live.server->sendCommand("error id=0 msg=ok return_code=" + escaped(QString::fromStdString(asked->get("return_code").value_or("")))));
+    QTRY_COMPARE_WITH_TIMEOUT(finder.found.size(), 1, 20000);
+    QCOMPARE(finder.found.first(), (QList<QPair<anyID, QString>>{{21, QStringLiteral("One")}, {22, QStringLiteral("Two")}}));
+    // Nobody there: the empty result runs the task with no ids and reports nothing.
+    live.view->clientIDCallbacks()->request(live.handler(), QStringLiteral("nobody"),
+                                            VMXBindings::bind(&finder, &Finder::take, 0), false, &finder);
+    const auto second = live.waitCommand("clientgetids", 2);
+    QVERIFY(second);
+    QVERIFY(live.server->sendCommand("error id=1281 msg=database\\sempty\\sresult\\sset return_code=" +
+                                     escaped(QString::fromStdString(second->get("return_code").value_or("")))));
+    QTRY_COMPARE_WITH_TIMEOUT(finder.found.size(), 2, 20000);
+    QVERIFY(finder.found.last().isEmpty());
+    for (const SvChat::Line& l : live.linesOf(TextMessageTarget_SERVER, 0, -1))
+        QVERIFY2(!l.text.contains(QLatin1String("empty")), qPrintable(l.text));
+}
+
+// ---- devices
+
+void TestServerViewChat::devices() {
+    LiveView live;
+    live.sound->capture.mode = "file";
+    live.sound->capture.vad = true;
+    live.sound->capture.voiceActivationLevel = -12.5f;
+    live.sound->capture.echoReduction = true;
+    live.sound->capture.echoReductionDb = 10;
+    live.sound->playback.mode = "file";
+    live.sound->playback.device = QStringLiteral("play;channels=2;mask=4");
+    live.sound->playback.volumeFactorWaveDb = -17.0f;
+    live.sound->playback.volumeModifier = 0.0f;
+    QVERIFY(live.connect());
+    live.view->setPlaybackProfile(QStringLiteral("Default"));
+    QCOMPARE(live.sound->lastPlayback("volume_factor_wave"), QByteArray("-17.00"));
+    QCOMPARE(live.sound->lastPlayback("volume_modifier"), QByteArray("0"));
+    QCOMPARE(live.sound->lastPlayback("mono_speaker_destination"), QByteArray("2"));
+    QVERIFY(live.view->isPlaybackDeviceOpen());
+    // A profile that is no profile changes nothing.
+    live.sound->playbackValues.clear();
+    live.view->setPlaybackProfile(QStringLiteral("Nope"));
+    QVERIFY(live.sound->playbackValues.isEmpty());
+    QCOMPARE(live.view->getPlaybackProfileName(), QStringLiteral("Default"));
+
+    QSignalSpy changed(live.view, &ServerView::soundDevicesChanged);
+    live.view->setCaptureProfile(QStringLiteral("Talk"));
+    QCOMPARE(changed.size(), 1);
+    QList<QByteArray> keys, values;
+    for (const auto& s : live.sound->preProcessor) {
+        keys.append(s.key);
+        values.append(s.value);
+    }
+    QCOMPARE(keys, (QList<QByteArray>{"denoise", "voiceactivation_level", "vad_extrabuffersize", "agc", "agc_level",
+                                      "agc_max_gain", "echo_canceling", "vad"}));
+    QCOMPARE(values.at(1), QByteArray("-12.5"));
+    QCOMPARE(values.at(7), QByteArray("true"));
+    QVERIFY(live.view->isCaptureActivated());
+    QCOMPARE(live.view->getTransmitMode(), 1);
+    // The same profile again turns the capture device off.
+    live.view->setCaptureProfile(QStringLiteral("Talk"));
+    QVERIFY(!live.view->isCaptureActivated());
+    QCOMPARE(live.view->getCaptureProfileName(), QString());
+    QCOMPARE(live.view->previousCaptureProfile(), QStringLiteral("Talk"));
+    // A level of 0 is the text 0.
+    live.sound->capture.voiceActivationLevel = 0.0f;
+    live.sound->preProcessor.clear();
+    live.view->setCaptureProfile(QStringLiteral("Default"));
+    QVERIFY(live.sound->preProcessor.size() > 1);
+    QCOMPARE(live.sound->preProcessor.at(1).value, QByteArray("0"));
+    // Empty playback profile: the device closes, nothing is applied.
+    live.sound->playbackValues.clear();
+    live.view->setPlaybackProfile(QString());
+    QVERIFY(live.sound->playbackValues.isEmpty());
+    QVERIFY(!live.view->isPlaybackDeviceOpen());
+    QCOMPARE(live.view->previousPlaybackProfile(), QStringLiteral("Default"));
+}
+
+int main(int argc, char** argv) {
+    // The configuration folder (and with it the subscription cache) of this run.
+    QTemporaryDir config;
+    qputenv("VMX_CONFIG_DIR", config.path().toUtf8());
+    QApplication app(argc, argv);
+    TestServerViewChat test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_serverviewchat.moc"
