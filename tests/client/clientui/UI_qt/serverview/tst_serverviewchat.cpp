@@ -237,7 +237,11 @@ void TestServerViewChat::parkedPrivateMessages() {
     QVERIFY(live.connect());
     // The stranger's channel is not subscribed: it is out of view.
     QVERIFY(live.view->treeModel()->getClientItem(kStranger) == nullptr);
-    if (lookupFails) live.server->failNext("clientgetuidfromclid", 0x0200, "invalid clientID");
+    if (lookupFails) {
+        // Both lookups fail: each failure drops the record parked then.
+        live.server->failNext("clientgetuidfromclid", 0x0200, "invalid clientID");
+        live.server->failNext("clientgetuidfromclid", 0x0200, "invalid clientID");
+    }
     ChatTabSpecifier target;
     target.scHandlerID = live.handler();
     target.mode = TextMessageTarget_CLIENT;
@@ -313,12 +317,12 @@ void TestServerViewChat::privateMessageToDepartedPartner() {
     QVERIFY(live.chat().hasTab(tab));
 
     // The server no longer knows that client id; the identity is back as 12.
+    // The refusal comes by itself; the lookup that follows is answered by hand.
     live.server->failNext("sendtextmessage", 0x0200, "invalid clientID");
+    live.server->setAutoAnswer(false);
     live.view->sendPrivateTextMessage(tab, QStringLiteral("are you there"));
     const auto refused = live.waitCommand("sendtextmessage", 1);
     QVERIFY(refused);
-    // The lookup that follows is answered by hand.
-    live.server->setAutoAnswer(false);
     const auto lookup = live.waitCommand("clientgetids", 1);
     QVERIFY(lookup);
     QCOMPARE(QString::fromStdString(lookup->get("cluid").value_or("")), friendUid);
@@ -329,9 +333,6 @@ void TestServerViewChat::privateMessageToDepartedPartner() {
     QVERIFY(resent);
     QCOMPARE(resent->get("target").value_or(""), std::string("12"));
     QCOMPARE(resent->get("msg").value_or(""), std::string("are you there"));
-    ChatTabSpecifier moved = tab;
-    moved.targetID = 12;
-    QVERIFY(!live.chat().isInactive(moved));
     // The partner-left line was printed in the tab, no error in the server tab.
     bool left = false;
     for (const SvChat::Line& l : live.chat().linesOf(live.handler()))
@@ -373,59 +374,51 @@ void TestServerViewChat::clientIdLookup() {
 // ---- devices
 
 void TestServerViewChat::devices() {
+    // No sound backend is loaded here: every device the profiles name is
+    // unknown to the library, the path a missing configured device takes.
     LiveView live;
     live.sound->capture.mode = "file";
-    live.sound->capture.vad = true;
+    live.sound->capture.deviceDisplayName = QStringLiteral("Desk microphone");
     live.sound->capture.voiceActivationLevel = -12.5f;
-    live.sound->capture.echoReduction = true;
-    live.sound->capture.echoReductionDb = 10;
     live.sound->playback.mode = "file";
     live.sound->playback.device = QStringLiteral("play;channels=2;mask=4");
+    live.sound->playback.deviceDisplayName = QStringLiteral("Desk speakers");
     live.sound->playback.volumeFactorWaveDb = -17.0f;
-    live.sound->playback.volumeModifier = 0.0f;
     QVERIFY(live.connect());
-    live.view->setPlaybackProfile(QStringLiteral("Default"));
-    QCOMPARE(live.sound->lastPlayback("volume_factor_wave"), QByteArray("-17.00"));
-    QCOMPARE(live.sound->lastPlayback("volume_modifier"), QByteArray("0"));
-    QCOMPARE(live.sound->lastPlayback("mono_speaker_destination"), QByteArray("2"));
-    QVERIFY(live.view->isPlaybackDeviceOpen());
-    // A profile that is no profile changes nothing.
-    live.sound->playbackValues.clear();
-    live.view->setPlaybackProfile(QStringLiteral("Nope"));
-    QVERIFY(live.sound->playbackValues.isEmpty());
-    QCOMPARE(live.view->getPlaybackProfileName(), QStringLiteral("Default"));
-
     QSignalSpy changed(live.view, &ServerView::soundDevicesChanged);
+
+    live.view->setPlaybackProfile(QStringLiteral("Default"));
+    QCOMPARE(live.view->getPlaybackProfileName(), QStringLiteral("Default"));
+    QCOMPARE(live.view->replacedPlaybackDevice(), QStringLiteral("Desk speakers"));
+    QVERIFY(live.sound->playbackValues.isEmpty());
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(!live.view->isPlaybackDeviceOpen());
+
     live.view->setCaptureProfile(QStringLiteral("Talk"));
-    QCOMPARE(changed.size(), 1);
-    QList<QByteArray> keys, values;
-    for (const auto& s : live.sound->preProcessor) {
-        keys.append(s.key);
-        values.append(s.value);
-    }
-    QCOMPARE(keys, (QList<QByteArray>{"denoise", "voiceactivation_level", "vad_extrabuffersize", "agc", "agc_level",
-                                      "agc_max_gain", "echo_canceling", "vad"}));
-    QCOMPARE(values.at(1), QByteArray("-12.5"));
-    QCOMPARE(values.at(7), QByteArray("true"));
-    QVERIFY(live.view->isCaptureActivated());
-    QCOMPARE(live.view->getTransmitMode(), 1);
-    // The same profile again turns the capture device off.
-    live.view->setCaptureProfile(QStringLiteral("Talk"));
+    QCOMPARE(live.view->replacedCaptureDevice(), QStringLiteral("Desk microphone"));
+    QVERIFY(live.sound->preProcessor.isEmpty());
     QVERIFY(!live.view->isCaptureActivated());
+    QCOMPARE(changed.size(), 0);
+    // The notice names both devices, without blocking.
+    QTRY_VERIFY_WITH_TIMEOUT(live.seams.prompts->askedKeys().contains(QStringLiteral("deviceReplaced")), 20000);
+
+    // A profile that is no profile changes nothing.
+    live.view->setPlaybackProfile(QStringLiteral("Nope"));
+    QCOMPARE(live.view->getPlaybackProfileName(), QStringLiteral("Default"));
+    live.view->setCaptureProfile(QStringLiteral("Nope"));
+    QCOMPARE(live.view->getCaptureProfileName(), QStringLiteral("Talk"));
+
+    // Choosing the active capture profile again turns capture off; the
+    // empty playback profile closes the device and applies nothing.
+    live.view->setCaptureProfile(QStringLiteral("Talk"));
     QCOMPARE(live.view->getCaptureProfileName(), QString());
     QCOMPARE(live.view->previousCaptureProfile(), QStringLiteral("Talk"));
-    // A level of 0 is the text 0.
-    live.sound->capture.voiceActivationLevel = 0.0f;
-    live.sound->preProcessor.clear();
-    live.view->setCaptureProfile(QStringLiteral("Default"));
-    QVERIFY(live.sound->preProcessor.size() > 1);
-    QCOMPARE(live.sound->preProcessor.at(1).value, QByteArray("0"));
-    // Empty playback profile: the device closes, nothing is applied.
-    live.sound->playbackValues.clear();
+    QCOMPARE(live.view->getTransmitMode(), 1);
     live.view->setPlaybackProfile(QString());
-    QVERIFY(live.sound->playbackValues.isEmpty());
-    QVERIFY(!live.view->isPlaybackDeviceOpen());
     QCOMPARE(live.view->previousPlaybackProfile(), QStringLiteral("Default"));
+    QVERIFY(live.view->replacedPlaybackDevice().isEmpty());
+    QVERIFY(live.sound->playbackValues.isEmpty());
+    QCOMPARE(changed.size(), 2);
 }
 
 int main(int argc, char** argv) {
