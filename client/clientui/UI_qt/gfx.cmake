@@ -52,7 +52,28 @@ set(_vmx_default_pack
   small_up_arrow:7x5_up_arrow.png small_down_arrow:7x5_down_arrow.png
   quit:16x16_quit.png
   subscribe_to_channel:16x16_subscribe_to_channel.png
-  unsubscribe_from_channel:16x16_unsubscribe_from_channel.png)
+  unsubscribe_from_channel:16x16_unsubscribe_from_channel.png
+  # The channel tree's server, channel and client states.
+  channel_green:16x16_channel_green.png
+  channel_green_subscribed:16x16_channel_green_subscribed.png
+  channel_red:16x16_channel_red.png
+  channel_red_subscribed:16x16_channel_red_subscribed.png
+  channel_yellow:16x16_channel_yellow.png
+  channel_yellow_subscribed:16x16_channel_yellow_subscribed.png
+  channel_private:16x16_channel_private.png
+  server_green:16x16_server_green.png
+  player_off:16x16_player_off.png
+  player_on:16x16_player_on.png
+  player_commander_off:16x16_player_commander_off.png
+  player_commander_on:16x16_player_commander_on.png
+  player_whisper:16x16_player_whisper.png
+  away:16x16_away.png
+  input_muted:16x16_input_muted.png
+  hardware_input_muted:16x16_hardware_input_muted.png
+  output_muted:16x16_output_muted.png
+  hardware_output_muted:16x16_hardware_output_muted.png
+  input_muted_local:16x16_input_muted_local.png
+  connect:16x16_connect.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)
