@@ -47,7 +47,7 @@ endif()
 
 # Standby and session lock over a private D-Bus daemon started by the test.
 vmx_add_qtest(NAME shell_sessionwatcher_test
-  SOURCES ${_shell}/tst_sessionwatcher.cpp ${_shell}/recordingtarget.h LIBS vmx_shell)
+  SOURCES ${_shell}/tst_sessionwatcher.cpp ${_shell}/recordingtarget.h ${_shell}/fakelogind.h LIBS vmx_shell)
 if(TARGET shell_sessionwatcher_test)
   target_include_directories(shell_sessionwatcher_test PRIVATE ${_shell})
 endif()

@@ -1,6 +1,7 @@
 // Standby and session lock from D-Bus, on a private bus of the test's own
 // where the test itself owns the logind and screen-saver names.
 
+#include "fakelogind.h"
 #include "recordingtarget.h"
 #include "shell/platform/sessionwatcher.h"
 
@@ -18,45 +19,32 @@
 #include <unistd.h>
 
 namespace {
+const QString kSessionPath = kFakeSessionPath;
 
-const QString kSessionPath = QStringLiteral("/org/freedesktop/login1/session/t1");
-
-// logind's manager as far as the watcher uses it. Each sleep delay lock is
-// a pipe: the watcher gets the write end, the test watches the read end
-// for the moment the watcher lets go.
-class FakeLogind : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
+// Server tabs behind the target: each one that is not disconnected leaves
+// on standby, and notes whether the sleep delay still held at that moment.
+class TabsTarget : public RecordingTarget {
 public:
-    ~FakeLogind() override {
-        for (int fd : readEnds)
-            ::close(fd);
-    }
-    QList<int> readEnds;
-    QStringList inhibitModes;
+    enum State { Connected, Disconnected };
+    explicit TabsTarget(const FakeLogind* logind) : m_logind(logind) {}
+    QList<State> tabs{Connected, Disconnected, Connected};
+    QList<int> left;
+    QList<bool> heldWhileLeaving;
 
-    // True while some copy of the newest lock's write end is open.
-    bool newestLockHeld() const {
-        if (readEnds.isEmpty())
-            return false;
-        pollfd p{readEnds.last(), POLLIN, 0};
-        return ::poll(&p, 1, 0) == 0;
+    void disconnectAllForStandby() override {
+        RecordingTarget::disconnectAllForStandby();
+        for (int i = 0; i < tabs.size(); ++i) {
+            if (tabs[i] == Disconnected)
+                continue;
+            tabs[i] = Disconnected;
+            left.append(i);
+            heldWhileLeaving.append(m_logind->newestLockHeld());
+        }
     }
 
-public slots:
-    QDBusUnixFileDescriptor Inhibit(const QString& what, const QString&, const QString&, const QString& mode) {
-        inhibitModes.append(what + ":" + mode);
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0)
-            return QDBusUnixFileDescriptor();
-        readEnds.append(fds[0]);
-        QDBusUnixFileDescriptor writeEnd(fds[1]);  // takes a duplicate
-        ::close(fds[1]);
-        return writeEnd;
-    }
-    QDBusObjectPath GetSessionByPID(uint) { return QDBusObjectPath(kSessionPath); }
+private:
+    const FakeLogind* m_logind;
 };
-
 }  // namespace
 
 class SessionWatcherTest : public QObject {
@@ -68,6 +56,7 @@ private slots:
     void init();
     void cleanup();
     void sleepDisconnectsThenReleasesTheDelay();
+    void sleepLeavesConnectedTabsUnderTheDelay();
     void resumeStartsTimerAndTakesDelayAgain();
     void lockFromSessionAndScreenSaverOnce();
     void otherSessionsLockIgnored();
@@ -108,7 +97,10 @@ void SessionWatcherTest::init() {
         QVERIFY(service.registerService(QStringLiteral("org.freedesktop.login1")));
     }
     QVERIFY(service.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
-    m_target = new RecordingTarget;
+    if (QByteArray(QTest::currentTestFunction()) == "sleepLeavesConnectedTabsUnderTheDelay")
+        m_target = new TabsTarget(m_logind);
+    else
+        m_target = new RecordingTarget;
     QDBusConnection bus = QDBusConnection::connectToBus(m_address, QStringLiteral("watcher%1").arg(m_round));
     m_watcher = new SessionWatcher(m_target, bus, bus);
 }
@@ -147,6 +139,24 @@ void SessionWatcherTest::sleepDisconnectsThenReleasesTheDelay() {
     QTRY_VERIFY_WITH_TIMEOUT(!m_watcher->holdsSleepInhibitor(), 10000);
     QVERIFY(!m_logind->newestLockHeld());
     QCOMPARE(m_target->resumeTimers, 0);
+}
+
+// Two connected tabs and one disconnected: the connected ones leave while
+// the delay holds, the other is left alone, then the delay is let go.
+void SessionWatcherTest::sleepLeavesConnectedTabsUnderTheDelay() {
+    auto* target = static_cast<TabsTarget*>(m_target);
+    QSignalSpy inhibitor(m_watcher, &SessionWatcher::sleepInhibitorChanged);
+    m_watcher->start();
+    QVERIFY(inhibitor.wait(10000));
+    QVERIFY(m_logind->newestLockHeld());
+
+    emitSignal("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", {true});
+    QTRY_COMPARE_WITH_TIMEOUT(target->standbyDisconnects, 1, 10000);
+    QCOMPARE(target->left, (QList<int>{0, 2}));
+    QCOMPARE(target->heldWhileLeaving, (QList<bool>{true, true}));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_watcher->holdsSleepInhibitor(), 10000);
+    QVERIFY(!m_logind->newestLockHeld());
+    QCOMPARE(m_logind->inhibitModes, QStringList{"sleep:delay"});
 }
 
 void SessionWatcherTest::resumeStartsTimerAndTakesDelayAgain() {
