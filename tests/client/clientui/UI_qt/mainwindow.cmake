@@ -25,3 +25,33 @@ endif()
 
 vmx_add_qtest(NAME mainwindow_action_test
   SOURCES ${_mwa}/tst_action.cpp LIBS vmx_shell)
+
+# Library log lines reach the window's log path, on the loopback server.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME mainwindow_log_test
+    SOURCES ${_mwa}/tst_mainwindowlog.cpp ${_mwa}/mainwindowdoubles.h LIBS vmx_shell vmx_loopbackserver)
+  if(TARGET mainwindow_log_test)
+    target_include_directories(mainwindow_log_test PRIVATE ${_mwa})
+  endif()
+endif()
+
+# The window's voice hooks with a real plug-in that silences the captured
+# voice: two connections on the loopback server, file sound backend.
+if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  set(VMX_SILENCER_ROOT ${CMAKE_CURRENT_BINARY_DIR}/mainwindow_silencer)
+  vmx_add_qtest(NAME mainwindow_voice_test
+    SOURCES ${_mwa}/tst_mainwindowvoice.cpp ${_mwa}/mainwindowdoubles.h LIBS vmx_shell vmx_loopbackserver)
+  if(TARGET mainwindow_voice_test)
+    target_include_directories(mainwindow_voice_test PRIVATE ${_mwa})
+    target_compile_definitions(mainwindow_voice_test PRIVATE VMX_SILENCER_ROOT="${VMX_SILENCER_ROOT}")
+    add_library(mainwindow_silencer_plugin MODULE ${_mwa}/silencerplugin.cpp)
+    target_include_directories(mainwindow_silencer_plugin PRIVATE
+      ${CMAKE_SOURCE_DIR}/client/clientui/include ${CMAKE_SOURCE_DIR}/client/clientlib/include)
+    set_target_properties(mainwindow_silencer_plugin PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME silencer
+      LIBRARY_OUTPUT_DIRECTORY ${VMX_SILENCER_ROOT}/plugins)
+    add_dependencies(mainwindow_voice_test mainwindow_silencer_plugin)
+    if(TARGET soundbackend_file)
+      add_dependencies(mainwindow_voice_test soundbackend_file)
+    endif()
+  endif()
+endif()

@@ -1,0 +1,188 @@
+// The window's voice hooks end to end: the window brings up the real library
+// with its hooks and loads the real plug-ins, two connections share a
+// channel on the loopback server, one sends a tone from the file sound
+// backend and the other plays into a WAV file. A plug-in that silences the
+// captured voice makes the peer's playback silent; once it is deactivated
+// the tone comes through.
+
+#include "mainwindowdoubles.h"
+
+#include "foundation/configlocation.h"
+#include "loopbackserver.h"
+#include "tools/settingsdatabase.h"
+
+#include <QDataStream>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kRate = 48000;
+constexpr int kToneFrames = kRate * 2;
+// The peer plays longer than the tone lasts, so the whole of it arrives.
+constexpr int kPlayFrames = kRate * 4;
+constexpr int kWaitMs = 60000;
+
+bool writeToneWav(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 bytes = quint32(kToneFrames) * 2;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << bytes;
+    for (int i = 0; i < kToneFrames; ++i)
+        out << static_cast<qint16>(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / kRate));
+    return file.write(data) == data.size();
+}
+
+// The file is finished once its header names its data.
+bool playbackFinished(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = file.read(44);
+    if (header.size() < 44) return false;
+    const quint32 size = quint32(uchar(header[40])) | quint32(uchar(header[41])) << 8 |
+                         quint32(uchar(header[42])) << 16 | quint32(uchar(header[43])) << 24;
+    return size != 0 && file.size() >= 44 + qint64(size);
+}
+
+// Root mean square of the 16-bit samples after the header.
+double rms(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return -1;
+    const QByteArray data = file.readAll().mid(44);
+    const auto* samples = reinterpret_cast<const qint16*>(data.constData());
+    const qsizetype count = data.size() / 2;
+    if (count == 0) return -1;
+    double sum = 0;
+    for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(count));
+}
+
+PluginInfo* silencer() {
+    if (g_pluginSupport == nullptr) return nullptr;
+    for (PluginInfo* plugin : g_pluginSupport->plugins())
+        if (plugin->m_filePath.endsWith(QStringLiteral("/silencer.so"))) return plugin;
+    return nullptr;
+}
+
+bool connectHandler(uint64 handler, quint16 port, const char* nickname) {
+    char* identity = nullptr;
+    if (vmxclient_createIdentity(&identity) != 0) return false;
+    const unsigned int started =
+        vmxclient_startConnection(handler, identity, "127.0.0.1", port, nickname, nullptr, 0, "", "", "hw");
+    vmxclient_freeMemory(identity);
+    if (started != 0) return false;
+    return QTest::qWaitFor(
+        [handler] {
+            int status = 0;
+            return vmxclient_getConnectionStatus(handler, &status) == 0 && status == 4;
+        },
+        kWaitMs);
+}
+
+}  // namespace
+
+class MainWindowVoiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_config.isValid());
+        ConfigLocation::Inputs inputs;
+        const QString config = m_config.path();
+        inputs.environmentValue = [config] { return config; };
+        inputs.arguments = [] { return QStringList(); };
+        inputs.recordFolder = [config](ConfigLocation::RecordScope) { return config + QStringLiteral("/none/"); };
+        inputs.applicationDir = [] { return QStringLiteral(VMX_SILENCER_ROOT "/"); };
+        inputs.homeConfigPath = [config] { return config + QLatin1Char('/'); };
+        ConfigLocation::setInputsForTesting(inputs);
+        QVERIFY(SettingsDatabase::instance() != nullptr);
+    }
+
+    void silencingPluginSilencesThePeer() {
+        Journal journal;
+        MainWindowSeams::current() = MainWindowSeams();
+        auto converter = std::make_shared<StandInEvtConverter>();
+        MainWindowSeams::current().evtConverter = converter;
+        MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+        MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
+            return new TestServerViewManager(&journal, 0, window);
+        };
+        QPointer<MainWindow> w = new MainWindow;
+        QCOMPARE(converter->lastInitResult(), 0u);
+        QVERIFY(silencer() != nullptr);
+        QVERIFY(silencer()->m_activated);
+
+        vmx::loopback::ServerConfig config;
+        config.puzzleLevel = 20;
+        config.runTimeMs = 240000;
+        vmx::loopback::LoopbackServer server(config);
+        server.start();
+        uint64 talker = 0, listener = 0;
+        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &talker), 0u);
+        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &listener), 0u);
+        QVERIFY(connectHandler(talker, server.port(), "Talker"));
+        QVERIFY(connectHandler(listener, server.port(), "Listener"));
+
+        QTemporaryDir folder;
+        const QString tone = folder.filePath(QStringLiteral("tone.wav"));
+        QVERIFY(writeToneWav(tone));
+
+        // One pass: the listener plays for a fixed length into `played`
+        // while the talker sends the tone.
+        auto pass = [&](const QString& played) {
+            const QByteArray playDevice =
+                "play;rate=48000;frames=" + QByteArray::number(kPlayFrames) + ";file=" + played.toUtf8();
+            QCOMPARE(vmxclient_openPlaybackDevice(listener, "file", playDevice.constData()), 0u);
+            const QByteArray captureDevice = "cap;period=480;file=" + tone.toUtf8();
+            QCOMPARE(vmxclient_openCaptureDevice(talker, "file", captureDevice.constData()), 0u);
+            QCOMPARE(vmxclient_setPreProcessorConfigValue(talker, "vad", "false"), 0u);
+            vmxclient_setClientSelfVariableAsInt(talker, client_input_deactivated, 0);
+            vmxclient_flushClientSelfUpdates(talker, nullptr);
+            vmxclient_activateCaptureDevice(talker);
+            QVERIFY(QTest::qWaitFor([&] { return playbackFinished(played); }, kWaitMs));
+            QCOMPARE(vmxclient_closeCaptureDevice(talker), 0u);
+            QCOMPARE(vmxclient_closePlaybackDevice(listener), 0u);
+        };
+
+        const QString silenced = folder.filePath(QStringLiteral("silenced.wav"));
+        pass(silenced);
+        if (QTest::currentTestFailed()) return;
+        const double silencedLevel = rms(silenced);
+
+        silencer()->deactivate();
+        QVERIFY(!silencer()->m_activated);
+        const QString heard = folder.filePath(QStringLiteral("heard.wav"));
+        pass(heard);
+        if (QTest::currentTestFailed()) return;
+        const double heardLevel = rms(heard);
+
+        QVERIFY2(silencedLevel >= 0 && silencedLevel < 50, qPrintable(QString::number(silencedLevel)));
+        QVERIFY2(heardLevel > 1000, qPrintable(QString::number(heardLevel)));
+
+        vmxclient_stopConnection(talker, "");
+        vmxclient_stopConnection(listener, "");
+        vmxclient_destroyServerConnectionHandler(talker);
+        vmxclient_destroyServerConnectionHandler(listener);
+        server.stop();
+        delete w.data();
+    }
+
+private:
+    QTemporaryDir m_config;
+};
+
+QTEST_MAIN(MainWindowVoiceTest)
+#include "tst_mainwindowvoice.moc"
