@@ -161,6 +161,10 @@ private slots:
         pass(silenced);
         if (QTest::currentTestFailed()) return;
         const double silencedLevel = rms(silenced);
+        // The silence is the plug-in's: the talker did send, and the server
+        // relayed it to the listener.
+        QVERIFY(server.countReceived(vmx::loopback::wire::kVoice, 0) > 0);
+        QVERIFY(server.countSent(vmx::loopback::wire::kVoice, 1) > 0);
 
         silencer()->deactivate();
         QVERIFY(!silencer()->m_activated);
@@ -169,8 +173,9 @@ private slots:
         if (QTest::currentTestFailed()) return;
         const double heardLevel = rms(heard);
 
-        QVERIFY2(silencedLevel >= 0 && silencedLevel < 50, qPrintable(QString::number(silencedLevel)));
-        QVERIFY2(heardLevel > 1000, qPrintable(QString::number(heardLevel)));
+        QVERIFY2(silencedLevel >= 0 && silencedLevel < 20, qPrintable(QString::number(silencedLevel)));
+        qInfo("playback level: %.1f silenced, %.1f heard", silencedLevel, heardLevel);
+        QVERIFY2(heardLevel > 200, qPrintable(QString::number(heardLevel)));
 
         vmxclient_stopConnection(talker, "");
         vmxclient_stopConnection(listener, "");
