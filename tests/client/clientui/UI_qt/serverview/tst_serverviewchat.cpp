@@ -374,13 +374,14 @@ void TestServerViewChat::clientIdLookup() {
 // ---- devices
 
 void TestServerViewChat::devices() {
-    // No sound backend is loaded here: every device the profiles name is
-    // unknown to the library, the path a missing configured device takes.
+    // The profiles name a sound mode no backend provides: every device is
+    // unknown to the library, the path a missing configured device takes,
+    // whichever backends the program folder holds.
     LiveView live;
-    live.sound->capture.mode = "file";
+    live.sound->capture.mode = "nosuchbackend";
     live.sound->capture.deviceDisplayName = QStringLiteral("Desk microphone");
     live.sound->capture.voiceActivationLevel = -12.5f;
-    live.sound->playback.mode = "file";
+    live.sound->playback.mode = "nosuchbackend";
     live.sound->playback.device = QStringLiteral("play;channels=2;mask=4");
     live.sound->playback.deviceDisplayName = QStringLiteral("Desk speakers");
     live.sound->playback.volumeFactorWaveDb = -17.0f;
