@@ -7,8 +7,9 @@ vmx_add_qtest(NAME startup_test
 # The real program under a private X server.
 if(TARGET vmxclient_program)
   vmx_add_qtest(NAME startup_program_test XVFB TIMEOUT 600
-    SOURCES ${_startup}/tst_program.cpp LIBS vmx_shell)
+    SOURCES ${_startup}/tst_program.cpp ${CMAKE_CURRENT_LIST_DIR}/shell/fakelogind.h LIBS vmx_shell)
   if(TARGET startup_program_test)
+    target_include_directories(startup_program_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/shell)
     add_dependencies(startup_program_test vmxclient_program)
     target_compile_definitions(startup_program_test PRIVATE VMX_PROGRAM="$<TARGET_FILE:vmxclient_program>")
     if(TARGET shell_singleinstance_helper)

@@ -3,7 +3,11 @@
 // link without logging its password, lets "-nosingleinstance" run a second
 // client, listens again after being killed, refuses another user's
 // hand-over, and ends with code 0 on SIGTERM, removing its socket, also
-// while a first-start question is open.
+// while a first-start question is open. Its system and session bus are a
+// private D-Bus daemon where the test owns the logind and screen-saver
+// names: the program holds a sleep delay and lets go of it for standby.
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +19,7 @@
 #include <csignal>
 #include <sys/stat.h>
 
+#include "fakelogind.h"
 #include "shell/singleinstancechecker.h"
 #include "tools/settingsdatabase.h"
 
@@ -99,6 +104,46 @@ private slots:
         qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
         SettingsDatabase::instance()->setValue("Ask", "NoFileAssocUtility", true);
         SettingsDatabase::destroy();
+
+        // Every program of this test talks to this bus only.
+        m_daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+        QVERIFY2(m_daemon.waitForStarted(10000), "dbus-daemon is not installed (scripts/install-deps installs dbus)");
+        QTRY_VERIFY_WITH_TIMEOUT(m_daemon.canReadLine(), 10000);
+        const QByteArray address = m_daemon.readLine().trimmed();
+        QVERIFY(!address.isEmpty());
+        QDBusConnection service = QDBusConnection::connectToBus(QString::fromUtf8(address), kService);
+        QVERIFY(service.isConnected());
+        QVERIFY(service.registerObject("/org/freedesktop/login1", &m_logind, QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.login1")));
+        QVERIFY(service.registerService(QStringLiteral("org.freedesktop.ScreenSaver")));
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+
+    void cleanupTestCase() {
+        QDBusConnection::disconnectFromBus(kService);
+        m_daemon.terminate();
+        m_daemon.waitForFinished(10000);
+    }
+
+    // The delay lock is taken at start, let go once the standby disconnects
+    // went out, taken again on waking, and ends with the process.
+    void sleepDelayHeldAndLetGo() {
+        const qsizetype before = m_logind.inhibitModes.size();
+        Program program(m_config.path(), {});
+        QVERIFY2(program.waitReady(), program.everything().constData());
+        QTRY_COMPARE_WITH_TIMEOUT(m_logind.inhibitModes.size(), before + 1, kStartTimeoutMs);
+        QCOMPARE(m_logind.inhibitModes.last(), QStringLiteral("sleep:delay"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_logind.newestLockHeld(), kStartTimeoutMs);
+
+        prepareForSleep(true);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_logind.newestLockHeld(), kStartTimeoutMs);
+        prepareForSleep(false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_logind.inhibitModes.size(), before + 2, kStartTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_logind.newestLockHeld(), kStartTimeoutMs);
+
+        QCOMPARE(program.terminate(), 0);
+        QVERIFY(!m_logind.newestLockHeld());
     }
 
     void startsShowsWindowAndHandsOver() {
@@ -214,7 +259,18 @@ private slots:
     }
 
 private:
+    void prepareForSleep(bool start) {
+        QDBusMessage message = QDBusMessage::createSignal(
+            QStringLiteral("/org/freedesktop/login1"), QStringLiteral("org.freedesktop.login1.Manager"),
+            QStringLiteral("PrepareForSleep"));
+        message.setArguments({start});
+        QVERIFY(QDBusConnection(kService).send(message));
+    }
+
+    const QString kService = QStringLiteral("fakeservices");
     QTemporaryDir m_config;
+    QProcess m_daemon;
+    FakeLogind m_logind;
 };
 
 QTEST_GUILESS_MAIN(ProgramTest)
