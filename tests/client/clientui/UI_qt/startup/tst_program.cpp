@@ -6,6 +6,7 @@
 // while a first-start question is open. Its system and session bus are a
 // private D-Bus daemon where the test owns the logind and screen-saver
 // names: the program holds a sleep delay and lets go of it for standby.
+// "-console" and "-ingame" change nothing.
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -234,6 +235,16 @@ private slots:
         QVERIFY(!program.everything().contains("stranger"));
         QCOMPARE(program.terminate(), 0);
 #endif
+    }
+
+    // "-console" and "-ingame" are accepted and change nothing: the program
+    // starts as usual, takes no link from them and ends with 0.
+    void consoleAndIngameChangeNothing() {
+        Program program(m_config.path(), {"-console", "-ingame"});
+        QVERIFY2(program.waitReady(), program.everything().constData());
+        QVERIFY(SingleInstanceChecker::sendToRunningInstance(QStringLiteral("#")));
+        QCOMPARE(program.terminate(), 0);
+        QVERIFY(!program.everything().contains("vmxserver: "));
     }
 
     void sigintEndsInOrder() {
