@@ -7,6 +7,7 @@
 #include "foundation/scopedtimer.h"
 #include "platform/inputdevicemonitor.h"
 #include "platform/sessionwatcher.h"
+#include "quitsequence.h"
 #include "searchframe.h"
 #include "seams/evtconverterseam.h"
 #include "seams/serverviewmanager.h"
@@ -85,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         m_seams.clientLog->setNewMessageListener([self](int level) {
             if (self) QMetaObject::invokeMethod(self, [self, level] { if (self) self->onNewLogMessage(level); }, Qt::QueuedConnection);
         });
+        UserLoggingRelay::setClientLog(m_seams.clientLog);
     }
 
     QString iconPack = settings()->getValue(QStringLiteral("Application"), QStringLiteral("IconPack")).toString();
@@ -472,6 +474,7 @@ MainWindow::~MainWindow() {
     m_destroying = true;
     m_seams.whispers->setModeChangedListener({});
     m_seams.whispers->setWhisperReceivedListener({});
+    UserLoggingRelay::setClientLog(nullptr);
     m_seams.clientLog->setNewMessageListener({});
     m_seams.remoteImages->setHosterGfxListener({});
 

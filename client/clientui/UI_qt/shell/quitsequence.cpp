@@ -4,6 +4,7 @@
 #include "foundation/uilog.h"
 #include "pluginsupport.h"
 #include "shell/crashhandler.h"
+#include "shell/seams/mainwindowseams.h"
 
 #include <QMutex>
 #include <QProcess>
@@ -15,6 +16,7 @@ namespace {
 QMutex s_hooksLock;
 UserLoggingRelay::Starter s_starter;
 UserLoggingRelay::LogSink s_sink;
+std::shared_ptr<ClientLogSeam> s_clientLog;
 std::atomic<bool> s_reporterStarted{false};
 bool s_quitConfirmed = false;
 
@@ -34,6 +36,11 @@ void UserLoggingRelay::setStarter(Starter starter) {
 void UserLoggingRelay::setLogSink(LogSink sink) {
     QMutexLocker locker(&s_hooksLock);
     s_sink = std::move(sink);
+}
+
+void UserLoggingRelay::setClientLog(std::shared_ptr<ClientLogSeam> clientLog) {
+    QMutexLocker locker(&s_hooksLock);
+    s_clientLog = std::move(clientLog);
 }
 
 void UserLoggingRelay::resetForTesting() { s_reporterStarted = false; }
@@ -57,9 +64,22 @@ void UserLoggingRelay::onUserLoggingMessageEvent(const char* logMessage, int log
         return;
     }
     LogSink sink;
+    std::shared_ptr<ClientLogSeam> clientLog;
     {
         QMutexLocker locker(&s_hooksLock);
         sink = s_sink;
+        clientLog = s_clientLog;
+    }
+    if (clientLog) {
+        auto text = [](const char* s) { return QString::fromUtf8(s != nullptr ? s : ""); };
+        ClientLogEntry entry;
+        entry.message = text(logMessage);
+        entry.channel = text(logChannel);
+        entry.time = text(logTime);
+        entry.completeText = text(completeLogString);
+        entry.level = logLevel;
+        entry.logID = logID;
+        clientLog->append(entry);
     }
     if (sink)
         sink(logMessage, logLevel, logChannel, logID, logTime, completeLogString);

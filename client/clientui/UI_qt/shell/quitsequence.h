@@ -11,6 +11,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class ClientLogSeam;
 
 class UserLoggingRelay {
 public:
@@ -27,12 +30,15 @@ public:
     // plug-ins). Set before the library runs.
     static void setStarter(Starter starter);
     static void setLogSink(LogSink sink);
+    // The client log every non-critical line is appended to first; the main
+    // window sets it while it exists.
+    static void setClientLog(std::shared_ptr<ClientLogSeam> clientLog);
     // Allows the next critical line to start the reporter again.
     static void resetForTesting();
 
     // The library's user-logging callback; any thread. A critical line
     // starts the reporter once per run, later ones start nothing; every
-    // other line goes to the log sink.
+    // other line is appended to the client log, then goes to the log sink.
     static void onUserLoggingMessageEvent(const char* logMessage, int logLevel, const char* logChannel,
                                           std::uint64_t logID, const char* logTime, const char* completeLogString);
 };

@@ -179,9 +179,22 @@ public:
     }
 };
 
+// One line of the client log, texts from UTF-8.
+struct ClientLogEntry {
+    QString message;
+    QString channel;
+    QString time;
+    QString completeText;
+    int level = 0;
+    quint64 logID = 0;
+};
+
 class ClientLogSeam {
 public:
     virtual ~ClientLogSeam() = default;
+    // Adds a line from whichever thread logged; nothing while the client log
+    // data does not exist.
+    virtual void append(const ClientLogEntry& /*entry*/) {}
     // Every appended log entry with its level, from whichever thread logged.
     // Replacing the listener (the window clears it at teardown) returns only
     // once no call of the old one runs any more.

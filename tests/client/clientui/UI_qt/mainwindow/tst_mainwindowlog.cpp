@@ -2,7 +2,8 @@
 // real library its user-logging callback (brought up by the bridge's
 // stand-in), so the lines the library writes while it connects to the
 // loopback server, and its own UTF-8 texts, reach the window's log path
-// unchanged and land in the log folder the window chose.
+// unchanged, are appended to the client log first, and land in the log
+// folder the window chose.
 
 #include "mainwindowdoubles.h"
 
@@ -46,6 +47,23 @@ private:
 
 LogLines* g_lines = nullptr;
 
+// The client log the window hands the relay, recording from any thread.
+class RecordingClientLog : public ClientLogSeam {
+public:
+    void append(const ClientLogEntry& entry) override {
+        QMutexLocker locker(&m_lock);
+        m_entries.append(entry);
+    }
+    QList<ClientLogEntry> entries() const {
+        QMutexLocker locker(&m_lock);
+        return m_entries;
+    }
+
+private:
+    mutable QMutex m_lock;
+    QList<ClientLogEntry> m_entries;
+};
+
 }  // namespace
 
 class MainWindowLogTest : public QObject {
@@ -82,6 +100,8 @@ private slots:
         auto converter = std::make_shared<StandInEvtConverter>();
         MainWindowSeams::current().evtConverter = converter;
         MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+        auto clientLog = std::make_shared<RecordingClientLog>();
+        MainWindowSeams::current().clientLog = clientLog;
         MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
             return new TestServerViewManager(&journal, 0, window);
         };
@@ -144,10 +164,30 @@ private slots:
         }
         QVERIFY(m_reporterStarts.isEmpty());
 
+        // Every line reached the client log before the log path, with its
+        // texts, level and id.
+        bool inClientLog = false;
+        for (const ClientLogEntry& entry : clientLog->entries()) {
+            if (entry.message != text) continue;
+            inClientLog = true;
+            QCOMPARE(entry.level, int(LogLevel_WARNING));
+            QCOMPARE(entry.channel, QStringLiteral("Tr\u00e4ger"));
+            QCOMPARE(entry.logID, quint64(handler));
+            QVERIFY(!entry.completeText.isEmpty());
+            QVERIFY(!entry.time.isEmpty());
+        }
+        QVERIFY(inClientLog);
+        QVERIFY(clientLog->entries().size() >= m_lines.lines().size() - before);
+
         vmxclient_stopConnection(handler, "");
         vmxclient_destroyServerConnectionHandler(handler);
         server.stop();
         delete w.data();
+        // Gone with the window: later lines reach no client log.
+        const int kept = int(clientLog->entries().size());
+        QCOMPARE(vmxclient_logMessage("after the window", LogLevel_WARNING, "Test", 0), 0u);
+        QTest::qWait(100);
+        QCOMPARE(int(clientLog->entries().size()), kept);
 
         // The connection's own lines went to a file in the window's log
         // folder as well.
