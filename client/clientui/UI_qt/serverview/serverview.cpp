@@ -67,6 +67,11 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         m_pTreeModel = new TreeModel(m_pTreeSeam, nullptr);
         m_pTreeView = new TreeView(m_pTreeModel, m_pTreeSeam, nullptr);
         connect(m_pTreeView, &TreeView::editing, m_pTreeModel, &TreeModel::onEditing);
+        // Joining by double click, the switch shortcut and client drops.
+        connect(m_pTreeView, &TreeView::channelDoubleClicked, this, &ServerView::onChannelDoubleClicked);
+        connect(m_pTreeView, &TreeView::switchChannelRequest, this, &ServerView::onSwitchChannelRequest);
+        connect(m_pTreeView, &TreeView::moveClient, this,
+                [this](anyID clientID, uint64 channelID) { onMoveClientRequest(clientID, channelID, false); });
     }
     {
         ScopedTimer t(QStringLiteral("INFOFRAME"));

@@ -161,13 +161,19 @@ void TestServerViewTree::treeFollowsTheServer()
          [&] { return server.scriptAs(0, "channeledit cid=4 channel_password=" + passwordWire("geheim")); }},
         {"server edit", [&] { return server.scriptAs(0, "serveredit sid=1 virtualserver_name=Anderer\\sServer"); }},
         {"client moved by server", [&] { return server.scriptAs(0, "clientmove clid=7 cid=1"); }},
+        {"own client dropped on a channel",
+         [&] {
+             emit live.view->treeView()->moveClient(own, kChild);
+             return QTest::qWaitFor([&] { return server.channelOf(0) == kChild; }, kWaitMs);
+         }},
         {"own client moved by server", [&] { return server.scriptAs(0, "clientmove clid=" + ownId + " cid=2"); }},
         {"own double click into a password channel",
          [&] {
              live.seams.prompts->answer(QStringLiteral("channelPassword"), 0, QStringLiteral("geheim"));
              TreeItem* target = live.view->treeModel()->getChannelItem(kOther);
              if (target == nullptr) return false;
-             live.view->onChannelDoubleClicked(target);
+             // Through the tree view's own signal, as a double click sends it.
+             emit live.view->treeView()->channelDoubleClicked(target);
              return QTest::qWaitFor([&] { return server.channelOf(0) == kOther; }, kWaitMs);
          }},
         {"server deletes channel", [&] { return server.scriptAs(0, "channeldelete cid=6 force=1"); }},
