@@ -12,9 +12,12 @@ if(TARGET vmx_bookmarks)
   vmx_add_qtest(NAME tst_vmdnswrapper
     SOURCES ${_vmx_bm_t}/tst_vmdnswrapper.cpp ${_vmx_bm_t}/vmdnstestsupport.h
     LIBS vmx_bookmarks)
+  # Answers cross to the UI thread as Qt's posted events, whose hand-over the
+  # thread sanitizer cannot see inside the uninstrumented Qt (bridge/tsan.supp).
   vmx_add_qtest(NAME tst_vmdnsstress
     SOURCES ${_vmx_bm_t}/tst_vmdnsstress.cpp ${_vmx_bm_t}/vmdnstestsupport.h
-    LIBS vmx_bookmarks LABELS tsan)
+    LIBS vmx_bookmarks LABELS tsan
+    ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/bridge/tsan.supp")
   # Runs itself again in namespaces of its own with dnsmasq; skipped with a
   # message when not root.
   vmx_add_qtest(NAME tst_vmdnsnameserver
