@@ -789,4 +789,28 @@ private:
     // ---- devices (serverview_devices.cpp)
     QString m_previousCaptureProfile;
     bool m_deviceNoticeSuppressed = false;
+
+    // ================================================================
+    // SV-ACTIONS section: the context actions, their enabled state, the
+    // context menus and the tree's context slots (serverview_actions.cpp,
+    // serverview_menus.cpp, serverview_contextslots.cpp)
+    // ================================================================
+public:
+private:
+
+    // ================================================================
+    // SV-CHANNELEDIT section: channel create, edit, move, order and
+    // deletion (serverview_channeledit.cpp, serverview_channeldelete.cpp)
+    // ================================================================
+public:
+private:
+
+    // ================================================================
+    // SV-MODERATION section: kick, poke, ban, complaint, talk power,
+    // client requests, groups, permission views and their answers
+    // (serverview_moderation.cpp, serverview_groups.cpp,
+    // serverview_answers.cpp)
+    // ================================================================
+public:
+private:
 };
