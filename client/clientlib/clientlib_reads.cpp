@@ -119,6 +119,15 @@ unsigned int vmxclient_getServerConnectionVariableAsFloat(uint64 id, uint64 flag
                                     [&](H& h, float& v) { return h.getServerConnectionVariableAsFloat(flag, v); });
 }
 
+unsigned int vmxclient_getServerLicenseType(uint64 id, int* licenseType, int* /*reserved*/) {
+    CLIENTLIB_FRAME(id, handler);
+    if (!licenseType) return ERROR_invalid_parameter;
+    int32_t status = STATUS_DISCONNECTED;
+    handler->getConnectionStatus(status);
+    if (status < STATUS_CONNECTED) return ERROR_not_connected;
+    return ERROR_not_implemented;
+}
+
 unsigned int vmxclient_getClientID(uint64 id, anyID* result) {
     return readNumber<anyID, uint16_t>(id, result, [&](H& h, uint16_t& v) {
         v = h.getClientID();

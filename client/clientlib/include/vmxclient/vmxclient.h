@@ -357,6 +357,12 @@ VMXCLIENT_API unsigned int vmxclient_getServerConnectionVariableAsUInt64(uint64 
                                                                          uint64 flag, uint64* result);
 VMXCLIENT_API unsigned int vmxclient_getServerConnectionVariableAsFloat(uint64 serverConnectionHandlerID, uint64 flag,
                                                                         float* result);
+/* The server's licence type (0 to 3 are known). No command of the protocol
+ * carries one, so the value is never known: 0x0702 while the connection is
+ * not established, 0x0002 afterwards; both outputs are left untouched.
+ * The second output is kept for callers that pass one. */
+VMXCLIENT_API unsigned int vmxclient_getServerLicenseType(uint64 serverConnectionHandlerID, int* licenseType,
+                                                          int* reserved);
 VMXCLIENT_API unsigned int vmxclient_getClientID(uint64 serverConnectionHandlerID, anyID* result);
 VMXCLIENT_API unsigned int vmxclient_getConnectionStatus(uint64 serverConnectionHandlerID, int* result);
 VMXCLIENT_API unsigned int vmxclient_cleanUpConnectionInfo(uint64 serverConnectionHandlerID, anyID clientID);
