@@ -154,6 +154,8 @@ public:
     // current properties; order is the sibling each follows.
     std::vector<ChannelSpec> channels() const;
     std::string uniqueId(size_t session) const;
+    // The virtual server's properties as they stand, edits included.
+    const Properties &serverProperties() const { return m_setup.serverProperties; }
     uint64_t defaultChannel() const;
 
     // Helpers shared with the tests.

@@ -117,6 +117,7 @@ struct LoopbackServer::Session {
 
     // Command level.
     bool loggedIn = false; // mirrors the model
+    uint64_t loggedInAtMs = 0; // server time of the accepted login
     uint16_t clid = 0;
     std::vector<ServerCommand> commands;
 
@@ -746,26 +747,6 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
     }
     if (!s.loggedIn)
         return; // never an error answer while the client is still connecting
-    if (cmd.name == "getconnectioninfo") {
-        auto who = m_model->sessionOf(uint16_t(std::strtoul(cmd.get("clid").value_or("0").c_str(), nullptr, 10)));
-        Session *w = who ? sessionAt(*who) : nullptr;
-        if (!w) {
-            answer(s, cmd, Refusal{0x0200, "invalid clientID", {}, {}});
-            return;
-        }
-        CommandText t("notifyconnectioninfo");
-        t.add("clid", (long long)w->clid)
-            .add("connection_client_ip", "127.0.0.1")
-            .add("connection_client_port", (long long)ntohs(w->addr.sin_port))
-            .add("connection_client2server_packetloss_speech", "0.0000")
-            .add("connection_client2server_packetloss_keepalive", "0.0000")
-            .add("connection_client2server_packetloss_control", "0.0000")
-            .add("connection_client2server_packetloss_total", "0.0000")
-            .add("connection_idle_time", 0LL);
-        queueCommand(s, t.str(), wire::kCommand);
-        answer(s, cmd, std::nullopt);
-        return;
-    }
     // Scripted refusals come first and leave the model alone.
     auto scripted = m_failNext.find(cmd.name);
     if (scripted != m_failNext.end() && !scripted->second.empty()) {
@@ -783,6 +764,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         answer(s, cmd, r);
         return;
     }
+    if (answerQuery(s, cmd))
+        return;
     if (m_cfg.liveModel) {
         LiveModel::Answer a = m_model->apply(s.index, cmd);
         deliver(a.out);
@@ -794,6 +777,228 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
     }
     if (m_cfg.autoAnswer)
         answer(s, cmd, std::nullopt);
+}
+
+namespace {
+
+// Virtual-server variables a real server reports that the loopback login
+// leaves out, with the values of a freshly made server. Secrets (password,
+// key pair, privilege key) are never reported.
+const Properties &defaultServerVariables()
+{
+    static const Properties table = {
+        {"virtualserver_unique_identifier", "loopbackServerUniqueId="},
+        {"virtualserver_name", "Loopback Server"},
+        {"virtualserver_welcomemessage", ""},
+        {"virtualserver_platform", "Linux"},
+        {"virtualserver_version", "3.0.0 [Build: 1500000000]"},
+        {"virtualserver_maxclients", "32"},
+        {"virtualserver_clientsonline", "1"},
+        {"virtualserver_channelsonline", "1"},
+        {"virtualserver_created", "1500000000"},
+        {"virtualserver_uptime", "3600"},
+        {"virtualserver_codec_encryption_mode", "0"},
+        {"virtualserver_hostmessage", ""},
+        {"virtualserver_hostmessage_mode", "0"},
+        {"virtualserver_filebase", "files/virtualserver_1"},
+        {"virtualserver_default_server_group", "8"},
+        {"virtualserver_default_channel_group", "8"},
+        {"virtualserver_flag_password", "0"},
+        {"virtualserver_default_channel_admin_group", "5"},
+        {"virtualserver_max_download_total_bandwidth", "18446744073709551615"},
+        {"virtualserver_max_upload_total_bandwidth", "18446744073709551615"},
+        {"virtualserver_hostbanner_url", ""},
+        {"virtualserver_hostbanner_gfx_url", ""},
+        {"virtualserver_hostbanner_gfx_interval", "0"},
+        {"virtualserver_complain_autoban_count", "5"},
+        {"virtualserver_complain_autoban_time", "1200"},
+        {"virtualserver_complain_remove_time", "3600"},
+        {"virtualserver_min_clients_in_channel_before_forced_silence", "100"},
+        {"virtualserver_priority_speaker_dimm_modificator", "-18.0000"},
+        {"virtualserver_id", "1"},
+        {"virtualserver_antiflood_points_tick_reduce", "5"},
+        {"virtualserver_antiflood_points_needed_command_block", "150"},
+        {"virtualserver_antiflood_points_needed_ip_block", "250"},
+        {"virtualserver_client_connections", "1"},
+        {"virtualserver_query_client_connections", "0"},
+        {"virtualserver_hostbutton_tooltip", ""},
+        {"virtualserver_hostbutton_url", ""},
+        {"virtualserver_hostbutton_gfx_url", ""},
+        {"virtualserver_queryclientsonline", "0"},
+        {"virtualserver_download_quota", "18446744073709551615"},
+        {"virtualserver_upload_quota", "18446744073709551615"},
+        {"virtualserver_month_bytes_downloaded", "0"},
+        {"virtualserver_month_bytes_uploaded", "0"},
+        {"virtualserver_total_bytes_downloaded", "0"},
+        {"virtualserver_total_bytes_uploaded", "0"},
+        {"virtualserver_port", "9987"},
+        {"virtualserver_autostart", "1"},
+        {"virtualserver_machine_id", ""},
+        {"virtualserver_needed_identity_security_level", "8"},
+        {"virtualserver_log_client", "0"},
+        {"virtualserver_log_query", "0"},
+        {"virtualserver_log_channel", "0"},
+        {"virtualserver_log_permissions", "1"},
+        {"virtualserver_log_server", "0"},
+        {"virtualserver_log_filetransfer", "0"},
+        {"virtualserver_min_client_version", "0"},
+        {"virtualserver_name_phonetic", ""},
+        {"virtualserver_icon_id", "0"},
+        {"virtualserver_reserved_slots", "0"},
+        {"virtualserver_total_packetloss_speech", "0.0000"},
+        {"virtualserver_total_packetloss_keepalive", "0.0000"},
+        {"virtualserver_total_packetloss_control", "0.0000"},
+        {"virtualserver_total_packetloss_total", "0.0000"},
+        {"virtualserver_total_ping", "0.0000"},
+        {"virtualserver_ip", ""},
+        {"virtualserver_weblist_enabled", "1"},
+        {"virtualserver_ask_for_privilegekey", "0"},
+        {"virtualserver_hostbanner_mode", "0"},
+        {"virtualserver_default_temp_channel_delete_delay", "0"},
+    };
+    return table;
+}
+
+// The connection values of another client that "getconnectioninfo" reports:
+// per packet type (the client adds the totals up itself) and the values
+// without a type.
+const std::vector<std::string> &connectionInfoKeys()
+{
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> k = {"connection_ping", "connection_ping_deviation", "connection_connected_time",
+                                      "connection_idle_time", "connection_client_ip", "connection_client_port"};
+        for (const char *base : {"connection_packets_sent_", "connection_bytes_sent_", "connection_packets_received_",
+                                 "connection_bytes_received_", "connection_server2client_packetloss_",
+                                 "connection_client2server_packetloss_", "connection_bandwidth_sent_last_second_",
+                                 "connection_bandwidth_sent_last_minute_", "connection_bandwidth_received_last_second_",
+                                 "connection_bandwidth_received_last_minute_"})
+            for (const char *type : {"speech", "keepalive", "control"})
+                k.push_back(std::string(base) + type);
+        for (const char *key : {"connection_filetransfer_bandwidth_sent", "connection_filetransfer_bandwidth_received"})
+            k.push_back(key);
+        return k;
+    }();
+    return keys;
+}
+
+void putValue(Properties &props, const std::string &key, const std::string &value)
+{
+    for (auto &[k, v] : props)
+        if (k == key) {
+            v = value;
+            return;
+        }
+    props.emplace_back(key, value);
+}
+
+} // namespace
+
+bool LoopbackServer::answerQuery(Session &s, const ServerCommand &cmd)
+{
+    if (cmd.name == "servergetvariables") {
+        Properties vars = defaultServerVariables();
+        for (const auto &[k, v] : m_model->serverProperties())
+            putValue(vars, k, v);
+        CommandText t("notifyserverupdated");
+        for (const auto &[k, v] : vars)
+            t.add(k, v);
+        queueCommand(s, t.str(), wire::kCommand);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    if (cmd.name == "serverrequestconnectioninfo") {
+        // The server's side of this session: what it sent is the client's
+        // received and the other way round; the client shows the server's words.
+        uint16_t port = ntohs(s.addr.sin_port);
+        unsigned long long packetsSent = 0, bytesSent = 0, packetsReceived = 0, bytesReceived = 0;
+        for (const DatagramRecord &r : m_records) {
+            if (r.peerPort != port || r.dropped)
+                continue;
+            if (r.dir == Direction::ToClient) {
+                ++packetsSent;
+                bytesSent += r.bytes.size();
+            } else {
+                ++packetsReceived;
+                bytesReceived += r.bytes.size();
+            }
+        }
+        const unsigned long long seconds = (now() - s.loggedInAtMs) / 1000;
+        Properties values = {{"connection_filetransfer_bandwidth_sent", "0"},
+                             {"connection_filetransfer_bandwidth_received", "0"},
+                             {"connection_filetransfer_bytes_sent_total", "0"},
+                             {"connection_filetransfer_bytes_received_total", "0"},
+                             {"connection_packets_sent_total", std::to_string(packetsSent)},
+                             {"connection_bytes_sent_total", std::to_string(bytesSent)},
+                             {"connection_packets_received_total", std::to_string(packetsReceived)},
+                             {"connection_bytes_received_total", std::to_string(bytesReceived)},
+                             {"connection_bandwidth_sent_last_second_total", "0"},
+                             {"connection_bandwidth_sent_last_minute_total", "0"},
+                             {"connection_bandwidth_received_last_second_total", "0"},
+                             {"connection_bandwidth_received_last_minute_total", "0"},
+                             {"connection_connected_time", std::to_string(seconds)},
+                             {"connection_packetloss_total", "0.0000"},
+                             {"connection_ping", "0"}};
+        for (const auto &[k, v] : m_cfg.serverConnectionInfo)
+            putValue(values, k, v);
+        CommandText t("notifyserverconnectioninfo");
+        for (const auto &[k, v] : values)
+            t.add(k, v);
+        queueCommand(s, t.str(), wire::kCommand);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    if (cmd.name == "getconnectioninfo") {
+        auto who = m_model->sessionOf(uint16_t(std::strtoul(cmd.get("clid").value_or("0").c_str(), nullptr, 10)));
+        Session *w = who ? sessionAt(*who) : nullptr;
+        if (!w) {
+            answer(s, cmd, Refusal{0x0200, "invalid clientID", {}, {}});
+            return true;
+        }
+        // Made-up but distinct figures, so a test can tell every field apart.
+        Properties values;
+        long long n = 100;
+        for (const std::string &key : connectionInfoKeys()) {
+            std::string value;
+            if (key == "connection_client_ip")
+                value = "127.0.0.1";
+            else if (key == "connection_client_port")
+                value = std::to_string(ntohs(w->addr.sin_port));
+            else if (key == "connection_connected_time")
+                value = std::to_string(now() - w->loggedInAtMs);
+            else if (key == "connection_idle_time")
+                value = "0";
+            else if (key.find("packetloss") != std::string::npos || key == "connection_ping_deviation")
+                value = "0.0000";
+            else
+                value = std::to_string(n++);
+            values.emplace_back(key, value);
+        }
+        for (const auto &[k, v] : m_cfg.connectionInfo)
+            putValue(values, k, v);
+        CommandText t("notifyconnectioninfo");
+        t.add("clid", (long long)w->clid);
+        for (const auto &[k, v] : values)
+            if (!m_cfg.omitConnectionInfo.count(k))
+                t.add(k, v);
+        queueCommand(s, t.str(), wire::kCommand);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    if (cmd.name == "clientgetvariables") {
+        uint16_t clid = uint16_t(std::strtoul(cmd.get("clid").value_or("0").c_str(), nullptr, 10));
+        if (!m_model->hasClient(clid)) {
+            answer(s, cmd, Refusal{0x0200, "invalid clientID", {}, {}});
+            return true;
+        }
+        CommandText t("notifyclientupdated");
+        t.add("clid", (long long)clid)
+            .add("client_month_bytes_uploaded", (long long)m_cfg.monthBytesUploaded)
+            .add("client_month_bytes_downloaded", (long long)m_cfg.monthBytesDownloaded);
+        queueCommand(s, t.str(), wire::kCommand);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    return false;
 }
 
 // The answer to a request: "error" with id, msg, return_code, extra_msg,
@@ -884,6 +1089,7 @@ void LoopbackServer::sendLogin(Session &s)
         return;
     }
     s.loggedIn = true;
+    s.loggedInAtMs = now();
     s.clid = login.clid;
     for (const std::string &text : login.toNewcomer)
         queueCommand(s, text, wire::kCommand);

@@ -127,6 +127,20 @@ struct ServerConfig {
     // keeps the address until it falls silent.
     bool newSessionOnNewHandshake = false;
 
+    // Answers about connections. "serverrequestconnectioninfo" is answered
+    // from the session's own counters (datagrams and bytes both ways, the
+    // connected time in seconds); these values replace counted ones or add
+    // keys, e.g. connection_ping or connection_packetloss_total.
+    Properties serverConnectionInfo;
+    // "getconnectioninfo": every connection value of the asked-for client;
+    // these replace the made-up ones, and the keys named in the set are
+    // left out (as a server does for values the asker may not see).
+    Properties connectionInfo;
+    std::set<std::string> omitConnectionInfo;
+    // "clientgetvariables": the month's transfer volumes of every client.
+    uint64_t monthBytesUploaded = 0;
+    uint64_t monthBytesDownloaded = 0;
+
     Faults faults;
     // Time stamps of the datagram record and the silence rule; default: steady milliseconds since start.
     std::function<uint64_t()> clock;
@@ -259,6 +273,8 @@ private:
                              wire::Bytes packet);
     void deliverCommand(Session &s, std::string text);
     void onCommand(Session &s, const ServerCommand &cmd);
+    // The read-only requests about the server and connections; true when handled.
+    bool answerQuery(Session &s, const ServerCommand &cmd);
     void startCrypto(Session &s);
     void answer(Session &s, const ServerCommand &cmd, const std::optional<Refusal> &refusal);
     void deliver(const std::vector<Outgoing> &out);
