@@ -158,6 +158,9 @@ public:
     ErrorCallbackList* errorCallbackList() const { return m_pErrorCallbackList; }
     ErrorCallbackList* errorCallbackList2() const { return m_pErrorCallbackList2; }
     ServerViewTreeSeam* treeSeam() const { return m_pTreeSeam; }
+    // The server's protocol version as it announced it; 0 while unknown.
+    quint32 getServerProtocolVersion() const { return m_serverProtocolVersion; }
+    SvPermissionsManager* permissionsManager() const { return m_pPermissionsManager; }
     QSplitter* splitter() const { return m_pSplitter; }
 
     // ---- connecting (serverview_connect.cpp)
