@@ -31,6 +31,11 @@ function(_vmx_add_program)
     target_link_libraries(vmxclient_program PRIVATE vmx_serverview)
     target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_SERVERVIEW)
   endif()
+  # The server tabs: one tab per connection in place of the one-tab stand-in.
+  if(TARGET vmx_servertabs)
+    target_link_libraries(vmxclient_program PRIVATE vmx_servertabs)
+    target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_SERVERTABS)
+  endif()
   # Global hotkeys: the real key bindings thread in the window's seam.
   if(TARGET vmx_hotkeys)
     target_link_libraries(vmxclient_program PRIVATE vmx_hotkeys)

@@ -144,6 +144,11 @@ public:
     void refreshServerInfo();
     void updateHostBanner();
     void setServerIconPath(const QString& path);
+    QString getServerIconPath() const { return m_serverIconPath; }
+    // The tabs: the hotkey set they collect, and no reconnect by itself
+    // any more (quitting).
+    const SvHotkeySet* hotkeySet() const { return m_pHotkeySet; }
+    void blockAutoReconnect() { m_disconnectRequested = true; }
     bool isReconnect() const { return m_isReconnect; }
     bool isDisconnectRequested() const { return m_disconnectRequested; }
     bool isLookupInProgress() const { return m_lookupInProgress; }

@@ -12,6 +12,9 @@
 #ifdef VMX_PROGRAM_HAVE_SERVERVIEW
 #include "serverview/standinserverviewmanager.h"
 #endif
+#ifdef VMX_PROGRAM_HAVE_SERVERTABS
+#include "servertabs/serverviewmanager.h"
+#endif
 
 #ifdef VMX_PROGRAM_HAVE_BRIDGE
 #include "bridgeevtconverterseam.h"
@@ -34,7 +37,12 @@ int main(int argc, char** argv) {
 #ifdef VMX_PROGRAM_HAVE_SERVERVIEW
     // One tab holding a real server view until the server tabs exist.
     MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
+#ifdef VMX_PROGRAM_HAVE_SERVERTABS
+        // The server tabs, one tab per connection; the window places them.
+        return new servertabs::ServerViewManager(window, nullptr);
+#else
         return new serverview::StandInServerViewManager(window, window);
+#endif
     };
 #endif
 #ifdef VMX_PROGRAM_HAVE_BRIDGE

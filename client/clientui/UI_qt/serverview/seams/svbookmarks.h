@@ -27,6 +27,8 @@ public:
                                       bool /*matchById*/) {}
     // The server unique identifier a bookmark remembers, empty when none.
     virtual QString bookmarkServerUID(const QUuid& /*bookmark*/) const { return {}; }
+    // The add-bookmark window for the tab's connection (null: none).
+    virtual void addBookmark(QObject* /*view*/) {}
 
     // The address lookup: `done` runs on the receiver's thread with
     // (address, port, queried address, known flag, status) where status is

@@ -36,6 +36,8 @@ public:
     virtual void printMessage(const QString& title, const QString& text, const ChatTabSpecifier& specifier, int kind,
                               const QString& senderDisplayName, const QString& senderNickname);
     virtual void removeServerTabs(uint64 scHandlerID);
+    // Shows the chat tabs of that connection and hides the others (0: none).
+    virtual void setCurrentServer(uint64 /*scHandlerID*/) {}
     virtual void setConnectionState(uint64 scHandlerID, bool disconnected);
     virtual void renameTab(const QString& title, const ChatTabSpecifier& specifier);
     // Tabs with a line not yet seen; the stand-in counts lines per tab.

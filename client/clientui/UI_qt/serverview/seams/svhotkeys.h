@@ -1,6 +1,7 @@
 #pragma once
 // The hotkeys of one hotkey profile. Absent: an empty set.
 
+#include <QList>
 #include <QString>
 
 class SvHotkeySet {
@@ -18,4 +19,7 @@ class SvHotkeys {
 public:
     virtual ~SvHotkeys() = default;
     virtual SvHotkeySet* makeHotkeySet() { return new SvHotkeySet; }
+    // Every tab's hotkey set, in the tabs' order: the window's key bindings
+    // are rebuilt from their pairs. Absent: nothing to bind.
+    virtual void setKeyBindings(const QList<const SvHotkeySet*>& /*sets*/) {}
 };

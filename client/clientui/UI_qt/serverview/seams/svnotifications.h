@@ -4,6 +4,7 @@
 // 0 for an empty sound pack).
 
 #include <QString>
+#include <QStringList>
 
 #include <vmxclient/vmxclient_types.h>
 
@@ -32,6 +33,9 @@ public:
     virtual bool isRecording(uint64 /*scHandlerID*/) const { return false; }
     // Whether the sound pack plays the notification at all.
     virtual bool isEnabled(const QString& /*soundPack*/, int /*notificationID*/) const { return false; }
+    // The installed sound packs (folder names) and a pack's display name.
+    virtual QStringList getSoundPacks() const { return {}; }
+    virtual QString getSoundPackName(const QString& folder) const { return folder; }
     // The wave file the sound pack names for the notification.
     virtual QString getWaveFile(const QString& /*soundPack*/, int /*notificationID*/) const { return {}; }
     // An empty name removes the entry.

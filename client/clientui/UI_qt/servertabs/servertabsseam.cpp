@@ -1,0 +1,49 @@
+#include "servertabsseam.h"
+
+#include "serverviewmanager.h"
+
+namespace servertabs {
+
+ServerTabsSeam::ServerTabsSeam(ServerViewManager* tabs, std::shared_ptr<SvServerTabs> next)
+    : m_tabs(tabs), m_next(next ? std::move(next) : std::make_shared<SvServerTabs>()) {}
+
+void ServerTabsSeam::markTab(uint64 scHandlerID) {
+    if (m_tabs) m_tabs->markTab(scHandlerID);
+}
+
+void ServerTabsSeam::resetAwayStatus() {
+    if (m_tabs) m_tabs->resetAwayStatus();
+}
+
+int ServerTabsSeam::commonAwayStatus() const { return m_tabs ? m_tabs->getAwayStatus() : 0; }
+
+QString ServerTabsSeam::commonAwayMessage() const { return m_tabs ? m_tabs->getAwayMessage() : QString(); }
+
+uint64 ServerTabsSeam::currentServerConnectionHandlerID() const {
+    return m_tabs ? m_tabs->getCurrentServerConnectionHandlerID() : 0;
+}
+
+void ServerTabsSeam::setCurrentServerTab(uint64 scHandlerID) {
+    if (!m_tabs) return;
+    if (ServerView* view = m_tabs->getServerView(scHandlerID)) m_tabs->setCurrentWidget(view);
+}
+
+void ServerTabsSeam::rebuildHotkeys() {
+    if (m_tabs) m_tabs->updateHotkeys();
+}
+
+SvInfoFrame* ServerTabsSeam::makeInfoFrame(uint64 scHandlerID, QWidget* parent) {
+    return m_next->makeInfoFrame(scHandlerID, parent);
+}
+void ServerTabsSeam::focusChatInput() { m_next->focusChatInput(); }
+void ServerTabsSeam::refreshServerConnectionInfo(uint64 scHandlerID) { m_next->refreshServerConnectionInfo(scHandlerID); }
+void ServerTabsSeam::refreshClientConnectionInfo(uint64 scHandlerID, anyID clientID) {
+    m_next->refreshClientConnectionInfo(scHandlerID, clientID);
+}
+void ServerTabsSeam::showClientConnectionInfo(QWidget* view, anyID clientID, const QString& nickname) {
+    m_next->showClientConnectionInfo(view, clientID, nickname);
+}
+void ServerTabsSeam::forgetClientConnectionInfo(uint64 scHandlerID) { m_next->forgetClientConnectionInfo(scHandlerID); }
+void ServerTabsSeam::closeServerWindows(uint64 scHandlerID) { m_next->closeServerWindows(scHandlerID); }
+
+}  // namespace servertabs
