@@ -17,3 +17,9 @@ function(_vmx_bookmarkstore_program)
   endif()
 endfunction()
 cmake_language(DEFER CALL cmake_language DEFER CALL _vmx_bookmarkstore_program)
+
+# The manager window's form.
+if(TARGET vmx_bookmarks)
+  target_sources(vmx_bookmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/bookmarks/bookmarksmanager.ui)
+  set_target_properties(vmx_bookmarks PROPERTIES AUTOUIC ON)
+endif()

@@ -34,6 +34,9 @@ struct Bookmark {
     // The stored "Port" named a number above 65535: the bookmark does not
     // connect until it is corrected (`port` is then 0).
     bool invalidPort = false;
+    // The stored number itself, kept so that saving does not turn it into
+    // some other port and the manager can show it.
+    quint64 invalidPortValue = 0;
 };
 
 Q_DECLARE_METATYPE(Bookmark*)

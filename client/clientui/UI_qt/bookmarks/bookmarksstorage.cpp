@@ -46,6 +46,7 @@ void fillBookmark(Bookmark& b, const QHash<QString, QString>& row, const QString
     b.address = row.value(QStringLiteral("Address"));
     b.port = BookmarksStorage::readPort(row.value(QStringLiteral("Port")), row.contains(QStringLiteral("Port")), 0,
                                         &b.invalidPort);
+    if (b.invalidPort) b.invalidPortValue = BookmarksStorage::readNumber(row.value(QStringLiteral("Port")));
     b.nick = stripBBCode(row.value(QStringLiteral("Nick")));
     b.phoneticsNickname = row.value(QStringLiteral("PhoneticsNickname"));
     b.identity = row.value(QStringLiteral("Identity"));
@@ -191,7 +192,7 @@ QStringList BookmarksStorage::bookmarkLines(const Bookmark& b, const QString& or
     QStringList lines{
         line("Name", b.name),
         line("Address", b.address.trimmed()),
-        line("Port", QString::number(b.port)),
+        line("Port", QString::number(b.invalidPort ? b.invalidPortValue : b.port)),
         line("CaptureProfile", b.captureProfile),
         line("PlaybackProfile", b.playbackProfile),
         line("Identity", b.identity),

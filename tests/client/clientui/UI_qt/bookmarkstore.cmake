@@ -24,3 +24,10 @@ if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
     SOURCES ${_vmx_bs_t}/tst_bookmarkstore_screenshots.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
     LIBS vmx_bookmarks SQLite::SQLite3)
 endif()
+# The manager window, on a real settings.db and secrets file.
+if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
+  vmx_add_qtest(NAME tst_bookmarkstore_manager
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_manager.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+            ${_vmx_bs_t}/dialogtestsupport.h
+    LIBS vmx_bookmarks SQLite::SQLite3)
+endif()
