@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -19,6 +21,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <algorithm>
 #include <functional>
 
@@ -76,6 +79,13 @@ QStringList shape(const QAbstractItemModel* model, const QModelIndex& parent = {
         out << shape(model, index, indent + "  ");
     }
     return out;
+}
+
+// The settings folder: on the small tmpfs a child run of the full-disk case
+// was given, else in the temporary folder.
+QString settingsFolderTemplate() {
+    const QString tmpfs = qEnvironmentVariable("VMX_BM_TMPFS_DIR");
+    return (tmpfs.isEmpty() ? QDir::tempPath() : tmpfs) + QStringLiteral("/tst_bm_manager-XXXXXX");
 }
 
 }  // namespace
@@ -176,7 +186,7 @@ private:
         return names;
     }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{settingsFolderTemplate()};
     TestHost m_host;
     TestSources m_sources;
     TablePrompts m_prompts;
@@ -1046,7 +1056,83 @@ void BookmarkStoreManagerTest::pluginList() {
 }
 
 void BookmarkStoreManagerTest::fullDiskSaveKeepsEverything() {
-    QSKIP("needs its own settings folder on a small tmpfs (see the tmpfs test)");
+    if (qEnvironmentVariableIsEmpty("VMX_BM_TMPFS_DIR")) {
+        // This process runs the case again with its settings on a 1 MiB
+        // tmpfs, mounted in a mount namespace of its own.
+        if (geteuid() != 0) QSKIP("mounting a small tmpfs needs root; the full-disk save is not tested");
+        const QString unshare = QStandardPaths::findExecutable("unshare");
+        if (unshare.isEmpty()) QSKIP("unshare is not installed; the full-disk save is not tested");
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VMX_BM_TMPFS_DIR", mountPoint.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(unshare, {"--mount", "--propagation", "private", "sh", "-c",
+                              "mount -t tmpfs -o size=1m tmpfs \"$1\" || exit 77; exec \"$2\" fullDiskSaveKeepsEverything",
+                              "sh", mountPoint.path(), QCoreApplication::applicationFilePath()});
+        QVERIFY(child.waitForFinished(300000));
+        const QByteArray output = child.readAll();
+        if (child.exitCode() == 77 || output.contains("unshare failed"))
+            QSKIP(qPrintable("no private tmpfs here: " + QString::fromLocal8Bit(output).trimmed()));
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : BookmarkStoreManagerTest::fullDiskSaveKeepsEverything()"), output.constData());
+        return;
+    }
+
+    store({{uuidText(1), row("Alpha", "001", 1)}, {"f", folder("Box", "002/folder/")},
+           {uuidText(2), row("Beta", "002/folder/001", 2)}});
+    open();
+    select("Beta");
+    QTest::keyClicks(field<QLineEdit>("serverPasswordEdit"), "beta-pw");
+    QVERIFY(m_manager->saveBookmarks());
+    const auto rows = BookmarkStoreFolder::readRows(m_dir);
+    QSettings* secrets = PasswordConfigFile::settings();
+    QStringList secretValues;
+    for (const QString& key : BookmarkStoreFolder::secretKeys()) secretValues << key + "=" + secrets->value(key).toString();
+    QVERIFY(secretValues.join(' ').contains("Bookmarks/2/folder/1/ServerPassword"));
+    auto menuNames = [] {
+        QStringList names;
+        for (const Bookmark* b : Bookmarks::instance()->bookmarks()) names << b->name;
+        return names;
+    };
+    const QStringList menuBefore = menuNames();
+
+    // Edits that need more room than is left, then a full disk.
+    select("Alpha");
+    QTest::keyClicks(field<QLineEdit>("serverPasswordEdit"), "alpha-pw");
+    for (int i = 0; i < 40; ++i)
+        m_manager->confirmAddBookmark(QString("Big %1").arg(i), "host", 1, "Nick", "", "", "pw", QString(3000, 'c'), "",
+                                      0, "", "", "", true, false, "", "", 0, BookmarkSourceNone, QUuid());
+    QFile filler(m_dir.filePath("filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly));
+    const QByteArray chunk(4096, 'x');
+    while (filler.write(chunk) == chunk.size() && filler.flush()) {
+    }
+    filler.close();
+
+    LogRecorder log;
+    field<QPushButton>("applyButton")->click();
+    QCOMPARE(BookmarkStoreFolder::readRows(m_dir), rows);
+    QStringList secretValuesAfter;
+    for (const QString& key : BookmarkStoreFolder::secretKeys())
+        secretValuesAfter << key + "=" + secrets->value(key).toString();
+    QCOMPARE(secretValuesAfter, secretValues);
+    QCOMPARE(menuNames(), menuBefore);
+    QVERIFY(m_manager->hasUnsavedChanges());
+    QVERIFY(!log.texts(1).isEmpty());
+    // OK does not close on a failed store: closing would drop the edits.
+    field<QPushButton>("okButton")->click();
+    QVERIFY(!m_manager.isNull());
+    QVERIFY(m_manager->hasUnsavedChanges());
+
+    // With room again the same tree is stored.
+    QVERIFY(QFile::remove(m_dir.filePath("filler")));
+    field<QPushButton>("applyButton")->click();
+    QVERIFY(!m_manager->hasUnsavedChanges());
+    QCOMPARE(BookmarkStoreFolder::readRows(m_dir).size(), 43);
+    QCOMPARE(menuNames().size(), 42);
 }
 
 QTEST_MAIN(BookmarkStoreManagerTest)

@@ -1,5 +1,6 @@
-// On a private X server: a PNG of the open Bookmarks menu with a folder's
-// submenu open, in <build>/screenshots/ for review.
+// On a private X server: PNGs of the open Bookmarks menu with a folder's
+// submenu open and of the manager window with nested folders and its
+// advanced part, in <build>/screenshots/ for review.
 
 #include <QDir>
 #include <QGuiApplication>
@@ -7,7 +8,12 @@
 #include <QScreen>
 #include <QTest>
 
+#include <QPushButton>
+#include <QTreeView>
+
 #include "bookmarks.h"
+#include "bookmarksmanager.h"
+#include "bookmarkstreeview.h"
 #include "bookmarksmenu.h"
 #include "dialogtestsupport.h"
 #include "tst_bookmarkstore_support.h"
@@ -15,11 +21,17 @@
 class BookmarkStoreScreenshotsTest : public QObject {
     Q_OBJECT
 
+    // One settings folder for the run: the settings database stays open on
+    // the first folder installed.
+    QTemporaryDir dir;
+
 private slots:
-    void openMenuWithSubmenu() {
-        QTemporaryDir dir;
+    void initTestCase() {
         QVERIFY(dir.isValid());
         BookmarkStoreFolder::install(dir);
+    }
+
+    void openMenuWithSubmenu() {
         TestSources sources;
         ConnectDialogSources::setCurrent(&sources);
         auto uuid = [](int n) { return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0')); };
@@ -49,6 +61,47 @@ private slots:
         QVERIFY(shot.save(folderPath + QStringLiteral("/bookmarks_menu_submenu.png")));
         root->close();
         delete service;
+    }
+
+    void managerWithNestedFoldersAndAdvancedPart() {
+        BookmarkStoreFolder::clear();
+        TestSources sources;
+        sources.identityOrder = {"Default"};
+        sources.identities.insert("Default", {"Homer", "ho-mer"});
+        sources.defaultIdentity = "Default";
+        sources.profiles.insert("Capture", {"Default"});
+        sources.profiles.insert("Playback", {"Default"});
+        sources.profiles.insert("Hotkeys", {"Default"});
+        ConnectDialogSources::setCurrent(&sources);
+        auto uuid = [](int n) { return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0')); };
+        auto bookmark = [&](int n, const QString& name, const QString& address, const QString& order) {
+            return qMakePair(uuid(n), "Name=" + name + "\nAddress=" + address + "\nPort=9987\nNick=Homer\nIdentity=Default\n"
+                                      "Autoconnect=" + (n == 2 ? "true" : "false") + "\nUuid=" + uuid(n) + "\nOrder=" + order);
+        };
+        QVERIFY(BookmarkStoreFolder::writeRows(
+            dir, {bookmark(1, "Rock & Roll", "rock.example", "001"),
+                  {"f1", "Name=Work servers\nisFolder=true\nOrder=002/folder/"},
+                  bookmark(2, "Build farm", "build.example", "002/folder/001"),
+                  {"f2", "Name=Lab\nisFolder=true\nOrder=002/folder/002/folder/"},
+                  bookmark(3, "Test rig", "10.0.0.7", "002/folder/002/folder/001"),
+                  bookmark(4, "Home", "home.example", "003")}));
+        Bookmarks::instance()->buildMenu();
+        auto* manager = new BookmarksManager;
+        manager->show();
+        QVERIFY(QTest::qWaitForWindowExposed(manager));
+        manager->findChild<QPushButton*>("moreButton")->click();
+        QVERIFY(manager->findChild<QWidget*>("advancedWidget")->isVisible());
+        manager->treeView()->expandAll();
+        QTest::qWait(200);  // let the window paint before the grab
+
+        const QString folderPath = qEnvironmentVariable("VMX_BINARY_DIR") + QStringLiteral("/screenshots");
+        QVERIFY(QDir().mkpath(folderPath));
+        const QPixmap shot = manager->grab();
+        QVERIFY(!shot.isNull());
+        QVERIFY(shot.save(folderPath + QStringLiteral("/bookmarks-manager.png")));
+        delete manager;
+        delete Bookmarks::instance();
+        ConnectDialogSources::setCurrent(nullptr);
     }
 };
 
