@@ -6,6 +6,7 @@
 
 #include "awaydialog.h"
 #include "bookmarks.h"
+#include "bookmarksmanager.h"
 #include "bookmarksmenu.h"
 #include "dialogprompts.h"
 #include "shell/mainwindow.h"
@@ -32,6 +33,8 @@ void BookmarksMainWindowSeam::attach(QMainWindow* window) {
                          qOverload<const ConnectInfo&, bool, ServerViewBase*>(&MainWindow::onConnectDataFilledRequest));
         QObject::connect(service, qOverload<const QString&>(&Bookmarks::bookmarksManagerRequest), mainWindow,
                          qOverload<const QString&>(&MainWindow::onBookmarksManagerRequest));
+        QObject::connect(service, qOverload<>(&Bookmarks::bookmarksManagerRequest), mainWindow,
+                         qOverload<>(&MainWindow::onBookmarksManagerRequest));
     }
     placeMenu();
     // The window builds its menu bar after it first asks for the menu.
@@ -93,4 +96,18 @@ bool BookmarksMainWindowSeam::runAwayDialog(QWidget* parent, QString* message) {
     if (accepted && message) *message = dialog->awayMessage();
     delete dialog.data();
     return accepted;
+}
+
+QWidget* BookmarksMainWindowSeam::createBookmarksManager() {
+    ensureReady();
+    return new BookmarksManager;
+}
+
+void BookmarksMainWindowSeam::selectBookmark(QWidget* manager, const QString& uuid) {
+    if (auto* window = qobject_cast<BookmarksManager*>(manager)) window->selectBookmark(uuid);
+}
+
+PluginBookmarkList* BookmarksMainWindowSeam::getPluginBookmarkList(QWidget* manager) {
+    auto* window = qobject_cast<BookmarksManager*>(manager);
+    return window ? window->getPluginBookmarkList(nullptr) : nullptr;
 }

@@ -19,6 +19,9 @@ public:
     void rebuildMenu() override;
     void setAddToBookmarksEnabled(bool enabled) override;
     bool runAwayDialog(QWidget* parent, QString* message) override;
+    QWidget* createBookmarksManager() override;
+    void selectBookmark(QWidget* manager, const QString& uuid) override;
+    PluginBookmarkList* getPluginBookmarkList(QWidget* manager) override;
 
     // Ties the service to `window` once: signals, and the menu in place of
     // the menu bar's Bookmarks entry (now or once the menu bar has it).

@@ -268,8 +268,15 @@ void MainWindow::onPluginConnectToBookmarkRequest(const QUuid& bookmark, PluginC
 }
 
 void MainWindow::onGetBookmarksList(PluginBookmarkList** list) {
-    // The bookmarks manager belongs to a later subsystem: no list.
-    if (list != nullptr) *list = nullptr;
+    if (list == nullptr) return;
+    *list = nullptr;
+    // A manager made for a plug-in stays hidden until it is asked for.
+    if (m_pBookmarksManager == nullptr) {
+        m_pBookmarksManager = m_seams.bookmarks->createBookmarksManager();
+        if (m_pBookmarksManager == nullptr) return;
+        QObject::connect(m_pBookmarksManager, &QObject::destroyed, this, &MainWindow::onBookmarksManagerDestroyed);
+    }
+    *list = m_seams.bookmarks->getPluginBookmarkList(m_pBookmarksManager);
 }
 
 void MainWindow::onPluginAddBookmark(const QUuid&, const QString&, const ConnectInfo&) {

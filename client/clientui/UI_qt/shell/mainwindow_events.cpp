@@ -210,7 +210,17 @@ void MainWindow::onUseToken(ServerViewBase* view, bool newServer) {
 void MainWindow::onUseToken(ServerViewBase* view) { onUseToken(view, false); }
 void MainWindow::onUseToken() { onUseToken(nullptr, false); }
 void MainWindow::onOptionsRequest() {}
-void MainWindow::onBookmarksManagerRequest(const QString&) {}
+void MainWindow::onBookmarksManagerRequest(const QString& text) {
+    if (m_pBookmarksManager == nullptr) {
+        m_pBookmarksManager = m_seams.bookmarks->createBookmarksManager();
+        if (m_pBookmarksManager == nullptr) return;
+        QObject::connect(m_pBookmarksManager, &QObject::destroyed, this, &MainWindow::onBookmarksManagerDestroyed);
+    }
+    m_pBookmarksManager->show();
+    m_pBookmarksManager->raise();
+    m_pBookmarksManager->activateWindow();
+    if (!text.isEmpty()) m_seams.bookmarks->selectBookmark(m_pBookmarksManager, text);
+}
 void MainWindow::onBookmarksManagerRequest() { onBookmarksManagerRequest(QString()); }
 void MainWindow::onUrlCatcherRequest() {}
 void MainWindow::onFileTransferRequest() {}

@@ -31,3 +31,10 @@ if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
             ${_vmx_bs_t}/dialogtestsupport.h
     LIBS vmx_bookmarks SQLite::SQLite3)
 endif()
+# The real main window opening the manager through its seam.
+if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
+  vmx_add_qtest(NAME tst_bookmarkstore_window
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_window.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+            ${_vmx_bs_t}/dialogtestsupport.h
+    LIBS vmx_bookmarks SQLite::SQLite3)
+endif()

@@ -24,6 +24,7 @@ class QWidget;
 class ServerViewBase;
 class ServerViewManager;
 struct PluginMenuSet;
+struct PluginBookmarkList;
 
 // The hotkey polling thread (hotkeys subsystem).
 class KeyBindingsSeam {
@@ -56,6 +57,12 @@ public:
     virtual void setAddToBookmarksEnabled(bool /*enabled*/) {}
     // The modal away-message dialog: true and the message when accepted.
     virtual bool runAwayDialog(QWidget* /*parent*/, QString* /*message*/) { return false; }
+    // The bookmark manager window, made hidden on first request (null when
+    // absent); it deletes itself when closed.
+    virtual QWidget* createBookmarksManager() { return nullptr; }
+    virtual void selectBookmark(QWidget* /*manager*/, const QString& /*uuid*/) {}
+    // The manager's tree for a plug-in, which frees it; null when absent.
+    virtual PluginBookmarkList* getPluginBookmarkList(QWidget* /*manager*/) { return nullptr; }
 };
 
 // Identities (identities and contacts subsystem).

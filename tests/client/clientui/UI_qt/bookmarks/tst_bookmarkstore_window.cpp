@@ -1,0 +1,112 @@
+// The real main window with the Bookmarks service behind its seam: the
+// "Manage Bookmarks" action and a request naming a bookmark open one
+// manager, a plug-in's request for the list makes a hidden one, and the
+// window lets go of it when it closes.
+
+#include <QApplication>
+#include <QPointer>
+#include <QStandardItem>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "bookmarks.h"
+#include "bookmarksmanager.h"
+#include "bookmarksseam.h"
+#include "bookmarkstreeview.h"
+#include "bookmarksroles.h"
+#include "dialogtestsupport.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/evtconverterseam.h"
+#include "tst_bookmarkstore_support.h"
+
+#include <vmxplugin/vmxplugin_definitions.h>
+
+namespace {
+QString uuidText(int n) { return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0')); }
+
+QList<BookmarksManager*> managers() {
+    QList<BookmarksManager*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<BookmarksManager*>(w)) out << m;
+    return out;
+}
+
+void freeList(PluginBookmarkList* list) {
+    for (int i = 0; i < list->itemcount; ++i) {
+        free(list->items[i].name);
+        if (list->items[i].isFolder)
+            freeList(list->items[i].target.folder);
+        else
+            free(list->items[i].target.uuid);
+    }
+    free(list);
+}
+}  // namespace
+
+class BookmarkStoreWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        BookmarkStoreFolder::install(m_dir);
+        m_sources.identityOrder = {"Home"};
+        m_sources.identities.insert("Home", {"Homer", ""});
+        m_sources.defaultIdentity = "Home";
+        ConnectDialogSources::setCurrent(&m_sources);
+    }
+
+    void managerRequests() {
+        QVERIFY(BookmarkStoreFolder::writeRows(
+            m_dir, {{uuidText(1), "Name=One\nAddress=a\nPort=1\nNick=Nicky\nUuid=" + uuidText(1) + "\nOrder=001"},
+                    {uuidText(2), "Name=Two\nAddress=b\nPort=2\nNick=Nicky\nUuid=" + uuidText(2) + "\nOrder=002"}}));
+        MainWindowSeams::current() = MainWindowSeams();
+        MainWindowSeams::current().evtConverter = std::make_shared<StandInEvtConverter>();
+        auto seam = std::make_shared<BookmarksMainWindowSeam>();
+        MainWindowSeams::current().bookmarks = seam;
+        QPointer<MainWindow> window = new MainWindow;
+        seam->rebuildMenu();
+        seam->attach(window);
+
+        // A plug-in's request makes a manager that stays hidden.
+        PluginBookmarkList* list = nullptr;
+        window->onGetBookmarksList(&list);
+        QVERIFY(list);
+        QCOMPARE(list->itemcount, 2);
+        QCOMPARE(QString(list->items[1].target.uuid), uuidText(2));
+        freeList(list);
+        QCOMPARE(managers().size(), 1);
+        QVERIFY(!managers().at(0)->isVisible());
+
+        // The menu's action shows that same manager.
+        Bookmarks::instance()->getManageBookmarksAction()->trigger();
+        QCOMPARE(managers().size(), 1);
+        QPointer<BookmarksManager> manager = managers().at(0);
+        QVERIFY(manager->isVisible());
+
+        // A request naming a bookmark makes it current.
+        window->onBookmarksManagerRequest(uuidText(1));
+        QCOMPARE(managers().size(), 1);
+        QCOMPARE(manager->treeView()->currentItem()->data(UuidRole).toString(), uuidText(1));
+
+        // Closed, it is gone and the next request makes a new one.
+        QVERIFY(manager->close());
+        QTRY_VERIFY_WITH_TIMEOUT(manager.isNull(), 5000);
+        QVERIFY(managers().isEmpty());
+        window->onBookmarksManagerRequest();
+        QCOMPARE(managers().size(), 1);
+        QVERIFY(managers().at(0)->isVisible());
+
+        delete window.data();
+        QTRY_VERIFY_WITH_TIMEOUT(managers().isEmpty(), 5000);
+        MainWindowSeams::current() = MainWindowSeams();
+        delete Bookmarks::instance();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    TestSources m_sources;
+};
+
+QTEST_MAIN(BookmarkStoreWindowTest)
+#include "tst_bookmarkstore_window.moc"
