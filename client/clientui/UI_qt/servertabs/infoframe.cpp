@@ -1,0 +1,271 @@
+#include "infoframe.h"
+
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QTimerEvent>
+#include <QToolTip>
+
+#include "foundation/bbcodetext.h"
+#include "foundation/configlocation.h"
+#include "foundation/filehelpers.h"
+#include "infoframeservices.h"
+#include "inforesourcepolicy.h"
+#include "pluginsupport.h"
+#include "serverview.h"
+#include "serverviewsupport.h"
+#include "treeitem.h"
+#include "treemodel.h"
+
+QPair<int, int> lastInfoImageSize{0, 0};
+QPair<int, int> lastInfoAvatarSize{0, 0};
+
+namespace {
+const QString kRefreshActive = QStringLiteral("UpdateServerInfo");
+const QString kRefreshInactive = QStringLiteral("_UpdateServerInfo_");
+// The plug-in item types of the three pages.
+constexpr int kServerItem = 0, kChannelItem = 1, kClientItem = 2;
+}  // namespace
+
+InfoFrame::InfoFrame(uint64 scHandlerID, ServerView* view, QWidget* parent)
+    : TextBrowser(parent, scHandlerID), m_scHandlerID(scHandlerID) {
+    setObjectName(QStringLiteral("InfoFrame"));
+    setFocusPolicy(Qt::ClickFocus);
+    setAnimateImages(svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AnimateImages"), true));
+    setAnimateAvatars(svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AnimateAvatars"), true));
+    attachView(view);
+    loadStyle(svsettings::stringValue(QStringLiteral("Application"), QStringLiteral("QtStyleSheet"), QString()));
+}
+
+InfoFrame::~InfoFrame() {
+    m_refreshTimer.stop();
+    m_countdownTimer.stop();
+    m_brokenImageTimer.stop();
+}
+
+void InfoFrame::attachView(ServerView* view) {
+    if (view == nullptr || m_serverView != nullptr) return;
+    m_serverView = view;
+    connect(view, &ServerView::connected, this, &InfoFrame::onServerViewConnected);
+    connect(view, &ServerView::connectionLost, this, [this](uint64) { onServerViewDisconnected(); });
+    connect(this, &InfoFrame::channelImageAvailable, view, [this](uint64, uint64 itemID, short type) {
+        // The view shows the item again only while the frame still shows it.
+        ServerView* v = m_serverView;
+        if (v == nullptr || v->treeModel() == nullptr || m_itemType != type || m_itemID != itemID) return;
+        document()->clear();
+        if (type == kClientItem)
+            showClientInfo(m_scHandlerID, v->treeModel()->getClientItem(static_cast<anyID>(itemID)));
+        else
+            showChannelInfo(m_scHandlerID, v->treeModel()->getChannelItem(itemID));
+    });
+    if (view->treeModel() != nullptr)
+        connect(view->treeModel(), &TreeModel::treeItemDeleted, this, &InfoFrame::onTreeItemDeleted);
+}
+
+int InfoFrame::connectStatus() const {
+    return m_serverView != nullptr ? m_serverView->getConnectStatus() : STATUS_DISCONNECTED;
+}
+
+void InfoFrame::loadStyle(const QString& styleName) {
+    const QString folder = ConfigLocation::applicationPath() + QStringLiteral("styles/");
+    QString style = styleName;
+    if (style != QLatin1String("default") && !QFileInfo::exists(folder + style + QStringLiteral("_chat.qss")))
+        style = QStringLiteral("default");
+    QFile file(folder + style + QStringLiteral("_chat.qss"));
+    // The name reaches a path; a style is one plain file name.
+    const bool plainName = !style.contains(QLatin1Char('/')) && !style.contains(QLatin1Char('\\')) &&
+                           style != QLatin1String("..");
+    if (plainName && file.exists() && file.open(QIODevice::ReadOnly)) {
+        document()->setDefaultStyleSheet(QString::fromLatin1(file.readAll()));
+        return;
+    }
+    svlog::warning(m_scHandlerID, QStringLiteral("infoframe style ") + style + QStringLiteral("_chat.qss not found"));
+}
+
+void InfoFrame::onLinkClicked(const QUrl& url) {
+    if (url.toString() == kRefreshActive) {
+        if (m_serverView != nullptr) m_serverView->refreshServerInfo();
+        return;
+    }
+    TextBrowser::onLinkClicked(url);
+}
+
+void InfoFrame::onAnchorHighlighted(const QString& link) {
+    if (link == kRefreshActive || link == kRefreshInactive) {
+        QToolTip::showText(QCursor::pos(), tr("Refresh available every 5 seconds"));
+        return;
+    }
+    if (link.isEmpty()) QToolTip::hideText();
+    TextBrowser::onAnchorHighlighted(link);
+}
+
+void InfoFrame::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_refreshTimer.timerId())
+        onRefreshTimer();
+    else if (event->timerId() == m_countdownTimer.timerId())
+        onCountdownTimer();
+    else if (event->timerId() == m_brokenImageTimer.timerId())
+        onBrokenImageTimer();
+    else
+        TextBrowser::timerEvent(event);
+}
+
+void InfoFrame::onRefreshTimer() {
+    if (m_itemType == kServerItem && connectStatus() != STATUS_DISCONNECTED) showServerInfo(m_scHandlerID, 0);
+    m_refreshTimer.stop();
+}
+
+void InfoFrame::onCountdownTimer() {
+    m_countdownTimer.stop();
+    if (m_itemType != kChannelItem || m_countdownChannelID != m_itemID || connectStatus() == STATUS_DISCONNECTED ||
+        m_serverView == nullptr || m_serverView->treeModel() == nullptr)
+        return;
+    showChannelInfo(m_scHandlerID, m_serverView->treeModel()->getChannelItem(m_itemID));
+}
+
+void InfoFrame::onBrokenImageTimer() {
+    expireBrokenImageMarks();
+    if (m_brokenImages.isEmpty()) m_brokenImageTimer.stop();
+}
+
+void InfoFrame::setChannelDescriptionPreview(TreeItem* item, const QString& description) {
+    if (m_serverView != nullptr) m_serverView->setPreviewWidgetVisible(!description.isEmpty());
+    if (!description.isEmpty()) {
+        m_previewItem = item;
+        m_previewActive = true;
+        m_previewDescription = description;
+        m_itemType = kChannelItem;
+        m_itemID = item != nullptr ? item->getID() : 0;
+        showChannelInfo(m_scHandlerID, m_previewItem);
+        return;
+    }
+    m_previewDescription.clear();
+    m_previewActive = false;
+    m_previewItem = nullptr;
+    if (item != nullptr) {
+        m_itemType = static_cast<int>(item->getType());
+        m_itemID = item->getID();
+    }
+}
+
+void InfoFrame::onTreeItemDeleted(TreeItem* item) {
+    if (item == nullptr) return;
+    if (item->getType() == ItemType::Client) m_avatarMarkers.remove(static_cast<anyID>(item->getID()));
+    // The preview keeps a pointer to its channel; it must not outlive it.
+    if (item == m_previewItem) m_previewItem = nullptr;
+}
+
+void InfoFrame::onIconAvailable(const QString& serverUID, quint32, uint64 itemID, int itemType, const QString&) {
+    if (itemID != m_itemID || !(itemType == kClientItem || itemType < 0)) return;
+    if (m_serverView == nullptr || serverUID != m_serverView->getServerUniqueIdentifier()) return;
+    if (m_serverView->treeModel() == nullptr) return;
+    showClientInfo(m_scHandlerID, m_serverView->treeModel()->getClientItem(static_cast<anyID>(m_itemID)));
+}
+
+void InfoFrame::restoreScrollPosition() {
+    if (m_savedScrollValue >= 1) verticalScrollBar()->setValue(m_savedScrollValue);
+    m_savedScrollValue = -1;
+}
+
+void InfoFrame::setPageHtml(const QString& html) {
+    m_lastHtml = html;
+    setHtml(html);
+}
+
+QString InfoFrame::getItemIconPath(int itemType, uint64 itemID) const {
+    uint64 iconID = 0;
+    if (itemType == kServerItem) {
+        if (vmxclient_getServerVariableAsUInt64(m_scHandlerID, virtualserver_icon_id, &iconID) != 0) iconID = 0;
+    } else if (itemType == kChannelItem) {
+        if (vmxclient_getChannelVariableAsUInt64(m_scHandlerID, itemID, channel_icon_id, &iconID) != 0) iconID = 0;
+    } else if (itemType == kClientItem) {
+        if (vmxclient_getClientVariableAsUInt64(m_scHandlerID, static_cast<anyID>(itemID), client_icon_id, &iconID) != 0)
+            iconID = 0;
+    }
+    if (iconID == 0) return {};
+    return InfoFrameServices::current().remoteIconPath(m_scHandlerID, iconID, 0, itemType);
+}
+
+QString InfoFrame::getIconPathForId(quint64 iconID) const {
+    if (iconID != 0) return InfoFrameServices::current().remoteIconPath(m_scHandlerID, iconID, m_itemID, m_itemType);
+    const QString folder = serverCachePath(m_scHandlerID, QStringLiteral("icons"));
+    if (folder.isEmpty()) return {};
+    const QString dummy = QDir::fromNativeSeparators(folder) + QStringLiteral("/dummy.png");
+    if (!QFileInfo::exists(dummy)) {
+        QImage image(16, 8, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+        image.save(dummy, "PNG");
+    }
+    return dummy;
+}
+
+QString InfoFrame::getCodecName(int codec) {
+    switch (codec) {
+    case 0: return tr("Speex Narrowband");
+    case 1: return tr("Speex Wideband");
+    case 2: return tr("Speex Ultra-Wideband");
+    case 3: return tr("CELT Mono");
+    case 4: return tr("Opus Voice");
+    case 5: return tr("Opus Music");
+    default: return tr("Unknown Codec");
+    }
+}
+
+QString InfoFrame::getLicenseName(uint64 scHandlerID) {
+    int type = -1;
+    if (vmxclient_getServerLicenseType(scHandlerID, &type, nullptr) != 0) return tr("Unknown");
+    switch (type) {
+    case 0: return tr("No license");
+    case 1: return tr("Licensed hosting provider");
+    case 2: return tr("Offline license");
+    case 3: return tr("Non-profit license");
+    default: return tr("Unknown");
+    }
+}
+
+QString InfoFrame::getTemplatePath(const QString& fileName) const {
+    QString style = svsettings::stringValue(QStringLiteral("Application"), QStringLiteral("QtStyleSheet"),
+                                            QStringLiteral("default"));
+    if (style.isEmpty()) style = QStringLiteral("default");
+    // Style and file name become parts of a path: one plain name each.
+    for (const QString& part : {style, fileName})
+        if (part.contains(QLatin1Char('/')) || part.contains(QLatin1Char('\\')) || part == QLatin1String("..") ||
+            part == QLatin1String("."))
+            return {};
+    return ConfigLocation::applicationPath() + QStringLiteral("styles") + QLatin1Char('/') + style +
+           QLatin1Char('/') + fileName;
+}
+
+QString InfoFrame::buildPluginInfoRows(int itemType, uint64 itemID) const {
+    QString rows;
+    if (g_pluginSupport == nullptr) return rows;
+    for (PluginInfo* plugin : g_pluginSupport->plugins()) {
+        if (!plugin->m_valid || !plugin->hasExport(PluginExport_infoTitle) ||
+            !plugin->hasExport(PluginExport_infoData) || !plugin->hasExport(PluginExport_freeMemory))
+            continue;
+        const char* rawTitle = plugin->exportAt<PluginExport_infoTitle>()();
+        const QString title = escapeHtml(QString::fromUtf8(rawTitle != nullptr ? rawTitle : ""));
+        if (title.isEmpty()) continue;
+        char* data = nullptr;
+        plugin->exportAt<PluginExport_infoData>()(m_scHandlerID, itemID, PluginItemType(itemType), &data);
+        if (data == nullptr) continue;
+        const QString text = bbcodeToHtml(escapeHtml(QString::fromUtf8(data)));
+        if (!text.isEmpty())
+            rows += QStringLiteral("<tr><td><b>") + title + QStringLiteral(":</b></td><td>") + text +
+                    QStringLiteral("</td></tr>");
+        plugin->exportAt<PluginExport_freeMemory>()(data);
+    }
+    return rows;
+}
+
+QVariant InfoFrame::loadResource(int type, const QUrl& name) {
+    if (type != QTextDocument::ImageResource) return {};
+    const InfoResourcePolicy policy = InfoResourcePolicy::standard();
+    const QImage image = policy.load(name);
+    if (image.isNull()) return {};
+    return image;
+}

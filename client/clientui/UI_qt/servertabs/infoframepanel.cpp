@@ -1,0 +1,47 @@
+#include "infoframepanel.h"
+
+#include <QEvent>
+#include <QVBoxLayout>
+
+#include "infoframe.h"
+#include "serverview.h"
+
+InfoFramePanel::InfoFramePanel(uint64 scHandlerID, QWidget* parent) : SvInfoFrame(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_frame = new InfoFrame(scHandlerID, nullptr, this);
+    layout->addWidget(m_frame);
+    findView();
+}
+
+InfoFramePanel::~InfoFramePanel() = default;
+
+bool InfoFramePanel::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) findView();
+    return SvInfoFrame::event(event);
+}
+
+void InfoFramePanel::findView() {
+    // The view builds the panel before it can hand itself over; it is the
+    // nearest ServerView among the panel's ancestors once placed.
+    if (m_frame == nullptr || m_frame->serverView() != nullptr) return;
+    for (QObject* o = parent(); o != nullptr; o = o->parent()) {
+        if (auto* view = qobject_cast<ServerView*>(o)) {
+            m_frame->attachView(view);
+            return;
+        }
+    }
+}
+
+int InfoFramePanel::itemType() const { return m_frame->itemType() + 1; }
+uint64 InfoFramePanel::itemID() const { return m_frame->itemID(); }
+
+void InfoFramePanel::showServerInfo(uint64 scHandlerID, int refreshDelaySeconds) {
+    m_frame->showServerInfo(scHandlerID, refreshDelaySeconds);
+}
+void InfoFramePanel::showChannelInfo(uint64 scHandlerID, TreeItem* item) { m_frame->showChannelInfo(scHandlerID, item); }
+void InfoFramePanel::showClientInfo(uint64 scHandlerID, TreeItem* item) { m_frame->showClientInfo(scHandlerID, item); }
+void InfoFramePanel::checkImageFileInfo(uint64 channelID, const QString& name, uint64 size, uint64 datetime) {
+    m_frame->checkImageFileInfo(channelID, name, size, datetime);
+}
+void InfoFramePanel::onTreeItemDeleted(TreeItem* item) { m_frame->onTreeItemDeleted(item); }

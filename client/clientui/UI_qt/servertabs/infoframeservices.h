@@ -1,0 +1,58 @@
+#pragma once
+// What the info pages use of subsystems built later (permissions, contacts,
+// avatars, remote icons) and of the outside world (web images, the clock,
+// opening links). Each answer below is the absent one; the program and the
+// tests install their own set with install().
+
+#include <QString>
+#include <QUrl>
+
+#include <memory>
+
+#include <vmxclient/vmxclient_types.h>
+
+// A server or channel group as the client page shows it.
+struct InfoGroup {
+    QString name;
+    quint64 iconID = 0;
+    int sortID = 0;
+};
+
+// The contact-list entry of a client.
+struct InfoContact {
+    QString nickname;
+    bool ignoreAvatar = false;
+    bool ignoreAwayMessage = false;
+    bool haveVolumeModifier = false;
+    float volumeModifier = 0.0f;
+};
+
+class InfoFrameServices {
+public:
+    virtual ~InfoFrameServices() = default;
+
+    // Groups: without a permissions manager there are no group records.
+    virtual bool hasPermissionsManager(uint64 /*scHandlerID*/) const { return false; }
+    virtual bool channelGroup(uint64 /*scHandlerID*/, uint64 /*groupID*/, InfoGroup* /*group*/) const { return false; }
+    virtual bool serverGroup(uint64 /*scHandlerID*/, uint64 /*groupID*/, InfoGroup* /*group*/) const { return false; }
+    // Contacts.
+    virtual bool contact(const QString& /*uniqueID*/, InfoContact* /*entry*/) const { return false; }
+    // The avatar file (or a placeholder) of a client; empty without one.
+    virtual QString avatarPath(uint64 /*scHandlerID*/, anyID /*clientID*/, const QString& /*hash*/) { return {}; }
+    // Local file of a server icon, empty while none is at hand.
+    virtual QString remoteIconPath(uint64 /*scHandlerID*/, quint64 /*iconID*/, uint64 /*itemID*/, int /*itemType*/) {
+        return {};
+    }
+    // The cached copy of a web image, empty while it downloads. Only http
+    // and https addresses with a host are ever passed.
+    virtual QString requestWebImage(const QUrl& url, uint64 scHandlerID, uint64 channelID);
+    // Milliseconds of a clock that never goes back (broken marks, file
+    // checks).
+    virtual qint64 monotonicMs() const;
+    // Opens a web or server link outside the frame.
+    virtual void openLink(const QUrl& url);
+
+    static InfoFrameServices& current();
+    // Null puts the absent set back.
+    static void install(std::shared_ptr<InfoFrameServices> services);
+};
