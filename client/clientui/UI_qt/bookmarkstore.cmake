@@ -23,3 +23,8 @@ if(TARGET vmx_bookmarks)
   target_sources(vmx_bookmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/bookmarks/bookmarksmanager.ui)
   set_target_properties(vmx_bookmarks PROPERTIES AUTOUIC ON)
 endif()
+
+# The server view's bookmark seam is answered here.
+if(TARGET vmx_bookmarks)
+  target_link_libraries(vmx_bookmarks PUBLIC vmx_serverview)
+endif()

@@ -1,10 +1,13 @@
 #include "connectionservices.h"
 
+#include "bookmarksserverviewseam.h"
+
 #include "connectdialog.h"
 #include "customizetoolbar.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/connectionhooks.h"
 #include "shell/seams/mainwindowseams.h"
+#include "serverview/seams/serverviewseams.h"
 #include "vmdnswrapper.h"
 
 namespace connectionservices {
@@ -20,6 +23,8 @@ void install(MainWindowSeams& seams) {
         return dialog;
     };
     connectionhooks::lookupHousekeeping() = [] { VMDNSWrapper::cleanup(); };
+    // What the server tabs learn about their servers reaches the bookmarks.
+    ServerViewSeams::current().bookmarks = std::make_shared<BookmarksServerViewSeam>();
 }
 
 }  // namespace connectionservices

@@ -115,6 +115,7 @@ void ServerView::handleEstablishedStatus()
     setServerIconPath(QString());
     updateUnreadOfflineMessages(STATUS_CONNECTION_ESTABLISHED);
     emit serverViewConnectionEstablished(m_scHandlerID);
+    if (!m_connectInfo.bookmarkUuid.isNull()) seams().bookmarks->onConnectionEstablished(m_scHandlerID, m_connectInfo.bookmarkUuid);
     seams().chat->addNewTab(getChannelVariableAsQString(m_scHandlerID, m_currentChannelID, channel_name),
                             ChatTabSpecifier{m_scHandlerID, TextMessageTarget_CHANNEL, m_currentChannelID, {}, {}});
     m_autoAwaySet = false;

@@ -38,3 +38,10 @@ if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
             ${_vmx_bs_t}/dialogtestsupport.h
     LIBS vmx_bookmarks SQLite::SQLite3)
 endif()
+# The server view's bookmark seam on the service.
+if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
+  vmx_add_qtest(NAME tst_bookmarkstore_serverview
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_serverview.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+            ${_vmx_bs_t}/dialogtestsupport.h
+    LIBS vmx_bookmarks SQLite::SQLite3)
+endif()

@@ -25,6 +25,8 @@ public:
     // path, otherwise those whose path is `path` get the id.
     virtual void updateDefaultChannel(const QString& /*serverUID*/, const QString& /*path*/, uint64 /*channelID*/,
                                       bool /*matchById*/) {}
+    // The connection of a bookmark is established: its statistics count it.
+    virtual void onConnectionEstablished(uint64 /*scHandlerID*/, const QUuid& /*bookmark*/) {}
     // The server unique identifier a bookmark remembers, empty when none.
     virtual QString bookmarkServerUID(const QUuid& /*bookmark*/) const { return {}; }
     // The add-bookmark window for the tab's connection (null: none).

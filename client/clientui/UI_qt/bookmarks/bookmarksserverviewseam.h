@@ -1,0 +1,20 @@
+#pragma once
+// The server view's bookmark seam answered by the Bookmarks service: what a
+// connection learns about its server (identifier, icon, default channel,
+// statistics, used privilege key, nickname changes) is written into the
+// stored bookmarks. The address lookup stays the seam's own.
+
+#include "serverview/seams/svbookmarks.h"
+
+class BookmarksServerViewSeam : public SvBookmarks {
+public:
+    void setServerUID(uint64 scHandlerID, const QString& serverUID, const QUuid& bookmark) override;
+    void removeToken(const QString& bookmarkID) override;
+    void addConnectedTime(const QUuid& bookmark, qint64 seconds) override;
+    void updateServerIcon(const QUuid& bookmark, const QString& iconPath) override;
+    void setNickname(const QString& bookmarkID, const QString& nickname) override;
+    void setPhoneticsNickname(const QString& bookmarkID, const QString& nickname) override;
+    void updateDefaultChannel(const QString& serverUID, const QString& path, uint64 channelID, bool matchById) override;
+    void onConnectionEstablished(uint64 scHandlerID, const QUuid& bookmark) override;
+    QString bookmarkServerUID(const QUuid& bookmark) const override;
+};
