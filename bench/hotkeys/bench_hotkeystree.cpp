@@ -1,61 +1,59 @@
-// The hotkey dialog's action tree filtered by a 3-character text through its
-// own proxy (path to every hit and everything below it kept) against the same
-// model under a plain QSortFilterProxyModel with recursive filtering. The
-// tree has the dialog's shape for 2,000 channel paths and 50 bookmarks: each
-// channel row holds "on Current Server" and one row per bookmark, and the
-// connect and server-tab actions list the bookmarks. Printed as
-// "ratio <name> <value>" (time / baseline).
+// The hotkey dialog's action tree, as the dialog builds it for 2,000 channel
+// paths of the current tab and 50 bookmarks, filtered by a 3-character text
+// through the dialog's own proxy (path to every hit and everything below it
+// kept) against the same model under a plain QSortFilterProxyModel with
+// recursive filtering. Printed as "ratio <name> <value>" (time / baseline).
 
 #include "../benchratio.h"
 
 #include <QApplication>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <memory>
 
+#include "hotkeys/event.h"
+#include "setup/hotkeydialog.h"
+#include "setup/hotkeyenvironment.h"
 #include "setup/hotkeystreeproxymodel.h"
-#include "setup/hotkeytreeroles.h"
+#include "shell/action.h"
 
 namespace {
 
 constexpr int kChannels = 2000;
 constexpr int kBookmarks = 50;
 
-std::unique_ptr<QStandardItemModel> buildTree() {
-    auto model = std::make_unique<QStandardItemModel>();
-    auto bookmarkRows = [](QStandardItem* parent, const QString& prefix) {
-        for (int b = 0; b < kBookmarks; ++b) parent->appendRow(new QStandardItem(prefix + QStringLiteral("Bookmark %1").arg(b)));
-    };
-    auto* connect = new QStandardItem(QStringLiteral("Connect to Server"));
-    auto* connectAction = new QStandardItem(QStringLiteral("Connect"));
-    bookmarkRows(connectAction, QString());
-    connect->appendRow(connectAction);
-    model->appendRow(connect);
+struct Tree {
+    Event event;
+    Action action;
+    std::unique_ptr<HotkeyDialog> dialog;
+    QStandardItemModel* model() const { return dialog->model(); }
+};
 
-    auto* channels = new QStandardItem(QStringLiteral("Switch to Channel"));
-    auto* strict = new QStandardItem(QStringLiteral("Strict Channel"));
-    for (int c = 0; c < kChannels; ++c) {
+std::unique_ptr<Tree> buildTree() {
+    static QWidget mainWindow;
+    hotkeyenv::setMainWindowLocator([] { return &mainWindow; });
+    hotkeyenv::setChannelPathSource([] {
+        QStringList paths;
         // Paths like "Lobby/Room 17/Sub 3"; every 100th holds "xqz".
-        const QString path = QStringLiteral("Lobby/Room %1/%2 %3")
-                                 .arg(c / 20)
-                                 .arg(c % 100 == 0 ? QStringLiteral("xqz") : QStringLiteral("Sub"))
-                                 .arg(c % 20);
-        auto* row = new QStandardItem(path);
-        row->appendRow(new QStandardItem(QStringLiteral("on Current Server")));
-        bookmarkRows(row, QStringLiteral("on "));
-        strict->appendRow(row);
-    }
-    channels->appendRow(strict);
-    model->appendRow(channels);
-
-    auto* tabs = new QStandardItem(QStringLiteral("Select Server Tab"));
-    auto* strictServer = new QStandardItem(QStringLiteral("Strict Server"));
-    bookmarkRows(strictServer, QString());
-    tabs->appendRow(strictServer);
-    model->appendRow(tabs);
-    return model;
+        for (int c = 0; c < kChannels; ++c)
+            paths.append(QStringLiteral("Lobby/Room %1/%2 %3")
+                             .arg(c / 20)
+                             .arg(c % 100 == 0 ? QStringLiteral("xqz") : QStringLiteral("Sub"))
+                             .arg(c % 20));
+        return paths;
+    });
+    hotkeyenv::setBookmarkSource([] {
+        hotkeyenv::BookmarkList list;
+        for (int b = 0; b < kBookmarks; ++b)
+            list.append({QStringLiteral("Bookmark %1").arg(b), QUuid::createUuid()});
+        return list;
+    });
+    auto tree = std::make_unique<Tree>();
+    tree->dialog = std::make_unique<HotkeyDialog>(nullptr, &tree->event, &tree->action, false);
+    return tree;
 }
 
 // Counts what a view that opens every row would ask for.
@@ -66,10 +64,10 @@ int countRows(const QAbstractItemModel& model, const QModelIndex& parent = {}) {
 }
 
 void BM_TreeProxyFilter3(benchmark::State& state) {
-    auto model = buildTree();
+    auto tree = buildTree();
     HotkeysTreeProxyModel proxy;
     proxy.setShowAdvanced(true);
-    proxy.setSourceModel(model.get());
+    proxy.setSourceModel(tree->model());
     int rows = 0;
     for (auto _ : state) {
         proxy.setFilterFixedString(QString());
@@ -80,11 +78,11 @@ void BM_TreeProxyFilter3(benchmark::State& state) {
 }
 
 void BM_PlainRecursiveFilter3(benchmark::State& state) {
-    auto model = buildTree();
+    auto tree = buildTree();
     QSortFilterProxyModel proxy;
     proxy.setRecursiveFilteringEnabled(true);
     proxy.setFilterCaseSensitivity(Qt::CaseInsensitive);
-    proxy.setSourceModel(model.get());
+    proxy.setSourceModel(tree->model());
     int rows = 0;
     for (auto _ : state) {
         proxy.setFilterFixedString(QString());
@@ -101,6 +99,9 @@ BENCHMARK(BM_PlainRecursiveFilter3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The dialog reads and stores its size in a settings file of its own.
+    QTemporaryDir config;
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(config.path() + QLatin1Char('/')));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     SecondsRatioReporter reporter;

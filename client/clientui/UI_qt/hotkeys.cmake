@@ -31,6 +31,9 @@ if(VMX_X11_FOUND AND VMX_XI_FOUND AND VMX_UDEV_FOUND)
   target_link_libraries(vmx_hotkeys PUBLIC vmx_shell vmx_uifoundation vmx_bookmarks Qt6::Core Qt6::Widgets
     PRIVATE PkgConfig::VMX_X11 PkgConfig::VMX_XI PkgConfig::VMX_UDEV)
   set_target_properties(vmx_hotkeys PROPERTIES AUTOMOC ON AUTOUIC ON)
+  # The dialogs derive from their generated form classes: users of the
+  # headers see the generated ones too.
+  target_include_directories(vmx_hotkeys PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_hotkeys_autogen/include)
 else()
   message(STATUS "vmx_hotkeys: libX11/libXi/libudev development files missing, hotkeys not built")
 endif()

@@ -10,6 +10,8 @@
 namespace HotkeyProfileNames {
 
 QString defaultProfile();
+// The recorded default of a kind ("Hotkeys", "Capture", "Playback").
+QString defaultOf(const QString& kind);
 // Sorted without regard to letter case, the default first; empty when the
 // default is not among the stored profiles.
 QStringList names();

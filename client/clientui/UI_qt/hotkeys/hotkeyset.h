@@ -58,6 +58,9 @@ public:
     // Work across every stored hotkey profile (or one), each loaded into a
     // set of its own and saved only when changed.
     static bool hotkeyExists(const QString& profile, const Event& event, const Action& action, const QString& skipId);
+    // The same passing over every hotkey whose identifier is listed.
+    static bool hotkeyExists(const QString& profile, const Event& event, const Action& action,
+                             const QStringList& skipIds);
     static void renameProfileInHotkeys(int actionType, const QString& oldName, const QString& newName);
     static void removeProfileFromHotkeys(int actionType, const QString& name);
     static bool hasOldDeviceHotkeys(const QString& profile, const QSet<int>& actionTypes);

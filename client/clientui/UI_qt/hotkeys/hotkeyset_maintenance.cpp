@@ -25,6 +25,11 @@ QStringList HotkeySet::profileList(const QString& value) {
 QString HotkeySet::joinProfileList(const QStringList& names) { return names.join(kProfileSeparator); }
 
 bool HotkeySet::hotkeyExists(const QString& profile, const Event& event, const Action& action, const QString& skipId) {
+    return hotkeyExists(profile, event, action, skipId.isEmpty() ? QStringList() : QStringList{skipId});
+}
+
+bool HotkeySet::hotkeyExists(const QString& profile, const Event& event, const Action& action,
+                             const QStringList& skipIds) {
     HotkeySet set;
     set.loadProfile(profile);
     const QString ownId = text(event.getValue(QStringLiteral("EventIdentifier")));
@@ -34,7 +39,7 @@ bool HotkeySet::hotkeyExists(const QString& profile, const Event& event, const A
     for (const Pair& p : set.allPairs()) {
         const QString id = text(p.first->getValue(QStringLiteral("EventIdentifier")));
         if (id == ownId) continue;
-        if (!skipId.isEmpty() && skipId == id) continue;
+        if (skipIds.contains(id)) continue;
         if (p.first == &event || p.first->getType() != event.getType() || p.first->getKeyList() != ownKeys ||
             text(p.first->getValue(QStringLiteral("Mode"))) != text(event.getValue(QStringLiteral("Mode")))) {
             continue;

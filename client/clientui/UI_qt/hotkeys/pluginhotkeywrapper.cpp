@@ -33,6 +33,10 @@ void PluginHotkeyWrapper::onHotkeyDoneRecording(const QStringList& keys, const Q
         PluginHotkeys::storeRecording(plugin->pluginID(), plugin->m_hotkeys.value(m_keyword), keyword, m_keyDown, keys,
                                       keyNames, devicePath);
     if (const ProfileStoredHandler& handler = profileStoredHandler()) handler(PluginHotkeys::profileName());
+    if (m_recorded) {
+        m_recorded(hotkeyText);
+        return;
+    }
     // The refresh may have run plug-in code: find the plug-in again.
     plugin = g_pluginSupport ? g_pluginSupport->findPluginByRegisteredID(m_pluginId) : nullptr;
     if (!plugin || !plugin->isCallable(PluginExport_onHotkeyRecordedEvent)) return;

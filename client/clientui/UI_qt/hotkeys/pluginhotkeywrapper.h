@@ -25,6 +25,9 @@ public:
 
     // A recorder closed without a result leaves nothing to wait for.
     void followRecorder(QObject* recorder);
+    // Who tells the plug-in the recorded key text; empty: the wrapper calls
+    // the plug-in's export itself.
+    void setRecordedCallback(std::function<void(const QString& key)> recorded) { m_recorded = std::move(recorded); }
 
 public slots:
     void onHotkeyDoneRecording(const QStringList& keys, const QStringList& keyNames, const QString& text,
@@ -34,4 +37,5 @@ private:
     QString m_pluginId;
     QString m_keyword;
     bool m_keyDown;
+    std::function<void(const QString& key)> m_recorded;
 };

@@ -112,6 +112,8 @@ public:
     uint64 getCurrentChannelID() const { return m_currentChannelID; }
     QString getCurrentChannelPath() const { return m_currentChannelPath; }
     QString getHotkeyProfileName() const { return m_connectInfo.hotkeyProfile; }
+    // The dispatch's check that a fired action is still one of this tab's.
+    bool holdsHotkeyAction(const Action* action, quint64 serial) const override;
     QString getPlaybackProfileName() const { return m_connectInfo.playbackProfile; }
     QString getSoundPackName() const { return m_soundPackName; }
     void setSoundPackName(const QString& name) { m_soundPackName = name; }

@@ -1,7 +1,11 @@
 #include "setup/hotkeyenvironment.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include "setup/hotkeyssetup.h"
+
+#include "bookmarks/bookmarks.h"
 #include "hotkeys/keybindingsmanager.h"
 #include "shell/vmxapplication.h"
 
@@ -14,6 +18,18 @@ std::function<QWidget*()>& locator() {
 HotkeysPageAccess& page() {
     static HotkeysPageAccess access;
     return access;
+}
+QPointer<HotkeysSetup>& setupPage() {
+    static QPointer<HotkeysSetup> page;
+    return page;
+}
+std::function<QStringList()>& channelSource() {
+    static std::function<QStringList()> f;
+    return f;
+}
+std::function<BookmarkList()>& bookmarkSource() {
+    static std::function<BookmarkList()> f;
+    return f;
 }
 }  // namespace
 
@@ -43,6 +59,31 @@ bool hotkeysPageProfile(QString* profile) {
 
 void restoreHotkeysPage() {
     if (page().restore) page().restore();
+}
+
+void setHotkeysSetup(HotkeysSetup* page) {
+    setupPage() = page;
+}
+
+HotkeysSetup* hotkeysSetup() {
+    return setupPage().data();
+}
+
+void setChannelPathSource(std::function<QStringList()> source) {
+    channelSource() = std::move(source);
+}
+
+QStringList currentChannelPaths() {
+    return channelSource() ? channelSource()() : QStringList();
+}
+
+void setBookmarkSource(std::function<BookmarkList()> source) {
+    bookmarkSource() = std::move(source);
+}
+
+BookmarkList bookmarkList() {
+    if (bookmarkSource()) return bookmarkSource()();
+    return Bookmarks::instance()->getBookmarkList();
 }
 
 }  // namespace hotkeyenv

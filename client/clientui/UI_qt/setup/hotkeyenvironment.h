@@ -6,9 +6,14 @@
 // main window. UI thread.
 
 #include <QString>
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QUuid>
 
 #include <functional>
 
+class HotkeysSetup;
 class KeyBindingsManager;
 class QWidget;
 
@@ -36,5 +41,22 @@ void setHotkeysPage(HotkeysPageAccess access);
 // True with the page's profile when the page and its profile list exist.
 bool hotkeysPageProfile(QString* profile);
 void restoreHotkeysPage();
+
+// The main window's Hotkeys options page itself, for the hotkey dialog's
+// partner lookup and removal; null while the options dialog has built none.
+void setHotkeysSetup(HotkeysSetup* page);
+HotkeysSetup* hotkeysSetup();
+
+// The channel paths of the current server tab ("/"-joined names, a "/"
+// inside a name written "\/"); the program installs the source. Empty
+// without one or without a current tab.
+void setChannelPathSource(std::function<QStringList()> source);
+QStringList currentChannelPaths();
+
+// The bookmarks offered as connect targets (name, unique id), in their
+// order. Without a source installed: the bookmark list's.
+using BookmarkList = QList<QPair<QString, QUuid>>;
+void setBookmarkSource(std::function<BookmarkList()> source);
+BookmarkList bookmarkList();
 
 }  // namespace hotkeyenv

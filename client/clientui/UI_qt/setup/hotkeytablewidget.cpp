@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "setup/hotkeyfeedback.h"
 #include "setup/hotkeytablewidgetdelegate.h"
 
 namespace {
@@ -43,7 +44,7 @@ void HotkeyTableWidget::beep() {
     if (beeper())
         beeper()();
     else
-        QApplication::beep();
+        HotkeyFeedback::current().beep();
 }
 
 void HotkeyTableWidget::onResizeTable(int, int) {

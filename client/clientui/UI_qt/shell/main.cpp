@@ -23,7 +23,13 @@
 #include "tree/treeitem.h"
 #endif
 #ifdef VMX_PROGRAM_HAVE_HOTKEYS
+#include "hotkeys/hotkeysprogram.h"
 #include "hotkeys/keybindingsservice.h"
+#include "setup/hotkeyenvironment.h"
+#ifdef VMX_PROGRAM_HAVE_SERVERVIEW
+#include "hotkeys/serverviewhotkeys.h"
+#include "serverview/serverview.h"
+#endif
 #endif
 #ifdef VMX_PROGRAM_HAVE_BOOKMARKS
 #include "bookmarksprogramhost.h"
@@ -61,6 +67,19 @@ int main(int argc, char** argv) {
 #ifdef VMX_PROGRAM_HAVE_HOTKEYS
     auto hotkeys = std::make_shared<KeyBindingsService>();
     MainWindowSeams::current().keyBindings = hotkeys;
+    hotkeysprogram::install();
+#ifdef VMX_PROGRAM_HAVE_SERVERVIEW
+    // Each tab's hotkey set is a real one; the tabs' sets are bound.
+    ServerViewSeams::current().hotkeys = std::make_shared<ServerViewHotkeys>(
+        [hotkeys](const ServerViewHotkeys::Bindings& pairs) { hotkeys->setKeyBindings(pairs); });
+    // The hotkey dialog's channel rows come from the current tab.
+    hotkeyenv::setChannelPathSource([]() -> QStringList {
+        auto* window = qobject_cast<MainWindow*>(hotkeyenv::mainWindow());
+        ServerViewManager* tabs = window ? window->serverViewManager() : nullptr;
+        auto* view = tabs ? qobject_cast<ServerView*>(tabs->getCurrentServerView()) : nullptr;
+        return view ? view->getChannelPaths(false) : QStringList();
+    });
+#endif
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();
         auto* window = new MainWindow(parent);

@@ -6,6 +6,7 @@
 
 #include "foundation/iconmanager.h"
 #include "seams/connectionhooks.h"
+#include "seams/pluginhotkeyhooks.h"
 #include "seams/serverviewmanager.h"
 #include "newswidget.h"
 #include "trayicon.h"
@@ -119,14 +120,13 @@ void MainWindow::addBookmark(const QUuid& parentFolder, const QString& text, con
 
 void MainWindow::showHotkeySetup() {}
 
-bool MainWindow::openHotkeyRecorder(const QString&, const QString&, void*, std::function<void(const QString&)>) {
-    return false;
+bool MainWindow::openHotkeyRecorder(const QString& pluginID, const QString& keyword, void* parentWindow,
+                                    std::function<void(const QString&)> recorded) {
+    return pluginhotkeyhooks::openRecorder(pluginID, keyword, parentWindow, std::move(recorded));
 }
 
-QStringList MainWindow::boundHotkeys(const QString&, const QStringList& keywords) {
-    QStringList keys;
-    for (int i = 0; i < keywords.size(); ++i) keys.append(QString());
-    return keys;
+QStringList MainWindow::boundHotkeys(const QString& pluginID, const QStringList& keywords) {
+    return pluginhotkeyhooks::boundHotkeys(pluginID, keywords);
 }
 
 QStringList MainWindow::profileNames(int kind) const {

@@ -60,13 +60,23 @@ if(TARGET vmx_hotkeys)
     SOURCES ${_hk}/tst_hotkeystree.cpp LIBS vmx_hotkeys)
   vmx_add_qtest(NAME hotkeys_table_test
     SOURCES ${_hk}/tst_hotkeytable.cpp LIBS vmx_hotkeys)
+  # The hotkey dialog and the Hotkeys page, offscreen on a settings file.
+  vmx_add_qtest(NAME hotkeys_dialog_test
+    SOURCES ${_hk}/tst_hotkeydialog.cpp ${_hk}/hotkeysetupfixture.h LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_setup_test
+    SOURCES ${_hk}/tst_hotkeyssetup.cpp ${_hk}/hotkeysetupfixture.h LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_serverview_test
+    SOURCES ${_hk}/tst_serverviewhotkeys.cpp ${_hk}/hotkeysetupfixture.h LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME hotkeys_screenshots_test
+    SOURCES ${_hk}/tst_hotkeyscreenshots.cpp ${_hk}/hotkeysetupfixture.h LIBS vmx_hotkeys XVFB
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(VMX_XTST_TEST_FOUND)
     vmx_add_qtest(NAME hotkeys_recorder_test
       SOURCES ${_hk}/tst_recorderlabel.cpp LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB
       # No session bus: libdbus's failed autolaunch leaves a buffer behind.
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   endif()
-  foreach(t hotkeys_msgdialog_test hotkeys_tree_test hotkeys_table_test hotkeys_recorder_test)
+  foreach(t hotkeys_msgdialog_test hotkeys_tree_test hotkeys_table_test hotkeys_recorder_test hotkeys_dialog_test hotkeys_setup_test hotkeys_serverview_test hotkeys_screenshots_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_hk})
     endif()

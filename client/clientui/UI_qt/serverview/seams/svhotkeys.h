@@ -10,6 +10,8 @@ public:
     virtual void loadProfile(const QString& name) { m_profile = name; }
     virtual void clear() { m_profile.clear(); }
     QString profile() const { return m_profile; }
+    // The set holds this very action record (address and serial).
+    virtual bool holdsAction(const void* /*action*/, unsigned long long /*serial*/) const { return false; }
 
 private:
     QString m_profile;

@@ -1,0 +1,25 @@
+#include "hotkeys/hotkeysprogram.h"
+
+#include "hotkeys/oldhotkeyscheck.h"
+#include "hotkeys/pluginhotkeyrecorder.h"
+#include "setup/hotkeyenvironment.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/serverviewmanager.h"
+#include "shell/vmxapplication.h"
+
+namespace hotkeysprogram {
+
+void install() {
+    static const OldHotkeysCheck oldHotkeys;
+    widgetseams::setHotkeys(&oldHotkeys);
+    PluginHotkeyRecorder::install([](const QString&) {
+        // Every tab reloads its profile and the bindings follow; an open
+        // Hotkeys page shows the stored profile again.
+        VMXApplication* app = VMXApplication::instance();
+        auto* window = app && app->mainWindow() ? dynamic_cast<MainWindow*>(app->mainWindow()) : nullptr;
+        if (window && window->serverViewManager()) window->serverViewManager()->refreshHotkeys();
+        hotkeyenv::restoreHotkeysPage();
+    });
+}
+
+}  // namespace hotkeysprogram

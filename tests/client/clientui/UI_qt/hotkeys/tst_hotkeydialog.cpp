@@ -1,0 +1,526 @@
+// The hotkey dialog offscreen on a real settings file: the action tree's
+// rows for the stored profiles and the current server's channels, when OK
+// can be pressed, what OK makes of each kind of row (pairs partner first,
+// the duplicate refusal), and which row stands for an edited hotkey.
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "hotkeys/keybindingsmanager.h"
+#include "hotkeysetupfixture.h"
+#include "setup/hotkeydialog.h"
+#include "setup/hotkeyenvironment.h"
+#include "setup/hotkeystreeproxymodel.h"
+#include "setup/hotkeytreeroles.h"
+
+using namespace hktest;
+
+namespace {
+
+const QString kNoHotkey = QStringLiteral("No Hotkey Assigned");
+
+struct Made {
+    QString eventMode;
+    QString actionMode;
+    QString profile;
+    QString id;
+    QVariant automatic;
+    QString description;
+    QStringList keys;
+};
+
+}  // namespace
+
+class HotkeyDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void captureProfileRows_data();
+    void captureProfileRows();
+    void channelRows();
+    void fileBrowserKeepsStoredPath();
+    void awayMessageRow_data();
+    void awayMessageRow();
+    void filterLength();
+    void modelUnderTester();
+    void okEnableSequence();
+    void hintOnDeactivateHotkeyProfile();
+    void keepOpen();
+    void escapeClearsRecording();
+    void acceptPushToTalkPair();
+    void acceptForAllCaptureProfiles();
+    void acceptFamilies_data();
+    void acceptFamilies();
+    void acceptRefusesDuplicate();
+    void matchItem_data();
+    void matchItem();
+    void advancedEditShowsAdvanced();
+    void noHotkeysDisablesRecording();
+    void contextMenu();
+
+private:
+    // Selects the source row under `path` as a click would.
+    QModelIndex choose(HotkeyDialog& dialog, const QStringList& path);
+    QList<Made> acceptWith(HotkeyDialog& dialog, const QStringList& path, bool* closed = nullptr);
+
+    Doubles m_doubles;
+    Feedback& m_feedback = m_doubles.feedback;
+    QStringList m_channelPaths;
+};
+
+void HotkeyDialogTest::initTestCase() {
+    QVERIFY(m_doubles.install());
+    hotkeyenv::setChannelPathSource([this] { return m_channelPaths; });
+}
+
+void HotkeyDialogTest::cleanupTestCase() {
+    hotkeyenv::setChannelPathSource({});
+    m_doubles.uninstall();
+}
+
+void HotkeyDialogTest::init() {
+    resetHotkeyProfiles({"Default"});
+    setCaptureProfiles({"Default"});
+    m_channelPaths.clear();
+    m_doubles.reset();
+    KeyBindingsManager::setHotkeysDisabled(false);
+}
+
+void HotkeyDialogTest::cleanup() {
+    KeyBindingsManager::setHotkeysDisabled(false);
+}
+
+QModelIndex HotkeyDialogTest::choose(HotkeyDialog& dialog, const QStringList& path) {
+    QStandardItem* row = findRow(dialog.model(), path);
+    if (!row) return {};
+    dialog.proxy()->setShowAdvanced(true);
+    const QModelIndex index = dialog.proxy()->mapFromSource(row->index());
+    dialog.actionTreeView->setCurrentIndex(index);
+    dialog.onClicked(index);
+    return index;
+}
+
+QList<Made> HotkeyDialogTest::acceptWith(HotkeyDialog& dialog, const QStringList& path, bool* closed) {
+    QList<Made> made;
+    connect(&dialog, &HotkeyDialog::addHotkey, this, [&made](Event* e, Action* a) {
+        made.append({e->getValue("Mode").toString(), a->getValue("Mode").toString(), a->getValue("Profile").toString(),
+                     e->getValue("EventIdentifier").toString(), a->getValue("Auto"),
+                     a->getValue("Description").toString(), e->getKeyList()});
+        delete e;
+        delete a;
+    });
+    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
+    if (!choose(dialog, path).isValid()) return made;
+    QSignalSpy finished(&dialog, &QDialog::finished);
+    dialog.accept();
+    if (closed) *closed = !finished.isEmpty();
+    return made;
+}
+
+void HotkeyDialogTest::captureProfileRows_data() {
+    QTest::addColumn<QStringList>("profiles");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("one profile: no row for all") << QStringList{"Default"} << QStringList{"Default"};
+    QTest::newRow("three profiles: the row for all last")
+        << QStringList{"Default", "Loud", "Quiet"}
+        << QStringList{"Default", "Loud", "Quiet", "for all Capture Profiles"};
+}
+
+void HotkeyDialogTest::captureProfileRows() {
+    QFETCH(QStringList, profiles);
+    QFETCH(QStringList, rows);
+    setCaptureProfiles(profiles);
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    for (const QStringList& parent : {QStringList{"Push-to-Talk"}, QStringList{"Microphone", "Disable Local Mic Mute"}}) {
+        QStandardItem* row = findRow(dialog.model(), parent);
+        QVERIFY(row);
+        QCOMPARE(childTexts(row), rows);
+        QStandardItem* last = row->child(row->rowCount() - 1);
+        QCOMPARE(last->font().italic(), rows.size() > 1);
+        if (rows.size() > 1) QCOMPARE(last->data(hotkeytree::ProfileRole).toStringList(), profiles);
+    }
+    // The press half is the only push-to-talk row: always on key down.
+    QCOMPARE(findRow(dialog.model(), {"Push-to-Talk", "Default"})->data(hotkeytree::FixedDirectionRole).toBool(), true);
+    QCOMPARE(findRow(dialog.model(), {"Push-to-Talk"})->data(hotkeytree::AdvancedRole).toBool(), false);
+}
+
+void HotkeyDialogTest::channelRows() {
+    m_channelPaths = {"Lobby", "a\\/b"};
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    QStandardItem* strict = findRow(dialog.model(), {"Switch to Channel", "Switch to Channel"});
+    QVERIFY(strict);
+    QCOMPARE(childTexts(strict), (QStringList{"Lobby", "a/b"}));
+    QStandardItem* current = findRow(dialog.model(), {"Switch to Channel", "Switch to Channel", "a/b", "on Current Server"});
+    QVERIFY(current);
+    QCOMPARE(current->data(hotkeytree::FlagRole).toString(), QStringLiteral("a\\/b"));
+    QCOMPARE(current->data(hotkeytree::TargetRole).toString(), QStringLiteral("Current Server"));
+}
+
+void HotkeyDialogTest::fileBrowserKeepsStoredPath() {
+    m_channelPaths = {"Lobby"};
+    Event event(1);
+    Action action(464);
+    action.setValue("Mode", "Open Filebrowser on Channel");
+    action.setValue("Target", "Gone");
+    QString group;
+    HotkeyDialog::groupDisplayName(464, group);
+    HotkeyDialog dialog(nullptr, &event, &action, true);
+    QCOMPARE(childTexts(findRow(dialog.model(), {group})), (QStringList{"Gone", "Lobby"}));
+}
+
+void HotkeyDialogTest::awayMessageRow_data() {
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("adding") << false << QString() << "<Message>" << true;
+    QTest::newRow("editing") << true << "Lunch" << "Lunch" << false;
+    QTest::newRow("editing without message") << true << QString() << "<Message>" << false;
+}
+
+void HotkeyDialogTest::awayMessageRow() {
+    QFETCH(bool, editing);
+    QFETCH(QString, stored);
+    QFETCH(QString, text);
+    QFETCH(bool, italic);
+    Event event(editing ? 1 : 0);
+    Action action(editing ? 80 : 0);
+    if (editing) {
+        action.setValue("Mode", "Toggle With Message");
+        action.setValue("AwayMessage", stored);
+    }
+    HotkeyDialog dialog(nullptr, &event, &action, editing);
+    QStandardItem* row = findRow(dialog.model(), {"Away Status", "Toggle Away Status with Message"})->child(0);
+    QCOMPARE(row->text(), text);
+    QCOMPARE(row->font().italic(), italic);
+    QVERIFY(row->isEditable());
+}
+
+void HotkeyDialogTest::filterLength() {
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    const int all = dialog.proxy()->rowCount();
+    dialog.onFiltering("Pu");
+    QCOMPARE(dialog.proxy()->rowCount(), all);
+    dialog.onFiltering("Push");
+    QCOMPARE(dialog.proxy()->rowCount(), 1);
+    QCOMPARE(dialog.proxy()->index(0, 0).data().toString(), QStringLiteral("Push-to-Talk"));
+    QVERIFY(dialog.actionTreeView->isExpanded(dialog.proxy()->index(0, 0)));
+    dialog.onFiltering(QString());
+    QCOMPARE(dialog.proxy()->rowCount(), all);
+}
+
+void HotkeyDialogTest::modelUnderTester() {
+    m_channelPaths = {"Lobby"};
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    QAbstractItemModelTester sourceTester(dialog.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester proxyTester(dialog.proxy(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    dialog.onFiltering("Channel");
+    dialog.proxy()->setShowAdvanced(true);
+    choose(dialog, {"Push-to-Talk", "Default"});
+    dialog.onFiltering(QString());
+}
+
+void HotkeyDialogTest::okEnableSequence() {
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
+    QVERIFY2(!dialog.okButton()->isEnabled(), "keys alone: no action chosen");
+    choose(dialog, {"Microphone"});
+    QVERIFY2(!dialog.okButton()->isEnabled(), "a group row cannot be chosen");
+    dialog.keyUpRadioButton->setChecked(true);
+    choose(dialog, {"Push-to-Talk", "Default"});
+    QVERIFY(dialog.okButton()->isEnabled());
+    QVERIFY(dialog.keyDownRadioButton->isChecked());
+    QVERIFY(!dialog.keyDownRadioButton->isEnabled() && !dialog.keyUpRadioButton->isEnabled());
+    QCOMPARE(dialog.boldLeaf(), QPersistentModelIndex(findRow(dialog.model(), {"Push-to-Talk", "Default"})->index()));
+    choose(dialog, {"Microphone", "Toggle Microphone Mute"});
+    QVERIFY(dialog.keyDownRadioButton->isEnabled() && dialog.keyUpRadioButton->isEnabled());
+    QVERIFY2(dialog.keyDownRadioButton->isChecked(), "the choice is kept");
+    QVERIFY(dialog.okButton()->isEnabled());
+    // Only one path is bold.
+    QCOMPARE(findRow(dialog.model(), {"Push-to-Talk"})->font().weight(), QFont::Normal);
+    QCOMPARE(findRow(dialog.model(), {"Microphone"})->font().weight(), QFont::Bold);
+}
+
+void HotkeyDialogTest::hintOnDeactivateHotkeyProfile() {
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    dialog.show();
+    choose(dialog, {"Hotkey Profile", "Deactivate Hotkey Profile", "Default"});
+    QVERIFY(dialog.hintLabel->isVisible());
+    QVERIFY(dialog.hintLabel->text().contains("If you deactivate a Hotkey Profile"));
+    choose(dialog, {"Hotkey Profile", "Activate Hotkey Profile", "Default"});
+    QVERIFY(!dialog.hintLabel->isVisible());
+}
+
+void HotkeyDialogTest::keepOpen() {
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    dialog.keepOpenCheckBox->setChecked(true);
+    QCOMPARE(dialog.okButton()->text(), QStringLiteral("&Add"));
+    QCOMPARE(dialog.cancelButton()->text(), QStringLiteral("&Close"));
+    bool closed = true;
+    const QList<Made> made = acceptWith(dialog, {"Microphone", "Toggle Microphone Mute"}, &closed);
+    QCOMPARE(made.size(), 1);
+    QVERIFY(!closed);
+    QVERIFY(!dialog.okButton()->isEnabled());
+    QCOMPARE(dialog.hotkeyPushButton->text(), kNoHotkey);
+    // OK needs a new recording.
+    dialog.onClicked(dialog.actionTreeView->currentIndex());
+    QVERIFY(!dialog.okButton()->isEnabled());
+    dialog.keepOpenCheckBox->setChecked(false);
+    QCOMPARE(dialog.okButton()->text(), QStringLiteral("&OK"));
+}
+
+void HotkeyDialogTest::escapeClearsRecording() {
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
+    choose(dialog, {"Microphone", "Toggle Microphone Mute"});
+    QVERIFY(dialog.okButton()->isEnabled());
+    dialog.onDoneRecording({"Keyboard27"}, {"ESC"}, "Esc", QString());
+    QCOMPARE(dialog.hotkeyPushButton->text(), kNoHotkey);
+    QVERIFY(!dialog.okButton()->isEnabled());
+}
+
+void HotkeyDialogTest::acceptPushToTalkPair() {
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    bool closed = false;
+    const QList<Made> made = acceptWith(dialog, {"Push-to-Talk", "Default"}, &closed);
+    QVERIFY(closed);
+    QCOMPARE(made.size(), 2);
+    QCOMPARE(made.at(0).eventMode, QStringLiteral("Up"));
+    QCOMPARE(made.at(0).actionMode, QStringLiteral("Deactivate"));
+    QCOMPARE(made.at(0).description, QStringLiteral("Deactivate Push-to-Talk"));
+    QCOMPARE(made.at(1).eventMode, QStringLiteral("Down"));
+    QCOMPARE(made.at(1).actionMode, QStringLiteral("Activate"));
+    QCOMPARE(made.at(1).description, QStringLiteral("Activate Push-to-Talk"));
+    for (const Made& m : made) {
+        QCOMPARE(m.profile, QStringLiteral("Default"));
+        QCOMPARE(m.automatic.toBool(), true);
+        QCOMPARE(m.keys, QStringList{"F1"});
+    }
+    QVERIFY(made.at(0).id != made.at(1).id);
+}
+
+void HotkeyDialogTest::acceptForAllCaptureProfiles() {
+    setCaptureProfiles({"A", "B"});
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    const QList<Made> made = acceptWith(dialog, {"Push-to-Talk", "for all Capture Profiles"});
+    QCOMPARE(made.size(), 2);
+    QCOMPARE(made.at(0).profile, QStringLiteral("A\\,B"));
+}
+
+void HotkeyDialogTest::acceptFamilies_data() {
+    QTest::addColumn<QStringList>("path");
+    QTest::addColumn<QString>("edit");  // typed into the row; empty: untouched
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("parameter");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("toggle microphone: one hotkey, no profile")
+        << QStringList{"Microphone", "Toggle Microphone Mute"} << QString() << 1 << "Profile" << QString();
+    QTest::newRow("reply push-to-whisper: pair for all")
+        << QStringList{"Whisper", "Activate Push-To-Reply to a Whisper"} << QString() << 2 << "Profile" << "All";
+    QTest::newRow("run plug-in command untouched")
+        << QStringList{"Plugins", "Run Plugin Command", "<Command>"} << QString() << 1 << "PluginCommand"
+        << "<Command>";
+    QTest::newRow("run plug-in command typed")
+        << QStringList{"Plugins", "Run Plugin Command", "<Command>"} << "hello" << 1 << "PluginCommand" << "hello";
+    QTest::newRow("away message untouched")
+        << QStringList{"Away Status", "Toggle Away Status with Message", "<Message>"} << QString() << 1
+        << "AwayMessage" << "<Message>";
+    QTest::newRow("nickname of two characters keeps the default")
+        << QStringList{"Change Nickname", "<VocameshUser>"} << "ab" << 1 << "Target" << "<VocameshUser>";
+    QTest::newRow("nickname typed")
+        << QStringList{"Change Nickname", "<VocameshUser>"} << "Alice" << 1 << "Target" << "Alice";
+    QTest::newRow("stylesheet helper: a pair")
+        << QStringList{"Stylesheet Helper", "background: red;"} << QString() << 2 << "Target" << "background: red;";
+    QTest::newRow("hotkey profile switch")
+        << QStringList{"Hotkey Profile", "Activate Hotkey Profile", "Default"} << QString() << 1 << "Profile"
+        << "Default";
+}
+
+void HotkeyDialogTest::acceptFamilies() {
+    QFETCH(QStringList, path);
+    QFETCH(QString, edit);
+    QFETCH(int, count);
+    QFETCH(QString, parameter);
+    QFETCH(QString, value);
+    QString nickname;
+    HotkeyDialog::groupDisplayName(416, nickname);
+    QString stylesheet;
+    HotkeyDialog::groupDisplayName(576, stylesheet);
+    if (path.first() == "Change Nickname") path[0] = nickname;
+    if (path.first() == "Stylesheet Helper") path[0] = stylesheet;
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    QStandardItem* row = findRow(dialog.model(), path);
+    QVERIFY(row);
+    if (!edit.isEmpty()) {
+        row->setText(edit);
+        path.last() = edit;
+    }
+    QList<Action> actions;
+    connect(&dialog, &HotkeyDialog::addHotkey, this, [&actions](Event* e, Action* a) {
+        actions.append(*a);
+        delete e;
+        delete a;
+    });
+    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
+    choose(dialog, path);
+    dialog.accept();
+    QCOMPARE(actions.size(), count);
+    QCOMPARE(actions.last().getValue(parameter).toString(), value);
+}
+
+void HotkeyDialogTest::acceptRefusesDuplicate() {
+    auto stored = hotkey("Down", {"Keyboard112"}, {"F1"}, 48, "Toggle", false, QString());
+    stored.second->setValue("Description", "Toggle Microphone Mute");
+    stored.second->setValue("Discard", false);
+    storeProfile("Default", {stored});
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    bool closed = true;
+    const QList<Made> made = acceptWith(dialog, {"Microphone", "Toggle Microphone Mute"}, &closed);
+    QVERIFY(made.isEmpty());
+    QVERIFY(!closed);
+    QCOMPARE(m_feedback.beeps, 1);
+    QCOMPARE(m_feedback.tips, QStringList{"A hotkey with this configuration already exists."});
+}
+
+void HotkeyDialogTest::matchItem_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariantMap>("values");
+    QTest::addColumn<QStringList>("profiles");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("disconnect") << 32 << QVariantMap{{"Mode", "All Servers"}} << QStringList{"Default"}
+                                << QStringList{"Disconnect from Server", "Disconnect from All Servers"};
+    QTest::newRow("push-to-talk one profile")
+        << 320 << QVariantMap{{"Mode", "Activate"}, {"Profile", "Loud"}} << QStringList{"Default", "Loud"}
+        << QStringList{"Push-to-Talk", "Loud"};
+    QTest::newRow("push-to-talk for all")
+        << 320 << QVariantMap{{"Mode", "Activate"}, {"Profile", "Default\\,Loud"}} << QStringList{"Default", "Loud"}
+        << QStringList{"Push-to-Talk", "for all Capture Profiles"};
+    QTest::newRow("local mute")
+        << 48 << QVariantMap{{"Mode", "ToggleLocalMute"}, {"Profile", "Loud"}} << QStringList{"Default", "Loud"}
+        << QStringList{"Microphone", "Toggle Local Mic Mute", "Loud"};
+    QTest::newRow("microphone toggle") << 48 << QVariantMap{{"Mode", "Toggle"}} << QStringList{"Default"}
+                                       << QStringList{"Microphone", "Toggle Microphone Mute"};
+    QTest::newRow("hotkey profile")
+        << 304 << QVariantMap{{"Mode", "Activate"}, {"Profile", "Default"}} << QStringList{"Default"}
+        << QStringList{"Hotkey Profile", "Activate Hotkey Profile", "Default"};
+    QTest::newRow("reply whisper") << 384 << QVariantMap{{"Mode", "ActivateReply"}} << QStringList{"Default"}
+                                   << QStringList{"Whisper", "Activate Reply to a Whisper"};
+    QTest::newRow("strict channel")
+        << 336 << QVariantMap{{"Mode", "Strict Channel"}, {"Flag", "a\\/b"}, {"Target", "Current Server"}}
+        << QStringList{"Default"} << QStringList{"Switch to Channel", "Switch to Channel", "a/b", "on Current Server"};
+    QTest::newRow("plug-in command")
+        << 496 << QVariantMap{{"Mode", "Run"}, {"PluginCommand", "say hi"}} << QStringList{"Default"}
+        << QStringList{"Plugins", "Run Plugin Command", "say hi"};
+    QTest::newRow("away with message")
+        << 80 << QVariantMap{{"Mode", "Toggle With Message"}, {"AwayMessage", "Lunch"}} << QStringList{"Default"}
+        << QStringList{"Away Status", "Toggle Away Status with Message", "Lunch"};
+    QTest::newRow("unknown mode: none") << 32 << QVariantMap{{"Mode", "Nowhere"}} << QStringList{"Default"}
+                                        << QStringList{};
+}
+
+void HotkeyDialogTest::matchItem() {
+    QFETCH(int, type);
+    QFETCH(QVariantMap, values);
+    QFETCH(QStringList, profiles);
+    QFETCH(QStringList, expected);
+    setCaptureProfiles(profiles);
+    m_channelPaths = {"Lobby", "a\\/b"};
+    Event event(1);
+    event.setValue("Mode", "Down");
+    event.setValue("Key1", "F1");
+    event.setValue("KeyIdentifier1", "Keyboard112");
+    Action action(type);
+    for (auto it = values.cbegin(); it != values.cend(); ++it) action.setValue(it.key(), it.value());
+    HotkeyDialog dialog(nullptr, &event, &action, true);
+    QStandardItem* found = dialog.matchedItem();
+    if (expected.isEmpty()) {
+        QVERIFY(!found);
+        return;
+    }
+    QCOMPARE(found, findRow(dialog.model(), expected));
+    QCOMPARE(dialog.actionTreeView->currentIndex(), dialog.proxy()->mapFromSource(found->index()));
+    QCOMPARE(dialog.hotkeyPushButton->text(), QStringLiteral("F1"));
+    QVERIFY2(!dialog.okButton()->isEnabled(), "nothing changed yet");
+}
+
+void HotkeyDialogTest::advancedEditShowsAdvanced() {
+    Event event(1);
+    Action action(256);
+    action.setValue("Mode", "Toggle");
+    HotkeyDialog dialog(nullptr, &event, &action, true);
+    QVERIFY(dialog.proxy()->m_showAdvanced);
+    QVERIFY(dialog.advancedActionsButton->isHidden());
+    QCOMPARE(dialog.advancedActionsButton->text(), QStringLiteral("Hide Advanced Actions"));
+
+    Event plain;
+    Action fresh;
+    HotkeyDialog adding(nullptr, &plain, &fresh, false);
+    QVERIFY(!adding.proxy()->m_showAdvanced);
+    adding.onAdvancedActionsButtonClicked();
+    QVERIFY(adding.proxy()->m_showAdvanced);
+    QCOMPARE(adding.advancedActionsButton->text(), QStringLiteral("Hide Advanced Actions"));
+    adding.onAdvancedActionsButtonClicked();
+    QCOMPARE(adding.advancedActionsButton->text(), QStringLiteral("Show Advanced Actions"));
+}
+
+void HotkeyDialogTest::noHotkeysDisablesRecording() {
+    KeyBindingsManager::setHotkeysDisabled(true);
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    QVERIFY(!dialog.hotkeyPushButton->isEnabled());
+    QVERIFY(dialog.discardCheckBox->isHidden());
+}
+
+void HotkeyDialogTest::contextMenu() {
+    Event event;
+    Action action;
+    HotkeyDialog dialog(nullptr, &event, &action, false);
+    auto texts = [](QMenu* menu) {
+        QStringList t;
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator()) t.append(a->text());
+        delete menu;
+        return t;
+    };
+    QCOMPARE(texts(dialog.makeContextMenu()), (QStringList{"Expand All", "Collapse All", "Expand to depth"}));
+    choose(dialog, {"Microphone"});
+    QCOMPARE(texts(dialog.makeContextMenu()),
+             (QStringList{"Expand All", "Collapse All", "Expand to depth", "Expand Group", "Collapse Group"}));
+}
+
+QTEST_MAIN(HotkeyDialogTest)
+#include "tst_hotkeydialog.moc"

@@ -1,0 +1,389 @@
+// The Hotkeys options page offscreen on a real settings file: the rows it
+// builds from the stored profile, removal with and without an automatic
+// pair, the hotkey system's changed flag, adding and editing through the
+// real hotkey dialog (run by the test through the prompt seam), and the
+// question after a profile was deleted. Every change is saved at once and
+// the tabs are told.
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "hotkeys/keybindingsmanager.h"
+#include "hotkeysetupfixture.h"
+#include "setup/hotkeydialog.h"
+#include "setup/hotkeyenvironment.h"
+#include "setup/hotkeyssetup.h"
+#include "setup/hotkeystreeproxymodel.h"
+#include "setup/profilemanager.h"
+#include "shell/seams/serverviewmanager.h"
+
+using namespace hktest;
+
+namespace {
+
+class Tab : public StandInServerView {
+public:
+    QString getHotkeyProfileName() const override { return profile; }
+    void setHotkeyProfile(const QString& name) override { profile = name; }
+    QString profile;
+};
+
+class Tabs : public StandInServerViewManager {
+public:
+    QList<ServerViewBase*> serverViews() const override { return {const_cast<Tab*>(&first), const_cast<Tab*>(&second)}; }
+    void refreshHotkeys() override { ++refreshes; }
+    Tab first;
+    Tab second;
+    int refreshes = 0;
+};
+
+QStringList storedModes(const QString& profile) {
+    HotkeySet set;
+    QStringList modes;
+    for (const auto& p : loadPairs(profile, set))
+        modes.append(p.first->getKeyList().join('+') + ':' + p.second->getValue("Mode").toString());
+    modes.sort();
+    return modes;
+}
+
+}  // namespace
+
+class HotkeysSetupTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void rows_data();
+    void rows();
+    void removeOrdinaryRowAsksNothing();
+    void removeAutoPair_data();
+    void removeAutoPair();
+    void modeChangedUntilApplied();
+    void noHotkeys();
+    void addPushToTalkThroughDialog();
+    void cancelledAddChangesNothing();
+    void editPairRefusedChangesNothing();
+    void editPairReplacesBothHalves();
+    void deletedProfileQuestion_data();
+    void deletedProfileQuestion();
+    void profileSwitchAppliesFirst();
+
+private:
+    std::unique_ptr<HotkeysSetup> makePage();
+    // The dialog run of the next add or edit: keys, row, then OK.
+    void answerDialogWith(const QStringList& ids, const QStringList& names, const QStringList& path);
+
+    Doubles m_doubles;
+    Prompts& m_prompts = m_doubles.prompts;
+    Feedback& m_feedback = m_doubles.feedback;
+    QWidget& m_mainWindow = m_doubles.mainWindow;
+    std::unique_ptr<Tabs> m_tabs;
+};
+
+void HotkeysSetupTest::initTestCase() {
+    QVERIFY(m_doubles.install());
+}
+
+void HotkeysSetupTest::cleanupTestCase() {
+    m_tabs.reset();
+    m_doubles.uninstall();
+}
+
+void HotkeysSetupTest::init() {
+    resetHotkeyProfiles({"Default"});
+    setCaptureProfiles({"Default"});
+    SettingsDatabase::instance()->remove("Application", "HotkeyMode");
+    m_doubles.reset();
+    m_tabs = std::make_unique<Tabs>();
+    KeyBindingsManager::setHotkeysDisabled(false);
+}
+
+void HotkeysSetupTest::cleanup() {
+    KeyBindingsManager::setHotkeysDisabled(false);
+}
+
+std::unique_ptr<HotkeysSetup> HotkeysSetupTest::makePage() {
+    return std::make_unique<HotkeysSetup>(nullptr, m_tabs.get(), &m_mainWindow);
+}
+
+void HotkeysSetupTest::answerDialogWith(const QStringList& ids, const QStringList& names, const QStringList& path) {
+    m_prompts.runDialog = [ids, names, path](QDialog* d) {
+        auto* dialog = qobject_cast<HotkeyDialog*>(d);
+        if (!dialog) return 0;
+        dialog->onDoneRecording(ids, names, names.join(" + "), QString());
+        QStandardItem* row = findRow(dialog->model(), path);
+        if (!row) return 0;
+        dialog->proxy()->setShowAdvanced(true);
+        const QModelIndex index = dialog->proxy()->mapFromSource(row->index());
+        dialog->actionTreeView->setCurrentIndex(index);
+        dialog->onClicked(index);
+        dialog->accept();
+        return dialog->result();
+    };
+}
+
+void HotkeysSetupTest::rows_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("hotkeyText");
+    QTest::addColumn<QString>("actionText");
+    QTest::addColumn<QString>("secondLine");
+    QTest::addColumn<bool>("grey");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("push-to-talk pair: one grey row")
+        << 0 << "F1" << "Push-to-Talk (\"Default\")" << QString() << true
+        << "<table style=\"white-space: nowrap;\"><tr><td>F1&nbsp;(Down)&nbsp;</td><td><strong>Disable Local Mic "
+           "Mute</strong></td></tr><tr><td>F1&nbsp;(Up)&nbsp;</td><td><strong>Enable Local Mic Mute</strong></td>"
+           "</tr></table>";
+    QTest::newRow("key named < is escaped in the tool tip")
+        << 1 << "<" << "Push-to-Talk (\"Default\")" << QString() << true
+        << "<table style=\"white-space: nowrap;\"><tr><td>&lt;&nbsp;(Down)&nbsp;</td><td><strong>Disable Local Mic "
+           "Mute</strong></td></tr><tr><td>&lt;&nbsp;(Up)&nbsp;</td><td><strong>Enable Local Mic Mute</strong></td>"
+           "</tr></table>";
+    QTest::newRow("ordinary hotkey") << 2 << "F2 (down)" << "Toggle Microphone Mute" << QString() << false
+                                     << QString();
+    QTest::newRow("key number 255") << 3 << "Key (up)" << "Toggle Speaker Mute" << "(Keyboard & Mouse only)"
+                                    << false << QString();
+    QTest::newRow("key number above 255") << 4 << "Key (down)" << "Toggle Speaker Mute" << "(Default only)" << false
+                                          << QString();
+    QTest::newRow("device name instead") << 5 << "Button 3 (down)" << "Toggle Speaker Mute" << "(Pad #0)" << false
+                                         << QString();
+    QTest::newRow("connect with empty flag") << 6 << "F3 (down)" << "Connect to Server on Current Tab ()"
+                                             << QString() << false << QString();
+}
+
+void HotkeysSetupTest::rows() {
+    QFETCH(int, kind);
+    QFETCH(QString, hotkeyText);
+    QFETCH(QString, actionText);
+    QFETCH(QString, secondLine);
+    QFETCH(bool, grey);
+    QFETCH(QString, toolTip);
+    QList<QPair<Event*, Action*>> pairs;
+    switch (kind) {
+    case 0: pairs = pttPair(); break;
+    case 1: pairs = pttPair({"Keyboard60"}, {"<"}); break;
+    case 2: {
+        auto p = hotkey("Down", {"Keyboard113"}, {"F2"}, 48, "Toggle", false, QString());
+        p.second->setValue("Description", "Toggle Microphone Mute");
+        pairs = {p};
+        break;
+    }
+    case 3: case 4: case 5: {
+        const QString id = kind == 3 ? "Keyboard255" : kind == 4 ? "Keyboard300" : "Button3";
+        auto p = hotkey(kind == 3 ? "Up" : "Down", {id}, {kind == 5 ? "Button 3" : "Key"}, 64, "Toggle", false,
+                        QString());
+        p.second->setValue("Description", "Toggle Speaker Mute");
+        if (kind == 5) p.second->setValue("DeviceName", "(Pad #0)");
+        pairs = {p};
+        break;
+    }
+    case 6: {
+        auto p = hotkey("Down", {"Keyboard114"}, {"F3"}, 16, "Server (current tab)", false, QString());
+        p.second->setValue("Description", "Connect to Server on Current Tab");
+        p.second->setValue("Flag", "");
+        pairs = {p};
+        break;
+    }
+    }
+    storeProfile("Default", pairs);
+    auto page = makePage();
+    HotkeyTableWidget* table = page->hotkeyTableWidget;
+    QCOMPARE(table->rowCount(), 1);
+    QCOMPARE(page->hotkeys().size(), pairs.size());
+    QCOMPARE(table->item(0, 0)->text(), hotkeyText);
+    QTableWidgetItem* action = table->item(0, 1);
+    QCOMPARE(action->text(), actionText);
+    QCOMPARE(action->data(HotkeyTableWidget::SecondLineRole).toString(), secondLine);
+    QCOMPARE(action->background().color() == QColor(Qt::lightGray), grey);
+    QCOMPARE(action->font().bold(), grey);
+    QCOMPARE(action->toolTip(), toolTip);
+}
+
+void HotkeysSetupTest::removeOrdinaryRowAsksNothing() {
+    auto p = hotkey("Down", {"Keyboard113"}, {"F2"}, 48, "Toggle", false, QString());
+    storeProfile("Default", pttPair() + QList<QPair<Event*, Action*>>{p});
+    auto page = makePage();
+    QCOMPARE(page->hotkeyTableWidget->rowCount(), 2);
+    const int row = page->hotkeyTableWidget->item(0, 0)->text() == "F2 (down)" ? 0 : 1;
+    page->hotkeyTableWidget->selectRow(row);
+    const int refreshes = m_tabs->refreshes;
+    page->on_hotkeyRemoveButton_clicked();
+    QVERIFY(m_prompts.asked.isEmpty());
+    QCOMPARE(storedModes("Default"), (QStringList{"F1:Activate", "F1:Deactivate"}));
+    QCOMPARE(page->hotkeyTableWidget->rowCount(), 1);
+    QVERIFY(m_tabs->refreshes > refreshes);
+}
+
+void HotkeysSetupTest::removeAutoPair_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("OK removes both halves") << int(QMessageBox::Ok) << QStringList{"F2:Activate", "F2:Deactivate"};
+    QTest::newRow("Cancel removes nothing")
+        << int(QMessageBox::Cancel) << QStringList{"F1:Activate", "F1:Deactivate", "F2:Activate", "F2:Deactivate"};
+}
+
+void HotkeysSetupTest::removeAutoPair() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+    storeProfile("Default", pttPair() + pttPair({"Keyboard113"}, {"F2"}));
+    auto page = makePage();
+    QCOMPARE(page->hotkeyTableWidget->rowCount(), 2);
+    QCOMPARE(page->hotkeys().size(), 4);
+    const int row = page->hotkeyTableWidget->item(0, 0)->text() == "F1" ? 0 : 1;
+    page->hotkeyTableWidget->selectRow(row);
+    m_prompts.answers = {QMessageBox::StandardButton(answer)};
+    page->on_hotkeyRemoveButton_clicked();
+    QCOMPARE(m_prompts.asked.size(), 1);
+    QVERIFY(m_prompts.asked.first().startsWith("Confirmation|Your selection contains at least one autogenerated pair."));
+    QCOMPARE(m_prompts.askedButtons, QMessageBox::Ok | QMessageBox::Cancel);
+    QCOMPARE(storedModes("Default"), left);
+    QCOMPARE(page->hotkeys().size(), left.size());
+    QCOMPARE(page->hotkeyTableWidget->rowCount(), left.size() / 2);
+
+    // A later removal asks again and removes only what is selected then.
+    page->hotkeyTableWidget->clearSelection();
+    page->hotkeyTableWidget->selectRow(0);
+    m_prompts.answers = {QMessageBox::Ok};
+    page->on_hotkeyRemoveButton_clicked();
+    QCOMPARE(m_prompts.asked.size(), 2);
+    QCOMPARE(storedModes("Default").size(), left.size() - 2);
+}
+
+void HotkeysSetupTest::modeChangedUntilApplied() {
+    auto page = makePage();
+    QSignalSpy changed(page.get(), &AbstractOptionsPage::changed);
+    QCOMPARE(page->hotkeyModeComboBox->currentData().toInt(), 2);
+    QCOMPARE(page->hotkeyModeComboBox->currentText(), QStringLiteral("Default"));
+    page->hotkeyModeComboBox->setCurrentIndex(1);
+    QVERIFY(page->isChanged());
+    page->hotkeyModeComboBox->setCurrentIndex(0);
+    QVERIFY2(page->isChanged(), "nothing stored yet: even Default is a change");
+    page->apply();
+    QVERIFY(!page->isChanged());
+    QCOMPARE(SettingsDatabase::instance()->getValue("Application", "HotkeyMode").toInt(), 2);
+    page->hotkeyModeComboBox->setCurrentIndex(1);
+    QVERIFY(page->isChanged());
+    page->hotkeyModeComboBox->setCurrentIndex(0);
+    QVERIFY(!page->isChanged());
+    QVERIFY(changed.size() >= 4);
+}
+
+void HotkeysSetupTest::noHotkeys() {
+    KeyBindingsManager::setHotkeysDisabled(true);
+    storeProfile("Default", pttPair());
+    auto page = makePage();
+    QVERIFY(!page->hotkeyAddButton->isEnabled());
+    QVERIFY(!page->hotkeyModeComboBox->isEnabled());
+    page->on_hotkeyAddButton_clicked();
+    QCOMPARE(m_prompts.runs, 0);
+    // Removing still works.
+    page->hotkeyTableWidget->selectRow(0);
+    page->on_hotkeyRemoveButton_clicked();
+    QVERIFY(storedModes("Default").isEmpty());
+}
+
+void HotkeysSetupTest::addPushToTalkThroughDialog() {
+    auto page = makePage();
+    answerDialogWith({"Keyboard112"}, {"F1"}, {"Push-to-Talk", "Default"});
+    const int refreshes = m_tabs->refreshes;
+    page->on_hotkeyAddButton_clicked();
+    QCOMPARE(m_prompts.runs, 1);
+    QCOMPARE(storedModes("Default"), (QStringList{"F1:Activate", "F1:Deactivate"}));
+    QCOMPARE(page->hotkeyTableWidget->rowCount(), 1);
+    QCOMPARE(page->hotkeyTableWidget->item(0, 0)->text(), QStringLiteral("F1"));
+    QVERIFY2(m_tabs->refreshes >= refreshes + 2, "each half saved and the tabs told at once");
+}
+
+void HotkeysSetupTest::cancelledAddChangesNothing() {
+    storeProfile("Default", pttPair());
+    auto page = makePage();
+    m_prompts.runDialog = [](QDialog*) { return int(QDialog::Rejected); };
+    page->on_hotkeyAddButton_clicked();
+    QCOMPARE(storedModes("Default"), (QStringList{"F1:Activate", "F1:Deactivate"}));
+    QCOMPARE(page->hotkeys().size(), 2);
+}
+
+void HotkeysSetupTest::editPairRefusedChangesNothing() {
+    storeProfile("Default", pttPair() + pttPair({"Keyboard113"}, {"F2"}));
+    auto page = makePage();
+    const int row = page->hotkeyTableWidget->item(0, 0)->text() == "F1" ? 0 : 1;
+    // F1's pair moved onto F2, which is taken: refused as a whole.
+    answerDialogWith({"Keyboard113"}, {"F2"}, {"Push-to-Talk", "Default"});
+    page->onEditItem(row);
+    QCOMPARE(m_feedback.tips, QStringList{"A hotkey with this configuration already exists."});
+    QCOMPARE(storedModes("Default"), (QStringList{"F1:Activate", "F1:Deactivate", "F2:Activate", "F2:Deactivate"}));
+    QCOMPARE(page->hotkeys().size(), 4);
+}
+
+void HotkeysSetupTest::editPairReplacesBothHalves() {
+    storeProfile("Default", pttPair() + pttPair({"Keyboard113"}, {"F2"}));
+    auto page = makePage();
+    const int row = page->hotkeyTableWidget->item(0, 0)->text() == "F1" ? 0 : 1;
+    QStringList oldIds;
+    for (const auto& p : page->hotkeys())
+        if (p.first->getKeyList() == QStringList{"F1"}) oldIds.append(p.first->getValue("EventIdentifier").toString());
+    answerDialogWith({"Keyboard114"}, {"F3"}, {"Push-to-Talk", "Default"});
+    page->onEditItem(row);
+    QVERIFY(m_feedback.tips.isEmpty());
+    QCOMPARE(storedModes("Default"), (QStringList{"F2:Activate", "F2:Deactivate", "F3:Activate", "F3:Deactivate"}));
+    HotkeySet set;
+    for (const auto& p : loadPairs("Default", set))
+        QVERIFY(!oldIds.contains(p.first->getValue("EventIdentifier").toString()));
+    QCOMPARE(page->hotkeyTableWidget->rowCount(), 2);
+}
+
+void HotkeysSetupTest::deletedProfileQuestion_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("tabProfile");
+    QTest::newRow("Yes: the tab takes the default") << int(QMessageBox::Yes) << "Default";
+    QTest::newRow("No: the tab keeps the name") << int(QMessageBox::No) << "<b>";
+}
+
+void HotkeysSetupTest::deletedProfileQuestion() {
+    QFETCH(int, answer);
+    QFETCH(QString, tabProfile);
+    m_tabs->first.profile = "<b>";
+    m_tabs->second.profile = "Default";
+    auto page = makePage();
+    m_prompts.answers = {QMessageBox::StandardButton(answer)};
+    emit page->profileManager->deleteProfile("<b>");
+    QCOMPARE(m_prompts.asked.size(), 1);
+    QCOMPARE(m_prompts.asked.first(),
+             QStringLiteral("Delete Hotkeys...|Hotkey Profile <strong>\"&lt;b&gt;\"</strong> has been deleted.<p>Do "
+                            "you want to delete every Hotkey assigned to this profile as well?</p>"));
+    QCOMPARE(m_prompts.askedDefault, QMessageBox::Yes);
+    QCOMPARE(m_tabs->first.profile, tabProfile);
+    QCOMPARE(m_tabs->second.profile, QStringLiteral("Default"));
+}
+
+void HotkeysSetupTest::profileSwitchAppliesFirst() {
+    resetHotkeyProfiles({"Default", "Gaming"});
+    storeProfile("Gaming", pttPair({"Keyboard113"}, {"F2"}));
+    auto page = makePage();
+    QCOMPARE(page->profileManager->currentProfile(), QStringLiteral("Default"));
+    QVERIFY(page->profileManager->item(0)->font().bold());
+    page->hotkeyModeComboBox->setCurrentIndex(1);
+    QVERIFY(page->profileManager->isFormChanged());
+    m_prompts.answers = {QMessageBox::Apply};
+    page->profileManager->setCurrentRow(1);
+    QCOMPARE(m_prompts.asked.size(), 1);
+    QCOMPARE(SettingsDatabase::instance()->getValue("Application", "HotkeyMode").toInt(), 1);
+    QCOMPARE(page->profileManager->currentProfile(), QStringLiteral("Gaming"));
+    QCOMPARE(page->hotkeyTableWidget->item(0, 0)->text(), QStringLiteral("F2"));
+    QCOMPARE(SettingsDatabase::instance()->getValue("Application", "HotkeyProfile").toString(), QStringLiteral("Gaming"));
+
+    // Cancel keeps the selection and asks nothing more.
+    page->hotkeyModeComboBox->setCurrentIndex(0);
+    m_prompts.answers = {QMessageBox::Cancel};
+    page->profileManager->setCurrentRow(0);
+    QCOMPARE(page->profileManager->currentProfile(), QStringLiteral("Gaming"));
+    QCOMPARE(page->profileManager->currentRow(), 1);
+}
+
+QTEST_MAIN(HotkeysSetupTest)
+#include "tst_hotkeyssetup.moc"
