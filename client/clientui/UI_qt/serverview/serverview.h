@@ -18,6 +18,7 @@
 #include <QDialogButtonBox>
 #include <QHash>
 #include <QList>
+#include <QMenu>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -822,5 +823,66 @@ private:
     // serverview_answers.cpp)
     // ================================================================
 public:
+    // ---- kick, poke, ban, complaint, talk power (serverview_moderation.cpp)
+    void kickFromServer(anyID clientID, bool noMessage);
+    // The ban dialog by unique identifier (a ban rule on servers too old to
+    // ban by identifier); `parent` may be null.
+    void showBanDialog(const QString& nickname, const QString& uniqueID, QWidget* parent);
+    void sendComplaint(anyID clientID);
+    void grantNextTalkPower() override { onGrantNextTalkPower(); }
+    void revokeAllAndGrantNextTalkPower() override { onRevokeAllAndGrantNextTalkPower(); }
+    void banAnswer(const ECBData& data, const QString& nickname, const QString& uniqueID);
+    void onPokeAnswer(const ECBData& data, anyID clientID, const QString& uniqueID, const QString& nickname,
+                      const QString& text);
+    // ---- groups and permission views (serverview_groups.cpp)
+    // The first client of the tree with that database id; 0 when none.
+    anyID getClientIDByDatabaseID(uint64 clientDatabaseID) const;
+    // ---- answers of the moderation requests (serverview_answers.cpp)
+    void onAddToServerGroupAnswer(const ECBData& data, uint64 serverGroupID, const QPointer<QAction>& action);
+    void onRemoveFromServerGroupAnswer(const ECBData& data, uint64 serverGroupID, const QPointer<QAction>& action);
+    void onServerQueryLoginAnswer(const ECBData& data);
+    void onTempPasswordAnswer(const ECBData& data);
+    void onPrioritySpeakerAnswer(const ECBData& data, bool on);
+    void onComplaintAnswer(const ECBData& data);
+
+public slots:
+    // ---- (serverview_moderation.cpp)
+    void onKickClientFromChannelRequest();
+    void onKickClientFromChannelRequest(TreeItem* item);
+    void onKickClientFromChannelRequest(TreeItem* item, bool noMessage);
+    void onKickClientFromServerRequest();
+    void onKickClientFromServerRequest(TreeItem* item);
+    void onKickClientFromServerRequest(TreeItem* item, bool noMessage);
+    void onClientPokeRequest();
+    void onClientPokeRequest(anyID clientID);
+    void onClientBanRequest();
+    void onClientBanRequest(anyID clientID, const QString& nickname, const QString& uniqueID);
+    void onBanClient(anyID clientID, const QString& nickname, const QString& uniqueID, uint64 seconds,
+                     const QString& reason);
+    void onBanAdded(uint64 unused, const QString& ip, const QString& name, const QString& uniqueID, uint64 seconds,
+                    const QString& reason);
+    void onRequestComplain();
+    void onGrantNextTalkPower();
+    void onRevokeAllAndGrantNextTalkPower();
+    // ---- (serverview_groups.cpp)
+    void onClientSetServerGroup(QAction* action);
+    void onClientSetChannelGroup(QAction* action);
+    void onPermissionOverviewRequest();
+    void onChannelClientPermissions();
+
 private:
+    // The client item a client request acts on: the given item, else the
+    // item of a non-zero id, else the context item, else the tree's current
+    // item; null unless it is a client (serverview_moderation.cpp).
+    TreeItem* moderationTarget(TreeItem* item, anyID clientID = 0) const;
+    // A reason question of the table of reason dialogs; false when cancelled.
+    bool askReason(const QString& key, const QString& title, const QString& label, int maxLength,
+                   const QString& icon, bool allowEmpty, QString* reason, const QString& initial = QString());
+    // One entry of a permission overview listing: the view's window when the
+    // listing is the interface's own (serverview_groups.cpp).
+    void showPermissionOverviewEntry(uint64 clientDatabaseID, uint64 channelID, int overviewType,
+                                     uint64 overviewID1, uint64 overviewID2, uint permissionID, int permissionValue,
+                                     int permissionNegated, int permissionSkip, const QString& returnCode);
+    // The priority speaker entry of the context actions; null before they exist.
+    QAction* prioritySpeakerAction() const;
 };

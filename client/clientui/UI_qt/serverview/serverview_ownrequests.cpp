@@ -5,6 +5,7 @@
 
 #include "serverview.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QTimer>
 
@@ -150,18 +151,12 @@ void ServerView::onRequestClientTalkPower(bool withoutReason)
 void ServerView::onSetPrioritySpeakerRequest(bool on)
 {
     const anyID client = targetClient(0);
-    if (client == 0) return;
-    const QString code = m_pErrorCallbackList->add(
-        [this, on](const ECBData& data) {
-            if (data.error == ERROR_ok) return;
-            if (!on && data.error == ERROR_invalid_permission_id) {
-                data.errorMessage.clear();
-                printMessage(tr("Failed to remove priority speaker. Probably it was not set as channel client permission. "
-                                "Check other permissions types manually in the permissions window."),
-                             TextMessageType_ServerError);
-            }
-        },
-        true, nullptr);
+    if (client == 0) {
+        if (QAction* action = prioritySpeakerAction()) action->setChecked(false);
+        return;
+    }
+    const QString code =
+        m_pErrorCallbackList->add([this, on](const ECBData& data) { onPrioritySpeakerAnswer(data, on); }, true, nullptr);
     unsigned int permission = 0;
     if (m_pPermissionsManager != nullptr)
         m_pPermissionsManager->permissionIDByName(QStringLiteral("b_client_is_priority_speaker"), &permission);

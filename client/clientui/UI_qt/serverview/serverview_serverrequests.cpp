@@ -162,9 +162,8 @@ void ServerView::onPermissionOverview(uint64 clientDatabaseID, uint64 channelID,
                                       int permissionValue, int permissionNegated, int permissionSkip,
                                       const QString& returnCode)
 {
-    // The overview window belongs to the permission editor, absent in this
-    // build: the entries go to the plug-ins only.
-    Q_UNUSED(returnCode);
+    showPermissionOverviewEntry(clientDatabaseID, channelID, overviewType, overviewID1, overviewID2, permissionID,
+                                permissionValue, permissionNegated, permissionSkip, returnCode);
     forwardToPlugins<PluginExport_onPermissionOverviewEvent>(m_scHandlerID, clientDatabaseID, channelID, overviewType,
                                                              overviewID1, overviewID2, permissionID, permissionValue,
                                                              permissionNegated, permissionSkip);

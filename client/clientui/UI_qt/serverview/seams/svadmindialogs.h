@@ -5,15 +5,25 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+class QObject;
 class QWidget;
 
 class SvAdminDialogs {
 public:
     virtual ~SvAdminDialogs() = default;
     virtual void showTempPasswords(QWidget* /*view*/) {}
-    virtual void showBanClientDialog(QWidget* /*view*/, anyID /*clientID*/, const QString& /*nickname*/,
-                                     const QString& /*uid*/) {}
-    virtual void showBanAddDialog(QWidget* /*view*/, const QString& /*nickname*/, const QString& /*uid*/) {}
+    // The ban dialog of a client, shown without blocking; its signal
+    // banClient(anyID,QString,QString,uint64,QString) reaches the view's
+    // onBanClient. `parent` may be null. Absent: null, nothing opens.
+    virtual QObject* showBanClientDialog(QWidget* /*view*/, anyID /*clientID*/, const QString& /*nickname*/,
+                                         const QString& /*uid*/, QWidget* /*parent*/) { return nullptr; }
+    // The ban-rule dialog of the connection (not editing; IP and name empty,
+    // the identifier filled in), shown without blocking; its signal
+    // banAdded(uint64,QString,QString,QString,uint64,QString) reaches the
+    // view's onBanAdded. Absent: null, nothing opens.
+    virtual QObject* showBanAddDialog(uint64 /*scHandlerID*/, const QString& /*uid*/, QWidget* /*parent*/) {
+        return nullptr;
+    }
     virtual bool hasCreatePermissions(uint64 /*scHandlerID*/) const { return false; }
     virtual QWidget* openChannelDialog(uint64 /*scHandlerID*/, uint64 /*channelID*/) const { return nullptr; }
 };

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+class QWidget;
+
 #include <vmxclient/vmxclient_types.h>
 
 class SvPermissionsManager : public QObject {
@@ -26,6 +28,8 @@ public:
     virtual QString getServerGroupName(uint64 id) const { return QStringLiteral("Unknown (%1)").arg(id); }
     // True once the server has sent the own needed permissions.
     virtual bool hasNeededPermissions() const { return false; }
+    // The server's default channel group; 0 while not known.
+    virtual uint64 defaultChannelGroup() const { return 0; }
 
 signals:
     void permissionsReceived();
@@ -40,4 +44,17 @@ public:
         return new SvPermissionsManager(parent);
     }
     virtual void setAdvancedPermissions(bool /*on*/) {}
+    // The permission overview window of a client in a channel, shown,
+    // raised and activated; null when absent.
+    virtual QObject* permissionOverviewDialog(QWidget* /*view*/, uint64 /*clientDatabaseID*/, anyID /*clientID*/,
+                                              uint64 /*channelID*/) { return nullptr; }
+    // One entry of an overview listing, for a window made above.
+    virtual void addPermissionOverviewEntry(QObject* /*window*/, int /*overviewType*/, uint64 /*overviewID1*/,
+                                            uint64 /*overviewID2*/, unsigned int /*permissionID*/, int /*value*/,
+                                            int /*negated*/, int /*skip*/) {}
+    // The permissions window of the connection on a page (1 client,
+    // 2 channel, 4 channel client) for a client database id, identity and
+    // channel.
+    virtual void showPermissionsWidget(uint64 /*scHandlerID*/, int /*page*/, uint64 /*clientDatabaseID*/,
+                                       const QString& /*uid*/, uint64 /*channelID*/) {}
 };

@@ -1,8 +1,12 @@
 #include "svprompts.h"
 
+#include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "foundation/iconmanager.h"
 
 namespace {
 QMessageBox* makeBox(QWidget* parent, const SvPromptRequest& request)
@@ -13,6 +17,7 @@ QMessageBox* makeBox(QWidget* parent, const SvPromptRequest& request)
     switch (request.kind) {
     case SvPromptRequest::Warning: box->setIcon(QMessageBox::Warning); break;
     case SvPromptRequest::Question: box->setIcon(QMessageBox::Question); break;
+    case SvPromptRequest::Error: box->setIcon(QMessageBox::Critical); break;
     default: box->setIcon(QMessageBox::Information); break;
     }
     if (request.kind == SvPromptRequest::Question) {
@@ -34,8 +39,25 @@ SvPromptAnswer SvPrompts::ask(QWidget* parent, const SvPromptRequest& request)
 {
     SvPromptAnswer answer;
     if (request.kind == SvPromptRequest::TextInput) {
-        bool ok = false;
-        answer.text = QInputDialog::getText(parent, request.title, request.text, request.echoMode, request.initialText, &ok);
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(request.title);
+        dialog.setLabelText(request.text);
+        dialog.setTextEchoMode(request.echoMode);
+        dialog.setTextValue(request.initialText);
+        if (!request.icon.isEmpty()) dialog.setWindowIcon(IconManager::getIcon(request.icon));
+        if (auto* edit = dialog.findChild<QLineEdit*>(); edit != nullptr && request.maxLength > 0)
+            edit->setMaxLength(request.maxLength);
+        if (!request.allowEmpty) {
+            auto updateOk = [&dialog](const QString& text) {
+                if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
+                    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setEnabled(!text.trimmed().isEmpty());
+            };
+            QObject::connect(&dialog, &QInputDialog::textValueChanged, &dialog, updateOk);
+            dialog.show();
+            updateOk(dialog.textValue());
+        }
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        answer.text = dialog.textValue();
         if (request.maxLength > 0) answer.text = answer.text.left(request.maxLength);
         answer.button = ok ? 0 : -1;
         return answer;

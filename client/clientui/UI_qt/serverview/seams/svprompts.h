@@ -20,6 +20,7 @@ struct SvPromptRequest {
         Warning = 1,      // one Ok button
         Question = 2,     // the buttons listed, or Yes and No
         TextInput = 3,    // a line of text, Ok and Cancel
+        Error = 4,        // one Ok button
     };
     // Stable name of the question, e.g. "serverPassword"; tests key on it.
     QString key;
@@ -34,6 +35,10 @@ struct SvPromptRequest {
     QLineEdit::EchoMode echoMode = QLineEdit::Normal;
     // 0: no limit.
     int maxLength = 0;
+    // TextInput: false keeps Ok disabled while the trimmed text is empty.
+    bool allowEmpty = true;
+    // The icon file name of the question's window; empty for none.
+    QString icon;
 };
 
 struct SvPromptAnswer {
