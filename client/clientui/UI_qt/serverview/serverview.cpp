@@ -72,6 +72,7 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         connect(m_pTreeView, &TreeView::switchChannelRequest, this, &ServerView::onSwitchChannelRequest);
         connect(m_pTreeView, &TreeView::moveClient, this,
                 [this](anyID clientID, uint64 channelID) { onMoveClientRequest(clientID, channelID, false); });
+        connectTreeSignals();
     }
     {
         ScopedTimer t(QStringLiteral("INFOFRAME"));
@@ -80,6 +81,10 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
     {
         ScopedTimer t(QStringLiteral("BUILD_GUI"));
         buildGui();
+    }
+    {
+        ScopedTimer t(QStringLiteral("SERVERVIEW_ACTIONS"));
+        createContextActions();
     }
     {
         ScopedTimer t(QStringLiteral("CHATTAB"));
@@ -220,8 +225,6 @@ bool ServerView::hasPermission(const QString& name) const
     return m_pPermissionsManager->getNeededPermission(name) != 0;
 }
 
-void ServerView::updateContextActions() {}
-
 void ServerView::applySubscribeMode() {}
 
 void ServerView::refreshOwnConnectionInfo() { refreshClientConnectionInfo(m_clientID, getOwnNickname()); }
@@ -330,9 +333,21 @@ void ServerView::onPreviewWidgetButtonClicked(QAbstractButton* button)
 
 int ServerView::getMinTemporaryDeleteDelay(uint64, bool) const { return 0; }
 
-bool ServerView::hasTalkerPermission() const { return false; }
+bool ServerView::hasTalkerPermission() const
+{
+    return m_pPermissionsManager != nullptr &&
+           m_pPermissionsManager->getNeededPermission(QStringLiteral("b_client_set_flag_talker")) != 0;
+}
 
-bool ServerView::isTalkPowerTooLow() const { return false; }
+bool ServerView::isTalkPowerTooLow() const
+{
+    int needed = 0;
+    if (vmxclient_getChannelVariableAsInt(m_scHandlerID, m_currentChannelID, channel_needed_talk_power, &needed) != 0)
+        return false;
+    int power = 0;
+    if (vmxclient_getClientVariableAsInt(m_scHandlerID, m_clientID, client_talk_power, &power) != 0) return false;
+    return power < needed;
+}
 
 void ServerView::updateTabState(int state, uint64 scHandlerID)
 {

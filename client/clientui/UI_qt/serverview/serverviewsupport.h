@@ -65,9 +65,9 @@ const QString kDefaultClientDownloadUrl = QStringLiteral("https://www.vocamesh.c
 constexpr int kPostConnectDelayMs = 200;
 constexpr int kShortDelayMs = 100;
 
-// Codes of the view's actions in m_actionsByCode that the view itself asks
-// for.
-constexpr int kActionRequestTalkPower = 1;
+// Keys of the view's actions in m_actionsByCode that the view itself asks
+// for (the toolbar customization knows the actions by the same keys).
+constexpr int kActionRequestTalkPower = 0x3070039;
 
 // The first `maxLength` UTF-16 units of text, one fewer when the cut would
 // split a surrogate pair.

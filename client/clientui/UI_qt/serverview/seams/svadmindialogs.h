@@ -26,4 +26,9 @@ public:
     }
     virtual bool hasCreatePermissions(uint64 /*scHandlerID*/) const { return false; }
     virtual QWidget* openChannelDialog(uint64 /*scHandlerID*/, uint64 /*channelID*/) const { return nullptr; }
+    // The server groups of a client, with the view as parent.
+    virtual void showServerGroupsDialog(QWidget* /*view*/, uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    virtual void showChannelGroupsOfClient(uint64 /*scHandlerID*/, uint64 /*clientDatabaseID*/,
+                                           const QString& /*uid*/) {}
+    virtual void showTempPasswordAdd(QWidget* /*view*/, QWidget* /*mainWindow*/) {}
 };

@@ -80,6 +80,8 @@ public:
     };
     virtual QList<PrivateTab> privateTabs(uint64 scHandlerID) const;
     virtual void setPartnerLeft(const ChatTabSpecifier& specifier, bool left);
+    // The offline-message editor of the connection, addressed to a client.
+    virtual void openOfflineCompose(uint64 /*scHandlerID*/, const QString& /*nickname*/, const QString& /*uid*/) {}
 
     // What was printed, oldest first.
     QList<Line> lines() const { return m_lines; }

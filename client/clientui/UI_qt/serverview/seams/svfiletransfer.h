@@ -37,4 +37,6 @@ public:
     virtual void onFileExists(anyID /*transferID*/, uint64 /*channelID*/, const QString& /*remotePath*/,
                               quint64 /*size*/, uint64 /*scHandlerID*/, const QString& /*localFolder*/,
                               QWidget* /*parent*/) {}
+    // The connection's icon browser, opened or raised.
+    virtual void showIconViewer(QWidget* /*view*/, QWidget* /*mainWindow*/) {}
 };

@@ -32,4 +32,9 @@ public:
     virtual bool ignoresPrivateMessages(const QString& /*uid*/) const { return false; }
     virtual bool ignoresPublicMessages(const QString& /*uid*/) const { return false; }
     virtual bool ignoresPokes(const QString& /*uid*/) const { return false; }
+    // The contact list: whether an identity is a contact (of any status),
+    // adding one (0 friend, 1 blocked) and removing one. Absent: no list.
+    virtual bool hasContact(const QString& /*uid*/) const { return false; }
+    virtual void addContact(const QString& /*nickname*/, const QString& /*uid*/, int /*status*/) {}
+    virtual void removeContact(const QString& /*uid*/) {}
 };

@@ -40,4 +40,6 @@ public:
     virtual void openRenameDialog(uint64 /*scHandlerID*/) {}
     // The unread-offline-messages indicator of the status bar.
     virtual void setUnreadOfflineMessages(int /*count*/) {}
+    // The contact manager, opened on one identity.
+    virtual void openContactManager(const QString& /*uid*/) {}
 };

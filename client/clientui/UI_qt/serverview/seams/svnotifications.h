@@ -8,6 +8,8 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+class SvSound3DWidget;
+
 class SvNotifications {
 public:
     // Bits of a notification's text location.
@@ -46,4 +48,12 @@ public:
     virtual void applyClientPosition(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
     virtual void onChannelCommanderChanged(uint64 /*scHandlerID*/, anyID /*clientID*/, bool /*on*/) {}
     virtual void stopRecording(uint64 /*scHandlerID*/) {}
+    // The 3D sound editor of a channel (path "A/B/C"); absent: none.
+    virtual SvSound3DWidget* makeSound3DWidget(uint64 /*scHandlerID*/, const QString& /*channelPath*/) {
+        return nullptr;
+    }
+    // Positions of the current server applied again.
+    virtual void updateCurrentServer3D() {}
+    // The volume widget of a client, opened or raised.
+    virtual void showUserVolumeWidget(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
 };

@@ -2,12 +2,24 @@
 // The permission editor's per-connection manager. Absent: no permission is
 // known, no group listed.
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
 class QWidget;
 
 #include <vmxclient/vmxclient_types.h>
+
+// A server group or channel group as the server lists it.
+struct SvGroup {
+    uint64 id = 0;
+    int type = 0;
+    int sortID = 0;
+    QString name;
+    bool permanent = false;  // saved in the server database
+    int neededMemberAddPower = 0;
+    int neededMemberRemovePower = 0;
+};
 
 class SvPermissionsManager : public QObject {
     Q_OBJECT
@@ -28,6 +40,15 @@ public:
     virtual QString getServerGroupName(uint64 id) const { return QStringLiteral("Unknown (%1)").arg(id); }
     // True once the server has sent the own needed permissions.
     virtual bool hasNeededPermissions() const { return false; }
+    // Every group of the server, by id; none while the lists are unknown.
+    virtual QList<SvGroup> serverGroups() const { return {}; }
+    virtual QList<SvGroup> channelGroups() const { return {}; }
+    // False when the group is not known.
+    virtual bool getServerGroup(uint64 /*id*/, SvGroup* /*out*/) const { return false; }
+    virtual bool getChannelGroup(uint64 /*id*/, SvGroup* /*out*/) const { return false; }
+    virtual uint64 defaultServerGroup() const { return 0; }
+    // The server's default channel group; 0 while not known.
+    virtual uint64 defaultChannelGroup() const { return 0; }
     // The server's default channel group; 0 while not known.
     virtual uint64 defaultChannelGroup() const { return 0; }
 
@@ -44,6 +65,12 @@ public:
         return new SvPermissionsManager(parent);
     }
     virtual void setAdvancedPermissions(bool /*on*/) {}
+    virtual bool advancedPermissions() const { return false; }
+    // The permissions window of the connection on a page (1 client,
+    // 2 channel, 4 channel client) for a client database id, identity and
+    // channel.
+    virtual void showPermissionsWidget(uint64 /*scHandlerID*/, int /*page*/, uint64 /*clientDatabaseID*/,
+                                       const QString& /*uid*/, uint64 /*channelID*/) {}
     // The permission overview window of a client in a channel, shown,
     // raised and activated; null when absent.
     virtual QObject* permissionOverviewDialog(QWidget* /*view*/, uint64 /*clientDatabaseID*/, anyID /*clientID*/,

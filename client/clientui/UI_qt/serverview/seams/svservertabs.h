@@ -44,4 +44,6 @@ public:
     virtual void showClientConnectionInfo(QWidget* /*view*/, anyID /*clientID*/, const QString& /*nickname*/) {}
     virtual void forgetClientConnectionInfo(uint64 /*scHandlerID*/) {}
     virtual void closeServerWindows(uint64 /*scHandlerID*/) {}
+    virtual void showServerConnectionInfo(uint64 /*scHandlerID*/) {}
+    virtual void showVirtualServerEditDialog(QWidget* /*view*/) {}
 };

@@ -21,4 +21,9 @@ public:
     // The poke window of the connection gets one poke (made on demand).
     virtual void addPoke(uint64 /*scHandlerID*/, QWidget* /*view*/, const QString& /*html*/, anyID /*clientID*/,
                          const QString& /*nickname*/) {}
+    // Avatars of the connection: the own upload with the allowed size, and
+    // stopping (deleting) another client's avatar.
+    virtual void uploadAvatar(uint64 /*scHandlerID*/, anyID /*ownClientID*/, int /*maxSize*/, bool /*known*/) {}
+    virtual void haltAvatarTransfer(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
+    virtual void haltAvatarTransferByUid(uint64 /*scHandlerID*/, const QString& /*uid*/) {}
 };
