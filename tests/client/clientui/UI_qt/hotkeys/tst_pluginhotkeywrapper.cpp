@@ -3,6 +3,7 @@
 // default hotkey profile, what the plug-in is told, the refresh hook, and
 // the wrapper's own end. Also the empty profile a new hotkey profile gets.
 
+#include <QApplication>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,7 +13,11 @@
 #include "hotkeys/hotkeyprofilenames.h"
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/pluginhotkeys.h"
+#include "hotkeys/pluginhotkeyrecorder.h"
 #include "hotkeys/pluginhotkeywrapper.h"
+#include "setup/hotkeyenvironment.h"
+#include "setup/recorderlabel.h"
+#include "shell/seams/pluginhotkeyhooks.h"
 #include "pluginsupport.h"
 #include "tools/settingsdatabase.h"
 
@@ -58,8 +63,17 @@ private slots:
     void unregisteredPluginStoresNothing();
     void cancelledRecorderFreesWrapper();
     void emptyProfileForNewName();
+    void hostRequestThroughWindowHooks();
+    void hostRequestCancelled();
+    void hostRequestRefused();
 
 private:
+    RecorderLabel* openRecorder() const {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* r = qobject_cast<RecorderLabel*>(w); r && r->isVisible()) return r;
+        return nullptr;
+    }
+
     // Runs one recording through a fresh wrapper; true when it deleted
     // itself afterwards.
     bool record(const QString& registeredId, const QString& keyword, const QStringList& keys,
@@ -74,6 +88,7 @@ private:
     PluginSupport* m_host = nullptr;
     QString m_registeredId;
     QStringList m_refreshed;
+    QWidget m_window;
 };
 
 void PluginHotkeyWrapperTest::initTestCase() {
@@ -94,9 +109,13 @@ void PluginHotkeyWrapperTest::initTestCase() {
     QVERIFY(!m_registeredId.isEmpty());
     QCOMPARE(plugin->pluginID(), QString("hotkeytest"));
     PluginHotkeyWrapper::setProfileStoredHandler([this](const QString& profile) { m_refreshed << profile; });
+    hotkeyenv::setMainWindowLocator([this] { return &m_window; });
 }
 
 void PluginHotkeyWrapperTest::cleanupTestCase() {
+    pluginhotkeyhooks::setOpenRecorder({});
+    pluginhotkeyhooks::setBoundHotkeys({});
+    hotkeyenv::setMainWindowLocator({});
     PluginHotkeyWrapper::setProfileStoredHandler({});
     PluginSupport::unloadAllPlugins();
     SettingsDatabase::destroy();
@@ -112,7 +131,10 @@ void PluginHotkeyWrapperTest::init() {
     m_refreshed.clear();
 }
 
-void PluginHotkeyWrapperTest::cleanup() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void PluginHotkeyWrapperTest::cleanup() {
+    if (RecorderLabel* r = openRecorder()) r->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 void PluginHotkeyWrapperTest::recordReplaceClear() {
     HotkeySet set;
@@ -200,6 +222,66 @@ void PluginHotkeyWrapperTest::emptyProfileForNewName() {
     db->setValue("Hotkeys", "Hotkeys/Kept", text);
     QVERIFY(!HotkeyProfileNames::createEmptyProfile("Kept"));
     QCOMPARE(db->getValue("Hotkeys", "Hotkeys/Kept").toString(), text);
+}
+
+void PluginHotkeyWrapperTest::hostRequestThroughWindowHooks() {
+    PluginHotkeyRecorder::install([this](const QString& profile) { m_refreshed << profile; });
+    QStringList told;
+    QVERIFY(pluginhotkeyhooks::openRecorder("hotkeytest", "talk", nullptr,
+                                            [&told](const QString& key) { told << key; }));
+    RecorderLabel* recorder = openRecorder();
+    QVERIFY(recorder);
+    emit recorder->doneRecording({"Keyboard162", "Keyboard116"}, {"CTRL", "F5"}, "Ctrl + F5", QString());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The host's own callback tells the plug-in, once.
+    QCOMPARE(told, QStringList{"CTRL + F5"});
+    QCOMPARE(journal(), QString());
+    QCOMPARE(m_refreshed, QStringList{"Main"});
+    HotkeySet set;
+    QCOMPARE(storedPairs(set, "Main").size(), 1);
+    QCOMPARE(pluginhotkeyhooks::boundHotkeys("hotkeytest", {"talk", "other"}), (QStringList{"CTRL + F5", ""}));
+
+    // Recording again leaves the keyword's own hotkey out of the overlap check.
+    recorder->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(pluginhotkeyhooks::openRecorder("hotkeytest", "talk", nullptr, [](const QString&) {}));
+    QVERIFY(openRecorder());
+}
+
+void PluginHotkeyWrapperTest::hostRequestCancelled() {
+    PluginHotkeyRecorder::install({});
+    QStringList told;
+    QVERIFY(pluginhotkeyhooks::openRecorder("hotkeytest", "talk", nullptr,
+                                            [&told](const QString& key) { told << key; }));
+    RecorderLabel* recorder = openRecorder();
+    QVERIFY(recorder);
+    // The wrapper goes with the recorder; one left behind is a leak at exit.
+    QSignalSpy gone(recorder, &QObject::destroyed);
+    recorder->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(gone.size(), 1);
+    QVERIFY(told.isEmpty());
+    QVERIFY(!SettingsDatabase::instance()->exists("Hotkeys", "Hotkeys/Main"));
+}
+
+void PluginHotkeyWrapperTest::hostRequestRefused() {
+    PluginHotkeyRecorder::install({});
+    // Unknown plug-in: nothing opens.
+    QVERIFY(!pluginhotkeyhooks::openRecorder("nosuchplugin", "talk", nullptr, [](const QString&) {}));
+    QVERIFY(!openRecorder());
+    // A pointer that is none of our widgets is not used as the parent.
+    int notAWidget = 0;
+    QVERIFY(pluginhotkeyhooks::openRecorder("hotkeytest", "talk", &notAWidget, [](const QString&) {}));
+    RecorderLabel* recorder = openRecorder();
+    QVERIFY(recorder);
+    QVERIFY(!recorder->parentWidget());
+    // Without a main window there is no recorder.
+    recorder->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    hotkeyenv::setMainWindowLocator([] { return static_cast<QWidget*>(nullptr); });
+    QVERIFY(!pluginhotkeyhooks::openRecorder("hotkeytest", "talk", nullptr, [](const QString&) {}));
+    hotkeyenv::setMainWindowLocator([this] { return &m_window; });
 }
 
 QTEST_MAIN(PluginHotkeyWrapperTest)
