@@ -17,6 +17,8 @@ const Refusal kInvalidChannel{0x0300, "invalid channelID", {}, {}};
 const Refusal kAlreadyMember{0x0302, "already member of channel", {}, {}};
 const Refusal kChannelNameInUse{0x0303, "channel name is already in use", {}, {}};
 const Refusal kChannelNotEmpty{0x0304, "channel not empty", {}, {}};
+const Refusal kChannelFull{0x0309, "channel maxclient reached", {}, {}};
+const Refusal kChannelFamilyFull{0x030a, "channel maxfamily reached", {}, {}};
 const Refusal kDeleteDefault{0x0305, "can not delete default channel", {}, {}};
 const Refusal kDefaultPermanent{0x0306, "default channel requires permanent", {}, {}};
 const Refusal kChannelFlags{0x0307, "invalid channel flags", {}, {}};
@@ -444,6 +446,10 @@ LiveModel::Login LiveModel::login(size_t session, const ServerCommand &ci, const
         r.refusal = kChannelPassword;
         return r;
     }
+    if (rules.fullChannels.count(*target) && *target != defaultChannel()) {
+        r.refusal = rules.fullFamily ? kChannelFamilyFull : kChannelFull;
+        return r;
+    }
 
     std::set<uint16_t> used;
     for (const Member &m : m_members)
@@ -525,8 +531,14 @@ std::vector<Outgoing> LiveModel::leave(size_t session, int reasonId, const std::
     t.add("cfid", (long long)me->channel).add("ctid", 0LL).add("reasonid", (long long)reasonId);
     if (reasonId == 5 || reasonId == 6)
         t.add("invokerid", 0LL).add("invokername", "Server");
-    if (reasonId != 0 && reasonId != 1 && reasonId != 2 && !(reasonId == 8 && reasonMsg.empty()))
-        t.add("reasonmsg", reasonMsg);
+    // Every reason but the plain ones carries a message; an empty one is
+    // the bare key (a client's parser fails on a missing one).
+    if (reasonId != 0 && reasonId != 1 && reasonId != 2) {
+        if (reasonMsg.empty())
+            t.addKey("reasonmsg");
+        else
+            t.add("reasonmsg", reasonMsg);
+    }
     if (reasonId == 6)
         t.add("bantime", (long long)banTime);
     t.add("clid", (long long)me->clid);
@@ -1042,6 +1054,8 @@ LiveModel::Answer LiveModel::script(uint16_t actor, const ServerCommand &cmd)
         return clientMove(*me, cmd);
     if (n == "clientupdate")
         return clientUpdate(*me, cmd);
+    if (n == "clientkick")
+        return clientKick(*me, cmd);
     if (n == "channelcreate")
         return channelCreate(*me, cmd);
     if (n == "channeledit")
@@ -1089,8 +1103,14 @@ std::vector<Outgoing> LiveModel::scriptLeave(uint16_t clid, int reasonId, const 
     t.add("cfid", (long long)m->channel).add("ctid", 0LL).add("reasonid", (long long)reasonId);
     if (reasonId == 5 || reasonId == 6)
         t.add("invokerid", 0LL).add("invokername", "Server");
-    if (reasonId != 0 && reasonId != 1 && reasonId != 2 && !(reasonId == 8 && reasonMsg.empty()))
-        t.add("reasonmsg", reasonMsg);
+    // Every reason but the plain ones carries a message; an empty one is
+    // the bare key (a client's parser fails on a missing one).
+    if (reasonId != 0 && reasonId != 1 && reasonId != 2) {
+        if (reasonMsg.empty())
+            t.addKey("reasonmsg");
+        else
+            t.add("reasonmsg", reasonMsg);
+    }
     if (reasonId == 6)
         t.add("bantime", (long long)banTime);
     t.add("clid", (long long)clid);

@@ -66,6 +66,10 @@ struct LoginRules {
     bool refuseUnknownDefaultChannel = false;
     // A default channel with a password the client did not give: 0x030d.
     bool checkDefaultChannelPassword = true;
+    // Default channels that count as full at login: 0x0309 (0x030a for a
+    // full family), unless it is the server's default channel.
+    std::set<uint64_t> fullChannels;
+    bool fullFamily = false;
     // Every channel is subscribed at login (else only the client's own).
     bool subscribeAll = true;
 };

@@ -381,7 +381,7 @@ TEST(LiveModelLeave, OwnLeaveGoesToEveryoneWhoSeesTheClient)
     EXPECT_FALSE(m.loggedIn(0));
     auto quiet = m.leave(1, 8, "");
     EXPECT_EQ(flat(quiet), (std::vector<std::pair<size_t, std::string>>{
-                               {1, "notifyclientleftview cfid=1 ctid=0 reasonid=8 clid=3"}}));
+                               {1, "notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg clid=3"}}));
     EXPECT_TRUE(m.leave(1, 8, "").empty()) << "only once";
 }
 

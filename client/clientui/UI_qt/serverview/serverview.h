@@ -28,6 +28,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "pluginsupport_connectinfo.h"
 #include "pluginsupport_uiservices.h"
@@ -764,6 +765,16 @@ private:
     // subscription runs, scrolled back to after a move (serverview_clientmoves.cpp).
     QPersistentModelIndex keepTopRow() const;
     void restoreTopRow(const QPersistentModelIndex& top);
+    // The common start of the moved and kicked-from-channel events; empty
+    // when the event concerns a query client the tree does not show.
+    struct MoveByOther;
+    std::optional<MoveByOther> beginMoveByOther(bool countsAsMove, anyID clientID, uint64 oldChannelID,
+                                                uint64 newChannelID, int visibility, anyID invokerID,
+                                                const QString& invokerName, const QString& invokerUID,
+                                                const QString& message, const QString& clientName, int clientType,
+                                                const QString& uniqueClientID, int talkPower);
+    // The own client stands in another channel: the window follows.
+    void ownChannelChanged(uint64 oldChannelID, uint64 newChannelID);
     // A password typed for a move becomes the channel's stored one once the
     // client is there.
     void storePendingPassword(uint64 channelID);

@@ -261,10 +261,15 @@ void ServerView::sendServerTextMessage(const QString& text) {
 }
 
 bool ServerView::askRemembered(const SvPromptRequest& question) {
-    // A stored answer under "Ask" decides without a dialog.
+    // A stored answer under "Ask" decides without a dialog; "Do not show
+    // again" stores the answer given.
     const QVariant stored = svsettings::value(QStringLiteral("Ask"), question.key, QVariant());
     if (stored.isValid() && !stored.toString().isEmpty()) return stored.toBool();
-    return ServerViewSeams::current().prompts->ask(this, question).accepted();
+    SvPromptRequest request = question;
+    request.offerDoNotShowAgain = true;
+    const SvPromptAnswer answer = ServerViewSeams::current().prompts->ask(this, request);
+    if (answer.doNotShowAgain) svsettings::setValue(QStringLiteral("Ask"), question.key, answer.accepted());
+    return answer.accepted();
 }
 
 // ---- private chat tabs

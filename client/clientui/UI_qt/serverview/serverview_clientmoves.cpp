@@ -10,6 +10,8 @@
 
 #include <QPersistentModelIndex>
 
+#include <optional>
+
 #include "foundation/bbcodetext.h"
 #include "foundation/channelpasswordcache.h"
 #include "foundation/clienthelpers.h"
@@ -127,9 +129,7 @@ void ServerView::onClientMove(anyID clientID, uint64 oldChannelID, uint64 newCha
         kind = TextMessageType_ClientJoined;
         reattachPrivateChat(clientID, uniqueClientID, clientName, line, kind);
     } else if (visibility == RETAIN_VISIBILITY && own) {
-        emit changedChannel(m_scHandlerID, oldChannelID, newChannelID);
-        emit changedToChannelPathName(m_pTreeModel->getChannelPath(newChannelID));
-        emit treeColumnWidthReset();
+        ownChannelChanged(oldChannelID, newChannelID);
         id = YOU_SWITCHED_CHANNEL;
         if (!recording) notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName);
         line = tr("You switched from channel %1 to %2").arg(O.link, N.link);
@@ -236,68 +236,106 @@ void ServerView::onClientMoveTimeout(anyID clientID, uint64 oldChannelID, uint64
                                                             visibility, timeoutMessage);
 }
 
+// What a move by another client and a kick from a channel share: the
+// subject stands where the event puts it, and the pieces of the line.
+struct ServerView::MoveByOther {
+    QPersistentModelIndex top;
+    bool own = false;
+    bool recording = false;
+    QString subject;
+    QString invoker;
+    QString oldLink, oldName, newLink, newName;
+    QString reason;
+    bool intoOwn = false;
+    bool fromOwn = false;
+    QString pack;
+};
+
+std::optional<ServerView::MoveByOther> ServerView::beginMoveByOther(
+    bool countsAsMove, anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility, anyID invokerID,
+    const QString& invokerName, const QString& invokerUID, const QString& message, const QString& clientName,
+    int clientType, const QString& uniqueClientID, int talkPower)
+{
+    if (dropsQueryClient(clientType, m_showQueryClients, clientType == 1 && isServerQueryClientVisible(clientID)))
+        return std::nullopt;
+    MoveByOther m;
+    m.top = keepTopRow();
+    m.own = clientID == m_clientID;
+    if (countsAsMove) ++m_movedEventCount;
+    if (m.own) {
+        if (countsAsMove && m_movedEventCount == 1) m_lastVisitedChannelID = m_currentChannelID;
+        updateOwnChannel(clientID, newChannelID);
+        if (visibility != RETAIN_VISIBILITY) uilog::assertion("clientID != m_clientID");
+    }
+    if (visibility < ENTER_VISIBILITY || visibility > LEAVE_VISIBILITY) uilog::assertion("visibility == LEAVE_VISIBILITY");
+    m.recording = clientEnterView(clientID, newChannelID, visibility, clientName, clientType, uniqueClientID, talkPower);
+    m.subject = clientLink(clientID, uniqueClientID, clientName);
+    m.invoker = clientLink(invokerID, invokerUID, invokerName);
+    const ChannelText oldChannel = channelText(m_pTreeModel, oldChannelID);
+    const ChannelText newChannel = channelText(m_pTreeModel, newChannelID);
+    m.oldLink = oldChannel.link;
+    m.oldName = oldChannel.name;
+    m.newLink = newChannel.link;
+    m.newName = newChannel.name;
+    m.reason = reasonText(message);
+    m.intoOwn = newChannelID == m_currentChannelID;
+    m.fromOwn = oldChannelID == m_currentChannelID;
+    m.pack = getSoundPackName();
+    return m;
+}
+
+void ServerView::ownChannelChanged(uint64 oldChannelID, uint64 newChannelID)
+{
+    emit changedChannel(m_scHandlerID, oldChannelID, newChannelID);
+    emit changedToChannelPathName(m_pTreeModel->getChannelPath(newChannelID));
+    emit treeColumnWidthReset();
+}
+
 void ServerView::onClientMoveMoved(anyID clientID, uint64 oldChannelID, uint64 newChannelID, int visibility,
                                    anyID moverID, const QString& moverName, const QString& moverUniqueIdentifier,
                                    const QString& moveMessage, const QString& clientName, int clientType,
                                    const QString& uniqueClientID, int talkPower)
 {
-    if (dropsQueryClient(clientType, m_showQueryClients, clientType == 1 && isServerQueryClientVisible(clientID)))
-        return;
-    const QPersistentModelIndex top = keepTopRow();
-    const bool own = clientID == m_clientID;
-    ++m_movedEventCount;
-    if (own) {
-        if (m_movedEventCount == 1) m_lastVisitedChannelID = m_currentChannelID;
-        updateOwnChannel(clientID, newChannelID);
-        if (visibility != RETAIN_VISIBILITY) uilog::assertion("clientID != m_clientID");
-    }
-    if (visibility < ENTER_VISIBILITY || visibility > LEAVE_VISIBILITY) uilog::assertion("visibility == LEAVE_VISIBILITY");
-    const bool recording = clientEnterView(clientID, newChannelID, visibility, clientName, clientType, uniqueClientID,
-                                           talkPower);
-    const QString L = clientLink(clientID, uniqueClientID, clientName);
-    const QString M = clientLink(moverID, moverUniqueIdentifier, moverName);
-    const ChannelText O = channelText(m_pTreeModel, oldChannelID);
-    const ChannelText N = channelText(m_pTreeModel, newChannelID);
-    const QString R = reasonText(moveMessage);
-    const bool intoOwn = newChannelID == m_currentChannelID;
-    const bool fromOwn = oldChannelID == m_currentChannelID;
+    const std::optional<MoveByOther> m =
+        beginMoveByOther(true, clientID, oldChannelID, newChannelID, visibility, moverID, moverName,
+                         moverUniqueIdentifier, moveMessage, clientName, clientType, uniqueClientID, talkPower);
+    if (!m) return;
     SvNotifications& notes = *svSeams().notifications;
-    const QString pack = getSoundPackName();
     int id = 0;
     int kind = 0;
     QString line;
     if (visibility == ENTER_VISIBILITY) {
-        id = intoOwn ? CLIENT_MOVED_TO_CURRENT_CHANNEL_APPEARS : CLIENT_MOVED_TO_OTHER_CHANNEL_APPEARS;
-        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName);
-        line = tr("%1 appears, was moved from channel %2 by %3 %4").arg(L, O.link, M, R);
+        id = m->intoOwn ? CLIENT_MOVED_TO_CURRENT_CHANNEL_APPEARS : CLIENT_MOVED_TO_OTHER_CHANNEL_APPEARS;
+        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName);
+        line = tr("%1 appears, was moved from channel %2 by %3 %4").arg(m->subject, m->oldLink, m->invoker, m->reason);
         kind = TextMessageType_ClientJoined;
         reattachPrivateChat(clientID, uniqueClientID, clientName, line, kind);
-    } else if (visibility == RETAIN_VISIBILITY && own) {
-        emit changedChannel(m_scHandlerID, oldChannelID, newChannelID);
-        emit changedToChannelPathName(m_pTreeModel->getChannelPath(newChannelID));
-        emit treeColumnWidthReset();
+    } else if (visibility == RETAIN_VISIBILITY && m->own) {
+        ownChannelChanged(oldChannelID, newChannelID);
         id = YOU_WERE_MOVED_TO_DIFFERENT_CHANNEL;
-        if (!recording) notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, moverID, moverName);
-        line = tr("You were moved from channel %1 to %2 by %3 %4").arg(O.link, N.link, M, R);
+        if (!m->recording)
+            notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, moverID, moverName);
+        line = tr("You were moved from channel %1 to %2 by %3 %4").arg(m->oldLink, m->newLink, m->invoker, m->reason);
         kind = TextMessageType_ClientSwitched;
     } else if (visibility == RETAIN_VISIBILITY) {
-        id = intoOwn   ? CLIENT_MOVED_TO_CURRENT_CHANNEL_STAYS
-             : fromOwn ? CLIENT_MOVED_FROM_CURRENT_CHANNEL_STAYS
-                       : CLIENT_MOVED_TO_OTHER_CHANNEL_STAYS;
-        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName);
-        line = tr("%1 was moved from channel %2 to %3 by %4 %5").arg(L, O.link, N.link, M, R);
+        id = m->intoOwn   ? CLIENT_MOVED_TO_CURRENT_CHANNEL_STAYS
+             : m->fromOwn ? CLIENT_MOVED_FROM_CURRENT_CHANNEL_STAYS
+                          : CLIENT_MOVED_TO_OTHER_CHANNEL_STAYS;
+        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName);
+        line = tr("%1 was moved from channel %2 to %3 by %4 %5")
+                   .arg(m->subject, m->oldLink, m->newLink, m->invoker, m->reason);
         kind = TextMessageType_ClientSwitched;
     } else {
-        id = fromOwn ? CLIENT_MOVED_FROM_CURRENT_CHANNEL_DISAPPEARS : CLIENT_MOVED_TO_OTHER_CHANNEL_DISAPPEARS;
-        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName);
-        line = tr("%1 left, was moved to channel %2 by %3 %4").arg(L, N.link, M, R);
+        id = m->fromOwn ? CLIENT_MOVED_FROM_CURRENT_CHANNEL_DISAPPEARS : CLIENT_MOVED_TO_OTHER_CHANNEL_DISAPPEARS;
+        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName);
+        line = tr("%1 left, was moved to channel %2 by %3 %4").arg(m->subject, m->newLink, m->invoker, m->reason);
         kind = TextMessageType_ClientLeft;
     }
     printNotificationMessage(line, id, kind, clientID, uniqueClientID);
     finishClientMove(clientID, newChannelID, visibility, oldChannelID);
     // The view's own move of another client into a protected channel.
     if (moverID == m_clientID) storePendingPassword(newChannelID);
-    restoreTopRow(top);
+    restoreTopRow(m->top);
     forwardToPlugins<PluginExport_onClientMoveMovedEvent>(m_scHandlerID, clientID, oldChannelID, newChannelID,
                                                           visibility, moverID, moverName, moverUniqueIdentifier,
                                                           moveMessage);
@@ -309,62 +347,46 @@ void ServerView::onClientKickFromChannel(anyID clientID, uint64 oldChannelID, ui
                                          const QString& clientName, int clientType, const QString& uniqueClientID,
                                          int talkPower)
 {
-    if (dropsQueryClient(clientType, m_showQueryClients, clientType == 1 && isServerQueryClientVisible(clientID)))
-        return;
-    const QPersistentModelIndex top = keepTopRow();
-    const bool own = clientID == m_clientID;
-    if (own) {
-        updateOwnChannel(clientID, newChannelID);
-        if (visibility != RETAIN_VISIBILITY) uilog::assertion("clientID != m_clientID");
-    }
-    if (visibility < ENTER_VISIBILITY || visibility > LEAVE_VISIBILITY) uilog::assertion("visibility == LEAVE_VISIBILITY");
-    const bool recording = clientEnterView(clientID, newChannelID, visibility, clientName, clientType, uniqueClientID,
-                                           talkPower);
-    const QString L = clientLink(clientID, uniqueClientID, clientName);
-    const QString M = clientLink(kickerID, kickerUniqueIdentifier, kickerName);
-    const ChannelText O = channelText(m_pTreeModel, oldChannelID);
-    const ChannelText N = channelText(m_pTreeModel, newChannelID);
-    const QString R = reasonText(kickMessage);
-    const bool intoOwn = newChannelID == m_currentChannelID;
-    const bool fromOwn = oldChannelID == m_currentChannelID;
+    const std::optional<MoveByOther> m =
+        beginMoveByOther(false, clientID, oldChannelID, newChannelID, visibility, kickerID, kickerName,
+                         kickerUniqueIdentifier, kickMessage, clientName, clientType, uniqueClientID, talkPower);
+    if (!m) return;
     SvNotifications& notes = *svSeams().notifications;
-    const QString pack = getSoundPackName();
     int id = 0;
     int kind = 0;
     QString line;
     // The sound of a kick from a channel always names the channel left.
     if (visibility == ENTER_VISIBILITY) {
-        id = intoOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_TO_CURRENT_CHANNEL_APPEARS
-                     : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_APPEARS;
-        notes.playNotification(m_scHandlerID, pack, id, oldChannelID, O.name, clientID, clientName);
-        line = tr("%1 appears, was kicked from channel %2 by %3 %4").arg(L, O.link, M, R);
+        id = m->intoOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_TO_CURRENT_CHANNEL_APPEARS
+                        : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_APPEARS;
+        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName);
+        line = tr("%1 appears, was kicked from channel %2 by %3 %4").arg(m->subject, m->oldLink, m->invoker, m->reason);
         kind = TextMessageType_ClientJoined;
         reattachPrivateChat(clientID, uniqueClientID, clientName, line, kind);
-    } else if (visibility == RETAIN_VISIBILITY && own) {
-        emit changedChannel(m_scHandlerID, oldChannelID, newChannelID);
-        emit changedToChannelPathName(m_pTreeModel->getChannelPath(newChannelID));
-        emit treeColumnWidthReset();
+    } else if (visibility == RETAIN_VISIBILITY && m->own) {
+        ownChannelChanged(oldChannelID, newChannelID);
         id = YOU_WERE_KICKED_FROM_CHANNEL;
-        if (!recording) notes.playNotification(m_scHandlerID, pack, id, oldChannelID, O.name, kickerID, kickerName);
-        line = tr("You were kicked from channel %1 by %2 %3").arg(O.link, M, R);
+        if (!m->recording)
+            notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, kickerID, kickerName);
+        line = tr("You were kicked from channel %1 by %2 %3").arg(m->oldLink, m->invoker, m->reason);
         kind = TextMessageType_ClientKicked;
     } else if (visibility == RETAIN_VISIBILITY) {
-        id = intoOwn   ? CLIENT_WAS_KICKED_FROM_CHANNEL_TO_CURRENT_CHANNEL_STAYS
-             : fromOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_FROM_CURRENT_CHANNEL_STAYS
-                       : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_STAYS;
-        notes.playNotification(m_scHandlerID, pack, id, oldChannelID, O.name, clientID, clientName);
-        line = tr("%1 was kicked from channel %2 by %3 %4").arg(L, O.link, M, R);
+        id = m->intoOwn   ? CLIENT_WAS_KICKED_FROM_CHANNEL_TO_CURRENT_CHANNEL_STAYS
+             : m->fromOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_FROM_CURRENT_CHANNEL_STAYS
+                          : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_STAYS;
+        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName);
+        line = tr("%1 was kicked from channel %2 by %3 %4").arg(m->subject, m->oldLink, m->invoker, m->reason);
         kind = TextMessageType_ClientSwitched;
     } else {
-        id = fromOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_FROM_CURRENT_CHANNEL_DISAPPEARS
-                     : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_DISAPPEARS;
-        notes.playNotification(m_scHandlerID, pack, id, oldChannelID, O.name, clientID, clientName);
-        line = tr("%1 left: was kicked to channel %2 by %3 %4").arg(L, N.link, M, R);
+        id = m->fromOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_FROM_CURRENT_CHANNEL_DISAPPEARS
+                        : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_DISAPPEARS;
+        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName);
+        line = tr("%1 left: was kicked to channel %2 by %3 %4").arg(m->subject, m->newLink, m->invoker, m->reason);
         kind = TextMessageType_ClientLeft;
     }
     printNotificationMessage(line, id, kind, clientID, uniqueClientID);
     finishClientMove(clientID, newChannelID, visibility, oldChannelID);
-    restoreTopRow(top);
+    restoreTopRow(m->top);
     forwardToPlugins<PluginExport_onClientKickFromChannelEvent>(m_scHandlerID, clientID, oldChannelID, newChannelID,
                                                                 visibility, kickerID, kickerName,
                                                                 kickerUniqueIdentifier, kickMessage);

@@ -252,7 +252,11 @@ void ServerView::handleDefaultChannelFull(unsigned int error)
             request.kind = SvPromptRequest::Question;
             request.title = tr("Maximum reached");
             request.text = question;
-            yes = seams().prompts->ask(this, request).accepted();
+            request.offerDoNotShowAgain = true;
+            const SvPromptAnswer answer = seams().prompts->ask(this, request);
+            // Ticked, the question is not asked again and the answer is yes.
+            if (answer.doNotShowAgain) svsettings::setValue(QStringLiteral("Ask"), QStringLiteral("JoinDefault"), false);
+            yes = answer.accepted();
         }
     }
     if (!yes) return;

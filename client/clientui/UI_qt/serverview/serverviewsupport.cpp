@@ -30,6 +30,10 @@ QString stringValue(const QString& table, const QString& key, const QString& def
 {
     return value(table, key, defaultValue).toString();
 }
+void setValue(const QString& table, const QString& key, const QVariant& value)
+{
+    if (SettingsDatabase* db = SettingsDatabase::instance()) db->setValue(table, key, value);
+}
 }  // namespace svsettings
 
 QString cutAtCharacterBoundary(const QString& text, int maxLength)

@@ -23,6 +23,8 @@ namespace svsettings {
 QVariant value(const QString& table, const QString& key, const QVariant& defaultValue);
 bool boolValue(const QString& table, const QString& key, bool defaultValue);
 QString stringValue(const QString& table, const QString& key, const QString& defaultValue = QString());
+// Nothing happens without a database.
+void setValue(const QString& table, const QString& key, const QVariant& value);
 }  // namespace svsettings
 
 // First connection attempt of a tab built with an address.

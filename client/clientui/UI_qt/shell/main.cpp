@@ -10,6 +10,8 @@
 #include <memory>
 
 #ifdef VMX_PROGRAM_HAVE_SERVERVIEW
+#include "serverview/seams/serverviewseams.h"
+#include "serverview/seams/svmainwindowadapter.h"
 #include "serverview/standinserverviewmanager.h"
 #endif
 #ifdef VMX_PROGRAM_HAVE_SERVERTABS
@@ -43,6 +45,9 @@ int main(int argc, char** argv) {
 #ifdef VMX_PROGRAM_HAVE_SERVERVIEW
     // One tab holding a real server view until the server tabs exist.
     MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
+        // The views reach the window's refreshes and state tables here.
+        if (auto* mainWindow = qobject_cast<MainWindow*>(window))
+            ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
 #ifdef VMX_PROGRAM_HAVE_SERVERTABS
         // The server tabs, one tab per connection; the window places them.
         return new servertabs::ServerViewManager(window, nullptr);

@@ -205,6 +205,14 @@ public:
     void saveResolvedAddresses();
     // A server's display name changed: the remembered entry follows.
     void setServerName(uint64 serverConnectionHandlerID, const QString& serverUniqueIdentifier, const QString& name);
+    // What the server tabs read and change of the two tables; the files
+    // are written when the window goes.
+    bool isResolvedAddress(const QString& address) const { return m_resolvedAddresses.contains(address); }
+    void setResolvedAddress(const QString& address, bool resolved);
+    // -1 when the server has no remembered mode.
+    int storedSubscribeMode(const QString& serverUniqueIdentifier) const;
+    void storeSubscribeMode(const QString& serverUniqueIdentifier, const QString& serverName, int mode);
+    void setUnreadOfflineMessages(int count);
 
     // ---- connection menu and tab actions (mainwindow_connectionmenu.cpp) ----
     void updateAllActions();

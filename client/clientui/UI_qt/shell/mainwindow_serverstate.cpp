@@ -4,6 +4,7 @@
 #include "shell/mainwindow.h"
 
 #include "shell/serverstatefiles.h"
+#include "shell/statusofflinemessagesdisplay.h"
 
 namespace {
 
@@ -43,4 +44,25 @@ void MainWindow::setServerName(uint64 serverConnectionHandlerID, const QString& 
         if (it != m_subscribeModes.end() && it->first != name) it->first = name;
     }
     emit serverNameChanged(serverConnectionHandlerID, name);
+}
+
+void MainWindow::setResolvedAddress(const QString& address, bool resolved) {
+    if (resolved)
+        m_resolvedAddresses.insert(address);
+    else
+        m_resolvedAddresses.remove(address);
+}
+
+int MainWindow::storedSubscribeMode(const QString& serverUniqueIdentifier) const {
+    const auto it = m_subscribeModes.constFind(serverUniqueIdentifier);
+    return it == m_subscribeModes.constEnd() ? -1 : it->second;
+}
+
+void MainWindow::storeSubscribeMode(const QString& serverUniqueIdentifier, const QString& serverName, int mode) {
+    if (serverUniqueIdentifier.isEmpty()) return;
+    m_subscribeModes.insert(serverUniqueIdentifier, qMakePair(serverName, mode));
+}
+
+void MainWindow::setUnreadOfflineMessages(int count) {
+    if (m_pStatusOfflineMessagesDisplay != nullptr) m_pStatusOfflineMessagesDisplay->setUnreadCount(count);
 }

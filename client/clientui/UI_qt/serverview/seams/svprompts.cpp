@@ -1,9 +1,11 @@
 #include "svprompts.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 #include "foundation/iconmanager.h"
@@ -31,6 +33,7 @@ QMessageBox* makeBox(QWidget* parent, const SvPromptRequest& request)
     } else {
         box->addButton(QMessageBox::Ok)->setProperty("svIndex", 0);
     }
+    if (request.offerDoNotShowAgain) box->setCheckBox(new QCheckBox(QMessageBox::tr("Do not show again")));
     return box;
 }
 }  // namespace
@@ -62,10 +65,14 @@ SvPromptAnswer SvPrompts::ask(QWidget* parent, const SvPromptRequest& request)
         answer.button = ok ? 0 : -1;
         return answer;
     }
-    QMessageBox* box = makeBox(parent, request);
+    // The parent (a view whose connection went) may be deleted while the
+    // box runs, taking the box along: then the question counts as closed.
+    QPointer<QMessageBox> box = makeBox(parent, request);
     box->exec();
+    if (box.isNull()) return answer;
     if (QAbstractButton* clicked = box->clickedButton()) answer.button = clicked->property("svIndex").toInt();
-    delete box;
+    answer.doNotShowAgain = box->checkBox() != nullptr && box->checkBox()->isChecked();
+    delete box.data();
     return answer;
 }
 

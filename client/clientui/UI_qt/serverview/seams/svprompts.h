@@ -39,12 +39,16 @@ struct SvPromptRequest {
     bool allowEmpty = true;
     // The icon file name of the question's window; empty for none.
     QString icon;
+    // Information and Question: a "Do not show again" check box.
+    bool offerDoNotShowAgain = false;
 };
 
 struct SvPromptAnswer {
     // Ok/Yes/the first button is 0, then in order; -1 cancelled or closed.
     int button = -1;
     QString text;
+    // The "Do not show again" box was ticked.
+    bool doNotShowAgain = false;
     bool accepted() const { return button == 0; }
 };
 

@@ -4,9 +4,12 @@
 // subscription and device code reads.
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -41,6 +44,27 @@ public:
 private:
     QString m_identity;
 };
+
+// A mono 16-bit WAV of a loud tone, long enough for several voice packets.
+inline bool writeToneWav(const QString& path, int sampleRate, int frames)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    QByteArray data;
+    QDataStream out(&data, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    const quint32 bytes = static_cast<quint32>(frames) * 2;
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + bytes);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2) << quint16(2)
+        << quint16(16);
+    out.writeRawData("data", 4);
+    out << bytes;
+    for (int i = 0; i < frames; ++i)
+        out << static_cast<qint16>(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / sampleRate));
+    return file.write(data) == data.size();
+}
 
 class StoredMode : public SvMainWindow {
 public:

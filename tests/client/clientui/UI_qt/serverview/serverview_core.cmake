@@ -44,3 +44,10 @@ if(TARGET vmx_serverview)
     SOURCES ${_svc}/tst_serverview_support.cpp
     LIBS vmx_serverview)
 endif()
+
+# The view's window seam on the real main window.
+if(TARGET vmx_serverview)
+  vmx_add_qtest(NAME tst_svmainwindowadapter
+    SOURCES ${_svc}/tst_svmainwindowadapter.cpp
+    LIBS vmx_serverview_testsupport)
+endif()

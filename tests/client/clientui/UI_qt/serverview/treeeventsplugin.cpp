@@ -1,4 +1,4 @@
-// A plug-in that journals the tree events the server view hands on, with
+// A plug-in that journals the tree and status events the server view hands on, with
 // their arguments, into the journal the test executable exports. Two copies
 // are built so the order of the calls can be seen.
 
@@ -38,6 +38,11 @@ VMXPLUGIN_EXPORT void vmxplugin_setFunctionPointers(const struct PluginFunctionT
 VMXPLUGIN_EXPORT int vmxplugin_init(void) { return 0; }
 VMXPLUGIN_EXPORT void vmxplugin_shutdown(void) {}
 VMXPLUGIN_EXPORT int vmxplugin_requestAutoload(void) { return 1; }
+
+VMXPLUGIN_EXPORT void vmxplugin_onConnectStatusChangeEvent(uint64, int newStatus, unsigned int errorNumber)
+{
+    journal("status:" + num(static_cast<unsigned long long>(newStatus)) + ":" + num(errorNumber));
+}
 
 VMXPLUGIN_EXPORT void vmxplugin_onClientMoveEvent(uint64, anyID clientID, uint64 oldChannelID, uint64 newChannelID,
                                                   int visibility, const char* moveMessage)

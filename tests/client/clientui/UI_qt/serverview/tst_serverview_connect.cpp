@@ -136,6 +136,8 @@ private slots:
     void wrongServerPasswordIsAskedForOnce();
     void errorPhases_data();
     void errorPhases();
+    void fullDefaultChannel_data();
+    void fullDefaultChannel();
     void hostMessageModes_data();
     void hostMessageModes();
     void unreadOfflineMessageCounts();
@@ -540,6 +542,75 @@ void TestServerViewConnect::errorPhases()
         QCOMPARE(m_seams->prompts->asked().last().request.title, QStringLiteral("Bye"));
         QVERIFY(v.waitFor(STATUS_DISCONNECTED));
     }
+}
+
+// The channel asked for at connect is full: the user may join the server's
+// default channel instead, and "Do not show again" makes that the answer
+// from then on.
+void TestServerViewConnect::fullDefaultChannel_data()
+{
+    QTest::addColumn<bool>("family");
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("tick");
+    QTest::addColumn<bool>("joins");
+
+    QTest::newRow("yes") << false << 0 << false << true;
+    QTest::newRow("no") << false << 1 << false << false;
+    QTest::newRow("closed") << false << -1 << false << false;
+    QTest::newRow("family full, yes") << true << 0 << false << true;
+    QTest::newRow("yes, not again") << false << 0 << true << true;
+    // Ticking while saying no still stops the question: later it is yes.
+    QTest::newRow("no, not again") << false << 1 << true << false;
+}
+
+void TestServerViewConnect::fullDefaultChannel()
+{
+    QFETCH(bool, family);
+    QFETCH(int, button);
+    QFETCH(bool, tick);
+    QFETCH(bool, joins);
+
+    SettingsDatabase::instance()->setValue(QStringLiteral("Ask"), QStringLiteral("JoinDefault"), true);
+    auto server = startServer([&](ServerConfig& c) {
+        vmx::loopback::ChannelSpec full{50, 0, "Full"};
+        full.order = bridgetest::kNamedChannel;
+        c.channels.push_back(full);
+        c.loginRules.fullChannels = {50};
+        c.loginRules.fullFamily = family;
+    });
+    m_seams->prompts->clear();
+    m_seams->prompts->answer(QStringLiteral("JoinDefault"), button, QString(), tick);
+    ConnectInfo info = infoFor(QStringLiteral("127.0.0.1"), server->port());
+    info.defaultChannel = QStringLiteral("Full");
+    {
+        ViewUnderTest v(info);
+        QVERIFY(QTest::qWaitFor([&] { return m_seams->prompts->askedKeys().contains(QStringLiteral("JoinDefault")); },
+                                kWaitMs));
+        const auto question = m_seams->prompts->asked().last().request;
+        QCOMPARE(question.title, QStringLiteral("Maximum reached"));
+        QVERIFY(question.offerDoNotShowAgain);
+        QVERIFY2(question.text.contains(family ? QStringLiteral("maximum amount of family clients")
+                                               : QStringLiteral("maximum amount of clients</strong>")),
+                 qPrintable(question.text));
+        if (joins) {
+            QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
+            QCOMPARE(v.view->getCurrentChannelID(), uint64(1));
+        } else {
+            QTest::qWait(500);
+            QVERIFY(v.statuses.indexOf(STATUS_CONNECTION_ESTABLISHED) < 0);
+            QCOMPARE(v.view->getConnectStatus(), int(STATUS_DISCONNECTED));
+        }
+    }
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Ask"), QStringLiteral("JoinDefault"), true).toBool(),
+             !tick);
+    if (!tick) return;
+
+    // Asked no more: the next full channel joins the default one at once.
+    m_seams->prompts->clear();
+    ViewUnderTest again(info);
+    QVERIFY(again.waitFor(STATUS_CONNECTION_ESTABLISHED));
+    QCOMPARE(again.view->getCurrentChannelID(), uint64(1));
+    QVERIFY(!m_seams->prompts->askedKeys().contains(QStringLiteral("JoinDefault")));
 }
 
 // ---- after the connection is established

@@ -58,6 +58,8 @@ private slots:
     void privateMessageToDepartedPartner();
     void clientIdLookup();
     void devices();
+    void deviceValuesReachTheLibraryAsText_data();
+    void deviceValuesReachTheLibraryAsText();
 };
 
 void TestServerViewChat::initTestCase() {
@@ -420,6 +422,55 @@ void TestServerViewChat::devices() {
     QVERIFY(live.view->replacedPlaybackDevice().isEmpty());
     QVERIFY(live.sound->playbackValues.isEmpty());
     QCOMPARE(changed.size(), 2);
+}
+
+// With a backend that opens, the profile values reach the library as the
+// exact texts the library parses: one decimal form for the voice level, two
+// decimals for the wave volume.
+void TestServerViewChat::deviceValuesReachTheLibraryAsText_data() {
+    QTest::addColumn<float>("level");
+    QTest::addColumn<float>("waveDb");
+    QTest::addColumn<QByteArray>("levelText");
+    QTest::addColumn<QByteArray>("waveText");
+    QTest::newRow("fractions") << -12.5f << -17.0f << QByteArray("-12.5") << QByteArray("-17.00");
+    QTest::newRow("zero") << 0.0f << 0.0f << QByteArray("0") << QByteArray("0.00");
+    QTest::newRow("positive") << 7.25f << 3.5f << QByteArray("7.25") << QByteArray("3.50");
+}
+
+void TestServerViewChat::deviceValuesReachTheLibraryAsText() {
+    QFETCH(float, level);
+    QFETCH(float, waveDb);
+    QFETCH(QByteArray, levelText);
+    QFETCH(QByteArray, waveText);
+    QTemporaryDir folder;
+    const QString wav = folder.filePath(QStringLiteral("quiet.wav"));
+    QVERIFY(writeToneWav(wav, 48000, 48000));
+    LiveView live;
+    live.sound->capture.mode = "file";
+    live.sound->capture.device = QStringLiteral("cap;period=480;pace=fast;file=") + wav;
+    live.sound->capture.voiceActivationLevel = level;
+    live.sound->playback.mode = "file";
+    live.sound->playback.volumeFactorWaveDb = waveDb;
+    QVERIFY(live.connect());
+
+    live.view->setPlaybackProfile(QStringLiteral("Default"));
+    QVERIFY(live.view->isPlaybackDeviceOpen());
+    QCOMPARE(live.sound->lastPlayback("volume_factor_wave"), waveText);
+    live.view->setCaptureProfile(QStringLiteral("Talk"));
+    QVERIFY(live.view->isCaptureActivated());
+    QByteArray sentLevel = "<unset>";
+    for (const auto& sent : live.sound->preProcessor)
+        if (sent.key == "voiceactivation_level") sentLevel = sent.value;
+    QCOMPARE(sentLevel, levelText);
+    // The library took both values: they read back as the numbers.
+    char* stored = nullptr;
+    QCOMPARE(vmxclient_getPreProcessorConfigValue(live.handler(), "voiceactivation_level", &stored), 0u);
+    QVERIFY(stored != nullptr);
+    QCOMPARE(QByteArray(stored).toFloat(), level);
+    vmxclient_freeMemory(stored);
+    float wave = -1000.0f;
+    QCOMPARE(vmxclient_getPlaybackConfigValueAsFloat(live.handler(), "volume_factor_wave", &wave), 0u);
+    QCOMPARE(wave, waveDb);
 }
 
 int main(int argc, char** argv) {

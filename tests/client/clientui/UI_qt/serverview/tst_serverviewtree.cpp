@@ -440,50 +440,115 @@ void TestServerViewTree::serverEventsThroughTheLibrary()
     const QString friendLink = [&] {
         return clientLinkBBCode(kFriend, QStringLiteral("Friend"), live.clientUid(kFriend), true, false);
     }();
+    const anyID own = live.ownId();
+    QVERIFY(own != 0);
+    const std::string ownId = std::to_string(own);
+    // A client's identifier as the library knew it before the row ran: a
+    // client that leaves takes it along.
+    std::map<anyID, QString> knownUids;
+    const auto uid = [&](anyID clid) {
+        const auto it = knownUids.find(clid);
+        return it != knownUids.end() ? it->second : live.clientUid(clid);
+    };
+    const auto wanderer = [&] { return clientLinkBBCode(26, QStringLiteral("Wanderer"), uid(26), true, false); };
     struct Step {
         const char* name;
         std::function<bool()> act;
         int notification;
         int kind;
-        QString line;  // empty: only the notification and kind are checked
+        std::function<QString()> line;  // null: only the notification and kind are checked
     };
     const std::vector<Step> steps = {
         {"server edits a channel", [&] { return server.scriptAs(0, "channeledit cid=4 channel_name=Andere"); },
-         0x2323, 8, QString()},
+         0x2323, 8, nullptr},
         {"client renames a channel", [&] { return server.scriptAs(kFriend, "channeledit cid=2 channel_name=Eltern"); },
          0x2322, 8,
-         QStringLiteral("Channel %1 was renamed to %2 by %3").arg(channel(2, "Parent"), channel(2, "Eltern"), friendLink)},
+         [&] { return QStringLiteral("Channel %1 was renamed to %2 by %3").arg(channel(2, "Parent"), channel(2, "Eltern"), friendLink); }},
         {"client creates a channel", [&] { return server.scriptAs(kFriend, "channelcreate channel_name=Neu"); },
-         0x2102, 5, QStringLiteral("Channel %1 created by %2").arg(channel(5, "Neu"), friendLink)},
+         0x2102, 5, [&] { return QStringLiteral("Channel %1 created by %2").arg(channel(5, "Neu"), friendLink); }},
         {"server moves a channel", [&] { return server.scriptAs(0, "channelmove cid=5 cpid=2 order=0"); }, 0x2402, 7,
-         QString()},
+         nullptr},
         {"server deletes a channel", [&] { return server.scriptAs(0, "channeldelete cid=5 force=1"); }, 0x2203, 6,
-         QString()},
+         nullptr},
         {"client renamed with a placeholder",
          [&] { return server.scriptUpdateClient(kStranger, {{"client_nickname", "Neo %1"}}); }, 0x4352, 12,
-         QStringLiteral("%1 is now known as %2")
+         [&] { return QStringLiteral("%1 is now known as %2")
              .arg(clientLinkBBCode(kStranger, QStringLiteral("Stranger"), live.clientUid(kStranger), true, false),
-                  markTextDirection(QStringLiteral("Neo %1"), 1))},
+                  markTextDirection(QStringLiteral("Neo %1"), 1)); }},
         {"client joins another channel", [&] { return server.scriptJoin({25, kOther, "Gast"}); }, 0x4111, 9,
-         QString()},
+         nullptr},
         {"client switches into the own channel", [&] { return server.scriptAs(25, "clientmove clid=25 cid=1"); },
-         0x4212, 12, QString()},
-        {"client times out", [&] { return server.scriptLeave(25, 3, "<i>weg</i>"); }, 0x4132, 14, QString()},
+         0x4212, 12, nullptr},
+        {"client times out", [&] { return server.scriptLeave(25, 3, "<i>weg</i>"); }, 0x4132, 14, nullptr},
+        // The move family, each made by the server's model and read back by
+        // the library before the bridge hands it to the view.
+        {"client connects into the own channel", [&] { return server.scriptJoin({26, kDefault, "Wanderer"}); },
+         0x4112, 9, [&] { return QStringLiteral("%1 connected to channel %2").arg(wanderer(), channel(1, "Default Channel")); }},
+        {"client switches out of the own channel", [&] { return server.scriptAs(26, "clientmove clid=26 cid=2"); },
+         0x4222, 12,
+         [&] { return QStringLiteral("%1 switched from channel %2 to %3")
+             .arg(wanderer(), channel(1, "Default Channel"), channel(2, "Eltern")); }},
+        {"client moved into the own channel", [&] { return server.scriptAs(kFriend, "clientmove clid=26 cid=1"); },
+         0x4312, 12,
+         [&] { return QStringLiteral("%1 was moved from channel %2 to %3 by %4 ")
+             .arg(wanderer(), channel(2, "Eltern"), channel(1, "Default Channel"), friendLink); }},
+        {"own client moved", [&] { return server.scriptAs(kFriend, "clientmove clid=" + ownId + " cid=4"); }, 0x5002,
+         12,
+         [&] { return QStringLiteral("You were moved from channel %1 to %2 by %3 ")
+             .arg(channel(1, "Default Channel"), channel(4, "Andere"), friendLink); }},
+        {"own client switches", [&] {
+             // The user's own move, sent by the view.
+             live.view->onMoveClientRequest(own, 2, false);
+             return true;
+         }, 0x5001,
+         12, [&] { return QStringLiteral("You switched from channel %1 to %2").arg(channel(4, "Andere"), channel(2, "Eltern")); }},
+        {"client switches into the own channel again", [&] { return server.scriptAs(26, "clientmove clid=26 cid=2"); },
+         0x4212, 12,
+         [&] { return QStringLiteral("%1 switched from channel %2 to %3")
+             .arg(wanderer(), channel(1, "Default Channel"), channel(2, "Eltern")); }},
+        {"client kicked from the own channel",
+         [&] { return server.scriptAs(kFriend, "clientkick clid=26 reasonid=4 reasonmsg=<b>raus<\\/b>"); }, 0x4432, 12,
+         [&] { return QStringLiteral("%1 was kicked from channel %2 by %3 (&lt;b&gt;raus&lt;/b&gt;)")
+             .arg(wanderer(), channel(2, "Eltern"), friendLink); }},
+        {"own client kicked from the channel",
+         [&] { return server.scriptAs(kFriend, "clientkick clid=" + ownId + " reasonid=4"); }, 0x5102, 15,
+         [&] { return QStringLiteral("You were kicked from channel %1 by %2 ").arg(channel(2, "Eltern"), friendLink); }},
+        {"client kicked from the server out of the own channel",
+         [&] { return server.scriptAs(kFriend, "clientkick clid=26 reasonid=5"); }, 0x4482, 15,
+         [&] { return QStringLiteral("%1 was kicked from the server by %2 ").arg(wanderer(), friendLink); }},
+        {"client kicked from the server elsewhere",
+         [&] { return server.scriptAs(kFriend, "clientkick clid=9 reasonid=5"); }, 0x4481, 15,
+         [&] { return QStringLiteral("%1 was kicked from the server by %2 ")
+             .arg(clientLinkBBCode(kStranger, QStringLiteral("Neo %1"), uid(kStranger), true, false),
+                  friendLink); }},
+        {"client joins to be banned", [&] { return server.scriptJoin({27, kDefault, "Gebannt"}); }, 0x4112, 9,
+         nullptr},
+        {"client banned from the own channel", [&] { return server.scriptLeave(27, 6, "grund"); }, 0x4502, 16,
+         nullptr},
+        {"client joins elsewhere to leave", [&] { return server.scriptJoin({28, kOther, "Kurz"}); }, 0x4111, 9,
+         nullptr},
+        {"client disconnects elsewhere", [&] { return server.scriptLeave(28, 8, ""); }, 0x4121, 10,
+         [&] { return QStringLiteral("%1 disconnected")
+             .arg(clientLinkBBCode(28, QStringLiteral("Kurz"), uid(28), true, false)); }},
     };
     Q_UNUSED(serverLink);
     for (const Step& step : steps) {
         live.seams.notifications->clear();
         const qsizetype before = live.chat().linesOf(live.handler()).size();
+        for (const auto& c : server.visibleClients(0))
+            if (const QString u = live.clientUid(c.clid); !u.isEmpty()) knownUids[c.clid] = u;
         QVERIFY2(step.act(), step.name);
         QVERIFY2(QTest::qWaitFor([&] { return !live.seams.notifications->playedIds(live.handler()).isEmpty(); },
                                  kWaitMs),
                  step.name);
         QTest::qWait(50);
-        QCOMPARE(live.seams.notifications->playedIds(live.handler()), QList<int>{step.notification});
+        const QList<int> played = live.seams.notifications->playedIds(live.handler());
+        QVERIFY2(played == QList<int>{step.notification},
+                 qPrintable(QStringLiteral("%1: played %2").arg(QString::fromUtf8(step.name)).arg(played.value(0), 0, 16)));
         const QList<SvChat::Line> lines = live.chat().linesOf(live.handler()).mid(before);
         QVERIFY2(lines.size() == 1, step.name);
         QCOMPARE(lines.first().kind, step.kind);
-        if (!step.line.isEmpty()) QCOMPARE(lines.first().text, step.line);
+        if (step.line) QCOMPARE(lines.first().text, step.line());
         // Server text never arrives as markup.
         QVERIFY2(!lines.first().text.contains(QStringLiteral("<i>")), qPrintable(lines.first().text));
         QVERIFY2(QTest::qWaitFor([&] { return difference(live.view, server).isEmpty(); }, kWaitMs),
@@ -491,26 +556,6 @@ void TestServerViewTree::serverEventsThroughTheLibrary()
     }
 }
 
-// A mono 16-bit WAV of a loud tone, long enough for several voice packets.
-bool writeToneWav(const QString& path, int sampleRate, int frames)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 bytes = static_cast<quint32>(frames) * 2;
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + bytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(sampleRate) << quint32(sampleRate * 2) << quint16(2)
-        << quint16(16);
-    out.writeRawData("data", 4);
-    out << bytes;
-    for (int i = 0; i < frames; ++i)
-        out << static_cast<qint16>(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / sampleRate));
-    return file.write(data) == data.size();
-}
 
 // Two views on one server in the same channel: while the first sends voice
 // from the file backend, the second shows it talking, and stops showing it

@@ -44,6 +44,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void eventsReachEveryPluginInOrder();
+    void statusChangesReachEveryPluginInOrder_data();
+    void statusChangesReachEveryPluginInOrder();
 
 private:
     QTemporaryDir m_config;
@@ -106,6 +108,32 @@ void TestServerViewTreePlugins::eventsReachEveryPluginInOrder()
                  qPrintable(pstest::journal().join(QLatin1Char('|'))));
         QCOMPARE(pstest::journal().filter(step.call), expected);
     }
+}
+
+// Each status of a login reaches both plug-ins before the next status; the
+// notice about an outdated server does not hold the later ones back.
+void TestServerViewTreePlugins::statusChangesReachEveryPluginInOrder_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("outdated server") << QStringLiteral("3.0.0 [Build: 12472]");
+    QTest::newRow("current server") << QStringLiteral("3.0.0 [Build: 12473]");
+}
+
+void TestServerViewTreePlugins::statusChangesReachEveryPluginInOrder()
+{
+    QFETCH(QString, version);
+    pstest::clearJournal();
+    LiveView live;
+    live.config.serverVersion = version.toStdString();
+    QVERIFY(connectView(live));
+    QStringList expected;
+    for (int status : {STATUS_CONNECTING, STATUS_CONNECTED, STATUS_CONNECTION_ESTABLISHING,
+                       STATUS_CONNECTION_ESTABLISHED})
+        for (const QString& tag : m_order) expected << QStringLiteral("%1:status:%2:0").arg(tag).arg(status);
+    QVERIFY2(QTest::qWaitFor([&] { return pstest::journal().filter(QStringLiteral(":status:")).size() >= 8; },
+                             kWaitMs),
+             qPrintable(pstest::journal().join(QLatin1Char('|'))));
+    QCOMPARE(pstest::journal().filter(QStringLiteral(":status:")), expected);
 }
 
 QTEST_MAIN(TestServerViewTreePlugins)

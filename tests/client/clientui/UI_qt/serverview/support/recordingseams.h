@@ -21,7 +21,9 @@ public:
         SvPromptRequest request;
         bool blocking = true;
     };
-    void answer(const QString& key, int button, const QString& text = QString()) { m_answers[key] = {button, text}; }
+    void answer(const QString& key, int button, const QString& text = QString(), bool doNotShowAgain = false) {
+        m_answers[key] = {button, text, doNotShowAgain};
+    }
     SvPromptAnswer ask(QWidget* parent, const SvPromptRequest& request) override;
     void show(QWidget* parent, const SvPromptRequest& request) override;
 

@@ -1,0 +1,81 @@
+#include "svmainwindowadapter.h"
+
+#include "shell/mainwindow.h"
+#include "shell/platform/platformhelpers.h"
+#include "shell/seams/serverviewmanager.h"
+
+namespace {
+
+ServerViewBase* currentView(MainWindow* window) {
+    ServerViewManager* tabs = window ? window->serverViewManager() : nullptr;
+    return tabs ? tabs->getCurrentServerView() : nullptr;
+}
+
+}  // namespace
+
+MainWindowServerViewAdapter::MainWindowServerViewAdapter(MainWindow* window) : m_window(window) {}
+
+void MainWindowServerViewAdapter::updateDisconnectActions() {
+    // The disconnect entries are part of the window's action refresh.
+    updateAllActions();
+}
+
+void MainWindowServerViewAdapter::updateHosterButton() {
+    if (m_window) m_window->updateHosterButton(m_window->currentServerConnectionHandlerID());
+}
+
+void MainWindowServerViewAdapter::updateSelfActionIcons() {
+    if (ServerViewBase* view = currentView(m_window)) m_window->updateSelfActionIcons(view);
+}
+
+void MainWindowServerViewAdapter::updateTrayToolTip() {
+    if (m_window) m_window->updateTrayToolTip(currentView(m_window));
+}
+
+void MainWindowServerViewAdapter::updateAllActions() {
+    if (m_window && !m_window->isDestroying()) m_window->updateAllActions();
+}
+
+bool MainWindowServerViewAdapter::isResolvedAddress(const QString& address) const {
+    return m_window && m_window->isResolvedAddress(address);
+}
+
+void MainWindowServerViewAdapter::setResolvedAddress(const QString& address, bool resolved) {
+    if (m_window) m_window->setResolvedAddress(address, resolved);
+}
+
+int MainWindowServerViewAdapter::storedSubscribeMode(const QString& serverUID) const {
+    return m_window ? m_window->storedSubscribeMode(serverUID) : -1;
+}
+
+void MainWindowServerViewAdapter::storeSubscribeMode(const QString& serverUID, const QString& serverName, int mode) {
+    if (m_window) m_window->storeSubscribeMode(serverUID, serverName, mode);
+}
+
+void MainWindowServerViewAdapter::updateSubscribeModeAction() {
+    if (m_window) m_window->updateSubscribeModeAction(currentView(m_window));
+}
+
+void MainWindowServerViewAdapter::openIdentityManager() {
+    if (m_window) m_window->onIdentityManager();
+}
+
+bool MainWindowServerViewAdapter::isForegroundWindowFullscreen() const {
+    return platform::helpers().isForegroundWindowFullscreen();
+}
+
+void MainWindowServerViewAdapter::useToken(QWidget* view, bool firstTime) {
+    if (m_window) m_window->onUseToken(qobject_cast<ServerViewBase*>(view), firstTime);
+}
+
+void MainWindowServerViewAdapter::checkForUpdates() {
+    if (m_window) m_window->onCheckUpdate();
+}
+
+void MainWindowServerViewAdapter::setUnreadOfflineMessages(int count) {
+    if (m_window) m_window->setUnreadOfflineMessages(count);
+}
+
+void MainWindowServerViewAdapter::openContactManager(const QString& uid) {
+    if (m_window) m_window->onFriendFoeManagerRequest(uid);
+}

@@ -1,0 +1,113 @@
+// The server view's window seam on the real main window: the two per-server
+// tables reach the window and its files, the privilege-key prompt opens in
+// its first-time form, and a window that is gone turns every call into
+// nothing.
+
+#include <QApplication>
+#include <QPointer>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "seams/svmainwindowadapter.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/serverstatefiles.h"
+#include "shell/statusofflinemessagesdisplay.h"
+#include "standinserverviewmanager.h"
+#include "tools/settingsdatabase.h"
+
+class TestSvMainWindowAdapter : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QStringList m_prompts;
+
+    MainWindow* makeWindow() {
+        MainWindowSeams::current() = MainWindowSeams();
+        MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+        MainWindowSeams::current().askText = [this](QWidget*, const QString& title, const QString& label,
+                                                    QString*) {
+            m_prompts << title + QStringLiteral("|") + label;
+            return false;
+        };
+        return new MainWindow;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_config.isValid());
+        qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+        QVERIFY(SettingsDatabase::instance() != nullptr);
+    }
+
+    void tablesReachTheWindowAndItsFiles() {
+        QPointer<MainWindow> window = makeWindow();
+        MainWindowServerViewAdapter adapter(window);
+        QVERIFY(!adapter.isResolvedAddress(QStringLiteral("voice.example")));
+        adapter.setResolvedAddress(QStringLiteral("voice.example"), true);
+        adapter.setResolvedAddress(QStringLiteral("gone.example"), true);
+        adapter.setResolvedAddress(QStringLiteral("gone.example"), false);
+        QVERIFY(adapter.isResolvedAddress(QStringLiteral("voice.example")));
+        QVERIFY(!adapter.isResolvedAddress(QStringLiteral("gone.example")));
+
+        QCOMPARE(adapter.storedSubscribeMode(QStringLiteral("uid=")), -1);
+        adapter.storeSubscribeMode(QStringLiteral("uid="), QStringLiteral("Server & Co"), 1);
+        // A server without identifier cannot be told apart from others.
+        adapter.storeSubscribeMode(QString(), QStringLiteral("nameless"), 1);
+        QCOMPARE(adapter.storedSubscribeMode(QStringLiteral("uid=")), 1);
+        QCOMPARE(adapter.storedSubscribeMode(QString()), -1);
+
+        delete window;
+        // The window wrote both tables as it went.
+        QSet<QString> resolved;
+        ServerStateFiles::loadResolvedAddresses(ServerStateFiles::resolvedAddressesPath(), resolved);
+        QCOMPARE(resolved, QSet<QString>{QStringLiteral("voice.example")});
+        SubscribeModeTable modes;
+        ServerStateFiles::loadSubscribeModes(ServerStateFiles::subscribeModesPath(), modes);
+        QCOMPARE(modes.size(), 1);
+        QCOMPARE(modes.value(QStringLiteral("uid=")), (SubscribeModeEntry{QStringLiteral("Server & Co"), 1}));
+
+        // Gone: every call answers the absent value and touches nothing.
+        QVERIFY(!adapter.isResolvedAddress(QStringLiteral("voice.example")));
+        QCOMPARE(adapter.storedSubscribeMode(QStringLiteral("uid=")), -1);
+        adapter.setResolvedAddress(QStringLiteral("x"), true);
+        adapter.updateAllActions();
+        adapter.updateSelfActionIcons();
+        adapter.updateTrayToolTip();
+        adapter.useToken(nullptr, true);
+        adapter.setUnreadOfflineMessages(2);
+
+        // A new window reads them back.
+        QPointer<MainWindow> again = makeWindow();
+        MainWindowServerViewAdapter second(again);
+        QVERIFY(second.isResolvedAddress(QStringLiteral("voice.example")));
+        QCOMPARE(second.storedSubscribeMode(QStringLiteral("uid=")), 1);
+        delete again;
+    }
+
+    void privilegeKeyPromptAndStatusBar() {
+        QPointer<MainWindow> window = makeWindow();
+        MainWindowServerViewAdapter adapter(window);
+        m_prompts.clear();
+        // The window asks for the current tab's key; the stand-in manager's
+        // first tab is that one.
+        ServerViewBase* view = window->serverViewManager()->getCurrentServerView();
+        QVERIFY(view != nullptr);
+        adapter.useToken(view, true);
+        QCOMPARE(m_prompts.size(), 1);
+        QVERIFY2(m_prompts.first().startsWith(QStringLiteral("Use Privilege Key|<p>This is a newly configured server")),
+                 qPrintable(m_prompts.first()));
+        adapter.useToken(view, false);
+        QCOMPARE(m_prompts.last(), QStringLiteral("Use Privilege Key|Enter Privilege Key:"));
+
+        adapter.setUnreadOfflineMessages(3);
+        auto* display = window->findChild<StatusOfflineMessagesDisplay*>();
+        QVERIFY(display != nullptr);
+        QVERIFY2(display->toolTip().contains(QStringLiteral("<strong>3</strong>")), qPrintable(display->toolTip()));
+        delete window;
+    }
+};
+
+QTEST_MAIN(TestSvMainWindowAdapter)
+#include "tst_svmainwindowadapter.moc"
