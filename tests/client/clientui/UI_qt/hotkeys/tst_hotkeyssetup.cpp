@@ -9,7 +9,9 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include "foundation/seams.h"
 #include "hotkeys/keybindingsmanager.h"
+#include "hotkeys/oldhotkeyscheck.h"
 #include "hotkeysetupfixture.h"
 #include "setup/hotkeydialog.h"
 #include "setup/hotkeyenvironment.h"
@@ -21,6 +23,16 @@
 using namespace hktest;
 
 namespace {
+
+// The foundation's message boxes, counted by title.
+class Messages : public PromptSeam {
+public:
+    int showMessage(QWidget*, const Message& message) const override {
+        titles.append(message.title);
+        return 0;
+    }
+    mutable QStringList titles;
+};
 
 class Tab : public StandInServerView {
 public:
@@ -72,6 +84,8 @@ private slots:
     void deletedProfileQuestion_data();
     void deletedProfileQuestion();
     void profileSwitchAppliesFirst();
+    void oldHotkeysNotice_data();
+    void oldHotkeysNotice();
 
 private:
     std::unique_ptr<HotkeysSetup> makePage();
@@ -383,6 +397,35 @@ void HotkeysSetupTest::profileSwitchAppliesFirst() {
     page->profileManager->setCurrentRow(0);
     QCOMPARE(page->profileManager->currentProfile(), QStringLiteral("Gaming"));
     QCOMPARE(page->profileManager->currentRow(), 1);
+}
+
+void HotkeysSetupTest::oldHotkeysNotice_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("old joystick button: once") << "JOYSTICK BUTTON 2" << QStringList{"Old hotkeys detected"};
+    QTest::newRow("keyboard only: never") << "F1" << QStringList{};
+}
+
+void HotkeysSetupTest::oldHotkeysNotice() {
+    QFETCH(QString, key);
+    QFETCH(QStringList, shown);
+    const OldHotkeysCheck check;
+    const Messages messages;
+    widgetseams::setHotkeys(&check);
+    foundationseams::setPrompts(&messages);
+    storeProfile("Default", pttPair({"Button2"}, {key}));
+    auto page = makePage();
+    page->onShowFoundOldDeviceButtons();
+    QVERIFY2(messages.titles.isEmpty(), "a page not shown asks nothing");
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    page->onShowFoundOldDeviceButtons();
+    page->onShowFoundOldDeviceButtons();
+    QCOMPARE(messages.titles, shown);
+    QCOMPARE(page->oldHotkeysNoticeShown(), !shown.isEmpty());
+    page.reset();
+    foundationseams::setPrompts(nullptr);
+    widgetseams::setHotkeys(nullptr);
 }
 
 QTEST_MAIN(HotkeysSetupTest)
