@@ -3,6 +3,7 @@
 // them are enabled.
 
 #include "serverview.h"
+#include "contextactionindex.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,6 +19,8 @@
 #include "serverviewtreesupport.h"
 #include "treeitem.h"
 #include "treeview.h"
+
+using namespace contextaction;
 
 namespace {
 
@@ -102,19 +105,6 @@ constexpr ActionSpec kActions[] = {
 };
 static_assert(std::size(kActions) == ServerView::kContextActionCount + 2);
 
-// Indices the rules below name.
-enum : int {
-    A_ClientInfo = 0, A_ServerInfo, A_Switch, A_Subscribe, A_SubscribeAll, A_Unsubscribe, A_UnsubscribeAll,
-    A_SubscribeFamily, A_UnsubscribeFamily, A_CreateChannel, A_CreateSubChannel, A_EditChannel, A_DeleteChannel,
-    A_OpenChat, A_KickChannel, A_KickServer, A_Poke, A_ExpandAll, A_CollapseAll, A_ExpandSub, A_CollapseSub,
-    A_ChangeNickname, A_JoinChannelOfClient, A_MoveToOwnChannel, A_FindClient, A_FileBrowser, A_Setup3D,
-    A_SetAvatar, A_DeleteAvatar, A_DeleteUsersAvatar, A_Mute, A_Unmute, A_PermOverview, A_AddFriend, A_AddFoe,
-    A_RemoveContact, A_EditContact, A_RequestTalkPower, A_CancelTalkRequest, A_ClientPermissions,
-    A_ChannelPermissions, A_ChannelClientPermissions, A_Complaint, A_Ban, A_Description, A_PrioritySpeaker,
-    A_Volume, A_EditVirtualServer, A_GrantTalkPower, A_GrantNext, A_RevokeTalkPower, A_RevokeAllGrantNext,
-    A_ViewIcons, A_ChannelGroupsOfClient, A_ChannelCommander, A_AddTempPassword, A_TempPasswords,
-};
-static_assert(A_TempPasswords == ServerView::kContextActionCount - 1);
 
 // Servers from this build on want a permission for talk-power requests.
 constexpr quint64 kTalkRequestPermissionBuild = 1331196697;

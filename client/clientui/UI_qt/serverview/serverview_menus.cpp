@@ -3,6 +3,7 @@
 // Builders only fill the menu they are given; the two entry points run it.
 
 #include "serverview.h"
+#include "contextactionindex.h"
 
 #include <QAction>
 #include <QCursor>
@@ -24,23 +25,10 @@
 #include "treemodel.h"
 #include "treeview.h"
 
+using namespace contextaction;
+
 namespace {
 
-// Indices into the action array, as the action table places them.
-enum : int {
-    A_ClientInfo = 0, A_ServerInfo = 1, A_Switch = 2, A_Subscribe = 3, A_SubscribeAll = 4, A_Unsubscribe = 5,
-    A_UnsubscribeAll = 6, A_SubscribeFamily = 7, A_UnsubscribeFamily = 8, A_CreateChannel = 9,
-    A_CreateSubChannel = 10, A_EditChannel = 11, A_DeleteChannel = 12, A_OpenChat = 13, A_KickChannel = 14,
-    A_KickServer = 15, A_Poke = 16, A_ExpandAll = 17, A_CollapseAll = 18, A_ExpandSub = 19, A_CollapseSub = 20,
-    A_ChangeNickname = 21, A_JoinChannelOfClient = 22, A_MoveToOwnChannel = 23, A_FindClient = 24,
-    A_FileBrowser = 25, A_Setup3D = 26, A_SetAvatar = 27, A_DeleteAvatar = 28, A_DeleteUsersAvatar = 29,
-    A_Mute = 30, A_Unmute = 31, A_PermOverview = 32, A_AddFriend = 33, A_AddFoe = 34, A_RemoveContact = 35,
-    A_EditContact = 36, A_RequestTalkPower = 37, A_CancelTalkRequest = 38, A_ClientPermissions = 39,
-    A_ChannelPermissions = 40, A_ChannelClientPermissions = 41, A_Complaint = 42, A_Ban = 43,
-    A_Description = 44, A_PrioritySpeaker = 45, A_Volume = 46, A_EditVirtualServer = 47, A_GrantTalkPower = 48,
-    A_GrantNext = 49, A_RevokeTalkPower = 50, A_RevokeAllGrantNext = 51, A_ViewIcons = 52,
-    A_ChannelGroupsOfClient = 53, A_ChannelCommander = 54, A_AddTempPassword = 55, A_TempPasswords = 56,
-};
 
 // Plug-in menu types.
 constexpr int kPluginChannelMenu = 1;

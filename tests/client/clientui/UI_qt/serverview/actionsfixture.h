@@ -4,8 +4,10 @@
 // table) and lists groups from fields, and windows of later parts of the
 // program that record each call with its arguments into one log.
 
+#include <QAction>
 #include <QHash>
 #include <QMap>
+#include <QMenu>
 #include <QStringList>
 
 #include <memory>
@@ -17,6 +19,31 @@
 #include "seams/svsound3dwidget.h"
 
 namespace actionstest {
+
+// A menu as text: separators "-", sub-menus ">" and their title.
+inline QStringList menuTexts(const QMenu* menu)
+{
+    QStringList out;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            out << QStringLiteral("-");
+        else if (a->menu() != nullptr)
+            out << QStringLiteral(">") + a->menu()->title();
+        else
+            out << a->text();
+    }
+    return out;
+}
+
+// The view's context action of that text, the two members included.
+inline QAction* actionByText(const ServerView* view, const QString& text)
+{
+    for (int i = 0; i < ServerView::kContextActionCount; ++i)
+        if (view->contextAction(i)->text() == text) return view->contextAction(i);
+    if (view->serverGroupsDialogAction()->text() == text) return view->serverGroupsDialogAction();
+    if (view->createSpacerAction()->text() == text) return view->createSpacerAction();
+    return nullptr;
+}
 
 // Permission ids the loopback script sends, with their names.
 inline const QMap<unsigned int, QString>& permissionNames()

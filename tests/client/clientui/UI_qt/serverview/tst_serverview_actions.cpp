@@ -18,21 +18,6 @@ Q_DECLARE_METATYPE(SvGroup)
 
 namespace {
 
-// The menu as text: separators "-", sub-menus ">" and their title.
-QStringList menuTexts(const QMenu* menu)
-{
-    QStringList out;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            out << QStringLiteral("-");
-        else if (a->menu() != nullptr)
-            out << QStringLiteral(">") + a->menu()->title();
-        else
-            out << a->text();
-    }
-    return out;
-}
-
 SvGroup group(uint64 id, int type, int sortID, const QString& name, bool permanent)
 {
     SvGroup g;
@@ -42,15 +27,6 @@ SvGroup group(uint64 id, int type, int sortID, const QString& name, bool permane
     g.name = name;
     g.permanent = permanent;
     return g;
-}
-
-QAction* actionByText(ServerView* view, const QString& text)
-{
-    for (int i = 0; i < ServerView::kContextActionCount; ++i)
-        if (view->contextAction(i)->text() == text) return view->contextAction(i);
-    if (view->serverGroupsDialogAction()->text() == text) return view->serverGroupsDialogAction();
-    if (view->createSpacerAction()->text() == text) return view->createSpacerAction();
-    return nullptr;
 }
 
 }  // namespace

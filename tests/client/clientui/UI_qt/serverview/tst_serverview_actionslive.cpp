@@ -32,20 +32,6 @@ constexpr anyID kQuery = 11;
 constexpr anyID kNeighbour = 12;  // a client in the own (default) channel
 constexpr anyID kTalker = 13;     // a second one there
 
-QStringList menuTexts(const QMenu* menu)
-{
-    QStringList out;
-    for (QAction* a : menu->actions()) {
-        if (a->isSeparator())
-            out << QStringLiteral("-");
-        else if (a->menu() != nullptr)
-            out << QStringLiteral(">") + a->menu()->title();
-        else
-            out << a->text();
-    }
-    return out;
-}
-
 QMenu* subMenu(const QMenu* menu, const QString& title)
 {
     for (QAction* a : menu->actions())
@@ -157,14 +143,7 @@ private:
             20000);
     }
 
-    QAction* action(const QString& text) const
-    {
-        for (int i = 0; i < ServerView::kContextActionCount; ++i)
-            if (view()->contextAction(i)->text() == text) return view()->contextAction(i);
-        if (view()->serverGroupsDialogAction()->text() == text) return view()->serverGroupsDialogAction();
-        if (view()->createSpacerAction()->text() == text) return view()->createSpacerAction();
-        return nullptr;
-    }
+    QAction* action(const QString& text) const { return actionByText(view(), text); }
 
     // Runs a menu that blocks; its content is read while it is open, then
     // the view's close signal ends it.
@@ -289,6 +268,53 @@ private slots:
             }
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    }
+
+    // "Request Talk Power": connected, the permission on servers from build
+    // 1331196697 on, talk power below the own channel's need, not a talker.
+    void requestTalkPowerRule_data()
+    {
+        QTest::addColumn<QString>("build");
+        QTest::addColumn<int>("neededTalkPower");
+        QTest::addColumn<bool>("permission");
+        QTest::addColumn<bool>("talker");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("old server, no permission") << "1331196696" << 5 << false << false << true;
+        QTest::newRow("new server, no permission") << "1331196697" << 5 << false << false << false;
+        QTest::newRow("new server, permission") << "1331196697" << 5 << true << false << true;
+        QTest::newRow("talk power enough") << "1331196696" << 0 << true << false << false;
+        QTest::newRow("already a talker") << "1331196696" << 5 << true << true << false;
+    }
+
+    void requestTalkPowerRule()
+    {
+        QFETCH(QString, build);
+        QFETCH(int, neededTalkPower);
+        QFETCH(bool, permission);
+        QFETCH(bool, talker);
+        QFETCH(bool, enabled);
+        m_live = std::make_unique<liveview::LiveView>();
+        m_windows = std::make_unique<Windows>();
+        m_windows->install(*m_live);
+        m_live->config.serverVersion = "3.0.0 [Build: " + build.toStdString() + "]";
+        m_live->config.channels[0].neededTalkPower = neededTalkPower;
+        QVERIFY(m_live->connect());
+        QHash<QString, int> perms;
+        if (permission) perms.insert(QStringLiteral("b_client_request_talker"), 1);
+        QVERIFY(sendPermissions(perms));
+        if (talker) {
+            QVERIFY(m_live->server->scriptUpdateClient(view()->getClientID(), {{"client_is_talker", "1"}}));
+            QVERIFY(QTest::qWaitFor(
+                [this] { return getClientVariableAsInt(m_live->handler(), view()->getClientID(), client_is_talker) == 1; },
+                20000));
+        }
+        view()->updateContextActions();
+        QCOMPARE(action("Request Talk Power")->isEnabled(), enabled);
+        // The disconnected view never offers it.
+        view()->onDisconnectRequest(false);
+        QVERIFY(QTest::qWaitFor([this] { return view()->getConnectStatus() == STATUS_DISCONNECTED; }, 20000));
+        view()->updateContextActions();
+        QVERIFY(!action("Request Talk Power")->isEnabled());
     }
 
     // The contact list decides the three contact actions.
