@@ -49,8 +49,6 @@ public:
     virtual uint64 defaultServerGroup() const { return 0; }
     // The server's default channel group; 0 while not known.
     virtual uint64 defaultChannelGroup() const { return 0; }
-    // The server's default channel group; 0 while not known.
-    virtual uint64 defaultChannelGroup() const { return 0; }
 
 signals:
     void permissionsReceived();
@@ -66,11 +64,6 @@ public:
     }
     virtual void setAdvancedPermissions(bool /*on*/) {}
     virtual bool advancedPermissions() const { return false; }
-    // The permissions window of the connection on a page (1 client,
-    // 2 channel, 4 channel client) for a client database id, identity and
-    // channel.
-    virtual void showPermissionsWidget(uint64 /*scHandlerID*/, int /*page*/, uint64 /*clientDatabaseID*/,
-                                       const QString& /*uid*/, uint64 /*channelID*/) {}
     // The permission overview window of a client in a channel, shown,
     // raised and activated; null when absent.
     virtual QObject* permissionOverviewDialog(QWidget* /*view*/, uint64 /*clientDatabaseID*/, anyID /*clientID*/,
