@@ -1,0 +1,752 @@
+// The info frame's pages against the real library and the loopback server:
+// the built-in pages as exact HTML, the template pages, the countdown, the
+// client page's groups and avatar, description images that name paths
+// outside the cache, and the rendering of a page.
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QtTest>
+
+#include "liveviewfixture.h"
+
+#include "foundation/bbcodetext.h"
+#include "foundation/configlocation.h"
+#include "foundation/filehelpers.h"
+#include "imagecachefile.h"
+#include "imagelink.h"
+#include "infoframe.h"
+#include "infoframepanel.h"
+#include "infoframeservices.h"
+#include "foundation/textformat.h"
+#include "treeitem.h"
+#include "treemodel.h"
+
+using namespace liveview;
+
+namespace {
+
+class FrameTabs : public SvServerTabs {
+public:
+    SvInfoFrame* makeInfoFrame(uint64 scHandlerID, QWidget* parent) override {
+        return InfoFramePanel::create(scHandlerID, parent);
+    }
+};
+
+// Groups, contacts and avatars as a test sets them; every web image asked
+// for is recorded.
+class FakeServices : public InfoFrameServices {
+public:
+    QMap<uint64, InfoGroup> serverGroups;
+    QMap<uint64, InfoGroup> channelGroups;
+    QMap<QString, InfoContact> contacts;
+    QString avatar;
+    QList<QUrl> webImages;
+    QMap<QString, QString> webCache;
+    QList<QUrl> opened;
+    qint64 now = 1000000;
+
+    bool hasPermissionsManager(uint64) const override { return true; }
+    bool channelGroup(uint64, uint64 id, InfoGroup* g) const override {
+        if (!channelGroups.contains(id)) return false;
+        *g = channelGroups.value(id);
+        return true;
+    }
+    bool serverGroup(uint64, uint64 id, InfoGroup* g) const override {
+        if (!serverGroups.contains(id)) return false;
+        *g = serverGroups.value(id);
+        return true;
+    }
+    bool contact(const QString& uid, InfoContact* c) const override {
+        if (!contacts.contains(uid)) return false;
+        *c = contacts.value(uid);
+        return true;
+    }
+    QString avatarPath(uint64, anyID, const QString&) override { return avatar; }
+    QString requestWebImage(const QUrl& url, uint64, uint64) override {
+        webImages.append(url);
+        return webCache.value(url.toString());
+    }
+    qint64 monotonicMs() const override { return now; }
+    void openLink(const QUrl& url) override { opened.append(url); }
+};
+
+// The program folder (styles, graphics) and the configuration folder (the
+// server caches) of the run.
+struct Folders {
+    QTemporaryDir app;
+    QTemporaryDir config;
+    Folders() {
+        ConfigLocation::Inputs in;
+        const QString appPath = app.path() + "/";
+        const QString configPath = config.path() + "/";
+        in.environmentValue = [configPath] { return configPath; };
+        in.arguments = [] { return QStringList(); };
+        in.recordFolder = [configPath](ConfigLocation::RecordScope) { return configPath; };
+        in.applicationDir = [appPath] { return appPath; };
+        in.homeConfigPath = [configPath] { return configPath; };
+        ConfigLocation::setInputsForTesting(in);
+        QDir().mkpath(app.path() + "/styles/default");
+        QDir().mkpath(app.path() + "/gfx/default");
+    }
+    void writeTemplate(const QString& name, const QString& text) const {
+        QFile f(app.path() + "/styles/default/" + name);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    }
+    void removeTemplates() const {
+        for (const char* n : {"serverinfo.tpl", "channelinfo.tpl", "clientinfo.tpl"})
+            QFile::remove(app.path() + "/styles/default/" + n);
+    }
+};
+
+Folders& folders() {
+    static Folders f;
+    return f;
+}
+
+QString row(const QString& label, const QString& value) {
+    return "<tr><td><b>" + label + "</b></td><td>" + value + "</td></tr>";
+}
+
+constexpr uint64 kTemp = 5, kCodecBase = 20;
+
+}  // namespace
+
+class TstInfoFramePages : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<LiveView> live;
+    std::shared_ptr<FakeServices> services;
+    InfoFrame* frame = nullptr;
+
+    bool start(const std::function<void(ServerConfig&)>& configure = {}) {
+        live = std::make_unique<LiveView>();
+        ServerViewSeams::current().serverTabs = std::make_shared<FrameTabs>();
+        live->config.extraServerProperties = {
+            {"virtualserver_unique_identifier", kServerUid.toStdString()},
+            {"virtualserver_platform", "Linux"},
+            {"virtualserver_clientsonline", "3"},
+            {"virtualserver_queryclientsonline", "1"},
+            {"virtualserver_channelsonline", "4"},
+            {"virtualserver_maxclients", "32"},
+            {"virtualserver_reserved_slots", "0"},
+            {"virtualserver_uptime", "93784"},
+            {"virtualserver_client_connections", "77"},
+            {"virtualserver_query_client_connections", "5"},
+        };
+        if (configure) configure(live->config);
+        if (!live->connect()) return false;
+        frame = live->view->findChild<InfoFrame*>();
+        return frame != nullptr && frame->serverView() == live->view;
+    }
+    void setServerProperty(const std::string& key, const std::string& value) {
+        for (auto& p : live->config.extraServerProperties)
+            if (p.first == key) p.second = value;
+    }
+    TreeItem* channel(uint64 id) const { return live->view->treeModel()->getChannelItem(id); }
+    TreeItem* client(anyID id) const { return live->view->treeModel()->getClientItem(id); }
+
+private slots:
+    void initTestCase() {
+        folders();
+        Process::get();
+    }
+    void init() {
+        services = std::make_shared<FakeServices>();
+        InfoFrameServices::install(services);
+        folders().removeTemplates();
+    }
+    void cleanup() {
+        live.reset();
+        frame = nullptr;
+        InfoFrameServices::install(nullptr);
+    }
+
+    void serverPage_data();
+    void serverPage();
+    void serverTemplate_data();
+    void serverTemplate();
+    void refreshLinks();
+    void channelEstimate_data();
+    void channelEstimate();
+    void channelRows();
+    void countdown();
+    void channelTemplateAndImageSizes();
+    void clientPage();
+    void clientTemplateGroups_data();
+    void clientTemplateGroups();
+    void clientAvatarSizes();
+    void hostileImageLinks_data();
+    void hostileImageLinks();
+    void onlyWebImagesReachFetcher();
+    void linksOpenOnlyWebAndServer();
+    void renderedPage();
+    void imageDownloadRequested();
+    void cachedImageCheckedAndBroken();
+    void fileInfoAnswers_data();
+    void fileInfoAnswers();
+    void cacheFileAcrossConnections_data();
+    void cacheFileAcrossConnections();
+};
+
+void TstInfoFramePages::serverPage_data() {
+    QTest::addColumn<int>("delay");
+    QTest::addColumn<int>("reserved");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("timerMs");
+    QTest::newRow("delay 7, reserved 0") << 7 << 0 << false << 5000;
+    QTest::newRow("delay -3, reserved 2") << -3 << 2 << true << 3000;
+    QTest::newRow("delay 0") << 0 << 0 << true << 0;
+}
+
+void TstInfoFramePages::serverPage() {
+    QFETCH(int, delay);
+    QFETCH(int, reserved);
+    QFETCH(bool, active);
+    QFETCH(int, timerMs);
+    QVERIFY(start([&](ServerConfig& c) {
+        for (auto& p : c.extraServerProperties)
+            if (p.first == "virtualserver_reserved_slots") p.second = std::to_string(reserved);
+    }));
+    frame->showServerInfo(live->handler(), delay);
+    const QString port = QString::number(live->server->port());
+    QString html = "<style type=\"text/css\">td {padding-right:1em;}</style><table cellspacing=\"0\" cellpadding=\"0\">";
+    html += row("Name:", "Loopback&nbsp;Server");
+    html += row("Address:", "127.0.0.1:" + port);
+    html += row("Version:", versionWithBuildDate("3.0.0 [Build: 1500000000]") + " on Linux");
+    html += row("License:", "Unknown");
+    html += row("Uptime:", formatTimeSpan(93784, true, false));
+    html += row("Current Channels:", "4");
+    html += "<tr title=\"Total Client Connections: 77\"><td><b>Current Clients:</b></td><td>3 / 32";
+    if (reserved > 0) html += " (<span style=\"color:red\">-2 reserved</span>)";
+    html += "</td></tr>";
+    html += "<tr title=\"Total ServerQuery Connections: 5\"><td><b>Current Queries:</b></td><td>1 / 32</td></tr>";
+    html += "</table><p><img src=\"iconpath:16x16_check_update.png\" height=\"12\" width=\"12\" alt=\"\">&nbsp;";
+    html += active ? "<a href=\"UpdateServerInfo\">"
+                   : "<a style=\"color:gray;text-decoration:underline;\" href=\"_UpdateServerInfo_\">";
+    html += "Refresh</a></p>";
+    QCOMPARE(frame->lastHtml(), html);
+    QCOMPARE(frame->itemType(), 0);
+    QCOMPARE(frame->itemID(), live->handler());
+    QVERIFY(frame->isRefreshTimerActive());
+    QCOMPARE(frame->refreshIntervalMs(), timerMs);
+    // The timer's tick makes the link active and stops itself.
+    frame->fireRefreshTimerForTesting();
+    QVERIFY(frame->lastHtml().contains("<a href=\"UpdateServerInfo\">"));
+    QVERIFY(!frame->isRefreshTimerActive());
+}
+
+void TstInfoFramePages::serverTemplate_data() {
+    QTest::addColumn<int>("port");
+    QTest::addColumn<int>("reserved");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("9987, no reserved") << 9987 << 0 << "127.0.0.1|0|free|[A]";
+    QTest::newRow("9988, 2 reserved") << 9988 << 2 << "127.0.0.1|9988|2 reserved|[A]";
+}
+
+void TstInfoFramePages::serverTemplate() {
+    QFETCH(int, port);
+    QFETCH(int, reserved);
+    QFETCH(QString, html);
+    folders().writeTemplate("serverinfo.tpl",
+                            "<!-- a comment\n%%SERVER_NAME%%never\n-->\n"
+                            "%%SERVER_ADDRESS%%|%%SERVER_PORT%%|\n"
+                            "%%?SERVER_NO_RESERVED_SLOTS%%free\n%%?SERVER_RESERVED_SLOTS%% reserved\n"
+                            "|[%%?SERVER_REFRESH_ACTIVE%%A]\n[%%?SERVER_REFRESH_INACTIVE%%I]\n");
+    bool bound = true;
+    const bool ok = start([&](ServerConfig& c) {
+        c.port = static_cast<uint16_t>(port);
+        for (auto& p : c.extraServerProperties)
+            if (p.first == "virtualserver_reserved_slots") p.second = std::to_string(reserved);
+    });
+    if (!ok && !live->server) bound = false;
+    if (!bound) QSKIP("the fixed port is taken on this machine");
+    QVERIFY(ok);
+    frame->showServerInfo(live->handler(), 0);
+    // The free-slot key is a single space.
+    QCOMPARE(frame->lastHtml(), QString(html).replace("|free", reserved == 0 ? "| free" : "|free"));
+}
+
+void TstInfoFramePages::refreshLinks() {
+    QVERIFY(start());
+    const int before = static_cast<int>(live->commands("servergetvariables").size());
+    frame->onLinkClicked(QUrl("_UpdateServerInfo_"));
+    QVERIFY(services->opened.isEmpty());
+    QCOMPARE(static_cast<int>(live->commands("servergetvariables").size()), before);
+    // A preview keeps the page; the frame's item still follows the request.
+    frame->showChannelInfo(live->handler(), channel(kDefault));
+    frame->setChannelDescriptionPreview(channel(kDefault), "preview [b]text[/b]");
+    const QString shown = frame->lastHtml();
+    QVERIFY(shown.contains("preview <b>text</b>") || shown.contains("preview"));
+    frame->showServerInfo(live->handler(), 0);
+    QCOMPARE(frame->itemType(), 0);
+    QCOMPARE(frame->lastHtml(), shown);
+    frame->setChannelDescriptionPreview(nullptr, QString());
+    QCOMPARE(frame->itemType(), 0);
+    QVERIFY(!frame->previewActive());
+}
+
+void TstInfoFramePages::channelEstimate_data() {
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<QString>("codecName");
+    QTest::addColumn<int>("shownQuality");
+    QTest::addColumn<QString>("estimate");
+    QTest::newRow("speex nb 0") << 0 << 0 << "Speex Narrowband" << 0 << "2.49 KiB/s";
+    QTest::newRow("opus voice 6") << 4 << 6 << "Opus Voice" << 6 << "5.71 KiB/s";
+    QTest::newRow("celt 10") << 3 << 10 << "CELT Mono" << 10 << "13.92 KiB/s";
+    QTest::newRow("opus voice 15") << 4 << 15 << "Opus Voice" << 10 << "7.71 KiB/s";
+    QTest::newRow("opus voice -3") << 4 << -3 << "Opus Voice" << 0 << "2.79 KiB/s";
+    QTest::newRow("codec 7") << 7 << 4 << "Speex Narrowband" << 0 << "2.49 KiB/s";
+}
+
+void TstInfoFramePages::channelEstimate() {
+    QFETCH(int, codec);
+    QFETCH(int, quality);
+    QFETCH(QString, codecName);
+    QFETCH(int, shownQuality);
+    QFETCH(QString, estimate);
+    QVERIFY(start([&](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Codec"};
+        spec.codec = codec;
+        spec.codecQuality = quality;
+        spec.order = kOther;
+        c.channels.push_back(spec);
+    }));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY2(frame->lastHtml().contains(row("Codec:", codecName)), qPrintable(frame->lastHtml()));
+    QVERIFY2(frame->lastHtml().contains(
+                 row("Codec Quality:", QString::number(shownQuality) + " (estimated bitrate: " + estimate + ")")),
+             qPrintable(frame->lastHtml()));
+}
+
+void TstInfoFramePages::channelRows() {
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Big  <Room>"};
+        spec.order = kOther;
+        spec.codec = 4;
+        spec.codecQuality = 6;
+        spec.unencryptedVoice = true;
+        spec.neededTalkPower = 0;
+        spec.properties = {{"channel_topic", ""},
+                           {"channel_maxclients", "8"},
+                           {"channel_flag_maxclients_unlimited", "1"},
+                           {"channel_flag_maxfamilyclients_unlimited", "1"},
+                           {"channel_flag_maxfamilyclients_inherited", "1"},
+                           {"channel_description", "Line  one\n  two [HR] [b]bold[/b]"}};
+        c.channels.push_back(spec);
+    }));
+    TreeItem* item = channel(kCodecBase);
+    QVERIFY(item);
+    frame->showChannelInfo(live->handler(), item);
+    const QString html = frame->lastHtml();
+    QVERIFY2(html.startsWith("<style type=\"text/css\">td {padding-right:1em;}</style><table cellspacing=\"0\" "
+                             "cellpadding=\"0\">" + row("Channel:", "Big&nbsp;&nbsp;&lt;Room&gt;") + row("Codec:", "Opus Voice")),
+             qPrintable(html));
+    QVERIFY(!html.contains("Topic:"));
+    QVERIFY(html.contains(row("Max Clients:", "Unlimited")));
+    QVERIFY(html.contains(row("Max Family Clients:", "Unlimited")));
+    QVERIFY(!html.contains("Required Talk Power:"));
+    QVERIFY(html.contains(row("Voice Data Encryption:", "Disabled")));
+    QVERIFY2(html.contains("<p style=\"margin-top:12px\"><b>Description</b></p><p>Line&nbsp;&nbsp;one<br>"
+                           "&nbsp;&nbsp;two&nbsp;<hr>&nbsp;<b>bold</b></p>"),
+             qPrintable(html));
+    QVERIFY(!frame->isCountdownTimerActive());
+}
+
+void TstInfoFramePages::countdown() {
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec temp{kTemp, 0, "Temp"};
+        temp.order = kOther;
+        temp.permanent = false;
+        temp.properties = {{"channel_delete_delay", "300"}, {"es", "120"}};
+        c.channels.push_back(temp);
+    }));
+    TreeItem* item = channel(kTemp);
+    QVERIFY(item);
+    frame->showChannelInfo(live->handler(), item);
+    int empty = -1;
+    QCOMPARE(vmxclient_getChannelEmptySecs(live->handler(), kTemp, &empty), 0u);
+    QVERIFY2(frame->lastHtml().contains("<p style=\"margin-top:4px;color:darkRed\">Channel will be deleted in " +
+                                        formatTimeSpan(300 - empty, false, true) + ".</p>"),
+             qPrintable(frame->lastHtml()));
+    QVERIFY(frame->isCountdownTimerActive());
+    // A second later the tick builds the page again with one second less.
+    QVERIFY(QTest::qWaitFor([&] {
+        int now = 0;
+        return vmxclient_getChannelEmptySecs(live->handler(), kTemp, &now) == 0 && now > empty;
+    }, 5000));
+    frame->fireCountdownTimerForTesting();
+    int later = -1;
+    QCOMPARE(vmxclient_getChannelEmptySecs(live->handler(), kTemp, &later), 0u);
+    QVERIFY(frame->lastHtml().contains("deleted in " + formatTimeSpan(300 - later, false, true) + "."));
+    QVERIFY(frame->isCountdownTimerActive());
+    // A permanent channel shows none.
+    frame->showChannelInfo(live->handler(), channel(kDefault));
+    QVERIFY(!frame->lastHtml().contains("deleted in"));
+}
+
+void TstInfoFramePages::channelTemplateAndImageSizes() {
+    QTemporaryDir web;
+    QImage big(400, 200, QImage::Format_ARGB32);
+    big.fill(Qt::green);
+    QVERIFY(big.save(web.filePath("big.png"), "PNG"));
+    QImage small(50, 20, QImage::Format_ARGB32);
+    small.fill(Qt::blue);
+    QVERIFY(small.save(web.filePath("small.png"), "PNG"));
+    services->webCache.insert("http://example.com/big.png", web.filePath("big.png"));
+    services->webCache.insert("https://example.com/small.png", web.filePath("small.png"));
+    folders().writeTemplate("channelinfo.tpl",
+                            "<!--\n%%IMAGES_MAX_WIDTH%%100\n-->\n%%CHANNEL_NAME%%|%%CHANNEL_CODEC%%|"
+                            "%%CHANNEL_FLAG_MAXCLIENTS%%/%%CHANNEL_MAXCLIENTS%%|%%CHANNEL_VOICE_DATA_ENCRYPTED%%"
+                            "%%CHANNEL_VOICE_DATA_ENCRYPTED_FLAG%%\n%%?TEMP_CHANNEL_DELETE_DELAY%%never\n"
+                            "[%%CHANNEL_DESCRIPTION%%]\n");
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Img"};
+        spec.order = kOther;
+        spec.codec = 9;
+        spec.properties = {{"channel_maxclients", "8"}, {"channel_flag_maxclients_unlimited", "1"},
+                           {"channel_description", "[img]http://example.com/big.png[/img]"}};
+        c.channels.push_back(spec);
+        ChannelSpec second{kCodecBase + 1, 0, "Small"};
+        second.order = kCodecBase;
+        second.properties = {{"channel_description", "[img]https://example.com/small.png[/img]"}};
+        c.channels.push_back(second);
+    }));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    const QString bigFile = web.filePath("big.png");
+    QCOMPARE(frame->lastHtml(), "Img|Speex Narrowband|Unlimited/8|Unencrypted0[<img src=\"" + bigFile +
+                                    "\"width=\"100\" height=\"50\" />]");
+    // The drawn size, not the maxima.
+    QCOMPARE(lastInfoImageSize, (QPair<int, int>(100, 50)));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase + 1));
+    QVERIFY2(frame->lastHtml().contains(web.filePath("small.png") + "\"width=\"50\" height=\"20\""),
+             qPrintable(frame->lastHtml()));
+    QCOMPARE(lastInfoImageSize, (QPair<int, int>(0, 0)));
+}
+
+void TstInfoFramePages::clientPage() {
+    QVERIFY(start());
+    services->serverGroups = {{6, {"Six", 0, 20}}, {8, {"Eight & Co", 0, 10}}};
+    services->channelGroups = {{5, {"Guest", 0, 0}}};
+    QVERIFY(live->server->scriptJoin({31, kOther, "Vis <itor>"},
+                                     {{"client_servergroups", "6,8,"},
+                                      {"client_channel_group_id", "5"},
+                                      {"client_platform", "Linux"},
+                                      {"client_version", "3.1"},
+                                      {"client_talk_request", "1600000000"},
+                                      {"client_talk_request_msg", "<b>please</b>"},
+                                      {"client_away", "1"},
+                                      {"client_away_message", "out  now"},
+                                      {"client_country", "DE"}}));
+    QVERIFY(QTest::qWaitFor([&] { return client(31) != nullptr; }, 10000));
+    const QString uid = live->clientUid(31);
+    services->contacts.insert(uid, InfoContact{"Pal", false, true, true, 2.5f});
+    frame->showClientInfo(live->handler(), client(31));
+    const QString html = frame->lastHtml();
+    QVERIFY2(html.contains(row("Name:", "Vis&nbsp;&lt;itor&gt;&nbsp;&nbsp;&nbsp;<img title=\"Germany\" "
+                                        "src=\"countries:de.png\">")) ||
+                 html.contains("Vis&nbsp;&lt;itor&gt;&nbsp;&nbsp;&nbsp;<img title=\""),
+             qPrintable(html));
+    QVERIFY(html.contains(row("Custom nickname:", "Pal")));
+    // Sorted by sort id: 8 (10) before 6 (20).
+    const qsizetype eight = html.indexOf("Eight&nbsp;&amp;&nbsp;Co");
+    const qsizetype six = html.indexOf("Six</td>");
+    QVERIFY2(eight > 0 && six > eight, qPrintable(html));
+    QVERIFY(html.contains("<tr><td><b>Server Group(s):</b></td><td><img src=\""));
+    QVERIFY(html.contains("<tr><td><b>&nbsp;</b></td><td><img src=\""));
+    QVERIFY(html.contains("&nbsp;&nbsp;Guest</td></tr>"));
+    QVERIFY(html.contains("<tr style=\"color:red;\"><td><b>Volume modifier:</b></td><td>2.5</td></tr>"));
+    QVERIFY(html.contains("Talk Power Request:</b></td><td style=\"padding-top:12px;\">" +
+                          QDateTime::fromSecsSinceEpoch(1600000000).toString("hh:mm:ss")));
+    QVERIFY(html.contains("<td><b>Reason for Talk Power:</b></td><td>&lt;b&gt;please&lt;/b&gt;</td>"));
+    // Away with the message ignored by the contact.
+    QVERIFY2(html.contains("Away <b>&lt;away message ignored&gt;</b>"), qPrintable(html));
+}
+
+void TstInfoFramePages::clientTemplateGroups_data() {
+    QTest::addColumn<QString>("max");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("all three") << "" << "<i>A,</i><i>B,</i><i>C</i>";
+    QTest::newRow("max 2") << "%%CLIENT_SERVER_SHOW_MAX_GROUPS%%2" << "<i>A,</i><i>B</i>";
+    QTest::newRow("max 1") << "%%CLIENT_SERVER_SHOW_MAX_GROUPS%%1" << "<i>A</i>";
+}
+
+void TstInfoFramePages::clientTemplateGroups() {
+    QFETCH(QString, max);
+    QFETCH(QString, html);
+    folders().writeTemplate("clientinfo.tpl", "<!--\n%%!CLIENT_SERVER_GROUP_LAST%%,\n" + max +
+                                                  "\n-->\n<i>%%CLIENT_SERVER_GROUP_NAME%%%%!CLIENT_SERVER_GROUP_LAST%%</i>\n"
+                                                  "|%%CLIENT_NAME%%%%CLIENT_SERVER_GROUP_ICON%%|\n");
+    QVERIFY(start());
+    services->serverGroups = {{1, {"A", 0, 1}}, {2, {"B", 0, 2}}, {3, {"C", 0, 3}}};
+    QVERIFY(live->server->scriptJoin({32, kOther, "Tmpl"}, {{"client_servergroups", "3,1,2"}, {"client_type", "1"}}));
+    QVERIFY(QTest::qWaitFor([&] { return client(32) != nullptr; }, 10000));
+    frame->showClientInfo(live->handler(), client(32));
+    const QString out = frame->lastHtml();
+    QVERIFY2(out.startsWith(html), qPrintable(out));
+    // The name line is repeated per group with the indexed name left as
+    // written; each group icon is an image tag.
+    const QString dummy = QDir::fromNativeSeparators(QFileInfo(out.section("<img src=\"", 1, 1).section('"', 0, 0)).filePath());
+    QVERIFY2(out.contains("|Tmpl<img src=\"" + dummy + "\">|"), qPrintable(out));
+    QVERIFY(dummy.endsWith("/icons/dummy.png"));
+    QVERIFY(out.contains("|%%CLIENT_NAME_1%%<img src=\""));
+}
+
+void TstInfoFramePages::clientAvatarSizes() {
+    QTemporaryDir dir;
+    const QString avatar = folders().config.path() + "/cache/avatar_x.png";
+    QDir().mkpath(folders().config.path() + "/cache");
+    QImage image(600, 300, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(avatar, "PNG"));
+    services->avatar = avatar;
+    QVERIFY(start());
+    QVERIFY(live->server->scriptJoin({33, kOther, "Face"}, {{"client_flag_avatar", "abc"}}));
+    QVERIFY(QTest::qWaitFor([&] { return client(33) != nullptr; }, 10000));
+    frame->showClientInfo(live->handler(), client(33));
+    QVERIFY2(frame->lastHtml().endsWith("<img src=\"" + avatar + "\" align=\"left\" width=\"300\" height=\"300\">"),
+             qPrintable(frame->lastHtml()));
+    folders().writeTemplate("clientinfo.tpl", "%%CLIENT_NAME%%\n");
+    lastInfoAvatarSize = {0, 0};
+    frame->showClientInfo(live->handler(), client(33));
+    QCOMPARE(frame->lastHtml(), "Face<img src=\"" + avatar + "\" align=\"left\" width=\"300\" height=\"150\">");
+    QCOMPARE(lastInfoAvatarSize, (QPair<int, int>(300, 150)));
+}
+
+void TstInfoFramePages::hostileImageLinks_data() {
+    QTest::addColumn<QString>("body");
+    QTest::newRow("dotdot name") << "..?channel=1&amp;path=/";
+    QTest::newRow("climbing folder") << "x.png?channel=1&amp;path=/../../../../sentinel";
+    QTest::newRow("absolute-looking folder") << "x.png?channel=1&amp;path=//tmp";
+    QTest::newRow("backslash name") << "..\\..\\sentinel.png?channel=1&amp;path=/";
+    QTest::newRow("slash in name") << "../../sentinel.png?channel=1&amp;path=/";
+    QTest::newRow("NUL in name") << QString("a") + QChar(0) + "b.png?channel=1&amp;path=/";
+    QTest::newRow("quote in name") << "a&quot; onload=&quot;x.png?channel=1&amp;path=/";
+    QTest::newRow("unparsable") << "x.png";
+}
+
+void TstInfoFramePages::hostileImageLinks() {
+    QFETCH(QString, body);
+    const QString sentinel = folders().config.path() + "/sentinel.png";
+    QFile s(sentinel);
+    QVERIFY(s.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    s.write("keep");
+    s.close();
+    QVERIFY(start([&](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Images"};
+        spec.order = kOther;
+        spec.properties = {{"channel_description", unescapeHtml("before [IMG]vmximage://" + body + "[/IMG] after").toStdString()}};
+        c.channels.push_back(spec);
+    }));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QTest::qWait(300);
+    QVERIFY(live->commands("ftinitdownload").isEmpty());
+    QVERIFY(live->commands("ftgetfileinfo").isEmpty());
+    QVERIFY2(frame->lastHtml().contains("<p>before  after</p>") || frame->lastHtml().contains("before &nbsp;after") ||
+                 frame->lastHtml().contains("before&nbsp;&nbsp;after"),
+             qPrintable(frame->lastHtml()));
+    QVERIFY(!frame->lastHtml().contains("<img"));
+    QVERIFY(s.open(QIODevice::ReadOnly));
+    QCOMPARE(s.readAll(), QByteArray("keep"));
+}
+
+void TstInfoFramePages::onlyWebImagesReachFetcher() {
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Web"};
+        spec.order = kOther;
+        spec.properties = {{"channel_description",
+                            "[img]http://example.com/a.png[/img][img]https://example.com/b.png[/img]"
+                            "[img]file:///etc/passwd[/img][img]data:image/png;base64,AAAA[/img]"
+                            "[img]ftp://example.com/c.png[/img][img]http:///nohost.png[/img][img]/dev/zero[/img]"}};
+        c.channels.push_back(spec);
+    }));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QCOMPARE(services->webImages,
+             (QList<QUrl>{QUrl("http://example.com/a.png"), QUrl("https://example.com/b.png")}));
+    // The frame itself loads nothing it was not allowed to.
+    QCOMPARE(frame->document()->resource(QTextDocument::ImageResource, QUrl("file:///etc/passwd")), QVariant());
+    QCOMPARE(frame->document()->resource(QTextDocument::ImageResource, QUrl("/dev/zero")), QVariant());
+}
+
+void TstInfoFramePages::linksOpenOnlyWebAndServer() {
+    QVERIFY(start());
+    for (const char* u : {"http://example.com/", "https://example.com/x", "vmxserver://host", "file:///etc/passwd",
+                          "javascript:alert(1)", "http:///nohost", "channelid://1"})
+        frame->onLinkClicked(QUrl(u));
+    QCOMPARE(services->opened, (QList<QUrl>{QUrl("http://example.com/"), QUrl("https://example.com/x"),
+                                            QUrl("vmxserver://host")}));
+}
+
+void TstInfoFramePages::renderedPage() {
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Rendered"};
+        spec.order = kOther;
+        spec.properties = {{"channel_description", "A description that is long enough to wrap at least once in a "
+                                                    "narrow frame, and then [b]ends here[/b]."}};
+        c.channels.push_back(spec);
+    }));
+    frame->resize(260, 400);
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QImage image(frame->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    frame->render(&image);
+    QCOMPARE(frame->horizontalScrollBar()->maximum(), 0);
+    // The last block is laid out and painted: some pixel in its rectangle
+    // differs from the background.
+    QTextDocument* doc = frame->document();
+    const QRectF last = doc->documentLayout()->blockBoundingRect(doc->lastBlock());
+    QVERIFY(last.isValid());
+    QImage page(doc->size().toSize(), QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    doc->drawContents(&painter);
+    painter.end();
+    bool inked = false;
+    for (int y = int(last.top()); y < int(last.bottom()) && y < page.height() && !inked; ++y)
+        for (int x = 0; x < page.width() && !inked; ++x) inked = page.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(inked);
+    QDir().mkpath(QString(qgetenv("VMX_BINARY_DIR")) + "/screenshots");
+    image.save(QString(qgetenv("VMX_BINARY_DIR")) + "/screenshots/infoframe-channel.png");
+}
+
+namespace {
+const QString kPicLink = "[IMG]vmximage://pic.png?channel=20&path=/[/IMG]";
+
+void addPictureChannel(ServerConfig& c) {
+    ChannelSpec spec{kCodecBase, 0, "Pictures"};
+    spec.order = kOther;
+    spec.properties = {{"channel_description", ("see " + kPicLink).toStdString()}};
+    c.channels.push_back(spec);
+}
+
+QString channelsRoot() { return QDir::fromNativeSeparators(cacheFilePath(kServerUid, "channels")); }
+QString picFile() { return channelsRoot() + "/20/pic.png"; }
+
+void writePicture(const QString& path) {
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(10, 10, QImage::Format_ARGB32);
+    image.fill(Qt::yellow);
+    QVERIFY(image.save(path, "PNG"));
+}
+}  // namespace
+
+void TstInfoFramePages::imageDownloadRequested() {
+    QFile::remove(picFile());
+    QVERIFY(start(addPictureChannel));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY2(frame->lastHtml().contains("200x200_loading_image.png"), qPrintable(frame->lastHtml()));
+    const auto download = live->waitCommand("ftinitdownload");
+    QVERIFY(download.has_value());
+    QCOMPARE(frame->runningImageDownloads(), 1);
+    // While it runs the link shows nothing and nothing more is asked.
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY(!frame->lastHtml().contains("<img"));
+    QTest::qWait(200);
+    QCOMPARE(live->commands("ftinitdownload").size(), 1);
+}
+
+void TstInfoFramePages::cachedImageCheckedAndBroken() {
+    writePicture(picFile());
+    QVERIFY(start(addPictureChannel));
+    live->server->failNext("ftgetfileinfo", 0x0803, "file not found");
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY(live->waitCommand("ftgetfileinfo").has_value());
+    // The answer is awaited: the link shows nothing meanwhile.
+    QVERIFY(!frame->lastHtml().contains("<img"));
+    QVERIFY(QTest::qWaitFor([&] { return frame->isImageBroken(picFile()); }, 10000));
+    QVERIFY(!QFileInfo::exists(picFile()));
+    // The page came back by itself with the broken placeholder; no error
+    // line for a missing file.
+    QVERIFY(QTest::qWaitFor([&] { return frame->lastHtml().contains("100x100_broken_image.png"); }, 5000));
+    for (const SvChat::Line& l : live->seams.chat->linesOf(live->handler()))
+        QVERIFY2(!l.text.contains("file not found"), qPrintable(l.text));
+    QVERIFY(frame->isBrokenImageTimerActive());
+    // Ten seconds later the mark is gone and the next build fetches again.
+    services->now += 10001;
+    frame->fireBrokenImageTimerForTesting();
+    QVERIFY(!frame->isImageBroken(picFile()));
+    QVERIFY(!frame->isBrokenImageTimerActive());
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY(live->waitCommand("ftinitdownload").has_value());
+}
+
+void TstInfoFramePages::fileInfoAnswers_data() {
+    QTest::addColumn<bool>("sameSize");
+    QTest::addColumn<bool>("knownStamp");
+    QTest::addColumn<bool>("stampChanged");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("same size, first stamp") << true << false << false << true;
+    QTest::newRow("same size and stamp") << true << true << false << true;
+    QTest::newRow("size changed") << false << false << false << false;
+    QTest::newRow("stamp changed") << true << true << true << false;
+}
+
+void TstInfoFramePages::fileInfoAnswers() {
+    QFETCH(bool, sameSize);
+    QFETCH(bool, knownStamp);
+    QFETCH(bool, stampChanged);
+    QFETCH(bool, kept);
+    writePicture(picFile());
+    if (knownStamp) {
+        QVERIFY(ImageCacheFile::write(channelsRoot() + "/cache.dat", {{picFile(), 1000}}));
+    } else {
+        QFile::remove(channelsRoot() + "/cache.dat");
+    }
+    QVERIFY(start(addPictureChannel));
+    QSignalSpy available(frame, &InfoFrame::channelImageAvailable);
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY(live->waitCommand("ftgetfileinfo").has_value());
+    const uint64 size = static_cast<uint64>(QFileInfo(picFile()).size()) + (sameSize ? 0 : 1);
+    frame->checkImageFileInfo(kCodecBase, "/pic.png", size, stampChanged ? 2000 : 1000);
+    QCOMPARE(QFileInfo::exists(picFile()), kept);
+    QCOMPARE(frame->imageCache().value(picFile()), qint64(stampChanged ? 2000 : 1000));
+    QCOMPARE(available.size(), 1);
+    // Within ten seconds the copy is shown without asking again.
+    if (kept) {
+        QVERIFY(QTest::qWaitFor([&] { return frame->lastHtml().contains("<img src=\"" + picFile() + "\">"); }, 5000));
+        QCOMPARE(live->commands("ftgetfileinfo").size(), 1);
+    }
+    // An answer nobody asked for changes nothing.
+    frame->checkImageFileInfo(kCodecBase, "/other.png", 1, 1);
+    QCOMPARE(available.size(), 1);
+}
+
+void TstInfoFramePages::cacheFileAcrossConnections_data() {
+    QTest::addColumn<QByteArray>("fixture");
+    QTest::addColumn<int>("entries");
+    QTest::newRow("one entry") << ImageCacheFile::serialize(QList<QPair<QString, qint64>>{{"/x/a.png", 5}}) << 1;
+    QTest::newRow("truncated") << ImageCacheFile::serialize(QList<QPair<QString, qint64>>{{"/x/a.png", 5}}).chopped(3)
+                               << 0;
+    QTest::newRow("over-count") << QByteArray::fromHex("00000003" "00000004" "002f0061" "0000000000000001") << 0;
+}
+
+void TstInfoFramePages::cacheFileAcrossConnections() {
+    QFETCH(QByteArray, fixture);
+    QFETCH(int, entries);
+    const QString cacheFile = channelsRoot() + "/cache.dat";
+    QFile f(cacheFile);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(fixture);
+    f.close();
+    QVERIFY(start());
+    QCOMPARE(frame->imageCacheFilePath(), cacheFile);
+    QCOMPARE(int(frame->imageCache().size()), entries);
+    if (entries == 1) QCOMPARE(frame->imageCache().value("/x/a.png"), qint64(5));
+    live->view->onDisconnectRequest(false);
+    QVERIFY(QTest::qWaitFor([&] { return frame->imageCacheFilePath().isEmpty(); }, 20000));
+    QVERIFY(frame->imageCache().isEmpty());
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray written = f.readAll();
+    QCOMPARE(written.toHex(), entries == 1 ? fixture.toHex() : QByteArray("00000000"));
+}
+
+QTEST_MAIN(TstInfoFramePages)
+#include "tst_infoframe_pages.moc"

@@ -1,0 +1,28 @@
+# The info frame: template language, image links and cache, page tables
+# against the real library and the loopback server.
+set(_sti ${CMAKE_CURRENT_LIST_DIR}/servertabs)
+if(TARGET vmx_servertabs)
+  vmx_add_qtest(NAME tst_infotemplate
+    SOURCES ${_sti}/tst_infotemplate.cpp
+    LIBS vmx_servertabs)
+  vmx_add_qtest(NAME tst_infoimages
+    SOURCES ${_sti}/tst_infoimages.cpp
+    LIBS vmx_servertabs)
+endif()
+# The live page test needs the server view's test doubles, whose file is
+# read after this one: it is added at the end of the folder.
+set(_sti_dir ${_sti})
+function(vmx_add_infoframe_live_test)
+set(_sti_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+set(_sti_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+if(TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_infoframe_pages
+    SOURCES ${_sti_dir}/tst_infoframe_pages.cpp ${_sti_bridge}/bridgetestserver.cpp ${_sti_bridge}/bridgetestserver.h
+    LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 900)
+  if(TARGET tst_infoframe_pages)
+    target_include_directories(tst_infoframe_pages PRIVATE ${_sti_bridge} ${_sti_sv})
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL vmx_add_infoframe_live_test)
