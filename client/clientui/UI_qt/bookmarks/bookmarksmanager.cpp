@@ -86,6 +86,14 @@ void parseAddress(const QString& typed, QString* address, unsigned int* port) {
                 : static_cast<unsigned int>(qMin<quint64>(value, std::numeric_limits<unsigned int>::max()));
 }
 
+// A port no connection can use is kept as a number (so that a save stores
+// what was typed) and blocks connecting.
+void setPort(Bookmark& b, unsigned int port) {
+    b.invalidPort = BookmarksManager::isInvalidPort(port);
+    b.invalidPortValue = b.invalidPort ? port : 0;
+    b.port = b.invalidPort ? 0 : static_cast<quint16>(port);
+}
+
 char* copyText(const QString& text) { return strdup(text.toUtf8().constData()); }
 
 }  // namespace
@@ -210,6 +218,8 @@ int BookmarksManager::viewRow(const QStandardItem* item) const {
 
 void BookmarksManager::setFormEnabled(bool bookmark, bool folder) {
     for (QWidget* w : findChildren<QWidget*>()) {
+        // The form's own fields, not those of a question box it holds.
+        if (w->window() != this) continue;
         if (qobject_cast<QLineEdit*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w))
             w->setEnabled(bookmark);
     }
@@ -521,10 +531,7 @@ Bookmark BookmarksManager::bookmarkFromItem(const QStandardItem* item) {
     b.uuid = QUuid::fromString(item->data(UuidRole).toString());
     b.name = item->data(NameRole).toString();
     b.address = item->data(AddressRole).toString();
-    const unsigned int port = portOf(item);
-    b.invalidPort = isInvalidPort(port);
-    b.invalidPortValue = b.invalidPort ? port : 0;
-    b.port = b.invalidPort ? 0 : static_cast<quint16>(port);
+    setPort(b, portOf(item));
     b.nick = item->data(NicknameRole).toString();
     b.phoneticsNickname = item->data(PhoneticNicknameRole).toString();
     b.identity = item->data(IdentityRole).toString();
@@ -766,9 +773,7 @@ bool BookmarksManager::confirmAddBookmark(const QString& name, const QString& ad
     b.name = label;
     b.uuid = uuid.isNull() ? QUuid::createUuid() : uuid;
     b.address = address;
-    b.invalidPort = isInvalidPort(port);
-    b.invalidPortValue = b.invalidPort ? port : 0;
-    b.port = b.invalidPort ? 0 : static_cast<quint16>(port);
+    setPort(b, port);
     b.identity = identity;
     b.nick = nick;
     b.phoneticsNickname = phoneticNickname;

@@ -1042,17 +1042,7 @@ void BookmarkStoreManagerTest::pluginList() {
     QCOMPARE(work->itemcount, 2);
     QCOMPARE(QString(work->items[1].name), QString("Deep"));
     QCOMPARE(QString(work->items[1].target.folder->items[0].target.uuid), uuidText(3));
-    std::function<void(PluginBookmarkList*)> release = [&](PluginBookmarkList* l) {
-        for (int i = 0; i < l->itemcount; ++i) {
-            free(l->items[i].name);
-            if (l->items[i].isFolder)
-                release(l->items[i].target.folder);
-            else
-                free(l->items[i].target.uuid);
-        }
-        free(l);
-    };
-    release(list);
+    freePluginBookmarkList(list);
 }
 
 void BookmarkStoreManagerTest::fullDiskSaveKeepsEverything() {

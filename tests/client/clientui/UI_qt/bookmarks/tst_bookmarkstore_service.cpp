@@ -587,18 +587,7 @@ void BookmarkStoreServiceTest::pluginList() {
     PluginBookmarkList* g = f->items[1].target.folder;
     QCOMPARE(g->itemcount, 1);
     QCOMPARE(QString::fromUtf8(g->items[0].name), QString("Ç"));
-    // Freed the way a plug-in does: every text, every sub-list, the list.
-    std::function<void(PluginBookmarkList*)> release = [&](PluginBookmarkList* l) {
-        for (int i = 0; i < l->itemcount; ++i) {
-            free(l->items[i].name);
-            if (l->items[i].isFolder)
-                release(l->items[i].target.folder);
-            else
-                free(l->items[i].target.uuid);
-        }
-        free(l);
-    };
-    release(list);
+    freePluginBookmarkList(list);
 }
 
 void BookmarkStoreServiceTest::completeFromBookmark() {

@@ -17,11 +17,15 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 #include "bookmarksrecord.h"
 #include "bookmarksstorage.h"
 #include "foundation/passwordconfigfile.h"
 #include "foundation/uilog.h"
 #include "tools/settingsdatabase.h"
+
+#include <vmxplugin/vmxplugin_definitions.h>
 
 struct LogLine {
     int level;
@@ -125,4 +129,17 @@ inline QStringList describe(const Bookmark& b) {
             b.captureProfile, b.playbackProfile, b.hotkeyProfile, BookmarksStorage::flagText(b.autoconnect),
             b.serverUid, b.token, b.serverIconPath, b.soundPack, BookmarksStorage::flagText(b.showServerQueryClients),
             QString::number(b.count), BookmarksStorage::dateTimeText(b.last), QString::number(b.total)};
+}
+
+// Frees a plug-in bookmark list the way a plug-in does: every text, every
+// sub-list, the list.
+inline void freePluginBookmarkList(PluginBookmarkList* list) {
+    for (int i = 0; i < list->itemcount; ++i) {
+        free(list->items[i].name);
+        if (list->items[i].isFolder)
+            freePluginBookmarkList(list->items[i].target.folder);
+        else
+            free(list->items[i].target.uuid);
+    }
+    free(list);
 }

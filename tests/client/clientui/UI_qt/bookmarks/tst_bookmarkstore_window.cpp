@@ -31,16 +31,6 @@ QList<BookmarksManager*> managers() {
     return out;
 }
 
-void freeList(PluginBookmarkList* list) {
-    for (int i = 0; i < list->itemcount; ++i) {
-        free(list->items[i].name);
-        if (list->items[i].isFolder)
-            freeList(list->items[i].target.folder);
-        else
-            free(list->items[i].target.uuid);
-    }
-    free(list);
-}
 }  // namespace
 
 class BookmarkStoreWindowTest : public QObject {
@@ -74,7 +64,7 @@ private slots:
         QVERIFY(list);
         QCOMPARE(list->itemcount, 2);
         QCOMPARE(QString(list->items[1].target.uuid), uuidText(2));
-        freeList(list);
+        freePluginBookmarkList(list);
         QCOMPARE(managers().size(), 1);
         QVERIFY(!managers().at(0)->isVisible());
 
