@@ -42,7 +42,9 @@ if(TARGET vmx_hotkeys)
       SOURCES ${_hk}/tst_x11input.cpp ${_hk}/logcapture.h ${_hk}/evdevpipe.h
       LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB)
     vmx_add_qtest(NAME hotkeys_service_test
-      SOURCES ${_hk}/tst_hotkeyservice.cpp LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB)
+      SOURCES ${_hk}/tst_hotkeyservice.cpp LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB
+      # No session bus: libdbus's failed autolaunch leaves a buffer behind.
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   endif()
   foreach(t hotkeys_conversion_test hotkeys_queries_test hotkeys_evdevreader_test hotkeys_records_test hotkeys_keybindings_test hotkeys_keybindings_threads_test hotkeys_x11input_test hotkeys_devicechange_test hotkeys_pluginwrapper_test hotkeys_service_test)
     if(TARGET ${t})
