@@ -296,6 +296,12 @@ void ServerView::onGrantNextTalkPower()
     if (!requests.empty()) onGrantTalkPower(requests.begin()->second);
 }
 
+void ServerView::onRequestClientTalkPower()
+{
+    // sender() still names the action inside the call below.
+    onRequestClientTalkPower(false);
+}
+
 void ServerView::onRevokeAllAndGrantNextTalkPower()
 {
     // Both go out at once; the grant does not wait for the revocations.

@@ -133,6 +133,17 @@ public:
     }
 };
 
+// A contact list that takes every automatic mute change.
+class ContactIdentities : public FixedIdentity {
+public:
+    using FixedIdentity::FixedIdentity;
+    QStringList changes;
+    bool setAutomute(const QString& nickname, const QString& uid, bool on) override {
+        changes.append(QStringLiteral("%1 %2 %3").arg(nickname, uid, on ? "on" : "off"));
+        return true;
+    }
+};
+
 struct Answer {
     const char* key;
     int button;
@@ -263,6 +274,35 @@ const QList<RequestRow>& requestRows() {
              QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow(); }, 20000);
              m.view()->onRequestClientTalkPower(true); },
          {}, "clientupdate", {{"client_talk_request", "1"}, {"client_talk_request_msg", ""}}, {}},
+        {"talk request with reason", [](Moderation& m) {
+             m.live.server->scriptAs(kFriend, "channeledit cid=1 channel_needed_talk_power=50");
+             QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow(); }, 20000);
+             // The menu's "Request Talk Power" entry, as the user clicks it.
+             QAction* request = m.view()->getCustomizableActions().value(0x3070039, nullptr);
+             if (request == nullptr) return;
+             request->setEnabled(true);
+             request->trigger(); },
+         {{"talkPowerReason", 0, "let me speak"}}, "clientupdate", {{"client_talk_request", "1"}, {"client_talk_request_msg", "let me speak"}}, {"talkPowerReason"}},
+        {"talk request withdrawn", [](Moderation& m) {
+             m.live.server->scriptAs(kFriend, "channeledit cid=1 channel_needed_talk_power=50");
+             m.live.server->scriptUpdateClient(m.live.ownId(), {{"client_talk_request", "1"}});
+             QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow() && m.model()->getClientItem(m.live.ownId())->isTalkRequest(); }, 20000);
+             m.view()->onRequestClientTalkPower(false); },
+         {}, "clientupdate", {{"client_talk_request", "0"}, {"client_talk_request_msg", ""}}, {}},
+        {"talk request while one is pending", [](Moderation& m) {
+             m.live.server->scriptAs(kFriend, "channeledit cid=1 channel_needed_talk_power=50");
+             m.live.server->scriptUpdateClient(m.live.ownId(), {{"client_talk_request", "1"}});
+             QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow() && m.model()->getClientItem(m.live.ownId())->isTalkRequest(); }, 20000);
+             m.view()->onRequestClientTalkPower(true); },
+         {}, nullptr, {}, {}},
+        {"talk request with enough talk power", [](Moderation& m) { m.view()->onRequestClientTalkPower(true); },
+         {}, nullptr, {}, {}},
+        {"channel commander", [](Moderation& m) { m.view()->onChannelCommander(true); },
+         {}, "clientupdate", {{"client_is_channel_commander", "1"}}, {}},
+        {"local mute without contact list", [](Moderation& m) { m.select(kFriend); m.view()->onMuteClient(); },
+         {}, "clientmute", {{"clid", "7"}}, {}},
+        {"own client never muted", [](Moderation& m) { m.select(m.live.ownId()); m.view()->onMuteClient(); },
+         {}, nullptr, {}, {}},
         {"description without markup", [](Moderation& m) { m.select(kFriend); m.view()->onClientDescriptionRequest(); },
          {{"clientDescription", 0, "[b]Boss[/b] of it"}}, "clientedit", {{"clid", "7"}, {"client_description", "Boss of it"}}, {"clientDescription"}},
         {"priority speaker on", [](Moderation& m) { m.select(kFriend); m.view()->onSetPrioritySpeakerRequest(true); },
@@ -317,6 +357,7 @@ private slots:
     void permissionOverviewWindow();
     void channelClientPermissions();
     void localAnswers();
+    void localMuteThroughContacts();
     void clientRemovedWhileQuestionOpen_data();
     void clientRemovedWhileQuestionOpen();
 };
@@ -338,14 +379,18 @@ void TestServerViewModeration::requests() {
     for (const Answer& a : r.answers) m.prompts->answer(a.key, a.button, QString::fromUtf8(a.text));
     QVERIFY(m.connect());
     const QList<ServerCommand> before = m.live.commands(r.command ? r.command : "clientkick");
+    const std::vector<std::string> watched = {"clientkick", "clientpoke", "complainadd", "servergroupaddclient",
+                                              "servergroupdelclient", "setclientchannelgroup", "banclient", "banadd",
+                                              "clientedit", "clientupdate", "clientmute", "channelclientaddperm",
+                                              "channelclientdelperm", "permoverview"};
+    QList<int> counts;
+    for (const std::string& name : watched) counts.append(m.count(name));
     r.act(m);
     QVERIFY(m.flush());
     QCOMPARE(m.prompts->askedKeys(), r.asked);
     QVERIFY(m.prompts->unexpected().isEmpty());
     if (r.command == nullptr) {
-        for (const char* name : {"clientkick", "clientpoke", "complainadd", "servergroupaddclient",
-                                 "servergroupdelclient", "setclientchannelgroup", "banclient", "banadd"})
-            QVERIFY2(m.count(name) == 0, name);
+        for (size_t i = 0; i < watched.size(); ++i) QVERIFY2(m.count(watched[i]) == counts.at(int(i)), watched[i].c_str());
         return;
     }
     const QList<ServerCommand> sent = m.live.commands(r.command);
@@ -710,6 +755,21 @@ void TestServerViewModeration::localAnswers() {
         QVERIFY(action->isChecked());
         QVERIFY(message.isEmpty());
     }
+}
+
+// With a contact list the mute is the contact's Automute flag, and the
+// library is not asked.
+void TestServerViewModeration::localMuteThroughContacts() {
+    Moderation m;
+    auto contacts = std::make_shared<ContactIdentities>(Process::get().identity);
+    ServerViewSeams::current().identities = contacts;
+    QVERIFY(m.connect());
+    m.select(kFriend);
+    m.view()->onMuteClient();
+    m.view()->onUnmuteClient();  // not muted: nothing to undo
+    QVERIFY(m.flush());
+    QCOMPARE(contacts->changes, QStringList{QStringLiteral("Friend %1 on").arg(m.live.clientUid(kFriend))});
+    QCOMPARE(m.count("clientmute"), 0);
 }
 
 // The server removes the client while its question is open: the request
