@@ -39,11 +39,14 @@ class ClientIDCallbacks;
 struct ClientIDCallbackData;
 class SubscriptionCache;
 struct SvPromptRequest;
+struct SvChannelDialogValues;
 class SvHotkeySet;
 class SvInfoFrame;
 class SvPermissionsManager;
 class ErrorCallbackList;
 class QAction;
+class QMenu;
+class QPoint;
 class QPersistentModelIndex;
 class QSplitter;
 class QTimerEvent;
@@ -779,16 +782,6 @@ private:
     // client is there.
     void storePendingPassword(uint64 channelID);
     // The answer of the view's own (un)subscriptions made for the tree.
-    // The common start of the moved and kicked-from-channel events; empty
-    // when the event concerns a query client the tree does not show.
-    struct MoveByOther;
-    std::optional<MoveByOther> beginMoveByOther(bool countsAsMove, anyID clientID, uint64 oldChannelID,
-                                                uint64 newChannelID, int visibility, anyID invokerID,
-                                                const QString& invokerName, const QString& invokerUID,
-                                                const QString& message, const QString& clientName, int clientType,
-                                                const QString& uniqueClientID, int talkPower);
-    // The own client stands in another channel: the window follows.
-    void ownChannelChanged(uint64 oldChannelID, uint64 newChannelID);
     void treeSubscriptionAnswer(const ECBData& data);
     // Needed server-query view power by client, kept for failed reads.
     QHash<anyID, int> m_queryViewPowerCache;
@@ -826,16 +819,166 @@ private:
     // SV-ACTIONS section: the context actions, their enabled state, the
     // context menus and the tree's context slots (serverview_actions.cpp,
     // serverview_menus.cpp, serverview_contextslots.cpp)
+    //
+    // Every action reaches its slot by name when the slot exists as a slot
+    // (public slots:), so the actions of the channel-edit and moderation
+    // sections connect to slots declared there with the names below:
+    // onCreateChannelRequest() onCreateSubChannelRequest() onCreateSpacer()
+    // onEditChannelRequest() onDeleteChannelRequest()
+    // onKickClientFromChannelRequest() onKickClientFromServerRequest()
+    // onClientPokeRequest() onPermissionOverviewRequest()
+    // onChannelClientPermissions() onRequestComplain() onClientBanRequest()
+    // onGrantNextTalkPower() onRevokeAllAndGrantNextTalkPower()
+    // The tree's channelDelete, kick, moveChannel and setChannelOrder
+    // signals reach onDeleteChannelRequest(TreeItem*,bool),
+    // onKickClientFromChannelRequest(TreeItem*,bool),
+    // onKickClientFromServerRequest(TreeItem*,bool),
+    // onMoveChannelRequest(uint64,uint64,uint64) and
+    // onSetChannelOrder(uint64,uint64) the same way.
     // ================================================================
 public:
+    // Places in the action array; the two further actions are members.
+    static constexpr int kContextActionCount = 57;
+    QAction* contextAction(int index) const;
+    QAction* serverGroupsDialogAction() const { return m_pServerGroupsDialogAction; }
+    QAction* createSpacerAction() const { return m_pCreateSpacerAction; }
+    // Action key (0x03TT00NN) to action, for the toolbar customization.
+    QHash<int, QAction*> getCustomizableActions() const { return m_actionsByCode; }
+    // The widget's actions, each followed by its sub-menu's, depth first.
+    static void collectMenuActions(QList<QAction*>& actions, QWidget* widget);
+    void createContextActions();
+    void updateRequestTalkPowerAction();
+    // The own client may create channels of some kind with some codec.
+    bool hasCreatePermissions() const;
+    // Menu builders: each fills the menu given for the context item (else
+    // the tree's current item); none runs the menu.
+    void fillServerMenu(QMenu* menu);
+    void buildServerContextMenu(QMenu* menu) { fillServerMenu(menu); }
+    void buildChannelContextMenu(QMenu* menu);
+    void buildClientContextMenu(QMenu* menu);
+    void buildEmptyAreaMenu(QMenu* menu);
+    QMenu* buildServerGroupMenu(QWidget* parent);
+    QMenu* createSetServerGroupMenu(QWidget* parent) { return buildServerGroupMenu(parent); }
+    QMenu* buildChannelGroupMenu(TreeItem* clientItem, QMenu* parent);
+    void addPluginMenuItems(int menuType, QMenu* menu, uint64 selectedID);
+    // The chat-link menu (run at the cursor).
+    void showChatContextMenu(uint64 id, QWidget* parent, bool isClient, const QString& name,
+                             const QString& uniqueID);
+    // The link's widget is held weakly: its tab may close before the answer.
+    void chatLinkClientIdsAnswer(const ClientIDCallbackData& data, const QString& uniqueID, const QString& name,
+                                 const QPointer<QWidget>& parent);
+    // Tests: the context item a menu is filled for; the menu while open.
+    void setContextItem(TreeItem* item) { m_pContextItem = item; }
+    TreeItem* contextItem() const { return m_pContextItem; }
+    QMenu* openContextMenu() const { return m_pOpenContextMenu; }
+    QObject* sound3DWidget() const { return m_pSound3DWidget; }
+
+public slots:
+    void onTreeContextMenuRequest(const QPoint& pos);
+    void onTextBrowserContextMenuRequest(uint64 id, QWidget* parent, bool isClient, const QString& name = QString(),
+                                         const QString& uniqueID = QString());
+    void onExpandAll();
+    void onCollapseAll();
+    void onExpandSubchannels();
+    void onCollapseSubchannels();
+    void onScrollToThisClient();
+    void onSetup3DSound();
+    void onSelectAvatar();
+    void onDeleteAvatarOther();
+    void onClientPermissions();
+    void onChannelPermissions();
+    void onShowChannelGroupsOfClient();
+    void onOpenServerGroupDialog();
+    void onAddToFriendList();
+    void onAddToFoeList();
+    void onRemoveFromFriendFoeList();
+    void onEditInFriendFoeList();
+    void onSetClientVolumeRequest();
+    void onSetClientVolumeRequest(anyID clientID);
+    void onViewIcons();
+    void onEditVirtualServer();
+    void onAddTempPassword();
+    void onContextSendOfflineMessage();
+    void onClientConnectionInfoRequest();
+    void onClientConnectionInfoRequest(TreeItem* item);
+    void onServerConnectionInfoRequest();
+    // An item leaves the tree: a menu open on it closes and forgets it.
+    void onTreeItemDeleted(TreeItem* item);
+
 private:
+    // The tree view's signals to the view's slots, each by name.
+    void connectTreeSignals();
+    // Connects the signal to the named slot when the view has it.
+    bool connectByName(QObject* sender, const char* signal, const char* slot);
+    // The item a context slot acts on: the given one, else the context
+    // item, else the tree's current item; null when none is of that type.
+    TreeItem* contextTarget(int type, TreeItem* given = nullptr) const;
+    void setSubtreeExpanded(TreeItem* item, bool expand);
+    void addContactEntries(QMenu* menu, TreeItem* item, bool isReal, bool hasID);
+    void addGroupMenus(QMenu* menu, TreeItem* item);
+    void addContactToList(int status);
+    // Runs the menu at the cursor; the context item is none afterwards.
+    void runContextMenu(QMenu* menu);
+    QAction* m_contextActions[kContextActionCount] = {};
+    QAction* m_pServerGroupsDialogAction = nullptr;
+    QAction* m_pCreateSpacerAction = nullptr;
+    QPointer<QMenu> m_pOpenContextMenu;
 
     // ================================================================
     // SV-CHANNELEDIT section: channel create, edit, move, order and
     // deletion (serverview_channeledit.cpp, serverview_channeldelete.cpp)
     // ================================================================
 public:
+    // Asks before a channel is deleted; true for Yes. A file count of -1
+    // means the channel could not be looked into.
+    bool confirmDeleteChannel(int fileCount, bool hasClients, bool hasSubChannels);
+    // Sends the delete request with an answer item that retries a refused
+    // non-forced delete.
+    void deleteChannel(uint64 channelID, bool force);
+    // The dialog's permissions on a channel, by name (unknown names as id 0).
+    void applyChannelPermissions(uint64 channelID, const QHash<QString, int>& permissions);
+    void onDeleteChannelAnswer(const ECBData& data, uint64 channelID);
+    void onChannelPermissionsAppliedAnswer(const ECBData& data, uint64 channelID);
+    // Tests: the channel whose forced delete is due, 0 when none.
+    uint64 delayedDeleteChannelID() const { return m_delayedDeleteChannelID; }
+    bool isFilePeekRunning() const { return !m_pFolderPeeker.isNull(); }
+
+public slots:
+    void onCreateChannelRequest();
+    void onCreateSubChannelRequest();
+    void onCreateSpacer();
+    // The dialog's fields in the order its signal carries them; the first
+    // is the parent (create) or the channel (edit).
+    void onCreateChannelDataFilledRequest(uint64 channelID, const QString& name, const QString& topic,
+                                          const QString& description, bool passwordChanged, const QString& password,
+                                          bool permanent, bool semiPermanent, bool isDefault, uint64 order,
+                                          bool orderByServer, int codec, int codecQuality, bool maxClientsUnlimited,
+                                          int maxClients, bool maxFamilyClientsInherited,
+                                          bool maxFamilyClientsUnlimited, int maxFamilyClients, int neededTalkPower,
+                                          const QString& phoneticName, const QHash<QString, int>& permissions,
+                                          bool unencrypted, int deleteDelay);
+    void onEditChannelRequest();
+    void onEditChannelDataFilledRequest(uint64 channelID, const QString& name, const QString& topic,
+                                        const QString& description, bool passwordChanged, const QString& password,
+                                        bool permanent, bool semiPermanent, bool isDefault, uint64 order,
+                                        bool orderByServer, int codec, int codecQuality, bool maxClientsUnlimited,
+                                        int maxClients, bool maxFamilyClientsInherited,
+                                        bool maxFamilyClientsUnlimited, int maxFamilyClients, int neededTalkPower,
+                                        const QString& phoneticName, const QHash<QString, int>& permissions,
+                                        bool unencrypted, int deleteDelay);
+    void onMoveChannelRequest(uint64 channelID, uint64 newParentID, uint64 order);
+    void onSetChannelOrder(uint64 channelID, uint64 order);
+    void onDeleteChannelRequest();
+    void onDeleteChannelRequest(TreeItem* item);
+    void onDeleteChannelRequest(TreeItem* item, bool withoutConfirmation);
+    void onDeleteChannelRequest(TreeItem* item, bool withoutConfirmation, bool force);
+    void onPeekFileListReady();
+    void onDelayedDeleteChannelRequest();
+
 private:
+    // A new channel dialog with these values, its answer to the create slot.
+    void openNewChannelDialog(const SvChannelDialogValues& values);
+    TreeItem* channelTarget(TreeItem* item) const;
 
     // ================================================================
     // SV-MODERATION section: kick, poke, ban, complaint, talk power,
