@@ -2,7 +2,7 @@
 // The server view's bookmark seam answered by the Bookmarks service: what a
 // connection learns about its server (identifier, icon, default channel,
 // statistics, used privilege key, nickname changes) is written into the
-// stored bookmarks. The address lookup stays the seam's own.
+// stored bookmarks, and its names are looked up the program's way.
 
 #include "serverview/seams/svbookmarks.h"
 
@@ -17,4 +17,7 @@ public:
     void updateDefaultChannel(const QString& serverUID, const QString& path, uint64 channelID, bool matchById) override;
     void onConnectionEstablished(uint64 scHandlerID, const QUuid& bookmark) override;
     QString bookmarkServerUID(const QUuid& bookmark) const override;
+    // Names resolve through the program's VMDNS, SRV and DNS lookup
+    // (bookmarksserverviewseam_lookup.cpp).
+    void lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done) override;
 };

@@ -3,44 +3,19 @@
 // naming 127.0.0.1 over /etc/resolv.conf and starts dnsmasq there. The code
 // under test is unchanged: it sets no name server of its own.
 #include "vmdnsclient.h"
+#include "namespacetest.h"
 #include "vmdnstestsupport.h"
 
 #include "foundation/uilog.h"
 
 #include <QtTest>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 
 namespace {
 
-const char* const kInNamespace = "VMX_DNS_TEST_NAMESPACE";
 QString g_skipReason;
-
-// Whether this process may make the namespaces (root, and a kernel and
-// container that allow it).
-bool canMakeNamespaces(QString& why) {
-    if (geteuid() != 0) {
-        why = QStringLiteral("name server tests need root for their own network namespace");
-        return false;
-    }
-    const pid_t pid = fork();
-    if (pid == 0) _exit(unshare(CLONE_NEWNET | CLONE_NEWNS | CLONE_NEWPID) == 0 ? 0 : 1);
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        why = QStringLiteral("name server tests: namespaces are not available here");
-        return false;
-    }
-    if (QStandardPaths::findExecutable(QStringLiteral("dnsmasq")).isEmpty() &&
-        !QFile::exists(QStringLiteral("/usr/sbin/dnsmasq"))) {
-        why = QStringLiteral("name server tests need dnsmasq (package dnsmasq-base)");
-        return false;
-    }
-    return true;
-}
 
 // A scripted name server on 127.0.0.2:53 (UDP and TCP) that answers every
 // SRV question in one hostile way. Held: address questions are answered at
@@ -246,18 +221,8 @@ private:
 void TestVmdnsNameServer::initTestCase() {
     if (!g_skipReason.isEmpty()) QSKIP(qPrintable(g_skipReason));
     QVERIFY(m_dir.isValid());
-    QCOMPARE(QProcess::execute(QStringLiteral("ip"), {"link", "set", "lo", "up"}), 0);
-    const QString conf = m_dir.filePath(QStringLiteral("resolv.conf"));
-    useNameServer("127.0.0.1");
-    QCOMPARE(mount(conf.toLocal8Bit().constData(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr), 0);
-
-    m_dnsmasq.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString exe = QStandardPaths::findExecutable(QStringLiteral("dnsmasq")).isEmpty()
-                            ? QStringLiteral("/usr/sbin/dnsmasq")
-                            : QStandardPaths::findExecutable(QStringLiteral("dnsmasq"));
-    m_dnsmasq.start(exe, {
-        "--keep-in-foreground", "--conf-file=/dev/null", "--no-resolv", "--no-hosts", "--pid-file",
-        "--listen-address=127.0.0.1", "--bind-interfaces", "--port=53", "--user=root", "--local=/test/",
+    QVERIFY(namespacetest::useOwnResolvConf(m_dir.path()));
+    namespacetest::startDnsmasq(m_dnsmasq, {
         "--host-record=game.test,127.0.0.2",
         "--host-record=srv.game.test,127.0.0.3",
         "--host-record=v6only.test,::1",
@@ -284,13 +249,7 @@ void TestVmdnsNameServer::useNameServer(const char* address, int timeoutSeconds)
 void TestVmdnsNameServer::cleanupTestCase() {
     QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
     VMDNSClient::purgeFinishedRequests();
-    if (m_dnsmasq.state() != QProcess::NotRunning) {
-        m_dnsmasq.terminate();
-        if (!m_dnsmasq.waitForFinished(5000)) {
-            m_dnsmasq.kill();
-            m_dnsmasq.waitForFinished(5000);
-        }
-    }
+    namespacetest::stopDnsmasq(m_dnsmasq);
 }
 
 void TestVmdnsNameServer::resolve_data() {
@@ -462,23 +421,7 @@ void TestVmdnsNameServer::heldSrvAnswerAgainstPlainDns() {
 }
 
 int main(int argc, char** argv) {
-    if (std::getenv(kInNamespace) == nullptr) {
-        if (canMakeNamespaces(g_skipReason)) {
-            setenv(kInNamespace, "1", 1);
-            // The path of this program, read before unshare replaces it.
-            char self[4096] = {};
-            const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-            if (n <= 0) return 1;
-            std::vector<char*> args{const_cast<char*>("unshare"), const_cast<char*>("--net"),
-                                    const_cast<char*>("--mount"), const_cast<char*>("--pid"),
-                                    const_cast<char*>("--fork"), const_cast<char*>("--kill-child"),
-                                    self};
-            for (int i = 1; i < argc; ++i) args.push_back(argv[i]);
-            args.push_back(nullptr);
-            execvp("unshare", args.data());
-            g_skipReason = QStringLiteral("name server tests: could not start unshare");
-        }
-    }
+    namespacetest::enterNamespace(argc, argv, g_skipReason);
     QCoreApplication app(argc, argv);
     TestVmdnsNameServer test;
     return QTest::qExec(&test, argc, argv);

@@ -1,0 +1,147 @@
+// A server tab connecting by name, in a network namespace of its own with a
+// real name server: the tab's lookup goes through the program's VMDNS, SRV
+// and DNS lookup, the SRV record's port leads to the loopback server, the
+// window's set of resolved names follows, and a name nobody knows gives the
+// tab's line and no connection.
+
+#include <QApplication>
+#include <QProcess>
+#include <QtTest>
+
+#include "bookmarksserverviewseam.h"
+#include "liveviewfixture.h"
+#include "namespacetest.h"
+#include "vmdnswrapper.h"
+
+using namespace liveview;
+
+namespace {
+
+QString g_skipReason;
+// The SRV record of "game.test" names this port on 127.0.0.3.
+constexpr quint16 kSrvPort = 9100;
+
+// The real lookup, with the window's resolved set recorded.
+class ProgramLookup : public SvBookmarks {
+public:
+    void lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done) override {
+        ++lookups;
+        m_real.lookup(address, port, known, receiver, std::move(done));
+    }
+    int lookups = 0;
+
+private:
+    BookmarksServerViewSeam m_real;
+};
+
+class ResolvedSet : public StoredMode {
+public:
+    QSet<QString> resolved;
+    bool isResolvedAddress(const QString& a) const override { return resolved.contains(a); }
+    void setResolvedAddress(const QString& a, bool r) override {
+        if (r)
+            resolved.insert(a);
+        else
+            resolved.remove(a);
+    }
+};
+
+bool hasLine(LiveView& live, uint64 handler, const QString& text) {
+    for (const SvChat::Line& line : live.chat().linesOf(handler))
+        if (line.text.contains(text)) return true;
+    return false;
+}
+
+}  // namespace
+
+class TestServerViewLookup : public QObject {
+    Q_OBJECT
+
+    QProcess m_dnsmasq;
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() {
+        if (!g_skipReason.isEmpty()) QSKIP(qPrintable(g_skipReason));
+        QVERIFY(m_dir.isValid());
+        QVERIFY(namespacetest::useOwnResolvConf(m_dir.path()));
+        namespacetest::startDnsmasq(m_dnsmasq, {
+            "--host-record=srv.game.test,127.0.0.3",
+            "--host-record=plain.test,127.0.0.4",
+            QStringLiteral("--srv-host=_vmx._udp.game.test,srv.game.test,%1,0,0").arg(kSrvPort),
+        });
+        QVERIFY(m_dnsmasq.waitForStarted());
+        Process::get();
+    }
+
+    void cleanupTestCase() {
+        VMDNSWrapper::destroy();
+        namespacetest::stopDnsmasq(m_dnsmasq);
+    }
+
+    void connectsByName_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("serverAddress");
+        QTest::addColumn<quint16>("serverPort");  // 0: the tab's own port
+        QTest::addColumn<bool>("connects");
+        QTest::addColumn<QString>("line");
+
+        QTest::newRow("SRV record") << "game.test" << "127.0.0.3" << kSrvPort << true << QString();
+        QTest::newRow("address record") << "plain.test" << "127.0.0.4" << quint16(0) << true << QString();
+        QTest::newRow("unknown name") << "nosuch.test" << "127.0.0.1" << quint16(0) << false
+                                      << "Failed to resolve hostname 'nosuch.test'";
+    }
+
+    void connectsByName() {
+        QFETCH(QString, name);
+        QFETCH(QString, serverAddress);
+        QFETCH(quint16, serverPort);
+        QFETCH(bool, connects);
+        QFETCH(QString, line);
+
+        LiveView live;
+        auto lookup = std::make_shared<ProgramLookup>();
+        auto window = std::make_shared<ResolvedSet>();
+        ServerViewSeams::current().bookmarks = lookup;
+        ServerViewSeams::current().mainWindow = window;
+        live.config.address = serverAddress.toStdString();
+        live.config.port = serverPort;
+        live.server = std::make_unique<LoopbackServer>(live.config);
+        live.server->start();
+
+        ConnectInfo info;
+        info.address = name;
+        // The typed port; an SRV record replaces it.
+        info.port = serverPort == 0 ? live.server->port() : quint16(9987);
+        info.nickname = QStringLiteral("Lookup Tester");
+        live.view = new ServerView(nullptr, nullptr, info);
+        const uint64 handler = live.handler();
+        QVERIFY(QTest::qWaitFor([&] { return hasLine(live, handler, QStringLiteral("Trying to resolve hostname")); },
+                                20000));
+        if (connects) {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+            QCOMPARE(live.server->sessionCount(), size_t(1));
+            // Found without VMDNS: the window remembers the name.
+            QVERIFY(window->resolved.contains(name));
+        } else {
+            QVERIFY(QTest::qWaitFor([&] { return hasLine(live, handler, line); }, 30000));
+            QCOMPARE(live.view->getConnectStatus(), int(STATUS_DISCONNECTED));
+            QVERIFY(!window->resolved.contains(name));
+            QCOMPARE(live.server->sessionCount(), size_t(0));
+            // The tab takes the next connect (the lookup mark is cleared).
+            live.view->onConnectToServer();
+            QVERIFY(QTest::qWaitFor([&] { return lookup->lookups == 2; }, 20000));
+        }
+        QCOMPARE(lookup->lookups, connects ? 1 : 2);
+    }
+};
+
+int main(int argc, char** argv) {
+    namespacetest::enterNamespace(argc, argv, g_skipReason);
+    QApplication app(argc, argv);
+    TestServerViewLookup test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_serverviewlookup.moc"
