@@ -73,12 +73,15 @@ if(TARGET vmx_hotkeys)
     SOURCES ${_hk}/tst_hotkeyscreenshots.cpp ${_hk}/hotkeysetupfixture.h LIBS vmx_hotkeys XVFB
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(VMX_XTST_TEST_FOUND)
+    vmx_add_qtest(NAME hotkeys_pagekeys_test
+      SOURCES ${_hk}/tst_hotkeyspagekeys.cpp ${_hk}/hotkeysetupfixture.h LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     vmx_add_qtest(NAME hotkeys_recorder_test
       SOURCES ${_hk}/tst_recorderlabel.cpp LIBS vmx_hotkeys PkgConfig::VMX_XTST_TEST XVFB
       # No session bus: libdbus's failed autolaunch leaves a buffer behind.
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   endif()
-  foreach(t hotkeys_msgdialog_test hotkeys_tree_test hotkeys_table_test hotkeys_recorder_test hotkeys_dialog_test hotkeys_setup_test hotkeys_serverview_test hotkeys_screenshots_test)
+  foreach(t hotkeys_msgdialog_test hotkeys_tree_test hotkeys_table_test hotkeys_recorder_test hotkeys_dialog_test hotkeys_setup_test hotkeys_serverview_test hotkeys_screenshots_test hotkeys_pagekeys_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_hk})
     endif()
