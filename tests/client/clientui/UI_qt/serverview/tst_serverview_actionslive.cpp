@@ -5,6 +5,9 @@
 // the windows the context slots open, with their arguments.
 
 #include <QAction>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
@@ -14,6 +17,7 @@
 #include "actionsfixture.h"
 #include "channelgroupactiondata.h"
 #include "foundation/clienthelpers.h"
+#include "foundation/iconmanager.h"
 #include "treeitem.h"
 #include "treemodel.h"
 #include "treeview.h"
@@ -69,6 +73,7 @@ class TestServerViewActionsLive : public QObject {
 private:
     std::unique_ptr<liveview::LiveView> m_live;
     std::unique_ptr<Windows> m_windows;
+    QTemporaryDir m_icons;
 
     ServerView* view() const { return m_live->view; }
     TreeModel* model() const { return view()->treeModel(); }
@@ -168,7 +173,21 @@ private:
     }
 
 private slots:
-    void initTestCase() { liveview::Process::get(); }
+    void initTestCase()
+    {
+        liveview::Process::get();
+        // An icon pack of two told-apart icons for the contacts rule.
+        QVERIFY(m_icons.isValid());
+        QVERIFY(QDir().mkpath(m_icons.filePath("gfx/default")));
+        for (const auto& [file, colour] : {std::pair{"16x16_remove_friend.png", Qt::green},
+                                           std::pair{"16x16_remove_foe.png", Qt::red}}) {
+            QImage image(16, 16, QImage::Format_ARGB32);
+            image.fill(colour);
+            QVERIFY(image.save(m_icons.filePath(QStringLiteral("gfx/default/") + file)));
+        }
+        IconManager::setProgramFolderForTesting(m_icons.path());
+        IconManager::setIconPack(QStringLiteral("default"));
+    }
 
     void cleanup()
     {
@@ -327,11 +346,29 @@ private slots:
         view()->updateContextActions();
         QVERIFY(action("Add as Friend")->isEnabled());
         QVERIFY(!action("Remove from Contacts")->isEnabled());
+        auto looksLike = [](const QIcon& icon, const char* file) {
+            return icon.pixmap(16).toImage() == IconManager::getIcon(QString::fromLatin1(file)).pixmap(16).toImage();
+        };
+        // The two icons must differ for the checks below to mean anything.
+        QVERIFY(!looksLike(IconManager::getIcon("16x16_remove_friend.png"), "16x16_remove_foe.png"));
+        QVERIFY(looksLike(action("Remove from Contacts")->icon(), "16x16_remove_friend.png"));
         m_windows->contacts->contacts.insert(uid, 1);
         view()->updateContextActions();
         QVERIFY(!action("Add as Friend")->isEnabled());
         QVERIFY(!action("Add as Blocked")->isEnabled());
         QVERIFY(action("Remove from Contacts")->isEnabled());
+        QVERIFY(looksLike(action("Remove from Contacts")->icon(), "16x16_remove_foe.png"));
+        m_windows->contacts->contacts.insert(uid, 0);
+        view()->updateContextActions();
+        QVERIFY(looksLike(action("Remove from Contacts")->icon(), "16x16_remove_friend.png"));
+        // Nothing selected: all three off, the friend icon back.
+        m_windows->contacts->contacts.insert(uid, 1);
+        view()->updateContextActions();
+        QVERIFY(select("none"));
+        view()->updateContextActions();
+        QVERIFY(!action("Remove from Contacts")->isEnabled());
+        QVERIFY(!action("Add as Friend")->isEnabled());
+        QVERIFY(looksLike(action("Remove from Contacts")->icon(), "16x16_remove_friend.png"));
     }
 
     // The builders' content for each kind of item, read without running the menu.
