@@ -111,3 +111,13 @@ PluginBookmarkList* BookmarksMainWindowSeam::getPluginBookmarkList(QWidget* mana
     auto* window = qobject_cast<BookmarksManager*>(manager);
     return window ? window->getPluginBookmarkList(nullptr) : nullptr;
 }
+
+bool BookmarksMainWindowSeam::offerBookmark(QWidget* manager, const ConnectInfo& info, int source) {
+    auto* window = qobject_cast<BookmarksManager*>(manager);
+    if (!window) return false;
+    return window->confirmAddBookmark(info.label.trimmed(), info.address.trimmed(), info.port, info.nickname,
+                                      info.phoneticNickname, info.identity, info.serverPassword, info.defaultChannel,
+                                      info.defaultChannelPassword, info.defaultChannelId, info.captureProfile,
+                                      info.playbackProfile, info.hotkeyProfile, true, false, QString(),
+                                      info.privilegeKey, 0, BookmarkSource(source), info.bookmarkUuid);
+}

@@ -22,6 +22,7 @@ public:
     QWidget* createBookmarksManager() override;
     void selectBookmark(QWidget* manager, const QString& uuid) override;
     PluginBookmarkList* getPluginBookmarkList(QWidget* manager) override;
+    bool offerBookmark(QWidget* manager, const ConnectInfo& info, int source) override;
 
     // Ties the service to `window` once: signals, and the menu in place of
     // the menu bar's Bookmarks entry (now or once the menu bar has it).

@@ -279,8 +279,14 @@ void MainWindow::onGetBookmarksList(PluginBookmarkList** list) {
     *list = m_seams.bookmarks->getPluginBookmarkList(m_pBookmarksManager);
 }
 
-void MainWindow::onPluginAddBookmark(const QUuid&, const QString&, const ConnectInfo&) {
-    // The bookmarks manager belongs to a later subsystem.
+void MainWindow::onPluginAddBookmark(const QUuid&, const QString&, const ConnectInfo& info) {
+    // Offered in a manager that is made hidden when there is none.
+    if (m_pBookmarksManager == nullptr) {
+        m_pBookmarksManager = m_seams.bookmarks->createBookmarksManager();
+        if (m_pBookmarksManager == nullptr) return;
+        QObject::connect(m_pBookmarksManager, &QObject::destroyed, this, &MainWindow::onBookmarksManagerDestroyed);
+    }
+    m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 2);
 }
 
 void MainWindow::onAutoconnectServers() {

@@ -63,6 +63,9 @@ public:
     virtual void selectBookmark(QWidget* /*manager*/, const QString& /*uuid*/) {}
     // The manager's tree for a plug-in, which frees it; null when absent.
     virtual PluginBookmarkList* getPluginBookmarkList(QWidget* /*manager*/) { return nullptr; }
+    // Offers a connection as a new bookmark (source 0 asks nothing, 1 a
+    // server link, 2 a plug-in); true when the user chose to connect.
+    virtual bool offerBookmark(QWidget* /*manager*/, const ConnectInfo& /*info*/, int /*source*/) { return false; }
 };
 
 // Identities (identities and contacts subsystem).

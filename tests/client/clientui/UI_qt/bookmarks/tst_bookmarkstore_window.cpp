@@ -4,6 +4,8 @@
 // window lets go of it when it closes.
 
 #include <QApplication>
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QPointer>
 #include <QStandardItem>
 #include <QTemporaryDir>
@@ -86,6 +88,33 @@ private slots:
         window->onBookmarksManagerRequest();
         QCOMPARE(managers().size(), 1);
         QVERIFY(managers().at(0)->isVisible());
+
+        // A plug-in's offered bookmark is asked about and stored; the same
+        // uuid again asks nothing.
+        TablePrompts prompts;
+        DialogPrompts::setCurrent(&prompts);
+        prompts.execAnswers << [](QDialog* dialog) {
+            for (QAbstractButton* b : qobject_cast<QMessageBox*>(dialog)->buttons())
+                if (b->text() == "Bookmark only") b->click();
+            return 0;
+        };
+        ConnectInfo offered;
+        offered.label = "  Offered  ";
+        offered.address = " host.example ";
+        offered.port = 1234;
+        offered.nickname = "Plugged";
+        offered.serverPassword = "secret";
+        offered.bookmarkUuid = QUuid::fromString(uuidText(5));
+        window->onPluginAddBookmark(QUuid(), QString(), offered);
+        window->onPluginAddBookmark(QUuid(), QString(), offered);
+        QCOMPARE(prompts.execCount, 1);
+        const QHash<QString, QString> stored = BookmarksStorage::readRow(uuidText(5));
+        QCOMPARE(stored.value("Name"), QString("Offered"));
+        QCOMPARE(stored.value("Address"), QString("host.example"));
+        QCOMPARE(stored.value("Port"), QString("1234"));
+        QCOMPARE(stored.value("Order"), QString("003"));
+        QVERIFY(BookmarkStoreFolder::secretKeys().contains("Bookmarks/3/ServerPassword"));
+        DialogPrompts::setCurrent(nullptr);
 
         delete window.data();
         QTRY_VERIFY_WITH_TIMEOUT(managers().isEmpty(), 5000);
