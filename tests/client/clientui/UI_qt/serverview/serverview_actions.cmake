@@ -22,3 +22,24 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
     endif()
   endforeach()
 endif()
+
+# Plug-in sub-menus: the plug-in host's two-plug-in case (one of them offers
+# a client menu item), loaded for real.
+set(_vmx_svact_pstest ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport)
+if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake
+   AND EXISTS ${_vmx_svact_pstest}/pluginsupporttesting.cpp)
+  vmx_add_qtest(NAME tst_serverview_pluginmenus
+    SOURCES ${_vmx_svact_t}/tst_serverview_pluginmenus.cpp ${_vmx_svact_t}/liveviewfixture.h
+            ${_vmx_svact_pstest}/pluginsupporttesting.cpp ${_vmx_svact_pstest}/pluginsupporttesting.h
+            ${_vmx_svact_bridge}/bridgetestserver.cpp ${_vmx_svact_bridge}/bridgetestserver.h
+    LIBS vmx_serverview_testsupport vmx_loopbackserver)
+  if(TARGET tst_serverview_pluginmenus)
+    set_target_properties(tst_serverview_pluginmenus PROPERTIES ENABLE_EXPORTS ON)
+    # The plug-in host's test cases are built beside its own tests.
+    target_compile_definitions(tst_serverview_pluginmenus PRIVATE
+      VMX_TEST_PLUGIN_ROOT="${CMAKE_CURRENT_BINARY_DIR}/../pluginsupport_cases")
+    target_include_directories(tst_serverview_pluginmenus PRIVATE ${_vmx_svact_t} ${_vmx_svact_bridge}
+      ${_vmx_svact_pstest})
+    add_dependencies(tst_serverview_pluginmenus vmxtp_pair_a vmxtp_pair_b)
+  endif()
+endif()
