@@ -8,8 +8,8 @@
 #include <QAction>
 
 #include "ecbdata.h"
-#include "seams/serverviewseams.h"
 #include "serverviewsupport.h"
+#include "serverviewtreesupport.h"
 
 namespace {
 // The priority speaker entry of the context actions.
@@ -36,9 +36,7 @@ void ServerView::onServerQueryLoginAnswer(const ECBData& data)
     box.kind = SvPromptRequest::Error;
     box.title = tr("Error");
     box.text = tr("This ServerQuery login name is already used.");
-    ServerViewSeams& seams = ServerViewSeams::current();
-    seams.fillStandIns();
-    seams.prompts->show(m_pMainWindow, box);
+    svSeams().prompts->show(m_pMainWindow, box);
     data.errorMessage.clear();
 }
 

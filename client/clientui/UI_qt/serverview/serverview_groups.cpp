@@ -11,19 +11,12 @@
 #include "errorcallbacklist.h"
 #include "foundation/bbcodetext.h"
 #include "pendinglistreturncodes.h"
-#include "seams/serverviewseams.h"
 #include "serverviewsupport.h"
+#include "serverviewtreesupport.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
 namespace {
-ServerViewSeams& seams()
-{
-    ServerViewSeams& s = ServerViewSeams::current();
-    s.fillStandIns();
-    return s;
-}
-
 // The permissions window's page of one client in one channel.
 constexpr int kChannelClientPermissionsPage = 4;
 
@@ -164,7 +157,7 @@ void ServerView::showPermissionOverviewEntry(uint64 clientDatabaseID, uint64 cha
 {
     // Entries answering another program's request go to the plug-ins only.
     if (!PendingListReturnCodes::belongsToInterface(m_scHandlerID, returnCode)) return;
-    SvPermissions& permissions = *seams().permissions;
+    SvPermissions& permissions = *svSeams().permissions;
     if (m_pPermissionOverview.isNull()) {
         QObject* window = permissions.permissionOverviewDialog(this, clientDatabaseID,
                                                                getClientIDByDatabaseID(clientDatabaseID), channelID);
@@ -190,7 +183,7 @@ void ServerView::onChannelClientPermissions()
     uint64 databaseID = 0;
     if (!readDatabaseID(m_scHandlerID, clientID, &databaseID)) databaseID = 0;
     if (channelID == 0 || databaseID == 0 || uid.isEmpty()) return;
-    seams().permissions->showPermissionsWidget(m_scHandlerID, kChannelClientPermissionsPage, databaseID, uid,
+    svSeams().permissions->showPermissionsWidget(m_scHandlerID, kChannelClientPermissionsPage, databaseID, uid,
                                                channelID);
 }
 

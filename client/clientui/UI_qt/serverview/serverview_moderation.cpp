@@ -11,19 +11,12 @@
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
-#include "seams/serverviewseams.h"
 #include "serverviewsupport.h"
+#include "serverviewtreesupport.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
 namespace {
-ServerViewSeams& seams()
-{
-    ServerViewSeams& s = ServerViewSeams::current();
-    s.fillStandIns();
-    return s;
-}
-
 // From this server build on a ban goes by unique identifier; below it by
 // client id, and a client out of view gets a ban rule.
 constexpr quint64 kFirstBuildBanningByUid = 1323420821;
@@ -63,7 +56,7 @@ bool ServerView::askReason(const QString& key, const QString& title, const QStri
     request.icon = icon;
     request.allowEmpty = allowEmpty;
     request.initialText = initial;
-    const SvPromptAnswer answer = seams().prompts->ask(this, request);
+    const SvPromptAnswer answer = svSeams().prompts->ask(this, request);
     if (!answer.accepted()) return false;
     *reason = answer.text.trimmed();
     return true;
@@ -134,12 +127,12 @@ void ServerView::onPokeAnswer(const ECBData& data, anyID clientID, const QString
                               const QString& text)
 {
     if (data.error != ERROR_ok || clientID == 0) return;
-    const QString name = seams().identities->getDisplayNameWithId(clientID, nickname, uniqueID);
+    const QString name = svSeams().identities->getDisplayNameWithId(clientID, nickname, uniqueID);
     const QString line =
         text.isEmpty() ? tr("You poked %1.").arg(name)
                        : tr("You poked %1 with message: %2")
                              .arg(name, bbcodeToHtml(escapeHtml(markTextDirection(autoLinkUrls(text), 0))));
-    seams().notifications->playNotification(m_scHandlerID, getSoundPackName(), kNotifyOtherSentPoke, 0, QString(),
+    svSeams().notifications->playNotification(m_scHandlerID, getSoundPackName(), kNotifyOtherSentPoke, 0, QString(),
                                             clientID, nickname, false);
     printNotificationMessage(line, kNotifyOtherSentPoke, TextMessageType_Normal, clientID, uniqueID);
 }
@@ -152,7 +145,7 @@ void ServerView::showBanDialog(const QString& nickname, const QString& uniqueID,
         svlog::warning(m_scHandlerID, "Error getting uniqueID for client ban");
         return;
     }
-    SvAdminDialogs& dialogs = *seams().adminDialogs;
+    SvAdminDialogs& dialogs = *svSeams().adminDialogs;
     if (!banByUid(m_scHandlerID)) {
         QObject* dialog = dialogs.showBanAddDialog(m_scHandlerID, uniqueID, parent != nullptr ? parent : m_pMainWindow);
         if (dialog != nullptr)
@@ -200,7 +193,7 @@ void ServerView::onClientBanRequest(anyID clientID, const QString& nickname, con
             return;
         }
     }
-    QObject* dialog = seams().adminDialogs->showBanClientDialog(this, id, name, uid, m_pMainWindow);
+    QObject* dialog = svSeams().adminDialogs->showBanClientDialog(this, id, name, uid, m_pMainWindow);
     if (dialog != nullptr)
         connect(dialog, SIGNAL(banClient(anyID,QString,QString,uint64,QString)), this,
                 SLOT(onBanClient(anyID,QString,QString,uint64,QString)));

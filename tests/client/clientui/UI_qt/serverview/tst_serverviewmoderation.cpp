@@ -214,6 +214,13 @@ struct Moderation {
     }
 };
 
+// A Qt Test table of one column, the index of each named row.
+template <typename Rows>
+void addRows(const Rows& rows) {
+    QTest::addColumn<int>("row");
+    for (int i = 0; i < rows.size(); ++i) QTest::newRow(rows.at(i).name) << i;
+}
+
 QString fieldsOf(const ServerCommand& c, const Fields& wanted) {
     QStringList out;
     for (const auto& f : wanted) out.append(QStringLiteral("%1=%2").arg(f.first, QString::fromStdString(c.get(f.first).value_or("<none>"))));
@@ -367,10 +374,7 @@ void TestServerViewModeration::initTestCase() {
     QVERIFY(!Process::get().ownUid.isEmpty());
 }
 
-void TestServerViewModeration::requests_data() {
-    QTest::addColumn<int>("row");
-    for (int i = 0; i < requestRows().size(); ++i) QTest::newRow(requestRows().at(i).name) << i;
-}
+void TestServerViewModeration::requests_data() { addRows(requestRows()); }
 
 void TestServerViewModeration::requests() {
     QFETCH(int, row);
@@ -508,10 +512,7 @@ const QList<RefusalRow>& refusalRows() {
 }
 }  // namespace
 
-void TestServerViewModeration::refusals_data() {
-    QTest::addColumn<int>("row");
-    for (int i = 0; i < refusalRows().size(); ++i) QTest::newRow(refusalRows().at(i).name) << i;
-}
+void TestServerViewModeration::refusals_data() { addRows(refusalRows()); }
 
 void TestServerViewModeration::refusals() {
     QFETCH(int, row);
