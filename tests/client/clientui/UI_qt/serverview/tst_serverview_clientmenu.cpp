@@ -54,7 +54,9 @@ private slots:
             // Let it paint before the screen is taken.
             QTimer::singleShot(300, this, [&, menu] {
                 for (QAction* a : menu->actions()) entries << a->text();
-                shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+                // The tab and the menu over it, nothing else of the screen.
+                const QRect area = QRect(view->mapToGlobal(QPoint(0, 0)), view->size()).united(menu->geometry());
+                shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().copy(area);
                 emit view->closeContextMenu();
             });
         });
