@@ -44,6 +44,18 @@ void setItalic(QStandardItem* row) {
     row->setFont(font);
 }
 
+// An editable leaf: the stored text when editing, else the placeholder, in
+// italics while adding; `role` keeps the placeholder for OK's comparison.
+QStandardItem* editableLeaf(const QString& stored, const QString& placeholder, int role, int code,
+                            const QString& mode, bool adding) {
+    auto* row = new QStandardItem(stored.isEmpty() ? placeholder : stored);
+    row->setData(code, ActionCodeRole);
+    row->setData(mode, ModeRole);
+    row->setData(placeholder, role);
+    if (adding) setItalic(row);
+    return row;
+}
+
 QString value(const Action* action, const char* name) {
     return action ? action->getValue(QString::fromLatin1(name)).toString() : QString();
 }
@@ -150,13 +162,9 @@ void HotkeyDialog::buildTree() {
                     break;
                 case 80:
                     if (mode == QLatin1String("Toggle With Message")) {
-                        const QString placeholder = tr("<Message>");
-                        const QString stored = m_editing ? value(m_action, "AwayMessage") : QString();
-                        auto* row = new QStandardItem(stored.isEmpty() ? placeholder : stored);
-                        row->setData(code, ActionCodeRole);
-                        row->setData(mode, ModeRole);
-                        row->setData(placeholder, AwayMessagePlaceholderRole);
-                        if (!m_editing) setItalic(row);
+                        QStandardItem* row =
+                            editableLeaf(m_editing ? value(m_action, "AwayMessage") : QString(), tr("<Message>"),
+                                         AwayMessagePlaceholderRole, code, mode, !m_editing);
                         actionRow->appendRow(row);
                         leafMade(row);
                     } else {
@@ -250,13 +258,9 @@ void HotkeyDialog::buildTree() {
                             }
                         }
                     } else if (mode == QLatin1String("Run")) {
-                        const QString placeholder = tr("<Command>");
-                        const QString stored = m_editing ? value(m_action, "PluginCommand") : QString();
-                        auto* row = new QStandardItem(stored.isEmpty() ? placeholder : stored);
-                        row->setData(code, ActionCodeRole);
-                        row->setData(mode, ModeRole);
-                        row->setData(placeholder, PluginCommandRole);
-                        if (!m_editing) setItalic(row);
+                        QStandardItem* row =
+                            editableLeaf(m_editing ? value(m_action, "PluginCommand") : QString(), tr("<Command>"),
+                                         PluginCommandRole, code, mode, !m_editing);
                         actionRow->appendRow(row);
                         leafMade(row);
                     } else {
@@ -303,13 +307,9 @@ void HotkeyDialog::buildTree() {
             case 416:
             case 576: {
                 const QString defaultText = code == 416 ? tr("<VocameshUser>") : QStringLiteral("background: red;");
-                const QString stored = m_editing ? value(m_action, "Target") : QString();
-                auto* row = new QStandardItem(stored.isEmpty() ? defaultText : stored);
-                row->setData(code, ActionCodeRole);
-                row->setData(firstMode, ModeRole);
-                row->setData(defaultText, TargetRole);
+                QStandardItem* row = editableLeaf(m_editing ? value(m_action, "Target") : QString(), defaultText,
+                                                  TargetRole, code, firstMode, !m_editing);
                 if (code == 576) row->setData(true, FixedDirectionRole);
-                if (!m_editing) setItalic(row);
                 groupRow->appendRow(row);
                 leafMade(row);
                 break;
