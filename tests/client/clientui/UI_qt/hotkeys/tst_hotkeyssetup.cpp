@@ -5,6 +5,7 @@
 // question after a profile was deleted. Every change is saved at once and
 // the tabs are told.
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QtTest>
@@ -246,6 +247,8 @@ void HotkeysSetupTest::removeAutoPair() {
     QFETCH(QStringList, left);
     storeProfile("Default", pttPair() + pttPair({"Keyboard113"}, {"F2"}));
     auto page = makePage();
+    QAbstractItemModelTester tester(page->hotkeyTableWidget->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
     QCOMPARE(page->hotkeyTableWidget->rowCount(), 2);
     QCOMPARE(page->hotkeys().size(), 4);
     const int row = page->hotkeyTableWidget->item(0, 0)->text() == "F1" ? 0 : 1;
