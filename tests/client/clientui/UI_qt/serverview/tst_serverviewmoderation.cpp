@@ -205,6 +205,12 @@ struct Moderation {
         action->setChecked(checked);
         return action;
     }
+    // The context menu's "&Priority Speaker" entry as the user's click left it.
+    QAction* prioritySpeaker(bool checked) const {
+        QAction* action = live.view->getCustomizableActions().value(kPrioritySpeakerKey, nullptr);
+        if (action != nullptr) action->setChecked(checked);
+        return action;
+    }
     QAction* channelGroupAction(uint64 group, uint64 channel, bool checked) {
         auto* action = new QAction(live.view);
         action->setCheckable(true);
@@ -495,12 +501,15 @@ const QList<RefusalRow>& refusalRows() {
          [](Moderation& m) { m.prompts->answer("complaintReason", 0, "spam"); m.view()->sendComplaint(kFriend); return nullptr; },
          -1, nullptr, 0, true},
         {"priority speaker removal of a group grant", "channelclientdelperm", 0x0a02,
-         [](Moderation& m) { m.select(kFriend); m.view()->onSetPrioritySpeakerRequest(false); return nullptr; },
-         -1, "Failed to remove priority speaker. Probably it was not set as channel client permission. Check other permissions types manually in the permissions window.",
+         [](Moderation& m) { m.select(kFriend); QAction* a = m.prioritySpeaker(false); m.view()->onSetPrioritySpeakerRequest(false); return a; },
+         1, "Failed to remove priority speaker. Probably it was not set as channel client permission. Check other permissions types manually in the permissions window.",
          TextMessageType_ServerError, false},
         {"priority speaker grant refused: report", "channelclientaddperm", 0x0a08,
-         [](Moderation& m) { m.select(kFriend); m.view()->onSetPrioritySpeakerRequest(true); return nullptr; },
-         -1, nullptr, 0, true},
+         [](Moderation& m) { m.select(kFriend); QAction* a = m.prioritySpeaker(true); m.view()->onSetPrioritySpeakerRequest(true); return a; },
+         0, nullptr, 0, true},
+        {"priority speaker granted: tick kept", "channelclientaddperm", 0,
+         [](Moderation& m) { m.select(kFriend); QAction* a = m.prioritySpeaker(true); m.view()->onSetPrioritySpeakerRequest(true); return a; },
+         1, nullptr, 0, false},
         {"ban accepted", "banclient", 0,
          [](Moderation& m) { m.view()->onBanClient(kFriend, "<b>Friend</b>", m.live.clientUid(kFriend), 60, "x"); return nullptr; },
          -1, "Client banned: &lt;b&gt;Friend&lt;/b&gt;", TextMessageType_ServerEdited, false},
@@ -746,16 +755,14 @@ void TestServerViewModeration::localAnswers() {
     QCOMPARE(box.request.kind, SvPromptRequest::Error);
     QCOMPARE(box.request.text, QStringLiteral("This ServerQuery login name is already used."));
 
-    // A priority speaker click is undone on any error, if the entry exists.
-    if (QAction* action = m.view()->getCustomizableActions().value(kPrioritySpeakerKey)) {
-        message = QStringLiteral("x");
-        action->setChecked(true);
-        m.view()->onPrioritySpeakerAnswer(ECBData{message, 0x0a08, nullptr, code}, true);
-        QVERIFY(!action->isChecked());
-        m.view()->onPrioritySpeakerAnswer(ECBData{message, 0x0a02, nullptr, code}, false);
-        QVERIFY(action->isChecked());
-        QVERIFY(message.isEmpty());
-    }
+    // A priority speaker click without a client takes the tick back.
+    QAction* action = m.prioritySpeaker(true);
+    QVERIFY(action != nullptr);
+    m.view()->treeView()->setCurrentIndex(m.model()->indexOf(m.model()->getChannelItem(kParent)));
+    m.view()->onSetPrioritySpeakerRequest(true);
+    QVERIFY(!action->isChecked());
+    QVERIFY(m.flush());
+    QCOMPARE(m.count("channelclientaddperm"), 0);
 }
 
 // With a contact list the mute is the contact's Automute flag, and the
