@@ -1,0 +1,307 @@
+// Applying the editor's changes, the default group lists with their
+// warnings, the host message preview, the icon and the banner drop.
+
+#include <QComboBox>
+#include <QFont>
+#include <QPixmap>
+#include <QToolTip>
+
+#include <algorithm>
+
+#include <vmxclient/vmxclient.h>
+
+#include "foundation/bbcodetext.h"
+#include "foundation/uilog.h"
+#include "seams/serverviewseams.h"
+#include "seams/svfiletransfer.h"
+#include "seams/svpermissions.h"
+#include "seams/svprompts.h"
+#include "serverview.h"
+#include "virtualservereditdialog.h"
+
+namespace {
+
+constexpr int kLogWarning = 2;
+// MODALQUIT: nobody can stay connected.
+constexpr quint64 kModalQuitMode = 3;
+// The group type listed as a default.
+constexpr int kRegularGroup = 1;
+constexpr int kSaveFlagRole = Qt::UserRole + 1;
+constexpr int kIconSize = 16;
+
+void warn(const QString& text) { uilog::write(kLogWarning, text, QString()); }
+
+SvPrompts& prompts() { return *ServerViewSeams::current().prompts; }
+
+// Regular groups, by sort id (the group id where it is 0), then group id.
+QList<SvGroup> sortedRegularGroups(const QList<SvGroup>& groups)
+{
+    QList<SvGroup> out;
+    for (const SvGroup& g : groups)
+        if (g.type == kRegularGroup) out.append(g);
+    auto key = [](const SvGroup& g) { return g.sortID != 0 ? static_cast<uint64>(g.sortID) : g.id; };
+    std::sort(out.begin(), out.end(), [&](const SvGroup& a, const SvGroup& b) {
+        return key(a) != key(b) ? key(a) < key(b) : a.id < b.id;
+    });
+    return out;
+}
+
+}  // namespace
+
+unsigned int VirtualServerEditDialog::stage(const Field& field, const QVariant& value)
+{
+    switch (field.writeAs) {
+    case Value::Text:
+        return vmxclient_setServerVariableAsString(m_scHandlerID, m_virtualServerID, field.property,
+                                                   value.toString().toUtf8().constData());
+    case Value::UInt64:
+        return vmxclient_setServerVariableAsUInt64(m_scHandlerID, m_virtualServerID, field.property,
+                                                   value.toULongLong());
+    case Value::Int:
+        return vmxclient_setServerVariableAsInt(m_scHandlerID, m_virtualServerID, field.property,
+                                                static_cast<int>(value.toLongLong()));
+    }
+    return ERROR_undefined_error;
+}
+
+int VirtualServerEditDialog::confirmPassword()
+{
+    const QString text = vsPasswordLineEdit->text();
+    if (text.isEmpty()) return 0;
+    SvPromptRequest request;
+    request.key = QStringLiteral("confirmServerPassword");
+    request.kind = SvPromptRequest::TextInput;
+    request.title = tr("Password Confirmation");
+    request.text = tr("Please confirm the new Password:");
+    request.echoMode = QLineEdit::Password;
+    const SvPromptAnswer answer = prompts().ask(vsPasswordLineEdit, request);
+    if (!answer.accepted() || answer.text.isEmpty()) return 1;
+    return answer.text == text ? 0 : 2;
+}
+
+void VirtualServerEditDialog::revertPassword()
+{
+    vsPasswordLineEdit->clear();
+    vsPasswordLineEdit->insert(m_passwordFocusText);
+}
+
+bool VirtualServerEditDialog::onApplyChangedOnly()
+{
+    if (vsPasswordLineEdit->text() != m_rememberedPassword) {
+        switch (confirmPassword()) {
+        case 0: {
+            const QByteArray password = vsPasswordLineEdit->text().toUtf8();
+            // A staging the library refused keeps the field changed, so the
+            // next apply tries again.
+            if (vmxclient_setServerVariableAsString(m_scHandlerID, m_virtualServerID, virtualserver_password,
+                                                    password.constData()) == ERROR_ok)
+                m_rememberedPassword = vsPasswordLineEdit->text();
+            else
+                warn(QStringLiteral("Failed to set virtual server password"));
+            break;
+        }
+        case 1:
+            revertPassword();
+            return false;
+        default: {
+            revertPassword();
+            SvPromptRequest mismatch;
+            mismatch.key = QStringLiteral("serverPasswordMismatch");
+            mismatch.kind = SvPromptRequest::Information;
+            mismatch.text = tr("Your entered passwords did not match!\nNo changes have been written yet.");
+            prompts().ask(nullptr, mismatch);
+            return false;
+        }
+        }
+    }
+    for (const Field& field : m_fields) {
+        if (!differs(field)) continue;
+        const QVariant value = currentValue(field);
+        if (stage(field, value) != ERROR_ok) {
+            warn(QString::fromLatin1(field.failure));
+            continue;
+        }
+        m_remembered.insert(field.property, value);
+        if (field.kind == Widget::Icon) m_rememberedIconID = m_currentIconID;
+    }
+    onCheckChanges();
+    return true;
+}
+
+void VirtualServerEditDialog::onApply()
+{
+    if (!m_changed || !onApplyChangedOnly()) return;
+    if (vmxclient_flushServerUpdates(m_scHandlerID, m_virtualServerID, nullptr) != ERROR_ok)
+        warn(QStringLiteral("Failed to flush virtual server updates"));
+    const unsigned int error = vmxclient_requestServerVariables(m_scHandlerID);
+    if (error != ERROR_ok && error != ERROR_not_connected)
+        warn(QStringLiteral("Error requesting virtual server update: %1").arg(error));
+}
+
+void VirtualServerEditDialog::onRetrieveDefaultGroups()
+{
+    defaultServerGroupComboBox->clear();
+    defaultChannelGroupComboBox->clear();
+    defaultChannelAdminGroupComboBox->clear();
+
+    auto readDefault = [this](int property, const char* failure) {
+        uint64 id = 0;
+        if (vmxclient_getServerVariableAsUInt64(m_scHandlerID, property, &id) != ERROR_ok) {
+            warn(QString::fromLatin1(failure));
+            id = 0;
+        }
+        m_remembered.insert(property, qlonglong(id));
+        return id;
+    };
+    const uint64 adminDefault =
+        readDefault(virtualserver_default_channel_admin_group, "Failed to get virtual server default channel admin group");
+    const uint64 serverDefault =
+        readDefault(virtualserver_default_server_group, "Failed to get virtual server default server group");
+    const uint64 channelDefault =
+        readDefault(virtualserver_default_channel_group, "Failed to get virtual server default channel group");
+
+    SvPermissionsManager* manager = permissions();
+    if (manager == nullptr) return;
+    QFont bold = font();
+    bold.setWeight(QFont::Bold);
+    const QString perm = QStringLiteral("perm"), temp = QStringLiteral("temp");
+
+    int serverIndex = -1;
+    for (const SvGroup& g : sortedRegularGroups(manager->serverGroups())) {
+        // The name is appended, not used as a pattern: "%1" in it stays.
+        defaultServerGroupComboBox->addItem(g.name + QStringLiteral(" (%1) [%2]").arg(g.id).arg(g.permanent ? perm : temp),
+                                            QVariant(qulonglong(g.id)));
+        const int index = defaultServerGroupComboBox->count() - 1;
+        defaultServerGroupComboBox->setItemData(index, g.permanent, kSaveFlagRole);
+        if (g.id == serverDefault) serverIndex = index;
+    }
+    if (serverIndex >= 0) {
+        defaultServerGroupComboBox->setItemData(serverIndex, bold, Qt::FontRole);
+        defaultServerGroupComboBox->setCurrentIndex(serverIndex);
+    }
+
+    int channelIndex = -1, adminIndex = -1;
+    for (const SvGroup& g : sortedRegularGroups(manager->channelGroups())) {
+        const QString base = unescapeHtml(g.name) + QStringLiteral(" (%1)").arg(g.id);
+        defaultChannelGroupComboBox->addItem(base + QStringLiteral(" [%1]").arg(g.permanent ? perm : temp),
+                                             QVariant(qulonglong(g.id)));
+        defaultChannelGroupComboBox->setItemData(defaultChannelGroupComboBox->count() - 1, g.permanent, kSaveFlagRole);
+        defaultChannelAdminGroupComboBox->addItem(base, QVariant(qulonglong(g.id)));
+        if (g.id == channelDefault) channelIndex = defaultChannelGroupComboBox->count() - 1;
+        if (g.id == adminDefault) adminIndex = defaultChannelAdminGroupComboBox->count() - 1;
+    }
+    if (channelIndex >= 0) {
+        defaultChannelGroupComboBox->setItemData(channelIndex, bold, Qt::FontRole);
+        defaultChannelGroupComboBox->setCurrentIndex(channelIndex);
+    }
+    if (adminIndex >= 0) {
+        defaultChannelAdminGroupComboBox->setItemData(adminIndex, bold, Qt::FontRole);
+        defaultChannelAdminGroupComboBox->setCurrentIndex(adminIndex);
+    }
+}
+
+void VirtualServerEditDialog::warnIfPermanentGroup(QComboBox* comboBox, int index)
+{
+    if (comboBox->itemData(index, kSaveFlagRole).toInt() != 1) return;
+    SvPromptRequest warning;
+    warning.key = QStringLiteral("permanentDefaultGroup");
+    warning.kind = SvPromptRequest::Warning;
+    warning.title = tr("Warning");
+    warning.text = tr("<p>You have selected a permanent group as default.</p><p style=\"color:red;\">Be careful, all "
+                      "existing users in the selected group will be removed!</p>");
+    prompts().ask(this, warning);
+}
+
+void VirtualServerEditDialog::onDefaultServerGroupChanged(int index)
+{
+    warnIfPermanentGroup(defaultServerGroupComboBox, index);
+}
+
+void VirtualServerEditDialog::onDefaultChannelGroupChanged(int index)
+{
+    warnIfPermanentGroup(defaultChannelGroupComboBox, index);
+}
+
+void VirtualServerEditDialog::onHostMessageModeChanged(int index)
+{
+    if (hostMessageComboBox->itemData(index, Qt::UserRole).toULongLong() != kModalQuitMode) return;
+    SvPromptRequest warning;
+    warning.key = QStringLiteral("modalQuitHostMessage");
+    warning.kind = SvPromptRequest::Warning;
+    warning.title = tr("Warning");
+    warning.text = tr("<p>You selected MODALQUIT host message mode.</p><p style=\"color:red;\">Be careful, with this "
+                      "setting no user can connect to this server!</p>");
+    prompts().ask(this, warning);
+}
+
+QString VirtualServerEditDialog::escapeHtml(const QString& text)
+{
+    QString out = text;
+    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    out.replace(QLatin1Char('<'), QStringLiteral("&lt;"));
+    out.replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+    out.replace(QStringLiteral("\\n"), QStringLiteral("<br />"));
+    out.replace(QLatin1Char('\n'), QStringLiteral("<br />"));
+    return out;
+}
+
+QString VirtualServerEditDialog::hostMessagePreview() const
+{
+    const QString html = bbcodeToHtml(escapeHtml(hostMessageLineEdit->text()), false);
+    return QStringLiteral("<p style='white-space:pre'>") + (html.isEmpty() ? tr("Host Message is empty") : html) +
+           QStringLiteral("</p>");
+}
+
+void VirtualServerEditDialog::on_previewButton_clicked()
+{
+    QToolTip::showText(hostMessageLineEdit->mapToGlobal(QPoint(0, 0)), hostMessagePreview());
+}
+
+void VirtualServerEditDialog::showIcon(uint64 iconID)
+{
+    const QString path =
+        ServerViewSeams::current().fileTransfer->getIconPath(m_scHandlerID, static_cast<quint32>(iconID));
+    if (path.isEmpty())
+        setNoIcon();
+    else
+        toolButtonIcon->setIcon(QIcon(path));
+}
+
+void VirtualServerEditDialog::setNoIcon()
+{
+    QPixmap none(kIconSize, kIconSize);
+    none.fill(Qt::transparent);
+    toolButtonIcon->setIcon(QIcon(none));
+}
+
+// The icon viewer belongs to the remote-icon service, which the view's seams
+// do not offer with a way back; until they do, editing opens nothing.
+void VirtualServerEditDialog::onIconEdit() {}
+
+void VirtualServerEditDialog::onIconDoubleClicked(quint32 iconID)
+{
+    m_currentIconID = iconID;
+    showIcon(m_currentIconID);
+    onCheckChanges();
+    if (QObject* viewer = sender(); viewer != nullptr && viewer != this) viewer->deleteLater();
+}
+
+void VirtualServerEditDialog::onCancelled()
+{
+    m_currentIconID = m_rememberedIconID;
+    showIcon(m_currentIconID);
+    onCheckChanges();
+}
+
+void VirtualServerEditDialog::onIconRemove()
+{
+    m_currentIconID = 0;
+    setNoIcon();
+    onCheckChanges();
+}
+
+void VirtualServerEditDialog::onHostBannerGfxImageDropped(const QString& link)
+{
+    hostbannerGfxUrlLineEdit->setText(link);
+    onCheckChanges();
+}
