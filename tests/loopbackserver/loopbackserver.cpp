@@ -859,8 +859,9 @@ const Properties &defaultServerVariables()
     return table;
 }
 
-// The connection values of another client that "getconnectioninfo" reports:
-// per packet type (the client adds the totals up itself) and the values
+// The connection values of a client that "getconnectioninfo" reports: per
+// packet type with the totals (the client adds other clients' totals up
+// itself, and reads its own connection's loss totals) and the values
 // without a type.
 const std::vector<std::string> &connectionInfoKeys()
 {
@@ -872,7 +873,7 @@ const std::vector<std::string> &connectionInfoKeys()
                                  "connection_client2server_packetloss_", "connection_bandwidth_sent_last_second_",
                                  "connection_bandwidth_sent_last_minute_", "connection_bandwidth_received_last_second_",
                                  "connection_bandwidth_received_last_minute_"})
-            for (const char *type : {"speech", "keepalive", "control"})
+            for (const char *type : {"speech", "keepalive", "control", "total"})
                 k.push_back(std::string(base) + type);
         for (const char *key : {"connection_filetransfer_bandwidth_sent", "connection_filetransfer_bandwidth_received"})
             k.push_back(key);
