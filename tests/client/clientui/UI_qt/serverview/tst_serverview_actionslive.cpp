@@ -536,6 +536,35 @@ private slots:
         QCOMPARE(seen.value(0), QStringLiteral("&Create Channel"));
     }
 
+    // A chat link whose client id no longer belongs to that identity: the
+    // view asks the server for the identity's ids and opens the menu on the
+    // answer; with none online, for the name as linked (client id 0).
+    void chatLinkLookup()
+    {
+        QVERIFY(start());
+        QStringList seen;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            QMenu* menu = view()->openContextMenu();
+            if (menu == nullptr || !menu->isVisible()) return;
+            poll.stop();
+            seen = menuTexts(menu);
+            emit view()->closeContextMenu();
+        });
+        poll.start();
+        view()->onTextBrowserContextMenuRequest(999, view(), true, QStringLiteral("Left"), QStringLiteral("leftUid="));
+        // No menu until the server answers.
+        QVERIFY(seen.isEmpty());
+        const auto lookup = m_live->waitCommand("clientgetids");
+        QVERIFY(lookup.has_value());
+        QCOMPARE(QString::fromStdString(lookup->get("cluid").value_or("")), QStringLiteral("leftUid="));
+        QVERIFY(QTest::qWaitFor([&] { return !seen.isEmpty(); }, 20000));
+        QCOMPARE(seen, (QStringList{"Send Offline Message", "-", "Add as Friend", "Add as Blocked", "-", "-",
+                                    "&Ban Client", "Delete Users Avatar"}));
+        QVERIFY(view()->contextItem() == nullptr);
+    }
+
     // A menu open on a client the server removes: closed, the item never
     // touched again (ASan would see it).
     void menuOfRemovedClient()
