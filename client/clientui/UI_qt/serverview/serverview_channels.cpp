@@ -329,26 +329,9 @@ void ServerView::channelDescriptionAnswer(const ECBData& data, uint64 channelID,
     }
 }
 
-void ServerView::onEditChannelRequest(TreeItem* item)
-{
-    // The channel edit dialog comes with the administration dialogs.
-    Q_UNUSED(item);
-}
-
 void ServerView::applyPendingChannelPermissions(uint64 channelID)
 {
-    QList<unsigned int> ids;
-    QList<int> values;
-    for (auto it = m_pendingChannelSettings.constBegin(); it != m_pendingChannelSettings.constEnd(); ++it) {
-        unsigned int id = 0;
-        if (!m_pPermissionsManager->permissionIDByName(it.key(), &id)) continue;
-        ids.append(id);
-        values.append(it.value());
-    }
-    if (ids.isEmpty()) return;
-    if (vmxclient_requestChannelAddPerm(m_scHandlerID, channelID, ids.constData(), values.constData(),
-                                        static_cast<int>(ids.size()), nullptr) != ERROR_ok)
-        svlog::error(m_scHandlerID, "Failed to set channel permissions after create/edit");
+    applyChannelPermissions(channelID, m_pendingChannelSettings);
 }
 
 void ServerView::treeSubscriptionAnswer(const ECBData& data)

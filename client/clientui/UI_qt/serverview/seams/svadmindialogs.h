@@ -5,6 +5,8 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "svchanneldialog.h"
+
 class QObject;
 class QWidget;
 
@@ -31,4 +33,11 @@ public:
     virtual void showChannelGroupsOfClient(uint64 /*scHandlerID*/, uint64 /*clientDatabaseID*/,
                                            const QString& /*uid*/) {}
     virtual void showTempPasswordAdd(QWidget* /*view*/, QWidget* /*mainWindow*/) {}
+    // A new channel dialog with these values, owned by the view and shown
+    // without blocking; it registers itself under (handler, values.channelID)
+    // for openChannelDialog. Absent: null, nothing opens.
+    virtual SvChannelDialog* createChannelDialog(QWidget* /*view*/, uint64 /*scHandlerID*/,
+                                                 const SvChannelDialogValues& /*values*/) { return nullptr; }
+    // Tells an open channel dialog how applying its permissions ended (0: applied).
+    virtual void channelPermissionsApplied(QWidget* /*dialog*/, unsigned int /*error*/) {}
 };

@@ -6,6 +6,8 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "svfilepeek.h"
+
 class QObject;
 class QWidget;
 
@@ -26,4 +28,7 @@ public:
     // download folder.
     virtual void connectBrowser(QObject* /*browser*/, QWidget* /*view*/, QWidget* /*mainWindow*/) {}
     virtual void doUpload(QObject* /*browser*/, const QStringList& /*localFiles*/) {}
+    // A file peek for a channel deletion, owned by `owner`; not started yet.
+    // Absent: the stand-in peek, which reports -1.
+    virtual SvFilePeek* makeFilePeek(QObject* owner, uint64 /*scHandlerID*/) { return new SvFilePeek(owner); }
 };

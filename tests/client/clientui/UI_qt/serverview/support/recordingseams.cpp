@@ -74,3 +74,48 @@ RecordingSeams::RecordingSeams()
 }
 
 RecordingSeams::~RecordingSeams() { ServerViewSeams::resetToStandIns(); }
+
+SvChannelDialog* RecordingChannelDialogs::createChannelDialog(QWidget* view, uint64 scHandlerID,
+                                                              const SvChannelDialogValues& values)
+{
+    auto* dialog = new SvChannelDialog(view);
+    dialog->setWindowFlag(Qt::Window);
+    opened.append(Opened{scHandlerID, values, dialog});
+    return dialog;
+}
+
+QWidget* RecordingChannelDialogs::openChannelDialog(uint64 scHandlerID, uint64 channelID) const
+{
+    for (const Opened& o : opened)
+        if (o.dialog && o.scHandlerID == scHandlerID && o.values.channelID == channelID) return o.dialog;
+    return nullptr;
+}
+
+void RecordingChannelDialogs::closeAll()
+{
+    for (const Opened& o : opened) delete o.dialog.data();
+    opened.clear();
+    applied.clear();
+}
+
+namespace {
+class RecordedPeek : public SvFilePeek {
+public:
+    RecordedPeek(QObject* owner, RecordingFilePeeks* peeks) : SvFilePeek(owner), m_peeks(peeks) {}
+    void start(const QList<uint64>& channelIDs, const QString& path, int flags) override
+    {
+        m_peeks->started.append({channelIDs, path, flags});
+        const int answer = m_peeks->answer;
+        if (answer == RecordingFilePeeks::kHold) {
+            m_peeks->held.append(this);
+            return;
+        }
+        QMetaObject::invokeMethod(this, [this, answer] { finish(answer); }, Qt::QueuedConnection);
+    }
+
+private:
+    RecordingFilePeeks* m_peeks;
+};
+}  // namespace
+
+SvFilePeek* RecordingFilePeeks::makeFilePeek(QObject* owner, uint64) { return new RecordedPeek(owner, this); }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -84,4 +85,46 @@ struct RecordingSeams {
     std::shared_ptr<RecordingNotifications> notifications;
     std::shared_ptr<SvChat> chat;
     std::shared_ptr<TableLookup> lookup;
+};
+
+// Channel dialogs the view opens, each recorded with its initial values; an
+// open one is found again by (handler, channel) as the real dialogs register
+// themselves. Tests answer a dialog by emitting its signal.
+class RecordingChannelDialogs : public SvAdminDialogs {
+public:
+    struct Opened {
+        uint64 scHandlerID = 0;
+        SvChannelDialogValues values;
+        QPointer<SvChannelDialog> dialog;
+    };
+    struct Applied {
+        QWidget* dialog = nullptr;
+        unsigned int error = 0;
+    };
+    SvChannelDialog* createChannelDialog(QWidget* view, uint64 scHandlerID, const SvChannelDialogValues& values) override;
+    QWidget* openChannelDialog(uint64 scHandlerID, uint64 channelID) const override;
+    void channelPermissionsApplied(QWidget* dialog, unsigned int error) override { applied.append({dialog, error}); }
+    // Closes and forgets every dialog.
+    void closeAll();
+
+    QList<Opened> opened;
+    QList<Applied> applied;
+};
+
+// File peeks for channel deletions: each start is recorded; the peek then
+// reports `answer` files (queued, as the real one reports from its thread),
+// or, with kHold, waits until the test finishes it.
+class RecordingFilePeeks : public SvFileBrowser {
+public:
+    static constexpr int kHold = -100;
+    struct Started {
+        QList<uint64> channelIDs;
+        QString path;
+        int flags = 0;
+    };
+    SvFilePeek* makeFilePeek(QObject* owner, uint64 scHandlerID) override;
+
+    int answer = -1;
+    QList<Started> started;
+    QList<QPointer<SvFilePeek>> held;
 };
