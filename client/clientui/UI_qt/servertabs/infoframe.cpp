@@ -263,9 +263,8 @@ QString InfoFrame::buildPluginInfoRows(int itemType, uint64 itemID) const {
 }
 
 QVariant InfoFrame::loadResource(int type, const QUrl& name) {
-    if (type != QTextDocument::ImageResource) return {};
-    const InfoResourcePolicy policy = InfoResourcePolicy::standard();
-    const QImage image = policy.load(name);
-    if (image.isNull()) return {};
-    return image;
+    // A null answer would let the document read the file itself, so a
+    // refused source is answered with an empty image.
+    if (type != QTextDocument::ImageResource) return QVariant::fromValue(QImage());
+    return QVariant::fromValue(InfoResourcePolicy::standard().load(name));
 }

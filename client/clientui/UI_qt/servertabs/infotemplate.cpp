@@ -62,14 +62,17 @@ QString InfoTemplate::expandLine(const QString& line, Values& values, const Line
         pos = p.start + p.length;
         if (rules.beforePlaceholder) rules.beforePlaceholder(p.key, values);
         QString key = p.key;
-        if (key.startsWith(QLatin1Char('?'))) {
+        const bool conditional = key.startsWith(QLatin1Char('?'));
+        if (conditional) {
             key.remove(0, 1);
             hide = true;
         }
         if (rules.lookupKey) key = rules.lookupKey(key);
         const auto it = values.constFind(key);
         if (it == values.constEnd()) {
-            out += line.mid(p.start, p.length);
+            // Left as written, in the form it was looked up under.
+            out += QLatin1String("%%") + (conditional ? QLatin1String("?") : QLatin1String("")) + key +
+                   QLatin1String("%%");
             continue;
         }
         if (!it.value().isEmpty() && it.value() != QLatin1String("0")) hide = false;

@@ -35,7 +35,36 @@ private slots:
     void resources_data();
     void resources();
     void oversizedImagesAreNotLoaded();
+    void bandwidthEstimate_data();
+    void bandwidthEstimate();
 };
+
+void TstInfoImages::bandwidthEstimate_data() {
+    QTest::addColumn<int>("codec");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("shownCodec");
+    QTest::addColumn<int>("shownQuality");
+    QTest::addColumn<int>("bitsPerSecond");
+    QTest::newRow("speex nb 0") << 0 << 0 << 0 << 0 << 20400;
+    QTest::newRow("opus voice 6") << 4 << 6 << 4 << 6 << 46800;
+    QTest::newRow("celt 10") << 3 << 10 << 3 << 10 << 114000;
+    QTest::newRow("quality 15") << 4 << 15 << 4 << 10 << 63200;
+    QTest::newRow("quality -3") << 4 << -3 << 4 << 0 << 22400;
+    QTest::newRow("codec 7") << 7 << 4 << 0 << 0 << 20400;
+    QTest::newRow("codec -1") << -1 << 4 << 0 << 0 << 20400;
+}
+
+void TstInfoImages::bandwidthEstimate() {
+    QFETCH(int, codec);
+    QFETCH(int, quality);
+    QFETCH(int, shownCodec);
+    QFETCH(int, shownQuality);
+    QFETCH(int, bitsPerSecond);
+    QCOMPARE(InfoFrame::estimatedBitrate(codec, quality), bitsPerSecond);
+    InfoFrame::clampCodec(codec, quality);
+    QCOMPARE(codec, shownCodec);
+    QCOMPARE(quality, shownQuality);
+}
 
 static QString link(const QString& body) { return "[IMG]vmximage://" + body + "[/IMG]"; }
 
