@@ -18,16 +18,6 @@ Q_DECLARE_METATYPE(SvGroup)
 
 namespace {
 
-SvGroup group(uint64 id, int type, int sortID, const QString& name, bool permanent)
-{
-    SvGroup g;
-    g.id = id;
-    g.type = type;
-    g.sortID = sortID;
-    g.name = name;
-    g.permanent = permanent;
-    return g;
-}
 
 }  // namespace
 
@@ -249,15 +239,15 @@ private slots:
         QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QList<quint64>>("ids");
         QTest::newRow("sort id, then group id; 0 sorts as the id")
-            << QList<SvGroup>{group(9, 1, 5, "Nine", true), group(4, 1, 5, "Four", true), group(3, 1, 0, "Three", false),
-                              group(7, 1, 20, "Seven", true)}
+            << QList<SvGroup>{SvGroup{9, 1, 5, "Nine", true}, SvGroup{4, 1, 5, "Four", true}, SvGroup{3, 1, 0, "Three", false},
+                              SvGroup{7, 1, 20, "Seven", true}}
             << QStringList{"Three [temp]", "Four [perm]", "Nine [perm]", "Seven [perm]"} << QList<quint64>{3, 4, 9, 7};
         QTest::newRow("only regular groups")
-            << QList<SvGroup>{group(1, 0, 0, "Template", true), group(2, 1, 0, "Normal", true), group(3, 2, 0, "Query", true)}
+            << QList<SvGroup>{SvGroup{1, 0, 0, "Template", true}, SvGroup{2, 1, 0, "Normal", true}, SvGroup{3, 2, 0, "Query", true}}
             << QStringList{"Normal [perm]"} << QList<quint64>{2};
         // The server writes entities; a shortcut marker shows as written.
         QTest::newRow("escaped name with a shortcut marker")
-            << QList<SvGroup>{group(5, 1, 0, "A&amp;B &lt;x&gt;", true)} << QStringList{"A&&B <x> [perm]"}
+            << QList<SvGroup>{SvGroup{5, 1, 0, "A&amp;B &lt;x&gt;", true}} << QStringList{"A&&B <x> [perm]"}
             << QList<quint64>{5};
     }
 
@@ -287,8 +277,8 @@ private slots:
 
     void channelGroupMenu()
     {
-        m_windows->permissions->channels = {group(8, 1, 2, "Guest", false), group(6, 1, 1, "Op&amp;Admin", true),
-                                            group(2, 0, 0, "Template", true)};
+        m_windows->permissions->channels = {SvGroup{8, 1, 2, "Guest", false}, SvGroup{6, 1, 1, "Op&amp;Admin", true},
+                                            SvGroup{2, 0, 0, "Template", true}};
         makeView();
         std::unique_ptr<TreeItem> client(TreeItem::createDetached(5, Client, QStringLiteral("X"), QStringLiteral("uid")));
         std::unique_ptr<TreeItem> channel(TreeItem::createDetached(5, Channel, QStringLiteral("C"), QString()));

@@ -53,17 +53,6 @@ std::string neededPermissions(const QHash<QString, int>& values)
     return "notifyclientneededpermissions " + parts.join(QLatin1Char('|')).toStdString();
 }
 
-SvGroup group(uint64 id, const QString& name, int add, int remove)
-{
-    SvGroup g;
-    g.id = id;
-    g.type = 1;
-    g.name = name;
-    g.permanent = true;
-    g.neededMemberAddPower = add;
-    g.neededMemberRemovePower = remove;
-    return g;
-}
 
 }  // namespace
 
@@ -83,9 +72,9 @@ private:
         m_live = std::make_unique<liveview::LiveView>();
         m_windows = std::make_unique<Windows>();
         m_windows->install(*m_live);
-        m_windows->permissions->servers = {group(2, "Guest", 0, 0), group(6, "Admin", 0, 60), group(7, "Mod", 30, 0)};
+        m_windows->permissions->servers = {SvGroup{2, 1, 0, "Guest", true, 0, 0}, SvGroup{6, 1, 0, "Admin", true, 0, 60}, SvGroup{7, 1, 0, "Mod", true, 30, 0}};
         m_windows->permissions->defaultServer = 2;
-        m_windows->permissions->channels = {group(5, "Channel Admin", 10, 100), group(8, "Guest", 0, 0)};
+        m_windows->permissions->channels = {SvGroup{5, 1, 0, "Channel Admin", true, 10, 100}, SvGroup{8, 1, 0, "Guest", true, 0, 0}};
         m_windows->permissions->defaultChannel = 8;
         m_live->config.channels[3].neededTalkPower = 5;  // "Other", where the stranger sits
         if (!m_live->connect()) return false;
@@ -150,24 +139,26 @@ private:
 
     QAction* action(const QString& text) const { return actionByText(view(), text); }
 
-    // Runs a menu that blocks; its content is read while it is open, then
-    // the view's close signal ends it.
-    QStringList runMenu(const std::function<void()>& open, QStringList* subEntries = nullptr,
-                        const QString& subTitle = QString())
+    // Reads the next menu that opens, then closes it by the view's signal.
+    void watchMenu(QTimer& poll, QStringList& seen)
     {
-        QStringList seen;
-        QTimer poll;
         poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
+        connect(&poll, &QTimer::timeout, this, [this, &poll, &seen] {
             QMenu* menu = view()->openContextMenu();
             if (menu == nullptr || !menu->isVisible()) return;
             poll.stop();
             seen = menuTexts(menu);
-            if (subEntries != nullptr)
-                if (QMenu* sub = subMenu(menu, subTitle)) *subEntries = menuTexts(sub);
             emit view()->closeContextMenu();
         });
         poll.start();
+    }
+
+    // Runs a menu that blocks and returns what it showed.
+    QStringList runMenu(const std::function<void()>& open)
+    {
+        QStringList seen;
+        QTimer poll;
+        watchMenu(poll, seen);
         open();
         return seen;
     }
@@ -544,15 +535,7 @@ private slots:
         QVERIFY(start());
         QStringList seen;
         QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            QMenu* menu = view()->openContextMenu();
-            if (menu == nullptr || !menu->isVisible()) return;
-            poll.stop();
-            seen = menuTexts(menu);
-            emit view()->closeContextMenu();
-        });
-        poll.start();
+        watchMenu(poll, seen);
         view()->onTextBrowserContextMenuRequest(999, view(), true, QStringLiteral("Left"), QStringLiteral("leftUid="));
         // No menu until the server answers.
         QVERIFY(seen.isEmpty());
