@@ -175,6 +175,19 @@ private slots:
         }
     }
 
+    // No action is left without its slot (a renamed slot would leave one
+    // unconnected without a word).
+    void everyActionReachesTheView()
+    {
+        QList<QAction*> all;
+        for (int i = 0; i < ServerView::kContextActionCount; ++i) all << m_view->contextAction(i);
+        all << m_view->serverGroupsDialogAction() << m_view->createSpacerAction();
+        QStringList unconnected;
+        for (QAction* a : all)
+            if (!QObject::disconnect(a, &QAction::triggered, m_view, nullptr)) unconnected << a->text();
+        QVERIFY2(unconnected.isEmpty(), qPrintable(unconnected.join(", ")));
+    }
+
     // Each action reaches its own slot, which opens its window.
     void actionReachesItsWindow_data()
     {
