@@ -54,6 +54,27 @@ private:
 
 bool flushSucceeded(unsigned int result) { return result == ERROR_ok || result == ERROR_ok_0003; }
 
+// A new channel (parent 0, below the server item) or sub-channel: Opus
+// Voice, quality 6, no client limit, the family limit of the parent.
+SvChannelDialogValues newChannelValues(TreeItem* item, uint64 parentID)
+{
+    SvChannelDialogValues values;
+    values.channelID = parentID;
+    values.item = item;
+    values.codec = 4;
+    values.codecQuality = 6;
+    values.maxClientsUnlimited = true;
+    values.maxFamilyClientsInherited = true;
+    return values;
+}
+
+void bringToFront(QWidget* dialog)
+{
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
 // "<prefix>" and the library's text of the error, at ERROR; nothing when the
 // library has no text for it.
 void logWithErrorText(uint64 scHandlerID, const char* prefix, unsigned int error)
@@ -86,13 +107,7 @@ void ServerView::onCreateChannelRequest()
 {
     TreeItem* server = getServerItem();
     if (server == nullptr) return;
-    SvChannelDialogValues values;
-    values.item = server;
-    values.codec = 4;
-    values.codecQuality = 6;
-    values.maxClientsUnlimited = true;
-    values.maxFamilyClientsInherited = true;
-    openNewChannelDialog(values);
+    openNewChannelDialog(newChannelValues(server, 0));
 }
 
 void ServerView::onCreateSubChannelRequest()
@@ -100,19 +115,10 @@ void ServerView::onCreateSubChannelRequest()
     TreeItem* parent = channelTarget(nullptr);
     if (parent == nullptr) return;
     if (QWidget* open = svSeams().adminDialogs->openChannelDialog(m_scHandlerID, parent->getID())) {
-        open->show();
-        open->raise();
-        open->activateWindow();
+        bringToFront(open);
         return;
     }
-    SvChannelDialogValues values;
-    values.channelID = parent->getID();
-    values.item = parent;
-    values.codec = 4;
-    values.codecQuality = 6;
-    values.maxClientsUnlimited = true;
-    values.maxFamilyClientsInherited = true;
-    openNewChannelDialog(values);
+    openNewChannelDialog(newChannelValues(parent, parent->getID()));
 }
 
 void ServerView::onCreateSpacer()
@@ -254,9 +260,7 @@ void ServerView::onEditChannelRequest(TreeItem* item)
     values.neededTalkPower = numbers[11];
 
     if (QWidget* open = svSeams().adminDialogs->openChannelDialog(m_scHandlerID, channelID)) {
-        open->show();
-        open->raise();
-        open->activateWindow();
+        bringToFront(open);
         return;
     }
     SvChannelDialog* dialog = svSeams().adminDialogs->createChannelDialog(this, m_scHandlerID, values);
