@@ -17,6 +17,7 @@
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 #include "tree/treeview.h"
+#include "tools/settingsdatabase.h"
 
 using namespace liveview;
 using vmx::loopback::ServerCommand;
@@ -357,10 +358,12 @@ class TestServerViewModeration : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanup();
     void requests_data();
     void requests();
     void reasonDialogs();
     void leaveServerGroupQuestion();
+    void leaveServerGroupRemembered();
     void refusals_data();
     void refusals();
     void pokeConfirmation();
@@ -373,11 +376,24 @@ private slots:
     void localMuteThroughContacts();
     void clientRemovedWhileQuestionOpen_data();
     void clientRemovedWhileQuestionOpen();
+
+private:
+    QTemporaryDir m_config;
 };
 
 void TestServerViewModeration::initTestCase() {
+    // Remembered answers go to a settings database of this run.
+    QVERIFY(m_config.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    QVERIFY(SettingsDatabase::instance()->database().isOpen());
     Process::get();
     QVERIFY(!Process::get().ownUid.isEmpty());
+}
+
+// A remembered answer lives in the process's settings: none survives a test.
+void TestServerViewModeration::cleanup() {
+    if (SettingsDatabase* db = SettingsDatabase::instance())
+        db->setValue(QStringLiteral("Ask"), QStringLiteral("LeaveServerGroup"), QString());
 }
 
 void TestServerViewModeration::requests_data() { addRows(requestRows()); }
@@ -464,6 +480,22 @@ void TestServerViewModeration::leaveServerGroupQuestion() {
     QVERIFY(m.prompts->asked().at(1).request.text.contains(QStringLiteral("<strong>\"unknown\"</strong>")));
     QVERIFY(m.flush());
     QCOMPARE(m.count("servergroupdelclient"), 0);
+}
+
+// Once the user chose not to be asked again, the own group is left at once.
+void TestServerViewModeration::leaveServerGroupRemembered() {
+    Moderation m;
+    QVERIFY(m.connect());
+    m.prompts->answer("LeaveServerGroup", 0, QString(), true);
+    m.select(m.live.ownId());
+    m.view()->onClientSetServerGroup(m.checkable(kGuestGroup, false));
+    m.view()->onClientSetServerGroup(m.checkable(kAdminGroup, false));
+    QVERIFY(m.flush());
+    QCOMPARE(m.prompts->askedKeys(), QStringList{QStringLiteral("LeaveServerGroup")});
+    QVERIFY(m.prompts->asked().first().request.offerDoNotShowAgain);
+    const QList<ServerCommand> sent = m.live.commands("servergroupdelclient");
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(QString::fromStdString(sent.at(1).get("sgid").value_or("")), QStringLiteral("6"));
 }
 
 // ---- refusals injected by the server
