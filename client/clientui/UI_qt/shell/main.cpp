@@ -16,6 +16,7 @@
 #endif
 #ifdef VMX_PROGRAM_HAVE_SERVERTABS
 #include "servertabs/serverviewmanager.h"
+#include "servertabs/serverwindowsseam.h"
 #endif
 
 #ifdef VMX_PROGRAM_HAVE_BRIDGE
@@ -42,6 +43,11 @@
 
 int main(int argc, char** argv) {
     crashhandler::installCrashHandler();
+#ifdef VMX_PROGRAM_HAVE_SERVERTABS
+    // The per-server windows (connection info, server editor); the tabs
+    // put their own seam in front of it.
+    servertabs::ServerWindowsSeam::install();
+#endif
 #ifdef VMX_PROGRAM_HAVE_SERVERVIEW
     // One tab holding a real server view until the server tabs exist.
     MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
