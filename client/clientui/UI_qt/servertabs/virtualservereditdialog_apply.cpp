@@ -33,6 +33,17 @@ void warn(const QString& text) { uilog::write(kLogWarning, text, QString()); }
 
 SvPrompts& prompts() { return *ServerViewSeams::current().prompts; }
 
+// A warning box over the dialog; the choice it warns about is kept.
+void warnAbout(QWidget* parent, const QString& key, const QString& title, const QString& text)
+{
+    SvPromptRequest warning;
+    warning.key = key;
+    warning.kind = SvPromptRequest::Warning;
+    warning.title = title;
+    warning.text = text;
+    prompts().ask(parent, warning);
+}
+
 // Regular groups, by sort id (the group id where it is 0), then group id.
 QList<SvGroup> sortedRegularGroups(const QList<SvGroup>& groups)
 {
@@ -203,13 +214,9 @@ void VirtualServerEditDialog::onRetrieveDefaultGroups()
 void VirtualServerEditDialog::warnIfPermanentGroup(QComboBox* comboBox, int index)
 {
     if (comboBox->itemData(index, kSaveFlagRole).toInt() != 1) return;
-    SvPromptRequest warning;
-    warning.key = QStringLiteral("permanentDefaultGroup");
-    warning.kind = SvPromptRequest::Warning;
-    warning.title = tr("Warning");
-    warning.text = tr("<p>You have selected a permanent group as default.</p><p style=\"color:red;\">Be careful, all "
-                      "existing users in the selected group will be removed!</p>");
-    prompts().ask(this, warning);
+    warnAbout(this, QStringLiteral("permanentDefaultGroup"), tr("Warning"),
+              tr("<p>You have selected a permanent group as default.</p><p style=\"color:red;\">Be careful, all "
+                 "existing users in the selected group will be removed!</p>"));
 }
 
 void VirtualServerEditDialog::onDefaultServerGroupChanged(int index)
@@ -225,13 +232,9 @@ void VirtualServerEditDialog::onDefaultChannelGroupChanged(int index)
 void VirtualServerEditDialog::onHostMessageModeChanged(int index)
 {
     if (hostMessageComboBox->itemData(index, Qt::UserRole).toULongLong() != kModalQuitMode) return;
-    SvPromptRequest warning;
-    warning.key = QStringLiteral("modalQuitHostMessage");
-    warning.kind = SvPromptRequest::Warning;
-    warning.title = tr("Warning");
-    warning.text = tr("<p>You selected MODALQUIT host message mode.</p><p style=\"color:red;\">Be careful, with this "
-                      "setting no user can connect to this server!</p>");
-    prompts().ask(this, warning);
+    warnAbout(this, QStringLiteral("modalQuitHostMessage"), tr("Warning"),
+              tr("<p>You selected MODALQUIT host message mode.</p><p style=\"color:red;\">Be careful, with this "
+                 "setting no user can connect to this server!</p>"));
 }
 
 QString VirtualServerEditDialog::escapeHtml(const QString& text)
