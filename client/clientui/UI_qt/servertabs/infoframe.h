@@ -132,6 +132,7 @@ private:
     QString channelsCacheRoot() const;
     QString imageTag(const QString& source, const ImageLink& link) const;
     void markBroken(const QString& localFile, bool startTimer);
+    void finishImageTransfer(anyID transferID, bool failed);
 
     uint64 m_scHandlerID;
     QPointer<ServerView> m_serverView;

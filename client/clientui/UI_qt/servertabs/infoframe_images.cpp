@@ -245,33 +245,26 @@ void InfoFrame::onImageFileInfoError(const ECBData& data, const FileKey& key, co
     emit channelImageAvailable(m_scHandlerID, key.first, kChannelItem);
 }
 
-void InfoFrame::onTransferCompleted(anyID transferID) {
-    if (!m_imageTransfers.contains(transferID)) return;
-    const QString localFile = transferLocalFile(transferID);
-    if (localFile.isEmpty()) {
-        svlog::error(m_scHandlerID, "Failed to get transfer file name/path after channel image download completed");
-        m_imageTransfers.remove(transferID);
-        return;
-    }
-    m_runningImageDownloads.remove(localFile);
-    // A file past the size limit is never kept; it shows broken.
-    if (QFileInfo(localFile).size() > infolimits::kMaxImageBytes) {
-        QFile::remove(localFile);
-        markBroken(localFile, false);
-    }
-    const uint64 channelID = m_imageTransfers.take(transferID);
-    if (m_imageTransfers.isEmpty()) emit channelImageAvailable(m_scHandlerID, channelID, kChannelItem);
-}
+void InfoFrame::onTransferCompleted(anyID transferID) { finishImageTransfer(transferID, false); }
 
-void InfoFrame::onTransferFailed(anyID transferID) {
+void InfoFrame::onTransferFailed(anyID transferID) { finishImageTransfer(transferID, true); }
+
+void InfoFrame::finishImageTransfer(anyID transferID, bool failed) {
     if (!m_imageTransfers.contains(transferID)) return;
     const QString localFile = transferLocalFile(transferID);
     if (localFile.isEmpty()) {
-        svlog::error(m_scHandlerID, "Failed to get transfer file name/path after channel image download failed");
+        svlog::error(m_scHandlerID, failed ? "Failed to get transfer file name/path after channel image download failed"
+                                           : "Failed to get transfer file name/path after channel image download completed");
         m_imageTransfers.remove(transferID);
         return;
     }
-    markBroken(localFile, false);
+    // A file past the size limit is never kept; it shows broken like a
+    // failed one. The page renews the mark and starts its timer.
+    if (!failed && QFileInfo(localFile).size() > infolimits::kMaxImageBytes) {
+        QFile::remove(localFile);
+        failed = true;
+    }
+    if (failed) markBroken(localFile, false);
     m_runningImageDownloads.remove(localFile);
     const uint64 channelID = m_imageTransfers.take(transferID);
     if (m_imageTransfers.isEmpty()) emit channelImageAvailable(m_scHandlerID, channelID, kChannelItem);
