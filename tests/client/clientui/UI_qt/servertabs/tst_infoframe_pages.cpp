@@ -10,6 +10,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -187,6 +188,7 @@ private slots:
     void hostileImageLinks();
     void onlyWebImagesReachFetcher();
     void linksOpenOnlyWebAndServer();
+    void renderedPage_data();
     void renderedPage();
     void imageDownloadRequested();
     void cachedImageCheckedAndBroken();
@@ -592,7 +594,15 @@ void TstInfoFramePages::linksOpenOnlyWebAndServer() {
                                             QUrl("vmxserver://host")}));
 }
 
+void TstInfoFramePages::renderedPage_data() {
+    QTest::addColumn<int>("page");
+    QTest::newRow("server") << 0;
+    QTest::newRow("channel") << 1;
+    QTest::newRow("client") << 2;
+}
+
 void TstInfoFramePages::renderedPage() {
+    QFETCH(int, page);
     QVERIFY(start([](ServerConfig& c) {
         ChannelSpec spec{kCodecBase, 0, "Rendered"};
         spec.order = kOther;
@@ -601,7 +611,17 @@ void TstInfoFramePages::renderedPage() {
         c.channels.push_back(spec);
     }));
     frame->resize(260, 400);
-    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    if (page == 0) {
+        frame->showServerInfo(live->handler(), 0);
+    } else if (page == 1) {
+        frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    } else {
+        QVERIFY(live->server->scriptJoin({34, kOther, "Away Person"}, {{"client_away", "1"},
+                                                                       {"client_away_message", "back soon"}}));
+        QVERIFY(QTest::qWaitFor([&] { return client(34) != nullptr; }, 10000));
+        frame->showClientInfo(live->handler(), client(34));
+    }
+    QVERIFY(!frame->lastHtml().isEmpty());
     QImage image(frame->size(), QImage::Format_ARGB32);
     image.fill(Qt::white);
     frame->render(&image);
@@ -609,19 +629,23 @@ void TstInfoFramePages::renderedPage() {
     // The last block is laid out and painted: some pixel in its rectangle
     // differs from the background.
     QTextDocument* doc = frame->document();
-    const QRectF last = doc->documentLayout()->blockBoundingRect(doc->lastBlock());
-    QVERIFY(last.isValid());
-    QImage page(doc->size().toSize(), QImage::Format_ARGB32);
-    page.fill(Qt::white);
-    QPainter painter(&page);
+    QTextBlock lastText = doc->lastBlock();
+    while (lastText.isValid() && lastText.text().trimmed().isEmpty()) lastText = lastText.previous();
+    QVERIFY(lastText.isValid());
+    QTextCursor cursor(lastText);
+    const QRect caret = frame->cursorRect(cursor);
+    const int top = caret.top() + frame->verticalScrollBar()->value();
+    QImage sheet(doc->size().toSize(), QImage::Format_ARGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
     doc->drawContents(&painter);
     painter.end();
     bool inked = false;
-    for (int y = int(last.top()); y < int(last.bottom()) && y < page.height() && !inked; ++y)
-        for (int x = 0; x < page.width() && !inked; ++x) inked = page.pixel(x, y) != qRgb(255, 255, 255);
+    for (int y = qMax(0, top); y < top + caret.height() && y < sheet.height() && !inked; ++y)
+        for (int x = 0; x < sheet.width() && !inked; ++x) inked = sheet.pixel(x, y) != qRgb(255, 255, 255);
     QVERIFY(inked);
     QDir().mkpath(QString(qgetenv("VMX_BINARY_DIR")) + "/screenshots");
-    image.save(QString(qgetenv("VMX_BINARY_DIR")) + "/screenshots/infoframe-channel.png");
+    image.save(QString(qgetenv("VMX_BINARY_DIR")) + "/screenshots/infoframe-" + QTest::currentDataTag() + ".png");
 }
 
 namespace {
