@@ -45,5 +45,7 @@ void ServerTabsSeam::showClientConnectionInfo(QWidget* view, anyID clientID, con
 }
 void ServerTabsSeam::forgetClientConnectionInfo(uint64 scHandlerID) { m_next->forgetClientConnectionInfo(scHandlerID); }
 void ServerTabsSeam::closeServerWindows(uint64 scHandlerID) { m_next->closeServerWindows(scHandlerID); }
+void ServerTabsSeam::showServerConnectionInfo(uint64 scHandlerID) { m_next->showServerConnectionInfo(scHandlerID); }
+void ServerTabsSeam::showVirtualServerEditDialog(QWidget* view) { m_next->showVirtualServerEditDialog(view); }
 
 }  // namespace servertabs

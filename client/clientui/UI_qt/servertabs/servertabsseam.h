@@ -35,6 +35,8 @@ public:
     void showClientConnectionInfo(QWidget* view, anyID clientID, const QString& nickname) override;
     void forgetClientConnectionInfo(uint64 scHandlerID) override;
     void closeServerWindows(uint64 scHandlerID) override;
+    void showServerConnectionInfo(uint64 scHandlerID) override;
+    void showVirtualServerEditDialog(QWidget* view) override;
 
     const std::shared_ptr<SvServerTabs>& next() const { return m_next; }
 
