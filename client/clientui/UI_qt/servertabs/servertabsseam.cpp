@@ -1,5 +1,7 @@
 #include "servertabsseam.h"
 
+#include "infoframepanel.h"
+
 #include "serverviewmanager.h"
 
 namespace servertabs {
@@ -33,7 +35,8 @@ void ServerTabsSeam::rebuildHotkeys() {
 }
 
 SvInfoFrame* ServerTabsSeam::makeInfoFrame(uint64 scHandlerID, QWidget* parent) {
-    return m_next->makeInfoFrame(scHandlerID, parent);
+    // The tabs' own info pane: server, channel and client pages.
+    return InfoFramePanel::create(scHandlerID, parent);
 }
 void ServerTabsSeam::focusChatInput() { m_next->focusChatInput(); }
 void ServerTabsSeam::refreshServerConnectionInfo(uint64 scHandlerID) { m_next->refreshServerConnectionInfo(scHandlerID); }

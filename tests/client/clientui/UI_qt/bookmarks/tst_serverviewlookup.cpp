@@ -2,15 +2,26 @@
 // real name server: the tab's lookup goes through the program's VMDNS, SRV
 // and DNS lookup, the SRV record's port leads to the loopback server, the
 // window's set of resolved names follows, and a name nobody knows gives the
-// tab's line and no connection.
+// tab's line and no connection. Then the same through the real main window:
+// its connect dialog fills the current tab and a new one.
 
 #include <QApplication>
 #include <QProcess>
 #include <QtTest>
 
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "bookmarksserverviewseam.h"
+#include "connectdialog.h"
+#include "connectionservices.h"
 #include "liveviewfixture.h"
 #include "namespacetest.h"
+#include "seams/svmainwindowadapter.h"
+#include "servertabs/serverviewmanager.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/connectionhooks.h"
+#include "shell/seams/mainwindowseams.h"
 #include "vmdnswrapper.h"
 
 using namespace liveview;
@@ -45,6 +56,21 @@ public:
             resolved.remove(a);
     }
 };
+
+template <typename T>
+T* child(QObject* parent, const char* name) {
+    return parent->findChild<T*>(QLatin1String(name));
+}
+
+// Connects through the window's connect dialog, as a user types it.
+void connectThroughDialog(MainWindow& window, const QString& address, bool newTab) {
+    window.onConnectRequest();
+    auto* dialog = window.findChild<ConnectDialog*>();
+    QVERIFY(dialog != nullptr);
+    child<QLineEdit>(dialog, "ipLineEdit")->setText(address);
+    child<QLineEdit>(dialog, "nickLineEdit")->setText(QStringLiteral("Dialog Tester"));
+    child<QPushButton>(dialog, newTab ? "connectNewTabButton" : "connectButton")->click();
+}
 
 bool hasLine(LiveView& live, uint64 handler, const QString& text) {
     for (const SvChat::Line& line : live.chat().linesOf(handler))
@@ -134,6 +160,59 @@ private slots:
             QVERIFY(QTest::qWaitFor([&] { return lookup->lookups == 2; }, 20000));
         }
         QCOMPARE(lookup->lookups, connects ? 1 : 2);
+    }
+
+    // The window's connect dialog: a name in the current tab, an address in
+    // a new one; both log in to their servers.
+    void connectDialogFillsTabs() {
+        LiveView live;
+        // The SRV name's server, and one for a typed address in a new tab.
+        ServerConfig srvConfig = live.config;
+        srvConfig.address = "127.0.0.3";
+        srvConfig.port = kSrvPort;
+        LoopbackServer bySrv(srvConfig);
+        bySrv.start();
+        LoopbackServer byAddress(live.config);
+        byAddress.start();
+
+        MainWindowSeams& seams = MainWindowSeams::current();
+        seams = MainWindowSeams();
+        seams.warningBox = [](QWidget*, const QString&) {};
+        servertabs::ServerViewManager* tabs = nullptr;
+        seams.makeServerViewManager = [&tabs](QWidget* window) -> ::ServerViewManager* {
+            if (auto* mainWindow = qobject_cast<MainWindow*>(window))
+                ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
+            tabs = new servertabs::ServerViewManager(window, nullptr);
+            return tabs;
+        };
+        connectionservices::install(seams);
+        auto window = std::make_unique<MainWindow>();
+        QVERIFY(tabs != nullptr);
+        const auto established = [&tabs](int count) {
+            int n = 0;
+            for (ServerViewBase* view : tabs->serverViews())
+                n += view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED ? 1 : 0;
+            return n == count;
+        };
+
+        connectThroughDialog(*window, QStringLiteral("game.test"), false);
+        QVERIFY(QTest::qWaitFor([&] { return established(1); }, 60000));
+        QCOMPARE(tabs->serverViews().size(), 1);
+        QCOMPARE(bySrv.sessionCount(), size_t(1));
+        QVERIFY(window->isResolvedAddress(QStringLiteral("game.test")));
+
+        connectThroughDialog(*window, QStringLiteral("127.0.0.1:%1").arg(byAddress.port()), true);
+        QVERIFY(QTest::qWaitFor([&] { return established(2); }, 60000));
+        QCOMPARE(tabs->serverViews().size(), 2);
+        QCOMPARE(byAddress.sessionCount(), size_t(1));
+        QCOMPARE(bySrv.sessionCount(), size_t(1));
+
+        window.reset();
+        connectionhooks::connectDialogFactory() = {};
+        connectionhooks::lookupHousekeeping() = {};
+        seams = MainWindowSeams();
+        bySrv.stop();
+        byAddress.stop();
     }
 };
 
