@@ -1,8 +1,9 @@
 // A server tab connecting by name, in a network namespace of its own with a
 // real name server: the tab's lookup goes through the program's VMDNS, SRV
-// and DNS lookup, the SRV record's port leads to the loopback server, the
-// window's set of resolved names follows, and a name nobody knows gives the
-// tab's line and no connection. Then the same through the real main window:
+// and DNS lookup; an SRV record's port or a VMDNS service's answer leads to
+// the loopback server, the window's set of resolved names follows, and a
+// name nobody knows, or one a VMDNS service does not know, gives the tab's
+// line and no connection. Then the same through the real main window:
 // its connect dialog fills the current tab and a new one.
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/connectionhooks.h"
 #include "shell/seams/mainwindowseams.h"
+#include "vmdnstestsupport.h"
 #include "vmdnswrapper.h"
 
 using namespace liveview;
@@ -85,16 +87,26 @@ class TestServerViewLookup : public QObject {
 
     QProcess m_dnsmasq;
     QTemporaryDir m_dir;
+    // VMDNS services named by the "_vmdns._tcp." records: one that knows
+    // its name, one that answers it does not.
+    std::unique_ptr<VmdnsServiceDouble> m_knowing;
+    std::unique_ptr<VmdnsServiceDouble> m_notKnowing;
 
 private slots:
     void initTestCase() {
         if (!g_skipReason.isEmpty()) QSKIP(qPrintable(g_skipReason));
         QVERIFY(m_dir.isValid());
         QVERIFY(namespacetest::useOwnResolvConf(m_dir.path()));
+        m_knowing = std::make_unique<VmdnsServiceDouble>(VmdnsServiceDouble::Mode::Whole,
+                                                         "127.0.0.3:" + std::to_string(kSrvPort));
+        m_notKnowing = std::make_unique<VmdnsServiceDouble>(VmdnsServiceDouble::Mode::Whole, "404");
         namespacetest::startDnsmasq(m_dnsmasq, {
             "--host-record=srv.game.test,127.0.0.3",
             "--host-record=plain.test,127.0.0.4",
+            "--host-record=vmdns.test,127.0.0.1",
             QStringLiteral("--srv-host=_vmx._udp.game.test,srv.game.test,%1,0,0").arg(kSrvPort),
+            QStringLiteral("--srv-host=_vmdns._tcp.known.test,vmdns.test,%1,0,0").arg(m_knowing->port()),
+            QStringLiteral("--srv-host=_vmdns._tcp.unknown.test,vmdns.test,%1,0,0").arg(m_notKnowing->port()),
         });
         QVERIFY(m_dnsmasq.waitForStarted());
         Process::get();
@@ -116,6 +128,9 @@ private slots:
         QTest::newRow("address record") << "plain.test" << "127.0.0.4" << quint16(0) << true << QString();
         QTest::newRow("unknown name") << "nosuch.test" << "127.0.0.1" << quint16(0) << false
                                       << "Failed to resolve hostname 'nosuch.test'";
+        QTest::newRow("VMDNS answer") << "known.test" << "127.0.0.3" << kSrvPort << true << QString();
+        QTest::newRow("VMDNS does not know") << "unknown.test" << "127.0.0.1" << quint16(0) << false
+                                             << "The VMDNS server 'vmdns.test' does not know 'unknown.test'";
     }
 
     void connectsByName() {
@@ -148,8 +163,9 @@ private slots:
             QVERIFY(QTest::qWaitFor(
                 [&] { return live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
             QCOMPARE(live.server->sessionCount(), size_t(1));
-            // Found without VMDNS: the window remembers the name.
-            QVERIFY(window->resolved.contains(name));
+            // Found without VMDNS, the window remembers the name (the next
+            // lookup waits less); found by VMDNS, it forgets it.
+            QCOMPARE(window->resolved.contains(name), !name.startsWith(QLatin1String("known.")));
         } else {
             QVERIFY(QTest::qWaitFor([&] { return hasLine(live, handler, line); }, 30000));
             QCOMPARE(live.view->getConnectStatus(), int(STATUS_DISCONNECTED));
