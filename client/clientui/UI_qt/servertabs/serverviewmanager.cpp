@@ -425,7 +425,9 @@ void ServerViewManager::removeAllServerViews() {
     disconnect(this, &QTabWidget::currentChanged, this, &ServerViewManager::onCurrentChanged);
     const QList<uint64> ids = m_TabList.keys();
     for (uint64 id : ids) {
-        ServerView* view = m_TabList.value(id);
+        // Out of the registry first: removing the tab tells the window, which
+        // walks the registry, and the view is deleted right after.
+        ServerView* view = m_TabList.take(id);
         view->disconnect();
         removeTab(indexOf(view));
         delete view;
