@@ -1,6 +1,7 @@
 #include "bookmarksprogramhost.h"
 
 #include "foundation/textformat.h"
+#include "serverview/serverview.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
@@ -46,6 +47,17 @@ QWidget* BookmarksProgramHost::mainWindow() const {
     VMXApplication* app = VMXApplication::instance();
     MainWindowHost* host = app ? app->mainWindow() : nullptr;
     return host ? host->widget() : nullptr;
+}
+
+std::optional<ConnectInfo> BookmarksProgramHost::serverTabConnectInfo(uint64 handlerId) const {
+    auto* window = qobject_cast<MainWindow*>(mainWindow());
+    ServerViewManager* manager = window ? window->serverViewManager() : nullptr;
+    if (!manager || handlerId == 0) return std::nullopt;
+    for (ServerViewBase* view : manager->serverViews()) {
+        auto* tab = qobject_cast<ServerView*>(view);
+        if (tab && tab->getServerConnectionHandlerID() == handlerId) return tab->connectInfo();
+    }
+    return std::nullopt;
 }
 
 void BookmarksProgramHost::createDefaultIdentity(const QString& nickname) {

@@ -45,3 +45,23 @@ if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
             ${_vmx_bs_t}/dialogtestsupport.h
     LIBS vmx_bookmarks SQLite::SQLite3)
 endif()
+# Autoconnect bookmarks at start-up: the real application object, main
+# window and server tabs, the real library on loopback servers.
+set(_vmx_bs_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+set(_vmx_bs_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+function(_vmx_add_bookmarkstore_autoconnect)
+if(TARGET vmx_bookmarks AND TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport
+   AND TARGET SQLite::SQLite3 AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_bookmarkstore_autoconnect
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_autoconnect.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+            ${_vmx_bs_t}/dialogtestsupport.h ${_vmx_bs_sv}/liveviewfixture.h
+            ${_vmx_bs_bridge}/bridgetestserver.cpp ${_vmx_bs_bridge}/bridgetestserver.h
+    LIBS vmx_bookmarks vmx_servertabs vmx_serverview vmx_serverview_testsupport vmx_loopbackserver SQLite::SQLite3
+    TIMEOUT 600)
+  if(TARGET tst_bookmarkstore_autoconnect)
+    target_include_directories(tst_bookmarkstore_autoconnect PRIVATE ${_vmx_bs_t} ${_vmx_bs_sv} ${_vmx_bs_bridge})
+  endif()
+endif()
+endfunction()
+# The server view's test support is defined by a file included after this one.
+cmake_language(DEFER CALL _vmx_add_bookmarkstore_autoconnect)

@@ -1,0 +1,324 @@
+// Autoconnect bookmarks at start-up, end to end: the real application
+// object builds the real main window with the real server tabs, the real
+// bookmarks service reads a real settings.db and secrets file, and each
+// bookmark logs in through the real library to a loopback server of its
+// own. What the tabs learn flows back into the stored rows; the connected
+// time is added when the program quits.
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+#include "bookmarks.h"
+#include "bookmarksprogramhost.h"
+#include "bookmarksseam.h"
+#include "bookmarksstorage.h"
+#include "connectionservices.h"
+#include "dialogtestsupport.h"
+#include "foundation/scramble.h"
+#include "liveviewfixture.h"
+#include "livemodel.h"
+#include "seams/svmainwindowadapter.h"
+#include "servertabs/serverviewmanager.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/connectionhooks.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/vmxapplication.h"
+#include "tst_bookmarkstore_support.h"
+#include "vmdnswrapper.h"
+
+using liveview::ChannelSpec;
+using liveview::LoopbackServer;
+using liveview::ServerConfig;
+
+namespace {
+
+// The channel tree of every server: 1 default, 2 with its child 3 (behind
+// a password), 4.
+constexpr uint64 kParent = 2, kChild = 3, kOther = 4;
+const char* const kChannelPassword = "door key";
+const char* const kServerPassword = "server secret";
+const char* const kPrivilegeKey = "tokenTOKENtoken0123456789+/=";
+
+QString uuidText(int n) { return QStringLiteral("{00000000-0000-0000-0000-%1}").arg(n, 12, 10, QLatin1Char('0')); }
+
+// One autoconnect bookmark and the server it belongs to.
+struct Case {
+    int uuid;
+    QString order;
+    QString nick;
+    QString defaultChannel;
+    uint64 channelId;  // what the server puts the client in
+    quint64 totalBefore;
+    bool secrets;      // server password, channel password and key
+};
+
+const QList<Case>& cases() {
+    static const QList<Case> table{
+        {1, "001", "Alpha", "Parent", kParent, 100, false},
+        {2, "002/folder/001", "Beta", "Parent/Child", kChild, 200, true},
+        {3, "003", "Gamma", "Other", kOther, 300, false},
+    };
+    return table;
+}
+
+ServerConfig serverConfig(int n, bool withPassword) {
+    ServerConfig config;
+    config.puzzleLevel = 20;
+    config.runTimeMs = 240000;
+    config.serverName = QStringLiteral("Server %1").arg(n).toStdString();
+    const auto channel = [](uint64 cid, uint64 cpid, const char* name, uint64 order) {
+        ChannelSpec spec;
+        spec.cid = cid;
+        spec.cpid = cpid;
+        spec.name = name;
+        spec.order = order;
+        return spec;
+    };
+    ChannelSpec def = channel(1, 0, "Default Channel", 0);
+    def.isDefault = true;
+    const ChannelSpec parent = channel(kParent, 0, "Parent", 1);
+    ChannelSpec child = channel(kChild, kParent, "Child", 0);
+    child.password = kChannelPassword;
+    const ChannelSpec other = channel(kOther, 0, "Other", kParent);
+    config.channels = {def, parent, child, other};
+    // A wrong default channel or password is refused rather than mended.
+    config.loginRules.refuseUnknownDefaultChannel = true;
+    if (withPassword) config.loginRules.serverPassword = kServerPassword;
+    return config;
+}
+
+QString bookmarkRow(const Case& c, quint16 port, bool autoconnect) {
+    return QStringList{QStringLiteral("Name=Bookmark %1").arg(c.uuid),
+                       QStringLiteral("Address=127.0.0.1"),
+                       QStringLiteral("Port=%1").arg(port),
+                       QStringLiteral("Nick=") + c.nick,
+                       QStringLiteral("DefaultChannel=") + c.defaultChannel,
+                       QStringLiteral("Autoconnect=") + BookmarksStorage::flagText(autoconnect),
+                       QStringLiteral("Count=0"),
+                       QStringLiteral("Total=%1").arg(c.totalBefore),
+                       QStringLiteral("Uuid=") + uuidText(c.uuid),
+                       QStringLiteral("Order=") + c.order}
+        .join(QLatin1Char('\n'));
+}
+
+std::optional<vmx::loopback::ServerCommand> clientinit(const LoopbackServer& server) {
+    if (server.sessionCount() < 1) return std::nullopt;
+    for (const auto& command : server.commands(0))
+        if (command.name == "clientinit") return command;
+    return std::nullopt;
+}
+
+QString value(const vmx::loopback::ServerCommand& command, const char* key) {
+    return QString::fromStdString(command.get(key).value_or("<absent>"));
+}
+
+}  // namespace
+
+class BookmarkStoreAutoconnectTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        BookmarkStoreFolder::install(m_dir);
+        m_sources.identityOrder = {"Home"};
+        m_sources.identities.insert("Home", {"Homer", ""});
+        m_sources.defaultIdentity = "Home";
+        ConnectDialogSources::setCurrent(&m_sources);
+        liveview::Process::get();
+    }
+
+    void cleanupTestCase() {
+        ConnectDialogSources::setCurrent(nullptr);
+        VMDNSWrapper::destroy();
+    }
+
+    void autoconnectBookmarksLogInAndLearn() {
+        RecordingSeams recording;
+        ServerViewSeams::current().identities =
+            std::make_shared<liveview::FixedIdentity>(liveview::Process::get().identity);
+
+        std::vector<std::unique_ptr<LoopbackServer>> servers;
+        for (const Case& c : cases()) {
+            servers.push_back(std::make_unique<LoopbackServer>(serverConfig(c.uuid, c.secrets)));
+            servers.back()->start();
+        }
+        // A server whose bookmark does not autoconnect: nobody comes.
+        LoopbackServer idle(serverConfig(4, false));
+        idle.start();
+
+        // Rows stored in another order than their bookmarks', so the tabs'
+        // order can only come from "Order".
+        const QString folderKey = QUuid::createUuid().toString();
+        const Case idleCase{4, "004", "Delta", "Other", kOther, 0, false};
+        QVERIFY(BookmarkStoreFolder::writeRows(
+            m_dir, {{uuidText(4), bookmarkRow(idleCase, idle.port(), false)},
+                    {uuidText(3), bookmarkRow(cases().at(2), servers.at(2)->port(), true)},
+                    {uuidText(2), bookmarkRow(cases().at(1), servers.at(1)->port(), true)},
+                    {folderKey, "Name=Folder\nisFolder=true\nOrder=002/folder/"},
+                    {uuidText(1), bookmarkRow(cases().at(0), servers.at(0)->port(), true)}}));
+        QSettings* secrets = PasswordConfigFile::settings();
+        secrets->setValue("Bookmarks/2/folder/1/ServerPassword", scrambleText(kServerPassword, false));
+        secrets->setValue("Bookmarks/2/folder/1/DefaultChannelPassword", scrambleText(kChannelPassword, false));
+        secrets->setValue("Bookmarks/2/folder/1/Token", scrambleText(kPrivilegeKey, false));
+        secrets->sync();
+
+        // The program's wiring.
+        MainWindowSeams& seams = MainWindowSeams::current();
+        seams = MainWindowSeams();
+        seams.warningBox = [](QWidget*, const QString&) {};
+        servertabs::ServerViewManager* tabs = nullptr;
+        seams.makeServerViewManager = [&tabs](QWidget* window) -> ::ServerViewManager* {
+            if (auto* mainWindow = qobject_cast<MainWindow*>(window))
+                ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
+            tabs = new servertabs::ServerViewManager(window, nullptr);
+            return tabs;
+        };
+        BookmarksProgramHost host;
+        BookmarksHost::setCurrent(&host);
+        seams.bookmarks = std::make_shared<BookmarksMainWindowSeam>();
+        connectionservices::install(seams);
+
+        LogRecorder log;
+        const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
+        VMXApplication* app = VMXApplication::instance();
+        app->setSingleInstanceEnabled(false);
+        app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
+        app->init({QStringLiteral("vmxclient")});
+        QPointer<QWidget> window = app->mainWindow() ? app->mainWindow()->widget() : nullptr;
+        QVERIFY(window);
+        QVERIFY(tabs != nullptr);
+        window->show();
+        // The window's first tab, empty until the first bookmark fills it.
+        QCOMPARE(tabs->count(), 1);
+        QPointer<ServerView> firstTab = tabs->getCurrentServerView();
+        QVERIFY(firstTab);
+
+        const auto established = [&tabs] {
+            int n = 0;
+            for (ServerViewBase* view : tabs->serverViews())
+                n += view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED ? 1 : 0;
+            return n;
+        };
+        QVERIFY(QTest::qWaitFor([&] { return established() == 3; }, 180000));
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(qobject_cast<ServerView*>(tabs->widget(0)), firstTab.data());
+
+        QStringList serverUids;
+        for (int i = 0; i < cases().size(); ++i) {
+            const Case& c = cases().at(i);
+            auto* view = qobject_cast<ServerView*>(tabs->widget(i));
+            QVERIFY(view);
+            const LoopbackServer& server = *servers.at(i);
+            QCOMPARE(view->connectInfo().port, server.port());
+            QCOMPARE(view->connectInfo().bookmarkUuid, QUuid::fromString(uuidText(c.uuid)));
+            // The library names a server by its key, so each is its own.
+            QVERIFY(!view->getServerUniqueIdentifier().isEmpty());
+            QVERIFY(!serverUids.contains(view->getServerUniqueIdentifier()));
+            serverUids << view->getServerUniqueIdentifier();
+            QCOMPARE(server.sessionCount(), size_t(1));
+            const auto init = clientinit(server);
+            QVERIFY(init);
+            const std::string expectedServerPassword =
+                c.secrets ? vmx::loopback::LiveModel::passwordWire(kServerPassword) : std::string();
+            const std::string expectedChannelPassword =
+                c.secrets ? vmx::loopback::LiveModel::passwordWire(kChannelPassword) : std::string();
+            QCOMPARE(value(*init, "client_nickname"), c.nick);
+            QCOMPARE(value(*init, "client_server_password"), QString::fromStdString(expectedServerPassword));
+            QCOMPARE(value(*init, "client_default_channel"), c.defaultChannel);
+            QCOMPARE(value(*init, "client_default_channel_password"),
+                     QString::fromStdString(expectedChannelPassword));
+            QCOMPARE(value(*init, "client_default_token"), c.secrets ? QString(kPrivilegeKey) : QString());
+        }
+        QCOMPARE(idle.sessionCount(), size_t(0));
+
+        // What the tabs learned is stored: the server, one visit, its time,
+        // the joined channel's id; the key was used up.
+        for (int i = 0; i < cases().size(); ++i) {
+            const Case& c = cases().at(i);
+            const QString key = uuidText(c.uuid);
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return BookmarksStorage::readRow(key).value("ChannelID") == QString::number(c.channelId);
+                         },
+                         30000),
+                     qPrintable(BookmarksStorage::rowText(BookmarksStorage::readRow(key))));
+            const QHash<QString, QString> row = BookmarksStorage::readRow(key);
+            QCOMPARE(row.value("ServerUID"), serverUids.at(i));
+            QCOMPARE(row.value("Count"), QStringLiteral("1"));
+            const QDateTime last = BookmarksStorage::readDateTime(row.value("Last"));
+            QVERIFY2(last.isValid() && last >= started && last <= QDateTime::currentDateTime(),
+                     qPrintable(row.value("Last")));
+            QCOMPARE(row.value("Total"), QString::number(c.totalBefore));
+            QCOMPARE(row.value("Nick"), c.nick);
+            QCOMPARE(row.value("DefaultChannel"), c.defaultChannel);
+            QVERIFY2(!row.contains("Token"), qPrintable(BookmarksStorage::rowText(row)));
+        }
+        QCOMPARE(BookmarksStorage::readRow(uuidText(4)).value("Count"), QStringLiteral("0"));
+        QVERIFY(!BookmarksStorage::readRow(uuidText(4)).contains("ServerUID") ||
+                BookmarksStorage::readRow(uuidText(4)).value("ServerUID").isEmpty());
+        secrets->sync();
+        QCOMPARE(BookmarkStoreFolder::secretKeys(),
+                 (QStringList{"Bookmarks/2/folder/1/DefaultChannelPassword", "Bookmarks/2/folder/1/ServerPassword"}));
+        for (const QString& k : secrets->allKeys()) QVERIFY2(!k.endsWith("Token"), qPrintable(k));
+
+        // Connected time is counted in whole seconds: let some pass.
+        QElapsedTimer connected;
+        connected.start();
+        QTest::qWait(2200);
+
+        // Quit: every tab disconnects and adds its connected time.
+        static_cast<MainWindowHost*>(qobject_cast<MainWindow*>(window.data()))->quit();
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull() || qobject_cast<MainWindow*>(window)->hasClosed(); },
+                                60000));
+        const qint64 upperBound = connected.elapsed() / 1000 + 120;
+
+        // "Disconnect, total time: <seconds> - <total>" once per bookmark.
+        static const QRegularExpression lineForm(QStringLiteral("^Disconnect, total time: (\\d+) - (\\d+)$"));
+        QMap<quint64, quint64> secondsByTotal;
+        for (const LogLine& line : log.lines) {
+            const QRegularExpressionMatch m = lineForm.match(line.text);
+            if (!m.hasMatch()) continue;
+            QCOMPARE(line.level, 4);
+            secondsByTotal.insert(m.captured(2).toULongLong(), m.captured(1).toULongLong());
+        }
+        QCOMPARE(secondsByTotal.size(), cases().size());
+        for (const Case& c : cases()) {
+            const QHash<QString, QString> row = BookmarksStorage::readRow(uuidText(c.uuid));
+            const quint64 total = row.value("Total").toULongLong();
+            QVERIFY2(secondsByTotal.contains(total), qPrintable(BookmarksStorage::rowText(row)));
+            const quint64 seconds = secondsByTotal.value(total);
+            QCOMPARE(total, c.totalBefore + seconds);
+            QVERIFY2(seconds >= 2 && qint64(seconds) <= upperBound, qPrintable(QString::number(seconds)));
+            QCOMPARE(row.value("Count"), QStringLiteral("1"));
+        }
+
+        delete window.data();
+        for (auto& server : servers) server->stop();
+        idle.stop();
+        connectionhooks::connectDialogFactory() = {};
+        connectionhooks::lookupHousekeeping() = {};
+        seams = MainWindowSeams();
+        BookmarksHost::setCurrent(nullptr);
+        delete Bookmarks::instance();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    TestSources m_sources;
+};
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    BookmarkStoreAutoconnectTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_bookmarkstore_autoconnect.moc"
