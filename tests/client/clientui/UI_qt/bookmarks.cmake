@@ -32,13 +32,18 @@ if(TARGET vmx_bookmarks)
     SOURCES ${_vmx_bm_t}/tst_promptdialogs.cpp ${_vmx_bm_t}/dialogtestsupport.h
     LIBS vmx_bookmarks)
   vmx_add_qtest(NAME tst_toolbarlayout
-    SOURCES ${_vmx_bm_t}/tst_toolbarlayout.cpp ${_vmx_bm_t}/dialogtestsupport.h
+    SOURCES ${_vmx_bm_t}/tst_toolbarlayout.cpp ${_vmx_bm_t}/dialogtestsupport.h ${_vmx_bm_t}/toolbartestsupport.h
     LIBS vmx_bookmarks)
   # On a private X server: PNGs of the dialogs in <build>/screenshots/.
   vmx_add_qtest(NAME tst_dialogscreenshots XVFB
     SOURCES ${_vmx_bm_t}/tst_dialogscreenshots.cpp
     LIBS vmx_bookmarks)
-  foreach(_t tst_dialogscreenshots tst_vmdnsprimitives tst_vmdnsclient tst_vmdnswrapper tst_vmdnsstress tst_vmdnsnameserver
+  # A real drag needs a real drag-and-drop loop, which the offscreen
+  # platform does not run.
+  vmx_add_qtest(NAME tst_toolbardrag XVFB
+    SOURCES ${_vmx_bm_t}/tst_toolbardrag.cpp ${_vmx_bm_t}/dialogtestsupport.h ${_vmx_bm_t}/toolbartestsupport.h
+    LIBS vmx_bookmarks)
+  foreach(_t tst_dialogscreenshots tst_toolbardrag tst_vmdnsprimitives tst_vmdnsclient tst_vmdnswrapper tst_vmdnsstress tst_vmdnsnameserver
           tst_connectdialog tst_promptdialogs tst_toolbarlayout)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_bm_t})

@@ -19,6 +19,7 @@
 #include "customizetoolbar.h"
 #include "customizetoolbartreeproxymodel.h"
 #include "dialogtestsupport.h"
+#include "toolbartestsupport.h"
 #include "foundation/uilog.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
@@ -28,14 +29,6 @@
 
 namespace {
 const QString kGroup = QStringLiteral("CustomizedToolbar");
-
-QString describe(QAction* action) {
-    if (action->isSeparator()) return QStringLiteral("|");
-    if (auto* wrapper = qobject_cast<QWidgetAction*>(action))
-        if (wrapper->defaultWidget() != nullptr) return wrapper->defaultWidget()->objectName();
-    // The subscribe toggle's text carries its current mode on a second line.
-    return action->text().section(QLatin1Char('\n'), 0, 0);
-}
 
 // The window's own trailing items after the customized entries.
 const QStringList kTrailing = {QStringLiteral("ToolbarStretcher"), QStringLiteral("MasterVolumeWidget"), QString()};
@@ -81,7 +74,7 @@ private:
 
     QStringList layout() const {
         QStringList names;
-        for (QAction* action : m_window->toolBar()->actions()) names << describe(action);
+        for (QAction* action : m_window->toolBar()->actions()) names << toolbarEntryName(action);
         return names;
     }
 
@@ -100,11 +93,7 @@ void ToolbarLayoutTest::initTestCase() {
 void ToolbarLayoutTest::init() {
     m_prompts = TablePrompts();
     SettingsDatabase::instance()->remove(kGroup, QStringLiteral("Selected"));
-    MainWindowSeams& seams = MainWindowSeams::current();
-    seams = MainWindowSeams();
-    seams.warningBox = [](QWidget*, const QString&) {};
-    CustomizeToolbar::installInto(seams);
-    CustomizeToolbar::setServerViewTableSource({});
+    useStoredToolbarLayout();
 }
 
 void ToolbarLayoutTest::cleanup() {
@@ -308,7 +297,7 @@ void ToolbarLayoutTest::addingAndRemovingEntries() {
     QVERIFY(!availableUnder(QStringLiteral("Connection")).contains(QStringLiteral("Connect")));
     QCOMPARE(selectedTexts().last(), QStringLiteral("Connect"));
     QStringList names;
-    for (QAction* a : m_window->toolBar()->actions()) names << describe(a);
+    for (QAction* a : m_window->toolBar()->actions()) names << toolbarEntryName(a);
     QCOMPARE(names.mid(names.size() - kTrailing.size() - 2, 2),
              (QStringList{QStringLiteral("|"), QStringLiteral("&Connect")}));
     QVERIFY(stored().endsWith(QStringLiteral("\n0\n") + QString::number(0x3010001)));
@@ -348,7 +337,7 @@ void ToolbarLayoutTest::removingEverythingAndReset() {
     }
     QCOMPARE(stored(), QStringLiteral("-1"));
     QStringList names;
-    for (QAction* a : m_window->toolBar()->actions()) names << describe(a);
+    for (QAction* a : m_window->toolBar()->actions()) names << toolbarEntryName(a);
     QCOMPARE(names, kTrailing);
 
     m_prompts.questionAnswers << QMessageBox::StandardButton(answer);
@@ -385,7 +374,7 @@ void ToolbarLayoutTest::moveButtonsFollowTheCurrentRow() {
     QCOMPARE(selectedTexts().mid(0, 2),
              (QStringList{QStringLiteral("Activate Microphone"), QStringLiteral("Toggle Away Status")}));
     QVERIFY(stored().startsWith(QString::number(0x3050009) + QLatin1Char('\n') + QString::number(0x1050006)));
-    QCOMPARE(describe(m_window->toolBar()->actions().at(1)), QStringLiteral("AwayButton"));
+    QCOMPARE(toolbarEntryName(m_window->toolBar()->actions().at(1)), QStringLiteral("AwayButton"));
     m_customize->onPushItemUp();
     QCOMPARE(selectedTexts().first(), QStringLiteral("Toggle Away Status"));
     // Moving past either end does nothing.
