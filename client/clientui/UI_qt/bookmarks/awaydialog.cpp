@@ -1,81 +1,51 @@
 #include "awaydialog.h"
+#include "ui_awaydialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "dialogprompts.h"
 #include "foundation/iconmanager.h"
 #include "textlimits.h"
 
-namespace {
-constexpr int kMessageMax = 80;
-}
-
 AwayDialog::AwayDialog(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
-    setObjectName(QStringLiteral("awayDialog"));
-    setWindowTitle(tr("Set Away Message"));
-    resize(259, 95);
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_ui(std::make_unique<Ui::AwayDialog>()) {
+    m_ui->setupUi(this);
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_away.png")));
-
-    auto* label = new QLabel(tr("Message:"));
-    label->setObjectName(QStringLiteral("label"));
-    auto* label2 = new QLabel(tr("Preset:"));
-    label2->setObjectName(QStringLiteral("label_2"));
-    label2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_presetComboBox = new QComboBox;
-    m_presetComboBox->setObjectName(QStringLiteral("presetComboBox"));
-    m_presetComboBox->setMinimumWidth(100);
-    m_messageLineEdit = new QLineEdit;
-    m_messageLineEdit->setObjectName(QStringLiteral("messageLineEdit"));
-    auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Horizontal);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout;
-    top->addWidget(label);
-    top->addStretch();
-    top->addWidget(label2);
-    top->addWidget(m_presetComboBox);
-    layout->addLayout(top);
-    layout->addWidget(m_messageLineEdit);
-    layout->addWidget(buttonBox);
-    setTabOrder(m_messageLineEdit, m_presetComboBox);
-    setTabOrder(m_presetComboBox, buttonBox);
+    connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     m_presets = AwayPresetStore::current().loadPresets();
-    m_presetComboBox->addItem(QStringLiteral("<None>"), QVariant());
+    m_ui->presetComboBox->addItem(QStringLiteral("<None>"), QVariant());
     for (const AwayPresetStore::Preset& preset : m_presets)
-        if (preset.type == 0) m_presetComboBox->addItem(preset.name, preset.message);
+        if (preset.type == 0) m_ui->presetComboBox->addItem(preset.name, preset.message);
 
-    layout->setSizeConstraint(QLayout::SetFixedSize);
-    m_messageLineEdit->setFocus();
-    QPushButton* save = buttonBox->addButton(tr("Save"), QDialogButtonBox::ActionRole);
+    m_ui->messageLineEdit->setFocus();
+    QPushButton* save = m_ui->buttonBox->addButton(tr("Save"), QDialogButtonBox::ActionRole);
     save->setObjectName(QStringLiteral("saveButton"));
     connect(save, &QPushButton::clicked, this, qOverload<>(&AwayDialog::onSavePreset));
-    connect(m_presetComboBox, &QComboBox::activated, this, &AwayDialog::onPresetActivated);
-    m_messageLineEdit->setMaxLength(kMessageMax);
-    textlimits::guardWholeCharacters(m_messageLineEdit);
+    connect(m_ui->presetComboBox, &QComboBox::activated, this, &AwayDialog::onPresetActivated);
+    // The form limits the message to 80 characters; a cut never leaves half
+    // a character behind.
+    textlimits::guardWholeCharacters(m_ui->messageLineEdit);
 }
 
+AwayDialog::~AwayDialog() = default;
+
 QString AwayDialog::awayMessage() const {
-    return m_messageLineEdit->text();
+    return m_ui->messageLineEdit->text();
 }
 
 void AwayDialog::onPresetActivated(int) {
-    m_messageLineEdit->setText(m_presetComboBox->currentData().toString());
+    m_ui->messageLineEdit->setText(m_ui->presetComboBox->currentData().toString());
 }
 
 void AwayDialog::onSavePreset(const QString& givenName) {
     QString name = givenName;
-    if (name.isEmpty() && m_presetComboBox->currentIndex() != 0) name = m_presetComboBox->currentText();
+    if (name.isEmpty() && m_ui->presetComboBox->currentIndex() != 0) name = m_ui->presetComboBox->currentText();
     bool ok = false;
     name = DialogPrompts::current().getText(this, tr("Save Preset"), tr("Preset name:"), QLineEdit::Normal, name, &ok);
     if (!ok && name.isEmpty()) return;

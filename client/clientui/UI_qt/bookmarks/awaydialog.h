@@ -5,16 +5,20 @@
 #include <QDialog>
 #include <QList>
 
+#include <memory>
+
 #include "awaypresetstore.h"
 
-class QComboBox;
-class QLineEdit;
+namespace Ui {
+class AwayDialog;
+}
 
 class AwayDialog : public QDialog {
     Q_OBJECT
 
 public:
     explicit AwayDialog(QWidget* parent);
+    ~AwayDialog() override;
 
     QString awayMessage() const;
 
@@ -25,6 +29,5 @@ public slots:
 
 private:
     QList<AwayPresetStore::Preset> m_presets;
-    QComboBox* m_presetComboBox = nullptr;
-    QLineEdit* m_messageLineEdit = nullptr;
+    std::unique_ptr<Ui::AwayDialog> m_ui;
 };

@@ -5,14 +5,18 @@
 
 #include <QDialog>
 
-class QDialogButtonBox;
-class QLineEdit;
+#include <memory>
+
+namespace Ui {
+class ChangeMasterPasswordDialog;
+}
 
 class ChangeMasterPasswordDialog : public QDialog {
     Q_OBJECT
 
 public:
     ChangeMasterPasswordDialog(const QString& currentPassword, QWidget* parent);
+    ~ChangeMasterPasswordDialog() override;
 
     // True and `newPassword` set when the user confirmed; else false and
     // `newPassword` untouched.
@@ -25,8 +29,5 @@ public slots:
 
 private:
     QString m_currentPassword;
-    QLineEdit* m_currentPasswordLineEdit = nullptr;
-    QLineEdit* m_newPasswordLineEdit = nullptr;
-    QLineEdit* m_checkPasswordLineEdit = nullptr;
-    QDialogButtonBox* m_buttonBox = nullptr;
+    std::unique_ptr<Ui::ChangeMasterPasswordDialog> m_ui;
 };

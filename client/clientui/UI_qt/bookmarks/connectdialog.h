@@ -6,14 +6,13 @@
 
 #include <QDialog>
 
+#include <memory>
+
 #include "pluginsupport_connectinfo.h"
 
-class DefaultChannelLineEdit;
-class MoreLessButton;
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
+namespace Ui {
+class ConnectDialog;
+}
 
 class ConnectDialog : public QDialog {
     Q_OBJECT
@@ -41,22 +40,5 @@ private:
     void readSettings();
     void connectRequested(bool inNewTab);
 
-    QLineEdit* m_ipLineEdit = nullptr;
-    QLabel* m_nickToShortWarning = nullptr;
-    QLineEdit* m_nickLineEdit = nullptr;
-    QLineEdit* m_serverPasswordLineEdit = nullptr;
-    QWidget* m_advancedWidget = nullptr;
-    QLineEdit* m_phoneticNicknameLineEdit = nullptr;
-    DefaultChannelLineEdit* m_defaultChannelLineEdit = nullptr;
-    QLineEdit* m_defaultChannelPasswordLineEdit = nullptr;
-    QLineEdit* m_tokenLineEdit = nullptr;
-    QComboBox* m_identitiesComboBox = nullptr;
-    QComboBox* m_captureProfileComboBox = nullptr;
-    QComboBox* m_playbackProfileComboBox = nullptr;
-    QComboBox* m_hotkeyProfileComboBox = nullptr;
-    QComboBox* m_soundPackComboBox = nullptr;
-    MoreLessButton* m_moreButton = nullptr;
-    QPushButton* m_connectButton = nullptr;
-    QPushButton* m_connectNewTabButton = nullptr;
-    QPushButton* m_cancelButton = nullptr;
+    std::unique_ptr<Ui::ConnectDialog> m_ui;
 };

@@ -76,6 +76,8 @@ private slots:
     void requestReachesTabWidget_data();
     void requestReachesTabWidget();
     void windowOpensOneDialogThroughInstalledServices();
+    void formLabelsAndTabOrder_data();
+    void formLabelsAndTabOrder();
 
 private:
     ConnectDialog* makeDialog();
@@ -519,6 +521,64 @@ void ConnectDialogTest::windowOpensOneDialogThroughInstalledServices() {
     connectionhooks::connectDialogFactory() = {};
     connectionhooks::lookupHousekeeping() = {};
     seams = MainWindowSeams();
+}
+
+void ConnectDialogTest::formLabelsAndTabOrder_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("buddy");
+    const auto row = [](const char* label, const char* text, const char* buddy) {
+        QTest::newRow(label) << QString::fromLatin1(label) << QString::fromLatin1(text) << QString::fromLatin1(buddy);
+    };
+    row("label_17", "Server &Address:", "ipLineEdit");
+    row("label_20", "&Nickname:", "nickLineEdit");
+    row("label", "Server &Password:", "serverPasswordLineEdit");
+    row("label_3", "&Phonetic Nickname:", "phoneticNicknameLineEdit");
+    row("label_22", "&Default Channel:", "defaultChannelLineEdit");
+    row("label_23", "Channel &Password:", "defaultChannelPasswordLineEdit");
+    row("label_4", "One-Time &Privilege Key:", "tokenLineEdit");
+    row("identitiesLabel", "&Identity:", "identitiesComboBox");
+    row("label_19", "&Capture Profile:", "captureProfileComboBox");
+    row("label_21", "&Playback Profile:", "playbackProfileComboBox");
+    row("label_2", "Hotkey Profile:", "");
+    row("label_5", "Sound Pack:", "");
+}
+
+// Every field keeps its label's shortcut and its place in the Tab order,
+// with the advanced part open.
+void ConnectDialogTest::formLabelsAndTabOrder() {
+    QFETCH(QString, label);
+    QFETCH(QString, text);
+    QFETCH(QString, buddy);
+    ConnectDialog* dialog = makeDialog();
+    QCOMPARE(dialog->objectName(), QStringLiteral("connectDialog"));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Connect"));
+    auto* shown = dialog->findChild<QLabel*>(label);
+    QVERIFY(shown);
+    QCOMPARE(shown->text(), text);
+    QCOMPARE(shown->buddy() ? shown->buddy()->objectName() : QString(), buddy);
+
+    child<QPushButton>(dialog, "moreButton")->click();
+    const QStringList order = {
+        QStringLiteral("ipLineEdit"),          QStringLiteral("nickLineEdit"),
+        QStringLiteral("serverPasswordLineEdit"), QStringLiteral("phoneticNicknameLineEdit"),
+        QStringLiteral("defaultChannelLineEdit"), QStringLiteral("defaultChannelPasswordLineEdit"),
+        QStringLiteral("tokenLineEdit"),       QStringLiteral("identitiesComboBox"),
+        QStringLiteral("captureProfileComboBox"), QStringLiteral("playbackProfileComboBox"),
+        QStringLiteral("hotkeyProfileComboBox"), QStringLiteral("soundPackComboBox"),
+        QStringLiteral("moreButton"),          QStringLiteral("connectButton"),
+        QStringLiteral("connectNewTabButton"), QStringLiteral("cancelButton")};
+    QStringList chain;
+    QWidget* widget = child<QLineEdit>(dialog, "ipLineEdit");
+    while (chain.size() < order.size()) {
+        if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
+        widget = widget->nextInFocusChain();
+        if (widget == dialog) break;
+    }
+    QCOMPARE(chain, order);
+    QVERIFY(child<QPushButton>(dialog, "connectButton")->isDefault());
+    QCOMPARE(child<QLineEdit>(dialog, "phoneticNicknameLineEdit")->maxLength(), 30);
+    QCOMPARE(child<QLineEdit>(dialog, "defaultChannelPasswordLineEdit")->echoMode(), QLineEdit::Password);
 }
 
 QTEST_MAIN(ConnectDialogTest)
