@@ -119,6 +119,67 @@ QString value(const vmx::loopback::ServerCommand& command, const char* key) {
     return QString::fromStdString(command.get(key).value_or("<absent>"));
 }
 
+
+// The program as start-up wires it: the real tabs in the real main window,
+// the bookmarks service behind the window's seam and the tabs' seam, the
+// program's bookmarks host, built by the application object.
+struct Program {
+    RecordingSeams recording;
+    BookmarksProgramHost host;
+    servertabs::ServerViewManager* tabs = nullptr;
+    QPointer<QWidget> window;
+
+    Program() {
+        ServerViewSeams::current().identities =
+            std::make_shared<liveview::FixedIdentity>(liveview::Process::get().identity);
+        MainWindowSeams& seams = MainWindowSeams::current();
+        seams = MainWindowSeams();
+        seams.warningBox = [](QWidget*, const QString&) {};
+        seams.makeServerViewManager = [this](QWidget* w) -> ::ServerViewManager* {
+            if (auto* mainWindow = qobject_cast<MainWindow*>(w))
+                ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
+            tabs = new servertabs::ServerViewManager(w, nullptr);
+            return tabs;
+        };
+        BookmarksHost::setCurrent(&host);
+        seams.bookmarks = std::make_shared<BookmarksMainWindowSeam>();
+        connectionservices::install(seams);
+    }
+    ~Program() {
+        delete window.data();
+        connectionhooks::connectDialogFactory() = {};
+        connectionhooks::lookupHousekeeping() = {};
+        MainWindowSeams::current() = MainWindowSeams();
+        BookmarksHost::setCurrent(nullptr);
+        delete Bookmarks::instance();
+    }
+
+    // Start-up with no arguments; the window then runs its autoconnects.
+    bool start() {
+        MainWindow::resetAutoconnectForTesting();
+        VMXApplication* app = VMXApplication::instance();
+        app->setSingleInstanceEnabled(false);
+        app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
+        app->init({QStringLiteral("vmxclient")});
+        window = app->mainWindow() ? app->mainWindow()->widget() : nullptr;
+        if (!window || !tabs) return false;
+        window->show();
+        return true;
+    }
+    MainWindow* mainWindow() const { return qobject_cast<MainWindow*>(window.data()); }
+
+    int established() const {
+        int n = 0;
+        for (ServerViewBase* view : tabs->serverViews())
+            n += view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED ? 1 : 0;
+        return n;
+    }
+    // Every tab disconnects; true once the window has accepted its close.
+    bool quit() {
+        static_cast<MainWindowHost*>(mainWindow())->quit();
+        return QTest::qWaitFor([this] { return window.isNull() || mainWindow()->hasClosed(); }, 60000);
+    }
+};
 }  // namespace
 
 class BookmarkStoreAutoconnectTest : public QObject {
@@ -141,10 +202,6 @@ private slots:
     }
 
     void autoconnectBookmarksLogInAndLearn() {
-        RecordingSeams recording;
-        ServerViewSeams::current().identities =
-            std::make_shared<liveview::FixedIdentity>(liveview::Process::get().identity);
-
         std::vector<std::unique_ptr<LoopbackServer>> servers;
         for (const Case& c : cases()) {
             servers.push_back(std::make_unique<LoopbackServer>(serverConfig(c.uuid, c.secrets)));
@@ -170,44 +227,17 @@ private slots:
         secrets->setValue("Bookmarks/2/folder/1/Token", scrambleText(kPrivilegeKey, false));
         secrets->sync();
 
-        // The program's wiring.
-        MainWindowSeams& seams = MainWindowSeams::current();
-        seams = MainWindowSeams();
-        seams.warningBox = [](QWidget*, const QString&) {};
-        servertabs::ServerViewManager* tabs = nullptr;
-        seams.makeServerViewManager = [&tabs](QWidget* window) -> ::ServerViewManager* {
-            if (auto* mainWindow = qobject_cast<MainWindow*>(window))
-                ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
-            tabs = new servertabs::ServerViewManager(window, nullptr);
-            return tabs;
-        };
-        BookmarksProgramHost host;
-        BookmarksHost::setCurrent(&host);
-        seams.bookmarks = std::make_shared<BookmarksMainWindowSeam>();
-        connectionservices::install(seams);
-
+        Program program;
         LogRecorder log;
         const QDateTime started = QDateTime::currentDateTime().addSecs(-1);
-        VMXApplication* app = VMXApplication::instance();
-        app->setSingleInstanceEnabled(false);
-        app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
-        app->init({QStringLiteral("vmxclient")});
-        QPointer<QWidget> window = app->mainWindow() ? app->mainWindow()->widget() : nullptr;
-        QVERIFY(window);
-        QVERIFY(tabs != nullptr);
-        window->show();
+        QVERIFY(program.start());
+        servertabs::ServerViewManager* tabs = program.tabs;
         // The window's first tab, empty until the first bookmark fills it.
         QCOMPARE(tabs->count(), 1);
         QPointer<ServerView> firstTab = tabs->getCurrentServerView();
         QVERIFY(firstTab);
 
-        const auto established = [&tabs] {
-            int n = 0;
-            for (ServerViewBase* view : tabs->serverViews())
-                n += view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED ? 1 : 0;
-            return n;
-        };
-        QVERIFY(QTest::qWaitFor([&] { return established() == 3; }, 180000));
+        QVERIFY(QTest::qWaitFor([&] { return program.established() == 3; }, 180000));
         QCOMPARE(tabs->count(), 3);
         QCOMPARE(qobject_cast<ServerView*>(tabs->widget(0)), firstTab.data());
 
@@ -275,9 +305,7 @@ private slots:
         QTest::qWait(2200);
 
         // Quit: every tab disconnects and adds its connected time.
-        static_cast<MainWindowHost*>(qobject_cast<MainWindow*>(window.data()))->quit();
-        QVERIFY(QTest::qWaitFor([&] { return window.isNull() || qobject_cast<MainWindow*>(window)->hasClosed(); },
-                                60000));
+        QVERIFY(program.quit());
         const qint64 upperBound = connected.elapsed() / 1000 + 120;
 
         // "Disconnect, total time: <seconds> - <total>" once per bookmark.
@@ -300,15 +328,8 @@ private slots:
             QCOMPARE(row.value("Count"), QStringLiteral("1"));
         }
 
-        delete window.data();
-        for (auto& server : servers) server->stop();
-        idle.stop();
-        connectionhooks::connectDialogFactory() = {};
-        connectionhooks::lookupHousekeeping() = {};
-        seams = MainWindowSeams();
-        BookmarksHost::setCurrent(nullptr);
-        delete Bookmarks::instance();
     }
+
 
 private:
     QTemporaryDir m_dir;
