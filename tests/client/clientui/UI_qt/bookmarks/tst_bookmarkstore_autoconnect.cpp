@@ -5,7 +5,12 @@
 // own. What the tabs learn flows back into the stored rows; the connected
 // time is added when the program quits.
 
+#include <QAbstractItemModelTester>
 #include <QDateTime>
+#include <QLineEdit>
+#include <QStandardItem>
+#include <QToolButton>
+#include <QToolTip>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRegularExpression>
@@ -16,6 +21,10 @@
 #include <vector>
 
 #include "bookmarks.h"
+#include "bookmarksmanager.h"
+#include "bookmarksmanagerproxymodel.h"
+#include "bookmarksroles.h"
+#include "bookmarkstreeview.h"
 #include "bookmarksprogramhost.h"
 #include "bookmarksseam.h"
 #include "bookmarksstorage.h"
@@ -28,6 +37,7 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/connectionhooks.h"
+#include "shell/seams/evtconverterseam.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
 #include "tst_bookmarkstore_support.h"
@@ -120,6 +130,14 @@ QString value(const vmx::loopback::ServerCommand& command, const char* key) {
 }
 
 
+// The library belongs to the test process (the bridge brought it up once):
+// a window that goes leaves it running for the next start.
+class ProcessLibrary : public EvtConverterSeam {
+public:
+    void create(const MainWindowLibraryCallbacks&, const QString&) override {}
+    void destroy() override {}
+};
+
 // The program as start-up wires it: the real tabs in the real main window,
 // the bookmarks service behind the window's seam and the tabs' seam, the
 // program's bookmarks host, built by the application object.
@@ -135,6 +153,7 @@ struct Program {
         MainWindowSeams& seams = MainWindowSeams::current();
         seams = MainWindowSeams();
         seams.warningBox = [](QWidget*, const QString&) {};
+        seams.evtConverter = std::make_shared<ProcessLibrary>();
         seams.makeServerViewManager = [this](QWidget* w) -> ::ServerViewManager* {
             if (auto* mainWindow = qobject_cast<MainWindow*>(w))
                 ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
@@ -330,6 +349,79 @@ private slots:
 
     }
 
+
+    // The manager's "current channel as default" on the program's tabs: with
+    // two tabs on the bookmark's server the current tab's channel wins; with
+    // none the field stays and a tool tip says why.
+    void currentChannelAsDefault() {
+        LoopbackServer server(serverConfig(5, false));
+        server.start();
+        BookmarkStoreFolder::clear();
+        const Case inParent{11, "001", "Epsilon", "Parent", kParent, 0, false};
+        const Case inOther{12, "002", "Zeta", "Other", kOther, 0, false};
+        const Case elsewhere{13, "003", "Eta", "Other", kOther, 0, false};
+        QVERIFY(BookmarkStoreFolder::writeRows(
+            m_dir, {{uuidText(11), bookmarkRow(inParent, server.port(), true)},
+                    {uuidText(12), bookmarkRow(inOther, server.port(), true)},
+                    {uuidText(13), bookmarkRow(elsewhere, 1, false) + "\nServerUID=nobody="}}));
+
+        Program program;
+        QVERIFY(program.start());
+        const auto state = [&] {
+            QStringList out{QStringLiteral("sessions %1").arg(server.sessionCount())};
+            for (ServerViewBase* view : program.tabs->serverViews())
+                out << QString::number(view->getConnectStatus());
+            return out.join(' ');
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return program.established() == 2; }, 120000), qPrintable(state()));
+        // Both tabs told the bookmarks which server they are on.
+        QVERIFY(QTest::qWaitFor([&] { return !BookmarksStorage::readRow(uuidText(12)).value("ServerUID").isEmpty(); },
+                                30000));
+
+        program.mainWindow()->onBookmarksManagerRequest(uuidText(11));
+        BookmarksManager* manager = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<BookmarksManager*>(w)) manager = m;
+        QVERIFY(manager);
+        new QAbstractItemModelTester(manager->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, manager);
+        new QAbstractItemModelTester(manager->proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     manager);
+        auto* button = manager->findChild<QToolButton*>(QStringLiteral("makeCurrentChannelDefaultToolButton"));
+        auto* edit = manager->findChild<QLineEdit*>(QStringLiteral("defaultChannelEdit"));
+        QVERIFY(button && edit);
+        QStandardItem* item = manager->treeView()->currentItem();
+        QVERIFY(item);
+        QCOMPARE(item->data(UuidRole).toString(), uuidText(11));
+
+        struct Step {
+            int currentTab;
+            QString path;
+            qulonglong id;
+        };
+        for (const Step& step : {Step{1, "Other", kOther}, Step{0, "Parent", kParent}}) {
+            program.tabs->setCurrentIndex(step.currentTab);
+            button->click();
+            QCOMPARE(edit->text(), step.path);
+            QCOMPARE(item->data(DefaultChannelRole).toString(), step.path);
+            QCOMPARE(item->data(ChannelIdRole).toULongLong(), step.id);
+        }
+
+        // A bookmark of a server no tab is on.
+        QStandardItem* other = nullptr;
+        for (QStandardItem* i : manager->treeView()->findItemsStartingWith(QStringLiteral("Bookmark 13"),
+                                                                           manager->model()->invisibleRootItem()))
+            if (i->data(UuidRole).toString() == uuidText(13)) other = i;
+        QVERIFY(other);
+        manager->treeView()->setCurrentIndex(manager->proxyModel()->mapFromSource(other->index()));
+        QCOMPARE(edit->text(), QStringLiteral("Other"));
+        button->click();
+        QCOMPARE(QToolTip::text(), QStringLiteral("You are not connected to this server"));
+        QCOMPARE(edit->text(), QStringLiteral("Other"));
+        QCOMPARE(other->data(ChannelIdRole).toULongLong(), 0ull);
+
+        delete manager;
+        QVERIFY(program.quit());
+    }
 
 private:
     QTemporaryDir m_dir;
