@@ -119,6 +119,9 @@ public:
     QString getHotkeyProfileName() const { return m_connectInfo.hotkeyProfile; }
     // The dispatch's check that a fired action is still one of this tab's.
     bool holdsHotkeyAction(const Action* action, quint64 serial) const override;
+    // Push-to-talk released: the microphone closes, after the capture
+    // profile's delay when it asks for one.
+    void deactivateInputDelayed() override;
     QString getPlaybackProfileName() const { return m_connectInfo.playbackProfile; }
     QString getSoundPackName() const { return m_soundPackName; }
     void setSoundPackName(const QString& name) { m_soundPackName = name; }

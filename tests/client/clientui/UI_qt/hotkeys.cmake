@@ -87,3 +87,31 @@ if(TARGET vmx_hotkeys)
     endif()
   endforeach()
 endif()
+
+# End to end: the real main window and server tabs with a real server view
+# on the loopback server, keys sent through XTest on a private X server.
+# The server view's test support is defined by a file included later.
+set(_hk_live ${CMAKE_CURRENT_LIST_DIR}/hotkeys)
+set(_hk_live_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+set(_hk_live_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+function(_vmx_add_hotkeys_live_test)
+  if(TARGET vmx_hotkeys AND TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport AND TARGET vmxhk_testplugin
+     AND VMX_XTST_TEST_FOUND AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME hotkeys_live_test
+      SOURCES ${_hk_live}/tst_hotkeyslive.cpp ${_hk_live}/hotkeysetupfixture.h ${_hk_live_sv}/liveviewfixture.h
+              ${_hk_live_bridge}/bridgetestserver.cpp ${_hk_live_bridge}/bridgetestserver.h
+      LIBS vmx_hotkeys vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver PkgConfig::VMX_XTST_TEST XVFB
+      TIMEOUT 600
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    if(TARGET hotkeys_live_test)
+      target_include_directories(hotkeys_live_test PRIVATE ${_hk_live} ${_hk_live_sv} ${_hk_live_bridge})
+      add_dependencies(hotkeys_live_test vmxhk_testplugin)
+      target_compile_definitions(hotkeys_live_test PRIVATE
+        VMX_HOTKEY_TEST_PLUGIN="$<TARGET_FILE:vmxhk_testplugin>")
+      if(TARGET soundbackend_file)
+        add_dependencies(hotkeys_live_test soundbackend_file)
+      endif()
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_hotkeys_live_test)
