@@ -1204,6 +1204,14 @@ std::set<uint64_t> LiveModel::subscriptions(size_t session) const
     return m ? m->subscribed : std::set<uint64_t>{};
 }
 
+std::vector<LiveModel::Known> LiveModel::knownClients() const
+{
+    std::vector<Known> all;
+    for (const Member &m : m_members)
+        all.push_back({m.clid, m.uid, getProp(m.props, "client_nickname").value_or(""), m.session});
+    return all;
+}
+
 std::string LiveModel::uniqueId(size_t session) const
 {
     const Member *m = bySession(session);

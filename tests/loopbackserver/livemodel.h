@@ -158,6 +158,14 @@ public:
     // current properties; order is the sibling each follows.
     std::vector<ChannelSpec> channels() const;
     std::string uniqueId(size_t session) const;
+    // Every client on the server, fakes included, in join order.
+    struct Known {
+        uint16_t clid = 0;
+        std::string uid;
+        std::string nickname;
+        std::optional<size_t> session;
+    };
+    std::vector<Known> knownClients() const;
     // The virtual server's properties as they stand, edits included.
     const Properties &serverProperties() const { return m_setup.serverProperties; }
     uint64_t defaultChannel() const;

@@ -5,6 +5,8 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/servercompression.cpp
   ${CMAKE_CURRENT_LIST_DIR}/livemodel.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/chatstore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_chat.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
 # The project's crypto set-up decides the process-wide AES registration.
@@ -45,3 +47,7 @@ if(TARGET vmx_transport)
     LABELS tsan
     TIMEOUT 600)
 endif()
+
+vmx_add_test(NAME test_loopback_chatstore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_chatstore.cpp
+  LIBS vmx_loopbackserver)

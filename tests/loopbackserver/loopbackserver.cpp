@@ -154,6 +154,7 @@ LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(
     for (const auto &p : m_cfg.extraServerProperties)
         setup.serverProperties.push_back(p);
     m_model = std::make_unique<LiveModel>(std::move(setup));
+    m_chat = std::make_unique<ChatStore>(m_cfg.wallClockSeconds);
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
@@ -766,6 +767,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
     }
     if (answerQuery(s, cmd))
         return;
+    if (m_cfg.liveModel && handleChat(s, cmd))
+        return;
     if (m_cfg.liveModel) {
         LiveModel::Answer a = m_model->apply(s.index, cmd);
         deliver(a.out);
@@ -1042,6 +1045,20 @@ void LoopbackServer::syncLogins()
         if (sp->loggedIn)
             sp->clid = m_model->clientId(sp->index);
     }
+    deliver(m_chat->syncClients(*m_model));
+}
+
+bool LoopbackServer::handleChat(Session &s, const ServerCommand &cmd)
+{
+    ChatStore::Answer a = m_chat->apply(s.index, cmd, *m_model);
+    if (!a.known)
+        return false;
+    for (const std::string &text : a.toAsker)
+        queueCommand(s, text, wire::kCommand);
+    deliver(a.out);
+    if (a.refusal || m_cfg.autoAnswer)
+        answer(s, cmd, a.refusal);
+    return true;
 }
 
 void LoopbackServer::startCrypto(Session &s)
@@ -1095,6 +1112,7 @@ void LoopbackServer::sendLogin(Session &s)
     for (const std::string &text : login.toNewcomer)
         queueCommand(s, text, wire::kCommand);
     deliver(login.toOthers);
+    deliver(m_chat->syncClients(*m_model));
 }
 
 void LoopbackServer::nextOutId(Session &s, uint8_t type, uint16_t &pid, uint32_t &gen)

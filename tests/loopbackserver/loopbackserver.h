@@ -11,6 +11,7 @@
 // stops by itself once its run time is over.
 #pragma once
 
+#include "chatstore.h"
 #include "livemodel.h"
 #include "servercommand.h"
 #include "serverwire.h"
@@ -141,6 +142,9 @@ struct ServerConfig {
     uint64_t monthBytesUploaded = 0;
     uint64_t monthBytesDownloaded = 0;
 
+    // Seconds since 1970 of stored offline messages (chatstore.h); default: the system clock.
+    std::function<uint64_t()> wallClockSeconds;
+
     Faults faults;
     // Time stamps of the datagram record and the silence rule; default: steady milliseconds since start.
     std::function<uint64_t()> clock;
@@ -223,6 +227,22 @@ public:
     bool removeClient(size_t session, int reasonId, const std::string &reasonMsg,
                       uint32_t banTime = 0);
     void setFaults(const Faults &f);
+
+    // ---- chat and offline messages (chatstore.h) ----
+    void setRefuseOfflineMessages(bool on);   // messageadd answered 0xA08
+    void setRefuseDatabaseFind(bool on);      // clientdbfind answered 0xA08
+    uint64_t addDatabaseClient(const std::string &uid, const std::string &nickname);
+    // A message put into a client's inbox as is (bytes unchanged); the
+    // owner, when logged in, hears its new unread count.
+    uint64_t scriptOfflineMessage(const std::string &toUid, const std::string &fromUid,
+                                  const std::string &subject, const std::string &body,
+                                  uint64_t timestamp, bool read = false);
+    std::vector<StoredOfflineMessage> offlineMessages(const std::string &uid) const;
+    std::string uniqueIdOf(size_t session) const;
+    // A text message whose text is exactly these bytes (escaped for the
+    // wire only), as from the given client; to one session.
+    bool scriptRawTextMessage(size_t session, int targetMode, uint16_t fromClid, const std::string &fromName,
+                              const std::string &fromUid, const std::string &msg);
 
     // ---- hand-made datagrams ----
     // A server packet with the session's next packet id of that type (or the
@@ -311,6 +331,8 @@ private:
     std::optional<Refusal> m_nextError;
     std::map<std::string, std::deque<Refusal>> m_failNext;
     std::unique_ptr<LiveModel> m_model;
+    std::unique_ptr<ChatStore> m_chat;
+    bool handleChat(Session &s, const ServerCommand &cmd);
     std::unique_ptr<wire::ServerKey> m_key;
 
     int m_sock = -1, m_sockOtherPort = -1, m_sockOtherAddr = -1;
