@@ -9,3 +9,25 @@ namespace chatlimits {
 inline constexpr int kMaxRenderedMessageChars = 64 * 1024;
 
 }  // namespace chatlimits
+
+namespace chatlimits {
+
+// A chat tab keeps this many lines when its settings record is absent (the
+// record's own default).
+inline constexpr int kDefaultMaxLines = 500;
+// While the reader is away from the newest line the view holds this many
+// more lines, so what they read is not cut away under them.
+inline constexpr int kExtraLinesWhileAway = 1000;
+// The view returns to the newest line this long after the first line that
+// arrived while the reader was away.
+inline constexpr int kReturnToEndMs = 120000;
+// The input history is trimmed while it holds more than this many entries
+// before a line is added, so at most one more is kept.
+inline constexpr int kHistoryTrimAbove = 20;
+// A chat message carries at most this many UTF-8 bytes; dropped file links
+// are packed below it.
+inline constexpr int kMaxChatMessageBytes = 1024;
+// Dropped links that need this many messages or more are not sent at all.
+inline constexpr int kMaxDropMessages = 3;
+
+}  // namespace chatlimits

@@ -7,6 +7,8 @@
 
 class SettingsDatabase;
 
+class SettingsDatabase;
+
 struct ChatSettings {
     quint32 m_maxLines = 500;
     bool m_logChannelChats = true;

@@ -26,4 +26,6 @@ public:
     virtual void uploadAvatar(uint64 /*scHandlerID*/, anyID /*ownClientID*/, int /*maxSize*/, bool /*known*/) {}
     virtual void haltAvatarTransfer(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
     virtual void haltAvatarTransferByUid(uint64 /*scHandlerID*/, const QString& /*uid*/) {}
+    // The URL catcher scans a link a chat line carried, with its sender.
+    virtual void catchUrl(const QString& /*text*/, const QString& /*senderName*/) {}
 };

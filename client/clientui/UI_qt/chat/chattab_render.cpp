@@ -1,0 +1,263 @@
+// Turning one message or event into the paragraph a chat tab shows.
+
+#include "chattab.h"
+
+#include <QRegularExpression>
+
+#include "foundation/bbcodetext.h"
+#include "chatlimits.h"
+#include "chattextpatterns.h"
+#include "foundation/iconmanager.h"
+#include "seams/serverviewseams.h"
+#include "foundation/textformat.h"
+#include "foundation/uilog.h"
+
+namespace {
+
+// A stretch of HTML cut into markup (tags and entities, never touched) and
+// the text between them, which is all that emoticons and the white-space
+// rewrite may change.
+struct Piece {
+    QString text;
+    bool markup = false;
+};
+
+QList<Piece> splitMarkup(const QString& html) {
+    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
+    QList<Piece> pieces;
+    QString text;
+    const auto flushText = [&] {
+        if (!text.isEmpty()) pieces.append({text, false});
+        text.clear();
+    };
+    qsizetype i = 0;
+    while (i < html.size()) {
+        const QChar c = html.at(i);
+        if (c == QLatin1Char('<')) {
+            const qsizetype end = html.indexOf(QLatin1Char('>'), i);
+            if (end >= 0) {
+                flushText();
+                pieces.append({html.mid(i, end - i + 1), true});
+                i = end + 1;
+                continue;
+            }
+        } else if (c == QLatin1Char('&')) {
+            const QRegularExpressionMatch m =
+                entity.match(html, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
+            if (m.hasMatch()) {
+                flushText();
+                pieces.append({m.captured(0), true});
+                i = m.capturedEnd(0);
+                continue;
+            }
+        }
+        text += c;
+        ++i;
+    }
+    flushText();
+    return pieces;
+}
+
+QString joinPieces(const QList<Piece>& pieces) {
+    QString out;
+    for (const Piece& p : pieces) out += p.text;
+    return out;
+}
+
+// An embedding or override (U+202A..U+202E) or isolate (U+2066..U+2068)
+// left open would turn the rest of the line around: close every one still
+// open at the end of its piece.
+QString closeDirectionOverrides(const QString& piece) {
+    QList<char16_t> open;
+    for (const QChar c : piece) {
+        const char16_t u = c.unicode();
+        if (u == 0x202A || u == 0x202B || u == 0x202D || u == 0x202E) {
+            open.append(0x202C);
+        } else if (u >= 0x2066 && u <= 0x2068) {
+            open.append(0x2069);
+        } else if (u == 0x202C) {
+            if (!open.isEmpty() && open.last() == 0x202C) open.removeLast();
+        } else if (u == 0x2069) {
+            // Closing an isolate also ends the embeddings opened inside it.
+            const qsizetype at = open.lastIndexOf(0x2069);
+            if (at >= 0) open.resize(at);
+        }
+    }
+    QString closed = piece;
+    for (qsizetype i = open.size() - 1; i >= 0; --i) closed += QChar(open.at(i));
+    return closed;
+}
+
+// Tabs as four blanks and blank pairs as no-break spaces, so Qt keeps the
+// user's spacing; only in text, never inside a tag.
+QString keepWhiteSpace(const QString& line) {
+    QList<Piece> pieces = splitMarkup(line);
+    for (Piece& p : pieces) {
+        if (p.markup) continue;
+        p.text.replace(QLatin1Char('\t'), QStringLiteral("    "));
+        p.text.replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"));
+    }
+    return joinPieces(pieces);
+}
+
+// Cut a hostile length down before rendering, never inside a surrogate pair.
+QString boundedMessage(const QString& message) {
+    if (message.size() <= chatlimits::kMaxRenderedMessageChars) return message;
+    qsizetype cut = chatlimits::kMaxRenderedMessageChars;
+    if (message.at(cut - 1).isHighSurrogate()) --cut;
+    return message.left(cut);
+}
+
+QString iconFolder() {
+    IconManager::instance();
+    return IconManager::iconPackPath;
+}
+
+QString cssClassOf(int kind) {
+    static const char* const names[] = {
+        "Normal",         "Connected",          "HostMessage",      "Welcome",           "Disconnected",
+        "ChannelCreated", "ChannelDeleted",     "ChannelMoved",     "ChannelEdited",     "ClientConnected",
+        "ClientDisconnected", "ClientJoined",   "ClientSwitched",   "ClientLeft",        "ClientDropped",
+        "ClientKicked",   "ClientBanned",       "Message",          "ServerError",       "ServerEdited",
+        "Poke",           "GroupAssigned",      "GroupRevoked",     "TalkPowerRequested", "TalkPowerAssigned",
+        "TalkPowerRevoked"};
+    if (kind < 0 || kind >= int(std::size(names))) return {};
+    return QStringLiteral("TextMessage_") + QLatin1String(names[kind]);
+}
+
+}  // namespace
+
+QString ChatTab::wrapParagraph(const QString& line, const QString& cssClass) {
+    return QStringLiteral("<p class=\"") + cssClass + QStringLiteral("\"><span class=\"Body\">") + line +
+           QStringLiteral("</span></p>");
+}
+
+QString ChatTab::addLineMarker(const QString& line, int direction) const {
+    if (!showLineMarkers()) return line;
+    QString file;
+    switch (direction) {
+        case Marker_Incoming: file = QStringLiteral("16x16_message_incoming.png"); break;
+        case Marker_Outgoing: file = QStringLiteral("16x16_message_outgoing.png"); break;
+        case Marker_Info: file = QStringLiteral("16x16_message_info.png"); break;
+        default: return {};
+    }
+    return QStringLiteral("<img src=\"") + escapeHtml(iconFolder() + file) + QStringLiteral("\">") + line;
+}
+
+void ChatTab::catchUrls(const QString& message, const QString& senderName) const {
+    const QStringList urls = chattextpatterns::collectUrls(message);
+    if (urls.isEmpty()) return;
+    const QString sender = senderName.isEmpty() ? tr("Unknown") : senderName;
+    for (const QString& url : urls) ServerViewSeams::current().toolWindows->catchUrl(url, sender);
+}
+
+QString ChatTab::replaceEmoticons(const QString& stretch) const {
+    const QHash<QString, QString>& table = chattextpatterns::emoticons();
+    if (table.isEmpty()) return stretch;
+    QList<Piece> pieces = splitMarkup(stretch);
+    const QString folder = iconFolder();
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        const QString& code = it.key();
+        if (code.isEmpty() || chattextpatterns::isNoParseEntry(it.value())) continue;
+        const QString image = QStringLiteral("<img src=\"") + escapeHtml(folder + QStringLiteral("emoticons/") + it.value()) +
+                              QStringLiteral("\" width=\"16\" height=\"16\">");
+        QList<Piece> next;
+        for (const Piece& p : pieces) {
+            if (p.markup || !p.text.contains(code)) {
+                next.append(p);
+                continue;
+            }
+            const QStringList parts = p.text.split(code);
+            for (qsizetype i = 0; i < parts.size(); ++i) {
+                if (i > 0) next.append({image, true});
+                if (!parts.at(i).isEmpty()) next.append({parts.at(i), false});
+            }
+        }
+        pieces = std::move(next);
+    }
+    return joinPieces(pieces);
+}
+
+QString ChatTab::parseNoParseAndEmoticons(const QString& html) const {
+    static const QRegularExpression noParse(QStringLiteral("\\[NOPARSE\\](.*)\\[/NOPARSE\\]"),
+                                            QRegularExpression::CaseInsensitiveOption |
+                                                QRegularExpression::InvertedGreedinessOption |
+                                                QRegularExpression::DotMatchesEverythingOption);
+    const bool emoticonsOn = showEmoticons();
+    QString result;
+    qsizetype from = 0;
+    while (true) {
+        const QRegularExpressionMatch m = noParse.match(html, from);
+        const qsizetype stretchEnd = m.hasMatch() ? m.capturedStart(0) : html.size();
+        const QString stretch = html.mid(from, stretchEnd - from);
+        if (!stretch.isEmpty()) result += emoticonsOn ? replaceEmoticons(stretch) : stretch;
+        if (!m.hasMatch()) break;
+        result += m.captured(1);
+        from = m.capturedEnd(0);
+    }
+    return result;
+}
+
+void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& senderLink, const QString& senderName) {
+    const QString message = boundedMessage(messageIn);
+    catchUrls(message, senderName);
+    const QString time = now().toString(QStringLiteral("hh:mm:ss"));
+
+    QString text = filterBBCodeTags(message);
+    // A quotation mark in a link or image target would end the attribute the
+    // converter writes it into; as an entity it stays the character it was.
+    text.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    text = bbcodeToHtml(newlinesToBr(text + QLatin1Char('\n')), false);
+    text = parseNoParseAndEmoticons(text);
+
+    const QString timeSpan = QStringLiteral("<span class=\"TextMessage_Time\">&lt;") + time + QStringLiteral("&gt;</span> ");
+    const QString textSpan = QStringLiteral("<span class=\"TextMessage_Text\">") +
+                             markTextDirection(closeDirectionOverrides(text), 0) + QStringLiteral("</span>");
+    QString line;
+    if (!senderLink.isEmpty()) {
+        const QString prefix = closeDirectionOverrides(senderLink) + QLatin1Char(':');
+        line = timeSpan + markTextDirection(prefix, 0) + QLatin1Char(' ') + textSpan;
+    } else {
+        line = timeSpan + textSpan;
+    }
+    line = keepWhiteSpace(line);
+
+    QString direction;
+    if (senderLink.isEmpty()) {
+        line = addLineMarker(line, Marker_Info);
+        direction = QStringLiteral("Info");
+    } else if (idFromLink(senderLink) == ownClientID() && ownClientID() != 0) {
+        line = addLineMarker(line, Marker_Outgoing);
+        direction = QStringLiteral("Outgoing");
+    } else {
+        line = addLineMarker(line, Marker_Incoming);
+        direction = QStringLiteral("Incoming");
+    }
+    QStringList classes{direction};
+    const QString uid = senderLink.isEmpty() ? QString() : uidFromClientLink(senderLink);
+    if (!uid.isEmpty()) {
+        const SvIdentities& contacts = *ServerViewSeams::current().identities;
+        if (contacts.hasContact(uid)) {
+            switch (contacts.contactStatus(uid)) {
+                case 0: classes << QStringLiteral("Friend"); break;
+                case 1: classes << QStringLiteral("Blocked"); break;
+                default: classes << QStringLiteral("Neutral"); break;
+            }
+        }
+        classes << (m_tabSpecifier.mode == TextMessageTarget_CLIENT ? QStringLiteral("Private") : QStringLiteral("Public"));
+    }
+
+    const QString cssClass = cssClassOf(kind);
+    if (cssClass.isEmpty()) {
+        uilog::write(2, QStringLiteral("unhandled TextMessageType ") + QString::number(kind), QString());
+    } else if (kind == TextMessageType_Message) {
+        line = wrapParagraph(line, cssClass + QLatin1Char(' ') + classes.join(QLatin1Char(' ')));
+    } else {
+        line = wrapParagraph(line, cssClass);
+        if (kind == TextMessageType_HostMessage || kind == TextMessageType_Welcome)
+            line.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    }
+
+    appendHtml(line);
+    logLine(line, kind, time, message, senderName);
+}

@@ -1,0 +1,72 @@
+#include "chattextpatterns.h"
+
+namespace chattextpatterns {
+
+namespace {
+// Qt's old "minimal" matching is inverted greediness; its "." also took
+// line feeds, which multi-line messages rely on.
+constexpr QRegularExpression::PatternOptions kUrlOptions = QRegularExpression::CaseInsensitiveOption |
+                                                           QRegularExpression::InvertedGreedinessOption |
+                                                           QRegularExpression::DotMatchesEverythingOption;
+
+void collect(const QRegularExpression& pattern, const QString& text, QStringList& out) {
+    qsizetype from = 0;
+    while (from <= text.size()) {
+        const QRegularExpressionMatch m = pattern.match(text, from);
+        if (!m.hasMatch()) break;
+        out << m.captured(1);
+        // An empty match cannot occur (both patterns need text), but never loop.
+        from = qMax(m.capturedEnd(0), from + 1);
+    }
+}
+}  // namespace
+
+const QRegularExpression& urlPattern() {
+    static const QRegularExpression pattern(QStringLiteral("\\[URL\\](.+)\\[/URL\\]"), kUrlOptions);
+    return pattern;
+}
+
+const QRegularExpression& urlWithTargetPattern() {
+    static const QRegularExpression pattern(QStringLiteral("\\[URL=(.+)\\].+\\[/URL\\]"), kUrlOptions);
+    return pattern;
+}
+
+QStringList collectUrls(const QString& text) {
+    QStringList urls;
+    if (!text.contains(QLatin1String("[url"), Qt::CaseInsensitive)) return urls;
+    collect(urlPattern(), text, urls);
+    collect(urlWithTargetPattern(), text, urls);
+    return urls;
+}
+
+QHash<QString, QString>& emoticons() {
+    static QHash<QString, QString> table;
+    return table;
+}
+
+bool isNoParseEntry(const QString& imageFileName) {
+    const QString lower = imageFileName.toLower();
+    return lower == QLatin1String("[noparse]") || lower == QLatin1String("[/noparse]");
+}
+
+QString emoticonCodeForImage(const QHash<QString, QString>& table, const QString& fileName) {
+    for (auto it = table.cbegin(); it != table.cend(); ++it) {
+        if (isNoParseEntry(it.value())) continue;
+        if (it.value() == fileName) return it.key();
+    }
+    return {};
+}
+
+QSet<QString>& openLogFiles() {
+    static QSet<QString> names;
+    return names;
+}
+
+const QString& fileLinkPrefix() {
+    static const QString prefix = QStringLiteral("vmxfile://");
+    return prefix;
+}
+
+bool isFileLink(const QString& link) { return link.startsWith(fileLinkPrefix(), Qt::CaseSensitive); }
+
+}  // namespace chattextpatterns
