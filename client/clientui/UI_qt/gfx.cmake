@@ -114,3 +114,37 @@ target_sources(vmx_uifoundation PRIVATE ${_vmx_qrc_cpp})
 # that links it finds its icons.
 add_custom_target(vmx_default_icons DEPENDS ${_vmx_rendered})
 add_dependencies(vmx_uifoundation vmx_default_icons)
+
+# The chat's own files: the line markers, the emoticons of the default pack
+# with their definitions (image file = code), and the default chat style
+# sheet in "styles/" beside the programs.
+foreach(name message_incoming message_outgoing message_info)
+  vmx_render_icon(${name} ${_vmx_program_dir}/gfx/default/16x16_${name}.png)
+endforeach()
+set(_vmx_emoticon_dir ${_vmx_program_dir}/gfx/default/emoticons)
+set(_vmx_chat_files)
+foreach(name smile sad wink grin tongue confused)
+  add_custom_command(OUTPUT ${_vmx_emoticon_dir}/${name}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_vmx_emoticon_dir}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=exitcode=0 QT_QPA_PLATFORM=offscreen
+            $<TARGET_FILE:vmx_svgrender> ${_vmx_icon_src}/emoticon_${name}.svg ${_vmx_emoticon_dir}/${name}.png 16 16
+    DEPENDS vmx_svgrender ${_vmx_icon_src}/emoticon_${name}.svg
+    COMMENT "Rendering emoticon ${name}"
+    VERBATIM)
+  list(APPEND _vmx_chat_files ${_vmx_emoticon_dir}/${name}.png)
+endforeach()
+add_custom_command(OUTPUT ${_vmx_emoticon_dir}/emoticons.txt
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_vmx_emoticon_dir}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/gfx/emoticons/emoticons.txt
+          ${_vmx_emoticon_dir}/emoticons.txt
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/gfx/emoticons/emoticons.txt
+  VERBATIM)
+add_custom_command(OUTPUT ${_vmx_program_dir}/styles/default_chat.qss
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_vmx_program_dir}/styles
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_LIST_DIR}/styles/default_chat.qss
+          ${_vmx_program_dir}/styles/default_chat.qss
+  DEPENDS ${CMAKE_CURRENT_LIST_DIR}/styles/default_chat.qss
+  VERBATIM)
+list(APPEND _vmx_chat_files ${_vmx_emoticon_dir}/emoticons.txt ${_vmx_program_dir}/styles/default_chat.qss)
+add_custom_target(vmx_chat_assets DEPENDS ${_vmx_rendered} ${_vmx_chat_files})
+add_dependencies(vmx_uifoundation vmx_chat_assets)
