@@ -12,6 +12,20 @@ inline constexpr int kMaxRenderedMessageChars = 64 * 1024;
 
 namespace chatlimits {
 
+// The emoticons popup is a fixed grid of two rows of two buttons: only the
+// first four emoticons of the definitions get a button.
+inline constexpr int kEmoticonGridRows = 2;
+inline constexpr int kEmoticonGridColumns = 2;
+
+// Longest chat message: UTF-8 bytes after command-text escaping.
+inline constexpr int kChatInputMaxEscapedLength = 1024;
+// The chat input grows with its text up to this many lines, then scrolls.
+inline constexpr int kChatInputMaxLines = 10;
+
+}  // namespace chatlimits
+
+namespace chatlimits {
+
 // A chat tab keeps this many lines when its settings record is absent (the
 // record's own default).
 inline constexpr int kDefaultMaxLines = 500;

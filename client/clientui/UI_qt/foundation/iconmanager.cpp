@@ -33,6 +33,8 @@ static void initBuiltInResources() { Q_INIT_RESOURCE(vmxbuiltinicons); }
 
 void IconManager::setProgramFolderForTesting(const QString& folder) { programFolderOverride() = folder; }
 
+QString IconManager::defaultIconFolder() { return programFolder() + QStringLiteral("gfx/default/"); }
+
 QString IconManager::programFolder() {
     if (!programFolderOverride().isEmpty()) return withSlash(programFolderOverride());
     return withSlash(ConfigLocation::applicationPath());

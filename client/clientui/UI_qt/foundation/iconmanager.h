@@ -35,6 +35,10 @@ public:
     // Folder of the country flags, ending in "/"; empty until first built.
     static QString countriesPath;
 
+    // The default pack's folder ("gfx/default/" in the program folder),
+    // whatever pack is active; the emoticons live in its "emoticons/".
+    static QString defaultIconFolder();
+
     // Tests: the program folder (with a trailing "/") used instead of the
     // real one; "" restores the real one.
     static void setProgramFolderForTesting(const QString& folder);

@@ -1,0 +1,100 @@
+#pragma once
+// The chat input under the chat tabs. It grows with its text up to ten
+// lines, shows a help text while empty and unfocused on a connected server,
+// sends on Return, walks the history with Up and Down, keeps a message
+// within 1024 bytes after command-text escaping with a live counter, formats
+// text from the format bar and takes dropped server files and clients as
+// chat links. It sends nothing itself: the main window reads it on
+// returnPressed().
+
+#include <QList>
+#include <QString>
+#include <QTextCharFormat>
+#include <QTextEdit>
+
+#include <functional>
+
+#include <vmxclient/vmxclient_types.h>
+
+#include "chatdragdropper.h"
+
+class QAbstractButton;
+class QColor;
+class QMenu;
+
+class ChatLineEdit : public QTextEdit, private ChatDragDropper {
+    Q_OBJECT
+
+public:
+    explicit ChatLineEdit(QWidget* parent);
+
+    // Bold, italic, underline, colour, in that order.
+    void setFormatButtons(const QList<QAbstractButton*>& buttons);
+    void setCursorPosition(int position);
+    void resetCharFormat();
+
+    bool isHelpTextShown() const { return m_helpTextShown; }
+    const QString& helpText() const { return m_helpText; }
+    bool isMultiLine() const { return m_multiLine; }
+    bool lengthLimitReached() const { return m_lengthLimitReached; }
+    int maxLength() const { return m_maxLength; }
+    int computeHeight() const;
+
+    // The menu contextMenuEvent shows (the caller deletes it).
+    QMenu* buildContextMenu();
+    // Asks for a colour; the default is the colour dialog. An invalid
+    // answer means cancelled.
+    using ColorPrompt = std::function<QColor(const QColor& initial, QWidget* parent)>;
+    static void setColorPromptForTesting(ColorPrompt prompt);
+    // The system beep; tests count it.
+    static void setBeepForTesting(std::function<void()> beep);
+
+signals:
+    void returnPressed();
+    void escapePressed();
+    void cursorPressed(int direction);
+    void cursorPosChanged(int position);
+
+public slots:
+    void onBold(bool on);
+    void onItalic(bool on);
+    void onUnderline(bool on);
+    void onForegroundColor();
+    void onServerStatusChanged(uint64 scHandlerID, int status);
+    void clear();
+    void setHtml(const QString& text);
+    void insertPlainText(const QString& text);
+    void updateSize();
+    void onCurrentCharFormatChanged(const QTextCharFormat& format);
+    void onCursorPositionChanged();
+    void onPasteAndSendClipboardText();
+    void onMenuAboutToHide();
+    void onContentsChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool setHelpTextShown(bool show);
+    void setPlainTextQuietly(const QString& text);
+    void updateLengthCounter(int length);
+    void mergeFormat(const QTextCharFormat& format);
+
+    int m_minimumHeight = 0;
+    bool m_multiLine = false;
+    bool m_settingHtml = false;
+    bool m_settingHelpText = false;
+    bool m_helpTextShown = false;
+    bool m_contextMenuOpen = false;
+    QList<QAbstractButton*> m_formatButtons;
+    QString m_helpText;
+    int m_maxLength;
+    bool m_lengthLimitReached = false;
+};
