@@ -7,6 +7,7 @@
 #include <QTimerEvent>
 
 #include "bridge/ecbdata.h"
+#include "chatpageseam.h"
 #include "chattab.h"
 #include "chatwidgethost.h"
 #include "foundation/iconmanager.h"
@@ -37,6 +38,8 @@ bool validMode(int mode) { return mode >= 1 && mode < kModeCount; }
 
 ChatTabWidget::ChatTabWidget(QWidget* parent, ChatWidgetHost* host)
     : ImprovedTabWidget(parent), m_settings(std::make_unique<ChatSettings>()), m_host(host) {
+    // The base sets chat pages aside through the widget kit's seam.
+    widgetseams::setChatTabs(&ChatPageSeam::instance());
     if (ImprovedTabBar* bar = improvedTabBar()) {
         connect(bar, &ImprovedTabBar::rightMousePressed, this, &ChatTabWidget::onRightMousePressed);
         connect(bar, &ImprovedTabBar::middleMousePressed, this, &ChatTabWidget::onMiddleMousePressed);
@@ -274,7 +277,15 @@ ChatTab* ChatTabWidget::addNewTab(const QString& name, const ChatTabSpecifier& s
 void ChatTabWidget::printMessage(ServerView* view, const QString& name, const QString& message,
                                  const ChatTabSpecifier& specifier, int type, const QString& senderLink,
                                  const QString& senderName) {
-    if (message.isEmpty() || !view || view->getServerConnectionHandlerID() != specifier.scHandlerID) return;
+    if (!view) return;
+    printMessageFor(view->getServerConnectionHandlerID(), view, name, message, specifier, type, senderLink,
+                    senderName);
+}
+
+void ChatTabWidget::printMessageFor(uint64 viewConnection, ServerView* view, const QString& name,
+                                    const QString& message, const ChatTabSpecifier& specifier, int type,
+                                    const QString& senderLink, const QString& senderName) {
+    if (message.isEmpty() || viewConnection == 0 || viewConnection != specifier.scHandlerID) return;
     if (!validMode(specifier.mode)) {
         uilog::error(QStringLiteral("Invalid text message type in printMessage: %1").arg(specifier.mode));
         return;

@@ -53,6 +53,11 @@ public:
     void printMessage(ServerView* view, const QString& name, const QString& message,
                       const ChatTabSpecifier& specifier, int type, const QString& senderLink,
                       const QString& senderName);
+    // The same for the view of that connection (tabs made here get `view`,
+    // which may be null where no view exists, as in tests).
+    void printMessageFor(uint64 viewConnection, ServerView* view, const QString& name, const QString& message,
+                         const ChatTabSpecifier& specifier, int type, const QString& senderLink,
+                         const QString& senderName);
 
     ChatTab* getTab(const ChatTabSpecifier& specifier) const;
     bool hasTab(const ChatTabSpecifier& specifier) const;
