@@ -68,10 +68,8 @@ ConnectDialog::ConnectDialog(QWidget* parent)
     connect(m_ui->defaultChannelLineEdit, &DefaultChannelLineEdit::channelPathDropped, this,
             &ConnectDialog::onDefaultChannelPathDropped);
     connect(m_ui->cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    // The combo box reports a new index without its text, so the by-name
-    // connection of the form finds no signal for this slot.
     connect(m_ui->identitiesComboBox, &QComboBox::currentIndexChanged, this,
-            [this](int index) { on_identitiesComboBox_currentIndexChanged(m_ui->identitiesComboBox->itemText(index)); });
+            [this](int index) { onIdentitiesComboBoxCurrentIndexChanged(m_ui->identitiesComboBox->itemText(index)); });
 
     readSettings();
     syncLabelBuddyVisibility(this);
@@ -171,7 +169,7 @@ void ConnectDialog::on_connectNewTabButton_clicked() {
     connectRequested(true);
 }
 
-void ConnectDialog::on_identitiesComboBox_currentIndexChanged(const QString& identity) {
+void ConnectDialog::onIdentitiesComboBoxCurrentIndexChanged(const QString& identity) {
     const ConnectDialogSources& sources = ConnectDialogSources::current();
     m_ui->nickLineEdit->setText(textlimits::leftWhole(sources.nickname(identity), kNickMax));
     m_ui->phoneticNicknameLineEdit->setText(textlimits::leftWhole(sources.phoneticNickname(identity), kNickMax));

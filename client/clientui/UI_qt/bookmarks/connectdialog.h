@@ -32,7 +32,9 @@ public slots:
     void onEnteredValuesChanged();
     void on_connectButton_clicked();
     void on_connectNewTabButton_clicked();
-    void on_identitiesComboBox_currentIndexChanged(const QString& identity);
+    // Connected in code: the combo box reports a new index without its
+    // text, so a by-name connection would find no signal to take.
+    void onIdentitiesComboBoxCurrentIndexChanged(const QString& identity);
     void onDefaultChannelPathDropped(const QString& path);
 
 private:

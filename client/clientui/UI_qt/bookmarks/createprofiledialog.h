@@ -5,16 +5,18 @@
 #include <QDialog>
 #include <QStringList>
 
-class QComboBox;
-class QDialogButtonBox;
-class QLineEdit;
-class QRadioButton;
+#include <memory>
+
+namespace Ui {
+class CreateProfileDialog;
+}
 
 class CreateProfileDialog : public QDialog {
     Q_OBJECT
 
 public:
     CreateProfileDialog(QWidget* parent, const QStringList& existingNames);
+    ~CreateProfileDialog() override;
 
     // The name as typed, whether to copy, and the index of the profile to
     // copy (-1 when not copying).
@@ -24,14 +26,11 @@ public:
     static QString nameProblem(const QString& name, const QStringList& existingNames);
 
 public slots:
+    // Connected by name by the form.
     void on_profileCopyComboBox_activated(int index);
     void on_profileNameLineEdit_textChanged(const QString& name);
 
 private:
     QStringList m_existingNames;
-    QLineEdit* m_profileNameLineEdit = nullptr;
-    QRadioButton* m_defaultSettingsButton = nullptr;
-    QRadioButton* m_profileCopyButton = nullptr;
-    QComboBox* m_profileCopyComboBox = nullptr;
-    QDialogButtonBox* m_buttonBox = nullptr;
+    std::unique_ptr<Ui::CreateProfileDialog> m_ui;
 };

@@ -1,18 +1,14 @@
 #include "customizetoolbar.h"
+#include "ui_customizetoolbar.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QGridLayout>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QSpacerItem>
 #include <QStandardItemModel>
 #include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
-#include <QVBoxLayout>
 
 #include "customizetoolbartreeproxymodel.h"
 #include "customizetreeview.h"
@@ -135,80 +131,14 @@ void CustomizeToolbar::showCustomizeToolbar(MainWindow* mainWindow) {
 }
 
 CustomizeToolbar::CustomizeToolbar(MainWindow* mainWindow, QWidget* parent)
-    : ImprovedWidget(parent), m_mainWindow(mainWindow) {
+    : ImprovedWidget(parent), m_mainWindow(mainWindow), m_ui(std::make_unique<Ui::CustomizeToolbar>()) {
     if (mainWindow == nullptr) uilog::assertion(QStringLiteral("mainWindow"));
-    setObjectName(QStringLiteral("CustomizeToolbar"));
-    setWindowTitle(tr("Customize Toolbar"));
-    resize(560, 272);
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-
-    m_filterLineEdit = new EscLineEdit(this, EscLineEdit::SearchField);
-    m_filterLineEdit->setObjectName(QStringLiteral("filterLineEdit"));
-    m_filterLineEdit->setAcceptDrops(false);
-    auto* label = new QLabel(tr("Available actions:"));
-    label->setObjectName(QStringLiteral("label"));
-    auto* label2 = new QLabel(tr("Selected actions:"));
-    label2->setObjectName(QStringLiteral("label_2"));
-    m_availableActionsTreeView = new QTreeView;
-    m_availableActionsTreeView->setObjectName(QStringLiteral("availableActionsTreeView"));
-    m_availableActionsTreeView->setHeaderHidden(true);
-    m_availableActionsTreeView->setRootIsDecorated(true);
-    m_availableActionsTreeView->setItemsExpandable(true);
-    m_availableActionsTreeView->setExpandsOnDoubleClick(false);
-    m_availableActionsTreeView->setDragEnabled(false);
-    m_availableActionsTreeView->setAcceptDrops(false);
-    m_availableActionsTreeView->setDropIndicatorShown(false);
-    const auto toolButton = [](const char* name) {
-        auto* b = new QToolButton;
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    QToolButton* leftToRight = toolButton("toolButtonActionLeftToRight");
-    QToolButton* rightToLeft = toolButton("toolButtonActionRightToLeft");
-    m_toolButtonPushUp = toolButton("toolButtonPushUp");
-    m_toolButtonPullDown = toolButton("toolButtonPullDown");
-    m_selectedActionsTreeView = new CustomizeTreeView;
-    m_selectedActionsTreeView->setObjectName(QStringLiteral("selectedActionsTreeView"));
-    m_selectedActionsTreeView->setAcceptDrops(true);
-    m_selectedActionsTreeView->setDropIndicatorShown(true);
-    m_selectedActionsTreeView->setDragDropMode(QAbstractItemView::InternalMove);
-    m_selectedActionsTreeView->setItemsExpandable(false);
-    m_selectedActionsTreeView->setRootIsDecorated(false);
-    m_selectedActionsTreeView->setHeaderHidden(true);
-    auto* reset = new QPushButton(tr("Reset to Defaults"));
-    reset->setObjectName(QStringLiteral("pushButtonReset"));
-    auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
-
-    auto* grid = new QGridLayout(this);
-    grid->setSpacing(6);
-    grid->setContentsMargins(11, 11, 11, 11);
-    grid->addWidget(m_filterLineEdit, 0, 0, 1, 3);
-    grid->addWidget(label, 1, 0);
-    grid->addWidget(label2, 1, 2);
-    grid->addWidget(m_availableActionsTreeView, 2, 0);
-    auto* arrows = new QVBoxLayout;
-    arrows->setSpacing(6);
-    arrows->addWidget(leftToRight);
-    arrows->addWidget(rightToLeft);
-    arrows->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Fixed));
-    arrows->addWidget(m_toolButtonPushUp);
-    arrows->addWidget(m_toolButtonPullDown);
-    arrows->addStretch();
-    grid->addLayout(arrows, 2, 1);
-    grid->addWidget(m_selectedActionsTreeView, 2, 2);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(reset);
-    bottom->addStretch(1);
-    bottom->addWidget(buttonBox);
-    grid->addLayout(bottom, 3, 0, 1, 3);
-    setTabOrder(m_availableActionsTreeView, m_selectedActionsTreeView);
-    setTabOrder(m_selectedActionsTreeView, leftToRight);
-    setTabOrder(leftToRight, rightToLeft);
-    setTabOrder(rightToLeft, m_toolButtonPushUp);
-    setTabOrder(m_toolButtonPushUp, m_toolButtonPullDown);
-    setTabOrder(m_toolButtonPullDown, buttonBox);
+    m_ui->filterLineEdit->setType(EscLineEdit::SearchField);
+    // The form can only order the button box itself, which takes no focus;
+    // Tab goes from the down arrow to its Close button.
+    QWidget::setTabOrder(m_ui->toolButtonPullDown, m_ui->buttonBox->button(QDialogButtonBox::Close));
 
     m_availableModel = new QStandardItemModel(this);
     m_selectedModel = new QStandardItemModel(this);
@@ -216,27 +146,26 @@ CustomizeToolbar::CustomizeToolbar(MainWindow* mainWindow, QWidget* parent)
     m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
     m_proxy->setFilterKeyColumn(0);
     m_proxy->setSourceModel(m_availableModel);
-    m_availableActionsTreeView->setModel(m_proxy);
-    m_availableActionsTreeView->setSortingEnabled(true);
-    m_availableActionsTreeView->sortByColumn(0, Qt::DescendingOrder);
-    m_selectedActionsTreeView->setModel(m_selectedModel);
+    m_ui->availableActionsTreeView->setModel(m_proxy);
+    m_ui->availableActionsTreeView->sortByColumn(0, Qt::DescendingOrder);
+    m_ui->selectedActionsTreeView->setModel(m_selectedModel);
     fillModels();
 
     QStyle* style = mainWindow ? mainWindow->style() : this->style();
-    leftToRight->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
-    rightToLeft->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));
-    m_toolButtonPushUp->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
-    m_toolButtonPullDown->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
-    connect(leftToRight, &QToolButton::clicked, this, &CustomizeToolbar::onLeftToRightAction);
-    connect(m_availableActionsTreeView, &QTreeView::doubleClicked, this, &CustomizeToolbar::onLeftToRightAction);
-    connect(rightToLeft, &QToolButton::clicked, this, &CustomizeToolbar::onRightToLeftAction);
-    connect(m_selectedActionsTreeView, &QTreeView::doubleClicked, this, &CustomizeToolbar::onRightToLeftAction);
-    connect(m_selectedActionsTreeView, &CustomizeTreeView::itemDropped, this, &CustomizeToolbar::onItemDropped);
-    connect(m_selectedActionsTreeView, &CustomizeTreeView::itemSelected, this, &CustomizeToolbar::onItemSelected);
-    connect(m_toolButtonPushUp, &QToolButton::clicked, this, &CustomizeToolbar::onPushItemUp);
-    connect(m_toolButtonPullDown, &QToolButton::clicked, this, &CustomizeToolbar::onPushItemDown);
-    connect(reset, &QPushButton::clicked, this, &CustomizeToolbar::onResetToDefault);
-    connect(m_filterLineEdit, &EscLineEdit::doSearch, this, &CustomizeToolbar::onFiltering);
+    m_ui->toolButtonActionLeftToRight->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
+    m_ui->toolButtonActionRightToLeft->setIcon(style->standardIcon(QStyle::SP_ArrowLeft));
+    m_ui->toolButtonPushUp->setIcon(style->standardIcon(QStyle::SP_ArrowUp));
+    m_ui->toolButtonPullDown->setIcon(style->standardIcon(QStyle::SP_ArrowDown));
+    connect(m_ui->toolButtonActionLeftToRight, &QToolButton::clicked, this, &CustomizeToolbar::onLeftToRightAction);
+    connect(m_ui->availableActionsTreeView, &QTreeView::doubleClicked, this, &CustomizeToolbar::onLeftToRightAction);
+    connect(m_ui->toolButtonActionRightToLeft, &QToolButton::clicked, this, &CustomizeToolbar::onRightToLeftAction);
+    connect(m_ui->selectedActionsTreeView, &QTreeView::doubleClicked, this, &CustomizeToolbar::onRightToLeftAction);
+    connect(m_ui->selectedActionsTreeView, &CustomizeTreeView::itemDropped, this, &CustomizeToolbar::onItemDropped);
+    connect(m_ui->selectedActionsTreeView, &CustomizeTreeView::itemSelected, this, &CustomizeToolbar::onItemSelected);
+    connect(m_ui->toolButtonPushUp, &QToolButton::clicked, this, &CustomizeToolbar::onPushItemUp);
+    connect(m_ui->toolButtonPullDown, &QToolButton::clicked, this, &CustomizeToolbar::onPushItemDown);
+    connect(m_ui->pushButtonReset, &QPushButton::clicked, this, &CustomizeToolbar::onResetToDefault);
+    connect(m_ui->filterLineEdit, &EscLineEdit::doSearch, this, &CustomizeToolbar::onFiltering);
 
     restoreGeometry();
     if (m_instance != nullptr) uilog::assertion(QStringLiteral("!m_instance"));
@@ -311,7 +240,7 @@ void CustomizeToolbar::fillModels() {
     }
     m_availableModel->setSortRole(CategoryNumberRole);
     m_availableModel->sort(0, Qt::AscendingOrder);
-    m_availableActionsTreeView->expandAll();
+    m_ui->availableActionsTreeView->expandAll();
 }
 
 void CustomizeToolbar::saveSelection(bool reset) {
@@ -331,7 +260,7 @@ void CustomizeToolbar::rebuildToolbar() {
 }
 
 void CustomizeToolbar::onLeftToRightAction() {
-    const QModelIndex index = m_proxy->mapToSource(m_availableActionsTreeView->currentIndex());
+    const QModelIndex index = m_proxy->mapToSource(m_ui->availableActionsTreeView->currentIndex());
     if (!index.isValid() || index.data(CategoryRole).toBool()) return;
     QStandardItem* item = m_availableModel->itemFromIndex(index);
     m_selectedModel->appendRow(item->clone());
@@ -342,7 +271,7 @@ void CustomizeToolbar::onLeftToRightAction() {
 }
 
 void CustomizeToolbar::onRightToLeftAction() {
-    const QModelIndex current = m_selectedActionsTreeView->currentIndex();
+    const QModelIndex current = m_ui->selectedActionsTreeView->currentIndex();
     if (current.isValid()) {
         QStandardItem* item = m_selectedModel->item(current.row());
         const quint32 id = item->data(IdRole).toUInt();
@@ -356,19 +285,19 @@ void CustomizeToolbar::onRightToLeftAction() {
         rebuildToolbar();
     }
     m_availableModel->sort(0, Qt::AscendingOrder);
-    m_availableActionsTreeView->expandAll();
+    m_ui->availableActionsTreeView->expandAll();
 }
 
 void CustomizeToolbar::moveSelected(int delta) {
-    const QModelIndex current = m_selectedActionsTreeView->currentIndex();
+    const QModelIndex current = m_ui->selectedActionsTreeView->currentIndex();
     if (!current.isValid()) return;
     const int row = current.row();
     const int target = row + delta;
     if (target < 0 || target >= m_selectedModel->rowCount()) return;
     const QList<QStandardItem*> taken = m_selectedModel->takeRow(row);
     m_selectedModel->insertRow(target, taken);
-    m_selectedActionsTreeView->selectionModel()->clearSelection();
-    m_selectedActionsTreeView->setCurrentIndex(m_selectedModel->index(target, 0));
+    m_ui->selectedActionsTreeView->selectionModel()->clearSelection();
+    m_ui->selectedActionsTreeView->setCurrentIndex(m_selectedModel->index(target, 0));
     saveSelection(false);
     rebuildToolbar();
 }
@@ -383,13 +312,13 @@ void CustomizeToolbar::onPushItemDown() {
 
 void CustomizeToolbar::onItemSelected() {
     if (m_selectedModel->rowCount() == 1) {
-        m_toolButtonPushUp->setEnabled(false);
-        m_toolButtonPullDown->setEnabled(false);
+        m_ui->toolButtonPushUp->setEnabled(false);
+        m_ui->toolButtonPullDown->setEnabled(false);
         return;
     }
-    const QModelIndex current = m_selectedActionsTreeView->currentIndex();
-    m_toolButtonPullDown->setEnabled(current.isValid() && current.row() < m_selectedModel->rowCount() - 1);
-    m_toolButtonPushUp->setEnabled(current.isValid() && current.row() > 0);
+    const QModelIndex current = m_ui->selectedActionsTreeView->currentIndex();
+    m_ui->toolButtonPullDown->setEnabled(current.isValid() && current.row() < m_selectedModel->rowCount() - 1);
+    m_ui->toolButtonPushUp->setEnabled(current.isValid() && current.row() > 0);
 }
 
 void CustomizeToolbar::onItemDropped() {
@@ -411,16 +340,16 @@ void CustomizeToolbar::onResetToDefault() {
 
 void CustomizeToolbar::onFiltering(const QString& text) {
     m_proxy->setFilterFixedString(text);
-    m_availableActionsTreeView->expandAll();
+    m_ui->availableActionsTreeView->expandAll();
 }
 
 void CustomizeToolbar::onDelayedClose() {
-    const QString text = m_filterLineEdit->text();
-    if (!text.isEmpty() && text != m_filterLineEdit->placeholder() && text != tr("Search...")) {
-        m_filterLineEdit->clear();
-        m_filterLineEdit->clearFocus();
+    const QString text = m_ui->filterLineEdit->text();
+    if (!text.isEmpty() && text != m_ui->filterLineEdit->placeholder() && text != tr("Search...")) {
+        m_ui->filterLineEdit->clear();
+        m_ui->filterLineEdit->clearFocus();
         m_proxy->setFilterFixedString(QString());
-        m_availableActionsTreeView->expandAll();
+        m_ui->availableActionsTreeView->expandAll();
         return;
     }
     close();

@@ -15,21 +15,23 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 #include "widgets/improvedwidget.h"
 
 class CustomizeToolbarTreeProxyModel;
-class CustomizeTreeView;
-class EscLineEdit;
 class MainWindow;
 class QObject;
 class QStandardItem;
 class QStandardItemModel;
 class QToolBar;
 class QToolButton;
-class QTreeView;
 class QWidget;
 struct MainWindowSeams;
+
+namespace Ui {
+class CustomizeToolbar;
+}
 
 class CustomizeToolbar : public ImprovedWidget {
     Q_OBJECT
@@ -104,9 +106,5 @@ private:
     QStandardItemModel* m_availableModel = nullptr;
     QStandardItemModel* m_selectedModel = nullptr;
     CustomizeToolbarTreeProxyModel* m_proxy = nullptr;
-    EscLineEdit* m_filterLineEdit = nullptr;
-    QTreeView* m_availableActionsTreeView = nullptr;
-    CustomizeTreeView* m_selectedActionsTreeView = nullptr;
-    QToolButton* m_toolButtonPushUp = nullptr;
-    QToolButton* m_toolButtonPullDown = nullptr;
+    std::unique_ptr<Ui::CustomizeToolbar> m_ui;
 };

@@ -1,7 +1,6 @@
 #include "passworddialog.h"
+#include "ui_passworddialog.h"
 
-#include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -38,31 +37,11 @@ PasswordDialog::PasswordDialog(QWidget* parent, quint64 channelId, const QString
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_key(parent, channelId),
       m_channelId(channelId),
-      m_data(data) {
-    setObjectName(QStringLiteral("passwordDialog"));
-    setWindowTitle(tr("Channel Password"));
+      m_data(data),
+      m_ui(std::make_unique<Ui::PasswordDialog>()) {
+    m_ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    resize(266, 91);
-
-    auto* label = new QLabel(tr("Enter Password for Channel:"));
-    label->setObjectName(QStringLiteral("label"));
-    auto* channelLabel = new QLabel(QStringLiteral("<b>") + escapeHtml(channelName, false) + QStringLiteral("</b>"));
-    channelLabel->setObjectName(QStringLiteral("channelLabel"));
-    channelLabel->setTextFormat(Qt::RichText);
-    m_passwordLineEdit = new QLineEdit;
-    m_passwordLineEdit->setObjectName(QStringLiteral("passwordlineEdit"));
-    m_passwordLineEdit->setEchoMode(QLineEdit::Password);
-    auto* buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto* layout = new QGridLayout(this);
-    layout->addWidget(label, 0, 0);
-    layout->addWidget(channelLabel, 0, 1);
-    layout->addWidget(m_passwordLineEdit, 1, 0, 1, 2);
-    layout->addWidget(buttonBox, 2, 0, 1, 2);
-
+    m_ui->channelLabel->setText(QStringLiteral("<b>") + escapeHtml(channelName, false) + QStringLiteral("</b>"));
     registry().insert(m_key, this);
 }
 
@@ -72,6 +51,6 @@ PasswordDialog::~PasswordDialog() {
 }
 
 void PasswordDialog::accept() {
-    emit passwordDataEntered(m_passwordLineEdit->text(), m_channelId, m_data);
+    emit passwordDataEntered(m_ui->passwordlineEdit->text(), m_channelId, m_data);
     QDialog::accept();
 }

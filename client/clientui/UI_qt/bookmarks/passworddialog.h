@@ -7,8 +7,11 @@
 #include <QPair>
 #include <QVariant>
 
-class QLabel;
-class QLineEdit;
+#include <memory>
+
+namespace Ui {
+class PasswordDialog;
+}
 
 class PasswordDialog : public QDialog {
     Q_OBJECT
@@ -38,5 +41,5 @@ private:
     Key m_key;
     quint64 m_channelId;
     QVariant m_data;
-    QLineEdit* m_passwordLineEdit = nullptr;
+    std::unique_ptr<Ui::PasswordDialog> m_ui;
 };

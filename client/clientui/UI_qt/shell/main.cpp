@@ -7,6 +7,8 @@
 #include "shell/seams/mainwindowseams.h"
 #include "shell/startup.h"
 
+#include <QCoreApplication>
+
 #include <memory>
 
 #ifdef VMX_PROGRAM_HAVE_SERVERVIEW
@@ -64,6 +66,11 @@ int main(int argc, char** argv) {
 #endif
 #ifdef VMX_PROGRAM_HAVE_BRIDGE
     MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
+    // The library lives once per process: a window starts it, the program
+    // shuts it down as the application object goes, after the last window.
+    qAddPostRoutine([] {
+        if (const auto& converter = MainWindowSeams::current().evtConverter) converter->shutDown();
+    });
 #endif
 #ifdef VMX_PROGRAM_HAVE_TREE
     qRegisterMetaType<ItemType>("ItemType");

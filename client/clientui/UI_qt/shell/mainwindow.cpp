@@ -5,7 +5,6 @@
 #include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
 #include "foundation/scopedtimer.h"
-#include "platform/inputdevicemonitor.h"
 #include "platform/sessionwatcher.h"
 #include "quitsequence.h"
 #include "searchframe.h"
@@ -120,7 +119,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         callbacks.onCustom3dRolloffCalculationClientEvent = &MainWindow::onCustom3dRolloffCalculationClientEvent;
         callbacks.onCustom3dRolloffCalculationWaveEvent = &MainWindow::onCustom3dRolloffCalculationWaveEvent;
         callbacks.onEditCapturedVoiceDataEvent = &MainWindow::onEditCapturedVoiceDataEvent;
-        m_seams.evtConverter->create(callbacks, logFolder);
+        m_seams.evtConverter->start(callbacks, logFolder);
     }
     {
         ScopedTimer stage(QStringLiteral("PLUGINS"));
@@ -262,8 +261,6 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     m_pSessionWatcher = new SessionWatcher(this, this);
     m_pSessionWatcher->start();
-    m_pInputDeviceMonitor = new InputDeviceMonitor(this, {}, this);
-    m_pInputDeviceMonitor->start();
 
     {
         QPointer<ServerViewManager> tabs(m_pServerViewManager);
@@ -485,16 +482,15 @@ MainWindow::~MainWindow() {
     m_seams.keyBindings->stopAndWait();
     m_pServerViewManager->removeAllServerViews();
 
-    // Plug-ins may still be called by the library until it is gone.
+    // The library stays for a later window of this process; whoever started
+    // it shuts it down at exit. With the tabs gone it calls the plug-ins
+    // only through the plug-in list, which unloading empties under its lock.
     if (pluginUiServices() == this) setPluginUiServices(nullptr);
-    m_seams.evtConverter->destroy();
     m_seams.plugins->unloadAllPlugins();
 
     delete m_pFileTransferView;
     delete m_pBookmarksManager;
 
-    delete m_pInputDeviceMonitor;
-    m_pInputDeviceMonitor = nullptr;
     delete m_pSessionWatcher;
     m_pSessionWatcher = nullptr;
 

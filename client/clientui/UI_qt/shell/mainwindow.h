@@ -38,7 +38,6 @@ class ChatTabWidget;
 class CopyAndPaste;
 class EmoticonsDisplay;
 class ImprovedMenuBar;
-class InputDeviceMonitor;
 class SessionWatcher;
 class ImprovedToolBar;
 class KeyBindingsManager;
@@ -126,8 +125,6 @@ public:
     void disconnectAllForStandby() override;
     void startResumeTimer() override;
     void sessionLockChanged(bool locked) override;
-    bool hasInputManager() const override;
-    void rescanInputDevices() override;
 
     // ---- PluginUiServices (mainwindow_slots.cpp) ----
     void printConsoleMessageToCurrentTab(const QString& message) override;
@@ -590,10 +587,9 @@ private:
     // The connection whose tree the search bar searches; 0 for the chat.
     uint64 m_searchedHandlerID = 0;
     // ---- tray, close and quit (members) ----
-    // Session lock, sleep and device events of the desktop, reported to
+    // Session lock and sleep events of the desktop, reported to
     // the window's PlatformEventTarget side.
     SessionWatcher* m_pSessionWatcher = nullptr;
-    InputDeviceMonitor* m_pInputDeviceMonitor = nullptr;
     // The running wait of the quit sequence (disconnects), and whether it
     // is over: a close after it goes on whatever the tabs say.
     class BoundedCloseWait* m_pCloseWait = nullptr;

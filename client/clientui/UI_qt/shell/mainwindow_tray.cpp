@@ -213,10 +213,6 @@ void MainWindow::onReconnectAfterStandby() {
         if (view->getConnectStatus() == ServerViewBase::Disconnected) view->reconnectAfterStandby();
 }
 
-bool MainWindow::hasInputManager() const { return false; }
-
-void MainWindow::rescanInputDevices() {}
-
 void MainWindow::onUserLoggingMessageEvent(const char* logMessage, int logLevel, const char* logChannel, uint64 logID,
                                            const char* logTime, const char* completeLogString) {
     UserLoggingRelay::onUserLoggingMessageEvent(logMessage, logLevel, logChannel, logID, logTime, completeLogString);

@@ -1,6 +1,6 @@
 #pragma once
-// Where the desktop's power, session and device events go: the main window
-// implements it (through its server tabs and input manager); tests record.
+// Where the desktop's power and session events go: the main window
+// implements it (through its server tabs); tests record.
 
 class PlatformEventTarget {
 public:
@@ -12,8 +12,4 @@ public:
     virtual void startResumeTimer() = 0;
     // The session was locked or unlocked.
     virtual void sessionLockChanged(bool locked) = 0;
-    // Input devices came or went: the input manager enumerates them again.
-    // Only called while hasInputManager() holds.
-    virtual bool hasInputManager() const = 0;
-    virtual void rescanInputDevices() = 0;
 };

@@ -1,8 +1,14 @@
 #pragma once
-// The library event bridge as the main window starts and stops it. The
-// bridge subsystem installs the real one; the stand-in initialises the
-// client library itself with the window's nine callbacks in their slots and
-// destroys it again, so the window works before the bridge exists.
+// The library event bridge as the main window starts it. The bridge
+// subsystem installs the real one; the stand-in initialises the client
+// library itself with the window's nine callbacks in their slots, so the
+// window works before the bridge exists.
+//
+// The library lives once per process: the first window starts it, a later
+// window finds it running, and it is shut down once, by whoever started it,
+// when the process ends (as its application object goes) - never by a
+// window's destructor, or a second window of the same process would be left
+// without a library.
 
 #include <vmxclient/vmxclient.h>
 
@@ -29,10 +35,25 @@ public:
     virtual void create(const MainWindowLibraryCallbacks& callbacks, const QString& logFolder) = 0;
     // Destroys the client library, then the bridge.
     virtual void destroy() = 0;
+
+    // The window's call: creates unless this seam already did and has not
+    // shut down since, so a later window finds the library running.
+    void start(const MainWindowLibraryCallbacks& callbacks, const QString& logFolder);
+    // Whoever started the library at exit: destroys what start created;
+    // nothing when it created nothing or shut down already.
+    void shutDown();
+    bool isStarted() const { return m_started; }
+
+private:
+    bool m_started = false;
 };
 
+// Started by a window before the bridge exists; it shuts the library down
+// itself as the application object goes (or when it goes first).
 class StandInEvtConverter : public EvtConverterSeam {
 public:
+    ~StandInEvtConverter() override;
+
     void create(const MainWindowLibraryCallbacks& callbacks, const QString& logFolder) override;
     void destroy() override;
 

@@ -6,8 +6,10 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QPair>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 
@@ -78,4 +80,67 @@ public:
     QHash<QString, QStringList> profiles;
     QList<SoundPack> packs;
     QString currentPack;
+};
+
+template <typename T>
+T* child(QObject* parent, const char* name) {
+    T* widget = parent->findChild<T*>(QLatin1String(name));
+    if (widget == nullptr) qFatal("no child %s", name);
+    return widget;
+}
+
+// The object names of the next `count` widgets that Tab reaches, starting at
+// `from` (included when it takes Tab focus itself).
+inline QStringList tabChain(QWidget* from, int count) {
+    QStringList chain;
+    QWidget* widget = from;
+    while (widget != nullptr && chain.size() < count) {
+        // A button box's buttons carry no name of their own: the box's.
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain << (widget->objectName().isEmpty() && widget->parentWidget() ? widget->parentWidget()->objectName()
+                                                                                : widget->objectName());
+        widget = widget->nextInFocusChain();
+        if (widget == from || widget == from->window()) break;
+    }
+    return chain;
+}
+
+// Collects every Qt message printed while it exists (from any thread) and
+// passes each on to the handler that was installed before.
+class QtMessageCapture {
+public:
+    QtMessageCapture() {
+        s_current = this;
+        m_previous = qInstallMessageHandler(&QtMessageCapture::handle);
+    }
+    ~QtMessageCapture() {
+        qInstallMessageHandler(m_previous);
+        s_current = nullptr;
+    }
+    QtMessageCapture(const QtMessageCapture&) = delete;
+    QtMessageCapture& operator=(const QtMessageCapture&) = delete;
+
+    QStringList containing(const QString& part) const {
+        QMutexLocker locker(&m_lock);
+        QStringList found;
+        for (const QString& message : m_messages)
+            if (message.contains(part)) found << message;
+        return found;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        QtMessageCapture* capture = s_current;
+        if (capture == nullptr) return;
+        {
+            QMutexLocker locker(&capture->m_lock);
+            capture->m_messages << message;
+        }
+        if (capture->m_previous) capture->m_previous(type, context, message);
+    }
+
+    inline static QtMessageCapture* s_current = nullptr;
+    QtMessageHandler m_previous = nullptr;
+    mutable QMutex m_lock;
+    QStringList m_messages;
 };

@@ -40,13 +40,6 @@ public:
     QStringList calls;
     QList<ConnectInfo> infos;
 };
-
-template <typename T>
-T* child(QWidget* dialog, const char* name) {
-    T* widget = dialog->findChild<T*>(QLatin1String(name));
-    if (widget == nullptr) qFatal("no child %s", name);
-    return widget;
-}
 }  // namespace
 
 class ConnectDialogTest : public QObject {
@@ -78,6 +71,7 @@ private slots:
     void windowOpensOneDialogThroughInstalledServices();
     void formLabelsAndTabOrder_data();
     void formLabelsAndTabOrder();
+    void openingConnectsEverySlotByNameQuietly();
 
 private:
     ConnectDialog* makeDialog();
@@ -568,17 +562,32 @@ void ConnectDialogTest::formLabelsAndTabOrder() {
         QStringLiteral("hotkeyProfileComboBox"), QStringLiteral("soundPackComboBox"),
         QStringLiteral("moreButton"),          QStringLiteral("connectButton"),
         QStringLiteral("connectNewTabButton"), QStringLiteral("cancelButton")};
-    QStringList chain;
-    QWidget* widget = child<QLineEdit>(dialog, "ipLineEdit");
-    while (chain.size() < order.size()) {
-        if (widget->focusPolicy() & Qt::TabFocus) chain << widget->objectName();
-        widget = widget->nextInFocusChain();
-        if (widget == dialog) break;
-    }
-    QCOMPARE(chain, order);
+    QCOMPARE(tabChain(child<QLineEdit>(dialog, "ipLineEdit"), int(order.size())), order);
     QVERIFY(child<QPushButton>(dialog, "connectButton")->isDefault());
     QCOMPARE(child<QLineEdit>(dialog, "phoneticNicknameLineEdit")->maxLength(), 30);
     QCOMPARE(child<QLineEdit>(dialog, "defaultChannelPasswordLineEdit")->echoMode(), QLineEdit::Password);
+}
+
+// The form connects the slots named after its widgets when the dialog is
+// built; a slot name without a matching signal is reported on every
+// opening. The identity choice still fills in that identity's nicknames.
+void ConnectDialogTest::openingConnectsEverySlotByNameQuietly() {
+    ConnectDialog* dialog = nullptr;
+    {
+        QtMessageCapture capture;
+        dialog = makeDialog();
+        QCOMPARE(capture.containing(QStringLiteral("No matching signal")), QStringList());
+        QCOMPARE(capture.containing(QStringLiteral("connectSlotsByName")), QStringList());
+    }
+    auto* identities = child<QComboBox>(dialog, "identitiesComboBox");
+    const int work = identities->findText(QStringLiteral("Work"));
+    QVERIFY(work >= 0);
+    identities->setCurrentIndex(work);
+    QCOMPARE(child<QLineEdit>(dialog, "nickLineEdit")->text(), QStringLiteral("Worker"));
+    QCOMPARE(child<QLineEdit>(dialog, "phoneticNicknameLineEdit")->text(), QStringLiteral("wur-ker"));
+    // Each connect button still reaches its slot once.
+    const ConnectInfo info = connectWith(dialog, QStringLiteral("127.0.0.1:9990"));
+    QCOMPARE(info.address, QStringLiteral("127.0.0.1"));
 }
 
 QTEST_MAIN(ConnectDialogTest)

@@ -1,11 +1,13 @@
 // The connection dialogs on a real X server, each saved as a PNG under
 // <build>/screenshots/ for review: the connect dialog with its advanced
-// part open, the away message, the master password change and the toolbar
-// customization beside the main window.
+// part open, the away message, the master password change, the channel
+// password, the profile creation and the toolbar customization beside the
+// main window.
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -16,7 +18,9 @@
 #include "awaydialog.h"
 #include "changemasterpassworddialog.h"
 #include "connectdialog.h"
+#include "createprofiledialog.h"
 #include "customizetoolbar.h"
+#include "passworddialog.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "tools/settingsdatabase.h"
@@ -69,6 +73,17 @@ void DialogScreenshotsTest::screenshots() {
 
     ChangeMasterPasswordDialog master(QStringLiteral("current"), nullptr);
     save(&master, QStringLiteral("masterpassworddialog.png"));
+
+    QWidget view;
+    QPointer<PasswordDialog> password =
+        PasswordDialog::showDialog(&view, 7, QStringLiteral("A rather long channel name & more"), {});
+    QVERIFY(password);
+    save(password, QStringLiteral("passworddialog.png"));
+    delete password.data();
+
+    CreateProfileDialog profile(nullptr, {QStringLiteral("Default"), QStringLiteral("Headset")});
+    profile.findChild<QLineEdit*>(QStringLiteral("profileNameLineEdit"))->setText(QStringLiteral("Studio"));
+    save(&profile, QStringLiteral("createprofiledialog.png"));
 
     MainWindowSeams& seams = MainWindowSeams::current();
     seams = MainWindowSeams();

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QMimeData>
 #include <QLineEdit>
@@ -17,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 #include <QtTest>
+
+#include <memory>
 
 #include "areyousuredialog.h"
 #include "awaydialog.h"
@@ -73,13 +76,6 @@ public:
     mutable int saves = 0;
 };
 
-template <typename T>
-T* child(QObject* parent, const char* name) {
-    T* widget = parent->findChild<T*>(QLatin1String(name));
-    if (widget == nullptr) qFatal("no child %s", name);
-    return widget;
-}
-
 QPushButton* okButton(QWidget* dialog) {
     return dialog->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
 }
@@ -106,6 +102,8 @@ private slots:
     void init();
     void cleanup();
 
+    void formsKeepNamesTextsAndTabOrder_data();
+    void formsKeepNamesTextsAndTabOrder();
     void passwordDialogOnePerViewAndChannel();
     void passwordDialogEmitsOnOkOnly_data();
     void passwordDialogEmitsOnOkOnly();
@@ -177,6 +175,80 @@ void PromptDialogsTest::init() {
 void PromptDialogsTest::cleanup() {
     for (QWidget* w : QApplication::topLevelWidgets()) delete w;
     LinkOpener::resetToDefaults();
+}
+
+void PromptDialogsTest::formsKeepNamesTextsAndTabOrder_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("objectName");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QSize>("size");
+    // "object name|text|buddy" for each label, group box and radio button.
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QStringList>("tabOrder");
+    QTest::newRow("channel password")
+        << "password" << "passwordDialog" << "Channel Password" << QSize(266, 91)
+        << QStringList{"label|Enter Password for Channel:|passwordlineEdit", "channelLabel|<b>Lobby</b>|"}
+        << QStringList{"passwordlineEdit", "buttonBox", "buttonBox"};
+    QTest::newRow("create profile")
+        << "profile" << "createProfileDialog" << "Create Profile" << QSize(386, 183)
+        << QStringList{"label|Profile Name:|profileNameLineEdit", "groupBox|Create Profile Using:|",
+                       "defaultSettingsButton|Default Settings|", "profileCopyButton|Profile Copy from:|"}
+        << QStringList{"profileNameLineEdit", "defaultSettingsButton", "profileCopyButton", "profileCopyComboBox",
+                       "buttonBox", "buttonBox"};
+}
+
+// The two forms as the user meets them: names, texts, shortcuts, size and
+// Tab order; building them reports no by-name connection without a signal.
+void PromptDialogsTest::formsKeepNamesTextsAndTabOrder() {
+    QFETCH(QString, form);
+    QFETCH(QString, objectName);
+    QFETCH(QString, title);
+    QFETCH(QSize, size);
+    QFETCH(QStringList, texts);
+    QFETCH(QStringList, tabOrder);
+    QWidget view;
+    std::unique_ptr<CreateProfileDialog> profile;
+    QDialog* dialog = nullptr;
+    {
+        QtMessageCapture capture;
+        if (form == QLatin1String("password")) {
+            dialog = PasswordDialog::showDialog(&view, 3, QStringLiteral("Lobby"), {});
+        } else {
+            profile = std::make_unique<CreateProfileDialog>(nullptr, QStringList{QStringLiteral("Default")});
+            dialog = profile.get();
+        }
+        QVERIFY(dialog);
+        QCOMPARE(capture.containing(QStringLiteral("connectSlotsByName")), QStringList());
+    }
+    QCOMPARE(dialog->objectName(), objectName);
+    QCOMPARE(dialog->windowTitle(), title);
+    // The form's size, grown only where the style's texts need more.
+    QCOMPARE(dialog->size(), size.expandedTo(dialog->minimumSizeHint()));
+    QVERIFY(qAbs(dialog->height() - size.height()) <= 4);
+    QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
+    for (const QString& row : texts) {
+        const QStringList part = row.split(QLatin1Char('|'));
+        QWidget* widget = child<QWidget>(dialog, qPrintable(part[0]));
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            text = label->text();
+            QCOMPARE(label->buddy() ? label->buddy()->objectName() : QString(), part[2]);
+        } else if (auto* box = qobject_cast<QGroupBox*>(widget)) {
+            text = box->title();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+            text = button->text();
+        }
+        QCOMPARE(text, part[1]);
+    }
+    QCOMPARE(tabChain(child<QLineEdit>(dialog, qPrintable(tabOrder.first())), int(tabOrder.size())), tabOrder);
+    if (form == QLatin1String("password")) {
+        QCOMPARE(child<QLineEdit>(dialog, "passwordlineEdit")->echoMode(), QLineEdit::Password);
+        QCOMPARE(child<QLabel>(dialog, "channelLabel")->textFormat(), Qt::RichText);
+    } else {
+        QCOMPARE(child<QLineEdit>(dialog, "profileNameLineEdit")->maxLength(), 60);
+        QVERIFY(child<QRadioButton>(dialog, "defaultSettingsButton")->isChecked());
+        QCOMPARE(child<QComboBox>(dialog, "profileCopyComboBox")->count(), 1);
+    }
 }
 
 void PromptDialogsTest::passwordDialogOnePerViewAndChannel() {

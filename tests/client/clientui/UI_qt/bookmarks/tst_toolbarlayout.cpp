@@ -4,6 +4,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -18,6 +22,7 @@
 
 #include "customizetoolbar.h"
 #include "customizetoolbartreeproxymodel.h"
+#include "customizetreeview.h"
 #include "dialogtestsupport.h"
 #include "toolbartestsupport.h"
 #include "foundation/uilog.h"
@@ -25,6 +30,7 @@
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
 #include "tools/settingsdatabase.h"
+#include "widgets/esclineedit.h"
 #include "widgets/improvedtoolbar.h"
 
 namespace {
@@ -50,6 +56,7 @@ private slots:
     void categoryNames_data();
     void categoryNames();
 
+    void formNamesTextsAndTabOrder();
     void windowOpensOnceAndStoresOnClose();
     void addingAndRemovingEntries();
     void removingEverythingAndReset_data();
@@ -259,6 +266,71 @@ void ToolbarLayoutTest::selectAvailable(const QString& text) {
 void ToolbarLayoutTest::selectRow(int row) {
     auto* list = m_customize->findChild<QTreeView*>(QStringLiteral("selectedActionsTreeView"));
     list->setCurrentIndex(m_customize->selectedModel()->index(row, 0));
+}
+
+// The window's form as the user meets it: texts, the views' drag and drop
+// settings, the arrow icons and the Tab order; building it reports no
+// by-name connection without a signal.
+void ToolbarLayoutTest::formNamesTextsAndTabOrder() {
+    CustomizeToolbar* window = nullptr;
+    {
+        QtMessageCapture capture;
+        window = openWindow();
+        QCOMPARE(capture.containing(QStringLiteral("connectSlotsByName")), QStringList());
+    }
+    QCOMPARE(window->objectName(), QStringLiteral("CustomizeToolbar"));
+    QCOMPARE(window->windowTitle(), QStringLiteral("Customize Toolbar"));
+    QCOMPARE(window->size(), QSize(560, 272));
+    QVERIFY(window->isWindow());
+    QVERIFY(window->testAttribute(Qt::WA_DeleteOnClose));
+    QCOMPARE(child<QLabel>(window, "label")->text(), QStringLiteral("Available actions:"));
+    QCOMPARE(child<QLabel>(window, "label_2")->text(), QStringLiteral("Selected actions:"));
+    QCOMPARE(child<QPushButton>(window, "pushButtonReset")->text(), QStringLiteral("Reset to Defaults"));
+    QCOMPARE(child<QDialogButtonBox>(window, "buttonBox")->standardButtons(), QDialogButtonBox::Close);
+
+    auto* filter = child<EscLineEdit>(window, "filterLineEdit");
+    QCOMPARE(filter->type(), int(EscLineEdit::SearchField));
+    QVERIFY(!filter->acceptDrops());
+
+    auto* available = child<QTreeView>(window, "availableActionsTreeView");
+    QVERIFY(available->isHeaderHidden());
+    QVERIFY(available->rootIsDecorated());
+    QVERIFY(available->itemsExpandable());
+    QVERIFY(available->isSortingEnabled());
+    QVERIFY(!available->expandsOnDoubleClick());
+    QVERIFY(!available->dragEnabled());
+    QVERIFY(!available->acceptDrops());
+    QVERIFY(!available->showDropIndicator());
+    QCOMPARE(available->model(), static_cast<QAbstractItemModel*>(window->proxy()));
+
+    auto* selected = child<CustomizeTreeView>(window, "selectedActionsTreeView");
+    QVERIFY(selected->isHeaderHidden());
+    QVERIFY(!selected->itemsExpandable());
+    QVERIFY(selected->acceptDrops());
+    QVERIFY(selected->showDropIndicator());
+    QCOMPARE(selected->dragDropMode(), QAbstractItemView::InternalMove);
+    QCOMPARE(selected->model(), static_cast<QAbstractItemModel*>(window->selectedModel()));
+
+    const QList<QPair<const char*, QStyle::StandardPixmap>> arrows = {
+        {"toolButtonActionLeftToRight", QStyle::SP_ArrowRight},
+        {"toolButtonActionRightToLeft", QStyle::SP_ArrowLeft},
+        {"toolButtonPushUp", QStyle::SP_ArrowUp},
+        {"toolButtonPullDown", QStyle::SP_ArrowDown}};
+    for (const auto& [name, pixmap] : arrows) {
+        const QImage shown = child<QToolButton>(window, name)->icon().pixmap(16, 16).toImage();
+        QVERIFY2(!shown.isNull(), name);
+        QCOMPARE(shown, m_window->style()->standardIcon(pixmap).pixmap(16, 16).toImage());
+    }
+
+    const QStringList order = {QStringLiteral("availableActionsTreeView"), QStringLiteral("selectedActionsTreeView"),
+                               QStringLiteral("toolButtonActionLeftToRight"), QStringLiteral("toolButtonActionRightToLeft"),
+                               QStringLiteral("toolButtonPushUp"),           QStringLiteral("toolButtonPullDown"),
+                               QStringLiteral("buttonBox")};
+    QCOMPARE(tabChain(available, int(order.size())), order);
+
+    // The Close button closes (and so deletes) the window.
+    child<QDialogButtonBox>(window, "buttonBox")->button(QDialogButtonBox::Close)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_customize.isNull(), 5000);
 }
 
 void ToolbarLayoutTest::windowOpensOnceAndStoresOnClose() {

@@ -239,12 +239,18 @@ void MainWindowTest::startupAndTeardownOrder() {
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(w));
     m_journal.events.clear();
     delete w;
-    // The hotkey thread reads the tabs' hotkeys, the plug-ins are called by
-    // the library: each goes before what it uses.
+    // The hotkey thread reads the tabs' hotkeys: it goes before them. The
+    // library stays for a later window of the process.
     QCOMPARE(m_journal.events,
              QStringList({QStringLiteral("hotkeys stopped"), QStringLiteral("tabs removed"),
-                          QStringLiteral("library destroyed"), QStringLiteral("plugins unloaded")}));
+                          QStringLiteral("plugins unloaded")}));
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(nullptr));
+    // A second window finds it running and starts nothing.
+    m_journal.events.clear();
+    MainWindow* second = makeWindow();
+    QVERIFY(!m_journal.events.contains(QStringLiteral("library created")));
+    QVERIFY(MainWindowSeams::current().evtConverter->isStarted());
+    delete second;
 }
 
 void MainWindowTest::defaultToolBar() {

@@ -5,7 +5,7 @@
 
 #include "mainwindowdoubles.h"
 
-#include "loopbackserver.h"
+#include "loopbackconnection.h"
 #include "shell/trayicon.h"
 #include "tools/settingsdatabase.h"
 
@@ -52,27 +52,11 @@ private slots:
         QPointer<MainWindow> w = new MainWindow;
         QCOMPARE(converter->lastInitResult(), 0u);
 
-        vmx::loopback::ServerConfig config;
-        config.puzzleLevel = 20;
-        config.runTimeMs = 240000;
-        vmx::loopback::LoopbackServer server(config);
+        vmx::loopback::LoopbackServer server(loopbackconnection::serverConfig());
         server.start();
-
-        uint64 handler = 0;
-        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &handler), 0u);
-        char* identity = nullptr;
-        QCOMPARE(vmxclient_createIdentity(&identity), 0u);
-        const QByteArray nickname = QStringLiteral("Tr\u00e4ger \u96ea").toUtf8();
-        const unsigned int started = vmxclient_startConnection(handler, identity, "127.0.0.1", server.port(),
-                                                               nickname.constData(), nullptr, 0, "", "", "hw");
-        vmxclient_freeMemory(identity);
-        QCOMPARE(started, 0u);
-        QVERIFY(QTest::qWaitFor(
-            [handler] {
-                int status = 0;
-                return vmxclient_getConnectionStatus(handler, &status) == 0 && status == 4;
-            },
-            60000));
+        const uint64 handler =
+            loopbackconnection::connect(server.port(), QStringLiteral("Tr\u00e4ger \u96ea").toUtf8());
+        QVERIFY(handler != 0);
 
         auto* view = new TestServerView(&journal, handler, manager);
         manager->addTab(view, QStringLiteral("connected"));
@@ -141,10 +125,48 @@ private slots:
         w->updateHosterButton(handler);
         QCOMPARE(hosterImages->asked.size(), 1);
 
-        vmxclient_stopConnection(handler, "");
-        vmxclient_destroyServerConnectionHandler(handler);
+        loopbackconnection::disconnect(handler);
         server.stop();
         delete w.data();
+    }
+
+    // The library lives once per process: a window that goes leaves it for
+    // the next one, which connects and logs in again.
+    void secondWindowOfTheProcessConnects() {
+        vmx::loopback::LoopbackServer server(loopbackconnection::serverConfig());
+        server.start();
+        auto converter = std::make_shared<StandInEvtConverter>();
+        for (int round = 1; round <= 2; ++round) {
+            Journal journal;
+            MainWindowSeams::current() = MainWindowSeams();
+            MainWindowSeams::current().evtConverter = converter;
+            MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+            MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
+                return new TestServerViewManager(&journal, 0, window);
+            };
+            QPointer<MainWindow> w = new MainWindow;
+            QCOMPARE(converter->lastInitResult(), 0u);
+            QVERIFY(converter->isStarted());
+            const QByteArray nickname = "Window " + QByteArray::number(round);
+            const uint64 handler = loopbackconnection::connect(server.port(), nickname);
+            QVERIFY2(handler != 0, nickname.constData());
+            const auto login = server.awaitCommand("clientinit", size_t(round - 1), 1, 60000);
+            QVERIFY(login.has_value());
+            QVERIFY2(login->raw.find("client_nickname=Window\\s" + std::to_string(round)) != std::string::npos,
+                     login->raw.c_str());
+            loopbackconnection::disconnect(handler);
+            delete w.data();
+            QVERIFY(converter->isStarted());
+        }
+        // Whoever started it shuts it down, once: the library answers no
+        // more, and a second shutdown does nothing.
+        converter->shutDown();
+        QVERIFY(!converter->isStarted());
+        uint64 handler = 0;
+        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &handler), ERROR_client_library_not_initialized);
+        converter->shutDown();
+        MainWindowSeams::current() = MainWindowSeams();
+        server.stop();
     }
 
 private:

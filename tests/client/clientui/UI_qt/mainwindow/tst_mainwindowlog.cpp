@@ -7,7 +7,7 @@
 
 #include "mainwindowdoubles.h"
 
-#include "loopbackserver.h"
+#include "loopbackconnection.h"
 #include "shell/quitsequence.h"
 #include "tools/settingsdatabase.h"
 
@@ -108,27 +108,11 @@ private slots:
         QPointer<MainWindow> w = new MainWindow;
         QCOMPARE(converter->lastInitResult(), 0u);
 
-        vmx::loopback::ServerConfig config;
-        config.puzzleLevel = 20;
-        config.runTimeMs = 240000;
-        vmx::loopback::LoopbackServer server(config);
+        vmx::loopback::LoopbackServer server(loopbackconnection::serverConfig());
         server.start();
-
-        uint64 handler = 0;
-        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &handler), 0u);
-        char* identity = nullptr;
-        QCOMPARE(vmxclient_createIdentity(&identity), 0u);
         const int before = int(m_lines.lines().size());
-        const unsigned int started =
-            vmxclient_startConnection(handler, identity, "127.0.0.1", server.port(), "Logger", nullptr, 0, "", "", "hw");
-        vmxclient_freeMemory(identity);
-        QCOMPARE(started, 0u);
-        QVERIFY(QTest::qWaitFor(
-            [handler] {
-                int status = 0;
-                return vmxclient_getConnectionStatus(handler, &status) == 0 && status == 4;
-            },
-            60000));
+        const uint64 handler = loopbackconnection::connect(server.port(), "Logger");
+        QVERIFY(handler != 0);
 
         // The library wrote about this connection on its own: lines tagged
         // with the handler arrived, each with its level and complete text.
@@ -179,8 +163,7 @@ private slots:
         QVERIFY(inClientLog);
         QVERIFY(clientLog->entries().size() >= m_lines.lines().size() - before);
 
-        vmxclient_stopConnection(handler, "");
-        vmxclient_destroyServerConnectionHandler(handler);
+        loopbackconnection::disconnect(handler);
         server.stop();
         delete w.data();
         // Gone with the window: later lines reach no client log.

@@ -1,11 +1,8 @@
 // Platform helpers on Linux against files of the test's own: the hardware
-// id parts, the memory line, device events and their two-second throttle.
+// id parts and the memory line.
 
 #include "logcapture.h"
-#include "recordingtarget.h"
-#include "shell/platform/devicerescanthrottle.h"
 #include "shell/platform/fakeplatform.h"
-#include "shell/platform/inputdevicemonitor.h"
 #include "shell/platform/linuxplatform.h"
 
 #include "foundation/textformat.h"
@@ -29,15 +26,6 @@ void writeAdapter(const QString& root, const QString& name, const QByteArray& ty
     addressFile.write(address + "\n");
 }
 
-QByteArray datagram(std::initializer_list<const char*> fields) {
-    QByteArray bytes;
-    for (const char* field : fields) {
-        bytes += field;
-        bytes += '\0';
-    }
-    return bytes;
-}
-
 }  // namespace
 
 class PlatformTest : public QObject {
@@ -57,10 +45,6 @@ private slots:
     void sseOnThisMachine();
     void fileTypeIconEmptySuffix();
     void fullscreenUnknownOffscreen();
-    void deviceEvents_data();
-    void deviceEvents();
-    void rescanThrottle();
-    void noInputManagerNoRescan();
 };
 
 void PlatformTest::adapterPart_data() {
@@ -189,67 +173,6 @@ void PlatformTest::sseOnThisMachine() { QVERIFY(LinuxPlatform().hasSSE()); }
 void PlatformTest::fileTypeIconEmptySuffix() { QVERIFY(LinuxPlatform().fileTypeIcon(QString()).isNull()); }
 
 void PlatformTest::fullscreenUnknownOffscreen() { QVERIFY(!LinuxPlatform().isForegroundWindowFullscreen()); }
-
-void PlatformTest::deviceEvents_data() {
-    QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<bool>("counts");
-    QTest::newRow("input added")
-        << datagram({"add@/devices/virtual/input/input9", "ACTION=add", "DEVPATH=/devices/virtual/input/input9",
-                     "SUBSYSTEM=input", "SEQNUM=1"})
-        << true;
-    QTest::newRow("hidraw removed")
-        << datagram({"remove@/devices/x/hidraw/hidraw0", "ACTION=remove", "SUBSYSTEM=hidraw", "SEQNUM=2"}) << true;
-    QTest::newRow("input changed") << datagram({"change@/devices/x", "ACTION=change", "SUBSYSTEM=input"}) << false;
-    QTest::newRow("block device added") << datagram({"add@/devices/x/sdb", "ACTION=add", "SUBSYSTEM=block"}) << false;
-    QTest::newRow("udev's own message") << datagram({"libudev", "ACTION=add", "SUBSYSTEM=input"}) << false;
-    QTest::newRow("no subsystem") << datagram({"add@/devices/x", "ACTION=add"}) << false;
-    QTest::newRow("empty") << QByteArray() << false;
-    QTest::newRow("unterminated") << QByteArray("add@/x\0ACTION=add\0SUBSYSTEM=input", 33) << true;
-}
-
-void PlatformTest::deviceEvents() {
-    QFETCH(QByteArray, bytes);
-    QFETCH(bool, counts);
-    QCOMPARE(InputDeviceMonitor::isInputDeviceEvent(bytes), counts);
-    RecordingTarget target;
-    InputDeviceMonitor monitor(&target, [] { return qint64(0); });
-    monitor.handleDatagram(bytes);
-    QCOMPARE(target.rescans, counts ? 1 : 0);
-}
-
-void PlatformTest::rescanThrottle() {
-    qint64 now = 0;
-    RecordingTarget target;
-    InputDeviceMonitor monitor(&target, [&now] { return now; });
-    monitor.onDeviceEvent();  // 0 s
-    QCOMPARE(target.rescans, 1);
-    now = 1000;
-    monitor.onDeviceEvent();  // 1 s: too soon
-    QCOMPARE(target.rescans, 1);
-    now = 1999;
-    monitor.onDeviceEvent();
-    QCOMPARE(target.rescans, 1);
-    now = 2000;
-    monitor.onDeviceEvent();  // 2 s after the first
-    QCOMPARE(target.rescans, 2);
-    now = 3000;
-    monitor.onDeviceEvent();
-    QCOMPARE(target.rescans, 2);
-}
-
-void PlatformTest::noInputManagerNoRescan() {
-    qint64 now = 0;
-    RecordingTarget target;
-    target.inputManager = false;
-    InputDeviceMonitor monitor(&target, [&now] { return now; });
-    monitor.onDeviceEvent();
-    QCOMPARE(target.rescans, 0);
-    // The ignored event does not use up the rescan.
-    target.inputManager = true;
-    now = 500;
-    monitor.onDeviceEvent();
-    QCOMPARE(target.rescans, 1);
-}
 
 QTEST_MAIN(PlatformTest)
 #include "tst_platform.moc"
