@@ -4,6 +4,7 @@
 // connected, and the current chat tab's saved input cursor. The absent
 // answers stand for "no main window"; the main window installs its own.
 
+#include <QColor>
 #include <QString>
 
 #include <vmxclient/vmxclient_types.h>
@@ -27,6 +28,11 @@ public:
     virtual bool currentServerView(uint64* /*scHandlerID*/, int* /*connectionStatus*/) const { return false; }
     // The current chat tab's saved input cursor position; -1 without a tab.
     virtual int currentChatTabCursorPosition() const { return -1; }
+    // The text colour question; an invalid colour means cancelled. The
+    // default asks with the colour dialog.
+    virtual QColor askColor(const QColor& initial, QWidget* parent);
+    // A refused key; the default is the system beep.
+    virtual void beep();
 
     static ChatInputHost& current();
     // Null puts the absent host back; the caller keeps ownership.

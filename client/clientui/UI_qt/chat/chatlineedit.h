@@ -12,8 +12,6 @@
 #include <QTextCharFormat>
 #include <QTextEdit>
 
-#include <functional>
-
 #include <vmxclient/vmxclient_types.h>
 
 #include "chatdragdropper.h"
@@ -42,12 +40,6 @@ public:
 
     // The menu contextMenuEvent shows (the caller deletes it).
     QMenu* buildContextMenu();
-    // Asks for a colour; the default is the colour dialog. An invalid
-    // answer means cancelled.
-    using ColorPrompt = std::function<QColor(const QColor& initial, QWidget* parent)>;
-    static void setColorPromptForTesting(ColorPrompt prompt);
-    // The system beep; tests count it.
-    static void setBeepForTesting(std::function<void()> beep);
 
 signals:
     void returnPressed();
@@ -86,6 +78,10 @@ private:
     void setPlainTextQuietly(const QString& text);
     void updateLengthCounter(int length);
     void mergeFormat(const QTextCharFormat& format);
+    void repolish();
+    // The longest beginning of text within m_maxLength, never ending inside a
+    // surrogate pair.
+    QString cutToLimit(const QString& text) const;
 
     int m_minimumHeight = 0;
     bool m_multiLine = false;
@@ -97,4 +93,5 @@ private:
     QString m_helpText;
     int m_maxLength;
     bool m_lengthLimitReached = false;
+    bool m_cutting = false;
 };
