@@ -30,6 +30,7 @@
 namespace {
 ChatTabHost* g_host = nullptr;
 std::function<QDateTime()> g_clock;
+std::function<anyID(uint64)> g_ownClientId;
 
 SettingsDatabase* settings() { return SettingsDatabase::instance(); }
 }  // namespace
@@ -133,7 +134,7 @@ void ChatTab::setTabIcon(const QIcon& icon) {
 QString ChatTab::getChannelName(uint64 channelID) const {
     char* name = nullptr;
     if (vmxclient_getChannelVariableAsString(m_tabSpecifier.scHandlerID, channelID, 0, &name) != 0 || !name) {
-        uilog::write(1, QStringLiteral("Error querying channel name"), QString());
+        uilog::write(LogLevel_ERROR, QStringLiteral("Error querying channel name"), QString());
         return tr("Invalid channel");
     }
     const QString result = QString::fromUtf8(name);
@@ -141,7 +142,10 @@ QString ChatTab::getChannelName(uint64 channelID) const {
     return result;
 }
 
+void ChatTab::setOwnClientIdForTesting(std::function<anyID(uint64)> source) { g_ownClientId = std::move(source); }
+
 anyID ChatTab::ownClientID() const {
+    if (g_ownClientId) return g_ownClientId(m_tabSpecifier.scHandlerID);
     anyID id = 0;
     if (vmxclient_getClientID(m_tabSpecifier.scHandlerID, &id) != 0) return 0;
     return id;
@@ -195,7 +199,7 @@ void ChatTab::setChatStyle(const QString& styleName) {
         document()->setDefaultStyleSheet(QString::fromLatin1(file.readAll()));
         return;
     }
-    uilog::write(2, QStringLiteral("chat style ") + style + QStringLiteral("_chat.qss not found"), QString());
+    uilog::write(LogLevel_WARNING, QStringLiteral("chat style ") + style + QStringLiteral("_chat.qss not found"), QString());
 }
 
 void ChatTab::setEmoticons(const QHash<QString, QString>& table) { chattextpatterns::emoticons() = table; }

@@ -157,6 +157,8 @@ public:
     // The server's unique identifier as the logs name their folder (the
     // library's value by default); an empty function restores it.
     static void setServerIdentifierForTesting(std::function<QByteArray(uint64)> source);
+    // The own client id of a connection (the library's by default).
+    static void setOwnClientIdForTesting(std::function<anyID(uint64)> source);
     // Set when another instance of the program runs: no tab writes logs.
     static void setOtherInstanceRunning(bool running);
 

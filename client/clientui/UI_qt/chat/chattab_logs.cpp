@@ -71,7 +71,7 @@ QString ChatTab::logFilePath(bool html) {
         case TextMessageTarget_CLIENT: {
             const QString partner = getTargetName();
             if (partner.isEmpty()) {
-                uilog::write(1, QStringLiteral("Private chat without partner identifier"), QString());
+                uilog::write(LogLevel_ERROR, QStringLiteral("Private chat without partner identifier"), QString());
                 return {};
             }
             subFolder = QStringLiteral("clients");
@@ -81,12 +81,12 @@ QString ChatTab::logFilePath(bool html) {
         case TextMessageTarget_CHANNEL: fileName = QStringLiteral("channel") + extension; break;
         case TextMessageTarget_SERVER: fileName = QStringLiteral("server") + extension; break;
         default:
-            uilog::write(1, QStringLiteral("Invalid tab specifier message mode"), QString());
+            uilog::write(LogLevel_ERROR, QStringLiteral("Invalid tab specifier message mode"), QString());
             return {};
     }
     const QString serverFolder = fileNameOf(server);
     if (checkConfinedName(serverFolder.toStdString()) != 0 || checkConfinedName(fileName.toStdString()) != 0) {
-        uilog::write(1, QStringLiteral("Invalid chat log name"), QString());
+        uilog::write(LogLevel_ERROR, QStringLiteral("Invalid chat log name"), QString());
         return {};
     }
     QString base = ConfigLocation::configPath();
@@ -96,7 +96,7 @@ QString ChatTab::logFilePath(bool html) {
     if (joinConfinedFolder(base.toStdString(), relative.toStdString(), folder) != 0) return {};
     const QString folderPath = QString::fromStdString(folder);
     if (!ChatLogFile::makeFolder(folderPath)) {
-        uilog::write(2, QStringLiteral("Failed to create chats path"), QString());
+        uilog::write(LogLevel_WARNING, QStringLiteral("Failed to create chats path"), QString());
         return {};
     }
     return folderPath + QLatin1Char('/') + fileName;
@@ -109,7 +109,7 @@ bool ChatTab::writeLog(std::unique_ptr<ChatLogFile>& file, bool html, const QStr
         if (path.isEmpty() || ChatLogFile::isHeldOpen(path)) return false;
         auto opened = std::make_unique<ChatLogFile>(path);
         if (opened->open() != ChatLogFile::OpenResult::Opened) {
-            uilog::write(2, QStringLiteral("Failed to open logfile for writing"), QString());
+            uilog::write(LogLevel_WARNING, QStringLiteral("Failed to open logfile for writing"), QString());
             return false;
         }
         file = std::move(opened);
@@ -176,7 +176,7 @@ void ChatTab::reloadHistory() {
     if (path.isEmpty() || !QFile::exists(path)) return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        uilog::write(2, QStringLiteral("Failed to open logfile for reading"), QString());
+        uilog::write(LogLevel_WARNING, QStringLiteral("Failed to open logfile for reading"), QString());
         return;
     }
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));

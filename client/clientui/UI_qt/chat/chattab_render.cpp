@@ -148,7 +148,9 @@ void ChatTab::catchUrls(const QString& message, const QString& senderName) const
     const QStringList urls = chattextpatterns::collectUrls(message);
     if (urls.isEmpty()) return;
     const QString sender = senderName.isEmpty() ? tr("Unknown") : senderName;
-    for (const QString& url : urls) ServerViewSeams::current().toolWindows->catchUrl(url, sender);
+    SvToolWindows* catcher = ServerViewSeams::current().toolWindows.get();
+    if (!catcher) return;
+    for (const QString& url : urls) catcher->catchUrl(url, sender);
 }
 
 QString ChatTab::replaceEmoticons(const QString& stretch) const {
@@ -236,9 +238,9 @@ void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& s
     QStringList classes{direction};
     const QString uid = senderLink.isEmpty() ? QString() : uidFromClientLink(senderLink);
     if (!uid.isEmpty()) {
-        const SvIdentities& contacts = *ServerViewSeams::current().identities;
-        if (contacts.hasContact(uid)) {
-            switch (contacts.contactStatus(uid)) {
+        const SvIdentities* contacts = ServerViewSeams::current().identities.get();
+        if (contacts && contacts->hasContact(uid)) {
+            switch (contacts->contactStatus(uid)) {
                 case 0: classes << QStringLiteral("Friend"); break;
                 case 1: classes << QStringLiteral("Blocked"); break;
                 default: classes << QStringLiteral("Neutral"); break;
@@ -249,7 +251,7 @@ void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& s
 
     const QString cssClass = cssClassOf(kind);
     if (cssClass.isEmpty()) {
-        uilog::write(2, QStringLiteral("unhandled TextMessageType ") + QString::number(kind), QString());
+        uilog::write(LogLevel_WARNING, QStringLiteral("unhandled TextMessageType ") + QString::number(kind), QString());
     } else if (kind == TextMessageType_Message) {
         line = wrapParagraph(line, cssClass + QLatin1Char(' ') + classes.join(QLatin1Char(' ')));
     } else {
