@@ -100,8 +100,8 @@ void TextBrowser::setAnimateAvatars(bool animate) {
 bool TextBrowser::animateAvatars() const { return m_document != nullptr && m_document->animateAvatars(); }
 bool TextBrowser::animateImages() const { return m_document != nullptr && m_document->animateImages(); }
 
-bool TextBrowser::handleLink(const QUrl& url, int reason) {
-    const QString s = url.toString();
+bool TextBrowser::handleLink(const QString& s, int reason) {
+    const QUrl url(s);
     if (s.isEmpty()) return true;
     if (isRefusedScheme(s)) {
         uilog::warning(QStringLiteral("Link refused: its scheme is never followed from text"));
@@ -216,8 +216,10 @@ void TextBrowser::onLinkClicked(const QUrl& url) {
     // QUrl's own reading. Without a pointer over the link (keyboard
     // activation) the signal's URL is all there is.
     QString anchor = anchorAt(viewport()->mapFromGlobal(QCursor::pos()));
+    if (anchor.isEmpty()) anchor = m_releaseAnchor;
+    if (anchor.isEmpty()) anchor = textCursor().charFormat().anchorHref();
     if (anchor.isEmpty()) anchor = url.toString();
-    handleLink(QUrl(anchor), LinkClicked);
+    handleLink(anchor, LinkClicked);
 }
 
 void TextBrowser::onAnchorHighlighted(const QString& link) {
@@ -282,7 +284,7 @@ QMenu* TextBrowser::buildContextMenu(const QPoint& pos) {
         entries = {m_downloadAction, m_showInFileBrowserAction, m_copyLinkAction};
     } else if (m_contextLink.startsWith(QLatin1String("vmxserver://"))) {
         entries = {m_openAction, m_copyLinkAction};
-    } else if (handleLink(QUrl(m_contextLink), LinkContextMenu)) {
+    } else if (handleLink(m_contextLink, LinkContextMenu)) {
         // One of the program's own links: carried out instead of a menu.
         delete menu;
         return nullptr;
@@ -373,5 +375,7 @@ void TextBrowser::mouseMoveEvent(QMouseEvent* event) {
 
 void TextBrowser::mouseReleaseEvent(QMouseEvent* event) {
     m_dragLink.clear();
+    m_releaseAnchor = anchorAt(event->position().toPoint());
     QTextBrowser::mouseReleaseEvent(event);
+    m_releaseAnchor.clear();
 }

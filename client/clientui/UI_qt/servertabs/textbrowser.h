@@ -51,7 +51,11 @@ public:
 
     // Carries out a link; false only for a link that is none of the
     // program's own when the context menu asks (reason 2).
-    bool handleLink(const QUrl& url, int reason);
+    bool handleLink(const QUrl& url, int reason) { return handleLink(url.toString(), reason); }
+    // The same on the link as written in the text: QUrl rewrites the ids of
+    // the program's links as hosts ("client://5/.." as "0.0.0.5") and
+    // cannot read file links at all.
+    bool handleLink(const QString& link, int reason);
     // BBCode text (line breaks kept) as the view's HTML.
     void setBBCodeText(const QString& text);
     // A web link by the one link opener; a one-letter scheme (a drive
@@ -126,4 +130,7 @@ private:
     TextDocument* m_document = nullptr;
     uint64 m_serverConnectionHandlerID = 0;
     QPoint m_pressPos;
+    // The anchor under the release that is being handled: the click's own
+    // link even when the pointer is elsewhere by now.
+    QString m_releaseAnchor;
 };
