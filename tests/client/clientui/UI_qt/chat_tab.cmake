@@ -17,3 +17,8 @@ if(TARGET vmx_chat)
     SOURCES ${_ctt}/tst_chattab.cpp ${_ctt}/chattabfixture.h
     LIBS vmx_chattab_core)
 endif()
+if(TARGET vmx_chattab_core)
+  vmx_add_qtest(NAME tst_chatlog
+    SOURCES ${_ctt}/tst_chatlog.cpp ${_ctt}/chattabfixture.h
+    LIBS vmx_chattab_core)
+endif()
