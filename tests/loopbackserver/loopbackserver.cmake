@@ -11,6 +11,9 @@ add_library(vmx_loopbackserver STATIC
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
 # The project's crypto set-up decides the process-wide AES registration.
 target_link_libraries(vmx_loopbackserver PUBLIC vmx_foundation vmx::tomcrypt Threads::Threads)
+# The channel file store serves its downloads through the transfer port.
+target_sources(vmx_loopbackserver PRIVATE ${CMAKE_CURRENT_LIST_DIR}/channelfilestore.cpp)
+target_link_libraries(vmx_loopbackserver PUBLIC vmx_loopback_ft)
 # The server compresses with the project's block compressor when the
 # transport library is part of the build.
 if(TARGET vmx_transport)
@@ -27,6 +30,10 @@ vmx_add_test(NAME test_loopback_wire
 
 vmx_add_test(NAME test_loopback_model
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_livemodel.cpp
+  LIBS vmx_loopbackserver)
+
+vmx_add_test(NAME test_loopback_filestore
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_channelfilestore.cpp
   LIBS vmx_loopbackserver)
 
 add_library(vmx_loopback_standin STATIC ${CMAKE_CURRENT_LIST_DIR}/standinclient.cpp)

@@ -1,4 +1,5 @@
 #include "loopbackserver.h"
+#include "channelfilestore.h"
 
 #include "servercompression.h"
 #include "common/transportconstants.h"
@@ -767,6 +768,13 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
     }
     if (answerQuery(s, cmd))
         return;
+    if (m_cfg.fileStore)
+        if (auto reply = m_cfg.fileStore->handle(cmd)) {
+            for (const std::string &text : reply->commands)
+                queueCommand(s, text, wire::kCommand);
+            answer(s, cmd, reply->refusal);
+            return;
+        }
     if (m_cfg.liveModel && handleChat(s, cmd))
         return;
     if (m_cfg.liveModel) {

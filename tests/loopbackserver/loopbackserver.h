@@ -37,6 +37,8 @@
 
 namespace vmx::loopback {
 
+class ChannelFileStore;
+
 enum class Direction { ToClient, FromClient };
 
 // What happens to the datagrams of one packet type in one direction. The
@@ -144,6 +146,10 @@ struct ServerConfig {
 
     // Seconds since 1970 of stored offline messages (chatstore.h); default: the system clock.
     std::function<uint64_t()> wallClockSeconds;
+
+    // Channel files: "ftgetfileinfo", "ftinitdownload" and "ftstop" are
+    // answered from this store (channelfilestore.h); null: answered "ok".
+    std::shared_ptr<ChannelFileStore> fileStore;
 
     Faults faults;
     // Time stamps of the datagram record and the silence rule; default: steady milliseconds since start.

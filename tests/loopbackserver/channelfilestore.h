@@ -1,0 +1,72 @@
+// The loopback server's channel file store: files a test puts into a
+// channel, answered to "ftgetfileinfo" with their size and time and served
+// to "ftinitdownload" with their real bytes through the file-transfer port.
+// "ftstop" ends a running download as the server does (status 0x0812).
+//
+// Thread-safe; the server calls handle() under its own lock, tests call the
+// rest from their thread.
+#pragma once
+
+#include "filetransferendpoint.h"
+#include "livemodel.h"
+#include "servercommand.h"
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vmx::loopback {
+
+class ChannelFileStore {
+public:
+    struct File {
+        std::string content;
+        uint64_t datetime = 0;
+    };
+    // What the server sends for one request: notifications, then the
+    // answer to its return code (a refusal or "ok").
+    struct Reply {
+        std::vector<std::string> commands;
+        std::optional<Refusal> refusal;
+    };
+    // One download the store started.
+    struct Download {
+        uint64_t cid = 0;
+        std::string name;
+        uint16_t clientTransferId = 0;
+        uint16_t serverTransferId = 0;
+        std::string key;
+        bool stopped = false;  // ended by "ftstop"
+    };
+
+    ChannelFileStore();
+    ~ChannelFileStore();
+    ChannelFileStore(const ChannelFileStore&) = delete;
+    ChannelFileStore& operator=(const ChannelFileStore&) = delete;
+
+    // name is the full path in the channel, e.g. "/pic.png".
+    void put(uint64_t cid, const std::string& name, std::string content, uint64_t datetime);
+    void remove(uint64_t cid, const std::string& name);
+    // Knobs for the data plane of the downloads started from now on.
+    void setKnobs(const FileTransferKnobs& knobs);
+
+    // The file-transfer requests; none for every other command.
+    std::optional<Reply> handle(const ServerCommand& cmd);
+
+    std::vector<Download> downloads();
+    FileTransferEndpoint& endpoint() { return m_endpoint; }
+
+private:
+    std::mutex m_mutex;
+    FileTransferEndpoint m_endpoint;
+    std::map<std::pair<uint64_t, std::string>, File> m_files;
+    FileTransferKnobs m_knobs;
+    std::vector<Download> m_downloads;
+    uint16_t m_nextServerId = 1;
+};
+
+}  // namespace vmx::loopback
