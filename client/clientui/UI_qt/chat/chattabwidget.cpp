@@ -125,14 +125,13 @@ ChatTab* ChatTabWidget::getPrivateTab(uint64 h, anyID clientID, const QString& u
     const Registry* entry = entryOf(h);
     if (!entry) return nullptr;
     const TabMap& map = entry->at(TextMessageTarget_CLIENT);
-    if (ChatTab* exact = map.value(uid + QLatin1Char(',') + QString::number(clientID), nullptr)) return exact;
-    // Keys of one identifier are adjacent and follow it: the partner under
-    // an older client id.
-    for (auto it = map.lowerBound(uid); it != map.end(); ++it) {
-        if (it.key().startsWith(uid)) return it.value();
-        break;
-    }
-    return nullptr;
+    const QString prefix = uid + QLatin1Char(',');
+    if (ChatTab* exact = map.value(prefix + QString::number(clientID), nullptr)) return exact;
+    // Keys of one identifier are adjacent: the partner under an older
+    // client id. The comma belongs to the match, so an identifier that only
+    // begins with this one is another person.
+    const auto it = map.lowerBound(prefix);
+    return it != map.end() && it.key().startsWith(prefix) ? it.value() : nullptr;
 }
 
 ChatTab* ChatTabWidget::getTab(const ChatTabSpecifier& s) const {

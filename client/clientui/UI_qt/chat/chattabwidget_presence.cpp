@@ -100,7 +100,7 @@ void ChatTabWidget::checkClientIdReuse(uint64 h, anyID clientID, const QString& 
     const QString suffix = QLatin1Char(',') + QString::number(clientID);
     const TabMap privateTabs = getTabsOfMode(h, TextMessageTarget_CLIENT);
     for (auto it = privateTabs.cbegin(); it != privateTabs.cend(); ++it) {
-        if (it.key().startsWith(uid)) continue;
+        if (it.key().startsWith(uid + QLatin1Char(','))) continue;
         if (it.key().endsWith(suffix) && !(it.value()->flags() & ChatTab::ChatTabFlag_Inactive)) {
             chatPartnerLeftView(it.value()->getSpecifier());
             return;

@@ -88,6 +88,7 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
     }
     {
         ScopedTimer t(QStringLiteral("CHATTAB"));
+        seams.chat->viewCreated(this);
         seams.chat->addNewTab(getServerName(), ChatTabSpecifier{m_scHandlerID, TextMessageTarget_SERVER, 0, {}, {}});
     }
     {

@@ -198,6 +198,7 @@ void ServerView::onClientChatClosed(anyID clientID, const QString& clientUniqueI
 
 void ServerView::onClientChatComposing(anyID clientID, const QString& clientUniqueIdentity)
 {
+    svSeams().chat->setComposing(ChatTabSpecifier{m_scHandlerID, TextMessageTarget_CLIENT, clientID, {}, clientUniqueIdentity});
     forwardToPlugins<PluginExport_onClientChatComposingEvent>(m_scHandlerID, clientID, clientUniqueIdentity);
 }
 

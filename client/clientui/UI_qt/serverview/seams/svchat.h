@@ -14,6 +14,8 @@
 
 #include "../serverviewtypes.h"
 
+class ServerView;
+
 class SvChat {
 public:
     struct Line {
@@ -32,7 +34,7 @@ public:
     virtual bool hasTab(const ChatTabSpecifier& specifier) const;
     // The tab shown; mode 4 (none) when there is none.
     virtual ChatTabSpecifier currentTab() const { return m_current; }
-    void setCurrentTab(const ChatTabSpecifier& specifier) { m_current = specifier; }
+    virtual void setCurrentTab(const ChatTabSpecifier& specifier) { m_current = specifier; }
     virtual void printMessage(const QString& title, const QString& text, const ChatTabSpecifier& specifier, int kind,
                               const QString& senderDisplayName, const QString& senderNickname);
     virtual void removeServerTabs(uint64 scHandlerID);
@@ -68,6 +70,11 @@ public:
     // it as owner, so they are dropped when the tab closes. Null without a tab.
     virtual QObject* tabOwner(const ChatTabSpecifier& specifier) const;
     virtual void closeTab(const ChatTabSpecifier& specifier);
+
+    // A view was built (before its server tab): its tabs print through it.
+    virtual void viewCreated(ServerView* /*view*/) {}
+    // The partner of a private tab is typing (the stand-in shows nothing).
+    virtual void setComposing(const ChatTabSpecifier& /*specifier*/) {}
 
     // The offline-messages inbox of a connection (none in the stand-in).
     virtual bool hasOfflineInbox(uint64 /*scHandlerID*/) const { return false; }

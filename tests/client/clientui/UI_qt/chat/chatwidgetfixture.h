@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTextBlock>
 
 #include <memory>
 
@@ -74,6 +75,10 @@ struct WidgetUnderTest {
     WidgetUnderTest() {
         widget = std::make_unique<ChatTabWidget>(nullptr, &host);
         widget->resize(600, 300);
+        // No logs: every connection of the fixture shares one server identifier.
+        ChatSettings* s = widget->settings();
+        s->m_logChannelChats = s->m_logClientChats = s->m_logServerChats = false;
+        s->m_reloadChannelChats = s->m_reloadClientChats = false;
         widget->setCurrentServer(1);
     }
     ChatTab* server(uint64 h = 1) {

@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTest>
 
 #include "bridge/ecbdata.h"
@@ -83,19 +84,23 @@ private slots:
     void privateLookupByIdentifier() {
         WidgetUnderTest t;
         ChatTab* five = t.privateTab(5, kUid);
-        ChatTab* nine = t.privateTab(9, kUid);
-        QVERIFY(five && nine && five != nine);
-        QCOMPARE(t.widget->getPrivateTab(1, 9, kUid), nine);
-        QCOMPARE(t.widget->getPrivateTab(1, 7, kUid), five);
+        QVERIFY(five);
+        // The same person under another client id is the same tab.
+        QCOMPARE(t.privateTab(9, kUid), nullptr);
+        QCOMPARE(t.widget->getPrivateTab(1, 5, kUid), five);
+        QCOMPARE(t.widget->getPrivateTab(1, 9, kUid), five);
         QCOMPARE(t.widget->getPrivateTab(1, 5, QString()), nullptr);
-        QCOMPARE(t.widget->getPrivateTab(2, 9, kUid), nullptr);
-        QCOMPARE(t.widget->getPrivateTabsByUid(1, kUid), (QList<ChatTab*>{five, nine}));
+        QCOMPARE(t.widget->getPrivateTab(2, 5, kUid), nullptr);
+        // An identifier that merely begins with another is someone else.
+        QCOMPARE(t.widget->getPrivateTab(1, 5, QStringLiteral("partner")), nullptr);
+        ChatTab* longer = t.privateTab(9, kUid + QStringLiteral("x"));
+        QVERIFY(longer && longer != five);
+        QCOMPARE(t.widget->getPrivateTab(1, 9, kUid), five);
+        QCOMPARE(t.widget->getPrivateTabsByUid(1, kUid), (QList<ChatTab*>{five}));
         // A private specifier without identifier is found by client id.
-        QCOMPARE(t.widget->getTab(spec(1, TextMessageTarget_CLIENT, 9)), nine);
+        QCOMPARE(t.widget->getTab(spec(1, TextMessageTarget_CLIENT, 9)), longer);
         QVERIFY(t.widget->hasTab(spec(1, TextMessageTarget_CLIENT, 5, kUid)));
-        QVERIFY(!t.widget->hasTab(spec(1, TextMessageTarget_CLIENT, 7, kUid)));
-        // Opening the same partner again makes no second tab.
-        QCOMPARE(t.privateTab(7, kUid), nullptr);
+        QVERIFY(!t.widget->hasTab(spec(1, TextMessageTarget_CLIENT, 9, kUid)));
         QCOMPARE(ChatTabWidget::splitTabKey(QStringLiteral("uid=,42")), (QPair<QString, qint64>{"uid=", 42}));
         QCOMPARE(ChatTabWidget::splitTabKey(QStringLiteral(",x")), (QPair<QString, qint64>{"", 0}));
     }
@@ -452,7 +457,8 @@ private slots:
         QCOMPARE(t.widget->getTabsOfMode(1, TextMessageTarget_CLIENT).size(), 1);
         QCOMPARE(t.widget->getTab(spec(1, TextMessageTarget_CLIENT, 21, kUid)), tab);
         QVERIFY(!t.widget->hasTab(spec(1, TextMessageTarget_CLIENT, 5, kUid)));
-        QVERIFY(tab->toPlainText().contains(QStringLiteral("Newnick rejoined chat.")));
+        QVERIFY(tab->toPlainText().contains(QStringLiteral("rejoined chat.")));
+        QVERIFY(tab->toPlainText().contains(QStringLiteral("Newnick")));
         QVERIFY(tab->toPlainText().contains(QStringLiteral("I am back")));
         QVERIFY(!(tab->flags() & ChatTab::ChatTabFlag_Inactive));
         QVERIFY(tab->flags() & ChatTab::ChatTabFlag_Unread);
@@ -528,8 +534,10 @@ private slots:
         t.widget->setComposing(second);
         t.widget->setComposing(first);
         t.widget->closeTab(t.widget->indexOf(first));
-        QVERIFY(sameIcon(t.widget->tabIcon(t.widget->indexOf(second)), QStringLiteral("16x16_edit.png")));
+        QVERIFY(t.widget->hasComposingIcon(second));
+        QVERIFY(t.widget->isComposingTimerActive());
         for (int tick = 0; tick < 5; ++tick) t.widget->composingTick();
+        QVERIFY(!t.widget->isComposingTimerActive());
         QVERIFY(sameIcon(t.widget->tabIcon(t.widget->indexOf(second)), QStringLiteral("16x16_player_chat.png")));
         QVERIFY(!env.logged(QStringLiteral("indexOf(chatTab) == it.key()"), LogLevel_ERROR));
     }

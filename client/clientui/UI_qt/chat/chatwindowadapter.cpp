@@ -1,0 +1,107 @@
+#include "chatwindowadapter.h"
+
+#include <QHash>
+
+#include "chatserverviewadapter.h"
+#include "chattab.h"
+#include "chattabwidget.h"
+#include "shell/seams/serverviewmanager.h"
+
+ChatWindowAdapter::ChatWindowAdapter(std::shared_ptr<ChatServerViewAdapter> viewChat)
+    : m_viewChat(std::move(viewChat)) {}
+
+ChatWindowAdapter::~ChatWindowAdapter() {
+    if (m_viewChat && m_viewChat->chatTabWidget() == m_widget) m_viewChat->setChatTabWidget(nullptr);
+}
+
+ChatTabWidget* ChatWindowAdapter::widget() const { return m_widget; }
+
+QTabWidget* ChatWindowAdapter::createTabWidget(QWidget* window) {
+    m_widget = new ChatTabWidget(window, &m_host);
+    if (m_viewChat) m_viewChat->setChatTabWidget(m_widget);
+    return m_widget;
+}
+
+void ChatWindowAdapter::setServerViews(ServerViewManager* views) {
+    m_host.setServerViews(views);
+    // Closing a server's chat tab closes its server tab (the manager's slot).
+    if (m_widget && views)
+        QObject::connect(m_widget.data(), SIGNAL(closeServerView(uint64)), views, SLOT(onCloseServerView(uint64)));
+}
+
+void ChatWindowAdapter::setIgnoreTypingHook(std::function<void(bool)> hook) { m_host.ignoreChatTyping = std::move(hook); }
+
+bool ChatWindowAdapter::currentTab(Tab* tab) const {
+    ChatTab* current = m_widget ? m_widget->currentChatTab() : nullptr;
+    if (!current) return false;
+    const ChatTabSpecifier s = current->getSpecifier();
+    if (tab) {
+        tab->serverConnectionHandlerID = s.scHandlerID;
+        tab->mode = s.mode;
+        tab->targetID = s.targetID;
+        tab->name = s.name;
+        tab->cutOff = current->flags() & ChatTab::ChatTabFlag_Inactive;
+    }
+    return true;
+}
+
+ChatTab* ChatWindowAdapter::tabOf(uint64 h, int mode, uint64 targetID) const {
+    if (!m_widget) return nullptr;
+    if (mode == TextMessageTarget_SERVER) return m_widget->getServerTab(h);
+    if (mode == TextMessageTarget_CHANNEL) {
+        ChatTab* channel = m_widget->getChannelTab(h);
+        return channel && channel->getSpecifier().targetID == targetID ? channel : nullptr;
+    }
+    ChatTabSpecifier s;
+    s.scHandlerID = h;
+    s.mode = mode;
+    s.targetID = targetID;
+    return m_widget->getTab(s);
+}
+
+bool ChatWindowAdapter::findTab(uint64 h, int mode, uint64 targetID) const { return tabOf(h, mode, targetID); }
+
+int ChatWindowAdapter::count() const { return m_widget ? m_widget->count() : 0; }
+
+void ChatWindowAdapter::appendHtml(uint64 h, int mode, uint64 targetID, const QString& html) {
+    if (ChatTab* tab = tabOf(h, mode, targetID)) tab->appendHtml(html);
+}
+
+void ChatWindowAdapter::addCurrentInputToHistory() {
+    if (ChatTab* tab = m_widget ? m_widget->currentChatTab() : nullptr) tab->addToHistory();
+}
+
+void ChatWindowAdapter::clearCurrentTab() {
+    if (ChatTab* tab = m_widget ? m_widget->currentChatTab() : nullptr) tab->clear();
+}
+
+void ChatWindowAdapter::closeCurrentTab() {
+    if (m_widget) m_widget->closeCurrentTab();
+}
+
+void ChatWindowAdapter::setCurrentInputText(const QString& bbcode) {
+    if (m_widget) m_widget->onInputTextChanged(bbcode);
+}
+
+QString ChatWindowAdapter::currentInputText() const { return m_widget ? m_widget->currentInputText() : QString(); }
+
+QString ChatWindowAdapter::historyEntry(int direction) {
+    ChatTab* tab = m_widget ? m_widget->currentChatTab() : nullptr;
+    return tab ? tab->browseHistory(direction) : QString();
+}
+
+void ChatWindowAdapter::reloadChatStyles(const QString& styleName) {
+    if (m_widget) m_widget->reloadChatStyles(styleName);
+}
+
+void ChatWindowAdapter::setEmoticons(const QStringList& codes, const QStringList& images) {
+    QHash<QString, QString> table;
+    for (qsizetype i = 0; i < codes.size() && i < images.size(); ++i) table.insert(codes.at(i), images.at(i));
+    ChatTab::setEmoticons(table);
+}
+
+void ChatWindowAdapter::findText(const QString& text, QTextDocument::FindFlags flags, bool sameText, bool allTabs,
+                                 bool& found) {
+    found = false;
+    if (m_widget) m_widget->findText(text, flags, sameText, allTabs, found);
+}
