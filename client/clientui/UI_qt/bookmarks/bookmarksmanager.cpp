@@ -197,7 +197,12 @@ BookmarksManager::BookmarksManager(QWidget* parent) : ImprovedWidget(parent), m_
     if (!restoreGeometry()) resize(width(), 500);
 }
 
-BookmarksManager::~BookmarksManager() { m_ui->moreButton->saveState(objectName()); }
+BookmarksManager::~BookmarksManager() {
+    m_ui->moreButton->saveState(objectName());
+    // The form's widgets go after this object has stopped being a manager;
+    // a field losing the focus then (editingFinished) must reach no slot.
+    for (QObject* child : findChildren<QObject*>()) QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 BookmarksTreeView* BookmarksManager::treeView() const { return m_ui->treeView; }
 

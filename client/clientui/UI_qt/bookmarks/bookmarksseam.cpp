@@ -9,6 +9,7 @@
 #include "bookmarksmanager.h"
 #include "bookmarksmenu.h"
 #include "dialogprompts.h"
+#include "serverview/serverview.h"
 #include "shell/mainwindow.h"
 #include "shell/vmxapplication.h"
 
@@ -120,4 +121,30 @@ bool BookmarksMainWindowSeam::offerBookmark(QWidget* manager, const ConnectInfo&
                                       info.defaultChannelPassword, info.defaultChannelId, info.captureProfile,
                                       info.playbackProfile, info.hotkeyProfile, true, false, QString(),
                                       info.privilegeKey, 0, BookmarkSource(source), info.bookmarkUuid);
+}
+
+void BookmarksMainWindowSeam::offerServerTab(QWidget* manager, ServerViewBase* view) {
+    auto* window = qobject_cast<BookmarksManager*>(manager);
+    auto* tab = qobject_cast<ServerView*>(view);
+    if (!window || !tab) return;
+    // Copied first: the tab may change its record while the manager works.
+    const ConnectInfo info = tab->connectInfo();
+    QString nickname = tab->getOwnNickname();
+    if (nickname.isEmpty()) nickname = info.nickname;
+    // The port asked for, not one a lookup answered: later facts about the
+    // server are matched to bookmarks by the requested port.
+    const unsigned int port = info.requestedPort != 0 ? info.requestedPort : info.port;
+    window->confirmAddBookmark(tab->getServerName().trimmed(), info.address.trimmed(), port, nickname,
+                               info.phoneticNickname, info.identity, info.serverPassword, info.defaultChannel,
+                               info.defaultChannelPassword, info.defaultChannelId, tab->getCaptureProfileName(),
+                               tab->getPlaybackProfileName(), tab->getHotkeyProfileName(), true,
+                               tab->isShowingServerQueryClients(), tab->getServerUniqueIdentifier(), QString(),
+                               tab->getServerConnectionHandlerID(), BookmarkSource(0), QUuid());
+}
+
+bool BookmarksMainWindowSeam::completeFromBookmarks(ConnectInfo& info, const QString& serverUid) {
+    ensureReady();
+    Bookmarks* service = Bookmarks::instance();
+    if (!serverUid.isEmpty()) return service->completeFromBookmarkByServerUID(info, serverUid);
+    return service->completeFromBookmark(info, info.label);
 }

@@ -23,6 +23,8 @@ public:
     void selectBookmark(QWidget* manager, const QString& uuid) override;
     PluginBookmarkList* getPluginBookmarkList(QWidget* manager) override;
     bool offerBookmark(QWidget* manager, const ConnectInfo& info, int source) override;
+    void offerServerTab(QWidget* manager, ServerViewBase* view) override;
+    bool completeFromBookmarks(ConnectInfo& info, const QString& serverUid) override;
 
     // Ties the service to `window` once: signals, and the menu in place of
     // the menu bar's Bookmarks entry (now or once the menu bar has it).

@@ -17,6 +17,9 @@ public:
     void updateDefaultChannel(const QString& serverUID, const QString& path, uint64 channelID, bool matchById) override;
     void onConnectionEstablished(uint64 scHandlerID, const QUuid& bookmark) override;
     QString bookmarkServerUID(const QUuid& bookmark) const override;
+    // The tab menu's "Add to Bookmarks": the main window adds the tab's
+    // server through the manager (bookmarksserverviewseam_add.cpp).
+    void addBookmark(QObject* view) override;
     // Names resolve through the program's VMDNS, SRV and DNS lookup
     // (bookmarksserverviewseam_lookup.cpp).
     void lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done) override;

@@ -31,6 +31,9 @@
 #include "hotkeys/hotkeysprogram.h"
 #include "hotkeys/keybindingsservice.h"
 #include "setup/hotkeyenvironment.h"
+#ifdef VMX_PROGRAM_HAVE_BOOKMARKS
+#include "hotkeys/hotkeyset.h"
+#endif
 #ifdef VMX_PROGRAM_HAVE_SERVERVIEW
 #include "hotkeys/serverviewhotkeys.h"
 #include "serverview/serverview.h"
@@ -86,6 +89,10 @@ int main(int argc, char** argv) {
     auto hotkeys = std::make_shared<KeyBindingsService>();
     MainWindowSeams::current().keyBindings = hotkeys;
     hotkeysprogram::install();
+#ifdef VMX_PROGRAM_HAVE_BOOKMARKS
+    // A renamed bookmark keeps its name in the hotkeys that connect to it.
+    bookmarksHost.setHotkeyRenamer(&HotkeySet::renameBookmarkInHotkeys);
+#endif
 #ifdef VMX_PROGRAM_HAVE_SERVERVIEW
     // Each tab's hotkey set is a real one; the tabs' sets are bound.
     ServerViewSeams::current().hotkeys = std::make_shared<ServerViewHotkeys>(

@@ -120,6 +120,16 @@ public:
     void connectWithInfo(const ConnectInfo& info, bool fillDefaultProfiles) override;
     void connectToBookmark(const QString& bookmarkId) override;
     QString currentSoundPack() const override;
+    // Server links and their bookmarks (mainwindow_bookmarkoffers.cpp).
+    bool completeFromBookmarks(ConnectInfo& info, const QString& serverUid) override;
+    bool confirmNewBookmark(const ConnectInfo& info) override;
+
+    // ---- adding bookmarks through the manager (mainwindow_bookmarkoffers.cpp) ----
+    // The server of `view`, or of the current tab when null.
+    void addBookmark(ServerViewBase* view);
+    // A server link's record with the default identity and profiles; the
+    // manager closes again afterwards. True: connect it.
+    bool addBookmarkFromConnectInfo(const ConnectInfo& info);
 
     // ---- PlatformEventTarget (tray, close and quit; own status) ----
     void disconnectAllForStandby() override;

@@ -65,3 +65,27 @@ endif()
 endfunction()
 # The server view's test support is defined by a file included after this one.
 cmake_language(DEFER CALL _vmx_add_bookmarkstore_autoconnect)
+# Two running copies on one configuration folder: the test drives two
+# processes of a small program over the same bookmark code.
+if(TARGET vmx_bookmarks AND TARGET SQLite::SQLite3)
+  add_executable(bookmarkstore_peer ${_vmx_bs_t}/bookmarkstore_peer.cpp)
+  set_target_properties(bookmarkstore_peer PROPERTIES AUTOMOC ON)
+  target_link_libraries(bookmarkstore_peer PRIVATE vmx_bookmarks)
+  vmx_add_qtest(NAME tst_bookmarkstore_twoprocesses
+    SOURCES ${_vmx_bs_t}/tst_bookmarkstore_twoprocesses.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
+    LIBS vmx_bookmarks SQLite::SQLite3)
+  if(TARGET tst_bookmarkstore_twoprocesses)
+    add_dependencies(tst_bookmarkstore_twoprocesses bookmarkstore_peer)
+    target_compile_definitions(tst_bookmarkstore_twoprocesses PRIVATE
+      VMX_BOOKMARKSTORE_PEER="$<TARGET_FILE:bookmarkstore_peer>")
+  endif()
+endif()
+# The hotkeys are a later target: the peer links them once they exist, as
+# the program does.
+function(_vmx_bookmarkstore_peer_hotkeys)
+  if(TARGET bookmarkstore_peer AND TARGET vmx_hotkeys)
+    target_link_libraries(bookmarkstore_peer PRIVATE vmx_hotkeys)
+    target_compile_definitions(bookmarkstore_peer PRIVATE PEER_HAVE_HOTKEYS)
+  endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_bookmarkstore_peer_hotkeys)

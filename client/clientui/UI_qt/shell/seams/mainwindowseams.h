@@ -66,6 +66,13 @@ public:
     // Offers a connection as a new bookmark (source 0 asks nothing, 1 a
     // server link, 2 a plug-in); true when the user chose to connect.
     virtual bool offerBookmark(QWidget* /*manager*/, const ConnectInfo& /*info*/, int /*source*/) { return false; }
+    // Offers the server of a tab as a new bookmark at the end of the top
+    // level, without a question.
+    virtual void offerServerTab(QWidget* /*manager*/, ServerViewBase* /*view*/) {}
+    // Fills a server link's record from a stored bookmark: by the server
+    // unique identifier when one is given, else by address, port and (when
+    // set) label; false when none matched.
+    virtual bool completeFromBookmarks(ConnectInfo& /*info*/, const QString& /*serverUid*/) { return false; }
 };
 
 // Identities (identities and contacts subsystem).

@@ -8,6 +8,8 @@
 #include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QAbstractButton>
 #include <QStandardItem>
 #include <QToolButton>
 #include <QToolTip>
@@ -25,10 +27,7 @@
 #include "bookmarksmanagerproxymodel.h"
 #include "bookmarksroles.h"
 #include "bookmarkstreeview.h"
-#include "bookmarksprogramhost.h"
-#include "bookmarksseam.h"
 #include "bookmarksstorage.h"
-#include "connectionservices.h"
 #include "dialogtestsupport.h"
 #include "foundation/scramble.h"
 #include "liveviewfixture.h"
@@ -40,6 +39,7 @@
 #include "shell/seams/evtconverterseam.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
+#include "bookmarkwindowfixture.h"
 #include "tst_bookmarkstore_support.h"
 #include "vmdnswrapper.h"
 
@@ -142,36 +142,24 @@ public:
 // the bookmarks service behind the window's seam and the tabs' seam, the
 // program's bookmarks host, built by the application object.
 struct Program {
+    // The tabs' recording seams first: the wiring puts the bookmarks' own
+    // server view seam over them.
     RecordingSeams recording;
-    BookmarksProgramHost host;
+    BookmarkWindowSeams wiring{std::make_shared<ProcessLibrary>()};
     servertabs::ServerViewManager* tabs = nullptr;
     QPointer<QWidget> window;
 
     Program() {
         ServerViewSeams::current().identities =
             std::make_shared<liveview::FixedIdentity>(liveview::Process::get().identity);
-        MainWindowSeams& seams = MainWindowSeams::current();
-        seams = MainWindowSeams();
-        seams.warningBox = [](QWidget*, const QString&) {};
-        seams.evtConverter = std::make_shared<ProcessLibrary>();
-        seams.makeServerViewManager = [this](QWidget* w) -> ::ServerViewManager* {
+        MainWindowSeams::current().makeServerViewManager = [this](QWidget* w) -> ::ServerViewManager* {
             if (auto* mainWindow = qobject_cast<MainWindow*>(w))
                 ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
             tabs = new servertabs::ServerViewManager(w, nullptr);
             return tabs;
         };
-        BookmarksHost::setCurrent(&host);
-        seams.bookmarks = std::make_shared<BookmarksMainWindowSeam>();
-        connectionservices::install(seams);
     }
-    ~Program() {
-        delete window.data();
-        connectionhooks::connectDialogFactory() = {};
-        connectionhooks::lookupHousekeeping() = {};
-        MainWindowSeams::current() = MainWindowSeams();
-        BookmarksHost::setCurrent(nullptr);
-        delete Bookmarks::instance();
-    }
+    ~Program() { delete window.data(); }
 
     // Start-up with no arguments; the window then runs its autoconnects.
     bool start() {
@@ -420,6 +408,130 @@ private slots:
         QCOMPARE(other->data(ChannelIdRole).toULongLong(), 0ull);
 
         delete manager;
+        QVERIFY(program.quit());
+    }
+
+    // Through the real window and tabs: "Add to Bookmarks" of the Bookmarks
+    // menu and of the tab menu put the current tab's server at the end of
+    // the manager's top level, asking nothing and storing nothing yet; an
+    // identity rename reaches the tab; a server link asking for a bookmark
+    // is asked about, "Bookmark only" stores the whole tree, closes the
+    // manager and connects nothing; the same link again finds its bookmark
+    // and connects in a new tab without a question.
+    void addedAndOfferedBookmarks() {
+        LoopbackServer server(serverConfig(6, false));
+        server.start();
+        BookmarkStoreFolder::clear();
+        const Case existing{21, "001", "Theta", "Other", kOther, 0, false};
+        QVERIFY(BookmarkStoreFolder::writeRows(m_dir, {{uuidText(21), bookmarkRow(existing, 1, false)}}));
+
+        Program program;
+        QVERIFY(program.start());
+        TablePrompts prompts;
+        DialogPrompts::setCurrent(&prompts);
+        QStringList asked;
+        const auto answer = [&](const QString& button) {
+            prompts.execAnswers << [&asked, button](QDialog* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                asked << (box ? box->text() : QString());
+                for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
+                    if (b->text() == button) b->click();
+                return 0;
+            };
+        };
+
+        ConnectInfo typed;
+        typed.address = QStringLiteral("127.0.0.1");
+        typed.port = server.port();
+        typed.nickname = QStringLiteral("Iota");
+        typed.identity = QStringLiteral("Home");
+        typed.defaultChannel = QStringLiteral("Parent");
+        program.tabs->connectInView(typed, nullptr);
+        QVERIFY(QTest::qWaitFor([&] { return program.established() == 1; }, 120000));
+        QPointer<ServerView> tab = qobject_cast<ServerView*>(program.tabs->getCurrentServerView());
+        QVERIFY(tab);
+        QVERIFY(QTest::qWaitFor([&] { return !tab->getServerUniqueIdentifier().isEmpty(); }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return tab->getCurrentChannelID() == kParent; }, 30000));
+        const QString serverUid = tab->getServerUniqueIdentifier();
+
+        QAction* menuEntry = Bookmarks::instance()->getAddToBookmarksAction();
+        QVERIFY(menuEntry->isEnabled());
+        menuEntry->trigger();
+        QPointer<BookmarksManager> manager;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<BookmarksManager*>(w)) manager = m;
+        QVERIFY(manager);
+        QVERIFY(manager->isVisible());
+        new QAbstractItemModelTester(manager->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, manager);
+        QStandardItemModel* model = manager->model();
+        QCOMPARE(model->rowCount(), 2);
+        const QStandardItem* added = model->item(1);
+        QCOMPARE(added->data(NameRole).toString(), QStringLiteral("Server 6"));
+        QCOMPARE(added->data(AddressRole).toString(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(added->data(PortRole).toUInt(), uint(server.port()));
+        QCOMPARE(added->data(NicknameRole).toString(), QStringLiteral("Iota"));
+        QCOMPARE(added->data(IdentityRole).toString(), QStringLiteral("Home"));
+        QCOMPARE(added->data(DefaultChannelRole).toString(), QStringLiteral("Parent"));
+        // Looked up on the established tab of the same server.
+        QCOMPARE(added->data(ChannelIdRole).toULongLong(), kParent);
+        QCOMPARE(added->data(ServerUidRole).toString(), serverUid);
+        QCOMPARE(manager->treeView()->currentItem(), added);
+        QCOMPARE(prompts.execCount, 0);
+        QCOMPARE(BookmarksStorage::rowKeys(), QStringList{uuidText(21)});
+
+        // The tab menu's entry (opened on no tab: the current one).
+        QVERIFY(QMetaObject::invokeMethod(program.tabs, "onBookmarkAction"));
+        QCOMPARE(model->rowCount(), 3);
+        QCOMPARE(model->item(2)->data(NameRole).toString(), QStringLiteral("Server 6 2"));
+        QCOMPARE(model->item(2)->data(ServerUidRole).toString(), serverUid);
+        QCOMPARE(prompts.execCount, 0);
+
+        // An identity renamed in the identities window reaches the tab.
+        Bookmarks::instance()->changeIdentity(QStringLiteral("Home"), QStringLiteral("Work"));
+        QCOMPARE(tab->connectInfo().identity, QStringLiteral("Work"));
+        QCOMPARE(model->item(1)->data(IdentityRole).toString(), QStringLiteral("Work"));
+
+        // A link asking to be bookmarked; its name is shown as text.
+        const QString link = QStringLiteral("vmxserver://127.0.0.1?port=%1&nickname=Kappa&addbookmark=Linked%20%3Cb%3E")
+                                 .arg(server.port());
+        const int tabsBefore = program.tabs->count();
+        answer(QStringLiteral("Bookmark only"));
+        VMXApplication::instance()->queueServerLink(link);
+        QVERIFY(QTest::qWaitFor([&] { return prompts.execCount == 1 && manager.isNull(); }, 30000));
+        QCOMPARE(asked.size(), 1);
+        QVERIFY2(asked.at(0).contains(QStringLiteral("Linked &lt;b&gt;<br>127.0.0.1:%1").arg(server.port())),
+                 qPrintable(asked.at(0)));
+        QCOMPARE(program.tabs->count(), tabsBefore);
+        QCOMPARE(server.sessionCount(), size_t(1));
+        // The whole tree went in: the two unsaved additions and the link.
+        const QStringList keys = BookmarksStorage::rowKeys();
+        QCOMPARE(keys.size(), 4);
+        QHash<QString, QHash<QString, QString>> byName;
+        for (const QString& key : keys) {
+            const QHash<QString, QString> row = BookmarksStorage::readRow(key);
+            byName.insert(row.value("Name"), row);
+        }
+        QCOMPARE(byName.keys().size(), 4);
+        const QHash<QString, QString> linked = byName.value(QStringLiteral("Linked <b>"));
+        QCOMPARE(linked.value("Address"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(linked.value("Port"), QString::number(server.port()));
+        QCOMPARE(linked.value("Nick"), QStringLiteral("Kappa"));
+        QCOMPARE(linked.value("Order"), QStringLiteral("004"));
+        for (const char* name : {"Server 6", "Server 6 2"}) {
+            const QHash<QString, QString> row = byName.value(QString::fromLatin1(name));
+            QCOMPARE(row.value("ServerUID"), serverUid);
+            QCOMPARE(row.value("ChannelID"), QString::number(kParent));
+            QCOMPARE(row.value("Identity"), QStringLiteral("Work"));
+        }
+
+        // The same link again is that bookmark now: no question, a new tab.
+        VMXApplication::instance()->queueServerLink(link);
+        QVERIFY(QTest::qWaitFor([&] { return program.tabs->count() == tabsBefore + 1; }, 30000));
+        QVERIFY(QTest::qWaitFor([&] { return program.established() == 2; }, 120000));
+        QCOMPARE(server.sessionCount(), size_t(2));
+        QCOMPARE(prompts.execCount, 1);
+
+        DialogPrompts::setCurrent(nullptr);
         QVERIFY(program.quit());
     }
 

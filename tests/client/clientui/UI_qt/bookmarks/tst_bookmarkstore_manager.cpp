@@ -133,6 +133,7 @@ private slots:
     void typedDefaultChannelLooksUpId();
     void pluginList();
     void fullDiskSaveKeepsEverything();
+    void labelRenameReachesHotkeys();
 
 private:
     void store(const QList<QPair<QString, QString>>& rows) {
@@ -1127,3 +1128,27 @@ void BookmarkStoreManagerTest::fullDiskSaveKeepsEverything() {
 
 QTEST_MAIN(BookmarkStoreManagerTest)
 #include "tst_bookmarkstore_manager.moc"
+
+// A finished label edit names the bookmark anew in its hotkeys; a manager
+// deleted while its label field has the focus runs no slot on the way.
+void BookmarkStoreManagerTest::labelRenameReachesHotkeys() {
+    storeTree();
+    open();
+    m_manager->show();
+    QApplication::setActiveWindow(m_manager);
+    QVERIFY(QTest::qWaitForWindowActive(m_manager));
+    select("Zulu");
+    QLineEdit* label = field<QLineEdit>("labelEdit");
+    label->setFocus();
+    QTRY_VERIFY(label->hasFocus());
+    QTest::keyClicks(label, " Two");
+    QVERIFY(m_host.renamedInHotkeys.isEmpty());
+    field<QLineEdit>("nicknameEdit")->setFocus();
+    QTRY_COMPARE(m_host.renamedInHotkeys, QStringList{uuidText(4) + "=Zulu Two"});
+
+    label->setFocus();
+    QTRY_VERIFY(label->hasFocus());
+    QTest::keyClicks(label, " Three");
+    delete m_manager.data();
+    QCOMPARE(m_host.renamedInHotkeys, QStringList{uuidText(4) + "=Zulu Two"});
+}

@@ -13,12 +13,12 @@
 
 #include "bookmarks.h"
 #include "bookmarksmanager.h"
-#include "bookmarksseam.h"
 #include "bookmarkstreeview.h"
 #include "bookmarksroles.h"
 #include "dialogtestsupport.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/evtconverterseam.h"
+#include "bookmarkwindowfixture.h"
 #include "tst_bookmarkstore_support.h"
 
 #include <vmxplugin/vmxplugin_definitions.h>
@@ -52,10 +52,8 @@ private slots:
         QVERIFY(BookmarkStoreFolder::writeRows(
             m_dir, {{uuidText(1), "Name=One\nAddress=a\nPort=1\nNick=Nicky\nUuid=" + uuidText(1) + "\nOrder=001"},
                     {uuidText(2), "Name=Two\nAddress=b\nPort=2\nNick=Nicky\nUuid=" + uuidText(2) + "\nOrder=002"}}));
-        MainWindowSeams::current() = MainWindowSeams();
-        MainWindowSeams::current().evtConverter = std::make_shared<StandInEvtConverter>();
-        auto seam = std::make_shared<BookmarksMainWindowSeam>();
-        MainWindowSeams::current().bookmarks = seam;
+        BookmarkWindowSeams wiring(std::make_shared<StandInEvtConverter>());
+        const std::shared_ptr<BookmarksMainWindowSeam>& seam = wiring.seam;
         QPointer<MainWindow> window = new MainWindow;
         seam->rebuildMenu();
         seam->attach(window);
@@ -118,8 +116,6 @@ private slots:
 
         delete window.data();
         QTRY_VERIFY_WITH_TIMEOUT(managers().isEmpty(), 5000);
-        MainWindowSeams::current() = MainWindowSeams();
-        delete Bookmarks::instance();
     }
 
 private:

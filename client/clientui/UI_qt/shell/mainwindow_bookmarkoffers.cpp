@@ -1,0 +1,56 @@
+// New bookmarks offered by the window: the server of a tab ("Add to
+// Bookmarks" of the Bookmarks menu and of the tab menu) and a server link
+// that asks to be bookmarked. Each goes through the bookmark manager, which
+// is opened for it; links are completed from stored bookmarks first.
+#include "foundation/uilog.h"
+#include "mainwindow.h"
+#include "seams/serverviewmanager.h"
+
+namespace {
+
+// The manager could not be made (no bookmarks service behind the seam):
+// reachable by how the program was put together, so written at ERROR.
+void logNoManager(int line) {
+    uilog::assertion(
+        QStringLiteral("Assertion \"m_pBookmarksManager\" failed at client\\clientui\\UI_qt\\mainwindow:%1").arg(line));
+}
+
+}  // namespace
+
+bool MainWindow::completeFromBookmarks(ConnectInfo& info, const QString& serverUid) {
+    return m_seams.bookmarks->completeFromBookmarks(info, serverUid);
+}
+
+bool MainWindow::confirmNewBookmark(const ConnectInfo& info) { return addBookmarkFromConnectInfo(info); }
+
+void MainWindow::addBookmark(ServerViewBase* view) {
+    onBookmarksManagerRequest();
+    if (m_pBookmarksManager == nullptr) {
+        logNoManager(814);
+        return;
+    }
+    if (view == nullptr && m_pServerViewManager != nullptr) view = m_pServerViewManager->getCurrentServerView();
+    if (view == nullptr) {
+        uilog::info(QStringLiteral("Cannot add bookmark, not connected"));
+        return;
+    }
+    if (view->getConnectStatus() == ServerViewBase::Disconnected) return;
+    m_seams.bookmarks->offerServerTab(m_pBookmarksManager, view);
+}
+
+bool MainWindow::addBookmarkFromConnectInfo(const ConnectInfo& link) {
+    onBookmarksManagerRequest();
+    if (m_pBookmarksManager == nullptr) {
+        logNoManager(838);
+        return false;
+    }
+    ConnectInfo info = link;
+    info.identity = m_seams.identities->getDefaultIdentityName();
+    info.captureProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Capture"));
+    info.playbackProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Playback"));
+    info.hotkeyProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Hotkeys"));
+    const bool connect = m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 1);
+    // The question may have outlived the manager (closed meanwhile).
+    if (m_pBookmarksManager != nullptr) m_pBookmarksManager->close();
+    return connect;
+}
