@@ -349,8 +349,8 @@ QStringList ChatTab::packFileLinks(const QString& linkText) {
 }
 
 QStringList ChatTab::dropMessages(const QMimeData* data) const {
-    if (!data || !data->hasFormat(QStringLiteral("vmx/files")) || !s_fileLinksText) return {};
-    const QString text = s_fileLinksText(data);
+    if (!data || !data->hasFormat(QStringLiteral("vmx/files"))) return {};
+    const QString text = s_fileLinksText ? s_fileLinksText(data) : fileLinksText(data);
     if (text.isEmpty()) return {};
     return packFileLinks(text);
 }
@@ -403,9 +403,8 @@ void ChatTab::addChatActions(QMenu* menu) {
     menu->addAction(m_clearAction);
 }
 
-void ChatTab::contextMenuEvent(QContextMenuEvent* event) {
-    QMenu* menu = createStandardContextMenu(event->pos());
-    addChatActions(menu);
-    menu->exec(event->globalPos());
-    delete menu;
+QMenu* ChatTab::createContextMenu(const QPoint& pos) {
+    QMenu* menu = TextBrowser::createContextMenu(pos);
+    if (menu) addChatActions(menu);
+    return menu;
 }

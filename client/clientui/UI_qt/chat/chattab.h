@@ -19,6 +19,7 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "chatdragdropper.h"
 #include "chatsettings.h"
 #include "serverviewtypes.h"
 #include "textbrowser.h"
@@ -57,7 +58,7 @@ public:
     virtual void setTabIcon(ChatTab* tab, const QIcon& icon) = 0;
 };
 
-class ChatTab : public TextBrowser {
+class ChatTab : public TextBrowser, public ChatDragDropper {
     Q_OBJECT
 
 public:
@@ -138,8 +139,8 @@ public:
     static void setHost(ChatTabHost* host);
     static ChatTabHost* host();
 
-    // Dropped server files: the chat link text of a drag's data (the chat
-    // input's file-link maker; unset: drops are refused).
+    // Dropped server files: the chat link text of a drag's data (by default
+    // the chat input's file-link maker).
     static void setFileLinksText(std::function<QString(const QMimeData*)> make);
     // The links of linkText packed into messages below the chat message size.
     static QStringList packFileLinks(const QString& linkText);
@@ -181,7 +182,7 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
+    QMenu* createContextMenu(const QPoint& pos) override;
 
 private:
     class BasicScrollTimer;
