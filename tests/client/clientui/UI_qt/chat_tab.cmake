@@ -29,3 +29,9 @@ if(TARGET vmx_chattab_core)
     LIBS vmx_chattab_core
     TIMEOUT 300)
 endif()
+if(TARGET vmx_chattab_core)
+  vmx_add_qtest(NAME tst_chattab_picture XVFB
+    SOURCES ${_ctt}/tst_chattab_picture.cpp ${_ctt}/chattabfixture.h
+    LIBS vmx_chattab_core
+    TIMEOUT 300)
+endif()
