@@ -60,7 +60,8 @@ ChatLineEdit::ChatLineEdit(QWidget* parent) : QTextEdit(parent), m_maxLength(cha
 }
 
 void ChatLineEdit::setFormatButtons(const QList<QAbstractButton*>& buttons) {
-    m_formatButtons = buttons;
+    m_formatButtons.clear();
+    for (QAbstractButton* button : buttons) m_formatButtons.append(button);
     if (buttons.size() < 4) return;
     connect(buttons.at(0), &QAbstractButton::clicked, this, &ChatLineEdit::onBold);
     connect(buttons.at(1), &QAbstractButton::clicked, this, &ChatLineEdit::onItalic);
@@ -356,9 +357,9 @@ void ChatLineEdit::onForegroundColor() {
 
 void ChatLineEdit::onCurrentCharFormatChanged(const QTextCharFormat& format) {
     if (m_formatButtons.size() < 3) return;
-    m_formatButtons.at(0)->setChecked(format.fontWeight() > QFont::Normal);
-    m_formatButtons.at(1)->setChecked(format.fontItalic());
-    m_formatButtons.at(2)->setChecked(format.fontUnderline());
+    const bool checked[] = {format.fontWeight() > QFont::Normal, format.fontItalic(), format.fontUnderline()};
+    for (int i = 0; i < 3; ++i)
+        if (!m_formatButtons.at(i).isNull()) m_formatButtons.at(i)->setChecked(checked[i]);
 }
 
 void ChatLineEdit::clear() {
@@ -440,8 +441,11 @@ void ChatLineEdit::dropEvent(QDropEvent* event) {
     } else {
         QStringList links;
         for (const ClientMimeItem& item : decodeClientMimeData(data))
+            // The link's shown name has its blanks as "&nbsp;": all
+            // entities go, so the input holds the name as written.
             links.append(unescapeHtml(clientLinkBBCode(static_cast<quint16>(item.id), item.name,
-                                                       item.uniqueIdentifier, true, true)));
+                                                       item.uniqueIdentifier, true, true),
+                                      true));
         text = links.join(QLatin1Char(' '));
     }
     if (text.isEmpty()) return;

@@ -8,6 +8,7 @@
 // returnPressed().
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QTextCharFormat>
 #include <QTextEdit>
@@ -89,7 +90,8 @@ private:
     bool m_settingHelpText = false;
     bool m_helpTextShown = false;
     bool m_contextMenuOpen = false;
-    QList<QAbstractButton*> m_formatButtons;
+    // Guarded: the bar may go before the input.
+    QList<QPointer<QAbstractButton>> m_formatButtons;
     QString m_helpText;
     int m_maxLength;
     bool m_lengthLimitReached = false;

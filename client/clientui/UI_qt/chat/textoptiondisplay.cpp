@@ -2,9 +2,15 @@
 
 #include "chatlineedit.h"
 #include "foundation/iconmanager.h"
+#include "ui_textoptiondisplay.h"
 
-TextOptionDisplay::TextOptionDisplay(ChatLineEdit* input, QWidget* parent) : QWidget(parent, Qt::Popup) {
-    setupUi(this);
+TextOptionDisplay::TextOptionDisplay(ChatLineEdit* input, QWidget* parent)
+    : QWidget(parent, Qt::Popup), m_ui(std::make_unique<Ui::TextOptionDisplay>()) {
+    m_ui->setupUi(this);
+    toolButtonBold = m_ui->toolButtonBold;
+    toolButtonItalic = m_ui->toolButtonItalic;
+    toolButtonUnderLine = m_ui->toolButtonUnderLine;
+    toolButtonFColor = m_ui->toolButtonFColor;
     toolButtonBold->setIcon(IconManager::getIcon(QStringLiteral("16x16_textformat_bold.png")));
     toolButtonItalic->setIcon(IconManager::getIcon(QStringLiteral("16x16_textformat_italic.png")));
     toolButtonUnderLine->setIcon(IconManager::getIcon(QStringLiteral("16x16_textformat_underline.png")));
@@ -12,3 +18,5 @@ TextOptionDisplay::TextOptionDisplay(ChatLineEdit* input, QWidget* parent) : QWi
     if (input != nullptr)
         input->setFormatButtons({toolButtonBold, toolButtonItalic, toolButtonUnderLine, toolButtonFColor});
 }
+
+TextOptionDisplay::~TextOptionDisplay() = default;
