@@ -45,6 +45,7 @@ InfoFrame::~InfoFrame() {
     m_refreshTimer.stop();
     m_countdownTimer.stop();
     m_brokenImageTimer.stop();
+    m_transferWatchTimer.stop();
 }
 
 void InfoFrame::attachView(ServerView* view) {
@@ -110,6 +111,8 @@ void InfoFrame::timerEvent(QTimerEvent* event) {
         onCountdownTimer();
     else if (event->timerId() == m_brokenImageTimer.timerId())
         onBrokenImageTimer();
+    else if (event->timerId() == m_transferWatchTimer.timerId())
+        watchImageTransfers();
     else
         TextBrowser::timerEvent(event);
 }
@@ -263,8 +266,14 @@ QString InfoFrame::buildPluginInfoRows(int itemType, uint64 itemID) const {
 }
 
 QVariant InfoFrame::loadResource(int type, const QUrl& name) {
-    // A null answer would let the document read the file itself, so a
-    // refused source is answered with an empty image.
+    // A null answer would let the document read the file itself, and a null
+    // image is drawn as Qt's broken-file placeholder: a refused or missing
+    // source is answered with one transparent pixel, so it shows nothing.
     if (type != QTextDocument::ImageResource) return QVariant::fromValue(QImage());
-    return QVariant::fromValue(InfoResourcePolicy::standard().load(name));
+    QImage image = InfoResourcePolicy::standard().load(name);
+    if (image.isNull()) {
+        image = QImage(1, 1, QImage::Format_ARGB32);
+        image.fill(Qt::transparent);
+    }
+    return QVariant::fromValue(image);
 }

@@ -14,6 +14,7 @@
 #include <QMap>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -54,6 +55,10 @@ public:
     void setChannelDescriptionPreview(TreeItem* item, const QString& description);
     void checkImageFileInfo(uint64 channelID, const QString& serverPath, uint64 size, uint64 timestamp);
     void loadStyle(const QString& styleName);
+    // Connects the transfer ends of `source` (the main window, or a test's
+    // stand-in with the same two signals: transferCompleted(anyID) and
+    // transferFailed(anyID,bool&)); false when it has neither.
+    bool followTransfers(QObject* source);
 
     static QString getCodecName(int codec);
     static QString getLicenseName(uint64 scHandlerID);
@@ -84,6 +89,7 @@ public:
     void fireRefreshTimerForTesting() { onRefreshTimer(); }
     void fireCountdownTimerForTesting() { onCountdownTimer(); }
     void fireBrokenImageTimerForTesting() { onBrokenImageTimer(); }
+    bool isTransferWatchActive() const { return m_transferWatchTimer.isActive(); }
     const QMap<QString, qint64>& imageCache() const { return m_imageCache; }
     QString imageCacheFilePath() const { return m_imageCacheFilePath; }
     bool isImageBroken(const QString& localFile) const { return m_brokenImages.contains(localFile); }
@@ -133,6 +139,8 @@ private:
     QString imageTag(const QString& source, const ImageLink& link) const;
     void markBroken(const QString& localFile, bool startTimer);
     void finishImageTransfer(anyID transferID, bool failed);
+    // Halts the image downloads that pass the size limit while they run.
+    void watchImageTransfers();
 
     uint64 m_scHandlerID;
     QPointer<ServerView> m_serverView;
@@ -153,6 +161,8 @@ private:
     int m_refreshIntervalMs = 0;
     QBasicTimer m_countdownTimer;
     QBasicTimer m_brokenImageTimer;
+    QBasicTimer m_transferWatchTimer;
+    QSet<anyID> m_haltedImageTransfers;
     bool m_previewActive = false;
     QString m_previewDescription;
     TreeItem* m_previewItem = nullptr;

@@ -43,7 +43,9 @@ QString row(const QString& label, const QString& value) {
            QStringLiteral("</td></tr>");
 }
 
+// A time the library does not know reads 0: no date then, rather than 1970.
 QString shortDateTime(quint64 secs) {
+    if (secs == 0) return {};
     return QLocale().toString(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secs)), QLocale::ShortFormat);
 }
 
@@ -242,7 +244,9 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
     v.insert(QStringLiteral("CLIENT_CREATED"), shortDateTime(getClientVariableAsUInt64(scHandlerID, clientID, client_created)));
     v.insert(QStringLiteral("CLIENT_LASTCONNECTED"), shortDateTime(lastConnected));
     const qint64 since = QDateTime::currentSecsSinceEpoch() - static_cast<qint64>(lastConnected);
-    v.insert(QStringLiteral("CLIENT_CONNECTED_SINCE"), formatTimeSpan(static_cast<quint64>(qMax<qint64>(since, 1)), false, true));
+    v.insert(QStringLiteral("CLIENT_CONNECTED_SINCE"),
+             lastConnected == 0 ? QString()
+                                : formatTimeSpan(static_cast<quint64>(qMax<qint64>(since, 1)), false, true));
     // Only a two-letter code names a flag file.
     if (isFlagCode(country)) {
         v.insert(QStringLiteral("CLIENT_COUNTRY_TOOLTIP"), escapeHtml(countryToolTip(country)));
@@ -401,7 +405,7 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
                                    .arg(escapeHtml(getIconPathForId(groups.at(i).group.iconID))) +
                                escapeHtml(groups.at(i).group.name, true));
     }
-    page += row(tr("Online since:"), escapeHtml(since));
+    if (!since.isEmpty()) page += row(tr("Online since:"), escapeHtml(since));
     if (f.hasContact && f.contact.haveVolumeModifier)
         page += QStringLiteral("<tr style=\"color:red;\"><td><b>") + tr("Volume modifier:") +
                 QStringLiteral("</b></td><td>") + QString::number(f.contact.volumeModifier, 'g', 6) +

@@ -177,6 +177,7 @@ void InfoFrame::resolveChannelImages(QString& description) {
                                           destination.constData(), &transferID, nullptr) == ERROR_ok) {
                     m_imageTransfers.insert(transferID, m_itemID);
                     m_runningImageDownloads.insert(localFile, serverPath);
+                    if (!m_transferWatchTimer.isActive()) m_transferWatchTimer.start(infolimits::kTransferCheckMs, this);
                     source = placeholder(kLoadingImage);
                 } else {
                     svlog::error(m_scHandlerID, "Error requesting image file for channel description");
@@ -245,6 +246,33 @@ void InfoFrame::onImageFileInfoError(const ECBData& data, const FileKey& key, co
     emit channelImageAvailable(m_scHandlerID, key.first, kChannelItem);
 }
 
+bool InfoFrame::followTransfers(QObject* source) {
+    if (source == nullptr) return false;
+    const bool completed = connect(source, SIGNAL(transferCompleted(anyID)), this, SLOT(onTransferCompleted(anyID)));
+    const bool failed = connect(source, SIGNAL(transferFailed(anyID, bool&)), this, SLOT(onTransferFailed(anyID)));
+    return completed || failed;
+}
+
+void InfoFrame::watchImageTransfers() {
+    if (m_imageTransfers.isEmpty()) {
+        m_transferWatchTimer.stop();
+        return;
+    }
+    // The size the server announced and the bytes already written: either
+    // past the limit halts the download, and its end shows it broken.
+    for (const anyID transferID : m_imageTransfers.keys()) {
+        if (m_haltedImageTransfers.contains(transferID)) continue;
+        uint64 size = 0, done = 0;
+        if (vmxclient_getTransferFileSize(transferID, &size) != ERROR_ok) size = 0;
+        if (vmxclient_getTransferFileSizeDone(transferID, &done) != ERROR_ok) done = 0;
+        const auto limit = static_cast<uint64>(infolimits::kMaxImageBytes);
+        if (size <= limit && done <= limit) continue;
+        m_haltedImageTransfers.insert(transferID);
+        if (vmxclient_haltTransfer(m_scHandlerID, transferID, 1, nullptr) != ERROR_ok)
+            svlog::error(m_scHandlerID, "Failed to halt an oversized channel image download");
+    }
+}
+
 void InfoFrame::onTransferCompleted(anyID transferID) { finishImageTransfer(transferID, false); }
 
 void InfoFrame::onTransferFailed(anyID transferID) { finishImageTransfer(transferID, true); }
@@ -264,9 +292,14 @@ void InfoFrame::finishImageTransfer(anyID transferID, bool failed) {
         QFile::remove(localFile);
         failed = true;
     }
+    if (m_haltedImageTransfers.remove(transferID)) {
+        QFile::remove(localFile);
+        failed = true;
+    }
     if (failed) markBroken(localFile, false);
     m_runningImageDownloads.remove(localFile);
     const uint64 channelID = m_imageTransfers.take(transferID);
+    if (m_imageTransfers.isEmpty()) m_transferWatchTimer.stop();
     if (m_imageTransfers.isEmpty()) emit channelImageAvailable(m_scHandlerID, channelID, kChannelItem);
 }
 
@@ -329,6 +362,8 @@ void InfoFrame::onServerViewDisconnected() {
         m_imageCacheFilePath.clear();
     }
     m_imageTransfers.clear();
+    m_haltedImageTransfers.clear();
+    m_transferWatchTimer.stop();
     m_pendingFileInfo.clear();
     m_lastFileInfoRequest.clear();
     m_imageCache.clear();

@@ -15,5 +15,9 @@ constexpr qint64 kMaxImageBytes = 8 * 1024 * 1024;
 constexpr int kMaxImageSide = 4096;
 // A missing or failed image is asked for again only after this long.
 constexpr qint64 kImageRetryMs = 10 * 1000;
+// How often running image downloads are checked against the size limit:
+// at a fast line's speed a few MiB pass between two checks at most, far
+// less than what the limit leaves.
+constexpr int kTransferCheckMs = 250;
 
 } // namespace infolimits

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QRegularExpression>
 
 #include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
@@ -65,4 +66,21 @@ QImage InfoResourcePolicy::load(const QUrl& source) const {
     if (!size.isValid() || size.width() > infolimits::kMaxImageSide || size.height() > infolimits::kMaxImageSide)
         return {};
     return reader.read();
+}
+
+QString InfoResourcePolicy::dropRefusedImages(const QString& html) const {
+    static const QRegularExpression tag(QStringLiteral("<img\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression source(QStringLiteral("\\bsrc\\s*=\\s*\"([^\"]*)\""),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString out;
+    qsizetype pos = 0;
+    for (auto it = tag.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out += html.mid(pos, m.capturedStart(0) - pos);
+        const QRegularExpressionMatch src = source.match(m.captured(0));
+        if (src.hasMatch() && !resolve(QUrl(src.captured(1))).isEmpty()) out += m.captured(0);
+        pos = m.capturedEnd(0);
+    }
+    out += html.mid(pos);
+    return out;
 }

@@ -26,4 +26,8 @@ public:
     QString resolve(const QUrl& source) const;
     // The decoded image, or a null image when refused, too big or no image.
     QImage load(const QUrl& source) const;
+    // HTML shown where this policy cannot answer for the images (a tool
+    // tip reads its sources itself): every image tag whose source is
+    // refused is taken out.
+    QString dropRefusedImages(const QString& html) const;
 };

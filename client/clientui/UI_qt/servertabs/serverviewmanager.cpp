@@ -11,11 +11,13 @@
 #include <QIcon>
 #include <QMenu>
 #include <QSplitter>
+#include <QStyle>
 
 #include "foundation/iconmanager.h"
 #include "foundation/scopedtimer.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
+#include "infoframe.h"
 #include "pluginsupport.h"
 #include "seams/serverviewseams.h"
 #include "serverviewsupport.h"
@@ -178,6 +180,9 @@ void ServerViewManager::connectView(ServerView* view) {
         connect(window, &MainWindow::fileTransferFileExists, view, &ServerView::onFileTransferFileExists);
         connect(view, &ServerView::serverLogMessage, window, &MainWindow::serverLogMessage);
         connect(view, &ServerView::serverLogMessageFinished, window, &MainWindow::serverLogMessageFinished);
+        // The info pane fetches the images of channel descriptions; their
+        // transfers end through the window's signals.
+        if (auto* frame = view->findChild<InfoFrame*>()) frame->followTransfers(window);
     }
     // The whisper receive list, the chat tab widget's client-left handling
     // and the finished uploads have no receiver in the view yet.
@@ -214,6 +219,9 @@ void ServerViewManager::addServerView(const ConnectInfo& info) {
     auto* button = new ImprovedTabBarCloseButton(view);
     button->setObjectName(QStringLiteral("ServerTabCloseButton"));
     connect(button, &ImprovedTabBarCloseButton::closeRequestedTab, this, &ServerViewManager::onCloseTabButton);
+    // An icon pack without the close picture left a blank square: the
+    // style's own close icon stands in.
+    if (button->icon().isNull()) button->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     tabBar()->setTabButton(indexOf(view), QTabBar::RightSide, button);
 
     updateCloseButtons();

@@ -12,6 +12,7 @@
 
 #include "foundation/bbcodetext.h"
 #include "foundation/uilog.h"
+#include "inforesourcepolicy.h"
 #include "seams/serverviewseams.h"
 #include "seams/svfiletransfer.h"
 #include "seams/svpermissions.h"
@@ -250,7 +251,10 @@ QString VirtualServerEditDialog::escapeHtml(const QString& text)
 
 QString VirtualServerEditDialog::hostMessagePreview() const
 {
-    const QString html = bbcodeToHtml(escapeHtml(hostMessageLineEdit->text()), false);
+    // The tool tip loads its images itself: only what the info pages may
+    // show stays (no file:, qrc:, data: or device sources).
+    const QString html =
+        InfoResourcePolicy::standard().dropRefusedImages(bbcodeToHtml(escapeHtml(hostMessageLineEdit->text()), false));
     return QStringLiteral("<p style='white-space:pre'>") + (html.isEmpty() ? tr("Host Message is empty") : html) +
            QStringLiteral("</p>");
 }

@@ -24,7 +24,20 @@ if(TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport
     TIMEOUT 900)
   if(TARGET tst_servertabs)
     set_target_properties(tst_servertabs PROPERTIES ENABLE_EXPORTS ON)
-    target_compile_definitions(tst_servertabs PRIVATE VMX_TEST_PLUGIN_ROOT="${_vmx_tabs_plugins}")
+    if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+      set(_vmx_tabs_program_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+    else()
+      set(_vmx_tabs_program_dir ${CMAKE_BINARY_DIR}/bin)
+    endif()
+    target_compile_definitions(tst_servertabs PRIVATE VMX_TEST_PLUGIN_ROOT="${_vmx_tabs_plugins}"
+      VMX_TEST_PROGRAM_DIR="${_vmx_tabs_program_dir}")
+    if(TARGET vmx_default_icons)
+      add_dependencies(tst_servertabs vmx_default_icons)
+    endif()
+    # The playback drain plays through the file backend.
+    if(TARGET soundbackend_file)
+      add_dependencies(tst_servertabs soundbackend_file)
+    endif()
     target_include_directories(tst_servertabs PRIVATE ${_vmx_tabs_t} ${_vmx_tabs_sv} ${_vmx_tabs_bridge}
       ${_vmx_tabs_pstest})
     add_dependencies(tst_servertabs vmxtp_servertabs)

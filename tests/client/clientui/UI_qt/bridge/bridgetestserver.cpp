@@ -3,13 +3,44 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <mutex>
+
 namespace bridgetest {
+
+namespace {
+
+std::mutex& hookMutex()
+{
+    static std::mutex m;
+    return m;
+}
+
+TransferStatusHook& transferHook()
+{
+    static TransferStatusHook hook;
+    return hook;
+}
+
+void onTransferStatus(anyID transferID, unsigned int status, const char*, uint64, uint64 scHandlerID)
+{
+    std::lock_guard<std::mutex> lock(hookMutex());
+    if (transferHook()) transferHook()(transferID, status, scHandlerID);
+}
+
+}  // namespace
+
+void setTransferStatusHook(TransferStatusHook hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex());
+    transferHook() = std::move(hook);
+}
 
 void createBridge(const QString& logFolder)
 {
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
-    EvtConverter::create(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, logFolder);
+    EvtConverter::create(nullptr, &onTransferStatus, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         logFolder);
 }
 
 ConnectedHandler::ConnectedHandler() = default;

@@ -52,4 +52,9 @@ private:
 // The bridge created with no main-window callbacks, its log in a temp folder.
 void createBridge(const QString& logFolder);
 
+// The library's file-transfer status events (on a library thread), for a
+// test that plays the main window's part; an empty hook drops them.
+using TransferStatusHook = std::function<void(anyID transferID, unsigned int status, uint64 scHandlerID)>;
+void setTransferStatusHook(TransferStatusHook hook);
+
 }  // namespace bridgetest

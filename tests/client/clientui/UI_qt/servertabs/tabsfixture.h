@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,8 +21,11 @@ class RecordingChat : public SvChat {
 public:
     QList<uint64> shownServers;
     QList<uint64> removedServers;
+    // Runs before a removal is recorded, e.g. to look at the tabs then.
+    std::function<void(uint64)> onRemove;
     void setCurrentServer(uint64 scHandlerID) override { shownServers.append(scHandlerID); }
     void removeServerTabs(uint64 scHandlerID) override {
+        if (onRemove) onRemove(scHandlerID);
         removedServers.append(scHandlerID);
         SvChat::removeServerTabs(scHandlerID);
     }

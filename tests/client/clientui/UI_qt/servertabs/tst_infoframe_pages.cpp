@@ -14,16 +14,20 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "channelfilestore.h"
+#include "httpimageserver.h"
 #include "liveviewfixture.h"
 
 #include "foundation/bbcodetext.h"
 #include "foundation/configlocation.h"
 #include "foundation/filehelpers.h"
+#include "foundation/remoteimagefetcher.h"
 #include "imagecachefile.h"
 #include "imagelink.h"
 #include "infoframe.h"
 #include "infoframepanel.h"
 #include "infoframeservices.h"
+#include "infolimits.h"
 #include "foundation/textformat.h"
 #include "treeitem.h"
 #include "treemodel.h"
@@ -117,6 +121,31 @@ QString row(const QString& label, const QString& value) {
 
 constexpr uint64 kTemp = 5, kCodecBase = 20;
 
+constexpr unsigned int kTransferComplete = 0x0811;
+
+// The main window's part in the transfers that are not its own: the
+// library's final status of one becomes transferCompleted or
+// transferFailed, on the UI thread.
+class TransferEnds : public QObject {
+    Q_OBJECT
+
+public:
+    void deliver(anyID transferID, unsigned int status) {
+        statuses.append(status);
+        if (status == kTransferComplete) {
+            emit transferCompleted(transferID);
+            return;
+        }
+        bool handled = false;
+        emit transferFailed(transferID, handled);
+    }
+    QList<unsigned int> statuses;
+
+signals:
+    void transferCompleted(anyID transferID);
+    void transferFailed(anyID transferID, bool& handled);
+};
+
 }  // namespace
 
 class TstInfoFramePages : public QObject {
@@ -125,6 +154,8 @@ class TstInfoFramePages : public QObject {
 private:
     std::unique_ptr<LiveView> live;
     std::shared_ptr<FakeServices> services;
+    std::shared_ptr<vmx::loopback::ChannelFileStore> files;
+    std::unique_ptr<TransferEnds> ends;
     InfoFrame* frame = nullptr;
 
     bool start(const std::function<void(ServerConfig&)>& configure = {}) {
@@ -151,6 +182,9 @@ private:
         for (auto& p : live->config.extraServerProperties)
             if (p.first == key) p.second = value;
     }
+    // Channel 20 links "/pic.png" of the server's file store; the frame
+    // follows the test's transfer ends. *pic: the path of the cached copy.
+    bool startWithStore(QString* pic);
     TreeItem* channel(uint64 id) const { return live->view->treeModel()->getChannelItem(id); }
     TreeItem* client(anyID id) const { return live->view->treeModel()->getClientItem(id); }
 
@@ -163,11 +197,21 @@ private slots:
         services = std::make_shared<FakeServices>();
         InfoFrameServices::install(services);
         folders().removeTemplates();
+        files = std::make_shared<vmx::loopback::ChannelFileStore>();
+        ends = std::make_unique<TransferEnds>();
+        bridgetest::setTransferStatusHook([e = ends.get()](anyID id, unsigned int status, uint64) {
+            QMetaObject::invokeMethod(e, [e, id, status] { e->deliver(id, status); }, Qt::QueuedConnection);
+        });
     }
     void cleanup() {
         live.reset();
         frame = nullptr;
         InfoFrameServices::install(nullptr);
+        // No library thread calls the hook once it is reset.
+        bridgetest::setTransferStatusHook({});
+        ends.reset();
+        files.reset();
+        if (RemoteImageFetcher::m_instance != nullptr) RemoteImageFetcher::destroyInstance();
     }
 
     void serverPage_data();
@@ -196,6 +240,12 @@ private slots:
     void fileInfoAnswers();
     void cacheFileAcrossConnections_data();
     void cacheFileAcrossConnections();
+    void imageDownloadedAndShown();
+    void changedFileFetchedAgain_data();
+    void changedFileFetchedAgain();
+    void failedTransferBrokenThenAskedAgain();
+    void oversizedDownloadHalted();
+    void webImagesThroughLocalHttp();
 };
 
 void TstInfoFramePages::serverPage_data() {
@@ -476,6 +526,12 @@ void TstInfoFramePages::clientPage() {
     QVERIFY(html.contains("<td><b>Reason for Talk Power:</b></td><td>&lt;b&gt;please&lt;/b&gt;</td>"));
     // Away with the message ignored by the contact.
     QVERIFY2(html.contains("Away <b>&lt;away message ignored&gt;</b>"), qPrintable(html));
+    // A connection time the library does not know (0) shows no row, not
+    // a date in 1970.
+    uint64 lastConnected = 1;
+    QCOMPARE(vmxclient_getClientVariableAsUInt64(live->handler(), 31, client_lastconnected, &lastConnected), 0u);
+    QCOMPARE(html.contains("Online since:"), lastConnected != 0);
+    QVERIFY(!html.contains("1970"));
 }
 
 void TstInfoFramePages::clientTemplateGroups_data() {
@@ -579,9 +635,15 @@ void TstInfoFramePages::onlyWebImagesReachFetcher() {
     QCOMPARE(services->webImages,
              (QList<QUrl>{QUrl("http://example.com/a.png"), QUrl("https://example.com/b.png")}));
     // The frame itself loads nothing it was not allowed to.
-    for (const char* refused : {"file:///etc/passwd", "/dev/zero", "/etc/passwd"}) {
+    // A refused or missing source is one transparent pixel: neither the
+    // file nor Qt's broken-file placeholder is drawn.
+    for (const char* refused : {"file:///etc/passwd", "/dev/zero", "/etc/passwd",
+                                "iconpath:no_such_icon.png"}) {
         const QVariant r = frame->document()->resource(QTextDocument::ImageResource, QUrl(refused));
-        QVERIFY2(r.metaType() == QMetaType::fromType<QImage>() && r.value<QImage>().isNull(), refused);
+        QVERIFY2(r.metaType() == QMetaType::fromType<QImage>(), refused);
+        const QImage image = r.value<QImage>();
+        QCOMPARE(image.size(), QSize(1, 1));
+        QCOMPARE(qAlpha(image.pixel(0, 0)), 0);
     }
 }
 
@@ -786,6 +848,194 @@ void TstInfoFramePages::cacheFileAcrossConnections() {
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray written = f.readAll();
     QCOMPARE(written.toHex(), entries == 1 ? fixture.toHex() : QByteArray("00000000"));
+}
+
+bool TstInfoFramePages::startWithStore(QString* pic) {
+    if (!start([this](ServerConfig& c) {
+            addPictureChannel(c);
+            c.fileStore = files;
+        }))
+        return false;
+    *pic = picFile(live->handler());
+    return frame->followTransfers(ends.get());
+}
+
+namespace {
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+std::string bytes(const QByteArray& b) { return std::string(b.constData(), static_cast<size_t>(b.size())); }
+}  // namespace
+
+// The whole way: the frame asks the real library, the loopback server's
+// store sends the real bytes through the transfer port, the transfer's end
+// comes back through the transfer signals and the page shows the picture.
+void TstInfoFramePages::imageDownloadedAndShown() {
+    const QByteArray picture = HttpImageServer::png(10, 10, Qt::yellow);
+    files->put(kCodecBase, "/pic.png", bytes(picture), 1000);
+    QString pic;
+    QVERIFY(startWithStore(&pic));
+    QFile::remove(pic);
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY(frame->lastHtml().contains("200x200_loading_image.png"));
+    QVERIFY(frame->isTransferWatchActive());
+    QVERIFY2(QTest::qWaitFor([&] { return frame->lastHtml().contains("<img src=\"" + pic + "\">"); }, 30000),
+             qPrintable(frame->lastHtml()));
+    QCOMPARE(ends->statuses, QList<unsigned int>{kTransferComplete});
+    QCOMPARE(readAll(pic), picture);
+    QCOMPARE(live->commands("ftinitdownload").size(), 1);
+    QCOMPARE(frame->runningImageDownloads(), 0);
+    QVERIFY(!frame->isTransferWatchActive());
+    QVERIFY(!frame->isImageBroken(pic));
+    const QImage shown = frame->document()->resource(QTextDocument::ImageResource, QUrl(pic)).value<QImage>();
+    QCOMPARE(shown.size(), QSize(10, 10));
+    QCOMPARE(shown.pixelColor(5, 5), QColor(Qt::yellow));
+}
+
+void TstInfoFramePages::changedFileFetchedAgain_data() {
+    QTest::addColumn<bool>("newSize");
+    QTest::addColumn<qint64>("serverTime");
+    QTest::newRow("size differs") << true << qint64(1000);
+    QTest::newRow("time differs") << false << qint64(2000);
+}
+
+void TstInfoFramePages::changedFileFetchedAgain() {
+    QFETCH(bool, newSize);
+    QFETCH(qint64, serverTime);
+    const QByteArray old = HttpImageServer::png(10, 10, Qt::yellow);
+    const QByteArray current = newSize ? HttpImageServer::png(30, 20, Qt::red) : old;
+    QVERIFY(current.size() != old.size() || !newSize);
+    files->put(kCodecBase, "/pic.png", bytes(current), static_cast<uint64_t>(serverTime));
+    QString pic;
+    QVERIFY(startWithStore(&pic));
+    QDir().mkpath(QFileInfo(pic).path());
+    QFile local(pic);
+    QVERIFY(local.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    local.write(old);
+    local.close();
+    QVERIFY(ImageCacheFile::write(channelsRoot(live->handler()) + "/cache.dat", {{pic, 1000}}));
+    frame->onServerViewConnected(live->handler());
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY(live->waitCommand("ftgetfileinfo").has_value());
+    // The server's size or time differs from the copy: fetched again and
+    // shown once it is there.
+    QVERIFY(live->waitCommand("ftinitdownload").has_value());
+    QVERIFY2(QTest::qWaitFor([&] { return frame->lastHtml().contains("<img src=\"" + pic + "\">"); }, 30000),
+             qPrintable(frame->lastHtml()));
+    QCOMPARE(readAll(pic), current);
+    QCOMPARE(frame->imageCache().value(pic), serverTime);
+    QCOMPARE(live->commands("ftinitdownload").size(), 1);
+}
+
+void TstInfoFramePages::failedTransferBrokenThenAskedAgain() {
+    const QByteArray picture = HttpImageServer::png(10, 10, Qt::yellow);
+    files->put(kCodecBase, "/pic.png", bytes(picture), 1000);
+    vmx::loopback::FileTransferKnobs cut;
+    cut.closeAfterBytes = 5;
+    cut.resetInsteadOfClose = true;
+    files->setKnobs(cut);
+    QString pic;
+    QVERIFY(startWithStore(&pic));
+    QFile::remove(pic);
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY(QTest::qWaitFor([&] { return frame->isImageBroken(pic); }, 30000));
+    QVERIFY(!ends->statuses.isEmpty());
+    QVERIFY(!ends->statuses.contains(kTransferComplete));
+    QVERIFY2(QTest::qWaitFor([&] { return frame->lastHtml().contains("100x100_broken_image.png"); }, 10000),
+             qPrintable(frame->lastHtml()));
+    QVERIFY(frame->isBrokenImageTimerActive());
+    // Within ten seconds nothing is asked again.
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QTest::qWait(200);
+    QCOMPARE(live->commands("ftinitdownload").size(), 1);
+    frame->fireBrokenImageTimerForTesting();
+    QVERIFY(frame->isImageBroken(pic));
+    // Ten seconds on: asked again, and this time it arrives.
+    files->setKnobs({});
+    services->now += 10001;
+    frame->fireBrokenImageTimerForTesting();
+    QVERIFY(!frame->isImageBroken(pic));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY(live->waitCommand("ftinitdownload", 2).has_value());
+    QVERIFY2(QTest::qWaitFor([&] { return frame->lastHtml().contains("<img src=\"" + pic + "\">"); }, 30000),
+             qPrintable(frame->lastHtml()));
+    QCOMPARE(readAll(pic), picture);
+}
+
+// A server announcing a file past the limit: the download is halted while
+// it runs, not checked once it is complete.
+void TstInfoFramePages::oversizedDownloadHalted() {
+    const std::string huge(static_cast<size_t>(infolimits::kMaxImageBytes) + 1, 'x');
+    files->put(kCodecBase, "/pic.png", huge, 1000);
+    vmx::loopback::FileTransferKnobs slow;
+    slow.throttleBytesPerSecond = 512 * 1024;
+    files->setKnobs(slow);
+    QString pic;
+    QVERIFY(startWithStore(&pic));
+    QFile::remove(pic);
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    const auto stop = live->waitCommand("ftstop");
+    QVERIFY(stop.has_value());
+    QCOMPARE(stop->get("delete"), std::optional<std::string>("1"));
+    QVERIFY(QTest::qWaitFor([&] { return frame->isImageBroken(pic); }, 30000));
+    QVERIFY2(QTest::qWaitFor([&] { return frame->lastHtml().contains("100x100_broken_image.png"); }, 10000),
+             qPrintable(frame->lastHtml()));
+    QVERIFY(QTest::qWaitFor([&] { return !QFileInfo::exists(pic) && !QFileInfo::exists(pic + ".vmxpart"); }, 20000));
+    const auto downloads = files->downloads();
+    QCOMPARE(downloads.size(), size_t(1));
+    QVERIFY(downloads.front().stopped);
+    QVERIFY(files->endpoint().record(downloads.front().key).bytesSent < huge.size());
+    QVERIFY(!frame->isTransferWatchActive());
+}
+
+namespace {
+// The real web-image fetcher behind the frame's seam.
+class RealFetcherServices : public FakeServices {
+public:
+    QString requestWebImage(const QUrl& url, uint64 h, uint64 c) override {
+        webImages.append(url);
+        return InfoFrameServices::requestWebImage(url, h, c);
+    }
+};
+}  // namespace
+
+// Only web addresses with a host reach the real fetcher, and only they
+// make a request; the frame itself fetches nothing.
+void TstInfoFramePages::webImagesThroughLocalHttp() {
+    HttpImageServer web;
+    web.addRoute("/a.png", {HttpImageServer::png(6, 4, Qt::green)});
+    const QString page = web.url("/a.png");
+    const QString port = QString::number(QUrl(page).port());
+    auto real = std::make_shared<RealFetcherServices>();
+    InfoFrameServices::install(real);
+    RemoteImageFetcher::createInstance(nullptr);
+    QVERIFY(start([&](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Web"};
+        spec.order = kOther;
+        const QString d = "[img]" + page + "[/img][img]ftp://127.0.0.1:" + port + "/c.png[/img]"
+                          "[img]//127.0.0.1:" + port + "/d.png[/img][img]127.0.0.1:" + port + "/e.png[/img]"
+                          "[img]file://127.0.0.1:" + port + "/f.png[/img][img]http:///g.png[/img]";
+        spec.properties = {{"channel_description", d.toStdString()}};
+        c.channels.push_back(spec);
+    }));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QCOMPARE(real->webImages, QList<QUrl>{QUrl(page)});
+    const QString cached = RemoteImageFetcher::localPathForUrl(QUrl(page));
+    QVERIFY(QTest::qWaitFor([&] { return QImage(cached).size() == QSize(6, 4); }, 20000));
+    QCOMPARE(web.requests("/a.png"), 1);
+    // Once cached, the page shows the copy; drawing it asks the web
+    // server nothing more.
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QVERIFY2(frame->lastHtml().contains("<img src=\"" + cached + "\""), qPrintable(frame->lastHtml()));
+    QImage image(frame->size(), QImage::Format_ARGB32);
+    frame->render(&image);
+    const QImage direct = frame->document()->resource(QTextDocument::ImageResource, QUrl(page)).value<QImage>();
+    QCOMPARE(direct.size(), QSize(1, 1));
+    QTest::qWait(300);
+    QCOMPARE(web.requests("/a.png"), 1);
+    for (const char* other : {"/c.png", "/d.png", "/e.png", "/f.png", "/g.png"}) QCOMPARE(web.requests(other), 0);
 }
 
 QTEST_MAIN(TstInfoFramePages)

@@ -290,6 +290,10 @@ void TstInfoImages::resources() {
     source.replace("@root", root).replace("@outside", outside);
     QCOMPARE(!policy.resolve(QUrl(source)).isEmpty(), served);
     QCOMPARE(!policy.load(QUrl(source)).isNull(), served);
+    // Where a tool tip reads its images itself, a refused one is dropped.
+    const QString tagged = "<img src=\"" + source + "\" width=\"4\">";
+    QCOMPARE(policy.dropRefusedImages("a" + tagged + "b<IMG SRC=\"/dev/zero\">"),
+             served ? "a" + tagged + "b" : QString("ab"));
 }
 
 void TstInfoImages::oversizedImagesAreNotLoaded() {

@@ -62,9 +62,12 @@ private slots:
     void closeTable_data();
     void closeTable();
     void closeAllButThisKeepsDeclined();
+    void playbackDrainedBeforeTabGoes();
     void onlyTabClosedThenReconnectedStays();
     void menuActsOnItsTabWhenIndexesShift();
     void switchesReachChatAndPlugin();
+    void tabMenuEnables_data();
+    void tabMenuEnables();
     void tabMenuOfDisconnectedTab();
     void tabMenuProfilesAndMute();
     void newMessageMarksBackgroundTab();
@@ -81,8 +84,21 @@ private:
 
 void TestServerTabs::initTestCase() {
     QVERIFY(m_config.isValid());
-    pstest::useProgramFolder(QStringLiteral("tabs"), m_config.path());
+    // The library first, from the program's own folder, where its sound
+    // backends are; the plug-ins then come from the test's program folder.
     liveview::Process::get();
+    pstest::useProgramFolder(QStringLiteral("tabs"), m_config.path());
+    // The program's own icon pack beside the test's program folder, so the
+    // tabs and trees show what the program shows.
+    const QString pack = QStringLiteral(VMX_TEST_PROGRAM_DIR) + QStringLiteral("/gfx/default/");
+    const QString copy = pstest::caseFolder(QStringLiteral("tabs")) + QStringLiteral("gfx/default/");
+    QVERIFY(QDir().mkpath(copy));
+    const QStringList icons = QDir(pack).entryList({QStringLiteral("*.png")}, QDir::Files);
+    QVERIFY2(!icons.isEmpty(), qPrintable(pack));
+    for (const QString& icon : icons) {
+        QFile::remove(copy + icon);
+        QVERIFY(QFile::copy(pack + icon, copy + icon));
+    }
     pstest::setPluginChoices({});
     setPluginUiServices(&m_services);
     PluginSupport::loadAllPlugins();
@@ -273,6 +289,63 @@ void TestServerTabs::closeAllButThisKeepsDeclined() {
     QVERIFY(tabs.getServerView(b->getServerConnectionHandlerID()) == b);
 }
 
+// A tab whose view plays through the file backend goes only once its
+// playback device has drained, and then in order: the chat tabs, the tab,
+// the registry entry and the tab bar, the view; then the single-server
+// signal.
+void TestServerTabs::playbackDrainedBeforeTabGoes() {
+    Fixture f({QStringLiteral("A&B")});
+    f.sound->playback.mode = "file";
+    servertabs::ServerViewManager& tabs = *f.tabs;
+    tabs.show();
+    // The tab that never connected plays (a disconnect would have closed
+    // the device of a connected one); a connected tab stands beside it.
+    QVERIFY(f.open(0) != nullptr);
+    auto* view = qobject_cast<ServerView*>(tabs.widget(0));
+    QVERIFY(view != nullptr);
+    view->setPlaybackProfile(QStringLiteral("Default"));
+    QVERIFY(view->isPlaybackDeviceOpen());
+    const uint64 id = view->getServerConnectionHandlerID();
+    QCOMPARE(tabs.count(), 2);
+
+    QStringList order;
+    bool drainedWithTab = false;
+    // The tabs hear of the drained device before they take the view away.
+    connect(&tabs, &ServerViewManager::allPlaybackDevicesClosed, this, [&] {
+        order << QStringLiteral("drained");
+        drainedWithTab = tabs.indexOf(view) >= 0 && tabs.getServerView(id) == view;
+    });
+    bool chatFirst = false;
+    f.chat->onRemove = [&](uint64 removed) {
+        if (removed != id || order.contains(QStringLiteral("chat"))) return;
+        order << QStringLiteral("chat");
+        chatFirst = tabs.indexOf(view) >= 0 && tabs.getServerView(id) == view;
+    };
+    bool goneBeforeDelete = false;
+    QSignalSpy single(&tabs, &ServerViewManager::singleOrMultipleServersChanged);
+    int singleAtDelete = -1;
+    connect(view, &QObject::destroyed, this, [&] {
+        order << QStringLiteral("deleted");
+        goneBeforeDelete = tabs.count() == 1 && tabs.getServerView(id) == nullptr && tabs.tabBar()->isHidden();
+        singleAtDelete = static_cast<int>(single.size());
+    });
+
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(f.closeButton(tabs.indexOf(view))), Qt::LeftButton);
+    // Still there while the device drains.
+    QCOMPARE(tabs.indexOf(view), 0);
+    QVERIFY(order.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(order.contains(QStringLiteral("deleted")), kWaitMs);
+    f.chat->onRemove = nullptr;
+    QVERIFY2(order == (QStringList{QStringLiteral("drained"), QStringLiteral("chat"), QStringLiteral("deleted")}),
+             qPrintable(order.join(QLatin1Char(','))));
+    QVERIFY(drainedWithTab);
+    QVERIFY(chatFirst);
+    QVERIFY(goneBeforeDelete);
+    QCOMPARE(singleAtDelete, 0);
+    QCOMPARE(single.size(), 1);
+    QCOMPARE(single.at(0).at(0).toBool(), false);
+}
+
 // A close of the only connected tab disconnects it and the tab stays; after
 // connecting it again and opening a second tab, a plain disconnect of the
 // first must not close it.
@@ -359,6 +432,49 @@ void TestServerTabs::switchesReachChatAndPlugin() {
     QCOMPARE(tabs.getCurrentServerConnectionHandlerID(), tabs.getCurrentServerView()->getServerConnectionHandlerID());
 }
 
+// Which tab-menu entries are enabled on a tab that never connected (the
+// only tab) and on a connected one beside it.
+void TestServerTabs::tabMenuEnables_data() {
+    QTest::addColumn<bool>("connected");
+    QTest::addColumn<QStringList>("enabled");
+    QTest::addColumn<QStringList>("disabled");
+    const QStringList always = {"Hotkey Profile", "Sound Pack", "Mute M&icrophone", "Mute S&peakers/Headphones"};
+    QTest::newRow("never connected, only tab")
+        << false << always
+        << QStringList{"Disconnect", "Add to Bookmarks", "Capture Profile", "Playback Profile",
+                       "&Activate Microphone", "Close", "Close All Tabs but This"};
+    QTest::newRow("connected, two tabs")
+        << true
+        << always + QStringList{"Disconnect", "Add to Bookmarks", "Capture Profile", "Playback Profile", "Close",
+                                "Close All Tabs but This"}
+        << QStringList();
+}
+
+void TestServerTabs::tabMenuEnables() {
+    QFETCH(bool, connected);
+    QFETCH(QStringList, enabled);
+    QFETCH(QStringList, disabled);
+    Fixture f(connected ? QStringList{QStringLiteral("A&B")} : QStringList());
+    servertabs::ServerViewManager& tabs = *f.tabs;
+    tabs.show();
+    int index = 0;
+    if (connected) {
+        ServerView* view = f.open(0);
+        QVERIFY(view != nullptr);
+        index = tabs.indexOf(view);
+    }
+    bool ran = false;
+    runTabMenu(tabs, index, [&](QMenu* menu) {
+        ran = true;
+        for (const QString& name : enabled + disabled) {
+            QAction* action = actionNamed(menu, name);
+            QVERIFY2(action != nullptr, qPrintable(name));
+            QVERIFY2(action->isEnabled() == enabled.contains(name), qPrintable(name));
+        }
+    });
+    QVERIFY(ran);
+}
+
 void TestServerTabs::tabMenuOfDisconnectedTab() {
     Fixture f({});
     servertabs::ServerViewManager& tabs = *f.tabs;
@@ -367,21 +483,6 @@ void TestServerTabs::tabMenuOfDisconnectedTab() {
     runTabMenu(tabs, 0, [&](QMenu* menu) {
         ran = true;
         QCOMPARE(menu->title(), QStringLiteral("Current server"));
-        const QStringList disabled = {QStringLiteral("Disconnect"), QStringLiteral("Add to Bookmarks"),
-                                      QStringLiteral("Capture Profile"), QStringLiteral("Playback Profile"),
-                                      QStringLiteral("&Activate Microphone"), QStringLiteral("Close"),
-                                      QStringLiteral("Close All Tabs but This")};
-        for (const QString& name : disabled) {
-            QAction* action = actionNamed(menu, name);
-            QVERIFY2(action != nullptr, qPrintable(name));
-            QVERIFY2(!action->isEnabled(), qPrintable(name));
-        }
-        for (const QString& name : {QStringLiteral("Hotkey Profile"), QStringLiteral("Sound Pack"),
-                                    QStringLiteral("Mute M&icrophone"), QStringLiteral("Mute S&peakers/Headphones")}) {
-            QAction* action = actionNamed(menu, name);
-            QVERIFY2(action != nullptr, qPrintable(name));
-            QVERIFY2(action->isEnabled(), qPrintable(name));
-        }
         // Entries in their order, rules included.
         QStringList order;
         for (QAction* action : menu->actions())
@@ -410,10 +511,6 @@ void TestServerTabs::tabMenuProfilesAndMute() {
     };
     runTabMenu(tabs, tabs.indexOf(view), [&](QMenu* menu) {
         QMenu* capture = actionNamed(menu, QStringLiteral("Capture Profile"))->menu();
-        QVERIFY(capture->isEnabled());
-        QVERIFY(actionNamed(menu, QStringLiteral("Disconnect"))->isEnabled());
-        QVERIFY(actionNamed(menu, QStringLiteral("Add to Bookmarks"))->isEnabled());
-        QVERIFY(actionNamed(menu, QStringLiteral("Close"))->isEnabled());
         const QStringList names = texts(capture);
         QVERIFY2(names.contains(QStringLiteral("Talk")), qPrintable(names.join(',')));
         actionNamed(capture, QStringLiteral("Talk"))->trigger();
@@ -626,6 +723,13 @@ void TestServerTabs::screenshotOfThreeTabs() {
     tabs.setCurrentIndex(0);
     QTRY_COMPARE_WITH_TIMEOUT(tabs.tabText(0), QStringLiteral("A&&B"), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(tabs.tabText(2), QStringLiteral("Gamma"), kWaitMs);
+    // Every close button draws its picture (a missing one left a blank square).
+    for (int i = 0; i < tabs.count(); ++i) {
+        auto* button = qobject_cast<QAbstractButton*>(f.closeButton(i));
+        QVERIFY(button != nullptr);
+        QVERIFY(!button->icon().isNull());
+        QVERIFY(!button->icon().pixmap(8, 7).isNull());
+    }
     const QString folder = QString::fromLocal8Bit(qgetenv("VMX_BINARY_DIR")) + QStringLiteral("/screenshots");
     QVERIFY(QDir().mkpath(folder));
     const QImage image = tabs.grab().toImage();

@@ -478,6 +478,13 @@ void TestVirtualServerEditDialog::hostMessagePreview_data()
     QTest::newRow("empty") << "" << "<p style='white-space:pre'>Host Message is empty</p>";
     QTest::newRow("typed line break") << "one\\ntwo" << "<p style='white-space:pre'>one<br />two</p>";
     QTest::newRow("html stays text") << "<b>x</b>" << "<p style='white-space:pre'>&lt;b&gt;x&lt;/b&gt;</p>";
+    // Images the tool tip would read itself are dropped.
+    QTest::newRow("file image") << "a[img]file:///etc/passwd[/img]b" << "<p style='white-space:pre'>ab</p>";
+    QTest::newRow("device image") << "[img]/dev/zero[/img]" << "<p style='white-space:pre'>Host Message is empty</p>";
+    QTest::newRow("resource image") << "a[IMG]qrc:/application/vmx-16x16-logo.png[/IMG]" << "<p style='white-space:pre'>a</p>";
+    QTest::newRow("data image") << "a[img]data:image/png;base64,AAAA[/img]" << "<p style='white-space:pre'>a</p>";
+    QTest::newRow("outside file") << "a[img]/etc/passwd[/img]" << "<p style='white-space:pre'>a</p>";
+    QTest::newRow("quote in source") << "a[img]/etc/passwd\" x=\"[/img]" << "<p style='white-space:pre'>a</p>";
 }
 
 void TestVirtualServerEditDialog::hostMessagePreview()
