@@ -165,6 +165,12 @@ public:
             return QStringLiteral("ok ") + flags.join(QLatin1Char('|'));
         }
 #endif
+        // What the notifier announces when another copy wrote the table.
+        if (command == QLatin1String("tablechanged")) {
+            emit SettingsDatabase::instance()->tableChanged(first);
+            QCoreApplication::processEvents();
+            return QStringLiteral("ok");
+        }
         if (command == QLatin1String("quit")) {
             done = true;
             return QStringLiteral("ok");

@@ -145,7 +145,9 @@ private slots:
         // The rename reached the second copy's hotkey of that bookmark.
         QCOMPARE(b.ask("hotkeyflag " + uuidText(3)), QString("ok Renamed"));
 
-        // The first copy shows what it loaded: nothing re-reads the table.
+        // The first copy shows what it loaded: nothing re-reads the table,
+        // also when told that another copy changed it.
+        QCOMPARE(a.ask("tablechanged Bookmarks"), QString("ok"));
         QCOMPARE(a.ask("menu"), "ok " + loaded);
         QCOMPARE(a.ask("tree"), "ok " + loaded);
         QCOMPARE(b.ask("menu"), QString("ok One|Folder(Two)|Renamed"));
