@@ -39,6 +39,9 @@
 #include "serverview/serverview.h"
 #endif
 #endif
+#ifdef VMX_PROGRAM_HAVE_CHAT
+#include "chatprogram.h"
+#endif
 #ifdef VMX_PROGRAM_HAVE_BOOKMARKS
 #include "bookmarksprogramhost.h"
 #include "bookmarksseam.h"
@@ -77,6 +80,10 @@ int main(int argc, char** argv) {
 #endif
 #ifdef VMX_PROGRAM_HAVE_TREE
     qRegisterMetaType<ItemType>("ItemType");
+#endif
+#ifdef VMX_PROGRAM_HAVE_CHAT
+    // The chat tabs of every connection in the window's chat area.
+    chatprogram::install();
 #endif
 #ifdef VMX_PROGRAM_HAVE_BOOKMARKS
     static BookmarksProgramHost bookmarksHost;

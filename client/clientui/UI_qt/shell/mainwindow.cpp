@@ -188,6 +188,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     {
         ScopedTimer stage(QStringLiteral("SERVERVIEWMANAGER"));
         m_pServerViewManager = m_seams.makeServerViewManager(this);
+        m_seams.chatTabs->setServerViews(m_pServerViewManager);
         QObject::connect(m_pServerViewManager, &ServerViewManager::autoActivateMicro, this,
                          qOverload<int>(&MainWindow::onAutoActivateMicro));
         QObject::connect(m_pServerViewManager, &ServerViewManager::tabsModified, this,
@@ -363,12 +364,18 @@ void MainWindow::createStatusBarWidgets() {
 }
 
 QWidget* MainWindow::buildChatArea() {
-    // The chat tabs and chat line belong to the chat subsystem; until it
-    // lands the area holds plain widgets in their places.
+    // The chat tabs come from the chat subsystem through its seam; without
+    // it the area holds a plain tab widget in their place.
     {
         ScopedTimer stage(QStringLiteral("CHAT_WIDGETS"));
-        m_pChatTabs = new QTabWidget;
-        m_pChatTabs->setObjectName(QStringLiteral("ChatTabWidget"));
+        m_pChatTabs = m_seams.chatTabs->createTabWidget(this);
+        if (m_pChatTabs != nullptr) {
+            QObject::connect(m_pChatTabs, &QTabWidget::currentChanged, this, &MainWindow::onChatTabChanged);
+            m_seams.chatTabs->setIgnoreTypingHook([this](bool ignore) { m_ignoreChatTextChanges = ignore; });
+        } else {
+            m_pChatTabs = new QTabWidget;
+            m_pChatTabs->setObjectName(QStringLiteral("ChatTabWidget"));
+        }
         m_pChatLine = new QLineEdit;
         m_pChatLine->setObjectName(QStringLiteral("ChatLineEdit"));
         QObject::connect(m_pChatLine, &QLineEdit::returnPressed, this, &MainWindow::onChatTextEntered);

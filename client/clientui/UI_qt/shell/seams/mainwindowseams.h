@@ -20,6 +20,7 @@
 #include <vmxclient/vmxclient_types.h>
 
 class EvtConverterSeam;
+class QTabWidget;
 class QWidget;
 class ServerViewBase;
 class ServerViewManager;
@@ -277,6 +278,14 @@ public:
                           bool /*allTabs*/, bool& found) {
         found = false;
     }
+    // The chat subsystem's tab widget, built once with the window as
+    // parent; null: the window keeps its plain stand-in.
+    virtual QTabWidget* createTabWidget(QWidget* /*window*/) { return nullptr; }
+    // The server tabs the chat area follows, once the window made them.
+    virtual void setServerViews(ServerViewManager* /*views*/) {}
+    // The window's "ignore chat typing" switch, for the tab widget's own
+    // changes of the chat input.
+    virtual void setIgnoreTypingHook(std::function<void(bool)> /*hook*/) {}
 };
 
 // Stored away presets (options subsystem).
