@@ -1,16 +1,35 @@
 #pragma once
-// What the main-window tests on the loopback server share: a server that
-// waits long enough for a sanitised run, and one connection of the real
-// library brought up on it as a named client.
+// What the main-window tests on the loopback server share: the window's
+// seams with the real library, a server that waits long enough for a
+// sanitised run, and one connection of the library brought up on it as a
+// named client.
 
 #include "loopbackserver.h"
+#include "mainwindowdoubles.h"
 
 #include <vmxclient/vmxclient.h>
 
 #include <QByteArray>
 #include <QTest>
 
+#include <memory>
+
 namespace loopbackconnection {
+
+// Fresh window seams: `converter` brings the library up, warnings show no
+// box, and the window's tab manager (no tabs, recording into `journal`) is
+// handed out through `manager` when asked for.
+inline void useWindowSeams(const std::shared_ptr<StandInEvtConverter>& converter, Journal* journal,
+                           TestServerViewManager** manager = nullptr) {
+    MainWindowSeams::current() = MainWindowSeams();
+    MainWindowSeams::current().evtConverter = converter;
+    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+    MainWindowSeams::current().makeServerViewManager = [journal, manager](QWidget* window) -> ServerViewManager* {
+        auto* made = new TestServerViewManager(journal, 0, window);
+        if (manager != nullptr) *manager = made;
+        return made;
+    };
+}
 
 // The lowest puzzle level the server asks for, and four minutes of life.
 inline vmx::loopback::ServerConfig serverConfig() {

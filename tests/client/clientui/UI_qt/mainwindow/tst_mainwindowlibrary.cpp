@@ -1,9 +1,7 @@
 // The main window with the real client library (brought up by the bridge's
 // stand-in) and a real connection to the loopback server, where the window
 // reads the own client's state from the library and the own mute reaches
-// the server.
-
-#include "mainwindowdoubles.h"
+// the server, and where a second window of the same process connects again.
 
 #include "loopbackconnection.h"
 #include "shell/trayicon.h"
@@ -39,16 +37,10 @@ private slots:
     void trayToolTipNamesOwnNickname() {
         Journal journal;
         TestServerViewManager* manager = nullptr;
-        MainWindowSeams::current() = MainWindowSeams();
         auto converter = std::make_shared<StandInEvtConverter>();
-        MainWindowSeams::current().evtConverter = converter;
-        MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+        loopbackconnection::useWindowSeams(converter, &journal, &manager);
         auto hosterImages = std::make_shared<HosterImages>();
         MainWindowSeams::current().remoteImages = hosterImages;
-        MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
-            manager = new TestServerViewManager(&journal, 0, window);
-            return manager;
-        };
         QPointer<MainWindow> w = new MainWindow;
         QCOMPARE(converter->lastInitResult(), 0u);
 
@@ -138,12 +130,7 @@ private slots:
         auto converter = std::make_shared<StandInEvtConverter>();
         for (int round = 1; round <= 2; ++round) {
             Journal journal;
-            MainWindowSeams::current() = MainWindowSeams();
-            MainWindowSeams::current().evtConverter = converter;
-            MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
-            MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
-                return new TestServerViewManager(&journal, 0, window);
-            };
+            loopbackconnection::useWindowSeams(converter, &journal);
             QPointer<MainWindow> w = new MainWindow;
             QCOMPARE(converter->lastInitResult(), 0u);
             QVERIFY(converter->isStarted());

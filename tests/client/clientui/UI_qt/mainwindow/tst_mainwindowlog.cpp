@@ -5,8 +5,6 @@
 // unchanged, are appended to the client log first, and land in the log
 // folder the window chose.
 
-#include "mainwindowdoubles.h"
-
 #include "loopbackconnection.h"
 #include "shell/quitsequence.h"
 #include "tools/settingsdatabase.h"
@@ -96,15 +94,10 @@ private slots:
 
     void libraryLinesReachTheWindowsLog() {
         Journal journal;
-        MainWindowSeams::current() = MainWindowSeams();
         auto converter = std::make_shared<StandInEvtConverter>();
-        MainWindowSeams::current().evtConverter = converter;
-        MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+        loopbackconnection::useWindowSeams(converter, &journal);
         auto clientLog = std::make_shared<RecordingClientLog>();
         MainWindowSeams::current().clientLog = clientLog;
-        MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
-            return new TestServerViewManager(&journal, 0, window);
-        };
         QPointer<MainWindow> w = new MainWindow;
         QCOMPARE(converter->lastInitResult(), 0u);
 
