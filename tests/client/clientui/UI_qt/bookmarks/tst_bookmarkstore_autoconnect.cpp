@@ -454,12 +454,16 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return tab->getCurrentChannelID() == kParent; }, 30000));
         const QString serverUid = tab->getServerUniqueIdentifier();
 
+        const auto findManager = [] {
+            BookmarksManager* found = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* m = qobject_cast<BookmarksManager*>(w)) found = m;
+            return found;
+        };
         QAction* menuEntry = Bookmarks::instance()->getAddToBookmarksAction();
         QVERIFY(menuEntry->isEnabled());
         menuEntry->trigger();
-        QPointer<BookmarksManager> manager;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* m = qobject_cast<BookmarksManager*>(w)) manager = m;
+        QPointer<BookmarksManager> manager = findManager();
         QVERIFY(manager);
         QVERIFY(manager->isVisible());
         new QAbstractItemModelTester(manager->model(), QAbstractItemModelTester::FailureReportingMode::QtTest, manager);
@@ -530,6 +534,30 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return program.established() == 2; }, 120000));
         QCOMPARE(server.sessionCount(), size_t(2));
         QCOMPARE(prompts.execCount, 1);
+
+        // The other two answers: "Do nothing" stores and connects nothing;
+        // "Bookmark and Connect" stores it and connects in a new tab.
+        const auto offer = [&](const QString& name) {
+            return QStringLiteral("vmxserver://127.0.0.1?port=%1&addbookmark=%2").arg(server.port()).arg(name);
+        };
+        answer(QStringLiteral("Do nothing"));
+        VMXApplication::instance()->queueServerLink(offer(QStringLiteral("Skipped")));
+        QVERIFY(QTest::qWaitFor([&] { return prompts.execCount == 2; }, 30000));
+        QTRY_VERIFY_WITH_TIMEOUT(!findManager(), 30000);
+        QCOMPARE(BookmarksStorage::rowKeys().size(), 4);
+        QCOMPARE(program.tabs->count(), tabsBefore + 1);
+
+        answer(QStringLiteral("Bookmark and Connect"));
+        VMXApplication::instance()->queueServerLink(offer(QStringLiteral("Joined")));
+        QVERIFY(QTest::qWaitFor([&] { return program.tabs->count() == tabsBefore + 2; }, 30000));
+        QCOMPARE(prompts.execCount, 3);
+        QVERIFY(QTest::qWaitFor([&] { return program.established() == 3; }, 120000));
+        QCOMPARE(server.sessionCount(), size_t(3));
+        QCOMPARE(BookmarksStorage::rowKeys().size(), 5);
+        bool joined = false;
+        for (const QString& key : BookmarksStorage::rowKeys())
+            joined = joined || BookmarksStorage::readRow(key).value("Name") == QStringLiteral("Joined");
+        QVERIFY(joined);
 
         DialogPrompts::setCurrent(nullptr);
         QVERIFY(program.quit());
