@@ -26,6 +26,14 @@ if(TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAK
   if(TARGET tst_infoframe_pages)
     target_include_directories(tst_infoframe_pages PRIVATE ${_sti_bridge} ${_sti_sv} ${_sti_web})
   endif()
+  # The same images through the program's wiring: the real main window.
+  vmx_add_qtest(NAME tst_infoframe_window
+    SOURCES ${_sti_dir}/tst_infoframe_window.cpp
+    LIBS vmx_servertabs vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET tst_infoframe_window)
+    target_include_directories(tst_infoframe_window PRIVATE ${_sti_bridge} ${_sti_sv})
+  endif()
 endif()
 endfunction()
 cmake_language(DEFER CALL vmx_add_infoframe_live_test)
