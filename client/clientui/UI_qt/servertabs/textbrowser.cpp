@@ -147,6 +147,9 @@ void TextBrowser::openUrl(const QUrl& url) {
     // Parsed again from its encoded form, so what the opener judges is the
     // address the desktop would be given.
     const QUrl reparsed = QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
+    // A web address without a host names nothing to open.
+    const QString scheme = reparsed.scheme().toLower();
+    if ((scheme == QLatin1String("http") || scheme == QLatin1String("https")) && reparsed.host().isEmpty()) return;
     LinkOpener::open(reparsed);
 }
 

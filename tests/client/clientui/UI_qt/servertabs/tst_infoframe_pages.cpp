@@ -14,6 +14,7 @@
 #include <QTextDocument>
 #include <QtTest>
 
+#include "shell/linkopener.h"
 #include "channelfilestore.h"
 #include "httpimageserver.h"
 #include "liveviewfixture.h"
@@ -649,11 +650,20 @@ void TstInfoFramePages::onlyWebImagesReachFetcher() {
 
 void TstInfoFramePages::linksOpenOnlyWebAndServer() {
     QVERIFY(start());
+    // Links leave through the program's one link opener.
+    QList<QUrl> opened;
+    LinkOpener::setDesktopOpener([&](const QUrl& url) {
+        opened.append(url);
+        return true;
+    });
+    LinkOpener::setServerLinkHandler([&](const QString& link) { opened.append(QUrl(link)); });
+    LinkOpener::setPrompt([](const QUrl&) { return false; });
     for (const char* u : {"http://example.com/", "https://example.com/x", "vmxserver://host", "file:///etc/passwd",
                           "javascript:alert(1)", "http:///nohost", "channelid://1"})
         frame->onLinkClicked(QUrl(u));
-    QCOMPARE(services->opened, (QList<QUrl>{QUrl("http://example.com/"), QUrl("https://example.com/x"),
-                                            QUrl("vmxserver://host")}));
+    LinkOpener::resetToDefaults();
+    QCOMPARE(opened, (QList<QUrl>{QUrl("http://example.com/"), QUrl("https://example.com/x"),
+                                  QUrl("vmxserver://host")}));
 }
 
 void TstInfoFramePages::renderedPage_data() {
