@@ -282,7 +282,10 @@ void ChatTab::appendHtml(const QString& html) {
     QScrollBar* bar = verticalScrollBar();
     const bool away = hadSelection || bar->value() < bar->maximum();
     const int maxLines = m_settings ? int(m_settings->m_maxLines) : chatlimits::kDefaultMaxLines;
-    document()->setMaximumBlockCount(maxLines + (away ? chatlimits::kExtraLinesWhileAway : 0));
+    // Setting the limit also switches undo off and walks the document: only
+    // when it changes.
+    const int limit = maxLines + (away ? chatlimits::kExtraLinesWhileAway : 0);
+    if (document()->maximumBlockCount() != limit) document()->setMaximumBlockCount(limit);
     append(html);
     if (hadSelection) {
         const QTextCursor after = textCursor();
