@@ -57,13 +57,10 @@ public:
     qint64 monotonicMs() const override { return clock; }
 };
 
+// The chat tab fixture's specifier, of any connection.
 inline ChatTabSpecifier spec(uint64 h, int mode, uint64 target = 0, const QString& uid = {}) {
-    ChatTabSpecifier s;
+    ChatTabSpecifier s = specifier(mode, target, uid);
     s.scHandlerID = h;
-    s.mode = mode;
-    s.targetID = target;
-    s.name = uid;
-    s.uniqueID = uid;
     return s;
 }
 
