@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMovie>
+#include <QPair>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFragment>
@@ -46,8 +47,15 @@ QString lastComponent(const QString& path) {
 
 }  // namespace
 
-QSize TextDocument::avatarDisplaySize;
-QSize TextDocument::descriptionImageDisplaySize;
+// Set by the info frame's pages (infoframe.cpp) each time they scale one.
+extern QPair<int, int> lastInfoImageSize;
+extern QPair<int, int> lastInfoAvatarSize;
+
+QSize TextDocument::avatarDisplaySize() { return QSize(lastInfoAvatarSize.first, lastInfoAvatarSize.second); }
+
+QSize TextDocument::descriptionImageDisplaySize() {
+    return QSize(lastInfoImageSize.first, lastInfoImageSize.second);
+}
 
 TextDocument::TextDocument(QObject* parent) : QTextDocument(parent) {
     // Each frame of an animation changes a format; a read-only view needs
@@ -108,10 +116,10 @@ QMovie* TextDocument::createMovie(const QString& path) {
     MovieEntry& entry = m_movies[key];
     entry.movie = movie;
     movie->setCacheMode(QMovie::CacheAll);
-    if (avatar && !avatarDisplaySize.isEmpty())
-        movie->setScaledSize(avatarDisplaySize);
-    else if (!descriptionImageDisplaySize.isEmpty())
-        movie->setScaledSize(descriptionImageDisplaySize);
+    if (avatar && !avatarDisplaySize().isEmpty())
+        movie->setScaledSize(avatarDisplaySize());
+    else if (!descriptionImageDisplaySize().isEmpty())
+        movie->setScaledSize(descriptionImageDisplaySize());
     movie->setFileName(fileRule() ? path : allowedFile(path));
     movie->start();
     if (entry.frame > 0) movie->jumpToFrame(entry.frame);

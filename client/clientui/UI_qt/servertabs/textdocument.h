@@ -62,8 +62,8 @@ public:
 
     // Display sizes the info frame last scaled an avatar or a description
     // image to; empty = the file's own size.
-    static QSize avatarDisplaySize;
-    static QSize descriptionImageDisplaySize;
+    static QSize avatarDisplaySize();
+    static QSize descriptionImageDisplaySize();
 
 public slots:
     void onMovieFrameChanged(int frame);

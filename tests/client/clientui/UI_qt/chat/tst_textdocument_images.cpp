@@ -49,6 +49,20 @@ QImage render(TextBrowser& view) {
     return image;
 }
 
+// A view with the two switches as given, its html laid out and painted
+// once (which asks for every image).
+std::unique_ptr<TextBrowser> paintedView(const QString& html, bool images, bool avatars) {
+    auto view = std::make_unique<TextBrowser>(nullptr, 0);
+    view->resize(200, 100);
+    if (images) view->setAnimateImages(true);
+    if (avatars) view->setAnimateAvatars(true);
+    view->setHtml(html);
+    render(*view);
+    return view;
+}
+
+QString img(const QString& path) { return QStringLiteral("<img src=\"%1\">").arg(path); }
+
 }  // namespace
 
 class TestTextDocumentImages : public QObject {
@@ -213,22 +227,14 @@ void TestTextDocumentImages::animationBySwitch() {
     QFETCH(bool, images);
     QFETCH(bool, avatars);
     QFETCH(bool, animated);
-    TextBrowser view(nullptr, 0);
-    view.resize(200, 100);
-    if (images) view.setAnimateImages(true);
-    if (avatars) view.setAnimateAvatars(true);
-    view.setHtml(QStringLiteral("<img src=\"%1\">").arg(m_cache + file));
-    render(view);
-    QCOMPARE(view.textDocument()->movieCount(), animated ? 1 : 0);
+    const auto view = paintedView(img(m_cache + file), images, avatars);
+    QCOMPARE(view->textDocument()->movieCount(), animated ? 1 : 0);
 }
 
 void TestTextDocumentImages::frameMarksOneFragment() {
-    TextBrowser view(nullptr, 0);
-    view.resize(200, 100);
-    view.setAnimateImages(true);
     const QString gif = m_cache + QStringLiteral("anim.gif");
-    view.setHtml(QStringLiteral("<img src=\"%1\"> and <img src=\"%1\">").arg(gif));
-    render(view);
+    const auto owned = paintedView(img(gif) + QStringLiteral(" and ") + img(gif), true, false);
+    TextBrowser& view = *owned;
     QCOMPARE(view.textDocument()->movieCount(), 1);  // one movie per file, not per picture
     QMovie* movie = view.textDocument()->movie(gif);
     QVERIFY(movie);
@@ -240,12 +246,9 @@ void TestTextDocumentImages::frameMarksOneFragment() {
 }
 
 void TestTextDocumentImages::pauseReleasesAndResumes() {
-    TextBrowser view(nullptr, 0);
-    view.resize(200, 100);
-    view.setAnimateImages(true);
     const QString gif = m_cache + QStringLiteral("anim.gif");
-    view.setHtml(QStringLiteral("<img src=\"%1\">").arg(gif));
-    render(view);
+    const auto owned = paintedView(img(gif), true, false);
+    TextBrowser& view = *owned;
     const QString key = TextDocument::movieKey(gif);
     QPointer<QMovie> movie = view.textDocument()->movie(gif);
     m_services->paused = true;
@@ -260,24 +263,17 @@ void TestTextDocumentImages::pauseReleasesAndResumes() {
 }
 
 void TestTextDocumentImages::imageLeavingTextReleasesMovie() {
-    TextBrowser view(nullptr, 0);
-    view.resize(200, 100);
-    view.setAnimateImages(true);
-    const QString gif = m_cache + QStringLiteral("anim.gif");
-    view.setHtml(QStringLiteral("<img src=\"%1\">").arg(gif));
-    render(view);
+    const auto owned = paintedView(img(m_cache + QStringLiteral("anim.gif")), true, false);
+    TextBrowser& view = *owned;
     QCOMPARE(view.textDocument()->movieCount(), 1);
     view.setHtml(QStringLiteral("only text now"));
     QTRY_COMPARE_WITH_TIMEOUT(view.textDocument()->movieCount(), 0, 5000);
 }
 
 void TestTextDocumentImages::avatarDeletedDropsMovie() {
-    TextBrowser view(nullptr, 0);
-    view.resize(200, 100);
-    view.setAnimateAvatars(true);
     const QString avatar = m_cache + QStringLiteral("avatar_anim.gif");
-    view.setHtml(QStringLiteral("<img src=\"%1\">").arg(avatar));
-    render(view);
+    const auto owned = paintedView(img(avatar), false, true);
+    TextBrowser& view = *owned;
     QPointer<QMovie> movie = view.textDocument()->movie(avatar);
     QVERIFY(movie);
     const int probes = TextDocument::imageInfoCacheSize();
