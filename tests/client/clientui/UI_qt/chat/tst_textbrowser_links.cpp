@@ -61,6 +61,7 @@ private slots:
     void clientLinkWithoutNameDoesNotDrag();
     void dragRecordIsQt48Stream();
     void dragPixmapSize();
+    void bbcodeTextKeepsLines();
 
 private:
     // A view showing one link anchor; its centre in viewport coordinates.
@@ -359,6 +360,14 @@ void TestTextBrowserLinks::dragPixmapSize() {
     const QPixmap pixmap = view.createDragPixmap(QStringLiteral("Nickname"));
     const QFontMetrics metrics(view.font());
     QCOMPARE(pixmap.size(), QSize(metrics.horizontalAdvance(QStringLiteral("Nickname")) + 45, metrics.height() + 6));
+}
+
+void TestTextBrowserLinks::bbcodeTextKeepsLines() {
+    TextBrowser view(nullptr, 0);
+    view.setBBCodeText(QStringLiteral("[b]bold[/b]\nsecond line\n\n"));
+    QCOMPARE(view.toPlainText(), QStringLiteral("bold\nsecond line"));
+    QTextCursor bold = view.document()->find(QStringLiteral("bold"));
+    QCOMPARE(bold.charFormat().fontWeight(), int(QFont::Bold));
 }
 
 QTEST_MAIN(TestTextBrowserLinks)

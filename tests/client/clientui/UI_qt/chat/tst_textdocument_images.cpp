@@ -38,7 +38,9 @@ QByteArray twoFrameGif() {
 class PauseServices : public RichTextServices {
 public:
     bool animationsPaused() const override { return paused; }
+    QObject* avatarManager(uint64 scHandlerID) const override { return scHandlerID == 5 ? avatars : nullptr; }
     bool paused = false;
+    QObject* avatars = nullptr;
 };
 
 QImage render(TextBrowser& view) {
@@ -65,6 +67,13 @@ QString img(const QString& path) { return QStringLiteral("<img src=\"%1\">").arg
 
 }  // namespace
 
+// The avatar manager of a connection, as far as the document hears it.
+class FakeAvatarManager : public QObject {
+    Q_OBJECT
+signals:
+    void avatarAboutToBeDeleted(const QString& path);
+};
+
 class TestTextDocumentImages : public QObject {
     Q_OBJECT
 
@@ -84,6 +93,7 @@ private slots:
     void pauseReleasesAndResumes();
     void imageLeavingTextReleasesMovie();
     void avatarDeletedDropsMovie();
+    void avatarManagerHookFollowsSwitch();
 
 private:
     QString writeFile(const QString& name, const QByteArray& bytes);
@@ -282,6 +292,27 @@ void TestTextDocumentImages::avatarDeletedDropsMovie() {
     QVERIFY(!view.textDocument()->hasMovieEntry(TextDocument::movieKey(avatar)));
     QCOMPARE(TextDocument::imageInfoCacheSize(), probes - 1);
     QCOMPARE(view.textDocument()->movie(avatar)->currentFrameNumber(), 0);
+}
+
+void TestTextDocumentImages::avatarManagerHookFollowsSwitch() {
+    FakeAvatarManager manager;
+    m_services->avatars = &manager;
+    TextBrowser view(nullptr, 5);
+    view.resize(200, 100);
+    const QString avatar = m_cache + QStringLiteral("avatar_anim.gif");
+    view.setAnimateAvatars(true);
+    view.setHtml(img(avatar));
+    render(view);
+    QVERIFY(view.textDocument()->hasMovieEntry(TextDocument::movieKey(avatar)));
+    emit manager.avatarAboutToBeDeleted(avatar);
+    QVERIFY(!view.textDocument()->hasMovieEntry(TextDocument::movieKey(avatar)));
+
+    view.setAnimateAvatars(false);
+    view.setAnimateAvatars(true);
+    view.setAnimateAvatars(false);  // off: no longer connected
+    view.textDocument()->createMovie(avatar);
+    emit manager.avatarAboutToBeDeleted(avatar);
+    QVERIFY(view.textDocument()->hasMovieEntry(TextDocument::movieKey(avatar)));
 }
 
 QTEST_MAIN(TestTextDocumentImages)
