@@ -20,6 +20,7 @@
 #include "foundation/configlocation.h"
 #include "common/filetransfer/pathconfinement.h"
 #include "foundation/uilog.h"
+#include "shell/vmxapplication.h"
 
 namespace {
 bool g_otherInstanceRunning = false;
@@ -103,7 +104,8 @@ QString ChatTab::logFilePath(bool html) {
 }
 
 bool ChatTab::writeLog(std::unique_ptr<ChatLogFile>& file, bool html, const QString& line) {
-    if (g_otherInstanceRunning) return false;
+    // Beside another running instance no tab writes: the two would share the files.
+    if (g_otherInstanceRunning || startupflags::otherInstanceRunning) return false;
     if (!file) {
         const QString path = logFilePath(html);
         if (path.isEmpty() || ChatLogFile::isHeldOpen(path)) return false;
