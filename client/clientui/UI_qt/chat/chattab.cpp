@@ -23,6 +23,7 @@
 #include "foundation/iconmanager.h"
 #include "common/filetransfer/pathconfinement.h"
 #include "serverview.h"
+#include "seams/serverviewseams.h"
 #include "tools/settingsdatabase.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
@@ -118,8 +119,16 @@ QString ChatTab::getTargetName() const {
 QString ChatTab::getTabName() const { return markTextDirection(m_tabName, 0); }
 
 QString ChatTab::getTabText() const {
-    // Contacts' custom names are not known here yet: the tab name stays.
     QString text = getTabName();
+    const SvIdentities* contacts = ServerViewSeams::current().identities.get();
+    const QString uid = getTargetName();
+    if (m_tabSpecifier.mode == TextMessageTarget_CLIENT && !uid.isEmpty() && contacts && contacts->hasContact(uid)) {
+        switch (contacts->contactNickShowType(uid)) {
+            case 0: text = markTextDirection(contacts->contactCustomNickname(uid), 2) + QLatin1Char(' ') + text; break;
+            case 1: text = markTextDirection(contacts->contactCustomNickname(uid), 0); break;
+            default: break;
+        }
+    }
     text.replace(QLatin1Char('&'), QStringLiteral("&&"));
     return text;
 }

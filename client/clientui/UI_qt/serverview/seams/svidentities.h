@@ -37,4 +37,8 @@ public:
     virtual bool hasContact(const QString& /*uid*/) const { return false; }
     virtual void addContact(const QString& /*nickname*/, const QString& /*uid*/, int /*status*/) {}
     virtual void removeContact(const QString& /*uid*/) {}
+    // How a contact is named in tab texts: 0 custom name and nickname, 1
+    // only the custom name, other values (and no contact: -1) the nickname.
+    virtual int contactNickShowType(const QString& /*uid*/) const { return -1; }
+    virtual QString contactCustomNickname(const QString& /*uid*/) const { return {}; }
 };

@@ -30,6 +30,9 @@ public:
     QHash<QString, int> status;  // 0 friend, 1 blocked, 2 neutral
     bool hasContact(const QString& uid) const override { return status.contains(uid); }
     int contactStatus(const QString& uid) const override { return status.value(uid, 2); }
+    QHash<QString, QPair<int, QString>> names;  // show type, custom name
+    int contactNickShowType(const QString& uid) const override { return names.value(uid, {-1, {}}).first; }
+    QString contactCustomNickname(const QString& uid) const override { return names.value(uid).second; }
 };
 
 class FakeTimer : public ChatTabTimer {

@@ -299,6 +299,28 @@ private slots:
         QCOMPARE(tab->getTabText(), QStringLiteral("Rock && Roll"));
     }
 
+    void tabTextOfContacts_data() {
+        QTest::addColumn<int>("showType");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("custom and nickname") << 0 << "[Buddy] Nick";
+        QTest::newRow("custom only") << 1 << "Buddy";
+        QTest::newRow("nickname") << 2 << "Nick";
+    }
+    void tabTextOfContacts() {
+        QFETCH(int, showType);
+        QFETCH(QString, text);
+        env.contacts->status.insert(QStringLiteral("pal"), 0);
+        env.contacts->names.insert(QStringLiteral("pal"), {showType, QStringLiteral("Buddy")});
+        auto tab = makeTab(TextMessageTarget_CLIENT, 5, QStringLiteral("pal"));
+        tab->setTabName(QStringLiteral("Nick"));
+        QCOMPARE(tab->getTabText(), text);
+        auto channel = makeTab(TextMessageTarget_CHANNEL, 5, QStringLiteral("pal"));
+        channel->setTabName(QStringLiteral("Nick"));
+        QCOMPARE(channel->getTabText(), QStringLiteral("Nick"));
+        env.contacts->status.clear();
+        env.contacts->names.clear();
+    }
+
     void flagsSignal() {
         auto tab = makeTab(TextMessageTarget_CHANNEL);
         int emitted = 0;
