@@ -55,7 +55,12 @@ TextBrowser::TextBrowser(QWidget* parent, uint64 scHandlerID)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     connect(this, &QTextBrowser::anchorClicked, this, &TextBrowser::onLinkClicked);
-    connect(this, &QTextBrowser::highlighted, this, [this](const QUrl& url) { onAnchorHighlighted(url.toString()); });
+    // Qt 6 reports the anchor only as a QUrl, which rewrites the program's
+    // links; the anchor under the pointer is the text as written.
+    connect(this, &QTextBrowser::highlighted, this, [this](const QUrl& url) {
+        const QString written = url.isEmpty() ? QString() : anchorAt(viewport()->mapFromGlobal(QCursor::pos()));
+        onAnchorHighlighted(written.isEmpty() ? url.toString() : written);
+    });
 
     m_downloadAction = new QAction(tr("Download"), this);
     setActionFontStyle(m_downloadAction, true, false);
