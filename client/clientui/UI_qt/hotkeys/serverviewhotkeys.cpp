@@ -1,19 +1,49 @@
 #include "hotkeys/serverviewhotkeys.h"
 
 #include "hotkeys/hotkeyprofilenames.h"
+#include "tools/settingsdatabase.h"
+
+namespace {
+
+QString storedText(const QString& profile) {
+    return SettingsDatabase::instance()->getValue(QStringLiteral("Hotkeys"), HotkeySet::profileKey(profile)).toString();
+}
+
+}  // namespace
+
+ServerViewHotkeySet::ServerViewHotkeySet() : m_set(std::make_unique<HotkeySet>()) {}
+
+ServerViewHotkeySet::~ServerViewHotkeySet() = default;
 
 void ServerViewHotkeySet::loadProfile(const QString& name) {
     SvHotkeySet::loadProfile(name);
-    m_set.loadProfile(name.isEmpty() ? HotkeyProfileNames::defaultProfile() : name);
+    const QString profile = name.isEmpty() ? HotkeyProfileNames::defaultProfile() : name;
+    const QString text = storedText(profile);
+    const bool empty = m_set->allPairs().isEmpty();
+    if (empty && m_cleared && m_clearedName == profile && m_clearedText == text) {
+        m_set = std::move(m_cleared);
+    } else {
+        m_set->loadProfile(profile);
+    }
+    m_cleared.reset();
+    // Only a set that holds exactly one profile's text is kept for reuse.
+    m_loadedName = empty ? profile : QString();
+    m_loadedText = empty ? text : QString();
 }
 
 void ServerViewHotkeySet::clear() {
     SvHotkeySet::clear();
-    m_set.clear();
+    if (m_loadedName.isEmpty()) {
+        m_set->clear();
+        return;
+    }
+    m_cleared = std::exchange(m_set, std::make_unique<HotkeySet>());
+    m_clearedName = std::exchange(m_loadedName, QString());
+    m_clearedText = std::exchange(m_loadedText, QString());
 }
 
 bool ServerViewHotkeySet::holdsAction(const void* action, unsigned long long serial) const {
-    for (const HotkeySet::Pair& pair : m_set.allPairs())
+    for (const HotkeySet::Pair& pair : m_set->allPairs())
         if (pair.second == action && pair.second->serial() == serial) return true;
     return false;
 }

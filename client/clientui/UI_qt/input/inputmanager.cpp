@@ -237,16 +237,17 @@ void InputManager::readJoystick(std::size_t index) {
         QMutexLocker locker(&m_lock);
         const QPair<QString, int> key(device.devicePath, button);
         if (!pressed) {
-            m_heldDeviceButtons.remove(key);
+            release(m_heldDeviceButtons, key);
             return;
         }
-        PressedKey p;
+        HeldDeviceButton held;
+        PressedKey& p = held.key;
         p.deviceType = reader->deviceType();
         p.deviceName = device.productName + QStringLiteral(" #") + QString::number(device.collection);
         p.keyCode = QString::number(button);
         p.keyName = QStringLiteral("Button ") + p.keyCode;
         p.device = device;
-        m_heldDeviceButtons.insert(key, p);
+        press(m_heldDeviceButtons, key, held);
     });
     if (result == EvdevButtonReader::Result::Gone) {
         // A vanished node releases what it held.
@@ -263,26 +264,72 @@ void InputManager::readJoystick(std::size_t index) {
     }
 }
 
+namespace {
+
+// Changes kept for the polls to come, per key: more than a few taps between
+// two polls are not told apart (a tap pair at a time is dropped).
+constexpr int kMaxPendingFlips = 4;
+
+template <typename Entry>
+void flip(Entry& entry) {
+    if (++entry.pendingFlips > kMaxPendingFlips) entry.pendingFlips -= 2;
+}
+
+}  // namespace
+
+template <typename Map, typename Key>
+void InputManager::press(Map& held, const Key& key, const typename Map::mapped_type& fresh) {
+    auto it = held.find(key);
+    if (it == held.end()) {
+        it = held.insert(key, fresh);
+        it->reportedDown = false;
+        it->pendingFlips = 1;
+        return;
+    }
+    if (!it->physicallyDown()) flip(*it);
+}
+
+template <typename Map, typename Key>
+void InputManager::release(Map& held, const Key& key) {
+    auto it = held.find(key);
+    if (it != held.end() && it->physicallyDown()) flip(*it);
+}
+
+template <typename Map, typename Emit>
+void InputManager::collect(Map& held, Emit emitKey) {
+    for (auto it = held.begin(); it != held.end();) {
+        if (it->pendingFlips > 0) {
+            it->reportedDown = !it->reportedDown;
+            --it->pendingFlips;
+        }
+        if (it->reportedDown) emitKey(it.key(), it.value());
+        if (!it->reportedDown && it->pendingFlips == 0) it = held.erase(it);
+        else ++it;
+    }
+}
+
 QList<PressedKey*> InputManager::getPressedKeys() {
     QList<PressedKey*> out;
     QMutexLocker locker(&m_lock);
     if (m_mode != ModeKeyboardMouse && m_mode != ModeDefault) return out;
-    for (const HeldKey& key : m_heldKeys) {
+    collect(m_heldKeys, [&out](unsigned int, const HeldKey& key) {
         auto* p = new PressedKey;
         p->deviceType = p->deviceName = QStringLiteral("Keyboard");
         p->keyCode = QString::number(key.code);
         p->keyName = key.name;
         out.append(p);
-    }
-    for (auto it = m_heldMouseButtons.cbegin(); it != m_heldMouseButtons.cend(); ++it) {
+    });
+    collect(m_heldMouseButtons, [&out](int button, const HeldButton&) {
         auto* p = new PressedKey;
         p->deviceType = p->deviceName = QStringLiteral("Mouse");
-        p->keyCode = QString::number(it.key());
+        p->keyCode = QString::number(button);
         p->keyName = QStringLiteral("Mouse Button ") + p->keyCode;
         out.append(p);
-    }
+    });
     if (m_mode == ModeDefault) {
-        for (const PressedKey& key : m_heldDeviceButtons) out.append(new PressedKey(key));
+        collect(m_heldDeviceButtons, [&out](const QPair<QString, int>&, const HeldDeviceButton& held) {
+            out.append(new PressedKey(held.key));
+        });
     }
     return out;
 }
@@ -342,7 +389,7 @@ void InputManager::handleEvent(void* data) {
                 auto it = m_heldKeys.find(keycode);
                 if (it == m_heldKeys.end()) return;
                 code = it->code;
-                m_heldKeys.erase(it);
+                release(m_heldKeys, keycode);
             }
             checkLockKey(code);
             return;
@@ -353,10 +400,14 @@ void InputManager::handleEvent(void* data) {
         if (key.code == 9) {
             // Ctrl+Tab switches windows; it never becomes part of a hotkey.
             for (const HeldKey& held : m_heldKeys) {
-                if (held.code == 162 || held.code == 163) return;
+                if (held.physicallyDown() && (held.code == 162 || held.code == 163)) return;
             }
         }
-        m_heldKeys.insert(keycode, HeldKey{key.code, key.name, raw->sourceid});
+        HeldKey held;
+        held.code = key.code;
+        held.name = key.name;
+        held.source = raw->sourceid;
+        press(m_heldKeys, keycode, held);
         return;
     }
     case XI_RawButtonPress:
@@ -365,8 +416,13 @@ void InputManager::handleEvent(void* data) {
         const int button = mouseButton(raw->detail);
         if (button == 0) return;
         QMutexLocker locker(&m_lock);
-        if (cookie->evtype == XI_RawButtonPress) m_heldMouseButtons.insert(button, raw->sourceid);
-        else m_heldMouseButtons.remove(button);
+        if (cookie->evtype == XI_RawButtonPress) {
+            HeldButton held;
+            held.source = raw->sourceid;
+            press(m_heldMouseButtons, button, held);
+        } else {
+            release(m_heldMouseButtons, button);
+        }
         return;
     }
     case XI_HierarchyChanged: {
@@ -389,7 +445,7 @@ void InputManager::releaseSource(int source) {
         it = it->source == source ? m_heldKeys.erase(it) : std::next(it);
     }
     for (auto it = m_heldMouseButtons.begin(); it != m_heldMouseButtons.end();) {
-        it = it.value() == source ? m_heldMouseButtons.erase(it) : std::next(it);
+        it = it->source == source ? m_heldMouseButtons.erase(it) : std::next(it);
     }
 }
 

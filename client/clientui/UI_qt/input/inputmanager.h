@@ -71,11 +71,36 @@ public slots:
     void onReleaseLockedKey();
 
 private:
-    struct HeldKey {
+    // What the polls see of a key or button. Input can go down and up (or up
+    // and down again) between two polls of the key bindings manager (a quick
+    // tap, or XTest): each change is handed out at a poll of its own, in
+    // order, so the manager sees every press and every release.
+    struct Latch {
+        bool reportedDown = false;  // what the last poll was told
+        int pendingFlips = 0;       // changes since, not yet told
+        bool physicallyDown() const { return reportedDown != (pendingFlips % 2 == 1); }
+    };
+    struct HeldKey : Latch {
         std::uint32_t code = 0;
         QString name;
         int source = 0;
     };
+    struct HeldButton : Latch {
+        int source = 0;
+    };
+    struct HeldDeviceButton : Latch {
+        PressedKey key;
+    };
+    // Shared by the three kinds of held input, under m_lock. `press` enters
+    // `fresh` for input not known yet.
+    template <typename Map, typename Key>
+    static void press(Map& held, const Key& key, const typename Map::mapped_type& fresh);
+    template <typename Map, typename Key>
+    static void release(Map& held, const Key& key);
+    // Hands each entry's next change to the poll and calls `emitKey` for
+    // what is down at that poll; forgets what is up with nothing pending.
+    template <typename Map, typename Emit>
+    static void collect(Map& held, Emit emitKey);
 
     InputManager() = default;
     bool open(QString* reason);
@@ -99,11 +124,11 @@ private:
 
     QMutex m_lock;
     QHash<unsigned int, HeldKey> m_heldKeys;  // by X key code: a release removes what its press stored
-    QHash<int, int> m_heldMouseButtons;       // button -> source device
+    QHash<int, HeldButton> m_heldMouseButtons;
     QSet<std::uint32_t> m_pendingLockKeys;
     // Device buttons held, per device and button: the same button number
     // on two pads is two keys.
-    QHash<QPair<QString, int>, PressedKey> m_heldDeviceButtons;
+    QHash<QPair<QString, int>, HeldDeviceButton> m_heldDeviceButtons;
     QList<EvdevButtonReader*> m_incomingReaders;  // handed to the input thread
 
     // Input thread only.

@@ -1055,4 +1055,14 @@ private:
                                      int permissionNegated, int permissionSkip, const QString& returnCode);
     // The priority speaker entry of the context actions; null before they exist.
     QAction* prioritySpeakerAction() const;
+
+    // ---- SV-I28 section: the own client as the hotkey actions read it,
+    // asked of the library each time (serverview_hotkeys.cpp).
+public:
+    anyID getOwnClientID() const override;
+    bool isInputMuted() const override;
+    bool isOutputMuted() const override;
+
+private:
+    bool ownFlag(int variable) const;
 };

@@ -22,3 +22,22 @@ void ServerView::deactivateInputDelayed() {
         if (self && !self->isLocalMicrophone()) self->setInputDeactivated(true);
     });
 }
+
+// The library holds the own client's state; the view keeps no copy that
+// could lag behind a change made elsewhere (the tray, a plug-in).
+anyID ServerView::getOwnClientID() const {
+    anyID own = 0;
+    if (vmxclient_getClientID(m_scHandlerID, &own) != ERROR_ok) return 0;
+    return own;
+}
+
+bool ServerView::ownFlag(int variable) const {
+    int value = 0;
+    if (vmxclient_getClientSelfVariableAsInt(m_scHandlerID, static_cast<uint64>(variable), &value) != ERROR_ok)
+        return false;
+    return value != 0;
+}
+
+bool ServerView::isInputMuted() const { return ownFlag(client_input_muted); }
+
+bool ServerView::isOutputMuted() const { return ownFlag(client_output_muted); }

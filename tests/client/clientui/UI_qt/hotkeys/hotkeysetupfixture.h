@@ -1,8 +1,9 @@
 #pragma once
-// What the hotkey dialog and page tests share: a settings file of their
-// own, prompts and feedback that answer from the test and keep what the
-// user would have seen, stored profiles written the way the page writes
-// them, and rows of the action tree found by their texts.
+// What the hotkey tests share: a settings file of their own, prompts and
+// feedback that answer from the test and keep what the user would have
+// seen, stored profiles written the way the page writes them, rows of the
+// action tree found by their texts, the main window's library and plug-in
+// seams left empty, and the test plug-in's journal.
 
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -12,12 +13,17 @@
 
 #include <functional>
 
+#include <dlfcn.h>
+
 #include "bookmarks/dialogprompts.h"
 #include "hotkeys/event.h"
 #include "hotkeys/hotkeyset.h"
+#include "pluginsupport.h"
 #include "setup/hotkeyenvironment.h"
 #include "setup/hotkeyfeedback.h"
 #include "shell/action.h"
+#include "shell/seams/evtconverterseam.h"
+#include "shell/seams/mainwindowseams.h"
 #include "tools/settingsdatabase.h"
 
 namespace hktest {
@@ -176,5 +182,42 @@ struct Doubles {
         feedback.tips.clear();
     }
 };
+
+// The main window without the library: the tests that need one bring it up
+// through the live view fixture's bridge, or not at all.
+class NoLibrary : public EvtConverterSeam {
+public:
+    void create(const MainWindowLibraryCallbacks&, const QString&) override {}
+    void destroy() override {}
+};
+
+class NoPlugins : public PluginMenuSource {
+public:
+    bool hasHost() const override { return false; }
+    QHash<QString, PluginMenuSet> menuRegistry() const override { return {}; }
+    bool findPlugin(const QString&, QString*) const override { return false; }
+    bool isMenuItemEnabled(const QString&, int) const override { return false; }
+    void loadAllPlugins() override {}
+    void unloadAllPlugins() override {}
+    void rebuildPluginMenus() override {}
+};
+
+// What the test plug-in at `file` was told, one line per call, while the
+// host has it loaded.
+inline QString pluginJournal(const QString& file) {
+    void* lib = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return QStringLiteral("<not loaded>");
+    auto read = reinterpret_cast<const char* (*)()>(dlsym(lib, "hotkeytest_journal"));
+    const QString text = read ? QString::fromUtf8(read()) : QStringLiteral("<no journal>");
+    dlclose(lib);
+    return text;
+}
+
+inline void clearPluginJournal(const QString& file) {
+    void* lib = dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!lib) return;
+    if (auto clear = reinterpret_cast<void (*)()>(dlsym(lib, "hotkeytest_clearJournal"))) clear();
+    dlclose(lib);
+}
 
 }  // namespace hktest

@@ -15,6 +15,7 @@
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/keybindingsmanager.h"
 #include "hotkeys/keybindingsservice.h"
+#include "hotkeysetupfixture.h"
 #include "input/devicechangesource.h"
 #include "input/inputmanager.h"
 #include "pluginsupport.h"
@@ -32,22 +33,8 @@
 
 namespace {
 
-class NoLibrary : public EvtConverterSeam {
-public:
-    void create(const MainWindowLibraryCallbacks&, const QString&) override {}
-    void destroy() override {}
-};
-
-class NoPlugins : public PluginMenuSource {
-public:
-    bool hasHost() const override { return false; }
-    QHash<QString, PluginMenuSet> menuRegistry() const override { return {}; }
-    bool findPlugin(const QString&, QString*) const override { return false; }
-    bool isMenuItemEnabled(const QString&, int) const override { return false; }
-    void loadAllPlugins() override {}
-    void unloadAllPlugins() override {}
-    void rebuildPluginMenus() override {}
-};
+using hktest::NoLibrary;
+using hktest::NoPlugins;
 
 // A device list the test changes by hand; `alive` says whether the
 // service still holds it.

@@ -3,7 +3,9 @@
 // server view logged in to the loopback server through the real library
 // (file capture backend, a push-to-talk capture profile). Keys are sent
 // through XTest while another client's window has the focus; what counts
-// is what the server receives.
+// is what the server receives. Every binding set here also holds a no-op
+// hotkey on F12: once it has come through, every action of the polls before
+// it has too, so "fired once" is checked without waiting for a time.
 
 #include <QApplication>
 #include <QPointer>
@@ -47,21 +49,9 @@ constexpr int kWaitMs = 30000;
 const QString kPluginFile = QStringLiteral(VMX_HOTKEY_TEST_PLUGIN);
 
 // What the test plug-in was told, from its journal.
-QString journal() {
-    void* lib = dlopen(QFile::encodeName(kPluginFile).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (!lib) return QStringLiteral("<not loaded>");
-    auto read = reinterpret_cast<const char* (*)()>(dlsym(lib, "hotkeytest_journal"));
-    const QString text = read ? QString::fromUtf8(read()) : QStringLiteral("<no journal>");
-    dlclose(lib);
-    return text;
-}
+QString journal() { return hktest::pluginJournal(kPluginFile); }
 
-void clearJournal() {
-    void* lib = dlopen(QFile::encodeName(kPluginFile).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (!lib) return;
-    if (auto clear = reinterpret_cast<void (*)()>(dlsym(lib, "hotkeytest_clearJournal"))) clear();
-    dlclose(lib);
-}
+void clearJournal() { hktest::clearPluginJournal(kPluginFile); }
 
 RecorderLabel* openRecorder() {
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -70,22 +60,51 @@ RecorderLabel* openRecorder() {
 }
 
 // The library is brought up by the bridge of the live view fixture.
-class NoLibrary : public EvtConverterSeam {
-public:
-    void create(const MainWindowLibraryCallbacks&, const QString&) override {}
-    void destroy() override {}
-};
+using hktest::NoLibrary;
+using hktest::NoPlugins;
 
-class NoPlugins : public PluginMenuSource {
-public:
-    bool hasHost() const override { return false; }
-    QHash<QString, PluginMenuSet> menuRegistry() const override { return {}; }
-    bool findPlugin(const QString&, QString*) const override { return false; }
-    bool isMenuItemEnabled(const QString&, int) const override { return false; }
-    void loadAllPlugins() override {}
-    void unloadAllPlugins() override {}
-    void rebuildPluginMenus() override {}
-};
+// Hotkeys stored before the program starts, in the old numbered kinds: what
+// the start-up conversion must turn into the catalogue's actions.
+const char* const kOldKindsProfile =
+    // kind 1 "Microphone Mute" on F6 (on) and F7 (off)
+    "Event_Type=1\nEvent_Mode=Down\nEvent_KeyIdentifier1=Keyboard117\nEvent_Key1=F6\n"
+    "Event_EventIdentifier={0a000000-0000-0000-0000-000000000006}\n"
+    "Action_Type=1\nAction_Flag=Microphone Mute\nAction_Mode=Activate\n"
+    "ZZZ=---ENDMARKER---\n"
+    "Event_Type=1\nEvent_Mode=Down\nEvent_KeyIdentifier1=Keyboard118\nEvent_Key1=F7\n"
+    "Event_EventIdentifier={0a000000-0000-0000-0000-000000000007}\n"
+    "Action_Type=1\nAction_Flag=Microphone Mute\nAction_Mode=Deactivate\n"
+    "ZZZ=---ENDMARKER---\n"
+    // kind 1 "Push-To-Talk" for all capture profiles, held on F9
+    "Event_Type=1\nEvent_Mode=Down\nEvent_KeyIdentifier1=Keyboard120\nEvent_Key1=F9\n"
+    "Event_EventIdentifier={0a000000-0000-0000-0000-000000000009}\n"
+    "Action_Type=1\nAction_Flag=Push-To-Talk\nAction_Mode=Activate\nAction_Profile=All\n"
+    "ZZZ=---ENDMARKER---\n"
+    "Event_Type=1\nEvent_Mode=Up\nEvent_KeyIdentifier1=Keyboard120\nEvent_Key1=F9\n"
+    "Event_EventIdentifier={0a000000-0000-0000-0000-000000000019}\n"
+    "Action_Type=1\nAction_Flag=Push-To-Talk\nAction_Mode=Deactivate\nAction_Profile=All\n"
+    "ZZZ=---ENDMARKER---\n"
+    // kind 7 "Hotkey Profile" off on F8: the tab goes back to the default
+    "Event_Type=1\nEvent_Mode=Down\nEvent_KeyIdentifier1=Keyboard119\nEvent_Key1=F8\n"
+    "Event_EventIdentifier={0a000000-0000-0000-0000-000000000008}\n"
+    "Action_Type=7\nAction_Flag=Hotkey Profile\nAction_Mode=Deactivate\nAction_Profile=Talk\n"
+    "ZZZ=---ENDMARKER---\n"
+    // kind 0 on F12: does nothing, the no-op every binding set holds
+    "Event_Type=1\nEvent_Mode=Down\nEvent_KeyIdentifier1=Keyboard123\nEvent_Key1=F12\n"
+    "Event_EventIdentifier={0a000000-0000-0000-0000-000000000012}\n"
+    "Action_Type=0\nAction_Mode=None\n"
+    "ZZZ=---ENDMARKER---";
+
+// One voice packet of the own client as the server opened it: its data
+// length (0 is the end of a transmission).
+std::optional<size_t> voiceDataLength(const vmx::loopback::DatagramRecord& r) {
+    if (r.dir != vmx::loopback::Direction::FromClient || r.type != vmx::loopback::wire::kVoice || !r.opened)
+        return std::nullopt;
+    // voice id (2), codec (1), the count byte and the trailing byte when
+    // their flags say so
+    const size_t overhead = 3 + ((r.flags & 0x10) ? 1 : 0) + ((r.flags & 0x40) ? 1 : 0);
+    return r.plain.size() >= overhead ? r.plain.size() - overhead : 0;
+}
 
 }  // namespace
 
@@ -95,9 +114,15 @@ class HotkeysLiveTest : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
 
     void pushToTalkReachesTheServer();
+    void quickTapFiresPressAndRelease();
     void toggleMicrophoneMuteReachesTheServer();
+    void ctrlXFiresOnceInEitherOrder();
+    void upFiresOnRelease();
+    void oldKindsConvertedAtStart();
+    void activateHotkeyProfileSwitchesTheTabsBindings();
     void pluginRecordsAndFiresItsHotkey();
 
 private:
@@ -125,12 +150,84 @@ private:
         vmxclient_getClientSelfVariableAsInt(m_view->getServerConnectionHandlerID(), property, &value);
         return value;
     }
+    void tap(KeySym sym) {
+        // Both in one request batch: the pair reaches the backend between
+        // two polls of the manager.
+        const KeyCode code = XKeysymToKeycode(m_dpy, sym);
+        XTestFakeKeyEvent(m_dpy, code, True, 0);
+        XTestFakeKeyEvent(m_dpy, code, False, 0);
+        XSync(m_dpy, False);
+    }
     // Binds the hotkeys through the default hotkey profile, the way a saved
-    // page leaves them, and has the tabs reload it.
-    void bind(const QList<QPair<Event*, Action*>>& pairs) {
+    // page leaves them, with the no-op on F12, and has the tabs reload it.
+    void bind(QList<QPair<Event*, Action*>> pairs) {
+        pairs.append(hktest::hotkey("Down", {"Keyboard123"}, {"F12"}, 9, "None", false, QString()));
         hktest::storeProfile(QStringLiteral("Default"), pairs);
         m_window->serverViewManager()->refreshHotkeys();
     }
+    // One action the manager emitted, as the window's thread saw it. The
+    // window keeps a first, unconnected tab: it holds the default profile
+    // too, so every key fires once for it as well.
+    struct Fired {
+        const ServerViewBase* view = nullptr;  // none: no tab holds it (any more)
+        int type = -1;
+        QString mode;
+    };
+    // Every action emitted up to now has arrived: the no-op came through
+    // twice. The first may share a poll with keys sent before it, whose
+    // actions can still be on their way; the second comes from a later poll.
+    bool settle() {
+        for (int round = 0; round < 2; ++round) {
+            const int before = firedOfType(9);
+            tap(XK_F12);
+            if (!QTest::qWaitFor([&] { return firedOfType(9) > before; }, kWaitMs)) return false;
+        }
+        return true;
+    }
+    // Of the connected tab, unless another is named.
+    int firedOfType(int type, const QString& mode = QString(), const ServerViewBase* view = nullptr) const {
+        int n = 0;
+        for (const Fired& f : m_fired)
+            n += f.view == (view ? view : m_view) && f.type == type && (mode.isEmpty() || f.mode == mode);
+        return n;
+    }
+    // "type:mode" of each action of the tab, the no-op left out.
+    QString firedTexts(const ServerViewBase* view = nullptr) const {
+        QStringList out;
+        for (const Fired& f : m_fired)
+            if (f.view == (view ? view : m_view) && f.type != 9)
+                out.append(QString::number(f.type) + QLatin1Char(':') + f.mode);
+        return out.join(QLatin1Char(' '));
+    }
+    int firedUnheld() const {
+        int n = 0;
+        for (const Fired& f : m_fired) n += f.view == nullptr;
+        return n;
+    }
+    const ServerViewBase* otherTab() const {
+        for (ServerViewBase* v : m_window->serverViewManager()->serverViews())
+            if (v != m_view) return v;
+        return nullptr;
+    }
+
+    // The data lengths of the own client's voice packets so far, in order.
+    std::vector<size_t> voicePackets() const {
+        std::vector<size_t> out;
+        for (const auto& r : m_server->records())
+            if (const auto length = voiceDataLength(r)) out.push_back(*length);
+        return out;
+    }
+    static int ends(const std::vector<size_t>& packets, size_t from) {
+        int n = 0;
+        for (size_t i = from; i < packets.size(); ++i) n += packets[i] == 0;
+        return n;
+    }
+    static int voiced(const std::vector<size_t>& packets, size_t from) {
+        int n = 0;
+        for (size_t i = from; i < packets.size(); ++i) n += packets[i] > 0;
+        return n;
+    }
+    QString hotkeyProfileOfTab() const { return m_view->getHotkeyProfileName(); }
 
     QTemporaryDir m_config;
     QTemporaryDir m_files;
@@ -143,6 +240,7 @@ private:
     QPointer<MainWindow> m_window;
     ServerView* m_view = nullptr;
     QString m_registeredId;
+    QList<Fired> m_fired;
 };
 
 void HotkeysLiveTest::initTestCase() {
@@ -160,7 +258,12 @@ void HotkeysLiveTest::initTestCase() {
     XMapWindow(m_dpy, m_focusWindow);
     XSync(m_dpy, False);
 
-    hktest::resetHotkeyProfiles({"Default"});
+    hktest::resetHotkeyProfiles({"Default", "Talk"});
+    hktest::setCaptureProfiles({"Default", "Talk"});
+    // The program's start, before the main window: the stored profiles are
+    // repaired and converted.
+    SettingsDatabase::instance()->setValue("Hotkeys", HotkeySet::profileKey("Talk"), QString(kOldKindsProfile));
+    KeyBindingsService::prepareStoredHotkeys();
 
     // The server view's seams: recording doubles, a real hotkey set per
     // view whose bindings go to the window's key bindings thread, and a
@@ -170,12 +273,15 @@ void HotkeysLiveTest::initTestCase() {
     sv.identities = std::make_shared<liveview::FixedIdentity>(liveview::Process::get().identity);
     m_seams->lookup->resolves(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"));
     const QString wav = m_files.filePath(QStringLiteral("tone.wav"));
-    QVERIFY(liveview::writeToneWav(wav, 48000, 48000 * 3));
+    // Read at the device's own pace and long enough for the whole run: the
+    // device opens when the tab connects, long before a key is pressed, and
+    // a file read at once would be used up by then.
+    QVERIFY(liveview::writeToneWav(wav, 48000, 48000 * 200));
     m_sound = std::make_shared<liveview::RecordingSoundSetup>();
     m_sound->capture.vad = false;
     m_sound->capture.continuousTransmission = false;
     m_sound->capture.mode = "file";
-    m_sound->capture.device = QStringLiteral("cap;period=480;pace=fast;file=") + wav;
+    m_sound->capture.device = QStringLiteral("cap;period=480;file=") + wav;
     m_sound->playback.mode = "file";
     sv.soundSetup = m_sound;
     m_service = std::make_shared<KeyBindingsService>([] { return std::unique_ptr<DeviceChangeSource>(); });
@@ -199,6 +305,19 @@ void HotkeysLiveTest::initTestCase() {
     hotkeyenv::setMainWindowLocator([this] { return m_window.data(); });
     QVERIFY(m_service->manager());
     QVERIFY2(m_service->manager()->inputManager(), "the X11 backend starts on the private server");
+    connect(m_service->manager(), &KeyBindingsManager::doProcessAction, this,
+            [this](Action* action, quint64 serial, bool) {
+                Fired f;
+                const QList<ServerViewBase*> views = m_window->serverViewManager()->serverViews();
+                for (int i = 0; i < views.size(); ++i) {
+                    if (!views.at(i)->holdsHotkeyAction(action, serial)) continue;
+                    f.view = views.at(i);
+                    f.type = action->getType();
+                    f.mode = action->getValue("Mode").toString();
+                }
+                m_fired.append(f);
+            },
+            Qt::QueuedConnection);
 
     // A real test plug-in in the real host. A recording it asks for is
     // stored, then every tab reloads, as the program wires it.
@@ -233,10 +352,25 @@ void HotkeysLiveTest::initTestCase() {
     QVERIFY(QTest::qWaitFor([this] { return m_view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
     QVERIFY(QTest::qWaitFor([this] { return m_view->subscribeOperation() == 0; }, kWaitMs));
     QCOMPARE(m_view->getTransmitMode(), 2);
+    // The hotkey actions' own client is the library's.
+    QVERIFY(m_view->getOwnClientID() != 0);
+    QCOMPARE(m_view->getOwnClientID(), anyID(m_server->clientId(0)));
 
     // Keys arrive whatever window has the focus: give it to another client.
     XSetInputFocus(m_dpy, m_focusWindow, RevertToParent, CurrentTime);
     XSync(m_dpy, False);
+}
+
+// A row that failed half-way leaves no key down, and nothing on its way,
+// for the next.
+void HotkeysLiveTest::cleanup() {
+    for (const KeySym sym : {XK_F1, XK_F2, XK_F3, XK_F4, XK_F5, XK_F6, XK_F7, XK_F8, XK_F9, XK_F12, XK_Control_L, XK_x})
+        XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), False, 0);
+    XSync(m_dpy, False);
+    m_view->setHotkeyProfile(QString());
+    bind({});
+    QVERIFY(settle());
+    m_fired.clear();
 }
 
 void HotkeysLiveTest::cleanupTestCase() {
@@ -261,36 +395,216 @@ void HotkeysLiveTest::cleanupTestCase() {
     SettingsDatabase::destroy();
 }
 
+// Held F1: the gate opens, the tone goes out as voice; released: the gate
+// closes and the transmission ends with one empty voice packet.
 void HotkeysLiveTest::pushToTalkReachesTheServer() {
     bind(hktest::pttPair());
     QCOMPARE(inputDeactivated(), 1);
+    m_fired.clear();
+    const size_t before = voicePackets().size();
 
     key(XK_F1, true);
     QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(), 0, kWaitMs);
     QVERIFY(m_view->isLocalMicrophone());
+    QVERIFY2(QTest::qWaitFor([&] { return voiced(voicePackets(), before) >= 5; }, kWaitMs),
+             qPrintable(QStringLiteral("%1 voice packets, input hardware %2, muted %3")
+                            .arg(voicePackets().size() - before)
+                            .arg(ownFlag(client_input_hardware))
+                            .arg(ownFlag(client_input_muted))));
+    QCOMPARE(ends(voicePackets(), before), 0);
 
     key(XK_F1, false);
     QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(), 1, kWaitMs);
     QVERIFY(!m_view->isLocalMicrophone());
+    QVERIFY(QTest::qWaitFor([&] { return ends(voicePackets(), before) >= 1; }, kWaitMs));
+    // Nothing after the end: the gate stays shut.
+    const std::vector<size_t> sent = voicePackets();
+    QCOMPARE(ends(sent, before), 1);
+    QCOMPARE(sent.back(), size_t(0));
     // The gate stays local: the server is never told of it.
     QVERIFY(clientUpdates("client_input_deactivated").isEmpty());
+
+    // One press: each half fired once for each tab that holds it.
+    QVERIFY(settle());
+    QCOMPARE(firedTexts(), QStringLiteral("320:Activate 320:Deactivate"));
+    QCOMPARE(firedTexts(otherTab()), QStringLiteral("320:Activate 320:Deactivate"));
+    QCOMPARE(firedUnheld(), 0);
 }
 
-// Keys are held until the window has acted on them, as a user's are.
+// Press and release sent at once, quicker than a poll: both halves fire,
+// in order, and the gate ends closed.
+void HotkeysLiveTest::quickTapFiresPressAndRelease() {
+    bind(hktest::pttPair());
+    m_fired.clear();
+    tap(XK_F1);
+    QTRY_COMPARE_WITH_TIMEOUT(firedOfType(320, "Deactivate"), 1, kWaitMs);
+    QVERIFY(settle());
+    QCOMPARE(firedTexts(), QStringLiteral("320:Activate 320:Deactivate"));
+    QCOMPARE(inputDeactivated(), 1);
+}
+
+// Keys are held until the window has acted on them, as a user's are. A
+// second toggle unmutes: the view reads the mute state back from the
+// library.
 void HotkeysLiveTest::toggleMicrophoneMuteReachesTheServer() {
     bind({hktest::hotkey("Down", {"Keyboard113"}, {"F2"}, 48, "Toggle", false, QString())});
+    m_view->setInputMuted(false);
+    QTRY_COMPARE_WITH_TIMEOUT(ownFlag(client_input_muted), 0, kWaitMs);
     const int before = clientUpdates("client_input_muted").size();
     key(XK_F2, true);
     QVERIFY2(waitUpdate("client_input_muted", "1", before), qPrintable(clientUpdates("client_input_muted").join(',')));
     key(XK_F2, false);
     QCOMPARE(ownFlag(client_input_muted), 1);
+    QVERIFY(m_view->isInputMuted());
+    QVERIFY(settle());  // the manager saw F2 up before it goes down again
+
+    const int muted = clientUpdates("client_input_muted").size();
+    key(XK_F2, true);
+    QVERIFY2(waitUpdate("client_input_muted", "0", muted), qPrintable(clientUpdates("client_input_muted").join(',')));
+    key(XK_F2, false);
+    QCOMPARE(ownFlag(client_input_muted), 0);
+    QVERIFY(!m_view->isInputMuted());
+}
+
+// Ctrl+X toggles the mute once whichever key goes down first; holding both
+// fires nothing more.
+void HotkeysLiveTest::ctrlXFiresOnceInEitherOrder() {
+    bind({hktest::hotkey("Down", {"Keyboard162", "Keyboard88"}, {"Ctrl", "X"}, 48, "Toggle", false, QString())});
+    m_view->setInputMuted(false);
+    QTRY_COMPARE_WITH_TIMEOUT(ownFlag(client_input_muted), 0, kWaitMs);
+    m_fired.clear();
+
+    const struct {
+        KeySym first, second;
+        const char* muted;
+    } orders[] = {{XK_Control_L, XK_x, "1"}, {XK_x, XK_Control_L, "0"}};
+    int expected = 0;
+    for (const auto& order : orders) {
+        const int seen = clientUpdates("client_input_muted").size();
+        key(order.first, true);
+        QVERIFY(settle());
+        QCOMPARE(firedOfType(48), expected);  // one key alone fires nothing
+        key(order.second, true);
+        QVERIFY2(waitUpdate("client_input_muted", order.muted, seen),
+                 qPrintable(clientUpdates("client_input_muted").join(',')));
+        QVERIFY(settle());
+        QCOMPARE(firedOfType(48, "Toggle"), ++expected);
+        key(order.second, false);
+        key(order.first, false);
+        QVERIFY(settle());
+        QCOMPARE(firedOfType(48), expected);
+        QCOMPARE(clientUpdates("client_input_muted").size(), seen + 1);
+    }
+}
+
+// A release hotkey: nothing while F3 goes down and is held, the toggle when
+// it comes up.
+void HotkeysLiveTest::upFiresOnRelease() {
+    bind({hktest::hotkey("Up", {"Keyboard114"}, {"F3"}, 48, "Toggle", false, QString())});
+    m_view->setInputMuted(false);
+    QTRY_COMPARE_WITH_TIMEOUT(ownFlag(client_input_muted), 0, kWaitMs);
+    m_fired.clear();
+    const int seen = clientUpdates("client_input_muted").size();
+    key(XK_F3, true);
+    QVERIFY(settle());
+    QCOMPARE(firedOfType(48), 0);
+    QCOMPARE(clientUpdates("client_input_muted").size(), seen);
+    key(XK_F3, false);
+    QVERIFY(waitUpdate("client_input_muted", "1", seen));
+    QVERIFY(settle());
+    QCOMPARE(firedOfType(48, "Toggle"), 1);
+}
+
+// The profile stored in the old kinds before the start was converted by the
+// start-up step: a tab on it mutes, unmutes, talks on the push-to-talk of
+// every capture profile and leaves the profile again by its keys.
+void HotkeysLiveTest::oldKindsConvertedAtStart() {
+    HotkeySet stored;
+    stored.loadProfile(QStringLiteral("Talk"));
+    QStringList converted;
+    for (const auto& [event, action] : stored.allPairs())
+        converted.append(event->getValue("Key1").toString() + QLatin1Char(' ') + QString::number(action->getType()) +
+                         QLatin1Char(' ') + action->getValue("Mode").toString() + QLatin1Char('|') +
+                         action->getValue("Description").toString() + QLatin1Char('|') +
+                         action->getValue("Profile").toString() + QLatin1Char('|') +
+                         action->getValue("Flag").toString());
+    QCOMPARE(converted, QStringList({
+                            "F6 48 Mute|Mute Microphone||",
+                            "F7 48 Unmute|Unmute Microphone||",
+                            "F9 320 Activate|Activate Push-to-Talk|Default\\,Talk|",
+                            "F9 320 Deactivate|Deactivate Push-to-Talk|Default\\,Talk|",
+                            "F8 304 Deactivate|Deactivate Hotkey Profile|Talk|",
+                            "F12 9 None|||",
+                        }));
+
+    bind({});
+    m_view->setInputMuted(false);
+    QTRY_COMPARE_WITH_TIMEOUT(ownFlag(client_input_muted), 0, kWaitMs);
+    m_view->setHotkeyProfile(QStringLiteral("Talk"));
+    m_window->serverViewManager()->refreshHotkeys();
+    QCOMPARE(hotkeyProfileOfTab(), QStringLiteral("Talk"));
+
+    int seen = clientUpdates("client_input_muted").size();
+    tap(XK_F6);
+    QVERIFY(waitUpdate("client_input_muted", "1", seen));
+    seen = clientUpdates("client_input_muted").size();
+    tap(XK_F7);
+    QVERIFY(waitUpdate("client_input_muted", "0", seen));
+
+    key(XK_F9, true);
+    QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(), 0, kWaitMs);
+    key(XK_F9, false);
+    QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(), 1, kWaitMs);
+
+    tap(XK_F8);
+    QTRY_COMPARE_WITH_TIMEOUT(hotkeyProfileOfTab(), QString(), kWaitMs);
+    // A second start has nothing left to convert.
+    const QString text = SettingsDatabase::instance()->getValue("Hotkeys", HotkeySet::profileKey("Talk")).toString();
+    HotkeySet::convertOldHotkeys();
+    QCOMPARE(SettingsDatabase::instance()->getValue("Hotkeys", HotkeySet::profileKey("Talk")).toString(), text);
+}
+
+// F4 in the default profile activates "Talk" on the tab: from then on the
+// tab's bindings are Talk's (F6 mutes, F4 does nothing), until Talk's F8
+// leaves it.
+void HotkeysLiveTest::activateHotkeyProfileSwitchesTheTabsBindings() {
+    auto activate = hktest::hotkey("Down", {"Keyboard115"}, {"F4"}, 304, "Activate", false, QStringLiteral("Talk"));
+    bind({activate});
+    m_view->setInputMuted(false);
+    QTRY_COMPARE_WITH_TIMEOUT(ownFlag(client_input_muted), 0, kWaitMs);
+    QCOMPARE(hotkeyProfileOfTab(), QString());
+    int seen = clientUpdates("client_input_muted").size();
+    tap(XK_F6);
+    QVERIFY(settle());
+    QCOMPARE(clientUpdates("client_input_muted").size(), seen);  // not bound in the default profile
+
+    tap(XK_F4);
+    QTRY_COMPARE_WITH_TIMEOUT(hotkeyProfileOfTab(), QStringLiteral("Talk"), kWaitMs);
+    QCOMPARE(m_view->hotkeySet()->profile(), QStringLiteral("Talk"));
+    tap(XK_F6);
+    QVERIFY(waitUpdate("client_input_muted", "1", seen));
+
+    m_fired.clear();
+    tap(XK_F4);
+    QVERIFY(settle());
+    QCOMPARE(firedTexts(), QString());
+    QCOMPARE(hotkeyProfileOfTab(), QStringLiteral("Talk"));
+
+    tap(XK_F8);
+    QTRY_COMPARE_WITH_TIMEOUT(hotkeyProfileOfTab(), QString(), kWaitMs);
+    seen = clientUpdates("client_input_muted").size();
+    tap(XK_F7);
+    QVERIFY(settle());
+    QCOMPARE(clientUpdates("client_input_muted").size(), seen);
 }
 
 // The host's recording request opens the recorder over the real manager;
 // Ctrl+F5 held on the desktop is stored in the default hotkey profile and
 // told to the plug-in; pressing it then fires the plug-in's hotkey.
 void HotkeysLiveTest::pluginRecordsAndFiresItsHotkey() {
-    bind({});
+    // Nothing bound, not even the no-op: the stored profile is checked whole.
+    hktest::storeProfile(QStringLiteral("Default"), {});
+    m_window->serverViewManager()->refreshHotkeys();
     clearJournal();
     pluginhost::requestHotkeyInputDialog(m_registeredId.toUtf8().constData(), "talk", nullptr);
     QPointer<RecorderLabel> recorder = openRecorder();

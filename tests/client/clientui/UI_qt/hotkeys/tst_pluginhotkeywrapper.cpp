@@ -8,13 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <dlfcn.h>
-
 #include "hotkeys/hotkeyprofilenames.h"
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/pluginhotkeys.h"
 #include "hotkeys/pluginhotkeyrecorder.h"
 #include "hotkeys/pluginhotkeywrapper.h"
+#include "hotkeysetupfixture.h"
 #include "setup/hotkeyenvironment.h"
 #include "setup/recorderlabel.h"
 #include "shell/seams/pluginhotkeyhooks.h"
@@ -25,21 +24,9 @@ namespace {
 
 const QString kPluginFile = QStringLiteral(VMX_HOTKEY_TEST_PLUGIN);
 
-QString journal() {
-    void* lib = dlopen(QFile::encodeName(kPluginFile).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (!lib) return QStringLiteral("<not loaded>");
-    auto read = reinterpret_cast<const char* (*)()>(dlsym(lib, "hotkeytest_journal"));
-    const QString text = read ? QString::fromUtf8(read()) : QStringLiteral("<no journal>");
-    dlclose(lib);
-    return text;
-}
+QString journal() { return hktest::pluginJournal(kPluginFile); }
 
-void clearJournal() {
-    void* lib = dlopen(QFile::encodeName(kPluginFile).constData(), RTLD_NOW | RTLD_NOLOAD);
-    if (!lib) return;
-    if (auto clear = reinterpret_cast<void (*)()>(dlsym(lib, "hotkeytest_clearJournal"))) clear();
-    dlclose(lib);
-}
+void clearJournal() { hktest::clearPluginJournal(kPluginFile); }
 
 QList<HotkeySet::Pair> storedPairs(HotkeySet& set, const QString& profile) {
     set.clear();

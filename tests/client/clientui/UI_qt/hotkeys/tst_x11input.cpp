@@ -58,6 +58,8 @@ private slots:
     void modeSetting_data();
     void modeSetting();
     void padsHoldPerDevice();
+    void quickTapSeenOnce_data();
+    void quickTapSeenOnce();
     void managerFiresFromDesktop();
     void noDisplay();
 
@@ -359,6 +361,69 @@ void X11InputTest::padsHoldPerDevice() {
     QCOMPARE(held(m_input.get()).size(), 1);
 }
 
+// Down and up before anyone asked: the next question still sees the input
+// down, the one after sees it up. Left Shift held afterwards marks the point
+// by which the tap has been read.
+void X11InputTest::quickTapSeenOnce_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("tapped");
+    QTest::newRow("key") << "key" << "Keyboard112|F1";
+    QTest::newRow("mouse button") << "mouse" << "Mouse1|Mouse Button 1";
+    QTest::newRow("pad button") << "pad" << "GAMEPAD#1#0000000C#0|Button 1";
+}
+
+void X11InputTest::quickTapSeenOnce() {
+    QFETCH(QString, kind);
+    QFETCH(QString, tapped);
+    EvdevPipe pipe;
+    if (kind == "pad") {
+        InputDeviceInfo info;
+        info.productName = "Pad";
+        info.instanceText = "0000000C";
+        info.devicePath = "\\\\?\\HID#VID_0001&PID_0002#8&0000000C&0&0000#{EVDEV}";
+        m_input->addJoystickReader(std::make_unique<EvdevButtonReader>(
+            pipe.takeReader(), info, QList<std::uint16_t>{BTN_SOUTH, BTN_EAST}, "Gamepad"));
+    }
+    const auto tap = [&] {
+        if (kind == "key") {
+            const KeyCode f1 = XKeysymToKeycode(m_dpy, XK_F1);
+            XTestFakeKeyEvent(m_dpy, f1, True, 0);
+            XTestFakeKeyEvent(m_dpy, f1, False, 0);
+            XSync(m_dpy, False);
+        } else if (kind == "mouse") {
+            XTestFakeButtonEvent(m_dpy, 1, True, 0);
+            XTestFakeButtonEvent(m_dpy, 1, False, 0);
+            XSync(m_dpy, False);
+        } else {
+            pipe.frame({{BTN_SOUTH, 1}});
+            pipe.frame({{BTN_SOUTH, 0}});
+        }
+    };
+    const KeyCode shift = XKeysymToKeycode(m_dpy, XK_Shift_L);
+    const QString marker = QStringLiteral("Keyboard160|Shift");
+    for (int round = 0; round < 2; ++round) {
+        tap();
+        // The pad's frames come through a pipe of their own: the marker
+        // for them is a second button on the same pad.
+        const QString mark = kind == "pad" ? QStringLiteral("GAMEPAD#2#0000000C#0|Button 2") : marker;
+        if (kind == "pad") pipe.frame({{BTN_EAST, 1}});
+        else key(shift, true);
+        QStringList seen;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QStringList now = held(m_input.get());
+                seen += now;
+                return now.contains(mark);
+            },
+            10000));
+        QCOMPARE(seen.count(tapped), 1);
+        QCOMPARE(held(m_input.get()), QStringList{mark});
+        if (kind == "pad") pipe.frame({{BTN_EAST, 0}});
+        else key(shift, false);
+        QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
+    }
+}
+
 void X11InputTest::managerFiresFromDesktop() {
     m_input.reset();
     LogCapture log;
@@ -384,6 +449,13 @@ void X11InputTest::managerFiresFromDesktop() {
     key(f1, false);
     QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 2, 10000);
     QCOMPARE(fired.at(1).at(0).value<Action*>(), &off);
+    // A tap quicker than a poll fires both, press first.
+    XTestFakeKeyEvent(m_dpy, f1, True, 0);
+    XTestFakeKeyEvent(m_dpy, f1, False, 0);
+    XSync(m_dpy, False);
+    QTRY_COMPARE_WITH_TIMEOUT(fired.size(), 4, 10000);
+    QCOMPARE(fired.at(2).at(0).value<Action*>(), &on);
+    QCOMPARE(fired.at(3).at(0).value<Action*>(), &off);
     manager.requestStop();
     QVERIFY(manager.wait(10000));
     // No log line names a key.
