@@ -77,11 +77,9 @@ QList<BookmarksHost::ServerTab> BookmarksProgramHost::serverTabs() const {
         tab.established = view->getConnectStatus() == ServerViewBase::Established;
         tab.current = view == currentView;
         tab.buildNumber = static_cast<quint64>(getServerBuildNumber(tab.handlerId));
-        // Asked of the library: the tab's base answers no own client id.
-        anyID own = 0;
+        const anyID own = view->getOwnClientID();
         uint64 channel = 0;
-        if (vmxclient_getClientID(tab.handlerId, &own) == ERROR_ok &&
-            vmxclient_getChannelOfClient(tab.handlerId, own, &channel) == ERROR_ok)
+        if (own != 0 && vmxclient_getChannelOfClient(tab.handlerId, own, &channel) == ERROR_ok)
             tab.ownChannelId = channel;
         if (tab.handlerId != 0) tab.channels = channelPaths(tab.handlerId);
         out << tab;
