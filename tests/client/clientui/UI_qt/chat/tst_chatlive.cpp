@@ -1,8 +1,8 @@
 // The chat area on real server tabs: two views of two identities on one
 // loopback server, logged in through the real library, print into one real
 // chat tab widget through the server views' chat seam. Private and channel
-// messages both ways, the set-aside tab of the connection not shown, the
-// typing notice and the chat-closed notice reaching the server, the
+// messages and pokes both ways, the set-aside tab of the connection not
+// shown, the typing icon and notice, the chat-closed notice both ways, the
 // partner leaving.
 
 #include <QTabBar>
@@ -70,12 +70,14 @@ private slots:
         ConnectInfo a = f.infoFor(0);
         a.nickname = QStringLiteral("Alice");
         a.identity = QStringLiteral("A");
+        a.soundPack = QStringLiteral("speech");  // a pack prints its notices to the server tab
         f.tabs->addServerView(a);
         ServerView* alice = f.tabs->getCurrentServerView();
         QVERIFY(alice && tabstest::Fixture::waitEstablished_(alice));
         ConnectInfo b = f.infoFor(0);
         b.nickname = QStringLiteral("Bob");
         b.identity = QStringLiteral("B");
+        b.soundPack = QStringLiteral("speech");
         f.tabs->addServerView(b);
         ServerView* bob = f.tabs->getCurrentServerView();
         QVERIFY(bob && bob != alice && tabstest::Fixture::waitEstablished_(bob));
@@ -114,6 +116,15 @@ private slots:
         alice->sendChannelTextMessage(alice->getCurrentChannelID(), QStringLiteral("hi channel"));
         QTRY_VERIFY_WITH_TIMEOUT(widget.getChannelTab(hB)->toPlainText().contains(QStringLiteral("hi channel")), 20000);
 
+        // Pokes both ways land in the server tabs; Alice's is set aside.
+        QCOMPARE(vmxclient_requestClientPoke(hA, bobInA, "wake up bob", nullptr), 0u);
+        QTRY_VERIFY_WITH_TIMEOUT(widget.getServerTab(hB)->toPlainText().contains(QStringLiteral("wake up bob")), 20000);
+        widget.getServerTab(hA)->clearUnreadFlag();
+        QCOMPARE(vmxclient_requestClientPoke(hB, aliceInB, "wake up alice", nullptr), 0u);
+        QTRY_VERIFY_WITH_TIMEOUT(widget.getServerTab(hA)->toPlainText().contains(QStringLiteral("wake up alice")),
+                                 20000);
+        QVERIFY(widget.getServerTab(hA)->flags() & ChatTab::ChatTabFlag_Unread);
+
         // Bob types in his private tab: one typing notice reaches the server.
         widget.setCurrentIndex(widget.indexOf(bobTab));
         widget.onInputTextChanged(QStringLiteral("typ"));
@@ -124,12 +135,19 @@ private slots:
         f.tabs->setCurrentIndex(f.indexOf(alice));
         QTRY_VERIFY_WITH_TIMEOUT(widget.indexOf(aliceTab) >= 0, 20000);
         QCOMPARE(widget.indexOf(bobTab), -1);
+        // Bob's typing shows on Alice's tab until its ticks run out.
+        QCOMPARE(vmxclient_clientChatComposing(hB, aliceInB, nullptr), 0u);
+        QTRY_VERIFY_WITH_TIMEOUT(widget.hasComposingIcon(aliceTab), 20000);
+        for (int tick = 0; tick < 5; ++tick) widget.composingTick();
+        QVERIFY(!widget.hasComposingIcon(aliceTab));
 
         // Alice closes her tab: the server hears of it with Bob's identifier.
         widget.closeTab(widget.indexOf(aliceTab));
         QVERIFY(f.waitCommand(0, "clientchatclosed"));
         QCOMPARE(f.lastValue(0, "clientchatclosed", "cluid"), std::optional<std::string>(uidB.toStdString()));
         QVERIFY(widget.getPrivateTabsByUid(hA, uidB).isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            bobTab->toPlainText().contains(QStringLiteral("Chat partner has closed the conversation")), 20000);
 
         // Alice leaves: Bob's tab says so and greys.
         f.tabs->setCurrentIndex(f.indexOf(bob));
