@@ -41,6 +41,11 @@ function(_vmx_add_program)
     target_link_libraries(vmxclient_program PRIVATE vmx_hotkeys)
     target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_HOTKEYS)
   endif()
+  # The chat area and the offline-message windows.
+  if(TARGET vmx_chat)
+    target_link_libraries(vmxclient_program PRIVATE vmx_chat)
+    target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_CHAT)
+  endif()
   # The real event bridge replaces the window's stand-in (main.cpp).
   if(TARGET vmx_bridge)
     target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_BRIDGE)

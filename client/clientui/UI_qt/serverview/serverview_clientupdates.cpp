@@ -122,6 +122,8 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
         }
     }
     if (own) svSeams().mainWindow->updateSelfActionIcons();
+    // The own unread offline-message count may have grown (an open inbox refreshes).
+    if (own) updateUnreadOfflineMessages(0);
     updateClient(clientID, nickname, talkerChanged, talkPowerChanged, item);
     forwardToPlugins<PluginExport_onUpdateClientEvent>(m_scHandlerID, clientID, invokerID, invokerName,
                                                        invokerUniqueIdentifier);

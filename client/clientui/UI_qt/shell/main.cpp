@@ -41,6 +41,7 @@
 #endif
 #ifdef VMX_PROGRAM_HAVE_CHAT
 #include "chatprogram.h"
+#include "offlinemessagesprogram.h"
 #endif
 #ifdef VMX_PROGRAM_HAVE_BOOKMARKS
 #include "bookmarksprogramhost.h"
@@ -82,6 +83,8 @@ int main(int argc, char** argv) {
     qRegisterMetaType<ItemType>("ItemType");
 #endif
 #ifdef VMX_PROGRAM_HAVE_CHAT
+    // The window opens the offline-message inboxes through the chat's registry.
+    offlinemessagesprogram::install(MainWindowSeams::current());
     // The chat tabs of every connection in the window's chat area.
     chatprogram::install();
 #endif

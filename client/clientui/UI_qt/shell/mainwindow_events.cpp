@@ -239,7 +239,9 @@ void MainWindow::onShowNewsTicker() {
     if (!m_seams.updater->exists()) m_seams.updater->checkForUpdate(this, false, true, {});
 }
 void MainWindow::onShowPluginDialog() {}
-void MainWindow::onOpenOfflineMessageDialog(uint64) {}
+void MainWindow::onOpenOfflineMessageDialog(uint64 serverConnectionHandlerID) {
+    if (m_seams.offlineMessages) m_seams.offlineMessages->showOfflineMessages(m_pServerViewManager, serverConnectionHandlerID);
+}
 void MainWindow::onOpenOfflineMessageDialog() { onOpenOfflineMessageDialog(0); }
 void MainWindow::onSetupWizard() {}
 void MainWindow::onSetupWizardAccepted() {}

@@ -3,6 +3,8 @@
 // one is asked for and keeps it in the secrets file; there are no contacts.
 
 #include <QString>
+#include <QStringList>
+#include <QList>
 
 #include <functional>
 
@@ -37,6 +39,13 @@ public:
     virtual bool hasContact(const QString& /*uid*/) const { return false; }
     virtual void addContact(const QString& /*nickname*/, const QString& /*uid*/, int /*status*/) {}
     virtual void removeContact(const QString& /*uid*/) {}
+    // Every contact in the list's order: its nickname and its identities
+    // (never empty). Absent: no contacts.
+    struct Contact {
+        QString nickname;
+        QStringList uniqueIDs;
+    };
+    virtual QList<Contact> contacts() const { return {}; }
     // How a contact is named in tab texts: 0 custom name and nickname, 1
     // only the custom name, other values (and no contact: -1) the nickname.
     virtual int contactNickShowType(const QString& /*uid*/) const { return -1; }

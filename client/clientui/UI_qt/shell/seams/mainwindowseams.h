@@ -288,6 +288,14 @@ public:
     virtual void setIgnoreTypingHook(std::function<void(bool)> /*hook*/) {}
 };
 
+// The offline-message inboxes (chat subsystem). Absent: nothing opens.
+class OfflineMessagesSeam {
+public:
+    virtual ~OfflineMessagesSeam() = default;
+    // Opens or brings forward the inbox of that connection (0: the current tab's).
+    virtual void showOfflineMessages(ServerViewManager* /*tabs*/, uint64 /*serverConnectionHandlerID*/) {}
+};
+
 // Stored away presets (options subsystem).
 class StatusModelSeam {
 public:
@@ -337,6 +345,7 @@ struct MainWindowSeams {
     std::shared_ptr<WhisperSeam> whispers;
     std::shared_ptr<StyleSheetHelperSeam> styleSheetHelper;
     std::shared_ptr<ChatTabsSeam> chatTabs;
+    std::shared_ptr<OfflineMessagesSeam> offlineMessages;  // may stay null
     std::shared_ptr<UpdaterSeam> updater;
     std::shared_ptr<TransfersSeam> transfers;
     std::shared_ptr<ClientLogSeam> clientLog;

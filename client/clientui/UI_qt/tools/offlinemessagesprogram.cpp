@@ -1,0 +1,47 @@
+#include "offlinemessagesprogram.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include "offlinemessagesdialogmanager.h"
+#include "serverview/serverview.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/seams/serverviewmanager.h"
+
+namespace offlinemessagesprogram {
+
+namespace {
+
+class Seam : public OfflineMessagesSeam {
+public:
+    void showOfflineMessages(ServerViewManager* tabs, uint64 scHandlerID) override {
+        if (tabs == nullptr) return;
+        OfflineMessagesDialogManager* manager = OfflineMessagesDialogManager::instance();
+        // A given connection's own tab, not the current one: the status bar
+        // and the tab's link name the connection they belong to.
+        ServerView* view = scHandlerID != 0 ? manager->serverView(scHandlerID) : nullptr;
+        if (view == nullptr) view = qobject_cast<ServerView*>(tabs->getCurrentServerView());
+        manager->showOfflineMessages(view);
+    }
+};
+
+// The tab of a connection in the main window's tab manager.
+ServerView* serverViewOf(uint64 scHandlerID) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* window = qobject_cast<MainWindow*>(widget);
+        ServerViewManager* tabs = window != nullptr ? window->serverViewManager() : nullptr;
+        if (tabs != nullptr) return qobject_cast<ServerView*>(tabs->getServerView(scHandlerID));
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void install(MainWindowSeams& seams) {
+    seams.offlineMessages = std::make_shared<Seam>();
+    OfflineMessagesDialogManager* manager = OfflineMessagesDialogManager::instance();
+    if (!manager->serverViewOf) manager->serverViewOf = &serverViewOf;
+}
+
+}  // namespace offlinemessagesprogram
