@@ -75,10 +75,33 @@ void ServerViewHotkeysTest::holdsOnlyItsOwnRecords() {
     QVERIFY2(!set->holdsAction(action, serial + 1), "a reused address is another record");
     Action copy(*action);
     QVERIFY(!set->holdsAction(&copy, copy.serial()));
-    // The view's reload: cleared, then loaded again.
+    // The view's reload: cleared, then loaded again. Nothing changed: the
+    // records stay, so an action already on its way still counts.
     set->clear();
     set->loadProfile("Default");
-    QVERIFY2(!set->holdsAction(action, serial), "a reload replaced the records");
+    QVERIFY2(set->holdsAction(action, serial), "an unchanged reload kept the records");
+    QCOMPARE(ServerViewHotkeys::gather({set.get()}), pairs);
+    // Cleared and left so: nothing is held.
+    set->clear();
+    QVERIFY(!set->holdsAction(action, serial));
+    QVERIFY(ServerViewHotkeys::gather({set.get()}).isEmpty());
+    set->loadProfile("Default");
+    QVERIFY(set->holdsAction(action, serial));
+    // The stored text changed: new records.
+    storeProfile("Default", pttPair({"Keyboard113"}, {"F2"}));
+    set->clear();
+    set->loadProfile("Default");
+    QVERIFY2(!set->holdsAction(action, serial), "a changed profile replaced the records");
+    QCOMPARE(ServerViewHotkeys::gather({set.get()}).first().first->getValue("Key1").toString(), QString("F2"));
+    // Another profile of the same text is another set of records.
+    const Action* f2 = ServerViewHotkeys::gather({set.get()}).first().second;
+    const quint64 f2Serial = f2->serial();
+    const QString text = SettingsDatabase::instance()->getValue("Hotkeys", HotkeySet::profileKey("Default")).toString();
+    SettingsDatabase::instance()->setValue("Hotkeys", HotkeySet::profileKey("Other"), text);
+    set->clear();
+    set->loadProfile("Other");
+    QVERIFY(!set->holdsAction(f2, f2Serial));
+    QCOMPARE(ServerViewHotkeys::gather({set.get()}).size(), 2);
 }
 
 void ServerViewHotkeysTest::oldHotkeys_data() {

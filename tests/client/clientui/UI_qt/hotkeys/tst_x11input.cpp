@@ -361,19 +361,25 @@ void X11InputTest::padsHoldPerDevice() {
     QCOMPARE(held(m_input.get()).size(), 1);
 }
 
-// Down and up before anyone asked: the next question still sees the input
-// down, the one after sees it up. Left Shift held afterwards marks the point
-// by which the tap has been read.
+// Down and up before anyone asked, once or twice: the questions that follow
+// see each tap as one answer with the input down and a later one with it
+// up. Left Shift held afterwards (for the pad a second button) marks the
+// point by which the taps have been read.
 void X11InputTest::quickTapSeenOnce_data() {
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("taps");
     QTest::addColumn<QString>("tapped");
-    QTest::newRow("key") << "key" << "Keyboard112|F1";
-    QTest::newRow("mouse button") << "mouse" << "Mouse1|Mouse Button 1";
-    QTest::newRow("pad button") << "pad" << "GAMEPAD#1#0000000C#0|Button 1";
+    for (int taps : {1, 2}) {
+        const QByteArray n = QByteArray::number(taps);
+        QTest::newRow("key " + n) << "key" << taps << "Keyboard112|F1";
+        QTest::newRow("mouse button " + n) << "mouse" << taps << "Mouse1|Mouse Button 1";
+        QTest::newRow("pad button " + n) << "pad" << taps << "GAMEPAD#1#0000000C#0|Button 1";
+    }
 }
 
 void X11InputTest::quickTapSeenOnce() {
     QFETCH(QString, kind);
+    QFETCH(int, taps);
     QFETCH(QString, tapped);
     EvdevPipe pipe;
     if (kind == "pad") {
@@ -384,44 +390,41 @@ void X11InputTest::quickTapSeenOnce() {
         m_input->addJoystickReader(std::make_unique<EvdevButtonReader>(
             pipe.takeReader(), info, QList<std::uint16_t>{BTN_SOUTH, BTN_EAST}, "Gamepad"));
     }
-    const auto tap = [&] {
+    const KeyCode f1 = XKeysymToKeycode(m_dpy, XK_F1);
+    for (int i = 0; i < taps; ++i) {
         if (kind == "key") {
-            const KeyCode f1 = XKeysymToKeycode(m_dpy, XK_F1);
             XTestFakeKeyEvent(m_dpy, f1, True, 0);
             XTestFakeKeyEvent(m_dpy, f1, False, 0);
-            XSync(m_dpy, False);
         } else if (kind == "mouse") {
             XTestFakeButtonEvent(m_dpy, 1, True, 0);
             XTestFakeButtonEvent(m_dpy, 1, False, 0);
-            XSync(m_dpy, False);
         } else {
             pipe.frame({{BTN_SOUTH, 1}});
             pipe.frame({{BTN_SOUTH, 0}});
         }
-    };
-    const KeyCode shift = XKeysymToKeycode(m_dpy, XK_Shift_L);
-    const QString marker = QStringLiteral("Keyboard160|Shift");
-    for (int round = 0; round < 2; ++round) {
-        tap();
-        // The pad's frames come through a pipe of their own: the marker
-        // for them is a second button on the same pad.
-        const QString mark = kind == "pad" ? QStringLiteral("GAMEPAD#2#0000000C#0|Button 2") : marker;
-        if (kind == "pad") pipe.frame({{BTN_EAST, 1}});
-        else key(shift, true);
-        QStringList seen;
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                const QStringList now = held(m_input.get());
-                seen += now;
-                return now.contains(mark);
-            },
-            10000));
-        QCOMPARE(seen.count(tapped), 1);
-        QCOMPARE(held(m_input.get()), QStringList{mark});
-        if (kind == "pad") pipe.frame({{BTN_EAST, 0}});
-        else key(shift, false);
-        QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
     }
+    XSync(m_dpy, False);
+    const KeyCode shift = XKeysymToKeycode(m_dpy, XK_Shift_L);
+    const QString mark = kind == "pad" ? QStringLiteral("GAMEPAD#2#0000000C#0|Button 2") : "Keyboard160|Shift";
+    if (kind == "pad") pipe.frame({{BTN_EAST, 1}});
+    else key(shift, true);
+    QList<bool> down;  // the tapped input, per answer
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const QStringList now = held(m_input.get());
+            down.append(now.contains(tapped));
+            return now.contains(mark);
+        },
+        10000));
+    // Each change is told once: a few more answers tell what is left.
+    for (int i = 0; i < 2 * taps + 1; ++i) down.append(held(m_input.get()).contains(tapped));
+    int presses = 0;
+    for (int i = 0; i < down.size(); ++i) presses += down.at(i) && (i == 0 || !down.at(i - 1));
+    QCOMPARE(presses, taps);
+    QVERIFY(!down.last());
+    if (kind == "pad") pipe.frame({{BTN_EAST, 0}});
+    else key(shift, false);
+    QTRY_VERIFY_WITH_TIMEOUT(held(m_input.get()).isEmpty(), 10000);
 }
 
 void X11InputTest::managerFiresFromDesktop() {
