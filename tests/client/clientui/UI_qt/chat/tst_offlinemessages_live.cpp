@@ -116,6 +116,7 @@ private slots:
     void hostileBodiesReachTheInboxUnchanged();
     void refusals_data();
     void refusals();
+    void unsendableFindClearsTheMark();
 };
 
 void TestOfflineMessagesLive::initTestCase() {
@@ -376,6 +377,30 @@ void TestOfflineMessagesLive::refusals() {
     QVERIFY(!compose->lookupRunning());
     m_server->setRefuseDatabaseFind(false);
     m_server->setRefuseOfflineMessages(false);
+    compose->close();
+    QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
+}
+
+void TestOfflineMessagesLive::unsendableFindClearsTheMark() {
+    // A connection id the library does not know refuses the request at once.
+    constexpr uint64 kUnknownHandler = 987654;
+    auto& manager = *OfflineMessagesDialogManager::instance();
+    const auto previous = manager.serverViewOf;
+    manager.serverViewOf = [this, previous](uint64 h) { return h == kUnknownHandler ? m_a : previous(h); };
+    auto* compose = new OfflineMessagesNew(kUnknownHandler);
+    compose->show();
+    EscLineEdit* entry = compose->entries().value(0);
+    QVERIFY(entry);
+    m_log.clear();
+    for (const QString& typed : {QStringLiteral("Receiver"), QStringLiteral("Receive")}) {
+        entry->clear();
+        QTest::keyClicks(entry, typed);
+        QTest::keyClick(entry, Qt::Key_Return);
+        QVERIFY(!compose->lookupRunning());
+    }
+    // Both look-ups were tried: the first did not block the second.
+    QCOMPARE(m_log.filter(QStringLiteral("Error requesting to find client in database: ")).size(), 2);
+    manager.serverViewOf = previous;
     compose->close();
     QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
 }
