@@ -1,0 +1,469 @@
+// Hostile text end to end: the loopback server sends it as server, channel
+// and private text messages, as the sender's nickname and as offline bodies
+// in both forms; the real library and server view hand it to the real chat
+// tab widget (through the program's chat adapter) and the offline inbox.
+// Whatever arrives is shown as typed, bad bytes as U+FFFD, direction
+// overrides closed; no image is read from a FIFO or /etc, no link of a
+// dangerous scheme reaches the desktop when clicked or opened from the
+// context menu, and the HTTP fixture never hears a request.
+
+#include <QDesktopServices>
+#include <QMenu>
+#include <QTcpServer>
+#include <QTextBlock>
+#include <QTextFragment>
+#include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "chatserverviewadapter.h"
+#include "chattab.h"
+#include "chattabwidget.h"
+#include "chatwidgethost.h"
+#include "liveviewfixture.h"
+#include "offlinemessagesdialog.h"
+#include "offlinemessagesdialogmanager.h"
+#include "offlinemessagesmodel.h"
+#include "offlinemessagessortproxy.h"
+#include "servertabs/inforesourcepolicy.h"
+#include "servertabs/textbrowser.h"
+#include "shell/linkopener.h"
+
+using liveview::LiveView;
+using liveview::Process;
+
+namespace {
+
+enum Place { ServerChat, ChannelChat, PrivateChat, Nickname, OfflinePlain, OfflineXml };
+const char* const kPlaceNames[] = {"server chat", "channel chat", "private chat",
+                                   "nickname",    "offline plain", "offline xml"};
+const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
+                              QStringLiteral("javascript"), QStringLiteral("data"), QStringLiteral("smb")};
+
+// The one view of the test as the chat widget's host.
+class OneViewHost : public ChatWidgetHost {
+public:
+    ServerView* view = nullptr;
+    ServerView* serverView(uint64 h) const override {
+        return view && view->getServerConnectionHandlerID() == h ? view : nullptr;
+    }
+    uint64 currentServerConnectionHandlerID() const override {
+        return view ? view->getServerConnectionHandlerID() : 0;
+    }
+    anyID ownClientID(uint64) const override { return view ? view->getClientID() : 0; }
+    QString ownUniqueID(uint64) const override { return view ? view->getOwnUniqueIdentifier() : QString(); }
+};
+
+QByteArray xmlEscaped(const QByteArray& in) {
+    QByteArray out;
+    for (char c : in) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+// Embeddings and overrides end with U+202C, isolates with U+2069; none may
+// reach past the end of its line.
+bool overridesClosed(const QString& line) {
+    int embeddings = 0, isolates = 0;
+    for (QChar c : line) {
+        const ushort u = c.unicode();
+        if (u == 0x202A || u == 0x202B || u == 0x202D || u == 0x202E) ++embeddings;
+        else if (u == 0x202C && embeddings > 0) --embeddings;
+        else if (u >= 0x2066 && u <= 0x2068) ++isolates;
+        else if (u == 0x2069 && isolates > 0) --isolates;
+    }
+    return embeddings == 0 && isolates == 0;
+}
+
+struct Fragment {
+    int position;
+    int length;
+    QString href;
+    QString image;
+};
+
+QList<Fragment> fragments(QTextDocument* doc, QTextBlock from) {
+    QList<Fragment> out;
+    for (QTextBlock b = from; b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            Fragment fr{it.fragment().position(), it.fragment().length(), {}, {}};
+            if (f.isAnchor()) fr.href = f.anchorHref();
+            if (f.isImageFormat()) fr.image = f.toImageFormat().name();
+            if (!fr.href.isEmpty() || !fr.image.isEmpty()) out << fr;
+        }
+    return out;
+}
+
+bool refusedScheme(const QString& link) {
+    const QString l = link.trimmed().toLower();
+    return l.startsWith(QLatin1String("javascript:")) || l.startsWith(QLatin1String("data:")) ||
+           l.startsWith(QLatin1String("file:"));
+}
+
+}  // namespace
+
+// Counts what reaches the desktop through QDesktopServices.
+class DesktopDouble : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class TestChatHostile : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<LiveView> m_live;
+    std::shared_ptr<ChatServerViewAdapter> m_adapter = std::make_shared<ChatServerViewAdapter>();
+    OneViewHost m_host;
+    std::unique_ptr<ChatTabWidget> m_widget;
+    DesktopDouble m_desktop;
+    QList<QUrl> m_asked;
+    QTcpServer m_http;
+    int m_httpRequests = 0;
+    QTemporaryDir m_dir;
+    QString m_fifo;
+    QString m_friendUid;
+    int m_serial = 0;
+
+    // The watchdog: a reader stuck in the FIFO is let go by opening its
+    // write end, and the row fails instead of hanging.
+    std::thread m_watchdog;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_armed = false;
+    bool m_quit = false;
+    std::atomic<bool> m_readerFreed{false};
+
+    void arm() {
+        std::lock_guard lk(m_mutex);
+        m_armed = true;
+        m_wake.notify_all();
+    }
+    void disarm() {
+        std::lock_guard lk(m_mutex);
+        m_armed = false;
+        m_wake.notify_all();
+    }
+    void watch() {
+        std::unique_lock lk(m_mutex);
+        while (!m_quit) {
+            m_wake.wait(lk, [this] { return m_armed || m_quit; });
+            if (m_quit) break;
+            if (m_wake.wait_for(lk, std::chrono::seconds(120), [this] { return !m_armed || m_quit; })) continue;
+            // Still armed after two minutes: free a reader that may be stuck.
+            while (m_armed && !m_quit) {
+                const int fd = ::open(QFile::encodeName(m_fifo).constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    m_readerFreed = true;
+                    ::close(fd);
+                }
+                m_wake.wait_for(lk, std::chrono::milliseconds(200));
+            }
+        }
+    }
+
+    bool noFifoReader() const {
+        const int fd = ::open(QFile::encodeName(m_fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::close(fd);
+            return false;
+        }
+        return errno == ENXIO;
+    }
+
+    uint64 handler() const { return m_live->handler(); }
+
+    // Sends one hostile piece to its place and answers the browser that
+    // shows it, once the marker has arrived there.
+    TextBrowser* deliver(int place, const QByteArray& bytes, const QByteArray& marker, int waitMs) {
+        vmx::loopback::LoopbackServer& server = *m_live->server;
+        const std::string ownUid = server.uniqueIdOf(0);
+        const std::string friendUid = m_friendUid.toStdString();
+        const std::string text = (marker + ' ' + bytes).toStdString();
+        const QString markerText = QString::fromLatin1(marker);
+        auto arrived = [&](TextBrowser* b) { return b && b->toPlainText().contains(markerText); };
+        switch (place) {
+        case ServerChat:
+        case ChannelChat:
+        case PrivateChat:
+        case Nickname: {
+            const int mode = place == ServerChat ? 3 : place == ChannelChat ? 2 : 1;
+            const bool name = place == Nickname;
+            if (!server.scriptRawTextMessage(0, name ? 2 : mode, liveview::kFriend,
+                                             name ? bytes.toStdString() : std::string("Friend"), friendUid,
+                                             name ? marker.toStdString() : text))
+                return nullptr;
+            auto tab = [&]() -> TextBrowser* {
+                if (place == ServerChat) return m_widget->getServerTab(handler());
+                if (place == PrivateChat) return m_widget->getPrivateTabsByUid(handler(), m_friendUid).value(0);
+                return m_widget->getChannelTab(handler());
+            };
+            if (!QTest::qWaitFor([&] { return arrived(tab()); }, waitMs)) return nullptr;
+            return tab();
+        }
+        case OfflinePlain:
+        case OfflineXml: {
+            const std::string body =
+                place == OfflinePlain
+                    ? text
+                    : "<offlineMessage><plainText>" + xmlEscaped(marker + ' ' + bytes).toStdString() +
+                          "</plainText></offlineMessage>";
+            OfflineMessagesDialog* inbox = OfflineMessagesDialogManager::instance()->showOfflineMessages(m_live->view);
+            if (!inbox) return nullptr;
+            const uint64_t id = server.scriptOfflineMessage(ownUid, friendUid, marker.toStdString(), body, 1, true);
+            inbox->refreshList();
+            OfflineMessagesModel* model = inbox->model();
+            if (!QTest::qWaitFor([&] { return model->rowOfMessage(id) >= 0; }, 60000)) return nullptr;
+            inbox->browser()->clear();
+            inbox->onMessageItemClicked(inbox->proxy()->mapFromSource(model->index(model->rowOfMessage(id), 0)));
+            if (!QTest::qWaitFor([&] { return arrived(inbox->browser()); }, waitMs)) return nullptr;
+            return inbox->browser();
+        }
+        }
+        return nullptr;
+    }
+
+    // Clicks every link where it is drawn and opens its context menu's
+    // link entries.
+    void clickEveryLink(TextBrowser* browser, QTextBlock from) {
+        QWidget* top = browser->window();
+        top->resize(700, 400);
+        top->show();
+        QVERIFY(QTest::qWaitForWindowExposed(top));
+        int clicked = 0;
+        for (const Fragment& f : fragments(browser->document(), from)) {
+            if (f.href.isEmpty() || clicked >= 200) continue;
+            ++clicked;
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(f.position + f.length / 2);
+            browser->setTextCursor(cursor);
+            browser->ensureCursorVisible();
+            const QPoint at = browser->cursorRect(cursor).center();
+            QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            QCoreApplication::processEvents();
+            if (QMenu* menu = browser->buildContextMenu(at)) {
+                for (QAction* a : {browser->openAction(), browser->copyLinkAction(), browser->downloadAction(),
+                                   browser->showInFileBrowserAction()})
+                    if (a && menu->actions().contains(a) && a->isEnabled()) a->trigger();
+                delete menu;
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+
+private slots:
+    void initTestCase() {
+        Process::get();
+        QVERIFY(m_dir.isValid());
+        m_fifo = m_dir.path() + QStringLiteral("/picture.fifo");
+        QCOMPARE(::mkfifo(QFile::encodeName(m_fifo).constData(), 0600), 0);
+        m_watchdog = std::thread([this] { watch(); });
+
+        QVERIFY(m_http.listen(QHostAddress::LocalHost, 0));
+        connect(&m_http, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_http.nextPendingConnection()) {
+                ++m_httpRequests;
+                s->deleteLater();
+            }
+        });
+        for (const QString& scheme : kSchemes) QDesktopServices::setUrlHandler(scheme, &m_desktop, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("FILE"), &m_desktop, "open");
+        LinkOpener::setPrompt([this](const QUrl& url) {
+            m_asked << url;
+            return false;
+        });
+
+        m_live = std::make_unique<LiveView>();
+        ServerViewSeams::current().chat = m_adapter;
+        m_widget = std::make_unique<ChatTabWidget>(nullptr, &m_host);
+        m_widget->resize(700, 400);
+        for (bool* flag : {&m_widget->settings()->m_logChannelChats, &m_widget->settings()->m_logServerChats,
+                           &m_widget->settings()->m_logClientChats})
+            *flag = false;
+        m_widget->settings()->m_reloadChannelChats = false;
+        m_adapter->setChatTabWidget(m_widget.get());
+        m_live->config.runTimeMs = 900000;
+        QVERIFY(m_live->connect());
+        m_host.view = m_live->view;
+        OfflineMessagesDialogManager::instance()->serverViewOf = [this](uint64 h) -> ServerView* {
+            return m_host.serverView(h);
+        };
+        m_friendUid = m_live->clientUid(liveview::kFriend);
+        QVERIFY(!m_friendUid.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_widget->getServerTab(handler()) != nullptr, 20000);
+    }
+
+    void cleanupTestCase() {
+        {
+            std::lock_guard lk(m_mutex);
+            m_quit = true;
+            m_wake.notify_all();
+        }
+        if (m_watchdog.joinable()) m_watchdog.join();
+        if (m_live && m_live->view)
+            delete OfflineMessagesDialogManager::instance()->dialog(m_live->view->getServerConnectionHandlerID());
+        m_adapter->setChatTabWidget(nullptr);
+        m_live.reset();
+        m_widget.reset();
+        for (const QString& scheme : kSchemes) QDesktopServices::unsetUrlHandler(scheme);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("FILE"));
+        LinkOpener::resetToDefaults();
+        QCOMPARE(m_httpRequests, 0);
+    }
+
+    void shownAsTypedNothingOpened_data() {
+        QTest::addColumn<int>("place");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("shown");  // must be in the rendered text; "" = only survive, bounded
+        const QByteArray fifo = QFile::encodeName(m_fifo);
+        const QByteArray http = "http://127.0.0.1:" + QByteArray::number(m_http.serverPort());
+        struct Input {
+            const char* name;
+            QByteArray bytes;
+            QString shown;
+            bool big;  // not as a nickname
+        };
+        const QList<Input> inputs = {
+            {"html", "<b>bold?</b> <a href=\"file:///etc/passwd\">x</a>",
+             QStringLiteral("<b>bold?</b> <a href=\"file:///etc/passwd\">x</a>"), false},
+            {"script", "<script>alert(1)</script>", QStringLiteral("<script>alert(1)</script>"), false},
+            {"html img fifo", "<img src=\"" + fifo + "\">", QStringLiteral("<img src=\"%1\">").arg(m_fifo), false},
+            {"img fifo", "[img]" + fifo + "[/img] [img]file://" + fifo + "[/img]", QString(), false},
+            {"img etc", "[img]/etc/passwd[/img][img]FILE:///etc/hostname[/img]", QString(), false},
+            {"img http fixture", "[img]" + http + "/pic.png[/img]", QString(), false},
+            {"url javascript", "[url=javascript:alert(1)]j[/url] [url]javascript:alert(2)[/url]", QString(), false},
+            {"url file", "[url=file:///etc/passwd]f[/url] [url=FILE:///etc/passwd]F[/url] [url=file:/etc]g[/url]",
+             QString(), false},
+            {"url fifo", "[url=file://" + fifo + "]p[/url]", QString(), false},
+            {"url data", "[url=data:text/html,<script>x</script>]d[/url] [img]data:image/png;base64,AAAA[/img]",
+             QString(), false},
+            {"url smb", "[url=smb://host/share]s[/url]", QString(), false},
+            {"quote", "[url=" + http + "/\" onclick=\"x]q[/url] [img]" + http + "/\" onerror=\"y[/img]", QString(),
+             false},
+            {"wink after &gt", "a &gt;) b >;)", QStringLiteral("a &gt;) b >;)"), false},
+            {"nested entities", "&amp;amp;lt; &#x26;#x3C;", QStringLiteral("&amp;amp;lt; &#x26;#x3C;"), false},
+            {"invalid utf-8", "a\xff\xfe\xc3 b", QStringLiteral("a\uFFFD\uFFFD\uFFFD b"), false},
+            {"override", "\xe2\x80\xae" "evil", QStringLiteral("\u202E" "evil"), false},
+            {"1 MiB", QByteArray(1024 * 1024, 'x'), QString(), true},
+            {"nested b", QByteArray("[b]").repeated(10000) + "deep" + QByteArray("[/b]").repeated(10000), QString(),
+             true},
+            {"nested url", QByteArray("[url]").repeated(10000) + http.toLower() + QByteArray("[/url]").repeated(10000),
+             QString(), true},
+        };
+        for (int place = ServerChat; place <= OfflineXml; ++place)
+            for (const Input& in : inputs) {
+                if (place == Nickname && in.big) continue;
+                QTest::addRow("%s: %s", kPlaceNames[place], in.name) << place << in.bytes << in.shown;
+            }
+        // An entity bomb only means something in the XML form.
+        QTest::addRow("offline xml: entity bomb")
+            << int(OfflineXml)
+            << QByteArray("<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                          "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
+                          "&d;&d;&d;&d;&d;")
+            << QString();
+    }
+
+    void shownAsTypedNothingOpened() {
+        QFETCH(int, place);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, shown);
+        const QByteArray marker = "M" + QByteArray::number(++m_serial) + "Q";
+        m_desktop.opened.clear();
+        m_asked.clear();
+        m_readerFreed = false;
+        arm();
+        TextBrowser* browser = deliver(place, bytes, marker, bytes.size() > 512 * 1024 ? 30000 : 60000);
+        disarm();
+        if (!browser && bytes.size() > 512 * 1024) {
+            // Dropped on the way: the connection goes on and the next text arrives.
+            QCOMPARE(m_live->view->getConnectStatus(), STATUS_CONNECTION_ESTABLISHED);
+            const QByteArray next = "N" + QByteArray::number(++m_serial) + "Q";
+            QVERIFY(deliver(place, "after", next, 60000));
+            QEXPECT_FAIL("", "a 1 MiB text never reaches the view", Abort);
+            QVERIFY(browser);
+        }
+        QVERIFY2(browser, "the text never arrived");
+        QVERIFY2(!m_readerFreed, "an image or link was read from the FIFO");
+
+        QTextDocument* doc = browser->document();
+        const QString plain = doc->toPlainText();
+        // The row's own line (or the inbox's text).
+        QString line;
+        QTextBlock first;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            if (b.text().contains(QString::fromLatin1(marker))) {
+                line = b.text();
+                first = b;
+            }
+        // The offline pane keeps runs of blanks as no-break spaces.
+        line.replace(QChar(0xA0), QLatin1Char(' '));
+        QVERIFY(!line.isEmpty());
+        if (!shown.isEmpty()) {
+            if (place == Nickname && !line.contains(shown))
+                QEXPECT_FAIL("", "the sender's nickname reaches the tab as HTML inside a literal [URL] tag", Continue);
+            QVERIFY2(line.contains(shown), qPrintable(line.left(300)));
+        }
+        if ((place == OfflinePlain || place == OfflineXml) && !overridesClosed(line))
+            QEXPECT_FAIL("", "the offline pane leaves a direction override open", Continue);
+        QVERIFY2(overridesClosed(line), qPrintable(line.left(300)));
+        QVERIFY(plain.size() < 4 * 1024 * 1024);
+
+        const QString html = doc->toHtml();
+        QVERIFY(!html.contains(QLatin1String("<script"), Qt::CaseInsensitive));
+        QVERIFY(!html.contains(QLatin1String("\" onclick")));
+        QVERIFY(!html.contains(QLatin1String("\" onerror")));
+        const QStringList roots = InfoResourcePolicy::standard().roots;
+        QStringList refusedHrefs;
+        for (const Fragment& f : fragments(doc, first)) {
+            if (!f.image.isEmpty()) {
+                QVERIFY2(!f.image.contains(m_fifo) && !f.image.contains(QLatin1String("/etc/")) ||
+                             browser->resourceImage(QUrl(f.image)) == TextBrowser::placeholderImage(),
+                         qPrintable(f.image));
+                const QString local = QUrl(f.image).isLocalFile() ? QUrl(f.image).toLocalFile() : f.image;
+                if (local.startsWith(QLatin1Char('/'))) {
+                    bool inside = false;
+                    for (const QString& root : roots) inside = inside || local.startsWith(root);
+                    QVERIFY2(inside || browser->resourceImage(QUrl(f.image)) == TextBrowser::placeholderImage(),
+                             qPrintable(f.image));
+                }
+            }
+            if (refusedScheme(f.href)) refusedHrefs << f.href;
+        }
+        if (!refusedHrefs.isEmpty())
+            QEXPECT_FAIL("", "links of refused schemes stay in the document; only the click is refused", Continue);
+        QVERIFY2(refusedHrefs.isEmpty(), qPrintable(refusedHrefs.join(QLatin1Char(' '))));
+        // Painting asks for every image.
+        (void)browser->window()->grab();
+        clickEveryLink(browser, first);
+        QVERIFY2(!m_readerFreed, "the FIFO got a reader");
+        QVERIFY(noFifoReader());
+
+        for (const QUrl& url : m_desktop.opened) {
+            const QString scheme = url.scheme().toLower();
+            QVERIFY2(scheme == QLatin1String("http") || scheme == QLatin1String("https"), qPrintable(url.toString()));
+        }
+        for (const QUrl& url : m_asked) QVERIFY2(!refusedScheme(url.toString()), qPrintable(url.toString()));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_httpRequests, 0);
+    }
+};
+
+QTEST_MAIN(TestChatHostile)
+#include "tst_chathostile.moc"

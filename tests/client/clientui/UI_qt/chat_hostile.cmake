@@ -1,0 +1,23 @@
+# Hostile text end to end: the loopback server's text messages, nicknames and
+# offline bodies through the real library, server view and chat tab widget.
+# The server view's test support is defined by a file read after this one.
+function(_vmx_add_chat_hostile_test)
+set(_chh ${CMAKE_CURRENT_LIST_DIR}/chat)
+set(_chh_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+set(_chh_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+if(TARGET vmx_chat AND TARGET vmx_serverview_testsupport
+   AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_chathostile
+    SOURCES ${_chh}/tst_chathostile.cpp ${_chh_sv}/liveviewfixture.h
+            ${_chh_bridge}/bridgetestserver.cpp ${_chh_bridge}/bridgetestserver.h
+    LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 1200 ENV QTEST_FUNCTION_TIMEOUT=1100000)
+  if(TARGET tst_chathostile)
+    target_include_directories(tst_chathostile PRIVATE ${_chh_sv} ${_chh_bridge})
+    if(TARGET vmx_default_icons)
+      add_dependencies(tst_chathostile vmx_default_icons)
+    endif()
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_chat_hostile_test)
