@@ -2,15 +2,22 @@
 
 #include <QHash>
 
+#include "chatlineedit.h"
 #include "chatserverviewadapter.h"
 #include "chattab.h"
 #include "chattabwidget.h"
+#include "copyandpaste.h"
+#include "chatwindowinputhost.h"
+#include "emoticonsdisplay.h"
+#include "foundation/bbcodetext.h"
+#include "textoptiondisplay.h"
 #include "shell/seams/serverviewmanager.h"
 
 ChatWindowAdapter::ChatWindowAdapter(std::shared_ptr<ChatServerViewAdapter> viewChat)
     : m_viewChat(std::move(viewChat)) {}
 
 ChatWindowAdapter::~ChatWindowAdapter() {
+    if (m_inputHost && &ChatInputHost::current() == m_inputHost.get()) ChatInputHost::install(nullptr);
     if (m_viewChat && m_viewChat->chatTabWidget() == m_widget) m_viewChat->setChatTabWidget(nullptr);
 }
 
@@ -98,10 +105,66 @@ void ChatWindowAdapter::setEmoticons(const QStringList& codes, const QStringList
     QHash<QString, QString> table;
     for (qsizetype i = 0; i < codes.size() && i < images.size(); ++i) table.insert(codes.at(i), images.at(i));
     ChatTab::setEmoticons(table);
+    CopyAndPaste::EmoticonTable pairs;
+    for (qsizetype i = 0; i < codes.size() && i < images.size(); ++i) pairs.append({codes.at(i), images.at(i)});
+    CopyAndPaste::setEmoticons(pairs);
 }
 
 void ChatWindowAdapter::findText(const QString& text, QTextDocument::FindFlags flags, bool sameText, bool allTabs,
                                  bool& found) {
     found = false;
     if (m_widget) m_widget->findText(text, flags, sameText, allTabs, found);
+}
+
+QTextEdit* ChatWindowAdapter::createChatInput(QWidget* window, InputWindow services) {
+    m_input = new ChatLineEdit(window);
+    m_inputHost = std::make_unique<ChatWindowInputHost>(std::move(services), m_widget);
+    ChatInputHost::install(m_inputHost.get());
+    QPointer<ChatLineEdit> input = m_input;
+    m_host.resetCharFormat = [input] {
+        if (input) input->resetCharFormat();
+    };
+    m_host.helpText = [input] { return input ? input->helpText() : QString(); };
+    if (m_widget)
+        QObject::connect(m_input.data(), &ChatLineEdit::cursorPosChanged, m_widget.data(),
+                         &ChatTabWidget::onInputCursorPosChanged);
+    return m_input;
+}
+
+QWidget* ChatWindowAdapter::createTextFormatBar(QWidget* window) {
+    return m_input ? new TextOptionDisplay(m_input, window) : nullptr;
+}
+
+QWidget* ChatWindowAdapter::createEmoticonsPopup(QWidget* window, const QStringList& fileNames,
+                                                 const QStringList& codes) {
+    return new EmoticonsDisplay(fileNames, codes, window);
+}
+
+ChatLineEdit* ChatWindowAdapter::input() const { return m_input; }
+
+QString ChatWindowAdapter::chatInputBBCode() const {
+    if (!m_input) return {};
+    const QString bbcode = htmlToBBCode(m_input->toHtml());
+    return bbcode.isEmpty() ? m_input->toPlainText() : bbcode;
+}
+
+void ChatWindowAdapter::setChatInputHtml(const QString& html) {
+    if (m_input) m_input->setHtml(html);
+}
+
+void ChatWindowAdapter::setChatInputCursorPosition(int position) {
+    if (m_input) m_input->setCursorPosition(position);
+}
+
+void ChatWindowAdapter::insertChatInputText(const QString& text) {
+    if (m_input) m_input->insertPlainText(text);
+}
+
+void ChatWindowAdapter::clearChatInput() {
+    if (m_input) m_input->clear();
+}
+
+int ChatWindowAdapter::currentInputCursorPosition() const {
+    ChatTab* tab = m_widget ? m_widget->currentChatTab() : nullptr;
+    return tab ? tab->inputCursorPos() : -1;
 }

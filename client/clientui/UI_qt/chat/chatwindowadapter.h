@@ -10,9 +10,11 @@
 #include "chatprogramhost.h"
 #include "shell/seams/mainwindowseams.h"
 
+class ChatLineEdit;
 class ChatServerViewAdapter;
 class ChatTab;
 class ChatTabWidget;
+class ChatWindowInputHost;
 
 class ChatWindowAdapter : public ChatTabsSeam {
 public:
@@ -39,7 +41,18 @@ public:
     void findText(const QString& text, QTextDocument::FindFlags flags, bool sameText, bool allTabs,
                   bool& found) override;
 
+    QTextEdit* createChatInput(QWidget* window, InputWindow services) override;
+    QWidget* createTextFormatBar(QWidget* window) override;
+    QWidget* createEmoticonsPopup(QWidget* window, const QStringList& fileNames, const QStringList& codes) override;
+    QString chatInputBBCode() const override;
+    void setChatInputHtml(const QString& html) override;
+    void setChatInputCursorPosition(int position) override;
+    void insertChatInputText(const QString& text) override;
+    void clearChatInput() override;
+    int currentInputCursorPosition() const override;
+
     ChatTabWidget* widget() const;
+    ChatLineEdit* input() const;
     ChatProgramHost& host() { return m_host; }
 
 private:
@@ -48,4 +61,7 @@ private:
     std::shared_ptr<ChatServerViewAdapter> m_viewChat;
     ChatProgramHost m_host;
     QPointer<ChatTabWidget> m_widget;
+    QPointer<ChatLineEdit> m_input;
+    // Installed as the input's host while this adapter lives.
+    std::unique_ptr<ChatWindowInputHost> m_inputHost;
 };

@@ -23,6 +23,8 @@
 #include "widgets/improvedtoolbar.h"
 #include "widgets/improvedwidget.h"
 
+#include <QLabel>
+#include <QTextEdit>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -189,6 +191,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
         ScopedTimer stage(QStringLiteral("SERVERVIEWMANAGER"));
         m_pServerViewManager = m_seams.makeServerViewManager(this);
         m_seams.chatTabs->setServerViews(m_pServerViewManager);
+        if (m_pChatInput != nullptr)
+            QObject::connect(m_pServerViewManager, SIGNAL(serverStatusChanged(uint64,int)), m_pChatInput,
+                             SLOT(onServerStatusChanged(uint64,int)));
         QObject::connect(m_pServerViewManager, &ServerViewManager::autoActivateMicro, this,
                          qOverload<int>(&MainWindow::onAutoActivateMicro));
         QObject::connect(m_pServerViewManager, &ServerViewManager::tabsModified, this,
@@ -277,12 +282,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     QObject::connect(this, &MainWindow::callPrintConsoleMessageToCurrentTab, this,
                      &MainWindow::onPrintConsoleMessageToCurrentTab, Qt::QueuedConnection);
 
-    auto* chatFocus = new QShortcut(QKeySequence(QStringLiteral("Shift+Return")), m_pChatLine);
+    auto* chatFocus = new QShortcut(QKeySequence(QStringLiteral("Shift+Return")), chatInputWidget());
     chatFocus->setContext(Qt::WindowShortcut);
-    QObject::connect(chatFocus, &QShortcut::activated, m_pChatLine, [this] { m_pChatLine->setFocus(); });
+    QObject::connect(chatFocus, &QShortcut::activated, chatInputWidget(), [this] { chatInputWidget()->setFocus(); });
     auto* viewFocus = new QShortcut(QKeySequence(QStringLiteral("Alt+Return")), this);
     QObject::connect(viewFocus, &QShortcut::activated, this, &MainWindow::onFocusCurrentServerView);
-    m_pChatLine->setFocus(Qt::OtherFocusReason);
+    chatInputWidget()->setFocus(Qt::OtherFocusReason);
 
     loadSubscribeModes();
     loadResolvedAddresses();
@@ -298,15 +303,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 void MainWindow::loadEmoticons() {
-    // "emoticons/emoticons.txt" of the icon pack: code = image file.
-    const QSettings file(IconManager::iconPackPath + QStringLiteral("emoticons/emoticons.txt"), QSettings::IniFormat);
+    // "emoticons/emoticons.txt" of the default pack, whatever pack is
+    // active: image file name = code.
+    const QSettings file(IconManager::defaultIconFolder() + QStringLiteral("emoticons/emoticons.txt"),
+                         QSettings::IniFormat);
     QStringList codes;
     QStringList images;
-    for (const QString& code : file.allKeys()) {
-        codes.append(code);
-        images.append(file.value(code).toString());
+    for (const QString& image : file.allKeys()) {
+        images.append(image);
+        codes.append(file.value(image).toString());
     }
     m_seams.chatTabs->setEmoticons(codes, images);
+    m_pEmoticonsPopup = m_seams.chatTabs->createEmoticonsPopup(this, images, codes);
+    if (m_pEmoticonsPopup != nullptr)
+        QObject::connect(m_pEmoticonsPopup, SIGNAL(emoticonClicked(QString)), this, SLOT(onEmoticonClicked(QString)));
 }
 
 void MainWindow::createStatusBarWidgets() {
@@ -376,10 +386,33 @@ QWidget* MainWindow::buildChatArea() {
             m_pChatTabs = new QTabWidget;
             m_pChatTabs->setObjectName(QStringLiteral("ChatTabWidget"));
         }
-        m_pChatLine = new QLineEdit;
-        m_pChatLine->setObjectName(QStringLiteral("ChatLineEdit"));
-        QObject::connect(m_pChatLine, &QLineEdit::returnPressed, this, &MainWindow::onChatTextEntered);
-        QObject::connect(m_pChatLine, &QLineEdit::textChanged, this, &MainWindow::onChatTextTyping);
+        ChatTabsSeam::InputWindow services;
+        services.statusBar = [this] { return statusBar(); };
+        services.charCountDisplay = [this]() -> QWidget* { return m_pStatusCharCountDisplay; };
+        services.charCountLabel = [this]() -> QLabel* {
+            return m_pStatusCharCountDisplay != nullptr ? m_pStatusCharCountDisplay->label() : nullptr;
+        };
+        services.setIgnoreTyping = [this](bool ignore) { m_ignoreChatTextChanges = ignore; };
+        services.currentServerView = [this](uint64* handlerID, int* status) {
+            ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView()
+                                                                   : nullptr;
+            if (view == nullptr) return false;
+            *handlerID = view->getServerConnectionHandlerID();
+            *status = view->getConnectStatus();
+            return true;
+        };
+        m_pChatInput = m_seams.chatTabs->createChatInput(this, std::move(services));
+        if (m_pChatInput != nullptr) {
+            QObject::connect(m_pChatInput, SIGNAL(returnPressed()), this, SLOT(onChatTextEntered()));
+            QObject::connect(m_pChatInput, &QTextEdit::textChanged, this, &MainWindow::onChatTextTyping);
+            QObject::connect(m_pChatInput, SIGNAL(cursorPressed(int)), this, SLOT(onChatHistory(int)));
+            m_pTextFormatBar = m_seams.chatTabs->createTextFormatBar(this);
+        } else {
+            m_pChatLine = new QLineEdit;
+            m_pChatLine->setObjectName(QStringLiteral("ChatLineEdit"));
+            QObject::connect(m_pChatLine, &QLineEdit::returnPressed, this, &MainWindow::onChatTextEntered);
+            QObject::connect(m_pChatLine, &QLineEdit::textChanged, this, &MainWindow::onChatTextTyping);
+        }
     }
 
     m_pSearchFrame = new SearchFrame(SearchFrame::ChatMode);
@@ -416,7 +449,7 @@ QWidget* MainWindow::buildChatArea() {
     layout->addSpacing(11);
     auto* inputRow = new QHBoxLayout;
     inputRow->addWidget(m_pTextFormatButton);
-    inputRow->addWidget(m_pChatLine);
+    inputRow->addWidget(chatInputWidget());
     inputRow->addWidget(m_pEmoticonButton);
     layout->addLayout(inputRow);
     m_pSearchFrame->hideFrame();

@@ -58,6 +58,7 @@ class StatusOfflineMessagesDisplay;
 class StatusTransferDisplay;
 class StatusWarningDisplay;
 class StatusWhisperDisplay;
+class QTextEdit;
 class TextOptionDisplay;
 class TrayIcon;
 
@@ -442,6 +443,13 @@ private:
     // Stand-ins for the chat subsystem's tab widget and input line.
     QTabWidget* m_pChatTabs = nullptr;
     QLineEdit* m_pChatLine = nullptr;
+    // The chat subsystem's input and popups (null without it; then the
+    // plain line above stands in).
+    QTextEdit* m_pChatInput = nullptr;
+    QWidget* m_pTextFormatBar = nullptr;
+    QWidget* m_pEmoticonsPopup = nullptr;
+    // The chat input or its stand-in.
+    QWidget* chatInputWidget() const;
 
     // ---- members (declaration order of the window) ----
     bool m_hideOnClose = false;

@@ -1,15 +1,19 @@
-// Chat line and console messages. The chat tabs come with the chat
-// subsystem and are reached through the window's chat seam; until then the
-// chat line is a plain line edit whose text is its BBCode. What Return does
+// Chat line and console messages. The chat tabs and the chat input come
+// with the chat subsystem and are reached through the window's chat seam;
+// without it the chat line is a plain line edit whose text is its BBCode.
+// What Return does
 // with a line is ChatLineCommands'; the window supplies the tab, the line,
 // the plug-in host and the sends of the tab's server view.
 
 #include "shell/mainwindow.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTextEdit>
 
+#include "foundation/bbcodetext.h"
 #include "foundation/uilog.h"
 #include "pluginsupport.h"
 #include "shell/chatlinecommands.h"
@@ -20,8 +24,9 @@ namespace {
 
 class WindowChatLine : public ChatLineHost {
 public:
-    WindowChatLine(ChatTabsSeam& tabs, QLineEdit* line, ServerViewManager* views, std::function<void()> closeWindow)
-        : m_tabs(tabs), m_line(line), m_views(views), m_closeWindow(std::move(closeWindow)) {
+    WindowChatLine(ChatTabsSeam& tabs, std::function<void()> clearLine, ServerViewManager* views,
+                   std::function<void()> closeWindow)
+        : m_tabs(tabs), m_clearLine(std::move(clearLine)), m_views(views), m_closeWindow(std::move(closeWindow)) {
         m_hasTab = m_tabs.currentTab(&m_tab);
     }
 
@@ -37,7 +42,7 @@ public:
     void clearCurrentTab() override { m_tabs.clearCurrentTab(); }
     void closeCurrentTab() override { m_tabs.closeCurrentTab(); }
     void closeWindow() override { m_closeWindow(); }
-    void clearChatLine() override { m_line->clear(); }
+    void clearChatLine() override { m_clearLine(); }
     bool processPluginCommand(std::uint64_t handlerID, const QString& command) override {
         return g_pluginSupport != nullptr && g_pluginSupport->processCommand(handlerID, command);
     }
@@ -65,7 +70,7 @@ public:
 
 private:
     ChatTabsSeam& m_tabs;
-    QLineEdit* m_line;
+    std::function<void()> m_clearLine;
     ServerViewManager* m_views;
     std::function<void()> m_closeWindow;
     ChatTabsSeam::Tab m_tab;
@@ -74,28 +79,57 @@ private:
 
 }  // namespace
 
+QWidget* MainWindow::chatInputWidget() const {
+    return m_pChatInput != nullptr ? static_cast<QWidget*>(m_pChatInput) : m_pChatLine;
+}
+
+namespace {
+
+// A stored chat text as the rich input shows it: typed, not formatted.
+QString plainToInputHtml(const QString& text) { return newlinesToBr(escapeHtml(text, true)); }
+
+}  // namespace
+
 void MainWindow::onChatTextEntered() {
+    ChatTabsSeam* tabs = m_seams.chatTabs.get();
+    if (m_pChatInput != nullptr) {
+        WindowChatLine host(*tabs, [tabs] { tabs->clearChatInput(); }, m_pServerViewManager, [this] { close(); });
+        ChatLineCommands::enter(host, m_pChatInput->toPlainText(), tabs->chatInputBBCode());
+        return;
+    }
     const QString text = m_pChatLine->text();
-    WindowChatLine host(*m_seams.chatTabs, m_pChatLine, m_pServerViewManager, [this] { close(); });
+    QLineEdit* line = m_pChatLine;
+    WindowChatLine host(*tabs, [line] { line->clear(); }, m_pServerViewManager, [this] { close(); });
     // The plain line edit holds no markup: its text is the BBCode.
     ChatLineCommands::enter(host, text, text);
 }
 
 void MainWindow::onChatTextTyping() {
     if (m_ignoreChatTextChanges) return;
-    m_seams.chatTabs->setCurrentInputText(m_pChatLine->text());
+    m_seams.chatTabs->setCurrentInputText(m_pChatInput != nullptr ? m_pChatInput->toPlainText() : m_pChatLine->text());
 }
 
 void MainWindow::onChatHistory(int direction) {
     ChatTabsSeam::Tab tab;
     if (!m_seams.chatTabs->currentTab(&tab)) return;
-    m_pChatLine->setText(m_seams.chatTabs->historyEntry(direction));
+    const QString entry = m_seams.chatTabs->historyEntry(direction);
+    if (m_pChatInput != nullptr) {
+        m_seams.chatTabs->setChatInputHtml(plainToInputHtml(entry));
+        m_pChatInput->moveCursor(QTextCursor::End);
+        return;
+    }
+    m_pChatLine->setText(entry);
     m_pChatLine->end(false);
 }
 
 void MainWindow::onChatTabChanged(int) {
     m_ignoreChatTextChanges = true;
-    m_pChatLine->setText(m_seams.chatTabs->currentInputText());
+    if (m_pChatInput != nullptr) {
+        m_seams.chatTabs->setChatInputHtml(plainToInputHtml(m_seams.chatTabs->currentInputText()));
+        m_seams.chatTabs->setChatInputCursorPosition(m_seams.chatTabs->currentInputCursorPosition());
+    } else {
+        m_pChatLine->setText(m_seams.chatTabs->currentInputText());
+    }
     m_ignoreChatTextChanges = false;
     if (m_pSearchFrame->mode() != SearchFrame::TreeMode) {
         m_pSearchFrame->setSearchAllVisible(m_seams.chatTabs->count() >= 2);
@@ -165,11 +199,28 @@ void MainWindow::onSearchFrameDeactivated() {
 }
 
 // The emoticon and text-format popups come with the chat subsystem.
-void MainWindow::onEmoticonsButtonClicked() {}
-void MainWindow::onEmoticonClicked(const QString& code) {
-    m_pChatLine->insert(QLatin1Char(' ') + code + QLatin1Char(' '));
+void MainWindow::onEmoticonsButtonClicked() {
+    if (m_pEmoticonsPopup == nullptr) return;
+    m_pEmoticonsPopup->move(QCursor::pos());
+    m_pEmoticonsPopup->show();
 }
-void MainWindow::onTextFormatButtonClicked() {}
+
+void MainWindow::onEmoticonClicked(const QString& code) {
+    if (m_pEmoticonsPopup != nullptr) m_pEmoticonsPopup->hide();
+    const QString text = QLatin1Char(' ') + code + QLatin1Char(' ');
+    if (m_pChatInput != nullptr)
+        m_seams.chatTabs->insertChatInputText(text);
+    else
+        m_pChatLine->insert(text);
+}
+
+void MainWindow::onTextFormatButtonClicked() {
+    if (m_pTextFormatBar == nullptr) return;
+    // The bar's lower edge at the pointer.
+    const QPoint pointer = QCursor::pos();
+    m_pTextFormatBar->move(pointer.x(), pointer.y() - m_pTextFormatBar->height());
+    m_pTextFormatBar->show();
+}
 
 void MainWindow::onPrintConsoleMessage(uint64 serverConnectionHandlerID, const QString& message, int target) {
     if (target != kChannelChat && target != kServerChat) {

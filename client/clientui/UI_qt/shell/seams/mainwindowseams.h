@@ -20,7 +20,10 @@
 #include <vmxclient/vmxclient_types.h>
 
 class EvtConverterSeam;
+class QLabel;
+class QStatusBar;
 class QTabWidget;
+class QTextEdit;
 class QWidget;
 class ServerViewBase;
 class ServerViewManager;
@@ -286,6 +289,41 @@ public:
     // The window's "ignore chat typing" switch, for the tab widget's own
     // changes of the chat input.
     virtual void setIgnoreTypingHook(std::function<void(bool)> /*hook*/) {}
+
+    // ---- chat input ----
+    // What the chat input reads of the window; the status-bar parts are
+    // asked for when needed (they are built after the chat area).
+    struct InputWindow {
+        std::function<QStatusBar*()> statusBar;
+        std::function<QWidget*()> charCountDisplay;
+        std::function<QLabel*()> charCountLabel;
+        // The window's "ignore chat typing" switch.
+        std::function<void(bool)> setIgnoreTyping;
+        // The current server tab's connection and status; false without one.
+        std::function<bool(uint64*, int*)> currentServerView;
+    };
+    // The chat subsystem's chat input, built once after the tab widget: a
+    // text edit with the signals returnPressed(), cursorPressed(int) and the
+    // slot onServerStatusChanged(uint64,int); its cursor position already
+    // reaches the tab widget. Null: the window keeps its plain line.
+    virtual QTextEdit* createChatInput(QWidget* /*window*/, InputWindow /*services*/) { return nullptr; }
+    // The input's popup format bar; null without a chat input.
+    virtual QWidget* createTextFormatBar(QWidget* /*window*/) { return nullptr; }
+    // The emoticon popup (signal emoticonClicked(QString)); the lists are
+    // index-aligned. Null: no popup.
+    virtual QWidget* createEmoticonsPopup(QWidget* /*window*/, const QStringList& /*fileNames*/,
+                                          const QStringList& /*codes*/) {
+        return nullptr;
+    }
+    // The input's text as BBCode (plain text when it holds no markup).
+    virtual QString chatInputBBCode() const { return {}; }
+    virtual void setChatInputHtml(const QString& /*html*/) {}
+    virtual void setChatInputCursorPosition(int /*position*/) {}
+    // At the cursor, replacing the help text.
+    virtual void insertChatInputText(const QString& /*text*/) {}
+    virtual void clearChatInput() {}
+    // The saved input cursor position of the current chat tab; -1 without.
+    virtual int currentInputCursorPosition() const { return -1; }
 };
 
 // The offline-message inboxes (chat subsystem). Absent: nothing opens.
