@@ -87,7 +87,8 @@ void ChatLineEdit::resetCharFormat() {
     neutral.setFontWeight(QFont::Normal);
     neutral.setFontItalic(false);
     neutral.setUnderlineStyle(QTextCharFormat::NoUnderline);
-    neutral.setForeground(palette().brush(QPalette::Text));
+    // No brush: the palette's text colour, and no colour in the sent text.
+    neutral.setForeground(QBrush());
     mergeFormat(neutral);
 }
 
