@@ -1,5 +1,7 @@
 #include "chatserverviewadapter.h"
 
+#include "foundation/bbcodetext.h"
+
 #include "chattab.h"
 #include "chattabwidget.h"
 #include "offlinemessagesdialogmanager.h"
@@ -70,7 +72,9 @@ void ChatServerViewAdapter::printMessage(const QString& title, const QString& te
     if (!m_widget) return;
     ServerView* view = viewOf(specifier.scHandlerID);
     if (!view) return;
-    m_widget->printMessage(view, title, text, normalized(specifier), kind, senderDisplayName, senderNickname);
+    // The view names the sender by a BBCode client link; the tab takes HTML.
+    const QString senderLink = senderDisplayName.isEmpty() ? QString() : bbcodeToHtml(senderDisplayName);
+    m_widget->printMessage(view, title, text, normalized(specifier), kind, senderLink, senderNickname);
 }
 
 void ChatServerViewAdapter::removeServerTabs(uint64 scHandlerID) {

@@ -64,29 +64,6 @@ QString joinPieces(const QList<Piece>& pieces) {
     return out;
 }
 
-// An embedding or override (U+202A..U+202E) or isolate (U+2066..U+2068)
-// left open would turn the rest of the line around: close every one still
-// open at the end of its piece.
-QString closeDirectionOverrides(const QString& piece) {
-    QList<char16_t> open;
-    for (const QChar c : piece) {
-        const char16_t u = c.unicode();
-        if (u == 0x202A || u == 0x202B || u == 0x202D || u == 0x202E) {
-            open.append(0x202C);
-        } else if (u >= 0x2066 && u <= 0x2068) {
-            open.append(0x2069);
-        } else if (u == 0x202C) {
-            if (!open.isEmpty() && open.last() == 0x202C) open.removeLast();
-        } else if (u == 0x2069) {
-            // Closing an isolate also ends the embeddings opened inside it.
-            const qsizetype at = open.lastIndexOf(0x2069);
-            if (at >= 0) open.resize(at);
-        }
-    }
-    QString closed = piece;
-    for (qsizetype i = open.size() - 1; i >= 0; --i) closed += QChar(open.at(i));
-    return closed;
-}
 
 // Tabs as four blanks and blank pairs as no-break spaces, so Qt keeps the
 // user's spacing; only in text, never inside a tag.

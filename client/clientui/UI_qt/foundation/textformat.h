@@ -23,6 +23,11 @@ quint64 idFromLink(const QString& link);
 QString uidFromClientLink(const QString& link);
 QString nicknameFromClientLink(const QString& link);
 
+// Every embedding, override (U+202A..U+202E) or isolate (U+2066..U+2068)
+// still open at the end of the piece is closed there, so text from outside
+// cannot turn the rest of a line around.
+QString closeDirectionOverrides(const QString& piece);
+
 // A right-to-left text embedded between direction marks, then enclosed:
 // 0 nothing, 1 "..", 2 [..], 3 (..), 4 {..}, 5 <..>.
 QString markTextDirection(const QString& text, int quoteStyle = 0);

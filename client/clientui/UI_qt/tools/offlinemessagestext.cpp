@@ -9,6 +9,7 @@
 #include <QXmlStreamReader>
 
 #include "foundation/bbcodetext.h"
+#include "foundation/textformat.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svprompts.h"
 
@@ -17,7 +18,9 @@ namespace offlinemessagestext {
 namespace {
 
 // One escaped line, converted, as the pane shows plain text.
-QString plainLineHtml(const QString& line) { return bbcodeToHtml(escapeHtml(line, true), false); }
+QString plainLineHtml(const QString& line) {
+    return bbcodeToHtml(escapeHtml(closeDirectionOverrides(line), true), false);
+}
 
 // A plain body that happens to be well-formed XML ("<b>bold</b>", a typed
 // tag) has no "plainText" element and another document element: read as
@@ -54,7 +57,7 @@ Conversion displayHtml(const QString& body) {
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0) converted += QStringLiteral("<br />");
-            converted += escapeHtml(lines.at(i), true);
+            converted += escapeHtml(closeDirectionOverrides(lines.at(i)), true);
         }
         converted = bbcodeToHtml(converted, false);
         if (converted.trimmed().isEmpty()) continue;

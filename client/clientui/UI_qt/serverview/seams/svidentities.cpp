@@ -5,7 +5,9 @@
 
 #include <vmxclient/vmxclient.h>
 
+#include "foundation/bbcodetext.h"
 #include "foundation/passwordconfigfile.h"
+#include "foundation/textformat.h"
 
 namespace {
 // Where the stand-in keeps its identities in the secrets file.
@@ -41,6 +43,11 @@ void SvIdentities::setIdentity(const QString& name, const QString& identity)
 
 QString SvIdentities::getDisplayNameWithId(anyID clientID, const QString& nickname, const QString& uid) const
 {
+    // The nickname is the server's text: escaped for HTML and with its
+    // brackets escaped, so it can neither carry markup nor end the link.
+    QString shown = closeDirectionOverrides(nickname);
+    shown.replace(QLatin1Char('['), QLatin1String("\\["));
+    shown.replace(QLatin1Char(']'), QLatin1String("\\]"));
     return QStringLiteral("[URL=client://%1/%2]%3[/URL]")
-        .arg(QString::number(clientID), QString::fromLatin1(QUrl::toPercentEncoding(uid)), nickname);
+        .arg(QString::number(clientID), QString::fromLatin1(QUrl::toPercentEncoding(uid)), escapeHtml(shown));
 }

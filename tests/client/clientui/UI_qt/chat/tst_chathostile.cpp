@@ -8,6 +8,8 @@
 // context menu, and the HTTP fixture never hears a request.
 
 #include <QDesktopServices>
+#include <QTimer>
+#include <QApplication>
 #include <QMenu>
 #include <QTcpServer>
 #include <QTextBlock>
@@ -246,6 +248,14 @@ class TestChatHostile : public QObject {
         top->resize(700, 400);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
+        // A client link's menu is run by the view at the cursor; nobody is
+        // there to close it, so a timer does.
+        QTimer popupCloser;
+        popupCloser.setInterval(50);
+        QObject::connect(&popupCloser, &QTimer::timeout, [] {
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        });
+        popupCloser.start();
         int clicked = 0;
         for (const Fragment& f : fragments(browser->document(), from)) {
             if (f.href.isEmpty() || clicked >= 200) continue;
@@ -416,12 +426,8 @@ private slots:
         line.replace(QChar(0xA0), QLatin1Char(' '));
         QVERIFY(!line.isEmpty());
         if (!shown.isEmpty()) {
-            if (place == Nickname && !line.contains(shown))
-                QEXPECT_FAIL("", "the sender's nickname reaches the tab as HTML inside a literal [URL] tag", Continue);
             QVERIFY2(line.contains(shown), qPrintable(line.left(300)));
         }
-        if ((place == OfflinePlain || place == OfflineXml) && !overridesClosed(line))
-            QEXPECT_FAIL("", "the offline pane leaves a direction override open", Continue);
         QVERIFY2(overridesClosed(line), qPrintable(line.left(300)));
         QVERIFY(plain.size() < 4 * 1024 * 1024);
 

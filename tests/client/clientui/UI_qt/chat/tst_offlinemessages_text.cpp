@@ -67,7 +67,8 @@ void TestOfflineMessagesText::display_data() {
                                            << QString();
     QTest::newRow("plain invalid utf-8") << QString::fromUtf8("a\xff\xfe b") << QString::fromUtf8("a\xff\xfe b")
                                          << QString();
-    QTest::newRow("plain direction override") << QStringLiteral("abc\u202Edef") << QStringLiteral("abc\u202Edef")
+    // An override from the server is closed at the end of its line.
+    QTest::newRow("plain direction override") << QStringLiteral("abc\u202Edef") << QStringLiteral("abc\u202Edef\u202C")
                                               << QString();
     QTest::newRow("empty body") << QString() << QString() << QString();
     QTest::newRow("xml bold") << xml(QStringLiteral("[b]word[/b]")) << QStringLiteral("word") << QStringLiteral("word");
@@ -86,7 +87,7 @@ void TestOfflineMessagesText::display_data() {
                                               << QString();
     QTest::newRow("xml line break") << xml(QStringLiteral("one\ntwo")) << QStringLiteral("one\ntwo") << QString();
     QTest::newRow("xml invalid utf-8 and override")
-        << xml(QString::fromUtf8("x\xff\u202Ey")) << QString::fromUtf8("x\xff\u202Ey") << QString();
+        << xml(QString::fromUtf8("x\xff\u202Ey")) << QString::fromUtf8("x\xff\u202Ey\u202C") << QString();
     // Entities that expand into more entities: no markup comes out of them.
     QTest::newRow("xml nested entities")
         << QStringLiteral("<!DOCTYPE m [<!ENTITY a \"&lt;b&gt;\"><!ENTITY b \"&a;&a;\">]>"
