@@ -3,6 +3,7 @@
 // dialog per server, growth up to ten pokes, client links and the chat
 // style's name.
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "foundation/configlocation.h"
 #include "foundation/uilog.h"
 #include "shell/linkopener.h"
 #include "shell/messagedialog.h"
@@ -201,7 +203,12 @@ private slots:
         PokeDialog dialog(5, nullptr);
         const QString logs = m_logs.join('\n');
         QVERIFY(logs.contains("../x"));
-        QVERIFY(logs.contains("chat style default_chat.qss not found"));
+        // The refused name falls back to the default style, which the
+        // program folder may or may not hold.
+        if (QFile::exists(ConfigLocation::applicationPath() + "styles/default_chat.qss"))
+            QVERIFY(!logs.contains("_chat.qss not found"));
+        else
+            QVERIFY(logs.contains("chat style default_chat.qss not found"));
         SettingsDatabase::instance()->remove("Application", "QtStyleSheet");
     }
 
