@@ -211,8 +211,8 @@ void ChatTab::setChatStyle(const QString& styleName) {
     uilog::write(LogLevel_WARNING, QStringLiteral("chat style ") + style + QStringLiteral("_chat.qss not found"), QString());
 }
 
-void ChatTab::setEmoticons(const QHash<QString, QString>& table) { chattextpatterns::emoticons() = table; }
-QHash<QString, QString> ChatTab::emoticons() { return chattextpatterns::emoticons(); }
+void ChatTab::setEmoticons(const chattextpatterns::EmoticonTable& table) { chattextpatterns::setEmoticons(table); }
+const chattextpatterns::EmoticonTable& ChatTab::emoticons() { return chattextpatterns::emoticons(); }
 
 // ---- input history
 

@@ -21,6 +21,7 @@
 
 #include "chatdragdropper.h"
 #include "chatsettings.h"
+#include "chattextpatterns.h"
 #include "serverviewtypes.h"
 #include "textbrowser.h"
 
@@ -104,9 +105,10 @@ public:
     bool showLineMarkers() const;
 
     void setChatStyle(const QString& styleName);
-    // Emoticon code -> image file name, for all tabs.
-    static void setEmoticons(const QHash<QString, QString>& emoticons);
-    static QHash<QString, QString> emoticons();
+    // The chat's one emoticon table (code, image file; in the order of the
+    // definitions file), for all tabs and the clipboard conversion.
+    static void setEmoticons(const chattextpatterns::EmoticonTable& emoticons);
+    static const chattextpatterns::EmoticonTable& emoticons();
 
     // Input state kept per tab (written by the chat tab widget).
     QString getInputText() const { return m_inputText; }

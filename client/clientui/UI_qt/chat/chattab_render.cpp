@@ -131,14 +131,20 @@ void ChatTab::catchUrls(const QString& message, const QString& senderName) const
 }
 
 QString ChatTab::replaceEmoticons(const QString& stretch) const {
-    const QHash<QString, QString>& table = chattextpatterns::emoticons();
+    const chattextpatterns::EmoticonTable& table = chattextpatterns::emoticons();
     if (table.isEmpty()) return stretch;
     QList<Piece> pieces = splitMarkup(stretch);
     const QString folder = iconFolder();
-    for (auto it = table.cbegin(); it != table.cend(); ++it) {
-        const QString& code = it.key();
-        if (code.isEmpty() || chattextpatterns::isNoParseEntry(it.value())) continue;
-        const QString image = QStringLiteral("<img src=\"") + escapeHtml(folder + QStringLiteral("emoticons/") + it.value()) +
+    // Entry by entry in the table's order: an image put in by an earlier
+    // entry is markup the later ones never look into.
+    for (const chattextpatterns::EmoticonEntry& entry : table) {
+        const QString& code = entry.code;
+        if (code.isEmpty() || chattextpatterns::isNoParseEntry(entry.imageFile)) continue;
+        bool found = false;
+        for (const Piece& p : pieces) found = found || (!p.markup && p.text.contains(code));
+        if (!found) continue;
+        const QString image = QStringLiteral("<img src=\"") +
+                              escapeHtml(folder + QStringLiteral("emoticons/") + entry.imageFile) +
                               QStringLiteral("\" width=\"16\" height=\"16\">");
         QList<Piece> next;
         for (const Piece& p : pieces) {

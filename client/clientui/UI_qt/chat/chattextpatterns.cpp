@@ -39,20 +39,26 @@ QStringList collectUrls(const QString& text) {
     return urls;
 }
 
-QHash<QString, QString>& emoticons() {
-    static QHash<QString, QString> table;
-    return table;
+namespace {
+EmoticonTable& table() {
+    static EmoticonTable entries;
+    return entries;
 }
+}  // namespace
+
+const EmoticonTable& emoticons() { return table(); }
+
+void setEmoticons(const EmoticonTable& entries) { table() = entries; }
 
 bool isNoParseEntry(const QString& imageFileName) {
     const QString lower = imageFileName.toLower();
     return lower == QLatin1String("[noparse]") || lower == QLatin1String("[/noparse]");
 }
 
-QString emoticonCodeForImage(const QHash<QString, QString>& table, const QString& fileName) {
-    for (auto it = table.cbegin(); it != table.cend(); ++it) {
-        if (isNoParseEntry(it.value())) continue;
-        if (it.value() == fileName) return it.key();
+QString emoticonCodeForImage(const EmoticonTable& entries, const QString& fileName) {
+    for (const EmoticonEntry& entry : entries) {
+        if (isNoParseEntry(entry.imageFile)) continue;
+        if (entry.imageFile == fileName) return entry.code;
     }
     return {};
 }

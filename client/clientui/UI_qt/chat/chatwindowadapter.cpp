@@ -1,11 +1,10 @@
 #include "chatwindowadapter.h"
 
-#include <QHash>
-
 #include "chatlineedit.h"
 #include "chatserverviewadapter.h"
 #include "chattab.h"
 #include "chattabwidget.h"
+#include "chattextpatterns.h"
 #include "copyandpaste.h"
 #include "chatwindowinputhost.h"
 #include "emoticonsdisplay.h"
@@ -24,6 +23,7 @@ ChatWindowAdapter::~ChatWindowAdapter() {
 ChatTabWidget* ChatWindowAdapter::widget() const { return m_widget; }
 
 QTabWidget* ChatWindowAdapter::createTabWidget(QWidget* window) {
+    if (!m_copyAndPaste) m_copyAndPaste = std::make_unique<CopyAndPaste>();
     m_widget = new ChatTabWidget(window, &m_host);
     if (m_viewChat) m_viewChat->setChatTabWidget(m_widget);
     return m_widget;
@@ -102,12 +102,11 @@ void ChatWindowAdapter::reloadChatStyles(const QString& styleName) {
 }
 
 void ChatWindowAdapter::setEmoticons(const QStringList& codes, const QStringList& images) {
-    QHash<QString, QString> table;
-    for (qsizetype i = 0; i < codes.size() && i < images.size(); ++i) table.insert(codes.at(i), images.at(i));
-    ChatTab::setEmoticons(table);
-    CopyAndPaste::EmoticonTable pairs;
-    for (qsizetype i = 0; i < codes.size() && i < images.size(); ++i) pairs.append({codes.at(i), images.at(i)});
-    CopyAndPaste::setEmoticons(pairs);
+    // One table, in the order given (the definitions file's), for the tabs,
+    // the clipboard conversion and the popup alike.
+    chattextpatterns::EmoticonTable table;
+    for (qsizetype i = 0; i < codes.size() && i < images.size(); ++i) table.append({codes.at(i), images.at(i)});
+    chattextpatterns::setEmoticons(table);
 }
 
 void ChatWindowAdapter::findText(const QString& text, QTextDocument::FindFlags flags, bool sameText, bool allTabs,
@@ -135,8 +134,16 @@ QWidget* ChatWindowAdapter::createTextFormatBar(QWidget* window) {
     return m_input ? new TextOptionDisplay(m_input, window) : nullptr;
 }
 
-QWidget* ChatWindowAdapter::createEmoticonsPopup(QWidget* window, const QStringList& fileNames,
-                                                 const QStringList& codes) {
+QWidget* ChatWindowAdapter::createEmoticonsPopup(QWidget* window, const QStringList& /*fileNames*/,
+                                                 const QStringList& /*codes*/) {
+    // The window installed these same lists with setEmoticons just before;
+    // the popup shows the one table so it can never differ from the tabs'.
+    QStringList fileNames;
+    QStringList codes;
+    for (const chattextpatterns::EmoticonEntry& entry : chattextpatterns::emoticons()) {
+        fileNames.append(entry.imageFile);
+        codes.append(entry.code);
+    }
     return new EmoticonsDisplay(fileNames, codes, window);
 }
 

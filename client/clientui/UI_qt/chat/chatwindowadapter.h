@@ -14,6 +14,7 @@ class ChatLineEdit;
 class ChatServerViewAdapter;
 class ChatTab;
 class ChatTabWidget;
+class CopyAndPaste;
 class ChatWindowInputHost;
 
 class ChatWindowAdapter : public ChatTabsSeam {
@@ -53,6 +54,7 @@ public:
 
     ChatTabWidget* widget() const;
     ChatLineEdit* input() const;
+    CopyAndPaste* clipboardWatcher() const { return m_copyAndPaste.get(); }
     ChatProgramHost& host() { return m_host; }
 
 private:
@@ -64,4 +66,7 @@ private:
     QPointer<ChatLineEdit> m_input;
     // Installed as the input's host while this adapter lives.
     std::unique_ptr<ChatWindowInputHost> m_inputHost;
+    // The one clipboard watcher: what the chat's views copy becomes plain
+    // text. Built with the first chat area.
+    std::unique_ptr<CopyAndPaste> m_copyAndPaste;
 };

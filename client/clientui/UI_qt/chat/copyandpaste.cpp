@@ -12,11 +12,6 @@
 
 namespace {
 
-CopyAndPaste::EmoticonTable& emoticons() {
-    static CopyAndPaste::EmoticonTable table;
-    return table;
-}
-
 // The HTML the toolkit copies, made readable for the XML reader: style
 // attributes go (each up to its own closing quotation mark), the fragment
 // markers go, and an empty paragraph becomes a line break.
@@ -49,15 +44,10 @@ CopyAndPaste::CopyAndPaste() {
     connect(QApplication::clipboard(), &QClipboard::changed, this, &CopyAndPaste::onChanged);
 }
 
-void CopyAndPaste::setEmoticons(const EmoticonTable& table) { emoticons() = table; }
+void CopyAndPaste::setEmoticons(const chattextpatterns::EmoticonTable& table) { chattextpatterns::setEmoticons(table); }
 
 QString CopyAndPaste::emoticonCode(const QString& fileName) {
-    for (const auto& [code, file] : emoticons()) {
-        const QString lower = file.toLower();
-        if (lower == QLatin1String("[noparse]") || lower == QLatin1String("[/noparse]")) continue;
-        if (file == fileName) return code;
-    }
-    return {};
+    return chattextpatterns::emoticonCodeForImage(chattextpatterns::emoticons(), fileName);
 }
 
 QString CopyAndPaste::htmlToPlainText(const QString& html, bool& ok) {

@@ -6,21 +6,19 @@
 // Content other programs put there is left alone.
 
 #include <QClipboard>
-#include <QList>
 #include <QObject>
-#include <QPair>
 #include <QString>
+
+#include "chattextpatterns.h"
 
 class CopyAndPaste : public QObject {
     Q_OBJECT
 
 public:
-    // Code -> image file name, in the table's order.
-    using EmoticonTable = QList<QPair<QString, QString>>;
-
     CopyAndPaste();
 
-    static void setEmoticons(const EmoticonTable& emoticons);
+    // Installs the chat's one emoticon table (the chat tabs read the same).
+    static void setEmoticons(const chattextpatterns::EmoticonTable& emoticons);
     // The plain text of copied HTML; ok turns false when the HTML cannot be
     // read to its end (the text then holds what was read).
     static QString htmlToPlainText(const QString& html, bool& ok);

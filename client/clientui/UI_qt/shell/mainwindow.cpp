@@ -4,6 +4,7 @@
 
 #include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
+#include "emoticondefinitions.h"
 #include "foundation/scopedtimer.h"
 #include "platform/sessionwatcher.h"
 #include "quitsequence.h"
@@ -305,14 +306,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 void MainWindow::loadEmoticons() {
     // "emoticons/emoticons.txt" of the default pack, whatever pack is
     // active: image file name = code.
-    const QSettings file(IconManager::defaultIconFolder() + QStringLiteral("emoticons/emoticons.txt"),
-                         QSettings::IniFormat);
-    QStringList codes;
-    QStringList images;
-    for (const QString& image : file.allKeys()) {
-        images.append(image);
-        codes.append(file.value(image).toString());
-    }
+    // Keys in the file's order, which decides the popup and the order the
+    // chat tries codes in.
+    const EmoticonDefinitions file =
+        EmoticonDefinitions::read(IconManager::defaultIconFolder() + QStringLiteral("emoticons/emoticons.txt"));
+    const QStringList& codes = file.codes;
+    const QStringList& images = file.imageFiles;
     m_seams.chatTabs->setEmoticons(codes, images);
     m_pEmoticonsPopup = m_seams.chatTabs->createEmoticonsPopup(this, images, codes);
     if (m_pEmoticonsPopup != nullptr)

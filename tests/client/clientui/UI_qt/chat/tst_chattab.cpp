@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -20,6 +21,8 @@
 #include "chattextpatterns.h"
 
 using namespace chattest;
+
+Q_DECLARE_METATYPE(chattextpatterns::EmoticonTable)
 
 class TestChatTab : public QObject {
     Q_OBJECT
@@ -354,6 +357,49 @@ private slots:
         QCOMPARE(ChatTab::packFileLinks(a + QLatin1Char(' ') + b), (QStringList{a + QLatin1Char(' ') + b}));
         QCOMPARE(ChatTab::packFileLinks(a + QLatin1Char(' ') + a).size(), 2);
         QCOMPARE(ChatTab::packFileLinks(a + QLatin1Char(' ') + a + QLatin1Char(' ') + a).size(), 3);
+    }
+
+    // ---- emoticon table order
+
+    // The text span of a rendered line with each emoticon image as
+    // "{file}" and every other tag dropped.
+    static QString emoticonsIn(const QString& line) {
+        static const QRegularExpression image(QStringLiteral("<img src=\"[^\"]*emoticons/([^\"]+)\" width=\"16\" height=\"16\">"));
+        static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
+        const qsizetype start = line.indexOf(QStringLiteral("<span class=\"TextMessage_Text\">"));
+        QString text = line.mid(start);
+        text.replace(image, QStringLiteral("{\\1}"));
+        text.remove(tag);
+        return text.replace(QStringLiteral("&nbsp;"), QStringLiteral(" ")).trimmed();
+    }
+
+    void overlappingCodesFollowTableOrder_data() {
+        QTest::addColumn<chattextpatterns::EmoticonTable>("table");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const chattextpatterns::EmoticonTable big{{":))", "big.png"}, {":)", "smile.png"}};
+        const chattextpatterns::EmoticonTable small{{":)", "smile.png"}, {":))", "big.png"}};
+        QTest::newRow("longer code first") << big << "a :)) b :)" << "a {big.png} b {smile.png}";
+        QTest::newRow("shorter code first") << small << "a :)) b :)" << "a {smile.png}) b {smile.png}";
+        const chattextpatterns::EmoticonTable nose{{":-)", "nose.png"}, {":-", "flat.png"}};
+        const chattextpatterns::EmoticonTable flat{{":-", "flat.png"}, {":-)", "nose.png"}};
+        QTest::newRow(":-) before :-") << nose << ":-) :-" << "{nose.png} {flat.png}";
+        QTest::newRow(":- before :-)") << flat << ":-) :-" << "{flat.png}) {flat.png}";
+        // A later code that occurs in the image an earlier one put in.
+        QTest::newRow("later code inside an earlier image") << chattextpatterns::EmoticonTable{{":)", "smile.png"}, {"16", "n.png"}}
+                                                            << ":) 16" << "{smile.png} {n.png}";
+        QTest::newRow("no-parse entries skipped") << chattextpatterns::EmoticonTable{{":)", "[noparse]"}, {":)", "smile.png"}}
+                                                  << ":)" << "{smile.png}";
+    }
+    void overlappingCodesFollowTableOrder() {
+        QFETCH(chattextpatterns::EmoticonTable, table);
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        const chattextpatterns::EmoticonTable saved = ChatTab::emoticons();
+        ChatTab::setEmoticons(table);
+        const QString line = render(message);
+        ChatTab::setEmoticons(saved);
+        QCOMPARE(emoticonsIn(line), shown);
     }
 
     // ---- chat text patterns

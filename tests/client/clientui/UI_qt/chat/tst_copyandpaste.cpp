@@ -15,8 +15,11 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "chattab.h"
 #include "copyandpaste.h"
 #include "foundation/uilog.h"
+
+Q_DECLARE_METATYPE(chattextpatterns::EmoticonTable)
 
 namespace {
 
@@ -44,6 +47,8 @@ private slots:
     void convertsQtExports();
     void unreadableHtmlKeepsClipboard();
     void emoticonCodeSkipsNoparse();
+    void emoticonCodeFollowsTableOrder_data();
+    void emoticonCodeFollowsTableOrder();
     void ownCopyBecomesPlainText();
     void emptyConversionClearsClipboard();
     void plainTextLeftAlone();
@@ -103,6 +108,30 @@ void TestCopyAndPaste::emoticonCodeSkipsNoparse() {
     QCOMPARE(CopyAndPaste::emoticonCode(QStringLiteral("[/NOPARSE]")), QString());
     QCOMPARE(CopyAndPaste::emoticonCode(QStringLiteral("Smile.png")), QString());
     QCOMPARE(CopyAndPaste::emoticonCode(QStringLiteral("none.png")), QString());
+}
+
+void TestCopyAndPaste::emoticonCodeFollowsTableOrder_data() {
+    QTest::addColumn<chattextpatterns::EmoticonTable>("table");
+    QTest::addColumn<QString>("code");
+    // Two codes of one image: the earlier entry of the file gives the code.
+    QTest::newRow(":-) first") << chattextpatterns::EmoticonTable{{":-)", "smile.png"}, {":)", "smile.png"}} << ":-)";
+    QTest::newRow(":) first") << chattextpatterns::EmoticonTable{{":)", "smile.png"}, {":-)", "smile.png"}} << ":)";
+    QTest::newRow("no-parse entry first") << chattextpatterns::EmoticonTable{{"[b]", "[NoParse]"}, {":)", "smile.png"}}
+                                          << ":)";
+}
+
+void TestCopyAndPaste::emoticonCodeFollowsTableOrder() {
+    QFETCH(chattextpatterns::EmoticonTable, table);
+    QFETCH(QString, code);
+    const chattextpatterns::EmoticonTable saved = chattextpatterns::emoticons();
+    CopyAndPaste::setEmoticons(table);
+    // The chat tabs read the very same table.
+    QCOMPARE(ChatTab::emoticons(), table);
+    bool ok = true;
+    const QString text = CopyAndPaste::htmlToPlainText(copiedHtml(QStringLiteral("<p>a<img src=\"/e/smile.png\">b</p>")), ok);
+    CopyAndPaste::setEmoticons(saved);
+    QVERIFY(ok);
+    QCOMPARE(text, QStringLiteral("a") + code + QStringLiteral("b"));
 }
 
 void TestCopyAndPaste::ownCopyBecomesPlainText() {

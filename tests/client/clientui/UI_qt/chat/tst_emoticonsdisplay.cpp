@@ -1,19 +1,24 @@
-// The emoticons popup: a two-by-two grid from the definitions file, a click
-// hands on exactly that button's code.
+// The emoticons popup: a two-by-two grid from the definitions file in the
+// file's own order, a click hands on exactly that button's code; the
+// definitions file read in its order.
 
+#include <QFile>
 #include <QGridLayout>
-#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "emoticon.h"
 #include "emoticonsdisplay.h"
+#include "shell/emoticondefinitions.h"
 
 class TestEmoticonsDisplay : public QObject {
     Q_OBJECT
 
 private slots:
     void gridFromDefinitions();
+    void definitionsInFileOrder_data();
+    void definitionsInFileOrder();
     void gridPositions_data();
     void gridPositions();
     void clickEmitsCode();
@@ -21,15 +26,10 @@ private slots:
 
 namespace {
 
-// Keys of the definitions file (image files) and their values (codes), in
-// the order the settings reader gives them, as the main window reads it.
-void readDefinitions(QStringList* files, QStringList* codes) {
-    QSettings ini(qEnvironmentVariable("VMX_SOURCE_DIR") + QStringLiteral("/client/clientui/UI_qt/gfx/emoticons/emoticons.txt"),
-                  QSettings::IniFormat);
-    for (const QString& key : ini.allKeys()) {
-        files->append(key);
-        codes->append(ini.value(key).toString());
-    }
+// The default pack's definitions, as the main window reads them.
+EmoticonDefinitions defaultDefinitions() {
+    return EmoticonDefinitions::read(qEnvironmentVariable("VMX_SOURCE_DIR") +
+                                     QStringLiteral("/client/clientui/UI_qt/gfx/emoticons/emoticons.txt"));
 }
 
 Emoticon* buttonAt(EmoticonsDisplay& display, int row, int column) {
@@ -41,8 +41,11 @@ Emoticon* buttonAt(EmoticonsDisplay& display, int row, int column) {
 }  // namespace
 
 void TestEmoticonsDisplay::gridFromDefinitions() {
-    QStringList files, codes;
-    readDefinitions(&files, &codes);
+    const EmoticonDefinitions definitions = defaultDefinitions();
+    const QStringList& files = definitions.imageFiles;
+    const QStringList& codes = definitions.codes;
+    // The file's order, not the settings reader's sorted keys.
+    QCOMPARE(files.mid(0, 4), (QStringList{"smile.png", "sad.png", "wink.png", "grin.png"}));
     QVERIFY2(files.size() > 4, "the default pack defines more emoticons than the grid shows");
     EmoticonsDisplay display(files, codes, nullptr);
     QVERIFY(display.windowFlags() & Qt::Popup);
@@ -56,6 +59,45 @@ void TestEmoticonsDisplay::gridFromDefinitions() {
         QVERIFY(button->autoRaise());
     }
     QVERIFY(codes.contains(QStringLiteral(":)")));
+}
+
+void TestEmoticonsDisplay::definitionsInFileOrder_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("imageFiles");
+    QTest::addColumn<QStringList>("codes");
+    QTest::newRow("unsorted keys") << QByteArray("[General]\nz.png=\":))\"\na.png=\":)\"\nm.png=x\n")
+                                   << QStringList{"z.png", "a.png", "m.png"} << QStringList{":))", ":)", "x"};
+    QTest::newRow("reversed") << QByteArray("a.png=\":)\"\nz.png=\":))\"\n") << QStringList{"a.png", "z.png"}
+                              << QStringList{":)", ":))"};
+    QTest::newRow("comments, blanks, quoted ; and ,")
+        << QByteArray("; codes\n# other comment\n\n[General]\n  w.png = \";)\"  \nc.png=\":,\"\n")
+        << QStringList{"w.png", "c.png"} << QStringList{";)", ":,"};
+    QTest::newRow("escaped key, general in lower case")
+        << QByteArray("[general]\nmy%20face.png=\":o\"\nb.png=\":b\"\n") << QStringList{"my face.png", "b.png"}
+        << QStringList{":o", ":b"};
+    QTest::newRow("a repeated key keeps its first place, the last value")
+        << QByteArray("b.png=1\na.png=2\nb.png=3\n") << QStringList{"b.png", "a.png"} << QStringList{"3", "2"};
+    QTest::newRow("another section after") << QByteArray("q.png=1\n[Other]\np.png=2\n")
+                                           << QStringList{"q.png", "Other/p.png"} << QStringList{"1", "2"};
+    QTest::newRow("line without value skipped") << QByteArray("junk\n=x\nk.png=\":k\"\n") << QStringList{"k.png"}
+                                                << QStringList{":k"};
+    QTest::newRow("empty file") << QByteArray() << QStringList{} << QStringList{};
+}
+
+void TestEmoticonsDisplay::definitionsInFileOrder() {
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, imageFiles);
+    QFETCH(QStringList, codes);
+    QTemporaryDir dir;
+    QFile out(dir.filePath(QStringLiteral("emoticons.txt")));
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(file);
+    out.close();
+    const EmoticonDefinitions read = EmoticonDefinitions::read(out.fileName());
+    QCOMPARE(read.imageFiles, imageFiles);
+    QCOMPARE(read.codes, codes);
+    const EmoticonDefinitions missing = EmoticonDefinitions::read(dir.filePath(QStringLiteral("none.txt")));
+    QVERIFY(missing.imageFiles.isEmpty() && missing.codes.isEmpty());
 }
 
 void TestEmoticonsDisplay::gridPositions_data() {
