@@ -73,7 +73,12 @@ set(_vmx_default_pack
   output_muted:16x16_output_muted.png
   hardware_output_muted:16x16_hardware_output_muted.png
   input_muted_local:16x16_input_muted_local.png
-  connect:16x16_connect.png)
+  connect:16x16_connect.png
+  # The offline-message inbox and composer.
+  new_chat:16x16_new_chat.png
+  offline_messages:16x16_offline_messages.png
+  edit:16x16_edit.png
+  play:16x16_play.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)

@@ -38,7 +38,7 @@ public:
     // Why handleLink runs.
     enum LinkReason { LinkClicked = 1, LinkContextMenu = 2 };
 
-    TextBrowser(QWidget* parent, uint64 scHandlerID);
+    explicit TextBrowser(QWidget* parent = nullptr, uint64 scHandlerID = 0);
     ~TextBrowser() override;
 
     uint64 serverConnectionHandlerID() const { return m_serverConnectionHandlerID; }

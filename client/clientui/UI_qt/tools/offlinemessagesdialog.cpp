@@ -1,15 +1,10 @@
 #include "offlinemessagesdialog.h"
 
 #include <QDateTime>
-#include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMenu>
@@ -17,7 +12,6 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QSplitter>
-#include <QVBoxLayout>
 
 #include <vmxclient/vmxclient.h>
 
@@ -34,6 +28,7 @@
 #include "offlinemessagessortproxy.h"
 #include "offlinemessagestext.h"
 #include "offlinemessagesview.h"
+#include "ui_offlinemessagesdialog.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svidentities.h"
 #include "serverview/seams/svprompts.h"
@@ -60,7 +55,7 @@ void bringForward(QWidget* window) {
 }  // namespace
 
 OfflineMessagesDialog::OfflineMessagesDialog(ServerView* serverView, QWidget* parent)
-    : ImprovedWidget(parent), m_serverView(serverView) {
+    : ImprovedWidget(parent), m_ui(std::make_unique<Ui::OfflineMessagesDialog>()), m_serverView(serverView) {
     buildForm();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_offline_messages.png")));
@@ -113,7 +108,6 @@ OfflineMessagesDialog::OfflineMessagesDialog(ServerView* serverView, QWidget* pa
             &OfflineMessagesDialog::onMessageItemSelectionChanged);
     connect(m_view, &QWidget::customContextMenuRequested, this,
             &OfflineMessagesDialog::onCustomContextMessagesMenuRequested);
-    connect(m_buttonBox, &QDialogButtonBox::rejected, this, &QWidget::close);
     new WindowCloseShortcut(this);
     auto shortcut = [this](const QString& keys, void (OfflineMessagesDialog::*slot)()) {
         auto* sc = new QShortcut(QKeySequence(keys), this);
@@ -149,79 +143,15 @@ OfflineMessagesDialog::~OfflineMessagesDialog() {
 }
 
 void OfflineMessagesDialog::buildForm() {
-    setObjectName(QStringLiteral("OfflineMessagesDialog"));
-    resize(460, 500);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(6);
-    layout->setContentsMargins(11, 11, 11, 11);
-    m_splitter = new QSplitter(Qt::Vertical, this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    layout->addWidget(m_splitter);
-
-    auto* upper = new QWidget(m_splitter);
-    auto* upperLayout = new QVBoxLayout(upper);
-    upperLayout->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(6);
-    auto button = [upper](const char* name, const QString& text, const QString& tip, bool enabled) {
-        auto* b = new QPushButton(text, upper);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setToolTip(tip);
-        b->setEnabled(enabled);
-        return b;
-    };
-    m_new = button("pushButtonNewMessage", tr("&Compose"), tr("Compose new message<br>(Ctrl+N)"), true);
-    m_reply = button("pushButtonReply", tr("&Reply"), tr("Reply to selected message<br>(Ctrl+R)"), false);
-    m_delete = button("pushButtonDelete", tr("&Delete"), tr("Delete selected messages<br>(Del)"), false);
-    buttons->addWidget(m_new);
-    buttons->addWidget(m_reply);
-    buttons->addStretch();
-    buttons->addWidget(m_delete);
-    upperLayout->addLayout(buttons);
-    m_view = new OfflineMessagesView(upper);
-    m_view->setObjectName(QStringLiteral("messagesTreeView"));
-    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_view->setAutoScroll(false);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_view->setDropIndicatorShown(false);
-    m_view->setDragEnabled(true);
-    m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_view->setRootIsDecorated(false);
-    upperLayout->addWidget(m_view);
-
-    auto* group = new QGroupBox(m_splitter);
-    group->setObjectName(QStringLiteral("groupBox"));
-    auto* grid = new QGridLayout(group);
-    grid->setSpacing(6);
-    grid->setContentsMargins(11, 11, 11, 11);
-    grid->addWidget(new QLabel(tr("Subject:"), group), 1, 0);
-    m_subject = new QLineEdit(group);
-    m_subject->setObjectName(QStringLiteral("subjectLineEdit"));
-    m_subject->setReadOnly(true);
-    m_subject->setFocusPolicy(Qt::NoFocus);
-    grid->addWidget(m_subject, 1, 1);
-    m_browser = new TextBrowser(group, 0);
-    m_browser->setObjectName(QStringLiteral("offlineBrowser"));
-    m_browser->setAcceptDrops(false);
-    grid->addWidget(m_browser, 2, 0, 1, 2);
-
-    auto* bottom = new QHBoxLayout;
-    m_reload = new QPushButton(tr("Reload"), this);
-    m_reload->setObjectName(QStringLiteral("pushButtonReload"));
-    m_reload->setToolTip(tr("Reload messages<br>(F5)"));
-    bottom->addWidget(m_reload);
-    bottom->addStretch();
-    m_buttonBox = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    m_buttonBox->setObjectName(QStringLiteral("buttonBox"));
-    bottom->addWidget(m_buttonBox);
-    layout->addLayout(bottom);
-
-    setTabOrder(m_new, m_reply);
-    setTabOrder(m_reply, m_delete);
-    setTabOrder(m_delete, m_view);
-    setTabOrder(m_view, m_browser);
-    setTabOrder(m_browser, m_reload);
-    setTabOrder(m_reload, m_buttonBox);
+    m_ui->setupUi(this);
+    m_splitter = m_ui->splitter;
+    m_new = m_ui->pushButtonNewMessage;
+    m_reply = m_ui->pushButtonReply;
+    m_delete = m_ui->pushButtonDelete;
+    m_reload = m_ui->pushButtonReload;
+    m_view = m_ui->messagesTreeView;
+    m_subject = m_ui->subjectLineEdit;
+    m_browser = m_ui->offlineBrowser;
 }
 
 bool OfflineMessagesDialog::connected() const {
@@ -454,7 +384,9 @@ void OfflineMessagesDialog::onMessageItemSelectionChanged(const QItemSelection& 
     const int count = selectedRowCount();
     m_reply->setEnabled(connected() && count == 1);
     m_delete->setEnabled(connected() && count >= 1);
-    if (selected.isEmpty() && !deselected.isEmpty() && count == 0)
+    // A Ctrl-click that only deselects selects the clicked row alone: the
+    // list never ends up without a selection by a click.
+    if (selected.isEmpty() && !deselected.isEmpty())
         m_view->selectionModel()->select(deselected, QItemSelectionModel::ClearAndSelect);
 }
 

@@ -8,6 +8,8 @@
 #include <QItemSelection>
 #include <QPointer>
 
+#include <memory>
+
 #include <vmxclient/vmxclient_types.h>
 
 #include "widgets/improvedwidget.h"
@@ -17,13 +19,15 @@ class OfflineMessagesModel;
 class OfflineMessagesSortProxy;
 class OfflineMessagesView;
 class QAction;
-class QDialogButtonBox;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
 class ServerView;
 class TextBrowser;
 struct ECBData;
+namespace Ui {
+class OfflineMessagesDialog;
+}
 
 class OfflineMessagesDialog : public ImprovedWidget {
     Q_OBJECT
@@ -84,6 +88,7 @@ private:
     // Whether an unread message may go: the remembered answer or the question.
     bool confirmUnreadDelete(const QString& subject);
 
+    std::unique_ptr<Ui::OfflineMessagesDialog> m_ui;
     uint64 m_scHandlerID = 0;
     QPointer<ServerView> m_serverView;
     QHash<QString, QString> m_clientNames;
@@ -100,7 +105,6 @@ private:
     QPushButton* m_reload = nullptr;
     QLineEdit* m_subject = nullptr;
     TextBrowser* m_browser = nullptr;
-    QDialogButtonBox* m_buttonBox = nullptr;
     QAction* m_actionReply = nullptr;
     QAction* m_actionDelete = nullptr;
     QAction* m_actionReload = nullptr;

@@ -34,7 +34,9 @@
 #include "serverview/seams/svprompts.h"
 #include "serverview/serverview.h"
 #include "tools/settingsdatabase.h"
+#include "ui_offlinemessagesnew.h"
 #include "widgets/esclineedit.h"
+#include "widgets/improvedtexteditdrop.h"
 #include "widgets/windowcloseshortcut.h"
 
 namespace {
@@ -48,22 +50,6 @@ constexpr int kDelayedRemoveMs = 100;
 
 void logLine(int level, const QString& text) { uilog::write(level, text, QString()); }
 
-// The length the server counts: the command-text escaped plain text.
-int escapedLength(const QString& text) {
-    int length = 0;
-    for (QChar c : text) {
-        switch (c.unicode()) {
-        case '\\': case '/': case ' ': case '|': case '\a': case '\b': case '\f': case '\n': case '\r': case '\t':
-        case '\v':
-            length += 2;
-            break;
-        default:
-            length += 1;
-        }
-    }
-    return length;
-}
-
 }  // namespace
 
 void OfflineMessagesNew::openCompose(uint64 scHandlerID, const QString& nickname, const QString& uniqueID) {
@@ -76,14 +62,14 @@ void OfflineMessagesNew::openCompose(uint64 scHandlerID, const QString& nickname
 }
 
 OfflineMessagesNew::OfflineMessagesNew(uint64 scHandlerID, QWidget* parent)
-    : ImprovedWidget(parent), m_scHandlerID(scHandlerID) {
+    : ImprovedWidget(parent), m_ui(std::make_unique<Ui::OfflineMessagesNew>()), m_scHandlerID(scHandlerID) {
     setUp(true);
     setWindowTitle(tr("New Offline Message"));
 }
 
 OfflineMessagesNew::OfflineMessagesNew(uint64 scHandlerID, const QString& nickname, const QString& uniqueID,
                                        const QString& answeredSubject, const QString& answeredText, QWidget* parent)
-    : ImprovedWidget(parent), m_scHandlerID(scHandlerID) {
+    : ImprovedWidget(parent), m_ui(std::make_unique<Ui::OfflineMessagesNew>()), m_scHandlerID(scHandlerID) {
     if (nickname.isEmpty()) {
         deleteLater();
         return;
@@ -98,10 +84,10 @@ OfflineMessagesNew::OfflineMessagesNew(uint64 scHandlerID, const QString& nickna
     if (!answeredSubject.isEmpty()) m_subjectLineEdit->setText(offlinemessagestext::replySubject(answeredSubject));
     addRecipient(nickname, uniqueID);
     if (!answeredText.isEmpty()) {
-        m_limitSuspended = true;
+        m_offlineTextEdit->setLimitSuspended(true);
         const QString error = offlinemessagestext::insertReplyQuotation(m_offlineTextEdit, nickname, answeredText);
-        m_limitSuspended = false;
-        enforceTextLimit();
+        m_offlineTextEdit->setLimitSuspended(false);
+        m_offlineTextEdit->onContentsChanged();
         offlinemessagestext::showXmlError(this, error);
     }
     m_offlineTextEdit->setCurrentCharFormat(QTextCharFormat());
@@ -115,86 +101,16 @@ OfflineMessagesNew::~OfflineMessagesNew() {
 }
 
 void OfflineMessagesNew::buildForm() {
-    setObjectName(QStringLiteral("OfflineMessagesNew"));
-    resize(534, 400);
-    auto* outer = new QVBoxLayout(this);
-    outer->setObjectName(QStringLiteral("verticalLayout_3"));
-    outer->setSpacing(6);
-    outer->setContentsMargins(11, 11, 11, 11);
-    m_splitter = new QSplitter(Qt::Horizontal, this);
-    m_splitter->setObjectName(QStringLiteral("splitter"));
-    outer->addWidget(m_splitter, 1);
-
-    auto* left = new QWidget(m_splitter);
-    left->setObjectName(QStringLiteral("layoutWidget"));
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setSpacing(6);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->addWidget(new QLabel(tr("Recipients:"), left));
-    m_scrollArea = new QScrollArea(left);
-    m_scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    auto* contents = new QWidget;
-    contents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    auto* grid = new QVBoxLayout(contents);
-    grid->setContentsMargins(0, 0, 0, 0);
-    m_scrollAreaLayout = new QVBoxLayout;
-    m_scrollAreaLayout->setObjectName(QStringLiteral("scrollAreaLayout"));
-    m_scrollAreaLayout->setSpacing(0);
-    m_scrollAreaLayout->setContentsMargins(0, 0, 0, 0);
-    grid->addLayout(m_scrollAreaLayout);
-    grid->addStretch();
-    m_scrollArea->setWidget(contents);
-    leftLayout->addWidget(m_scrollArea);
-    m_notFoundLabel = new QLabel(left);
-    m_notFoundLabel->setObjectName(QStringLiteral("notFoundLabel"));
-    m_notFoundLabel->setStyleSheet(QStringLiteral("color: red;"));
-    m_notFoundLabel->setAlignment(Qt::AlignCenter);
-    m_notFoundLabel->setWordWrap(true);
-    leftLayout->addWidget(m_notFoundLabel);
-    leftLayout->addSpacing(8);
-    auto* subjectRow = new QHBoxLayout;
-    auto* subjectLabel = new QLabel(tr("&Subject:"), left);
-    m_subjectLineEdit = new QLineEdit(left);
-    m_subjectLineEdit->setObjectName(QStringLiteral("subjectLineEdit"));
-    subjectLabel->setBuddy(m_subjectLineEdit);
-    subjectRow->addWidget(subjectLabel);
-    subjectRow->addWidget(m_subjectLineEdit);
-    leftLayout->addLayout(subjectRow);
-    m_offlineTextEdit = new QTextEdit(left);
-    m_offlineTextEdit->setObjectName(QStringLiteral("offlineTextEdit"));
-    m_offlineTextEdit->setAcceptRichText(true);
-    m_offlineTextEdit->setTextInteractionFlags(Qt::TextEditorInteraction | Qt::LinksAccessibleByMouse);
-    leftLayout->addWidget(m_offlineTextEdit);
-
-    auto* right = new QWidget(m_splitter);
-    right->setObjectName(QStringLiteral("layoutWidget_1"));
-    auto* rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(new QLabel(tr("Available Contacts:"), right));
-    m_contactsListView = new QListView(right);
-    m_contactsListView->setObjectName(QStringLiteral("contactsListView"));
-    m_contactsListView->setMinimumWidth(100);
-    rightLayout->addWidget(m_contactsListView);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->setObjectName(QStringLiteral("horizontalLayout"));
-    m_pushButtonSend = new QPushButton(tr("Send"), this);
-    m_pushButtonSend->setObjectName(QStringLiteral("pushButtonSend"));
-    m_cancelButton = new QPushButton(tr("Cancel"), this);
-    m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
-    buttons->addWidget(m_pushButtonSend);
-    buttons->addStretch();
-    buttons->addWidget(m_cancelButton);
-    outer->addLayout(buttons);
-    connect(m_cancelButton, &QPushButton::clicked, this, &QWidget::close);
-
-    setTabOrder(m_scrollArea, m_subjectLineEdit);
-    setTabOrder(m_subjectLineEdit, m_offlineTextEdit);
-    setTabOrder(m_offlineTextEdit, m_contactsListView);
-    setTabOrder(m_contactsListView, m_pushButtonSend);
-    setTabOrder(m_pushButtonSend, m_cancelButton);
+    m_ui->setupUi(this);
+    m_splitter = m_ui->splitter;
+    m_scrollArea = m_ui->scrollArea;
+    m_scrollAreaLayout = m_ui->scrollAreaLayout;
+    m_notFoundLabel = m_ui->notFoundLabel;
+    m_subjectLineEdit = m_ui->subjectLineEdit;
+    m_offlineTextEdit = m_ui->offlineTextEdit;
+    m_contactsListView = m_ui->contactsListView;
+    m_pushButtonSend = m_ui->pushButtonSend;
+    m_cancelButton = m_ui->cancelButton;
 }
 
 ServerView* OfflineMessagesNew::findServerView() const {
@@ -209,12 +125,13 @@ void OfflineMessagesNew::setUp(bool newMessage) {
     setWindowIcon(IconManager::getIcon(QStringLiteral("16x16_edit.png")));
     m_notFoundLabel->hide();
     m_lookupRunning = false;
+    m_offlineTextEdit->setMaxLength(kTextLimit);
     m_subjectLineEdit->setMaxLength(kSubjectMaxLength);
     m_pushButtonSend->setIcon(IconManager::getIcon(QStringLiteral("16x16_play.png")));
     m_pushButtonSend->setEnabled(false);
     connect(m_pushButtonSend, &QPushButton::clicked, this, &OfflineMessagesNew::onClickedSend);
     connect(m_offlineTextEdit, &QTextEdit::textChanged, this, &OfflineMessagesNew::onActivateSendButton);
-    connect(m_offlineTextEdit, &QTextEdit::textChanged, this, &OfflineMessagesNew::enforceTextLimit);
+    connect(m_offlineTextEdit, &ImprovedTextEdit::limitReached, this, &OfflineMessagesNew::onLimitReached);
 
     ServerView* view = findServerView();
     const QByteArray state = QByteArray::fromHex(
@@ -288,6 +205,9 @@ void OfflineMessagesNew::addRecipientEntry(const QString& nickname, const QStrin
     connect(completer, qOverload<const QModelIndex&>(&QCompleter::activated), this,
             &OfflineMessagesNew::onCompleterActivated);
     m_scrollAreaLayout->insertWidget(0, entry);
+    // Tab reaches the entries from the recipients area, top entry first,
+    // before the subject (a new widget would join the chain at its end).
+    setTabOrder(m_scrollArea, entry);
     if (!uniqueID.isEmpty()) m_recipientUids.insert(entry, uniqueID);
     entry->setFocus();
 }
@@ -515,21 +435,6 @@ void OfflineMessagesNew::onActivateSendButton() {
     const bool enable = !entries().isEmpty() && !m_offlineTextEdit->toPlainText().isEmpty();
     if (enable && !m_pushButtonSend->isEnabled()) clearNotice(nullptr);
     m_pushButtonSend->setEnabled(enable);
-}
-
-void OfflineMessagesNew::enforceTextLimit() {
-    if (m_limitSuspended) return;
-    const QString text = m_offlineTextEdit->toPlainText();
-    if (escapedLength(text) <= kTextLimit) return;
-    // The longest beginning that fits, never ending inside a surrogate pair.
-    int keep = static_cast<int>(text.size());
-    while (keep > 0 && escapedLength(text.left(keep)) > kTextLimit) --keep;
-    if (keep > 0 && text.at(keep - 1).isHighSurrogate()) --keep;
-    const QSignalBlocker blocker(m_offlineTextEdit);
-    m_offlineTextEdit->setPlainText(text.left(keep));
-    m_offlineTextEdit->moveCursor(QTextCursor::End);
-    onLimitReached(kTextLimit);
-    onActivateSendButton();
 }
 
 void OfflineMessagesNew::onLimitReached(int limit) {

@@ -6,11 +6,14 @@
 #include <QHash>
 #include <QPointer>
 
+#include <memory>
+
 #include <vmxclient/vmxclient_types.h>
 
 #include "widgets/improvedwidget.h"
 
 class EscLineEdit;
+class ImprovedTextEditDrop;
 class QLabel;
 class QListView;
 class QModelIndex;
@@ -18,11 +21,13 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QStandardItemModel;
-class QTextEdit;
 class QVBoxLayout;
 class QLineEdit;
 class ServerView;
 struct ECBData;
+namespace Ui {
+class OfflineMessagesNew;
+}
 
 class OfflineMessagesNew : public ImprovedWidget {
     Q_OBJECT
@@ -44,7 +49,7 @@ public:
     QList<EscLineEdit*> entries() const;
     QString uidOf(EscLineEdit* entry) const { return m_recipientUids.value(entry); }
     QLineEdit* subjectLine() const { return m_subjectLineEdit; }
-    QTextEdit* textEdit() const { return m_offlineTextEdit; }
+    ImprovedTextEditDrop* textEdit() const { return m_offlineTextEdit; }
     QPushButton* sendButton() const { return m_pushButtonSend; }
     QLabel* noticeLabel() const { return m_notFoundLabel; }
     QStandardItemModel* contactsModel() const { return m_contactsModel; }
@@ -90,9 +95,9 @@ private:
     void showNotice(EscLineEdit* entry, int kind);
     void clearNotice(EscLineEdit* entry);
     void disconnectFind();
-    void enforceTextLimit();
     bool hasEntry(EscLineEdit* entry) const;
 
+    std::unique_ptr<Ui::OfflineMessagesNew> m_ui;
     uint64 m_scHandlerID = 0;
     QStandardItemModel* m_contactsModel = nullptr;
     int m_pendingSends = 0;
@@ -104,14 +109,13 @@ private:
     QPointer<EscLineEdit> m_lookupEntry;
     QString m_serverUniqueId;
     bool m_watchTextKeys = false;
-    bool m_limitSuspended = false;
 
     QSplitter* m_splitter = nullptr;
     QScrollArea* m_scrollArea = nullptr;
     QVBoxLayout* m_scrollAreaLayout = nullptr;
     QLabel* m_notFoundLabel = nullptr;
     QLineEdit* m_subjectLineEdit = nullptr;
-    QTextEdit* m_offlineTextEdit = nullptr;
+    ImprovedTextEditDrop* m_offlineTextEdit = nullptr;
     QListView* m_contactsListView = nullptr;
     QPushButton* m_pushButtonSend = nullptr;
     QPushButton* m_cancelButton = nullptr;

@@ -17,9 +17,20 @@ namespace offlinemessagestext {
 
 namespace {
 
+// Blanks stay plain spaces in the pane: the text is laid out keeping runs
+// of them (and leading ones) instead of turning each into a no-break space,
+// which a copy would carry along and which never lets a long line wrap.
+const char kKeepBlanksOpen[] = "<div style=\"white-space:pre-wrap\">";
+const char kKeepBlanksClose[] = "</div>";
+
+QString escapedLine(const QString& line) { return escapeHtml(closeDirectionOverrides(line), false); }
+
 // One escaped line, converted, as the pane shows plain text.
-QString plainLineHtml(const QString& line) {
-    return bbcodeToHtml(escapeHtml(closeDirectionOverrides(line), true), false);
+QString plainLineHtml(const QString& line) { return bbcodeToHtml(escapedLine(line), false); }
+
+QString keepingBlanks(const QString& html) {
+    if (html.isEmpty()) return html;
+    return QLatin1String(kKeepBlanksOpen) + html + QLatin1String(kKeepBlanksClose);
 }
 
 // A plain body that happens to be well-formed XML ("<b>bold</b>", a typed
@@ -43,6 +54,7 @@ Conversion displayHtml(const QString& body) {
     Conversion out;
     if (isPlainLookingXml(body)) {
         for (const QString& line : body.split(QLatin1Char('\n'))) out.html += plainLineHtml(line) + QStringLiteral("<br />");
+        out.html = keepingBlanks(out.html);
         return out;
     }
     QXmlStreamReader reader(body);
@@ -57,7 +69,7 @@ Conversion displayHtml(const QString& body) {
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0) converted += QStringLiteral("<br />");
-            converted += escapeHtml(closeDirectionOverrides(lines.at(i)), true);
+            converted += escapedLine(lines.at(i));
         }
         converted = bbcodeToHtml(converted, false);
         if (converted.trimmed().isEmpty()) continue;
@@ -80,6 +92,7 @@ Conversion displayHtml(const QString& body) {
         out.html = plainLineHtml(body);
         break;
     }
+    out.html = keepingBlanks(out.html);
     return out;
 }
 

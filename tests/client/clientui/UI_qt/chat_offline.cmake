@@ -1,5 +1,5 @@
-# Offline messages: the body conversion, the inbox's list and the inbox and
-# composer end to end with the real library on the loopback server.
+# Offline messages: the body conversion, the inbox's list, the two forms and
+# the inbox and composer end to end with the real library on the loopback server.
 set(_vmx_cho_t ${CMAKE_CURRENT_LIST_DIR}/chat)
 if(TARGET vmx_chat)
   vmx_add_qtest(NAME tst_offlinemessages_text
@@ -7,6 +7,10 @@ if(TARGET vmx_chat)
     LIBS vmx_chat)
   vmx_add_qtest(NAME tst_offlinemessages_list
     SOURCES ${_vmx_cho_t}/tst_offlinemessages_list.cpp
+    LIBS vmx_chat)
+  # The forms' tab chain and pictures need a real window system.
+  vmx_add_qtest(NAME tst_offlinemessages_forms XVFB
+    SOURCES ${_vmx_cho_t}/tst_offlinemessages_forms.cpp
     LIBS vmx_chat)
 endif()
 set(_vmx_cho_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)

@@ -1,19 +1,25 @@
 // Offline message bodies: the reading pane's conversion of both forms
 // (hostile text shown as typed) and the reply quotation in the composer.
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QtTest>
 
 #include "offlinemessagestext.h"
+#include "servertabs/textbrowser.h"
 
 namespace {
 
-// The text a reader sees once the pane renders the HTML.
+// The text a reader sees once the pane renders the HTML, character for
+// character (a no-break space stays one).
 QString rendered(const QString& html) {
     QTextDocument doc;
     doc.setHtml(html);
-    QString text = doc.toPlainText();
+    QString text = doc.toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n')).replace(QChar::LineSeparator, QLatin1Char('\n'));
     while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
     return text;
 }
@@ -40,6 +46,8 @@ class TestOfflineMessagesText : public QObject {
 private slots:
     void display_data();
     void display();
+    void paneCopiesPlainBlanks_data();
+    void paneCopiesPlainBlanks();
     void hostileTargetsStayInTheirAttribute_data();
     void hostileTargetsStayInTheirAttribute();
     void xmlErrorKeepsTextReadBefore();
@@ -57,6 +65,12 @@ void TestOfflineMessagesText::display_data() {
     QTest::newRow("plain two lines") << QStringLiteral("first line\nsecond line")
                                      << QStringLiteral("first line\nsecond line") << QString();
     QTest::newRow("plain less-than between blanks") << QStringLiteral("a < b") << QStringLiteral("a < b") << QString();
+    // Runs of blanks and leading blanks are kept, as plain spaces.
+    QTest::newRow("plain runs of blanks") << QStringLiteral("  two  blanks   three")
+                                          << QStringLiteral("  two  blanks   three") << QString();
+    QTest::newRow("xml runs of blanks") << xml(QStringLiteral("a  b\n  c")) << QStringLiteral("a  b\n  c") << QString();
+    // A no-break space the sender typed stays one.
+    QTest::newRow("plain typed no-break space") << QStringLiteral("a\u00A0b") << QStringLiteral("a\u00A0b") << QString();
     QTest::newRow("plain blank middle line") << QStringLiteral("a\n\nb") << QStringLiteral("a\n\nb") << QString();
     QTest::newRow("plain bbcode") << QStringLiteral("[b]word[/b] rest") << QStringLiteral("word rest")
                                   << QStringLiteral("word");
@@ -115,6 +129,37 @@ void TestOfflineMessagesText::display() {
     }
     if (!boldWord.isEmpty()) QVERIFY(renderedBold(c.html, boldWord));
     else if (!shown.isEmpty() && shown != QLatin1String("*")) QVERIFY(!renderedBold(c.html, shown.left(1)));
+}
+
+void TestOfflineMessagesText::paneCopiesPlainBlanks_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("copied");
+    QTest::newRow("plain") << QStringLiteral("  a  b [b]c  d[/b]\n e") << QStringLiteral("  a  b c  d\n e");
+    QTest::newRow("xml") << xml(QStringLiteral("x  y [i]z  w[/i]")) << QStringLiteral("x  y z  w");
+    QTest::newRow("cut short") << QStringLiteral("<plainText>p  q") << QStringLiteral("<plainText>p  q");
+}
+
+// The reading pane as the inbox fills it: what a copy puts on the clipboard
+// has plain spaces in both its text and its HTML, runs of them kept.
+void TestOfflineMessagesText::paneCopiesPlainBlanks() {
+    QFETCH(QString, body);
+    QFETCH(QString, copied);
+    TextBrowser pane;
+    pane.setBBCodeText(offlinemessagestext::displayHtml(body).html);
+    pane.selectAll();
+    pane.copy();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    QString text = data->text();
+    while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    QCOMPARE(text, copied);
+    QVERIFY(!data->html().contains(QChar(0x00A0)));
+    QVERIFY(!data->html().contains(QLatin1String("&nbsp;")));
+    QVERIFY(!pane.document()->toRawText().contains(QChar(0x00A0)));
+    // Pasted as rich text the blanks survive.
+    QTextDocument pasted;
+    pasted.setHtml(data->html());
+    QVERIFY2(pasted.toRawText().contains(copied.section(QLatin1Char('\n'), 0, 0)), qPrintable(pasted.toRawText()));
 }
 
 void TestOfflineMessagesText::hostileTargetsStayInTheirAttribute_data() {
