@@ -123,7 +123,7 @@ QString RemoteImageFetcher::requestImage(const QUrl& url, quint64 handlerId, qui
         return QString();
     }
     if (auto it = m_pending.find(localPath); it != m_pending.end()) {
-        it->insert(handlerId);
+        it->insert({handlerId, channelId});
         return QString();
     }
     if (QFileInfo::exists(localPath)) {
@@ -143,7 +143,7 @@ QString RemoteImageFetcher::requestImage(const QUrl& url, quint64 handlerId, qui
         delete file;
         return QString();
     }
-    m_pending.insert(localPath, QSet<quint64>());
+    m_pending.insert(localPath, QSet<Waiter>());
 
     auto* manager = new QNetworkAccessManager(this);
     connect(manager, &QNetworkAccessManager::finished, this, &RemoteImageFetcher::onDownloadFinished);
@@ -177,7 +177,12 @@ void RemoteImageFetcher::onDownloadReadyRead() {
         return;
     }
     RequestedImage* record = m_requests.value(reply, nullptr);
-    if (!record || record->tooLarge)
+    if (record)
+        storeReceived(reply, record);
+}
+
+void RemoteImageFetcher::storeReceived(QNetworkReply* reply, RequestedImage* record) {
+    if (record->tooLarge)
         return;
     const QByteArray data = reply->readAll();
     if (record->received + data.size() > kMaximumDownloadBytes) {
@@ -216,12 +221,17 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
         reply->deleteLater();
         return;
     }
+    // Bytes the reply still holds belong to the file before it is judged
+    // and announced.
+    storeReceived(reply, record);
     QString localPath = record->file->fileName();
     record->file->close();
     reply->close();
 
-    QSet<quint64> connections = m_pending.take(localPath);
-    connections.insert(record->serverConnectionHandlerID);
+    const QSet<Waiter> waiters = m_pending.take(localPath);
+    QSet<quint64> connections{record->serverConnectionHandlerID};
+    for (const Waiter& waiter : waiters)
+        connections.insert(waiter.first);
 
     auto release = [&]() {
         reply->deleteLater();
@@ -268,17 +278,17 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
         localPath = moved;
     }
 
+    if (record->type == CHANNEL_IMAGE) {
+        announceChannelImage(record, waiters);
+        release();
+        return;
+    }
     for (quint64 handlerId : std::as_const(connections)) {
         switch (record->type) {
         case BANNER:
             if (record->channelID)
                 uilog::assertion(QStringLiteral("!request->channelID"));
             emit bannerAvailable(handlerId, localPath, temporary);
-            break;
-        case CHANNEL_IMAGE:
-            if (!record->channelID)
-                uilog::assertion(QStringLiteral("request->channelID"));
-            emit imageAvailable(handlerId, record->channelID, kChannelItemKind);
             break;
         case HOSTER_BUTTON:
             emit hosterButtonGfxAvailable(handlerId, localPath);
@@ -288,4 +298,18 @@ void RemoteImageFetcher::onDownloadFinished(QNetworkReply* reply) {
         }
     }
     release();
+}
+
+void RemoteImageFetcher::announceChannelImage(const RequestedImage* record, const QSet<Waiter>& waiters) {
+    if (!record->channelID)
+        uilog::assertion(QStringLiteral("request->channelID"));
+    // Each channel page that asked is told once: the same image can stand
+    // in the descriptions of two channels of one server. A request without
+    // a channel has no page to show it again.
+    QSet<Waiter> told{{record->serverConnectionHandlerID, record->channelID}};
+    told.unite(waiters);
+    for (const Waiter& waiter : std::as_const(told)) {
+        if (waiter.second != 0)
+            emit imageAvailable(waiter.first, waiter.second, kChannelItemKind);
+    }
 }

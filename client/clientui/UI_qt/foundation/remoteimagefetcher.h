@@ -3,10 +3,13 @@
 // configuration folder: web addresses over the network, server image links
 // ("vmximage://") through the library's file transfer. A request answers at
 // once with the cached file, or starts the download and the image is
-// announced later, once per connection that asked for it meanwhile.
+// announced later, once per connection that asked for it meanwhile (a
+// channel image once per connection and channel page that asked), and only
+// once the whole file is stored.
 
 #include <QHash>
 #include <QObject>
+#include <QPair>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -59,6 +62,9 @@ private slots:
     void onDownloadReadyRead();
 
 private:
+    // Who asked for a file while its fetch ran: connection and channel.
+    using Waiter = QPair<quint64, quint64>;
+
     struct RequestedImage {
         quint64 serverConnectionHandlerID = 0;
         quint64 channelID = 0;
@@ -73,10 +79,14 @@ private:
     ~RemoteImageFetcher() override;
 
     static bool loadsAsImage(const QString& path);
+    // Appends what the reply holds to the record's file, up to the size
+    // limit.
+    static void storeReceived(QNetworkReply* reply, RequestedImage* record);
     static void createPlaceholder(const QString& path);
     QString moveToTemporary(const QString& path);
+    void announceChannelImage(const RequestedImage* record, const QSet<Waiter>& waiters);
 
     QHash<QNetworkReply*, RequestedImage*> m_requests;
-    QHash<QString, QSet<quint64>> m_pending;
+    QHash<QString, QSet<Waiter>> m_pending;
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
 };

@@ -13,6 +13,7 @@
 #include "foundation/bbcodetext.h"
 #include "foundation/configlocation.h"
 #include "foundation/filehelpers.h"
+#include "foundation/remoteimagefetcher.h"
 #include "infoframeservices.h"
 #include "inforesourcepolicy.h"
 #include "pluginsupport.h"
@@ -53,7 +54,7 @@ void InfoFrame::attachView(ServerView* view) {
     m_serverView = view;
     connect(view, &ServerView::connected, this, &InfoFrame::onServerViewConnected);
     connect(view, &ServerView::connectionLost, this, [this](uint64) { onServerViewDisconnected(); });
-    connect(this, &InfoFrame::channelImageAvailable, view, [this](uint64, uint64 itemID, short type) {
+    const auto showAgain = [this](uint64 itemID, short type) {
         // The view shows the item again only while the frame still shows it.
         ServerView* v = m_serverView;
         if (v == nullptr || v->treeModel() == nullptr || m_itemType != type || m_itemID != itemID) return;
@@ -62,7 +63,16 @@ void InfoFrame::attachView(ServerView* view) {
             showClientInfo(m_scHandlerID, v->treeModel()->getClientItem(static_cast<anyID>(itemID)));
         else
             showChannelInfo(m_scHandlerID, v->treeModel()->getChannelItem(itemID));
-    });
+    };
+    connect(this, &InfoFrame::channelImageAvailable, view,
+            [showAgain](uint64, uint64 itemID, short type) { showAgain(itemID, type); });
+    // A web image of a description arrives after the page was built: the
+    // page that shows it is built again, now with the cached copy.
+    if (RemoteImageFetcher::m_instance != nullptr)
+        connect(RemoteImageFetcher::m_instance, &RemoteImageFetcher::imageAvailable, this,
+                [this, showAgain](uint64 scHandlerID, uint64 itemID, short type) {
+                    if (scHandlerID == m_scHandlerID) showAgain(itemID, type);
+                });
     if (view->treeModel() != nullptr)
         connect(view->treeModel(), &TreeModel::treeItemDeleted, this, &InfoFrame::onTreeItemDeleted);
 }

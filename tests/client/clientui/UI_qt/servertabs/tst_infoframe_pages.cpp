@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -247,6 +248,10 @@ private slots:
     void failedTransferBrokenThenAskedAgain();
     void oversizedDownloadHalted();
     void webImagesThroughLocalHttp();
+    void fetchedWebImageShownWithoutRedraw_data();
+    void fetchedWebImageShownWithoutRedraw();
+    void fetcherRedrawsOnlyTheShownPage_data();
+    void fetcherRedrawsOnlyTheShownPage();
 };
 
 void TstInfoFramePages::serverPage_data() {
@@ -1001,11 +1006,15 @@ void TstInfoFramePages::oversizedDownloadHalted() {
 }
 
 namespace {
-// The real web-image fetcher behind the frame's seam.
+// The real web-image fetcher behind the frame's seam. `pageBuilds` counts
+// the requests of a page being built (they name its channel); the
+// document's own requests for a source name none.
 class RealFetcherServices : public FakeServices {
 public:
+    int pageBuilds = 0;
     QString requestWebImage(const QUrl& url, uint64 h, uint64 c) override {
         webImages.append(url);
+        if (c != 0) ++pageBuilds;
         return InfoFrameServices::requestWebImage(url, h, c);
     }
 };
@@ -1046,6 +1055,106 @@ void TstInfoFramePages::webImagesThroughLocalHttp() {
     QTest::qWait(300);
     QCOMPARE(web.requests("/a.png"), 1);
     for (const char* other : {"/c.png", "/d.png", "/e.png", "/f.png", "/g.png"}) QCOMPARE(web.requests(other), 0);
+}
+
+void TstInfoFramePages::fetchedWebImageShownWithoutRedraw_data() {
+    QTest::addColumn<bool>("otherChannelAsks");
+    QTest::addColumn<int>("builds");
+    // Built once, then once more when the image is in.
+    QTest::newRow("the page that started the fetch") << false << 2;
+    // The second channel asks while the first one's fetch runs; the frame
+    // then shows the second, which is told with its own channel.
+    QTest::newRow("another channel asked meanwhile") << true << 3;
+}
+
+// A web image of a description shows as soon as it is fetched: no other
+// redraw trigger, one web request, each waiting page told once, no loop.
+void TstInfoFramePages::fetchedWebImageShownWithoutRedraw() {
+    QFETCH(bool, otherChannelAsks);
+    QFETCH(int, builds);
+    HttpImageServer web;
+    web.addRoute("/arrives.png", {HttpImageServer::png(8, 6, Qt::magenta)});
+    const QString page = web.url("/arrives.png");
+    const QString cached = RemoteImageFetcher::localPathForUrl(QUrl(page));
+    RemoteImageFetcher::removeCachedFile(cached);
+    auto real = std::make_shared<RealFetcherServices>();
+    InfoFrameServices::install(real);
+    RemoteImageFetcher::createInstance(nullptr);
+    QSignalSpy announced(RemoteImageFetcher::m_instance, &RemoteImageFetcher::imageAvailable);
+    QVERIFY(start([&](ServerConfig& c) {
+        const std::string description = ("see [img]" + page + "[/img]").toStdString();
+        ChannelSpec first{kCodecBase, 0, "First"};
+        first.order = kOther;
+        first.properties = {{"channel_description", description}};
+        c.channels.push_back(first);
+        ChannelSpec second{kCodecBase + 1, 0, "Second"};
+        second.order = kCodecBase;
+        second.properties = {{"channel_description", description}};
+        c.channels.push_back(second);
+    }));
+    const uint64 shown = otherChannelAsks ? kCodecBase + 1 : kCodecBase;
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    if (otherChannelAsks) frame->showChannelInfo(live->handler(), channel(shown));
+    QVERIFY(!frame->lastHtml().contains(cached));
+    QVERIFY2(QTest::qWaitFor([&] { return frame->lastHtml().contains("<img src=\"" + cached + "\""); }, 20000),
+             qPrintable(frame->lastHtml()));
+    QCOMPARE(frame->itemID(), shown);
+    QCOMPARE(web.requests("/arrives.png"), 1);
+    QCOMPARE(real->pageBuilds, builds);
+    // Told once per channel that asked, and only once the file is stored.
+    QList<uint64> told;
+    for (const QList<QVariant>& signal : std::as_const(announced)) {
+        QCOMPARE(signal.at(0).value<quint64>(), live->handler());
+        QCOMPARE(signal.at(2).value<short>(), short(1));
+        told.append(signal.at(1).value<quint64>());
+    }
+    std::sort(told.begin(), told.end());
+    QCOMPARE(told, otherChannelAsks ? (QList<uint64>{kCodecBase, kCodecBase + 1}) : QList<uint64>{kCodecBase});
+    QCOMPARE(QImage(cached).size(), QSize(8, 6));
+    // The rebuilt page holds the copy: nothing is asked or drawn again.
+    const QString html = frame->lastHtml();
+    QTest::qWait(300);
+    QCOMPARE(real->pageBuilds, builds);
+    QCOMPARE(announced.size(), told.size());
+    QCOMPARE(frame->lastHtml(), html);
+    QCOMPARE(web.requests("/arrives.png"), 1);
+}
+
+void TstInfoFramePages::fetcherRedrawsOnlyTheShownPage_data() {
+    QTest::addColumn<bool>("ownConnection");
+    QTest::addColumn<uint64>("channelID");
+    QTest::addColumn<short>("kind");
+    QTest::addColumn<bool>("redrawn");
+    QTest::newRow("the shown channel") << true << kCodecBase << short(1) << true;
+    QTest::newRow("another channel") << true << kCodecBase + 1 << short(1) << false;
+    QTest::newRow("another connection") << false << kCodecBase << short(1) << false;
+    QTest::newRow("no channel") << true << uint64(0) << short(1) << false;
+    QTest::newRow("a client of that number") << true << kCodecBase << short(2) << false;
+}
+
+// The fetcher's announcement redraws the page only when this frame shows
+// that very channel of that connection.
+void TstInfoFramePages::fetcherRedrawsOnlyTheShownPage() {
+    QFETCH(bool, ownConnection);
+    QFETCH(uint64, channelID);
+    QFETCH(short, kind);
+    QFETCH(bool, redrawn);
+    RemoteImageFetcher::createInstance(nullptr);
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec spec{kCodecBase, 0, "Shown"};
+        spec.order = kOther;
+        spec.properties = {{"channel_description", "[img]http://example.com/later.png[/img]"}};
+        c.channels.push_back(spec);
+        ChannelSpec other{kCodecBase + 1, 0, "Elsewhere"};
+        other.order = kCodecBase;
+        c.channels.push_back(other);
+    }));
+    frame->showChannelInfo(live->handler(), channel(kCodecBase));
+    QCOMPARE(services->webImages.size(), 1);
+    const uint64 handler = ownConnection ? live->handler() : live->handler() + 1;
+    emit RemoteImageFetcher::m_instance->imageAvailable(handler, channelID, kind);
+    QCOMPARE(services->webImages.size(), redrawn ? 2 : 1);
+    QCOMPARE(frame->itemID(), kCodecBase);
 }
 
 QTEST_MAIN(TstInfoFramePages)
