@@ -10,9 +10,17 @@ namespace {
 
 const QString kGroup = QStringLiteral("ChannelPasswords");
 
+// Owns the caches. A connection without a view (a tab double, a plug-in or
+// hotkey asking for a handler no view holds) gets a cache that nobody
+// destroys; it goes with the registry at the end of the process.
+struct Registry {
+    QHash<quint64, ChannelPasswordCache*> caches;
+    ~Registry() { qDeleteAll(caches); }
+};
+
 QHash<quint64, ChannelPasswordCache*>& registry() {
-    static QHash<quint64, ChannelPasswordCache*> caches;
-    return caches;
+    static Registry owner;
+    return owner.caches;
 }
 
 std::function<void(quint64)>& removeAllHook() {

@@ -35,6 +35,7 @@ private slots:
     void equalSaveLeavesTheEncryptedFileUntouched();
     void shorterListHidesTheOlderElements();
     void removeAllForgetsEverythingAndTellsTheViews();
+    void cacheNobodyDestroysGoesWithTheProcess();
 
 private:
     QString path() const { return m_dir->filePath(QStringLiteral("secrets.conf")); }
@@ -196,6 +197,17 @@ void TestChannelPasswordCache::removeAllForgetsEverythingAndTellsTheViews() {
     QVERIFY(!readAll(path()).contains("ChannelPasswords"));
     a->load(QStringLiteral("uidA"));
     QVERIFY(!a->contains(1));
+}
+
+// A connection no view holds (a tab double, a handler a hotkey names) gets a
+// cache nobody destroys. The registry owns it: under the leak checker this
+// process ends clean although the cache below is never destroyed.
+void TestChannelPasswordCache::cacheNobodyDestroysGoesWithTheProcess() {
+    constexpr quint64 kNoView = 77;
+    ChannelPasswordCache* left = ChannelPasswordCache::forServer(kNoView);
+    left->setPassword(4, QStringLiteral("kept until the end"));
+    QCOMPARE(ChannelPasswordCache::forServer(kNoView), left);
+    QCOMPARE(left->password(4), QStringLiteral("kept until the end"));
 }
 
 QTEST_GUILESS_MAIN(TestChannelPasswordCache)
