@@ -5,10 +5,9 @@
 // captured voice makes the peer's playback silent; once it is deactivated
 // the tone comes through.
 
-#include "mainwindowdoubles.h"
+#include "loopbackconnection.h"
 
 #include "foundation/configlocation.h"
-#include "loopbackserver.h"
 #include "tools/settingsdatabase.h"
 
 #include <QDataStream>
@@ -77,21 +76,6 @@ PluginInfo* silencer() {
     return nullptr;
 }
 
-bool connectHandler(uint64 handler, quint16 port, const char* nickname) {
-    char* identity = nullptr;
-    if (vmxclient_createIdentity(&identity) != 0) return false;
-    const unsigned int started =
-        vmxclient_startConnection(handler, identity, "127.0.0.1", port, nickname, nullptr, 0, "", "", "hw");
-    vmxclient_freeMemory(identity);
-    if (started != 0) return false;
-    return QTest::qWaitFor(
-        [handler] {
-            int status = 0;
-            return vmxclient_getConnectionStatus(handler, &status) == 0 && status == 4;
-        },
-        kWaitMs);
-}
-
 }  // namespace
 
 class MainWindowVoiceTest : public QObject {
@@ -113,28 +97,21 @@ private slots:
 
     void silencingPluginSilencesThePeer() {
         Journal journal;
-        MainWindowSeams::current() = MainWindowSeams();
         auto converter = std::make_shared<StandInEvtConverter>();
-        MainWindowSeams::current().evtConverter = converter;
-        MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
-        MainWindowSeams::current().makeServerViewManager = [&](QWidget* window) -> ServerViewManager* {
-            return new TestServerViewManager(&journal, 0, window);
-        };
+        loopbackconnection::useWindowSeams(converter, &journal);
         QPointer<MainWindow> w = new MainWindow;
         QCOMPARE(converter->lastInitResult(), 0u);
         QVERIFY(silencer() != nullptr);
         QVERIFY(silencer()->m_activated);
 
-        vmx::loopback::ServerConfig config;
-        config.puzzleLevel = 20;
-        config.runTimeMs = 240000;
-        vmx::loopback::LoopbackServer server(config);
+        vmx::loopback::LoopbackServer server(loopbackconnection::serverConfig());
         server.start();
-        uint64 talker = 0, listener = 0;
-        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &talker), 0u);
-        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &listener), 0u);
-        QVERIFY(connectHandler(talker, server.port(), "Talker"));
-        QVERIFY(connectHandler(listener, server.port(), "Listener"));
+        // The talker connects first: it is the server's session 0, the
+        // listener session 1.
+        const uint64 talker = loopbackconnection::connect(server.port(), "Talker");
+        QVERIFY(talker != 0);
+        const uint64 listener = loopbackconnection::connect(server.port(), "Listener");
+        QVERIFY(listener != 0);
 
         QTemporaryDir folder;
         const QString tone = folder.filePath(QStringLiteral("tone.wav"));
@@ -177,10 +154,8 @@ private slots:
         qInfo("playback level: %.1f silenced, %.1f heard", silencedLevel, heardLevel);
         QVERIFY2(heardLevel > 200, qPrintable(QString::number(heardLevel)));
 
-        vmxclient_stopConnection(talker, "");
-        vmxclient_stopConnection(listener, "");
-        vmxclient_destroyServerConnectionHandler(talker);
-        vmxclient_destroyServerConnectionHandler(listener);
+        loopbackconnection::disconnect(talker);
+        loopbackconnection::disconnect(listener);
         server.stop();
         delete w.data();
     }
