@@ -1065,4 +1065,9 @@ public:
 
 private:
     bool ownFlag(int variable) const;
+
+    // ---- SV-E2E section: the window's chat line sends a private message
+    // by the partner's client id and unique identifier (serverview_windowchat.cpp).
+public:
+    void sendPrivateTextMessage(uint64 clientID, const QString& uniqueID, const QString& bbcode) override;
 };
