@@ -59,6 +59,7 @@ ChatTabWidget::ChatTabWidget(QWidget* parent, ChatWidgetHost* host)
 
     m_settings->load(SettingsDatabase::instance());
     setObjectName(QStringLiteral("ChatTabWidget"));
+    ChatTabWidget::host().watchContacts(this);
 }
 
 ChatTabWidget::~ChatTabWidget() {
@@ -623,17 +624,5 @@ void ChatTabWidget::findText(const QString& text, QTextDocument::FindFlags flags
             return;
         }
         if (index == startIndex) return;
-    }
-}
-
-// ---- contacts
-
-void ChatTabWidget::onFriendFoeChanged(FriendFoeListItem* ffItem) {
-    const QStringList ids = host().contactUniqueIDs(ffItem);
-    if (ids.isEmpty()) return;
-    for (int i = 0; i < count(); ++i) {
-        ChatTab* tab = chatTabAt(i);
-        if (tab && isPrivate(tab->getSpecifier()) && ids.contains(tab->getSpecifier().name))
-            setTabText(i, tab->getTabText());
     }
 }

@@ -126,7 +126,15 @@ public slots:
                   bool& found);
     void onClientDisconnected(uint64 scHandlerID, anyID clientID);
     void updateTabFlags(ChatTab* chatTab);
+    // A contact was added, removed or renamed: the private tabs of its
+    // identities show its name anew.
     void onFriendFoeChanged(FriendFoeListItem* ffItem);
+    // A contact property changed (the contact list's FriendFoeListItem::Property
+    // as an int): only the status and the nickname display mode matter.
+    void onFriendFoeChanged(int prop, FriendFoeListItem* ffItem);
+    // Identities were added to a contact: its whole list counts, not only
+    // the added ones.
+    void onFriendFoeChanged(FriendFoeListItem* ffItem, const QStringList& idsAdded);
     void onCloseTabButton(QWidget* widget);
 
 protected:

@@ -17,6 +17,11 @@ unsigned int ChatWidgetHost::sendChatComposing(uint64 scHandlerID, anyID clientI
     return vmxclient_clientChatComposing(scHandlerID, clientID, returnCode.isEmpty() ? nullptr : code.constData());
 }
 
+QString ChatWidgetHost::displayName(const QString& uniqueID, const QString& nickname) const {
+    const FriendFoeListItem* c = uniqueID.isEmpty() ? nullptr : contactOf(uniqueID);
+    return c ? contactDisplayName(c, nickname) : nickname;
+}
+
 qint64 ChatWidgetHost::monotonicMs() const {
     static QElapsedTimer clock = [] {
         QElapsedTimer t;

@@ -13,6 +13,7 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+class ChatTabWidget;
 class FriendFoeListItem;
 class ServerView;
 struct ECBData;
@@ -51,10 +52,35 @@ public:
     virtual void setIgnoreChatTyping(bool /*ignore*/) {}
     virtual void resetInputCharFormat() {}
     virtual QString inputHelpText() const { return {}; }
+    // ---- the contact list (absent: no contacts)
+    // The contact list's property numbers (its FriendFoeListItem::Property,
+    // which reaches the chat as an int, as it reaches the channel tree) that
+    // change a tab text.
+    enum ContactProperty : int { ContactProperty_Status = 0, ContactProperty_NickShowType = 1 };
+    // A contact as the chat reads it.
+    struct Contact {
+        QStringList uniqueIDs;
+        int status = 2;  // 0 friend, 1 blocked, 2 neutral
+        QString customName;
+        int nickShowType = 2;  // 0 custom name and nickname, 1 only the custom name, 2 only the nickname
+    };
+    // The contact holding that identity; null when none does.
+    virtual FriendFoeListItem* contactOf(const QString& /*uniqueID*/) const { return nullptr; }
+    virtual Contact contact(const FriendFoeListItem* /*contact*/) const { return {}; }
+    // The name the contact shows for a nickname by its display mode.
+    virtual QString contactDisplayName(const FriendFoeListItem* /*contact*/, const QString& nickname) const {
+        return nickname;
+    }
+    // The contact list's added, removed, renamed, changed and ids-added
+    // signals go to the widget's contact slots (onFriendFoeChanged). The
+    // widget calls this once when it is built; absent: nothing connects.
+    virtual void watchContacts(ChatTabWidget* /*widget*/) {}
     // The name shown for a partner: a contact's display name, else the nickname.
-    virtual QString displayName(const QString& /*uniqueID*/, const QString& nickname) const { return nickname; }
+    virtual QString displayName(const QString& uniqueID, const QString& nickname) const;
     // The unique identifiers of a contact (empty without the contact list).
-    virtual QStringList contactUniqueIDs(const FriendFoeListItem* /*contact*/) const { return {}; }
+    virtual QStringList contactUniqueIDs(const FriendFoeListItem* c) const {
+        return c ? contact(c).uniqueIDs : QStringList();
+    }
     // Milliseconds of a clock that never goes back (the typing throttle).
     virtual qint64 monotonicMs() const;
 };

@@ -4,6 +4,7 @@
 // and typing notices, answers with scripted library codes, knows a table of
 // clients and runs a hand-driven monotonic clock.
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QTextBlock>
@@ -55,6 +56,22 @@ public:
     }
     QString inputHelpText() const override { return helpText; }
     qint64 monotonicMs() const override { return clock; }
+
+    // Contacts by their list item (never dereferenced); the widgets that
+    // asked for the contact list's signals.
+    QHash<const FriendFoeListItem*, Contact> contactTable;
+    QList<ChatTabWidget*> watching;
+    Contact contact(const FriendFoeListItem* c) const override { return contactTable.value(c); }
+    FriendFoeListItem* contactOf(const QString& uid) const override {
+        for (auto it = contactTable.cbegin(); it != contactTable.cend(); ++it)
+            if (it.value().uniqueIDs.contains(uid)) return const_cast<FriendFoeListItem*>(it.key());
+        return nullptr;
+    }
+    // A display name that shows both parts, whatever the list's own rule.
+    QString contactDisplayName(const FriendFoeListItem* c, const QString& nickname) const override {
+        return contactTable.value(c).customName + QStringLiteral(" aka ") + nickname;
+    }
+    void watchContacts(ChatTabWidget* w) override { watching.append(w); }
 };
 
 // The chat tab fixture's specifier, of any connection.

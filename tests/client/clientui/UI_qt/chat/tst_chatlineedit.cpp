@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -82,8 +84,12 @@ private slots:
     void cutNeverSplitsSurrogatePair();
     void hugePasteIsCutQuickly();
     void formatBar();
+    void formatChosenOnEmptyInputIsKept_data();
+    void formatChosenOnEmptyInputIsKept();
     void colourFromPrompt();
     void pasteAndSendFollowsPaste();
+    void contextMenuKeepsHelpText_data();
+    void contextMenuKeepsHelpText();
     void dropsBecomeChatLinks_data();
     void dropsBecomeChatLinks();
     void otherDragsIgnored();
@@ -395,6 +401,68 @@ void TestChatLineEdit::formatBar() {
     QVERIFY(!bar.toolButtonItalic->isChecked());
 }
 
+void TestChatLineEdit::formatChosenOnEmptyInputIsKept_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<bool>("clickIn");
+    const char* names[] = {"bold", "italic", "underline", "colour"};
+    for (int b = 0; b < 4; ++b) {
+        QTest::addRow("%s, focused empty input", names[b]) << b << true << false;
+        QTest::addRow("%s, help text shown, focus given", names[b]) << b << false << false;
+        QTest::addRow("%s, help text shown, clicked into", names[b]) << b << false << true;
+    }
+}
+
+// The main window opens the format bar as a popup: the input loses the focus
+// to it (or never had it and shows the help text), and the text typed once
+// the input has the focus again carries the chosen format.
+void TestChatLineEdit::formatChosenOnEmptyInputIsKept() {
+    QFETCH(int, button);
+    QFETCH(bool, focused);
+    QFETCH(bool, clickIn);
+    m_host.colorAnswer = QColor(Qt::red);
+    TextOptionDisplay bar(m_edit, m_window.get());
+    const QList<QToolButton*> buttons{bar.toolButtonBold, bar.toolButtonItalic, bar.toolButtonUnderLine,
+                                      bar.toolButtonFColor};
+    QStringList typed;
+    connect(m_edit, &QTextEdit::textChanged, this, [&] {
+        if (!m_host.ignoring) typed.append(m_edit->toPlainText());
+    });
+    if (focused) {
+        focusInput();
+    } else {
+        m_other->setFocus();
+        m_edit->setHtml(QString());
+        QVERIFY(m_edit->isHelpTextShown());
+    }
+    bar.move(m_window->mapToGlobal(QPoint(10, 10)));
+    bar.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&bar));
+    // The focus went to the popup: an empty input shows its help text.
+    QTRY_VERIFY(m_edit->isHelpTextShown());
+    buttons.at(button)->click();
+    bar.close();
+    if (clickIn) {
+        QTest::mouseClick(m_edit->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
+        QTRY_VERIFY(m_edit->hasFocus());
+    } else {
+        focusInput();
+    }
+    QVERIFY(!m_edit->isHelpTextShown());
+    QVERIFY(m_edit->toPlainText().isEmpty());
+    QTest::keyClicks(m_edit, QStringLiteral("x"));
+    QCOMPARE(m_edit->toPlainText(), QStringLiteral("x"));
+    QTextCursor c(m_edit->document());
+    c.setPosition(1);
+    const QTextCharFormat format = c.charFormat();
+    QCOMPARE(format.fontWeight() == QFont::Bold, button == 0);
+    QCOMPARE(format.fontItalic(), button == 1);
+    QCOMPARE(format.fontUnderline(), button == 2);
+    QCOMPARE(format.foreground().color() == QColor(Qt::red), button == 3);
+    for (int b = 0; b < 3; ++b) QCOMPARE(buttons.at(b)->isChecked(), b == button);
+    for (const QString& text : typed) QVERIFY2(text != m_edit->helpText(), "help text seen as typed");
+}
+
 void TestChatLineEdit::colourFromPrompt() {
     TextOptionDisplay bar(m_edit, m_window.get());
     focusInput();
@@ -438,6 +506,69 @@ void TestChatLineEdit::pasteAndSendFollowsPaste() {
     std::unique_ptr<QMenu> empty(m_edit->buildContextMenu());
     for (QAction* a : empty->actions())
         if (a->text() == QLatin1String("Paste && Send")) QVERIFY(!a->isEnabled());
+}
+
+void TestChatLineEdit::contextMenuKeepsHelpText_data() {
+    QTest::addColumn<bool>("focused");
+    QTest::addColumn<int>("reason");
+    QTest::newRow("help text shown, mouse") << false << int(QContextMenuEvent::Mouse);
+    QTest::newRow("focused empty input, mouse") << true << int(QContextMenuEvent::Mouse);
+    QTest::newRow("focused empty input, menu key") << true << int(QContextMenuEvent::Keyboard);
+}
+
+// The real menu, run by the input and closed from inside its loop: the focus
+// it takes is no reason to show or drop the help text, nor to take it for
+// typed text, and "Paste && Send" follows the toolkit's paste entry.
+void TestChatLineEdit::contextMenuKeepsHelpText() {
+    QFETCH(bool, focused);
+    QFETCH(int, reason);
+    QApplication::clipboard()->setText(QStringLiteral("clip"));
+    if (focused) {
+        focusInput();
+    } else {
+        m_other->setFocus();
+        m_edit->setHtml(QString());
+    }
+    QCOMPARE(m_edit->isHelpTextShown(), !focused);
+    const QString before = m_edit->toPlainText();
+    QStringList typed;
+    connect(m_edit, &QTextEdit::textChanged, this, [&] {
+        if (!m_host.ignoring) typed.append(m_edit->toPlainText());
+    });
+
+    QStringList entries;
+    bool helpWhileOpen = false;
+    QString textWhileOpen;
+    QTimer closer;
+    closer.setInterval(10);
+    connect(&closer, &QTimer::timeout, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        closer.stop();
+        for (QAction* a : menu->actions())
+            entries << a->text() + (a->isEnabled() || a->isSeparator() ? QString() : QStringLiteral(" (off)"));
+        helpWhileOpen = m_edit->isHelpTextShown();
+        textWhileOpen = m_edit->toPlainText();
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    closer.start();
+    QContextMenuEvent event(QContextMenuEvent::Reason(reason), QPoint(5, 5), m_edit->mapToGlobal(QPoint(5, 5)));
+    QCoreApplication::sendEvent(m_edit->viewport(), &event);
+    QVERIFY2(!closer.isActive(), "the menu never opened");
+
+    const qsizetype paste = entries.indexOf(QStringLiteral("&Paste\tCtrl+V"));
+    QVERIFY2(paste >= 0, qPrintable(entries.join(QLatin1String(" | "))));
+    QCOMPARE(entries.value(paste + 1), QStringLiteral("Paste && Send"));
+    QCOMPARE(helpWhileOpen, !focused);
+    QCOMPARE(textWhileOpen, before);
+    QCOMPARE(m_edit->isHelpTextShown(), !focused);
+    QCOMPARE(m_edit->toPlainText(), before);
+    if (focused) {
+        QTRY_VERIFY(m_edit->hasFocus());
+        m_other->setFocus();
+        QTRY_VERIFY(m_edit->isHelpTextShown());
+    }
+    QVERIFY2(typed.isEmpty(), qPrintable(typed.join(QLatin1String(" | "))));
 }
 
 void TestChatLineEdit::dropsBecomeChatLinks_data() {

@@ -17,9 +17,43 @@
 
 using namespace chattest;
 
+// The contact list does not exist in this program: its items stay opaque.
+Q_DECLARE_OPAQUE_POINTER(FriendFoeListItem*)
+
 namespace {
 const QString kUid = QStringLiteral("partnerUID=");
 const QString kOtherUid = QStringLiteral("otherUID=");
+
+// The contact list's signals as it will send them: its property enum
+// reaches the widget's int slot like the channel tree's.
+class FakeContactList : public QObject {
+    Q_OBJECT
+public:
+    enum Property { Status, NickShowType, Automute };
+    // What a contact list does with the widget the host hands it.
+    void watch(ChatTabWidget* w) {
+        connect(this, &FakeContactList::friendFoeAdded, w, qOverload<FriendFoeListItem*>(&ChatTabWidget::onFriendFoeChanged));
+        connect(this, &FakeContactList::friendFoeRemoved, w, qOverload<FriendFoeListItem*>(&ChatTabWidget::onFriendFoeChanged));
+        connect(this, &FakeContactList::friendFoeNickNameChanged, w,
+                qOverload<FriendFoeListItem*>(&ChatTabWidget::onFriendFoeChanged));
+        connect(this, &FakeContactList::friendFoePropertyChanged, w,
+                qOverload<int, FriendFoeListItem*>(&ChatTabWidget::onFriendFoeChanged));
+        connect(this, &FakeContactList::idsAdded, w,
+                qOverload<FriendFoeListItem*, const QStringList&>(&ChatTabWidget::onFriendFoeChanged));
+    }
+signals:
+    void friendFoeAdded(FriendFoeListItem* item);
+    void friendFoeRemoved(FriendFoeListItem* item);
+    void friendFoeNickNameChanged(FriendFoeListItem* item);
+    void friendFoePropertyChanged(FakeContactList::Property prop, FriendFoeListItem* item);
+    void idsAdded(FriendFoeListItem* item, const QStringList& ids);
+};
+
+// Opaque contact handles: the widget only hands them to its host.
+FriendFoeListItem* contactHandle(int n) {
+    static char storage[4];
+    return reinterpret_cast<FriendFoeListItem*>(&storage[n]);
+}
 
 QStringList actionTexts(const QMenu& menu) {
     QStringList out;
@@ -35,7 +69,11 @@ class TestChatTabWidget : public QObject {
 
 private slots:
     void initTestCase() { env.install(); }
-    void init() { env.logs.clear(); }
+    void init() {
+        env.logs.clear();
+        env.contacts->status.clear();
+        env.contacts->names.clear();
+    }
 
     // ---- settings
     void settingsBounds_data() {
@@ -644,6 +682,115 @@ private slots:
         ChatTabWidget empty;
         QCOMPARE(empty.currentInputText(), QString());
         QCOMPARE(empty.currentTabSpecifier(), ChatTabSpecifier{});
+    }
+
+    // ---- contacts
+    // One contact holding kUid (and an empty identity, which only a channel
+    // or server tab's name could match); the other private tab, the
+    // channel and the server tab carry marks that must stay.
+    void contactRenamesItsPrivateTabs_data() {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<int>("property");
+        QTest::addColumn<int>("showType");
+        QTest::addColumn<QString>("customName");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("added, custom name and nickname") << "added" << -1 << 0 << "Ali" << "[Ali] Nick5";
+        QTest::newRow("added, only the custom name") << "added" << -1 << 1 << "Ali" << "Ali";
+        QTest::newRow("added, only the nickname") << "added" << -1 << 2 << "Ali" << "Nick5";
+        QTest::newRow("added, ampersand shown as typed") << "added" << -1 << 0 << "A&B" << "[A&&B] Nick5";
+        QTest::newRow("removed: the nickname again") << "removed" << -1 << -1 << "" << "Nick5";
+        QTest::newRow("renamed") << "renamed" << -1 << 1 << "Alice" << "Alice";
+        QTest::newRow("status changed") << "property" << 0 << 1 << "Ali" << "Ali";
+        QTest::newRow("display mode changed") << "property" << 1 << 0 << "Ali" << "[Ali] Nick5";
+        QTest::newRow("automute changed: ignored") << "property" << 2 << 1 << "Ali" << "stale";
+        QTest::newRow("identities added") << "ids" << -1 << 1 << "Ali" << "Ali";
+    }
+    void contactRenamesItsPrivateTabs() {
+        QFETCH(QString, signal);
+        QFETCH(int, property);
+        QFETCH(int, showType);
+        QFETCH(QString, customName);
+        QFETCH(QString, expected);
+        WidgetUnderTest t;
+        FakeContactList list;
+        QCOMPARE(t.host.watching, (QList<ChatTabWidget*>{t.widget.get()}));
+        list.watch(t.widget.get());
+        QList<ChatTab*> marked{t.server(), t.channel(), t.privateTab(6, kOtherUid)};
+        ChatTab* partner = t.privateTab(5, kUid);
+        QCOMPARE(t.widget->tabText(t.widget->indexOf(partner)), QStringLiteral("Nick5"));
+        for (ChatTab* tab : marked) t.widget->setTabText(t.widget->indexOf(tab), QStringLiteral("mark"));
+        t.widget->setTabText(t.widget->indexOf(partner), QStringLiteral("stale"));
+
+        FriendFoeListItem* contact = contactHandle(0);
+        t.host.contactTable[contact].uniqueIDs = {QStringLiteral("aliasUID="), kUid, QString()};
+        if (showType >= 0) {
+            env.contacts->status[kUid] = 0;
+            env.contacts->names[kUid] = {showType, customName};
+        }
+        if (signal == QLatin1String("added")) emit list.friendFoeAdded(contact);
+        if (signal == QLatin1String("removed")) emit list.friendFoeRemoved(contact);
+        if (signal == QLatin1String("renamed")) emit list.friendFoeNickNameChanged(contact);
+        if (signal == QLatin1String("property"))
+            emit list.friendFoePropertyChanged(static_cast<FakeContactList::Property>(property), contact);
+        if (signal == QLatin1String("ids")) emit list.idsAdded(contact, {QStringLiteral("aliasUID=")});
+
+        QCOMPARE(t.widget->tabText(t.widget->indexOf(partner)), expected);
+        for (ChatTab* tab : marked) QCOMPARE(t.widget->tabText(t.widget->indexOf(tab)), QStringLiteral("mark"));
+    }
+    void contactIdsAddedReadsTheWholeList() {
+        WidgetUnderTest t;
+        ChatTab* partner = t.privateTab(5, kUid);
+        env.contacts->status[kUid] = 0;
+        env.contacts->names[kUid] = {1, QStringLiteral("Ali")};
+        // The added list names the tab's identity, the contact's list does not.
+        FriendFoeListItem* contact = contactHandle(1);
+        t.host.contactTable[contact].uniqueIDs = {kOtherUid};
+        t.widget->onFriendFoeChanged(contact, QStringList{kUid});
+        QCOMPARE(t.widget->tabText(t.widget->indexOf(partner)), QStringLiteral("Nick5"));
+        t.host.contactTable[contact].uniqueIDs = {kOtherUid, kUid};
+        t.widget->onFriendFoeChanged(contact, QStringList{kOtherUid});
+        QCOMPARE(t.widget->tabText(t.widget->indexOf(partner)), QStringLiteral("Ali"));
+    }
+    void contactOfTabSetAside() {
+        WidgetUnderTest t;
+        t.server();
+        ChatTab* away = t.privateTab(5, kUid, 2);
+        QCOMPARE(t.widget->indexOf(away), -1);
+        FriendFoeListItem* contact = contactHandle(2);
+        t.host.contactTable[contact].uniqueIDs = {kUid};
+        env.contacts->status[kUid] = 0;
+        env.contacts->names[kUid] = {0, QStringLiteral("Ali")};
+        t.widget->onFriendFoeChanged(contact);
+        QCOMPARE(t.widget->count(), 1);
+        // Put back with the contact's name.
+        t.widget->setCurrentServer(2);
+        QCOMPARE(t.widget->tabText(t.widget->indexOf(away)), QStringLiteral("[Ali] Nick5"));
+    }
+    void rejoinNamesTheContact() {
+        WidgetUnderTest t;
+        ChatTab* tab = t.privateTab(5, kUid);
+        t.host.contactTable[contactHandle(3)] = {{kUid}, 0, QStringLiteral("Ali"), 0};
+        t.widget->onClientDisconnected(1, 5);
+        t.print(spec(1, TextMessageTarget_CLIENT, 21, kUid), QStringLiteral("back"), QStringLiteral("Newnick"));
+        QVERIFY2(tab->toPlainText().contains(QStringLiteral("\"Ali aka Newnick\" rejoined chat.")), qPrintable(tab->toPlainText()));
+    }
+    void contactSlotsWithoutContactList() {
+        // The stand-in host: no contact has identities, nothing changes.
+        ChatTabWidget widget;
+        widget.setCurrentServer(1);
+        ChatTab* partner = widget.addNewTab(QStringLiteral("Nick5"), spec(1, TextMessageTarget_CLIENT, 5, kUid),
+                                            nullptr, false);
+        env.contacts->status[kUid] = 0;
+        env.contacts->names[kUid] = {1, QStringLiteral("Ali")};
+        widget.setTabText(widget.indexOf(partner), QStringLiteral("stale"));
+        widget.onFriendFoeChanged(contactHandle(0));
+        widget.onFriendFoeChanged(ChatWidgetHost::ContactProperty_Status, contactHandle(0));
+        widget.onFriendFoeChanged(nullptr, QStringList{kUid});
+        widget.onFriendFoeChanged(nullptr);
+        QCOMPARE(widget.tabText(widget.indexOf(partner)), QStringLiteral("stale"));
+        ChatWidgetHost absent;
+        QCOMPARE(absent.displayName(kUid, QStringLiteral("Nick")), QStringLiteral("Nick"));
+        QVERIFY(absent.contactUniqueIDs(contactHandle(0)).isEmpty());
     }
 
     // ---- search
