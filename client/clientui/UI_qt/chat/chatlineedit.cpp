@@ -82,7 +82,21 @@ void ChatLineEdit::mergeFormat(const QTextCharFormat& format) {
     mergeCurrentCharFormat(format);
 }
 
+void ChatLineEdit::chooseFormat(const QTextCharFormat& format) {
+    m_chosenFormat.merge(format);
+    mergeFormat(format);
+}
+
+void ChatLineEdit::restoreChosenFormat() {
+    if (!m_chosenFormat.properties().isEmpty() && toPlainText().isEmpty()) mergeFormat(m_chosenFormat);
+}
+
 void ChatLineEdit::resetCharFormat() {
+    m_chosenFormat = QTextCharFormat();
+    mergeNeutralFormat();
+}
+
+void ChatLineEdit::mergeNeutralFormat() {
     QTextCharFormat neutral;
     neutral.setFontWeight(QFont::Normal);
     neutral.setFontItalic(false);
@@ -230,14 +244,14 @@ bool ChatLineEdit::setHelpTextShown(bool show) {
     }
     if (!ChatInputHost::current().hasMainWindow()) return false;
     if (!isCurrentServerConnected()) {
-        resetCharFormat();
+        mergeNeutralFormat();
         setPlainTextQuietly(QString());
         setProperty(kHelpTextProperty, false);
         m_helpTextShown = false;
         if (styled) repolish();
         return false;
     }
-    resetCharFormat();
+    mergeNeutralFormat();
     if (!styled) setStyleSheet(QStringLiteral("color: palette(dark);"));
     setProperty(kHelpTextProperty, true);
     setPlainTextQuietly(m_helpText);
@@ -262,6 +276,7 @@ void ChatLineEdit::focusInEvent(QFocusEvent* event) {
         setPlainTextQuietly(QString());
     }
     setHelpTextShown(false);
+    restoreChosenFormat();
     if (escapedTextLength(toPlainText()) >= 1) {
         ChatInputHost& host = ChatInputHost::current();
         if (QStatusBar* bar = host.statusBar()) bar->clearMessage();
@@ -309,6 +324,7 @@ void ChatLineEdit::insertPlainText(const QString& text) {
         m_settingHelpText = true;
         setPlainTextQuietly(QString());
         setHelpTextShown(false);
+        restoreChosenFormat();
     }
     QTextEdit::insertPlainText(text);
 }
@@ -333,19 +349,19 @@ void ChatLineEdit::onCursorPositionChanged() {
 void ChatLineEdit::onBold(bool on) {
     QTextCharFormat format;
     format.setFontWeight(on ? QFont::Bold : QFont::Normal);
-    mergeFormat(format);
+    chooseFormat(format);
 }
 
 void ChatLineEdit::onItalic(bool on) {
     QTextCharFormat format;
     format.setFontItalic(on);
-    mergeFormat(format);
+    chooseFormat(format);
 }
 
 void ChatLineEdit::onUnderline(bool on) {
     QTextCharFormat format;
     format.setUnderlineStyle(on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
-    mergeFormat(format);
+    chooseFormat(format);
 }
 
 void ChatLineEdit::onForegroundColor() {
@@ -353,17 +369,21 @@ void ChatLineEdit::onForegroundColor() {
     if (!color.isValid()) return;
     QTextCharFormat format;
     format.setForeground(QBrush(color));
-    mergeFormat(format);
+    chooseFormat(format);
 }
 
-void ChatLineEdit::onCurrentCharFormatChanged(const QTextCharFormat& format) {
+void ChatLineEdit::onCurrentCharFormatChanged(const QTextCharFormat& current) {
     if (m_formatButtons.size() < 3) return;
+    // The help text's neutral look is not what the next text gets.
+    QTextCharFormat format = current;
+    if (m_helpTextShown || m_settingHelpText || toPlainText().isEmpty()) format.merge(m_chosenFormat);
     const bool checked[] = {format.fontWeight() > QFont::Normal, format.fontItalic(), format.fontUnderline()};
     for (int i = 0; i < 3; ++i)
         if (!m_formatButtons.at(i).isNull()) m_formatButtons.at(i)->setChecked(checked[i]);
 }
 
 void ChatLineEdit::clear() {
+    m_chosenFormat = QTextCharFormat();
     QTextCursor cursor(document());
     cursor.select(QTextCursor::Document);
     cursor.setCharFormat(QTextCharFormat());

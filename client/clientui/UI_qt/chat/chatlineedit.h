@@ -79,6 +79,12 @@ private:
     void setPlainTextQuietly(const QString& text);
     void updateLengthCounter(int length);
     void mergeFormat(const QTextCharFormat& format);
+    // A format from the format bar: applied now and remembered.
+    void chooseFormat(const QTextCharFormat& format);
+    // Neutral look for the help text; what was chosen stays remembered.
+    void mergeNeutralFormat();
+    // An empty input takes the chosen format again (the help text reset it).
+    void restoreChosenFormat();
     void repolish();
     // The longest beginning of text within m_maxLength, never ending inside a
     // surrogate pair.
@@ -96,4 +102,8 @@ private:
     int m_maxLength;
     bool m_lengthLimitReached = false;
     bool m_cutting = false;
+    // What the format bar set since the text was last cleared or the format
+    // reset for another tab. Every popup takes the focus and brings the help
+    // text back, which resets the format; this brings the choice back.
+    QTextCharFormat m_chosenFormat;
 };

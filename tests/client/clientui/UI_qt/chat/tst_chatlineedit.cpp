@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +42,9 @@ public:
         return true;
     }
     int currentChatTabCursorPosition() const override { return 0; }
-    QColor askColor(const QColor&, QWidget*) override { return colorAnswer; }
+    QColor askColor(const QColor& initial, QWidget* parent) override {
+        return realColorDialog ? ChatInputHost::askColor(initial, parent) : colorAnswer;
+    }
     void beep() override { ++beeps; }
 
     QStatusBar* bar = nullptr;
@@ -50,6 +53,7 @@ public:
     bool ignoring = false;
     bool connected = true;
     QColor colorAnswer;
+    bool realColorDialog = false;
     int beeps = 0;
 };
 
@@ -86,6 +90,7 @@ private slots:
     void formatBar();
     void formatChosenOnEmptyInputIsKept_data();
     void formatChosenOnEmptyInputIsKept();
+    void formatsChosenInTurnAddUp();
     void colourFromPrompt();
     void pasteAndSendFollowsPaste();
     void contextMenuKeepsHelpText_data();
@@ -411,6 +416,9 @@ void TestChatLineEdit::formatChosenOnEmptyInputIsKept_data() {
         QTest::addRow("%s, help text shown, focus given", names[b]) << b << false << false;
         QTest::addRow("%s, help text shown, clicked into", names[b]) << b << false << true;
     }
+    // The toolkit's modal colour dialog takes the focus once more.
+    QTest::addRow("colour from the colour dialog, focused empty input") << 4 << true << false;
+    QTest::addRow("colour from the colour dialog, help text shown") << 4 << false << false;
 }
 
 // The main window opens the format bar as a popup: the input loses the focus
@@ -421,6 +429,20 @@ void TestChatLineEdit::formatChosenOnEmptyInputIsKept() {
     QFETCH(bool, focused);
     QFETCH(bool, clickIn);
     m_host.colorAnswer = QColor(Qt::red);
+    QTimer dialogAnswer;
+    if (button == 4) {
+        button = 3;
+        m_host.realColorDialog = true;
+        dialogAnswer.setInterval(10);
+        connect(&dialogAnswer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return;
+            dialogAnswer.stop();
+            dialog->setCurrentColor(Qt::red);
+            dialog->accept();
+        });
+        dialogAnswer.start();
+    }
     TextOptionDisplay bar(m_edit, m_window.get());
     const QList<QToolButton*> buttons{bar.toolButtonBold, bar.toolButtonItalic, bar.toolButtonUnderLine,
                                       bar.toolButtonFColor};
@@ -441,6 +463,7 @@ void TestChatLineEdit::formatChosenOnEmptyInputIsKept() {
     // The focus went to the popup: an empty input shows its help text.
     QTRY_VERIFY(m_edit->isHelpTextShown());
     buttons.at(button)->click();
+    QVERIFY2(!dialogAnswer.isActive() || !m_host.realColorDialog, "the colour dialog never opened");
     bar.close();
     if (clickIn) {
         QTest::mouseClick(m_edit->viewport(), Qt::LeftButton, {}, QPoint(20, 5));
@@ -461,6 +484,61 @@ void TestChatLineEdit::formatChosenOnEmptyInputIsKept() {
     QCOMPARE(format.foreground().color() == QColor(Qt::red), button == 3);
     for (int b = 0; b < 3; ++b) QCOMPARE(buttons.at(b)->isChecked(), b == button);
     for (const QString& text : typed) QVERIFY2(text != m_edit->helpText(), "help text seen as typed");
+}
+
+// Each popup takes the focus and brings the help text back: what was chosen
+// before stays chosen, until the selected tab changes or the text is sent.
+void TestChatLineEdit::formatsChosenInTurnAddUp() {
+    TextOptionDisplay bar(m_edit, m_window.get());
+    auto choose = [&](QToolButton* button, bool boldBefore = false) {
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QTRY_VERIFY(m_edit->isHelpTextShown());
+        // The bar shows what the next text gets, not the help text's look.
+        QCOMPARE(bar.toolButtonBold->isChecked(), boldBefore);
+        button->click();
+        bar.close();
+        focusInput();
+    };
+    auto formatAt = [this](int position) {
+        QTextCursor c(m_edit->document());
+        c.setPosition(position);
+        return c.charFormat();
+    };
+    focusInput();
+    choose(bar.toolButtonBold);
+    choose(bar.toolButtonItalic, true);
+    QVERIFY(bar.toolButtonBold->isChecked());
+    QVERIFY(bar.toolButtonItalic->isChecked());
+    // An emoticon from its popup goes in with the chosen format.
+    QWidget emoticons(m_window.get(), Qt::Popup);
+    emoticons.resize(40, 40);
+    emoticons.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&emoticons));
+    QTRY_VERIFY(m_edit->isHelpTextShown());
+    m_edit->insertPlainText(QStringLiteral(":)"));
+    emoticons.close();
+    focusInput();
+    QTest::keyClicks(m_edit, QStringLiteral("x"));
+    QCOMPARE(m_edit->toPlainText(), QStringLiteral(":)x"));
+    for (int position : {1, 3}) {
+        QCOMPARE(formatAt(position).fontWeight(), int(QFont::Bold));
+        QVERIFY(formatAt(position).fontItalic());
+    }
+    // Sent: the next message starts plain.
+    m_edit->clear();
+    choose(bar.toolButtonUnderLine);
+    QTest::keyClicks(m_edit, QStringLiteral("y"));
+    QVERIFY(formatAt(1).fontUnderline());
+    QCOMPARE(formatAt(1).fontWeight(), int(QFont::Normal));
+    // Another tab selected: its format is reset.
+    m_edit->clear();
+    choose(bar.toolButtonBold);
+    m_edit->resetCharFormat();
+    m_other->setFocus();
+    focusInput();
+    QTest::keyClicks(m_edit, QStringLiteral("z"));
+    QCOMPARE(formatAt(1).fontWeight(), int(QFont::Normal));
 }
 
 void TestChatLineEdit::colourFromPrompt() {
