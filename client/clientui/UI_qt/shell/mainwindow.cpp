@@ -508,6 +508,9 @@ MainWindow::~MainWindow() {
     m_lookupHousekeepingTimer.stop();
     m_memoryLogTimer.stop();
     m_destroying = true;
+    // Out of sight while the window is still whole: the focus leaves the
+    // chat input now, and its help text asks the window for the server tab.
+    hide();
     m_seams.whispers->setModeChangedListener({});
     m_seams.whispers->setWhisperReceivedListener({});
     UserLoggingRelay::setClientLog(nullptr);
