@@ -1,5 +1,8 @@
 # Hostile text end to end: the loopback server's text messages, nicknames and
 # offline bodies through the real library, server view and chat tab widget.
+# One executable; each place runs as a test of its own (VMX_HOSTILE_PLACE),
+# on a connection of its own built once, so ctest runs the places side by
+# side. tst_chathostile is the server chat's.
 # The server view's test support is defined by a file read after this one.
 function(_vmx_add_chat_hostile_test)
 set(_chh ${CMAKE_CURRENT_LIST_DIR}/chat)
@@ -11,12 +14,18 @@ if(TARGET vmx_chat AND TARGET vmx_serverview_testsupport
     SOURCES ${_chh}/tst_chathostile.cpp ${_chh_sv}/liveviewfixture.h
             ${_chh_bridge}/bridgetestserver.cpp ${_chh_bridge}/bridgetestserver.h
     LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 1200 ENV QTEST_FUNCTION_TIMEOUT=1100000)
+    TIMEOUT 600 ENV QTEST_FUNCTION_TIMEOUT=550000 VMX_HOSTILE_PLACE=server)
   if(TARGET tst_chathostile)
     target_include_directories(tst_chathostile PRIVATE ${_chh_sv} ${_chh_bridge})
     if(TARGET vmx_default_icons)
       add_dependencies(tst_chathostile vmx_default_icons)
     endif()
+    foreach(_place channel private nickname offline-plain offline-xml)
+      add_test(NAME tst_chathostile_${_place}
+        COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen $<TARGET_FILE:tst_chathostile>)
+      set_tests_properties(tst_chathostile_${_place} PROPERTIES TIMEOUT 600
+        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};QTEST_FUNCTION_TIMEOUT=550000;VMX_HOSTILE_PLACE=${_place}")
+    endforeach()
   endif()
 endif()
 endfunction()

@@ -8,6 +8,8 @@
 // context menu, and the HTTP fixture never hears a request.
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QPointer>
 #include <QTimer>
 #include <QApplication>
 #include <QMenu>
@@ -16,8 +18,10 @@
 #include <QTextFragment>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -48,6 +52,15 @@ namespace {
 enum Place { ServerChat, ChannelChat, PrivateChat, Nickname, OfflinePlain, OfflineXml };
 const char* const kPlaceNames[] = {"server chat", "channel chat", "private chat",
                                    "nickname",    "offline plain", "offline xml"};
+// The names by which VMX_HOSTILE_PLACE picks the one place a run covers, so
+// the places can run side by side, each on a connection of its own; unset,
+// one run covers them all.
+const char* const kPlaceKeys[] = {"server", "channel", "private", "nickname", "offline-plain", "offline-xml"};
+
+bool placeSelected(int place) {
+    const QByteArray only = qgetenv("VMX_HOSTILE_PLACE");
+    return only.isEmpty() || only == kPlaceKeys[place];
+}
 const QStringList kSchemes = {QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"),
                               QStringLiteral("javascript"), QStringLiteral("data"), QStringLiteral("smb")};
 
@@ -110,6 +123,25 @@ QList<Fragment> fragments(QTextDocument* doc, QTextBlock from) {
     return out;
 }
 
+// What the library logs when it drops a command that would be larger than
+// its limit once put together.
+constexpr char kTooLargeWarning[] = "Command Packet size limit exceeded, discarding packet";
+
+// Warnings of dropped commands in the library's log so far.
+int tooLargeWarnings() {
+    int count = 0;
+    const QDir folder(Process::get().logs.path());
+    for (const QFileInfo& info : folder.entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        while (!file.atEnd()) {
+            const QByteArray line = file.readLine();
+            if (line.contains(kTooLargeWarning) && line.contains("InPacket") && line.contains("WARNING")) ++count;
+        }
+    }
+    return count;
+}
+
 bool refusedScheme(const QString& link) {
     const QString l = link.trimmed().toLower();
     return l.startsWith(QLatin1String("javascript:")) || l.startsWith(QLatin1String("data:")) ||
@@ -142,6 +174,11 @@ class TestChatHostile : public QObject {
     QString m_fifo;
     QString m_friendUid;
     int m_serial = 0;
+    int m_refusedLinksChecked = 0;
+    // A client link's menu is run by the view at the cursor once the server
+    // has answered, maybe after the row that clicked it; nobody is there to
+    // close it, so this timer does, for the whole run.
+    QTimer m_popupCloser;
 
     // The watchdog: a reader stuck in the FIFO is let go by opening its
     // write end, and the row fails instead of hanging.
@@ -191,15 +228,13 @@ class TestChatHostile : public QObject {
 
     uint64 handler() const { return m_live->handler(); }
 
-    // Sends one hostile piece to its place and answers the browser that
-    // shows it, once the marker has arrived there.
-    TextBrowser* deliver(int place, const QByteArray& bytes, const QByteArray& marker, int waitMs) {
+    // Sends one hostile piece to its place; answers how to find the browser
+    // that will show it (empty when it could not be sent).
+    std::function<TextBrowser*()> send(int place, const QByteArray& bytes, const QByteArray& marker) {
         vmx::loopback::LoopbackServer& server = *m_live->server;
         const std::string ownUid = server.uniqueIdOf(0);
         const std::string friendUid = m_friendUid.toStdString();
         const std::string text = (marker + ' ' + bytes).toStdString();
-        const QString markerText = QString::fromLatin1(marker);
-        auto arrived = [&](TextBrowser* b) { return b && b->toPlainText().contains(markerText); };
         switch (place) {
         case ServerChat:
         case ChannelChat:
@@ -210,14 +245,12 @@ class TestChatHostile : public QObject {
             if (!server.scriptRawTextMessage(0, name ? 2 : mode, liveview::kFriend,
                                              name ? bytes.toStdString() : std::string("Friend"), friendUid,
                                              name ? marker.toStdString() : text))
-                return nullptr;
-            auto tab = [&]() -> TextBrowser* {
+                return {};
+            return [this, place]() -> TextBrowser* {
                 if (place == ServerChat) return m_widget->getServerTab(handler());
                 if (place == PrivateChat) return m_widget->getPrivateTabsByUid(handler(), m_friendUid).value(0);
                 return m_widget->getChannelTab(handler());
             };
-            if (!QTest::qWaitFor([&] { return arrived(tab()); }, waitMs)) return nullptr;
-            return tab();
         }
         case OfflinePlain:
         case OfflineXml: {
@@ -226,48 +259,79 @@ class TestChatHostile : public QObject {
                     ? text
                     : "<offlineMessage><plainText>" + xmlEscaped(marker + ' ' + bytes).toStdString() +
                           "</plainText></offlineMessage>";
-            OfflineMessagesDialog* inbox = OfflineMessagesDialogManager::instance()->showOfflineMessages(m_live->view);
-            if (!inbox) return nullptr;
+            QPointer<OfflineMessagesDialog> inbox =
+                OfflineMessagesDialogManager::instance()->showOfflineMessages(m_live->view);
+            if (!inbox) return {};
             const uint64_t id = server.scriptOfflineMessage(ownUid, friendUid, marker.toStdString(), body, 1, true);
             inbox->refreshList();
             OfflineMessagesModel* model = inbox->model();
-            if (!QTest::qWaitFor([&] { return model->rowOfMessage(id) >= 0; }, 60000)) return nullptr;
+            if (!QTest::qWaitFor([&] { return !inbox || model->rowOfMessage(id) >= 0; }, 60000) || !inbox)
+                return {};
             inbox->browser()->clear();
             inbox->onMessageItemClicked(inbox->proxy()->mapFromSource(model->index(model->rowOfMessage(id), 0)));
-            if (!QTest::qWaitFor([&] { return arrived(inbox->browser()); }, waitMs)) return nullptr;
-            return inbox->browser();
+            return [inbox]() -> TextBrowser* { return inbox ? inbox->browser() : nullptr; };
         }
         }
-        return nullptr;
+        return {};
+    }
+
+    // Sends one hostile piece and answers the browser that shows it, once
+    // the marker has arrived there.
+    TextBrowser* deliver(int place, const QByteArray& bytes, const QByteArray& marker) {
+        const std::function<TextBrowser*()> where = send(place, bytes, marker);
+        if (!where) return nullptr;
+        const QString markerText = QString::fromLatin1(marker);
+        auto arrived = [&] {
+            TextBrowser* b = where();
+            return b && b->toPlainText().contains(markerText);
+        };
+        if (!QTest::qWaitFor(arrived, 60000)) return nullptr;
+        return where();
+    }
+
+    // The middle of a fragment as drawn: between the cursor rectangles of
+    // the character at its middle, so the point lies on that character.
+    static QPoint middleOf(TextBrowser* browser, const Fragment& f) {
+        const int at = f.position + std::max(0, f.length - 1) / 2;
+        QTextCursor cursor(browser->document());
+        cursor.setPosition(at);
+        browser->setTextCursor(cursor);
+        browser->ensureCursorVisible();
+        const QRect left = browser->cursorRect(cursor);
+        cursor.setPosition(at + 1);
+        const QRect right = browser->cursorRect(cursor);
+        if (right.top() != left.top()) return left.center() + QPoint(2, 0);
+        return QPoint((left.center().x() + right.center().x()) / 2, left.center().y());
     }
 
     // Clicks every link where it is drawn and opens its context menu's
-    // link entries.
+    // link entries. A link of a refused scheme stays in the text as written
+    // but is inert: its click reaches neither the desktop nor the question,
+    // and it gets no menu at all.
     void clickEveryLink(TextBrowser* browser, QTextBlock from) {
         QWidget* top = browser->window();
         top->resize(700, 400);
         top->show();
         QVERIFY(QTest::qWaitForWindowExposed(top));
-        // A client link's menu is run by the view at the cursor; nobody is
-        // there to close it, so a timer does.
-        QTimer popupCloser;
-        popupCloser.setInterval(50);
-        QObject::connect(&popupCloser, &QTimer::timeout, [] {
-            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        });
-        popupCloser.start();
         int clicked = 0;
         for (const Fragment& f : fragments(browser->document(), from)) {
-            if (f.href.isEmpty() || clicked >= 200) continue;
+            if (f.href.isEmpty()) continue;
+            const bool refused = refusedScheme(f.href);
+            if (!refused && clicked >= 200) continue;
             ++clicked;
-            QTextCursor cursor(browser->document());
-            cursor.setPosition(f.position + f.length / 2);
-            browser->setTextCursor(cursor);
-            browser->ensureCursorVisible();
-            const QPoint at = browser->cursorRect(cursor).center();
+            const QPoint at = middleOf(browser, f);
+            const qsizetype openedBefore = m_desktop.opened.size(), askedBefore = m_asked.size();
+            if (refused) QCOMPARE(browser->anchorAt(at), f.href);
             QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier, at);
             QCoreApplication::processEvents();
-            if (QMenu* menu = browser->buildContextMenu(at)) {
+            QMenu* menu = browser->buildContextMenu(at);
+            if (refused) {
+                QVERIFY2(!menu, qPrintable(f.href));
+                QCOMPARE(m_desktop.opened.size(), openedBefore);
+                QCOMPARE(m_asked.size(), askedBefore);
+                ++m_refusedLinksChecked;
+            }
+            if (menu) {
                 for (QAction* a : {browser->openAction(), browser->copyLinkAction(), browser->downloadAction(),
                                    browser->showInFileBrowserAction()})
                     if (a && menu->actions().contains(a) && a->isEnabled()) a->trigger();
@@ -280,6 +344,11 @@ class TestChatHostile : public QObject {
 private slots:
     void initTestCase() {
         Process::get();
+        m_popupCloser.setInterval(50);
+        connect(&m_popupCloser, &QTimer::timeout, this, [] {
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        });
+        m_popupCloser.start();
         QVERIFY(m_dir.isValid());
         m_fifo = m_dir.path() + QStringLiteral("/picture.fifo");
         QCOMPARE(::mkfifo(QFile::encodeName(m_fifo).constData(), 0600), 0);
@@ -341,6 +410,8 @@ private slots:
         QTest::addColumn<int>("place");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("shown");  // must be in the rendered text; "" = only survive, bounded
+        QTest::addColumn<bool>("tooLarge");  // above the library's command limit: dropped with a warning
+        QTest::addColumn<bool>("refusedLinks");  // the text must hold links of refused schemes
         const QByteArray fifo = QFile::encodeName(m_fifo);
         const QByteArray http = "http://127.0.0.1:" + QByteArray::number(m_http.serverPort());
         struct Input {
@@ -348,6 +419,9 @@ private slots:
             QByteArray bytes;
             QString shown;
             bool big;  // not as a nickname
+            bool tooLarge = false;
+            bool refusedLinks = false;
+            bool offline = true;  // also as an offline body
         };
         const QList<Input> inputs = {
             {"html", "<b>bold?</b> <a href=\"file:///etc/passwd\">x</a>",
@@ -357,12 +431,14 @@ private slots:
             {"img fifo", "[img]" + fifo + "[/img] [img]file://" + fifo + "[/img]", QString(), false},
             {"img etc", "[img]/etc/passwd[/img][img]FILE:///etc/hostname[/img]", QString(), false},
             {"img http fixture", "[img]" + http + "/pic.png[/img]", QString(), false},
-            {"url javascript", "[url=javascript:alert(1)]j[/url] [url]javascript:alert(2)[/url]", QString(), false},
+            {"url javascript", "[url=javascript:alert(1)]j[/url] [url]javascript:alert(2)[/url]", QString(), false,
+             false, true},
             {"url file", "[url=file:///etc/passwd]f[/url] [url=FILE:///etc/passwd]F[/url] [url=file:/etc]g[/url]",
-             QString(), false},
+             QString(), false, false, true},
+            // A chat shows a lower-case "file:" target as text, not as a link.
             {"url fifo", "[url=file://" + fifo + "]p[/url]", QString(), false},
             {"url data", "[url=data:text/html,<script>x</script>]d[/url] [img]data:image/png;base64,AAAA[/img]",
-             QString(), false},
+             QString(), false, false, true},
             {"url smb", "[url=smb://host/share]s[/url]", QString(), false},
             {"quote", "[url=" + http + "/\" onclick=\"x]q[/url] [img]" + http + "/\" onerror=\"y[/img]", QString(),
              false},
@@ -370,45 +446,67 @@ private slots:
             {"nested entities", "&amp;amp;lt; &#x26;#x3C;", QStringLiteral("&amp;amp;lt; &#x26;#x3C;"), false},
             {"invalid utf-8", "a\xff\xfe\xc3 b", QStringLiteral("a\uFFFD\uFFFD\uFFFD b"), false},
             {"override", "\xe2\x80\xae" "evil", QStringLiteral("\u202E" "evil"), false},
-            {"1 MiB", QByteArray(1024 * 1024, 'x'), QString(), true},
+            // With its command around it, a 1 MiB text is more than the
+            // library takes in one command; just below that it arrives.
+            {"1 MiB", QByteArray(1024 * 1024, 'x'), QString(), true, true},
+            // Not as an offline body: the offline pane lays out all of it
+            // (the chat cuts a line first), which takes minutes here.
+            {"just below 1 MiB", QByteArray(1024 * 1024 - 4096, 'x'), QString(), true, false, false, false},
             {"nested b", QByteArray("[b]").repeated(10000) + "deep" + QByteArray("[/b]").repeated(10000), QString(),
              true},
             {"nested url", QByteArray("[url]").repeated(10000) + http.toLower() + QByteArray("[/url]").repeated(10000),
              QString(), true},
         };
-        for (int place = ServerChat; place <= OfflineXml; ++place)
+        for (int place = ServerChat; place <= OfflineXml; ++place) {
+            if (!placeSelected(place)) continue;
+            const bool offline = place == OfflinePlain || place == OfflineXml;
             for (const Input& in : inputs) {
                 if (place == Nickname && in.big) continue;
-                QTest::addRow("%s: %s", kPlaceNames[place], in.name) << place << in.bytes << in.shown;
+                if (offline && !in.offline) continue;
+                // A nickname is escaped whole: no link comes of it.
+                QTest::addRow("%s: %s", kPlaceNames[place], in.name)
+                    << place << in.bytes << in.shown << in.tooLarge << (in.refusedLinks && place != Nickname);
             }
+        }
+        if (!placeSelected(OfflineXml)) return;
         // An entity bomb only means something in the XML form.
         QTest::addRow("offline xml: entity bomb")
             << int(OfflineXml)
             << QByteArray("<!DOCTYPE m [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
                           "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\"><!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">]>"
                           "&d;&d;&d;&d;&d;")
-            << QString();
+            << QString() << false << false;
     }
 
     void shownAsTypedNothingOpened() {
         QFETCH(int, place);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, shown);
+        QFETCH(bool, tooLarge);
+        QFETCH(bool, refusedLinks);
         const QByteArray marker = "M" + QByteArray::number(++m_serial) + "Q";
         m_desktop.opened.clear();
         m_asked.clear();
         m_readerFreed = false;
-        arm();
-        TextBrowser* browser = deliver(place, bytes, marker, bytes.size() > 512 * 1024 ? 30000 : 60000);
-        disarm();
-        if (!browser && bytes.size() > 512 * 1024) {
-            // Dropped on the way: the connection goes on and the next text arrives.
+        if (tooLarge) {
+            // The library drops a command above its limit as a whole and says
+            // so in its log; the connection goes on and the next text arrives.
+            const int warned = tooLargeWarnings();
+            const std::function<TextBrowser*()> where = send(place, bytes, marker);
+            QVERIFY(where);
+            QVERIFY2(QTest::qWaitFor([&] { return tooLargeWarnings() > warned; }, 60000),
+                     "the dropped command left no warning in the log");
             QCOMPARE(m_live->view->getConnectStatus(), STATUS_CONNECTION_ESTABLISHED);
             const QByteArray next = "N" + QByteArray::number(++m_serial) + "Q";
-            QVERIFY(deliver(place, "after", next, 60000));
-            QEXPECT_FAIL("", "a 1 MiB text never reaches the view", Abort);
-            QVERIFY(browser);
+            TextBrowser* browser = deliver(place, "after", next);
+            QVERIFY2(browser, "the text after the dropped one never arrived");
+            QVERIFY(!browser->toPlainText().contains(QString::fromLatin1(marker)));
+            QCOMPARE(tooLargeWarnings(), warned + 1);
+            return;
         }
+        arm();
+        TextBrowser* browser = deliver(place, bytes, marker);
+        disarm();
         QVERIFY2(browser, "the text never arrived");
         QVERIFY2(!m_readerFreed, "an image or link was read from the FIFO");
 
@@ -452,12 +550,15 @@ private slots:
             }
             if (refusedScheme(f.href)) refusedHrefs << f.href;
         }
-        if (!refusedHrefs.isEmpty())
-            QEXPECT_FAIL("", "links of refused schemes stay in the document; only the click is refused", Continue);
-        QVERIFY2(refusedHrefs.isEmpty(), qPrintable(refusedHrefs.join(QLatin1Char(' '))));
+        // Links of refused schemes stay as written; that they are inert is
+        // checked where they are clicked.
+        if (refusedLinks) QVERIFY2(!refusedHrefs.isEmpty(), qPrintable(line.left(300)));
+        const int refusedBefore = m_refusedLinksChecked;
         // Painting asks for every image.
         (void)browser->window()->grab();
         clickEveryLink(browser, first);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(m_refusedLinksChecked - refusedBefore, int(refusedHrefs.size()));
         QVERIFY2(!m_readerFreed, "the FIFO got a reader");
         QVERIFY(noFifoReader());
 
