@@ -63,6 +63,11 @@ const QColor kUnreadColour(QStringLiteral("#0075C4"));
 const QString kHtmlLogHeader = QStringLiteral(
     "<head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\"></head><br>");
 
+// Waits until the tab shows the text.
+bool shows(ChatTab* tab, const QString& text) {
+    return QTest::qWaitFor([tab, text] { return tab->toPlainText().contains(text); }, 20000);
+}
+
 // A unique identifier as a log's file or folder name.
 QString logName(const QString& uniqueID) {
     return QString::fromLatin1(uniqueID.toUtf8().toBase64()).replace(QLatin1Char('/'), QLatin1Char('_'));
@@ -77,6 +82,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void init();
+    void cleanup();
 
     void privateMessagesBothWays();
     void channelAndServerMessagesBothWays();
@@ -237,6 +243,11 @@ void TstChatWindowLive::init() {
     m_prompts->clear();
 }
 
+void TstChatWindowLive::cleanup() {
+    // No question the window did not expect to be asked.
+    QCOMPARE(m_prompts->unexpected(), QStringList());
+}
+
 anyID TstChatWindowLive::idOf(const Side& in, const Side& whom) {
     TreeModel* model = in.view ? in.view->treeModel() : nullptr;
     const TreeItem* item = model ? model->getClientItemByUniqueID(whom.uid) : nullptr;
@@ -307,9 +318,8 @@ void TstChatWindowLive::privateMessagesBothWays() {
     QVERIFY(QTest::qWaitFor([this] { return !chat()->getPrivateTabsByUid(m_alice.handler, m_bob.uid).isEmpty(); },
                             20000));
     ChatTab* aliceTab = chat()->getPrivateTabsByUid(m_alice.handler, m_bob.uid).first();
-    QVERIFY(QTest::qWaitFor([aliceTab] { return aliceTab->toPlainText().contains(QStringLiteral("hello alice")); },
-                            20000));
-    QVERIFY(QTest::qWaitFor([bobTab] { return bobTab->toPlainText().contains(QStringLiteral("hello alice")); }, 20000));
+    QVERIFY(shows(aliceTab, QStringLiteral("hello alice")));
+    QVERIFY(shows(bobTab, QStringLiteral("hello alice")));
     // Alice's connection is not shown: her new tab waits set aside, unread.
     QCOMPARE(chat()->indexOf(aliceTab), -1);
     QVERIFY(aliceTab->flags() & ChatTab::ChatTabFlag_Unread);
@@ -321,7 +331,7 @@ void TstChatWindowLive::privateMessagesBothWays() {
     show(m_alice);
     const int at = chat()->indexOf(aliceTab);
     QVERIFY(at >= 0);
-    QVERIFY(chat()->currentChatTab() != aliceTab);
+    QCOMPARE(chat()->currentChatTab(), chat()->getServerTab(m_alice.handler));
     QVERIFY(aliceTab->flags() & ChatTab::ChatTabFlag_Unread);
     QCOMPARE(chat()->tabBar()->tabTextColor(at), kUnreadColour);
     QVERIFY(chattest::sameIcon(chat()->tabIcon(at), QStringLiteral("16x16_new_chat.png")));
@@ -334,9 +344,8 @@ void TstChatWindowLive::privateMessagesBothWays() {
 
     // Alice answers from the same input; Bob's tab is now the one set aside.
     send(QStringLiteral("hello bob"));
-    QVERIFY(QTest::qWaitFor([bobTab] { return bobTab->toPlainText().contains(QStringLiteral("hello bob")); }, 20000));
-    QVERIFY(QTest::qWaitFor([aliceTab] { return aliceTab->toPlainText().contains(QStringLiteral("hello bob")); },
-                            20000));
+    QVERIFY(shows(bobTab, QStringLiteral("hello bob")));
+    QVERIFY(shows(aliceTab, QStringLiteral("hello bob")));
     QCOMPARE(chat()->indexOf(bobTab), -1);
     QVERIFY(bobTab->flags() & ChatTab::ChatTabFlag_Unread);
     // Each message went to the server once, to the partner's client id
@@ -365,10 +374,8 @@ void TstChatWindowLive::channelAndServerMessagesBothWays() {
     send(QStringLiteral("hi server"));
     ChatTab* bobChannel = chat()->getChannelTab(m_bob.handler);
     ChatTab* bobServer = chat()->getServerTab(m_bob.handler);
-    QVERIFY(QTest::qWaitFor([bobChannel] { return bobChannel->toPlainText().contains(QStringLiteral("hi channel")); },
-                            20000));
-    QVERIFY(QTest::qWaitFor([bobServer] { return bobServer->toPlainText().contains(QStringLiteral("hi server")); },
-                            20000));
+    QVERIFY(shows(bobChannel, QStringLiteral("hi channel")));
+    QVERIFY(shows(bobServer, QStringLiteral("hi server")));
     QVERIFY(!bobChannel->toPlainText().contains(QStringLiteral("hi server")));
     QVERIFY(bobChannel->flags() & ChatTab::ChatTabFlag_Unread);
     QVERIFY(bobServer->flags() & ChatTab::ChatTabFlag_Unread);
@@ -388,10 +395,8 @@ void TstChatWindowLive::channelAndServerMessagesBothWays() {
     send(QStringLiteral("server back"));
     ChatTab* aliceChannel = chat()->getChannelTab(m_alice.handler);
     ChatTab* aliceServer = chat()->getServerTab(m_alice.handler);
-    QVERIFY(QTest::qWaitFor(
-        [aliceChannel] { return aliceChannel->toPlainText().contains(QStringLiteral("channel back")); }, 20000));
-    QVERIFY(QTest::qWaitFor(
-        [aliceServer] { return aliceServer->toPlainText().contains(QStringLiteral("server back")); }, 20000));
+    QVERIFY(shows(aliceChannel, QStringLiteral("channel back")));
+    QVERIFY(shows(aliceServer, QStringLiteral("server back")));
     QCOMPARE(chat()->indexOf(aliceChannel), -1);
     QVERIFY(aliceChannel->flags() & ChatTab::ChatTabFlag_Unread);
 }
@@ -404,25 +409,19 @@ void TstChatWindowLive::pokesBothWays() {
     aliceServer->clearUnreadFlag();
     m_bob.view->onClientPokeRequest(idOf(m_bob, m_alice));
     QCOMPARE(m_prompts->askedKeys(), QStringList{QStringLiteral("pokeReason")});
-    QVERIFY(QTest::qWaitFor(
-        [aliceServer] { return aliceServer->toPlainText().contains(QStringLiteral("pokes you: wake up alice")); },
-        20000));
+    QVERIFY(shows(aliceServer, QStringLiteral("pokes you: wake up alice")));
     QCOMPARE(chat()->indexOf(aliceServer), -1);
     QVERIFY(aliceServer->flags() & ChatTab::ChatTabFlag_Unread);
     ChatTab* bobServer = chat()->getServerTab(m_bob.handler);
-    QVERIFY(QTest::qWaitFor(
-        [bobServer] { return bobServer->toPlainText().contains(QStringLiteral("You poked Alice with message: wake up alice")); },
-        20000));
+    QVERIFY(shows(bobServer, QStringLiteral("You poked Alice with message: wake up alice")));
 
     // And back.
     show(m_alice);
     m_prompts->answer(QStringLiteral("pokeReason"), 0, QStringLiteral("wake up bob"));
     m_alice.view->onClientPokeRequest(idOf(m_alice, m_bob));
-    QVERIFY(QTest::qWaitFor(
-        [bobServer] { return bobServer->toPlainText().contains(QStringLiteral("pokes you: wake up bob")); }, 20000));
+    QVERIFY(shows(bobServer, QStringLiteral("pokes you: wake up bob")));
     QCOMPARE(chat()->indexOf(bobServer), -1);
     QVERIFY(bobServer->flags() & ChatTab::ChatTabFlag_Unread);
-    QVERIFY(m_prompts->unexpected().isEmpty());
 }
 
 void TstChatWindowLive::typingIconWhileThePartnerTypes() {
@@ -446,9 +445,10 @@ void TstChatWindowLive::typingIconWhileThePartnerTypes() {
     // A message from the partner ends the icon at once.
     QCOMPARE(vmxclient_clientChatComposing(m_alice.handler, idOf(m_alice, m_bob), nullptr), 0u);
     QVERIFY(QTest::qWaitFor([this, bobTab] { return chat()->hasComposingIcon(bobTab); }, 20000));
-    m_alice.view->sendPrivateTextMessage(chat()->getPrivateTabsByUid(m_alice.handler, m_bob.uid).value(0)->getSpecifier(),
-                                         QStringLiteral("done typing"));
-    QVERIFY(QTest::qWaitFor([bobTab] { return bobTab->toPlainText().contains(QStringLiteral("done typing")); }, 20000));
+    const ChatTab* aliceTab = chat()->getPrivateTabsByUid(m_alice.handler, m_bob.uid).value(0);
+    QVERIFY(aliceTab != nullptr);
+    m_alice.view->sendPrivateTextMessage(aliceTab->getSpecifier(), QStringLiteral("done typing"));
+    QVERIFY(shows(bobTab, QStringLiteral("done typing")));
     QVERIFY(!chat()->hasComposingIcon(bobTab));
     QVERIFY(chattest::sameIcon(chat()->tabIcon(at), QStringLiteral("16x16_player_chat.png")));
 }
@@ -472,9 +472,7 @@ void TstChatWindowLive::closingThePrivateTabTellsThePartner() {
     QVERIFY(chat()->getPrivateTabsByUid(m_bob.handler, m_alice.uid).isEmpty());
     ChatTab* aliceTab = chat()->getPrivateTabsByUid(m_alice.handler, m_bob.uid).value(0);
     QVERIFY(aliceTab != nullptr);
-    QVERIFY(QTest::qWaitFor(
-        [aliceTab] { return aliceTab->toPlainText().contains(QStringLiteral("Chat partner has closed the conversation")); },
-        20000));
+    QVERIFY(shows(aliceTab, QStringLiteral("Chat partner has closed the conversation")));
     QCOMPARE(chat()->indexOf(aliceTab), -1);
 }
 
@@ -486,16 +484,12 @@ void TstChatWindowLive::partnerReconnectsAndThePrivateTabRejoins() {
     QVERIFY(aliceTab != nullptr);
     m_bobBefore = idOf(m_alice, m_bob);
     QCOMPARE(aliceTab->getSpecifier().targetID, uint64(m_bobBefore));
+    selectTab(aliceTab);
     m_bob.view->onDisconnectRequest(false);
     QVERIFY(QTest::qWaitFor([this] { return m_bob.view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000));
-    QVERIFY(QTest::qWaitFor(
-        [aliceTab] { return aliceTab->toPlainText().contains(QStringLiteral("Your chat partner has disconnected.")); },
-        20000));
+    QVERIFY(shows(aliceTab, QStringLiteral("Your chat partner has disconnected.")));
     QVERIFY(aliceTab->flags() & ChatTab::ChatTabFlag_Inactive);
-    const int at = chat()->indexOf(aliceTab);
-    QVERIFY(at >= 0);
-    QCOMPARE(chat()->tabBar()->tabTextColor(at), chat()->currentChatTab() == aliceTab ? QColor(Qt::lightGray)
-                                                                                       : kUnreadColour);
+    QCOMPARE(chat()->tabBar()->tabTextColor(chat()->indexOf(aliceTab)), QColor(Qt::lightGray));
 
     // Meanwhile Carol joins in a third server tab and gets the client id Bob
     // had; the greyed tab stays bound to him.
@@ -506,6 +500,7 @@ void TstChatWindowLive::partnerReconnectsAndThePrivateTabRejoins() {
     QCOMPARE(aliceTab->getSpecifier().targetID, uint64(m_bobBefore));
     QCOMPARE(aliceTab->getSpecifier().name, m_bob.uid);
     show(m_alice);
+    QCOMPARE(chat()->currentChatTab(), aliceTab);
 
     // He comes back with the same identity in the same server tab: the tab
     // is bound to his new client id and works again.
@@ -515,30 +510,27 @@ void TstChatWindowLive::partnerReconnectsAndThePrivateTabRejoins() {
     QVERIFY(QTest::qWaitFor([this] { return idOf(m_alice, m_bob) != 0 && idOf(m_bob, m_alice) != 0; }, 20000));
     const anyID bobNow = idOf(m_alice, m_bob);
     QVERIFY(bobNow != m_bobBefore);
-    QVERIFY2(QTest::qWaitFor(
-                 [aliceTab] { return aliceTab->toPlainText().contains(QStringLiteral("\"Bob\" rejoined chat.")); }, 20000),
-             qPrintable(aliceTab->toPlainText()));
+    QVERIFY2(shows(aliceTab, QStringLiteral("\"Bob\" rejoined chat.")), qPrintable(aliceTab->toPlainText()));
     QVERIFY(!(aliceTab->flags() & ChatTab::ChatTabFlag_Inactive));
     QCOMPARE(aliceTab->getSpecifier().targetID, uint64(bobNow));
     QCOMPARE(chat()->getPrivateTab(m_alice.handler, bobNow, m_bob.uid), aliceTab);
     QCOMPARE(chat()->getPrivateTabsByUid(m_alice.handler, m_bob.uid).size(), 1);
     QVERIFY(chat()->tabText(chat()->indexOf(aliceTab)).contains(QStringLiteral("Bob")));
+    // The current tab is read: back to black.
+    QCOMPARE(chat()->tabBar()->tabTextColor(chat()->indexOf(aliceTab)), QColor(Qt::black));
 
-    selectTab(aliceTab);
     send(QStringLiteral("welcome back"));
     // Bob closed his tab before: the message makes him a new one.
     QVERIFY(QTest::qWaitFor([this] { return !chat()->getPrivateTabsByUid(m_bob.handler, m_alice.uid).isEmpty(); },
                             20000));
     ChatTab* bobTab = chat()->getPrivateTabsByUid(m_bob.handler, m_alice.uid).first();
-    QVERIFY(QTest::qWaitFor([bobTab] { return bobTab->toPlainText().contains(QStringLiteral("welcome back")); },
-                            20000));
+    QVERIFY(shows(bobTab, QStringLiteral("welcome back")));
     QCOMPARE(bobTab->getSpecifier().targetID, uint64(idOf(m_bob, m_alice)));
 
     show(m_bob);
     selectTab(bobTab);
     send(QStringLiteral("glad to be back"));
-    QVERIFY(QTest::qWaitFor([aliceTab] { return aliceTab->toPlainText().contains(QStringLiteral("glad to be back")); },
-                            20000));
+    QVERIFY(shows(aliceTab, QStringLiteral("glad to be back")));
     QVERIFY(aliceTab->flags() & ChatTab::ChatTabFlag_Unread);
 }
 
@@ -554,10 +546,13 @@ void TstChatWindowLive::freshTabReloadsTheLogOfTheDayBefore() {
                                  QStringLiteral("*** End of chat history"), QStringLiteral("welcome back"),
                                  QStringLiteral("glad to be back")}) {
         const qsizetype found = text.indexOf(piece, from);
-        QVERIFY2(found >= 0, qPrintable(QStringLiteral("\"%1\" after position %2 in:\n%3").arg(piece).arg(from).arg(text)));
+        QVERIFY2(found >= 0, qPrintable(QStringLiteral("\"%1\" after %2 in:\n%3").arg(piece).arg(from).arg(text)));
         from = found + piece.size();
     }
     QVERIFY(!text.contains(QStringLiteral("*** Today")));
+    const QTextCursor yesterday = bobTab->document()->find(QStringLiteral("*** Yesterday"));
+    QVERIFY(!yesterday.isNull());
+    QCOMPARE(yesterday.charFormat().fontWeight(), int(QFont::Bold));
 
     // Bob's channel tab was cleared on the reconnect and reloaded the
     // server's channel log, which Alice's tab writes (it had it open first).
@@ -565,8 +560,8 @@ void TstChatWindowLive::freshTabReloadsTheLogOfTheDayBefore() {
     const QString channel = bobChannel->toPlainText();
     QCOMPARE(channel.count(QStringLiteral("*** End of chat history")), 1);
     QCOMPARE(channel.count(QStringLiteral("channel back")), 1);
-    QVERIFY2(channel.indexOf(QStringLiteral("channel back")) < channel.indexOf(QStringLiteral("*** End of chat history")),
-             qPrintable(channel));
+    const qsizetype end = channel.indexOf(QStringLiteral("*** End of chat history"));
+    QVERIFY2(channel.indexOf(QStringLiteral("channel back")) < end, qPrintable(channel));
 }
 
 void TstChatWindowLive::logsOfBothFormatsBelowTheConfigFolder() {
