@@ -29,6 +29,7 @@
 #include "chatwidgetfixture.h"
 #include "chatwindowadapter.h"
 #include "loopbackserver.h"
+#include "offlinemessagesprogram.h"
 #include "seams/serverviewseams.h"
 #include "seams/svmainwindowadapter.h"
 #include "serverview.h"
@@ -155,6 +156,7 @@ void TstChatWindowLive::initTestCase() {
             ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
         return new servertabs::ServerViewManager(window, nullptr);
     };
+    offlinemessagesprogram::install(MainWindowSeams::current());
     chatprogram::install();
     m_chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
     QVERIFY(m_chat != nullptr);
