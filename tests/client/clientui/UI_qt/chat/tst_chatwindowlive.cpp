@@ -1,13 +1,14 @@
 // The chat end to end in the program's own window: the real main window with
 // the chat installed and two server tabs of two identities (Alice and Bob)
-// logged in through the real library to one loopback server. Everything is
+// logged in through the real library to one loopback server. Messages are
 // typed into the window's chat input and read in the other connection's
-// tabs: private, channel and server messages and pokes both ways, the tab of
-// the connection not shown set aside and unread (its colour and icon once it
-// is shown), the partner's typing icon, the chat-closed notice, the partner
-// leaving and coming back under a new client id, and the logs of both
-// formats below the configuration folder, reloaded into a fresh tab on the
-// next day.
+// tabs: private, channel and server messages both ways, pokes both ways
+// through the views' poke request, the tab of the connection not shown set
+// aside and unread (its colour and icon once it is shown), the partner's
+// typing icon, the chat-closed notice from the tab's close button, the
+// partner leaving, another client taking his id and his return rebinding the
+// tab, and the logs of both formats below the configuration folder, reloaded
+// into a fresh tab on the next day (a set clock).
 //
 // The slots are one conversation and run in their declared order.
 
