@@ -6,6 +6,7 @@
 // follows the selected tab, the length limit cuts and refuses, and the help
 // text follows the server's status.
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QStatusBar>
@@ -234,6 +235,19 @@ void TstChatInputWindow::emoticonPopupInsertsCodeWithSpaces() {
     QWidget* popup = smile->window();
     QVERIFY(popup != m_window);
     QVERIFY(popup->isVisible());
+    // The popup and the chat's one table keep the definitions file's order.
+    auto* grid = qobject_cast<QGridLayout*>(popup->layout());
+    QVERIFY(grid != nullptr);
+    QStringList shown;
+    for (int i = 0; i < 4; ++i) {
+        QLayoutItem* item = grid->itemAtPosition(i / 2, i % 2);
+        auto* emoticon = item != nullptr ? qobject_cast<Emoticon*>(item->widget()) : nullptr;
+        shown << (emoticon != nullptr ? emoticon->code() : QString());
+    }
+    QCOMPARE(shown, (QStringList{":)", ":(", ";)", ":D"}));
+    QStringList table;
+    for (const chattextpatterns::EmoticonEntry& entry : ChatTab::emoticons()) table << entry.code;
+    QCOMPARE(table, (QStringList{":)", ":(", ";)", ":D", ":P", ":/"}));
     focusInput();
     smile->click();
     QVERIFY(!popup->isVisible());

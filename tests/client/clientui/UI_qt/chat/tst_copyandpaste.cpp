@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -16,6 +18,7 @@
 #include <vmxclient/vmxclient_types.h>
 
 #include "chattab.h"
+#include "chatwindowadapter.h"
 #include "copyandpaste.h"
 #include "foundation/uilog.h"
 
@@ -52,6 +55,7 @@ private slots:
     void ownCopyBecomesPlainText();
     void emptyConversionClearsClipboard();
     void plainTextLeftAlone();
+    void chatAreaBuildsOneWatcher();
 };
 
 void TestCopyAndPaste::initTestCase() {
@@ -162,6 +166,26 @@ void TestCopyAndPaste::plainTextLeftAlone() {
     QApplication::clipboard()->setText(QStringLiteral("https://example.org/a&nbsp;b"));
     QTest::qWait(50);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("https://example.org/a&nbsp;b"));
+}
+
+void TestCopyAndPaste::chatAreaBuildsOneWatcher() {
+    QTemporaryDir config;
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(config.path()));
+    ChatWindowAdapter chat(nullptr);
+    QWidget window;
+    chat.createTabWidget(&window);
+    CopyAndPaste* watcher = chat.clipboardWatcher();
+    QVERIFY(watcher != nullptr);
+    chat.createTabWidget(&window);
+    QCOMPARE(chat.clipboardWatcher(), watcher);
+    // What the program's own views copy arrives as plain text.
+    QTextBrowser view;
+    view.setHtml(QStringLiteral("<p><b>from</b> the chat</p>"));
+    view.show();
+    view.selectAll();
+    view.copy();
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::clipboard()->mimeData()->hasHtml(), 10000);
+    QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("from the chat"));
 }
 
 QTEST_MAIN(TestCopyAndPaste)
