@@ -187,10 +187,14 @@ class TestChatHostile : public QObject {
     std::condition_variable m_wake;
     bool m_armed = false;
     bool m_quit = false;
+    // Long enough for the slowest row under the sanitizers.
+    static constexpr std::chrono::milliseconds kWatchPeriod{120000};
+    std::chrono::milliseconds m_watchPeriod = kWatchPeriod;
     std::atomic<bool> m_readerFreed{false};
 
-    void arm() {
+    void arm(std::chrono::milliseconds period = kWatchPeriod) {
         std::lock_guard lk(m_mutex);
+        m_watchPeriod = period;
         m_armed = true;
         m_wake.notify_all();
     }
@@ -204,8 +208,8 @@ class TestChatHostile : public QObject {
         while (!m_quit) {
             m_wake.wait(lk, [this] { return m_armed || m_quit; });
             if (m_quit) break;
-            if (m_wake.wait_for(lk, std::chrono::seconds(120), [this] { return !m_armed || m_quit; })) continue;
-            // Still armed after two minutes: free a reader that may be stuck.
+            if (m_wake.wait_for(lk, m_watchPeriod, [this] { return !m_armed || m_quit; })) continue;
+            // Still armed after the period: free a reader that may be stuck.
             while (m_armed && !m_quit) {
                 const int fd = ::open(QFile::encodeName(m_fifo).constData(), O_WRONLY | O_NONBLOCK);
                 if (fd >= 0) {
@@ -406,6 +410,20 @@ private slots:
         QCOMPARE(m_httpRequests, 0);
     }
 
+    // A reader stuck in the FIFO (here the test itself) comes free and is
+    // seen, so a row that reads it fails instead of hanging.
+    void watchdogFreesAStuckReader() {
+        m_readerFreed = false;
+        arm(std::chrono::milliseconds(300));
+        const int fd = ::open(QFile::encodeName(m_fifo).constData(), O_RDONLY);
+        disarm();
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        // The watchdog marks it just after its open succeeded.
+        QVERIFY(QTest::qWaitFor([this] { return m_readerFreed.load(); }, 10000));
+        QVERIFY(noFifoReader());
+    }
+
     void shownAsTypedNothingOpened_data() {
         QTest::addColumn<int>("place");
         QTest::addColumn<QByteArray>("bytes");
@@ -504,9 +522,12 @@ private slots:
             QCOMPARE(tooLargeWarnings(), warned + 1);
             return;
         }
+        // Armed while anything of the row may read an image or follow a link:
+        // delivery, the checks, painting and clicking.
         arm();
+        const std::unique_ptr<TestChatHostile, void (*)(TestChatHostile*)> disarmAtEnd(
+            this, [](TestChatHostile* t) { t->disarm(); });
         TextBrowser* browser = deliver(place, bytes, marker);
-        disarm();
         QVERIFY2(browser, "the text never arrived");
         QVERIFY2(!m_readerFreed, "an image or link was read from the FIFO");
 
@@ -559,6 +580,7 @@ private slots:
         clickEveryLink(browser, first);
         if (QTest::currentTestFailed()) return;
         QCOMPARE(m_refusedLinksChecked - refusedBefore, int(refusedHrefs.size()));
+        disarm();
         QVERIFY2(!m_readerFreed, "the FIFO got a reader");
         QVERIFY(noFifoReader());
 
