@@ -293,7 +293,13 @@ void ServerView::updateUnreadOfflineMessages(int status)
     }
     bool decrease = false;
     if (status != STATUS_CONNECTION_ESTABLISHED) {
-        if (static_cast<quint32>(count) == m_unreadOfflineMessages) return;
+        if (static_cast<quint32>(count) == m_unreadOfflineMessages) {
+            // The count is read when the update is handled, not when it came:
+            // a quick fall and rise (1, 0, 1) reads the risen count each time.
+            // An open inbox asks again so no new message is missed.
+            if (count > 0 && seams().chat->hasOfflineInbox(m_scHandlerID)) seams().chat->refreshOfflineInbox(m_scHandlerID);
+            return;
+        }
         decrease = static_cast<quint32>(count) < m_unreadOfflineMessages;
     }
     m_unreadOfflineMessages = static_cast<quint32>(count);

@@ -66,7 +66,10 @@ OfflineMessagesDialog::OfflineMessagesDialog(ServerView* serverView, QWidget* pa
     }
 
     m_delegate = new OfflineMessagesDelegate(this);
-    m_model = new OfflineMessagesModel(0, 4, this);
+    // All five columns from the start: a column the first row added would
+    // make the proxy forget its sort column (it has no row to map it by then),
+    // and the list would stay unsorted.
+    m_model = new OfflineMessagesModel(0, 5, this);
     m_model->setHeaderData(0, Qt::Horizontal, IconManager::getIcon(QStringLiteral("16x16_new_chat.png")),
                            Qt::DecorationRole);
     m_model->setHeaderData(1, Qt::Horizontal, tr("Subject"));
@@ -80,6 +83,7 @@ OfflineMessagesDialog::OfflineMessagesDialog(ServerView* serverView, QWidget* pa
     m_proxy->setSortLocaleAware(true);
     m_proxy->setSourceModel(m_model);
     m_view->setModel(m_proxy);
+    m_view->setColumnHidden(OfflineMessagesModel::DataColumn, true);
     m_view->setItemDelegate(m_delegate);
     m_view->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_view->header()->setSectionsMovable(false);
@@ -345,7 +349,11 @@ void OfflineMessagesDialog::onClickedDelete() {
             continue;
         }
         const int current = m_model->rowOfMessage(messageID);
+        // A removed row leaves the selection without a click: that is not a
+        // deselection to undo.
+        m_removingRows = true;
         if (current >= 0) m_model->removeRow(current);
+        m_removingRows = false;
     }
     m_browser->clear();
     m_subject->clear();
@@ -386,7 +394,7 @@ void OfflineMessagesDialog::onMessageItemSelectionChanged(const QItemSelection& 
     m_delete->setEnabled(connected() && count >= 1);
     // A Ctrl-click that only deselects selects the clicked row alone: the
     // list never ends up without a selection by a click.
-    if (selected.isEmpty() && !deselected.isEmpty())
+    if (selected.isEmpty() && !deselected.isEmpty() && !m_removingRows)
         m_view->selectionModel()->select(deselected, QItemSelectionModel::ClearAndSelect);
 }
 

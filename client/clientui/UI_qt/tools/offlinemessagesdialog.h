@@ -93,6 +93,7 @@ private:
     QPointer<ServerView> m_serverView;
     QHash<QString, QString> m_clientNames;
     QString m_lastOpenedSenderUid;
+    bool m_removingRows = false;
 
     OfflineMessagesModel* m_model = nullptr;
     OfflineMessagesSortProxy* m_proxy = nullptr;

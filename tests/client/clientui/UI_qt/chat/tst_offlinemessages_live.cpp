@@ -1,9 +1,19 @@
 // Offline messages end to end: two connections of two identities on one
 // loopback server through the real library and bridge. A finds B by
 // nickname and leaves a message; B's open inbox refreshes, B reads, replies
-// and deletes; the server's refusals reach the composer's notice.
+// and deletes; the server's refusals reach the composer's notice. The inbox's
+// menu, keys, Ctrl-click selection, client drops, stored sort and splitter,
+// a quick fall and rise of the unread count and a dropped connection, each
+// against what the server then holds. Both list models run under the model
+// tester.
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QSplitter>
+#include <QTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -12,6 +22,7 @@
 
 #include <vmxclient/vmxclient.h>
 
+#include "foundation/mimeclientitem.h"
 #include "foundation/uilog.h"
 #include "liveviewfixture.h"
 #include "offlinemessagesdialog.h"
@@ -21,11 +32,16 @@
 #include "offlinemessagessortproxy.h"
 #include "offlinemessagestext.h"
 #include "offlinemessagesview.h"
+#include "servertabs/textbrowser.h"
+#include "tools/settingsdatabase.h"
 #include "widgets/esclineedit.h"
+#include "widgets/improvedtexteditdrop.h"
 
 using liveview::Process;
 using vmx::loopback::LoopbackServer;
+using vmx::loopback::ServerCommand;
 using vmx::loopback::ServerConfig;
+using vmx::loopback::StoredOfflineMessage;
 
 namespace {
 
@@ -88,7 +104,14 @@ class TestOfflineMessagesLive : public QObject {
         QTest::qWait(300);
         return view;
     }
-    size_t sessionOf(ServerView* view) const { return view == m_a ? 0 : 1; }
+    // The latest session of the view's identity (a reconnect makes a new one).
+    size_t sessionOf(ServerView* view) const {
+        const std::string uid = (view == m_a ? m_uidA : m_uidB).toStdString();
+        size_t found = view == m_a ? 0 : 1;
+        for (size_t i = 0; i < m_server->sessionCount(); ++i)
+            if (m_server->uniqueIdOf(i) == uid) found = i;
+        return found;
+    }
     int countCommands(ServerView* view, const std::string& name) const {
         int n = 0;
         for (const auto& c : m_server->commands(sessionOf(view)))
@@ -117,9 +140,151 @@ private slots:
     void refusals_data();
     void refusals();
     void unsendableFindClearsTheMark();
+    void contextMenu_data();
+    void contextMenu();
+    void keysOpenAndDelete();
+    void ctrlClickSelection();
+    void droppedClientOpensComposerOnceNamed();
+    void splitterAndSortSurviveReopening();
+    void quickFallAndRiseRefreshes();
+    void reconnectKeepsThenReloads();
+
+private:
+    OfflineMessagesDialog* inboxOf(ServerView* view) {
+        OfflineMessagesDialog* inbox = OfflineMessagesDialogManager::instance()->showOfflineMessages(view);
+        if (inbox != nullptr && inbox->findChild<QAbstractItemModelTester*>() == nullptr) {
+            new QAbstractItemModelTester(inbox->model(), inbox);
+            new QAbstractItemModelTester(inbox->proxy(), inbox);
+        }
+        return inbox;
+    }
+    // B's inbox filled with these (subject, read) messages from A, time
+    // stamps 100, 200, ... so the default order (date descending) is known.
+    OfflineMessagesDialog* inboxWith(const QList<QPair<QString, bool>>& messages) {
+        OfflineMessagesDialog* inbox = inboxOf(m_b);
+        if (inbox == nullptr) return nullptr;
+        uint64_t stamp = 100;
+        for (const auto& m : messages) {
+            m_server->scriptOfflineMessage(m_uidB.toStdString(), m_uidA.toStdString(), m.first.toStdString(),
+                                           "text of " + m.first.toStdString(), stamp, m.second);
+            stamp += 100;
+        }
+        if (!syncList(inbox) || inbox->model()->rowCount() != messages.size()) return nullptr;
+        return inbox;
+    }
+    // The proxy row (view order) holding this subject, -1 when none.
+    static int viewRowOf(OfflineMessagesDialog* inbox, const QString& subject) {
+        for (int r = 0; r < inbox->proxy()->rowCount(); ++r)
+            if (inbox->proxy()->index(r, 1).data().toString() == subject) return r;
+        return -1;
+    }
+    static void clickRow(OfflineMessagesDialog* inbox, int viewRow, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QTreeView* view = inbox->view();
+        const QRect rect = view->visualRect(inbox->proxy()->index(viewRow, 1));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, mods, rect.center());
+    }
+    static QStringList selectedSubjects(OfflineMessagesDialog* inbox) {
+        QStringList out;
+        for (int r = 0; r < inbox->proxy()->rowCount(); ++r)
+            if (inbox->view()->selectionModel()->isSelected(inbox->proxy()->index(r, 0)))
+                out << inbox->proxy()->index(r, 1).data().toString();
+        return out;
+    }
+    // Every stored message of B goes, so the next case starts empty.
+    // The list shows exactly the messages the server keeps. A list answer
+    // still on its way when rows were deleted brings them back, so the list
+    // is asked for again until both agree.
+    bool syncList(OfflineMessagesDialog* inbox) {
+        auto same = [&] {
+            QSet<quint64> shown;
+            for (int r = 0; r < inbox->model()->rowCount(); ++r)
+                shown << inbox->model()->item(r, 4)->data(OfflineMessagesModel::MessageIdRole).toULongLong();
+            QSet<quint64> kept;
+            for (const StoredOfflineMessage& m : m_server->offlineMessages(m_uidB.toStdString())) kept << m.id;
+            return shown == kept && inbox->model()->rowCount() == kept.size();
+        };
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            inbox->onClickedReload();
+            if (QTest::qWaitFor(same, 5000)) return true;
+        }
+        return false;
+    }
+    bool emptyInbox() {
+        auto* inbox = inboxOf(m_b);
+        if (inbox == nullptr || !syncList(inbox)) return false;
+        m_seams->prompts->answer(QStringLiteral("UnreadOfflineMessages"), 0);
+        inbox->view()->selectAll();
+        inbox->onClickedDelete();
+        return QTest::qWaitFor([&] { return m_server->offlineMessages(m_uidB.toStdString()).empty(); }, 20000) &&
+               inbox->model()->rowCount() == 0;
+    }
+    // The context menu as it was shown at a row, with one entry triggered.
+    struct MenuSeen {
+        bool shown = false;
+        bool enabled = false;
+        QStringList entries;  // "-" for a separator
+        QList<bool> entriesEnabled;
+    };
+    MenuSeen runMenu(OfflineMessagesDialog* inbox, const QPoint& at, const QString& trigger) {
+        MenuSeen seen;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) return;
+            poll.stop();
+            seen.shown = true;
+            seen.enabled = menu->isEnabled();
+            QAction* chosen = nullptr;
+            for (QAction* a : menu->actions()) {
+                seen.entries << (a->isSeparator() ? QStringLiteral("-") : a->text());
+                seen.entriesEnabled << a->isEnabled();
+                if (!trigger.isEmpty() && a->text() == trigger) chosen = a;
+            }
+            // As a click would: a disabled entry or menu does nothing.
+            if (chosen != nullptr && chosen->isEnabled() && menu->isEnabled()) chosen->trigger();
+            menu->close();
+        });
+        poll.start();
+        inbox->onCustomContextMessagesMenuRequested(at);
+        return seen;
+    }
+    static QPoint rowPoint(OfflineMessagesDialog* inbox, int viewRow) {
+        return inbox->view()->visualRect(inbox->proxy()->index(viewRow, 1)).center();
+    }
+    static void selectRows(OfflineMessagesDialog* inbox, const QList<int>& viewRows) {
+        QItemSelection selection;
+        for (int r : viewRows)
+            selection.select(inbox->proxy()->index(r, 0), inbox->proxy()->index(r, inbox->proxy()->columnCount() - 1));
+        inbox->view()->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        if (!viewRows.isEmpty())
+            inbox->view()->selectionModel()->setCurrentIndex(inbox->proxy()->index(viewRows.first(), 0),
+                                                             QItemSelectionModel::NoUpdate);
+    }
+    std::optional<StoredOfflineMessage> stored(const QString& subject) const {
+        for (const StoredOfflineMessage& m : m_server->offlineMessages(m_uidB.toStdString()))
+            if (m.subject == subject.toStdString()) return m;
+        return std::nullopt;
+    }
+    // The last command of that name from B's session, as the server got it.
+    std::optional<ServerCommand> lastCommandOfB(const std::string& name) const {
+        std::optional<ServerCommand> last;
+        for (const auto& c : m_server->commands(sessionOf(m_b)))
+            if (c.name == name) last = c;
+        return last;
+    }
+    static QDragEnterEvent* dragEnter(OfflineMessagesDialog* inbox, QMimeData* data) {
+        return new QDragEnterEvent(inbox->rect().center(), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton,
+                                   Qt::NoModifier);
+    }
+    QString m_identityB;
+    QTemporaryDir m_config;
 };
 
 void TestOfflineMessagesLive::initTestCase() {
+    // Settings of this run only (the inbox stores its sort and splitter).
+    QVERIFY(m_config.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
     Process::get();
     m_seams = new RecordingSeams;
     ServerViewSeams::current().identities = m_identity;
@@ -132,10 +297,10 @@ void TestOfflineMessagesLive::initTestCase() {
     config.wallClockSeconds = [] { return uint64_t(1700000000); };
     m_server = std::make_unique<LoopbackServer>(config);
     m_server->start();
-    const QString identityB = newIdentity();
+    m_identityB = newIdentity();
     m_a = connectView(Process::get().identity, QStringLiteral("Alice"));
     QVERIFY(m_a);
-    m_b = connectView(identityB, QStringLiteral("Receiver"));
+    m_b = connectView(m_identityB, QStringLiteral("Receiver"));
     QVERIFY(m_b);
     m_uidA = QString::fromStdString(m_server->uniqueIdOf(0));
     m_uidB = QString::fromStdString(m_server->uniqueIdOf(1));
@@ -165,8 +330,11 @@ void TestOfflineMessagesLive::cleanupTestCase() {
 
 void TestOfflineMessagesLive::emptyInboxIsNoError() {
     m_log.clear();
-    auto* inbox = OfflineMessagesDialogManager::instance()->showOfflineMessages(m_b);
+    auto* inbox = inboxOf(m_b);
     QVERIFY(inbox);
+    // Without stored settings: newest first.
+    QCOMPARE(inbox->proxy()->sortColumn(), 3);
+    QCOMPARE(inbox->proxy()->sortOrder(), Qt::DescendingOrder);
     QVERIFY(QTest::qWaitFor([this] { return m_log.contains(QStringLiteral("Offlinemessages are empty")); }, 20000));
     QCOMPARE(inbox->model()->rowCount(), 0);
     // The same inbox is brought forward, not a second one.
@@ -174,7 +342,7 @@ void TestOfflineMessagesLive::emptyInboxIsNoError() {
 }
 
 void TestOfflineMessagesLive::findSendReadReplyDelete() {
-    OfflineMessagesDialog* inbox = OfflineMessagesDialogManager::instance()->showOfflineMessages(m_b);
+    OfflineMessagesDialog* inbox = inboxOf(m_b);
     QVERIFY(inbox);
     QTRY_COMPARE_WITH_TIMEOUT(inbox->model()->rowCount(), 0, 20000);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -266,7 +434,7 @@ void TestOfflineMessagesLive::unreadDeleteAsks_data() {
 void TestOfflineMessagesLive::unreadDeleteAsks() {
     QFETCH(int, button);
     QFETCH(bool, kept);
-    OfflineMessagesDialog* inbox = OfflineMessagesDialogManager::instance()->showOfflineMessages(m_b);
+    OfflineMessagesDialog* inbox = inboxOf(m_b);
     QTRY_COMPARE_WITH_TIMEOUT(inbox->model()->rowCount(), 0, 20000);
     m_server->scriptOfflineMessage(m_uidB.toStdString(), m_uidA.toStdString(), "", "body", 1600000000, false);
     // The growth of the unread count refreshes the inbox in the main case;
@@ -301,7 +469,7 @@ void TestOfflineMessagesLive::unreadDeleteAsks() {
 }
 
 void TestOfflineMessagesLive::hostileBodiesReachTheInboxUnchanged() {
-    OfflineMessagesDialog* inbox = OfflineMessagesDialogManager::instance()->showOfflineMessages(m_b);
+    OfflineMessagesDialog* inbox = inboxOf(m_b);
     QTRY_COMPARE_WITH_TIMEOUT(inbox->model()->rowCount(), 0, 20000);
     const std::string plain = "<script>alert(1)</script> <b>x</b> \xff\xfe [url=javascript:alert(1)]j[/url] "
                               "[url=http://a/\" onclick=\"x]q[/url] \xe2\x80\xae" "rev";
@@ -403,6 +571,360 @@ void TestOfflineMessagesLive::unsendableFindClearsTheMark() {
     manager.serverViewOf = previous;
     compose->close();
     QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
+}
+
+void TestOfflineMessagesLive::contextMenu_data() {
+    QTest::addColumn<QList<int>>("selected");  // view rows: 0 m3, 1 m2 (unread), 2 m1
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("one: mark unread") << QList<int>{0} << QStringLiteral("Mark as Unread");
+    QTest::newRow("two: mark read") << QList<int>{0, 1} << QStringLiteral("Mark as Read");
+    QTest::newRow("two: delete") << QList<int>{0, 1} << QStringLiteral("Delete messages(s)");
+    QTest::newRow("one: reload") << QList<int>{0} << QStringLiteral("Reload messages");
+    QTest::newRow("one: reply") << QList<int>{0} << QStringLiteral("Reply to message");
+    QTest::newRow("two: reply is off") << QList<int>{0, 1} << QStringLiteral("Reply to message");
+    QTest::newRow("off the rows") << QList<int>{0} << QString();
+}
+
+// The list's menu: its entries and their states, and what each entry does
+// on the server.
+void TestOfflineMessagesLive::contextMenu() {
+    QFETCH(QList<int>, selected);
+    QFETCH(QString, trigger);
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox =
+        inboxWith({{QStringLiteral("m1"), true}, {QStringLiteral("m2"), false}, {QStringLiteral("m3"), true}});
+    QVERIFY(inbox);
+    QCOMPARE(viewRowOf(inbox, QStringLiteral("m3")), 0);
+    QCOMPARE(viewRowOf(inbox, QStringLiteral("m2")), 1);
+    selectRows(inbox, selected);
+    m_seams->prompts->clear();
+    m_seams->prompts->answer(QStringLiteral("UnreadOfflineMessages"), 0);
+    const int lists = countCommands(m_b, "messagelist");
+    const int flags = countCommands(m_b, "messageupdateflag");
+
+    if (trigger.isEmpty()) {
+        // Below the last row: no menu at all.
+        const QPoint below(5, inbox->view()->viewport()->height() - 2);
+        QVERIFY(!inbox->view()->indexAt(below).isValid());
+        QVERIFY(!runMenu(inbox, below, QString()).shown);
+        return;
+    }
+    const MenuSeen seen = runMenu(inbox, rowPoint(inbox, 0), trigger);
+    QVERIFY(seen.shown);
+    QVERIFY(seen.enabled);
+    QCOMPARE(seen.entries, (QStringList{"Reply to message", "Delete messages(s)", "-", "Reload messages", "-",
+                                        "Mark as Read", "Mark as Unread"}));
+    QCOMPARE(seen.entriesEnabled.at(0), selected.size() == 1);
+    QCOMPARE(seen.entriesEnabled.at(1), true);
+
+    OfflineMessagesModel* model = inbox->model();
+    auto weightOf = [&](const QString& subject) {
+        const int r = inbox->proxy()->mapToSource(inbox->proxy()->index(viewRowOf(inbox, subject), 0)).row();
+        return model->item(r, OfflineMessagesModel::SubjectColumn)->font().weight();
+    };
+    if (trigger == QLatin1String("Mark as Unread")) {
+        QCOMPARE(weightOf(QStringLiteral("m3")), QFont::Bold);
+        QTRY_VERIFY_WITH_TIMEOUT(!stored(QStringLiteral("m3"))->read, 20000);
+        const auto sent = lastCommandOfB("messageupdateflag");
+        QCOMPARE(sent->get("flag"), std::string("0"));
+        QCOMPARE(sent->get("msgid"), std::to_string(stored(QStringLiteral("m3"))->id));
+    } else if (trigger == QLatin1String("Mark as Read")) {
+        // The already read row is skipped: one request, for m2.
+        QCOMPARE(weightOf(QStringLiteral("m2")), QFont::Normal);
+        QTRY_VERIFY_WITH_TIMEOUT(stored(QStringLiteral("m2"))->read, 20000);
+        QCOMPARE(countCommands(m_b, "messageupdateflag"), flags + 1);
+        QCOMPARE(lastCommandOfB("messageupdateflag")->get("msgid"), std::to_string(stored(QStringLiteral("m2"))->id));
+    } else if (trigger == QLatin1String("Delete messages(s)")) {
+        // m2 is unread: asked for, with its subject.
+        QCOMPARE(m_seams->prompts->askedKeys(), QStringList{QStringLiteral("UnreadOfflineMessages")});
+        QVERIFY(m_seams->prompts->asked().first().request.text.contains(QLatin1String("m2")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->offlineMessages(m_uidB.toStdString()).size(), size_t(1), 20000);
+        QVERIFY(stored(QStringLiteral("m1")));
+        QCOMPARE(model->rowCount(), 1);
+    } else if (trigger == QLatin1String("Reload messages")) {
+        QTRY_COMPARE_WITH_TIMEOUT(countCommands(m_b, "messagelist"), lists + 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), 3, 20000);
+    } else if (selected.size() == 1) {
+        const QList<OfflineMessagesNew*> open = composers();
+        QCOMPARE(open.size(), 1);
+        QCOMPARE(open.first()->windowTitle(), QStringLiteral("Reply Offline Message"));
+        QCOMPARE(open.first()->uidOf(open.first()->entries().value(0)), m_uidA);
+        open.first()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
+    } else {
+        // A disabled entry does nothing when triggered.
+        QVERIFY(composers().isEmpty());
+    }
+}
+
+// Up and Down open the message above or below before moving there; Del
+// deletes the selection and the next row is opened.
+void TestOfflineMessagesLive::keysOpenAndDelete() {
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox =
+        inboxWith({{QStringLiteral("m1"), true}, {QStringLiteral("m2"), true}, {QStringLiteral("m3"), true}});
+    QVERIFY(inbox);
+    inbox->activateWindow();
+    clickRow(inbox, viewRowOf(inbox, QStringLiteral("m3")));
+    QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), QStringLiteral("m3"), 20000);
+    const int gets = countCommands(m_b, "messageget");
+
+    QTest::keyClick(inbox->view(), Qt::Key_Down);
+    QCOMPARE(inbox->view()->currentIndex().row(), 1);
+    QCOMPARE(inbox->view()->currentIndex().column(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), QStringLiteral("m2"), 20000);
+    QCOMPARE(countCommands(m_b, "messageget"), gets + 1);
+    QCOMPARE(lastCommandOfB("messageget")->get("msgid"), std::to_string(stored(QStringLiteral("m2"))->id));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox->browser()->toPlainText().contains(QLatin1String("text of m2")), 20000);
+
+    // Back up: the text is kept, so no request.
+    QTest::keyClick(inbox->view(), Qt::Key_Up);
+    QCOMPARE(inbox->view()->currentIndex().row(), 0);
+    QCOMPARE(inbox->subjectLine()->text(), QStringLiteral("m3"));
+    QVERIFY(inbox->browser()->toPlainText().contains(QLatin1String("text of m3")));
+    QCOMPARE(countCommands(m_b, "messageget"), gets + 1);
+    // Up on the first row opens nothing more.
+    QTest::keyClick(inbox->view(), Qt::Key_Up);
+    QCOMPARE(inbox->view()->currentIndex().row(), 0);
+
+    // Del on m3: gone at the server, the row below it is opened.
+    QCOMPARE(selectedSubjects(inbox), QStringList{QStringLiteral("m3")});
+    const std::string m3 = std::to_string(stored(QStringLiteral("m3"))->id);
+    QTest::keyClick(inbox->view(), Qt::Key_Delete);
+    QCOMPARE(inbox->model()->rowCount(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!stored(QStringLiteral("m3")), 20000);
+    QCOMPARE(lastCommandOfB("messagedel")->get("msgid"), m3);
+    // The removal moved the current row onto m2; the one below it is opened.
+    QCOMPARE(selectedSubjects(inbox), QStringList{QStringLiteral("m1")});
+    QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), QStringLiteral("m1"), 20000);
+    QVERIFY(inbox->replyButton()->isEnabled());
+}
+
+// Ctrl-click never leaves the list without a selection; several selected
+// rows go with one Delete.
+void TestOfflineMessagesLive::ctrlClickSelection() {
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox =
+        inboxWith({{QStringLiteral("m1"), true}, {QStringLiteral("m2"), true}, {QStringLiteral("m3"), true}});
+    QVERIFY(inbox);
+    clickRow(inbox, 0);
+    QCOMPARE(selectedSubjects(inbox), QStringList{QStringLiteral("m3")});
+    QVERIFY(inbox->replyButton()->isEnabled());
+    // Ctrl-click on the only selected row keeps it.
+    clickRow(inbox, 0, Qt::ControlModifier);
+    QCOMPARE(selectedSubjects(inbox), QStringList{QStringLiteral("m3")});
+    clickRow(inbox, 1, Qt::ControlModifier);
+    clickRow(inbox, 2, Qt::ControlModifier);
+    QCOMPARE(selectedSubjects(inbox), (QStringList{"m3", "m2", "m1"}));
+    QVERIFY(!inbox->replyButton()->isEnabled());
+    QVERIFY(inbox->deleteButton()->isEnabled());
+    // Ctrl-click on one of several leaves exactly that one.
+    clickRow(inbox, 1, Qt::ControlModifier);
+    QCOMPARE(selectedSubjects(inbox), QStringList{QStringLiteral("m2")});
+    QVERIFY(inbox->replyButton()->isEnabled());
+
+    clickRow(inbox, 2, Qt::ControlModifier);
+    QCOMPARE(selectedSubjects(inbox), (QStringList{"m2", "m1"}));
+    const int dels = countCommands(m_b, "messagedel");
+    QTest::mouseClick(inbox->deleteButton(), Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(countCommands(m_b, "messagedel"), dels + 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->offlineMessages(m_uidB.toStdString()).size(), size_t(1), 20000);
+    QVERIFY(stored(QStringLiteral("m3")));
+    QCOMPARE(inbox->model()->rowCount(), 1);
+}
+
+// A client dropped on the inbox: its name is asked for on entering; the
+// drop opens a composer to it only once the name has arrived.
+void TestOfflineMessagesLive::droppedClientOpensComposerOnceNamed() {
+    OfflineMessagesDialog* inbox = inboxOf(m_b);
+    QVERIFY(inbox);
+    const std::string uid = "droppedUid0123456789abcdefg=";
+    m_server->addDatabaseClient(uid, "Dropped");
+    ClientMimeItem item;
+    item.id = 0;
+    item.name = QStringLiteral("whatever the drag says");
+    item.uniqueIdentifier = QString::fromStdString(uid);
+    QMimeData clients;
+    clients.setData(QString::fromLatin1(clientmime::kClientUidList), ClientMimeItem::encode({item}));
+
+    // Not client data: refused.
+    QMimeData text;
+    text.setText(QStringLiteral("plain"));
+    std::unique_ptr<QDragEnterEvent> refused(dragEnter(inbox, &text));
+    refused->ignore();
+    QApplication::sendEvent(inbox, refused.get());
+    QVERIFY(!refused->isAccepted());
+
+    const int names = countCommands(m_b, "clientgetnamefromuid");
+    QSignalSpy named(m_b, &ServerView::clientNamefromUID);
+    std::unique_ptr<QDragEnterEvent> enter(dragEnter(inbox, &clients));
+    enter->ignore();
+    QApplication::sendEvent(inbox, enter.get());
+    QVERIFY(enter->isAccepted());
+    QCOMPARE(enter->dropAction(), Qt::CopyAction);
+    QDropEvent early(inbox->rect().center(), Qt::CopyAction, &clients, Qt::LeftButton, Qt::NoModifier);
+    // A drop as a drag ends it: entered, then dropped.
+    auto drop = [&] {
+        std::unique_ptr<QDragEnterEvent> entered(dragEnter(inbox, &clients));
+        QApplication::sendEvent(inbox, entered.get());
+        QDropEvent event(inbox->rect().center(), Qt::CopyAction, &clients, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(inbox, &event);
+    };
+    // The answer cannot have been handled yet: nothing opens.
+    QApplication::sendEvent(inbox, &early);
+    QVERIFY(composers().isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(countCommands(m_b, "clientgetnamefromuid"), names + 1, 20000);
+    QCOMPARE(lastCommandOfB("clientgetnamefromuid")->get("cluid"), uid);
+    QTRY_VERIFY_WITH_TIMEOUT(!named.isEmpty(), 20000);
+    QCOMPARE(named.first().value(0).toString(), QString::fromStdString(uid));
+    QCOMPARE(named.first().value(2).toString(), QStringLiteral("Dropped"));
+    // Dropped again after the answer: one composer, to the name the server gave.
+    QVERIFY(QTest::qWaitFor([&] {
+        if (composers().isEmpty()) drop();
+        return !composers().isEmpty();
+    }, 20000));
+    const QList<OfflineMessagesNew*> open = composers();
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first()->entries().value(0)->text(), QStringLiteral("Dropped"));
+    QCOMPARE(open.first()->uidOf(open.first()->entries().value(0)), QString::fromStdString(uid));
+    QCOMPARE(open.first()->windowTitle(), QStringLiteral("New Offline Message"));
+    // Entering again with the same client asked nothing more.
+    QCOMPARE(countCommands(m_b, "clientgetnamefromuid"), names + 1);
+    m_seams->prompts->answer(QStringLiteral("offlineMessageNotSent"), 0);
+    open.first()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
+}
+
+// The sort the user chose and the splitter's state are stored when the
+// inbox closes and restored when it opens again.
+void TestOfflineMessagesLive::splitterAndSortSurviveReopening() {
+    OfflineMessagesDialog* inbox = inboxOf(m_b);
+    QVERIFY(inbox);
+    auto* splitter = inbox->findChild<QSplitter*>(QStringLiteral("splitter"));
+    QVERIFY(splitter);
+    inbox->view()->header()->setSortIndicator(1, Qt::AscendingOrder);
+    QCOMPARE(inbox->proxy()->sortColumn(), 1);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    splitter->setSizes({total / 4, total - total / 4});
+    const QList<int> sizes = splitter->sizes();
+    const QString state = QString::fromLatin1(splitter->saveState().toHex());
+    QPointer<OfflineMessagesDialog> gone(inbox);
+    inbox->close();
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 20000);
+    QVERIFY(!OfflineMessagesDialogManager::instance()->hasDialog(m_b->getServerConnectionHandlerID()));
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    QCOMPARE(settings->getValue(QStringLiteral("OfflineMessages"), QStringLiteral("SortColumn"), -1).toInt(), 1);
+    QCOMPARE(settings->getValue(QStringLiteral("OfflineMessages"), QStringLiteral("SortOrder"), -1).toInt(), 0);
+    QCOMPARE(settings->getValue(QStringLiteral("OfflineMessages"), QStringLiteral("DialogSplitter"), QString()).toString(),
+             state);
+
+    OfflineMessagesDialog* reopened = inboxOf(m_b);
+    QVERIFY(reopened);
+    QCOMPARE(reopened->proxy()->sortColumn(), 1);
+    QCOMPARE(reopened->proxy()->sortOrder(), Qt::AscendingOrder);
+    QCOMPARE(reopened->view()->header()->sortIndicatorSection(), 1);
+    QVERIFY(QTest::qWaitForWindowExposed(reopened));
+    QCOMPARE(reopened->findChild<QSplitter*>(QStringLiteral("splitter"))->sizes(), sizes);
+    // Back to the default for the cases that follow.
+    reopened->view()->header()->setSortIndicator(3, Qt::DescendingOrder);
+}
+
+// The own unread count falls and rises again before the view reads it
+// (1, 0, 1): both reads see 1, and the open inbox still refreshes.
+void TestOfflineMessagesLive::quickFallAndRiseRefreshes() {
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox = inboxWith({{QStringLiteral("first"), false}});
+    QVERIFY(inbox);
+    QTRY_COMPARE_WITH_TIMEOUT(m_b->getUnreadOfflineMessages(), quint32(1), 20000);
+    const uint64 h = m_b->getServerConnectionHandlerID();
+    const anyID own = m_b->getClientID();
+    const size_t session = sessionOf(m_b);
+    const std::string clid = std::to_string(own);
+    // No event runs on this thread until the library holds all three.
+    QVERIFY(m_server->sendCommand("notifyclientupdated clid=" + clid + " client_unread_messages=0", session));
+    m_server->scriptOfflineMessage(m_uidB.toStdString(), m_uidA.toStdString(), "second", "b", 900, true);
+    QVERIFY(m_server->sendCommand("notifyclientupdated clid=" + clid + " client_description=mark", session));
+    const QDeadlineTimer deadline(20000);
+    bool arrived = false;
+    while (!arrived && !deadline.hasExpired()) {
+        char* description = nullptr;
+        if (vmxclient_getClientVariableAsString(h, own, client_description, &description) == ERROR_ok && description) {
+            arrived = QByteArray(description) == "mark";
+            vmxclient_freeMemory(description);
+        }
+        if (!arrived) QThread::yieldCurrentThread();
+    }
+    QVERIFY(arrived);
+    int unread = -1;
+    QCOMPARE(vmxclient_getClientVariableAsInt(h, own, client_unread_messages, &unread), ERROR_ok);
+    QCOMPARE(unread, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(inbox->model()->rowCount(), 2, 20000);
+    QVERIFY(viewRowOf(inbox, QStringLiteral("second")) >= 0);
+}
+
+// The connection drops: the inbox keeps its list and pane but does
+// nothing; it reloads once the connection is back.
+void TestOfflineMessagesLive::reconnectKeepsThenReloads() {
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox = inboxWith({{QStringLiteral("m1"), true}, {QStringLiteral("m2"), true}});
+    QVERIFY(inbox);
+    clickRow(inbox, viewRowOf(inbox, QStringLiteral("m2")));
+    QTRY_VERIFY_WITH_TIMEOUT(inbox->browser()->toPlainText().contains(QLatin1String("text of m2")), 20000);
+    auto* compose = inbox->findChild<QPushButton*>(QStringLiteral("pushButtonNewMessage"));
+    auto* reload = inbox->findChild<QPushButton*>(QStringLiteral("pushButtonReload"));
+    QVERIFY(compose && reload && compose->isEnabled() && reload->isEnabled());
+
+    m_b->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_b->getConnectStatus(), int(STATUS_DISCONNECTED), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!compose->isEnabled(), 20000);
+    QVERIFY(!reload->isEnabled());
+    QVERIFY(!inbox->replyButton()->isEnabled());
+    QVERIFY(!inbox->deleteButton()->isEnabled());
+    QCOMPARE(inbox->model()->rowCount(), 2);
+    QCOMPARE(inbox->subjectLine()->text(), QStringLiteral("m2"));
+    QVERIFY(inbox->browser()->toPlainText().contains(QLatin1String("text of m2")));
+    // Clicks, F5, Del, the menu and drops do nothing now.
+    clickRow(inbox, viewRowOf(inbox, QStringLiteral("m1")));
+    QCOMPARE(inbox->subjectLine()->text(), QStringLiteral("m2"));
+    inbox->onClickedReload();
+    QTest::keyClick(inbox->view(), Qt::Key_F5);
+    QTest::keyClick(inbox->view(), Qt::Key_Delete);
+    QCOMPARE(inbox->model()->rowCount(), 2);
+    const MenuSeen seen = runMenu(inbox, rowPoint(inbox, 0), QStringLiteral("Reload messages"));
+    QVERIFY(seen.shown);
+    QVERIFY(!seen.enabled);
+    QCOMPARE(inbox->model()->rowCount(), 2);
+    QMimeData clients;
+    ClientMimeItem item;
+    item.uniqueIdentifier = m_uidA;
+    clients.setData(QString::fromLatin1(clientmime::kClientUidList), ClientMimeItem::encode({item}));
+    std::unique_ptr<QDragEnterEvent> enter(dragEnter(inbox, &clients));
+    enter->ignore();
+    QApplication::sendEvent(inbox, enter.get());
+    QVERIFY(!enter->isAccepted());
+    QCOMPARE(m_server->offlineMessages(m_uidB.toStdString()).size(), size_t(2));
+
+    // Back: the list is asked for again on the new session. The server takes
+    // the same address for the old visit until that has been silent long
+    // enough to be forgotten.
+    const size_t oldSession = sessionOf(m_b);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->sessionForgotten(oldSession), 120000);
+    const size_t sessions = m_server->sessionCount();
+    m_identity->current = m_identityB;
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Receiver");
+    m_b->onConnectToServer(info, false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_b->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED), 60000);
+    QVERIFY(m_server->sessionCount() > sessions);
+    QCOMPARE(sessionOf(m_b), m_server->sessionCount() - 1);
+    QVERIFY(m_server->awaitCommand("messagelist", sessionOf(m_b), 1, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(compose->isEnabled() && reload->isEnabled(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(inbox->model()->rowCount(), 2, 20000);
+    QVERIFY(!inbox->deleteButton()->isEnabled());
+    clickRow(inbox, viewRowOf(inbox, QStringLiteral("m1")));
+    QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), QStringLiteral("m1"), 20000);
 }
 
 QTEST_MAIN(TestOfflineMessagesLive)
