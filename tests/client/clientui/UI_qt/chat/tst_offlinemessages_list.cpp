@@ -2,6 +2,8 @@
 // data of senders and the view's cursor, under QAbstractItemModelTester.
 #include <QAbstractItemModelTester>
 #include <QDataStream>
+#include <QDrag>
+#include <QTimer>
 #include <QMimeData>
 #include <QtTest>
 
@@ -15,6 +17,7 @@ class ExposedView : public OfflineMessagesView {
 public:
     static QList<int> actions() { return {MoveDown, MoveEnd, MoveHome, MoveRight, MovePageDown}; }
     QModelIndex move(int action) { return moveCursor(CursorAction(action), Qt::NoModifier); }
+    using OfflineMessagesView::startDrag;
 };
 
 class ExposedProxy : public OfflineMessagesSortProxy {
@@ -79,6 +82,8 @@ private slots:
     void ordering();
     void sameFlagComparesLessBothWays();
     void dragDataHasDistinctSenders();
+    void viewDragCarriesSelectedSenders_data();
+    void viewDragCarriesSelectedSenders();
     void cursorStaysInColumnZero();
     void messageRowsAreFound();
 };
@@ -182,6 +187,58 @@ void TestOfflineMessagesList::dragDataHasDistinctSenders() {
     const QFontMetrics metrics(view.font());
     QCOMPARE(pixmap.height(), metrics.height() * 2 + 6);
     QVERIFY(view.dragPixmap({list.proxy.mapFromSource(list.model.index(3, 2))}).isNull());
+}
+
+void TestOfflineMessagesList::viewDragCarriesSelectedSenders_data() {
+    QTest::addColumn<QList<int>>("rows");
+    QTest::addColumn<int>("records");  // 0: no drag starts
+    QTest::newRow("three rows of two senders") << QList<int>{0, 1, 2} << 2;
+    QTest::newRow("one sender") << QList<int>{2} << 1;
+    QTest::newRow("no sender identifier") << QList<int>{3} << 0;
+    QTest::newRow("nothing selected") << QList<int>{} << 0;
+}
+
+// A drag out of the view as the user starts it: the selected rows'
+// distinct senders as client data, one line each in the picture.
+void TestOfflineMessagesList::viewDragCarriesSelectedSenders() {
+    QFETCH(QList<int>, rows);
+    QFETCH(int, records);
+    List list;
+    list.add({1, QStringLiteral("a"), QStringLiteral("Ann"), QStringLiteral("ann="), 1, QString(), 0});
+    list.add({2, QStringLiteral("b"), QStringLiteral("Bob"), QStringLiteral("bob="), 2, QString(), 1});
+    list.add({3, QStringLiteral("c"), QStringLiteral("Ann"), QStringLiteral("ann="), 3, QString(), 0});
+    list.add({4, QStringLiteral("d"), QStringLiteral("Nobody"), QString(), 4, QString(), 0});
+    ExposedView view;
+    view.setModel(&list.proxy);
+    view.setSelectionMode(QAbstractItemView::ExtendedSelection);
+    for (int row : rows)
+        view.selectionModel()->select(list.proxy.index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+    bool started = false;
+    QList<QPair<QString, QString>> carried;
+    QSize picture;
+    auto look = [&] {
+        QDrag* drag = view.findChild<QDrag*>();
+        if (drag == nullptr || started) return;
+        started = true;
+        carried = ::records(drag->mimeData());
+        picture = drag->pixmap().size();
+        QDrag::cancel();
+    };
+    // The platform's drag loop may run until cancelled.
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, look);
+    poll.start();
+    view.startDrag(Qt::CopyAction);
+    poll.stop();
+    look();
+    QCOMPARE(started, records > 0);
+    if (records == 0) return;
+    QCOMPARE(carried.size(), records);
+    QCOMPARE(carried.first(), (QPair<QString, QString>{QStringLiteral("Ann"), QStringLiteral("ann=")}));
+    const QFontMetrics metrics(view.font());
+    QCOMPARE(picture.height(), metrics.height() * records + 6);
 }
 
 void TestOfflineMessagesList::cursorStaysInColumnZero() {
