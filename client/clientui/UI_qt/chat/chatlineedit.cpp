@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -39,6 +40,24 @@ bool isCurrentServerConnected() {
 bool styledByApplication() {
     return qApp->styleSheet().contains(QStringLiteral("helpTextVisible=\"true\""), Qt::CaseInsensitive);
 }
+
+// Reads another program's HTML for its text only. Nothing the HTML names is
+// loaded: the document would read any local path (a style sheet link to a
+// FIFO blocks the UI thread), so every resource answers empty.
+class PastedHtmlDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int type, const QUrl&) override {
+        if (type == QTextDocument::ImageResource) {
+            QImage blank(1, 1, QImage::Format_ARGB32);
+            blank.fill(Qt::transparent);
+            return blank;
+        }
+        return QString();
+    }
+};
 
 }  // namespace
 
@@ -327,6 +346,27 @@ void ChatLineEdit::insertPlainText(const QString& text) {
         restoreChosenFormat();
     }
     QTextEdit::insertPlainText(text);
+}
+
+bool ChatLineEdit::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText() || source->hasHtml();
+}
+
+// A paste is always plain text in the input's current format. The toolkit's
+// own paste takes a markdown form offered before the text as rich text and
+// pastes nothing from HTML that comes without a text form.
+void ChatLineEdit::insertFromMimeData(const QMimeData* source) {
+    QString text;
+    if (source->hasText()) {
+        text = source->text();
+    } else if (source->hasHtml()) {
+        PastedHtmlDocument document;
+        document.setHtml(source->html());
+        // An image leaves an object mark in the text; it has no text to paste.
+        text = document.toPlainText().remove(QChar::ObjectReplacementCharacter);
+    }
+    if (text.isEmpty()) return;
+    insertPlainText(text);
 }
 
 void ChatLineEdit::onServerStatusChanged(uint64 scHandlerID, int status) {

@@ -21,6 +21,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 #include "chatinputhost.h"
 #include "chatlineedit.h"
 #include "foundation/mimeclientitem.h"
@@ -87,6 +97,7 @@ private slots:
     void pasteIsCutToTheLimit();
     void cutNeverSplitsSurrogatePair();
     void hugePasteIsCutQuickly();
+    void pastedHtmlWithoutTextReadsNothingItNames();
     void formatBar();
     void formatChosenOnEmptyInputIsKept_data();
     void formatChosenOnEmptyInputIsKept();
@@ -368,6 +379,52 @@ void TestChatLineEdit::hugePasteIsCutQuickly() {
     focusInput();
     m_edit->setPlainText(QString(1 << 20, QChar(0x263A)));
     QCOMPARE(m_edit->toPlainText(), QString(341, QChar(0x263A)));  // three bytes each
+}
+
+// Another program's HTML without a text form is pasted as its text. A style
+// sheet link and an image naming a FIFO must not be read: a reader would
+// block the UI thread. A watchdog frees a stuck reader so the test fails
+// instead of hanging.
+void TestChatLineEdit::pastedHtmlWithoutTextReadsNothingItNames() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe.css")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    std::atomic<bool> rescued{false};
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (done.wait_for(guard, std::chrono::seconds(60), [&] { return finished; })) return;
+        const int fd = ::open(fifo.constData(), O_WRONLY);
+        rescued = true;
+        if (fd >= 0) ::close(fd);
+    });
+
+    focusInput();
+    const QString url = QUrl::fromLocalFile(QFile::decodeName(fifo)).toString();
+    auto* data = new QMimeData;
+    data->setHtml(QStringLiteral("<html><head><link rel=\"stylesheet\" href=\"%1\"></head><body><b>Hello</b>"
+                                 "<img src=\"%1\"> <img src=\"%2\">world</body></html>")
+                      .arg(url, QFile::decodeName(fifo)));
+    QApplication::clipboard()->setMimeData(data);
+    m_edit->paste();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        finished = true;
+    }
+    done.notify_one();
+    watchdog.join();
+    QVERIFY2(!rescued, "the pasted HTML's resources were read");
+    QCOMPARE(m_edit->toPlainText(), QStringLiteral("Hello world"));
+    QVERIFY(!m_edit->toHtml().contains(QStringLiteral("<img")));
+    // Nobody holds the FIFO open for reading.
+    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    const int error = errno;
+    if (fd >= 0) ::close(fd);
+    QCOMPARE(fd, -1);
+    QCOMPARE(error, ENXIO);
 }
 
 void TestChatLineEdit::formatBar() {

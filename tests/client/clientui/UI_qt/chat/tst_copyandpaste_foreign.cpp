@@ -133,16 +133,10 @@ void TestForeignClipboard::pastedAsPlainText() {
     ChatLineEdit input(nullptr);
     input.show();
     input.paste();
-    // The input takes only a text form as it is and reads a markdown form
-    // offered first as rich text (the toolkit's own paste path).
-    if (kind == "html-only")
-        QEXPECT_FAIL("", "ChatLineEdit pastes nothing from HTML without a text form", Continue);
-    if (kind == "markdown-first")
-        QEXPECT_FAIL("", "ChatLineEdit takes markdown offered first as rich text", Continue);
+    // The input takes the text form as it is, or the HTML's text when the
+    // other program offers no text form; a markdown form is never parsed.
     QCOMPARE(input.toPlainText(), pasted);
     // Taken as plain text: no bold, no image of a local file in the input.
-    if (kind == "markdown-first")
-        QEXPECT_FAIL("", "ChatLineEdit takes markdown offered first as rich text", Continue);
     QVERIFY(!input.toHtml().contains(QStringLiteral("font-weight:700")));
     QVERIFY(!input.toHtml().contains(QStringLiteral("<img")));
 
