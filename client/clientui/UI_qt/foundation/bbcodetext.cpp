@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <vector>
+
 #include <vmxclient/vmxclient.h>
 
 // The patterns below were written for a regular-expression dialect in which
@@ -114,6 +116,54 @@ void decorateLinks(QString& html) {
     }
 }
 
+// The converter writes the values of [URL=], [COLOR=] and [SIZE=] and the
+// targets of [URL]..[/URL] and [IMG]..[/IMG] into double-quoted attributes;
+// a quotation mark in them would end the attribute and let the rest of the
+// value become markup. As "&quot;" it stays the character it was, and the
+// text of the line (or HTML a caller made itself) keeps its own quotes.
+QString escapeQuotesInTagValues(const QString& bbcode) {
+    if (!bbcode.contains(QLatin1Char('"'))) return bbcode;
+    struct Tag {
+        QLatin1String open, end;
+    };
+    static const Tag tags[] = {
+        {QLatin1String("[URL="), QLatin1String("]")},      {QLatin1String("[COLOR="), QLatin1String("]")},
+        {QLatin1String("[SIZE="), QLatin1String("]")},     {QLatin1String("[URL]"), QLatin1String("[/URL]")},
+        {QLatin1String("[IMG]"), QLatin1String("[/IMG]")},
+    };
+    constexpr qsizetype kTags = sizeof(tags) / sizeof(tags[0]);
+    // The next end of each kind found so far: one search per end, however
+    // deeply the tags nest (searches only move forward).
+    qsizetype nextEnd[kTags];
+    for (qsizetype& e : nextEnd) e = -2;
+    // +1 where a value begins, -1 after it ends: a quote is escaped where
+    // the running sum is above zero.
+    std::vector<int> depth(static_cast<size_t>(bbcode.size()) + 1, 0);
+    for (qsizetype pos = bbcode.indexOf(QLatin1Char('[')); pos >= 0; pos = bbcode.indexOf(QLatin1Char('['), pos + 1)) {
+        for (qsizetype k = 0; k < kTags; ++k) {
+            if (!QStringView(bbcode).mid(pos).startsWith(tags[k].open, Qt::CaseInsensitive)) continue;
+            const qsizetype start = pos + tags[k].open.size();
+            if (nextEnd[k] != -1 && nextEnd[k] < start) nextEnd[k] = bbcode.indexOf(tags[k].end, start, Qt::CaseInsensitive);
+            if (nextEnd[k] < 0) break;
+            ++depth[static_cast<size_t>(start)];
+            --depth[static_cast<size_t>(nextEnd[k])];
+            break;
+        }
+    }
+    QString out;
+    out.reserve(bbcode.size());
+    int inside = 0;
+    for (qsizetype i = 0; i < bbcode.size(); ++i) {
+        inside += depth[static_cast<size_t>(i)];
+        const QChar c = bbcode.at(i);
+        if (c == QLatin1Char('"') && inside > 0)
+            out += QLatin1String("&quot;");
+        else
+            out += c;
+    }
+    return out;
+}
+
 // The weight the rich-text engine writes for normal text; anything above it
 // is bold (older engines wrote 600 for bold, the current one 700).
 constexpr int kNormalFontWeight = 400;
@@ -220,7 +270,7 @@ QString autoLinkUrls(const QString& bbcode) {
 }
 
 QString bbcodeToHtml(const QString& bbcode, bool extended) {
-    QString text = bbcode;
+    QString text = escapeQuotesInTagValues(bbcode);
     // "[/" is protected first, so that a backslash in front of a closing tag
     // (a Windows path at the end of a link) is not read as an escape.
     const bool closersProtected = text.contains(QLatin1String("[/"));

@@ -1,6 +1,7 @@
 // BBCode, HTML and plain text conversions, including the way back from the
 // HTML a real QTextDocument writes.
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QtTest>
 
@@ -19,6 +20,10 @@ private slots:
     void escapeCharacter();
     void bbcodeToHtml_data();
     void bbcodeToHtml();
+    void quoteInTagValue_data();
+    void quoteInTagValue();
+    void quoteInTagValueStaysInAttribute_data();
+    void quoteInTagValueStaysInAttribute();
     void autoLinkUrls_data();
     void autoLinkUrls();
     void stripBBCode_data();
@@ -147,6 +152,69 @@ void TestBBCodeText::bbcodeToHtml() {
     QFETCH(bool, extended);
     QFETCH(QString, html);
     QCOMPARE(::bbcodeToHtml(bbcode, extended), html);
+}
+
+// Quotation marks in the values the converter writes as attributes become
+// entities; quotes anywhere else (the text, a caller's own HTML) stay.
+void TestBBCodeText::quoteInTagValue_data() {
+    QTest::addColumn<QString>("bbcode");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("url value") << "[URL=http://h/a\" onclick=\"x]t[/URL]" << false
+                               << "<a href=\"http://h/a&quot; onclick=&quot;x\">t</a>";
+    QTest::newRow("url value lower case") << "[url=a\"b]t[/url]" << false << "<a href=\"a&quot;b\">t</a>";
+    QTest::newRow("url target written twice") << "[URL]http://h/\"x[/URL]" << false
+                                              << "<a href=\"http://h/&quot;x\">http://h/&quot;x</a>";
+    QTest::newRow("image target") << "[IMG]a\" onerror=\"b[/IMG]" << false << "<img src=\"a&quot; onerror=&quot;b\">";
+    QTest::newRow("image target lower case") << "[img]a\"b[/img]" << false << "<img src=\"a&quot;b\">";
+    QTest::newRow("colour value") << "[COLOR=red\" x=\"y]c[/COLOR]" << false
+                                  << "<font color=\"red&quot; x=&quot;y\">c</font>";
+    QTest::newRow("size value") << "[SIZE=12\"]s[/SIZE]" << true << "<span style=\" font-size:12&quot;pt;\">s</span>";
+    QTest::newRow("link text keeps its quote") << "[URL=x]say \"hi\"[/URL]" << false << "<a href=\"x\">say \"hi\"</a>";
+    QTest::newRow("plain text keeps its quotes") << "say \"hi\" [B]\"b\"[/B]" << false << "say \"hi\" <b>\"b\"</b>";
+    QTest::newRow("caller's html keeps its quotes")
+        << "<a href=\"channelid://5\">C</a> [URL=u\"]x[/URL]" << false
+        << "<a class=\"TextMessage_ChannelLink\" href=\"channelid://5\">C</a> <a href=\"u&quot;\">x</a>";
+    QTest::newRow("entity not escaped again") << "[URL=a&quot;b]t[/URL]" << false << "<a href=\"a&quot;b\">t</a>";
+    QTest::newRow("unclosed tag untouched") << "[URL]a\"b" << false << "[URL]a\"b";
+    QTest::newRow("unfinished value untouched") << "[URL=a\"b" << false << "[URL=a\"b";
+    QTest::newRow("nested values") << "[URL=a\"][URL=b\"]x[/URL][/URL]" << false
+                                   << "<a href=\"a&quot;\"><a href=\"b&quot;\">x</a></a>";
+}
+
+void TestBBCodeText::quoteInTagValue() {
+    QFETCH(QString, bbcode);
+    QFETCH(bool, extended);
+    QFETCH(QString, html);
+    QCOMPARE(::bbcodeToHtml(bbcode, extended), html);
+}
+
+// What the rich-text engine reads back: the whole target is the one href,
+// quote included, and no attribute came out of it.
+void TestBBCodeText::quoteInTagValueStaysInAttribute_data() {
+    QTest::addColumn<QString>("bbcode");
+    QTest::addColumn<QString>("href");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("valued") << "[URL=http://h/a\" class=\"x]t[/URL]" << "http://h/a\" class=\"x" << "t";
+    QTest::newRow("target") << "[URL]http://h/\"x[/URL]" << "http://h/\"x" << "http://h/\"x";
+    QTest::newRow("client link with a quote in the name")
+        << "[URL=client://5/u~na\"me]na\"me[/URL]" << "client://5/u~na\"me" << "na\"me";
+}
+
+void TestBBCodeText::quoteInTagValueStaysInAttribute() {
+    QFETCH(QString, bbcode);
+    QFETCH(QString, href);
+    QFETCH(QString, text);
+    QTextDocument document;
+    document.setHtml(::bbcodeToHtml(bbcode, false));
+    QCOMPARE(document.toPlainText(), text);
+    const QTextBlock block = document.firstBlock();
+    QStringList hrefs;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextCharFormat format = it.fragment().charFormat();
+        if (format.isAnchor()) hrefs << format.anchorHref();
+    }
+    QCOMPARE(hrefs, QStringList{href});
 }
 
 void TestBBCodeText::autoLinkUrls_data() {
