@@ -2,6 +2,7 @@
 // object names, texts, tool tips, buddies, limits, sizes and Tab order; the
 // form's own connections are made once and nothing is connected by name.
 // A picture of each goes to <build>/screenshots/ for review.
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -260,6 +261,7 @@ void TestOfflineMessagesForms::screenshots() {
     save(inbox, QStringLiteral("offlinemessagesdialog.png"));
 
     auto* compose = new OfflineMessagesNew(1);
+    new QAbstractItemModelTester(compose->contactsModel(), compose);
     compose->onClickedAdd(compose->contactsModel()->index(0, 0));
     compose->onClickedAdd(compose->contactsModel()->index(1, 0));
     compose->subjectLine()->setText(QStringLiteral("Release notes"));

@@ -121,6 +121,8 @@ class TestOfflineMessagesLive : public QObject {
     // A composer of A with the nickname typed into its entry and Return pressed.
     OfflineMessagesNew* composeTo(const QString& nickname) {
         auto* compose = new OfflineMessagesNew(m_a->getServerConnectionHandlerID());
+        // Found clients join the contacts list while it is shown.
+        new QAbstractItemModelTester(compose->contactsModel(), compose);
         compose->show();
         EscLineEdit* entry = compose->entries().value(0);
         if (entry == nullptr) return compose;
@@ -216,7 +218,7 @@ private:
         inbox->view()->selectAll();
         inbox->onClickedDelete();
         return QTest::qWaitFor([&] { return m_server->offlineMessages(m_uidB.toStdString()).empty(); }, 20000) &&
-               inbox->model()->rowCount() == 0;
+               syncList(inbox);
     }
     // The context menu as it was shown at a row, with one entry triggered.
     struct MenuSeen {
