@@ -181,12 +181,20 @@ void OfflineMessagesDialog::layOutHeader() {
     header->setSectionResizeMode(3, QHeaderView::ResizeToContents);
 }
 
+void OfflineMessagesDialog::letColumnsBeResized() {
+    // The header applies its modes later on its own; by then they would all
+    // be interactive and the subject column would keep its default width.
+    // Sized now, the widths the modes give stay for the user to change.
+    QMetaObject::invokeMethod(m_view->header(), "resizeSections", Qt::DirectConnection);
+    m_view->header()->setSectionResizeMode(QHeaderView::Interactive);
+}
+
 void OfflineMessagesDialog::showDialog(bool reload) {
     layOutHeader();
     m_view->setColumnHidden(4, true);
     if (reload) onClickedReload();
     show();
-    m_view->header()->setSectionResizeMode(QHeaderView::Interactive);
+    letColumnsBeResized();
 }
 
 void OfflineMessagesDialog::refreshList() {
@@ -239,7 +247,7 @@ void OfflineMessagesDialog::onOfflineMessageList(uint64 messageID, const QString
     m_model->appendRow(row);
     m_model->setReadLook(m_model->rowCount() - 1, flagRead != 0 ? 1 : 0);
     m_view->setColumnHidden(4, true);
-    m_view->header()->setSectionResizeMode(QHeaderView::Interactive);
+    letColumnsBeResized();
 }
 
 void OfflineMessagesDialog::onOfflineMessageGet(uint64 messageID, const QString&, const QString& subject,

@@ -77,6 +77,8 @@ private:
     void buildForm();
     // Column widths and resize modes before rows come in.
     void layOutHeader();
+    // Every column user-resizable from the widths the header's modes give.
+    void letColumnsBeResized();
     bool connected() const;
     QList<QPersistentModelIndex> selectedRows() const;
     int selectedRowCount() const { return static_cast<int>(selectedRows().size()); }

@@ -259,6 +259,10 @@ void TestOfflineMessagesForms::screenshots() {
                                QStringLiteral("Hi,\n  are you in for [b]lunch[/b] on Friday?\n\nAlice"), 1700000000);
     QCOMPARE(inbox->model()->rowCount(), 3);
     save(inbox, QStringLiteral("offlinemessagesdialog.png"));
+    // The subject column takes the room the others leave, and stays resizable.
+    QVERIFY(inbox->view()->columnWidth(1) > inbox->view()->columnWidth(2));
+    QVERIFY(inbox->view()->columnWidth(1) > 100);
+    QCOMPARE(inbox->view()->header()->sectionResizeMode(1), QHeaderView::Interactive);
 
     auto* compose = new OfflineMessagesNew(1);
     new QAbstractItemModelTester(compose->contactsModel(), compose);
