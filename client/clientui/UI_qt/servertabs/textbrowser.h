@@ -97,7 +97,7 @@ signals:
     void fireOfflineMessages(uint64 id);
 
 public slots:
-    // Links never replace the document.
+    // Links never replace the document: nothing is loaded from a source.
     void setSource(const QUrl&) {}
     virtual void onLinkClicked(const QUrl& url);
     virtual void onAnchorHighlighted(const QString& link);
@@ -108,6 +108,9 @@ public slots:
     void onContextOpenLink();
 
 protected:
+    // Every way Qt loads a source (its own setSource, anchor activation,
+    // history) ends here: the text stays as it is.
+    void doSetSource(const QUrl&, QTextDocument::ResourceType) override {}
     virtual QMenu* createContextMenu(const QPoint& pos);
 
     void mousePressEvent(QMouseEvent* event) override;

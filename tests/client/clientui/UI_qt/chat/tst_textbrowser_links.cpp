@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDataStream>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -62,6 +64,7 @@ private slots:
     void dragRecordIsQt48Stream();
     void dragPixmapSize();
     void bbcodeTextKeepsLines();
+    void noSourceIsEverLoaded();
 
 private:
     // A view showing one link anchor; its centre in viewport coordinates.
@@ -368,6 +371,28 @@ void TestTextBrowserLinks::bbcodeTextKeepsLines() {
     QCOMPARE(view.toPlainText(), QStringLiteral("bold\nsecond line"));
     QTextCursor bold = view.document()->find(QStringLiteral("bold"));
     QCOMPARE(bold.charFormat().fontWeight(), int(QFont::Bold));
+}
+
+// Neither the view's own slot nor Qt's setSource (as a relative link or
+// the history would call it) replaces the text by a file's.
+void TestTextBrowserLinks::noSourceIsEverLoaded() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString page = dir.filePath(QStringLiteral("page.html"));
+    QFile file(page);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<p>LOADED FROM FILE</p>");
+    file.close();
+    TextBrowser view(nullptr, 0);
+    view.setHtml(QStringLiteral("<p>kept</p>"));
+    view.setSource(QUrl::fromLocalFile(page));
+    QTextBrowser* base = &view;
+    base->setSource(QUrl::fromLocalFile(page));
+    base->setSource(QUrl::fromLocalFile(page), QTextDocument::HtmlResource);
+    base->backward();
+    QCOMPARE(view.toPlainText(), QStringLiteral("kept"));
+    QVERIFY(base->source().isEmpty());
+    QVERIFY(!base->isBackwardAvailable());
 }
 
 QTEST_MAIN(TestTextBrowserLinks)
