@@ -7,7 +7,19 @@
 #include "offlinemessagesdialogmanager.h"
 #include "serverview/serverview.h"
 
-void ChatServerViewAdapter::setChatTabWidget(ChatTabWidget* widget) { m_widget = widget; }
+void ChatServerViewAdapter::setChatTabWidget(ChatTabWidget* widget) {
+    // The program's one chat area is also what its tabs report to: renaming
+    // and re-keying on a channel change, the two shared check states and the
+    // server tab's icon.
+    if (!widget && m_widget && ChatTab::host() == m_widget.data()) ChatTab::setHost(nullptr);
+    m_widget = widget;
+    if (widget) ChatTab::setHost(widget);
+}
+
+void ChatServerViewAdapter::setServerTabIcon(uint64 scHandlerID, const QString& iconPath) {
+    if (ChatTab* tab = m_widget ? m_widget->getServerTab(scHandlerID) : nullptr)
+        tab->setTabIcon(iconPath.isEmpty() ? QIcon() : QIcon(iconPath));
+}
 
 ChatTabWidget* ChatServerViewAdapter::chatTabWidget() const { return m_widget; }
 

@@ -48,6 +48,7 @@ public:
     QList<PrivateTab> privateTabs(uint64 scHandlerID) const override;
     void setPartnerLeft(const ChatTabSpecifier& specifier, bool left) override;
     void openOfflineCompose(uint64 scHandlerID, const QString& nickname, const QString& uid) override;
+    void setServerTabIcon(uint64 scHandlerID, const QString& iconPath) override;
 
     // The view's private specifiers carry the partner in `uniqueID`; the
     // widget keys private tabs by `name`.

@@ -63,6 +63,7 @@ ChatTabWidget::ChatTabWidget(QWidget* parent, ChatWidgetHost* host)
 }
 
 ChatTabWidget::~ChatTabWidget() {
+    if (ChatTab::host() == this) ChatTab::setHost(nullptr);
     m_composingTimer.stop();
     // Pages first, so no tab signal reaches a half-torn widget.
     while (count() > 0) removeTab(0);
@@ -242,6 +243,7 @@ ChatTab* ChatTabWidget::addNewTab(const QString& name, const ChatTabSpecifier& s
     const int index = insertChatTab(-1, tab, tab->getTabText());
 
     connect(tab, &ChatTab::flagsChanged, this, &ChatTabWidget::updateTabFlags);
+    if (isServer(specifier)) connect(tab, &TextBrowser::fireOfflineMessages, this, &ChatTabWidget::offlineMessagesRequested);
     if (view) {
         connect(tab, qOverload<uint64, QWidget*, bool, const QString&, const QString&>(&TextBrowser::fireContextMenu),
                 view, &ServerView::onTextBrowserContextMenuRequest);
@@ -334,6 +336,13 @@ void ChatTabWidget::setPrivateTabIcon(ChatTab* tab) {
     setTabIcon(index, IconManager::getIcon((tab->flags() & ChatTab::ChatTabFlag_Unread)
                                                ? QStringLiteral("16x16_new_chat.png")
                                                : QStringLiteral("16x16_player_chat.png")));
+}
+
+uint64 ChatTabWidget::currentServerConnectionHandlerID() const { return host().currentServerConnectionHandlerID(); }
+
+void ChatTabWidget::setTabIcon(ChatTab* tab, const QIcon& icon) {
+    const int index = tab ? indexOf(tab) : -1;
+    if (index >= 0) setTabIcon(index, icon);
 }
 
 void ChatTabWidget::renameTab(const QString& name, const ChatTabSpecifier& specifier) {

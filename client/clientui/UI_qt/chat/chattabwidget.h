@@ -22,6 +22,7 @@
 #include <vmxclient/vmxclient_types.h>
 
 #include "chatsettings.h"
+#include "chattab.h"
 #include "serverview/serverviewtypes.h"
 #include "widgets/improvedtabwidget.h"
 
@@ -34,7 +35,9 @@ class ImprovedTabBar;
 class ServerView;
 struct ECBData;
 
-class ChatTabWidget : public ImprovedTabWidget {
+// It is also the host its tabs report to (ChatTabHost) once the program
+// installs it with ChatTab::setHost.
+class ChatTabWidget : public ImprovedTabWidget, public ChatTabHost {
     Q_OBJECT
 
 public:
@@ -75,16 +78,21 @@ public:
     ChatTabSpecifier currentTabSpecifier() const;
     ChatTab* chatTabAt(int index) const;
 
-    void renameTab(const QString& name, const ChatTabSpecifier& specifier);
-    void changeTabTarget(const ChatTabSpecifier& oldSpecifier, uint64 newTargetID);
+    // ---- ChatTabHost: the connection shown, and the tab operations below
+    uint64 currentServerConnectionHandlerID() const override;
+    void renameTab(const QString& name, const ChatTabSpecifier& specifier) override;
+    void changeTabTarget(const ChatTabSpecifier& oldSpecifier, uint64 newTargetID) override;
+    // The icon on the tab's index, when the tab is a page.
+    void setTabIcon(ChatTab* tab, const QIcon& icon) override;
+    using ImprovedTabWidget::setTabIcon;
     void selectChannelTab(uint64 scHandlerID);
     void closeTab(int index);
     void closeCurrentTab();
     void removeServerTabs(uint64 scHandlerID);
     void setConnectionState(uint64 scHandlerID, bool lost);
     void reloadChatStyles(const QString& styleName);
-    void syncShowEmoticons(ChatTab* origin, bool on);
-    void syncLineMarkers(ChatTab* origin, bool on);
+    void syncShowEmoticons(ChatTab* origin, bool on) override;
+    void syncLineMarkers(ChatTab* origin, bool on) override;
     void setMaxLines(unsigned int lines);
     // The settings page changed the font: stores it and tells every tab.
     void setChatFont(const QFont& font);
@@ -113,6 +121,9 @@ public:
 signals:
     void closeServerView(uint64 scHandlerID);
     void fontChanged();
+    // A server tab's offline-messages link was clicked: the id it carries
+    // (the connection whose inbox opens).
+    void offlineMessagesRequested(uint64 id);
 
 public slots:
     void onSelectionChanged(int index);

@@ -442,4 +442,7 @@ void ServerView::refreshServerInfo() {}
 
 void ServerView::updateHostBanner() {}
 
-void ServerView::setServerIconPath(const QString& path) { m_serverIconPath = path; }
+void ServerView::setServerIconPath(const QString& path) {
+    m_serverIconPath = path;
+    ServerViewSeams::current().chat->setServerTabIcon(m_scHandlerID, m_serverIconPath);
+}

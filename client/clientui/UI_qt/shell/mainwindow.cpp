@@ -381,6 +381,11 @@ QWidget* MainWindow::buildChatArea() {
         if (m_pChatTabs != nullptr) {
             QObject::connect(m_pChatTabs, &QTabWidget::currentChanged, this, &MainWindow::onChatTabChanged);
             m_seams.chatTabs->setIgnoreTypingHook([this](bool ignore) { m_ignoreChatTextChanges = ignore; });
+            // The offline-messages link of a server chat tab opens that
+            // connection's inbox.
+            if (m_pChatTabs->metaObject()->indexOfSignal("offlineMessagesRequested(uint64)") >= 0)
+                QObject::connect(m_pChatTabs, SIGNAL(offlineMessagesRequested(uint64)), this,
+                                 SLOT(onOpenOfflineMessageDialog(uint64)));
         } else {
             m_pChatTabs = new QTabWidget;
             m_pChatTabs->setObjectName(QStringLiteral("ChatTabWidget"));

@@ -89,6 +89,8 @@ public:
     virtual void setPartnerLeft(const ChatTabSpecifier& specifier, bool left);
     // The offline-message editor of the connection, addressed to a client.
     virtual void openOfflineCompose(uint64 /*scHandlerID*/, const QString& /*nickname*/, const QString& /*uid*/) {}
+    // The server's icon (a file path; empty: none) on the connection's server chat tab.
+    virtual void setServerTabIcon(uint64 /*scHandlerID*/, const QString& /*iconPath*/) {}
 
     // What was printed, oldest first.
     QList<Line> lines() const { return m_lines; }

@@ -15,7 +15,10 @@
 #include <QDateTime>
 #include <QDir>
 #include <QPointer>
+#include <QMenu>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -27,9 +30,12 @@
 #include "chatprogram.h"
 #include "chattab.h"
 #include "chattabwidget.h"
+#include "foundation/iconmanager.h"
 #include "chatwidgetfixture.h"
 #include "chatwindowadapter.h"
 #include "loopbackserver.h"
+#include "offlinemessagesdialog.h"
+#include "offlinemessagesdialogmanager.h"
 #include "offlinemessagesprogram.h"
 #include "seams/serverviewseams.h"
 #include "seams/svmainwindowadapter.h"
@@ -94,6 +100,13 @@ private slots:
     void partnerReconnectsAndThePrivateTabRejoins();
     void freshTabReloadsTheLogOfTheDayBefore();
     void logsOfBothFormatsBelowTheConfigFolder();
+    void ownChannelSwitchMovesTheChannelTab();
+    void showEmoticonsAndLineMarkersFollowInEveryTab();
+    void serverTabShowsTheServerIcon();
+
+private:
+    void eventLineLinksOpenTheirMenus();
+    void offlineNoticeLinkOpensTheInbox();
 
 private:
     struct Side {
@@ -118,6 +131,11 @@ private:
     static anyID idOf(const Side& in, const Side& whom);
     ChatTabWidget* chat() const { return m_chat->widget(); }
     QString chatsFolder() const;
+    // Clicks the newest link whose target begins with prefix where it is
+    // drawn; false when the tab has none or the point is not on it.
+    bool clickLink(ChatTab* tab, const QString& prefix);
+    // Moves the side's own client and waits for the view to know it.
+    bool moveTo(const Side& side, uint64 channelID);
 
     QTemporaryDir m_config;
     QDateTime m_clock = QDateTime(QDate(2026, 5, 14), QTime(12, 34, 56));
@@ -133,6 +151,9 @@ private:
     Side m_carol;
     // Bob's client id in Alice's view before he left.
     anyID m_bobBefore = 0;
+    QTimer m_menuCloser;
+    // The entries of every context menu shown, oldest first.
+    QList<QStringList> m_menusSeen;
 };
 
 void TstChatWindowLive::initTestCase() {
@@ -145,6 +166,18 @@ void TstChatWindowLive::initTestCase() {
                             "ReloadClientChats"})
         QVERIFY(settings->setValue(QStringLiteral("Chat"), QString::fromLatin1(key), true));
     ChatTab::setClockForTesting([this] { return m_clock; });
+    // The context menus the views run are read and closed.
+    m_menuCloser.setInterval(50);
+    connect(&m_menuCloser, &QTimer::timeout, this, [this] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        QStringList texts;
+        for (const QAction* action : menu->actions())
+            if (!action->isSeparator()) texts << action->text();
+        m_menusSeen << texts;
+        menu->close();
+    });
+    m_menuCloser.start();
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
 
@@ -189,7 +222,7 @@ void TstChatWindowLive::initTestCase() {
     config.newSessionOnNewHandshake = true;
     vmx::loopback::ChannelSpec lobby{1, 0, "Lobby"};
     lobby.isDefault = true;
-    config.channels = {lobby};
+    config.channels = {lobby, vmx::loopback::ChannelSpec{2, 0, "Other"}};
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
     m_server->start();
 
@@ -614,6 +647,166 @@ void TstChatWindowLive::logsOfBothFormatsBelowTheConfigFolder() {
     QVERIFY(server.contains(QStringLiteral("<12:34:56> Bob: server back")));
     QCOMPARE(chattest::fileLines(folder + QStringLiteral("/channel.html")).value(0), kHtmlLogHeader);
     QCOMPARE(chattest::fileLines(folder + QStringLiteral("/server.html")).value(0), kHtmlLogHeader);
+}
+
+
+bool TstChatWindowLive::clickLink(ChatTab* tab, const QString& prefix) {
+    QTextDocument* doc = tab->document();
+    for (QTextBlock block = doc->lastBlock(); block.isValid(); block = block.previous()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QString href = fragment.charFormat().anchorHref();
+            if (!fragment.charFormat().isAnchor() || !href.startsWith(prefix) || fragment.length() < 2) continue;
+            // Between the edges of the character in the middle of the link.
+            QTextCursor cursor(doc);
+            cursor.setPosition(fragment.position() + fragment.length() / 2 - 1);
+            tab->setTextCursor(cursor);
+            tab->ensureCursorVisible();
+            const QRect left = tab->cursorRect(cursor);
+            cursor.setPosition(cursor.position() + 1);
+            const QRect right = tab->cursorRect(cursor);
+            const QPoint at((left.center().x() + right.center().x()) / 2, left.center().y());
+            if (tab->anchorAt(at) != href) return false;
+            QTest::mouseClick(tab->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TstChatWindowLive::moveTo(const Side& side, uint64 channelID) {
+    if (vmxclient_requestClientMove(side.handler, side.view->getClientID(), channelID, "", nullptr) != 0) return false;
+    return QTest::qWaitFor([&] { return side.view->getCurrentChannelID() == channelID; }, 20000);
+}
+
+void TstChatWindowLive::ownChannelSwitchMovesTheChannelTab() {
+    show(m_alice);
+    ChatTab* aliceChannel = chat()->getChannelTab(m_alice.handler);
+    ChatTab* bobChannel = chat()->getChannelTab(m_bob.handler);
+    QVERIFY(aliceChannel && bobChannel);
+    QCOMPARE(aliceChannel->getSpecifier().targetID, uint64(1));
+    selectTab(aliceChannel);
+    QVERIFY(moveTo(m_alice, 2));
+    // The same tab, renamed, re-keyed to the new channel, with the line.
+    QVERIFY(shows(aliceChannel, QStringLiteral("*** You are now talking in channel: \"Other\"")));
+    QCOMPARE(aliceChannel->getSpecifier().targetID, uint64(2));
+    QCOMPARE(chat()->getChannelTab(m_alice.handler), aliceChannel);
+    QCOMPARE(chat()->tabText(chat()->indexOf(aliceChannel)), QStringLiteral("Other"));
+    QVERIFY(m_chat->findTab(m_alice.handler, TextMessageTarget_CHANNEL, 2));
+    QVERIFY(!m_chat->findTab(m_alice.handler, TextMessageTarget_CHANNEL, 1));
+    // Bob's tab follows him too while his connection is not shown.
+    QVERIFY(moveTo(m_bob, 2));
+    QVERIFY(shows(bobChannel, QStringLiteral("*** You are now talking in channel: \"Other\"")));
+    QCOMPARE(bobChannel->getSpecifier().targetID, uint64(2));
+    QCOMPARE(chat()->indexOf(bobChannel), -1);
+
+    // What Alice types next goes to the new channel: Bob reads it there.
+    QCOMPARE(chat()->currentChatTab(), aliceChannel);
+    // Alice's connection is the server's first session.
+    size_t sentBefore = 0;
+    for (const auto& command : m_server->commands(0)) sentBefore += command.name == "sendtextmessage";
+    send(QStringLiteral("hello other"));
+    const auto sent = m_server->awaitCommand("sendtextmessage", 0, sentBefore + 1, 20000);
+    QVERIFY(sent);
+    QCOMPARE(sent->get("targetmode"), std::optional<std::string>("2"));
+    QCOMPARE(sent->get("msg"), std::optional<std::string>("hello other"));
+    QVERIFY(shows(bobChannel, QStringLiteral("hello other")));
+    show(m_bob);
+    QCOMPARE(chat()->tabText(chat()->indexOf(bobChannel)), QStringLiteral("Other"));
+}
+
+void TstChatWindowLive::showEmoticonsAndLineMarkersFollowInEveryTab() {
+    show(m_alice);
+    ChatTab* origin = chat()->getChannelTab(m_alice.handler);
+    const QList<ChatTab*> others{chat()->getServerTab(m_alice.handler), chat()->getServerTab(m_bob.handler),
+                                 chat()->getChannelTab(m_bob.handler)};
+    for (const char* entry : {"Show Emoticons", "Show Line Markers"}) {
+        const bool emoticons = QByteArray(entry) == "Show Emoticons";
+        auto state = [emoticons](const ChatTab* tab) { return emoticons ? tab->showEmoticons() : tab->showLineMarkers(); };
+        QMenu menu;
+        origin->addChatActions(&menu);
+        QAction* action = nullptr;
+        for (QAction* a : menu.actions())
+            if (a->text() == QLatin1String(entry)) action = a;
+        QVERIFY2(action != nullptr, entry);
+        QVERIFY(state(origin));
+        for (const bool on : {false, true}) {
+            action->trigger();
+            QCOMPARE(state(origin), on);
+            for (const ChatTab* tab : others) {
+                QVERIFY(tab != nullptr);
+                QCOMPARE(state(tab), on);
+            }
+        }
+    }
+}
+
+void TstChatWindowLive::serverTabShowsTheServerIcon() {
+    const QString folder = IconManager::iconPackPath;
+    const QString aliceIcon = folder + QStringLiteral("/16x16_channel_chat.png");
+    const QString bobIcon = folder + QStringLiteral("/16x16_edit.png");
+    QVERIFY2(QFile::exists(aliceIcon) && QFile::exists(bobIcon), qPrintable(folder));
+    auto samePicture = [](const QIcon& icon, const QString& file) {
+        return !icon.isNull() && icon.pixmap(16, 16).toImage() == QIcon(file).pixmap(16, 16).toImage();
+    };
+    show(m_alice);
+    ChatTab* aliceServer = chat()->getServerTab(m_alice.handler);
+    ChatTab* bobServer = chat()->getServerTab(m_bob.handler);
+    m_alice.view->setServerIconPath(aliceIcon);
+    QVERIFY(samePicture(chat()->tabIcon(chat()->indexOf(aliceServer)), aliceIcon));
+    // Set aside, the tab keeps it and shows it when it is a page again.
+    m_bob.view->setServerIconPath(bobIcon);
+    QCOMPARE(chat()->indexOf(bobServer), -1);
+    QVERIFY(samePicture(bobServer->tabIcon(), bobIcon));
+    show(m_bob);
+    QVERIFY(samePicture(chat()->tabIcon(chat()->indexOf(bobServer)), bobIcon));
+    // No icon: the program's own.
+    m_bob.view->setServerIconPath(QString());
+    QCOMPARE(chat()->tabIcon(chat()->indexOf(bobServer)).cacheKey(), IconManager::getInstanceData().cacheKey());
+}
+
+void TstChatWindowLive::eventLineLinksOpenTheirMenus() {
+    // The channel link of the switch line: the channel's menu.
+    show(m_alice);
+    ChatTab* channel = chat()->getChannelTab(m_alice.handler);
+    selectTab(channel);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    m_menusSeen.clear();
+    QVERIFY(clickLink(channel, QStringLiteral("channelid://2")));
+    QVERIFY(QTest::qWaitFor([this] { return !m_menusSeen.isEmpty(); }, 20000));
+    QVERIFY2(m_menusSeen.first().contains(QStringLiteral("&Switch to Channel")), qPrintable(m_menusSeen.first().join(u'|')));
+
+    // A client link of a join or move line: that client's menu.
+    m_menusSeen.clear();
+    ChatTab* withClient = nullptr;
+    for (ChatTab* tab : {chat()->getServerTab(m_alice.handler), channel}) {
+        selectTab(tab);
+        if (clickLink(tab, QStringLiteral("client://"))) {
+            withClient = tab;
+            break;
+        }
+    }
+    QVERIFY(withClient != nullptr);
+    QVERIFY(QTest::qWaitFor([this] { return !m_menusSeen.isEmpty(); }, 20000));
+    QVERIFY2(m_menusSeen.first().contains(QStringLiteral("&Poke Client")), qPrintable(m_menusSeen.first().join(u'|')));
+}
+
+void TstChatWindowLive::offlineNoticeLinkOpensTheInbox() {
+    OfflineMessagesDialogManager* inboxes = OfflineMessagesDialogManager::instance();
+    QVERIFY(!inboxes->hasDialog(m_alice.handler));
+    // Bob leaves Alice a message; her server tab says she has one.
+    ChatTab* aliceServer = chat()->getServerTab(m_alice.handler);
+    QCOMPARE(vmxclient_requestMessageAdd(m_bob.handler, m_alice.uid.toUtf8().constData(), "subject", "body", nullptr),
+             0u);
+    QVERIFY(shows(aliceServer, QStringLiteral("You have 1 unread offline message")));
+    show(m_alice);
+    selectTab(aliceServer);
+    QVERIFY(clickLink(aliceServer, QStringLiteral("offline://")));
+    QVERIFY(QTest::qWaitFor([&] { return inboxes->hasDialog(m_alice.handler); }, 20000));
+    QVERIFY(!inboxes->hasDialog(m_bob.handler));
+    OfflineMessagesDialog* inbox = inboxes->dialog(m_alice.handler);
+    QVERIFY(inbox->isVisible());
+    inbox->close();
 }
 
 int main(int argc, char** argv) {
