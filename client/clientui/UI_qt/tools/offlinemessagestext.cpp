@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QXmlStreamReader>
 
+#include "chat/chatlimits.h"
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
 #include "serverview/seams/serverviewseams.h"
@@ -48,22 +49,38 @@ bool isPlainLookingXml(const QString& body) {
     return !reader.hasError() && !first;
 }
 
+// The pane shows at most as much text as a chat line: laying out a body
+// of a megabyte blocks the window for minutes. The cut is made in the text
+// before it is escaped, so no entity is split, and never between the two
+// halves of a surrogate pair.
+QString boundedText(const QString& text, qsizetype limit) {
+    if (text.size() <= limit) return text;
+    qsizetype cut = qMax<qsizetype>(limit, 0);
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate()) --cut;
+    return text.left(cut);
+}
+
 }  // namespace
 
-Conversion displayHtml(const QString& body) {
+Conversion displayHtml(const QString& wholeBody) {
     Conversion out;
-    if (isPlainLookingXml(body)) {
+    const QString body = boundedText(wholeBody, chatlimits::kMaxRenderedMessageChars);
+    if (isPlainLookingXml(wholeBody)) {
         for (const QString& line : body.split(QLatin1Char('\n'))) out.html += plainLineHtml(line) + QStringLiteral("<br />");
         out.html = keepingBlanks(out.html);
         return out;
     }
-    QXmlStreamReader reader(body);
+    // The document is read whole (a cut one would not parse); its text
+    // counts against the limit.
+    QXmlStreamReader reader(wholeBody);
+    qsizetype budget = chatlimits::kMaxRenderedMessageChars;
     while (!reader.atEnd() && !reader.hasError()) {
         if (reader.readNext() != QXmlStreamReader::StartElement) continue;
         if (reader.name() != QLatin1String("plainText")) continue;
         // The element's text is server text like any plain body: escaped
         // before conversion, so markup in it shows as typed.
-        const QString text = reader.readElementText();
+        const QString text = boundedText(reader.readElementText(), budget);
+        budget -= text.size();
         if (text.trimmed().isEmpty()) continue;
         QString converted;
         const QStringList lines = text.split(QLatin1Char('\n'));

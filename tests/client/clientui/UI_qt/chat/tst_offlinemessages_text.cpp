@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include "chat/chatlimits.h"
 #include "offlinemessagestext.h"
 #include "servertabs/textbrowser.h"
 
@@ -51,6 +52,8 @@ private slots:
     void hostileTargetsStayInTheirAttribute_data();
     void hostileTargetsStayInTheirAttribute();
     void xmlErrorKeepsTextReadBefore();
+    void longBodyIsCutToTheChatLimit_data();
+    void longBodyIsCutToTheChatLimit();
     void quotation_data();
     void quotation();
     void quotationColoursOnlyTheQuote();
@@ -184,6 +187,42 @@ void TestOfflineMessagesText::xmlErrorKeepsTextReadBefore() {
                        "</offlineMessage>"));
     QVERIFY(!c.xmlError.isEmpty());
     QVERIFY(rendered(c.html).startsWith(QLatin1String("before")));
+}
+
+void TestOfflineMessagesText::longBodyIsCutToTheChatLimit_data() {
+    constexpr int limit = chatlimits::kMaxRenderedMessageChars;
+    const int big = 1024 * 1024;
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain without blanks") << QString(big, QLatin1Char('a')) << QString(limit, QLatin1Char('a'));
+    // Each '<' becomes an entity: the cut is counted in typed characters.
+    QTest::newRow("plain less-thans") << QString(big, QLatin1Char('<')) << QString(limit, QLatin1Char('<'));
+    const QString face = QStringLiteral("\U0001F600");
+    QString pairs = QString(limit - 1, QLatin1Char('b'));
+    for (int i = 0; i < 8; ++i) pairs += face;
+    QTest::newRow("surrogate pair on the limit") << pairs << QString(limit - 1, QLatin1Char('b'));
+    QTest::newRow("xml one element") << xml(QString(big, QLatin1Char('c'))) << QString(limit, QLatin1Char('c'));
+    QTest::newRow("xml entities") << xml(QString(big / 4, QLatin1Char('&')).replace(QLatin1String("&"), QLatin1String("&amp;")))
+                                  << QString(limit, QLatin1Char('&'));
+    const QString half(limit / 2 + 10, QLatin1Char('d'));
+    QTest::newRow("xml elements share the limit")
+        << kXmlOpen + half + QStringLiteral("</plainText><plainText>") + half + QStringLiteral("</plainText><plainText>e") +
+               kXmlClose
+        << QString(limit, QLatin1Char('d'));
+    QTest::newRow("plain at the limit") << QString(limit, QLatin1Char('f')) << QString(limit, QLatin1Char('f'));
+}
+
+// A body of a megabyte shows only as much as a chat line may hold, so the
+// pane lays it out at once instead of blocking the window for minutes.
+void TestOfflineMessagesText::longBodyIsCutToTheChatLimit() {
+    QFETCH(QString, body);
+    QFETCH(QString, shown);
+    TextBrowser pane;
+    pane.setBBCodeText(offlinemessagestext::displayHtml(body).html);
+    QString text = pane.toPlainText();
+    while (text.endsWith(QLatin1Char('\n'))) text.chop(1);
+    QCOMPARE(text.size(), shown.size());
+    QCOMPARE(text, shown);
 }
 
 void TestOfflineMessagesText::quotation_data() {
