@@ -254,7 +254,11 @@ void OfflineMessagesDialog::onOfflineMessageGet(uint64 messageID, const QString&
                                                 const QString& message, uint64) {
     m_subject->setText(subject.isEmpty() ? OfflineMessagesModel::noSubjectText() : subject);
     const offlinemessagestext::Conversion shown = offlinemessagestext::displayHtml(message);
+    const QPointer<OfflineMessagesDialog> self(this);
     offlinemessagestext::showXmlError(this, shown.xmlError);
+    // The box runs its own loop: closing the server tab meanwhile deletes
+    // this window, and a late answer leaves it alone.
+    if (self.isNull()) return;
     m_browser->setBBCodeText(shown.html);
     const int row = m_model->rowOfMessage(messageID);
     if (row >= 0) m_model->item(row, OfflineMessagesModel::DataColumn)->setData(message, OfflineMessagesModel::MessageTextRole);
@@ -346,11 +350,23 @@ void OfflineMessagesDialog::onClickedDelete() {
         if (data->data(OfflineMessagesModel::ReadFlagRole).toInt() == 0) {
             const QString subject = m_model->item(row, OfflineMessagesModel::SubjectColumn)->text();
             const bool yes = confirmUnreadDelete(subject);
-            // The question runs its own loop: the window or the row may be gone.
-            if (self.isNull()) return;
-            if (!yes || !index.isValid()) continue;
+            // The question runs its own loop: the window, the connection or
+            // the row may be gone by the answer.
+            if (self.isNull() || !connected()) return;
+            if (!yes || !index.isValid() || m_model->rowOfMessage(messageID) < 0) continue;
         }
-        const unsigned int error = vmxclient_requestMessageDel(m_scHandlerID, messageID, nullptr);
+        // Only the server's refusal tells that the message stays: the list
+        // is then asked for again, which brings its row back.
+        const QString returnCode = m_serverView->errorCallbackList()->add(
+            [self, messageID](const ECBData& answer) {
+                if (self.isNull()) return;
+                logLine(LogLevel_WARNING,
+                        QStringLiteral("Failed to delete offline message %1 (%2)").arg(messageID).arg(answer.error));
+                self->refreshList();
+            },
+            false, this);
+        const unsigned int error =
+            vmxclient_requestMessageDel(m_scHandlerID, messageID, returnCode.toUtf8().constData());
         if (error != ERROR_ok) {
             // The message is still on the server: its row stays.
             logLine(LogLevel_WARNING, QStringLiteral("Failed to delete offline message %1").arg(error));
