@@ -16,12 +16,14 @@
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <memory>
 
 #include "foundation/uilog.h"
 #include "offlinemessagesdialog.h"
+#include "offlinemessagesdialogmanager.h"
 #include "offlinemessagesmodel.h"
 #include "offlinemessagesnew.h"
 #include "offlinemessagesview.h"
@@ -106,7 +108,25 @@ private slots:
     void formsKeepNamesTextsAndTabOrder_data();
     void formsKeepNamesTextsAndTabOrder();
     void limitsAndOwnConnections();
+    void recipientEntries();
+    void notices_data();
+    void notices();
+    void noQuestionWhileQuitting();
     void screenshots();
+
+private:
+    static QModelIndex contact(OfflineMessagesNew& compose, const QString& nickname) {
+        QStandardItemModel* model = compose.contactsModel();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->index(r, 0).data(Qt::UserRole).toString() == nickname) return model->index(r, 0);
+        return {};
+    }
+    static QStringList entryTexts(const OfflineMessagesNew& compose) {
+        QStringList texts;
+        for (EscLineEdit* entry : compose.entries()) texts << entry->text();
+        texts.sort();
+        return texts;
+    }
 };
 
 void TestOfflineMessagesForms::initTestCase() {
@@ -246,6 +266,86 @@ void TestOfflineMessagesForms::limitsAndOwnConnections() {
     QCOMPARE(compose.textEdit()->toPlainText().size(), 4096);
     QCOMPARE(reached.count(), 1);
     QCOMPARE(reached.first().first().toInt(), 4096);
+}
+
+// Contacts double-clicked into the recipients, Backspace, and the area's
+// growth up to three entries.
+void TestOfflineMessagesForms::recipientEntries() {
+    OfflineMessagesNew compose(1);
+    compose.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&compose));
+    QCOMPARE(compose.entries().size(), 1);
+    const int oneHigh = compose.recipientsArea()->height();
+    // Backspace in the only entry, empty, leaves it.
+    QTest::keyClick(compose.entries().first(), Qt::Key_Backspace);
+    QCOMPARE(compose.entries().size(), 1);
+    // A double-click fills the empty entry; the same contact again adds nothing.
+    compose.onClickedAdd(contact(compose, QStringLiteral("Alice")));
+    compose.onClickedAdd(contact(compose, QStringLiteral("Alice")));
+    QCOMPARE(entryTexts(compose), QStringList{QStringLiteral("Alice")});
+    QCOMPARE(compose.uidOf(compose.entries().first()), QStringLiteral("aliceUid="));
+    QCOMPARE(compose.recipientsArea()->height(), oneHigh);
+    compose.onClickedAdd(contact(compose, QStringLiteral("Bob")));
+    compose.onClickedAdd(contact(compose, QStringLiteral("Carol")));
+    QCOMPARE(entryTexts(compose), (QStringList{QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Carol")}));
+    const int threeHigh = compose.recipientsArea()->height();
+    QVERIFY(threeHigh > oneHigh);
+    // A fourth entry scrolls instead of growing the area.
+    compose.onClickedAdd(QModelIndex());
+    QCOMPARE(compose.entries().size(), 4);
+    QCOMPARE(compose.recipientsArea()->height(), threeHigh);
+    // Backspace in an empty entry among others removes it; the area stays.
+    EscLineEdit* empty = nullptr;
+    for (EscLineEdit* entry : compose.entries())
+        if (entry->text().isEmpty()) empty = entry;
+    QVERIFY(empty);
+    QTest::keyClick(empty, Qt::Key_Backspace);
+    QCOMPARE(compose.entries().size(), 3);
+    QCOMPARE(compose.recipientsArea()->height(), threeHigh);
+    // Filled entries are not removed by Backspace: it edits them.
+    QTest::keyClick(compose.entries().first(), Qt::Key_Backspace);
+    QCOMPARE(compose.entries().size(), 3);
+}
+
+void TestOfflineMessagesForms::notices_data() {
+    QTest::addColumn<bool>("send");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("empty text sends nothing") << true << QStringLiteral("Message is empty");
+    QTest::newRow("text limit") << false << QStringLiteral("Character limit reached (4096)");
+}
+
+void TestOfflineMessagesForms::notices() {
+    QFETCH(bool, send);
+    QFETCH(QString, tip);
+    OfflineMessagesNew compose(1);
+    compose.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&compose));
+    compose.onClickedAdd(contact(compose, QStringLiteral("Alice")));
+    if (send) {
+        compose.onClickedSend();
+        QCOMPARE(compose.pendingSends(), 0);
+        QCOMPARE(entryTexts(compose), QStringList{QStringLiteral("Alice")});
+    } else {
+        compose.textEdit()->setPlainText(QString(4096, QLatin1Char('x')));
+        compose.textEdit()->moveCursorToEnd();
+        QTest::keyClick(compose.textEdit(), Qt::Key_Y);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), tip, 10000);
+    QToolTip::hideText();
+}
+
+// The question about an unsent message is not asked while the program quits.
+void TestOfflineMessagesForms::noQuestionWhileQuitting() {
+    auto* compose = new OfflineMessagesNew(1);
+    compose->show();
+    compose->onClickedAdd(contact(*compose, QStringLiteral("Alice")));
+    compose->textEdit()->setPlainText(QStringLiteral("unsent"));
+    const QPointer<OfflineMessagesNew> watched(compose);
+    OfflineMessagesDialogManager::instance()->quitting = true;
+    const bool closed = compose->close();
+    OfflineMessagesDialogManager::instance()->quitting = false;
+    QVERIFY(closed);
+    QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
 }
 
 void TestOfflineMessagesForms::screenshots() {

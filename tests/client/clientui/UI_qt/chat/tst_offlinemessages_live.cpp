@@ -20,6 +20,9 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <functional>
+#include <utility>
+
 #include <vmxclient/vmxclient.h>
 
 #include "foundation/mimeclientitem.h"
@@ -73,6 +76,28 @@ QString newIdentity() {
     return identity;
 }
 
+// Runs an action while the question with this key is asked (as the user
+// would act while the box is up), then answers from the table.
+class ActWhileAsked : public SvPrompts {
+public:
+    ActWhileAsked(QString key, std::function<void()> during)
+        : m_next(ServerViewSeams::current().prompts), m_key(std::move(key)), m_during(std::move(during)) {
+        ServerViewSeams::current().prompts = std::shared_ptr<SvPrompts>(this, [](SvPrompts*) {});
+    }
+    ~ActWhileAsked() override { ServerViewSeams::current().prompts = m_next; }
+    SvPromptAnswer ask(QWidget* parent, const SvPromptRequest& request) override {
+        if (request.key == m_key && m_during) std::exchange(m_during, nullptr)();
+        return m_next->ask(parent, request);
+    }
+    void show(QWidget* parent, const SvPromptRequest& request) override { m_next->show(parent, request); }
+    bool acted() const { return !m_during; }
+
+private:
+    std::shared_ptr<SvPrompts> m_next;
+    QString m_key;
+    std::function<void()> m_during;
+};
+
 QList<OfflineMessagesNew*> composers() {
     QList<OfflineMessagesNew*> out;
     for (QWidget* w : QApplication::topLevelWidgets())
@@ -91,6 +116,7 @@ class TestOfflineMessagesLive : public QObject {
     ServerView* m_b = nullptr;
     QString m_uidA, m_uidB;
     QStringList m_log;
+    QStringList m_leveled;  // "<level> <text>"
 
     ServerView* connectView(const QString& identity, const QString& nickname) {
         m_identity->current = identity;
@@ -149,6 +175,12 @@ private slots:
     void droppedClientOpensComposerOnceNamed();
     void splitterAndSortSurviveReopening();
     void quickFallAndRiseRefreshes();
+    void xmlBoxOutlivesTheInbox_data();
+    void xmlBoxOutlivesTheInbox();
+    void unreadQuestionOutlivesTheInbox();
+    void refusedDeleteKeepsTheRow();
+    void answerErrorsAreLogged_data();
+    void answerErrorsAreLogged();
     void reconnectKeepsThenReloads();
 
 private:
@@ -291,7 +323,10 @@ void TestOfflineMessagesLive::initTestCase() {
     m_seams = new RecordingSeams;
     ServerViewSeams::current().identities = m_identity;
     ServerViewSeams::current().chat = std::make_shared<InboxChat>();
-    uilog::setObserverForTesting([this](int, const QString& text, const QString&) { m_log << text; });
+    uilog::setObserverForTesting([this](int level, const QString& text, const QString&) {
+        m_log << text;
+        m_leveled << QStringLiteral("%1 %2").arg(level).arg(text);
+    });
     ServerConfig config;
     config.puzzleLevel = 20;
     config.runTimeMs = 600000;
@@ -864,6 +899,110 @@ void TestOfflineMessagesLive::quickFallAndRiseRefreshes() {
     QVERIFY(viewRowOf(inbox, QStringLiteral("second")) >= 0);
 }
 
+void TestOfflineMessagesLive::xmlBoxOutlivesTheInbox_data() {
+    QTest::addColumn<bool>("closeWhileAsked");
+    QTest::newRow("inbox stays") << false;
+    QTest::newRow("inbox closed while asked") << true;
+}
+
+// The reader's error box runs its own loop; the inbox may be closed (or its
+// server tab go) before it is answered.
+void TestOfflineMessagesLive::xmlBoxOutlivesTheInbox() {
+    QFETCH(bool, closeWhileAsked);
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox = inboxWith({{QStringLiteral("x"), true}});
+    QVERIFY(inbox);
+    const uint64 id = inbox->model()->item(0, 4)->data(OfflineMessagesModel::MessageIdRole).toULongLong();
+    const QPointer<OfflineMessagesDialog> watched(inbox);
+    ActWhileAsked during(QStringLiteral("OfflineMessages::parseXML"), [&] {
+        if (!closeWhileAsked) return;
+        inbox->close();
+        (void)QTest::qWaitFor([&] { return watched.isNull(); }, 20000);
+    });
+    m_seams->prompts->answer(QStringLiteral("OfflineMessages::parseXML"), 0);
+    const QString body = QStringLiteral("<offlineMessage><plainText>before</plainText><plainText>in<i>x</i>"
+                                        "</plainText></offlineMessage>");
+    inbox->onOfflineMessageGet(id, m_uidA, QStringLiteral("x"), body, 1);
+    QVERIFY(during.acted());
+    QCOMPARE(watched.isNull(), closeWhileAsked);
+    if (closeWhileAsked) return;
+    QVERIFY(inbox->browser()->toPlainText().startsWith(QLatin1String("before")));
+    QCOMPARE(inbox->model()->item(0, 4)->data(OfflineMessagesModel::MessageTextRole).toString(), body);
+}
+
+// Closing the inbox while the unread question is up: the answer deletes
+// nothing and touches no freed window.
+void TestOfflineMessagesLive::unreadQuestionOutlivesTheInbox() {
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox = inboxWith({{QStringLiteral("unread"), false}});
+    QVERIFY(inbox);
+    const int deletesBefore = countCommands(m_b, "messagedel");
+    const QPointer<OfflineMessagesDialog> watched(inbox);
+    ActWhileAsked during(QStringLiteral("UnreadOfflineMessages"), [&] {
+        inbox->close();
+        (void)QTest::qWaitFor([&] { return watched.isNull(); }, 20000);
+    });
+    m_seams->prompts->answer(QStringLiteral("UnreadOfflineMessages"), 0);
+    selectRows(inbox, {0});
+    inbox->onClickedDelete();
+    QVERIFY(during.acted());
+    QVERIFY(watched.isNull());
+    QTest::qWait(200);
+    QCOMPARE(countCommands(m_b, "messagedel"), deletesBefore);
+    QCOMPARE(m_server->offlineMessages(m_uidB.toStdString()).size(), size_t(1));
+}
+
+// The server refuses a delete: the row is back and the message still there.
+void TestOfflineMessagesLive::refusedDeleteKeepsTheRow() {
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox = inboxWith({{QStringLiteral("kept"), true}, {QStringLiteral("gone"), true}});
+    QVERIFY(inbox);
+    m_log.clear();
+    const int deletesBefore = countCommands(m_b, "messagedel");
+    m_server->failNext("messagedel", 0xA08, "insufficient client permissions");
+    selectRows(inbox, {viewRowOf(inbox, QStringLiteral("kept"))});
+    inbox->onClickedDelete();
+    QTRY_COMPARE_WITH_TIMEOUT(countCommands(m_b, "messagedel"), deletesBefore + 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(viewRowOf(inbox, QStringLiteral("kept")) >= 0, 20000);
+    QVERIFY(stored(QStringLiteral("kept")).has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(m_log.filter(QStringLiteral("Failed to delete offline message")).size() == 1, 20000);
+    // The next delete is answered as usual and its row goes for good.
+    selectRows(inbox, {viewRowOf(inbox, QStringLiteral("gone"))});
+    inbox->onClickedDelete();
+    QTRY_VERIFY_WITH_TIMEOUT(!stored(QStringLiteral("gone")).has_value(), 20000);
+    QVERIFY(syncList(inbox));
+    QCOMPARE(inbox->model()->rowCount(), 1);
+    QCOMPARE(viewRowOf(inbox, QStringLiteral("gone")), -1);
+}
+
+void TestOfflineMessagesLive::answerErrorsAreLogged_data() {
+    QTest::addColumn<QString>("failed");   // command refused by the server, empty for none
+    QTest::addColumn<QString>("sender");   // unique id of the message's sender, empty for A
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("flag refused") << QStringLiteral("messageupdateflag") << QString()
+                                  << QStringLiteral("%1 Error updating offline messages flag 2568").arg(LogLevel_ERROR);
+    QTest::newRow("sender unknown") << QString() << QStringLiteral("nobody+known/as=")
+                                    << QStringLiteral("%1 Error retrieving clientName from UID 1281").arg(LogLevel_ERROR);
+}
+
+// The answers the inbox handles itself are logged with their error code
+// and not reported again.
+void TestOfflineMessagesLive::answerErrorsAreLogged() {
+    QFETCH(QString, failed);
+    QFETCH(QString, sender);
+    QFETCH(QString, logged);
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox = inboxOf(m_b);
+    m_leveled.clear();
+    if (!failed.isEmpty()) m_server->failNext(failed.toStdString(), 0xA08, "insufficient client permissions");
+    const QString from = sender.isEmpty() ? m_uidA : sender;
+    m_server->scriptOfflineMessage(m_uidB.toStdString(), from.toStdString(), "s", "b", 5, false);
+    QVERIFY(syncList(inbox));
+    if (!failed.isEmpty()) clickRow(inbox, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_leveled.contains(logged), 20000);
+    if (!sender.isEmpty()) QCOMPARE(inbox->model()->item(0, 2)->text(), sender);
+}
+
 // The connection drops: the inbox keeps its list and pane but does
 // nothing; it reloads once the connection is back.
 void TestOfflineMessagesLive::reconnectKeepsThenReloads() {
@@ -876,8 +1015,27 @@ void TestOfflineMessagesLive::reconnectKeepsThenReloads() {
     auto* reload = inbox->findChild<QPushButton*>(QStringLiteral("pushButtonReload"));
     QVERIFY(compose && reload && compose->isEnabled() && reload->isEnabled());
 
-    m_b->onDisconnectRequest(false);
+    // It drops while the unread question is up: a yes then deletes nothing
+    // and leaves the pane as it was.
+    const int row = inbox->model()->rowOfMessage(stored(QStringLiteral("m2"))->id);
+    inbox->model()->setReadLook(row, 0);
+    selectRows(inbox, {viewRowOf(inbox, QStringLiteral("m2"))});
+    const int deletesBefore = countCommands(m_b, "messagedel");
+    {
+        ActWhileAsked during(QStringLiteral("UnreadOfflineMessages"), [&] {
+            m_b->onDisconnectRequest(false);
+            (void)QTest::qWaitFor([&] { return m_b->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+        });
+        m_seams->prompts->answer(QStringLiteral("UnreadOfflineMessages"), 0);
+        inbox->onClickedDelete();
+        QVERIFY(during.acted());
+    }
     QTRY_COMPARE_WITH_TIMEOUT(m_b->getConnectStatus(), int(STATUS_DISCONNECTED), 20000);
+    QCOMPARE(countCommands(m_b, "messagedel"), deletesBefore);
+    // Marking cannot reach the library now: the code follows the text at once.
+    m_leveled.clear();
+    inbox->onMarkMessageAsRead();
+    QCOMPARE(m_leveled.filter(QRegularExpression(QStringLiteral("^%1 Failed to update message flag\\d+$").arg(LogLevel_WARNING))).size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!compose->isEnabled(), 20000);
     QVERIFY(!reload->isEnabled());
     QVERIFY(!inbox->replyButton()->isEnabled());
