@@ -179,6 +179,7 @@ private slots:
     void xmlBoxOutlivesTheInbox();
     void unreadQuestionOutlivesTheInbox();
     void refusedDeleteKeepsTheRow();
+    void returnLooksUpOnlyAnEditedNickname();
     void answerErrorsAreLogged_data();
     void answerErrorsAreLogged();
     void reconnectKeepsThenReloads();
@@ -973,6 +974,36 @@ void TestOfflineMessagesLive::refusedDeleteKeepsTheRow() {
     QVERIFY(syncList(inbox));
     QCOMPARE(inbox->model()->rowCount(), 1);
     QCOMPARE(viewRowOf(inbox, QStringLiteral("gone")), -1);
+}
+
+// Return looks a nickname up once it has three characters and only after
+// an edit. The server gets the commands in order, so the patterns it holds
+// once the last lookup arrived show every lookup made.
+void TestOfflineMessagesLive::returnLooksUpOnlyAnEditedNickname() {
+    auto patterns = [this] {
+        QStringList out;
+        for (const auto& c : m_server->commands(sessionOf(m_a)))
+            if (c.name == "clientdbfind") out << QString::fromStdString(c.get("pattern").value_or(""));
+        return out;
+    };
+    const QStringList before = patterns();
+    OfflineMessagesNew* compose = composeTo(QStringLiteral("Re"));
+    EscLineEdit* entry = compose->entries().value(0);
+    QVERIFY(entry);
+    QVERIFY(!compose->lookupRunning());
+    QTest::keyClick(entry, Qt::Key_C);
+    QTest::keyClick(entry, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(patterns().size(), before.size() + 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!compose->lookupRunning(), 20000);
+    QTest::keyClick(entry, Qt::Key_Return);
+    entry->selectAll();
+    QTest::keyClicks(entry, QStringLiteral("Nob"));
+    QTest::keyClick(entry, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(patterns().endsWith(QStringLiteral("Nob%")), 20000);
+    QCOMPARE(patterns().mid(before.size()), (QStringList{QStringLiteral("Rec%"), QStringLiteral("Nob%")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!compose->lookupRunning(), 20000);
+    compose->close();
+    QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
 }
 
 void TestOfflineMessagesLive::answerErrorsAreLogged_data() {
