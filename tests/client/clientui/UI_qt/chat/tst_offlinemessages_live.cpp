@@ -180,6 +180,8 @@ private slots:
     void unreadQuestionOutlivesTheInbox();
     void refusedDeleteKeepsTheRow();
     void returnLooksUpOnlyAnEditedNickname();
+    void sendSkipsEmptyAndMarksUnresolved_data();
+    void sendSkipsEmptyAndMarksUnresolved();
     void answerErrorsAreLogged_data();
     void answerErrorsAreLogged();
     void reconnectKeepsThenReloads();
@@ -1001,6 +1003,46 @@ void TestOfflineMessagesLive::returnLooksUpOnlyAnEditedNickname() {
     QTest::keyClick(entry, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(patterns().endsWith(QStringLiteral("Nob%")), 20000);
     QCOMPARE(patterns().mid(before.size()), (QStringList{QStringLiteral("Rec%"), QStringLiteral("Nob%")}));
+    QTRY_VERIFY_WITH_TIMEOUT(!compose->lookupRunning(), 20000);
+    compose->close();
+    QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
+}
+
+void TestOfflineMessagesLive::sendSkipsEmptyAndMarksUnresolved_data() {
+    QTest::addColumn<QString>("second");  // typed into an entry above Receiver, not looked up
+    QTest::newRow("empty entry above a resolved one") << QString();
+    QTest::newRow("one resolved, one unresolved") << QStringLiteral("Nobody");
+}
+
+void TestOfflineMessagesLive::sendSkipsEmptyAndMarksUnresolved() {
+    QFETCH(QString, second);
+    QVERIFY(emptyInbox());
+    OfflineMessagesNew* compose = composeTo(QStringLiteral("Receiver"));
+    QTRY_COMPARE_WITH_TIMEOUT(compose->uidOf(compose->entries().value(0)), m_uidB, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!compose->lookupRunning(), 20000);
+    compose->onClickedAdd(QModelIndex());
+    QCOMPARE(compose->entries().size(), 2);
+    EscLineEdit* other = nullptr;
+    for (EscLineEdit* entry : compose->entries())
+        if (entry->text().isEmpty()) other = entry;
+    QVERIFY(other);
+    if (!second.isEmpty()) other->setText(second);
+    compose->textEdit()->setPlainText(QStringLiteral("to the resolved one"));
+    const QPointer<OfflineMessagesNew> watched(compose);
+    compose->onClickedSend();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->offlineMessages(m_uidB.toStdString()).size(), size_t(1), 20000);
+    QCOMPARE(m_server->offlineMessages(m_uidB.toStdString()).front().body, std::string("to the resolved one"));
+    if (second.isEmpty()) {
+        // Every recipient got it: the window goes without asking.
+        QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 20000);
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(compose->entries().size(), 1, 20000);
+    QCOMPARE(compose->entries().first(), other);
+    QCOMPARE(other->text(), second);
+    QCOMPARE(other->styleSheet(), QStringLiteral("color:red;"));
+    QVERIFY(!compose->sendButton()->isEnabled());
+    QVERIFY(!watched.isNull() && compose->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!compose->lookupRunning(), 20000);
     compose->close();
     QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
