@@ -45,3 +45,12 @@ inline constexpr int kMaxChatMessageBytes = 1024;
 inline constexpr int kMaxDropMessages = 3;
 
 }  // namespace chatlimits
+
+namespace chatlimits {
+
+// The length cut of a chat line steps back over an entity begun within this
+// many characters before it: the longest named entity of HTML has 31
+// letters, numeric ones far fewer.
+inline constexpr int kLongestEntityChars = 40;
+
+}  // namespace chatlimits

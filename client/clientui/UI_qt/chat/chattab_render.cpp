@@ -77,11 +77,27 @@ QString keepWhiteSpace(const QString& line) {
     return joinPieces(pieces);
 }
 
-// Cut a hostile length down before rendering, never inside a surrogate pair.
+// Cut a hostile length down before rendering, never inside a surrogate
+// pair, a tag or an entity: one begun before the cut and not finished there
+// is dropped whole.
 QString boundedMessage(const QString& message) {
     if (message.size() <= chatlimits::kMaxRenderedMessageChars) return message;
     qsizetype cut = chatlimits::kMaxRenderedMessageChars;
     if (message.at(cut - 1).isHighSurrogate()) --cut;
+    const qsizetype tag = message.lastIndexOf(QLatin1Char('<'), cut - 1);
+    if (tag >= 0) {
+        const qsizetype close = message.indexOf(QLatin1Char('>'), tag);
+        if (close < 0 || close >= cut) cut = tag;
+    }
+    const qsizetype amp = message.lastIndexOf(QLatin1Char('&'), cut - 1);
+    if (amp >= 0 && cut - amp <= chatlimits::kLongestEntityChars) {
+        bool begun = true;
+        for (qsizetype i = amp + 1; i < cut && begun; ++i) {
+            const QChar c = message.at(i);
+            begun = c == QLatin1Char('#') || (c.unicode() < 128 && c.isLetterOrNumber());
+        }
+        if (begun) cut = amp;
+    }
     return message.left(cut);
 }
 
@@ -134,6 +150,20 @@ QString ChatTab::replaceEmoticons(const QString& stretch) const {
     const chattextpatterns::EmoticonTable& table = chattextpatterns::emoticons();
     if (table.isEmpty()) return stretch;
     QList<Piece> pieces = splitMarkup(stretch);
+    // A link's text stays as written: ":/" is an emoticon code and is part
+    // of every web address.
+    bool inLink = false;
+    for (Piece& p : pieces) {
+        if (p.markup) {
+            if (p.text.startsWith(QLatin1String("<a "), Qt::CaseInsensitive) ||
+                p.text.compare(QLatin1String("<a>"), Qt::CaseInsensitive) == 0)
+                inLink = true;
+            else if (p.text.startsWith(QLatin1String("</a"), Qt::CaseInsensitive))
+                inLink = false;
+        } else if (inLink) {
+            p.markup = true;
+        }
+    }
     const QString folder = iconFolder();
     // Entry by entry in the table's order: an image put in by an earlier
     // entry is markup the later ones never look into.
@@ -189,9 +219,8 @@ void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& s
     const QString time = now().toString(QStringLiteral("hh:mm:ss"));
 
     QString text = filterBBCodeTags(message);
-    // A quotation mark in a link or image target would end the attribute the
-    // converter writes it into; as an entity it stays the character it was.
-    text.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    // The converter keeps a quotation mark of a link or image target inside
+    // its attribute; the links of event lines (HTML) keep their own quotes.
     text = bbcodeToHtml(newlinesToBr(text + QLatin1Char('\n')), false);
     text = parseNoParseAndEmoticons(text);
 

@@ -150,17 +150,18 @@ private slots:
         QTest::newRow("bold") << "[b]strong[/b]" << QStringList{"<b>strong</b>"} << QStringList{"[b]"};
         QTest::newRow("emoticon") << "hi :)" << QStringList{"hi <img src=\"", smile} << QStringList{":)"};
         QTest::newRow("wink not in an entity") << "a &gt;) b" << QStringList{"a &gt;) b"} << QStringList{"wink.png"};
-        QTest::newRow("no emoticon in an href") << "[url=http://example.com/x]see :/[/url]"
-                                                << QStringList{"http://example.com/x", "confused.png"}
-                                                << QStringList{"http:<img"};
+        QTest::newRow("no emoticon in a link") << "[url=http://example.com/x]see :/[/url]"
+                                               << QStringList{"<a href=\"http://example.com/x\">see :/</a>"}
+                                               << QStringList{"http:<img", "confused.png"};
         QTest::newRow("no-parse section") << "[noparse]:)[/noparse] :)"
                                           << QStringList{":) <img", smile} << QStringList{"noparse", "NOPARSE"};
         QTest::newRow("blanks and tab") << "a  b\tc" << QStringList{"a&nbsp;&nbsp;b&nbsp;&nbsp;&nbsp;&nbsp;c"}
                                         << QStringList{"\t"};
         QTest::newRow("quote in url target")
             << "[url=http://e.com/\" style=\"x]t[/url]" << QStringList{"t"} << QStringList{"\" style=\"x"};
-        QTest::newRow("quote in image") << "[img]http://e.com/a\" onerror=\"y[/img]" << QStringList{}
-                                        << QStringList{"\" onerror=\"y"};
+        // A chat shows an image's target as text: no attribute to leave.
+        QTest::newRow("quote in image") << "[img]http://e.com/a\" onerror=\"y[/img]" << QStringList{"/e.com/a\" onerror=\"y"}
+                                        << QStringList{"<img src=\"http://e.com"};
         QTest::newRow("override closed") << QString::fromUtf8("a\u202Eb") << QStringList{QString::fromUtf8("a\u202Eb\u202C")}
                                          << QStringList{};
         QTest::newRow("isolate closed") << QString::fromUtf8("a\u2067b") << QStringList{QString::fromUtf8("a\u2067b\u2069")}

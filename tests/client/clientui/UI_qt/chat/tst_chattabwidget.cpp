@@ -5,6 +5,7 @@
 // icon, the typing notice's throttle and the unsent input of each tab.
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTabBar>
@@ -12,7 +13,9 @@
 #include <QTest>
 
 #include "bridge/ecbdata.h"
+#include "chatlimits.h"
 #include "chatwidgetfixture.h"
+#include "foundation/textformat.h"
 #include "tools/settingsdatabase.h"
 
 using namespace chattest;
@@ -812,6 +815,101 @@ private slots:
         t.widget->findText(QStringLiteral("needle"), {}, true, false, found);
         QVERIFY(found);
         QCOMPARE(server->textCursor().selectedText(), QStringLiteral("needle"));
+    }
+    // ---- printed lines as drawn: links and the length cut
+    // One line printed into connection 1's server tab as a view prints it.
+    static QTextBlock printedLine(chattest::WidgetUnderTest& w, const QString& message, int kind) {
+        ChatTab* tab = w.server();
+        w.widget->printMessageFor(1, nullptr, QStringLiteral("Partner"), message, spec(1, TextMessageTarget_SERVER),
+                                  kind, QString(), QStringLiteral("Partner"));
+        return tab->document()->lastBlock();
+    }
+    void linksOfPrintedLinesKeepTheirTargets_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("channel link of a switch line")
+            << int(TextMessageType_ClientSwitched)
+            << QStringLiteral("*** You are now talking in channel: %1")
+                   .arg(channelLinkBBCode(5, QStringLiteral("Lobby"), true, false))
+            << "channelid://5" << "Lobby";
+        QTest::newRow("client link of a join line")
+            << int(TextMessageType_ClientConnected)
+            << QStringLiteral("%1 connected").arg(clientLinkBBCode(9, QStringLiteral("Nick"), QStringLiteral("uid9=")))
+            << "client://9/uid9=~Nick" << "Nick";
+        QTest::newRow("offline notice") << int(TextMessageType_Connected)
+                                        << QStringLiteral("You have %1").arg(offlineMessagesLink(1, 2)) << "offline://1"
+                                        << "unread offline message";
+        QTest::newRow("quote in a link value") << int(TextMessageType_Message)
+                                               << "[URL=http://h/a\" onclick=\"x]t[/URL]"
+                                               << "http://h/a\" onclick=\"x" << "t";
+        QTest::newRow("quote in a link target") << int(TextMessageType_Message) << "[URL]http://h/\"x[/URL]"
+                                                << "http://h/\"x" << "http://h/\"x";
+        // ":/" is an emoticon code: never drawn inside a link's text.
+        QTest::newRow("web link text keeps its ':/'") << int(TextMessageType_Message)
+                                                       << "[URL]http://example.com/a[/URL]"
+                                                       << "http://example.com/a" << "http://example.com/a";
+    }
+    void linksOfPrintedLinesKeepTheirTargets() {
+        QFETCH(int, kind);
+        QFETCH(QString, message);
+        QFETCH(QString, href);
+        QFETCH(QString, shown);
+        chattest::WidgetUnderTest w;
+        QStringList hrefs;
+        QString anchorText;
+        const QTextBlock line = printedLine(w, message, kind);
+        for (auto it = line.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            if (!f.charFormat().isAnchor()) continue;
+            if (hrefs.isEmpty() || hrefs.last() != f.charFormat().anchorHref()) hrefs << f.charFormat().anchorHref();
+            anchorText += f.text();
+        }
+        QCOMPARE(hrefs, QStringList{href});
+        QVERIFY2(anchorText.contains(shown), qPrintable(anchorText));
+        QVERIFY(!anchorText.contains(QChar::ObjectReplacementCharacter));
+    }
+    void emoticonsOnlyOutsideLinkText() {
+        chattest::WidgetUnderTest w;
+        QStringList images;
+        QString linkTexts;
+        const QTextBlock line = printedLine(
+            w, QStringLiteral("[URL]http://example.com/a[/URL] :/ [URL=http://h]see :)[/URL]"), TextMessageType_Message);
+        for (auto it = line.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.isImageFormat()) images << QFileInfo(f.toImageFormat().name()).fileName();
+            if (f.isAnchor()) linkTexts += it.fragment().text();
+        }
+        // The time and sender markers aside, the one emoticon between the links.
+        QVERIFY2(images.count(QStringLiteral("confused.png")) == 1, qPrintable(images.join(u',')));
+        QVERIFY(!images.contains(QStringLiteral("smile.png")));
+        QCOMPARE(linkTexts, QStringLiteral("http://example.com/asee :)"));
+    }
+    void longLineCutNeverSplitsMarkup_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        const int k = chatlimits::kMaxRenderedMessageChars;
+        const auto a = [](int n) { return QString(n, QLatin1Char('a')); };
+        QTest::newRow("inside an entity") << a(k - 3) + "&amp;&amp;" << a(k - 3);
+        QTest::newRow("right after '&'") << a(k - 1) + "&lt;" << a(k - 1);
+        QTest::newRow("entity just whole") << a(k - 5) + "&amp;x" << a(k - 5) + "&";
+        QTest::newRow("inside a tag") << a(k - 2) + "<b>x</b>" << a(k - 2);
+        QTest::newRow("tag just whole") << a(k - 3) + "<b>x</b>" << a(k - 3);
+        // A plain '&' long before the cut is text, not an entity begun.
+        QTest::newRow("ampersand far back") << a(k - 50) + "& " + a(100) << a(k - 50) + "& " + a(48);
+    }
+    void longLineCutNeverSplitsMarkup() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        chattest::WidgetUnderTest w;
+        // The marker, "<hh:mm:ss> " (no sender link given), then the text.
+        const QString line = printedLine(w, message, TextMessageType_Message).text();
+        QString body = line.mid(line.indexOf(QStringLiteral("> ")) + 2);
+        // Direction marks around the text are no part of it.
+        body.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+        QCOMPARE(body.size(), shown.size());
+        QVERIFY2(body == shown, qPrintable(body.right(20)));
     }
 };
 

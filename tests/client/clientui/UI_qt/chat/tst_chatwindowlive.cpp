@@ -103,10 +103,10 @@ private slots:
     void ownChannelSwitchMovesTheChannelTab();
     void showEmoticonsAndLineMarkersFollowInEveryTab();
     void serverTabShowsTheServerIcon();
-
-private:
     void eventLineLinksOpenTheirMenus();
     void offlineNoticeLinkOpensTheInbox();
+
+private:
 
 private:
     struct Side {
@@ -766,7 +766,8 @@ void TstChatWindowLive::serverTabShowsTheServerIcon() {
 }
 
 void TstChatWindowLive::eventLineLinksOpenTheirMenus() {
-    // The channel link of the switch line: the channel's menu.
+    // The channel link of the switch line: that channel's menu (the own one:
+    // no switching into it).
     show(m_alice);
     ChatTab* channel = chat()->getChannelTab(m_alice.handler);
     selectTab(channel);
@@ -774,7 +775,7 @@ void TstChatWindowLive::eventLineLinksOpenTheirMenus() {
     m_menusSeen.clear();
     QVERIFY(clickLink(channel, QStringLiteral("channelid://2")));
     QVERIFY(QTest::qWaitFor([this] { return !m_menusSeen.isEmpty(); }, 20000));
-    QVERIFY2(m_menusSeen.first().contains(QStringLiteral("&Switch to Channel")), qPrintable(m_menusSeen.first().join(u'|')));
+    QVERIFY2(m_menusSeen.first().contains(QStringLiteral("&Edit Channel")), qPrintable(m_menusSeen.first().join(u'|')));
 
     // A client link of a join or move line: that client's menu.
     m_menusSeen.clear();
