@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -19,6 +18,7 @@
 #include "chatlimits.h"
 #include "foundation/bbcodetext.h"
 #include "foundation/clienthelpers.h"
+#include "foundation/inerttextdocument.h"
 #include "foundation/mimeclientitem.h"
 #include "foundation/textformat.h"
 
@@ -41,23 +41,6 @@ bool styledByApplication() {
     return qApp->styleSheet().contains(QStringLiteral("helpTextVisible=\"true\""), Qt::CaseInsensitive);
 }
 
-// Reads another program's HTML for its text only. Nothing the HTML names is
-// loaded: the document would read any local path (a style sheet link to a
-// FIFO blocks the UI thread), so every resource answers empty.
-class PastedHtmlDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int type, const QUrl&) override {
-        if (type == QTextDocument::ImageResource) {
-            QImage blank(1, 1, QImage::Format_ARGB32);
-            blank.fill(Qt::transparent);
-            return blank;
-        }
-        return QString();
-    }
-};
 
 }  // namespace
 
@@ -360,7 +343,8 @@ void ChatLineEdit::insertFromMimeData(const QMimeData* source) {
     if (source->hasText()) {
         text = source->text();
     } else if (source->hasHtml()) {
-        PastedHtmlDocument document;
+        // Nothing the other program's HTML names is read.
+        InertTextDocument document;
         document.setHtml(source->html());
         // An image leaves an object mark in the text; it has no text to paste.
         text = document.toPlainText().remove(QChar::ObjectReplacementCharacter);

@@ -1,5 +1,6 @@
 #include "shell/newsbanner.h"
 
+#include "foundation/inerttextdocument.h"
 #include "shell/linkopener.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -13,24 +14,6 @@
 #include <QTimerEvent>
 
 namespace {
-
-// News text is rich text from a server. Its images are never loaded:
-// QTextDocument would read any local path the text names (a FIFO there
-// would block the UI thread), so every resource gets a blank stand-in.
-class NewsDocument : public QTextDocument {
-public:
-    using QTextDocument::QTextDocument;
-
-protected:
-    QVariant loadResource(int type, const QUrl&) override {
-        if (type == QTextDocument::ImageResource) {
-            QImage blank(1, 1, QImage::Format_ARGB32);
-            blank.fill(Qt::transparent);
-            return blank;
-        }
-        return QString();
-    }
-};
 
 // The text colour of the style sheet's "QWidget#NewsBanner" rule; empty
 // when the sheet has none.
@@ -57,7 +40,7 @@ QString bannerColourFromStyleSheet() {
 
 }  // namespace
 
-NewsBanner::NewsBanner(QWidget* parent) : QWidget(parent), m_document(new NewsDocument(this)) {
+NewsBanner::NewsBanner(QWidget* parent) : QWidget(parent), m_document(new InertTextDocument(this)) {
     setObjectName(QStringLiteral("NewsBanner"));
     setFixedHeight(16);
     setMouseTracking(true);
