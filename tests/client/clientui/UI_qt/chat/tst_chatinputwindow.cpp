@@ -22,6 +22,7 @@
 #include "chattab.h"
 #include "chattabwidget.h"
 #include "chatwindowadapter.h"
+#include "chatwindowsetup.h"
 #include "emoticon.h"
 #include "loopbackserver.h"
 #include "seams/serverviewseams.h"
@@ -82,21 +83,10 @@ void TstChatInputWindow::initTestCase() {
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
 
-    MainWindowSeams::current() = MainWindowSeams();
-    MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
-    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
-    MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
-        return new servertabs::ServerViewManager(window, nullptr);
-    };
-    chatprogram::install();
-    m_chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    const chatwindowsetup::ChatWindow started = chatwindowsetup::start();
+    m_chat = started.chat;
     QVERIFY(m_chat != nullptr);
-
-    VMXApplication* app = VMXApplication::instance();
-    app->setSingleInstanceEnabled(false);
-    app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
-    app->init({QStringLiteral("vmxclient")});
-    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    m_window = started.window;
     QVERIFY(m_window != nullptr);
     m_input = m_chat->input();
     QVERIFY(m_input != nullptr);

@@ -32,6 +32,7 @@
 #include "chattabwidget.h"
 #include "foundation/iconmanager.h"
 #include "chatwidgetfixture.h"
+#include "chatwindowsetup.h"
 #include "chatwindowadapter.h"
 #include "loopbackserver.h"
 #include "offlinemessagesdialog.h"
@@ -182,24 +183,10 @@ void TstChatWindowLive::initTestCase() {
     qRegisterMetaType<anyID>("anyID");
 
     // The seams as the program's start installs them.
-    MainWindowSeams::current() = MainWindowSeams();
-    MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
-    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
-    MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
-        if (auto* mainWindow = qobject_cast<MainWindow*>(window))
-            ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
-        return new servertabs::ServerViewManager(window, nullptr);
-    };
-    offlinemessagesprogram::install(MainWindowSeams::current());
-    chatprogram::install();
-    m_chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    const chatwindowsetup::ChatWindow started = chatwindowsetup::start();
+    m_chat = started.chat;
     QVERIFY(m_chat != nullptr);
-
-    VMXApplication* app = VMXApplication::instance();
-    app->setSingleInstanceEnabled(false);
-    app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
-    app->init({QStringLiteral("vmxclient")});
-    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    m_window = started.window;
     QVERIFY(m_window != nullptr);
     m_input = m_chat->input();
     QVERIFY(m_input != nullptr);
