@@ -554,6 +554,9 @@ void TstChatWindowLive::partnerReconnectsAndThePrivateTabRejoins() {
     selectTab(bobTab);
     send(QStringLiteral("glad to be back"));
     QVERIFY(shows(aliceTab, QStringLiteral("glad to be back")));
+    // Bob's own line comes back from the server, maybe after Alice has hers.
+    QVERIFY2(shows(bobTab, QStringLiteral("glad to be back")), qPrintable(bobTab->toPlainText()));
+    QCOMPARE(chat()->getPrivateTabsByUid(m_bob.handler, m_alice.uid).size(), 1);
     QVERIFY(aliceTab->flags() & ChatTab::ChatTabFlag_Unread);
 }
 
