@@ -35,5 +35,9 @@ get_filename_component(VMX_FOUNDATION_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE
 add_library(vmx_foundation STATIC ${VMX_FOUNDATION_SOURCES})
 target_include_directories(vmx_foundation PUBLIC ${VMX_FOUNDATION_ROOT})
 target_link_libraries(vmx_foundation PUBLIC Threads::Threads Boost::boost Boost::regex)
-# Assertion lines name source paths relative to the tree root.
-target_compile_definitions(vmx_foundation PUBLIC VMX_SOURCE_ROOT="${VMX_FOUNDATION_ROOT}/")
+# Assertion lines name source paths relative to the tree root. __FILE__ is
+# already relative (-ffile-prefix-map); the root is still cut from a path
+# that comes in absolute. Only the log code sees it, so the checkout's path
+# stays off every other compile line (and out of the compiler cache's key).
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/log/log.cpp PROPERTIES
+  COMPILE_DEFINITIONS VMX_SOURCE_ROOT="${VMX_FOUNDATION_ROOT}/")

@@ -4,6 +4,10 @@ set(_fnd ${CMAKE_CURRENT_LIST_DIR})
 vmx_add_test(NAME foundation_log_test
   SOURCES ${_fnd}/log/log_test.cpp ${_fnd}/log/logfile_test.cpp
   LIBS vmx_foundation)
+# The test builds absolute paths below the root the log code cuts.
+if(TARGET foundation_log_test)
+  target_compile_definitions(foundation_log_test PRIVATE VMX_SOURCE_ROOT="${CMAKE_SOURCE_DIR}/")
+endif()
 vmx_add_test(NAME foundation_time_test
   SOURCES ${_fnd}/time/customtime_test.cpp ${_fnd}/time/timerthread_test.cpp
   LIBS vmx_foundation

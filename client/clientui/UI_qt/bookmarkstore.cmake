@@ -7,17 +7,6 @@ if(TARGET vmx_bookmarks)
   target_link_libraries(vmx_bookmarks PUBLIC Qt6::Sql)
 endif()
 
-# The program installs the service behind the main window's bookmark seam
-# (shell/main.cpp). The program target is made by a deferred call of
-# program.cmake, so this runs deferred once more, after it.
-function(_vmx_bookmarkstore_program)
-  if(TARGET vmxclient_program AND TARGET vmx_bookmarks)
-    target_link_libraries(vmxclient_program PRIVATE vmx_bookmarks)
-    target_compile_definitions(vmxclient_program PRIVATE VMX_PROGRAM_HAVE_BOOKMARKS)
-  endif()
-endfunction()
-cmake_language(DEFER CALL cmake_language DEFER CALL _vmx_bookmarkstore_program)
-
 # The manager window's form.
 if(TARGET vmx_bookmarks)
   target_sources(vmx_bookmarks PRIVATE ${CMAKE_CURRENT_LIST_DIR}/bookmarks/bookmarksmanager.ui)

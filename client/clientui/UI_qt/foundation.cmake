@@ -1,18 +1,18 @@
 # UI foundation: settings database and its encodings, configuration
 # location, conversion of old settings, secrets file, client encryption,
 # saved channel passwords, icons, text helpers, the tree-model base and the
-# improved widget kit. The settings database and the converters live in
-# tools/, the rest in foundation/ and widgets/.
+# improved widget kit, with the options-page base, the profile list and the
+# prompt seam that later subsystems share. The settings database and the
+# converters live in foundation/settings/, the rest in foundation/ and
+# widgets/.
 file(GLOB VMX_UIFOUNDATION_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/foundation/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/foundation/*.h
   ${CMAKE_CURRENT_LIST_DIR}/foundation/*.qrc
   ${CMAKE_CURRENT_LIST_DIR}/widgets/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/widgets/*.h
-  ${CMAKE_CURRENT_LIST_DIR}/tools/settings*.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tools/settings*.h
-  ${CMAKE_CURRENT_LIST_DIR}/tools/convert*.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tools/convert*.h
+  ${CMAKE_CURRENT_LIST_DIR}/foundation/settings/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/foundation/settings/*.h
 )
 add_library(vmx_uifoundation STATIC ${VMX_UIFOUNDATION_SOURCES})
 target_include_directories(vmx_uifoundation PUBLIC

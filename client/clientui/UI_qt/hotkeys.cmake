@@ -15,14 +15,12 @@ if(VMX_X11_FOUND AND VMX_XI_FOUND AND VMX_UDEV_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/input/*.cpp
     ${CMAKE_CURRENT_LIST_DIR}/input/*.h
     ${CMAKE_CURRENT_LIST_DIR}/hotkeys/*.ui
-    ${CMAKE_CURRENT_LIST_DIR}/setup/*.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/setup/*.h
-    ${CMAKE_CURRENT_LIST_DIR}/setup/*.ui
+    # The Hotkeys page, the hotkey dialog, the key recorder and the
+    # hotkey push button of the sound setup and the wizard.
+    ${CMAKE_CURRENT_LIST_DIR}/hotkeys/setup/*.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hotkeys/setup/*.h
+    ${CMAKE_CURRENT_LIST_DIR}/hotkeys/setup/*.ui
   )
-  # The hotkey push button of the sound setup and the wizard.
-  list(APPEND VMX_HOTKEYS_SOURCES
-    ${CMAKE_CURRENT_LIST_DIR}/tools/hotkeypushbutton.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/tools/hotkeypushbutton.h)
   add_library(vmx_hotkeys STATIC ${VMX_HOTKEYS_SOURCES})
   target_include_directories(vmx_hotkeys PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   # The records hold the shell's `Action`.
@@ -35,5 +33,5 @@ if(VMX_X11_FOUND AND VMX_XI_FOUND AND VMX_UDEV_FOUND)
   # headers see the generated ones too.
   target_include_directories(vmx_hotkeys PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_hotkeys_autogen/include)
 else()
-  message(STATUS "vmx_hotkeys: libX11/libXi/libudev development files missing, hotkeys not built")
+  message(FATAL_ERROR "vmx_hotkeys: the libX11, libXi and libudev development files are missing (scripts/install-deps installs them)")
 endif()

@@ -11,7 +11,7 @@
 
 #include "dialogprompts.h"
 #include "shell/linkopener.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 const QString kAskGroup = QStringLiteral("Ask");

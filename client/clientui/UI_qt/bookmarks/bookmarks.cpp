@@ -20,7 +20,7 @@
 #include "foundation/iconmanager.h"
 #include "foundation/passwordconfigfile.h"
 #include "foundation/uilog.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <vmxplugin/vmxplugin_definitions.h>
 

@@ -6,7 +6,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 BookmarkInfoDialog::BookmarkInfoDialog(const QString& richText, QWidget* parent) : QDialog(parent) {
     setWindowTitle(tr("Information"));

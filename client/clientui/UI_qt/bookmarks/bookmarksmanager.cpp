@@ -32,7 +32,7 @@
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 #include "textlimits.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "ui_bookmarksmanager.h"
 #include "widgets/windowcloseshortcut.h"
 

@@ -13,8 +13,8 @@
 #include "foundation/passwordconfigfile.h"
 #include "foundation/scramble.h"
 #include "foundation/uilog.h"
-#include "tools/settingsdatabase.h"
-#include "tools/settingsdatabasehelper.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingsdatabasehelper.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "shell/morelessbutton.h"
 #include "shell/serverlink.h"
 #include "textlimits.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/defaultchannellineedit.h"
 
 namespace {

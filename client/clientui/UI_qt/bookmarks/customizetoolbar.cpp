@@ -17,7 +17,7 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/connectionhooks.h"
 #include "shell/seams/mainwindowseams.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/esclineedit.h"
 #include "widgets/improvedshortcut.h"
 

@@ -1,6 +1,6 @@
 #include "chatsettings.h"
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 const QString kGroup = QStringLiteral("Chat");

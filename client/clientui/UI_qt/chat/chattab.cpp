@@ -24,7 +24,7 @@
 #include "common/filetransfer/pathconfinement.h"
 #include "serverview.h"
 #include "seams/serverviewseams.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 

@@ -14,7 +14,7 @@
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 #include "serverview/serverview.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/improvedtabbar.h"
 #include "widgets/improvedtabbarclosebutton.h"
 

@@ -4,7 +4,7 @@
 
 #include "foundation/passwordconfigfile.h"
 #include "foundation/scramble.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "iconmanager.h"
 #include "paths.h"
 #include "seams.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/widgetseams.h"
 
 #include <vmxclient/vmxclient.h>

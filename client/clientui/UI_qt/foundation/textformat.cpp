@@ -10,7 +10,7 @@
 
 #include "bbcodetext.h"
 #include "clienthelpers.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "uilog.h"
 
 namespace {

@@ -1,8 +1,9 @@
 #pragma once
 // The names of the stored hotkey profiles, default first, read the way the
 // profile list stores them (table "Hotkeys": "Hotkeys/" + name per profile,
-// "DefaultHotkeysProfile" naming the default). A stand-in until the profile
-// list itself is built; it then answers through its own static lookups.
+// "DefaultHotkeysProfile" naming the default). The profile list
+// (widgets/profilemanager) reads them; these forward to it, and add what
+// only the hotkey kind has.
 
 #include <QString>
 #include <QStringList>

@@ -2,8 +2,8 @@
 
 #include <QUuid>
 
-#include "tools/settingsdatabase.h"
-#include "tools/settingsdatabasehelper.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingsdatabasehelper.h"
 
 const QString HotkeySet::kTable = QStringLiteral("Hotkeys");
 

@@ -2,7 +2,7 @@
 
 #include "hotkeys/oldhotkeyscheck.h"
 #include "hotkeys/pluginhotkeyrecorder.h"
-#include "setup/hotkeyenvironment.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/serverviewmanager.h"
 #include "shell/vmxapplication.h"

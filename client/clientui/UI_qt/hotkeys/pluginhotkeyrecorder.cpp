@@ -7,7 +7,7 @@
 #include "hotkeys/pluginhotkeywrapper.h"
 #include "pluginsupport.h"
 #include "pluginsupport_plugininfo.h"
-#include "setup/recorderlabel.h"
+#include "hotkeys/setup/recorderlabel.h"
 #include "shell/seams/pluginhotkeyhooks.h"
 
 namespace PluginHotkeyRecorder {

@@ -1,7 +1,7 @@
 #include "hotkeys/serverviewhotkeys.h"
 
 #include "hotkeys/hotkeyprofilenames.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

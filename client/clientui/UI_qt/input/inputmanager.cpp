@@ -14,7 +14,7 @@
 #include "input/inputdevicemanager.h"
 #include "input/pressedkey.h"
 #include "input/x11keytable.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 // X11 last: its macros (Bool, Status) clash with Qt headers.
 #include <X11/XKBlib.h>

@@ -25,7 +25,7 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/trayicon.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/improvedtabbar.h"
 #include "widgets/improvedtabbarclosebutton.h"
 

@@ -18,7 +18,7 @@
 #include "treeitem.h"
 #include "treemodel.h"
 #include "treeview.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 ServerViewSeams& seams()

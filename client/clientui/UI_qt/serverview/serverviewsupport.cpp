@@ -2,7 +2,7 @@
 
 #include <vmxclient/vmxclient.h>
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace svlog {
 namespace {

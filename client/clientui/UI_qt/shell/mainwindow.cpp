@@ -18,7 +18,7 @@
 #include "statusofflinemessagesdisplay.h"
 #include "statustransferdisplay.h"
 #include "statuswhisperdisplay.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "trayicon.h"
 #include "widgets/improvedmenubar.h"
 #include "widgets/improvedtoolbar.h"

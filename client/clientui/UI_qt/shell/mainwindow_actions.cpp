@@ -4,7 +4,7 @@
 
 #include "foundation/filehelpers.h"
 #include "foundation/iconmanager.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QAction>
 #include <QKeySequence>

@@ -19,7 +19,7 @@
 #include "shell/statusevents.h"
 #include "shell/trayicon.h"
 #include "shell/vmxapplication.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <vmxclient/vmxclient_filetransfer.h>
 #include <vmxclient/vmxclient_properties.h>

@@ -16,7 +16,7 @@
 #include "platform/platformhelpers.h"
 #include "shell/selfstatus.h"
 #include "shell/styles.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "pluginsupport.h"
 #include "shell/hotkeydispatch.h"
 #include "shell/seams/mainwindowseams.h"

@@ -18,7 +18,7 @@
 #include "shell/seams/serverviewmanager.h"
 #include "shell/selfstatus.h"
 #include "shell/trayicon.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <vmxclient/vmxclient_properties.h>
 

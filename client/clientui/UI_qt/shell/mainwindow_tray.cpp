@@ -19,7 +19,7 @@
 #include "shell/seams/connectionhooks.h"
 #include "shell/seams/serverviewmanager.h"
 #include "shell/trayicon.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/improvedtoolbar.h"
 #include "widgets/mainwindowtrayrelay.h"
 

@@ -9,7 +9,7 @@
 #include <QTextFrame>
 
 #include "shell/linkopener.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "shell/morelessbutton.h"
 
 #include "foundation/iconmanager.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

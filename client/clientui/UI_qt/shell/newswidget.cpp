@@ -1,7 +1,7 @@
 #include "shell/newswidget.h"
 
 #include "shell/newsbanner.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QAction>
 #include <QHBoxLayout>

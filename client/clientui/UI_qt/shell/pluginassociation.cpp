@@ -8,7 +8,7 @@
 
 #include "foundation/configlocation.h"
 #include "foundation/uilog.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace pluginassociation {
 

@@ -13,7 +13,7 @@
 #include "shell/linkopener.h"
 #include "shell/styles.h"
 #include "shell/vmxapplication.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 #include "shell/serverstatussource.h"
-#include "tools/settingsdatabase.h"
-#include "tools/settingsdatabasehelper.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingsdatabasehelper.h"
 
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_errors.h>

@@ -30,8 +30,8 @@
 #include "shell/startupscreenshot.h"
 #include "shell/startupsignalbridge.h"
 #include "shell/styles.h"
-#include "tools/settingsconverterhelper.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsconverterhelper.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <vmxclient/vmxclient_types.h>
 

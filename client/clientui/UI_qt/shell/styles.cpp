@@ -12,7 +12,7 @@
 #include "foundation/configlocation.h"
 #include "foundation/filehelpers.h"
 #include "foundation/uilog.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "foundation/iconmanager.h"
 #include "shell/trayhost.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QAction>
 #include <QApplication>

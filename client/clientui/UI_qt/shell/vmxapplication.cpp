@@ -9,7 +9,7 @@
 #include "shell/linkopener.h"
 #include "shell/serverlink.h"
 #include "shell/singleinstancechecker.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace startupflags {
 bool noHotkeys = false;

@@ -16,7 +16,7 @@
 #include "foundation/countries.h"
 #include "foundation/iconmanager.h"
 #include "namevalidator.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treeitem.h"
 #include "treelog.h"
 #include "treeseams.h"

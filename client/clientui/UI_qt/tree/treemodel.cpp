@@ -4,7 +4,7 @@
 #include <QSet>
 
 #include "foundation/clienthelpers.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treelog.h"
 #include "treeseams.h"
 

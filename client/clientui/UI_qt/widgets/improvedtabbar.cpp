@@ -1,6 +1,6 @@
 #include "widgets/improvedtabbar.h"
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QAction>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "widgets/improvedtoolbar.h"
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/widgetseams.h"
 
 #include <QAction>

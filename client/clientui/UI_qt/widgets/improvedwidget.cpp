@@ -1,6 +1,6 @@
 #include "widgets/improvedwidget.h"
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/mainwindowtrayrelay.h"
 #include "widgets/widgetseams.h"
 

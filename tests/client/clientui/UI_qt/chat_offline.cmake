@@ -1,6 +1,6 @@
 # Offline messages: the body conversion, the inbox's list, the two forms and
 # the inbox and composer end to end with the real library on the loopback server.
-set(_vmx_cho_t ${CMAKE_CURRENT_LIST_DIR}/chat)
+set(_vmx_cho_t ${CMAKE_CURRENT_LIST_DIR}/chat/offlinemessages)
 if(TARGET vmx_chat)
   vmx_add_qtest(NAME tst_offlinemessages_text
     SOURCES ${_vmx_cho_t}/tst_offlinemessages_text.cpp

@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QMap>
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <vmxclient/vmxclient.h>
 #include "../serverviewsupport.h"

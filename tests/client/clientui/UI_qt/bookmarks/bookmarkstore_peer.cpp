@@ -27,7 +27,7 @@
 #include "bookmarksprogramhost.h"
 #include "bookmarksroles.h"
 #include "foundation/passwordconfigfile.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #ifdef PEER_HAVE_HOTKEYS
 #include "hotkeys/hotkeyset.h"

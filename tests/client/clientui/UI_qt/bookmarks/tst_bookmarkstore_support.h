@@ -23,7 +23,7 @@
 #include "bookmarksstorage.h"
 #include "foundation/passwordconfigfile.h"
 #include "foundation/uilog.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <vmxplugin/vmxplugin_definitions.h>
 

@@ -23,7 +23,7 @@
 #include "passworddialog.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 class DialogScreenshotsTest : public QObject {
     Q_OBJECT

@@ -34,7 +34,7 @@
 #include "passworddialog.h"
 #include "pttwarningdialog.h"
 #include "shell/linkopener.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 const QString kAsk = QStringLiteral("Ask");

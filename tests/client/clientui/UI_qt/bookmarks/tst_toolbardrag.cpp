@@ -23,7 +23,7 @@
 #include "toolbartestsupport.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/improvedtoolbar.h"
 
 namespace {

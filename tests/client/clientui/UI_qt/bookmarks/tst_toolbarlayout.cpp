@@ -29,7 +29,7 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/esclineedit.h"
 #include "widgets/improvedtoolbar.h"
 

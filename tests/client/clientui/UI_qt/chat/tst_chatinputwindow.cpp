@@ -32,7 +32,7 @@
 #include "shell/seams/mainwindowseams.h"
 #include "shell/statuscharcountdisplay.h"
 #include "shell/vmxapplication.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

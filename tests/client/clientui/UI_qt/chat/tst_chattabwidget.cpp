@@ -16,7 +16,7 @@
 #include "chatlimits.h"
 #include "chatwidgetfixture.h"
 #include "foundation/textformat.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 using namespace chattest;
 

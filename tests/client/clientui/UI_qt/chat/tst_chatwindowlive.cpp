@@ -46,7 +46,7 @@
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
 #include "recordingseams.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 

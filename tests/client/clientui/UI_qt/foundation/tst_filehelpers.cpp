@@ -14,7 +14,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/paths.h"
 #include "prompttestsupport.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/widgetseams.h"
 
 namespace {

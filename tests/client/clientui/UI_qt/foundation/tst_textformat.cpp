@@ -11,7 +11,7 @@
 #include "foundation/configlocation.h"
 #include "foundation/countries.h"
 #include "foundation/textformat.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -15,16 +15,16 @@
 
 #include <dlfcn.h>
 
-#include "bookmarks/dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "hotkeys/event.h"
 #include "hotkeys/hotkeyset.h"
 #include "pluginsupport.h"
-#include "setup/hotkeyenvironment.h"
-#include "setup/hotkeyfeedback.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/hotkeyfeedback.h"
 #include "shell/action.h"
 #include "shell/seams/evtconverterseam.h"
 #include "shell/seams/mainwindowseams.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace hktest {
 

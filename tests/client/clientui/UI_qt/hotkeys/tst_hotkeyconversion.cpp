@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "hotkeys/hotkeyset.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 class HotkeyConversionTest : public QObject {
     Q_OBJECT

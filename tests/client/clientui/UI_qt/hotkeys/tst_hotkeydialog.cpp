@@ -11,10 +11,10 @@
 
 #include "hotkeys/keybindingsmanager.h"
 #include "hotkeysetupfixture.h"
-#include "setup/hotkeydialog.h"
-#include "setup/hotkeyenvironment.h"
-#include "setup/hotkeystreeproxymodel.h"
-#include "setup/hotkeytreeroles.h"
+#include "hotkeys/setup/hotkeydialog.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/hotkeystreeproxymodel.h"
+#include "hotkeys/setup/hotkeytreeroles.h"
 
 using namespace hktest;
 

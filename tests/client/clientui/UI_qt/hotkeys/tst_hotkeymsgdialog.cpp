@@ -13,7 +13,7 @@
 
 #include "hotkeys/hotkeymsgdialog.h"
 #include "hotkeys/hotkeyset.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 class HotkeyMsgDialogTest : public QObject {
     Q_OBJECT

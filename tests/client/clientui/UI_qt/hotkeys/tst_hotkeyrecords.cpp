@@ -8,7 +8,7 @@
 #include "hotkeys/hotkeycatalogue.h"
 #include "hotkeys/hotkeyset.h"
 #include "logcapture.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 class HotkeyRecordsTest : public QObject {
     Q_OBJECT

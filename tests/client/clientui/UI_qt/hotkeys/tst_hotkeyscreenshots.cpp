@@ -7,10 +7,10 @@
 #include <QtTest>
 
 #include "hotkeysetupfixture.h"
-#include "setup/hotkeydialog.h"
-#include "setup/hotkeyenvironment.h"
-#include "setup/hotkeyssetup.h"
-#include "setup/hotkeystreeproxymodel.h"
+#include "hotkeys/setup/hotkeydialog.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/hotkeyssetup.h"
+#include "hotkeys/setup/hotkeystreeproxymodel.h"
 #include "shell/seams/serverviewmanager.h"
 
 using namespace hktest;

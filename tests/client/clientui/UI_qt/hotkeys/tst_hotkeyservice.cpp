@@ -24,7 +24,7 @@
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
 #include "shell/vmxapplication.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 // X11 last: its macros clash with Qt's headers.
 #include <X11/Xlib.h>

@@ -29,13 +29,13 @@
 #include "liveviewfixture.h"
 #include "pluginsupport.h"
 #include "pluginsupport_hostfunctions.h"
-#include "setup/hotkeyenvironment.h"
-#include "setup/recorderlabel.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/recorderlabel.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/evtconverterseam.h"
 #include "shell/seams/mainwindowseams.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 // X11 last: its macros clash with Qt's headers.
 #include <X11/Xlib.h>

@@ -14,9 +14,9 @@
 #include "hotkeys/serverviewhotkeys.h"
 #include "hotkeysetupfixture.h"
 #include "input/inputmanager.h"
-#include "setup/hotkeydialog.h"
-#include "setup/hotkeyssetup.h"
-#include "setup/hotkeystreeproxymodel.h"
+#include "hotkeys/setup/hotkeydialog.h"
+#include "hotkeys/setup/hotkeyssetup.h"
+#include "hotkeys/setup/hotkeystreeproxymodel.h"
 #include "shell/seams/serverviewmanager.h"
 
 // X11 last: its macros clash with Qt's headers.

@@ -14,11 +14,11 @@
 #include "hotkeys/keybindingsmanager.h"
 #include "hotkeys/oldhotkeyscheck.h"
 #include "hotkeysetupfixture.h"
-#include "setup/hotkeydialog.h"
-#include "setup/hotkeyenvironment.h"
-#include "setup/hotkeyssetup.h"
-#include "setup/hotkeystreeproxymodel.h"
-#include "setup/profilemanager.h"
+#include "hotkeys/setup/hotkeydialog.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/hotkeyssetup.h"
+#include "hotkeys/setup/hotkeystreeproxymodel.h"
+#include "widgets/profilemanager.h"
 #include "shell/seams/serverviewmanager.h"
 
 using namespace hktest;

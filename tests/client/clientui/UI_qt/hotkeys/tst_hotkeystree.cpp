@@ -7,9 +7,9 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
-#include "setup/hotkeystreedelegate.h"
-#include "setup/hotkeystreeproxymodel.h"
-#include "setup/hotkeytreeroles.h"
+#include "hotkeys/setup/hotkeystreedelegate.h"
+#include "hotkeys/setup/hotkeystreeproxymodel.h"
+#include "hotkeys/setup/hotkeytreeroles.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <QtTest>
 
-#include "setup/abstractoptionspage.h"
-#include "setup/hotkeytablewidget.h"
-#include "setup/hotkeytablewidgetdelegate.h"
+#include "widgets/abstractoptionspage.h"
+#include "hotkeys/setup/hotkeytablewidget.h"
+#include "hotkeys/setup/hotkeytablewidgetdelegate.h"
 
 namespace {
 

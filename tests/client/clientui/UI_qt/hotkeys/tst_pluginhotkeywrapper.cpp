@@ -14,11 +14,11 @@
 #include "hotkeys/pluginhotkeyrecorder.h"
 #include "hotkeys/pluginhotkeywrapper.h"
 #include "hotkeysetupfixture.h"
-#include "setup/hotkeyenvironment.h"
-#include "setup/recorderlabel.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/recorderlabel.h"
 #include "shell/seams/pluginhotkeyhooks.h"
 #include "pluginsupport.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 
 #include <memory>
 
-#include "bookmarks/dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/keybindingsmanager.h"
 #include "input/inputmanager.h"
-#include "setup/hotkeyenvironment.h"
-#include "setup/recorderlabel.h"
-#include "tools/hotkeypushbutton.h"
-#include "tools/settingsdatabase.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/recorderlabel.h"
+#include "hotkeys/setup/hotkeypushbutton.h"
+#include "foundation/settings/settingsdatabase.h"
 
 // X11 last: its macros clash with Qt's headers.
 #include <X11/XKBlib.h>

@@ -15,7 +15,7 @@
 #include "input/pressedkey.h"
 #include "input/x11keytable.h"
 #include "logcapture.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 // X11 last: its macros clash with Qt's headers.
 #include <X11/XKBlib.h>

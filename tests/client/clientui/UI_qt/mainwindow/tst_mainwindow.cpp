@@ -4,7 +4,7 @@
 
 #include "mainwindowdoubles.h"
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "shell/serverstatuswidget.h"
 #include "shell/trayicon.h"
 #include "widgets/improvedtoolbar.h"

@@ -5,7 +5,7 @@
 
 #include "loopbackconnection.h"
 #include "shell/trayicon.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QAction>
 #include <QImage>

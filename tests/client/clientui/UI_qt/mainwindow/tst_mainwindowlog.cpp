@@ -7,7 +7,7 @@
 
 #include "loopbackconnection.h"
 #include "shell/quitsequence.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QDir>
 #include <QFile>

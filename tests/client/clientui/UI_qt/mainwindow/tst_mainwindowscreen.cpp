@@ -5,7 +5,7 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/evtconverterseam.h"
 #include "shell/seams/serverviewmanager.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QDir>
 #include <QMenuBar>

@@ -8,7 +8,7 @@
 #include "loopbackconnection.h"
 
 #include "foundation/configlocation.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QDataStream>
 #include <QFile>

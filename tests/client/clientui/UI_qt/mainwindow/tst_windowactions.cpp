@@ -25,7 +25,7 @@
 #include "shell/seams/serverviewmanager.h"
 #include "shell/statusdisplay.h"
 #include "shell/statuswhisperdisplay.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

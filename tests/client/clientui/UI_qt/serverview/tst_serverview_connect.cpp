@@ -19,7 +19,7 @@
 #include "recordingseams.h"
 #include "serverview.h"
 #include "serverviewsupport.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 using vmx::loopback::LoopbackServer;
 using vmx::loopback::ServerConfig;

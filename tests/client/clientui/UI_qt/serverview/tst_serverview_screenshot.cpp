@@ -14,7 +14,7 @@
 #include "recordingseams.h"
 #include "serverview.h"
 #include "standinserverviewmanager.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treemodel.h"
 
 class TestServerViewScreenshot : public QObject {

@@ -6,7 +6,7 @@
 
 #include "seams/serverviewseams.h"
 #include "serverviewsupport.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 class TestServerViewSupport : public QObject {
     Q_OBJECT

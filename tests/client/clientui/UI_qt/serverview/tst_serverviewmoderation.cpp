@@ -17,7 +17,7 @@
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 #include "tree/treeview.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 using namespace liveview;
 using vmx::loopback::ServerCommand;

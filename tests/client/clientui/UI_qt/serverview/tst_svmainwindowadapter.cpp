@@ -15,7 +15,7 @@
 #include "shell/serverstatefiles.h"
 #include "shell/statusofflinemessagesdisplay.h"
 #include "standinserverviewmanager.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 class TestSvMainWindowAdapter : public QObject {
     Q_OBJECT

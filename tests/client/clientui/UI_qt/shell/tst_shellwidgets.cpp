@@ -6,7 +6,7 @@
 #include "shell/newsbanner.h"
 #include "shell/newswidget.h"
 #include "shell/searchframe.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/esclineedit.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -4,7 +4,7 @@
 
 #include "shell/trayhost.h"
 #include "shell/trayicon.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QAction>
 #include <QApplication>

@@ -18,7 +18,7 @@
 #include "shell/linkopener.h"
 #include "shell/messagedialog.h"
 #include "shell/pokedialog.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 class DialogsTest : public QObject {
     Q_OBJECT

@@ -22,7 +22,7 @@
 
 #include "fakelogind.h"
 #include "shell/singleinstancechecker.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

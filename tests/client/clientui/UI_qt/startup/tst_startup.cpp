@@ -34,7 +34,7 @@
 #include "shell/startup.h"
 #include "shell/styles.h"
 #include "shell/vmxapplication.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

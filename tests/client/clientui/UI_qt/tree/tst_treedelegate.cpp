@@ -12,7 +12,7 @@
 #include <QtTest>
 
 #include "foundation/singleton.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treedelegate.h"
 #include "treemodelfixture.h"
 

@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "foundation/singleton.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treemodelfixture.h"
 #include "treeview.h"
 

@@ -15,7 +15,7 @@
 #include "foundation/mimeclientitem.h"
 #include "foundation/uilog.h"
 #include "foundation/singleton.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "channeltreeservice.h"
 #include "foundation/clienthelpers.h"
 #include "treemodelfixture.h"

@@ -19,7 +19,7 @@
 #include "foundation/singleton.h"
 #include "foundation/uilog.h"
 #include "namevalidator.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treedelegate.h"
 #include "treedropdecision.h"
 #include "treemodelfixture.h"

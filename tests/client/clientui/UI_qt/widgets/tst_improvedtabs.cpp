@@ -1,7 +1,7 @@
 // Tabs: parking and restoring the chat tabs of other connections, tab bar
 // presses, the "Server Tabs" action and the tab close button.
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/improvedtabbar.h"
 #include "widgets/improvedtabbarclosebutton.h"
 #include "widgets/improvedtabwidget.h"

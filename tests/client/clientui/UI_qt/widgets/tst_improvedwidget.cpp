@@ -1,7 +1,7 @@
 // The window base: stored geometry, cascade, on-screen correction, centring
 // over the main window, the tray cycle; and the window shortcuts.
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/focusshortcut.h"
 #include "widgets/improvedwidget.h"
 #include "widgets/mainwindowtrayrelay.h"

@@ -2,7 +2,7 @@
 // that fits its widest text, the integer slider, the input prompt and the
 // tool bar's stored visibility.
 
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/dbslider.h"
 #include "widgets/improvedinputdialog.h"
 #include "widgets/improvedslider.h"

@@ -1,0 +1,223 @@
+#include "foundation/settings/settingsconverterhelper.h"
+
+#include <QBitArray>
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSettings>
+
+#include "foundation/configfile.h"
+#include "foundation/configlocation.h"
+#include "foundation/passwordconfigfile.h"
+#include "foundation/scramble.h"
+#include "foundation/settings/convertersupport.h"
+#include "foundation/settings/settingsautostart.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingsdatabasehelper.h"
+
+namespace {
+
+const char* const kBackupFolder = "backup";
+const char* const kVersionsFile = "versions.dat";
+const qint32 kVersionsMagic = qint32(0xAAAAAAAA);
+const qint32 kVersionsFormat = 1;
+const QString kHotkeysTable = QStringLiteral("Hotkeys");
+const QString kEndMarkerLine = QStringLiteral("ZZZ=") + QLatin1String(kSettingsEndMarker);
+
+const QFile::Permissions kOwnerOnlyFile = QFile::ReadOwner | QFile::WriteOwner;
+const QFile::Permissions kOwnerOnlyFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+SettingsDatabase* db() { return SettingsDatabase::instance(); }
+
+void convertVersionsFile() {
+    QFile file(ConfigLocation::configPath() + QString::fromLatin1(kVersionsFile));
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_4_8);
+    qint32 magic = 0;
+    qint32 format = 0;
+    in >> magic >> format;
+    if (in.status() != QDataStream::Ok || magic != kVersionsMagic || format != kVersionsFormat) return;
+    QString latest;
+    QMap<QString, qint64> versions;
+    in >> latest >> versions;
+    // A file cut short would give a half list: leave it where it is.
+    if (in.status() != QDataStream::Ok) return;
+    file.close();
+
+    moveToBackup(QString::fromLatin1(kVersionsFile));
+
+    QStringList lines;
+    lines << QStringLiteral("LatestVersion=") + latest;
+    for (auto it = versions.constBegin(); it != versions.constEnd(); ++it)
+        lines << it.key() + QLatin1Char('=') + QString::number(static_cast<quint64>(it.value()));
+    db()->setAll(QStringLiteral("General"), QStringLiteral("Versions"), lines);
+}
+
+}  // namespace
+
+namespace convertersupport {
+
+QString valueText(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QStringList:
+        return value.toStringList().join(QLatin1Char('\n'));
+    case QMetaType::QByteArray:
+        return QString::fromLatin1(value.toByteArray().toHex());
+    case QMetaType::QBitArray:
+        return bitArrayToString(value.toBitArray());
+    default:
+        return value.toString();
+    }
+}
+
+QString orderNumber(int position) { return QStringLiteral("%1").arg(position, 3, 10, QLatin1Char('0')); }
+
+void convertHotkeyProfiles(QSettings& file, bool joinProfileLists) {
+    db()->createTable(kHotkeysTable);
+    file.beginGroup(QStringLiteral("Profiles/Hotkeys"));
+    for (const QString& profile : file.childGroups()) {
+        if (file.value(profile + QStringLiteral("/isDefaultProfile")).toBool())
+            db()->setAll(kHotkeysTable, QStringLiteral("DefaultHotkeysProfile"), profile);
+        QStringList lines;
+        const int count = file.beginReadArray(profile + QStringLiteral("/Bindings"));
+        for (int i = 0; i < count; ++i) {
+            file.setArrayIndex(i);
+            file.beginGroup(QStringLiteral("Event"));
+            for (const QString& key : file.childKeys())
+                lines << QStringLiteral("Event_") + key + QLatin1Char('=') + file.value(key).toString();
+            file.endGroup();
+            file.beginGroup(QStringLiteral("Action"));
+            for (const QString& key : file.childKeys()) {
+                const QVariant value = file.value(key);
+                QString text;
+                if (joinProfileLists && key == QLatin1String("Profile") && value.typeId() == QMetaType::QStringList)
+                    text = value.toStringList().join(QStringLiteral("\\,"));
+                else
+                    text = value.toString();
+                lines << QStringLiteral("Action_") + key + QLatin1Char('=') + text;
+            }
+            file.endGroup();
+            lines << kEndMarkerLine;
+        }
+        file.endArray();
+        db()->setAll(kHotkeysTable, QStringLiteral("Hotkeys/") + profile, lines);
+    }
+    file.endGroup();
+}
+
+}  // namespace convertersupport
+
+void convertSettings(int version) {
+    if (version < 2) convertOldSettingsFiles();
+    if (version <= 2) convertVersionsFile();
+    if (version <= 3) convertHotkeysFromBackup();
+    if (version < kCurrentDatabaseVersion)
+        db()->setValue(QStringLiteral("General"), QStringLiteral("DatabaseVersion"), kCurrentDatabaseVersion);
+}
+
+void convertHotkeysFromBackup() {
+    const QString backup = ConfigLocation::configPath() + QString::fromLatin1(kBackupFolder) + QStringLiteral("/hotkeys.ini");
+    // Without a backup there is nothing to rebuild from: the profiles the
+    // database holds are kept.
+    if (!QFile::exists(backup)) return;
+    db()->remove(kHotkeysTable, QString());
+    db()->beginTransaction();
+    {
+        QSettings file(backup, QSettings::IniFormat);
+        for (const QString& group : file.childGroups())
+            if (group == QLatin1String("Profiles")) convertersupport::convertHotkeyProfiles(file, true);
+    }
+    db()->commitTransaction();
+}
+
+bool moveToBackup(const QString& fileName) {
+    const QString config = ConfigLocation::configPath();
+    const QString backup = config + QString::fromLatin1(kBackupFolder);
+    // The old files hold identities' settings and more: the user's alone.
+    if (!QDir(backup).exists()) QDir().mkdir(backup, kOwnerOnlyFolder);
+    const QString target = backup + QLatin1Char('/') + fileName;
+    if (QFile::exists(target)) return false;
+    if (!QFile::rename(config + fileName, target)) return false;
+    QFile::setPermissions(target, kOwnerOnlyFile);
+    return true;
+}
+
+void convertOldFriendsFoes() {
+    const bool contactsExisted = ContactsConfigFile::exists();
+    QSettings* old = ConfigFile::settings();
+    if (!old) return;
+
+    old->beginGroup(QStringLiteral("FriendsFoes"));
+    const QStringList keys = old->allKeys();
+    if (!keys.isEmpty()) {
+        QSettings* contacts = contactsExisted ? nullptr : ContactsConfigFile::settings();
+        for (const QString& key : keys) {
+            if (contacts) contacts->setValue(QStringLiteral("FriendsFoes/") + key, old->value(key));
+            old->remove(key);
+        }
+        if (contacts) contacts->sync();
+        old->sync();
+    }
+    old->endGroup();
+
+    if (old->childGroups().contains(QStringLiteral("FriendFoeDefaults"))) {
+        QSettings* contacts = ContactsConfigFile::settings();
+        if (contacts && !contacts->childGroups().contains(QStringLiteral("FriendFoeDefaults"))) {
+            old->beginGroup(QStringLiteral("FriendFoeDefaults"));
+            const QStringList defaults = old->allKeys();
+            QList<QVariant> values;
+            for (const QString& key : defaults) values << old->value(key);
+            old->endGroup();
+            contacts->beginGroup(QStringLiteral("FriendFoeDefaults"));
+            for (qsizetype i = 0; i < defaults.size(); ++i) contacts->setValue(defaults.at(i), values.at(i));
+            contacts->endGroup();
+            contacts->sync();
+            old->remove(QStringLiteral("FriendFoeDefaults"));
+            old->sync();
+        }
+    }
+}
+
+void migrateOldSettingKeys(const QStringList& captureProfileNames) {
+    QSettings* old = ConfigFile::settings();
+    if (!old) return;
+    for (const QString& name : captureProfileNames)
+        old->remove(QStringLiteral("Profiles/Capture/") + name + QStringLiteral("/Push-To-Talk"));
+    for (const char* key : {"FileTransfer/PlaySoundWhenAllCompleted", "Application/MuteWhenScreenLocked",
+                            "OfflineMessagesNew/splitter", "Application/ShowServerQueryClients",
+                            "Application/HotkeyDiscard", "Application/Debug/OutgoingPacketloss",
+                            "Application/Debug/IncomingPacketloss", "Application/Application/StatusbarSizeGrip"})
+        old->remove(QString::fromLatin1(key));
+}
+
+void moveServerQueryCredentials() {
+    if (!QFile::exists(ConfigLocation::configPath() + ConfigFile::fileName())) return;
+    QSettings* old = ConfigFile::settings();
+    if (!old || !old->contains(QStringLiteral("ServerQuery/AuthLogin"))) return;
+    QSettings* secrets = PasswordConfigFile::settings();
+    if (!secrets) return;
+    for (const char* key : {"ServerQuery/AuthLogin", "ServerQuery/AuthPassword"}) {
+        const QString name = QString::fromLatin1(key);
+        secrets->setValue(name, scrambleText(old->value(name).toString(), false));
+    }
+    secrets->sync();
+    old->remove(QStringLiteral("ServerQuery/AuthLogin"));
+    old->remove(QStringLiteral("ServerQuery/AuthPassword"));
+    old->sync();
+}
+
+void syncAutostart() {
+    if (!SettingsAutostart::exists())
+        db()->setValue(QStringLiteral("Application"), QStringLiteral("Autostart"), false);
+}
+
+void setAutostart(bool on) {
+    db()->setValue(QStringLiteral("Application"), QStringLiteral("Autostart"), on);
+    if (on)
+        SettingsAutostart::create(QCoreApplication::applicationFilePath());
+    else
+        SettingsAutostart::remove();
+}

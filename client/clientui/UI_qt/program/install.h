@@ -1,0 +1,28 @@
+#pragma once
+// The program's composition: one function per subsystem puts that
+// subsystem's real services into the seams earlier subsystems call through.
+// main() calls them in the order of the subsystems; each file here is the
+// only place its subsystem meets the ones below it.
+
+#include <memory>
+
+class KeyBindingsService;
+
+namespace program {
+
+// Subsystem 14: the real event bridge and the tree's queued types.
+void installBridge();
+void installTree();
+// Subsystems 15 and 16: the server view in the server tabs, the per-server
+// windows.
+void installServerTabs();
+// Subsystem 17: bookmarks, connect dialog, address lookup;
+// shutDownBookmarks ends the lookups still under way.
+void installBookmarks();
+void shutDownBookmarks();
+// Subsystem 18: chat tabs and offline-message windows.
+void installChat();
+// Subsystem 19: global hotkeys. The service attaches to each new window.
+std::shared_ptr<KeyBindingsService> installHotkeys();
+
+}  // namespace program

@@ -1,0 +1,27 @@
+# The program: target vmxclient_program, file "vmxclient" (the library
+# target already has the name "vmxclient"). main.cpp and one install_*.cpp
+# per subsystem compose it: only this folder includes every subsystem. It is
+# included last (UI_qt/CMakeLists.txt), once every UI target exists.
+if(NOT TARGET vmx_uifoundation)
+  return()
+endif()
+
+file(GLOB VMX_PROGRAM_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
+add_executable(vmxclient_program ${VMX_PROGRAM_SOURCES})
+set_target_properties(vmxclient_program PROPERTIES AUTOMOC ON OUTPUT_NAME vmxclient)
+target_link_libraries(vmxclient_program PRIVATE
+  vmx_uifoundation vmx_pluginsupport vmx_shell vmx_bridge vmx_tree vmx_serverview vmx_servertabs
+  vmx_bookmarks vmx_chat vmx_hotkeys)
+# The association script and the desktop entry lie beside the program.
+add_custom_command(TARGET vmxclient_program POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different
+    ${CMAKE_CURRENT_LIST_DIR}/../shell/typebinder $<TARGET_FILE_DIR:vmxclient_program>/typebinder
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different
+    ${CMAKE_CURRENT_LIST_DIR}/../shell/vmxclient.desktop $<TARGET_FILE_DIR:vmxclient_program>/vmxclient.desktop)
+# The icons the window shows.
+if(TARGET vmx_default_icons)
+  add_dependencies(vmxclient_program vmx_default_icons)
+endif()
+install(TARGETS vmxclient_program RUNTIME DESTINATION bin)
+install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/../shell/typebinder DESTINATION bin)

@@ -1,5 +1,0 @@
-#include "tools/settingsplatform.h"
-
-#include <unistd.h>
-
-quint32 settingsCurrentUserId() { return static_cast<quint32>(::getuid()); }
