@@ -16,7 +16,7 @@
 #include "../benchratio.h"
 #include "bookmarksstorage.h"
 #include "foundation/passwordconfigfile.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

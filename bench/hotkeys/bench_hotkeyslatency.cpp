@@ -32,7 +32,7 @@
 #include "hotkeys/keybindingsmanager.h"
 #include "input/inputmanager.h"
 #include "shell/action.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 // X11 last: its macros clash with Qt's headers.
 #include <X11/Xlib.h>

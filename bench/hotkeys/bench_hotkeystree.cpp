@@ -15,9 +15,9 @@
 #include <memory>
 
 #include "hotkeys/event.h"
-#include "setup/hotkeydialog.h"
-#include "setup/hotkeyenvironment.h"
-#include "setup/hotkeystreeproxymodel.h"
+#include "hotkeys/setup/hotkeydialog.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/hotkeystreeproxymodel.h"
 #include "shell/action.h"
 
 namespace {

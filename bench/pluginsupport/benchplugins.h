@@ -16,7 +16,7 @@
 
 #include "foundation/configlocation.h"
 #include "pluginsupport.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 template <typename Export>
 struct BenchPlugins {

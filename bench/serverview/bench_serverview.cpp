@@ -18,7 +18,7 @@
 #include "seams/serverviewseams.h"
 #include "serverview.h"
 #include "standinserverviewmanager.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treeitem.h"
 #include "treemodel.h"
 

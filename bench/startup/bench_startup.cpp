@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "shell/singleinstancechecker.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "foundation/singleton.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treedelegate.h"
 #include "treeitem.h"
 #include "treemodel.h"

@@ -20,7 +20,7 @@
 
 #include "bridgetestserver.h"
 #include "foundation/singleton.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "treelivewiring.h"
 #include "treemodel.h"
 #include "treedelegate.h"

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "foundation/configlocation.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "foundation/bbcodetext.h"
 #include "foundation/configlocation.h"
 #include "foundation/uilog.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "shell/linkopener.h"
 #include "foundation/settings/settingsdatabase.h"
 

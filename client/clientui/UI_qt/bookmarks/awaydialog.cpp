@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "foundation/iconmanager.h"
 #include "textlimits.h"
 

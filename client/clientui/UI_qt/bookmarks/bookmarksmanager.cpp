@@ -26,7 +26,7 @@
 #include "bookmarksstorage.h"
 #include "bookmarkstreeview.h"
 #include "connectdialogsources.h"
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "foundation/bbcodetext.h"
 #include "foundation/iconmanager.h"
 #include "foundation/textformat.h"

@@ -8,7 +8,7 @@
 #include "bookmarks.h"
 #include "bookmarksmanager.h"
 #include "bookmarksmenu.h"
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "serverview/serverview.h"
 #include "shell/mainwindow.h"
 #include "shell/vmxapplication.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "foundation/filehelpers.h"
 
 namespace {

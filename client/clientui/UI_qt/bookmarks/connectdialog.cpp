@@ -11,7 +11,7 @@
 #include <QUrl>
 
 #include "connectdialogsources.h"
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "foundation/filehelpers.h"
 #include "foundation/iconmanager.h"
 #include "foundation/passwordconfigfile.h"

@@ -12,7 +12,7 @@
 
 #include "customizetoolbartreeproxymodel.h"
 #include "customizetreeview.h"
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 #include "foundation/uilog.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/connectionhooks.h"

@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 
 ImprovedLineEdit::ImprovedLineEdit(QWidget* parent) : QLineEdit(parent) {}
 

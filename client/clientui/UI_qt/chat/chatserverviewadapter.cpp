@@ -4,7 +4,7 @@
 
 #include "chattab.h"
 #include "chattabwidget.h"
-#include "offlinemessagesdialogmanager.h"
+#include "chat/offlinemessages/offlinemessagesdialogmanager.h"
 #include "serverview/serverview.h"
 
 void ChatServerViewAdapter::setChatTabWidget(ChatTabWidget* widget) {

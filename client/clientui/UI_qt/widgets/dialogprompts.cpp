@@ -1,4 +1,4 @@
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 
 #include <QDialog>
 #include <QInputDialog>

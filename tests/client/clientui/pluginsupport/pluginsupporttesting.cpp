@@ -9,7 +9,7 @@
 
 #include "foundation/configlocation.h"
 #include "pluginsupport_plugininfo.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 namespace {
 QMutex s_journalLock;

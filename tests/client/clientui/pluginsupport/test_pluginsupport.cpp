@@ -16,7 +16,7 @@
 #include "pluginsupporttesting.h"
 #include "foundation/channelpasswordcache.h"
 #include "foundation/clientencryption.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 using pstest::journalOf;
 

@@ -16,7 +16,7 @@
 #include "pluginsupport.h"
 #include "pluginsupport_hostfunctions.h"
 #include "pluginsupporttesting.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 using pstest::journalOf;
 

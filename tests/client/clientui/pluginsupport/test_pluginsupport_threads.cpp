@@ -14,7 +14,7 @@
 
 #include "pluginsupport.h"
 #include "pluginsupporttesting.h"
-#include "tools/settingsdatabase.h"
+#include "foundation/settings/settingsdatabase.h"
 
 using pstest::journalOf;
 

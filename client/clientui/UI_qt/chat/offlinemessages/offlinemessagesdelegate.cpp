@@ -1,4 +1,4 @@
-#include "offlinemessagesdelegate.h"
+#include "chat/offlinemessages/offlinemessagesdelegate.h"
 
 void OfflineMessagesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                     const QModelIndex& index) const {

@@ -1,4 +1,4 @@
-#include "offlinemessagesdialog.h"
+#include "chat/offlinemessages/offlinemessagesdialog.h"
 
 #include <QDateTime>
 #include <QDragEnterEvent>
@@ -21,13 +21,13 @@
 #include "foundation/iconmanager.h"
 #include "foundation/mimeclientitem.h"
 #include "foundation/uilog.h"
-#include "offlinemessagesdelegate.h"
-#include "offlinemessagesdialogmanager.h"
-#include "offlinemessagesmodel.h"
-#include "offlinemessagesnew.h"
-#include "offlinemessagessortproxy.h"
-#include "offlinemessagestext.h"
-#include "offlinemessagesview.h"
+#include "chat/offlinemessages/offlinemessagesdelegate.h"
+#include "chat/offlinemessages/offlinemessagesdialogmanager.h"
+#include "chat/offlinemessages/offlinemessagesmodel.h"
+#include "chat/offlinemessages/offlinemessagesnew.h"
+#include "chat/offlinemessages/offlinemessagessortproxy.h"
+#include "chat/offlinemessages/offlinemessagestext.h"
+#include "chat/offlinemessages/offlinemessagesview.h"
 #include "ui_offlinemessagesdialog.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svidentities.h"

@@ -1,7 +1,7 @@
-#include "offlinemessagesdialogmanager.h"
+#include "chat/offlinemessages/offlinemessagesdialogmanager.h"
 
-#include "offlinemessagesdialog.h"
-#include "offlinemessagesnew.h"
+#include "chat/offlinemessages/offlinemessagesdialog.h"
+#include "chat/offlinemessages/offlinemessagesnew.h"
 #include "serverview/serverview.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "offlinemessagesmodel.h"
+#include "chat/offlinemessages/offlinemessagesmodel.h"
 
 #include <QDataStream>
 #include <QIODevice>

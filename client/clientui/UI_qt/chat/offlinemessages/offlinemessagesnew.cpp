@@ -1,4 +1,4 @@
-#include "offlinemessagesnew.h"
+#include "chat/offlinemessages/offlinemessagesnew.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -27,8 +27,8 @@
 #include "foundation/iconmanager.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
-#include "offlinemessagesdialogmanager.h"
-#include "offlinemessagestext.h"
+#include "chat/offlinemessages/offlinemessagesdialogmanager.h"
+#include "chat/offlinemessages/offlinemessagestext.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svidentities.h"
 #include "serverview/seams/svprompts.h"

@@ -1,9 +1,9 @@
-#include "offlinemessagesprogram.h"
+#include "chat/offlinemessages/offlinemessagesprogram.h"
 
 #include <QApplication>
 #include <QPointer>
 
-#include "offlinemessagesdialogmanager.h"
+#include "chat/offlinemessages/offlinemessagesdialogmanager.h"
 #include "serverview/serverview.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"

@@ -1,6 +1,6 @@
-#include "offlinemessagessortproxy.h"
+#include "chat/offlinemessages/offlinemessagessortproxy.h"
 
-#include "offlinemessagesmodel.h"
+#include "chat/offlinemessages/offlinemessagesmodel.h"
 
 bool OfflineMessagesSortProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
     switch (sortColumn()) {

@@ -1,4 +1,4 @@
-#include "offlinemessagestext.h"
+#include "chat/offlinemessages/offlinemessagestext.h"
 
 #include <QBrush>
 #include <QCoreApplication>

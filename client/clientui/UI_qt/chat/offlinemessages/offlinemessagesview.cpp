@@ -1,11 +1,11 @@
-#include "offlinemessagesview.h"
+#include "chat/offlinemessages/offlinemessagesview.h"
 
 #include <QDrag>
 #include <QMimeData>
 #include <QPainter>
 #include <QSet>
 
-#include "offlinemessagesmodel.h"
+#include "chat/offlinemessages/offlinemessagesmodel.h"
 
 QModelIndex OfflineMessagesView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) {
     const QModelIndex moved = QTreeView::moveCursor(cursorAction, modifiers);

@@ -14,7 +14,7 @@
 #include <functional>
 
 #include "connectdialogsources.h"
-#include "dialogprompts.h"
+#include "widgets/dialogprompts.h"
 
 class TablePrompts : public DialogPrompts {
 public:

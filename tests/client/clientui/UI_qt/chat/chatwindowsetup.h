@@ -9,7 +9,7 @@
 #include "bridgeevtconverterseam.h"
 #include "chatprogram.h"
 #include "chatwindowadapter.h"
-#include "offlinemessagesprogram.h"
+#include "chat/offlinemessages/offlinemessagesprogram.h"
 #include "seams/serverviewseams.h"
 #include "seams/svmainwindowadapter.h"
 #include "servertabs/serverviewmanager.h"

@@ -22,11 +22,11 @@
 #include <memory>
 
 #include "foundation/uilog.h"
-#include "offlinemessagesdialog.h"
-#include "offlinemessagesdialogmanager.h"
-#include "offlinemessagesmodel.h"
-#include "offlinemessagesnew.h"
-#include "offlinemessagesview.h"
+#include "chat/offlinemessages/offlinemessagesdialog.h"
+#include "chat/offlinemessages/offlinemessagesdialogmanager.h"
+#include "chat/offlinemessages/offlinemessagesmodel.h"
+#include "chat/offlinemessages/offlinemessagesnew.h"
+#include "chat/offlinemessages/offlinemessagesview.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svidentities.h"
 #include "servertabs/textbrowser.h"

@@ -7,9 +7,9 @@
 #include <QMimeData>
 #include <QtTest>
 
-#include "offlinemessagesmodel.h"
-#include "offlinemessagessortproxy.h"
-#include "offlinemessagesview.h"
+#include "chat/offlinemessages/offlinemessagesmodel.h"
+#include "chat/offlinemessages/offlinemessagessortproxy.h"
+#include "chat/offlinemessages/offlinemessagesview.h"
 
 namespace {
 

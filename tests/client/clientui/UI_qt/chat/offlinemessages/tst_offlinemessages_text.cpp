@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "chat/chatlimits.h"
-#include "offlinemessagestext.h"
+#include "chat/offlinemessages/offlinemessagestext.h"
 #include "servertabs/textbrowser.h"
 
 namespace {
