@@ -78,7 +78,20 @@ set(_vmx_default_pack
   new_chat:16x16_new_chat.png
   offline_messages:16x16_offline_messages.png
   edit:16x16_edit.png
-  play:16x16_play.png)
+  play:16x16_play.png
+  # The options window: its own icon, the page icons and the list buttons
+  # of its pages.
+  settings:16x16_settings.png
+  guisetup:32x32_guisetup.png
+  file_refresh:32x32_file_refresh.png
+  security:32x32_security.png
+  player_chat:32x32_player_chat.png
+  whisperlists:32x32_whisperlists.png
+  away:32x32_away.png
+  notifications:32x32_notifications.png
+  add:16x16_add.png
+  delete:16x16_delete.png
+  bookmark_duplicate:16x16_bookmark_duplicate.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)
