@@ -1,6 +1,7 @@
 #include "widgets/dialogprompts.h"
 
 #include <QDialog>
+#include <QFontDialog>
 #include <QInputDialog>
 
 namespace {
@@ -22,6 +23,18 @@ QMessageBox::StandardButton DialogPrompts::question(QWidget* parent, const QStri
 
 void DialogPrompts::warning(QWidget* parent, const QString& title, const QString& text) const {
     QMessageBox::warning(parent, title, text);
+}
+
+void DialogPrompts::information(QWidget* parent, const QString& title, const QString& text) const {
+    QMessageBox::information(parent, title, text);
+}
+
+void DialogPrompts::critical(QWidget* parent, const QString& title, const QString& text) const {
+    QMessageBox::critical(parent, title, text);
+}
+
+QFont DialogPrompts::getFont(bool* ok, const QFont& initial, QWidget* parent, const QString& title) const {
+    return QFontDialog::getFont(ok, initial, parent, title);
 }
 
 int DialogPrompts::exec(QDialog* dialog) const {

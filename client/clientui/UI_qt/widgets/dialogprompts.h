@@ -3,6 +3,7 @@
 // box, a warning, and running one of our own dialogs modally. The default
 // shows the real thing; tests install a double that answers from a table.
 
+#include <QFont>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QString>
@@ -23,6 +24,12 @@ public:
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) const;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) const;
+    // Notices with one OK button.
+    virtual void information(QWidget* parent, const QString& title, const QString& text) const;
+    virtual void critical(QWidget* parent, const QString& title, const QString& text) const;
+    // A font dialog starting at `initial`; `ok` tells whether the user
+    // confirmed (the initial font comes back when not).
+    virtual QFont getFont(bool* ok, const QFont& initial, QWidget* parent, const QString& title) const;
     // Runs `dialog` modally and gives its result. The dialog may be deleted
     // while it runs (with its parent); the caller checks with a QPointer.
     virtual int exec(QDialog* dialog) const;
