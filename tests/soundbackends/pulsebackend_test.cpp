@@ -17,10 +17,11 @@
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "tests/client/clientlib/sound/devices/sounddevicefakes.h"
 #include "tests/client/clientlib/sound/devices/testfolder.h"
+#include "tests/soundbackends/privatepulseserver.h"
 
 namespace {
 
-const char* kSink = "vmxtest_sink";
+const char* kSink = PrivatePulseServer::kDefaultSink;
 
 template <typename F>
 bool eventually(F condition, int tries = 2000) {
@@ -40,53 +41,6 @@ std::string run(const std::string& command) {
     }
     return output;
 }
-
-class PrivatePulseServer {
-public:
-    PrivatePulseServer() {
-        char templ[] = "/tmp/vmx_pulse_XXXXXX";
-        m_Root = mkdtemp(templ);
-        const std::string runtime = m_Root + "/run", home = m_Root + "/home";
-        mkdir(runtime.c_str(), 0700);
-        mkdir(home.c_str(), 0700);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("HOME", home.c_str(), 1);
-        unsetenv("PULSE_SERVER");
-        if (run("command -v pulseaudio").empty()) {
-            m_Why = "pulseaudio is not installed";
-            return;
-        }
-        const std::string out = run(std::string("pulseaudio -n --daemonize=yes --exit-idle-time=-1 --system=false "
-                                                "--disable-shm=yes -L module-native-protocol-unix "
-                                                "-L 'module-null-sink sink_name=") +
-                                    kSink + " rate=44100 channels=2'");
-        m_PidFile = runtime + "/pulse/pid";
-        if (!eventually([&] { return readPid() > 0 && access((runtime + "/pulse/native").c_str(), F_OK) == 0; }, 400)) {
-            m_Why = "pulseaudio did not start: " + out;
-            return;
-        }
-        m_Pid = readPid();
-    }
-    ~PrivatePulseServer() {
-        if (m_Pid > 0) {
-            kill(m_Pid, SIGTERM);
-            eventually([&] { return kill(m_Pid, 0) != 0; }, 1000);
-        }
-        run("rm -rf '" + m_Root + "'");
-    }
-    bool running() const { return m_Pid > 0; }
-    const std::string& why() const { return m_Why; }
-
-private:
-    pid_t readPid() {
-        std::ifstream in(m_PidFile);
-        long pid = 0;
-        in >> pid;
-        return pid_t(pid);
-    }
-    std::string m_Root, m_PidFile, m_Why;
-    pid_t m_Pid = 0;
-};
 
 std::unique_ptr<PrivatePulseServer> g_Server;
 

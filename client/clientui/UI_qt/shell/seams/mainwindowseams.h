@@ -117,6 +117,20 @@ public:
     // Notification sounds silenced.
     virtual bool soundsMuted() const { return false; }
     virtual void setSoundsMuted(bool /*muted*/) {}
+    // The sound setup's test sounds: plays the pack's sound of the event
+    // (0xB007 the test sound) on the handler even when the event is off;
+    // false when nothing played.
+    virtual bool playNotification(uint64 /*serverConnectionHandlerID*/, const QString& /*soundPack*/,
+                                  int /*notificationID*/, bool /*force*/) {
+        return false;
+    }
+    // The installed packs (folder names) and a pack's display name.
+    virtual QStringList soundPacks() const { return {}; }
+    virtual QString soundPackName(const QString& /*folder*/) const { return {}; }
+    // False when the pack is not installed.
+    virtual bool changeSoundPack(const QString& /*folder*/) { return false; }
+    // The sound pack volume (dB) of the profile shown or applied.
+    virtual void onPlaybackSoundpackVolumeChanged(float /*decibel*/) {}
 };
 
 // 3D sound (notifications, 3D sound and audio tools subsystem).
@@ -138,6 +152,12 @@ public:
     virtual bool isEnabled() const { return false; }
     virtual void increaseVolume() {}
     virtual void decreaseVolume() {}
+    // A playback profile's voice volume (dB) applied on the Playback page.
+    virtual void onPlaybackSliderValueChanged(float /*decibel*/, const QString& /*profile*/) {}
+    // Called with (dB, profile) whenever the user moves the slider, while
+    // `receiver` lives.
+    virtual void addMainSliderListener(QObject* /*receiver*/,
+                                       std::function<void(float decibel, const QString& profile)> /*listener*/) {}
 };
 
 // Voice recording of a connection (same subsystem).
