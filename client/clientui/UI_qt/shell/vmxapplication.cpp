@@ -53,6 +53,8 @@ void VMXApplication::setBeforeSingletonsDestroyed(std::function<void()> hook) {
     beforeSingletonsHook() = std::move(hook);
 }
 
+std::function<void()> VMXApplication::beforeSingletonsDestroyed() { return beforeSingletonsHook(); }
+
 void VMXApplication::init(const QStringList& arguments) {
     // "-console": standard output is already the terminal.
     if (arguments.contains(QStringLiteral("-nohotkeys"))) startupflags::noHotkeys = true;

@@ -75,6 +75,8 @@ public:
     // come first, then every registered singleton. Later subsystems hook
     // their own parts here.
     static void setBeforeSingletonsDestroyed(std::function<void()> hook);
+    // The hook set now (empty when none), so a later one can chain it.
+    static std::function<void()> beforeSingletonsDestroyed();
 
     // The single-instance server may be skipped by tests that run several
     // application objects in one process.
