@@ -13,6 +13,7 @@
 #include "serverview/serverview.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
+#include "shell/seams/serverviewmanager.h"
 
 namespace program {
 
