@@ -26,4 +26,12 @@ QStringList namesOfKind(const QString& kind);
 // onCreateProfileWithDefaultSettings forwards here.
 bool createEmptyProfile(const QString& name);
 
+// What the hotkey kind adds to the profile list's copy: every copied event
+// gets an identifier of its own (two profiles sharing one would act on each
+// other's hotkeys). Installed once by the program; idempotent.
+void installProfileHooks();
+// The stored text of a copied profile: each event identifier replaced by a
+// new braced one.
+QString withNewEventIdentifiers(const QString& storedValue);
+
 }  // namespace HotkeyProfileNames

@@ -1,5 +1,6 @@
 #include "hotkeys/hotkeysprogram.h"
 
+#include "hotkeys/hotkeyprofilenames.h"
 #include "hotkeys/oldhotkeyscheck.h"
 #include "hotkeys/pluginhotkeyrecorder.h"
 #include "hotkeys/setup/hotkeyenvironment.h"
@@ -12,6 +13,8 @@ namespace hotkeysprogram {
 void install() {
     static const OldHotkeysCheck oldHotkeys;
     widgetseams::setHotkeys(&oldHotkeys);
+    // A copied hotkey profile gets event identifiers of its own.
+    HotkeyProfileNames::installProfileHooks();
     PluginHotkeyRecorder::install([](const QString&) {
         // Every tab reloads its profile and the bindings follow; an open
         // Hotkeys page shows the stored profile again.
