@@ -6,6 +6,7 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -201,10 +202,11 @@ void ChatTab::setChatStyle(const QString& styleName) {
     };
     QString style = styleName;
     const bool confined = checkConfinedName((styleName + QStringLiteral("_chat.qss")).toStdString()) == 0;
-    if (style != QLatin1String("default") && (!confined || !QFile::exists(fileOf(style))))
+    // Regular files only: a FIFO of that name would block the open.
+    if (style != QLatin1String("default") && (!confined || !QFileInfo(fileOf(style)).isFile()))
         style = QStringLiteral("default");
     QFile file(fileOf(style));
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+    if (QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly)) {
         document()->setDefaultStyleSheet(QString::fromLatin1(file.readAll()));
         return;
     }

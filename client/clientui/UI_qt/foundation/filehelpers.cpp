@@ -30,6 +30,12 @@ namespace {
 QString tr(const char* text) { return QCoreApplication::translate("FileHelpers", text); }
 
 QString readWhole(const QString& path, bool* opened) {
+    // Only a regular file: opening a FIFO of that name would block until
+    // some other program writes to it.
+    if (!QFileInfo(path).isFile()) {
+        *opened = false;
+        return QString();
+    }
     QFile file(path);
     *opened = file.open(QIODevice::ReadOnly | QIODevice::Text);
     if (!*opened) return QString();

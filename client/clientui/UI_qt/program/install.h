@@ -24,5 +24,9 @@ void shutDownBookmarks();
 void installChat();
 // Subsystem 19: global hotkeys. The service attaches to each new window.
 std::shared_ptr<KeyBindingsService> installHotkeys();
+// Subsystem 20: the options window behind the main window's seam, the
+// message dialog's Setup button, the window's live flags the server tabs
+// read, and the clean-up at quit.
+void installOptions();
 
 }  // namespace program

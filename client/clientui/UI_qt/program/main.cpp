@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     program::installChat();
     program::installBookmarks();
     auto hotkeys = program::installHotkeys();
+    program::installOptions();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();
         auto* window = new MainWindow(parent);

@@ -30,6 +30,8 @@ public:
     void showClientInfo(uint64 scHandlerID, TreeItem* item) override;
     void checkImageFileInfo(uint64 channelID, const QString& name, uint64 size, uint64 datetime) override;
     void onTreeItemDeleted(TreeItem* item) override;
+    void setAnimateAvatars(bool animate) override;
+    void setAnimateImages(bool animate) override;
 
 protected:
     bool event(QEvent* event) override;

@@ -90,6 +90,7 @@ public:
     // The key bindings rebuilt from every tab's hotkey set.
     void updateHotkeys();
     void resetTreeModels(bool flag);
+    void setSortClientsAfterChannels(bool clientsAfterChannels) override { resetTreeModels(clientsAfterChannels); }
     uint64 activeCaptureHandlerID() const { return m_activeCaptureHandlerID; }
     // The tab the tab-menu actions act on.
     uint64 contextHandlerID() const { return m_contextHandlerID; }

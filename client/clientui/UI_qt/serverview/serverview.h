@@ -170,6 +170,11 @@ public:
     quint32 getUnreadOfflineMessages() const { return m_unreadOfflineMessages; }
     TreeModel* treeModel() const { return m_pTreeModel; }
     TreeView* treeView() const { return m_pTreeView; }
+    // The design options (serverview_options.cpp).
+    void setAnimateAvatars(bool animate) override;
+    void setAnimateImages(bool animate) override;
+    void setAwayMessageBesideNickName(bool on) override;
+    bool awayMessageBesideNickName() const { return m_awayMessageBesideNickName; }
     ErrorCallbackList* errorCallbackList() const { return m_pErrorCallbackList; }
     ErrorCallbackList* errorCallbackList2() const { return m_pErrorCallbackList2; }
     ServerViewTreeSeam* treeSeam() const { return m_pTreeSeam; }

@@ -36,6 +36,7 @@
 class ChatLineEdit;
 class ChatTabWidget;
 class CopyAndPaste;
+class QDialog;
 class EmoticonsDisplay;
 class ImprovedMenuBar;
 class SessionWatcher;
@@ -83,7 +84,32 @@ public:
     // ---- small operations (mainwindow_slots.cpp) ----
     TrayIcon* getTrayIcon() const { return m_pTrayIcon; }
     bool isHideOnClose() const { return m_hideOnClose; }
-    void setActivateMicCheckBox(bool on) { m_activateMicOnTabChange = on; }
+    // The window's live options: the options pages set them on apply (the
+    // microphone switch at once), the window and its tabs follow them.
+    bool activateMicOnServerTabSwitch() const { return m_activateMicOnTabChange; }
+    void setActivateMicOnServerTabSwitch(bool on) { m_activateMicOnTabChange = on; }
+    bool warnWhenMuted() const { return m_warnTalkMuted; }
+    void setWarnWhenMuted(bool on) { m_warnTalkMuted = on; }
+    // 0 subscribe to all channels, 1 only the current and previously
+    // subscribed ones: the mode of servers without a remembered one.
+    void setDefaultSubscribeMode(int mode) { m_defaultSubscribeMode = mode; }
+    // Every open server tab takes the switch at once.
+    void setAnimateAvatars(bool animate);
+    void setAnimateImages(bool animate);
+    void setAwayMessageBesideNickName(bool on);
+    // Stays above other windows (or not) and comes to the front; a window
+    // hidden in the tray is only brought back.
+    void setWindowAlwaysOnTop(bool on);
+    // The chat tabs take the style sheet's chat style.
+    void reloadChatStyles(const QString& styleSheet);
+    // The options window, built and shown first when there is none; null
+    // when the program has none.
+    QDialog* optionsDialog();
+    // Its Hotkeys page; null while no options window exists.
+    QWidget* hotkeysOptionsPage() const { return m_pOptionsPage; }
+    // The services the window was built with (the options pages act on the
+    // same ones).
+    const MainWindowSeams& seams() const { return m_seams; }
     bool isOptionsDialogVisible() const;
     QIcon getCurrentServerIcon() const;
     void updateTrayToolTip(ServerViewBase* view);
@@ -220,6 +246,9 @@ public:
     // -1 when the server has no remembered mode.
     int storedSubscribeMode(const QString& serverUniqueIdentifier) const;
     void storeSubscribeMode(const QString& serverUniqueIdentifier, const QString& serverName, int mode);
+    // The remembered modes: server unique identifier -> (name, mode).
+    QHash<QString, QPair<QString, int>> subscribeModes() const { return m_subscribeModes; }
+    void removeSubscribeMode(const QString& serverUniqueIdentifier) { m_subscribeModes.remove(serverUniqueIdentifier); }
     void setUnreadOfflineMessages(int count);
 
     // ---- connection menu and tab actions (mainwindow_connectionmenu.cpp) ----

@@ -209,7 +209,6 @@ void MainWindow::onUseToken(ServerViewBase* view, bool newServer) {
 }
 void MainWindow::onUseToken(ServerViewBase* view) { onUseToken(view, false); }
 void MainWindow::onUseToken() { onUseToken(nullptr, false); }
-void MainWindow::onOptionsRequest() {}
 void MainWindow::onBookmarksManagerRequest(const QString& text) {
     if (m_pBookmarksManager == nullptr) {
         m_pBookmarksManager = m_seams.bookmarks->createBookmarksManager();

@@ -118,8 +118,6 @@ void MainWindow::addBookmark(const QUuid& parentFolder, const QString& text, con
     onPluginAddBookmark(parentFolder, text, info);
 }
 
-void MainWindow::showHotkeySetup() {}
-
 bool MainWindow::openHotkeyRecorder(const QString& pluginID, const QString& keyword, void* parentWindow,
                                     std::function<void(const QString&)> recorded) {
     return pluginhotkeyhooks::openRecorder(pluginID, keyword, parentWindow, std::move(recorded));

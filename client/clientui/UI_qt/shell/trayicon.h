@@ -36,6 +36,9 @@ public:
     // setting, and only while a tray exists.
     bool minimizeToTray() const;
     bool useDoubleClick() const { return m_useDoubleClick; }
+    void setUseDoubleClick(bool on) { m_useDoubleClick = on; }
+    // The switch as set, whether or not a tray exists now.
+    bool minimizeToTraySetting() const { return m_minimizeToTray; }
     void showMessage(const QString& title, const QString& text);
 
     QMenu* menu() const { return m_menu; }

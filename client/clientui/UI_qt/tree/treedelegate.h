@@ -48,6 +48,11 @@ public:
     static bool s_enableCountryFlags;
     static bool s_commanderIconAsLamp;
     static bool s_enableOverwolfIcons;
+    // The design options set the three switches of every tree; rows read
+    // them when they are painted next.
+    static void setEnableCountryFlags(bool on) { s_enableCountryFlags = on; }
+    static void setCommanderIconAsLamp(bool on) { s_commanderIconAsLamp = on; }
+    static void setEnableOverwolfIcons(bool on) { s_enableOverwolfIcons = on; }
 
 signals:
     void maxColumnWidth(int width) const;

@@ -22,6 +22,9 @@ public:
     virtual void checkImageFileInfo(uint64 /*channelID*/, const QString& /*name*/, uint64 /*size*/,
                                     uint64 /*datetime*/) {}
     virtual void onTreeItemDeleted(TreeItem* /*item*/) {}
+    // Whether animated avatars and other animated images move.
+    virtual void setAnimateAvatars(bool /*animate*/) {}
+    virtual void setAnimateImages(bool /*animate*/) {}
 };
 
 class SvServerTabs {

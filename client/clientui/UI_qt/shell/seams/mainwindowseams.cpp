@@ -58,6 +58,7 @@ void MainWindowSeams::fillStandIns() {
     if (!notifications) notifications = std::make_shared<NotificationsSeam>();
     if (!statusModel) statusModel = std::make_shared<StatusModelSeam>();
     if (!permissions) permissions = std::make_shared<PermissionsSeam>();
+    if (!options) options = std::make_shared<OptionsSeam>();
     if (!plugins) plugins = std::make_shared<PluginMenuSource>();
     if (!sound3D) sound3D = std::make_shared<Sound3DSeam>();
     if (!masterVolume) masterVolume = std::make_shared<MasterVolumeSeam>();

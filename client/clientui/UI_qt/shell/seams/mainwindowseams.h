@@ -20,6 +20,7 @@
 #include <vmxclient/vmxclient_types.h>
 
 class EvtConverterSeam;
+class QDialog;
 class QLabel;
 class QStatusBar;
 class QTabWidget;
@@ -366,7 +367,24 @@ public:
 class PermissionsSeam {
 public:
     virtual ~PermissionsSeam() = default;
-    virtual bool advancedPermissions() const { return false; }
+    virtual bool advancedPermissions() const { return m_advancedPermissions; }
+    // The editor's own switch; until it exists only the value is kept.
+    virtual void setAdvancedPermissions(bool on) { m_advancedPermissions = on; }
+
+private:
+    bool m_advancedPermissions = false;
+};
+
+// The options window (options subsystem). Absent: nothing opens.
+class OptionsSeam {
+public:
+    virtual ~OptionsSeam() = default;
+    // The options window with all its pages, `window` its parent; it
+    // deletes itself when closed. `hotkeysPage` receives its Hotkeys page
+    // (null when it has none). Null: no options window.
+    virtual QDialog* createOptionsDialog(QWidget* /*window*/, QWidget** /*hotkeysPage*/) { return nullptr; }
+    // Makes the page with that object name current.
+    virtual void showPage(QDialog* /*dialog*/, const QString& /*objectName*/) {}
 };
 
 // The plug-in host's menu registry as the window reads it. The default
@@ -396,6 +414,7 @@ struct MainWindowSeams {
     std::shared_ptr<NotificationsSeam> notifications;
     std::shared_ptr<StatusModelSeam> statusModel;
     std::shared_ptr<PermissionsSeam> permissions;
+    std::shared_ptr<OptionsSeam> options;
     std::shared_ptr<PluginMenuSource> plugins;
     std::shared_ptr<Sound3DSeam> sound3D;
     std::shared_ptr<MasterVolumeSeam> masterVolume;

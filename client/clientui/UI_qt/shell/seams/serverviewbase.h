@@ -102,6 +102,11 @@ public:
     virtual void setSoundPackName(const QString& /*name*/) {}
     // The info frame's style sheet (the skin reload passes the name as read).
     virtual void loadInfoFrameStyle(const QString& /*name*/) {}
+    // The design options the tab follows at once: animated avatars and
+    // images in its info frame, away messages beside nicknames in its tree.
+    virtual void setAnimateAvatars(bool /*animate*/) {}
+    virtual void setAnimateImages(bool /*animate*/) {}
+    virtual void setAwayMessageBesideNickName(bool /*on*/) {}
 
     // ---- channels
     // One channel of the tab's tree; parentID 0 is the server.

@@ -45,6 +45,9 @@ public:
     virtual bool refreshOutputMuted();
     // The tabs reload their hotkey sets.
     virtual void refreshHotkeys() {}
+    // Every tab's channel tree is built again with that order (and so drawn
+    // with the tree's current display switches).
+    virtual void setSortClientsAfterChannels(bool /*clientsAfterChannels*/) {}
     // The Self menu's capture, playback, hotkey-profile and sound-pack
     // menus for the view, the view's current entries checked.
     virtual QList<QMenu*> profileMenus(ServerViewBase* /*view*/) { return {}; }

@@ -1,0 +1,53 @@
+#include "options/optionsdialogbuilder.h"
+
+#include "hotkeys/setup/hotkeyssetup.h"
+#include "options/applicationsetup.h"
+#include "options/guisetupdialog.h"
+#include "options/optionsdialog.h"
+#include "options/optionssoundpages.h"
+#include "servertabs/serverviewmanager.h"
+#include "shell/mainwindow.h"
+#include "widgets/profilemanager.h"
+
+QDialog* OptionsDialogBuilder::createOptionsDialog(QWidget* window, QWidget** hotkeysPage) {
+    auto* mainWindow = qobject_cast<MainWindow*>(window);
+    if (mainWindow == nullptr) return nullptr;
+    return build(mainWindow, hotkeysPage);
+}
+
+void OptionsDialogBuilder::showPage(QDialog* dialog, const QString& objectName) {
+    if (auto* options = qobject_cast<OptionsDialog*>(dialog)) options->showPage(objectName);
+}
+
+OptionsDialog* OptionsDialogBuilder::build(MainWindow* window, QWidget** hotkeysPage) {
+    auto* dialog = new OptionsDialog(window, Qt::WindowSystemMenuHint);
+    ServerViewManager* tabs = window->serverViewManager();
+    OptionsSoundPages& sound = OptionsSoundPages::current();
+
+    // The pages in the list's order; one line each. A page that is not
+    // there (null) gets no row.
+    QList<AbstractOptionsPage*> pages;
+    pages << new ApplicationSetup(dialog, window);
+    pages << new GUISetupDialog(dialog, tabs, window, window->getTrayIcon());
+    // Downloads page (DownloadSetupDialog) goes here.
+    // Security page (SecuritySetupDialog) goes here.
+    pages << sound.createPlaybackPage(dialog, window);
+    pages << sound.createCapturePage(dialog, window);
+    // Chat page (ChatSetupDialog) goes here.
+    // Whisper page (WhisperSetup) goes here.
+    auto* hotkeys = new HotkeysSetup(dialog, tabs, window);
+    pages << hotkeys;
+    if (auto* serverTabs = qobject_cast<servertabs::ServerViewManager*>(tabs);
+        serverTabs != nullptr && hotkeys->getProfileManager() != nullptr)
+        QObject::connect(hotkeys->getProfileManager(), &ProfileManager::itemRenamed, serverTabs,
+                         &servertabs::ServerViewManager::onHotkeyProfileRenamed);
+    // Messages page (MessagesSetup) goes here.
+    // Notifications page (NotificationsSetup, with the dialog's rejected()
+    // connected to its onRejected()) goes here.
+    if (hotkeysPage != nullptr) *hotkeysPage = hotkeys;
+
+    for (AbstractOptionsPage* page : std::as_const(pages))
+        if (page != nullptr) dialog->addPage(page);
+    dialog->finishSetup();
+    return dialog;
+}

@@ -1,0 +1,60 @@
+// The options window: the builder behind the main window's seam, the
+// message dialog's "Setup" button, the window's live talking-while-muted
+// switch as the server tabs read it, and what runs at quit before the
+// singletons go.
+#include "program/install.h"
+
+#include <QDialog>
+
+#include "options/optionsdialog.h"
+#include "options/optionsdialogbuilder.h"
+#include "serverview/seams/serverviewseams.h"
+#include "shell/mainwindow.h"
+#include "shell/messagedialog.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/vmxapplication.h"
+
+namespace program {
+
+namespace {
+
+MainWindow* runningMainWindow() {
+    VMXApplication* app = VMXApplication::instance();
+    if (app == nullptr || app->mainWindow() == nullptr) return nullptr;
+    return qobject_cast<MainWindow*>(app->mainWindow()->widget());
+}
+
+// The tabs warn about talking while muted as the window's switch says now,
+// which the Application page sets on apply.
+class WindowOptions : public SvOptions {
+public:
+    bool warnWhenMuted() const override {
+        MainWindow* window = runningMainWindow();
+        return window != nullptr ? window->warnWhenMuted() : SvOptions::warnWhenMuted();
+    }
+};
+
+// Runs at quit before the singletons are destroyed: the cache clearing
+// the user asked for.
+void clearCacheAtQuit() {}
+
+}  // namespace
+
+void installOptions() {
+    MainWindowSeams::current().options = std::make_shared<OptionsDialogBuilder>();
+    ServerViewSeams::current().options = std::make_shared<WindowOptions>();
+    MsgDialog::setOptionsOpener([](const QString& playback, const QString& capture) {
+        MainWindow* window = runningMainWindow();
+        if (window == nullptr) return;
+        if (auto* dialog = qobject_cast<OptionsDialog*>(window->optionsDialog()))
+            dialog->selectSoundProfile({playback, capture});
+    });
+    // Whatever another subsystem hooked there runs after the clearing.
+    std::function<void()> earlier = VMXApplication::beforeSingletonsDestroyed();
+    VMXApplication::setBeforeSingletonsDestroyed([earlier] {
+        clearCacheAtQuit();
+        if (earlier) earlier();
+    });
+}
+
+}  // namespace program
