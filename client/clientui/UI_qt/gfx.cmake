@@ -18,13 +18,18 @@ set(_vmx_icon_src ${CMAKE_CURRENT_LIST_DIR}/gfx/icons)
 set(_vmx_builtin_dir ${CMAKE_CURRENT_BINARY_DIR}/builtinicons)
 set(_vmx_rendered)
 
-# vmx_render_icon(<drawing> <output path>): the size comes from the "WxH"
-# in the output's file name.
+# vmx_render_icon(<drawing> <output path> [<width> <height>]): without a
+# size, it comes from the "WxH" in the output's file name.
 function(vmx_render_icon drawing output)
   get_filename_component(_name ${output} NAME)
-  string(REGEX MATCH "([0-9]+)x([0-9]+)" _size ${_name})
-  set(_w ${CMAKE_MATCH_1})
-  set(_h ${CMAKE_MATCH_2})
+  if(ARGC GREATER 3)
+    set(_w ${ARGV2})
+    set(_h ${ARGV3})
+  else()
+    string(REGEX MATCH "([0-9]+)x([0-9]+)" _size ${_name})
+    set(_w ${CMAKE_MATCH_1})
+    set(_h ${CMAKE_MATCH_2})
+  endif()
   get_filename_component(_dir ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
@@ -91,7 +96,9 @@ set(_vmx_default_pack
   notifications:32x32_notifications.png
   add:16x16_add.png
   delete:16x16_delete.png
-  bookmark_duplicate:16x16_bookmark_duplicate.png)
+  bookmark_duplicate:16x16_bookmark_duplicate.png
+  # The setup wizard's window and menu entry.
+  setup_wizard:16x16_setup_wizard.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)
@@ -109,6 +116,11 @@ foreach(name warning error)
   vmx_render_icon(${name} ${_vmx_builtin_dir}/log/default/16x16_${name}.png)
   list(APPEND _vmx_builtin_files log/default/16x16_${name}.png)
 endforeach()
+# The setup wizard's header banner and the watermark of its first and last
+# page.
+vmx_render_icon(setup_wizard_banner ${_vmx_builtin_dir}/setup/wizard/banner.png 500 80)
+vmx_render_icon(logo_transparent ${_vmx_builtin_dir}/application/vmx-logo-transparent.png 164 314)
+list(APPEND _vmx_builtin_files setup/wizard/banner.png application/vmx-logo-transparent.png)
 
 set(_vmx_qrc ${_vmx_builtin_dir}/vmxbuiltinicons.qrc)
 set(_vmx_qrc_text "<RCC>\n  <qresource prefix=\"/\">\n")

@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 #include "hostresolver.h"
@@ -27,6 +28,7 @@ class ImprovedTabBar;
 class QAction;
 class QMenu;
 class SvServerTabs;
+class SvHotkeySet;
 
 namespace servertabs {
 
@@ -87,8 +89,12 @@ public:
     bool shutdownAllPlaybackDevices() override;
     // Every tab reloads its own hotkey profile, then the bindings follow.
     void refreshHotkeys() override;
-    // The key bindings rebuilt from every tab's hotkey set.
+    // The key bindings rebuilt from every tab's hotkey set, plus the sets
+    // the sound setup keeps active meanwhile (its wizard's, else its voice
+    // test's).
     void updateHotkeys();
+    using ExtraHotkeySets = std::function<QList<const SvHotkeySet*>()>;
+    static void setExtraHotkeySets(ExtraHotkeySets source);
     void resetTreeModels(bool flag);
     void setSortClientsAfterChannels(bool clientsAfterChannels) override { resetTreeModels(clientsAfterChannels); }
     uint64 activeCaptureHandlerID() const { return m_activeCaptureHandlerID; }

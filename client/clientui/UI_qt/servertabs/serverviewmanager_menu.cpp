@@ -383,11 +383,23 @@ void ServerViewManager::refreshHotkeys() {
     updateHotkeys();
 }
 
+namespace {
+ServerViewManager::ExtraHotkeySets& extraHotkeySets() {
+    static ServerViewManager::ExtraHotkeySets source;
+    return source;
+}
+}  // namespace
+
+void ServerViewManager::setExtraHotkeySets(ExtraHotkeySets source) {
+    extraHotkeySets() = std::move(source);
+}
+
 void ServerViewManager::updateHotkeys() {
     if (m_reloadingHotkeys) return;
     QList<const SvHotkeySet*> sets;
     for (ServerView* view : std::as_const(m_TabList))
         if (const SvHotkeySet* set = view->hotkeySet()) sets.append(set);
+    if (extraHotkeySets()) sets += extraHotkeySets()();
     ServerViewSeams& seams = ServerViewSeams::current();
     seams.fillStandIns();
     seams.hotkeys->setKeyBindings(sets);

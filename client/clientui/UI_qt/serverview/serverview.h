@@ -213,6 +213,9 @@ public:
     void setInputMuted(bool muted);
     void setOutputMuted(bool muted);
     void setInputDeactivated(bool deactivated);
+    // Push-to-talk holds the input open (a delayed release leaves it so).
+    void setPushToTalkHeld(bool held) { m_pushToTalkHeld = held; }
+    bool isPushToTalkHeld() const { return m_pushToTalkHeld; }
 
     // ---- timers (serverview_timers.cpp)
     // Tests: the three timers' ids, 0 while stopped.

@@ -610,6 +610,8 @@ private:
     QWidget* m_pIdentityManager = nullptr;
     QWidget* m_pSetupWizard = nullptr;
     bool m_firstStart = false;
+    // Builds and connects the wizard through the seam; false without one.
+    bool createSetupWizard(bool firstStart);
     QHash<QString, QPair<QString, int>> m_subscribeModes;
     QSet<QString> m_resolvedAddresses;
     QBasicTimer m_reconnectTimer;

@@ -6,9 +6,12 @@
 #include "shell/mainwindow.h"
 
 #include <QDesktopServices>
+#include <QDialog>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QTimer>
+#include <QWizard>
 
 #include "foundation/clienthelpers.h"
 #include "foundation/iconmanager.h"
@@ -232,7 +235,14 @@ void MainWindow::onVisitSupportForum() {}
 void MainWindow::onVisitTutorials() {}
 void MainWindow::onVisitRentAServer() {}
 void MainWindow::onServerLogRequest() {}
-void MainWindow::onUpdateDone() {}
+void MainWindow::onUpdateDone() {
+    // The news branch belongs to the tool windows; only the first start's
+    // wizard is handled here.
+    if (!m_firstStart) return;
+    m_firstStart = false;
+    if (m_pSetupWizard == nullptr && !createSetupWizard(true)) return;
+    m_pSetupWizard->show();
+}
 void MainWindow::onCheckNews() {}
 void MainWindow::onShowNewsTicker() {
     if (!m_seams.updater->exists()) m_seams.updater->checkForUpdate(this, false, true, {});
@@ -242,6 +252,39 @@ void MainWindow::onOpenOfflineMessageDialog(uint64 serverConnectionHandlerID) {
     if (m_seams.offlineMessages) m_seams.offlineMessages->showOfflineMessages(m_pServerViewManager, serverConnectionHandlerID);
 }
 void MainWindow::onOpenOfflineMessageDialog() { onOpenOfflineMessageDialog(0); }
-void MainWindow::onSetupWizard() {}
-void MainWindow::onSetupWizardAccepted() {}
-void MainWindow::onSetupWizardClosed() {}
+bool MainWindow::createSetupWizard(bool firstStart) {
+    QDialog* wizard = m_seams.makeSetupWizard ? m_seams.makeSetupWizard(this, firstStart) : nullptr;
+    if (wizard == nullptr) return false;
+    m_pSetupWizard = wizard;
+    QObject::connect(wizard, &QDialog::accepted, this, &MainWindow::onSetupWizardAccepted);
+    QObject::connect(wizard, &QObject::destroyed, this, &MainWindow::onSetupWizardClosed);
+    return true;
+}
+
+void MainWindow::onSetupWizard() {
+    if (m_pSetupWizard == nullptr) {
+        m_firstStart = false;
+        if (!createSetupWizard(false)) return;
+    }
+    m_pSetupWizard->show();
+}
+
+void MainWindow::onSetupWizardAccepted() {
+    auto* wizard = qobject_cast<QWizard*>(m_pSetupWizard);
+    if (wizard == nullptr) return;
+    // Spaced out so the windows do not open on top of each other at once.
+    if (wizard->field(QStringLiteral("bookmarks")).toBool())
+        QTimer::singleShot(100, this, qOverload<>(&MainWindow::onBookmarksManagerRequest));
+    if (wizard->field(QStringLiteral("serverlist")).toBool())
+        QTimer::singleShot(200, this, &MainWindow::onWebServerList);
+    if (wizard->field(QStringLiteral("rentAServer")).toBool())
+        QTimer::singleShot(300, this, &MainWindow::onVisitRentAServer);
+}
+
+void MainWindow::onSetupWizardClosed() {
+    m_pSetupWizard = nullptr;
+    // A first start left the menu unbuilt; without bookmarks it still gets
+    // the public-server entry.
+    if (SettingsDatabase::instance()->getKeys(QStringLiteral("Bookmarks")).isEmpty())
+        m_seams.bookmarks->rebuildMenu();
+}

@@ -72,8 +72,11 @@ void MainWindow::printConsoleMessage(quint64 serverConnectionHandlerID, const QS
 // ---- start-up's requests
 
 bool MainWindow::readyForRequests() const {
-    // Links and bookmark connects wait while the setup wizard is open.
-    return m_pSetupWizard == nullptr;
+    // Links and bookmark connects wait while the setup wizard is open, and
+    // at a first start until its wizard has been opened (there is nothing
+    // to wait for where no wizard is built).
+    if (m_pSetupWizard != nullptr) return false;
+    return !(m_firstStart && m_seams.makeSetupWizard);
 }
 
 void MainWindow::connectWithInfo(const ConnectInfo& info, bool fillDefaultProfiles) {
@@ -206,7 +209,9 @@ void MainWindow::onDisconnectAllRequest() {
     m_pServerViewManager->disconnectAll(false);
 }
 
-void MainWindow::onWebServerList() {}
+void MainWindow::onWebServerList() {
+    if (m_seams.showWebServerList) m_seams.showWebServerList(this);
+}
 void MainWindow::onAboutRequest() {}
 
 void MainWindow::onOptionsDestroyed() {

@@ -9,4 +9,19 @@ if(TARGET vmx_soundsetup)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/widgets/tst_profilemanager.cpp LIBS vmx_hotkeys)
   # --- capture side: tests go here
   # --- setup wizard: tests go here
+  # The wizard in the real main window, offscreen: first start, every
+  # page's storing, the sound pack page, Finish and Cancel.
+  vmx_add_qtest(NAME soundsetup_wizard_test
+    SOURCES ${_ss}/tst_setupwizard.cpp ${_ss}/wizardfixture.h
+    LIBS vmx_soundsetup
+    TIMEOUT 300)
+  foreach(_t soundsetup_wizard_test)
+    if(TARGET ${_t})
+      foreach(_dep vmx_default_icons soundbackend_file)
+        if(TARGET ${_dep})
+          add_dependencies(${_t} ${_dep})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
 endif()

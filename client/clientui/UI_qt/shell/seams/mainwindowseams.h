@@ -89,6 +89,9 @@ public:
     virtual QString getDefaultIdentityName() const { return {}; }
     // An empty name means the default identity.
     virtual QString getNickname(const QString& /*identity*/) const { return {}; }
+    // Stores the nickname of that identity; an empty name or one that is
+    // not stored means the default identity.
+    virtual void setNickname(const QString& /*nickname*/, const QString& /*identity*/) {}
 };
 
 // Capture, playback and hotkey profiles (sound setup subsystem).
@@ -436,6 +439,12 @@ struct MainWindowSeams {
     std::function<ServerViewManager*(QWidget* window)> makeServerViewManager;
     // A warning box (start-up's missing icon pack); tests record instead.
     std::function<void(QWidget* parent, const QString& text)> warningBox;
+    // The setup wizard (sound setup subsystem), built with the window as
+    // parent; it deletes itself when it closes. Null: there is none.
+    std::function<QDialog*(QWidget* window, bool firstStart)> makeSetupWizard;
+    // Opens the public server list window (tool windows subsystem); null:
+    // nothing opens.
+    std::function<void(QWidget* window)> showWebServerList;
     // Whether the tool-bar customisation placed a stored layout (bookmarks
     // and connect dialogs subsystem); false: the default layout is used.
     std::function<bool(QWidget* window, QWidget* toolBar)> placeStoredToolBarLayout;
