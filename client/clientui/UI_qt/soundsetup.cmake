@@ -9,7 +9,10 @@ endif()
 set(_vmx_ss ${CMAKE_CURRENT_LIST_DIR}/soundsetup)
 set(VMX_SOUNDSETUP_SOURCES
   # The playback profile record, the Playback page and its form.
-  # --- (playback files)
+  ${_vmx_ss}/playbacksoundsetup.cpp
+  ${_vmx_ss}/playbacksoundsetup.h
+  ${_vmx_ss}/playbacksoundsetup.ui
+  ${_vmx_ss}/playbacksoundsetup_profile.cpp
   # Stand-ins of later subsystems the pages call (device box, sound packs,
   # master volume).
   ${_vmx_ss}/soundsetupseams.cpp

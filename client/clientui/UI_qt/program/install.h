@@ -24,6 +24,10 @@ void shutDownBookmarks();
 void installChat();
 // Subsystem 19: global hotkeys. The service attaches to each new window.
 std::shared_ptr<KeyBindingsService> installHotkeys();
+// Subsystem 21: the stored profiles behind the window's and the tabs'
+// seams, the options window's Playback and Capture pages, the profile
+// list's create-profile dialog.
+void installSoundSetup();
 // Subsystem 20: the options window behind the main window's seam, the
 // message dialog's Setup button, the window's live flags the server tabs
 // read, and the clean-up at quit.

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     program::installChat();
     program::installBookmarks();
     auto hotkeys = program::installHotkeys();
+    program::installSoundSetup();
     program::installOptions();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();

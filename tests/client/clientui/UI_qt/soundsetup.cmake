@@ -7,6 +7,13 @@ if(TARGET vmx_soundsetup)
   # --- profiles and playback
   vmx_add_qtest(NAME soundsetup_profilemanager_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/widgets/tst_profilemanager.cpp LIBS vmx_hotkeys)
+  vmx_add_qtest(NAME soundsetup_playbackprofile_test
+    SOURCES ${_ss}/tst_playbackprofile.cpp ${_ss}/playbacktestsupport.h LIBS vmx_soundsetup)
+  foreach(_t soundsetup_playbackprofile_test)
+    if(TARGET ${_t} AND TARGET soundbackend_file)
+      add_dependencies(${_t} soundbackend_file)
+    endif()
+  endforeach()
   # --- capture side: tests go here
   # --- setup wizard: tests go here
   # The wizard in the real main window, offscreen: first start, every
