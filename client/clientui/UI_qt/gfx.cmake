@@ -99,6 +99,12 @@ set(_vmx_default_pack
   bookmark_duplicate:16x16_bookmark_duplicate.png
   # The setup wizard's window and menu entry.
   setup_wizard:16x16_setup_wizard.png)
+# The sound setup's Capture and Playback pages and the test sound's stop
+# button.
+list(APPEND _vmx_default_pack
+  capture:32x32_capture.png
+  playback:32x32_playback.png
+  stop:16x16_stop.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)

@@ -39,3 +39,45 @@ endif()
 set_target_properties(vmx_soundsetup PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The pages derive from their generated form classes.
 target_include_directories(vmx_soundsetup PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_soundsetup_autogen/include)
+
+# The example sounds of the two built-in sound packs (the setup wizard plays
+# them): each row's label spoken by espeak-ng at build time, a female voice
+# in "sound/default/", a male one in "sound/default_male/" beside the
+# program. The notifications subsystem adds the rest of each pack.
+find_program(VMX_ESPEAK_NG espeak-ng)
+if(NOT VMX_ESPEAK_NG)
+  message(FATAL_ERROR "espeak-ng is missing: it speaks the example sounds of the built-in sound packs "
+    "(scripts/install-deps installs it)")
+endif()
+if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+  set(_vmx_sound_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/sound)
+else()
+  set(_vmx_sound_dir ${CMAKE_BINARY_DIR}/bin/sound)
+endif()
+set(_vmx_example_sounds
+  "channel_switched|Channel switched"
+  "neutral_connection_connected_currentchannel|User entered your channel"
+  "neutral_switched_awayfromcurrentchannel|User left your channel"
+  "channel_created|Channel created"
+  "you_were_poked|You were poked")
+set(_vmx_spoken)
+foreach(_pack_voice IN ITEMS "default|en+f3" "default_male|en+m3")
+  string(REPLACE "|" ";" _pv "${_pack_voice}")
+  list(GET _pv 0 _pack)
+  list(GET _pv 1 _voice)
+  foreach(_row IN LISTS _vmx_example_sounds)
+    string(REPLACE "|" ";" _fl "${_row}")
+    list(GET _fl 0 _file)
+    list(GET _fl 1 _label)
+    set(_out ${_vmx_sound_dir}/${_pack}/${_file}.wav)
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${_vmx_sound_dir}/${_pack}
+      COMMAND ${VMX_ESPEAK_NG} -v ${_voice} -w ${_out} "${_label}"
+      COMMENT "Speaking ${_pack}/${_file}.wav"
+      VERBATIM)
+    list(APPEND _vmx_spoken ${_out})
+  endforeach()
+endforeach()
+add_custom_target(vmx_default_sounds ALL DEPENDS ${_vmx_spoken})
+add_dependencies(vmx_soundsetup vmx_default_sounds)
+install(DIRECTORY ${_vmx_sound_dir}/default ${_vmx_sound_dir}/default_male DESTINATION bin/sound)
