@@ -33,10 +33,30 @@ set(VMX_OPTIONS_SOURCES
   # --- cache clearing: files go here
   # --- Security page: files go here
   # --- away and message presets: files go here
+  ${_vmx_opt}/statusmodel.cpp
+  ${_vmx_opt}/statusmodel.h
+  ${_vmx_opt}/statuspresetservices.cpp
+  ${_vmx_opt}/statuspresetservices.h
+  ${_vmx_opt}/optionsservices.cpp
+  ${_vmx_opt}/optionsservices.h
   # --- Messages page: files go here
+  ${_vmx_opt}/messagessetup.cpp
+  ${_vmx_opt}/messagessetup.h
+  ${_vmx_opt}/messagessetup.ui
   # --- Notifications page and its event tree: files go here
+  ${_vmx_opt}/notificationseventtree.cpp
+  ${_vmx_opt}/notificationseventtree.h
+  ${_vmx_opt}/notificationssetup.cpp
+  ${_vmx_opt}/notificationssetup.h
+  ${_vmx_opt}/notificationssetup.ui
   # --- subscriptions dialog: files go here
+  ${_vmx_opt}/subscriptionsdialog.cpp
+  ${_vmx_opt}/subscriptionsdialog.h
+  ${_vmx_opt}/subscriptionsdialog.ui
   # --- Whisper page: files go here
+  ${_vmx_opt}/whispersetup.cpp
+  ${_vmx_opt}/whispersetup.h
+  ${_vmx_opt}/whispersetup.ui
 )
 add_library(vmx_options STATIC ${VMX_OPTIONS_SOURCES})
 target_include_directories(vmx_options PUBLIC ${CMAKE_CURRENT_LIST_DIR})

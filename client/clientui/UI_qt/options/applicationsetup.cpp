@@ -1,4 +1,5 @@
 #include "options/applicationsetup.h"
+#include "options/subscriptionsdialog.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>
@@ -200,4 +201,5 @@ void ApplicationSetup::on_resetAllConfirmationsButton_clicked() {
 void ApplicationSetup::onManageSubscriptionsLinkActivated(const QString& link) {
     if (link != QLatin1String("jumpTo:Subscriptions")) return;
     // The subscriptions dialog of known servers opens here.
+    SubscriptionsDialog::showDialog(this, m_mainWindow);
 }

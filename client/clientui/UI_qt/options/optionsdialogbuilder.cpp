@@ -3,6 +3,9 @@
 #include "hotkeys/setup/hotkeyssetup.h"
 #include "options/applicationsetup.h"
 #include "options/guisetupdialog.h"
+#include "options/messagessetup.h"
+#include "options/notificationssetup.h"
+#include "options/whispersetup.h"
 #include "options/optionsdialog.h"
 #include "options/optionssoundpages.h"
 #include "servertabs/serverviewmanager.h"
@@ -35,6 +38,7 @@ OptionsDialog* OptionsDialogBuilder::build(MainWindow* window, QWidget** hotkeys
     pages << sound.createCapturePage(dialog, window);
     // Chat page (ChatSetupDialog) goes here.
     // Whisper page (WhisperSetup) goes here.
+    pages << new WhisperSetup(dialog);
     auto* hotkeys = new HotkeysSetup(dialog, tabs, window);
     pages << hotkeys;
     if (auto* serverTabs = qobject_cast<servertabs::ServerViewManager*>(tabs);
@@ -42,8 +46,12 @@ OptionsDialog* OptionsDialogBuilder::build(MainWindow* window, QWidget** hotkeys
         QObject::connect(hotkeys->getProfileManager(), &ProfileManager::itemRenamed, serverTabs,
                          &servertabs::ServerViewManager::onHotkeyProfileRenamed);
     // Messages page (MessagesSetup) goes here.
+    pages << new MessagesSetup(dialog);
     // Notifications page (NotificationsSetup, with the dialog's rejected()
     // connected to its onRejected()) goes here.
+    auto* notifications = new NotificationsSetup(dialog);
+    QObject::connect(dialog, &QDialog::rejected, notifications, &NotificationsSetup::onRejected);
+    pages << notifications;
     if (hotkeysPage != nullptr) *hotkeysPage = hotkeys;
 
     for (AbstractOptionsPage* page : std::as_const(pages))

@@ -8,6 +8,8 @@
 
 #include "options/optionsdialog.h"
 #include "options/optionsdialogbuilder.h"
+#include "options/statuspresetservices.h"
+#include "bookmarks/awaypresetstore.h"
 #include "serverview/seams/serverviewseams.h"
 #include "shell/mainwindow.h"
 #include "shell/messagedialog.h"
@@ -42,6 +44,10 @@ void clearCacheAtQuit() {}
 
 void installOptions() {
     MainWindowSeams::current().options = std::make_shared<OptionsDialogBuilder>();
+    // The stored away and ban presets, for the Self menu and the away dialog.
+    static StatusPresetServices presets;
+    MainWindowSeams::current().statusModel = std::shared_ptr<StatusModelSeam>(&presets, [](StatusModelSeam*) {});
+    AwayPresetStore::setCurrent(&presets);
     ServerViewSeams::current().options = std::make_shared<WindowOptions>();
     MsgDialog::setOptionsOpener([](const QString& playback, const QString& capture) {
         MainWindow* window = runningMainWindow();

@@ -15,4 +15,16 @@ if(TARGET vmx_options)
   endforeach()
   # --- Chat, Downloads, cache clearing and Security pages: tests go here
   # --- presets, Messages, Notifications, subscriptions and Whisper: tests go here
+  foreach(_optc_test tst_statusmodel tst_whispersetup tst_notificationseventtree tst_notificationssetup
+                     tst_messagessetup)
+    vmx_add_qtest(NAME ${_optc_test} SOURCES ${_opt}/${_optc_test}.cpp ${_opt}/settingsfolder.h
+      LIBS vmx_options SQLite::SQLite3)
+    if(TARGET ${_optc_test})
+      target_include_directories(${_optc_test} PRIVATE ${_opt} ${CMAKE_CURRENT_LIST_DIR})
+    endif()
+  endforeach()
+  # The test play opens a playback device of the file backend.
+  if(TARGET tst_notificationssetup AND TARGET soundbackend_file)
+    add_dependencies(tst_notificationssetup soundbackend_file)
+  endif()
 endif()

@@ -135,6 +135,33 @@ public:
     virtual bool changeSoundPack(const QString& /*folder*/) { return false; }
     // The sound pack volume (dB) of the profile shown or applied.
     virtual void onPlaybackSoundpackVolumeChanged(float /*decibel*/) {}
+
+    // ---- the options' Notifications page (the stand-in: no packs, nothing
+    // plays, nothing kept)
+    // What plays while the own output is muted: 0 all, 1 important only, 2 none.
+    virtual int notifyWhichSounds() const { return 1; }
+    virtual void setNotifyWhichSounds(int /*mode*/) {}
+    virtual bool isSoundPackReadOnly(const QString& /*folder*/) const { return false; }
+    // Drops every unsaved change of the pack in memory.
+    virtual void loadSoundPack(const QString& /*folder*/) {}
+    // Writes the given scripts (event id -> script) into the pack's own file
+    // unless it is read-only, and stores its enabled events and locations.
+    virtual void saveSoundPack(const QString& /*folder*/, const QHash<int, QString>& /*scripts*/) {}
+    virtual QString getSoundScript(const QString& /*folder*/, int /*notificationID*/) const { return {}; }
+    virtual void setSoundScript(const QString& /*folder*/, int /*notificationID*/, const QString& /*script*/) {}
+    // Another pack's script for the event, standing in for an empty one.
+    virtual QString readSoundScript(const QString& /*folder*/, int /*notificationID*/) const { return {}; }
+    virtual bool isEnabled(const QString& /*folder*/, int /*notificationID*/) const { return false; }
+    virtual void setEnabled(const QString& /*folder*/, int /*notificationID*/, bool /*enabled*/) {}
+    // The chat tabs of a pack's event text: 1 Server, 2 Channel, 4 Client.
+    virtual int getSoundPackTextLocation(const QString& /*folder*/, int /*notificationID*/) const { return 1; }
+    virtual void setSoundPackTextLocation(const QString& /*folder*/, int /*notificationID*/, int /*flags*/) {}
+    virtual bool isImportant(int /*notificationID*/) const { return false; }
+    virtual void addImportant(int /*notificationID*/) {}
+    virtual void removeImportant(int /*notificationID*/) {}
+    virtual void saveImportantSounds() {}
+    // The talking-while-muted hint may show again.
+    virtual void resetWarnWhenMutedShown() {}
 };
 
 // 3D sound (notifications, 3D sound and audio tools subsystem).
@@ -190,6 +217,23 @@ public:
     virtual void setModeChangedListener(std::function<void(int newMode, int oldMode)> /*listener*/) {}
     // A whisper arrived on that connection.
     virtual void setWhisperReceivedListener(std::function<void(uint64 serverConnectionHandlerID)> /*listener*/) {}
+    // Further listeners of real mode changes (the options' Whisper page
+    // follows changes made elsewhere); the id removes one again.
+    virtual int addModeChangedObserver(std::function<void(int newMode, int oldMode)> /*observer*/) { return 0; }
+    virtual void removeModeChangedObserver(int /*id*/) {}
+    // The received-whispers settings beside the allow mode; the stand-in
+    // answers the stored defaults and keeps nothing.
+    virtual bool playNotifySound() const { return true; }
+    virtual void setPlayNotifySound(bool /*on*/) {}
+    virtual bool autoShowHistory() const { return true; }
+    virtual void setAutoShowHistory(bool /*on*/) {}
+    // Minutes, at least 1.
+    virtual int removeHistoryClientDelay() const { return 5; }
+    virtual void setRemoveHistoryClientDelay(int /*minutes*/) {}
+    // Writes the four values to table "WhisperReceive".
+    virtual void saveSettings() {}
+    // The single whisper lists dialog, made on first use, brought forward.
+    virtual void showWhisperDialog() {}
 };
 
 // File transfers of the interface (file transfer UI subsystem) and the
