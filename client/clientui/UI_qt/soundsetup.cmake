@@ -19,6 +19,20 @@ set(VMX_SOUNDSETUP_SOURCES
   ${_vmx_ss}/soundsetupseams.h
   # --- capture side (capture profile, Capture page, voice activation
   # control, level meter, capture voice test): files go here
+  ${_vmx_ss}/captureprofilesettings.h
+  ${_vmx_ss}/capturesoundsetup.cpp
+  ${_vmx_ss}/capturesoundsetup.h
+  ${_vmx_ss}/capturesoundsetup.ui
+  ${_vmx_ss}/capturesoundsetup_profile.cpp
+  ${_vmx_ss}/capturesoundsetup_voicetest.cpp
+  ${_vmx_ss}/soundsetuplog.cpp
+  ${_vmx_ss}/soundsetuplog.h
+  ${_vmx_ss}/soundtesthotkeys.cpp
+  ${_vmx_ss}/soundtesthotkeys.h
+  ${_vmx_ss}/vadcontrol.cpp
+  ${_vmx_ss}/vadcontrol.h
+  ${_vmx_ss}/vaddisplay.cpp
+  ${_vmx_ss}/vaddisplay.h
   # --- setup wizard (frame, pages, sound pack page): files go here
   ${_vmx_ss}/setupwizard.cpp
   ${_vmx_ss}/setupwizard.h

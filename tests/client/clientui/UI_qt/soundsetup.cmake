@@ -15,6 +15,29 @@ if(TARGET vmx_soundsetup)
     endif()
   endforeach()
   # --- capture side: tests go here
+  # The capture records against the library's file backend; the Capture
+  # page, the voice activation control and meter offscreen; the voice test
+  # on the file backend; the page without a library.
+  set(_ss_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h)
+  vmx_add_qtest(NAME soundsetup_captureprofile_test
+    SOURCES ${_ss}/tst_captureprofile.cpp ${_ss}/capturetestsupport.h ${_ss_bridge}
+    LIBS vmx_soundsetup vmx_loopbackserver)
+  vmx_add_qtest(NAME soundsetup_capturepage_test
+    SOURCES ${_ss}/tst_capturepage.cpp ${_ss}/capturetestsupport.h ${_ss_bridge}
+    LIBS vmx_soundsetup vmx_loopbackserver)
+  vmx_add_qtest(NAME soundsetup_vadcontrol_test
+    SOURCES ${_ss}/tst_vadcontrol.cpp ${_ss}/capturetestsupport.h ${_ss_bridge}
+    LIBS vmx_soundsetup vmx_loopbackserver)
+  foreach(_t soundsetup_captureprofile_test soundsetup_capturepage_test soundsetup_vadcontrol_test)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PRIVATE ${_ss} ${CMAKE_CURRENT_LIST_DIR}/bridge)
+      foreach(_dep vmx_default_icons soundbackend_file soundbackend_pulse)
+        if(TARGET ${_dep})
+          add_dependencies(${_t} ${_dep})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
   # --- setup wizard: tests go here
   # The wizard in the real main window, offscreen: first start, every
   # page's storing, the sound pack page, Finish and Cancel.

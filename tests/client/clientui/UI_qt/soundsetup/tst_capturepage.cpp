@@ -1,0 +1,261 @@
+// The Capture page offscreen on a real settings file and the real library
+// with its file sound backend: loading a profile into the form, the device
+// box (the stored device selected, an unlisted one kept and marked), the
+// mode choice, apply's records, the change check, and the deletion
+// question.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFont>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include "capturetestsupport.h"
+#include "foundation/settings/settingsdatabasehelper.h"
+#include "hotkeys/hotkeyset.h"
+#include "soundsetup/capturesoundsetup.h"
+#include "soundsetup/vadcontrol.h"
+#include "ui_capturesoundsetup.h"
+#include "widgets/profilemanager.h"
+
+using namespace capturetest;
+
+namespace {
+const QString kProfiles = QStringLiteral("Profiles");
+SettingsDatabase* db() { return SettingsDatabase::instance(); }
+QString stored(const QString& key) { return db()->getValue(kProfiles, key, QString()).toString(); }
+SettingsHash storedMap(const QString& key) { return mapFromSetting(stored(key)); }
+
+// Profiles "Default" (the default) with the given records.
+void storeDefault(const QString& main, const QString& pre) {
+    for (const QString& table : {kProfiles, QStringLiteral("Hotkeys")})
+        for (const QString& key : db()->getKeys(table)) db()->remove(table, key);
+    db()->setValue(kProfiles, QStringLiteral("Capture/Default"), main);
+    db()->setValue(kProfiles, QStringLiteral("Capture/Default/PreProcessing"), pre);
+    db()->setValue(kProfiles, QStringLiteral("DefaultCaptureProfile"), QStringLiteral("Default"));
+}
+
+QString fileMain() {
+    return QStringLiteral("Mode=file\nDevice=") + Process::get().captureId + QStringLiteral("\nDeviceDisplayName=File capture");
+}
+}  // namespace
+
+class TestCapturePage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Process::get(); }
+
+    void listsModesAndSelectsStoredDevice();
+    void defaultDeviceBold();
+    void unlistedDeviceKeptMarked();
+    void pickingAnotherMode();
+    void applyTransmission_data();
+    void applyTransmission();
+    void continuousKeepsStoredLevel();
+    void levelAloneChangesForm();
+    void delaySeconds();
+    void deviceListEventRefills();
+    void deleteQuestionEscapesName();
+};
+
+void TestCapturePage::listsModesAndSelectsStoredDevice() {
+    storeDefault(fileMain(), QStringLiteral("vad=true\nvoiceactivation_level=-12.5"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    Ui::captureSoundSetupDialog* ui = page.form();
+    QCOMPARE(page.objectName(), QStringLiteral("captureSoundSetupDialog"));
+    QCOMPARE(page.title(), QStringLiteral("Capture"));
+    QCOMPARE(ui->captureModeComboBox->itemText(0), QStringLiteral("Automatically use best mode"));
+    QCOMPARE(ui->captureModeComboBox->itemData(0).toString(), QString());
+    QVERIFY(ui->captureModeComboBox->findData(QStringLiteral("file")) > 0);
+    QCOMPARE(ui->captureModeComboBox->currentData().toString(), QStringLiteral("file"));
+    QComboBox* devices = page.captureDeviceComboBox();
+    QCOMPARE(devices->itemText(0), QStringLiteral("Default"));
+    QCOMPARE(devices->currentText(), QStringLiteral("File capture"));
+    QCOMPARE(devices->currentData().toString(), Process::get().captureId);
+    QVERIFY(devices->itemData(devices->currentIndex(), Qt::FontRole).value<QFont>().bold());
+    QVERIFY(ui->radioButtonVAD->isChecked());
+    QCOMPARE(ui->vadControl->vadLevel(), -12.5f);
+    QVERIFY(!page.isChanged());
+    QVERIFY(ui->customCaptureDeviceLineEdit->isHidden());
+}
+
+void TestCapturePage::defaultDeviceBold() {
+    storeDefault(QStringLiteral("Mode=file\nDevice=\nDeviceDisplayName="), QString());
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    QComboBox* devices = page.captureDeviceComboBox();
+    QCOMPARE(devices->currentIndex(), 0);
+    QVERIFY(devices->itemData(0, Qt::FontRole).value<QFont>().bold());
+    QVERIFY(!page.isChanged());
+}
+
+void TestCapturePage::unlistedDeviceKeptMarked() {
+    storeDefault(QStringLiteral("Mode=file\nDevice=cap;unplugged\nDeviceDisplayName=USB <Headset>"),
+                 QStringLiteral("vad=false"));
+    LogRecorder log;
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    QComboBox* devices = page.captureDeviceComboBox();
+    const int last = devices->count() - 1;
+    QCOMPARE(devices->currentIndex(), last);
+    QCOMPARE(devices->itemText(last), QStringLiteral("USB <Headset>"));
+    QCOMPARE(devices->itemData(last).toString(), QStringLiteral("cap;unplugged"));
+    QVERIFY(devices->itemData(last, Qt::FontRole).value<QFont>().strikeOut());
+    QCOMPARE(devices->itemData(last, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
+    QCOMPARE(devices->itemText(1), QStringLiteral("File capture"));
+    QVERIFY(log.has(QStringLiteral("Invalid captureDevice in Config File, (profile, captureDevice) = (Default, USB <Headset>)"),
+                    LogLevel_INFO));
+    QVERIFY(!page.isChanged());
+    page.apply();
+    QCOMPARE(storedMap(QStringLiteral("Capture/Default")).value(QStringLiteral("Device")).toString(),
+             QStringLiteral("cap;unplugged"));
+    QCOMPARE(storedMap(QStringLiteral("Capture/Default")).value(QStringLiteral("DeviceDisplayName")).toString(),
+             QStringLiteral("USB <Headset>"));
+}
+
+void TestCapturePage::pickingAnotherMode() {
+    storeDefault(fileMain(), QStringLiteral("vad=true"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    QComboBox* modes = page.form()->captureModeComboBox;
+    QVERIFY(!page.isChanged());
+    // The user picks the automatic mode: the box is refilled and "Default"
+    // is chosen.
+    modes->setCurrentIndex(0);
+    emit modes->activated(0);
+    QComboBox* devices = page.captureDeviceComboBox();
+    QCOMPARE(devices->currentIndex(), 0);
+    QCOMPARE(devices->currentText(), QStringLiteral("Default"));
+    QVERIFY(page.isChanged());
+    page.apply();
+    QCOMPARE(storedMap(QStringLiteral("Capture/Default")).value(QStringLiteral("Mode")).toString(), QString());
+    QCOMPARE(storedMap(QStringLiteral("Capture/Default")).value(QStringLiteral("Device")).toString(), QString());
+    QVERIFY(!page.isChanged());
+}
+
+void TestCapturePage::applyTransmission_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("vadOverPtt");
+    QTest::addColumn<QString>("vad");
+    QTest::addColumn<QString>("continuous");
+    QTest::addColumn<QString>("level");
+    QTest::newRow("voice activation") << "radioButtonVAD" << false << "true" << "false" << "-20";
+    QTest::newRow("push-to-talk") << "radioButtonPTT" << false << "false" << "false" << "7";
+    QTest::newRow("push-to-talk with voice activation") << "radioButtonPTT" << true << "false" << "false" << "-20";
+    QTest::newRow("continuous") << "radioButtonContinous" << false << "false" << "true" << "7";
+}
+
+void TestCapturePage::applyTransmission() {
+    QFETCH(QString, button);
+    QFETCH(bool, vadOverPtt);
+    QFETCH(QString, vad);
+    QFETCH(QString, continuous);
+    QFETCH(QString, level);
+    storeDefault(fileMain(), QStringLiteral("vad=true\nvoiceactivation_level=7\nunknown=kept"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    QSignalSpy applied(&page, &CaptureSoundSetupDialog::captureProfileChanged);
+    Ui::captureSoundSetupDialog* ui = page.form();
+    page.findChild<QRadioButton*>(button)->setChecked(true);
+    ui->checkBoxVadOverPtt->setChecked(vadOverPtt);
+    ui->vadControl->setVadLevel(-20.0f);
+    emit ui->vadControl->vadChanged();
+    QVERIFY(page.isChanged());
+    page.apply();
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(applied.first().first().toString(), QStringLiteral("Default"));
+    const SettingsHash pre = storedMap(QStringLiteral("Capture/Default/PreProcessing"));
+    QCOMPARE(pre.value(QStringLiteral("vad")).toString(), vad);
+    QCOMPARE(pre.value(QStringLiteral("continous_transmission")).toString(), continuous);
+    QCOMPARE(pre.value(QStringLiteral("voiceactivation_level")).toString(), level);
+    QCOMPARE(pre.value(QStringLiteral("vad_over_ptt")).toString(), vadOverPtt ? QStringLiteral("true") : QStringLiteral("false"));
+    QCOMPARE(pre.value(QStringLiteral("unknown")).toString(), QStringLiteral("kept"));
+    for (const char* key : {"denoise", "agc", "echo_reduction", "echo_cancellation", "echo_reduction_db", "delay_ptt",
+                            "delay_ptt_msecs"})
+        QVERIFY2(pre.contains(QLatin1String(key)), key);
+    QVERIFY(!page.isChanged());
+    QCOMPARE(page.findChild<QRadioButton*>(button)->isChecked(), true);
+}
+
+void TestCapturePage::continuousKeepsStoredLevel() {
+    storeDefault(fileMain(), QStringLiteral("vad=false\ncontinous_transmission=true\nvoiceactivation_level=-10"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    Ui::captureSoundSetupDialog* ui = page.form();
+    QVERIFY(ui->radioButtonContinous->isChecked());
+    ui->vadControl->setVadLevel(30.0f);
+    page.apply();
+    QCOMPARE(storedMap(QStringLiteral("Capture/Default/PreProcessing")).value(QStringLiteral("voiceactivation_level")).toString(),
+             QStringLiteral("-10"));
+    ui->vadControl->setVadLevel(30.0f);
+    ui->radioButtonVAD->setChecked(true);
+    QCOMPARE(ui->vadControl->vadLevel(), -10.0f);
+}
+
+void TestCapturePage::levelAloneChangesForm() {
+    for (bool continuous : {false, true}) {
+        storeDefault(fileMain(), continuous ? QStringLiteral("continous_transmission=true\nvad=false")
+                                            : QStringLiteral("vad=true"));
+        CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+        page.form()->vadControl->setVadLevel(-33.0f);
+        emit page.form()->vadControl->vadChanged();
+        QCOMPARE(page.isChanged(), !continuous);
+    }
+}
+
+void TestCapturePage::delaySeconds() {
+    storeDefault(fileMain(), QStringLiteral("delay_ptt=true\ndelay_ptt_msecs=1000"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    QDoubleSpinBox* delay = page.form()->delayPTTSpinBox;
+    QCOMPARE(delay->value(), 1.0);
+    // Enabled by its check box (the advanced group may be folded away).
+    QVERIFY(delay->isEnabledTo(page.form()->advancedWidget));
+    delay->setValue(0.3);
+    QVERIFY(page.isChanged());
+    page.apply();
+    QCOMPARE(storedMap(QStringLiteral("Capture/Default/PreProcessing")).value(QStringLiteral("delay_ptt_msecs")).toString(),
+             QStringLiteral("300"));
+    QCOMPARE(delay->value(), 0.3);
+    QVERIFY(!page.isChanged());
+}
+
+void TestCapturePage::deviceListEventRefills() {
+    storeDefault(fileMain(), QString());
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    QComboBox* devices = page.captureDeviceComboBox();
+    // An unapplied choice is replaced by the stored device again.
+    devices->setCurrentIndex(0);
+    QVERIFY(page.isChanged());
+    page.onSoundDeviceListChangedEvent(QStringLiteral("file"), 0);  // playback: nothing
+    QCOMPARE(devices->currentIndex(), 0);
+    page.onSoundDeviceListChangedEvent(QStringLiteral("other"), 1);  // another mode: nothing
+    QCOMPARE(devices->currentIndex(), 0);
+    page.onSoundDeviceListChangedEvent(QStringLiteral("file"), 1);
+    QCOMPARE(devices->currentData().toString(), Process::get().captureId);
+    QVERIFY(!page.isChanged());
+}
+
+void TestCapturePage::deleteQuestionEscapesName() {
+    storeDefault(fileMain(), QString());
+    const QString name = QStringLiteral("<b>Gone</b>");
+    db()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"), QStringLiteral("Keys"));
+    db()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("Hotkeys/Keys"),
+                   QStringLiteral("Event_Type=0\nEvent_EventIdentifier={a}\nEvent_Key1=Keyboard65\nAction_Type=320\n"
+                                  "Action_Mode=Activate\nAction_Profile=") +
+                       name + QStringLiteral("\\,Default\nZZZ=---ENDMARKER---"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        QueuedPrompts prompts;
+        prompts.answers = {answer};
+        page.onDeleteProfile(name);
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked.first().first, QStringLiteral("Delete Hotkeys..."));
+        QVERIFY(prompts.asked.first().second.contains(QStringLiteral("<strong>\"&lt;b&gt;Gone&lt;/b&gt;\"</strong>")));
+        QCOMPARE(prompts.parents.first(), nullptr);
+        HotkeySet set;
+        set.loadProfile(QStringLiteral("Keys"));
+        QCOMPARE(set.allPairs().size(), 1);
+        const QString profiles = set.allPairs().first().second->getValue(QStringLiteral("Profile")).toString();
+        QCOMPARE(profiles.contains(name), answer == QMessageBox::No);
+        QVERIFY(profiles.contains(QStringLiteral("Default")));
+    }
+}
+
+QTEST_MAIN(TestCapturePage)
+#include "tst_capturepage.moc"
