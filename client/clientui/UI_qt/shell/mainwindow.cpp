@@ -257,8 +257,13 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     loadEmoticons();
 
-    const int opacity =
-        settings()->getValue(QStringLiteral("Application"), QStringLiteral("WindowOpacity"), 100).toInt();
+    // A stored value below 20 % (or no number) would leave the window
+    // unseen: the value is kept within what the Design page offers.
+    bool isNumber = false;
+    const int storedOpacity = settings()->getValue(QStringLiteral("Application"), QStringLiteral("WindowOpacity"), 100)
+                                  .toString()
+                                  .toInt(&isNumber);
+    const int opacity = isNumber ? qBound(20, storedOpacity, 100) : 100;
     setWindowOpacity(opacity / 100.0);
 
     if (showMaximized)

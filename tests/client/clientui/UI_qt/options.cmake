@@ -8,7 +8,9 @@ if(TARGET vmx_options)
   # --- dialog, Application and Design pages
   vmx_add_qtest(NAME options_dialog_test
     SOURCES ${_opt}/tst_optionsdialog.cpp ${_opt}/optionstestsupport.h LIBS vmx_options)
-  foreach(t options_dialog_test)
+  vmx_add_qtest(NAME options_generalpages_test
+    SOURCES ${_opt}/tst_generalpages.cpp ${_opt}/optionstestsupport.h ${_opt}/generalpagesfixture.h LIBS vmx_options)
+  foreach(t options_dialog_test options_generalpages_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_opt})
     endif()

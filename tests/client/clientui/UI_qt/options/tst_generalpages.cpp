@@ -1,0 +1,490 @@
+// The Application and Design pages on a real settings file in the real
+// main window (doubles at its seams): every control's round trip (restore,
+// edit, change check, apply with its stored form and live value, restore
+// again), the pages' lists built from the program folder, their notices,
+// and hostile stored values and folders.
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QSet>
+#include <QSlider>
+#include <QSpinBox>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+#include "foundation/settings/settingsautostart.h"
+#include "generalpagesfixture.h"
+#include "options/applicationsetup.h"
+#include "options/guisetupdialog.h"
+#include "optionstestsupport.h"
+#include "shell/trayicon.h"
+#include "tree/treedelegate.h"
+
+namespace {
+
+const QString kApplication = QStringLiteral("Application");
+
+SettingsDatabase* db() { return SettingsDatabase::instance(); }
+
+QString storedText(const QString& key) {
+    return db()->getValue(kApplication, key, QStringLiteral("<none>")).toString();
+}
+
+QStringList comboTexts(const QComboBox* box) {
+    QStringList texts;
+    for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+}
+
+QStringList comboData(const QComboBox* box) {
+    QStringList data;
+    for (int i = 0; i < box->count(); ++i) data << box->itemData(i).toString();
+    return data;
+}
+
+bool makeFifo(const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; }
+
+}  // namespace
+
+class GeneralPagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void roundTrip_data();
+    void roundTrip();
+    void applicationNothingStored();
+    void languageList();
+    void languageAndTaskbarShareOneNotice();
+    void microphoneSwitchActsAtOnce();
+    void resetConfirmations();
+    void designNothingStored();
+    void styleSheetList();
+    void iconPackList();
+    void styleNoticesInOneBox();
+    void expandOwnChannelDisablesTheLevel();
+    void opacityPreviewsBeforeApply();
+    void hostileStoredValues_data();
+    void hostileStoredValues();
+    void hostileOpacityAtStartUp();
+
+private:
+    // Programs folder: two icon packs, so the icon pack row can change.
+    void prepareProgramFolder();
+    QWidget* makePage(const QString& page);
+
+    std::unique_ptr<opttest::Folders> m_folders;
+    std::unique_ptr<opttest::Prompts> m_prompts;
+    std::unique_ptr<opttest::WindowFixture> m_window;
+    QTemporaryDir m_autostart;
+    QList<QPointer<QWidget>> m_pages;
+};
+
+void GeneralPagesTest::init() {
+    m_folders = std::make_unique<opttest::Folders>();
+    m_prompts = std::make_unique<opttest::Prompts>();
+    QVERIFY(m_autostart.isValid());
+    SettingsAutostart::setFolderForTesting(m_autostart.path());
+    SettingsAutostart::remove();
+    prepareProgramFolder();
+    m_window = std::make_unique<opttest::WindowFixture>();
+    QVERIFY(m_window->window != nullptr);
+    TreeDelegate::s_enableCountryFlags = false;
+    TreeDelegate::s_enableOverwolfIcons = true;
+    TreeDelegate::s_commanderIconAsLamp = true;
+}
+
+void GeneralPagesTest::cleanup() {
+    for (const QPointer<QWidget>& page : std::as_const(m_pages)) delete page.data();
+    m_pages.clear();
+    m_window.reset();
+    SettingsAutostart::remove();
+    SettingsAutostart::setFolderForTesting(QString());
+    m_prompts.reset();
+    m_folders.reset();
+}
+
+void GeneralPagesTest::prepareProgramFolder() {
+    m_folders->programFile(QStringLiteral("gfx/default/16x16_a.png"));
+    m_folders->programFile(QStringLiteral("gfx/other/16x16_b.png"));
+    m_folders->programFile(QStringLiteral("styles/blue.qss"), "QWidget { color: #123456; }");
+    m_folders->programFile(QStringLiteral("translations/tiral_de.qm"));
+}
+
+QWidget* GeneralPagesTest::makePage(const QString& page) {
+    QWidget* made = nullptr;
+    if (page == QLatin1String("application"))
+        made = new ApplicationSetup(nullptr, m_window->window);
+    else
+        made = new GUISetupDialog(nullptr, m_window->tabs, m_window->window, m_window->window->getTrayIcon());
+    m_pages << made;
+    return made;
+}
+
+// control, its kind, table key, the stored form when nothing is stored
+// (as the control shows it), the edit, the stored form after apply, and
+// the live value that must follow.
+void GeneralPagesTest::roundTrip_data() {
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("shownDefault");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<QString>("storedAfter");
+    QTest::addColumn<QString>("live");
+
+    auto row = [](const char* page, const char* control, const char* key, const char* shown, const char* edit,
+                  const char* stored, const char* live) {
+        QTest::newRow((QByteArray(page) + ' ' + control).constData())
+            << QString::fromLatin1(page) << QString::fromLatin1(control) << QString::fromLatin1(key)
+            << QString::fromLatin1(shown) << QString::fromLatin1(edit) << QString::fromLatin1(stored)
+            << QString::fromLatin1(live);
+    };
+    row("application", "talkWhileMutedCheckBox", "WarnTalkMuted", "true", "false", "false", "warnWhenMuted");
+    row("application", "activateMicCheckBox", "ActivateMicCheckBox", "false", "true", "true", "activateMic");
+    row("application", "useMiddleMouseCheckBox", "UseMiddleMouseShortcuts", "true", "false", "false", "");
+    row("application", "resumeAfterStandbyCheckBox", "ReconnectAfterStandby", "true", "false", "false", "");
+    row("application", "changeNickNameCheckBox", "UpdateNickInBookmark", "false", "true", "true", "");
+    row("application", "hideTaskbarIconCheckBox", "NoTaskbarIcon", "false", "true", "true", "");
+    row("application", "checkBoxStayOnTop", "AlwaysStayOnTop", "false", "true", "true", "onTop");
+    row("application", "advancedPermissionsCheckBox", "AdvancedPermissions", "false", "true", "true", "advanced");
+    row("application", "autostartCheckBox", "Autostart", "false", "true", "true", "autostartEntry");
+    row("application", "subscribeCurrentRadioButton", "AutosubscribeAll", "false", "true", "false", "subscribeMode");
+    row("application", "languageComboBox", "Language", "0", "2", "de_DE", "");
+    row("design", "sortClientsAfterChannelsCheckBox", "SortClientsAfterChannels", "false", "true", "true", "sorted");
+    row("design", "enableCountryFlagCheckBox", "EnableCountryFlags", "false", "true", "true", "flags");
+    row("design", "enableOverwolfIconsCheckBox", "EnableOverwolfIcons", "true", "false", "false", "overwolf");
+    row("design", "channelCommanderAsLampCheckBox", "CommanderIconAsLamp", "true", "false", "false", "lamp");
+    row("design", "awayMessageBesideNickNameCheckBox", "AwayMessageBesideNickName", "true", "false", "false", "awayText");
+    row("design", "animatedAvatarsCheckBox", "AnimateAvatars", "true", "false", "false", "avatars");
+    row("design", "animatedImagesCheckBox", "AnimateImages", "true", "false", "false", "images");
+    row("design", "trayMinimizeCheckBox", "MinimizeToTray", "true", "false", "false", "trayMinimize");
+    row("design", "trayCloseCheckBox", "HideOnClose", "false", "true", "true", "hideOnClose");
+    row("design", "trayDoubleClickCheckBox", "UseDoubleClick", "true", "false", "false", "doubleClick");
+    row("design", "expandLevelOwnRadioButton", "TreeExpandAll", "false", "true", "false", "");
+    row("design", "expandLevelSpinBox", "TreeExpandLevel", "0", "7", "7", "");
+    row("design", "opacitySlider", "WindowOpacity", "100", "55", "55", "opacity");
+    row("design", "styleComboBox", "QtStyle", "0", "1", "<first style>", "style");
+    row("design", "styleSheetComboBox", "QtStyleSheet", "0", "1", "blue", "styleSheet");
+    row("design", "iconPackComboBox", "IconPack", "<default pack>", "<other pack>", "other", "");
+}
+
+void GeneralPagesTest::roundTrip() {
+    QFETCH(QString, page);
+    QFETCH(QString, control);
+    QFETCH(QString, key);
+    QFETCH(QString, shownDefault);
+    QFETCH(QString, edit);
+    QFETCH(QString, storedAfter);
+    QFETCH(QString, live);
+    MainWindow* window = m_window->window;
+    TrayIcon* tray = window->getTrayIcon();
+    const QStringList styles = QStyleFactory::keys();
+    QVERIFY(!styles.isEmpty());
+    if (storedAfter == QLatin1String("<first style>")) storedAfter = styles.first();
+
+    auto* first = qobject_cast<AbstractOptionsPage*>(makePage(page));
+    QWidget* widget = first->findChild<QWidget*>(control);
+    QVERIFY2(widget != nullptr, qPrintable(control));
+    QVERIFY(!first->isChanged());
+
+    // What the control shows with nothing stored, then the edit.
+    auto shows = [&](QWidget* w) -> QString {
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->isChecked() ? "true" : "false";
+        if (auto* spin = qobject_cast<QSpinBox*>(w)) return QString::number(spin->value());
+        if (auto* slider = qobject_cast<QSlider*>(w)) return QString::number(slider->value());
+        auto* combo = qobject_cast<QComboBox*>(w);
+        if (combo && control == QLatin1String("iconPackComboBox")) return "<" + combo->currentData().toString() + " pack>";
+        return combo ? QString::number(combo->currentIndex()) : QString();
+    };
+    QCOMPARE(shows(widget), shownDefault);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->click();
+    } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
+        spin->setValue(edit.toInt());
+    } else if (auto* slider = qobject_cast<QSlider*>(widget)) {
+        slider->setValue(edit.toInt());
+    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+        const int index = control == QLatin1String("iconPackComboBox") ? combo->findData(QStringLiteral("other"))
+                                                                        : edit.toInt();
+        QVERIFY(index >= 0 && index < combo->count());
+        combo->setCurrentIndex(index);
+        emit combo->activated(index);
+    }
+    QVERIFY2(first->isChanged(), "the edit is a change");
+    first->apply();
+    QVERIFY(!first->isChanged());
+    QCOMPARE(storedText(key), storedAfter);
+
+    if (live == QLatin1String("warnWhenMuted")) QCOMPARE(window->warnWhenMuted(), false);
+    if (live == QLatin1String("activateMic")) QCOMPARE(window->activateMicOnServerTabSwitch(), true);
+    if (live == QLatin1String("onTop")) QVERIFY(window->windowFlags() & Qt::WindowStaysOnTopHint);
+    if (live == QLatin1String("advanced")) QVERIFY(window->seams().permissions->advancedPermissions());
+    if (live == QLatin1String("autostartEntry")) QVERIFY(SettingsAutostart::exists());
+    if (live == QLatin1String("subscribeMode")) QCOMPARE(window->defaultSubscribeMode(), 1);
+    if (live == QLatin1String("sorted")) QCOMPARE(m_window->tabs->sorts.last(), true);
+    if (live == QLatin1String("flags")) QVERIFY(TreeDelegate::s_enableCountryFlags);
+    if (live == QLatin1String("overwolf")) QVERIFY(!TreeDelegate::s_enableOverwolfIcons);
+    if (live == QLatin1String("lamp")) QVERIFY(!TreeDelegate::s_commanderIconAsLamp);
+    if (live == QLatin1String("awayText")) QCOMPARE(m_window->tabs->view()->awayText, 0);
+    if (live == QLatin1String("avatars")) QCOMPARE(m_window->tabs->view()->avatars, 0);
+    if (live == QLatin1String("images")) QCOMPARE(m_window->tabs->view()->images, 0);
+    if (live == QLatin1String("trayMinimize")) QVERIFY(!tray->minimizeToTraySetting());
+    if (live == QLatin1String("hideOnClose")) QVERIFY(window->isHideOnClose());
+    if (live == QLatin1String("doubleClick")) QVERIFY(!tray->useDoubleClick());
+    if (live == QLatin1String("opacity")) QVERIFY(qAbs(window->windowOpacity() - 0.55) < 0.01);
+    if (live == QLatin1String("style"))
+        QCOMPARE(QApplication::style()->name().toLower(), styles.first().toLower());
+    if (live == QLatin1String("styleSheet")) QVERIFY(qApp->styleSheet().contains(QStringLiteral("#123456")));
+    // Every apply of the Design page rebuilds the trees.
+    if (page == QLatin1String("design")) QVERIFY(!m_window->tabs->sorts.isEmpty());
+
+    // A new page shows what was applied and has nothing to apply.
+    auto* second = qobject_cast<AbstractOptionsPage*>(makePage(page));
+    QWidget* again = second->findChild<QWidget*>(control);
+    QVERIFY(!second->isChanged());
+    if (qobject_cast<QAbstractButton*>(again)) QCOMPARE(shows(again), shownDefault == "true" ? "false" : "true");
+    else if (control == QLatin1String("iconPackComboBox")) QCOMPARE(shows(again), QStringLiteral("<other pack>"));
+    else QCOMPARE(shows(again), edit);
+    qApp->setStyleSheet(QString());
+}
+
+void GeneralPagesTest::applicationNothingStored() {
+    auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    QCOMPARE(page->objectName(), QStringLiteral("applicationSetup"));
+    QCOMPARE(page->title(), QStringLiteral("Application"));
+    QCOMPARE(page->description(), QStringLiteral("General Application Options"));
+    QCOMPARE(page->languageComboBox->currentIndex(), 0);
+    QVERIFY(page->subscribeAllRadioButton->isChecked());
+    QVERIFY(!page->isChanged());
+    // Applying without an edit writes every key and shows nothing.
+    page->apply();
+    QVERIFY(m_prompts->notices.isEmpty());
+    QCOMPARE(storedText(QStringLiteral("Language")), QString());
+    QCOMPARE(storedText(QStringLiteral("AutosubscribeAll")), QStringLiteral("true"));
+    QCOMPARE(storedText(QStringLiteral("Autostart")), QStringLiteral("false"));
+}
+
+void GeneralPagesTest::languageList() {
+    m_folders->programFile(QStringLiteral("translations/tiral_DE.qm"));
+    m_folders->programFile(QStringLiteral("translations/tiral_deu.qm"));
+    m_folders->programFile(QStringLiteral("translations/old_tiral_fr.qm"));
+    m_folders->programFile(QStringLiteral("translations/tiral_nl.txt"));
+    QDir().mkpath(m_folders->program() + QStringLiteral("translations/tiral_es.qm"));
+    QVERIFY(makeFifo(m_folders->program() + QStringLiteral("translations/tiral_it.qm")));
+    db()->setValue(kApplication, QStringLiteral("Language"), QStringLiteral("pt_BR"));
+
+    auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    // Sorted by file name; the pattern is not anchored ("old_tiral_fr.qm").
+    QCOMPARE(comboTexts(page->languageComboBox),
+             (QStringList{QStringLiteral("System Default"), QStringLiteral("English"), QStringLiteral("French"),
+                          QStringLiteral("German")}));
+    QCOMPARE(page->languageMap().value(QStringLiteral("German")), QStringLiteral("de_DE"));
+    QCOMPARE(page->languageMap().value(QStringLiteral("French")), QStringLiteral("fr_FR"));
+    QCOMPARE(page->languageMap().value(QStringLiteral("English")), QStringLiteral("en_US"));
+    // A stored language that is not offered is forgotten.
+    QCOMPARE(storedText(QStringLiteral("Language")), QStringLiteral("<none>"));
+    QCOMPARE(page->languageComboBox->currentIndex(), 0);
+}
+
+void GeneralPagesTest::languageAndTaskbarShareOneNotice() {
+    auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    page->languageComboBox->setCurrentIndex(page->languageComboBox->findText(QStringLiteral("German")));
+    page->hideTaskbarIconCheckBox->click();
+    page->apply();
+    QCOMPARE(m_prompts->notices,
+             QStringList{QStringLiteral("Information|<p>The language will change after restarting Vocamesh.</p><p>The "
+                                        "<strong>Hide Vocamesh in taskbar</strong> option will take effect after "
+                                        "restarting Vocamesh.</p>")});
+    page->apply();
+    QCOMPARE(m_prompts->notices.size(), 1);
+}
+
+void GeneralPagesTest::microphoneSwitchActsAtOnce() {
+    MainWindow* window = m_window->window;
+    auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    QVERIFY(!window->activateMicOnServerTabSwitch());
+    page->activateMicCheckBox->click();
+    QVERIFY(window->activateMicOnServerTabSwitch());
+    QCOMPARE(storedText(QStringLiteral("ActivateMicCheckBox")), QStringLiteral("<none>"));
+    // Discard in the dialog restores the page: the window's flag goes back.
+    page->restore();
+    QVERIFY(!window->activateMicOnServerTabSwitch());
+    QVERIFY(!page->isChanged());
+}
+
+void GeneralPagesTest::resetConfirmations() {
+    auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    // Without a table of answers it still reports the reset.
+    page->resetAllConfirmationsButton->click();
+    QCOMPARE(m_prompts->notices, QStringList{QStringLiteral("Information|All confirmations were reset.")});
+
+    db()->setValue(QStringLiteral("Ask"), QStringLiteral("CloseConnectedTab"), true);
+    db()->setValue(QStringLiteral("Misc"), QStringLiteral("WarnWhenMutedInfoShown"), true);
+    db()->setValue(QStringLiteral("Misc"), QStringLiteral("Other"), 1);
+    page->resetAllConfirmationsButton->click();
+    QVERIFY(db()->getKeys(QStringLiteral("Ask")).isEmpty());
+    QCOMPARE(db()->getKeys(QStringLiteral("Misc")), QStringList{QStringLiteral("Other")});
+    QCOMPARE(m_prompts->notices.size(), 2);
+    QVERIFY(!page->isChanged());
+}
+
+void GeneralPagesTest::designNothingStored() {
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    QCOMPARE(page->objectName(), QStringLiteral("guiSetupDialog"));
+    QCOMPARE(page->title(), QStringLiteral("Design"));
+    QCOMPARE(page->description(), QStringLiteral("Configure the Design of Vocamesh"));
+    QCOMPARE(page->styleComboBox->currentIndex(), 0);
+    QCOMPARE(page->styleComboBox->itemText(0), QStringLiteral("System default"));
+    QCOMPARE(page->styleSheetComboBox->currentIndex(), 0);
+    QCOMPARE(page->iconPackComboBox->currentData().toString(), QStringLiteral("default"));
+    QCOMPARE(page->iconPackComboBox->currentText(), QStringLiteral("default"));
+    QVERIFY(page->expandLevelAllRadioButton->isChecked());
+    QCOMPARE(page->opacitySlider->value(), 100);
+    QVERIFY(!page->isChanged());
+}
+
+void GeneralPagesTest::styleSheetList() {
+    for (const char* name : {"blue_chat.qss", "blue_linux.qss", "red_win.qss", "red_mac.qss", "red_vista.qss",
+                             "default.qss", "green.qss", "notes.txt"})
+        m_folders->programFile(QStringLiteral("styles/") + QLatin1String(name));
+    m_folders->configFile(QStringLiteral("styles/blue.qss"));
+    m_folders->configFile(QStringLiteral("styles/mine.qss"));
+    QDir().mkpath(m_folders->program() + QStringLiteral("styles/folder.qss"));
+    QVERIFY(makeFifo(m_folders->program() + QStringLiteral("styles/fifo.qss")));
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    // The program's sheets, then the configuration folder's: a name in both
+    // is offered twice; companions and "default" are not offered.
+    QCOMPARE(comboTexts(page->styleSheetComboBox),
+             (QStringList{QStringLiteral("System default"), QStringLiteral("blue"), QStringLiteral("green"),
+                          QStringLiteral("blue"), QStringLiteral("mine")}));
+    QCOMPARE(comboData(page->styleSheetComboBox),
+             (QStringList{QStringLiteral("default"), QStringLiteral("blue"), QStringLiteral("green"),
+                          QStringLiteral("blue"), QStringLiteral("mine")}));
+}
+
+void GeneralPagesTest::iconPackList() {
+    m_folders->programFile(QStringLiteral("gfx/empty/readme.txt"));
+    m_folders->programFile(QStringLiteral("gfx/countries/de.png"));
+    m_folders->programFile(QStringLiteral("gfx/customCountries/de.png"));
+    QDir().mkpath(m_folders->program() + QStringLiteral("gfx/fifo"));
+    QVERIFY(makeFifo(m_folders->program() + QStringLiteral("gfx/fifo/16x16_x.png")));
+    QDir().mkpath(m_folders->program() + QStringLiteral("gfx/dir/sub.png"));
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    const QStringList data = comboData(page->iconPackComboBox);
+    QCOMPARE(QSet<QString>(data.cbegin(), data.cend()), (QSet<QString>{QStringLiteral("default"), QStringLiteral("other")}));
+}
+
+void GeneralPagesTest::styleNoticesInOneBox() {
+    const QStringList styles = QStyleFactory::keys();
+    db()->setValue(kApplication, QStringLiteral("QtStyle"), styles.first());
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    QCOMPARE(page->styleComboBox->currentIndex(), 1);
+    const QString before = QApplication::style()->name();
+    page->styleComboBox->setCurrentIndex(0);
+    page->iconPackComboBox->setCurrentIndex(page->iconPackComboBox->findData(QStringLiteral("other")));
+    emit page->iconPackComboBox->activated(page->iconPackComboBox->currentIndex());
+    QVERIFY(page->isChanged());
+    page->apply();
+    QCOMPARE(m_prompts->notices,
+             QStringList{QStringLiteral("Information|Vocamesh will reset to the default style on the next restart.\n"
+                                        "Vocamesh will use the selected icon pack on the next restart.")});
+    // The running style stays until the restart.
+    QCOMPARE(QApplication::style()->name(), before);
+    QCOMPARE(storedText(QStringLiteral("QtStyle")), QStringLiteral("-1"));
+    QCOMPARE(storedText(QStringLiteral("IconPack")), QStringLiteral("other"));
+    page->apply();
+    QCOMPARE(m_prompts->notices.size(), 1);
+    qApp->setStyleSheet(QString());
+}
+
+void GeneralPagesTest::expandOwnChannelDisablesTheLevel() {
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    QVERIFY(page->expandLevelSpinBox->isEnabled());
+    page->expandLevelOwnRadioButton->click();
+    QVERIFY(!page->expandLevelSpinBox->isEnabled());
+    QVERIFY(!page->expandLevelLabel->isEnabled());
+    QVERIFY(page->isChanged());
+    page->expandLevelAllRadioButton->click();
+    QVERIFY(page->expandLevelSpinBox->isEnabled());
+    QVERIFY(page->expandLevelLabel->isEnabled());
+    QVERIFY(!page->isChanged());
+}
+
+void GeneralPagesTest::opacityPreviewsBeforeApply() {
+    MainWindow* window = m_window->window;
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    page->opacitySlider->setValue(20);
+    QVERIFY(qAbs(window->windowOpacity() - 0.2) < 0.01);
+    QCOMPARE(storedText(QStringLiteral("WindowOpacity")), QStringLiteral("<none>"));
+    page->opacitySlider->setValue(0);
+    QCOMPARE(page->opacitySlider->value(), 20);
+    page->restore();
+    QVERIFY(qAbs(window->windowOpacity() - 1.0) < 0.01);
+}
+
+void GeneralPagesTest::hostileStoredValues_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("storedAfter");
+    QTest::newRow("QtStyle path") << "QtStyle" << "../x" << "styleComboBox" << "0" << "../x";
+    QTest::newRow("QtStyle index past the list") << "QtStyle" << "99" << "styleComboBox" << "0" << "99";
+    QTest::newRow("QtStyleSheet path") << "QtStyleSheet" << "../../etc/passwd" << "styleSheetComboBox" << "0"
+                                       << "<none>";
+    QTest::newRow("IconPack with slash") << "IconPack" << "../other" << "iconPackComboBox" << "0" << "../other";
+    QTest::newRow("WindowOpacity below") << "WindowOpacity" << "-5" << "opacitySlider" << "20" << "-5";
+    QTest::newRow("WindowOpacity huge") << "WindowOpacity" << "1e9" << "opacitySlider" << "100" << "1e9";
+    QTest::newRow("WindowOpacity text") << "WindowOpacity" << "abc" << "opacitySlider" << "100" << "abc";
+    QTest::newRow("TreeExpandLevel text") << "TreeExpandLevel" << "<b>9</b>" << "expandLevelSpinBox" << "0"
+                                          << "<b>9</b>";
+    QTest::newRow("Language path") << "Language" << "../../x" << "" << "" << "<none>";
+}
+
+void GeneralPagesTest::hostileStoredValues() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, control);
+    QFETCH(QString, shown);
+    QFETCH(QString, storedAfter);
+    db()->setValue(kApplication, key, value);
+    QWidget* page = makePage(key == QLatin1String("Language") ? QStringLiteral("application") : QStringLiteral("design"));
+    if (!control.isEmpty()) {
+        QWidget* widget = page->findChild<QWidget*>(control);
+        QVERIFY(widget != nullptr);
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) QCOMPARE(QString::number(combo->currentIndex()), shown);
+        if (auto* slider = qobject_cast<QSlider*>(widget)) QCOMPARE(QString::number(slider->value()), shown);
+        if (auto* spin = qobject_cast<QSpinBox*>(widget)) QCOMPARE(QString::number(spin->value()), shown);
+    }
+    // Only the style sheet and the language that are not offered are
+    // forgotten; nothing else is rewritten by showing the page.
+    QCOMPARE(storedText(key), storedAfter);
+    // Stored text is never shown as markup or a file: every list entry is
+    // one the page found itself.
+    for (QComboBox* box : page->findChildren<QComboBox*>())
+        for (const QString& text : comboTexts(box)) QVERIFY2(!text.contains(QLatin1Char('/')), qPrintable(text));
+    // The window stays visible whatever the stored opacity says.
+    QVERIFY(m_window->window->windowOpacity() >= 0.2 - 0.01);
+}
+
+void GeneralPagesTest::hostileOpacityAtStartUp() {
+    m_window.reset();
+    db()->setValue(kApplication, QStringLiteral("WindowOpacity"), QStringLiteral("-5"));
+    m_window = std::make_unique<opttest::WindowFixture>();
+    QVERIFY(qAbs(m_window->window->windowOpacity() - 0.2) < 0.01);
+    m_window.reset();
+    db()->setValue(kApplication, QStringLiteral("WindowOpacity"), QStringLiteral("abc"));
+    m_window = std::make_unique<opttest::WindowFixture>();
+    QVERIFY(qAbs(m_window->window->windowOpacity() - 1.0) < 0.01);
+}
+
+QTEST_MAIN(GeneralPagesTest)
+#include "tst_generalpages.moc"
