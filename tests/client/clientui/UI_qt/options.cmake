@@ -12,7 +12,7 @@ if(TARGET vmx_options)
     SOURCES ${_opt}/tst_generalpages.cpp ${_opt}/optionstestsupport.h ${_opt}/generalpagesfixture.h LIBS vmx_options)
   foreach(t options_dialog_test options_generalpages_test)
     if(TARGET ${t})
-      target_include_directories(${t} PRIVATE ${_opt})
+      target_include_directories(${t} PRIVATE ${_opt} ${CMAKE_CURRENT_LIST_DIR}/mainwindow)
     endif()
   endforeach()
   # --- Chat, Downloads, cache clearing and Security pages: tests go here
