@@ -28,7 +28,13 @@ if(TARGET vmx_soundsetup)
   vmx_add_qtest(NAME soundsetup_vadcontrol_test
     SOURCES ${_ss}/tst_vadcontrol.cpp ${_ss}/capturetestsupport.h ${_ss_bridge}
     LIBS vmx_soundsetup vmx_loopbackserver)
-  foreach(_t soundsetup_captureprofile_test soundsetup_capturepage_test soundsetup_vadcontrol_test)
+  vmx_add_qtest(NAME soundsetup_capturepage_nolibrary_test
+    SOURCES ${_ss}/tst_capturepage_nolibrary.cpp LIBS vmx_soundsetup)
+  vmx_add_qtest(NAME soundsetup_capturevoicetest_test
+    SOURCES ${_ss}/tst_capturevoicetest.cpp ${_ss}/capturetestsupport.h ${_ss_bridge}
+    LIBS vmx_soundsetup vmx_loopbackserver TIMEOUT 300)
+  foreach(_t soundsetup_captureprofile_test soundsetup_capturepage_test soundsetup_vadcontrol_test
+      soundsetup_capturevoicetest_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_ss} ${CMAKE_CURRENT_LIST_DIR}/bridge)
       foreach(_dep vmx_default_icons soundbackend_file soundbackend_pulse)

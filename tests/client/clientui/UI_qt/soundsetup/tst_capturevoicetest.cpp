@@ -1,0 +1,242 @@
+// The Capture page's voice test on the library's file backend: the test
+// handler's gate for each transmission mode, the captured bursts played
+// back into a WAV through the local test mode (or kept back by the gate),
+// the hotkey text on the message line as text, and the test ended by
+// apply and by the page going away.
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QRadioButton>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vmxclient/vmxclient.h>
+#include <vmxclient/vmxclient_sound.h>
+
+#include "capturetestsupport.h"
+#include "servertabs/serverviewmanager.h"
+#include "soundsetup/capturesoundsetup.h"
+#include "soundsetup/soundtesthotkeys.h"
+#include "soundsetup/vadcontrol.h"
+#include "ui_capturesoundsetup.h"
+
+using namespace capturetest;
+
+namespace {
+const QString kProfiles = QStringLiteral("Profiles");
+constexpr uint64 kInputDeactivated = 10;
+// Frames the playback writes before the file backend ends it: 8 s.
+constexpr int kOutFrames = kRate * 8;
+
+SettingsDatabase* db() { return SettingsDatabase::instance(); }
+
+QString configValue(uint64 handler, const char* key) {
+    char* text = nullptr;
+    if (vmxclient_getPreProcessorConfigValue(handler, key, &text) != 0 || text == nullptr) return QStringLiteral("<error>");
+    const QString value = QString::fromUtf8(text);
+    vmxclient_freeMemory(text);
+    return value;
+}
+
+int inputDeactivated(uint64 handler) {
+    int value = -1;
+    vmxclient_getClientSelfVariableAsInt(handler, kInputDeactivated, &value);
+    return value;
+}
+
+// The default capture profile capturing the bursts through the file
+// backend, the default playback profile writing `out`.
+void storeProfiles(const QString& pre, const QString& out) {
+    for (const QString& table : {kProfiles, QStringLiteral("Hotkeys")})
+        for (const QString& key : db()->getKeys(table)) db()->remove(table, key);
+    db()->setValue(kProfiles, QStringLiteral("Capture/Default"),
+                   QStringLiteral("Mode=file\nDevice=") + Process::get().captureId +
+                       QStringLiteral("\nDeviceDisplayName=File capture"));
+    db()->setValue(kProfiles, QStringLiteral("Capture/Default/PreProcessing"), pre);
+    db()->setValue(kProfiles, QStringLiteral("DefaultCaptureProfile"), QStringLiteral("Default"));
+    db()->setValue(kProfiles, QStringLiteral("Playback/Default"),
+                   QStringLiteral("Mode=file\nDevice=play;channels=1;frames=%1;pace=fast;file=%2\nDeviceDisplayName=x")
+                       .arg(kOutFrames)
+                       .arg(out));
+    db()->setValue(kProfiles, QStringLiteral("DefaultPlaybackProfile"), QStringLiteral("Default"));
+}
+
+// The loudest sample the playback wrote, once it has written all its frames.
+int playedPeak(const QString& out) {
+    if (!QTest::qWaitFor([&] { return readWavSamples(out).size() >= kOutFrames; }, 30000)) return -1;
+    return peak(readWavSamples(out), 0, kOutFrames);
+}
+}  // namespace
+
+class TestCaptureVoiceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        Process::get();
+        m_tabs = std::make_unique<servertabs::ServerViewManager>(nullptr, nullptr);
+        servertabs::ServerViewManager::setExtraHotkeySets(&soundtesthotkeys::active);
+    }
+    void cleanupTestCase() {
+        servertabs::ServerViewManager::setExtraHotkeySets({});
+        m_tabs.reset();
+    }
+
+    void gate_data();
+    void gate();
+    void playedBack_data();
+    void playedBack();
+    void liveEditsReachTheTest();
+    void hotkeyTextIsText();
+    void endedByApplyAndDestruction();
+
+private:
+    std::unique_ptr<servertabs::ServerViewManager> m_tabs;
+    QTemporaryDir m_files;
+};
+
+void TestCaptureVoiceTest::gate_data() {
+    QTest::addColumn<QString>("pre");
+    QTest::addColumn<QString>("vad");
+    QTest::addColumn<int>("deactivated");
+    QTest::newRow("voice activation") << "vad=true" << "true" << 0;
+    QTest::newRow("push-to-talk with voice activation") << "vad=false\nvad_over_ptt=true" << "true" << 1;
+    QTest::newRow("push-to-talk") << "vad=false\nvad_over_ptt=false" << "false" << 1;
+    QTest::newRow("continuous") << "vad=false\ncontinous_transmission=true" << "false" << 0;
+}
+
+void TestCaptureVoiceTest::gate() {
+    QFETCH(QString, pre);
+    QFETCH(QString, vad);
+    QFETCH(int, deactivated);
+    storeProfiles(pre + QStringLiteral("\ndenoise=false\nagc=false\nvoiceactivation_level=-12"),
+                  m_files.filePath(QStringLiteral("gate.wav")));
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    page.form()->vadControl->setTestActive(true);
+    const uint64 h = page.testHandlerId();
+    QVERIFY(h != 0);
+    QVERIFY(!page.captureDeviceFailed());
+    QCOMPARE(configValue(h, "vad"), vad);
+    QCOMPARE(inputDeactivated(h), deactivated);
+    QCOMPARE(configValue(h, "denoise"), QStringLiteral("false"));
+    QCOMPARE(configValue(h, "agc"), QStringLiteral("false"));
+    char* mode = nullptr;
+    QCOMPARE(vmxclient_getCurrentCaptureMode(h, &mode), 0u);
+    QCOMPARE(QByteArray(mode), QByteArrayLiteral("file"));
+    vmxclient_freeMemory(mode);
+    page.form()->vadControl->setTestActive(false);
+    QCOMPARE(page.testHandlerId(), 0u);
+}
+
+void TestCaptureVoiceTest::playedBack_data() {
+    QTest::addColumn<QString>("pre");
+    QTest::addColumn<float>("level");
+    QTest::addColumn<bool>("heard");
+    QTest::newRow("voice activation at -50") << "vad=true" << -50.0f << true;
+    QTest::newRow("voice activation at +50") << "vad=true" << 50.0f << false;
+    QTest::newRow("push-to-talk, key not held") << "vad=false" << -50.0f << false;
+    QTest::newRow("continuous") << "vad=false\ncontinous_transmission=true" << 50.0f << true;
+}
+
+void TestCaptureVoiceTest::playedBack() {
+    QFETCH(QString, pre);
+    QFETCH(float, level);
+    QFETCH(bool, heard);
+    const QString out = m_files.filePath(QStringLiteral("out_%1.wav").arg(QTest::currentDataTag()).replace(' ', '_'));
+    storeProfiles(pre + QStringLiteral("\ndenoise=false\nagc=false\nvoiceactivation_level=") +
+                      QString::number(double(level)),
+                  out);
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    page.form()->vadControl->setTestActive(true);
+    QVERIFY(page.testHandlerId() != 0);
+    const int loudest = playedPeak(out);
+    page.form()->vadControl->setTestActive(false);
+    QVERIFY2(loudest >= 0, "the playback did not write its frames");
+    // -20 dBFS bursts are 3277 at their peak; the codec keeps them well
+    // above a few hundred, and a closed gate writes silence.
+    if (heard) QVERIFY2(loudest > 800, qPrintable(QString::number(loudest)));
+    else QVERIFY2(loudest < 100, qPrintable(QString::number(loudest)));
+}
+
+void TestCaptureVoiceTest::liveEditsReachTheTest() {
+    storeProfiles(QStringLiteral("vad=true\ndenoise=false\nagc=false\nvoiceactivation_level=-12"),
+                  m_files.filePath(QStringLiteral("live.wav")));
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    Ui::captureSoundSetupDialog* ui = page.form();
+    ui->vadControl->setTestActive(true);
+    const uint64 h = page.testHandlerId();
+    ui->denoisecheckBox->setChecked(true);
+    QCOMPARE(configValue(h, "denoise"), QStringLiteral("true"));
+    ui->vadControl->setVadLevel(-31.5f);
+    emit ui->vadControl->vadChanged();
+    QCOMPARE(configValue(h, "voiceactivation_level").toDouble(), -31.5);
+    // Switching to push-to-talk closes the gate at once.
+    ui->radioButtonPTT->setChecked(true);
+    QCOMPARE(configValue(h, "vad"), QStringLiteral("false"));
+    QCOMPARE(inputDeactivated(h), 1);
+    // Another mode: the test reopens in that mode with its default device.
+    QComboBox* modes = ui->captureModeComboBox;
+    modes->setCurrentIndex(0);
+    emit modes->activated(0);
+    QVERIFY(!page.captureDeviceFailed());
+    QCOMPARE(page.testHandlerId(), h);
+    ui->vadControl->setTestActive(false);
+}
+
+void TestCaptureVoiceTest::hotkeyTextIsText() {
+    // An input device names its own keys: a name that is markup stays text
+    // on the message line, and nothing it names is read.
+    storeProfiles(QStringLiteral("vad=false"), m_files.filePath(QStringLiteral("keys.wav")));
+    db()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"), QStringLiteral("Keys"));
+    db()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("Hotkeys/Keys"),
+                   QStringLiteral("Event_Type=0\nEvent_EventIdentifier={k}\nEvent_Key1=<img src=FIFO>\nAction_Type=320\n"
+                                  "Action_Mode=Activate\nAction_Auto=true\nAction_Profile=Default\nZZZ=---ENDMARKER---"));
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("FIFO"));
+    QCOMPARE(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    {
+        CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+        page.resize(500, 500);
+        page.form()->vadControl->setTestActive(true);
+        QLabel* line = page.form()->vadControl->messageLabel();
+        QCOMPARE(line->text(), QStringLiteral("Press <strong>&lt;img src=FIFO&gt;</strong> to talk."));
+        page.grab();
+        page.form()->vadControl->setTestActive(false);
+    }
+    // No one opened the FIFO to read it: a writer finds no reader.
+    const int fd = ::open(fifo.toLocal8Bit().constData(), O_WRONLY | O_NONBLOCK);
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    QDir::setCurrent(before);
+    QCOMPARE(fd, -1);
+    QCOMPARE(err, ENXIO);
+}
+
+void TestCaptureVoiceTest::endedByApplyAndDestruction() {
+    storeProfiles(QStringLiteral("vad=true"), m_files.filePath(QStringLiteral("end.wav")));
+    LogRecorder log;
+    uint64 h = 0;
+    {
+        CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+        page.form()->vadControl->setTestActive(true);
+        QVERIFY(page.testHandlerId() != 0);
+        page.apply();
+        QCOMPARE(page.testHandlerId(), 0u);
+        QVERIFY(!page.form()->vadControl->isTestActive());
+        page.form()->vadControl->setTestActive(true);
+        h = page.testHandlerId();
+        QVERIFY(h != 0);
+    }
+    // The page's end destroyed the test handler.
+    char* mode = nullptr;
+    QVERIFY(vmxclient_getCurrentCaptureMode(h, &mode) != 0u);
+    for (const LogLine& l : log.lines) QVERIFY2(l.level != LogLevel_ERROR || l.channel != QLatin1String("CapSoundSet"), qPrintable(l.text));
+}
+
+QTEST_MAIN(TestCaptureVoiceTest)
+#include "tst_capturevoicetest.moc"
