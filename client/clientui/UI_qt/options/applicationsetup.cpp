@@ -11,6 +11,7 @@
 #include "foundation/settings/settingsautostart.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "options/optionslinks.h"
+#include "options/subscriptionsdialog.h"
 #include "shell/linkopener.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
@@ -195,11 +196,13 @@ void ApplicationSetup::on_resetAllConfirmationsButton_clicked() {
     SettingsDatabase::instance()->remove(QStringLiteral("Ask"), QString());
     // The talking-while-muted hint may show again.
     SettingsDatabase::instance()->remove(QStringLiteral("Misc"), QStringLiteral("WarnWhenMutedInfoShown"));
+    if (m_mainWindow && m_mainWindow->seams().notifications)
+        m_mainWindow->seams().notifications->resetWarnWhenMutedShown();
     DialogPrompts::current().information(this, tr("Information"), tr("All confirmations were reset."));
 }
 
 void ApplicationSetup::onManageSubscriptionsLinkActivated(const QString& link) {
     if (link != QLatin1String("jumpTo:Subscriptions")) return;
-    // The subscriptions dialog of known servers opens here.
+    SubscriptionsDialog::showDialog(this, m_mainWindow);
     SubscriptionsDialog::showDialog(this, m_mainWindow);
 }

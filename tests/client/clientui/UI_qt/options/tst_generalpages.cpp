@@ -22,6 +22,7 @@
 #include "generalpagesfixture.h"
 #include "options/applicationsetup.h"
 #include "options/guisetupdialog.h"
+#include "options/subscriptionsdialog.h"
 #include "optionstestsupport.h"
 #include "shell/trayicon.h"
 #include "tree/treedelegate.h"
@@ -65,6 +66,7 @@ private slots:
     void languageAndTaskbarShareOneNotice();
     void microphoneSwitchActsAtOnce();
     void resetConfirmations();
+    void subscriptionsLink();
     void designNothingStored();
     void styleSheetList();
     void iconPackList();
@@ -334,6 +336,20 @@ void GeneralPagesTest::resetConfirmations() {
     QCOMPARE(db()->getKeys(QStringLiteral("Misc")), QStringList{QStringLiteral("Other")});
     QCOMPARE(m_prompts->notices.size(), 2);
     QVERIFY(!page->isChanged());
+}
+
+void GeneralPagesTest::subscriptionsLink() {
+    auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    QCOMPARE(page->manageSubscriptionsLabel->openExternalLinks(), false);
+    emit page->manageSubscriptionsLabel->linkActivated(QStringLiteral("https://example.com/"));
+    QVERIFY(SubscriptionsDialog::instance() == nullptr);
+    emit page->manageSubscriptionsLabel->linkActivated(QStringLiteral("jumpTo:Subscriptions"));
+    QPointer<SubscriptionsDialog> shown = SubscriptionsDialog::instance();
+    QVERIFY(shown != nullptr);
+    QVERIFY(shown->isVisible());
+    emit page->manageSubscriptionsLabel->linkActivated(QStringLiteral("jumpTo:Subscriptions"));
+    QCOMPARE(SubscriptionsDialog::instance(), shown.data());
+    delete shown.data();
 }
 
 void GeneralPagesTest::designNothingStored() {
