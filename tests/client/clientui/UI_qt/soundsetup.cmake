@@ -33,8 +33,12 @@ if(TARGET vmx_soundsetup)
   vmx_add_qtest(NAME soundsetup_capturevoicetest_test
     SOURCES ${_ss}/tst_capturevoicetest.cpp ${_ss}/capturetestsupport.h ${_ss_bridge}
     LIBS vmx_soundsetup vmx_loopbackserver TIMEOUT 300)
+  vmx_add_qtest(NAME soundsetup_capturepage_pulse_test
+    SOURCES ${_ss}/tst_capturepage_pulse.cpp ${_ss}/playbacktestsupport.h
+      ${CMAKE_SOURCE_DIR}/tests/soundbackends/privatepulseserver.h
+    LIBS vmx_soundsetup TIMEOUT 180)
   foreach(_t soundsetup_captureprofile_test soundsetup_capturepage_test soundsetup_vadcontrol_test
-      soundsetup_capturevoicetest_test)
+      soundsetup_capturevoicetest_test soundsetup_capturepage_pulse_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_ss} ${CMAKE_CURRENT_LIST_DIR}/bridge)
       foreach(_dep vmx_default_icons soundbackend_file soundbackend_pulse)
