@@ -175,6 +175,10 @@ std::string buildAssertionMessage(const char* condition, const char* file, int l
     const char* path = file ? file : "";
     const size_t rootLen = std::strlen(VMX_SOURCE_ROOT);
     if (rootLen > 0 && std::strncmp(path, VMX_SOURCE_ROOT, rootLen) == 0) path += rootLen;
+    // A relative __FILE__ is relative to the build folder when the compiler
+    // cache hands the compiler relative paths (build/<tree>/ lies inside the
+    // checkout): the leading "./" and "../" steps lead back to the checkout.
+    while (std::strncmp(path, "../", 3) == 0 || std::strncmp(path, "./", 2) == 0) path += path[1] == '/' ? 2 : 3;
     std::string msg = "Assertion \"";
     msg += condition ? condition : "";
     msg += "\" failed at ";

@@ -185,6 +185,10 @@ TEST_F(LogTest, AssertionMessageAndChannel) {
               "Assertion \"m_Thread==0\" failed at common/asynccallbacks.cpp:20; ");
     EXPECT_EQ(buildAssertionMessage("r==1", "/elsewhere/x.cpp", 134, "Tried to erase a timer that was not added (1)"),
               "Assertion \"r==1\" failed at /elsewhere/x.cpp:134; Tried to erase a timer that was not added (1)");
+    // Paths relative to the build folder (compiler cache) or to the checkout.
+    for (const char* given : {"../../common/timerthread.cpp", "./common/timerthread.cpp", "common/timerthread.cpp"})
+        EXPECT_EQ(buildAssertionMessage("a", given, 7, ""), "Assertion \"a\" failed at common/timerthread.cpp:7; ")
+            << given;
 
     CaptureSink sink;
     const int line = __LINE__ + 1;
