@@ -68,7 +68,10 @@ public:
     // description may hold any text (it is passed as one argument).
     int loadNullSink(const std::string& name, const std::string& description = std::string()) {
         std::string command = "pactl load-module module-null-sink sink_name=" + name;
-        if (!description.empty()) command += " " + shellQuoted("sink_properties=device.description=" + quoted(description));
+        // The module's argument quotes the property list, which quotes the
+        // description: sink_properties="device.description='...'".
+        if (!description.empty())
+            command += " " + shellQuoted("sink_properties=\"device.description=" + quoted(description) + "\"");
         const std::string out = run(command);
         char* end = nullptr;
         const long index = strtol(out.c_str(), &end, 10);
@@ -102,14 +105,15 @@ private:
         for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
         return out + "'";
     }
-    // A value PulseAudio's property parser takes as one, quotes escaped.
+    // A value PulseAudio's property parser takes as one (in single quotes,
+    // quotes and backslashes escaped).
     static std::string quoted(const std::string& text) {
-        std::string out = "\"";
+        std::string out = "'";
         for (char c : text) {
-            if (c == '"' || c == '\\') out += '\\';
+            if (c == '\'' || c == '"' || c == '\\') out += '\\';
             out += c;
         }
-        return out + "\"";
+        return out + "'";
     }
     pid_t readPid() {
         std::ifstream in(m_PidFile);

@@ -39,6 +39,9 @@ constexpr int kPlaybackProfileActionGroup = 288;
 // unchanged (the slider cannot show every stored value exactly).
 constexpr float kDecibelTolerance = 0.01f;
 constexpr int kSliderPageStep = 5;
+// Width of the mode and device boxes in characters; longer names are cut
+// in the closed box and shown whole in its list.
+constexpr int kComboMinimumCharacters = 24;
 
 void log(int level, const QString& text) { uilog::write(level, text, kChannel); }
 
@@ -79,12 +82,19 @@ PlaybackSoundSetupDialog::PlaybackSoundSetupDialog(QWidget* parent, MainWindow* 
     // subsystem; the form's plain box stands in until one is installed.
     if (QComboBox* box = soundsetupseams::makeDeviceComboBox(this); box) {
         box->setObjectName(QStringLiteral("playbackDeviceComboBox"));
-        deviceGrid->replaceWidget(playbackDeviceComboBox, box);
+        delete deviceGrid->replaceWidget(playbackDeviceComboBox, box);
         delete playbackDeviceComboBox;
         playbackDeviceComboBox = box;
         label->setBuddy(box);
         setTabOrder(playbackModeComboBox, box);
         setTabOrder(box, playTestSoundButton);
+    }
+
+    // A device may name itself at any length: the boxes do not widen the
+    // window for it.
+    for (QComboBox* box : {playbackModeComboBox, playbackDeviceComboBox}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(kComboMinimumCharacters);
     }
 
     playTestSoundButton->setText(tr("Play &Test Sound"));

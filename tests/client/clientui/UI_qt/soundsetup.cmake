@@ -9,9 +9,21 @@ if(TARGET vmx_soundsetup)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/widgets/tst_profilemanager.cpp LIBS vmx_hotkeys)
   vmx_add_qtest(NAME soundsetup_playbackprofile_test
     SOURCES ${_ss}/tst_playbackprofile.cpp ${_ss}/playbacktestsupport.h LIBS vmx_soundsetup)
-  foreach(_t soundsetup_playbackprofile_test)
-    if(TARGET ${_t} AND TARGET soundbackend_file)
-      add_dependencies(${_t} soundbackend_file)
+  # The page on a private PulseAudio server and the file backend, under a
+  # private X server for its picture; the page without a library.
+  vmx_add_qtest(NAME soundsetup_playbackpage_test
+    SOURCES ${_ss}/tst_playbackpage.cpp ${_ss}/playbacktestsupport.h
+      ${CMAKE_SOURCE_DIR}/tests/soundbackends/privatepulseserver.h
+    LIBS vmx_soundsetup XVFB TIMEOUT 180)
+  vmx_add_qtest(NAME soundsetup_playbackpage_nolibrary_test
+    SOURCES ${_ss}/tst_playbackpage_nolibrary.cpp ${_ss}/playbacktestsupport.h LIBS vmx_soundsetup)
+  foreach(_t soundsetup_playbackprofile_test soundsetup_playbackpage_test)
+    if(TARGET ${_t})
+      foreach(_dep vmx_default_icons soundbackend_file soundbackend_pulse)
+        if(TARGET ${_dep})
+          add_dependencies(${_t} ${_dep})
+        endif()
+      endforeach()
     endif()
   endforeach()
   # --- capture side: tests go here
