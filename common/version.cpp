@@ -29,7 +29,11 @@ constexpr Scrambled kPieceTwo(" [Build: ");
 constexpr Scrambled kPieceThree("]");
 constexpr Scrambled kLibraryVersion("3.0.0");
 constexpr uint64_t kLibraryBuildNumber = 1388000000ull;
-constexpr Scrambled kPlatform("vocameshlinuxa");
+// The platform word servers tell platforms apart by ("Windows", "Linux",
+// "Mac", "OS X"), stored as 14 lower-case letters: each pair of letters is
+// one byte (high four bits first, 'a' for 0), xor kKey; a zero byte ends
+// the word, the rest of the letters pad it.
+constexpr char kPlatform[] = "bgdddecpccfkfk";
 // Placeholder signature of the right shape; servers that check it need the
 // value agreed with them.
 constexpr Scrambled kSignature(
@@ -91,6 +95,21 @@ std::string getClientLibVersionText() { return buildLibraryVersionString(); }
 
 uint64_t getClientLibBuildNumber() { return kLibraryBuildNumber; }
 
-std::string getClientPlatformText() { return kPlatform.plain(); }
+std::string descramblePlatformText(const std::string& letters) {
+    std::string out;
+    if (letters.size() % 2 != 0) return out;
+    for (size_t i = 0; i < letters.size(); i += 2) {
+        const char high = letters[i], low = letters[i + 1];
+        if (high < 'a' || high > 'p' || low < 'a' || low > 'p') return std::string();
+        const auto byte = static_cast<unsigned char>((((high - 'a') << 4) | (low - 'a')) ^ kKey);
+        if (byte == 0) break;
+        out.push_back(static_cast<char>(byte));
+    }
+    return out;
+}
+
+std::string getClientPlatformConstant() { return kPlatform; }
+
+std::string getClientPlatformText() { return descramblePlatformText(kPlatform); }
 
 std::string getClientVersionSignature() { return kSignature.plain(); }

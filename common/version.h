@@ -10,6 +10,11 @@ std::string buildClientVersionString();
 std::string buildLibraryVersionString();
 std::string getClientLibVersionText();
 uint64_t getClientLibBuildNumber();
-// Platform word (14 lower-case letters) and version signature (88 base64 characters).
+// Platform word, descrambled from its stored constant of 14 lower-case
+// letters, and version signature (88 base64 characters).
 std::string getClientPlatformText();
+std::string getClientPlatformConstant();
+// Letter pairs 'a'..'p' to bytes (xor the version key) up to the first zero
+// byte; an odd length or another letter gives "".
+std::string descramblePlatformText(const std::string& letters);
 std::string getClientVersionSignature();

@@ -105,6 +105,20 @@ list(APPEND _vmx_default_pack
   capture:32x32_capture.png
   playback:32x32_playback.png
   stop:16x16_stop.png)
+# The main window's actions: the tool bar's 24-pixel forms (the own-status
+# icons among them) and the connection entries.
+list(APPEND _vmx_default_pack
+  away:24x24_away.png
+  input_muted:24x24_input_muted.png
+  output_muted:24x24_output_muted.png
+  hardware_input_muted:24x24_hardware_input_muted.png
+  hardware_output_muted:24x24_hardware_output_muted.png
+  activate_microphone:16x16_activate_microphone.png activate_microphone:24x24_activate_microphone.png
+  subscribe_to_channel:24x24_subscribe_to_all_channels.png
+  unsubscribe_from_channel:24x24_unsubscribe_to_all_channels.png
+  edit_friend_foe_status:16x16_edit_friend_foe_status.png edit_friend_foe_status:24x24_edit_friend_foe_status.png
+  connect:24x24_connect.png
+  disconnect:16x16_disconnect.png disconnect:24x24_disconnect.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)

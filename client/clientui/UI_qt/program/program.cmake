@@ -23,5 +23,19 @@ add_custom_command(TARGET vmxclient_program POST_BUILD
 if(TARGET vmx_default_icons)
   add_dependencies(vmxclient_program vmx_default_icons)
 endif()
+# The library loads the sound backends from <program folder>/soundbackends/
+# at start; without them a tab has no sound device. Every build that makes
+# the program makes each backend that is configured ("pulse" only where
+# libpulse was found).
+# The run command checks the files named in soundbackends.list.
+set(_vmx_backend_files)
+foreach(_backend IN ITEMS soundbackend_file soundbackend_pulse)
+  if(TARGET ${_backend})
+    add_dependencies(vmxclient_program ${_backend})
+    list(APPEND _vmx_backend_files "$<TARGET_FILE_NAME:${_backend}>")
+  endif()
+endforeach()
+list(JOIN _vmx_backend_files "\n" _vmx_backend_lines)
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/soundbackends.list CONTENT "${_vmx_backend_lines}\n")
 install(TARGETS vmxclient_program RUNTIME DESTINATION bin)
 install(PROGRAMS ${CMAKE_CURRENT_LIST_DIR}/../shell/typebinder DESTINATION bin)

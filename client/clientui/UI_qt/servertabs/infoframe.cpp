@@ -4,8 +4,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTextDocument>
 #include <QTimerEvent>
 #include <QToolTip>
@@ -30,12 +32,32 @@ const QString kRefreshActive = QStringLiteral("UpdateServerInfo");
 const QString kRefreshInactive = QStringLiteral("_UpdateServerInfo_");
 // The plug-in item types of the three pages.
 constexpr int kServerItem = 0, kChannelItem = 1, kClientItem = 2;
+// Room beside the widest label for a short value, in average characters,
+// so a narrowed pane breaks values, never a label.
+constexpr int kValueRoomChars = 14;
+
+// The widest label of the built-in pages, as they draw it (bold).
+int widestLabelWidth(const QFont& font) {
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const QString& label : {InfoFrame::tr("Reason for Talk Power:"), InfoFrame::tr("Voice Data Encryption:"),
+                                 InfoFrame::tr("Required Talk Power:"), InfoFrame::tr("Current Channels:")})
+        widest = qMax(widest, metrics.horizontalAdvance(label));
+    return widest;
+}
 }  // namespace
 
 InfoFrame::InfoFrame(uint64 scHandlerID, ServerView* view, QWidget* parent)
     : TextBrowser(parent, scHandlerID), m_scHandlerID(scHandlerID) {
     setObjectName(QStringLiteral("InfoFrame"));
     setFocusPolicy(Qt::ClickFocus);
+    // Labels stay whole however far the splitter is pulled: the label, the
+    // padding after it, room for a value, the frame and a scroll bar.
+    setMinimumWidth(widestLabelWidth(font()) + fontMetrics().averageCharWidth() * kValueRoomChars +
+                    2 * frameWidth() + 2 * static_cast<int>(document()->documentMargin()) +
+                    style()->pixelMetric(QStyle::PM_ScrollBarExtent) + fontMetrics().height());
     setAnimateImages(svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AnimateImages"), true));
     setAnimateAvatars(svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AnimateAvatars"), true));
     attachView(view);
@@ -53,7 +75,12 @@ void InfoFrame::attachView(ServerView* view) {
     if (view == nullptr || m_serverView != nullptr) return;
     m_serverView = view;
     connect(view, &ServerView::connected, this, &InfoFrame::onServerViewConnected);
-    connect(view, &ServerView::connectionLost, this, [this](uint64) { onServerViewDisconnected(); });
+    connect(view, &ServerView::connectionLost, this, [this](uint64) {
+        onServerViewDisconnected();
+        // The tree is empty now: no page of a client or channel that is
+        // gone, and no server page of a connection that is over.
+        clearPage();
+    });
     const auto showAgain = [this](uint64 itemID, short type) {
         // The view shows the item again only while the frame still shows it.
         ServerView* v = m_serverView;
@@ -99,7 +126,8 @@ void InfoFrame::loadStyle(const QString& styleName) {
 
 void InfoFrame::onLinkClicked(const QUrl& url) {
     if (url.toString() == kRefreshActive) {
-        if (m_serverView != nullptr) m_serverView->refreshServerInfo();
+        // Fresh server data, at most every 5 s (the view decides).
+        if (m_serverView != nullptr) m_serverView->onRequestServerUpdate();
         return;
     }
     TextBrowser::onLinkClicked(url);
@@ -187,6 +215,14 @@ void InfoFrame::restoreScrollPosition() {
 void InfoFrame::setPageHtml(const QString& html) {
     m_lastHtml = html;
     setHtml(html);
+}
+
+void InfoFrame::clearPage() {
+    m_refreshTimer.stop();
+    m_countdownTimer.stop();
+    m_itemType = 0;
+    m_itemID = 0;
+    setPageHtml(QString());
 }
 
 QString InfoFrame::getItemIconPath(int itemType, uint64 itemID) const {

@@ -121,6 +121,8 @@ private:
     void onCountdownTimer();
     void onBrokenImageTimer();
     void setPageHtml(const QString& html);
+    // No page: what a disconnected tab shows; the next page shown replaces it.
+    void clearPage();
     int connectStatus() const;
 
     // Server page (infoframe_server.cpp).

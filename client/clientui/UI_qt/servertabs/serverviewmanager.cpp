@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QSplitter>
 #include <QStyle>
 
@@ -23,6 +24,7 @@
 #include "serverviewsupport.h"
 #include "servertabsseam.h"
 #include "shell/mainwindow.h"
+#include "shell/pokedialog.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/trayicon.h"
 #include "foundation/settings/settingsdatabase.h"
@@ -58,6 +60,12 @@ ServerViewManager::ServerViewManager(QWidget* mainWindow, QObject* chatTabWidget
     seams.fillStandIns();
     m_previousSeam = seams.serverTabs;
     seams.serverTabs = std::make_shared<ServerTabsSeam>(this, m_previousSeam);
+    // A poke dialog names the server of its tab.
+    const QPointer<ServerViewManager> tabs(this);
+    PokeDialog::setServerNameLookup([tabs](uint64 scHandlerID) {
+        const ServerView* view = tabs ? tabs->getServerView(scHandlerID) : nullptr;
+        return view != nullptr ? view->getServerNameCached() : QString();
+    });
 
     auto* bar = new ImprovedTabBar(this);
     setTabBar(bar);

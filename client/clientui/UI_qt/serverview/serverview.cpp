@@ -26,6 +26,16 @@
 #include "treemodel.h"
 #include "treeview.h"
 
+namespace {
+// The info frame's kind of page as the view counts them: 1 is the server.
+constexpr int kInfoFrameServerPage = 1;
+// The server's variables are asked for at most this often.
+constexpr int kServerInfoRequestSpacingSeconds = 5;
+// The narrowest tree, in average characters: a nickname or channel name
+// with its icons beside it.
+constexpr int kTreeMinimumWidthChars = 24;
+}  // namespace
+
 const QString& ServerView::pluginReturnCodePrefix()
 {
     static const QString prefix = QStringLiteral("PR:");
@@ -139,6 +149,8 @@ void ServerView::buildGui()
     m_pSplitter = new QSplitter(Qt::Horizontal, this);
     layout->addWidget(m_pSplitter);
     m_pSplitter->addWidget(m_pTreeView);
+    // The splitter may narrow the tree only so far that names stay readable.
+    m_pTreeView->setMinimumWidth(m_pTreeView->fontMetrics().averageCharWidth() * kTreeMinimumWidthChars);
     setFocusProxy(m_pTreeView);
 
     auto* panel = new QWidget(m_pSplitter);
@@ -438,7 +450,38 @@ QString ServerView::getChannelLink(uint64 channelID) const
     return channelLinkBBCode(channelID, name, true);
 }
 
-void ServerView::refreshServerInfo() {}
+void ServerView::refreshServerInfo()
+{
+    if (m_connectStatus == STATUS_DISCONNECTED || m_pInfoFrame == nullptr) return;
+    // A channel or client page stays unless the server row is current.
+    const bool showsOtherPage = m_pInfoFrame->itemType() != kInfoFrameServerPage && m_pInfoFrame->itemID() != 0;
+    const TreeItem* current = getSelectedTreeItem();
+    if (showsOtherPage && (current == nullptr || current->getType() != Server)) return;
+    int wait = 0;
+    if (m_lastServerInfoRequest.isValid())
+        wait = kServerInfoRequestSpacingSeconds - m_lastServerInfoRequest.secsTo(QTime::currentTime());
+    m_pInfoFrame->showServerInfo(m_scHandlerID, wait);
+}
+
+void ServerView::onRequestServerUpdate()
+{
+    updateContextActions();
+    if (m_lastServerInfoRequest.isValid()) {
+        const int sinceMs = m_lastServerInfoRequest.msecsTo(QTime::currentTime());
+        if (sinceMs >= 0 && sinceMs < kServerInfoRequestSpacingSeconds * 1000) {
+            refreshServerInfo();
+            return;
+        }
+    }
+    const unsigned int error = vmxclient_requestServerVariables(m_scHandlerID);
+    if (error == ERROR_ok) {
+        m_lastServerInfoRequest = QTime::currentTime();
+    } else if (error != ERROR_not_connected) {
+        svlog::warning(m_scHandlerID, QStringLiteral("Error requesting server update: %1").arg(error));
+    }
+    // The page of the item selected before goes now; the answer refreshes it.
+    refreshServerInfo();
+}
 
 void ServerView::updateHostBanner() {}
 

@@ -504,6 +504,9 @@ public slots:
     // ---- info refresh (serverview_channels.cpp, serverview_serverrequests.cpp)
     void onChannelInfoUpdateRequest(uint64 channelID);
     void onClientInfoUpdateRequest(anyID clientID);
+    // The server row became current, or the server page's refresh link was
+    // clicked: fresh server variables at most every 5 s, else the page again.
+    void onRequestServerUpdate();
     void refreshInfoFrame();
     // ---- shortcuts that end in a move (serverview_serverrequests.cpp)
     void onJoinClientChannelRequest();
@@ -678,6 +681,13 @@ private:
     ConnectInfo m_nextConnectInfo;
     QWidget* m_pMainWindow = nullptr;
     QObject* m_pChatTabWidget = nullptr;
+    // The poke dialog of this connection gets the line (serverview_chat.cpp).
+    void showPoke(const QString& windowText, anyID fromClientID, const QString& pokerName);
+    // Why this tab plays or records nothing, as one server-tab line, when
+    // that is so (serverview_devices.cpp); the last open errors it reads.
+    void printSoundDeviceState();
+    unsigned int m_playbackOpenError = 0;
+    unsigned int m_captureOpenError = 0;
     bool m_isReconnect = false;
     bool m_disconnectRequested = false;
     bool m_closeWhenDisconnected = false;

@@ -17,6 +17,7 @@
 #include "pluginsupport.h"
 #include "seams/serverviewseams.h"
 #include "serverviewsupport.h"
+#include "shell/pokedialog.h"
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 #include "tree/treeview.h"
@@ -27,6 +28,9 @@ constexpr unsigned int kErrorInvalidClientID = 0x0200;
 constexpr unsigned int kErrorInvalidClientType = 0x0204;
 constexpr unsigned int kErrorClientFlooding = 0x020C;
 constexpr int kClientTypeVariable = 40;  // client_type: 1 is a server-query client
+// A poke for a window put away leaves its dialog's corner this far up and
+// left of the window's centre.
+constexpr int kPokeDialogCentreOffset = 100;
 
 // Notification ids of chat events.
 constexpr int kChatSentMessageClient = 0x6003;
@@ -203,8 +207,21 @@ void ServerView::onClientPoke(anyID fromClientID, const QString& pokerName, cons
         chatText = tr("%1 pokes you").arg(displayName);
     }
     printNotificationMessage(chatText, kOtherReceivedPoke, TextMessageType_Poke, fromClientID, pokerUniqueIdentity);
-    if (!m_pTreeView || !m_pTreeView->isEditing())
-        ServerViewSeams::current().toolWindows->addPoke(m_scHandlerID, this, windowText, fromClientID, pokerName);
+    if (!m_pTreeView || !m_pTreeView->isEditing()) showPoke(windowText, fromClientID, pokerName);
+}
+
+void ServerView::showPoke(const QString& windowText, anyID fromClientID, const QString& pokerName) {
+    PokeDialog* dialog = PokeDialog::getPokeDialog(m_scHandlerID, this);
+    dialog->addPoke(windowText, fromClientID, pokerName);
+    // A window the user put away is not brought back by a poke: the dialog
+    // only waits in its middle and comes back with it.
+    if (m_pMainWindow == nullptr || (!m_pMainWindow->isHidden() && !m_pMainWindow->isMinimized())) {
+        dialog->show();
+        return;
+    }
+    const QRect window = m_pMainWindow->geometry();
+    dialog->move((window.left() + window.right()) / 2 - kPokeDialogCentreOffset,
+                 (window.top() + window.bottom()) / 2 - kPokeDialogCentreOffset);
 }
 
 // ---- sending

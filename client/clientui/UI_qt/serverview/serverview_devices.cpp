@@ -6,6 +6,7 @@
 
 #include <QApplication>
 
+#include "foundation/bbcodetext.h"
 #include "foundation/uilog.h"
 #include "pluginforward.h"
 #include "pluginsupport.h"
@@ -33,6 +34,28 @@ QString takeText(char* text) {
 
 const char* boolText(bool on) { return on ? "true" : "false"; }
 
+// The project's sound backend without hardware (WAV files for the tests):
+// a device of it plays nothing and records silence unless told a file.
+const QString kFileSoundMode = QStringLiteral("file");
+
+bool anySoundMode() {
+    char** modes = nullptr;
+    if (vmxclient_getPlaybackModeList(&modes) != ERROR_ok || modes == nullptr) return false;
+    bool any = false;
+    for (char** m = modes; *m != nullptr; ++m) {
+        any = true;
+        vmxclient_freeMemory(*m);
+    }
+    vmxclient_freeMemory(modes);
+    return any;
+}
+
+QString errorText(unsigned int error) {
+    char* text = nullptr;
+    if (vmxclient_getErrorMessage(error, &text) != ERROR_ok || text == nullptr) return QString::number(error);
+    return takeText(text);
+}
+
 // What the library has open for a connection.
 struct OpenDevice {
     bool modeKnown = false;
@@ -59,6 +82,7 @@ int ServerView::pushToTalkReleaseDelayMs() { return g_pushToTalkReleaseDelayMs; 
 
 void ServerView::updateCaptureDevice() {
     m_captureDeviceName.clear();
+    m_captureOpenError = ERROR_ok;
     if (m_connectInfo.captureProfile.isEmpty()) {
         if (vmxclient_closeCaptureDevice(m_scHandlerID) != ERROR_ok) svlog::error(m_scHandlerID, "Error closing capture device");
         m_captureDeviceOpen = false;
@@ -99,6 +123,7 @@ void ServerView::updateCaptureDevice() {
         const unsigned int error =
             vmxclient_openCaptureDevice(m_scHandlerID, profile.mode.constData(), profile.device.toUtf8().constData());
         if (error != ERROR_ok) {
+            m_captureOpenError = error;
             if (error == kErrorCouldNotOpenCapture || error == kErrorDeviceUnknown)
                 m_captureDeviceName = profile.deviceDisplayName;
             else
@@ -206,10 +231,47 @@ void ServerView::showDeviceReplacedNotice() {
     ServerViewSeams::current().prompts->show(m_pMainWindow, notice);
 }
 
+// ---- what the tab tells about its devices
+
+void ServerView::printSoundDeviceState() {
+    QString playbackMode;
+    QString captureMode;
+    char* text = nullptr;
+    if (vmxclient_getCurrentPlayBackMode(m_scHandlerID, &text) == ERROR_ok) playbackMode = takeText(text);
+    text = nullptr;
+    if (vmxclient_getCurrentCaptureMode(m_scHandlerID, &text) == ERROR_ok) captureMode = takeText(text);
+    const bool playbackOpen = isPlaybackDeviceOpen();
+    const bool captureOpen = m_captureDeviceOpen;
+    const bool noBackend = !anySoundMode();
+
+    // One reason per direction without a device, in the order a user
+    // would mend them: a backend, a profile, the device itself.
+    const auto reason = [noBackend](const QString& profile, unsigned int openError, bool playback) {
+        if (noBackend) return tr("no sound backend was found in the program's folder \"soundbackends\"");
+        if (profile.isEmpty())
+            return playback ? tr("no playback profile is chosen") : tr("no capture profile is chosen");
+        if (openError != ERROR_ok)
+            return (playback ? tr("the playback device could not be opened (%1)")
+                             : tr("the capture device could not be opened (%1)"))
+                .arg(errorText(openError));
+        return playback ? tr("no playback device is open") : tr("no capture device is open");
+    };
+    QStringList lines;
+    if (!playbackOpen)
+        lines << tr("This tab plays nothing: %1.").arg(reason(m_connectInfo.playbackProfile, m_playbackOpenError, true));
+    if (!captureOpen)
+        lines << tr("This tab sends no voice: %1.").arg(reason(m_connectInfo.captureProfile, m_captureOpenError, false));
+    if ((playbackOpen && playbackMode == kFileSoundMode) || (captureOpen && captureMode == kFileSoundMode))
+        lines << tr("No sound server (PulseAudio or PipeWire) was found, so this tab uses the file sound backend: "
+                    "it plays nothing and records silence.");
+    if (!lines.isEmpty()) printMessage(escapeHtml(lines.join(QLatin1Char(' '))), TextMessageType_ServerError);
+}
+
 // ---- playback
 
 void ServerView::updatePlaybackDevice() {
     m_playbackDeviceName.clear();
+    m_playbackOpenError = ERROR_ok;
     if (m_connectInfo.playbackProfile.isEmpty()) {
         if (vmxclient_closePlaybackDevice(m_scHandlerID) != ERROR_ok) svlog::error(m_scHandlerID, "Failed to close playback device");
         emit soundDevicesChanged(m_scHandlerID);
@@ -246,6 +308,7 @@ void ServerView::updatePlaybackDevice() {
         const unsigned int error =
             vmxclient_openPlaybackDevice(m_scHandlerID, profile.mode.constData(), profile.device.toUtf8().constData());
         if (error != ERROR_ok) {
+            m_playbackOpenError = error;
             if (error == kErrorCouldNotOpenPlayback || error == kErrorDeviceUnknown)
                 m_playbackDeviceName = profile.deviceDisplayName;
             else

@@ -88,6 +88,7 @@ bool ServerView::handleConnectedStatus()
     printWelcomeMessage();
     updateHostBanner();
     showDeviceReplacedNotice();
+    printSoundDeviceState();
     const qint64 build = getServerBuildNumber(m_scHandlerID);
     if (static_cast<quint64>(build) < kOutdatedServerBuild) {
         // Shown without waiting for the answer: the plug-ins must hear of

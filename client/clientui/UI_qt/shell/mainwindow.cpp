@@ -47,10 +47,10 @@ namespace {
 
 bool s_noGeometry = false;
 
-// First-start size: a quarter of the width and half the height of the
-// available area, never smaller than what the window's content needs.
-constexpr int kMinFirstStartWidth = 520;
-constexpr int kMinFirstStartHeight = 500;
+// First-start size: room for the whole tool bar, the tree beside the info
+// pane and a few chat lines, but never more than two thirds of the screen.
+constexpr int kFirstStartWidth = 1024;
+constexpr int kFirstStartHeight = 720;
 
 // Periods of the window's own housekeeping timers.
 constexpr int kLookupHousekeepingMs = 10000;
@@ -71,7 +71,7 @@ bool MainWindow::noGeometry() {
 }
 
 QSize MainWindow::firstStartSize(const QRect& available) {
-    return {qMax(kMinFirstStartWidth, available.width() / 4), qMax(kMinFirstStartHeight, available.height() / 2)};
+    return {qMin(kFirstStartWidth, available.width() * 2 / 3), qMin(kFirstStartHeight, available.height() * 2 / 3)};
 }
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
@@ -471,7 +471,10 @@ void MainWindow::placeWindow(bool* showMaximized) {
     const QString global = QStringLiteral("Global");
     if (s_noGeometry || !db->exists(global, QStringLiteral("MainWindowGeometry"))) {
         QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
-        resize(firstStartSize(screen->availableGeometry()));
+        const QRect a = screen->availableGeometry();
+        const QSize size = firstStartSize(a);
+        setGeometry(a.left() + a.width() / 2 - size.width() / 2, a.top() + a.height() / 2 - size.height() / 2,
+                    size.width(), size.height());
         return;
     }
     if (db->getValue(global, QStringLiteral("MainWindowMaximized"), false).toBool()) {

@@ -5,15 +5,15 @@
 #include "foundation/filehelpers.h"
 #include "foundation/iconmanager.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "shell/weblinks.h"
 
 #include <QAction>
 #include <QKeySequence>
 
 namespace {
 
-// The program's web addresses, named here once.
-const char* const kWebsiteHost = "www.vocamesh.com";
-const char* const kSupportForumHost = "forum.vocamesh.com";
+using weblinks::kSupportForumHost;
+using weblinks::kWebsiteHost;
 
 // Tool-bar item ids: top byte 1 tool button, 3 action; second byte the
 // group; low 16 bits the item.

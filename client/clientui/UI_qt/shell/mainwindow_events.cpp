@@ -20,6 +20,8 @@
 #include "shell/seams/serverviewmanager.h"
 #include "shell/statusdisplay.h"
 #include "shell/statusevents.h"
+#include "shell/linkopener.h"
+#include "shell/weblinks.h"
 #include "shell/trayicon.h"
 #include "shell/vmxapplication.h"
 #include "foundation/settings/settingsdatabase.h"
@@ -230,10 +232,10 @@ void MainWindow::onAllTransfersFinished() {
     if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(m_trayToolTip);
 }
 void MainWindow::onAutoActivateMicro(int) { onAutoActivateMicro(); }
-void MainWindow::onVisitWebpageRequest() {}
-void MainWindow::onVisitSupportForum() {}
-void MainWindow::onVisitTutorials() {}
-void MainWindow::onVisitRentAServer() {}
+void MainWindow::onVisitWebpageRequest() { LinkOpener::open(QString::fromLatin1(weblinks::kWebsite)); }
+void MainWindow::onVisitSupportForum() { LinkOpener::open(QString::fromLatin1(weblinks::kSupportForum)); }
+void MainWindow::onVisitTutorials() { LinkOpener::open(QString::fromLatin1(weblinks::kTutorials)); }
+void MainWindow::onVisitRentAServer() { LinkOpener::open(QString::fromLatin1(weblinks::kRentAServer)); }
 void MainWindow::onServerLogRequest() {}
 void MainWindow::onUpdateDone() {
     // The news branch belongs to the tool windows; only the first start's

@@ -18,9 +18,6 @@ public:
     // The talking-while-muted hint; it decides itself whether it shows.
     virtual void showWarnWhenMutedHint(QWidget* /*mainWindow*/) {}
     virtual void showServerVersionNotice(uint64 /*scHandlerID*/, QWidget* /*parent*/) {}
-    // The poke window of the connection gets one poke (made on demand).
-    virtual void addPoke(uint64 /*scHandlerID*/, QWidget* /*view*/, const QString& /*html*/, anyID /*clientID*/,
-                         const QString& /*nickname*/) {}
     // Avatars of the connection: the own upload with the allowed size, and
     // stopping (deleting) another client's avatar.
     virtual void uploadAvatar(uint64 /*scHandlerID*/, anyID /*ownClientID*/, int /*maxSize*/, bool /*known*/) {}

@@ -162,7 +162,9 @@ MainWindow* MainWindowTest::makeWindow(int tabs) {
 void MainWindowTest::firstStartPlacesAndStoresDefaults() {
     MainWindow* w = makeWindow();
     const QRect available = w->screen()->availableGeometry();
-    QCOMPARE(w->size(), QSize(qMax(520, available.width() / 4), qMax(500, available.height() / 2)));
+    // The smaller of 1024x720 and two thirds of the screen, in its middle.
+    QCOMPARE(w->size(), QSize(qMin(1024, available.width() * 2 / 3), qMin(720, available.height() * 2 / 3)));
+    QVERIFY((w->geometry().center() - available.center()).manhattanLength() <= 2);
     QVERIFY(!w->isMaximized());
     QCOMPARE(SettingsDatabase::instance()->getValue(kApplication, QStringLiteral("IconPack")).toString(),
              QStringLiteral("default"));
