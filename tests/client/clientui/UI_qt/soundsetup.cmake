@@ -49,8 +49,19 @@ if(TARGET vmx_soundsetup)
     SOURCES ${_ss}/tst_capturepage_pulse.cpp ${_ss}/playbacktestsupport.h
       ${CMAKE_SOURCE_DIR}/tests/soundbackends/privatepulseserver.h
     LIBS vmx_soundsetup TIMEOUT 180)
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(VMX_XTST_CAPTURE IMPORTED_TARGET xtst x11)
+  endif()
+  if(VMX_XTST_CAPTURE_FOUND)
+    vmx_add_qtest(NAME soundsetup_capturexvfb_test
+      SOURCES ${_ss}/tst_capturexvfb.cpp ${_ss}/capturetestsupport.h ${_ss_bridge}
+      LIBS vmx_soundsetup vmx_loopbackserver PkgConfig::VMX_XTST_CAPTURE XVFB TIMEOUT 300
+      # No session bus: libdbus's failed autolaunch leaves a buffer behind.
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  endif()
   foreach(_t soundsetup_captureprofile_test soundsetup_capturepage_test soundsetup_vadcontrol_test
-      soundsetup_capturevoicetest_test soundsetup_capturepage_pulse_test)
+      soundsetup_capturevoicetest_test soundsetup_capturepage_pulse_test soundsetup_capturexvfb_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_ss} ${CMAKE_CURRENT_LIST_DIR}/bridge)
       foreach(_dep vmx_default_icons soundbackend_file soundbackend_pulse)

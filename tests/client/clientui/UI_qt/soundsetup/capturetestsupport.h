@@ -152,7 +152,13 @@ private:
     Process() {
         // Silence, then bursts and silence in turns: 1 s each.
         writeWav(files.filePath(QStringLiteral("in.wav")), {0, kBurst, 0, kBurst, 0, kBurst, 0, kBurst, 0, kBurst, 0, kBurst});
+        // A test that holds a key while the voice passes defines
+        // CAPTURETEST_REAL_TIME: the file is then read at its own pace.
+#ifdef CAPTURETEST_REAL_TIME
+        captureId = QStringLiteral("cap;period=480;file=") + files.filePath(QStringLiteral("in.wav"));
+#else
         captureId = QStringLiteral("cap;period=480;pace=fast;file=") + files.filePath(QStringLiteral("in.wav"));
+#endif
         qputenv("VMX_SOUND_FILE_CAPTURE", captureId.toUtf8());
         ConfigLocation::Inputs in;
         const QString path = config.path() + QLatin1Char('/');
