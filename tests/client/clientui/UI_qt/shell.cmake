@@ -51,3 +51,9 @@ vmx_add_qtest(NAME shell_sessionwatcher_test
 if(TARGET shell_sessionwatcher_test)
   target_include_directories(shell_sessionwatcher_test PRIVATE ${_shell})
 endif()
+
+# The Help menu's web entries, with a handler double and, on a private X
+# server, with the desktop's handler (a stub xdg-open that records its
+# argument).
+vmx_add_qtest(NAME shell_helplinks_test XVFB
+  SOURCES ${_shell}/tst_helplinks.cpp LIBS vmx_shell)
