@@ -96,6 +96,10 @@ void VADDisplay::timerEvent(QTimerEvent* event) {
         QWidget::timerEvent(event);
         return;
     }
+    tick();
+}
+
+void VADDisplay::tick() {
     float value = 0.0f;
     if (m_handlerId != 0) {
         const unsigned int error = vmxclient_getPreProcessorInfoValueFloat(m_handlerId, "decibel_last_period", &value);

@@ -39,6 +39,9 @@ public:
     void setServerConnectionHandlerID(uint64 scHandlerID, bool stop);
     uint64 serverConnectionHandlerID() const { return m_handlerId; }
 
+    // What each timer event of the running meter does: one reading of the
+    // tested connection's loudness, added as a sample, and a repaint.
+    void tick();
     // A reading of the loudness as a sample: truncated toward zero, held to
     // the scale (a reading that is no number counts as 0).
     static int sampleFromReading(float value);
