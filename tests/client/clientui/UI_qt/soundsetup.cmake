@@ -78,7 +78,21 @@ if(TARGET vmx_soundsetup)
     SOURCES ${_ss}/tst_setupwizard.cpp ${_ss}/wizardfixture.h
     LIBS vmx_soundsetup
     TIMEOUT 300)
-  foreach(_t soundsetup_wizard_test)
+  # On a private X server: the microphone test on the file backend with
+  # the push-to-talk key sent through XTest, and the pages as pictures.
+  find_package(PkgConfig QUIET)
+  if(PkgConfig_FOUND)
+    pkg_check_modules(VMX_XTST_WIZARD IMPORTED_TARGET xtst x11)
+  endif()
+  if(VMX_XTST_WIZARD_FOUND)
+    vmx_add_qtest(NAME soundsetup_wizard_voice_test
+      SOURCES ${_ss}/tst_wizardvoicetest.cpp ${_ss}/wizardfixture.h
+      LIBS vmx_soundsetup PkgConfig::VMX_XTST_WIZARD XVFB
+      TIMEOUT 300
+      # No session bus: libdbus's failed autolaunch leaves a buffer behind.
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  endif()
+  foreach(_t soundsetup_wizard_test soundsetup_wizard_voice_test)
     if(TARGET ${_t})
       foreach(_dep vmx_default_icons soundbackend_file)
         if(TARGET ${_dep})

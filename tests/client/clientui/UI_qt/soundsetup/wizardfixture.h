@@ -117,7 +117,10 @@ struct Doubles {
 
 // The seams as the program installs them, the doubles in the later
 // subsystems' places; then the window. Null when a step failed.
-inline MainWindow* start(Doubles& doubles) {
+// `extra` puts further services in; `factory` builds the window (the
+// program's own by default).
+inline MainWindow* start(Doubles& doubles, const std::function<void(MainWindowSeams&)>& extra = {},
+                         VMXApplication::MainWindowFactory factory = {}) {
     MainWindowSeams::current() = MainWindowSeams();
     MainWindowSeams& seams = MainWindowSeams::current();
     seams.evtConverter = std::make_shared<BridgeEvtConverterSeam>();
@@ -142,10 +145,12 @@ inline MainWindow* start(Doubles& doubles) {
         return true;
     });
     DialogPrompts::setCurrent(&doubles.prompts);
+    if (extra) extra(seams);
 
     VMXApplication* app = VMXApplication::instance();
     app->setSingleInstanceEnabled(false);
-    app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
+    if (!factory) factory = [](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); };
+    app->setMainWindowFactory(std::move(factory));
     app->init({QStringLiteral("vmxclient")});
     return app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
 }
