@@ -15,6 +15,17 @@ if(TARGET vmx_options)
       target_include_directories(${t} PRIVATE ${_opt} ${CMAKE_CURRENT_LIST_DIR}/mainwindow)
     endif()
   endforeach()
+  # End to end in the real main window on the loopback server; the server
+  # view's test support is defined by a file included after this one.
+  function(_vmx_add_options_live_test)
+    if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+      vmx_add_qtest(NAME options_live_test
+        SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/tst_optionslive.cpp
+        LIBS vmx_options vmx_serverview_testsupport vmx_loopbackserver
+        TIMEOUT 600)
+    endif()
+  endfunction()
+  cmake_language(DEFER CALL _vmx_add_options_live_test)
   # --- Chat, Downloads, cache clearing and Security pages: tests go here
   # --- presets, Messages, Notifications, subscriptions and Whisper: tests go here
   foreach(_optc_test tst_statusmodel tst_whispersetup tst_notificationseventtree tst_notificationssetup
