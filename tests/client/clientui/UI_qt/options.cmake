@@ -10,7 +10,14 @@ if(TARGET vmx_options)
     SOURCES ${_opt}/tst_optionsdialog.cpp ${_opt}/optionstestsupport.h LIBS vmx_options)
   vmx_add_qtest(NAME options_generalpages_test
     SOURCES ${_opt}/tst_generalpages.cpp ${_opt}/optionstestsupport.h ${_opt}/generalpagesfixture.h LIBS vmx_options)
-  foreach(t options_dialog_test options_generalpages_test)
+  # On a private X server: screenshots, the headline's drawing, window flags.
+  vmx_add_qtest(NAME options_screen_test XVFB
+    SOURCES ${_opt}/tst_optionsscreen.cpp ${_opt}/optionstestsupport.h ${_opt}/generalpagesfixture.h LIBS vmx_options
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET options_screen_test AND TARGET vmx_default_icons)
+    add_dependencies(options_screen_test vmx_default_icons)
+  endif()
+  foreach(t options_dialog_test options_generalpages_test options_screen_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${_opt} ${CMAKE_CURRENT_LIST_DIR}/mainwindow)
     endif()
