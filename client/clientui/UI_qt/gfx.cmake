@@ -118,7 +118,32 @@ list(APPEND _vmx_default_pack
   unsubscribe_from_channel:24x24_unsubscribe_to_all_channels.png
   edit_friend_foe_status:16x16_edit_friend_foe_status.png edit_friend_foe_status:24x24_edit_friend_foe_status.png
   connect:24x24_connect.png
-  disconnect:16x16_disconnect.png disconnect:24x24_disconnect.png)
+  disconnect:16x16_disconnect.png disconnect:24x24_disconnect.png
+  # The other actions of the menus, in the sizes the window asks for.
+  about:16x16_about.png changelog:16x16_changelog.png info:16x16_info.png
+  phoneticsnickname:16x16_phoneticsnickname.png player_on:16x16_present.png
+  hoster_button:24x24_hoster_button.png
+  settings:24x24_settings.png offline_messages:24x24_offline_messages.png player_chat:24x24_player_chat.png
+  ban_list:16x16_ban_list.png ban_list:24x24_ban_list.png
+  filetransfer:16x16_filetransfer.png filetransfer:24x24_filetransfer.png
+  identity_manager:16x16_identity_manager.png identity_manager:24x24_identity_manager.png
+  listview:16x16_listview.png listview:24x24_listview.png
+  overwolf:16x16_overwolf.png overwolf:24x24_overwolf.png
+  permissions_channel_client:16x16_permissions_channel_client.png permissions_channel_client:24x24_permissions_channel_client.png
+  permissions_channel_groups:16x16_permissions_channel_groups.png permissions_channel_groups:24x24_permissions_channel_groups.png
+  permissions_channels:16x16_permissions_channels.png permissions_channels:24x24_permissions_channels.png
+  permissions_clients:16x16_permissions_clients.png permissions_clients:24x24_permissions_clients.png
+  permissions_server_groups:16x16_permissions_server_groups.png permissions_server_groups:24x24_permissions_server_groups.png
+  plugins:16x16_plugins.png plugins:24x24_plugins.png
+  recording_start:16x16_recording_start.png recording_start:24x24_recording_start.png
+  recording_stop:16x16_recording_stop.png recording_stop:24x24_recording_stop.png
+  send_complaint:16x16_send_complaint.png send_complaint:24x24_send_complaint.png
+  server_log:16x16_server_log.png server_log:24x24_server_log.png
+  server_query:16x16_server_query.png server_query:24x24_server_query.png
+  token:16x16_token.png token:24x24_token.png
+  urlcatcher:16x16_urlcatcher.png urlcatcher:24x24_urlcatcher.png
+  weblist:16x16_weblist.png weblist:24x24_weblist.png
+  whisperlists:16x16_whisperlists.png whisperlists:24x24_whisperlists.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)

@@ -276,6 +276,19 @@ void TstServerViewWindow::toolBarShowsEveryEntryWithAnIconOfOurs() {
         ++buttons;
     }
     QVERIFY(buttons >= 4);
+
+    // Every entry a user can put on the tool bar has an icon of ours too, in
+    // both sizes the bar draws.
+    QStringList without;
+    for (auto it = m_window->toolbarItems().constBegin(); it != m_window->toolbarItems().constEnd(); ++it) {
+        QAction* action = qobject_cast<QAction*>(it.value());
+        if (auto* button = qobject_cast<QToolButton*>(it.value())) action = button->defaultAction();
+        if (action == nullptr || action->isSeparator()) continue;
+        const QIcon icon = action->icon();
+        if (icon.isNull() || !icon.name().isEmpty() || icon.pixmap(16, 16).isNull() || icon.pixmap(24, 24).isNull())
+            without << QStringLiteral("%1 (%2)").arg(action->text(), QString::number(it.key(), 16));
+    }
+    QVERIFY2(without.isEmpty(), qPrintable(without.join(QStringLiteral(", "))));
 }
 
 void TstServerViewWindow::infoPaneLabelsStayOnOneLine() {
