@@ -434,6 +434,10 @@ private:
     uint32_t readServerVariable(uint64_t property, T& out, Getter getter);
     uint32_t readConnectionValue(uint16_t clientID, uint64_t property, int form, uint64_t* u, double* d,
                                  std::string* s);
+    // Under the model lock; sets fromTransfers (and returns 0) for an own
+    // file-transfer value, which is read afterwards without the lock.
+    uint32_t readConnectionValueLocked(uint16_t clientID, uint64_t property, int form, uint64_t* u, double* d,
+                                       std::string* s, bool& fromTransfers);
 
     // ---- members, in the order the object is described
     std::map<uint16_t, ClientTalkStatus> m_clientTalkStatus;

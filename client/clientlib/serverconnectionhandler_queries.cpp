@@ -6,6 +6,7 @@
 #include "client/clientlib/serverconnectionhandler.h"
 #include "common/chanclients/chanclients.h"
 #include "common/errorcodes.h"
+#include "common/filetransfer/filetransferengine.h"
 #include "common/log/log.h"
 #include "common/packet/packettypes.h"
 #include "common/packethandler.h"
@@ -193,6 +194,31 @@ bool ServerConnectionHandler::isLocalTestMode() {
 
 uint32_t ServerConnectionHandler::readConnectionValue(uint16_t clientID, uint64_t property, int form, uint64_t* u,
                                                       double* d, std::string* s) {
+    bool fromTransfers = false;
+    const uint32_t error = readConnectionValueLocked(clientID, property, form, u, d, s, fromTransfers);
+    if (error != ERROR_ok || !fromTransfers) return error;
+    // The own file-transfer figures: the transfer engine sums this
+    // connection's transfers. It is asked without the model lock, since its
+    // status callback runs under the engine's own lock.
+    if (m_pFileManager == nullptr) return ERROR_currently_not_possible;
+    uint32_t engineError = ERROR_ok;
+    const bool rate =
+        property == connection_filetransfer_bandwidth_sent || property == connection_filetransfer_bandwidth_received;
+    const std::pair<uint64_t, uint64_t> receivedSent =
+        rate ? m_pFileManager->getConnectionTransferStats(m_serverConnectionHandlerID, engineError)
+             : m_pFileManager->sumTransferStats(m_serverConnectionHandlerID, engineError);
+    if (engineError != ERROR_ok) return engineError;
+    const bool sent =
+        property == connection_filetransfer_bandwidth_sent || property == connection_filetransfer_bytes_sent_total;
+    const uint64_t value = sent ? receivedSent.second : receivedSent.first;
+    if (form == FORM_UINT64) *u = value;
+    else *d = static_cast<double>(value);
+    return ERROR_ok;
+}
+
+uint32_t ServerConnectionHandler::readConnectionValueLocked(uint16_t clientID, uint64_t property, int form,
+                                                            uint64_t* u, double* d, std::string* s,
+                                                            bool& fromTransfers) {
     Lock model(m_modelLock);
     if (m_connectStatus < STATUS_CONNECTED) return ERROR_not_connected;
 
@@ -227,9 +253,8 @@ uint32_t ServerConnectionHandler::readConnectionValue(uint16_t clientID, uint64_
 
     if (property >= connection_filetransfer_bandwidth_sent && property <= connection_filetransfer_bytes_sent_total) {
         if (form == FORM_STRING) return ERROR_invalid_parameter;
-        // Transfer figures come from the file-transfer engine once it is
-        // attached to the library; without it there is nothing to report.
-        return ERROR_currently_not_possible;
+        fromTransfers = true;
+        return ERROR_ok;
     }
     auto connection = m_pPacketHandler ? m_pPacketHandler->getConnection() : nullptr;
     if (!connection) return ERROR_not_connected;

@@ -79,8 +79,8 @@ public:
     uint32_t setBandwidthLimitVirtualServerDown(uint64_t handlerID, uint64_t bytesPerSecond);
 
     // Statistics: pairs (received/download, sent/upload).
-    std::pair<uint64_t, uint64_t> getConnectionTransferStats(uint64_t handlerID, uint32_t& error);
-    std::pair<uint64_t, uint64_t> sumTransferStats(uint64_t handlerID, uint32_t& error);
+    std::pair<uint64_t, uint64_t> getConnectionTransferStats(uint64_t handlerID, uint32_t& error) override;
+    std::pair<uint64_t, uint64_t> sumTransferStats(uint64_t handlerID, uint32_t& error) override;
 
     // What a FileTransfer needs of its manager.
     bool isShuttingDown() const { return m_stop.load(); }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 class FileTransferEngine {
 public:
@@ -15,4 +16,15 @@ public:
     virtual uint32_t startTransfer(uint16_t clientTransferID, const std::string& key, const std::string& address,
                                    uint32_t port) = 0;
     virtual uint32_t stopTransfer(uint16_t clientTransferID, bool deleteFile, uint32_t stopCode) = 0;
+    // A connection's figures as pairs (received, sent): the current bytes per
+    // second of its running transfers, and the bytes moved so far. An engine
+    // without transfers answers zeros.
+    virtual std::pair<uint64_t, uint64_t> getConnectionTransferStats(uint64_t /*handlerID*/, uint32_t& error) {
+        error = 0;
+        return {0, 0};
+    }
+    virtual std::pair<uint64_t, uint64_t> sumTransferStats(uint64_t /*handlerID*/, uint32_t& error) {
+        error = 0;
+        return {0, 0};
+    }
 };

@@ -489,6 +489,9 @@ LiveModel::Login LiveModel::login(size_t session, const ServerCommand &ci, const
     for (std::string &c : channelListCommands(self))
         r.toNewcomer.push_back(std::move(c));
     // One enter view per channel: cfid, ctid and reasonid apply to all records.
+    // What the newcomer finds at login comes into its view through its
+    // subscriptions (reason 2), the own client included: nobody connected
+    // just now but the newcomer itself, which the others hear of below.
     std::map<uint64_t, std::vector<const Member *>> byChannel;
     for (const Member &m : m_members)
         if (sees(self, m))
@@ -498,7 +501,7 @@ LiveModel::Login LiveModel::login(size_t session, const ServerCommand &ci, const
         if (it == byChannel.end())
             continue;
         CommandText t("notifycliententerview");
-        t.add("cfid", 0LL).add("ctid", (long long)cid).add("reasonid", 0LL);
+        t.add("cfid", 0LL).add("ctid", (long long)cid).add("reasonid", 2LL);
         std::string text = t.str();
         bool first = true;
         for (const Member *m : it->second) {

@@ -873,19 +873,26 @@ const Properties &defaultServerVariables()
 // The connection values of a client that "getconnectioninfo" reports: per
 // packet type with the totals (the client adds other clients' totals up
 // itself, and reads its own connection's loss totals) and the values
-// without a type.
+// without a type. The client reads the own client's answer by name in a
+// fixed order (address, port, the four outgoing losses, the idle time) and
+// warns of a protocol mismatch for a value it finds before the last one it
+// read, so the keys stand in that order.
 const std::vector<std::string> &connectionInfoKeys()
 {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> k = {"connection_ping", "connection_ping_deviation", "connection_connected_time",
-                                      "connection_idle_time", "connection_client_ip", "connection_client_port"};
-        for (const char *base : {"connection_packets_sent_", "connection_bytes_sent_", "connection_packets_received_",
-                                 "connection_bytes_received_", "connection_server2client_packetloss_",
-                                 "connection_client2server_packetloss_", "connection_bandwidth_sent_last_second_",
-                                 "connection_bandwidth_sent_last_minute_", "connection_bandwidth_received_last_second_",
-                                 "connection_bandwidth_received_last_minute_"})
-            for (const char *type : {"speech", "keepalive", "control", "total"})
-                k.push_back(std::string(base) + type);
+                                      "connection_client_ip", "connection_client_port"};
+        auto perType = [&k](std::initializer_list<const char *> bases) {
+            for (const char *base : bases)
+                for (const char *type : {"speech", "keepalive", "control", "total"})
+                    k.push_back(std::string(base) + type);
+        };
+        perType({"connection_packets_sent_", "connection_bytes_sent_", "connection_packets_received_",
+                 "connection_bytes_received_", "connection_server2client_packetloss_",
+                 "connection_client2server_packetloss_"});
+        k.push_back("connection_idle_time");
+        perType({"connection_bandwidth_sent_last_second_", "connection_bandwidth_sent_last_minute_",
+                 "connection_bandwidth_received_last_second_", "connection_bandwidth_received_last_minute_"});
         for (const char *key : {"connection_filetransfer_bandwidth_sent", "connection_filetransfer_bandwidth_received"})
             k.push_back(key);
         return k;

@@ -62,10 +62,10 @@ TEST(LiveModelLogin, TextsOfACleanLoginInOrder)
         "channellist cid=1 cpid=0 channel_order=0 channel_name=Default\\sChannel channel_flag_default=1" + channel +
             "|cid=2 cpid=0 channel_order=1 channel_name=Lobby channel_flag_default=0" + channel,
         "channellist cid=3 cpid=2 channel_order=0 channel_name=Side\\sRoom channel_flag_default=0" + channel,
-        "notifycliententerview cfid=0 ctid=1 reasonid=0 clid=2 client_unique_identifier=" + kUidA +
+        "notifycliententerview cfid=0 ctid=1 reasonid=2 clid=2 client_unique_identifier=" + kUidA +
             " client_nickname=Alice client_type=0 client_input_hardware=1 client_output_hardware=1"
             " client_version=3.0.0\\s[Build:\\s1] client_input_muted=0",
-        "notifycliententerview cfid=0 ctid=2 reasonid=0 clid=7 client_unique_identifier=" + kUidOther +
+        "notifycliententerview cfid=0 ctid=2 reasonid=2 clid=7 client_unique_identifier=" + kUidOther +
             " client_nickname=Other client_type=0 client_input_hardware=1 client_output_hardware=1",
         "channellistfinished"};
     EXPECT_EQ(r.toNewcomer, expect);

@@ -106,6 +106,9 @@ void ConnectionInfoDialog::buildPacketTypePage(int index)
         QFont italic = label->font();
         italic.setItalic(true);
         label->setFont(italic);
+        // Over the right-aligned values, so each header stands above its numbers.
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->setObjectName(QStringLiteral("header%1_%2").arg(column).arg(index));
         grid->addWidget(label, 0, column++);
     }
     const QString captions[] = {tr("Packet loss"), tr("Packets transferred"), tr("Bytes transferred"),

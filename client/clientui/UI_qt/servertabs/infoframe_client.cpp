@@ -269,7 +269,8 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
                               : QString());
     if (talkRequest == 0) v.insert(QStringLiteral("CLIENT_TALK_REQUEST_MSG"), QString());
 
-    if (!InfoFrameServices::current().hasPermissionsManager(scHandlerID))
+    if (InfoFrameServices::current().permissionsPresent() &&
+        !InfoFrameServices::current().hasPermissionsManager(scHandlerID))
         uilog::assertion(QStringLiteral("ASSERT pm in client/clientui/UI_qt/infoframe"));
     InfoGroup channelGroup;
     if (InfoFrameServices::current().channelGroup(scHandlerID, static_cast<uint64>(channelGroupID), &channelGroup)) {
@@ -349,7 +350,7 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
     const QString country = str(client_country).toLower();
     f.hasContact = InfoFrameServices::current().contact(item->getUniqueID(), &f.contact);
     f.rawGroupIds = str(client_servergroups).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (!InfoFrameServices::current().hasPermissionsManager(h))
+    if (InfoFrameServices::current().permissionsPresent() && !InfoFrameServices::current().hasPermissionsManager(h))
         uilog::assertion(QStringLiteral("ASSERT pm in client/clientui/UI_qt/infoframe"));
 
     int lastConnected = 0, talkRequest = 0;

@@ -32,6 +32,9 @@ public:
     virtual ~InfoFrameServices() = default;
 
     // Groups: without a permissions manager there are no group records.
+    // permissionsPresent() tells whether the permission service exists at
+    // all; only then is a connection without a manager a broken invariant.
+    virtual bool permissionsPresent() const { return false; }
     virtual bool hasPermissionsManager(uint64 /*scHandlerID*/) const { return false; }
     virtual bool channelGroup(uint64 /*scHandlerID*/, uint64 /*groupID*/, InfoGroup* /*group*/) const { return false; }
     virtual bool serverGroup(uint64 /*scHandlerID*/, uint64 /*groupID*/, InfoGroup* /*group*/) const { return false; }

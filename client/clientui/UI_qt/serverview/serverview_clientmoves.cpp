@@ -90,7 +90,11 @@ void ServerView::onClientMove(anyID clientID, uint64 oldChannelID, uint64 newCha
         }
         updateOwnChannel(clientID, newChannelID);
     }
-    if (own && (oldChannelID == 0 || visibility == ENTER_VISIBILITY || visibility == LEAVE_VISIBILITY))
+    // The own client comes into view only through its subscriptions at
+    // login; its one leave here is its own disconnect (new channel 0, which
+    // says nothing below). Anything else of the own client is a broken view.
+    if (own && (oldChannelID == 0 || visibility == ENTER_VISIBILITY ||
+                (visibility == LEAVE_VISIBILITY && newChannelID != 0)))
         uilog::assertion("clientID != m_clientID");
     if (visibility < ENTER_VISIBILITY || visibility > LEAVE_VISIBILITY) uilog::assertion("visibility == LEAVE_VISIBILITY");
 

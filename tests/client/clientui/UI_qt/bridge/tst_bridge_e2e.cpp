@@ -39,6 +39,13 @@ public:
                 [this](anyID c, uint64 o, uint64 n, int, const QString&, const QString& name, int type,
                        const QString& uid, int tp) { moves.append({c, o, n, name, type, uid, tp}); },
                 Qt::QueuedConnection);
+        // The clients present at login come into view through the
+        // subscriptions.
+        connect(pad, &JumpPad::onClientMoveSubscription, this,
+                [this](anyID c, uint64 o, uint64 n, int, const QString& name, int type, const QString& uid, int tp) {
+                    moves.append({c, o, n, name, type, uid, tp});
+                },
+                Qt::QueuedConnection);
         connect(pad, &JumpPad::onPermissionOverview, this,
                 [this](uint64, uint64, int, uint64 id1, uint64, uint, int, int, int, const QString& rc) {
                     overview.append({rc, id1});

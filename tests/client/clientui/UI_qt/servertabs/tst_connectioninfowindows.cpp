@@ -4,6 +4,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDirIterator>
+#include <QFile>
 #include <QPointer>
 #include <QToolButton>
 #include <QtTest>
@@ -12,6 +14,7 @@
 
 #include "connectioninfodialog.h"
 #include "foundation/textformat.h"
+#include "foundation/uilog.h"
 #include "serverconnectioninfodialog.h"
 #include "serverwindowsfixture.h"
 
@@ -33,6 +36,7 @@ private slots:
     void otherClientOmittedValues();
     void otherClientLeavingFreezesAndUnknownClientFreezesSilently();
     void ownClientCountersLieBetweenReadsAndLossCloses();
+    void ownClientWindowFillsEveryPageWithoutLogComplaints();
     void ownClientQuota_data();
     void ownClientQuota();
     void copyClientAddress_data();
@@ -276,6 +280,84 @@ void TestConnectionInfoWindows::ownClientCountersLieBetweenReadsAndLossCloses()
 
     f.view->onDisconnectRequest(false);
     QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 20000));
+}
+
+namespace {
+
+// What the library's log files hold so far (the bridge writes them below the
+// process's log folder).
+QString libraryLog()
+{
+    QString text;
+    QDirIterator it(liveview::Process::get().logs.path(), {QStringLiteral("*.log")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly)) text += QString::fromUtf8(file.readAll());
+    }
+    return text;
+}
+
+}  // namespace
+
+// The own client's window on a quiet connection: every page is filled, the
+// file-transfer row has its figures, the server's answer is read in the
+// order it is written and nothing complains in the log while it refreshes.
+void TestConnectionInfoWindows::ownClientWindowFillsEveryPageWithoutLogComplaints()
+{
+    Fixture f;
+    QVERIFY(f.connect());
+    const qsizetype logBefore = libraryLog().size();
+    QStringList uiComplaints;
+    uilog::setObserverForTesting([&uiComplaints](int level, const QString& text, const QString&) {
+        if (level <= LogLevel_WARNING) uiComplaints << text;
+    });
+    f.windows().showClientConnectionInfo(f.view, f.ownId(), QStringLiteral("Chat Tester"));
+    QPointer<ConnectionInfoDialog> window = ConnectionInfoDialog::instance(f.handler(), f.ownId());
+    QVERIFY(window && window->isOwnClient());
+    // The server's own-client answer (address and idle time) has come back.
+    QVERIFY(QTest::qWaitFor(
+        [&] { return textOf(window, QStringLiteral("clientIPLabel")).startsWith(QStringLiteral("127.0.0.1:")); },
+        20000));
+    QVERIFY(f.waitCommandCount("getconnectioninfo", 4));
+    window->refresh();
+    uilog::setObserverForTesting({});
+
+    // The last row of the last page was reached: no read stopped the refresh.
+    for (int page = 0; page < 4; ++page)
+        for (const char* name : {"packetlossIn_", "packetsIn_", "packetsOut_", "bytesIn_", "bytesOut_",
+                                 "bandwidthLastSecondIn_", "bandwidthLastSecondOut_", "bandwidthLastMinuteIn_",
+                                 "bandwidthLastMinuteOut_"}) {
+            const QString label = QLatin1String(name) + QString::number(page);
+            QVERIFY2(!textOf(window, label).isEmpty() && textOf(window, label) != QStringLiteral("Retrieving"),
+                     qPrintable(label));
+        }
+    // No transfer runs: the engine's figures are zero, not missing.
+    QCOMPARE(textOf(window, QStringLiteral("filetransferBandwidthIn_0")), QStringLiteral("0 Bytes/s"));
+    QCOMPARE(textOf(window, QStringLiteral("filetransferBandwidthOut_0")), QStringLiteral("0 Bytes/s"));
+    uint64 bytes = 1;
+    QCOMPARE(vmxclient_getConnectionVariableAsUInt64(f.handler(), f.ownId(), connection_filetransfer_bytes_sent_total,
+                                                     &bytes),
+             0u);
+    QCOMPARE(bytes, uint64(0));
+    QVERIFY(textOf(window, QStringLiteral("idleTimeLabel")) != QStringLiteral("Retrieving"));
+    QVERIFY(window->findChild<QToolButton*>(QStringLiteral("copyClientIPButton"))->isEnabled());
+
+    // The copy buttons show a picture, and the column headers stand over
+    // their right-aligned numbers.
+    for (const char* button : {"copyServerIPButton", "copyClientIPButton"})
+        QVERIFY2(!window->findChild<QToolButton*>(QLatin1String(button))->icon().pixmap(16, 16).isNull(), button);
+    for (int column = 1; column <= 3; ++column) {
+        QLabel* header = window->findChild<QLabel*>(QStringLiteral("header%1_0").arg(column));
+        QVERIFY(header);
+        QVERIFY(header->alignment() & Qt::AlignRight);
+    }
+
+    QCOMPARE(uiComplaints, QStringList());
+    const QString logged = libraryLog().mid(logBefore);
+    QVERIFY2(!logged.contains(QStringLiteral("Protocol mismatch")), qPrintable(logged));
+    QVERIFY2(!logged.contains(QStringLiteral("Error querying connection info")), qPrintable(logged));
+    window->close();
 }
 
 void TestConnectionInfoWindows::ownClientQuota_data()

@@ -31,6 +31,7 @@
 #include "infoframeservices.h"
 #include "infolimits.h"
 #include "foundation/textformat.h"
+#include "foundation/uilog.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
@@ -58,7 +59,13 @@ public:
     QList<QUrl> opened;
     qint64 now = 1000000;
 
-    bool hasPermissionsManager(uint64) const override { return true; }
+    // Whether the permission service exists, and whether it has a manager
+    // for the connection.
+    bool permissions = true;
+    bool manager = true;
+
+    bool permissionsPresent() const override { return permissions; }
+    bool hasPermissionsManager(uint64) const override { return manager; }
     bool channelGroup(uint64, uint64 id, InfoGroup* g) const override {
         if (!channelGroups.contains(id)) return false;
         *g = channelGroups.value(id);
@@ -230,6 +237,8 @@ private slots:
     void clientTemplateGroups_data();
     void clientTemplateGroups();
     void clientAvatarSizes();
+    void clientPagePermissionsAssertion_data();
+    void clientPagePermissionsAssertion();
     void hostileImageLinks_data();
     void hostileImageLinks();
     void onlyWebImagesReachFetcher();
@@ -568,6 +577,41 @@ void TstInfoFramePages::clientTemplateGroups() {
     QVERIFY(dummy.endsWith("/icons/dummy.png"));
     // With one group shown there is no repeated line.
     QCOMPARE(out.contains("|%%CLIENT_NAME_1%%<img src=\""), !max.endsWith("%%1"));
+}
+
+void TstInfoFramePages::clientPagePermissionsAssertion_data() {
+    QTest::addColumn<bool>("permissions");
+    QTest::addColumn<bool>("manager");
+    QTest::addColumn<bool>("useTemplate");
+    QTest::addColumn<bool>("asserted");
+    // Without the permission service there is simply nothing of it to show.
+    QTest::newRow("no service, page") << false << false << false << false;
+    QTest::newRow("no service, template") << false << false << true << false;
+    QTest::newRow("service with manager") << true << true << false << false;
+    QTest::newRow("service without manager, page") << true << false << false << true;
+    QTest::newRow("service without manager, template") << true << false << true << true;
+}
+
+void TstInfoFramePages::clientPagePermissionsAssertion() {
+    QFETCH(bool, permissions);
+    QFETCH(bool, manager);
+    QFETCH(bool, useTemplate);
+    QFETCH(bool, asserted);
+    if (useTemplate) folders().writeTemplate("clientinfo.tpl", "%%CLIENT_NAME%%\n");
+    services->permissions = permissions;
+    services->manager = manager;
+    QStringList assertions;
+    uilog::setObserverForTesting([&assertions](int, const QString& text, const QString&) {
+        if (text.startsWith(QLatin1String("ASSERT"))) assertions << text;
+    });
+    QVERIFY(start());
+    QVERIFY(live->server->scriptJoin({34, kOther, "Perm"}, {{"client_servergroups", "6"}}));
+    QVERIFY(QTest::qWaitFor([&] { return client(34) != nullptr; }, 10000));
+    frame->showClientInfo(live->handler(), client(34));
+    uilog::setObserverForTesting({});
+    QVERIFY(frame->lastHtml().contains(QStringLiteral("Perm")));
+    QCOMPARE(!assertions.isEmpty(), asserted);
+    if (asserted) QVERIFY2(assertions.first().contains(QStringLiteral("ASSERT pm")), qPrintable(assertions.first()));
 }
 
 void TstInfoFramePages::clientAvatarSizes() {
