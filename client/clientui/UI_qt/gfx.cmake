@@ -144,6 +144,8 @@ list(APPEND _vmx_default_pack
   urlcatcher:16x16_urlcatcher.png urlcatcher:24x24_urlcatcher.png
   weblist:16x16_weblist.png weblist:24x24_weblist.png
   whisperlists:16x16_whisperlists.png whisperlists:24x24_whisperlists.png)
+# The copy buttons of the connection-info windows.
+list(APPEND _vmx_default_pack copy:16x16_copy.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)
