@@ -17,7 +17,9 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
+#include "soundsetup/capturesoundsetup.h"
 #include "soundsetup/playbacksoundsetup.h"
+#include "ui_capturesoundsetup.h"
 #include "soundsetup/setupwizard.h"
 #include "soundsetup/soundtesthotkeys.h"
 #include "widgets/dialogprompts.h"
@@ -33,7 +35,9 @@ const QString kHotkeys = QStringLiteral("Hotkeys");
 
 // Creates a kind's profile with its built-in settings.
 void createProfile(const QString& kind, const QString& name) {
-    if (kind == kPlayback)
+    if (kind == kCapture)
+        CaptureSoundSetupDialog::onCreateProfileWithDefaultSettings(name);
+    else if (kind == kPlayback)
         PlaybackSoundSetupDialog::onCreateProfileWithDefaultSettings(name);
     else if (kind == kHotkeys)
         HotkeyProfileNames::createEmptyProfile(name);
@@ -54,8 +58,42 @@ public:
     }
 };
 
+SvCaptureProfile toSeam(const CaptureProfileSettings& record) {
+    SvCaptureProfile p;
+    p.name = record.name;
+    p.vad = record.vad;
+    p.continuousTransmission = record.continuousTransmission;
+    p.echoReduction = record.echoReduction;
+    p.echoReductionDb = record.echoReductionDb;
+    p.mode = record.mode;
+    p.device = record.device;
+    p.deviceDisplayName = record.deviceDisplayName;
+    p.denoise = record.denoise;
+    p.voiceActivationLevel = record.voiceActivationLevel;
+    p.agc = record.agc;
+    p.echoCancellation = record.echoCancellation;
+    p.delayPushToTalk = record.delayPtt;
+    p.delayPushToTalkMs = record.delayPttMsecs;
+    p.vadOverPushToTalk = record.vadOverPtt;
+    return p;
+}
+
 class SoundSetupRecords : public SvSoundSetup {
 public:
+    // The transmission switches only: no device is checked.
+    SvCaptureProfile loadCaptureProfile(const QString& name) const override {
+        CaptureProfileSettings record;
+        record.name = name.isEmpty() ? ProfileManager::getDefaultProfile(kCapture) : name;
+        CaptureSoundSetupDialog::readCaptureProfile(record, true);
+        return toSeam(record);
+    }
+    bool readCaptureProfile(SvCaptureProfile& profile) const override {
+        CaptureProfileSettings record;
+        record.name = profile.name;
+        const bool usable = CaptureSoundSetupDialog::readCaptureProfile(record, false);
+        profile = toSeam(record);
+        return usable;
+    }
     QStringList getProfileNames(const QString& kind) const override { return ProfileManager::getProfileNames(kind); }
     QString getDefaultProfile(const QString& kind) const override { return ProfileManager::getDefaultProfile(kind); }
     bool readPlaybackProfile(SvPlaybackProfile& profile) const override {
@@ -102,6 +140,23 @@ public:
         return page;
     }
 
+    AbstractOptionsPage* createCapturePage(QWidget* dialog, MainWindow* window) override {
+        auto* tabs = window ? qobject_cast<servertabs::ServerViewManager*>(window->serverViewManager()) : nullptr;
+        auto* page = new CaptureSoundSetupDialog(dialog, tabs, window);
+        if (tabs) {
+            QObject::connect(page, &CaptureSoundSetupDialog::captureProfileChanged, tabs,
+                             &servertabs::ServerViewManager::onCaptureProfileChanged);
+            QObject::connect(page->form()->profileManager, &ProfileManager::itemRenamed, tabs,
+                             &servertabs::ServerViewManager::onCaptureProfileRenamed);
+        }
+        return page;
+    }
+
+    bool confirmStopVoiceTest(AbstractOptionsPage* page, bool force) override {
+        auto* capture = qobject_cast<CaptureSoundSetupDialog*>(page);
+        return !capture || capture->confirmStopVoiceTest(force);
+    }
+
     void stopTestSound(AbstractOptionsPage* page) override {
         if (auto* playback = qobject_cast<PlaybackSoundSetupDialog*>(page)) playback->stopTestSound();
     }
@@ -109,6 +164,8 @@ public:
     void setCurrentProfile(AbstractOptionsPage* page, const QString& profile) override {
         if (auto* playback = qobject_cast<PlaybackSoundSetupDialog*>(page))
             playback->getProfileManager()->setCurrentProfile(profile);
+        else if (auto* capture = qobject_cast<CaptureSoundSetupDialog*>(page))
+            capture->setCurrentProfile(profile);
     }
 };
 

@@ -17,7 +17,15 @@ if(TARGET vmx_soundsetup)
     LIBS vmx_soundsetup XVFB TIMEOUT 180)
   vmx_add_qtest(NAME soundsetup_playbackpage_nolibrary_test
     SOURCES ${_ss}/tst_playbackpage_nolibrary.cpp ${_ss}/playbacktestsupport.h LIBS vmx_soundsetup)
-  foreach(_t soundsetup_playbackprofile_test soundsetup_playbackpage_test)
+  # The program's wiring end to end: the real main window with the sound
+  # setup installed, two server tabs on a loopback server.
+  if(TARGET vmx_options AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME soundsetup_live_test
+      SOURCES ${_ss}/tst_soundsetuplive.cpp ${_ss}/wizardfixture.h
+        ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_soundsetup.cpp
+      LIBS vmx_soundsetup vmx_options vmx_loopbackserver TIMEOUT 300)
+  endif()
+  foreach(_t soundsetup_playbackprofile_test soundsetup_playbackpage_test soundsetup_live_test)
     if(TARGET ${_t})
       foreach(_dep vmx_default_icons soundbackend_file soundbackend_pulse)
         if(TARGET ${_dep})

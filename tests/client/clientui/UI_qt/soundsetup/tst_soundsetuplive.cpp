@@ -1,0 +1,231 @@
+// The sound setup as the program wires it, end to end: the real main window
+// with the program's sound setup installed (profiles behind the window's and
+// the tabs' seams, the options window's Playback row), two server tabs on a
+// loopback server through the real library and its file backend. Applying
+// the Playback page reaches the tabs' connections (read back from the
+// library); deleting a profile both tabs use moves them to the default,
+// removes it from the hotkeys and the Hotkeys page shows that; start-up
+// makes the default profiles.
+
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+#include "foundation/settings/settingsdatabase.h"
+#include "loopbackserver.h"
+#include "options/optionsdialogbuilder.h"
+#include "program/install.h"
+#include "serverview.h"
+#include "soundsetup/playbacksoundsetup.h"
+#include "hotkeys/setup/hotkeyssetup.h"
+#include "widgets/dbslider.h"
+#include "widgets/profilemanager.h"
+#include "wizardfixture.h"
+
+namespace {
+
+class FixedIdentities : public SvIdentities {
+public:
+    QString identity;
+    QString getIdentity(const QString&) override { return identity; }
+    void setIdentity(const QString&, const QString&) override {}
+};
+
+QString newIdentity() {
+    char* made = nullptr;
+    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
+    const QString out = QString::fromUtf8(made);
+    vmxclient_freeMemory(made);
+    return out;
+}
+
+float playbackValue(uint64 handler, const char* key) {
+    float value = -1000.0f;
+    if (vmxclient_getPlaybackConfigValueAsFloat(handler, key, &value) != 0) return -2000.0f;
+    return value;
+}
+
+const QString kMusicHotkey =
+    QStringLiteral("Event_Type=1\nEvent_KeyIdentifier1=Keyboard71\nEvent_Mode=Down\n"
+                   "Event_EventIdentifier={3a7e8c1e-0000-4000-8000-000000000001}\nAction_Type=288\n"
+                   "Action_Mode=Set\nAction_Profile=Music\nZZZ=---ENDMARKER---");
+
+}  // namespace
+
+class TstSoundSetupLive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void startUpMadeTheDefaults();
+    void tabsOpenTheirProfiles();
+    void playbackApplyReachesTheTab();
+    void deleteProfileTwoTabsUse();
+
+private:
+    ServerView* connectTab(const QString& nickname, const QString& playbackProfile);
+    PlaybackSoundSetupDialog* playbackPage();
+
+    QTemporaryDir m_config;
+    wizardfixture::Doubles m_doubles;
+    MainWindow* m_window = nullptr;
+    servertabs::ServerViewManager* m_tabs = nullptr;
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
+    std::shared_ptr<FixedIdentities> m_identities = std::make_shared<FixedIdentities>();
+    ServerView* m_first = nullptr;
+    ServerView* m_second = nullptr;
+};
+
+void TstSoundSetupLive::initTestCase() {
+    QVERIFY(m_config.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    qputenv("VMX_SOUND_FILE_PLAYBACK", "play;pace=fast");
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    QVERIFY(settings != nullptr);
+    // Playback profiles only; capture and hotkey defaults come from the
+    // start-up. The hotkey profile switches to "Music".
+    QVERIFY(settings->setValue("Profiles", "DefaultPlaybackProfile", "Default"));
+    QVERIFY(settings->setValue("Profiles", "Playback/Default", "Mode=file\nDevice=play;pace=fast\nDeviceDisplayName=File playback"));
+    QVERIFY(settings->setValue("Profiles", "Playback/Music",
+                               "Mode=file\nDevice=play;pace=fast\nDeviceDisplayName=File playback\nVolumeModifier=-3"));
+    QVERIFY(settings->setValue("Hotkeys", "Hotkeys/Keys", kMusicHotkey));
+
+    m_window = wizardfixture::start(m_doubles, [](MainWindowSeams& seams) {
+        program::installSoundSetup();
+        seams.options = std::make_shared<OptionsDialogBuilder>();
+    });
+    QVERIFY(m_window != nullptr);
+    // The stand-in identities of the tabs get a real identity once the
+    // window has started the library.
+    m_identities->identity = newIdentity();
+    QVERIFY(!m_identities->identity.isEmpty());
+    ServerViewSeams::current().identities = m_identities;
+    m_window->show();
+    m_tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
+    QVERIFY(m_tabs != nullptr);
+
+    vmx::loopback::ServerConfig config;
+    config.puzzleLevel = 20;
+    config.runTimeMs = 600000;
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server->start();
+    m_first = connectTab("First", "Music");
+    QVERIFY(m_first != nullptr);
+    m_second = connectTab("Second", "Music");
+    QVERIFY(m_second != nullptr);
+}
+
+ServerView* TstSoundSetupLive::connectTab(const QString& nickname, const QString& playbackProfile) {
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = nickname;
+    info.playbackProfile = playbackProfile;
+    info.captureProfile = ProfileManager::getDefaultProfile("Capture");
+    info.hotkeyProfile = QStringLiteral("Keys");
+    m_tabs->addServerView(info);
+    ServerView* view = m_tabs->getCurrentServerView();
+    if (view == nullptr) return nullptr;
+    if (!QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
+        return nullptr;
+    return view;
+}
+
+void TstSoundSetupLive::cleanupTestCase() {
+    if (m_tabs) {
+        m_tabs->blockAutoReconnectForAll();
+        m_tabs->disconnectAll(false);
+        QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
+    }
+    delete m_window;
+    if (m_server) m_server->stop();
+}
+
+PlaybackSoundSetupDialog* TstSoundSetupLive::playbackPage() {
+    QDialog* options = m_window->optionsDialog();
+    return options ? options->findChild<PlaybackSoundSetupDialog*>() : nullptr;
+}
+
+// The window's start-up found no capture and no hotkey default and made
+// them; the stored playback default stayed.
+void TstSoundSetupLive::startUpMadeTheDefaults() {
+    QCOMPARE(ProfileManager::getDefaultProfile("Capture"), QStringLiteral("Default"));
+    QVERIFY(SettingsDatabase::instance()->exists("Profiles", "Capture/Default"));
+    QCOMPARE(ProfileManager::getDefaultProfile("Hotkeys"), QStringLiteral("Default"));
+    QVERIFY(SettingsDatabase::instance()->exists("Hotkeys", "Hotkeys/Default"));
+    QCOMPARE(ProfileManager::getDefaultProfile("Playback"), QStringLiteral("Default"));
+    QCOMPARE(ProfileManager::getProfileNames("Playback"), (QStringList{"Default", "Music"}));
+}
+
+// Every tab opened its devices from the real record: the file device, and
+// the profile's voice volume at the library.
+void TstSoundSetupLive::tabsOpenTheirProfiles() {
+    for (ServerView* view : {m_first, m_second}) {
+        const uint64 handler = view->getServerConnectionHandlerID();
+        QCOMPARE(view->getPlaybackProfileName(), QStringLiteral("Music"));
+        QTRY_COMPARE_WITH_TIMEOUT(playbackValue(handler, "volume_modifier"), -3.0f, 10000);
+        char* device = nullptr;
+        int isDefault = 0;
+        QCOMPARE(vmxclient_getCurrentPlaybackDeviceName(handler, &device, &isDefault), 0u);
+        QCOMPARE(QString::fromUtf8(device), QStringLiteral("play;pace=fast"));
+        vmxclient_freeMemory(device);
+    }
+}
+
+void TstSoundSetupLive::playbackApplyReachesTheTab() {
+    PlaybackSoundSetupDialog* page = playbackPage();
+    QVERIFY(page != nullptr);
+    QVERIFY(page->getProfileManager()->setCurrentProfile("Music"));
+    QCOMPARE(page->playbackVolumeFactorSlider->decibel(), -3.0f);
+    page->playbackVolumeFactorSlider->setDecibel(4.5f);
+    page->playbackVolumeFactorDbWaveSlider->setDecibel(-12.0f);
+    QVERIFY(page->isChanged());
+    page->apply();
+    for (ServerView* view : {m_first, m_second}) {
+        const uint64 handler = view->getServerConnectionHandlerID();
+        QTRY_COMPARE_WITH_TIMEOUT(playbackValue(handler, "volume_modifier"), 4.5f, 10000);
+    }
+    QVERIFY(playbackValue(m_first->getServerConnectionHandlerID(), "volume_factor_wave") > -2000.0f);
+}
+
+void TstSoundSetupLive::deleteProfileTwoTabsUse() {
+    PlaybackSoundSetupDialog* page = playbackPage();
+    QVERIFY(page != nullptr);
+    auto* hotkeysPage = page->window()->findChild<HotkeysSetup*>();
+    QVERIFY(hotkeysPage != nullptr);
+    QVERIFY(hotkeysPage->getProfileManager()->setCurrentProfile("Keys"));
+    QCOMPARE(hotkeysPage->hotkeyTableWidget->rowCount(), 1);
+
+    QVERIFY(page->getProfileManager()->setCurrentProfile("Music"));
+    page->getProfileManager()->setFormChanged(false);
+    m_doubles.prompts.asked.clear();
+    m_doubles.prompts.answers = {QMessageBox::Yes};
+    page->getProfileManager()->onDeleteProfile();
+    QCOMPARE(m_doubles.prompts.asked.size(), 1);
+    QCOMPARE(m_doubles.prompts.asked.first().title, QStringLiteral("Delete Hotkeys..."));
+    QCOMPARE(m_doubles.prompts.asked.first().text,
+             QStringLiteral("Playback Profile <strong>\"Music\"</strong> has been deleted.<p>Do you want to delete "
+                            "every Hotkey assigned to this profile as well?</p>"));
+    QCOMPARE(m_doubles.prompts.asked.first().defaultButton, QMessageBox::Yes);
+
+    QVERIFY(!SettingsDatabase::instance()->exists("Profiles", "Playback/Music"));
+    QCOMPARE(m_first->getPlaybackProfileName(), QStringLiteral("Default"));
+    QCOMPARE(m_second->getPlaybackProfileName(), QStringLiteral("Default"));
+    QTRY_COMPARE_WITH_TIMEOUT(playbackValue(m_first->getServerConnectionHandlerID(), "volume_modifier"), 0.0f, 10000);
+    QVERIFY(!SettingsDatabase::instance()->getValue("Hotkeys", "Hotkeys/Keys").toString().contains("Action_Profile=Music"));
+    // The open Hotkeys page shows the profile without that hotkey.
+    QCOMPARE(hotkeysPage->hotkeyTableWidget->rowCount(), 0);
+    QCOMPARE(page->getProfileManager()->currentProfile(), QStringLiteral("Default"));
+    QCOMPARE(ProfileManager::getProfileNames("Playback"), QStringList{"Default"});
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TstSoundSetupLive test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_soundsetuplive.moc"
