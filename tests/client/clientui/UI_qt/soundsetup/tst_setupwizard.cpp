@@ -22,9 +22,12 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
+#include "hotkeys/hotkeyset.h"
 #include "hotkeys/serverviewhotkeys.h"
 #include "hotkeys/setup/hotkeypushbutton.h"
 #include "serverview/serverview.h"
@@ -66,6 +69,7 @@ private slots:
     void readyPageLinkGoesThroughTheLinkOpener();
     void finishWithOnlyTheServerList();
     void menuWizardClosesWithoutAsking();
+    void pushToTalkKeyNamesAreText();
     void welcomeHintNamesTheDefaultHotkeyProfile_data();
     void welcomeHintNamesTheDefaultHotkeyProfile();
     void defaultHotkeyProfileIsBoundWhileTheWizardIsOpen();
@@ -396,6 +400,53 @@ void TstSetupWizard::menuWizardClosesWithoutAsking() {
     QVERIFY(closeWizard());
     QVERIFY(m_doubles.prompts.asked.isEmpty());
     QVERIFY(m_window->readyForRequests());
+}
+
+void TstSetupWizard::pushToTalkKeyNamesAreText() {
+    // An input device names its keys itself; here one names a FIFO as an
+    // image, which a rich-text view would try to read and hang on.
+    const QString fifo = m_config.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString keyName = QStringLiteral("<img src=\"%1\">").arg(fifo);
+    HotkeySet set;
+    for (const auto& [eventMode, actionMode] : {std::pair{QStringLiteral("Down"), QStringLiteral("Activate")},
+                                                {QStringLiteral("Up"), QStringLiteral("Deactivate")}}) {
+        auto* event = new Event(1);
+        event->setValue(QStringLiteral("Mode"), eventMode);
+        event->setValue(QStringLiteral("KeyIdentifier1"), QStringLiteral("Keyboard112"));
+        event->setValue(QStringLiteral("Key1"), keyName);
+        event->setValue(QStringLiteral("EventIdentifier"), QUuid::createUuid().toString());
+        auto* action = new Action(320);
+        action->setValue(QStringLiteral("Mode"), actionMode);
+        action->setValue(QStringLiteral("Auto"), QStringLiteral("true"));
+        action->setValue(QStringLiteral("Profile"), QStringLiteral("Default"));
+        set.add(event, action);
+    }
+    SettingsDatabase::instance()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"),
+                                           QStringLiteral("Default"));
+    set.saveProfile(QStringLiteral("Default"));
+
+    SetupWizard* opened = openFromMenu();
+    QVERIFY(opened != nullptr);
+    opened->next();
+    opened->next();
+    QCOMPARE(opened->currentId(), int(SetupWizard::PttOrVad));
+    opened->currentPage()->findChild<QRadioButton*>(QStringLiteral("pttRadioButton"))->click();
+    QCOMPARE(opened->pttHotkeyText(), keyName);
+    QVERIFY(button(QWizard::NextButton)->isEnabled());
+    opened->next();
+    auto* page = qobject_cast<PttOrVadTestModePage*>(opened->currentPage());
+    QVERIFY(page != nullptr);
+    QVERIFY(page->subTitle().contains(QStringLiteral("Push-To-Talk hotkey")));
+    QVERIFY(page->tipBox()->toPlainText().contains(QStringLiteral("then press ") + keyName + QStringLiteral(" to talk")));
+    page->vadControl()->setTestActive(true);
+    QVERIFY(page->testHandlerId() != 0);
+    QTextDocument line;
+    line.setHtml(page->vadControl()->messageLabel()->text());
+    QVERIFY2(line.toPlainText().contains(keyName), qPrintable(page->vadControl()->messageLabel()->text()));
+    page->vadControl()->setTestActive(false);
+    QCOMPARE(page->testHandlerId(), uint64(0));
+    QVERIFY(closeWizard());
 }
 
 void TstSetupWizard::welcomeHintNamesTheDefaultHotkeyProfile_data() {
