@@ -20,6 +20,8 @@ set(VMX_OPTIONS_SOURCES
   ${_vmx_opt}/optionssoundpages.cpp
   ${_vmx_opt}/optionssoundpages.h
   ${_vmx_opt}/optionslinks.h
+  ${_vmx_opt}/mainwindowsvoptions.cpp
+  ${_vmx_opt}/mainwindowsvoptions.h
   # --- Application page
   ${_vmx_opt}/applicationsetup.cpp
   ${_vmx_opt}/applicationsetup.h

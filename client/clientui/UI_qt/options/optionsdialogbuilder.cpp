@@ -22,6 +22,12 @@ void OptionsDialogBuilder::showPage(QDialog* dialog, const QString& objectName) 
     if (auto* options = qobject_cast<OptionsDialog*>(dialog)) options->showPage(objectName);
 }
 
+void OptionsDialogBuilder::selectSoundProfiles(MainWindow* window, const QString& playback, const QString& capture) {
+    if (window == nullptr) return;
+    if (auto* dialog = qobject_cast<OptionsDialog*>(window->optionsDialog()))
+        dialog->selectSoundProfile({playback, capture});
+}
+
 OptionsDialog* OptionsDialogBuilder::build(MainWindow* window, QWidget** hotkeysPage) {
     auto* dialog = new OptionsDialog(window, Qt::WindowSystemMenuHint);
     ServerViewManager* tabs = window->serverViewManager();

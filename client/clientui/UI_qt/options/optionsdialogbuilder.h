@@ -16,4 +16,7 @@ public:
 
     // The dialog with its pages added and set up, not yet shown.
     static OptionsDialog* build(MainWindow* window, QWidget** hotkeysPage = nullptr);
+    // The message dialog's "Setup": the window's options (opened when
+    // needed) at these sound profiles; empty names leave a page alone.
+    static void selectSoundProfiles(MainWindow* window, const QString& playback, const QString& capture);
 };

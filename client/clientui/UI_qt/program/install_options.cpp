@@ -6,7 +6,7 @@
 
 #include <QDialog>
 
-#include "options/optionsdialog.h"
+#include "options/mainwindowsvoptions.h"
 #include "options/optionsdialogbuilder.h"
 #include "options/statuspresetservices.h"
 #include "bookmarks/awaypresetstore.h"
@@ -26,16 +26,6 @@ MainWindow* runningMainWindow() {
     return qobject_cast<MainWindow*>(app->mainWindow()->widget());
 }
 
-// The tabs warn about talking while muted as the window's switch says now,
-// which the Application page sets on apply.
-class WindowOptions : public SvOptions {
-public:
-    bool warnWhenMuted() const override {
-        MainWindow* window = runningMainWindow();
-        return window != nullptr ? window->warnWhenMuted() : SvOptions::warnWhenMuted();
-    }
-};
-
 // Runs at quit before the singletons are destroyed: the cache clearing
 // the user asked for.
 void clearCacheAtQuit() {}
@@ -48,12 +38,9 @@ void installOptions() {
     static StatusPresetServices presets;
     MainWindowSeams::current().statusModel = std::shared_ptr<StatusModelSeam>(&presets, [](StatusModelSeam*) {});
     AwayPresetStore::setCurrent(&presets);
-    ServerViewSeams::current().options = std::make_shared<WindowOptions>();
+    ServerViewSeams::current().options = std::make_shared<MainWindowSvOptions>(&runningMainWindow);
     MsgDialog::setOptionsOpener([](const QString& playback, const QString& capture) {
-        MainWindow* window = runningMainWindow();
-        if (window == nullptr) return;
-        if (auto* dialog = qobject_cast<OptionsDialog*>(window->optionsDialog()))
-            dialog->selectSoundProfile({playback, capture});
+        OptionsDialogBuilder::selectSoundProfiles(runningMainWindow(), playback, capture);
     });
     // Whatever another subsystem hooked there runs after the clearing.
     std::function<void()> earlier = VMXApplication::beforeSingletonsDestroyed();

@@ -7,6 +7,7 @@
 #include <QPointer>
 
 #include "mainwindowdoubles.h"
+#include "options/optionsdialogbuilder.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
@@ -51,6 +52,7 @@ public:
         seams.identities = std::make_shared<TestIdentities>();
         seams.profiles = std::make_shared<TestProfiles>();
         seams.warningBox = [](QWidget*, const QString&) {};
+        seams.options = std::make_shared<OptionsDialogBuilder>();
         seams.makeServerViewManager = [this](QWidget* window) -> ServerViewManager* {
             tabs = new DesignTabs(window);
             return tabs;

@@ -14,6 +14,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "options/optionssoundpages.h"
@@ -129,9 +136,50 @@ public:
     int restored = 0;
 };
 
-// The sound pages' hook as the dialog calls it.
+// Watches FIFOs while it lives: a reader that opened one (and would hang
+// there) is let go at once by opening the write end, and is seen.
+class FifoWatch {
+public:
+    explicit FifoWatch(const QStringList& fifos) {
+        for (const QString& fifo : fifos) m_paths.push_back(QFile::encodeName(fifo).toStdString());
+        m_thread = std::thread([this] {
+            while (!m_quit) {
+                for (const std::string& path : m_paths) {
+                    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        m_seen = true;
+                        ::close(fd);
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~FifoWatch() {
+        m_quit = true;
+        m_thread.join();
+    }
+    bool readerSeen() const { return m_seen; }
+
+private:
+    std::vector<std::string> m_paths;
+    std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_seen{false};
+    std::thread m_thread;
+};
+
+// The sound pages' hook as the dialog calls it; with `makePages` it builds
+// recording pages for the two rows.
 class SoundPagesDouble : public OptionsSoundPages {
 public:
+    AbstractOptionsPage* createPlaybackPage(QWidget* dialog, MainWindow*) override {
+        return makePages ? new FakePage(QStringLiteral("Playback"), QStringLiteral("playbackSoundSetupDialog"), dialog)
+                         : nullptr;
+    }
+    AbstractOptionsPage* createCapturePage(QWidget* dialog, MainWindow*) override {
+        return makePages ? new FakePage(QStringLiteral("Capture"), QStringLiteral("captureSoundSetupDialog"), dialog)
+                         : nullptr;
+    }
     bool confirmStopVoiceTest(AbstractOptionsPage* page, bool force) override {
         calls << QStringLiteral("confirm %1 %2").arg(page->objectName()).arg(force);
         return allowLeavingCapture;
@@ -141,6 +189,7 @@ public:
         calls << QStringLiteral("profile %1 %2").arg(page->objectName(), profile);
     }
     bool allowLeavingCapture = true;
+    bool makePages = false;
     QStringList calls;
 };
 

@@ -22,6 +22,10 @@
 #include "generalpagesfixture.h"
 #include "options/applicationsetup.h"
 #include "options/guisetupdialog.h"
+#include "options/mainwindowsvoptions.h"
+#include "options/optionsdialog.h"
+#include "chat/chatsettings.h"
+#include "chat/chattab.h"
 #include "options/subscriptionsdialog.h"
 #include "optionstestsupport.h"
 #include "shell/trayicon.h"
@@ -76,6 +80,11 @@ private slots:
     void hostileStoredValues_data();
     void hostileStoredValues();
     void hostileOpacityAtStartUp();
+    void fifoWatchSeesAStuckReader();
+    void fifosAreNeverOpened();
+    void tenThousandStyleSheets();
+    void builderPutsThePagesInTheirRows();
+    void warnWhenMutedFollowsTheWindow();
 
 private:
     // Programs folder: two icon packs, so the icon pack row can change.
@@ -500,6 +509,128 @@ void GeneralPagesTest::hostileOpacityAtStartUp() {
     db()->setValue(kApplication, QStringLiteral("WindowOpacity"), QStringLiteral("abc"));
     m_window = std::make_unique<opttest::WindowFixture>();
     QVERIFY(qAbs(m_window->window->windowOpacity() - 1.0) < 0.01);
+}
+
+void GeneralPagesTest::fifoWatchSeesAStuckReader() {
+    const QString fifo = m_folders->program() + QStringLiteral("stuck.fifo");
+    QVERIFY(makeFifo(fifo));
+    opttest::FifoWatch watch({fifo});
+    // This reader would block for good without the watch.
+    QFile file(fifo);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    file.readAll();
+    QTRY_VERIFY_WITH_TIMEOUT(watch.readerSeen(), 5000);
+}
+
+void GeneralPagesTest::fifosAreNeverOpened() {
+    const QStringList fifos{m_folders->program() + QStringLiteral("styles/blue_linux.qss"),
+                            m_folders->program() + QStringLiteral("styles/blue_chat.qss"),
+                            m_folders->program() + QStringLiteral("styles/fifo.qss"),
+                            m_folders->program() + QStringLiteral("translations/tiral_it.qm"),
+                            m_folders->program() + QStringLiteral("gfx/default/16x16_fifo.png")};
+    for (const QString& fifo : fifos) QVERIFY2(makeFifo(fifo), qPrintable(fifo));
+    opttest::FifoWatch watch(fifos);
+
+    auto* application = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    application->apply();
+    auto* design = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    design->styleSheetComboBox->setCurrentIndex(design->styleSheetComboBox->findData(QStringLiteral("blue")));
+    emit design->styleSheetComboBox->activated(design->styleSheetComboBox->currentIndex());
+    // The sheet loads without its companion, which is no regular file.
+    design->apply();
+    QVERIFY(qApp->styleSheet().contains(QStringLiteral("#123456")));
+    // The chat tabs' style of the same name.
+    {
+        ChatSettings settings;
+        ChatTab tab(ChatTabSpecifier{1, 3, 0, {}, {}}, &settings, nullptr);
+        tab.setChatStyle(QStringLiteral("blue"));
+    }
+    QTest::qWait(100);
+    QVERIFY(!watch.readerSeen());
+    qApp->setStyleSheet(QString());
+}
+
+void GeneralPagesTest::tenThousandStyleSheets() {
+    QDir().mkpath(m_folders->config() + QStringLiteral("styles"));
+    for (int i = 0; i < 10000; ++i) {
+        QFile file(m_folders->config() + QStringLiteral("styles/s%1.qss").arg(i));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    db()->setValue(kApplication, QStringLiteral("QtStyleSheet"), QStringLiteral("s5000"));
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    QCOMPARE(page->styleSheetComboBox->count(), 1 + 1 + 10000);
+    QCOMPARE(page->styleSheetComboBox->currentData().toString(), QStringLiteral("s5000"));
+    QVERIFY(!page->isChanged());
+}
+
+void GeneralPagesTest::builderPutsThePagesInTheirRows() {
+    auto sound = std::make_shared<opttest::SoundPagesDouble>();
+    sound->makePages = true;
+    OptionsSoundPages::setCurrent(sound);
+    MainWindow* window = m_window->window;
+    QPointer<OptionsDialog> dialog = qobject_cast<OptionsDialog*>(window->optionsDialog());
+    QVERIFY(dialog != nullptr);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->parentWidget(), window);
+    QVERIFY(dialog->windowFlags() & Qt::WindowSystemMenuHint);
+    // The rows in the list's order, as far as their pages are there.
+    const QStringList order{QStringLiteral("applicationSetup"),         QStringLiteral("guiSetupDialog"),
+                            QStringLiteral("downloadSetupDialog"),      QStringLiteral("securitySetupDialog"),
+                            QStringLiteral("playbackSoundSetupDialog"), QStringLiteral("captureSoundSetupDialog"),
+                            QStringLiteral("chatSetupDialog"),          QStringLiteral("WhisperSetup"),
+                            QStringLiteral("HotkeysSetup"),             QStringLiteral("MessagesSetup"),
+                            QStringLiteral("NotificationsSetup")};
+    QStringList names;
+    for (AbstractOptionsPage* page : dialog->pages()) names << page->objectName();
+    int last = -1;
+    for (const QString& name : std::as_const(names)) {
+        const int at = order.indexOf(name);
+        QVERIFY2(at > last, qPrintable(names.join(QLatin1Char(' '))));
+        last = at;
+    }
+    for (const char* needed : {"applicationSetup", "guiSetupDialog", "playbackSoundSetupDialog",
+                               "captureSoundSetupDialog", "HotkeysSetup"})
+        QVERIFY2(names.contains(QLatin1String(needed)), needed);
+    // The same window on the next request.
+    QCOMPARE(window->optionsDialog(), dialog.data());
+    QVERIFY(window->hotkeysOptionsPage() != nullptr);
+    QCOMPARE(window->hotkeysOptionsPage()->objectName(), QStringLiteral("HotkeysSetup"));
+
+    window->showHotkeySetup();
+    QCOMPARE(dialog->currentPage()->objectName(), QStringLiteral("HotkeysSetup"));
+    // The message dialog's Setup: profiles first, then the page.
+    sound->calls.clear();
+    OptionsDialogBuilder::selectSoundProfiles(window, QStringLiteral("Speakers"), QStringLiteral("Headset"));
+    QVERIFY(sound->calls.contains(QStringLiteral("profile playbackSoundSetupDialog Speakers")));
+    QVERIFY(sound->calls.contains(QStringLiteral("profile captureSoundSetupDialog Headset")));
+    QCOMPARE(dialog->currentPage()->objectName(), QStringLiteral("captureSoundSetupDialog"));
+
+    // Closed: the window forgets it and its Hotkeys page, and builds anew.
+    dialog->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    QVERIFY(window->hotkeysOptionsPage() == nullptr);
+    QPointer<QDialog> again = window->optionsDialog();
+    QVERIFY(again != nullptr);
+    delete again.data();
+    QVERIFY(window->hotkeysOptionsPage() == nullptr);
+    OptionsSoundPages::setCurrent(nullptr);
+}
+
+void GeneralPagesTest::warnWhenMutedFollowsTheWindow() {
+    MainWindow* window = m_window->window;
+    MainWindowSvOptions options([window] { return window; });
+    QVERIFY(options.warnWhenMuted());
+    auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    page->talkWhileMutedCheckBox->click();
+    // Not before apply.
+    QVERIFY(options.warnWhenMuted());
+    page->apply();
+    QVERIFY(!options.warnWhenMuted());
+    window->setWarnWhenMuted(true);
+    QVERIFY(options.warnWhenMuted());
+    // Without a window: the stored switch.
+    MainWindowSvOptions alone([] { return static_cast<MainWindow*>(nullptr); });
+    QVERIFY(!alone.warnWhenMuted());
 }
 
 QTEST_MAIN(GeneralPagesTest)
