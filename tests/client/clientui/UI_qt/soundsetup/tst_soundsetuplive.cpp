@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "foundation/settings/settingsdatabase.h"
+#include "foundation/uilog.h"
 #include "loopbackserver.h"
 #include "options/optionsdialogbuilder.h"
 #include "program/install.h"
@@ -65,6 +66,7 @@ private slots:
     void tabsOpenTheirProfiles();
     void playbackApplyReachesTheTab();
     void deleteProfileTwoTabsUse();
+    void startUpWithProfilesButNoDefault();
 
 private:
     ServerView* connectTab(const QString& nickname, const QString& playbackProfile);
@@ -220,6 +222,29 @@ void TstSoundSetupLive::deleteProfileTwoTabsUse() {
     // The open Hotkeys page shows the profile without that hotkey.
     QCOMPARE(hotkeysPage->hotkeyTableWidget->rowCount(), 0);
     QCOMPARE(page->getProfileManager()->currentProfile(), QStringLiteral("Default"));
+    QCOMPARE(ProfileManager::getProfileNames("Playback"), QStringList{"Default"});
+}
+
+// Profiles stored but no default recorded: the start-up's unique name is a
+// stored one. Its creation is refused with an error line (not the end of
+// the process) and that stored profile becomes the default.
+void TstSoundSetupLive::startUpWithProfilesButNoDefault() {
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    QVERIFY(settings->setValue("Profiles", "Playback/Default", "VolumeModifier=7"));
+    QVERIFY(settings->remove("Profiles", "DefaultPlaybackProfile"));
+    QCOMPARE(ProfileManager::getProfileNames("Playback"), QStringList{});
+    QList<QPair<int, QString>> lines;
+    uilog::setObserverForTesting([&lines](int level, const QString& text, const QString&) { lines.append({level, text}); });
+    ProfileSeam& profiles = *MainWindowSeams::current().profiles;
+    QVERIFY(!profiles.hasDefaultProfile("Playback"));
+    profiles.createDefaultProfile("Playback", "Default");
+    uilog::setObserverForTesting({});
+    bool errorLine = false;
+    for (const auto& [level, text] : lines)
+        errorLine = errorLine || (level == LogLevel_ERROR && text.startsWith("Assertion \"profiles.indexOf("));
+    QVERIFY(errorLine);
+    QCOMPARE(settings->getValue("Profiles", "Playback/Default").toString(), QStringLiteral("VolumeModifier=7"));
+    QCOMPARE(ProfileManager::getDefaultProfile("Playback"), QStringLiteral("Default"));
     QCOMPARE(ProfileManager::getProfileNames("Playback"), QStringList{"Default"});
 }
 
