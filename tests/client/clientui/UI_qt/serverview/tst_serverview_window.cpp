@@ -316,6 +316,9 @@ void TstServerViewWindow::pokeOpensTheDialogWithThePokersLine() {
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QVERIFY(dialog->msgTextBrowser->toPlainText().contains(QStringLiteral("Bob pokes you: wake up alice")));
     QCOMPARE(dialog->pokeCount(), 1);
+    // Its top line names the server of the tab.
+    QCOMPARE(dialog->serverName(), m_alice.view->getServerNameCached());
+    QVERIFY(!dialog->serverName().isEmpty());
     // The poker's tab has no dialog, only his own line.
     QCOMPARE(pokeDialogOf(m_bob.view), static_cast<PokeDialog*>(nullptr));
     ChatTab* bobServer = chat()->getServerTab(m_bob.handler);
