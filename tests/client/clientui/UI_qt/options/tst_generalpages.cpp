@@ -85,6 +85,8 @@ private slots:
     void tenThousandStyleSheets();
     void builderPutsThePagesInTheirRows();
     void warnWhenMutedFollowsTheWindow();
+    void autostartEntryFollowsEveryApply();
+    void designChangeStateRecomputedWhenShown();
 
 private:
     // Programs folder: two icon packs, so the icon pack row can change.
@@ -631,6 +633,37 @@ void GeneralPagesTest::warnWhenMutedFollowsTheWindow() {
     // Without a window: the stored switch.
     MainWindowSvOptions alone([] { return static_cast<MainWindow*>(nullptr); });
     QVERIFY(!alone.warnWhenMuted());
+}
+
+void GeneralPagesTest::autostartEntryFollowsEveryApply() {
+    auto* page = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    page->autostartCheckBox->click();
+    page->apply();
+    QFile entry(SettingsAutostart::filePath());
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(entry.readAll()).contains(QCoreApplication::applicationFilePath()));
+    entry.close();
+    // A later apply writes the entry again, with the program's path of now.
+    QVERIFY(QFile::remove(SettingsAutostart::filePath()));
+    page->apply();
+    QVERIFY(SettingsAutostart::exists());
+    page->autostartCheckBox->click();
+    page->apply();
+    QVERIFY(!SettingsAutostart::exists());
+    QCOMPARE(storedText(QStringLiteral("Autostart")), QStringLiteral("false"));
+}
+
+void GeneralPagesTest::designChangeStateRecomputedWhenShown() {
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    QVERIFY(!page->isChanged());
+    // Another window stored a value the page shows differently.
+    db()->setValue(kApplication, QStringLiteral("EnableCountryFlags"), true);
+    QVERIFY(!page->isChanged());
+    page->show();
+    QVERIFY(page->isChanged());
+    page->restore();
+    QVERIFY(page->enableCountryFlagCheckBox->isChecked());
+    QVERIFY(!page->isChanged());
 }
 
 QTEST_MAIN(GeneralPagesTest)

@@ -325,7 +325,7 @@ void TstOptionsLive::awayTextBesideNicknamesGoesOff() {
                  .toString(),
              QStringLiteral("false"));
 
-    // A tab opened afterwards reads the stored switch.
+    // And back on.
     page->awayMessageBesideNickNameCheckBox->click();
     page->apply();
     QCOMPARE(clientText(m_alice, QStringLiteral("Bob")), QStringLiteral("Bob [at lunch]"));
