@@ -28,6 +28,7 @@
 #include "chat/chattab.h"
 #include "options/subscriptionsdialog.h"
 #include "optionstestsupport.h"
+#include "shell/linkopener.h"
 #include "shell/trayicon.h"
 #include "tree/treedelegate.h"
 
@@ -87,6 +88,7 @@ private slots:
     void warnWhenMutedFollowsTheWindow();
     void autostartEntryFollowsEveryApply();
     void designChangeStateRecomputedWhenShown();
+    void addonsLinksGoThroughTheLinkOpener();
 
 private:
     // Programs folder: two icon packs, so the icon pack row can change.
@@ -532,8 +534,12 @@ void GeneralPagesTest::fifosAreNeverOpened() {
                             m_folders->program() + QStringLiteral("gfx/default/16x16_fifo.png")};
     for (const QString& fifo : fifos) QVERIFY2(makeFifo(fifo), qPrintable(fifo));
     opttest::FifoWatch watch(fifos);
+    // A folder named like a translation is not one.
+    QDir().mkpath(m_folders->program() + QStringLiteral("translations/tiral_fr.qm"));
 
     auto* application = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    QCOMPARE(comboTexts(application->languageComboBox),
+             (QStringList{QStringLiteral("System Default"), QStringLiteral("English"), QStringLiteral("German")}));
     application->apply();
     auto* design = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
     design->styleSheetComboBox->setCurrentIndex(design->styleSheetComboBox->findData(QStringLiteral("blue")));
@@ -664,6 +670,25 @@ void GeneralPagesTest::designChangeStateRecomputedWhenShown() {
     page->restore();
     QVERIFY(page->enableCountryFlagCheckBox->isChecked());
     QVERIFY(!page->isChanged());
+}
+
+void GeneralPagesTest::addonsLinksGoThroughTheLinkOpener() {
+    QList<QUrl> opened;
+    LinkOpener::setDesktopOpener([&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    auto* application = static_cast<ApplicationSetup*>(makePage(QStringLiteral("application")));
+    auto* design = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    QVERIFY(!application->label->openExternalLinks());
+    QVERIFY(!design->label_4->openExternalLinks());
+    QVERIFY(application->label->text().contains(QStringLiteral("Get more translations")));
+    QVERIFY(design->label_4->text().contains(QStringLiteral("Get more stylesheets &amp; icons")));
+    emit application->label->linkActivated(QStringLiteral("https://www.vocamesh.com/addons"));
+    emit design->label_4->linkActivated(QStringLiteral("javascript:alert(1)"));
+    LinkOpener::resetToDefaults();
+    // The refused scheme never reaches the desktop.
+    QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.vocamesh.com/addons"))});
 }
 
 QTEST_MAIN(GeneralPagesTest)
