@@ -52,6 +52,21 @@ QString currentDevice(uint64 handler) {
     return out;
 }
 
+// Whether the library lists the device for the mode now.
+bool listedByLibrary(const QByteArray& mode, const QString& id) {
+    char*** list = nullptr;
+    if (vmxclient_getPlaybackDeviceList(mode.constData(), &list) != ERROR_ok || !list) return false;
+    bool found = false;
+    for (char*** entry = list; *entry; ++entry) {
+        found = found || QString::fromUtf8((*entry)[1]) == id;
+        vmxclient_freeMemory((*entry)[0]);
+        vmxclient_freeMemory((*entry)[1]);
+        vmxclient_freeMemory(*entry);
+    }
+    vmxclient_freeMemory(list);
+    return found;
+}
+
 int rowOfData(QComboBox* box, const QString& data) {
     for (int i = 0; i < box->count(); ++i)
         if (box->itemData(i).toString() == data) return i;
@@ -77,6 +92,8 @@ private slots:
     void testSoundOnOwnHandlerFollowsApply();
     void busyDeviceWarnsWithLibraryText();
     void createAndDeleteProfile();
+    void deviceListChangeRefillsAutomaticMode();
+    void toggle3DStoresAtOnce();
     void screenshot();
 
 private:
@@ -321,6 +338,51 @@ void PlaybackPageTest::createAndDeleteProfile() {
     QVERIFY(m_prompts.asked.isEmpty());
     QVERIFY(!SettingsDatabase::instance()->exists("Profiles", "Playback/Headset"));
     QCOMPARE(page->getProfileManager()->currentProfile(), QStringLiteral("Default"));
+}
+
+void PlaybackPageTest::deviceListChangeRefillsAutomaticMode() {
+    storeDefault("Mode=\nDevice=vmxtest_sink\nDeviceDisplayName=Null");
+    auto page = makePage();
+    char* text = nullptr;
+    QCOMPARE(vmxclient_getDefaultPlayBackMode(&text), 0u);
+    const QString defaultMode = QString::fromUtf8(text);
+    vmxclient_freeMemory(text);
+    QComboBox* devices = page->playbackDeviceComboBox;
+    const int before = devices->count();
+    const int module = m_pulse->loadNullSink("vmxtest_third", "Third sink");
+    QVERIFY(module >= 0);
+    // The library reports the change once its own list has it.
+    QTRY_VERIFY_WITH_TIMEOUT(listedByLibrary("pulse", "vmxtest_third"), 20000);
+    // A capture-side change, or one of another mode, changes nothing.
+    page->onSoundDeviceListChangedEvent(defaultMode, 1);
+    page->onSoundDeviceListChangedEvent(QStringLiteral("no such mode"), 0);
+    QCOMPARE(devices->count(), before);
+    page->onSoundDeviceListChangedEvent(defaultMode, 0);
+    QCOMPARE(defaultMode, QStringLiteral("pulse"));  // the better of the two backends
+    {
+        QCOMPARE(devices->count(), before + 1);
+        QVERIFY(rowOfData(devices, "vmxtest_third") > 0);
+    }
+    // The stored device stays chosen and the page unchanged.
+    QCOMPARE(devices->currentData().toString(), QStringLiteral("vmxtest_sink"));
+    QVERIFY(!page->isChanged());
+    m_pulse->unloadModule(module);
+}
+
+void PlaybackPageTest::toggle3DStoresAtOnce() {
+    storeDefault("Mode=");
+    auto page = makePage();
+    QVERIFY(!page->sound3DCheckBox->isChecked());
+    page->sound3DCheckBox->setChecked(true);
+    QCOMPARE(SettingsDatabase::instance()->getValue("Application", "3DSoundEnabled").toString(), QStringLiteral("true"));
+    QVERIFY(!page->isChanged());
+    // Another page built now shows it.
+    auto second = makePage();
+    QVERIFY(second->sound3DCheckBox->isChecked());
+    page->sound3DCheckBox->setChecked(false);
+    QCOMPARE(SettingsDatabase::instance()->getValue("Application", "3DSoundEnabled").toString(), QStringLiteral("false"));
+    // Every page follows through the settings' update signal.
+    QVERIFY(!second->sound3DCheckBox->isChecked());
 }
 
 void PlaybackPageTest::screenshot() {
