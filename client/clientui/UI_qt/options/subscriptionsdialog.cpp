@@ -130,20 +130,21 @@ SubscriptionsDialog::~SubscriptionsDialog() {
     if (g_instance == this) g_instance = nullptr;
 }
 
-void SubscriptionsDialog::on_reloadButton_clicked() {
-    m_model->clear();
-    m_model->setHorizontalHeaderLabels({tr("Server"), tr("Subscribe Mode")});
-    if (m_mainWindow) {
-        const QHash<QString, QPair<QString, int>> modes = m_mainWindow->subscribeModes();
-        for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
-            auto* server = new QStandardItem(shownName(it.value().first));
-            server->setEditable(false);
-            server->setData(it.key(), kUniqueIdentifierRole);
-            server->setToolTip(uniqueIdentifierToolTip(it.key()));
-            auto* mode = new QStandardItem(modeText(it.value().second));
-            m_model->appendRow({server, mode});
-        }
+void SubscriptionsDialog::fillModel(QStandardItemModel* model, const QHash<QString, QPair<QString, int>>& modes) {
+    model->clear();
+    model->setHorizontalHeaderLabels({tr("Server"), tr("Subscribe Mode")});
+    for (auto it = modes.cbegin(); it != modes.cend(); ++it) {
+        auto* server = new QStandardItem(shownName(it.value().first));
+        server->setEditable(false);
+        server->setData(it.key(), kUniqueIdentifierRole);
+        server->setToolTip(uniqueIdentifierToolTip(it.key()));
+        auto* mode = new QStandardItem(modeText(it.value().second));
+        model->appendRow({server, mode});
     }
+}
+
+void SubscriptionsDialog::on_reloadButton_clicked() {
+    fillModel(m_model, m_mainWindow ? m_mainWindow->subscribeModes() : QHash<QString, QPair<QString, int>>());
     serversTreeView->setColumnWidth(0, width() / 2);
 }
 

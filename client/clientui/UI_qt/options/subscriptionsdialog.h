@@ -6,6 +6,8 @@
 // changes the map.
 
 #include <QDialog>
+#include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QStyledItemDelegate>
 
@@ -50,6 +52,8 @@ public:
     static QString uniqueIdentifierToolTip(const QString& uniqueIdentifier);
     // The server name as a row shows it.
     static QString shownName(const QString& name);
+    // The rows of the remembered modes (unique identifier -> name, mode).
+    static void fillModel(QStandardItemModel* model, const QHash<QString, QPair<QString, int>>& modes);
 
 public slots:
     void onServerNameChanged(uint64 serverConnectionHandlerID, const QString& name);

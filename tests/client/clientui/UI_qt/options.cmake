@@ -36,7 +36,7 @@ if(TARGET vmx_options)
   # --- Chat, Downloads, cache clearing and Security pages: tests go here
   # --- presets, Messages, Notifications, subscriptions and Whisper: tests go here
   foreach(_optc_test tst_statusmodel tst_whispersetup tst_notificationseventtree tst_notificationssetup
-                     tst_messagessetup)
+                     tst_messagessetup tst_optionshostile)
     vmx_add_qtest(NAME ${_optc_test} SOURCES ${_opt}/${_optc_test}.cpp ${_opt}/settingsfolder.h
       LIBS vmx_options SQLite::SQLite3)
     if(TARGET ${_optc_test})
