@@ -31,9 +31,21 @@ set(VMX_OPTIONS_SOURCES
   ${_vmx_opt}/guisetupdialog.h
   ${_vmx_opt}/guisetupdialog.ui
   # --- Chat page: files go here
+  ${_vmx_opt}/chatsetupdialog.cpp
+  ${_vmx_opt}/chatsetupdialog.h
+  ${_vmx_opt}/chatsetupdialog.ui
   # --- Downloads page: files go here
+  ${_vmx_opt}/downloadsetupdialog.cpp
+  ${_vmx_opt}/downloadsetupdialog.h
+  ${_vmx_opt}/downloadsetupdialog.ui
   # --- cache clearing: files go here
+  ${_vmx_opt}/cacheclearer.cpp
+  ${_vmx_opt}/cacheclearer.h
+  ${_vmx_opt}/cacheclearer.ui
   # --- Security page: files go here
+  ${_vmx_opt}/securitysetupdialog.cpp
+  ${_vmx_opt}/securitysetupdialog.h
+  ${_vmx_opt}/securitysetupdialog.ui
   # --- away and message presets: files go here
   ${_vmx_opt}/statusmodel.cpp
   ${_vmx_opt}/statusmodel.h

@@ -1,13 +1,17 @@
 #include "options/optionsdialogbuilder.h"
 
+#include "chat/chattabwidget.h"
 #include "hotkeys/setup/hotkeyssetup.h"
 #include "options/applicationsetup.h"
+#include "options/chatsetupdialog.h"
+#include "options/downloadsetupdialog.h"
 #include "options/guisetupdialog.h"
 #include "options/messagessetup.h"
 #include "options/notificationssetup.h"
 #include "options/whispersetup.h"
 #include "options/optionsdialog.h"
 #include "options/optionssoundpages.h"
+#include "options/securitysetupdialog.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "widgets/profilemanager.h"
@@ -38,11 +42,15 @@ OptionsDialog* OptionsDialogBuilder::build(MainWindow* window, QWidget** hotkeys
     QList<AbstractOptionsPage*> pages;
     pages << new ApplicationSetup(dialog, window);
     pages << new GUISetupDialog(dialog, tabs, window, window->getTrayIcon());
-    // Downloads page (DownloadSetupDialog) goes here.
-    // Security page (SecuritySetupDialog) goes here.
+    auto* downloads = new DownloadSetupDialog(dialog);
+    pages << downloads;
+    QObject::connect(downloads, &DownloadSetupDialog::downloadFolderChanged, window, &MainWindow::downloadFolderChanged);
+    QObject::connect(window, &MainWindow::downloadFolderChanged_FB, downloads,
+                     &DownloadSetupDialog::onDownloadFolderChanged);
+    pages << new SecuritySetupDialog(dialog);
     pages << sound.createPlaybackPage(dialog, window);
     pages << sound.createCapturePage(dialog, window);
-    // Chat page (ChatSetupDialog) goes here.
+    pages << new ChatSetupDialog(dialog, window->findChild<ChatTabWidget*>(QStringLiteral("ChatTabWidget")));
     // Whisper page (WhisperSetup) goes here.
     pages << new WhisperSetup(dialog);
     auto* hotkeys = new HotkeysSetup(dialog, tabs, window);

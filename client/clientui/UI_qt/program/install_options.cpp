@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "options/cacheclearer.h"
 #include "options/mainwindowsvoptions.h"
 #include "options/optionsdialogbuilder.h"
 #include "options/statuspresetservices.h"
@@ -28,7 +29,7 @@ MainWindow* runningMainWindow() {
 
 // Runs at quit before the singletons are destroyed: the cache clearing
 // the user asked for.
-void clearCacheAtQuit() {}
+void clearCacheAtQuit() { clearCacheOnClose(); }
 
 }  // namespace
 

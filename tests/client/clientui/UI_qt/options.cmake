@@ -34,6 +34,19 @@ if(TARGET vmx_options)
   endfunction()
   cmake_language(DEFER CALL _vmx_add_options_live_test)
   # --- Chat, Downloads, cache clearing and Security pages: tests go here
+  # Each page's round trip on a real settings file (the Security page also on
+  # a real secrets file), the Downloads page against a transfer manager
+  # double with the manager's rules, the cache clearing on a temporary
+  # configuration tree (a read-only bind mount in a private mount namespace
+  # where that can be made).
+  foreach(_optb_test tst_chatsetup tst_downloadsetup tst_securitysetup tst_cacheclearer)
+    vmx_add_qtest(NAME ${_optb_test}
+      SOURCES ${_opt}/${_optb_test}.cpp ${_opt}/pagequestions.h ${_opt}/transfersdouble.h
+      LIBS vmx_options SQLite::SQLite3)
+    if(TARGET ${_optb_test})
+      target_include_directories(${_optb_test} PRIVATE ${_opt} ${CMAKE_CURRENT_LIST_DIR})
+    endif()
+  endforeach()
   # --- presets, Messages, Notifications, subscriptions and Whisper: tests go here
   foreach(_optc_test tst_statusmodel tst_whispersetup tst_notificationseventtree tst_notificationssetup
                      tst_messagessetup tst_optionshostile)

@@ -5,10 +5,42 @@
 #include "pluginsupport_lock.h"
 #include "serverviewmanager.h"
 #include "foundation/filehelpers.h"
+#include "foundation/settings/settingsdatabase.h"
 
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+
+namespace {
+// The transfer manager's stored values as it reads them when it starts:
+// counts bounded to 0..10 with uploads lowered so the sum stays at most 10,
+// limits not below 0. A stored text that is no number is the default.
+qint64 storedTransferValue(const char* key, qint64 fallback) {
+    bool ok = false;
+    const qint64 value = SettingsDatabase::instance()
+                             ->getValue(QStringLiteral("FileTransfer"), QString::fromLatin1(key), fallback)
+                             .toString()
+                             .toLongLong(&ok);
+    return ok ? value : fallback;
+}
+}  // namespace
+
+int TransfersSeam::simultaneousDownloads() const {
+    return int(qBound(qint64(0), storedTransferValue("SimultaneousDownloads", 2), qint64(10)));
+}
+
+int TransfersSeam::simultaneousUploads() const {
+    const int uploads = int(qBound(qint64(0), storedTransferValue("SimultaneousUploads", 2), qint64(10)));
+    return qMin(uploads, 10 - simultaneousDownloads());
+}
+
+qint64 TransfersSeam::downloadSpeedLimit() const {
+    return qMax(qint64(0), storedTransferValue("DownloadBandwidth", 0));
+}
+
+qint64 TransfersSeam::uploadSpeedLimit() const {
+    return qMax(qint64(0), storedTransferValue("UploadBandwidth", 0));
+}
 
 bool PluginMenuSource::hasHost() const {
     return g_pluginSupport != nullptr;

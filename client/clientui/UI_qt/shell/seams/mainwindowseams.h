@@ -254,6 +254,26 @@ public:
     virtual void setStopped(anyID /*transferID*/) {}
     virtual void clearStoppedAndQueued(anyID /*transferID*/) {}
     virtual bool isAvatarTransfer(uint64 /*serverConnectionHandlerID*/, anyID /*transferID*/) const { return false; }
+
+    // ---- slot counts and speed limits, shown and set by the Downloads
+    // page. Counts are 0 to 10 with a sum of at most 10; limits in KiB/s,
+    // 0 unlimited. The transfer manager keeps the values consistent and
+    // reports every adjustment its setters make to the listeners. The
+    // stand-in answers the stored values and its setters change nothing.
+    virtual int simultaneousDownloads() const;
+    virtual int simultaneousUploads() const;
+    virtual qint64 downloadSpeedLimit() const;
+    virtual qint64 uploadSpeedLimit() const;
+    virtual void setSimultaneousDownloads(int /*count*/) {}
+    virtual void setSimultaneousUploads(int /*count*/) {}
+    virtual void setDownloadSpeedLimit(qint64 /*kibPerSecond*/) {}
+    virtual void setUploadSpeedLimit(qint64 /*kibPerSecond*/) {}
+    enum class TransferValue { Slots, SpeedLimit };
+    // What changed and whether it is the download value.
+    using ChangeListener = std::function<void(TransferValue what, bool download)>;
+    // The id removes the listener again.
+    virtual int addChangeListener(ChangeListener /*listener*/) { return 0; }
+    virtual void removeChangeListener(int /*id*/) {}
 };
 
 // The update and news check and the client log (tool windows subsystem).
