@@ -68,8 +68,16 @@ if(TARGET vmx_soundsetup)
       # No session bus: libdbus's failed autolaunch leaves a buffer behind.
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   endif()
+  # End to end in the program's own window on the loopback server.
+  if(TARGET vmx_options AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME soundsetup_capturelive_test
+      SOURCES ${_ss}/tst_capturelive.cpp ${_ss}/capturetestsupport.h ${_ss}/wizardfixture.h ${_ss_bridge}
+        ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_soundsetup.cpp
+      LIBS vmx_soundsetup vmx_options vmx_loopbackserver TIMEOUT 300)
+  endif()
   foreach(_t soundsetup_captureprofile_test soundsetup_capturepage_test soundsetup_vadcontrol_test
-      soundsetup_capturevoicetest_test soundsetup_capturepage_pulse_test soundsetup_capturexvfb_test)
+      soundsetup_capturevoicetest_test soundsetup_capturepage_pulse_test soundsetup_capturexvfb_test
+      soundsetup_capturelive_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_ss} ${CMAKE_CURRENT_LIST_DIR}/bridge)
       foreach(_dep vmx_default_icons soundbackend_file soundbackend_pulse)

@@ -1,0 +1,191 @@
+// The Capture page as the program wires it, end to end: the real main
+// window with the program's sound setup installed, a server tab on the
+// loopback server through the real library, capturing a loud WAV through
+// the file backend. Applying voice activation at -50 on the Capture page
+// sends the voice to the server (the stored level 50 kept it back); a voice
+// test started and ended on the page gives the tab its capture device back,
+// so its voice goes on; applying push-to-talk switches the tab's input off.
+#include <QDialog>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+#include "capturetestsupport.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "loopbackserver.h"
+#include "options/optionsdialogbuilder.h"
+#include "program/install.h"
+#include "serverview.h"
+#include "serverwire.h"
+#include "soundsetup/capturesoundsetup.h"
+#include "soundsetup/vadcontrol.h"
+#include "ui_capturesoundsetup.h"
+#include "widgets/profilemanager.h"
+#include "wizardfixture.h"
+
+namespace {
+
+class FixedIdentities : public SvIdentities {
+public:
+    QString identity;
+    QString getIdentity(const QString&) override { return identity; }
+    void setIdentity(const QString&, const QString&) override {}
+};
+
+QString newIdentity() {
+    char* made = nullptr;
+    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
+    const QString out = QString::fromUtf8(made);
+    vmxclient_freeMemory(made);
+    return out;
+}
+
+}  // namespace
+
+class TstCaptureLive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void voiceActivationApplySendsVoice();
+    void voiceTestGivesTheDeviceBack();
+    void pushToTalkApplyDeactivatesInput();
+
+private:
+    CaptureSoundSetupDialog* capturePage();
+    int inputDeactivated(uint64 handler) const;
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_files;
+    wizardfixture::Doubles m_doubles;
+    MainWindow* m_window = nullptr;
+    servertabs::ServerViewManager* m_tabs = nullptr;
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
+    std::shared_ptr<FixedIdentities> m_identities = std::make_shared<FixedIdentities>();
+    ServerView* m_view = nullptr;
+};
+
+void TstCaptureLive::initTestCase() {
+    QVERIFY(m_config.isValid());
+    const QString wav = m_files.filePath(QStringLiteral("loud.wav"));
+    QVERIFY(capturetest::writeWav(wav, QList<double>(90, 0.4)));
+    const QString capture = QStringLiteral("cap;period=480;file=") + wav;
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    qputenv("VMX_SOUND_FILE_PLAYBACK", "play;pace=fast");
+    qputenv("VMX_SOUND_FILE_CAPTURE", capture.toUtf8());
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    QVERIFY(settings != nullptr);
+    QVERIFY(settings->setValue("Profiles", "DefaultCaptureProfile", "Default"));
+    QVERIFY(settings->setValue("Profiles", "Capture/Default",
+                               QStringLiteral("Mode=file\nDevice=") + capture + QStringLiteral("\nDeviceDisplayName=File capture")));
+    QVERIFY(settings->setValue("Profiles", "Capture/Default/PreProcessing",
+                               "vad=true\ncontinous_transmission=false\nvoiceactivation_level=50\ndenoise=false\nagc=false"));
+    QVERIFY(settings->setValue("Profiles", "DefaultPlaybackProfile", "Default"));
+    QVERIFY(settings->setValue("Profiles", "Playback/Default", "Mode=file\nDevice=play;pace=fast\nDeviceDisplayName=File playback"));
+
+    m_window = wizardfixture::start(m_doubles, [](MainWindowSeams& seams) {
+        program::installSoundSetup();
+        seams.options = std::make_shared<OptionsDialogBuilder>();
+    });
+    QVERIFY(m_window != nullptr);
+    m_identities->identity = newIdentity();
+    QVERIFY(!m_identities->identity.isEmpty());
+    ServerViewSeams::current().identities = m_identities;
+    m_window->show();
+    m_tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
+    QVERIFY(m_tabs != nullptr);
+
+    vmx::loopback::ServerConfig config;
+    config.puzzleLevel = 20;
+    config.runTimeMs = 600000;
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server->start();
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Talker");
+    info.captureProfile = QStringLiteral("Default");
+    info.playbackProfile = QStringLiteral("Default");
+    m_tabs->addServerView(info);
+    m_view = m_tabs->getCurrentServerView();
+    QVERIFY(m_view != nullptr);
+    QVERIFY(QTest::qWaitFor([this] { return m_view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+}
+
+void TstCaptureLive::cleanupTestCase() {
+    if (m_tabs) {
+        m_tabs->blockAutoReconnectForAll();
+        m_tabs->disconnectAll(false);
+        QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
+    }
+    delete m_window;
+    if (m_server) m_server->stop();
+}
+
+CaptureSoundSetupDialog* TstCaptureLive::capturePage() {
+    QDialog* options = m_window->optionsDialog();
+    return options ? options->findChild<CaptureSoundSetupDialog*>() : nullptr;
+}
+
+int TstCaptureLive::inputDeactivated(uint64 handler) const {
+    int value = -1;
+    vmxclient_getClientSelfVariableAsInt(handler, 10, &value);
+    return value;
+}
+
+void TstCaptureLive::pushToTalkApplyDeactivatesInput() {
+    CaptureSoundSetupDialog* page = capturePage();
+    QVERIFY(page != nullptr);
+    const uint64 h = m_view->getServerConnectionHandlerID();
+    QCOMPARE(inputDeactivated(h), 0);
+    page->form()->radioButtonPTT->setChecked(true);
+    QVERIFY(page->isChanged());
+    QSignalSpy applied(page, &CaptureSoundSetupDialog::captureProfileChanged);
+    page->apply();
+    QCOMPARE(applied.count(), 1);
+    // The tab applied the profile to its connection: the input is off until
+    // the push-to-talk key is held. (The library keeps this property to
+    // itself: it is not one of those its clientupdate sends.)
+    QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(h), 1, 20000);
+    char* vad = nullptr;
+    QCOMPARE(vmxclient_getPreProcessorConfigValue(h, "vad", &vad), 0u);
+    QCOMPARE(QByteArray(vad), QByteArrayLiteral("false"));
+    vmxclient_freeMemory(vad);
+}
+
+void TstCaptureLive::voiceActivationApplySendsVoice() {
+    CaptureSoundSetupDialog* page = capturePage();
+    QVERIFY(page != nullptr);
+    page->form()->radioButtonVAD->setChecked(true);
+    page->form()->vadControl->setVadLevel(-50.0f);
+    emit page->form()->vadControl->vadChanged();
+    page->apply();
+    const size_t before = m_server->countReceived(vmx::loopback::wire::kVoice, 0);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->countReceived(vmx::loopback::wire::kVoice, 0) > before + 10, 30000);
+}
+
+void TstCaptureLive::voiceTestGivesTheDeviceBack() {
+    CaptureSoundSetupDialog* page = capturePage();
+    QVERIFY(page != nullptr);
+    const uint64 tab = m_view->getServerConnectionHandlerID();
+    QCOMPARE(m_tabs->activeCaptureHandlerID(), tab);
+    page->form()->vadControl->setTestActive(true);
+    const uint64 test = page->testHandlerId();
+    QVERIFY(test != 0 && test != tab);
+    page->form()->vadControl->setTestActive(false);
+    QCOMPARE(page->testHandlerId(), 0u);
+    // The tab's capture device is the active one again: its voice goes on.
+    const size_t after = m_server->countReceived(vmx::loopback::wire::kVoice, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->countReceived(vmx::loopback::wire::kVoice, 0) > after + 10, 30000);
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TstCaptureLive test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_capturelive.moc"
