@@ -91,6 +91,7 @@ private slots:
     void refusedUnsubscribeShowsLikeAnyRefusal();
     void removingDeletesFilesAndSwitchesBack();
     void serverEditRenamesTheRowLive();
+    void hostileRowsShownAsTextAndConfined();
     void awayPresetFromTheSelfMenu();
     void disconnectMessageReachesServerAndOthers();
 
@@ -340,6 +341,47 @@ void TstPresetsAndSubscriptionsLive::serverEditRenamesTheRowLive() {
     // The main window's entry has the new name too, so a reload shows it.
     dialog->on_reloadButton_clicked();
     QCOMPARE(dialog->model()->item(rowOf(dialog, m_uid), 0)->text(), shown);
+    dialog->close();
+    QVERIFY(QTest::qWaitFor([] { return SubscriptionsDialog::instance() == nullptr; }, 5000));
+}
+
+// Identifiers and names a server chose: rows show them as text with their
+// tool tips escaped, and removing one deletes only inside its own cache
+// folder, whatever the identifier says.
+void TstPresetsAndSubscriptionsLive::hostileRowsShownAsTextAndConfined() {
+    const QString image = QStringLiteral("<img src=\"/dev/zero\">");
+    const QString dots = QStringLiteral("../..");
+    const QString name = QStringLiteral("<b>Evil</b>\u202Etxt.exe");
+    m_window->storeSubscribeMode(image, name, 1);
+    m_window->storeSubscribeMode(dots, name, 0);
+    for (const QString& canary : {QStringLiteral("/subscribed.dat"), QStringLiteral("/cache/subscribed.dat"),
+                                  QStringLiteral("/cache/subscribed_1")}) {
+        QVERIFY(QDir().mkpath(QFileInfo(m_config.path() + canary).absolutePath()));
+        QFile f(m_config.path() + canary);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    SubscriptionsDialog* dialog = openDialog();
+    dialog->on_reloadButton_clicked();
+    for (const QString& uid : {image, dots}) {
+        const int row = rowOf(dialog, uid);
+        QVERIFY(row >= 0);
+        QStandardItem* item = dialog->model()->item(row, 0);
+        QCOMPARE(item->toolTip(), SubscriptionsDialog::uniqueIdentifierToolTip(uid));
+        QVERIFY(!item->toolTip().contains(QStringLiteral("<img")));
+        QCOMPARE(item->text(), SubscriptionsDialog::shownName(name));
+        QVERIFY(!item->isEditable());
+        QCOMPARE(dialog->model()->item(row, 1)->text(), uid == image ? QString("Current") : QString("All"));
+    }
+    dialog->serversTreeView->clearSelection();
+    for (const QString& uid : {image, dots})
+        dialog->serversTreeView->selectionModel()->select(dialog->model()->index(rowOf(dialog, uid), 0),
+                                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    dialog->onRemove();
+    QCOMPARE(rowOf(dialog, image), -1);
+    QCOMPARE(rowOf(dialog, dots), -1);
+    for (const QString& canary : {QStringLiteral("/subscribed.dat"), QStringLiteral("/cache/subscribed.dat"),
+                                  QStringLiteral("/cache/subscribed_1")})
+        QVERIFY2(QFile::exists(m_config.path() + canary), qPrintable(canary));
     dialog->close();
     QVERIFY(QTest::qWaitFor([] { return SubscriptionsDialog::instance() == nullptr; }, 5000));
 }
