@@ -22,6 +22,7 @@
 #include "soundsetup/soundtesthotkeys.h"
 #include "soundsetup/vadcontrol.h"
 #include "ui_capturesoundsetup.h"
+#include "widgets/profilemanager.h"
 
 using namespace capturetest;
 
@@ -92,6 +93,9 @@ private slots:
     void liveEditsReachTheTest();
     void hotkeyTextIsText();
     void endedByApplyAndDestruction();
+    void switchingProfileAsks();
+    void leavingThePageAsks();
+    void anotherTabsDeviceEndsTheTest();
 
 private:
     std::unique_ptr<servertabs::ServerViewManager> m_tabs;
@@ -236,6 +240,82 @@ void TestCaptureVoiceTest::endedByApplyAndDestruction() {
     char* mode = nullptr;
     QVERIFY(vmxclient_getCurrentCaptureMode(h, &mode) != 0u);
     for (const LogLine& l : log.lines) QVERIFY2(l.level != LogLevel_ERROR || l.channel != QLatin1String("CapSoundSet"), qPrintable(l.text));
+}
+
+void TestCaptureVoiceTest::switchingProfileAsks() {
+    storeProfiles(QStringLiteral("vad=true"), m_files.filePath(QStringLiteral("switch.wav")));
+    db()->setValue(kProfiles, QStringLiteral("Capture/Other"), QStringLiteral("Mode=\nDevice=\nDeviceDisplayName="));
+    db()->setValue(kProfiles, QStringLiteral("Capture/Other/PreProcessing"), QStringLiteral("vad=false"));
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    Ui::captureSoundSetupDialog* ui = page.form();
+    ProfileManager* list = ui->profileManager;
+    QCOMPARE(list->currentProfile(), QStringLiteral("Default"));
+    ui->vadControl->setTestActive(true);
+    const uint64 h = page.testHandlerId();
+    QVERIFY(h != 0);
+    ui->denoisecheckBox->setChecked(!ui->denoisecheckBox->isChecked());  // an unapplied edit
+    {
+        // No: 10 ms later the list shows the tested profile again, the test
+        // and the edit are kept.
+        QueuedPrompts prompts;
+        prompts.answers = {QMessageBox::Discard, QMessageBox::No};
+        list->setCurrentRow(1);
+        QVERIFY(prompts.asked.size() >= 1);
+        QCOMPARE(prompts.asked.last().first, QStringLiteral("Voice Test is still active..."));
+        QTRY_COMPARE_WITH_TIMEOUT(list->currentProfile(), QStringLiteral("Default"), 5000);
+        QCOMPARE(page.currentProfileName(), QStringLiteral("Default"));
+        QCOMPARE(page.testHandlerId(), h);
+        QVERIFY(page.isChanged());
+        QVERIFY(list->listWidget()->updatesEnabled());
+    }
+    {
+        // Yes: the test ends and the other profile is shown.
+        QueuedPrompts prompts;
+        prompts.answers = {QMessageBox::Discard, QMessageBox::Yes};
+        list->setCurrentRow(1);
+        QCOMPARE(prompts.asked.last().first, QStringLiteral("Voice Test is still active..."));
+        QCOMPARE(page.testHandlerId(), 0u);
+        QCOMPARE(page.currentProfileName(), QStringLiteral("Other"));
+        QVERIFY(ui->radioButtonPTT->isChecked());
+    }
+}
+
+void TestCaptureVoiceTest::leavingThePageAsks() {
+    storeProfiles(QStringLiteral("vad=true"), m_files.filePath(QStringLiteral("leave.wav")));
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    QSignalSpy applied(&page, &CaptureSoundSetupDialog::captureProfileChanged);
+    QVERIFY(page.confirmStopVoiceTest(false));  // no test: nothing asked
+    page.form()->vadControl->setTestActive(true);
+    QueuedPrompts prompts;
+    prompts.answers = {QMessageBox::No, QMessageBox::Yes};
+    QVERIFY(!page.confirmStopVoiceTest(false));
+    QVERIFY(page.testHandlerId() != 0);
+    QCOMPARE(applied.count(), 0);
+    QVERIFY(page.confirmStopVoiceTest(false));
+    QCOMPARE(page.testHandlerId(), 0u);
+    QCOMPARE(applied.count(), 1);
+    QCOMPARE(applied.first().first().toString(), QStringLiteral("Default"));
+    QCOMPARE(prompts.asked.size(), 2);
+    QCOMPARE(prompts.parents.first(), &page);
+    // Silent: no question.
+    page.form()->vadControl->setTestActive(true);
+    QVERIFY(page.confirmStopVoiceTest(true));
+    QCOMPARE(prompts.asked.size(), 2);
+    QCOMPARE(page.testHandlerId(), 0u);
+}
+
+void TestCaptureVoiceTest::anotherTabsDeviceEndsTheTest() {
+    storeProfiles(QStringLiteral("vad=true"), m_files.filePath(QStringLiteral("tab.wav")));
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    QSignalSpy applied(&page, &CaptureSoundSetupDialog::captureProfileChanged);
+    page.onCaptureDeviceActivated(nullptr);  // no test: nothing
+    QCOMPARE(applied.count(), 0);
+    page.form()->vadControl->setTestActive(true);
+    QVERIFY(page.testHandlerId() != 0);
+    emit m_tabs->captureDeviceActivated(nullptr);
+    QCOMPARE(page.testHandlerId(), 0u);
+    QVERIFY(!page.form()->vadControl->isTestActive());
+    QCOMPARE(applied.count(), 1);
 }
 
 QTEST_MAIN(TestCaptureVoiceTest)
