@@ -195,6 +195,7 @@ private slots:
         m_service->packs["alpha"].disabled = {0x2101, 0x2102, 0x2201, 0x2202, 0x2203, 0x2311, 0x2312,
                                               0x2321, 0x2322, 0x2323, 0x2401, 0x2402, 0x1001};
         NotificationsSetup page(nullptr, m_service);
+        QAbstractItemModelTester tester(page.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy changed(&page, &AbstractOptionsPage::changed);
         QStandardItem* channel = page.itemForId(0x2000);
         page.resize(600, 500);
@@ -267,6 +268,7 @@ private slots:
         page.reset();
 
         page = std::make_unique<NotificationsSetup>(nullptr, m_service);
+        QAbstractItemModelTester tester(page->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         cell(*page, 0x1001, 1)->setText("play(\"new.wav\")");
         page->itemForId(0x1002)->setCheckState(Qt::Unchecked);
         QStandardItem* location = cell(*page, 0x2101, 2);
@@ -320,6 +322,7 @@ private slots:
     void packSwitch() {
         twoPacks();
         NotificationsSetup page(nullptr, m_service);
+        QAbstractItemModelTester tester(page.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         page.resize(500, 300);
         page.eventsTreeView->expand(page.itemForId(0x2000)->index());
         page.eventsTreeView->expand(page.itemForId(0x2100)->index());
