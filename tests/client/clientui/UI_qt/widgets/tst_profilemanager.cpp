@@ -5,6 +5,7 @@
 // refused), deleting (a question only with unapplied edits) and the
 // question about unapplied edits when another profile is chosen.
 
+#include <QAbstractItemModelTester>
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -211,6 +212,7 @@ void ProfileManagerTest::defaultAndSaveForm() {
 void ProfileManagerTest::listRows() {
     storeProfiles("Capture", {"beta", "Alpha", "Default"}, "Default");
     ProfileManager list;
+    QAbstractItemModelTester tester(list.listWidget()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     PageDouble page(&list);
     QCOMPARE(list.currentProfile(), QString());  // no kind yet
     list.setProfiles("Capture");
@@ -243,6 +245,7 @@ void ProfileManagerTest::listRows() {
 void ProfileManagerTest::addWithDefaults() {
     storeProfiles("Capture", {"Default"}, "Default");
     ProfileManager list;
+    QAbstractItemModelTester tester(list.listWidget()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     PageDouble page(&list);
     list.setProfiles("Capture");
     ProfileManager::setCreateProfilePrompt([](QWidget*, const QStringList& names, QString* name, bool* copy, int* row) {
@@ -328,6 +331,7 @@ void ProfileManagerTest::copyCaptureProfile() {
     db()->setValue("Profiles", "Capture/Default", "Mode=pulse\nDevice=x");
     db()->setValue("Profiles", "Capture/Default/PreProcessing", "vad=true\nvoiceactivation_level=-12");
     ProfileManager list;
+    QAbstractItemModelTester tester(list.listWidget()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     list.setProfiles("Capture");
     ProfileManager::setCreateProfilePrompt([](QWidget*, const QStringList&, QString* name, bool* copy, int* row) {
         *name = "Stream";
@@ -346,6 +350,7 @@ void ProfileManagerTest::renameMovesDefaultAndKeys() {
     storeProfiles("Capture", {"Default", "Other"}, "Default");
     db()->setValue("Profiles", "Capture/Default/PreProcessing", "vad=true");
     ProfileManager list;
+    QAbstractItemModelTester tester(list.listWidget()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     list.setProfiles("Capture");
     QSignalSpy renamed(&list, &ProfileManager::itemRenamed);
     list.item(0)->setText("Main");
@@ -415,6 +420,7 @@ void ProfileManagerTest::deleteAsksOnlyWithEdits() {
     storeProfiles("Capture", {"Default", "Old"}, "Default");
     db()->setValue("Profiles", "Capture/Old/PreProcessing", "vad=true");
     ProfileManager list;
+    QAbstractItemModelTester tester(list.listWidget()->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     PageDouble page(&list);
     list.setProfiles("Capture");
     list.setCurrentRow(1);
