@@ -8,7 +8,10 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
 #include <QTimerEvent>
 #include <QToolTip>
 
@@ -215,6 +218,24 @@ void InfoFrame::restoreScrollPosition() {
 void InfoFrame::setPageHtml(const QString& html) {
     m_lastHtml = html;
     setHtml(html);
+    keepLabelsWhole();
+}
+
+void InfoFrame::keepLabelsWhole() {
+    // The pages are tables of a label and a value: a narrow pane breaks the
+    // value, never the label, so the label column keeps its full width.
+    for (QTextFrame* frame : document()->rootFrame()->childFrames()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (table == nullptr || table->columns() < 2) continue;
+        for (int row = 0; row < table->rows(); ++row) {
+            const QTextTableCell cell = table->cellAt(row, 0);
+            QTextCursor cursor = cell.firstCursorPosition();
+            cursor.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+            QTextBlockFormat format;
+            format.setNonBreakableLines(true);
+            cursor.mergeBlockFormat(format);
+        }
+    }
 }
 
 void InfoFrame::clearPage() {

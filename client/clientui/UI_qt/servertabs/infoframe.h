@@ -123,6 +123,7 @@ private:
     void setPageHtml(const QString& html);
     // No page: what a disconnected tab shows; the next page shown replaces it.
     void clearPage();
+    void keepLabelsWhole();
     int connectStatus() const;
 
     // Server page (infoframe_server.cpp).

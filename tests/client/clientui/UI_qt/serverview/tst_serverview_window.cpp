@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QPointer>
 #include <QScreen>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -305,6 +306,19 @@ void TstServerViewWindow::infoPaneLabelsStayOnOneLine() {
     QVERIFY(select(m_alice, model->getClientItemByUniqueID(m_alice.uid), 2));
     QTRY_VERIFY_WITH_TIMEOUT(frame->toPlainText().contains(QStringLiteral("Alice")), 20000);
     QCOMPARE(wrappedLabels(frame->document()), QStringList());
+
+    // The splitter pulled as far as it goes: the pane keeps its labels whole.
+    auto* splitter = qobject_cast<QSplitter*>(m_alice.view->treeView()->parentWidget());
+    QVERIFY(splitter != nullptr);
+    splitter->setSizes({10000, 1});
+    QTRY_VERIFY_WITH_TIMEOUT(frame->width() < m_window->width() / 3, 10000);
+    QVERIFY(frame->width() >= frame->minimumWidth());
+    QTRY_COMPARE_WITH_TIMEOUT(frame->document()->textWidth() <= frame->viewport()->width() + 1, true, 10000);
+    QCOMPARE(wrappedLabels(frame->document()), QStringList());
+    QVERIFY(QTest::qWaitFor([&] { return select(m_alice, model->getChannelItem(0), 0); }, 20000));
+    QTRY_VERIFY_WITH_TIMEOUT(frame->toPlainText().contains(QStringLiteral("Current Channels:")), 20000);
+    QCOMPARE(wrappedLabels(frame->document()), QStringList());
+    splitter->setSizes({splitter->width() / 2, splitter->width() / 2});
 }
 
 void TstServerViewWindow::pokeOpensTheDialogWithThePokersLine() {
