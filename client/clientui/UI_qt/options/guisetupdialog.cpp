@@ -204,7 +204,12 @@ void GUISetupDialog::apply() {
         message += tr("Vocamesh will use the selected icon pack on the next restart.");
         settings()->setValue(kApplication, QStringLiteral("IconPack"), pack);
     }
-    if (!message.isEmpty()) DialogPrompts::current().information(this, tr("Information"), message);
+    if (!message.isEmpty()) {
+        QPointer<GUISetupDialog> self(this);
+        DialogPrompts::current().information(this, tr("Information"), message);
+        // The notice was modal: the options window may have gone with it.
+        if (!self) return;
+    }
 
     // The style by name: the toolkit's list differs between platforms and
     // versions, so a position would name another style elsewhere.

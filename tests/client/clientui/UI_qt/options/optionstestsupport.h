@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -88,6 +89,7 @@ public:
     }
     void information(QWidget*, const QString& title, const QString& text) const override {
         notices << title + QLatin1Char('|') + text;
+        if (onNotice) onNotice();
     }
     void warning(QWidget*, const QString& title, const QString& text) const override {
         notices << title + QLatin1Char('|') + text;
@@ -100,6 +102,8 @@ public:
     mutable QStringList questions;
     mutable QMessageBox::StandardButtons questionButtons;
     mutable QStringList notices;
+    // Runs while a notice is up (the user's other windows act meanwhile).
+    std::function<void()> onNotice;
 };
 
 // A page holding one text: changed while the text differs from the stored

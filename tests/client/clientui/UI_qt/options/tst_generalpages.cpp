@@ -89,6 +89,7 @@ private slots:
     void autostartEntryFollowsEveryApply();
     void designChangeStateRecomputedWhenShown();
     void addonsLinksGoThroughTheLinkOpener();
+    void designPageGoneDuringItsNotice();
 
 private:
     // Programs folder: two icon packs, so the icon pack row can change.
@@ -689,6 +690,18 @@ void GeneralPagesTest::addonsLinksGoThroughTheLinkOpener() {
     LinkOpener::resetToDefaults();
     // The refused scheme never reaches the desktop.
     QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.vocamesh.com/addons"))});
+}
+
+void GeneralPagesTest::designPageGoneDuringItsNotice() {
+    QPointer<GUISetupDialog> page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    page->iconPackComboBox->setCurrentIndex(page->iconPackComboBox->findData(QStringLiteral("other")));
+    m_prompts->onNotice = [page] { delete page.data(); };
+    page->apply();
+    m_prompts->onNotice = {};
+    QVERIFY(page.isNull());
+    QCOMPARE(m_prompts->notices.size(), 1);
+    // What was settled before the notice stays.
+    QCOMPARE(storedText(QStringLiteral("IconPack")), QStringLiteral("other"));
 }
 
 QTEST_MAIN(GeneralPagesTest)
