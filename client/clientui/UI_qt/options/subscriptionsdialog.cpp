@@ -36,14 +36,6 @@ QList<ServerViewBase*> liveViewsOf(MainWindow* window, const QString& uniqueIden
     return out;
 }
 
-// Switches the view to the other subscribe mode. The server view's own
-// switch is toggleSubscribeMode; its applySubscribeMode does nothing.
-void switchSubscribeMode(ServerViewBase* view) {
-    if (auto* serverView = qobject_cast<ServerView*>(view))
-        serverView->toggleSubscribeMode();
-    else
-        view->applySubscribeMode();
-}
 }  // namespace
 
 QWidget* SubscriptionsItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
@@ -160,7 +152,7 @@ void SubscriptionsDialog::onEditFinished(int row) {
     const int mode = modeItem->text() == SubscriptionsItemDelegate::tr("All") ? 0 : 1;
     m_mainWindow->storeSubscribeMode(uid, entry->first, mode);
     for (ServerViewBase* view : liveViewsOf(m_mainWindow, uid))
-        if (view->getSubscribeMode() != mode) switchSubscribeMode(view);
+        if (view->getSubscribeMode() != mode) view->applySubscribeMode();
 }
 
 void SubscriptionsDialog::onEdit() {
@@ -201,7 +193,7 @@ void SubscriptionsDialog::onRemove() {
             for (ServerViewBase* view : liveViewsOf(m_mainWindow, uid)) {
                 if (view->getSubscribeMode() != 0)
                     if (auto* serverView = qobject_cast<ServerView*>(view)) serverView->onUnsubscribeAllChannelRequest(false);
-                if (view->getSubscribeMode() != m_mainWindow->defaultSubscribeMode()) switchSubscribeMode(view);
+                if (view->getSubscribeMode() != m_mainWindow->defaultSubscribeMode()) view->applySubscribeMode();
             }
             m_mainWindow->removeSubscribeMode(uid);
         }

@@ -238,7 +238,8 @@ bool ServerView::hasPermission(const QString& name) const
     return m_pPermissionsManager->getNeededPermission(name) != 0;
 }
 
-void ServerView::applySubscribeMode() {}
+// The main window's subscribe-mode switch and the subscriptions dialog.
+void ServerView::applySubscribeMode() { toggleSubscribeMode(); }
 
 void ServerView::refreshOwnConnectionInfo() { refreshClientConnectionInfo(m_clientID, getOwnNickname()); }
 

@@ -92,6 +92,7 @@ private slots:
     void removingDeletesFilesAndSwitchesBack();
     void serverEditRenamesTheRowLive();
     void hostileRowsShownAsTextAndConfined();
+    void windowSwitchTogglesTheView();
     void awayPresetFromTheSelfMenu();
     void disconnectMessageReachesServerAndOthers();
 
@@ -384,6 +385,25 @@ void TstPresetsAndSubscriptionsLive::hostileRowsShownAsTextAndConfined() {
         QVERIFY2(QFile::exists(m_config.path() + canary), qPrintable(canary));
     dialog->close();
     QVERIFY(QTest::qWaitFor([] { return SubscriptionsDialog::instance() == nullptr; }, 5000));
+}
+
+// The main window's own switch of the current tab's subscribe mode.
+void TstPresetsAndSubscriptionsLive::windowSwitchTogglesTheView() {
+    m_tabs->setCurrentIndex(m_tabs->indexOf(m_alice.view));
+    const int before = m_alice.view->getSubscribeMode();
+    bool switched = false;
+    for (int attempt = 0; attempt < 40 && !switched; ++attempt) {
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onToggleSubscribeMode"));
+        switched = QTest::qWaitFor([&] { return m_alice.view->getSubscribeMode() != before; }, 500);
+    }
+    QVERIFY(switched);
+    QCOMPARE(m_window->storedSubscribeMode(m_uid), m_alice.view->getSubscribeMode());
+    switched = false;
+    for (int attempt = 0; attempt < 40 && !switched; ++attempt) {
+        QVERIFY(QMetaObject::invokeMethod(m_window, "onToggleSubscribeMode"));
+        switched = QTest::qWaitFor([&] { return m_alice.view->getSubscribeMode() == before; }, 500);
+    }
+    QVERIFY(switched);
 }
 
 void TstPresetsAndSubscriptionsLive::awayPresetFromTheSelfMenu() {
