@@ -47,6 +47,21 @@ if(TARGET vmx_options)
       target_include_directories(${_optb_test} PRIVATE ${_opt} ${CMAKE_CURRENT_LIST_DIR})
     endif()
   endforeach()
+  # The Chat and Security pages and the cache clearing in the real main
+  # window on two loopback servers.
+  function(_vmx_add_generalpages_live_test)
+    if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+      vmx_add_qtest(NAME tst_generalpageslive
+        SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/tst_generalpageslive.cpp
+                ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/pagequestions.h
+        LIBS vmx_options vmx_chat vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      if(TARGET tst_generalpageslive)
+        target_include_directories(tst_generalpageslive PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options
+          ${CMAKE_CURRENT_FUNCTION_LIST_DIR} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat)
+      endif()
+    endif()
+  endfunction()
+  cmake_language(DEFER CALL _vmx_add_generalpages_live_test)
   # --- presets, Messages, Notifications, subscriptions and Whisper: tests go here
   foreach(_optc_test tst_statusmodel tst_whispersetup tst_notificationseventtree tst_notificationssetup
                      tst_messagessetup tst_optionshostile)
