@@ -75,6 +75,7 @@ GenericPlayback::GenericPlayback(const PlaybackHooks& hooks, bool startThread)
 
 GenericPlayback::~GenericPlayback() {
     m_Stop = true;
+    wakeThread();
     if (m_Thread.joinable()) m_Thread.join();
     std::vector<PlaybackConnection*> left;
     {
@@ -186,6 +187,7 @@ bool GenericPlayback::addSender(PlaybackConnection* handler, uint64_t handlerId,
         sender->m_Channel.setActive(true);
         record->m_SenderList.insert(sender.release());
     }
+    wakeThread();
     std::weak_ptr<PlaybackConnection> ref = record->m_HandlerRef;
     m_Calls.post([ref, clientId, whisper] {
         if (auto h = ref.lock()) h->clientStartedTalking(clientId, whisper);
@@ -335,6 +337,7 @@ uint32_t GenericPlayback::startWave(PlaybackConnection* handler, const std::stri
         std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
         record->m_WaveMap[handle] = wave;
     }
+    wakeThread();
     const uint32_t result = wave->start();
     if (result != ok) {
         std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
@@ -629,10 +632,41 @@ void GenericPlayback::runPass() {
     ++m_PassCounter;
 }
 
+bool GenericPlayback::somethingPlays() {
+    MainLockGuard lock(*this);
+    for (auto& [key, record] : m_SenderContextMap) {
+        std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
+        if (!record->m_SenderList.empty() || !record->m_FinishedSenders.empty() || !record->m_WaveMap.empty())
+            return true;
+    }
+    return false;
+}
+
+void GenericPlayback::wakeThread() {
+    {
+        std::lock_guard<std::mutex> guard(m_WakeLock);
+        m_WakeRequested = true;
+    }
+    m_Wake.notify_one();
+}
+
 void GenericPlayback::threadLoop() {
     pbsvc::raisePriorityAboveNormal();
     while (!m_Stop) {
         runPass();
-        pbsvc::sleepMs(playback_constants::kPassSleepMs);
+        ++m_PassCount;
+        if (somethingPlays()) {
+            pbsvc::sleepMs(playback_constants::kPassSleepMs);
+            continue;
+        }
+        // Nothing to retire until a speaker or a wave comes: a request made
+        // since the check above is kept in the flag, so none is missed. A
+        // graceful shutdown with nothing playing is drained at once by its
+        // caller and needs no pass.
+        std::unique_lock<std::mutex> guard(m_WakeLock);
+        m_Sleeping = !m_WakeRequested && !m_Stop;
+        m_Wake.wait(guard, [this] { return m_WakeRequested || m_Stop; });
+        m_Sleeping = false;
+        m_WakeRequested = false;
     }
 }

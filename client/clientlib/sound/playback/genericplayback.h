@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -18,7 +19,9 @@ class SenderContext;
 class WavePlayData;
 
 // The library's one connection playback: a record per registered connection,
-// and the playback thread that retires speakers and waves every 10 ms.
+// and the playback thread that retires speakers and waves every 10 ms while
+// something plays. With no speaker and no wave in any record there is
+// nothing to retire, and the thread sleeps until one is added.
 class GenericPlayback : public PlaybackBase {
 public:
     // startThread false leaves the passes to the caller (runPass), for tests.
@@ -29,6 +32,10 @@ public:
     DecodeManager* decodeManager() const { return m_DecodeManager; }
     void setWaveReaderFactory(WaveReaderFactory factory);
     const PlaybackHooks& hooks() const { return m_Hooks; }
+    // The thread's state, for tests: passes run so far, and whether it sleeps
+    // until a speaker or a wave comes.
+    int32_t passCount() const { return m_PassCount.load(); }
+    bool sleepingUntilWork() const { return m_Sleeping.load(); }
 
     bool addSender(PlaybackConnection* handler, uint64_t handlerId, int32_t senderKey, float volumeModifierDb,
                    bool prioritySpeaker, std::shared_ptr<DecodeBase> decoder, bool unused,
@@ -101,6 +108,10 @@ private:
     uint32_t startWave(PlaybackConnection* handler, const std::string& fileName, bool loop, uint64_t* handleOut,
                        bool withHandle, uint64_t handlerId);
     void threadLoop();
+    // A speaker or a wave in any record: the passes have work.
+    bool somethingPlays();
+    // Ends the thread's sleep (a speaker or wave was added, or it stops).
+    void wakeThread();
     static std::shared_ptr<WavePlayData> findWave(SenderContext& record, uint64_t waveHandle);
     void postStopped(const std::shared_ptr<SenderContext>& record, uint16_t clientId, bool whisper);
 
@@ -115,5 +126,10 @@ private:
     WaveReaderFactory m_WaveReaderFactory;
     HandlerCallQueue m_Calls;
     int32_t m_PassCounter = 0;
+    std::mutex m_WakeLock;  // taken last: never held while taking another lock
+    std::condition_variable m_Wake;
+    bool m_WakeRequested = false;  // under m_WakeLock
+    std::atomic<int32_t> m_PassCount{0};
+    std::atomic<bool> m_Sleeping{false};
     std::thread m_Thread;
 };

@@ -96,6 +96,9 @@ void KeyBindingsManager::setKeyBindings(const QList<Pair>& pairs) {
 void KeyBindingsManager::startCapturing() {
     QMutexLocker locker(&m_mutex);
     if (m_captureState == 0) m_captureState = 1;
+    // The capture arms at the next poll that finds no key down; with none
+    // held the thread may be asleep, so it polls now.
+    if (m_inputManager) m_inputManager->interruptWait();
 }
 
 void KeyBindingsManager::stopCapturing() {
@@ -111,6 +114,7 @@ bool KeyBindingsManager::isCaptureArmed() const {
 void KeyBindingsManager::requestStop() {
     QMutexLocker locker(&m_mutex);
     m_stopRequested = true;
+    if (m_inputManager) m_inputManager->interruptWait();
 }
 
 void KeyBindingsManager::run() {
@@ -124,7 +128,17 @@ void KeyBindingsManager::run() {
     }
     for (;;) {
         poll();
-        QThread::msleep(kPollIntervalMs);
+        bool keyHeld = false;
+        {
+            QMutexLocker locker(&m_mutex);
+            if (m_stopRequested) break;
+            keyHeld = !m_previouslyPressed.isEmpty();
+        }
+        // While a key is down its hold count grows and its release is due:
+        // poll every period. With none down nothing can happen before the
+        // backend sees input, so sleep on its events (a backend without an
+        // event source is polled).
+        if (keyHeld || !m_inputManager->waitForInput()) QThread::msleep(kPollIntervalMs);
         QMutexLocker locker(&m_mutex);
         if (m_stopRequested) break;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // Turns the keys that are down into hotkey actions. A thread of its own asks
-// the input backend every 10 ms which keys are down, works out the keys
-// pressed and released since the previous poll and emits every hotkey whose
-// combination is complete when one of its keys changes. Also serves key
+// the input backend which keys are down, every 10 ms while one is held and
+// otherwise as soon as the backend reports input (it sleeps meanwhile),
+// works out the keys pressed and released since the previous poll and emits
+// every hotkey whose combination is complete when one of its keys changes. Also serves key
 // recording (capture) and the backend's question whether a key event is to
 // be withheld (`shouldDiscard`).
 //

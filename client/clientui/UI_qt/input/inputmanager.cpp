@@ -181,6 +181,8 @@ void InputManager::switchMode(int mode, bool on) {
         m_mode = ModeNone;
         logInput(names[mode] + QStringLiteral(" disabled"));
     }
+    // What a poll hands out depends on the mode: the next one runs now.
+    interruptWait();
 }
 
 void InputManager::setKeyboardMouseMonitoring(bool on) { switchMode(ModeKeyboardMouse, on); }
@@ -308,9 +310,38 @@ void InputManager::collect(Map& held, Emit emitKey) {
     }
 }
 
+bool InputManager::changePending() const {
+    if (m_mode != ModeKeyboardMouse && m_mode != ModeDefault) return false;
+    // Collected entries are forgotten once up with nothing pending, so what
+    // remains is down or has a change to hand out.
+    return !m_heldKeys.isEmpty() || !m_heldMouseButtons.isEmpty() ||
+           (m_mode == ModeDefault && !m_heldDeviceButtons.isEmpty());
+}
+
+bool InputManager::waitForInput() {
+    QMutexLocker locker(&m_lock);
+    while (!m_waitInterrupted && m_inputEvents == m_inputEventsPolled && !changePending())
+        m_inputChanged.wait(&m_lock);
+    m_waitInterrupted = false;
+    return true;
+}
+
+void InputManager::interruptWait() {
+    QMutexLocker locker(&m_lock);
+    m_waitInterrupted = true;
+    m_inputChanged.wakeAll();
+}
+
+void InputManager::inputArrived() {
+    QMutexLocker locker(&m_lock);
+    ++m_inputEvents;
+    m_inputChanged.wakeAll();
+}
+
 QList<PressedKey*> InputManager::getPressedKeys() {
     QList<PressedKey*> out;
     QMutexLocker locker(&m_lock);
+    m_inputEventsPolled = m_inputEvents;
     if (m_mode != ModeKeyboardMouse && m_mode != ModeDefault) return out;
     collect(m_heldKeys, [&out](unsigned int, const HeldKey& key) {
         auto* p = new PressedKey;
@@ -338,6 +369,7 @@ void InputManager::threadMain() {
     const int xfd = ConnectionNumber(m_display);
     rescanJoysticks();
     for (;;) {
+        bool handled = false;
         while (XPending(m_display) > 0) {
             XEvent ev;
             XNextEvent(m_display, &ev);
@@ -345,8 +377,10 @@ void InputManager::threadMain() {
             if (cookie->type == GenericEvent && cookie->extension == m_xiOpcode && XGetEventData(m_display, cookie)) {
                 handleEvent(cookie);
                 XFreeEventData(m_display, cookie);
+                handled = true;
             }
         }
+        if (handled) inputArrived();
         std::vector<pollfd> fds = {{xfd, POLLIN, 0}, {m_stopPipe[0], POLLIN, 0}};
         for (const auto& j : m_joysticks) fds.push_back({j->fd(), POLLIN, 0});
         const int n = ::poll(fds.data(), static_cast<nfds_t>(fds.size()), -1);
@@ -369,9 +403,14 @@ void InputManager::threadMain() {
             for (EvdevButtonReader* r : incoming) m_joysticks.emplace_back(r);
         }
         // Back to front: a vanished node is dropped from the list.
+        bool read = false;
         for (std::size_t i = fds.size(); i-- > 2;) {
-            if (fds[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) readJoystick(i - 2);
+            if (fds[i].revents & (POLLIN | POLLERR | POLLHUP | POLLNVAL)) {
+                readJoystick(i - 2);
+                read = true;
+            }
         }
+        if (read) inputArrived();
     }
 }
 

@@ -15,6 +15,7 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QWaitCondition>
 #include <QSet>
 #include <QString>
 
@@ -43,6 +44,10 @@ public:
     ~InputManager() override;
 
     QList<PressedKey*> getPressedKeys() override;
+    // Sleeps until the input thread saw key, button or device events since
+    // the last poll, or a change is still to be handed out.
+    bool waitForInput() override;
+    void interruptWait() override;
 
     void setKeyboardMouseMonitoring(bool on);
     void setDefaultMonitoring(bool on);
@@ -111,6 +116,10 @@ private:
     void releaseSource(int source);
     void checkLockKey(std::uint32_t code);
     void wake(char why);
+    // The input thread handled events: a waiting poller is woken.
+    void inputArrived();
+    // Under m_lock: a change the next poll will hand out.
+    bool changePending() const;
     void rescanJoysticks();
     void readJoystick(std::size_t index);
     unsigned int lockMask(std::uint32_t code, Display* display) const;
@@ -130,6 +139,12 @@ private:
     // on two pads is two keys.
     QHash<QPair<QString, int>, HeldDeviceButton> m_heldDeviceButtons;
     QList<EvdevButtonReader*> m_incomingReaders;  // handed to the input thread
+    // Events handled by the input thread, and the count the last poll saw;
+    // the poller sleeps on m_inputChanged while they are equal.
+    std::uint64_t m_inputEvents = 0;
+    std::uint64_t m_inputEventsPolled = 0;
+    bool m_waitInterrupted = false;
+    QWaitCondition m_inputChanged;
 
     // Input thread only.
     std::vector<std::unique_ptr<EvdevButtonReader>> m_joysticks;

@@ -175,4 +175,53 @@ TEST(PlaybackConcurrency, StaleReportWhileTheReaderStartsAndEndsBursts) {
     EXPECT_LE(log.count("Stale Decoder detected, terminating it. Was ever active = "), 20);
 }
 
+const SpeakerChannelInfo& stereoLayout() {
+    static const SpeakerChannelInfo layout(0x3);
+    return layout;
+}
+
+// Waits, for at most 30 s, until the condition holds.
+template <typename Condition>
+bool eventually(Condition condition) {
+    for (int i = 0; i < 30000; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
+TEST(PlaybackIdle, ThreadSleepsWhileNothingPlaysAndRetiresASpeakerThatComes) {
+    LogCapture log;
+    GenericPlayback playback{PlaybackHooks{}, true};
+    auto handler = std::make_shared<FakeHandler>(5);
+    // No device at all, then a device with nothing on it: the thread sleeps.
+    ASSERT_TRUE(eventually([&] { return playback.sleepingUntilWork(); }));
+    ASSERT_EQ(playback.registerDevice(handler), 0u);
+    ASSERT_TRUE(eventually([&] { return playback.sleepingUntilWork(); }));
+    const int32_t asleep = playback.passCount();
+
+    // A speaker wakes it; it passes while the speaker plays.
+    auto decoder = std::make_shared<FakeDecoder>();
+    FakeDecoder::Batch last;
+    last.talkEnded = true;
+    decoder->m_Script = {FakeDecoder::Batch{}, last};
+    decoder->m_RepeatLast = false;
+    ASSERT_TRUE(playback.addSender(handler.get(), 5, 7, 0.0f, false, decoder, false, 20));
+    ASSERT_TRUE(eventually([&] { return playback.passCount() > asleep + 2; }));
+    EXPECT_FALSE(playback.sleepingUntilWork());
+
+    // The talk ends at the device's pulls; the thread retires the speaker
+    // (its stop reaches the connection) and sleeps again.
+    std::vector<int16_t> out(960 * 2, 0);
+    uint32_t mask = 0;
+    ASSERT_TRUE(eventually([&] {
+        playback.fillConnectionBuffer(handler.get(), out.data(), 960, 2, nullptr, &mask, stereoLayout());
+        const auto talk = handler->talk();
+        return talk.size() == 2 && !talk.back().started;
+    }));
+    ASSERT_TRUE(eventually([&] { return playback.sleepingUntilWork(); }));
+    EXPECT_EQ(handler->talk().size(), 2u);
+    EXPECT_EQ(playback.unregisterDevice(handler.get()), 0u);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // UI thread replaces the bindings and a third thread asks whether to
 // discard, as an input hook would. Run under the thread sanitizer.
 
+#include <QMutex>
+#include <QWaitCondition>
 #include <QtTest>
 
 #include <atomic>
@@ -25,6 +27,40 @@ public:
     std::atomic<int> polls{0};
 };
 
+// A backend with an event source: waitForInput blocks until the test
+// reports input or the manager interrupts it; it counts polls and waits.
+class WaitingInput : public ScriptedInput {
+public:
+    QList<PressedKey*> getPressedKeys() override {
+        ++polls;
+        return ScriptedInput::getPressedKeys();
+    }
+    bool waitForInput() override {
+        QMutexLocker locker(&m_lock);
+        ++waits;
+        sleeping = true;
+        while (!m_woken) m_changed.wait(&m_lock);
+        m_woken = false;
+        sleeping = false;
+        return true;
+    }
+    void interruptWait() override { arrive(); }
+    // Input came: a waiting poller wakes (a later wait returns at once).
+    void arrive() {
+        QMutexLocker locker(&m_lock);
+        m_woken = true;
+        m_changed.wakeAll();
+    }
+    std::atomic<int> polls{0};
+    std::atomic<int> waits{0};
+    std::atomic<bool> sleeping{false};
+
+private:
+    QMutex m_lock;
+    QWaitCondition m_changed;
+    bool m_woken = false;
+};
+
 struct Hotkey {
     explicit Hotkey(int i) : event(1), action(320) {
         event.setValue("KeyIdentifier1", "Keyboard65");
@@ -43,7 +79,51 @@ class KeyBindingsThreadsTest : public QObject {
 
 private slots:
     void pollsWhileBindingsChange();
+    void sleepsWhileNoKeyIsDownAndPollsWhileOneIs();
 };
+
+void KeyBindingsThreadsTest::sleepsWhileNoKeyIsDownAndPollsWhileOneIs() {
+    auto* input = new WaitingInput;
+    KeyBindingsManager manager(input, nullptr);
+    Hotkey hotkey(0);  // Keyboard65 down
+    manager.setKeyBindings({{&hotkey.event, &hotkey.action}});
+    std::atomic<int> fired{0};
+    connect(&manager, &KeyBindingsManager::doProcessAction, &manager,
+            [&fired](Action*, quint64, bool) { ++fired; }, Qt::DirectConnection);
+    manager.start();
+
+    // Nothing down after the first poll: the thread sleeps on the backend.
+    QTRY_VERIFY_WITH_TIMEOUT(input->sleeping.load(), 30000);
+    QCOMPARE(input->waits.load(), 1);
+    const int pollsAsleep = input->polls;
+    QCOMPARE(pollsAsleep, 1);
+
+    // A key goes down: the backend reports it, the next poll sees it.
+    input->setDown({"Keyboard65"});
+    input->arrive();
+    QTRY_COMPARE_WITH_TIMEOUT(fired.load(), 1, 30000);
+    // While it is held the thread polls on its period and never sleeps.
+    QTRY_VERIFY_WITH_TIMEOUT(input->polls >= pollsAsleep + 6, 30000);
+    QCOMPARE(input->waits.load(), 1);
+
+    // Released: the poll that sees it up is the last before the next sleep.
+    input->setDown({});
+    QTRY_VERIFY_WITH_TIMEOUT(input->waits == 2 && input->sleeping, 30000);
+    const int pollsAfterRelease = input->polls;
+
+    // A capture arms at a poll with no key down: starting one wakes the thread.
+    QVERIFY(!manager.isCaptureArmed());
+    manager.startCapturing();
+    QTRY_VERIFY_WITH_TIMEOUT(manager.isCaptureArmed(), 30000);
+    QVERIFY(input->polls > pollsAfterRelease);
+    manager.stopCapturing();
+
+    // A stop request ends the sleep.
+    QTRY_VERIFY_WITH_TIMEOUT(input->sleeping.load(), 30000);
+    manager.requestStop();
+    QVERIFY(manager.wait(30000));
+    QCOMPARE(fired.load(), 1);
+}
 
 void KeyBindingsThreadsTest::pollsWhileBindingsChange() {
     auto* input = new TogglingInput;
