@@ -108,7 +108,15 @@ if(TARGET vmx_soundsetup)
       # No session bus: libdbus's failed autolaunch leaves a buffer behind.
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   endif()
-  foreach(_t soundsetup_wizard_test soundsetup_wizard_voice_test)
+  # The first start end to end with the program's sound setup installed
+  # and a tab on a loopback server.
+  if(TARGET vmx_options AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME soundsetup_wizard_live_test
+      SOURCES ${_ss}/tst_wizardlive.cpp ${_ss}/wizardfixture.h
+        ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_soundsetup.cpp
+      LIBS vmx_soundsetup vmx_options vmx_loopbackserver TIMEOUT 300)
+  endif()
+  foreach(_t soundsetup_wizard_test soundsetup_wizard_voice_test soundsetup_wizard_live_test)
     if(TARGET ${_t})
       foreach(_dep vmx_default_icons soundbackend_file)
         if(TARGET ${_dep})
