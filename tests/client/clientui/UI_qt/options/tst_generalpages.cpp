@@ -90,6 +90,8 @@ private slots:
     void designChangeStateRecomputedWhenShown();
     void addonsLinksGoThroughTheLinkOpener();
     void designPageGoneDuringItsNotice();
+    void styleStoredByNameOrOldIndex_data();
+    void styleStoredByNameOrOldIndex();
 
 private:
     // Programs folder: two icon packs, so the icon pack row can change.
@@ -702,6 +704,29 @@ void GeneralPagesTest::designPageGoneDuringItsNotice() {
     QCOMPARE(m_prompts->notices.size(), 1);
     // What was settled before the notice stays.
     QCOMPARE(storedText(QStringLiteral("IconPack")), QStringLiteral("other"));
+}
+
+void GeneralPagesTest::styleStoredByNameOrOldIndex_data() {
+    const QStringList styles = QStyleFactory::keys();
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<int>("row");
+    QTest::newRow("system default") << "-1" << 0;
+    QTest::newRow("older index of the first style") << "0" << 1;
+    QTest::newRow("older index of the last style") << QString::number(styles.size() - 1) << int(styles.size());
+    QTest::newRow("name") << styles.last() << int(styles.size());
+    QTest::newRow("name in other case") << styles.first().toUpper() << 1;
+    QTest::newRow("unknown name") << "NoSuchStyle" << 0;
+    QTest::newRow("empty") << "" << 0;
+}
+
+void GeneralPagesTest::styleStoredByNameOrOldIndex() {
+    QFETCH(QString, stored);
+    QFETCH(int, row);
+    db()->setValue(kApplication, QStringLiteral("QtStyle"), stored);
+    auto* page = static_cast<GUISetupDialog*>(makePage(QStringLiteral("design")));
+    QCOMPARE(page->storedStyleRow(), row);
+    QCOMPARE(page->styleComboBox->currentIndex(), row);
+    QVERIFY(!page->isChanged());
 }
 
 QTEST_MAIN(GeneralPagesTest)
