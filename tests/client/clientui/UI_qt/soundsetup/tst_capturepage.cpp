@@ -13,6 +13,8 @@
 #include "capturetestsupport.h"
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "hotkeys/hotkeyset.h"
+#include "hotkeys/keybindingsmanager.h"
+#include "hotkeys/setup/hotkeypushbutton.h"
 #include "soundsetup/capturesoundsetup.h"
 #include "soundsetup/vadcontrol.h"
 #include "ui_capturesoundsetup.h"
@@ -57,7 +59,22 @@ private slots:
     void delaySeconds();
     void deviceListEventRefills();
     void deleteQuestionEscapesName();
+    void hotkeysSwitchedOff();
 };
+
+void TestCapturePage::hotkeysSwitchedOff() {
+    storeDefault(fileMain(), QStringLiteral("vad=true"));
+    for (bool off : {false, true}) {
+        KeyBindingsManager::setHotkeysDisabled(off);
+        CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+        QVERIFY(!page.form()->hotkeyPushButton->isEnabled());  // voice activation
+        page.form()->radioButtonPTT->setChecked(true);
+        QCOMPARE(page.form()->hotkeyPushButton->isEnabled(), !off);
+        page.form()->radioButtonVAD->setChecked(true);
+        QVERIFY(!page.form()->hotkeyPushButton->isEnabled());
+    }
+    KeyBindingsManager::setHotkeysDisabled(false);
+}
 
 void TestCapturePage::listsModesAndSelectsStoredDevice() {
     storeDefault(fileMain(), QStringLiteral("vad=true\nvoiceactivation_level=-12.5"));

@@ -135,6 +135,8 @@ void TestCaptureProfile::conversion_data() {
     QTest::newRow("mode 9: Windows Audio Session, Device a name")
         << QStringLiteral("Mode=9\nDevice=") + file << false << QByteArrayLiteral("Windows Audio Session") << QString()
         << file << true;
+    QTest::newRow("mode 9 with validation: automatic, not usable")
+        << QStringLiteral("Mode=9\nDevice=") + file << true << QByteArray() << QString() << QString() << false;
     QTest::newRow("current form, listed device")
         << QStringLiteral("Mode=file\nDevice=") + id + QStringLiteral("\nDeviceDisplayName=") + file << true
         << QByteArrayLiteral("file") << id << file << true;

@@ -3,6 +3,9 @@
 // back into a WAV through the local test mode (or kept back by the gate),
 // the hotkey text on the message line as text, and the test ended by
 // apply and by the page going away.
+// The captured file and the played-back one run at their own pace: the
+// voice passes the gate and reaches the playback while both run.
+#define CAPTURETEST_REAL_TIME
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -29,8 +32,9 @@ using namespace capturetest;
 namespace {
 const QString kProfiles = QStringLiteral("Profiles");
 constexpr uint64 kInputDeactivated = 10;
-// Frames the playback writes before the file backend ends it: 8 s.
-constexpr int kOutFrames = kRate * 8;
+// Frames the playback writes before the file backend ends it: 4 s, which
+// hold two of the captured file's bursts.
+constexpr int kOutFrames = kRate * 4;
 
 SettingsDatabase* db() { return SettingsDatabase::instance(); }
 
@@ -59,7 +63,7 @@ void storeProfiles(const QString& pre, const QString& out) {
     db()->setValue(kProfiles, QStringLiteral("Capture/Default/PreProcessing"), pre);
     db()->setValue(kProfiles, QStringLiteral("DefaultCaptureProfile"), QStringLiteral("Default"));
     db()->setValue(kProfiles, QStringLiteral("Playback/Default"),
-                   QStringLiteral("Mode=file\nDevice=play;channels=1;frames=%1;pace=fast;file=%2\nDeviceDisplayName=x")
+                   QStringLiteral("Mode=file\nDevice=play;channels=1;frames=%1;file=%2\nDeviceDisplayName=x")
                        .arg(kOutFrames)
                        .arg(out));
     db()->setValue(kProfiles, QStringLiteral("DefaultPlaybackProfile"), QStringLiteral("Default"));
@@ -94,6 +98,8 @@ private slots:
     void hotkeyTextIsText();
     void endedByApplyAndDestruction();
     void switchingProfileAsks();
+    void messages_data();
+    void messages();
     void leavingThePageAsks();
     void anotherTabsDeviceEndsTheTest();
 
@@ -240,6 +246,31 @@ void TestCaptureVoiceTest::endedByApplyAndDestruction() {
     char* mode = nullptr;
     QVERIFY(vmxclient_getCurrentCaptureMode(h, &mode) != 0u);
     for (const LogLine& l : log.lines) QVERIFY2(l.level != LogLevel_ERROR || l.channel != QLatin1String("CapSoundSet"), qPrintable(l.text));
+}
+
+void TestCaptureVoiceTest::messages_data() {
+    QTest::addColumn<QString>("pre");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("voice activation") << "vad=true" << "Speak clearly and adjust the voice level." << false;
+    QTest::newRow("continuous") << "vad=false\ncontinous_transmission=true" << "Continuous transmission - just talk."
+                                << false;
+    QTest::newRow("push-to-talk without a hotkey") << "vad=false" << "Please define a Hotkey." << true;
+}
+
+void TestCaptureVoiceTest::messages() {
+    QFETCH(QString, pre);
+    QFETCH(QString, text);
+    QFETCH(bool, error);
+    storeProfiles(pre, m_files.filePath(QStringLiteral("messages.wav")));
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    QLabel* line = page.form()->vadControl->messageLabel();
+    QCOMPARE(line->text(), QString());  // no test: nothing to say
+    page.form()->vadControl->setTestActive(true);
+    QCOMPARE(line->text(), text);
+    QCOMPARE(line->palette().color(QPalette::WindowText), error ? QColor(Qt::red) : QColor(Qt::black));
+    page.form()->vadControl->setTestActive(false);
+    QCOMPARE(line->text(), QString());
 }
 
 void TestCaptureVoiceTest::switchingProfileAsks() {
