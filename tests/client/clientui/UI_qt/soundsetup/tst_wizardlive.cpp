@@ -11,6 +11,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QRadioButton>
@@ -24,6 +25,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "hotkeys/hotkeyset.h"
+#include "hotkeys/setup/hotkeypushbutton.h"
 #include "loopbackserver.h"
 #include "program/install.h"
 #include "serverview/serverview.h"
@@ -228,6 +230,12 @@ void TstWizardLive::finishOpensOnlyTheServerList() {
         const int before = wizard->currentId();
         wizard->next();
         QVERIFY(wizard->currentId() > before);
+        // With push-to-talk only the speaker mute is offered.
+        if (auto* keys = qobject_cast<OptionalPage*>(wizard->currentPage())) {
+            QVERIFY(!keys->microphoneButton()->isVisibleTo(keys));
+            QVERIFY(!keys->microphoneLabel()->isVisibleTo(keys));
+            QVERIFY(keys->speakerButton()->isVisibleTo(keys));
+        }
     }
     wizard->currentPage()->findChild<QCheckBox*>(QStringLiteral("rentAServerCheckBox"))->setChecked(false);
     m_doubles.opened.clear();
