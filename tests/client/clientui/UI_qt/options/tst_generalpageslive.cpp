@@ -3,7 +3,9 @@
 // logged in through the real library to two loopback servers: Alice and Bob
 // on the first (a second identity that sends the lines), Carol on the
 // second, whose tab is then disconnected. The Chat page's line limit, font
-// and logging reach Alice's open channel tab; the Security page forgets a
+// and logging reach Alice's open channel tab; the options window built from
+// the main window gives the Chat page the running chat and ties the
+// Downloads page's folder to the window's signals; the Security page forgets a
 // remembered channel password so the next join asks again; the cache
 // clearing spares the connected server's folders and not the disconnected
 // one's; at quit, with "Clear Cache on exit" applied, nothing is spared.
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -26,17 +29,22 @@
 #include "chattab.h"
 #include "chattabwidget.h"
 #include "chatwindowadapter.h"
-#include "chatwindowsetup.h"
+#include "bridgeevtconverterseam.h"
+#include "chatprogram.h"
+#include "chat/offlinemessages/offlinemessagesprogram.h"
 #include "foundation/channelpasswordcache.h"
 #include "foundation/filehelpers.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "loopbackserver.h"
 #include "options/cacheclearer.h"
 #include "options/chatsetupdialog.h"
+#include "options/downloadsetupdialog.h"
+#include "options/optionsdialogbuilder.h"
 #include "options/securitysetupdialog.h"
 #include "pagequestions.h"
 #include "recordingseams.h"
 #include "seams/serverviewseams.h"
+#include "seams/svmainwindowadapter.h"
 #include "serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
@@ -77,6 +85,7 @@ private slots:
     void cleanup();
 
     void chatPageReachesTheOpenTab();
+    void optionsWindowWiresThePages();
     void securityPageForgetsChannelPasswords();
     void cacheClearingSparesTheConnectedServer();
     void clearingAtQuitSparesNothing();
@@ -123,10 +132,25 @@ void TstGeneralPagesLive::initTestCase() {
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
 
-    const chatwindowsetup::ChatWindow started = chatwindowsetup::start();
-    m_chat = started.chat;
+    // The seams as the program's start installs them, the options among them.
+    MainWindowSeams::current() = MainWindowSeams();
+    MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
+    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+    MainWindowSeams::current().options = std::make_shared<OptionsDialogBuilder>();
+    MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
+        if (auto* mainWindow = qobject_cast<MainWindow*>(window))
+            ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
+        return new servertabs::ServerViewManager(window, nullptr);
+    };
+    offlinemessagesprogram::install(MainWindowSeams::current());
+    chatprogram::install();
+    m_chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
     QVERIFY(m_chat != nullptr);
-    m_window = started.window;
+    VMXApplication* app = VMXApplication::instance();
+    app->setSingleInstanceEnabled(false);
+    app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
+    app->init({QStringLiteral("vmxclient")});
+    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
     QVERIFY(m_window != nullptr);
     m_tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
     QVERIFY(m_tabs != nullptr);
@@ -265,6 +289,31 @@ void TstGeneralPagesLive::chatPageReachesTheOpenTab() {
     QVERIFY(tab->document()->blockCount() <= 10);
     QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Chat"), QStringLiteral("MaxLines")).toString(),
              QStringLiteral("10"));
+}
+
+void TstGeneralPagesLive::optionsWindowWiresThePages() {
+    QPointer<QDialog> dialog = m_window->optionsDialog();
+    QVERIFY(dialog != nullptr);
+    // The Chat page shows the running chat's record (the limit applied above).
+    auto* chatPage = dialog->findChild<ChatSetupDialog*>();
+    QVERIFY(chatPage != nullptr);
+    QCOMPARE(chatPage->maxLinesSpinBox->value(), 10);
+    QVERIFY(!chatPage->isChanged());
+    QVERIFY(dialog->findChild<QWidget*>(QStringLiteral("securitySetupDialog")) != nullptr);
+    // The Downloads page's new folder reaches the window's signal, and a
+    // file browser's choice relayed by the window reaches the page.
+    auto* downloads = dialog->findChild<DownloadSetupDialog*>();
+    QVERIFY(downloads != nullptr);
+    QSignalSpy relayed(m_window.data(), &MainWindow::downloadFolderChanged);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    downloads->onDownloadFolderChanged(folder.path());
+    downloads->apply();
+    QCOMPARE(relayed.count(), 1);
+    QCOMPARE(relayed.value(0).value(0).toString(), folder.path());
+    emit m_window->downloadFolderChanged_FB(QStringLiteral("/from/a/file/browser"));
+    QCOMPARE(downloads->downloadFolderLabel->text(), QStringLiteral("/from/a/file/browser"));
+    delete dialog.data();
 }
 
 void TstGeneralPagesLive::securityPageForgetsChannelPasswords() {
