@@ -60,7 +60,35 @@ private slots:
     void deviceListEventRefills();
     void deleteQuestionEscapesName();
     void hotkeysSwitchedOff();
+    void hostileRecord();
 };
+
+void TestCapturePage::hostileRecord() {
+    // An old record naming a 1 MiB device, levels and delays no page
+    // writes: the form holds values within its ranges, the name as text.
+    const QString big = QStringLiteral("<img src=FIFO>") + QString(1 << 20, QLatin1Char('x'));
+    storeDefault(QStringLiteral("Mode=9\nDevice=") + big,
+                 QStringLiteral("vad=true\nvoiceactivation_level=1e40\ndelay_ptt=true\ndelay_ptt_msecs=-5\n"
+                                "echo_reduction_db=1000\ngarbage"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    Ui::captureSoundSetupDialog* ui = page.form();
+    QCOMPARE(ui->vadControl->vadLevel(), 50.0f);
+    QCOMPARE(ui->delayPTTSpinBox->value(), 0.1);
+    QCOMPARE(ui->echoReductionSpinBox->value(), 100);
+    // No library here knows the old mode or lists the named device: the
+    // form shows the automatic mode and the default device, and an apply
+    // stores the record in the current form.
+    QCOMPARE(ui->captureModeComboBox->currentIndex(), 0);
+    QCOMPARE(page.captureDeviceComboBox()->currentIndex(), 0);
+    page.apply();
+    const SettingsHash main = storedMap(QStringLiteral("Capture/Default"));
+    QCOMPARE(main.value(QStringLiteral("Mode")).toString(), QString());
+    QCOMPARE(main.value(QStringLiteral("Device")).toString(), QString());
+    const SettingsHash pre = storedMap(QStringLiteral("Capture/Default/PreProcessing"));
+    QCOMPARE(pre.value(QStringLiteral("voiceactivation_level")).toString(), QStringLiteral("50"));
+    QCOMPARE(pre.value(QStringLiteral("delay_ptt_msecs")).toString(), QStringLiteral("100"));
+    QCOMPARE(pre.value(QStringLiteral("echo_reduction_db")).toString(), QStringLiteral("100"));
+}
 
 void TestCapturePage::hotkeysSwitchedOff() {
     storeDefault(fileMain(), QStringLiteral("vad=true"));
