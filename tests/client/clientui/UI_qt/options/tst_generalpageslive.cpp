@@ -380,9 +380,15 @@ void TstGeneralPagesLive::clearingAtQuitSparesNothing() {
              QStringLiteral("true"));
     put(QStringLiteral("cache/") + first + QStringLiteral("/icons/c.png"));
     put(QStringLiteral("logs/old_run.log"));
+    // The library's log of this run is open and being written.
+    const QStringList libraryLogs =
+        QDir(m_config.path() + QStringLiteral("/logs")).entryList({QStringLiteral("vmxclient_*.log")}, QDir::Files);
+    QCOMPARE(libraryLogs.size(), 1);
     // What the program runs first when it is about to quit, with the
     // window and its connected tabs still there.
     clearCacheOnClose();
+    // That log stays (it is still being written); the old one went.
+    QVERIFY(exists(QStringLiteral("logs/") + libraryLogs.value(0)));
     // The connected server's folders are emptied like any other; the chat
     // log its open tab still writes stays.
     QVERIFY(!exists(QStringLiteral("cache/") + first));
