@@ -19,6 +19,7 @@
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_sound.h>
 
+#include "bridge/evtconverter.h"
 #include "capturetestsupport.h"
 #include "servertabs/serverviewmanager.h"
 #include "soundsetup/capturesoundsetup.h"
@@ -102,6 +103,7 @@ private slots:
     void messages();
     void leavingThePageAsks();
     void anotherTabsDeviceEndsTheTest();
+    void closedTabCannotTakeItBack();
 
 private:
     std::unique_ptr<servertabs::ServerViewManager> m_tabs;
@@ -347,6 +349,23 @@ void TestCaptureVoiceTest::anotherTabsDeviceEndsTheTest() {
     QCOMPARE(page.testHandlerId(), 0u);
     QVERIFY(!page.form()->vadControl->isTestActive());
     QCOMPARE(applied.count(), 1);
+}
+
+void TestCaptureVoiceTest::closedTabCannotTakeItBack() {
+    // The tab whose capture device was active closed while the test ran:
+    // giving the device back fails, which is only worth an INFO line.
+    storeProfiles(QStringLiteral("vad=true"), m_files.filePath(QStringLiteral("closed.wav")));
+    const uint64 gone = EvtConverter::spawnServerConnectionHandler();
+    QVERIFY(gone != 0);
+    m_tabs->onCaptureDeviceActivated(gone);
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    page.form()->vadControl->setTestActive(true);
+    QVERIFY(page.testHandlerId() != 0);
+    EvtConverter::destroyServerConnectionHandler(gone);
+    LogRecorder log;
+    page.form()->vadControl->setTestActive(false);
+    QVERIFY(log.has(QStringLiteral("Could not reactivate capture device after VAD voice test: "), LogLevel_INFO));
+    for (const LogLine& l : log.lines) QVERIFY2(l.level != LogLevel_ERROR, qPrintable(l.text));
 }
 
 QTEST_MAIN(TestCaptureVoiceTest)
