@@ -28,6 +28,7 @@
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
 #include "hotkeys/hotkeyset.h"
+#include "hotkeys/keybindingsmanager.h"
 #include "hotkeys/serverviewhotkeys.h"
 #include "hotkeys/setup/hotkeypushbutton.h"
 #include "serverview/serverview.h"
@@ -73,6 +74,7 @@ private slots:
     void welcomeHintNamesTheDefaultHotkeyProfile_data();
     void welcomeHintNamesTheDefaultHotkeyProfile();
     void defaultHotkeyProfileIsBoundWhileTheWizardIsOpen();
+    void noHotkeysKeepsTheHotkeyButtonsDisabled();
 
 private:
     SetupWizard* wizard() const { return SetupWizard::getSetupWizard(); }
@@ -502,6 +504,29 @@ void TstSetupWizard::defaultHotkeyProfileIsBoundWhileTheWizardIsOpen() {
     QVERIFY(opened != nullptr);
     QVERIFY(opened->hotkeySet() == nullptr);
     QVERIFY(soundtesthotkeys::wizardSet() == nullptr);
+    QVERIFY(closeWizard());
+}
+
+void TstSetupWizard::noHotkeysKeepsTheHotkeyButtonsDisabled() {
+    KeyBindingsManager::setHotkeysDisabled(true);
+    SetupWizard* opened = openFromMenu();
+    QVERIFY(opened != nullptr);
+    auto* keys = qobject_cast<OptionalPage*>(opened->page(SetupWizard::Optional));
+    QVERIFY(keys != nullptr);
+    QVERIFY(!keys->microphoneButton()->isEnabled());
+    QVERIFY(!keys->speakerButton()->isEnabled());
+    auto* mode = qobject_cast<PttOrVadPage*>(opened->page(SetupWizard::PttOrVad));
+    QVERIFY(mode != nullptr);
+    opened->next();
+    opened->next();
+    QCOMPARE(opened->currentId(), int(SetupWizard::PttOrVad));
+    opened->currentPage()->findChild<QRadioButton*>(QStringLiteral("pttRadioButton"))->click();
+    QVERIFY(!mode->hotkeyButton()->isEnabled());
+    opened->next();
+    opened->next();
+    QCOMPARE(opened->currentId(), int(SetupWizard::Optional));
+    QVERIFY(!keys->speakerButton()->isEnabled());
+    KeyBindingsManager::setHotkeysDisabled(false);
     QVERIFY(closeWizard());
 }
 
