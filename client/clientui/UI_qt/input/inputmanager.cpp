@@ -320,8 +320,9 @@ bool InputManager::changePending() const {
 
 bool InputManager::waitForInput() {
     QMutexLocker locker(&m_lock);
-    while (!m_waitInterrupted && m_inputEvents == m_inputEventsPolled && !changePending())
-        m_inputChanged.wait(&m_lock);
+    m_inputChanged.wait(m_lock, [this] {
+        return m_waitInterrupted || m_inputEvents != m_inputEventsPolled || changePending();
+    });
     m_waitInterrupted = false;
     return true;
 }
@@ -329,13 +330,13 @@ bool InputManager::waitForInput() {
 void InputManager::interruptWait() {
     QMutexLocker locker(&m_lock);
     m_waitInterrupted = true;
-    m_inputChanged.wakeAll();
+    m_inputChanged.notify_all();
 }
 
 void InputManager::inputArrived() {
     QMutexLocker locker(&m_lock);
     ++m_inputEvents;
-    m_inputChanged.wakeAll();
+    m_inputChanged.notify_all();
 }
 
 QList<PressedKey*> InputManager::getPressedKeys() {

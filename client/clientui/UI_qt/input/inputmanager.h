@@ -15,11 +15,11 @@
 #include <QList>
 #include <QMutex>
 #include <QObject>
-#include <QWaitCondition>
 #include <QSet>
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -140,11 +140,13 @@ private:
     QHash<QPair<QString, int>, HeldDeviceButton> m_heldDeviceButtons;
     QList<EvdevButtonReader*> m_incomingReaders;  // handed to the input thread
     // Events handled by the input thread, and the count the last poll saw;
-    // the poller sleeps on m_inputChanged while they are equal.
+    // the poller sleeps on m_inputChanged while they are equal. (A condition
+    // that unlocks m_lock through its own lock() and unlock(), so a thread
+    // checker sees every hand-over of the lock.)
     std::uint64_t m_inputEvents = 0;
     std::uint64_t m_inputEventsPolled = 0;
     bool m_waitInterrupted = false;
-    QWaitCondition m_inputChanged;
+    std::condition_variable_any m_inputChanged;
 
     // Input thread only.
     std::vector<std::unique_ptr<EvdevButtonReader>> m_joysticks;

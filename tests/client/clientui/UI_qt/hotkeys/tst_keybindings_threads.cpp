@@ -3,10 +3,10 @@
 // discard, as an input hook would. Run under the thread sanitizer.
 
 #include <QMutex>
-#include <QWaitCondition>
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
 #include <list>
 #include <memory>
 #include <thread>
@@ -39,7 +39,7 @@ public:
         QMutexLocker locker(&m_lock);
         ++waits;
         sleeping = true;
-        while (!m_woken) m_changed.wait(&m_lock);
+        m_changed.wait(m_lock, [this] { return m_woken; });
         m_woken = false;
         sleeping = false;
         return true;
@@ -49,7 +49,7 @@ public:
     void arrive() {
         QMutexLocker locker(&m_lock);
         m_woken = true;
-        m_changed.wakeAll();
+        m_changed.notify_all();
     }
     std::atomic<int> polls{0};
     std::atomic<int> waits{0};
@@ -57,7 +57,7 @@ public:
 
 private:
     QMutex m_lock;
-    QWaitCondition m_changed;
+    std::condition_variable_any m_changed;
     bool m_woken = false;
 };
 
