@@ -28,6 +28,7 @@
 #include "connectdialogsources.h"
 #include "widgets/dialogprompts.h"
 #include "foundation/bbcodetext.h"
+#include "foundation/serveraddress.h"
 #include "foundation/iconmanager.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
@@ -73,15 +74,18 @@ void parseAddress(const QString& typed, QString* address, unsigned int* port) {
     QString s = typed.simplified();
     const QUrl url(s);
     if (!url.scheme().isEmpty() && s.contains(QLatin1String("://"))) s = s.mid(s.indexOf(QLatin1String("://")) + 3);
-    const QStringList parts = s.split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    if (parts.size() != 2) {
-        *address = s;
+    // "[v6 address]:port" and a bare IPv6 address keep their colons and are
+    // stored without brackets; other text is split at ":", and with one
+    // part or more than two the whole text is the address.
+    const serveraddress::Split split = serveraddress::split(s);
+    if (!split.bracketed && split.parts.size() != 2) {
+        *address = split.parts.size() > 2 ? s : split.host;
         *port = BookmarksStorage::kDefaultPort;
         return;
     }
-    *address = parts.at(0);
+    *address = split.host;
     bool ok = false;
-    const quint64 value = parts.at(1).toULongLong(&ok, 10);
+    const quint64 value = split.portText.toULongLong(&ok, 10);
     *port = !ok ? BookmarksStorage::kDefaultPort
                 : static_cast<unsigned int>(qMin<quint64>(value, std::numeric_limits<unsigned int>::max()));
 }
@@ -455,9 +459,7 @@ void BookmarksManager::on_soundPackComboBox_currentIndexChanged(int index) {
 }
 
 QString BookmarksManager::addressWithPort(const QString& address, unsigned int port) {
-    if (!address.contains(QLatin1Char(':')) && port != BookmarksStorage::kDefaultPort)
-        return address + QLatin1Char(':') + QString::number(port);
-    return address;
+    return serveraddress::join(address, port);
 }
 
 void BookmarksManager::updateFont(QStandardItem* item) const {

@@ -16,6 +16,7 @@
 #include "foundation/iconmanager.h"
 #include "foundation/passwordconfigfile.h"
 #include "foundation/scramble.h"
+#include "foundation/serveraddress.h"
 #include "namevalidator.h"
 #include "shell/morelessbutton.h"
 #include "shell/serverlink.h"
@@ -117,7 +118,10 @@ void ConnectDialog::readSettings() {
     const QString channelPassword =
         unscrambleText(secrets->value(secretKey("LastUsedServerDefaultChannelPassword")).toString());
 
-    if (!address.contains(QLatin1Char(':')) && port != kDefaultPort) address += QLatin1Char(':') + QString::number(port);
+    // An old store may still hold the port apart; an IPv6 host then goes
+    // in brackets so that the port stays readable.
+    if ((!address.contains(QLatin1Char(':')) || serveraddress::isIpv6Literal(address)) && port != kDefaultPort)
+        address = serveraddress::join(address, port);
     m_ui->ipLineEdit->setText(address);
     m_ui->serverPasswordLineEdit->setText(password);
     m_ui->defaultChannelLineEdit->setText(defaultChannel);
@@ -191,17 +195,19 @@ void ConnectDialog::connectRequested(bool inNewTab) {
         const QUrl url(text);
         if (!url.scheme().isEmpty() && text.contains(QStringLiteral("://")))
             text = text.mid(text.indexOf(QStringLiteral("://")) + 3);
-        const QStringList parts = text.split(QLatin1Char(':'), Qt::KeepEmptyParts);
-        host = parts.first();
-        if (parts.size() == 2) {
+        // "[v6 address]:port" and a bare IPv6 address keep their colons;
+        // other text is split at ":" (a port only with exactly two parts).
+        const serveraddress::Split split = serveraddress::split(text);
+        host = split.host;
+        if (split.hasPort) {
             bool ok = false;
-            const qulonglong value = parts.at(1).toULongLong(&ok, 10);
+            const qulonglong value = split.portText.toULongLong(&ok, 10);
             if (ok && value > 65535) {
                 // A 16-bit port cut from a larger number would connect to
                 // another server; the user is told instead.
                 DialogPrompts::current().warning(
                     this, tr("Connect"),
-                    tr("The port %1 does not exist: ports go only up to 65535.").arg(parts.at(1)));
+                    tr("The port %1 does not exist: ports go only up to 65535.").arg(split.portText));
                 return;
             }
             if (ok) port = static_cast<quint16>(value);

@@ -1,10 +1,10 @@
 #include "shell/serverlink.h"
 
+#include "foundation/serveraddress.h"
 #include "foundation/uilog.h"
 
 #include <QByteArray>
 #include <QHash>
-#include <QHostAddress>
 #include <QList>
 #include <QStringList>
 
@@ -99,33 +99,23 @@ QString unescapeLinkValue(const QString& value) {
 
 bool splitHostPort(QString& address, quint16& port, QString* error) {
     port = kDefaultPort;
-    if (address.startsWith(QLatin1Char('['))) {
-        const qsizetype close = address.indexOf(QLatin1Char(']'));
-        if (close < 0) {
-            if (error)
-                *error = QStringLiteral("The server link has an address in brackets that is never closed.");
-            address.clear();
-            return false;
-        }
-        const QString rest = address.mid(close + 1);
-        address = address.mid(1, close - 1);
-        if (rest.startsWith(QLatin1Char(':')) && !readPort(rest.mid(1), port, error)) {
-            address.clear();
-            return false;
-        }
-        return true;
+    const serveraddress::Split split = serveraddress::split(address);
+    if (split.unclosedBracket) {
+        if (error)
+            *error = QStringLiteral("The server link has an address in brackets that is never closed.");
+        address.clear();
+        return false;
     }
-    const qsizetype colon = address.indexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return true;
-    // An IPv6 literal without brackets cannot carry a port; cutting it at
-    // its first ":" would name another host.
-    if (address.indexOf(QLatin1Char(':'), colon + 1) >= 0 &&
-        QHostAddress(address).protocol() == QAbstractSocket::IPv6Protocol)
-        return true;
-    const QStringList parts = address.split(QLatin1Char(':'), Qt::KeepEmptyParts);
-    address = parts.at(0);
-    if (!readPort(parts.at(1), port, error)) {
+    address = split.host;
+    // A link reads its port from the text after the first ":" even when
+    // more follow; only brackets and bare IPv6 addresses keep their colons.
+    QString portText = split.portText;
+    bool hasPort = split.hasPort;
+    if (split.parts.size() > 2) {
+        hasPort = true;
+        portText = split.parts.at(1);
+    }
+    if (hasPort && !readPort(portText, port, error)) {
         address.clear();
         return false;
     }

@@ -32,6 +32,7 @@
 #include "bookmarksroles.h"
 #include "bookmarkstreeview.h"
 #include "dialogtestsupport.h"
+#include "../foundation/serveraddresstable.h"
 #include "tst_bookmarkstore_support.h"
 
 #include <vmxplugin/vmxplugin_definitions.h>
@@ -104,6 +105,8 @@ private slots:
     void noTableGivesTheDefaultBookmark();
     void addressField_data();
     void addressField();
+    void ipv6AddressField_data();
+    void ipv6AddressField();
     void invalidPortFromStorage();
     void limitsKeepWholeCharacters();
     void newNames();
@@ -331,6 +334,48 @@ void BookmarkStoreManagerTest::addressField() {
     const QHash<QString, QString> stored = BookmarksStorage::readRow(uuidText(1));
     QCOMPARE(stored.value("Address"), address);
     QCOMPARE(stored.value("Port"), QString::number(port));
+}
+
+void BookmarkStoreManagerTest::ipv6AddressField_data() {
+    serveraddresstable::addColumns();
+    serveraddresstable::addRows();
+}
+
+// The table the connect dialog and server links answer the same way: the
+// bookmark keeps the host without brackets and its port, the connection
+// request names them, and the reopened manager shows the joined text.
+void BookmarkStoreManagerTest::ipv6AddressField() {
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, shown);
+    store({{uuidText(1), row("Alpha", "001", 1)}});
+    open();
+    QLineEdit* edit = field<QLineEdit>("addressEdit");
+    edit->clear();
+    QTest::keyClicks(edit, typed);
+    QStandardItem* alpha = item("Alpha");
+    QCOMPARE(alpha->data(AddressRole).toString(), host);
+    QCOMPARE(int(alpha->data(PortRole).toUInt()), port);
+
+    QSignalSpy requests(Bookmarks::instance(), &Bookmarks::connectToBookmarkRequest);
+    QMenu menu;
+    m_manager->buildTreeContextMenu(&menu, m_manager->treeView()->visualRect(m_manager->treeView()->currentIndex()).center());
+    for (QAction* a : menu.actions())
+        if (a->text() == "Connect") a->trigger();
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0).at(0).value<ConnectInfo>().address, host);
+    QCOMPARE(int(requests.at(0).at(0).value<ConnectInfo>().port), port);
+
+    QVERIFY(m_manager->saveBookmarks());
+    const QHash<QString, QString> stored = BookmarksStorage::readRow(uuidText(1));
+    QCOMPARE(stored.value("Address"), host);
+    QCOMPARE(stored.value("Port"), QString::number(port));
+
+    QVERIFY(m_manager->close());
+    open();
+    QCOMPARE(field<QLineEdit>("addressEdit")->text(), shown);
+    QCOMPARE(m_manager->model()->item(0, 1)->text(), shown);
 }
 
 void BookmarkStoreManagerTest::invalidPortFromStorage() {

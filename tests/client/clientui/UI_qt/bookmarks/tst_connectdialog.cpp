@@ -16,6 +16,7 @@
 #include "connectionservices.h"
 #include "shell/seams/connectionhooks.h"
 #include "dialogtestsupport.h"
+#include "../foundation/serveraddresstable.h"
 #include "foundation/passwordconfigfile.h"
 #include "foundation/scramble.h"
 #include "shell/mainwindow.h"
@@ -54,6 +55,8 @@ private slots:
     void addressShownFromStoredValues();
     void typedAddressGivesRecordAndStoredAddress_data();
     void typedAddressGivesRecordAndStoredAddress();
+    void ipv6AddressKeepsItsHost_data();
+    void ipv6AddressKeepsItsHost();
     void portAboveRangeIsRefused_data();
     void portAboveRangeIsRefused();
     void serverLinkFillsRecordButIsStoredWithoutSecrets();
@@ -138,6 +141,9 @@ void ConnectDialogTest::addressShownFromStoredValues_data() {
     QTest::newRow("other port appended") << QVariant("game.test") << QVariant(9988) << "game.test:9988";
     QTest::newRow("default port not appended") << QVariant("game.test") << QVariant(9987) << "game.test";
     QTest::newRow("address holding a colon unchanged") << QVariant("game.test:1") << QVariant(9988) << "game.test:1";
+    QTest::newRow("IPv6 host, other port in brackets") << QVariant("2001:db8::1") << QVariant(9988)
+                                                      << "[2001:db8::1]:9988";
+    QTest::newRow("IPv6 host, default port bare") << QVariant("::1") << QVariant(9987) << "::1";
 }
 
 void ConnectDialogTest::addressShownFromStoredValues() {
@@ -185,6 +191,37 @@ void ConnectDialogTest::typedAddressGivesRecordAndStoredAddress() {
     QCOMPARE(stored("LastUsedServer").toString(), storedAddress);
     QVERIFY(!SettingsDatabase::instance()->exists(kGroup, QStringLiteral("LastUsedServerPort")));
     QVERIFY(m_dialog.isNull() || !m_dialog->isVisible());
+}
+
+void ConnectDialogTest::ipv6AddressKeepsItsHost_data() {
+    serveraddresstable::addColumns();
+    serveraddresstable::addRows();
+}
+
+// The table the bookmark manager and server links answer the same way: what
+// is connected to, what is remembered, what the next dialog shows, and the
+// shown text leading to the same server again.
+void ConnectDialogTest::ipv6AddressKeepsItsHost() {
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, lastUsedServer);
+    QFETCH(QString, shown);
+    ConnectInfo info = connectWith(makeDialog(), typed);
+    QCOMPARE(info.address, host);
+    QCOMPARE(int(info.port), port);
+    QCOMPARE(stored("LastUsedServer").toString(), lastUsedServer);
+
+    ConnectDialog* again = makeDialog();
+    QCOMPARE(child<QLineEdit>(again, "ipLineEdit")->text(), shown);
+    info = connectWith(again, shown);
+    QCOMPARE(info.address, host);
+    QCOMPARE(int(info.port), port);
+
+    // The same address as a server link typed into the dialog.
+    info = connectWith(makeDialog(), QStringLiteral("vmxserver://") + typed);
+    QCOMPARE(info.address, host);
+    QCOMPARE(int(info.port), port);
 }
 
 void ConnectDialogTest::portAboveRangeIsRefused_data() {

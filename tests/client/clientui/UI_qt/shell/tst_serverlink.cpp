@@ -2,6 +2,8 @@
 
 #include "logcapture.h"
 #include "shell/serverlink.h"
+#include "foundation/serveraddress.h"
+#include "../foundation/serveraddresstable.h"
 
 #include <QTest>
 
@@ -13,6 +15,8 @@ private slots:
     void cleanupTestCase() { logcapture::stop(); }
     void parse_data();
     void parse();
+    void ipv6AddressTable_data();
+    void ipv6AddressTable();
     void presetFieldsSurvive();
     void serverUidOnlyWhenAsked();
     void portAbove16BitsIsRefused_data();
@@ -67,6 +71,31 @@ void ServerLinkTest::parse_data() {
     QTest::newRow("bare IPv6 stays whole") << "2001:db8::1" << "2001:db8::1" << 9987 << none << none << none << 0ull << none;
     QTest::newRow("unclosed bracket") << "[2001:db8::1:9987" << "" << 9987 << none << none << none << 0ull << none;
     QTest::newRow("host, two colons") << "host:12:34" << "host" << 12 << none << none << none << 0ull << none;
+}
+
+void ServerLinkTest::ipv6AddressTable_data() {
+    serveraddresstable::addColumns();
+    serveraddresstable::addRows();
+}
+
+// The table the connect dialog and the bookmark manager answer the same way:
+// the link names the host and port, and the shown text, joined the way a
+// link writes host and port, leads to them again.
+void ServerLinkTest::ipv6AddressTable() {
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, shown);
+    ServerLinkFields fields;
+    serverlink::parseServerLink(typed + QStringLiteral("?nickname=n"), fields);
+    QCOMPARE(fields.address, host);
+    QCOMPARE(int(fields.port), port);
+    QCOMPARE(fields.nickname, QStringLiteral("n"));
+    QCOMPARE(serveraddress::join(host, quint32(port)), shown);
+    ServerLinkFields again;
+    serverlink::parseServerLink(shown + QStringLiteral("/"), again);
+    QCOMPARE(again.address, host);
+    QCOMPARE(int(again.port), port);
 }
 
 void ServerLinkTest::parse() {
