@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "foundation/iconmanager.h"
-#include "foundation/settings/settingsdatabase.h"
 #include "foundation/uilog.h"
 #include "hotkeys/serverviewhotkeys.h"
 #include "servertabs/serverviewmanager.h"
@@ -74,9 +73,10 @@ SetupWizard::SetupWizard(QWidget* parent, bool firstStart)
 
     // The default hotkey profile stays active while the wizard is open, so
     // push-to-talk works in the microphone test.
-    const QString hotkeys = storedDefaultProfile(QStringLiteral("Hotkeys"));
+    QString hotkeys;
     MainWindow* window = mainWindow();
-    if (!hotkeys.isEmpty() && window != nullptr && window->serverViewManager() != nullptr) {
+    if (ProfileManager::readDefaultProfile(QStringLiteral("Hotkeys"), &hotkeys) && window != nullptr &&
+        window->serverViewManager() != nullptr) {
         m_hotkeySet = std::make_unique<ServerViewHotkeySet>();
         m_hotkeySet->loadProfile(hotkeys);
         soundtesthotkeys::setWizardSet(m_hotkeySet.get());
@@ -111,14 +111,6 @@ void SetupWizard::updateKeyBindings() {
     MainWindow* window = mainWindow();
     if (window == nullptr) return;
     if (auto* tabs = qobject_cast<servertabs::ServerViewManager*>(window->serverViewManager())) tabs->updateHotkeys();
-}
-
-QString SetupWizard::storedDefaultProfile(const QString& kind) {
-    const QString name = ProfileManager::getDefaultProfile(kind);
-    if (name.isEmpty()) return {};
-    const QString table = kind == QLatin1String("Hotkeys") ? kind : QStringLiteral("Profiles");
-    const QString key = kind + QLatin1Char('/') + name;
-    return SettingsDatabase::instance()->getKeys(table).contains(key) ? name : QString();
 }
 
 QString SetupWizard::preProcessingKey(const QString& captureProfile) {

@@ -66,8 +66,6 @@ public:
     // The key bindings rebuilt with the tabs' sets and ours (the main
     // window's server tabs do it); nothing without them.
     static void updateKeyBindings();
-    // The stored default profile of the kind; empty when none is stored.
-    static QString storedDefaultProfile(const QString& kind);
     // The speech-processing record of a capture profile and its key.
     static QString preProcessingKey(const QString& captureProfile);
     // The default playback profile's device as the test connections open

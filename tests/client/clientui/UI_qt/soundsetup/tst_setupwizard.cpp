@@ -498,8 +498,8 @@ void TstSetupWizard::defaultHotkeyProfileIsBoundWhileTheWizardIsOpen() {
     QCOMPARE(soundtesthotkeys::active(), QList<const SvHotkeySet*>{opened->hotkeySet()});
     QVERIFY(closeWizard());
     QVERIFY(soundtesthotkeys::wizardSet() == nullptr);
-    // No stored default hotkey profile: no set.
-    settings->remove(QStringLiteral("Hotkeys"), QStringLiteral("Hotkeys/Default"));
+    // No default hotkey profile recorded: no set.
+    settings->remove(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"));
     opened = openFromMenu();
     QVERIFY(opened != nullptr);
     QVERIFY(opened->hotkeySet() == nullptr);
