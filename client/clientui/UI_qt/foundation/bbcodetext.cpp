@@ -116,50 +116,135 @@ void decorateLinks(QString& html) {
     }
 }
 
+// The placeholder of an escaped "[" (turned back into "[" after the
+// conversion, like a "\[" the user typed).
+const QLatin1String kEscapedOpenBracket("&ek1;");
+
+// What goes to the converter: the text with its tag values made safe, and
+// whether any bracket was made plain text on the way.
+struct SafeTagValues {
+    QString text;
+    bool bracketsEscaped = false;
+};
+
 // The converter writes the values of [URL=], [COLOR=] and [SIZE=] and the
-// targets of [URL]..[/URL] and [IMG]..[/IMG] into double-quoted attributes;
-// a quotation mark in them would end the attribute and let the rest of the
-// value become markup. As "&quot;" it stays the character it was, and the
-// text of the line (or HTML a caller made itself) keeps its own quotes.
-QString escapeQuotesInTagValues(const QString& bbcode) {
-    if (!bbcode.contains(QLatin1Char('"'))) return bbcode;
-    struct Tag {
-        QLatin1String open, end;
+// targets of [URL]..[/URL] and [IMG]..[/IMG] into double-quoted attributes
+// and repeats its pass until nothing changes, so whatever markup a pass
+// makes inside or around such a value ends up in an attribute: a quotation
+// mark ends it early, and a tag inside a link target ("[URL][URL]x[/URL]")
+// or a plain link inside a link's text (whose closing tag the outer link
+// takes) pulls markup into the next href. Before the conversion, therefore:
+// - "\"", "<" and ">" in these values become entities: they stay the
+//   characters they were, and the text of the line (or HTML a caller made
+//   itself) keeps its own;
+// - every "[" inside a link or image target, and inside the value of a tag
+//   that is closed later, becomes plain text, so no tag starts or ends
+//   there;
+// - a "[URL]" inside the text of a [URL=] link becomes plain text (a
+//   nested [URL=] link keeps its fixed target and stays a link).
+SafeTagValues makeTagValuesSafe(const QString& bbcode) {
+    if (!bbcode.contains(QLatin1Char('['))) return {bbcode, false};
+    const qsizetype n = bbcode.size();
+    const QStringView text(bbcode);
+    const auto at = [&](qsizetype pos, QLatin1String tag) {
+        return text.mid(pos).startsWith(tag, Qt::CaseInsensitive);
     };
-    static const Tag tags[] = {
-        {QLatin1String("[URL="), QLatin1String("]")},      {QLatin1String("[COLOR="), QLatin1String("]")},
-        {QLatin1String("[SIZE="), QLatin1String("]")},     {QLatin1String("[URL]"), QLatin1String("[/URL]")},
-        {QLatin1String("[IMG]"), QLatin1String("[/IMG]")},
+    const auto find = [&](QLatin1String tag, qsizetype from) { return bbcode.indexOf(tag, from, Qt::CaseInsensitive); };
+    // The "]" that ends a value; an escaped one does not.
+    const auto valueEnd = [&](qsizetype from) {
+        for (qsizetype pos = bbcode.indexOf(QLatin1Char(']'), from); pos >= 0;
+             pos = bbcode.indexOf(QLatin1Char(']'), pos + 1))
+            if (pos == 0 || bbcode.at(pos - 1) != QLatin1Char('\\')) return pos;
+        return qsizetype(-1);
     };
-    constexpr qsizetype kTags = sizeof(tags) / sizeof(tags[0]);
-    // The next end of each kind found so far: one search per end, however
-    // deeply the tags nest (searches only move forward).
-    qsizetype nextEnd[kTags];
-    for (qsizetype& e : nextEnd) e = -2;
-    // +1 where a value begins, -1 after it ends: a quote is escaped where
-    // the running sum is above zero.
-    std::vector<int> depth(static_cast<size_t>(bbcode.size()) + 1, 0);
-    for (qsizetype pos = bbcode.indexOf(QLatin1Char('[')); pos >= 0; pos = bbcode.indexOf(QLatin1Char('['), pos + 1)) {
-        for (qsizetype k = 0; k < kTags; ++k) {
-            if (!QStringView(bbcode).mid(pos).startsWith(tags[k].open, Qt::CaseInsensitive)) continue;
-            const qsizetype start = pos + tags[k].open.size();
-            if (nextEnd[k] != -1 && nextEnd[k] < start) nextEnd[k] = bbcode.indexOf(tags[k].end, start, Qt::CaseInsensitive);
-            if (nextEnd[k] < 0) break;
-            ++depth[static_cast<size_t>(start)];
-            --depth[static_cast<size_t>(nextEnd[k])];
+    std::vector<char> escapeMarkup(static_cast<size_t>(n), 0);
+    std::vector<char> plainBracket(static_cast<size_t>(n), 0);
+    const auto markValue = [&](qsizetype from, qsizetype to, bool bracketsToo) {
+        for (qsizetype i = from; i < to; ++i) {
+            escapeMarkup[static_cast<size_t>(i)] = 1;
+            if (bracketsToo && bbcode.at(i) == QLatin1Char('[')) plainBracket[static_cast<size_t>(i)] = 1;
+        }
+    };
+    struct ValueTag {
+        QLatin1String open, close;
+        bool link;
+    };
+    static const ValueTag valueTags[] = {
+        {QLatin1String("[URL="), QLatin1String("[/URL]"), true},
+        {QLatin1String("[COLOR="), QLatin1String("[/COLOR]"), false},
+        {QLatin1String("[SIZE="), QLatin1String("[/SIZE]"), false},
+    };
+    // Open [URL=] links whose text the scan is in.
+    int linkTextDepth = 0;
+    qsizetype pos = 0;
+    while ((pos = bbcode.indexOf(QLatin1Char('['), pos)) >= 0) {
+        const bool closing = pos + 1 < n && bbcode.at(pos + 1) == QLatin1Char('/');
+        // "\[" is plain text already (an escaped closing tag is still one).
+        if (!closing && pos > 0 && bbcode.at(pos - 1) == QLatin1Char('\\')) {
+            ++pos;
+            continue;
+        }
+        if (closing) {
+            if (linkTextDepth > 0 && at(pos, QLatin1String("[/URL]"))) --linkTextDepth;
+            ++pos;
+            continue;
+        }
+        const bool link = at(pos, QLatin1String("[URL]"));
+        if (link || at(pos, QLatin1String("[IMG]"))) {
+            const qsizetype end = find(link ? QLatin1String("[/URL]") : QLatin1String("[/IMG]"), pos + 5);
+            if (end < 0) {
+                ++pos;
+                continue;
+            }
+            if (link && linkTextDepth > 0) {
+                plainBracket[static_cast<size_t>(pos)] = 1;
+                ++pos;
+                continue;
+            }
+            markValue(pos + 5, end, true);
+            pos = end + 6;
+            continue;
+        }
+        bool valueTag = false;
+        for (const ValueTag& tag : valueTags) {
+            if (!at(pos, tag.open)) continue;
+            valueTag = true;
+            const qsizetype start = pos + tag.open.size();
+            const qsizetype end = valueEnd(start);
+            if (end < 0) {
+                pos = start;
+                break;
+            }
+            const bool closedLater = find(tag.close, end + 1) >= 0;
+            markValue(start, end, closedLater);
+            if (tag.link) ++linkTextDepth;
+            // A value that never becomes an attribute is text like any other.
+            pos = closedLater ? end + 1 : start;
             break;
         }
+        if (!valueTag) ++pos;
     }
-    QString out;
-    out.reserve(bbcode.size());
-    int inside = 0;
-    for (qsizetype i = 0; i < bbcode.size(); ++i) {
-        inside += depth[static_cast<size_t>(i)];
+
+    SafeTagValues out;
+    out.text.reserve(n);
+    for (qsizetype i = 0; i < n; ++i) {
         const QChar c = bbcode.at(i);
-        if (c == QLatin1Char('"') && inside > 0)
-            out += QLatin1String("&quot;");
-        else
-            out += c;
+        if (plainBracket[static_cast<size_t>(i)]) {
+            // Inside a target a "\[" would have become "[": the same text.
+            if (escapeMarkup[static_cast<size_t>(i)] && out.text.endsWith(QLatin1Char('\\')) && i > 0 &&
+                bbcode.at(i - 1) == QLatin1Char('\\') && escapeMarkup[static_cast<size_t>(i - 1)])
+                out.text.chop(1);
+            out.text += kEscapedOpenBracket;
+            out.bracketsEscaped = true;
+        } else if (escapeMarkup[static_cast<size_t>(i)] && c == QLatin1Char('"')) {
+            out.text += QLatin1String("&quot;");
+        } else if (escapeMarkup[static_cast<size_t>(i)] && c == QLatin1Char('<')) {
+            out.text += QLatin1String("&lt;");
+        } else if (escapeMarkup[static_cast<size_t>(i)] && c == QLatin1Char('>')) {
+            out.text += QLatin1String("&gt;");
+        } else {
+            out.text += c;
+        }
     }
     return out;
 }
@@ -270,12 +355,13 @@ QString autoLinkUrls(const QString& bbcode) {
 }
 
 QString bbcodeToHtml(const QString& bbcode, bool extended) {
-    QString text = escapeQuotesInTagValues(bbcode);
+    const SafeTagValues safe = makeTagValuesSafe(bbcode);
+    QString text = safe.text;
     // "[/" is protected first, so that a backslash in front of a closing tag
     // (a Windows path at the end of a link) is not read as an escape.
     const bool closersProtected = text.contains(QLatin1String("[/"));
     if (closersProtected) text.replace(QLatin1String("[/"), QLatin1String("&ek3;"));
-    bool escapes = false;
+    bool escapes = safe.bracketsEscaped;
     if (text.contains(QLatin1String("\\["))) {
         text.replace(QLatin1String("\\["), QLatin1String("&ek1;"));
         escapes = true;
@@ -296,7 +382,7 @@ QString bbcodeToHtml(const QString& bbcode, bool extended) {
         html.replace(image, QStringLiteral("<img src=\"\\1\">"));
     }
     if (escapes) {
-        html.replace(QLatin1String("&ek1;"), QLatin1String("["));
+        html.replace(kEscapedOpenBracket, QLatin1String("["));
         html.replace(QLatin1String("&ek2;"), QLatin1String("]"));
     }
     html.replace(QLatin1String("\\["), QLatin1String("["));

@@ -18,6 +18,7 @@
 #include "chatlog.h"
 #include "chattab.h"
 #include "chattabfixture.h"
+#include "../foundation/htmltags.h"
 
 using namespace chattest;
 
@@ -125,6 +126,38 @@ private slots:
         const QStringList t = fileLines(text);
         QCOMPARE(t, (QStringList{"*** Chat begins 2026-05-14 12:34:56", "<12:34:56> Nick: a < b & [b]c[/b]",
                                  "<12:34:56> Nick: first", "\tsecond", "\t*** Chat begins 2026-01-01 00:00:00"}));
+    }
+
+    // Links nested in link targets and text, as a server may send them (its
+    // "<" and ">" already escaped as the view does): the HTML log holds no
+    // attribute that runs script, and the link text stays readable.
+    void nestedLinksLeaveNoEventAttribute_data() {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("link in a link") << "[URL][URL]x onmouseover=y[/URL][/URL]"
+                                        << "[URL]x onmouseover=y[/URL]";
+        QTest::newRow("valued link in a link") << "[URL][URL=x onclick=y]t[/URL][/URL]"
+                                               << "[URL=x onclick=y]t[/URL]";
+        QTest::newRow("link in a valued link's text") << "[URL=a]b[URL]c onfocus=d[/URL][/URL]"
+                                                      << "b[URL]c onfocus=d[/URL]";
+        QTest::newRow("link in an image") << "[IMG][URL]x onerror=alert(1)[/URL][/IMG]" << "";
+        QTest::newRow("quote in a nested target") << "[URL][URL]x\" onmouseover=\"y[/URL][/URL]"
+                                                  << "[URL]x\" onmouseover=\"y[/URL]";
+    }
+    void nestedLinksLeaveNoEventAttribute() {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        auto tab = makeTab(TextMessageTarget_CHANNEL);
+        tab->appendMessage(message, 17, QStringLiteral("<a href=\"client://9/u~N\">N</a>"), QStringLiteral("Nick"));
+        const QStringList lines = fileLines(env.chatsFolder() + QStringLiteral("/channel.html"));
+        QCOMPARE(lines.size(), 3);
+        const QString line = lines.at(2);
+        QVERIFY2(htmltags::eventAttributes(line).isEmpty(), qPrintable(line));
+        for (const htmltags::Tag& tag : htmltags::read(line)) {
+            QVERIFY2(!tag.name.isEmpty(), qPrintable(line));
+            for (const auto& [name, value] : tag.attributes) QVERIFY2(!value.contains(QLatin1Char('<')), qPrintable(line));
+        }
+        if (!shown.isEmpty()) QVERIFY2(tab->toPlainText().endsWith(QStringLiteral("N: ") + shown), qPrintable(tab->toPlainText()));
     }
 
     void serverLogBeginLine() {

@@ -3,9 +3,11 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 #include "foundation/bbcodetext.h"
+#include "htmltags.h"
 
 class TestBBCodeText : public QObject {
     Q_OBJECT
@@ -24,6 +26,9 @@ private slots:
     void quoteInTagValue();
     void quoteInTagValueStaysInAttribute_data();
     void quoteInTagValueStaysInAttribute();
+    void nestedTagsParseAsXml_data();
+    void nestedTagsParseAsXml();
+    void everyShortTagSequenceKeepsAttributesClean();
     void autoLinkUrls_data();
     void autoLinkUrls();
     void stripBBCode_data();
@@ -215,6 +220,135 @@ void TestBBCodeText::quoteInTagValueStaysInAttribute() {
         if (format.isAnchor()) hrefs << format.anchorHref();
     }
     QCOMPARE(hrefs, QStringList{href});
+}
+
+// Links, colours and images nested in or overlapping each other: the
+// converter repeats its pass, and what one pass makes must never end up in
+// an attribute the next one writes. Every output is well-formed XML (images
+// closed for the parser) and carries exactly the attributes listed.
+void TestBBCodeText::nestedTagsParseAsXml_data() {
+    QTest::addColumn<QString>("bbcode");
+    QTest::addColumn<bool>("extended");
+    QTest::addColumn<QStringList>("attributes");  // "element attribute=value" in order
+    QTest::newRow("link in a link target")
+        << "[URL][URL]x onmouseover=y[/URL][/URL]" << false
+        << QStringList{"a href=[URL]x onmouseover=y"};
+    QTest::newRow("valued link in a link target")
+        << "[URL][URL=x onmouseover=y]t[/URL][/URL]" << false << QStringList{"a href=[URL=x onmouseover=y]t"};
+    QTest::newRow("link in a link value") << "[URL=[URL=x]y[/URL]]z[/URL]" << false << QStringList{"a href=[URL=x"};
+    QTest::newRow("link in a valued link's text")
+        << "[URL=a]b[URL]c onclick=d[/URL][/URL]" << false << QStringList{"a href=a"};
+    QTest::newRow("valued link in a valued link's text stays a link")
+        << "[URL=a]b[URL=c]d[/URL]e[/URL]" << false << QStringList{"a href=a", "a href=c"};
+    QTest::newRow("three deep") << "[URL][URL][URL]x[/URL][/URL][/URL]" << false << QStringList{"a href=[URL][URL]x"};
+    QTest::newRow("bold in a link target") << "[URL][B]x[/B][/URL]" << false << QStringList{"a href=[B]x[/B]"};
+    QTest::newRow("bold overlapping a link")
+        << "[B][URL]x[/B][/URL]" << false << QStringList{"a href=x[/B]"};
+    QTest::newRow("colour in a link target")
+        << "[URL][COLOR=red]x[/COLOR][/URL]" << false << QStringList{"a href=[COLOR=red]x[/COLOR]"};
+    QTest::newRow("colour overlapping a link")
+        << "[COLOR=red][URL]x[/COLOR]y[/URL]" << false << QStringList{"a href=x[/COLOR]y"};
+    QTest::newRow("link in a colour value")
+        << "[COLOR=[URL=x]y[/URL]]t[/COLOR][/URL]" << false << QStringList{"font color=[URL=x"};
+    QTest::newRow("link in a colour")
+        << "[COLOR=red][URL]x[/URL][/COLOR]" << false << QStringList{"font color=red", "a href=x"};
+    QTest::newRow("image in a link target") << "[URL][IMG]x[/IMG][/URL]" << false << QStringList{"a href=[IMG]x[/IMG]"};
+    QTest::newRow("image in a link's text")
+        << "[URL=a][IMG]x[/IMG][/URL]" << false << QStringList{"a href=a", "img src=x"};
+    QTest::newRow("link in an image target")
+        << "[IMG][URL]x onerror=y[/URL][/IMG]" << false << QStringList{"img src=[URL]x onerror=y[/URL]"};
+    QTest::newRow("bold overlapping an image") << "[B][IMG]x[/B][/IMG]" << false << QStringList{"img src=x[/B]"};
+    QTest::newRow("image overlapping a link")
+        << "[IMG]a[URL]b[/IMG]c[/URL]" << false << QStringList{"img src=a[URL]b"};
+    QTest::newRow("image in a colour value")
+        << "[COLOR=a]x[COLOR=[IMG]z[B]w[/B][/IMG]][/COLOR]" << false << QStringList{"font color=a"};
+    QTest::newRow("markup characters in values")
+        << "[URL=a<b>c]t[/URL] [URL]d<e>[/URL] [COLOR=r<g>]c[/COLOR] [IMG]i<j>[/IMG]" << false
+        << QStringList{"a href=a<b>c", "a href=d<e>", "font color=r<g>", "img src=i<j>"};
+    QTest::newRow("escaped bracket in a link target")
+        << "[URL]a\\[URL]b[/URL]" << false << QStringList{"a href=a[URL]b"};
+    QTest::newRow("escaped closing tag in a link target")
+        << "[B][URL]x\\[/B][/URL]" << false << QStringList{"a href=x[/B]"};
+    QTest::newRow("extended: centre and size in a link target")
+        << "[URL][CENTER]x[/CENTER][SIZE=2]y[/SIZE][/URL]" << true
+        << QStringList{"a href=[CENTER]x[/CENTER][SIZE=2]y[/SIZE]"};
+    QTest::newRow("extended: link in a size value")
+        << "[SIZE=[URL=x]y[/URL]]t[/SIZE][/URL]" << true << QStringList{"span style= font-size:[URL=xpt;"};
+    QTest::newRow("extended: list item in a link target")
+        << "[LIST][URL]a[*]b[/URL][/LIST]" << true << QStringList{"a href=a[*]b"};
+}
+
+void TestBBCodeText::nestedTagsParseAsXml() {
+    QFETCH(QString, bbcode);
+    QFETCH(bool, extended);
+    QFETCH(QStringList, attributes);
+    const QString html = ::bbcodeToHtml(bbcode, extended);
+    // Images and list items are void in HTML; the XML parser wants them closed.
+    QString xml = html;
+    xml.replace(QRegularExpression(QStringLiteral("(<img\\b[^>]*)>")), QStringLiteral("\\1/>"));
+    xml.replace(QStringLiteral("<li>"), QStringLiteral("<li/>"));
+    QXmlStreamReader reader(QStringLiteral("<root>") + xml + QStringLiteral("</root>"));
+    QStringList seen;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() == QLatin1String("root")) continue;
+        for (const QXmlStreamAttribute& a : reader.attributes()) {
+            QVERIFY2(!a.value().contains(QLatin1Char('<')) || bbcode.contains(QLatin1Char('<')), qPrintable(html));
+            seen << reader.name().toString() + QLatin1Char(' ') + a.name().toString() + QLatin1Char('=') +
+                        a.value().toString();
+        }
+    }
+    QVERIFY2(!reader.hasError(), qPrintable(reader.errorString() + QStringLiteral(": ") + html));
+    QCOMPARE(seen, attributes);
+}
+
+namespace {
+// Every "<" opens one of the converter's elements with only its own
+// attribute, and no value holds markup. Empty when so, else what is wrong.
+QString attributeFault(const QString& bbcode) {
+    static const QHash<QString, QString> attributeOf{
+        {"a", "href"}, {"font", "color"}, {"img", "src"}, {"b", QString()}, {"i", QString()}};
+    const QString html = ::bbcodeToHtml(bbcode, false);
+    for (const htmltags::Tag& tag : htmltags::read(html)) {
+        if (!attributeOf.contains(tag.name) || (tag.closing && !tag.attributes.isEmpty())) return bbcode + " -> " + html;
+        if (tag.closing) continue;
+        const QString expected = attributeOf.value(tag.name);
+        if (tag.attributes.size() != (expected.isEmpty() ? 0 : 1)) return bbcode + " -> " + html;
+        for (const auto& [name, value] : tag.attributes)
+            if (name != expected || value.contains(QLatin1Char('<')) || value.contains(QLatin1Char('>')))
+                return bbcode + " -> " + html;
+    }
+    return QString();
+}
+}  // namespace
+
+// Every sequence of up to five of these tags (with a letter between some),
+// and longer ones where a link nested in a link's text hands its closing
+// tag on: whatever the converter makes of them (mis-nested elements
+// included), the attributes stay clean.
+void TestBBCodeText::everyShortTagSequenceKeepsAttributesClean() {
+    const QStringList tokens{"[URL]", "[URL=u]", "[/URL]", "[IMG]", "[/IMG]", "[COLOR=c]", "[/COLOR]", "[B]", "[/B]", "x"};
+    int checked = 0;
+    for (int length = 1; length <= 5; ++length) {
+        QList<int> digits(length, 0);
+        for (;;) {
+            QString bbcode;
+            for (int d : digits) bbcode += tokens.at(d);
+            const QString fault = attributeFault(bbcode);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+            ++checked;
+            int k = length - 1;
+            while (k >= 0 && ++digits[k] == tokens.size()) digits[k--] = 0;
+            if (k < 0) break;
+        }
+    }
+    QCOMPARE(checked, 111110);
+    for (const char* longer : {"[URL=a][URL=b]x[/URL][B][URL]y[/URL][/B][/URL]",
+                               "[URL=a][URL=b][URL=c]x[/URL][I][URL]y[/URL][/I][/URL][/URL]",
+                               "[URL=a]1[URL=b]2[/URL]3[B][IMG]i[/IMG][URL]4[/URL][/B][/URL]",
+                               "[COLOR=c][URL=a]x[/COLOR][URL]y[/URL][/URL][/COLOR]"}) {
+        const QString fault = attributeFault(QString::fromLatin1(longer));
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    }
 }
 
 void TestBBCodeText::autoLinkUrls_data() {
