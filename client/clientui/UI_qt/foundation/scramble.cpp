@@ -22,15 +22,37 @@ QByteArray byteStep(const QByteArray& data, bool secondKey) {
     return out;
 }
 
-}  // namespace
+// Latin-1 texts keep the form they were always stored in, so files written
+// before keep reading back. A text with other characters would lose them to
+// "?" in Latin-1: it is stored as its UTF-8 bytes under the same two steps,
+// behind a mark no Base64 text holds, so reading can tell the two apart.
+constexpr QChar kUtf8Mark = QLatin1Char('~');
 
-QString scrambleText(const QString& text, bool secondKey) {
-    const QByteArray x = byteStep(text.toLatin1(), secondKey);
+bool isLatin1(const QString& text) {
+    for (const QChar c : text)
+        if (c.unicode() > 0xFF) return false;
+    return true;
+}
+
+QString scrambleBytes(const QByteArray& bytes, bool secondKey) {
+    const QByteArray x = byteStep(bytes, secondKey);
     const QByteArray z = byteStep(x.toBase64(), secondKey);
     return QString::fromLatin1(z.toBase64());
 }
 
-QString unscrambleText(const QString& text, bool secondKey) {
+QByteArray unscrambleBytes(QStringView text, bool secondKey) {
     const QByteArray x = byteStep(QByteArray::fromBase64(text.toLatin1()), secondKey);
-    return QString::fromLatin1(byteStep(QByteArray::fromBase64(x), secondKey));
+    return byteStep(QByteArray::fromBase64(x), secondKey);
+}
+
+}  // namespace
+
+QString scrambleText(const QString& text, bool secondKey) {
+    if (isLatin1(text)) return scrambleBytes(text.toLatin1(), secondKey);
+    return kUtf8Mark + scrambleBytes(text.toUtf8(), secondKey);
+}
+
+QString unscrambleText(const QString& text, bool secondKey) {
+    if (text.startsWith(kUtf8Mark)) return QString::fromUtf8(unscrambleBytes(QStringView(text).mid(1), secondKey));
+    return QString::fromLatin1(unscrambleBytes(text, secondKey));
 }

@@ -5,7 +5,9 @@
 
 #include <QString>
 
-// Texts are taken as Latin-1. secondKey selects the second built-in key;
-// both directions must use the same one.
+// A Latin-1 text is scrambled as its Latin-1 bytes (plain Base64 text); any
+// other text as its UTF-8 bytes, marked by a leading "~". The empty text
+// stays empty. secondKey selects the second built-in key; both directions
+// must use the same one.
 QString scrambleText(const QString& text, bool secondKey = false);
 QString unscrambleText(const QString& text, bool secondKey = false);
