@@ -119,7 +119,7 @@ void TstCaptureLive::cleanupTestCase() {
     if (m_tabs) {
         m_tabs->blockAutoReconnectForAll();
         m_tabs->disconnectAll(false);
-        QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
+        (void)QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
     }
     delete m_window;
     if (m_server) m_server->stop();

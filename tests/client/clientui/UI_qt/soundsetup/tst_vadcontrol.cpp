@@ -49,9 +49,10 @@ struct PttActions {
         QString text;
         int n = 0;
         for (const char* mode : {"Activate", "Deactivate", "Toggle"}) {
+            ++n;
             text += QStringLiteral("Event_Type=0\nEvent_EventIdentifier={%1}\nEvent_Key1=Keyboard%2\nAction_Type=320\n"
                                    "Action_Mode=%3\nZZZ=---ENDMARKER---\n")
-                        .arg(++n)
+                        .arg(n)
                         .arg(64 + n)
                         .arg(QLatin1String(mode));
         }
