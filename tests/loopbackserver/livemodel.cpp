@@ -965,6 +965,11 @@ LiveModel::Answer LiveModel::subscribe(Member &me, std::vector<uint64_t> cids, b
     return a;
 }
 
+void LiveModel::setServerProperty(const std::string &key, const std::string &value)
+{
+    setProp(m_setup.serverProperties, key, value);
+}
+
 LiveModel::Answer LiveModel::serverEdit(Member &me, const ServerCommand &cmd)
 {
     Answer a{true, {}, {}};

@@ -168,6 +168,8 @@ public:
     std::vector<Known> knownClients() const;
     // The virtual server's properties as they stand, edits included.
     const Properties &serverProperties() const { return m_setup.serverProperties; }
+    // Replaces a property in place, or adds it at the end.
+    void setServerProperty(const std::string &key, const std::string &value);
     uint64_t defaultChannel() const;
 
     // Helpers shared with the tests.

@@ -31,6 +31,7 @@ constexpr size_t kMaxSingleDecompressed = 262144;
 constexpr size_t kMaxMergedDecompressed = 1048576;
 // How long a reordered datagram waits for a successor before it goes anyway.
 constexpr uint64_t kReorderHoldMs = 30;
+const std::string kUniqueIdKey = "virtualserver_unique_identifier";
 
 uint64_t steadyMs()
 {
@@ -152,6 +153,11 @@ LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(
                               {"virtualserver_platform", "Linux"},
                               {"virtualserver_version", m_cfg.serverVersion},
                               {"virtualserver_id", "1"}};
+    // Filled in once the port is bound (start), unless the test names it.
+    const bool uidGiven = std::any_of(m_cfg.extraServerProperties.begin(), m_cfg.extraServerProperties.end(),
+                                      [](const auto &p) { return p.first == kUniqueIdKey; });
+    if (!uidGiven)
+        setup.serverProperties.emplace_back(kUniqueIdKey, m_cfg.uniqueIdentifier);
     for (const auto &p : m_cfg.extraServerProperties)
         setup.serverProperties.push_back(p);
     m_model = std::make_unique<LiveModel>(std::move(setup));
@@ -159,6 +165,26 @@ LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
+
+std::string LoopbackServer::defaultUniqueIdentifier(uint16_t port)
+{
+    return "loopbackServer" + std::to_string(port) + "UniqueId=";
+}
+
+std::string LoopbackServer::uniqueIdentifier() const
+{
+    std::lock_guard lk(m_mutex);
+    for (const auto &[k, v] : m_model->serverProperties())
+        if (k == kUniqueIdKey)
+            return v;
+    return {};
+}
+
+void LoopbackServer::setUniqueIdentifier(const std::string &uid)
+{
+    std::lock_guard lk(m_mutex);
+    m_model->setServerProperty(kUniqueIdKey, uid);
+}
 
 uint64_t LoopbackServer::now() const
 {
@@ -181,6 +207,13 @@ void LoopbackServer::start()
     if (m_sock < 0)
         throw std::runtime_error("loopback server: cannot bind " + m_cfg.address + ":" +
                                  std::to_string(m_cfg.port));
+    {
+        std::lock_guard lk(m_mutex);
+        const auto &props = m_model->serverProperties();
+        const auto uid = std::find_if(props.begin(), props.end(), [](const auto &p) { return p.first == kUniqueIdKey; });
+        if (uid != props.end() && uid->second.empty())
+            m_model->setServerProperty(kUniqueIdKey, defaultUniqueIdentifier(m_port));
+    }
     uint16_t ignored = 0;
     m_sockOtherPort = openSocket(m_cfg.address, 0, ignored);
     m_sockOtherAddr = openSocket("127.0.0.2", 0, ignored);
@@ -798,7 +831,8 @@ namespace {
 const Properties &defaultServerVariables()
 {
     static const Properties table = {
-        {"virtualserver_unique_identifier", "loopbackServerUniqueId="},
+        // The server's own value replaces this one (ServerConfig::uniqueIdentifier).
+        {"virtualserver_unique_identifier", ""},
         {"virtualserver_name", "Loopback Server"},
         {"virtualserver_welcomemessage", ""},
         {"virtualserver_platform", "Linux"},

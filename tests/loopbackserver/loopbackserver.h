@@ -108,6 +108,12 @@ struct ServerConfig {
     std::optional<std::pair<uint32_t, std::string>> refuseLogin; // error id/msg at clientinit
     LoginRules loginRules;              // password, security level, build, nickname, default channel
     std::string serverName = "Loopback Server";
+    // "virtualserver_unique_identifier" of "initserver" and
+    // "servergetvariables". Empty: derived from the bound port
+    // (defaultUniqueIdentifier), so that two servers never share the
+    // client's per-server cache folders. A value for the same key in
+    // extraServerProperties wins over both.
+    std::string uniqueIdentifier;
     std::string serverVersion = "3.0.0 [Build: 1500000000]";
     // More virtual-server keys of "initserver" after the usual ones, e.g.
     // the host message and its mode.
@@ -194,6 +200,13 @@ public:
     void stop();
     bool running() const { return m_running.load(); }
     uint16_t port() const { return m_port; }
+    // The identifier a server on this port sends when none is configured.
+    static std::string defaultUniqueIdentifier(uint16_t port);
+    // The identifier the server sends, as it stands (set once bound).
+    std::string uniqueIdentifier() const;
+    // Script control: the identifier that later logins and
+    // "servergetvariables" report.
+    void setUniqueIdentifier(const std::string &uid);
 
     // ---- script control (session = index in order of first contact) ----
     // A forgotten session keeps its index; a later contact from its address

@@ -290,6 +290,56 @@ TEST(LoopbackServerLogin, ClientinitBringsTheLoginInOrder)
     EXPECT_EQ(srv.clientId(), clid);
 }
 
+// The identifier a server sends in initserver and servergetvariables: its
+// own one (derived from its port, so two servers differ), the configured one,
+// one given among the extra properties, or one set by script for later
+// answers.
+TEST(LoopbackServerLogin, EachServerSendsItsOwnUniqueIdentifier)
+{
+    const auto identifiers = [](LoopbackServer &srv, const std::string &nick,
+                                const std::function<void()> &beforeQuery = {}) {
+        StandInClient cl(srv.port());
+        std::pair<std::string, std::string> got;
+        if (!connect(cl))
+            return got;
+        cl.sendCommand("clientinit client_nickname=" + nick);
+        if (auto init = nextNamed(cl, "initserver"))
+            got.first = init->get("virtualserver_unique_identifier").value_or("(missing)");
+        if (beforeQuery)
+            beforeQuery();
+        cl.sendCommand("servergetvariables return_code=1");
+        if (auto vars = nextNamed(cl, "notifyserverupdated"))
+            got.second = vars->get("virtualserver_unique_identifier").value_or("(missing)");
+        return got;
+    };
+
+    LoopbackServer one(fastConfig());
+    LoopbackServer two(fastConfig());
+    one.start();
+    two.start();
+    const std::string uidOne = LoopbackServer::defaultUniqueIdentifier(one.port());
+    EXPECT_NE(uidOne, LoopbackServer::defaultUniqueIdentifier(two.port()));
+    EXPECT_EQ(one.uniqueIdentifier(), uidOne);
+    EXPECT_EQ(identifiers(one, "A"), std::make_pair(uidOne, uidOne));
+    const std::string uidTwo = two.uniqueIdentifier();
+    EXPECT_EQ(identifiers(two, "B"), std::make_pair(uidTwo, uidTwo));
+
+    ServerConfig configured = fastConfig();
+    configured.uniqueIdentifier = "configuredUid=";
+    LoopbackServer three(configured);
+    three.start();
+    EXPECT_EQ(identifiers(three, "C"), std::make_pair(std::string("configuredUid="), std::string("configuredUid=")));
+
+    ServerConfig extra = fastConfig();
+    extra.uniqueIdentifier = "configuredUid=";
+    extra.extraServerProperties = {{"virtualserver_unique_identifier", "extraUid="}};
+    LoopbackServer four(extra);
+    four.start();
+    EXPECT_EQ(identifiers(four, "D", [&four] { four.setUniqueIdentifier("scriptedUid="); }),
+              std::make_pair(std::string("extraUid="), std::string("scriptedUid=")));
+    EXPECT_EQ(identifiers(four, "E").first, "scriptedUid=");
+}
+
 TEST(LoopbackServerLogin, ReturnCodesAreEchoedLastFirstAndErrorsScripted)
 {
     LoopbackServer srv(fastConfig());

@@ -27,10 +27,10 @@ struct LogLine {
 
 QMutex g_lock;
 QList<LogLine> g_lines;
-std::atomic<int> g_status[3];
+std::atomic<int> g_status[4];
 
 void onStatus(uint64 handler, int status, unsigned int) {
-    if (handler < 3) g_status[handler] = status;
+    if (handler < 4) g_status[handler] = status;
 }
 
 void onLog(const char* message, int level, const char* channel, uint64, const char*, const char*) {
@@ -67,6 +67,7 @@ private slots:
     void serverVariables();
     void serverBuildNumber();
     void serverCachePath();
+    void twoServersTwoCacheFolders();
     void clientAndChannelVariables();
     void muteAndUnmute();
     void timingGuardLogsLongStagesOnly();
@@ -148,6 +149,55 @@ void TestClientHelpersLibrary::serverCachePath() {
     QCOMPARE(path, m_config.path() + QStringLiteral("/cache/") + fileNameToBase64(uid) + QStringLiteral("/icons"));
     QVERIFY(QFileInfo(path).isDir());
     QCOMPARE(::serverCachePath(999, QStringLiteral("icons")), QString());
+}
+
+// Each server names itself: two servers, two cache folders; two clients on
+// one server share its folder.
+void TestClientHelpersLibrary::twoServersTwoCacheFolders() {
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QStringLiteral(VMX_LOOPBACK_SERVER),
+                {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--seconds"), QStringLiteral("120"),
+                 QStringLiteral("--level"), QStringLiteral("20")});
+    QVERIFY(other.waitForStarted(kWaitMs));
+    const auto stopOther = qScopeGuard([&other] {
+        other.terminate();
+        if (!other.waitForFinished(kWaitMs)) other.kill();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(other.canReadLine(), kWaitMs);
+    const QByteArray first = other.readLine().trimmed();
+    const unsigned int port = first.mid(first.lastIndexOf(':') + 1).split(' ').first().toUInt();
+    QVERIFY2(port != 0, first.constData());
+
+    uint64 carol = 0;
+    QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &carol), 0u);
+    QVERIFY(carol < 4);
+    const auto destroy = qScopeGuard([carol] {
+        vmxclient_stopConnection(carol, "");
+        vmxclient_destroyServerConnectionHandler(carol);
+    });
+    char* identity = nullptr;
+    QCOMPARE(vmxclient_createIdentity(&identity), 0u);
+    QCOMPARE(vmxclient_startConnection(carol, identity, "127.0.0.1", port, "carol", nullptr, 0, "", "", "hwid"), 0u);
+    vmxclient_freeMemory(identity);
+    QTRY_COMPARE_WITH_TIMEOUT(g_status[carol].load(), int(STATUS_CONNECTION_ESTABLISHED), kWaitMs);
+
+    const QString uidOne = getServerVariableAsQString(m_alice, kServerVariableUniqueIdentifier);
+    const QString uidTwo = getServerVariableAsQString(carol, kServerVariableUniqueIdentifier);
+    QVERIFY(!uidOne.isEmpty());
+    QVERIFY(!uidTwo.isEmpty());
+    QVERIFY(uidOne != uidTwo);
+    QCOMPARE(getServerVariableAsQString(m_bob, kServerVariableUniqueIdentifier), uidOne);
+
+    const QString one = ::serverCachePath(m_alice, QStringLiteral("icons"));
+    const QString two = ::serverCachePath(carol, QStringLiteral("icons"));
+    QCOMPARE(::serverCachePath(m_bob, QStringLiteral("icons")), one);
+    QVERIFY(one != two);
+    QVERIFY(QFileInfo(one).isDir());
+    QVERIFY(QFileInfo(two).isDir());
+    const QStringList folders = QDir(m_config.path() + QStringLiteral("/cache"))
+                                    .entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    QCOMPARE(folders.size(), 2);
 }
 
 void TestClientHelpersLibrary::clientAndChannelVariables() {
