@@ -13,6 +13,7 @@
 #include "shell/linkopener.h"
 #include "shell/mainwindow.h"
 #include "shell/vmxapplication.h"
+#include "shell/weblinks.h"
 #include "soundsetup/playbacksoundsetup.h"
 #include "soundsetup/pttorvadtestmodepage.h"
 #include "soundsetup/soundpackpage.h"
@@ -170,7 +171,7 @@ WelcomePage::WelcomePage(QWidget* parent) : QWizardPage(parent) {
 // ---- page 6
 
 QString ReadyPage::websiteUrl() {
-    return QStringLiteral("https://www.vocamesh.com");
+    return QString::fromLatin1(weblinks::kWebsite);
 }
 
 ReadyPage::ReadyPage(QWidget* parent) : QWizardPage(parent) {
