@@ -38,6 +38,7 @@ static int g_failed = 0;
 
 /* Events per handler as one letter each, in arrival order:
  * '0'..'4' status, 'P' protocol version, 'C' new channel, 'M' client move,
+ * 'S' client into view by subscription,
  * 'T' text message, 'U' client update. */
 struct HandlerEvents {
     uint64 id;
@@ -96,6 +97,19 @@ static void onNewChannel(uint64 id, uint64 channelID, uint64 parentID) {
     (void)parentID;
     pthread_mutex_lock(&g_lock);
     record(eventsOf(id), 'C');
+    pthread_mutex_unlock(&g_lock);
+}
+
+/* What the server shows at login, the own client included, comes into view
+ * through the subscriptions. */
+static void onClientMoveSubscription(uint64 id, anyID clientID, uint64 oldChannelID, uint64 newChannelID,
+                                     int visibility) {
+    (void)clientID;
+    (void)oldChannelID;
+    (void)newChannelID;
+    (void)visibility;
+    pthread_mutex_lock(&g_lock);
+    record(eventsOf(id), 'S');
     pthread_mutex_unlock(&g_lock);
 }
 
@@ -204,8 +218,8 @@ static int loginOrderIsRight(const char* order) {
     if (*p != 'C') return 0;
     while (*p == 'C') ++p;
     if (*p++ != '3') return 0;
-    for (; *p == 'C' || *p == 'M'; ++p) {
-        if (*p == 'M') ++moves;
+    for (; *p == 'C' || *p == 'M' || *p == 'S'; ++p) {
+        if (*p == 'M' || *p == 'S') ++moves;
     }
     return *p == '4' && moves > 0;
 }
@@ -315,6 +329,7 @@ int main(int argc, char** argv) {
     events.onServerProtocolVersionEvent = onServerProtocolVersion;
     events.onNewChannelEvent = onNewChannel;
     events.onClientMoveEvent = onClientMove;
+    events.onClientMoveSubscriptionEvent = onClientMoveSubscription;
     events.onTextMessageEvent = onTextMessage;
     events.onUpdateClientEvent = onUpdateClient;
 

@@ -45,11 +45,14 @@ uint32_t start(HandlerFixture& f, uint16_t port, const std::string& nickname) {
 }
 
 // Events of a login, without the ones that only describe what it carried.
+// What the server shows at login, the own client included, comes into view
+// through the subscriptions (the subscription event), not as clients
+// connecting.
 Events loginEvents(const EventRecorder& rec) {
     Events out;
     for (const auto& e : rec.events())
         if (e.rfind("status", 0) == 0 || e.rfind("protocol", 0) == 0 || e.rfind("newchannel", 0) == 0 ||
-            e.rfind("move", 0) == 0 || e.rfind("error", 0) == 0)
+            e.rfind("move", 0) == 0 || e.rfind("subscription", 0) == 0 || e.rfind("error", 0) == 0)
             out.push_back(e);
     return out;
 }
@@ -63,7 +66,8 @@ TEST(LoginEndToEnd, ACleanLoginRaisesTheStatusSequence) {
     ASSERT_TRUE(rec.waitFor("status 3 4 0")) << ::testing::PrintToString(rec.events());
     EXPECT_EQ(loginEvents(rec),
               (Events{"status 3 1 0", "status 3 2 0", "protocol 3 6", "newchannel 3 1 0", "newchannel 3 2 0",
-                      "status 3 3 0", "newchannel 3 3 2", "move 3 7 0 1 0 ", "move 3 40 0 2 0 ", "status 3 4 0"}));
+                      "status 3 3 0", "newchannel 3 3 2", "subscription 3 7 0 1 0", "subscription 3 40 0 2 0",
+                      "status 3 4 0"}));
     // what the login told the server and what the server told the handler
     auto init = srv.awaitCommand("clientinit");
     ASSERT_TRUE(init.has_value());

@@ -56,6 +56,9 @@ EventRecorder::EventRecorder() {
     events1.onClientMoveEvent = [](uint64 h, anyID c, uint64 o, uint64 n, int v, const char* m) {
         record("move", h, c, o, n, v, text(m));
     };
+    events1.onClientMoveSubscriptionEvent = [](uint64 h, anyID c, uint64 o, uint64 n, int v) {
+        record("subscription", h, c, o, n, v);
+    };
     events1.onClientMoveMovedEvent = [](uint64 h, anyID c, uint64 o, uint64 n, int v, anyID i, const char* nm,
                                         const char* u, const char* m) {
         record("moved", h, c, o, n, v, i, text(nm), text(u), text(m));
