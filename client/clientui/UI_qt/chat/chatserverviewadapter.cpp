@@ -7,6 +7,8 @@
 #include "chat/offlinemessages/offlinemessagesdialogmanager.h"
 #include "serverview/serverview.h"
 
+#include <QFileInfo>
+
 void ChatServerViewAdapter::setChatTabWidget(ChatTabWidget* widget) {
     // The program's one chat area is also what its tabs report to: renaming
     // and re-keying on a channel change, the two shared check states and the
@@ -17,8 +19,11 @@ void ChatServerViewAdapter::setChatTabWidget(ChatTabWidget* widget) {
 }
 
 void ChatServerViewAdapter::setServerTabIcon(uint64 scHandlerID, const QString& iconPath) {
+    // Only a regular file is read: a FIFO at the path would block the UI
+    // thread in the image reader. Anything else counts as no icon.
+    const bool isFile = !iconPath.isEmpty() && QFileInfo(iconPath).isFile();
     if (ChatTab* tab = m_widget ? m_widget->getServerTab(scHandlerID) : nullptr)
-        tab->setTabIcon(iconPath.isEmpty() ? QIcon() : QIcon(iconPath));
+        tab->setTabIcon(isFile ? QIcon(iconPath) : QIcon());
 }
 
 ChatTabWidget* ChatServerViewAdapter::chatTabWidget() const { return m_widget; }

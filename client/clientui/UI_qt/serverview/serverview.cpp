@@ -4,6 +4,7 @@
 #include "serverview.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSplitter>
@@ -22,9 +23,12 @@
 #include "seams/serverviewtreeseam.h"
 #include "serverviewsupport.h"
 #include "foundation/textformat.h"
+#include "contextactionindex.h"
+#include "foundation/filehelpers.h"
 #include "treeitem.h"
 #include "treemodel.h"
 #include "treeview.h"
+#include "widgets/banner.h"
 
 namespace {
 // The info frame's kind of page as the view counts them: 1 is the server.
@@ -34,6 +38,11 @@ constexpr int kServerInfoRequestSpacingSeconds = 5;
 // The narrowest tree, in average characters: a nickname or channel name
 // with its icons beside it.
 constexpr int kTreeMinimumWidthChars = 24;
+// The answer of getMinTemporaryDeleteDelay when no delay could be read.
+constexpr int kNoTemporaryDeleteDelay = 2147483647;
+
+// The view's banner slot holds the host banner made in buildGui.
+Banner* hostBanner(QWidget* slot) { return static_cast<Banner*>(slot); }
 }  // namespace
 
 const QString& ServerView::pluginReturnCodePrefix()
@@ -157,8 +166,9 @@ void ServerView::buildGui()
     auto* panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     panelLayout->setSpacing(1);
-    m_pBanner = new QWidget(panel);
-    m_pBanner->hide();
+    auto* banner = new Banner(m_scHandlerID, panel);
+    connect(this, &ServerView::connectionLost, banner, &Banner::onDisconnected);
+    m_pBanner = banner;
     panelLayout->addWidget(m_pBanner);
     m_pInfoFrame->setParent(panel);
     panelLayout->addWidget(m_pInfoFrame, 1);
@@ -230,7 +240,15 @@ QString ServerView::getServerNameCached() const
     return tr("Server");
 }
 
-QIcon ServerView::tabIcon() const { return {}; }
+QIcon ServerView::tabIcon() const
+{
+    // Null while the view has no icon file (the caller then shows the
+    // stock icon). Only a regular file is read: a FIFO there would hang.
+    if (m_serverIconPath.isEmpty() || !QFileInfo(m_serverIconPath).isFile()) return {};
+    const QPixmap pixmap(m_serverIconPath);
+    if (pixmap.isNull()) return {};
+    return QIcon(pixmap);
+}
 
 bool ServerView::hasPermission(const QString& name) const
 {
@@ -260,7 +278,50 @@ void ServerView::toggleShowServerQueryClients()
     m_connectInfo.showServerQueryClients = m_showQueryClients;
 }
 
-QList<QAction*> ServerView::getSelfActions() const { return {}; }
+QList<QAction*> ServerView::getSelfActions() const
+{
+    using namespace contextaction;
+    QList<QAction*> actions;
+    if (m_contextActions[A_ChangeNickname] == nullptr) return actions;
+    setActionFontStyle(m_contextActions[A_ChangeNickname], false, false);
+    actions << m_contextActions[A_ChangeNickname];
+
+    int request = 0;
+    const unsigned int requestError = vmxclient_getClientVariableAsInt(m_scHandlerID, m_clientID, client_talk_request, &request);
+    if (requestError != ERROR_ok) {
+        if (requestError != ERROR_not_connected && requestError != ERROR_invalid_clientid)
+            svlog::error(m_scHandlerID,
+                         QStringLiteral("Error querying client talk request in getSelfActions: %1").arg(requestError));
+        m_contextActions[A_RequestTalkPower]->setEnabled(false);
+        actions << m_contextActions[A_RequestTalkPower];
+    } else if (request == 0) {
+        // The enabled rule belongs to the action's own update; it changes
+        // no state of the view beyond that action.
+        const_cast<ServerView*>(this)->updateRequestTalkPowerAction();
+        actions << m_contextActions[A_RequestTalkPower];
+    } else {
+        actions << m_contextActions[A_CancelTalkRequest];
+    }
+
+    bool hasAvatar = false;
+    char* flag = nullptr;
+    const unsigned int avatarError = vmxclient_getClientVariableAsString(m_scHandlerID, m_clientID, client_flag_avatar, &flag);
+    if (avatarError == ERROR_ok) {
+        hasAvatar = flag != nullptr && flag[0] != '\0';
+        if (flag != nullptr) vmxclient_freeMemory(flag);
+    } else if (avatarError != ERROR_invalid_clientid) {
+        svlog::error(m_scHandlerID, QStringLiteral("Error querying avatar flag in getSelfActions: %1").arg(avatarError));
+    }
+
+    bool known = false;
+    const int size = m_pPermissionsManager != nullptr
+                         ? m_pPermissionsManager->getNeededPermission(QStringLiteral("i_client_max_avatar_filesize"), &known)
+                         : 0;
+    m_contextActions[A_SetAvatar]->setEnabled(known && (size == -1 || size >= 1));
+    actions << m_contextActions[A_SetAvatar];
+    if (hasAvatar) actions << m_contextActions[A_DeleteAvatar];
+    return actions;
+}
 
 int ServerView::getAwayStatus() const
 {
@@ -345,7 +406,22 @@ void ServerView::onPreviewWidgetButtonClicked(QAbstractButton* button)
     emit previewWidgetButtonClicked(m_pPreviewButtonBox->buttonRole(button));
 }
 
-int ServerView::getMinTemporaryDeleteDelay(uint64, bool) const { return 0; }
+int ServerView::getMinTemporaryDeleteDelay(uint64 channelID, bool startAtParent) const
+{
+    TreeItem* item = m_pTreeModel != nullptr ? m_pTreeModel->getChannelItem(channelID) : nullptr;
+    if (item == nullptr || item->getType() != Channel) return kNoTemporaryDeleteDelay;
+    if (startAtParent) item = item->getParent();
+    int smallest = kNoTemporaryDeleteDelay;
+    // Only an unbroken chain of temporary channels counts: the first
+    // permanent or semi-permanent one (or the server row) ends the walk.
+    for (; item != nullptr && item->getType() == Channel; item = item->getParent()) {
+        if (item->isPermanent() || item->isSemiPermanent()) break;
+        int delay = 0;
+        if (vmxclient_getChannelVariableAsInt(m_scHandlerID, item->getID(), channel_delete_delay, &delay) != ERROR_ok) break;
+        smallest = qMin(smallest, delay);
+    }
+    return smallest;
+}
 
 bool ServerView::hasTalkerPermission() const
 {
@@ -484,7 +560,25 @@ void ServerView::onRequestServerUpdate()
     refreshServerInfo();
 }
 
-void ServerView::updateHostBanner() {}
+void ServerView::updateHostBanner()
+{
+    Banner* banner = hostBanner(m_pBanner);
+    if (banner == nullptr) return;
+    const QString image = getServerVariableAsQString(m_scHandlerID, virtualserver_hostbanner_gfx_url);
+    if (image.isEmpty()) {
+        banner->clear();
+        banner->hide();
+        banner->setBanner(QString(), 0);
+        return;
+    }
+    int interval = 0;
+    if (vmxclient_getServerVariableAsInt(m_scHandlerID, virtualserver_hostbanner_gfx_interval, &interval) != ERROR_ok)
+        interval = 0;
+    banner->setBanner(image, static_cast<unsigned>(qMax(0, interval)));
+    // The click target is the server's text: the label opens only web and
+    // server links.
+    banner->setUrl(QUrl(getServerVariableAsQString(m_scHandlerID, virtualserver_hostbanner_url)));
+}
 
 void ServerView::setServerIconPath(const QString& path) {
     m_serverIconPath = path;

@@ -19,6 +19,7 @@
 #include "treemodel.h"
 #include "treeview.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "pluginsupport.h"
 
 namespace {
 ServerViewSeams& seams()
@@ -247,7 +248,54 @@ void ServerView::onSetPhoneticsNickname(const QString& name)
     m_connectInfo.phoneticNickname = name;
 }
 
-void ServerView::onPluginMenuItemTriggered(QAction*) {}
+void ServerView::onPluginMenuItemTriggered(QAction* action)
+{
+    // The data was written by the menu builder; anything else that reaches
+    // this slot is refused before a plug-in is called.
+    const QVariant data = action != nullptr ? action->data() : QVariant();
+    if (!data.isValid() || !data.canConvert<QVariantHash>()) {
+        svlog::warning(m_scHandlerID, "Invalid plugin menu action");
+        return;
+    }
+    const QVariantHash hash = data.toHash();
+    if (hash.isEmpty()) {
+        svlog::warning(m_scHandlerID, "Invalid plugin menu data");
+        return;
+    }
+    bool ok = false;
+    const int menuItemID = hash.value(QStringLiteral("id")).toInt(&ok);
+    if (!ok) {
+        svlog::warning(m_scHandlerID, "Invalid plugin menu menuItemID");
+        return;
+    }
+    const int type = hash.value(QStringLiteral("type")).toInt(&ok);
+    if (!ok) {
+        svlog::warning(m_scHandlerID, "Invalid plugin menu type");
+        return;
+    }
+    const quint64 selectedID = hash.value(QStringLiteral("selectedID")).toULongLong(&ok);
+    if (!ok) {
+        svlog::warning(m_scHandlerID, "Invalid plugin menu selectedItemID");
+        return;
+    }
+    PluginInfo* plugin = g_pluginSupport != nullptr
+                             ? g_pluginSupport->findPluginByRegisteredID(hash.value(QStringLiteral("pluginID")).toString())
+                             : nullptr;
+    if (plugin == nullptr) {
+        svlog::warning(m_scHandlerID, "Did not find plugin for pluginID");
+        return;
+    }
+    // Deactivated since the menu was built: nothing to call.
+    if (!plugin->isLoaded() || !plugin->isCallable(PluginExport_onMenuItemEvent)) return;
+    svlog::info(m_scHandlerID, QStringLiteral("Calling plugin onMenuItemEvent: scHandlerID=%1, type=%2, menuItemID=%3, "
+                                              "selectedItemID=%4")
+                                   .arg(m_scHandlerID)
+                                   .arg(type)
+                                   .arg(menuItemID)
+                                   .arg(selectedID));
+    plugin->exportAt<PluginExport_onMenuItemEvent>()(m_scHandlerID, static_cast<PluginMenuType>(type), menuItemID,
+                                                     selectedID);
+}
 
 // ---- after the connection is established
 

@@ -4,6 +4,9 @@
 
 #include "serverview.h"
 
+#include <QMainWindow>
+#include <QStatusBar>
+
 #include "evtconverter.h"
 #include "jumppad.h"
 #include "seams/serverviewseams.h"
@@ -85,7 +88,15 @@ void ServerView::onDeleteAvatar()
 
 void ServerView::onSound3DWidgetClose() { m_pSound3DWidget = nullptr; }
 
-void ServerView::onContextMenuHide() {}
+void ServerView::onContextMenuHide()
+{
+    // The menu's entries show their status tips in the main window's status
+    // bar; what they left there goes with the menu. A window without a
+    // status bar gets none made for it.
+    auto* window = qobject_cast<QMainWindow*>(m_pMainWindow);
+    if (window == nullptr) return;
+    if (auto* bar = window->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly)) bar->clearMessage();
+}
 
 void ServerView::onOverwolfStartStop()
 {

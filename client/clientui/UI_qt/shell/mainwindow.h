@@ -112,6 +112,8 @@ public:
     const MainWindowSeams& seams() const { return m_seams; }
     bool isOptionsDialogVisible() const;
     QIcon getCurrentServerIcon() const;
+    // The news line in the status bar, made on the first call.
+    void showNews(const QString& text);
     void updateTrayToolTip(ServerViewBase* view);
     void updateSubscribeModeAction(ServerViewBase* view);
     void updateServerStatusWidget(ServerViewBase* view);

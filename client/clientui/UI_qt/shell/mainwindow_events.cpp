@@ -10,6 +10,7 @@
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTimer>
 #include <QWizard>
 
@@ -21,6 +22,7 @@
 #include "shell/statusdisplay.h"
 #include "shell/statusevents.h"
 #include "shell/linkopener.h"
+#include "shell/newswidget.h"
 #include "shell/weblinks.h"
 #include "shell/trayicon.h"
 #include "shell/vmxapplication.h"
@@ -245,7 +247,21 @@ void MainWindow::onUpdateDone() {
     if (m_pSetupWizard == nullptr && !createSetupWizard(true)) return;
     m_pSetupWizard->show();
 }
-void MainWindow::onCheckNews() {}
+void MainWindow::onCheckNews() {
+    // Only the line the updater stored last; fetching news is the updater's.
+    SettingsDatabase* db = SettingsDatabase::instance();
+    if (db == nullptr || !db->exists(QStringLiteral("News"), QStringLiteral("NewsText"))) return;
+    if (db->getValue(QStringLiteral("News"), QStringLiteral("NewsClosed"), false).toBool()) return;
+    showNews(db->getValue(QStringLiteral("News"), QStringLiteral("NewsText")).toString());
+}
+void MainWindow::showNews(const QString& text) {
+    if (m_pNewsWidget == nullptr) {
+        m_pNewsWidget = new NewsWidget(this);
+        QObject::connect(m_pNewsWidget, &NewsWidget::newsWidgetClosed, this, &MainWindow::onNewsWidgetClosed);
+        statusBar()->insertPermanentWidget(1, m_pNewsWidget, 1);
+    }
+    m_pNewsWidget->setNews(text);
+}
 void MainWindow::onShowNewsTicker() {
     if (!m_seams.updater->exists()) m_seams.updater->checkForUpdate(this, false, true, {});
 }

@@ -129,6 +129,12 @@ VMXPLUGIN_EXPORT void vmxplugin_initMenus(struct PluginMenuItem*** menuItems, ch
     *menuIcon = static_cast<char*>(std::malloc(16));
     std::snprintf(*menuIcon, 16, "%s", "menu.png");
 }
+
+VMXPLUGIN_EXPORT void vmxplugin_onMenuItemEvent(uint64 serverConnectionHandlerID, enum PluginMenuType type,
+                                                int menuItemID, uint64 selectedItemID) {
+    journal("menuItem:" + std::to_string(serverConnectionHandlerID) + ":" + std::to_string(int(type)) + ":" +
+            std::to_string(menuItemID) + ":" + std::to_string(selectedItemID));
+}
 #endif
 
 #ifdef TP_HOTKEYS
