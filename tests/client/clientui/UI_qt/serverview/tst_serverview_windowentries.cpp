@@ -6,7 +6,8 @@
 //
 // - The news line stored by the updater shows in the status bar at start;
 //   closing it is remembered, stored news shows again when reopened.
-// - The host banner shows the server's image and links to its address.
+// - The host banner shows the server's image and links to its address, and
+//   follows the server's edits of it.
 // - The Self menu holds the tab's own entries.
 // - Plug-in menu items (the window's Plug-ins menu, the tab's client menu)
 //   reach the plug-in's menu export; bad item data reaches nothing.
@@ -141,6 +142,7 @@ private slots:
 
     void storedNewsShowsInTheStatusBar();
     void hostBannerShowsTheServersImage();
+    void hostBannerFollowsAServerEdit();
     void selfMenuHoldsTheTabsOwnEntries();
     void pluginMenuItemsReachTheirPlugin();
     void pluginMenuItemWithBadDataCallsNothing_data();
@@ -301,6 +303,31 @@ void TstServerViewWindowEntries::hostBannerShowsTheServersImage() {
     QTRY_VERIFY_WITH_TIMEOUT(banner->height() > 0 && banner->width() > 0, 10000);
     const QImage drawn = banner->grab().toImage();
     QCOMPARE(drawn.pixelColor(qMin(drawn.width() / 2, 100), drawn.height() / 2), kBannerColour);
+}
+
+void TstServerViewWindowEntries::hostBannerFollowsAServerEdit() {
+    auto* banner = m_view->findChild<Banner*>();
+    QVERIFY(banner != nullptr && banner->isVisible());
+    uint64 serverID = 0;
+    QCOMPARE(vmxclient_getServerVariableAsUInt64(m_handler, virtualserver_id, &serverID), 0u);
+    const auto edit = [&](const QString& image, const QString& interval) {
+        return vmxclient_setServerVariableAsString(m_handler, serverID, virtualserver_hostbanner_gfx_url,
+                                                   image.toUtf8().constData()) == 0 &&
+               vmxclient_setServerVariableAsString(m_handler, serverID, virtualserver_hostbanner_gfx_interval,
+                                                   interval.toUtf8().constData()) == 0 &&
+               vmxclient_flushServerUpdates(m_handler, serverID, nullptr) == 0;
+    };
+    // The server drops its banner: the tab hides it and forgets the address.
+    QVERIFY(edit(QString(), QStringLiteral("0")));
+    QTRY_VERIFY_WITH_TIMEOUT(!banner->isVisible(), 20000);
+    QCOMPARE(banner->bannerUrl(), QString());
+    QCOMPARE(banner->reloadInterval(), 0u);
+    // And brings it back with a reload interval.
+    QVERIFY(edit(kBannerImage, QStringLiteral("60")));
+    QTRY_VERIFY_WITH_TIMEOUT(banner->isVisible(), 20000);
+    QCOMPARE(banner->bannerUrl(), kBannerImage);
+    QCOMPARE(banner->reloadInterval(), 60u);
+    QCOMPARE(banner->url(), QUrl(kBannerLink));
 }
 
 void TstServerViewWindowEntries::selfMenuHoldsTheTabsOwnEntries() {
