@@ -144,6 +144,7 @@ private slots:
     void hostBannerShowsTheServersImage();
     void hostBannerFollowsAServerEdit();
     void selfMenuHoldsTheTabsOwnEntries();
+    void selfMenuFollowsTalkRequestAndAvatar();
     void pluginMenuItemsReachTheirPlugin();
     void pluginMenuItemWithBadDataCallsNothing_data();
     void pluginMenuItemWithBadDataCallsNothing();
@@ -351,6 +352,46 @@ void TstServerViewWindowEntries::selfMenuHoldsTheTabsOwnEntries() {
     const int first = int(entries.indexOf(nickname));
     QCOMPARE(entries.indexOf(request), first + 1);
     QVERIFY(entries.at(first + 2)->text().contains(QStringLiteral("Phonetic"), Qt::CaseInsensitive));
+}
+
+void TstServerViewWindowEntries::selfMenuFollowsTalkRequestAndAvatar() {
+    const anyID own = m_view->getClientID();
+    // A pending talk request offers its cancel in place of the request.
+    QCOMPARE(vmxclient_requestIsTalker(m_handler, 1, "please", nullptr), 0u);
+    QVERIFY(QTest::qWaitFor([&] {
+        int request = 0;
+        return vmxclient_getClientVariableAsInt(m_handler, own, client_talk_request, &request) == 0 && request == 1;
+    }, 20000));
+    // An avatar offers its deletion.
+    QCOMPARE(vmxclient_setClientSelfVariableAsString(m_handler, client_flag_avatar, "0a1b2c"), 0u);
+    QCOMPARE(vmxclient_flushClientSelfUpdates(m_handler, nullptr), 0u);
+    QVERIFY(QTest::qWaitFor([&] {
+        char* flag = nullptr;
+        if (vmxclient_getClientVariableAsString(m_handler, own, client_flag_avatar, &flag) != 0) return false;
+        const bool set = flag != nullptr && flag[0] != '\0';
+        vmxclient_freeMemory(flag);
+        return set;
+    }, 20000));
+
+    QMenu* self = menuTitled(m_window->menuBar(), QStringLiteral("&Self"));
+    QVERIFY(self != nullptr);
+    emit self->aboutToShow();
+    QList<QAction*> entries = self->actions();
+    QVERIFY(actionTexted(entries, QStringLiteral("Cancel Talk Power Request")) != nullptr);
+    QVERIFY(actionTexted(entries, QStringLiteral("Request Talk Power")) == nullptr);
+    QVERIFY(actionTexted(entries, QStringLiteral("Delete Avatar")) != nullptr);
+
+    // Back as it was for the slots after this one.
+    QCOMPARE(vmxclient_requestIsTalker(m_handler, 0, "", nullptr), 0u);
+    QCOMPARE(vmxclient_setClientSelfVariableAsString(m_handler, client_flag_avatar, ""), 0u);
+    QCOMPARE(vmxclient_flushClientSelfUpdates(m_handler, nullptr), 0u);
+    QVERIFY(QTest::qWaitFor([&] {
+        int request = 1;
+        return vmxclient_getClientVariableAsInt(m_handler, own, client_talk_request, &request) == 0 && request == 0;
+    }, 20000));
+    emit self->aboutToShow();
+    entries = self->actions();
+    QVERIFY(actionTexted(entries, QStringLiteral("Request Talk Power")) != nullptr);
 }
 
 void TstServerViewWindowEntries::pluginMenuItemsReachTheirPlugin() {
