@@ -30,6 +30,10 @@ if(TARGET vmx_options)
         SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/tst_optionslive.cpp
         LIBS vmx_options vmx_serverview_testsupport vmx_loopbackserver
         TIMEOUT 600)
+      if(TARGET options_live_test)
+        # The real main window's set-up is shared with the chat's tests.
+        target_include_directories(options_live_test PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat)
+      endif()
     endif()
   endfunction()
   cmake_language(DEFER CALL _vmx_add_options_live_test)
@@ -80,7 +84,8 @@ if(TARGET vmx_options)
         SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/tst_presetsandsubscriptionslive.cpp
         LIBS vmx_options vmx_chat vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
       if(TARGET tst_presetsandsubscriptionslive)
-        target_include_directories(tst_presetsandsubscriptionslive PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options)
+        target_include_directories(tst_presetsandsubscriptionslive PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options
+          ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat)
         if(TARGET vmx_default_icons)
           add_dependencies(tst_presetsandsubscriptionslive vmx_default_icons)
         endif()

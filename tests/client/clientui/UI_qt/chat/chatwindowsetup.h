@@ -2,9 +2,16 @@
 // The real main window with the chat in it, its seams installed as the
 // program's start installs them: the event bridge, the server tabs, the
 // server view's window adapter, the offline inboxes and the chat. Used by
-// the tests that drive the chat through the window.
+// the tests that drive the chat, the options or the tabs through the window
+// against the loopback server.
 
+#include <QHash>
+#include <QString>
+
+#include <functional>
 #include <memory>
+
+#include <vmxclient/vmxclient.h>
 
 #include "bridgeevtconverterseam.h"
 #include "chatprogram.h"
@@ -19,16 +26,38 @@
 
 namespace chatwindowsetup {
 
+// Identities by the name a connect asks for, so each tab logs in as a client
+// of its own.
+class NamedIdentities : public SvIdentities {
+public:
+    QHash<QString, QString> byName;
+    QString getIdentity(const QString& name) override { return byName.value(name); }
+    void setIdentity(const QString&, const QString&) override {}
+};
+
+// A fresh identity from the library; empty when the library could not make
+// one (it must have been started, which building the window does).
+inline QString newIdentity() {
+    char* made = nullptr;
+    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
+    const QString out = QString::fromUtf8(made);
+    vmxclient_freeMemory(made);
+    return out;
+}
+
 struct ChatWindow {
     ChatWindowAdapter* chat = nullptr;  // the chat seam the window was built with
     MainWindow* window = nullptr;
 };
 
-// Null members when a step failed; the caller checks them.
-inline ChatWindow start() {
+// Null members when a step failed; the caller checks them. `more` puts the
+// seams a test's own subsystem adds (the options, the presets) in before the
+// chat and the offline inboxes are installed.
+inline ChatWindow start(const std::function<void(MainWindowSeams&)>& more = {}) {
     MainWindowSeams::current() = MainWindowSeams();
     MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
     MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+    if (more) more(MainWindowSeams::current());
     MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
         if (auto* mainWindow = qobject_cast<MainWindow*>(window))
             ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);

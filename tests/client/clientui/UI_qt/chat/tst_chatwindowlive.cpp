@@ -53,20 +53,8 @@
 namespace {
 
 // The identity of each connection, by the name its connect info carries.
-class NamedIdentities : public SvIdentities {
-public:
-    QHash<QString, QString> byName;
-    QString getIdentity(const QString& name) override { return byName.value(name); }
-    void setIdentity(const QString&, const QString&) override {}
-};
-
-QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
+using chatwindowsetup::NamedIdentities;
+using chatwindowsetup::newIdentity;
 
 const QColor kUnreadColour(QStringLiteral("#0075C4"));
 const QString kHtmlLogHeader = QStringLiteral(

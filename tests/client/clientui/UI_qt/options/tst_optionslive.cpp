@@ -17,9 +17,7 @@
 
 #include <memory>
 
-#include "bridgeevtconverterseam.h"
-#include "chatprogram.h"
-#include "chat/offlinemessages/offlinemessagesprogram.h"
+#include "chatwindowsetup.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "loopbackserver.h"
 #include "options/applicationsetup.h"
@@ -28,7 +26,6 @@
 #include "options/optionsdialogbuilder.h"
 #include "recordingseams.h"
 #include "seams/serverviewseams.h"
-#include "seams/svmainwindowadapter.h"
 #include "serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
@@ -41,20 +38,8 @@
 
 namespace {
 
-class NamedIdentities : public SvIdentities {
-public:
-    QHash<QString, QString> byName;
-    QString getIdentity(const QString& name) override { return byName.value(name); }
-    void setIdentity(const QString&, const QString&) override {}
-};
-
-QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
+using chatwindowsetup::NamedIdentities;
+using chatwindowsetup::newIdentity;
 
 // The questions and notices of the pages are answered here.
 class QuietPrompts : public DialogPrompts {
@@ -120,23 +105,11 @@ void TstOptionsLive::initTestCase() {
     DialogPrompts::setCurrent(&m_dialogPrompts);
 
     // The seams as the program's start installs them, the options among them.
-    MainWindowSeams::current() = MainWindowSeams();
-    MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
-    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
-    MainWindowSeams::current().options = std::make_shared<OptionsDialogBuilder>();
-    MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
-        if (auto* mainWindow = qobject_cast<MainWindow*>(window))
-            ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
-        return new servertabs::ServerViewManager(window, nullptr);
-    };
-    offlinemessagesprogram::install(MainWindowSeams::current());
-    chatprogram::install();
-    VMXApplication* app = VMXApplication::instance();
-    QVERIFY(app != nullptr);
-    app->setSingleInstanceEnabled(false);
-    app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
-    app->init({QStringLiteral("vmxclient")});
-    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    QVERIFY(VMXApplication::instance() != nullptr);
+    const chatwindowsetup::ChatWindow started = chatwindowsetup::start(
+        [](MainWindowSeams& seams) { seams.options = std::make_shared<OptionsDialogBuilder>(); });
+    QVERIFY(started.chat != nullptr);
+    m_window = started.window;
     QVERIFY(m_window != nullptr);
     m_tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
     QVERIFY(m_tabs != nullptr);

@@ -24,12 +24,10 @@
 
 #include <memory>
 
-#include "bridgeevtconverterseam.h"
-#include "chatprogram.h"
+#include "chatwindowsetup.h"
 #include "chattab.h"
 #include "chattabwidget.h"
 #include "chatwindowadapter.h"
-#include "chat/offlinemessages/offlinemessagesprogram.h"
 #include "foundation/filehelpers.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "loopbackserver.h"
@@ -40,7 +38,6 @@
 #include "options/subscriptionsdialog.h"
 #include "seams/serverviewseams.h"
 #include "seams/svnotifications.h"
-#include "seams/svmainwindowadapter.h"
 #include "serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
@@ -49,20 +46,8 @@
 
 namespace {
 
-class NamedIdentities : public SvIdentities {
-public:
-    QHash<QString, QString> byName;
-    QString getIdentity(const QString& name) override { return byName.value(name); }
-    void setIdentity(const QString&, const QString&) override {}
-};
-
-QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
+using chatwindowsetup::NamedIdentities;
+using chatwindowsetup::newIdentity;
 
 constexpr uint64 kLobby = 1;
 
@@ -134,24 +119,12 @@ void TstPresetsAndSubscriptionsLive::initTestCase() {
 
     // The program's start: the bridge, the server tabs, the chat, and the
     // presets behind the Self menu.
-    MainWindowSeams::current() = MainWindowSeams();
-    MainWindowSeams::current().evtConverter = std::make_shared<BridgeEvtConverterSeam>();
-    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
-    MainWindowSeams::current().statusModel = std::shared_ptr<StatusModelSeam>(&g_presets, [](StatusModelSeam*) {});
-    MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
-        if (auto* mainWindow = qobject_cast<MainWindow*>(window))
-            ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
-        return new servertabs::ServerViewManager(window, nullptr);
-    };
-    offlinemessagesprogram::install(MainWindowSeams::current());
-    chatprogram::install();
-    m_chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    const chatwindowsetup::ChatWindow started = chatwindowsetup::start([](MainWindowSeams& seams) {
+        seams.statusModel = std::shared_ptr<StatusModelSeam>(&g_presets, [](StatusModelSeam*) {});
+    });
+    m_chat = started.chat;
     QVERIFY(m_chat != nullptr);
-    VMXApplication* app = VMXApplication::instance();
-    app->setSingleInstanceEnabled(false);
-    app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
-    app->init({QStringLiteral("vmxclient")});
-    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    m_window = started.window;
     QVERIFY(m_window != nullptr);
     m_tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
     QVERIFY(m_tabs != nullptr);

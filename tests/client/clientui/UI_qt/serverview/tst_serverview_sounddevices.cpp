@@ -37,13 +37,7 @@ public:
     void setIdentity(const QString&, const QString&) override {}
 };
 
-QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
+using chatwindowsetup::newIdentity;
 
 QString take(char* text) {
     const QString out = QString::fromUtf8(text != nullptr ? text : "");

@@ -47,20 +47,8 @@
 
 namespace {
 
-class NamedIdentities : public SvIdentities {
-public:
-    QHash<QString, QString> byName;
-    QString getIdentity(const QString& name) override { return byName.value(name); }
-    void setIdentity(const QString&, const QString&) override {}
-};
-
-QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
+using chatwindowsetup::NamedIdentities;
+using chatwindowsetup::newIdentity;
 
 QString screenshotPath(const QString& name) {
     const QString dir = qEnvironmentVariable("VMX_BINARY_DIR") + QStringLiteral("/screenshots");

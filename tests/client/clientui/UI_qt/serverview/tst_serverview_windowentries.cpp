@@ -60,20 +60,8 @@ const QString kBannerLink = QStringLiteral("https://banner.example/welcome");
 const QColor kBannerColour(20, 160, 150);
 const QColor kServerIconColour(230, 0, 200);
 
-class NamedIdentities : public SvIdentities {
-public:
-    QHash<QString, QString> byName;
-    QString getIdentity(const QString& name) override { return byName.value(name); }
-    void setIdentity(const QString&, const QString&) override {}
-};
-
-QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
+using chatwindowsetup::NamedIdentities;
+using chatwindowsetup::newIdentity;
 
 bool writeSolidPng(const QString& path, const QSize& size, const QColor& colour) {
     QDir().mkpath(QFileInfo(path).path());
