@@ -47,3 +47,5 @@ void InfoFramePanel::checkImageFileInfo(uint64 channelID, const QString& name, u
 void InfoFramePanel::onTreeItemDeleted(TreeItem* item) { m_frame->onTreeItemDeleted(item); }
 void InfoFramePanel::setAnimateAvatars(bool animate) { m_frame->setAnimateAvatars(animate); }
 void InfoFramePanel::setAnimateImages(bool animate) { m_frame->setAnimateImages(animate); }
+
+void InfoFramePanel::loadStyle(const QString& styleName) { m_frame->loadStyle(styleName); }

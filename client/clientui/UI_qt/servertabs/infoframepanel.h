@@ -32,6 +32,7 @@ public:
     void onTreeItemDeleted(TreeItem* item) override;
     void setAnimateAvatars(bool animate) override;
     void setAnimateImages(bool animate) override;
+    void loadStyle(const QString& styleName) override;
 
 protected:
     bool event(QEvent* event) override;

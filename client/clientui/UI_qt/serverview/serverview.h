@@ -122,6 +122,20 @@ public:
     // Push-to-talk released: the microphone closes, after the capture
     // profile's delay when it asks for one.
     void deactivateInputDelayed() override;
+    // What the window's dispatch, its privilege-key prompt and its search
+    // bar ask of the tab (serverview_hotkeys.cpp).
+    QString getPreviousCaptureProfileName() const override { return m_previousCaptureProfile; }
+    QString getPreviousPlaybackProfileName() const override { return m_previousPlaybackProfile; }
+    void renameOwnClient(const QString& nickname) override;
+    void refreshOwnClient() override;
+    QString registerAnswerCallback() override;
+    void loadInfoFrameStyle(const QString& name) override;
+    QList<ChannelEntry> channelsInTreeOrder() const override;
+    int getNeededPermission(const QString& name) const override;
+    void setTreeSearchActive(bool active) override;
+    void searchItemByName(const QString& text, QTextDocument::FindFlags flags, bool sameText, bool allTabs,
+                          bool& found) override;
+    bool isOwnClientWhispering() const override;
     QString getPlaybackProfileName() const { return m_connectInfo.playbackProfile; }
     QString getSoundPackName() const { return m_soundPackName; }
     void setSoundPackName(const QString& name) { m_soundPackName = name; }
@@ -138,7 +152,7 @@ public:
     void setPreviewWidgetVisible(bool visible);
     int getMinTemporaryDeleteDelay(uint64 channelID, bool startAtParent) const;
     bool hasTalkerPermission() const;
-    bool isTalkPowerTooLow() const;
+    bool isTalkPowerTooLow() const override;
     void updateTabState(int state, uint64 scHandlerID);
     int getTabState() const { return static_cast<int>(m_tabState); }
     void renameHotkeyProfile(const QString& oldName, const QString& newName);

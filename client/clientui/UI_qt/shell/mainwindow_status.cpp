@@ -132,9 +132,13 @@ void MainWindow::updateSelfActionIcons(ServerViewBase* view, int inputMuted, int
             // Talking decides rule 3; a failed read leaves both icons alone.
             if (!readSelf(client_flag_talking, -1, &in.talking)) return;
         }
-        // Talk power and the whisper mark come with the server view and the
-        // whisper manager: until then talk power counts as sufficient and
-        // nobody whispers.
+        // The whisper icon needs talk power: enough of it, or the talker flag.
+        in.whispering = view->isOwnClientWhispering();
+        if (in.whispering && view->isTalkPowerTooLow()) {
+            int talker = 0;
+            in.talkPowerSufficient =
+                vmxclient_getClientSelfVariableAsInt(handler, client_is_talker, &talker) == ERROR_ok && talker != 0;
+        }
         anyID ownID = 0;
         const bool lamp = SettingsDatabase::instance()
                               ->getValue(QStringLiteral("Application"), QStringLiteral("CommanderIconAsLamp"), true)

@@ -1,5 +1,6 @@
 #include "serverviewtreeseam.h"
 
+#include "../clientidcallbacks.h"
 #include "../serverview.h"
 #include "seams/serverviewseams.h"
 #include "treeitem.h"
@@ -24,4 +25,19 @@ uint64 ServerViewTreeSeam::currentServerConnectionHandlerID() const
 {
     ServerViewSeams::current().fillStandIns();
     return ServerViewSeams::current().serverTabs->currentServerConnectionHandlerID();
+}
+
+void ServerViewTreeSeam::requestClientIDs(const QString& uid, QObject* owner,
+                                          std::function<void(const QList<anyID>&)> done)
+{
+    ClientIDCallbacks* lookups = m_view->clientIDCallbacks();
+    if (lookups == nullptr || !done || uid.isEmpty()) return;
+    lookups->request(
+        m_view->getServerConnectionHandlerID(), uid,
+        [done](const ClientIDCallbackData& data) {
+            QList<anyID> ids;
+            for (const ClientIDEntry& entry : data.clients) ids.append(entry.clientID);
+            done(ids);
+        },
+        true, owner);
 }

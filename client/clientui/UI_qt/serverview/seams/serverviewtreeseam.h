@@ -16,6 +16,11 @@ public:
     void onGrantTalkPower(anyID client) override;
     void onRevokeTalkPower(anyID client) override;
     uint64 currentServerConnectionHandlerID() const override;
+    // The lookup runs over the view's client-id requests; `done` gets every
+    // client id the server reports for the identity (none when nobody is
+    // connected under it or the server refused).
+    void requestClientIDs(const QString& uid, QObject* owner,
+                          std::function<void(const QList<anyID>&)> done) override;
 
 private:
     ServerView* m_view;

@@ -1,5 +1,6 @@
 #include "svmainwindowadapter.h"
 
+#include "../serverview.h"
 #include "shell/mainwindow.h"
 #include "shell/platform/platformhelpers.h"
 #include "shell/seams/serverviewmanager.h"
@@ -78,4 +79,19 @@ void MainWindowServerViewAdapter::setUnreadOfflineMessages(int count) {
 
 void MainWindowServerViewAdapter::openContactManager(const QString& uid) {
     if (m_window) m_window->onFriendFoeManagerRequest(uid);
+}
+
+void MainWindowServerViewAdapter::countPrompt(bool open) {
+    m_openPrompts = open ? m_openPrompts + 1 : qMax(0, m_openPrompts - 1);
+    ServerViewBase::setModalPromptShown(m_openPrompts > 0);
+}
+
+void MainWindowServerViewAdapter::setConnectDialogOpen(bool open) { countPrompt(open); }
+
+void MainWindowServerViewAdapter::setModalPromptActive(bool active) { countPrompt(active); }
+
+void MainWindowServerViewAdapter::openRenameDialog(uint64 scHandlerID) {
+    ServerViewManager* tabs = m_window ? m_window->serverViewManager() : nullptr;
+    if (auto* view = qobject_cast<ServerView*>(tabs ? tabs->getServerView(scHandlerID) : nullptr))
+        view->onClientRenameRequest();
 }

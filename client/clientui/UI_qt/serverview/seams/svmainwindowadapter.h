@@ -30,7 +30,17 @@ public:
     void checkForUpdates() override;
     void setUnreadOfflineMessages(int count) override;
     void openContactManager(const QString& uid) override;
+    // Both hold the process-wide modal-prompt flag the connect hotkeys
+    // obey; prompts of several tabs may be open at once, so the flag stays
+    // set until the last of them is answered.
+    void setConnectDialogOpen(bool open) override;
+    void setModalPromptActive(bool active) override;
+    // The tab of that connection edits its own nickname in its tree.
+    void openRenameDialog(uint64 scHandlerID) override;
 
 private:
+    void countPrompt(bool open);
+
     QPointer<MainWindow> m_window;
+    int m_openPrompts = 0;
 };

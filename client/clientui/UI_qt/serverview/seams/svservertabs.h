@@ -25,6 +25,8 @@ public:
     // Whether animated avatars and other animated images move.
     virtual void setAnimateAvatars(bool /*animate*/) {}
     virtual void setAnimateImages(bool /*animate*/) {}
+    // The style sheet of that name (empty: the default one).
+    virtual void loadStyle(const QString& /*styleName*/) {}
 };
 
 class SvServerTabs {

@@ -79,6 +79,8 @@ public:
     virtual void setOutputMuted(bool /*muted*/) {}
     virtual void onChannelCommander(bool /*on*/) {}
     virtual bool isTalkPowerTooLow() const { return false; }
+    // The own client's tree entry is marked as whispering.
+    virtual bool isOwnClientWhispering() const { return false; }
     virtual void grantNextTalkPower() {}
     virtual void revokeAllAndGrantNextTalkPower() {}
     virtual void onRequestClientTalkPower(bool /*request*/) {}

@@ -1,0 +1,176 @@
+// The seam interfaces of the shell, the channel tree and the server view
+// (serverviewbase.h, svmainwindow.h, treeseams.h, mainwindowseams.h): every
+// virtual that the program's real classes leave at a do-nothing default is
+// written down below with the later subsystem that fills it. A new silent
+// default fails this test, and so does an entry a real class has filled
+// since (the list stays true). The rule that decides what a do-nothing
+// default and a real class are is in seamdefaults.h.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "seamdefaults.h"
+
+namespace {
+
+const std::vector<std::string> kInterfaceHeaders = {
+    "shell/seams/serverviewbase.h",
+    "serverview/seams/svmainwindow.h",
+    "tree/treeseams.h",
+    "shell/seams/mainwindowseams.h",
+};
+
+// Each default that stays, and why.
+const std::map<std::string, std::string> kExpectedDefaults = {
+    {"ClientLogSeam::append", "the client log window (tool windows, subsystem 30)"},
+    {"ClientLogSeam::setNewMessageListener", "the client log window (tool windows, subsystem 30)"},
+    {"IdentitySeam::createDefaultIdentity", "identities and contacts (subsystem 29)"},
+    {"IdentitySeam::getDefaultIdentityName", "identities and contacts (subsystem 29)"},
+    {"IdentitySeam::getIdentityList", "identities and contacts (subsystem 29)"},
+    {"IdentitySeam::getNickname", "identities and contacts (subsystem 29)"},
+    {"IdentitySeam::setNickname", "identities and contacts (subsystem 29)"},
+    {"MasterVolumeSeam::addMainSliderListener", "the tool bar's master volume (notifications, 3D sound and audio tools, subsystem 28)"},
+    {"MasterVolumeSeam::connectToMainWindow", "the tool bar's master volume (notifications, 3D sound and audio tools, subsystem 28)"},
+    {"MasterVolumeSeam::decreaseVolume", "the tool bar's master volume (notifications, 3D sound and audio tools, subsystem 28)"},
+    {"MasterVolumeSeam::increaseVolume", "the tool bar's master volume (notifications, 3D sound and audio tools, subsystem 28)"},
+    {"MasterVolumeSeam::isEnabled", "the tool bar's master volume (notifications, 3D sound and audio tools, subsystem 28)"},
+    {"MasterVolumeSeam::onPlaybackSliderValueChanged", "the tool bar's master volume (notifications, 3D sound and audio tools, subsystem 28)"},
+    {"NotificationsSeam::addImportant", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::changeSoundPack", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::currentSoundPack", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::getSoundPackTextLocation", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::getSoundScript", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::getTextLocation", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::isEnabled", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::isImportant", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::isSoundPackReadOnly", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::loadSoundPack", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::notifyWhichSounds", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::onPlaybackSoundpackVolumeChanged", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::playNotification", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::readSoundScript", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::removeImportant", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::resetWarnWhenMutedShown", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::saveImportantSounds", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::saveSoundPack", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::setEnabled", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::setNotifyWhichSounds", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::setSoundPackTextLocation", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::setSoundScript", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::setSoundsMuted", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::soundPackName", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::soundPacks", "notification sound packs (subsystem 28)"},
+    {"NotificationsSeam::soundsMuted", "notification sound packs (subsystem 28)"},
+    {"RecorderSeam::isRecording", "voice recording (subsystem 28)"},
+    {"RecorderSeam::startVoiceRecording", "voice recording (subsystem 28)"},
+    {"RecorderSeam::stopVoiceRecording", "voice recording (subsystem 28)"},
+    {"RemoteImageSeam::requestHosterImage", "server images by URL (file transfer UI and remote icons, subsystem 26)"},
+    {"RemoteImageSeam::setHosterGfxListener", "server images by URL (file transfer UI and remote icons, subsystem 26)"},
+    {"ServerViewBase::getServerLabel", "the label notifications follow; read by the notifications (subsystem 28), which give what they need of the view"},
+    {"ServerViewSeam::permissionsManager", "the connection's permission editor and its group lists (permissions, subsystem 23)"},
+    {"ServerViewSeam::uploadToChannel", "files dropped onto a channel are uploaded by the file transfer UI (subsystems 25-26)"},
+    {"Sound3DSeam::set3DSoundEnabled", "3D sound (subsystem 28)"},
+    {"Sound3DSeam::toggle3DSound", "3D sound (subsystem 28)"},
+    {"StyleSheetHelperSeam::destroy", "the style-sheet helper window (tool windows, subsystem 30)"},
+    {"StyleSheetHelperSeam::isActive", "the style-sheet helper window (tool windows, subsystem 30)"},
+    {"StyleSheetHelperSeam::open", "the style-sheet helper window (tool windows, subsystem 30)"},
+    {"SvMainWindow::showServerVersionNotice", "the updater's server-version notice (tool windows, subsystem 30)"},
+    {"SvMainWindow::updateCheckRunning", "the update check (tool windows, subsystem 30)"},
+    {"TransfersSeam::addChangeListener", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::clearStoppedAndQueued", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::findTransfer", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::isAvatarTransfer", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::removeChangeListener", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::setDone", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::setDownloadSpeedLimit", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::setSimultaneousDownloads", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::setSimultaneousUploads", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::setStopped", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::setUploadSpeedLimit", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TransfersSeam::storeStatus", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
+    {"TreeContacts::contactOf", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::endTransaction", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::getFriendFoe", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::getSeenItem", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::info", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::setLastSeen", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::setSeenName", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::setVolumeModifier", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::unwatchContact", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::updateSeenItems", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::watchContact", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeContacts::watchList", "the contact list (identities and contacts, subsystem 29)"},
+    {"TreeRemoteIcons::getIconPath", "remote icons (file transfer UI and remote icons, subsystem 26)"},
+    {"TreeSpeechNames::setClientSpeechName", "spoken client names (notifications, subsystem 28)"},
+    {"UpdaterSeam::exists", "the update and news check (tool windows, subsystem 30)"},
+    {"WhisperSeam::addModeChangedObserver", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::allowWhisperMode", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::autoShowHistory", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::isWhispering", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::lastWhispererUid", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::playNotifySound", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::removeHistoryClientDelay", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::removeModeChangedObserver", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::saveSettings", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::setAllowWhisperMode", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::setAutoShowHistory", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::setModeChangedListener", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::setPlayNotifySound", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::setRemoveHistoryClientDelay", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::setWhisperReceivedListener", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::showWhisperDialog", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::startWhisperList", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::startWhisperReply", "whisper lists and received whispers (subsystem 27)"},
+    {"WhisperSeam::stopWhisper", "whisper lists and received whispers (subsystem 27)"},
+};
+
+TEST(SeamDefaults, OnlyTheListedDefaultsStayUnfilled) {
+    const std::set<std::string> found = seamdefaults::unfilledDefaults(VMX_UI_ROOT, kInterfaceHeaders);
+    std::string unexpected;
+    for (const std::string& name : found)
+        if (!kExpectedDefaults.count(name)) unexpected += "  " + name + "\n";
+    std::string filled;
+    for (const auto& [name, reason] : kExpectedDefaults)
+        if (!found.count(name)) filled += "  " + name + "\n";
+    EXPECT_TRUE(unexpected.empty()) << "do-nothing defaults no real class fills and no entry explains:\n" << unexpected;
+    EXPECT_TRUE(filled.empty()) << "listed as defaults but filled (or gone) now; drop the entries:\n" << filled;
+}
+
+// The reading rule on small headers: what counts as doing nothing.
+TEST(SeamDefaults, DoNothingBodies) {
+    const auto virtuals = seamdefaults::virtualsOf(R"(
+class Iface : public QObject {
+    Q_OBJECT
+public:
+    // A comment with a brace { that is not code.
+    virtual ~Iface() = default;
+    virtual void empty() {}
+    virtual QString none() const { return {}; }
+    virtual int minusOne() const { return -1; }
+    virtual bool yes() const { return true; }
+    virtual void out(bool& found) { found = false; }
+    virtual void pure() = 0;
+    virtual void declared();
+    virtual bool forwards(const QString& k) const { return !other(k).isEmpty(); }
+    virtual void calls(std::function<void()> done) { if (done) done(); }
+    virtual QString text() const { return QStringLiteral("x{"); }
+    struct Nested { int a = 0; };
+    enum Kind { A, B };
+    void notVirtual() {}
+public slots:
+    virtual void slot() {}
+};
+)");
+    ASSERT_EQ(virtuals.count("Iface"), 1u);
+    std::map<std::string, bool> got;
+    for (const auto& v : virtuals.at("Iface")) got[v.name] = v.doNothing;
+    const std::map<std::string, bool> want = {
+        {"empty", true},     {"none", true},      {"minusOne", true}, {"yes", true},
+        {"out", true},       {"pure", false},     {"declared", false}, {"forwards", false},
+        {"calls", false},    {"text", false},     {"slot", true},
+    };
+    EXPECT_EQ(got, want);
+}
+
+}  // namespace
