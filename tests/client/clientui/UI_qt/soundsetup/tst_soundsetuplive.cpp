@@ -28,20 +28,8 @@
 
 namespace {
 
-class FixedIdentities : public SvIdentities {
-public:
-    QString identity;
-    QString getIdentity(const QString&) override { return identity; }
-    void setIdentity(const QString&, const QString&) override {}
-};
-
-QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
+using wizardfixture::FixedIdentities;
+using wizardfixture::newIdentity;
 
 float playbackValue(uint64 handler, const char* key) {
     float value = -1000.0f;

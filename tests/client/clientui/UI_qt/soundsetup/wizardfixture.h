@@ -17,6 +17,8 @@
 #include <functional>
 #include <memory>
 
+#include <vmxclient/vmxclient.h>
+
 #include "bridgeevtconverterseam.h"
 #include "seams/serverviewseams.h"
 #include "seams/svmainwindowadapter.h"
@@ -104,6 +106,24 @@ public:
         return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
     }
 };
+
+// One identity for every tab the window opens, set once the window has
+// started the library.
+class FixedIdentities : public SvIdentities {
+public:
+    QString identity;
+    QString getIdentity(const QString&) override { return identity; }
+    void setIdentity(const QString&, const QString&) override {}
+};
+
+// A fresh identity from the library; empty when it could not make one.
+inline QString newIdentity() {
+    char* made = nullptr;
+    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
+    const QString out = QString::fromUtf8(made);
+    vmxclient_freeMemory(made);
+    return out;
+}
 
 struct Doubles {
     std::shared_ptr<RecordingIdentities> identities = std::make_shared<RecordingIdentities>();
