@@ -8,6 +8,7 @@
 #include <QAbstractItemModelTester>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QAbstractButton>
 #include <QStandardItem>
@@ -24,6 +25,7 @@
 
 #include "bookmarks.h"
 #include "bookmarksmanager.h"
+#include "bookmarksmenu.h"
 #include "bookmarksmanagerproxymodel.h"
 #include "bookmarksroles.h"
 #include "bookmarkstreeview.h"
@@ -560,6 +562,89 @@ private slots:
         QVERIFY(joined);
 
         DialogPrompts::setCurrent(nullptr);
+        QVERIFY(program.quit());
+    }
+
+    // A server password outside Latin-1 ("Пароль" used to be stored as
+    // "??????"): offered by a plug-in and stored by the first run, the
+    // bookmark logs in after a restart that reads the secrets file afresh
+    // from disk, chosen from the window's Bookmarks menu.
+    void nonLatin1PasswordAfterRestart() {
+        const QString password = QString::fromUtf8("Пароль");
+        ServerConfig config = serverConfig(7, false);
+        config.loginRules.serverPassword = password.toStdString();
+        LoopbackServer server(config);
+        server.start();
+        BookmarkStoreFolder::clear();
+        const QString uuid = uuidText(31);
+        {
+            Program program;
+            QVERIFY(program.start());
+            TablePrompts prompts;
+            DialogPrompts::setCurrent(&prompts);
+            prompts.execAnswers << [](QDialog* dialog) {
+                auto* box = qobject_cast<QMessageBox*>(dialog);
+                for (QAbstractButton* b : box ? box->buttons() : QList<QAbstractButton*>())
+                    if (b->text() == QStringLiteral("Bookmark only")) b->click();
+                return 0;
+            };
+            ConnectInfo offered;
+            offered.label = QStringLiteral("Cyrillic");
+            offered.address = QStringLiteral("127.0.0.1");
+            offered.port = server.port();
+            offered.nickname = QStringLiteral("Lambda");
+            offered.serverPassword = password;
+            offered.bookmarkUuid = QUuid::fromString(uuid);
+            program.mainWindow()->onPluginAddBookmark(QUuid(), QString(), offered);
+            DialogPrompts::setCurrent(nullptr);
+            QCOMPARE(prompts.execCount, 1);
+            QCOMPARE(BookmarksStorage::readRow(uuid).value("Name"), QStringLiteral("Cyrillic"));
+            QVERIFY(program.quit());
+        }
+        QCOMPARE(server.sessionCount(), size_t(0));
+
+        // On disk the password is scrambled, neither in the clear nor lost.
+        PasswordConfigFile::settings()->sync();
+        QFile file(PasswordConfigFile::filePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+        QVERIFY(!bytes.contains(password.toUtf8()));
+        QVERIFY2(bytes.contains(scrambleText(password, false).toLatin1()), bytes.constData());
+        // The restart: the secrets file is opened again, as a new process would.
+        delete static_cast<SingletonBase*>(PasswordConfigFile::instance());
+        QVERIFY(!PasswordConfigFile::hasInstance());
+
+        Program program;
+        LogRecorder log;
+        QVERIFY(program.start());
+        // The user's way in: the Bookmarks menu of the window's menu bar.
+        BookmarksMenu* menu = Bookmarks::instance()->getMenu();
+        const auto inMenuBar = [&] {
+            for (QAction* a : program.mainWindow()->menuBar()->actions())
+                if (a->menu() == menu) return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(inMenuBar(), 30000);
+        QAction* entry = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->text().contains(QStringLiteral("Cyrillic"))) entry = action;
+        QVERIFY(entry);
+        emit menu->triggered(entry);
+        const auto state = [&] {
+            QStringList out{QStringLiteral("sessions %1, tabs").arg(server.sessionCount())};
+            for (ServerViewBase* view : program.tabs->serverViews()) out << QString::number(view->getConnectStatus());
+            for (const LogLine& line : log.lines) out << QStringLiteral("\n") + line.channel + QLatin1Char(':') + line.text;
+            return out.join(QLatin1Char(' '));
+        };
+        QVERIFY2(QTest::qWaitFor([&] { return program.established() == 1; }, 120000), qPrintable(state()));
+        QCOMPARE(server.sessionCount(), size_t(1));
+        const auto init = clientinit(server);
+        QVERIFY(init);
+        QCOMPARE(value(*init, "client_nickname"), QStringLiteral("Lambda"));
+        QCOMPARE(value(*init, "client_server_password"),
+                 QString::fromStdString(vmx::loopback::LiveModel::passwordWire(password.toStdString())));
+        QCOMPARE(program.tabs->getCurrentServerView()->connectInfo().bookmarkUuid, QUuid::fromString(uuid));
         QVERIFY(program.quit());
     }
 
