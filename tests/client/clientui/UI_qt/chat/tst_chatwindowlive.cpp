@@ -216,12 +216,7 @@ bool TstChatWindowLive::connectSide(Side& side, const QString& nickname, const Q
     side.info.identity = identityName;
     // A sound pack prints its notices (pokes among them) to the server tab.
     side.info.soundPack = QStringLiteral("speech");
-    m_tabs->addServerView(side.info);
-    side.view = m_tabs->getCurrentServerView();
-    if (side.view == nullptr) return false;
-    if (!QTest::qWaitFor([&] { return side.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
-        return false;
-    side.handler = side.view->getServerConnectionHandlerID();
+    if (!chatwindowsetup::connectTab(m_tabs, side.info, side.view, side.handler)) return false;
     side.uid = side.view->getOwnUniqueIdentifier();
     side.nickname = nickname;
     const uint64 handler = side.handler;

@@ -175,13 +175,7 @@ bool TstGeneralPagesLive::connectSide(Side& side, quint16 port, const QString& n
     side.info.port = port;
     side.info.nickname = nickname;
     side.info.identity = identity;
-    m_tabs->addServerView(side.info);
-    side.view = qobject_cast<ServerView*>(m_tabs->getCurrentServerView());
-    if (side.view == nullptr) return false;
-    if (!QTest::qWaitFor([&] { return side.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
-        return false;
-    side.handler = side.view->getServerConnectionHandlerID();
-    return side.handler != 0;
+    return chatwindowsetup::connectTab(m_tabs, side.info, side.view, side.handler) && side.handler != 0;
 }
 
 bool TstGeneralPagesLive::moveTo(const Side& side, uint64 channel) {

@@ -144,13 +144,8 @@ bool TstOptionsLive::connectSide(Side& side, const QString& nickname, const QStr
     info.port = m_server->port();
     info.nickname = nickname;
     info.identity = identityName;
-    m_tabs->addServerView(info);
-    side.view = m_tabs->getCurrentServerView();
-    if (side.view == nullptr) return false;
+    if (!chatwindowsetup::connectTab(m_tabs, info, side.view, side.handler)) return false;
     ServerView* view = side.view;
-    if (!QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
-        return false;
-    side.handler = view->getServerConnectionHandlerID();
     return QTest::qWaitFor([view] { return view->isPostConnectDone(); }, 30000);
 }
 

@@ -159,13 +159,7 @@ bool TstPresetsAndSubscriptionsLive::connectSide(Side& side, const QString& nick
     info.port = m_server->port();
     info.nickname = nickname;
     info.identity = identity;
-    m_tabs->addServerView(info);
-    side.view = qobject_cast<ServerView*>(m_tabs->getCurrentServerView());
-    if (side.view == nullptr) return false;
-    if (!QTest::qWaitFor([&] { return side.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
-        return false;
-    side.handler = side.view->getServerConnectionHandlerID();
-    return side.handler != 0;
+    return chatwindowsetup::connectTab(m_tabs, info, side.view, side.handler) && side.handler != 0;
 }
 
 void TstPresetsAndSubscriptionsLive::cleanupTestCase() {

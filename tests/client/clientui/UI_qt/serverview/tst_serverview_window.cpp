@@ -182,12 +182,7 @@ bool TstServerViewWindow::connectSide(Side& side, const QString& nickname, const
     info.identity = identityName;
     // A sound pack prints its notices (the poke among them) to the server tab.
     info.soundPack = QStringLiteral("speech");
-    m_tabs->addServerView(info);
-    side.view = m_tabs->getCurrentServerView();
-    if (side.view == nullptr) return false;
-    if (!QTest::qWaitFor([&] { return side.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
-        return false;
-    side.handler = side.view->getServerConnectionHandlerID();
+    if (!chatwindowsetup::connectTab(m_tabs, info, side.view, side.handler)) return false;
     side.uid = side.view->getOwnUniqueIdentifier();
     const uint64 handler = side.handler;
     return !side.uid.isEmpty() && QTest::qWaitFor([this, handler] { return chat()->getServerTab(handler) != nullptr; }, 20000);

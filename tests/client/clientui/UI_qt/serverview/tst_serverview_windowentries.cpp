@@ -218,11 +218,7 @@ void TstServerViewWindowEntries::initTestCase() {
     info.port = m_server->port();
     info.nickname = QStringLiteral("Alice");
     info.identity = QStringLiteral("A");
-    m_tabs->addServerView(info);
-    m_view = qobject_cast<ServerView*>(m_tabs->getCurrentServerView());
-    QVERIFY(m_view != nullptr);
-    QVERIFY(QTest::qWaitFor([this] { return m_view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
-    m_handler = m_view->getServerConnectionHandlerID();
+    QVERIFY(chatwindowsetup::connectTab(m_tabs, info, m_view, m_handler));
     QVERIFY(QTest::qWaitFor([this] { return m_view->treeModel()->getChannelItem(kTempUnderSemi) != nullptr; }, 20000));
 }
 
