@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -20,7 +19,7 @@
 #include "chat/offlinemessages/offlinemessagesprogram.h"
 #include "seams/serverviewseams.h"
 #include "seams/svmainwindowadapter.h"
-#include "serverview.h"
+#include "../servertabs/tabconnect.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
@@ -79,19 +78,6 @@ inline ChatWindow start(const std::function<void(MainWindowSeams&)>& more = {}) 
     return result;
 }
 
-// Opens a tab for `info` and waits until its connection is established.
-// `view` is the tab it opened (null when none did), `handler` its
-// connection, set once established.
-inline bool connectTab(servertabs::ServerViewManager* tabs, const ConnectInfo& info, ServerView*& view,
-                       uint64& handler) {
-    tabs->addServerView(info);
-    view = qobject_cast<ServerView*>(tabs->getCurrentServerView());
-    if (view == nullptr) return false;
-    ServerView* opened = view;
-    if (!QTest::qWaitFor([opened] { return opened->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
-        return false;
-    handler = opened->getServerConnectionHandlerID();
-    return true;
-}
+using tabconnect::connectTab;
 
 }  // namespace chatwindowsetup

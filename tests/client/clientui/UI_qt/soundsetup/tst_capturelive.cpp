@@ -97,10 +97,8 @@ void TstCaptureLive::initTestCase() {
     info.nickname = QStringLiteral("Talker");
     info.captureProfile = QStringLiteral("Default");
     info.playbackProfile = QStringLiteral("Default");
-    m_tabs->addServerView(info);
-    m_view = m_tabs->getCurrentServerView();
-    QVERIFY(m_view != nullptr);
-    QVERIFY(QTest::qWaitFor([this] { return m_view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    uint64 handler = 0;
+    QVERIFY(tabconnect::connectTab(m_tabs, info, m_view, handler));
 }
 
 void TstCaptureLive::cleanupTestCase() {

@@ -117,12 +117,9 @@ ServerView* TstSoundSetupLive::connectTab(const QString& nickname, const QString
     info.playbackProfile = playbackProfile;
     info.captureProfile = ProfileManager::getDefaultProfile("Capture");
     info.hotkeyProfile = QStringLiteral("Keys");
-    m_tabs->addServerView(info);
-    ServerView* view = m_tabs->getCurrentServerView();
-    if (view == nullptr) return nullptr;
-    if (!QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
-        return nullptr;
-    return view;
+    ServerView* view = nullptr;
+    uint64 handler = 0;
+    return tabconnect::connectTab(m_tabs, info, view, handler) ? view : nullptr;
 }
 
 void TstSoundSetupLive::cleanupTestCase() {

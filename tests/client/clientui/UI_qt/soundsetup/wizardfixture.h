@@ -29,6 +29,7 @@
 #include "shell/vmxapplication.h"
 #include "soundsetup/setupwizard.h"
 #include "soundsetup/soundtesthotkeys.h"
+#include "../servertabs/tabconnect.h"
 #include "widgets/dialogprompts.h"
 
 namespace wizardfixture {
