@@ -152,8 +152,11 @@ private:
     Process() {
         // Silence, then bursts and silence in turns: 1 s each.
         writeWav(files.filePath(QStringLiteral("in.wav")), {0, kBurst, 0, kBurst, 0, kBurst, 0, kBurst, 0, kBurst, 0, kBurst});
-        // A test that holds a key while the voice passes defines
-        // CAPTURETEST_REAL_TIME: the file is then read at its own pace.
+        // A test whose captured voice has to meet something else running on
+        // the clock (a held key, a playback written at its own pace) defines
+        // CAPTURETEST_REAL_TIME: the file is then read at its own pace. Read
+        // fast, the whole file reaches the library within moments, far ahead
+        // of anything played back, and which seconds of it survive is a race.
 #ifdef CAPTURETEST_REAL_TIME
         captureId = QStringLiteral("cap;period=480;file=") + files.filePath(QStringLiteral("in.wav"));
 #else
