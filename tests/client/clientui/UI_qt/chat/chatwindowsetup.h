@@ -11,15 +11,13 @@
 #include <functional>
 #include <memory>
 
-#include <vmxclient/vmxclient.h>
-
 #include "bridgeevtconverterseam.h"
 #include "chatprogram.h"
 #include "chatwindowadapter.h"
 #include "chat/offlinemessages/offlinemessagesprogram.h"
 #include "seams/serverviewseams.h"
 #include "seams/svmainwindowadapter.h"
-#include "../servertabs/tabconnect.h"
+#include "../servertabs/livetabs.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
@@ -35,16 +33,6 @@ public:
     QString getIdentity(const QString& name) override { return byName.value(name); }
     void setIdentity(const QString&, const QString&) override {}
 };
-
-// A fresh identity from the library; empty when the library could not make
-// one (it must have been started, which building the window does).
-inline QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
 
 struct ChatWindow {
     ChatWindowAdapter* chat = nullptr;  // the chat seam the window was built with
@@ -78,6 +66,7 @@ inline ChatWindow start(const std::function<void(MainWindowSeams&)>& more = {}) 
     return result;
 }
 
-using tabconnect::connectTab;
+using livetabs::connectTab;
+using livetabs::newIdentity;
 
 }  // namespace chatwindowsetup

@@ -98,7 +98,7 @@ void TstCaptureLive::initTestCase() {
     info.captureProfile = QStringLiteral("Default");
     info.playbackProfile = QStringLiteral("Default");
     uint64 handler = 0;
-    QVERIFY(tabconnect::connectTab(m_tabs, info, m_view, handler));
+    QVERIFY(livetabs::connectTab(m_tabs, info, m_view, handler));
 }
 
 void TstCaptureLive::cleanupTestCase() {

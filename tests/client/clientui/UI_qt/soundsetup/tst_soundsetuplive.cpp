@@ -119,7 +119,7 @@ ServerView* TstSoundSetupLive::connectTab(const QString& nickname, const QString
     info.hotkeyProfile = QStringLiteral("Keys");
     ServerView* view = nullptr;
     uint64 handler = 0;
-    return tabconnect::connectTab(m_tabs, info, view, handler) ? view : nullptr;
+    return livetabs::connectTab(m_tabs, info, view, handler) ? view : nullptr;
 }
 
 void TstSoundSetupLive::cleanupTestCase() {

@@ -17,8 +17,6 @@
 #include <functional>
 #include <memory>
 
-#include <vmxclient/vmxclient.h>
-
 #include "bridgeevtconverterseam.h"
 #include "seams/serverviewseams.h"
 #include "seams/svmainwindowadapter.h"
@@ -29,7 +27,7 @@
 #include "shell/vmxapplication.h"
 #include "soundsetup/setupwizard.h"
 #include "soundsetup/soundtesthotkeys.h"
-#include "../servertabs/tabconnect.h"
+#include "../servertabs/livetabs.h"
 #include "widgets/dialogprompts.h"
 
 namespace wizardfixture {
@@ -117,14 +115,7 @@ public:
     void setIdentity(const QString&, const QString&) override {}
 };
 
-// A fresh identity from the library; empty when it could not make one.
-inline QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
+using livetabs::newIdentity;
 
 struct Doubles {
     std::shared_ptr<RecordingIdentities> identities = std::make_shared<RecordingIdentities>();

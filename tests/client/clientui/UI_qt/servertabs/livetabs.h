@@ -1,12 +1,25 @@
 #pragma once
-// Opening a server tab in the real main window's tabs and waiting for its
-// connection, as the tests that log in through the window each need.
+// What the tests that log in through the real main window's tabs each
+// need: a fresh identity, and a tab opened and connected.
 
+#include <QString>
 #include <QTest>
+
+#include <vmxclient/vmxclient.h>
 
 #include "servertabs/serverviewmanager.h"
 
-namespace tabconnect {
+namespace livetabs {
+
+// A fresh identity from the library; empty when the library could not make
+// one (it must have been started, which building the window does).
+inline QString newIdentity() {
+    char* made = nullptr;
+    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
+    const QString out = QString::fromUtf8(made);
+    vmxclient_freeMemory(made);
+    return out;
+}
 
 // Opens a tab for `info` and waits until its connection is established.
 // `view` is the tab it opened (null when none did), `handler` its
@@ -23,4 +36,4 @@ inline bool connectTab(servertabs::ServerViewManager* tabs, const ConnectInfo& i
     return true;
 }
 
-}  // namespace tabconnect
+}  // namespace livetabs
