@@ -118,7 +118,8 @@ void TstGeneralPagesLive::initTestCase() {
     qRegisterMetaType<anyID>("anyID");
 
     // The seams as the program's start installs them, the options among them.
-    const chatwindowsetup::ChatWindow started = chatwindowsetup::start([](MainWindowSeams& seams) { seams.options = std::make_shared<OptionsDialogBuilder>(); });
+    const chatwindowsetup::ChatWindow started = chatwindowsetup::start(
+        [](MainWindowSeams& seams) { seams.options = std::make_shared<OptionsDialogBuilder>(); });
     m_chat = started.chat;
     QVERIFY(m_chat != nullptr);
     m_window = started.window;
