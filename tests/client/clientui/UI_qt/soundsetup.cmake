@@ -57,6 +57,11 @@ if(TARGET vmx_soundsetup)
     SOURCES ${_ss}/tst_capturepage_pulse.cpp ${_ss}/playbacktestsupport.h
       ${CMAKE_SOURCE_DIR}/tests/soundbackends/privatepulseserver.h
     LIBS vmx_soundsetup TIMEOUT 180)
+  # The level meter on a capture from a private PulseAudio server's monitor.
+  vmx_add_qtest(NAME soundsetup_vadmeter_pulse_test
+    SOURCES ${_ss}/tst_vadmeter_pulse.cpp ${_ss}/playbacktestsupport.h
+      ${CMAKE_SOURCE_DIR}/tests/soundbackends/privatepulseserver.h
+    LIBS vmx_soundsetup TIMEOUT 180)
   find_package(PkgConfig QUIET)
   if(PkgConfig_FOUND)
     pkg_check_modules(VMX_XTST_CAPTURE IMPORTED_TARGET xtst x11)
@@ -77,7 +82,7 @@ if(TARGET vmx_soundsetup)
   endif()
   foreach(_t soundsetup_captureprofile_test soundsetup_capturepage_test soundsetup_vadcontrol_test
       soundsetup_capturevoicetest_test soundsetup_capturepage_pulse_test soundsetup_capturexvfb_test
-      soundsetup_capturelive_test)
+      soundsetup_capturelive_test soundsetup_vadmeter_pulse_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_ss} ${CMAKE_CURRENT_LIST_DIR}/bridge)
       foreach(_dep vmx_default_icons soundbackend_file soundbackend_pulse)
