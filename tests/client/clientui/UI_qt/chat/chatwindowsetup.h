@@ -67,6 +67,7 @@ inline ChatWindow start(const std::function<void(MainWindowSeams&)>& more = {}) 
 }
 
 using livetabs::connectTab;
+using livetabs::disconnectTab;
 using livetabs::newIdentity;
 
 }  // namespace chatwindowsetup

@@ -226,12 +226,8 @@ bool TstChatWindowLive::connectSide(Side& side, const QString& nickname, const Q
 }
 
 void TstChatWindowLive::cleanupTestCase() {
-    for (Side* side : {&m_alice, &m_bob, &m_carol}) {
-        if (side->view == nullptr || side->view->getConnectStatus() == STATUS_DISCONNECTED) continue;
-        side->view->onDisconnectRequest(false);
-        if (!QTest::qWaitFor([side] { return side->view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000))
-            qWarning("a server tab did not disconnect");
-    }
+    for (Side* side : {&m_alice, &m_bob, &m_carol})
+        if (!chatwindowsetup::disconnectTab(side->view)) qWarning("a server tab did not disconnect");
     // The window goes with the focus in its chat input, whose focus-out
     // asks the window for its server tab.
     if (m_window && m_input) {

@@ -185,12 +185,8 @@ bool TstGeneralPagesLive::moveTo(const Side& side, uint64 channel) {
 }
 
 void TstGeneralPagesLive::cleanupTestCase() {
-    for (Side* side : {&m_alice, &m_bob, &m_carol}) {
-        if (side->view == nullptr || side->view->getConnectStatus() == STATUS_DISCONNECTED) continue;
-        side->view->onDisconnectRequest(false);
-        if (!QTest::qWaitFor([side] { return side->view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000))
-            qWarning("a server tab did not disconnect");
-    }
+    for (Side* side : {&m_alice, &m_bob, &m_carol})
+        if (!chatwindowsetup::disconnectTab(side->view)) qWarning("a server tab did not disconnect");
     delete m_window.data();
     if (m_first) m_first->stop();
     if (m_second) m_second->stop();

@@ -152,13 +152,8 @@ bool TstOptionsLive::connectSide(Side& side, const QString& nickname, const QStr
 void TstOptionsLive::cleanupTestCase() {
     QList<Side*> sides{&m_alice, &m_bob};
     for (Side& side : m_more) sides << &side;
-    for (Side* side : sides) {
-        if (side->view == nullptr || side->view->getConnectStatus() == STATUS_DISCONNECTED) continue;
-        side->view->onDisconnectRequest(false);
-        ServerView* view = side->view;
-        if (!QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000))
-            qWarning("a server tab did not disconnect");
-    }
+    for (Side* side : sides)
+        if (!chatwindowsetup::disconnectTab(side->view)) qWarning("a server tab did not disconnect");
     delete m_window.data();
     if (m_server) m_server->stop();
     DialogPrompts::setCurrent(nullptr);

@@ -164,11 +164,7 @@ bool TstPresetsAndSubscriptionsLive::connectSide(Side& side, const QString& nick
 
 void TstPresetsAndSubscriptionsLive::cleanupTestCase() {
     if (SubscriptionsDialog* d = SubscriptionsDialog::instance()) delete d;
-    for (Side* side : {&m_alice, &m_bob}) {
-        if (side->view == nullptr || side->view->getConnectStatus() == STATUS_DISCONNECTED) continue;
-        side->view->onDisconnectRequest(false);
-        QTest::qWaitFor([side] { return side->view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
-    }
+    for (Side* side : {&m_alice, &m_bob}) (void)chatwindowsetup::disconnectTab(side->view);
     delete m_window.data();
     if (m_server) m_server->stop();
 }

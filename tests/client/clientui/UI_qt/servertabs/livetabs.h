@@ -36,4 +36,21 @@ inline bool connectTab(servertabs::ServerViewManager* tabs, const ConnectInfo& i
     return true;
 }
 
+// Disconnects the tab when it is connected and waits up to 20 s for it to be
+// down; false when it stayed up.
+inline bool disconnectTab(ServerView* view) {
+    if (view == nullptr || view->getConnectStatus() == STATUS_DISCONNECTED) return true;
+    view->onDisconnectRequest(false);
+    return QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+}
+
+// A test's end: every tab disconnected with no reconnect, waiting up to 20 s
+// for them all to be down (a slow close fails no case).
+inline void disconnectAll(servertabs::ServerViewManager* tabs) {
+    if (tabs == nullptr) return;
+    tabs->blockAutoReconnectForAll();
+    tabs->disconnectAll(false);
+    (void)QTest::qWaitFor([tabs] { return tabs->isAllDisconnected(); }, 20000);
+}
+
 }  // namespace livetabs

@@ -189,11 +189,7 @@ bool TstServerViewWindow::connectSide(Side& side, const QString& nickname, const
 }
 
 void TstServerViewWindow::cleanupTestCase() {
-    for (Side* side : {&m_alice, &m_bob}) {
-        if (side->view == nullptr || side->view->getConnectStatus() == STATUS_DISCONNECTED) continue;
-        side->view->onDisconnectRequest(false);
-        QTest::qWaitFor([side] { return side->view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
-    }
+    for (Side* side : {&m_alice, &m_bob}) (void)chatwindowsetup::disconnectTab(side->view);
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<PokeDialog*>(w) != nullptr) delete w;
     delete m_window.data();

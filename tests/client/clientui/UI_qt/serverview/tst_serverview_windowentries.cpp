@@ -223,10 +223,7 @@ void TstServerViewWindowEntries::initTestCase() {
 }
 
 void TstServerViewWindowEntries::cleanupTestCase() {
-    if (m_view != nullptr && m_view->getConnectStatus() != STATUS_DISCONNECTED) {
-        m_view->onDisconnectRequest(false);
-        QVERIFY(QTest::qWaitFor([this] { return m_view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000));
-    }
+    QVERIFY(chatwindowsetup::disconnectTab(m_view));
     delete m_window.data();
     RemoteImageFetcher::destroyInstance();
     if (m_server) m_server->stop();

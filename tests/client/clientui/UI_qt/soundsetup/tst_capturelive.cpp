@@ -102,11 +102,7 @@ void TstCaptureLive::initTestCase() {
 }
 
 void TstCaptureLive::cleanupTestCase() {
-    if (m_tabs) {
-        m_tabs->blockAutoReconnectForAll();
-        m_tabs->disconnectAll(false);
-        (void)QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
-    }
+    livetabs::disconnectAll(m_tabs);
     delete m_window;
     if (m_server) m_server->stop();
 }

@@ -123,11 +123,7 @@ ServerView* TstSoundSetupLive::connectTab(const QString& nickname, const QString
 }
 
 void TstSoundSetupLive::cleanupTestCase() {
-    if (m_tabs) {
-        m_tabs->blockAutoReconnectForAll();
-        m_tabs->disconnectAll(false);
-        QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
-    }
+    livetabs::disconnectAll(m_tabs);
     delete m_window;
     if (m_server) m_server->stop();
 }

@@ -124,11 +124,7 @@ void TstWizardLive::cleanupTestCase() {
         open->reject();
         QTest::qWaitFor([&] { return open.isNull(); }, 10000);
     }
-    if (m_tabs) {
-        m_tabs->blockAutoReconnectForAll();
-        m_tabs->disconnectAll(false);
-        QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
-    }
+    livetabs::disconnectAll(m_tabs);
     delete m_window.data();
     if (m_server) m_server->stop();
     DialogPrompts::setCurrent(nullptr);
