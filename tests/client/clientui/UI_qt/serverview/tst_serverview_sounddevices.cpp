@@ -154,11 +154,7 @@ QString TstServerViewSoundDevices::serverTabText(ServerView* view) const {
 }
 
 void TstServerViewSoundDevices::cleanupTestCase() {
-    for (ServerView* view : std::as_const(m_views)) {
-        if (view->getConnectStatus() == STATUS_DISCONNECTED) continue;
-        view->onDisconnectRequest(false);
-        QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
-    }
+    for (ServerView* view : std::as_const(m_views)) (void)chatwindowsetup::disconnectTab(view);
     delete m_window.data();
     if (m_server) m_server->stop();
 }
