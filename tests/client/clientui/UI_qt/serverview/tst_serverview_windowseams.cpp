@@ -308,11 +308,14 @@ void TstServerViewWindowSeams::profileTogglesReturnToThePreviousProfile() {
 void TstServerViewWindowSeams::renameHotkeyRenamesOnTheServer() {
     const Action rename = makeAction(416, QStringLiteral("Rename"), {{QStringLiteral("Target"), QStringLiteral("Hotkey Name")}});
     fire(rename);
-    QTRY_VERIFY_WITH_TIMEOUT(!commandsNamed("clientupdate").empty(), 20000);
-    bool sent = false;
-    for (const auto& command : commandsNamed("clientupdate"))
-        sent = sent || command.get("client_nickname").value_or("") == "Hotkey Name";
-    QVERIFY(sent);
+    // Earlier rows' own updates may already be recorded: wait for the one
+    // that carries the new nickname.
+    const auto sent = [this] {
+        for (const auto& command : commandsNamed("clientupdate"))
+            if (command.get("client_nickname").value_or("") == "Hotkey Name") return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(sent(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(m_view->getOwnNickname(), QStringLiteral("Hotkey Name"), 20000);
 }
 
