@@ -199,10 +199,16 @@ void OfflineMessagesDialog::showDialog(bool reload) {
 
 void OfflineMessagesDialog::refreshList() {
     if (!connected()) return;
+    // Success too: the end of each answer tells which deleted rows no
+    // answer still on its way can bring back.
     const QString returnCode = m_serverView->errorCallbackList()->add(
-        VMXBindings::bind(this, &OfflineMessagesDialog::onMessageListError), false, this);
+        VMXBindings::bind(this, &OfflineMessagesDialog::onMessageListError), true, this);
     const unsigned int error = vmxclient_requestMessageList(m_scHandlerID, returnCode.toUtf8().constData());
-    if (error != ERROR_ok) logLine(LogLevel_WARNING, QStringLiteral("Failed to list offline messages %1").arg(error));
+    if (error != ERROR_ok) {
+        logLine(LogLevel_WARNING, QStringLiteral("Failed to list offline messages %1").arg(error));
+        return;
+    }
+    ++m_listsAsked;
 }
 
 void OfflineMessagesDialog::onClickedReload() {
@@ -220,6 +226,8 @@ void OfflineMessagesDialog::onClickedReload() {
 void OfflineMessagesDialog::onOfflineMessageList(uint64 messageID, const QString& fromUID, const QString& subject,
                                                  uint64 timestamp, int flagRead) {
     if (m_model->rowOfMessage(messageID) >= 0) return;
+    // An answer asked for before this message was deleted still lists it.
+    if (m_deletedWhileListing.contains(messageID)) return;
     const QString date = QLocale().toString(
         QDateTime::fromSecsSinceEpoch(static_cast<qint64>(timestamp)), QLocale::ShortFormat);
     if (!m_clientNames.contains(fromUID)) {
@@ -362,6 +370,7 @@ void OfflineMessagesDialog::onClickedDelete() {
                 if (self.isNull()) return;
                 logLine(LogLevel_WARNING,
                         QStringLiteral("Failed to delete offline message %1 (%2)").arg(messageID).arg(answer.error));
+                self->m_deletedWhileListing.remove(messageID);
                 self->refreshList();
             },
             false, this);
@@ -372,6 +381,8 @@ void OfflineMessagesDialog::onClickedDelete() {
             logLine(LogLevel_WARNING, QStringLiteral("Failed to delete offline message %1").arg(error));
             continue;
         }
+        // Every list answer still on its way was read before this delete.
+        if (m_listsAnswered < m_listsAsked) m_deletedWhileListing.insert(messageID, m_listsAsked);
         const int current = m_model->rowOfMessage(messageID);
         // A removed row leaves the selection without a click: that is not a
         // deselection to undo.
@@ -452,6 +463,9 @@ void OfflineMessagesDialog::onStatusChanged(uint64 scHandlerID, int status) {
     if (status == 0 && scHandlerID == m_scHandlerID) {
         setControlsEnabled(false);
     } else if (status == kEstablished) {
+        // Answers asked for on the old connection never come.
+        m_listsAnswered = m_listsAsked;
+        m_deletedWhileListing.clear();
         onClickedReload();
         setControlsEnabled(true);
     }
@@ -494,6 +508,11 @@ void OfflineMessagesDialog::dropEvent(QDropEvent* event) {
 }
 
 void OfflineMessagesDialog::onMessageListError(const ECBData& answer) {
+    // Answers come in the order they were asked for (a late one of an old
+    // connection is not counted twice).
+    if (m_listsAnswered < m_listsAsked) ++m_listsAnswered;
+    for (auto it = m_deletedWhileListing.begin(); it != m_deletedWhileListing.end();)
+        it = it.value() <= m_listsAnswered ? m_deletedWhileListing.erase(it) : std::next(it);
     if (answer.error == ERROR_database_empty_result_set) {
         logLine(LogLevel_INFO, QStringLiteral("Offlinemessages are empty"));
         answer.errorMessage.clear();

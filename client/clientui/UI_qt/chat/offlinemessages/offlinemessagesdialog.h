@@ -47,6 +47,8 @@ public:
     QLineEdit* subjectLine() const { return m_subject; }
     QPushButton* replyButton() const { return m_reply; }
     QPushButton* deleteButton() const { return m_delete; }
+    // List requests whose answer has not ended yet.
+    quint64 listAnswersPending() const { return m_listsAsked - m_listsAnswered; }
 
 signals:
     void closed();
@@ -96,6 +98,11 @@ private:
     QHash<QString, QString> m_clientNames;
     QString m_lastOpenedSenderUid;
     bool m_removingRows = false;
+    // List requests sent and answers finished on this connection, and the
+    // messages deleted meanwhile with the count of requests sent by then.
+    quint64 m_listsAsked = 0;
+    quint64 m_listsAnswered = 0;
+    QHash<uint64, quint64> m_deletedWhileListing;
 
     OfflineMessagesModel* m_model = nullptr;
     OfflineMessagesSortProxy* m_proxy = nullptr;

@@ -165,6 +165,7 @@ private slots:
     void unreadDeleteAsks_data();
     void unreadDeleteAsks();
     void hostileBodiesReachTheInboxUnchanged();
+    void listAskedBeforeADeleteLeavesItOut();
     void refusals_data();
     void refusals();
     void unsendableFindClearsTheMark();
@@ -230,7 +231,8 @@ private:
     // Every stored message of B goes, so the next case starts empty.
     // The list shows exactly the messages the server keeps. A list answer
     // still on its way when rows were deleted brings them back, so the list
-    // is asked for again until both agree.
+    // is asked for again until both agree and no answer is still to come
+    // (the unread count's own refresh may still be on its way).
     bool syncList(OfflineMessagesDialog* inbox) {
         auto same = [&] {
             QSet<quint64> shown;
@@ -238,7 +240,7 @@ private:
                 shown << inbox->model()->item(r, 4)->data(OfflineMessagesModel::MessageIdRole).toULongLong();
             QSet<quint64> kept;
             for (const StoredOfflineMessage& m : m_server->offlineMessages(m_uidB.toStdString())) kept << m.id;
-            return shown == kept && inbox->model()->rowCount() == kept.size();
+            return inbox->listAnswersPending() == 0 && shown == kept && inbox->model()->rowCount() == kept.size();
         };
         for (int attempt = 0; attempt < 5; ++attempt) {
             inbox->onClickedReload();
@@ -474,6 +476,7 @@ void TestOfflineMessagesLive::unreadDeleteAsks_data() {
 void TestOfflineMessagesLive::unreadDeleteAsks() {
     QFETCH(int, button);
     QFETCH(bool, kept);
+    QVERIFY(emptyInbox());
     OfflineMessagesDialog* inbox = inboxOf(m_b);
     QTRY_COMPARE_WITH_TIMEOUT(inbox->model()->rowCount(), 0, 20000);
     m_server->scriptOfflineMessage(m_uidB.toStdString(), m_uidA.toStdString(), "", "body", 1600000000, false);
@@ -509,6 +512,7 @@ void TestOfflineMessagesLive::unreadDeleteAsks() {
 }
 
 void TestOfflineMessagesLive::hostileBodiesReachTheInboxUnchanged() {
+    QVERIFY(emptyInbox());
     OfflineMessagesDialog* inbox = inboxOf(m_b);
     QTRY_COMPARE_WITH_TIMEOUT(inbox->model()->rowCount(), 0, 20000);
     const std::string plain = "<script>alert(1)</script> <b>x</b> \xff\xfe [url=javascript:alert(1)]j[/url] "
@@ -546,6 +550,26 @@ void TestOfflineMessagesLive::hostileBodiesReachTheInboxUnchanged() {
     inbox->view()->selectAll();
     inbox->onClickedDelete();
     QTRY_VERIFY_WITH_TIMEOUT(m_server->offlineMessages(m_uidB.toStdString()).empty(), 20000);
+}
+
+void TestOfflineMessagesLive::listAskedBeforeADeleteLeavesItOut() {
+    OfflineMessagesDialog* inbox = inboxWith({{QStringLiteral("gone"), true}, {QStringLiteral("stays"), true}});
+    QVERIFY(inbox);
+    QSignalSpy listed(m_b, &ServerView::offlineMessageList);
+    const size_t deletes = size_t(countCommands(m_b, "messagedel"));
+    // The list is asked for first, so the server's answer still holds the
+    // message the delete right after it takes away.
+    inbox->refreshList();
+    selectRows(inbox, {viewRowOf(inbox, QStringLiteral("gone"))});
+    inbox->onClickedDelete();
+    QCOMPARE(inbox->model()->rowCount(), 1);
+    QVERIFY(m_server->awaitCommand("messagedel", sessionOf(m_b), deletes + 1));
+    // The inbox takes each entry before the spy does: both are in.
+    QTRY_COMPARE_WITH_TIMEOUT(listed.size(), 2, 20000);
+    QCOMPARE(inbox->model()->rowCount(), 1);
+    QCOMPARE(inbox->model()->item(0, 1)->text(), QStringLiteral("stays"));
+    QVERIFY(!stored(QStringLiteral("gone")));
+    QVERIFY(emptyInbox());
 }
 
 void TestOfflineMessagesLive::refusals_data() {
@@ -634,6 +658,10 @@ void TestOfflineMessagesLive::contextMenu() {
     OfflineMessagesDialog* inbox =
         inboxWith({{QStringLiteral("m1"), true}, {QStringLiteral("m2"), false}, {QStringLiteral("m3"), true}});
     QVERIFY(inbox);
+    // The unread m2 raises the count, and that refreshes the list on its
+    // own: counted only once its answer is in.
+    QTRY_COMPARE_WITH_TIMEOUT(m_b->getUnreadOfflineMessages(), 1u, 20000);
+    QVERIFY(syncList(inbox));
     QCOMPARE(viewRowOf(inbox, QStringLiteral("m3")), 0);
     QCOMPARE(viewRowOf(inbox, QStringLiteral("m2")), 1);
     selectRows(inbox, selected);
