@@ -128,7 +128,9 @@ void TestForeignClipboard::pastedAsPlainText() {
             return false;
         },
         30000));
-    QVERIFY(!clipboard->ownsClipboard());
+    // Our own setText above may be the change seen first: the other
+    // program's ownership arrives on its own.
+    QVERIFY(QTest::qWaitFor([&] { return !clipboard->ownsClipboard(); }, 30000));
 
     ChatLineEdit input(nullptr);
     input.show();
