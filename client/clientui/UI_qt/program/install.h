@@ -32,5 +32,8 @@ void installSoundSetup();
 // message dialog's Setup button, the window's live flags the server tabs
 // read, and the clean-up at quit.
 void installOptions();
+// Subsystem 22: the channel dialog and the administration windows behind
+// the server view's seam.
+void installAdmin();
 
 }  // namespace program

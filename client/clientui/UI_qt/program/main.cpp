@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
     auto hotkeys = program::installHotkeys();
     program::installSoundSetup();
     program::installOptions();
+    program::installAdmin();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();
         auto* window = new MainWindow(parent);

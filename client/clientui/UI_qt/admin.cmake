@@ -1,0 +1,26 @@
+# Channel and server administration dialogs (admin/): the channel dialog
+# with its widgets, codec table and description window, and the server's
+# administration windows. Both halves share the target and the seam class
+# (admin/admindialogs) the program installs.
+# Included before the targets it links (files are taken in name order);
+# target names resolve when the build is generated.
+set(_vmx_admin ${CMAKE_CURRENT_LIST_DIR}/admin)
+set(VMX_ADMIN_CHANNEL_SOURCES
+  ${_vmx_admin}/adminlog.cpp
+  ${_vmx_admin}/adminlog.h
+  ${_vmx_admin}/codecpresets.cpp
+  ${_vmx_admin}/codecpresets.h
+)
+set(VMX_ADMIN_SERVER_SOURCES
+)
+add_library(vmx_admin STATIC
+  ${_vmx_admin}/admindialogs.cpp
+  ${_vmx_admin}/admindialogs.h
+  ${VMX_ADMIN_CHANNEL_SOURCES}
+  ${VMX_ADMIN_SERVER_SOURCES})
+target_include_directories(vmx_admin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vmx_admin PUBLIC vmx_servertabs vmx_serverview vmx_bookmarks vmx_tree vmx_bridge
+  vmx_uifoundation vmxclient Qt6::Core Qt6::Widgets)
+set_target_properties(vmx_admin PROPERTIES AUTOMOC ON AUTOUIC ON)
+# The dialogs derive from their generated form classes.
+target_include_directories(vmx_admin PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_admin_autogen/include)

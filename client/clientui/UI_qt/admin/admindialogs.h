@@ -1,0 +1,21 @@
+#pragma once
+// The administration dialogs behind the server view's seam: the channel
+// dialog (create, sub-channel, spacer, edit) and the server's
+// administration windows. The program installs one instance for every tab.
+
+#include "serverview/seams/svadmindialogs.h"
+
+class AdminDialogs : public SvAdminDialogs {
+public:
+    AdminDialogs();
+    ~AdminDialogs() override;
+
+    // --- channel dialog
+    SvChannelDialog* createChannelDialog(QWidget* view, uint64 scHandlerID,
+                                         const SvChannelDialogValues& values) override;
+    QWidget* openChannelDialog(uint64 scHandlerID, uint64 channelID) const override;
+    void channelPermissionsApplied(QWidget* dialog, unsigned int error) override;
+    bool hasCreatePermissions(uint64 scHandlerID) const override;
+
+    // --- server administration windows
+};
