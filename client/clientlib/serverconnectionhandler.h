@@ -358,6 +358,10 @@ public:
     void setIncomingVoiceObserverForTesting(IncomingVoiceObserver observer);
     // Attaches a connection playback without a sound device (receive-path tests).
     void attachPlaybackForTesting(PlaybackBase* playback, DecodeManager* decodeManager);
+    // Called by openCaptureDevice once it has read the own channel's codec and
+    // before the chain is built (no handler lock held): a test handles a move
+    // there to land in that window for certain.
+    void setCaptureCodecReadHookForTesting(std::function<void()> hook);
 #endif
 
     // ---- seams for tests
@@ -408,6 +412,7 @@ private:
     uint8_t readPingDeviationByte();
     OutgoingVoiceObserver m_outgoingVoiceObserver;  // guarded by m_modelLock
     IncomingVoiceObserver m_incomingVoiceObserver;  // guarded by m_modelLock
+    std::function<void()> m_captureCodecReadHook;   // set before the device opens
 #endif
     // Ends the talk status of everyone still shown talking: takes the table
     // out under the model lock, then reports a stop for each kind (normal,

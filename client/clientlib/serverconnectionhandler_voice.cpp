@@ -311,6 +311,10 @@ bool ServerConnectionHandler::isVoiceSendAllowed(bool transmitting, bool& talkSe
     return own.getVariableAsInt(client_talk_power) >= channel->getVariableAsInt(channel_needed_talk_power);
 }
 
+void ServerConnectionHandler::setCaptureCodecReadHookForTesting(std::function<void()> hook) {
+    m_captureCodecReadHook = std::move(hook);
+}
+
 void ServerConnectionHandler::setOutgoingVoiceObserverForTesting(OutgoingVoiceObserver observer) {
     Lock model(m_modelLock);
     m_outgoingVoiceObserver = std::move(observer);

@@ -124,6 +124,7 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
                 }
             }
         }
+        if (m_captureCodecReadHook) m_captureCodecReadHook();
         // A refused open must not clear the chain of a device already open.
         PreProcessBase* preProcessor = nullptr;
         EncodeBase* newEncoder = nullptr;
@@ -140,7 +141,27 @@ uint32_t ServerConnectionHandler::openCaptureDevice(const std::string& mode, con
         // The capture manager builds the speex preprocessor for every
         // connection; the encoder is kept by its base.
         m_pPreProcessor = static_cast<PreProcessSpeex*>(preProcessor);
-        if (capture && m_ppCaptureEncoder) newEncoder = *m_ppCaptureEncoder;
+        if (capture && m_ppCaptureEncoder) {
+            // The codec was read before the chain existed: a move or an edit
+            // of the own channel handled in between found no chain to switch,
+            // so the chain would keep encoding the old channel's codec until
+            // the next switch. The processing lock held here orders this
+            // against any switch still to come.
+            int codecNow = codec;
+            int qualityNow = quality;
+            {
+                Lock model(m_modelLock);
+                Client* own = m_pChanClients ? m_pChanClients->findClient(m_clientID) : nullptr;
+                if (own && own->getChannel()) {
+                    codecNow = own->getChannel()->getVariableAsInt(channel_codec);
+                    qualityNow = static_cast<int>(own->getChannel()->getVariableAsUInt(channel_codec_quality));
+                }
+            }
+            if ((codecNow != codec || qualityNow != quality) && m_pCaptureConnection)
+                m_pCaptureManager->setCodec(m_pCaptureConnection, static_cast<uint32_t>(codecNow),
+                                            static_cast<uint32_t>(qualityNow), m_ppCaptureEncoder);
+            newEncoder = *m_ppCaptureEncoder;
+        }
         m_pEncoder = reinterpret_cast<Encoder*>(newEncoder);
         Lock model(m_modelLock);
         setClientSelfVariableAsInt(client_input_hardware, 1);

@@ -193,6 +193,24 @@ TEST(CodecOfTheOwnChannel, CaptureOpenedAfterAMoveUsesTheNewChannel) {
     EXPECT_EQ(codecs, std::vector<int>(codecs.size(), 5));
 }
 
+// A move handled while the caller opens the capture device: the open reads
+// the own channel's codec before the chain exists, so the switch of that move
+// finds no chain. The chain built afterwards must still encode with the
+// channel the own client is in by then, not the one read at the start.
+TEST(CodecOfTheOwnChannel, MoveDuringTheCaptureDeviceOpen) {
+    EventRecorder rec;
+    CapturingConnection conn(rec);
+    conn.handler->setCaptureCodecReadHookForTesting(
+        [&] { conn.inject("notifyclientmoved ctid=2 reasonid=0 clid=5"); });
+    conn.startCapture();
+    conn.handler->setCaptureCodecReadHookForTesting(nullptr);
+    EXPECT_EQ(conn.encoderValue("quality"), "7");
+    const size_t after = conn.sentSoFar();
+    ASSERT_TRUE(conn.waitForPacketsAfter(after, kPacketsToJudge));
+    const std::vector<int> codecs = conn.codecsFrom(after);
+    EXPECT_EQ(codecs, std::vector<int>(codecs.size(), 5));
+}
+
 // Moves and own-channel edits on the network thread, the caller reading the
 // encoder's values and reopening the capture device, while the capture
 // thread encodes: no race, no cycle, and the final channel's codec wins.
@@ -235,8 +253,14 @@ TEST(CodecOfTheOwnChannel, SwitchesWhileTheCaptureThreadEncodes) {
     ASSERT_EQ(status, STATUS_CONNECTION_ESTABLISHED) << "a notification of the test was refused";
     ASSERT_EQ(conn.sound.setPreProcessorConfigValue(*conn.handler, "vad", "false"), 0u);
     const size_t after = conn.sentSoFar();
-    ASSERT_TRUE(conn.waitForPacketsAfter(after, kPacketsToJudge));
-    const std::vector<int> codecs = conn.codecsFrom(after);
+    ASSERT_TRUE(conn.waitForPacketsAfter(after, kPacketsToJudge + 1));
+    std::vector<int> codecs = conn.codecsFrom(after);
+    // The rounds give the channels latency factors of 2, so a group of frames
+    // the capture thread encoded with an earlier channel's codec can still be
+    // waiting when the last switch is done: the first frame of the new codec
+    // ends that group and sends it, with the codec its frames were encoded
+    // with. That one packet may lead; every later one carries the new codec.
+    if (codecs.front() != codecOfChannel[last]) codecs.erase(codecs.begin());
     EXPECT_EQ(codecs, std::vector<int>(codecs.size(), codecOfChannel[last]));
     EXPECT_EQ(conn.encoderValue("quality"), "3");
 }
