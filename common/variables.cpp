@@ -6,6 +6,8 @@
 #include "common/parameter/parameterparser.h"
 #include "common/variableconversions.h"
 
+#include <vector>
+
 namespace {
 const char* const kChannel = "Variables";
 
@@ -366,13 +368,50 @@ std::string Variables::getUpdateDiff(const Variables& original, const Variables&
     return builder.toString();
 }
 
+namespace {
+// The keys of the last record applied on this thread, by position: the
+// records of one list name the same keys in the same order, so a key is
+// first compared with the prototype's name of the index found at its
+// position there (the same exact, case-sensitive match as the name index,
+// against the table's own prototype, so a stale entry only costs a lookup)
+// and the index is only asked on a miss. Kept per thread, beside the
+// prototype, which any thread may read.
+struct KeyOrder {
+    const VariablesPrototype* prototype = nullptr;
+    std::vector<uint64_t> indexes;
+};
+
+// Records longer than this are looked up without being remembered.
+constexpr uint64_t kRememberedKeys = 4096;
+
+uint64_t indexOfKey(const VariablesPrototype& prototype, KeyOrder& order, uint64_t position,
+                    std::string_view name) {
+    if (position < order.indexes.size()) {
+        const uint64_t known = order.indexes[static_cast<size_t>(position)];
+        if (known != VariablesPrototype::kNotFound && prototype.getVariableName(known) == name) return known;
+    }
+    const uint64_t index = prototype.findIndexByName(name);
+    if (position < kRememberedKeys) {
+        if (position >= order.indexes.size())
+            order.indexes.resize(static_cast<size_t>(position) + 1, VariablesPrototype::kNotFound);
+        order.indexes[static_cast<size_t>(position)] = index;
+    }
+    return index;
+}
+}  // namespace
+
 uint32_t Variables::setFromParameters(ParameterParser& parser) {
     const uint64_t count = parser.getParamCount();
+    thread_local KeyOrder order;
+    if (order.prototype != m_Prototype) {
+        order.prototype = m_Prototype;
+        order.indexes.clear();
+    }
     // Values without a backslash are their own unescaped form and are read
     // straight from the text; only the others go through one reused buffer.
     std::string unescaped;
     for (uint64_t i = 0; i < count; ++i) {
-        uint64_t index = m_Prototype->findIndexByName(parser.getParamByIndex(i));
+        uint64_t index = indexOfKey(*m_Prototype, order, i, parser.getParamByIndex(i));
         if (index == VariablesPrototype::kNotFound) continue;
         std::string_view value = parser.getRawValueByIndex(i);
         if (holdsBackslash(value)) {

@@ -71,11 +71,6 @@ VariablesPrototype& VariablesPrototype::addDoubleVariable(std::string_view name,
     return *this;
 }
 
-std::string_view VariablesPrototype::getVariableName(uint64_t aIndex) const {
-    if (aIndex >= m_Names.size()) return std::string_view();
-    return m_Names[static_cast<size_t>(aIndex)];
-}
-
 uint64_t VariablesPrototype::hashName(std::string_view name) {
     // Property names share long prefixes ("client_", "channel_flag_") and
     // differ in their tails: the length and the last eight bytes (all of a

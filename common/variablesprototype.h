@@ -31,7 +31,9 @@ public:
     VariablesPrototype& addDoubleVariable(std::string_view name, uint64_t aIndex, uint32_t flags, double def);
 
     // Empty view for a number not below the count.
-    std::string_view getVariableName(uint64_t aIndex) const;
+    std::string_view getVariableName(uint64_t aIndex) const {
+        return aIndex < m_Names.size() ? m_Names[static_cast<size_t>(aIndex)] : std::string_view();
+    }
     // Exact, case-sensitive match; kNotFound when there is none.
     uint64_t findIndexByName(std::string_view name) const;
 

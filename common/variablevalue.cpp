@@ -55,16 +55,9 @@ void VariableString::release() {
     m_block = nullptr;
 }
 
-VariableValue::VariableValue() { value.u64 = 0; }
-
-VariableValue::VariableValue(const VariableValue& other) : flags(other.flags), type(other.type), isSet(other.isSet) {
-    value.u64 = 0;
-    if (type == vt_string) {
-        value.s.resetHandle();
-        value.s.assign(other.value.s.view());
-    } else {
-        value.u64 = other.value.u64;
-    }
+void VariableValue::copyTextFrom(const VariableValue& other) {
+    value.s.resetHandle();
+    value.s.assign(other.value.s.view());
 }
 
 VariableValue& VariableValue::operator=(const VariableValue& other) {

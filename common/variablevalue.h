@@ -44,8 +44,13 @@ private:
 
 class VariableValue {
 public:
-    VariableValue();
-    VariableValue(const VariableValue& other);
+    VariableValue() { value.u64 = 0; }
+    // Inline: a new table copies every slot of its prototype's defaults, and
+    // all but texts with a block are plain bits (the empty text has none).
+    VariableValue(const VariableValue& other) : flags(other.flags), type(other.type), isSet(other.isSet) {
+        value.u64 = other.value.u64;
+        if (type == vt_string && other.value.s.m_block != nullptr) copyTextFrom(other);
+    }
     VariableValue& operator=(const VariableValue& other);
     ~VariableValue();
 
@@ -66,4 +71,8 @@ public:
     uint32_t flags = 0;
     VariableType type = vt_none;
     bool isSet = false;
+
+private:
+    // The copy of a text that has a block: a block of its own.
+    void copyTextFrom(const VariableValue& other);
 };

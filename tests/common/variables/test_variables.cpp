@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/log/log.h"
 #include "common/parameter/parameterparser.h"
@@ -398,6 +400,38 @@ TEST(VariablesText, SetFromParametersUnescapesAndTakesBareKeysAsEmpty) {
     EXPECT_EQ(client.getVariableAsString(client_nickname), "a b");
     EXPECT_EQ(client.getVariableAsString(client_away_message), "");
     EXPECT_EQ(client.getVariableAsUInt(client_away), 1u);
+}
+
+// Records applied one after another on one thread: keys in another order
+// than the record before, a key that is only a prefix or a case variant of
+// the one at its position there, an unknown key, and a table of another
+// prototype in between each still reach their own property.
+TEST(VariablesText, SetFromParametersFollowsEachRecordsOwnKeyOrder) {
+    struct Step {
+        const char* text;
+        bool client;  // a client table, otherwise one of testPrototype()
+        std::vector<std::pair<uint64_t, std::string>> expected;
+    };
+    const Step steps[] = {
+        {"x client_nickname=A client_away=1 client_talk_power=5", true,
+         {{client_nickname, "A"}, {client_away, "1"}, {client_talk_power, "5"}}},
+        {"x client_talk_power=6 client_nickname=B client_away=0", true,
+         {{client_nickname, "B"}, {client_away, "0"}, {client_talk_power, "6"}}},
+        {"x client_nickname_phonetic=C client_Away=1 client_talk_power=7", true,
+         {{client_nickname_phonetic, "C"}, {client_nickname, ""}, {client_away, "0"}, {client_talk_power, "7"}}},
+        {"x i=3 s=t u=4", false, {{P_INT, "3"}, {P_STRING, "t"}, {P_UINT, "4"}}},
+        {"x unknown=1 client_nickname=D client_away=1", true,
+         {{client_nickname, "D"}, {client_away, "1"}, {client_talk_power, "0"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        bool ok = false;
+        ParameterParser parser(step.text, ok);
+        ASSERT_TRUE(ok);
+        Variables table(step.client ? getClientPrototype() : testPrototype());
+        EXPECT_EQ(table.setFromParameters(parser), 0u);
+        for (const auto& [property, value] : step.expected) EXPECT_EQ(table.getVariableAsString(property), value);
+    }
 }
 
 TEST(VariablesText, DiffOutputReadsBackIntoAnEqualTable) {
