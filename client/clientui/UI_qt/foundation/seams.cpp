@@ -3,6 +3,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolTip>
 
 int PromptSeam::showMessage(QWidget* parent, const Message& message) const {
     QMessageBox box(parent);
@@ -24,6 +25,40 @@ int PromptSeam::showMessage(QWidget* parent, const Message& message) const {
 QString PromptSeam::chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) const {
     return QFileDialog::getExistingDirectory(parent, title, startFolder,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+int PromptSeam::askButtons(QWidget* parent, const Message& message, int buttons, int defaultButton,
+                           bool windowModal) const {
+    QMessageBox box(parent);
+    box.setWindowTitle(message.title);
+    box.setText(message.text);
+    if (!message.informativeText.isEmpty()) box.setInformativeText(message.informativeText);
+    if (!message.windowIcon.isNull()) box.setWindowIcon(message.windowIcon);
+    box.setIcon(message.icon == Warning ? QMessageBox::Warning
+                : message.icon == Information ? QMessageBox::Information
+                                              : QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::StandardButtons(buttons));
+    if (defaultButton != NoButton) box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
+    if (windowModal) box.setWindowModality(Qt::WindowModal);
+    const int pressed = box.exec();
+    return (pressed & buttons) == pressed ? pressed : int(NoButton);
+}
+
+QString PromptSeam::openFileName(QWidget* parent, const QString& title, const QString& startFolder,
+                                 const QString& filter) const {
+    return QFileDialog::getOpenFileName(parent, title, startFolder, filter);
+}
+
+QString PromptSeam::saveFileName(QWidget* parent, const QString& title, const QString& startFolder,
+                                 const QString& filter) const {
+    return QFileDialog::getSaveFileName(parent, title, startFolder, filter);
+}
+
+void PromptSeam::showToolTip(const QPoint& globalPos, const QString& text, QWidget* widget) const {
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(globalPos, text, widget);
 }
 
 namespace {

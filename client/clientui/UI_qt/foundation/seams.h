@@ -10,6 +10,7 @@
 #include <QtGlobal>
 
 #include <QIcon>
+#include <QPoint>
 #include <QStringList>
 
 class QMimeData;
@@ -82,6 +83,30 @@ public:
     // A modal folder dialog (folders only, links not resolved); "" when the
     // user cancels.
     virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& startFolder) const;
+
+    // Standard buttons of a question, with QMessageBox's values.
+    enum Button {
+        NoButton = 0x0,
+        Ok = 0x400,
+        Save = 0x800,
+        Yes = 0x4000,
+        No = 0x10000,
+        Abort = 0x40000,
+        Discard = 0x800000,
+    };
+    // A question box with standard buttons (a combination of Button); the
+    // button pressed, NoButton when the box was closed. `windowModal` makes
+    // it modal to the parent window only.
+    virtual int askButtons(QWidget* parent, const Message& message, int buttons, int defaultButton,
+                           bool windowModal) const;
+    // File dialogs; "" when the user cancels.
+    virtual QString openFileName(QWidget* parent, const QString& title, const QString& startFolder,
+                                 const QString& filter) const;
+    virtual QString saveFileName(QWidget* parent, const QString& title, const QString& startFolder,
+                                 const QString& filter) const;
+    // A tool tip at a global position over `widget`; an empty text hides
+    // the one showing.
+    virtual void showToolTip(const QPoint& globalPos, const QString& text, QWidget* widget) const;
 };
 
 // The installed services. Installing null puts the stand-in back; the

@@ -1,0 +1,781 @@
+#include "identitymanager.h"
+
+#include <QCloseEvent>
+#include <QRegularExpression>
+
+#include <cctype>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+#include <vmxclient/vmxclient.h>
+
+#include "bookmarks/areyousuredialog.h"
+#include "bookmarks/bookmarks.h"
+#include "foundation/bbcodetext.h"
+#include "foundation/filehelpers.h"
+#include "foundation/iconmanager.h"
+#include "foundation/passwordconfigfile.h"
+#include "foundation/seams.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/uilog.h"
+#include "identities/identitymanager_exportfile.h"
+#include "identities/identityqualitywidget.h"
+#include "serverview/serverview.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/serverviewmanager.h"
+#include "tree/namevalidator.h"
+#include "ui_identitymanager.h"
+
+IdentityManager* IdentityManager::m_instance = nullptr;
+
+namespace {
+
+const QString kArray = QStringLiteral("Identities");
+const QString kSelected = QStringLiteral("Identities/SelectedIdentity");
+const QString kId = QStringLiteral("id");
+const QString kIdentity = QStringLiteral("identity");
+const QString kNickname = QStringLiteral("nickname");
+const QString kPhonetic = QStringLiteral("phoneticNickname");
+// The field rules of the name and the nicknames.
+constexpr int kNameMax = 30;
+constexpr int kNicknameMin = 3;
+
+IdentityManager::InUseCheck& inUseCheck() {
+    static IdentityManager::InUseCheck check;
+    return check;
+}
+
+// Line breaks removed, cut to the field's length.
+QString fieldText(QString text) {
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
+    text.remove(lineBreaks);
+    return text.left(kNameMax);
+}
+
+}  // namespace
+
+QString IdentityManager::fallbackNickname() { return QStringLiteral("VocameshUser"); }
+
+QString IdentityManager::defaultWord() { return tr("Default"); }
+
+QSettings* IdentityManager::secrets() {
+    QSettings* s = PasswordConfigFile::settings();
+    if (s != nullptr) adoptLooseKeys(s);
+    return s;
+}
+
+bool IdentityManager::isLooseKey(const QString& key) {
+    return key != QLatin1String("size") && key != QLatin1String("SelectedIdentity");
+}
+
+void IdentityManager::adoptLooseKeys(QSettings* s) {
+    s->beginGroup(kArray);
+    QStringList loose = s->childKeys();
+    loose.erase(std::remove_if(loose.begin(), loose.end(), [](const QString& k) { return !isLooseKey(k); }),
+                loose.end());
+    QList<QPair<QString, QString>> adopted;
+    for (const QString& key : loose) adopted.append({key, s->value(key).toString()});
+    s->endGroup();
+    if (adopted.isEmpty()) return;
+
+    // The records already in the array stay first; a loose key whose name a
+    // record bears is dropped, the record wins.
+    QList<Record> records;
+    const int n = s->beginReadArray(kArray);
+    for (int i = 0; i < n; ++i) {
+        s->setArrayIndex(i);
+        records.append({decodeName(s->value(kId).toString()), s->value(kIdentity).toString(),
+                        s->value(kNickname).toString(), s->value(kPhonetic).toString()});
+    }
+    s->endArray();
+    QString selected = s->value(kSelected).toString();
+    for (const auto& [name, identity] : adopted) {
+        const bool known = std::any_of(records.cbegin(), records.cend(), [&](const Record& r) { return r.name == name; });
+        if (!known && !identity.isEmpty()) records.append({name, identity, fallbackNickname(), QString()});
+    }
+    if (selected.isEmpty()) selected = defaultWord();
+
+    // One whole write: the array as it now stands, without the loose keys.
+    s->remove(kArray);
+    s->beginWriteArray(kArray, int(records.size()));
+    for (int i = 0; i < records.size(); ++i) {
+        s->setArrayIndex(i);
+        s->setValue(kId, encodeName(records[i].name));
+        s->setValue(kIdentity, records[i].identity);
+        s->setValue(kNickname, records[i].nickname);
+        if (!records[i].phoneticNickname.isEmpty()) s->setValue(kPhonetic, records[i].phoneticNickname);
+    }
+    s->endArray();
+    if (!records.isEmpty()) s->setValue(kSelected, selected);
+    s->sync();
+    uilog::info(QStringLiteral("Identities of an older configuration were taken over"));
+}
+
+QByteArray IdentityManager::encodeName(const QString& name) { return QUrl::toPercentEncoding(name); }
+
+QString IdentityManager::decodeName(const QString& stored) {
+    // A "%" without two hexadecimal digits after it stands for itself
+    // (QByteArray::fromPercentEncoding would turn "%zz" into some byte).
+    const QByteArray in = stored.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '%' && i + 2 < in.size() && hex(in[i + 1]) && hex(in[i + 2])) {
+            out.append(char(QByteArray(in.constData() + i + 1, 2).toInt(nullptr, 16)));
+            i += 2;
+        } else {
+            out.append(in[i]);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+QString IdentityManager::uniqueName(const QString& base, const QStringList& names) {
+    auto taken = [&](const QString& candidate) { return names.contains(candidate, Qt::CaseInsensitive); };
+    if (!taken(base)) return base;
+    for (int n = 1;; ++n) {
+        const QString candidate = base + QLatin1Char('_') + QString::number(n);
+        if (!taken(candidate)) return candidate;
+    }
+}
+
+QStringList IdentityManager::getIdentityList() {
+    QStringList names;
+    QSettings* s = secrets();
+    if (s == nullptr) return names;
+    const int n = s->beginReadArray(kArray);
+    for (int i = 0; i < n; ++i) {
+        s->setArrayIndex(i);
+        names.append(decodeName(s->value(kId).toString()));
+    }
+    s->endArray();
+    return names;
+}
+
+QString IdentityManager::getDefaultIdentityName() {
+    QSettings* s = secrets();
+    if (s == nullptr || !s->contains(kSelected)) return defaultWord();
+    return s->value(kSelected).toString();
+}
+
+QString IdentityManager::getIdentityValue(const QString& key, const QString& name) {
+    QString wanted = name;
+    if (wanted.isNull() || !getIdentityList().contains(wanted, Qt::CaseSensitive)) wanted = getDefaultIdentityName();
+    QSettings* s = secrets();
+    if (s == nullptr) return QLatin1String("");
+    QString value = QLatin1String("");
+    const int n = s->beginReadArray(kArray);
+    for (int i = 0; i < n; ++i) {
+        s->setArrayIndex(i);
+        if (decodeName(s->value(kId).toString()) == wanted) {
+            value = s->value(key).toString();
+            if (value.isNull()) value = QLatin1String("");
+            break;
+        }
+    }
+    s->endArray();
+    return value;
+}
+
+void IdentityManager::setIdentityValue(const QString& key, const QString& value, const QString& name) {
+    QString wanted = name;
+    if (wanted.isNull() || !getIdentityList().contains(wanted, Qt::CaseSensitive)) wanted = getDefaultIdentityName();
+    QSettings* s = secrets();
+    if (s == nullptr) return;
+    bool written = false;
+    const int n = s->beginReadArray(kArray);
+    for (int i = 0; i < n && !written; ++i) {
+        s->setArrayIndex(i);
+        if (decodeName(s->value(kId).toString()) == wanted) {
+            s->setValue(key, value);
+            written = true;
+        }
+    }
+    s->endArray();
+    if (!written) return;
+    s->sync();
+    if (key == kIdentity && m_instance != nullptr) m_instance->onStoredIdentityChanged(wanted, value);
+}
+
+QString IdentityManager::getIdentity(const QString& name) { return getIdentityValue(kIdentity, name); }
+QString IdentityManager::getNickname(const QString& name) { return getIdentityValue(kNickname, name); }
+QString IdentityManager::getPhoneticNickname(const QString& name) { return getIdentityValue(kPhonetic, name); }
+void IdentityManager::setIdentity(const QString& name, const QString& identity) {
+    setIdentityValue(kIdentity, identity, name);
+}
+void IdentityManager::setNickname(const QString& nickname, const QString& name) {
+    setIdentityValue(kNickname, nickname, name);
+}
+void IdentityManager::setPhoneticNickname(const QString& phoneticNickname, const QString& name) {
+    setIdentityValue(kPhonetic, phoneticNickname, name);
+}
+
+QString IdentityManager::createIdentity() {
+    char* made = nullptr;
+    const unsigned int error = vmxclient_createIdentity(&made);
+    if (error != 0 || made == nullptr) {
+        uilog::write(1, QStringLiteral("Error creating identity"), QStringLiteral("ClientUI"));
+        return QString();
+    }
+    const QString identity = QString::fromUtf8(made);
+    vmxclient_freeMemory(made);
+    return identity;
+}
+
+void IdentityManager::createDefaultIdentity(const QString& nickname) {
+    if (!getIdentityList().isEmpty()) {
+        // Writing entry 1 now would cut the array to one record and lose
+        // every identity after the first.
+        uilog::assertion(QStringLiteral("getIdentityList().isEmpty()"));
+        return;
+    }
+    QSettings* s = secrets();
+    if (s == nullptr) return;
+    QString identity = createIdentity();
+    if (identity.isNull()) identity = QLatin1String("");
+    s->beginWriteArray(kArray, 1);
+    s->setArrayIndex(0);
+    s->setValue(kId, defaultWord());
+    s->setValue(kIdentity, identity);
+    s->setValue(kNickname, nickname.isEmpty() ? fallbackNickname() : stripBBCode(nickname));
+    s->endArray();
+    s->setValue(kSelected, defaultWord());
+    s->sync();
+}
+
+IdentityManager::Store IdentityManager::readStore() {
+    Store store;
+    QSettings* s = secrets();
+    if (s == nullptr) return store;
+    store.defaultName = s->value(kSelected).toString();
+    const int n = s->beginReadArray(kArray);
+    for (int i = 0; i < n; ++i) {
+        s->setArrayIndex(i);
+        Record r;
+        r.identity = s->value(kIdentity).toString();
+        r.name = decodeName(s->value(kId).toString());
+        r.nickname = stripBBCode(s->value(kNickname).toString());
+        if (r.nickname.isEmpty()) r.nickname = fallbackNickname();
+        r.phoneticNickname = stripBBCode(s->value(kPhonetic).toString());
+        store.records.append(r);
+    }
+    s->endArray();
+    return store;
+}
+
+void IdentityManager::writeStore(const QList<Record>& records, QString* defaultName) {
+    QSettings* s = secrets();
+    if (s == nullptr) return;
+    s->remove(kArray);
+    if (!records.isEmpty()) {
+        s->beginWriteArray(kArray, int(records.size()));
+        for (int i = 0; i < records.size(); ++i) {
+            s->setArrayIndex(i);
+            s->setValue(kId, encodeName(records[i].name));
+            s->setValue(kIdentity, records[i].identity);
+            s->setValue(kNickname, stripBBCode(records[i].nickname));
+            s->setValue(kPhonetic, stripBBCode(records[i].phoneticNickname));
+        }
+        s->endArray();
+        const bool known = defaultName != nullptr && !defaultName->isEmpty() &&
+                           std::any_of(records.cbegin(), records.cend(),
+                                       [&](const Record& r) { return r.name == *defaultName; });
+        QString chosen = known ? *defaultName : records.first().name;
+        if (defaultName != nullptr) *defaultName = chosen;
+        s->setValue(kSelected, chosen);
+    }
+    s->sync();
+}
+
+void IdentityManager::setInUseCheckForTesting(InUseCheck check) { inUseCheck() = std::move(check); }
+
+// ---- the dialog
+
+IdentityManager* IdentityManager::showIdentityManager(QWidget* parent) {
+    if (m_instance == nullptr) new IdentityManager(parent);
+    m_instance->showNormal();
+    m_instance->raise();
+    m_instance->activateWindow();
+    return m_instance;
+}
+
+IdentityManager::IdentityManager(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_ui(new Ui::IdentityManager) {
+    if (m_instance != nullptr) uilog::assertion(QStringLiteral("!m_instance"));
+    m_instance = this;
+    setAttribute(Qt::WA_DeleteOnClose);
+    m_ui->setupUi(this);
+    IconManager* icons = IconManager::instance();
+    setWindowIcon(icons->getIcon(QStringLiteral("16x16_identity_manager.png")));
+    m_ui->idAddButton->setIcon(icons->getIcon(QStringLiteral("24x24_identity_add.png")));
+    m_ui->idRemoveButton->setIcon(icons->getIcon(QStringLiteral("24x24_identity_remove.png")));
+    m_ui->idSelectDefaultButton->setIcon(icons->getIcon(QStringLiteral("24x24_identity_default.png")));
+    m_ui->idImportButton->setIcon(icons->getIcon(QStringLiteral("24x24_identity_import.png")));
+    m_ui->idExportButton->setIcon(icons->getIcon(QStringLiteral("24x24_identity_export.png")));
+    m_pMainWindow = qobject_cast<MainWindow*>(parent);
+    if (m_pMainWindow == nullptr) uilog::assertion(QStringLiteral("m_pMainWindow"));
+    m_ui->identitiesListWidget->installEventFilter(this);
+
+    m_loading = true;
+    const Store store = readStore();
+    m_defaultIdentity = store.defaultName;
+    for (const Record& r : store.records) {
+        auto* item = new QListWidgetItem(r.name, m_ui->identitiesListWidget);
+        item->setData(IdentityRole, r.identity);
+        item->setData(NicknameRole, r.nickname);
+        item->setData(StoredNameRole, r.name);
+        item->setData(PhoneticNicknameRole, r.phoneticNickname);
+        QFont f = item->font();
+        f.setWeight(r.name == m_defaultIdentity ? QFont::Bold : QFont::Normal);
+        item->setFont(f);
+    }
+    bool focusNickname = false;
+    if (store.records.isEmpty()) {
+        auto* item = new QListWidgetItem(defaultWord(), m_ui->identitiesListWidget);
+        const QString identity = createIdentity();
+        item->setData(IdentityRole, identity.isNull() ? QLatin1String("") : identity);
+        item->setData(NicknameRole, fallbackNickname());
+        QFont f = item->font();
+        f.setWeight(QFont::Bold);
+        item->setFont(f);
+        m_defaultIdentity = defaultWord();
+        focusNickname = true;
+    }
+    m_loading = false;
+    if (m_ui->identitiesListWidget->count() > 0) m_ui->identitiesListWidget->setCurrentRow(0);
+    m_ui->identityLineEdit->setValidator(new NameValidator(1, kNameMax, this));
+    m_ui->nicknameLineEdit->setValidator(new NameValidator(kNicknameMin, kNameMax, this));
+    m_ui->phoneticNicknameLineEdit->setValidator(new NameValidator(0, kNameMax, this));
+    m_ui->nickTooShortLabel->hide();
+    if (focusNickname) m_ui->nicknameLineEdit->setFocus();
+    setWindowModified(false);
+}
+
+IdentityManager::~IdentityManager() {
+    if (m_toolTipShown) foundationseams::prompts().showToolTip(QPoint(), QString(), nullptr);
+    delete m_ui;
+    if (m_instance == this) m_instance = nullptr;
+}
+
+bool IdentityManager::nameAcceptable() const {
+    QString t = m_ui->identityLineEdit->text();
+    int pos = 0;
+    return m_ui->identityLineEdit->validator()->validate(t, pos) == QValidator::Acceptable;
+}
+
+bool IdentityManager::nicknameAcceptable() const {
+    QString t = m_ui->nicknameLineEdit->text();
+    int pos = 0;
+    const QValidator* v = m_ui->nicknameLineEdit->validator();
+    if (v == nullptr) return t.size() >= kNicknameMin && t.size() <= kNameMax;
+    return v->validate(t, pos) == QValidator::Acceptable;
+}
+
+void IdentityManager::updateButtons() {
+    const bool ok = nameAcceptable() && nicknameAcceptable();
+    if (QPushButton* b = m_ui->buttonBox->button(QDialogButtonBox::Ok)) b->setEnabled(ok);
+    m_ui->idAddButton->setEnabled(ok);
+    m_ui->idSelectDefaultButton->setEnabled(ok);
+}
+
+QStringList IdentityManager::entryNames(const QListWidgetItem* except) const {
+    QStringList names;
+    for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
+        const QListWidgetItem* item = m_ui->identitiesListWidget->item(i);
+        if (item != except) names.append(item->text());
+    }
+    return names;
+}
+
+void IdentityManager::storeFieldsInto(QListWidgetItem* item) {
+    if (item == nullptr) return;
+    item->setData(NicknameRole, m_ui->nicknameLineEdit->text());
+    item->setData(PhoneticNicknameRole, m_ui->phoneticNicknameLineEdit->text());
+}
+
+void IdentityManager::showEntry(QListWidgetItem* item) {
+    m_loading = true;
+    m_ui->identityLineEdit->setText(item->text());
+    m_ui->nicknameLineEdit->setText(item->data(NicknameRole).toString());
+    m_ui->phoneticNicknameLineEdit->setText(item->data(PhoneticNicknameRole).toString());
+    const QByteArray identity = item->data(IdentityRole).toString().toUtf8();
+    char* uid = nullptr;
+    const unsigned int error = vmxclient_identityStringToUniqueIdentifier(identity.constData(), &uid);
+    if (error != 0 || uid == nullptr) {
+        uilog::error(QStringLiteral("Error converting identity to uid: ") + QString::number(error));
+        m_ui->uidLineEdit->setText(tr("Failed"));
+    } else {
+        m_ui->uidLineEdit->setText(QString::fromUtf8(uid));
+        vmxclient_freeMemory(uid);
+    }
+    unsigned int level = 0;
+    if (vmxclient_getIdentitySecurityLevel(identity.constData(), &level) != 0) {
+        uilog::error(QStringLiteral("Failed to get identity quality level"));
+        m_ui->idQualityLevelLabel->setText(QString());
+    } else {
+        m_ui->idQualityLevelLabel->setText(QString::number(level));
+    }
+    m_loading = false;
+}
+
+void IdentityManager::on_identitiesListWidget_currentItemChanged(QListWidgetItem* current, QListWidgetItem* previous) {
+    if (m_pendingItem != nullptr) return;
+    if (previous != nullptr && !m_loading) {
+        if (!nicknameAcceptable()) {
+            m_pendingItem = previous;
+            QTimer::singleShot(100, this, &IdentityManager::onResetSelection);
+            return;
+        }
+        storeFieldsInto(previous);
+    }
+    if (current == nullptr) return;
+    showEntry(current);
+}
+
+void IdentityManager::onResetSelection() {
+    if (m_pendingItem == nullptr) return;
+    QListWidgetItem* item = m_pendingItem;
+    m_ui->identitiesListWidget->setCurrentItem(item);
+    m_ui->nicknameLineEdit->setFocus();
+    m_pendingItem = nullptr;
+}
+
+void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
+    QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
+    if (item == nullptr) return;
+    updateButtons();
+    const QPoint at = m_ui->identityLineEdit->mapToGlobal(QPoint(0, m_ui->identityLineEdit->height()));
+    const QString stored = item->data(StoredNameRole).toString();
+    if (!nameAcceptable()) {
+        foundationseams::prompts().showToolTip(at, tr("Identity is empty"), m_ui->identityLineEdit);
+        m_toolTipShown = true;
+        item->setText(stored.isNull() ? defaultWord() : stored);
+        m_changedIdentities.insert(stored, stored);
+        return;
+    }
+    if (entryNames(item).contains(text, Qt::CaseInsensitive)) {
+        foundationseams::prompts().showToolTip(at, tr("Duplicate entry"), m_ui->identityLineEdit);
+        m_toolTipShown = true;
+        return;
+    }
+    m_changedIdentities.insert(stored, text);
+    if (m_toolTipShown) {
+        foundationseams::prompts().showToolTip(QPoint(), QString(), nullptr);
+        m_toolTipShown = false;
+    }
+    if (m_defaultIdentity == item->text()) m_defaultIdentity = text;
+    item->setText(text);
+    checkModified();
+}
+
+void IdentityManager::on_nicknameLineEdit_textChanged(const QString& text) {
+    m_ui->nickTooShortLabel->setVisible(!nicknameAcceptable());
+    updateButtons();
+    checkModified();
+    QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
+    if (item != nullptr && !m_loading && nicknameAcceptable() && text != item->data(NicknameRole).toString())
+        m_changedIdentities.insert(item->data(StoredNameRole).toString(), m_ui->identityLineEdit->text());
+}
+
+void IdentityManager::on_phoneticNicknameLineEdit_textChanged(const QString& text) {
+    checkModified();
+    QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
+    if (item != nullptr && !m_loading && text != item->data(PhoneticNicknameRole).toString())
+        m_changedIdentities.insert(item->data(StoredNameRole).toString(), m_ui->identityLineEdit->text());
+}
+
+void IdentityManager::addEntry(const QString& name, const QString& identity, const QString& nickname,
+                               bool makeCurrent) {
+    auto* item = new QListWidgetItem(name, m_ui->identitiesListWidget);
+    item->setData(IdentityRole, identity);
+    item->setData(NicknameRole, nickname);
+    item->setData(StoredNameRole, name);
+    QFont f = item->font();
+    f.setWeight(QFont::Normal);
+    item->setFont(f);
+    m_changedIdentities.insert(name, name);
+    if (makeCurrent) m_ui->identitiesListWidget->setCurrentItem(item);
+    m_ui->nicknameLineEdit->setFocus();
+    checkModified();
+}
+
+void IdentityManager::on_idAddButton_clicked() {
+    QString nickname = getNickname(QString());
+    if (nickname.isEmpty()) nickname = fallbackNickname();
+    const QString identity = createIdentity();
+    addEntry(uniqueName(tr("New identity"), entryNames()), identity, nickname, true);
+}
+
+bool IdentityManager::identityInUse(const QString& storedName) const {
+    if (inUseCheck()) return inUseCheck()(m_pMainWindow, storedName);
+    auto* window = qobject_cast<MainWindow*>(m_pMainWindow);
+    if (window == nullptr || window->serverViewManager() == nullptr) return false;
+    for (ServerViewBase* base : window->serverViewManager()->serverViews()) {
+        auto* view = qobject_cast<ServerView*>(base);
+        if (view == nullptr || view->getConnectStatus() == ServerViewBase::Disconnected) continue;
+        if (*view->getConnectInfoField() == storedName) return true;
+    }
+    return false;
+}
+
+void IdentityManager::on_idRemoveButton_clicked() {
+    QList<QListWidgetItem*> selected = m_ui->identitiesListWidget->selectedItems();
+    if (selected.isEmpty()) return;
+    std::sort(selected.begin(), selected.end(), [this](QListWidgetItem* a, QListWidgetItem* b) {
+        return m_ui->identitiesListWidget->row(a) < m_ui->identitiesListWidget->row(b);
+    });
+    const int n = int(selected.size());
+    for (QListWidgetItem* item : selected) {
+        if (!identityInUse(item->data(StoredNameRole).toString())) continue;
+        PromptSeam::Message m;
+        m.icon = PromptSeam::Information;
+        m.title = tr("Information");
+        m.text = n == 1 ? tr("You cannot remove an identity which is connected to a server.")
+                        : tr("One or more identities your about to remove is connected to a server.");
+        foundationseams::prompts().askButtons(nullptr, m, PromptSeam::Ok, PromptSeam::Ok, false);
+        return;
+    }
+    PromptSeam::Message q;
+    q.icon = PromptSeam::NoIcon;
+    q.title = tr("Confirmation");
+    q.text = tr("Do you really want to delete the selected identitie(s)?", nullptr, n);
+    if (foundationseams::prompts().askButtons(this, q, PromptSeam::Yes | PromptSeam::No, PromptSeam::No, true) !=
+        PromptSeam::Yes)
+        return;
+    bool defaultRemoved = false;
+    // The items go away one by one; the selection changes meanwhile must
+    // not read the fields into an item being deleted.
+    m_loading = true;
+    for (QListWidgetItem* item : selected) {
+        if (item->text() == m_defaultIdentity) defaultRemoved = true;
+        const QString stored = item->data(StoredNameRole).toString();
+        if (!stored.isNull()) m_deletedIdentities.append(stored);
+        delete item;
+    }
+    m_loading = false;
+    if (QListWidgetItem* current = m_ui->identitiesListWidget->currentItem()) showEntry(current);
+    if (defaultRemoved && m_ui->identitiesListWidget->count() > 0) setDefaultEntry(m_ui->identitiesListWidget->item(0));
+    checkModified();
+}
+
+void IdentityManager::setDefaultEntry(QListWidgetItem* item) {
+    for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
+        QListWidgetItem* other = m_ui->identitiesListWidget->item(i);
+        QFont f = other->font();
+        f.setWeight(QFont::Normal);
+        other->setFont(f);
+    }
+    if (item == nullptr) return;
+    m_defaultIdentity = item->text();
+    QFont f = item->font();
+    f.setWeight(QFont::Bold);
+    item->setFont(f);
+}
+
+void IdentityManager::on_idSelectDefaultButton_clicked() {
+    QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
+    if (item == nullptr) return;
+    setDefaultEntry(item);
+    checkModified();
+}
+
+void IdentityManager::on_identitiesListWidget_itemDoubleClicked(QListWidgetItem* item) {
+    if (item == nullptr) return;
+    setDefaultEntry(item);
+    checkModified();
+}
+
+QString IdentityManager::startFolder() const {
+    QString folder = SettingsDatabase::instance()->getValue(QStringLiteral("Misc"), QStringLiteral("LastExportProfileDir")).toString();
+    if (!checkDirectory(folder, true, false))
+        uilog::warning(QStringLiteral("Failed to find last profile dir"));
+    return folder;
+}
+
+void IdentityManager::on_idImportButton_clicked() {
+    const QString file = foundationseams::prompts().openFileName(this, tr("Import Identity"), startFolder(),
+                                                                 tr("Ini files (*.ini);;All files (*.*)"));
+    if (file.isEmpty()) return;
+    SettingsDatabase::instance()->setValue(QStringLiteral("Misc"), QStringLiteral("LastExportProfileDir"),
+                                           QFileInfo(file).absolutePath());
+    identityexport::Contents c;
+    const identityexport::ReadResult read = identityexport::readFile(file, &c);
+    if (read != identityexport::ReadResult::Ok) {
+        uilog::warning(QStringLiteral("Imported identity is invalid"));
+        showMessageBox(this, tr("Failed to import identity."), 2);
+        return;
+    }
+    const QByteArray identity = c.identity.toUtf8();
+    char* uid = nullptr;
+    const unsigned int error = vmxclient_identityStringToUniqueIdentifier(identity.constData(), &uid);
+    if (error == 0x207) {
+        uilog::warning(QStringLiteral("Imported identity is invalid"));
+        showMessageBox(this, tr("Failed to import identity."), 2);
+        return;
+    }
+    if (error != 0 || uid == nullptr) {
+        uilog::error(QStringLiteral("Failed to load identity, unknown error: ") + QString::number(error));
+        return;
+    }
+    vmxclient_freeMemory(uid);
+    // The file comes from anywhere: its name and nickname are held to the
+    // rules of the fields they land in.
+    QString name = fieldText(c.name);
+    if (name.isEmpty()) name = tr("New identity");
+    QString nickname = fieldText(c.nickname);
+    if (nickname.isEmpty()) nickname = fallbackNickname();
+    addEntry(uniqueName(name, entryNames()), c.identity, nickname, true);
+}
+
+void IdentityManager::on_idExportButton_clicked() {
+    const QString text = tr(
+        "<p><strong>DO NOT SEND THIS FILE TO ANYBODY!</strong><br>It contains all information needed to take over all "
+        "your permissions on all Vocamesh 3 servers.<br>Neither Vocamesh employees nor support staff will ever ask "
+        "you for this file.</p><p>Do you want to proceed?</p>");
+    if (AreYouSureDialog::ask(tr("Warning"), text, QStringLiteral("ExportIdentity"), this, false, false) != 1) return;
+    QString file = foundationseams::prompts().saveFileName(this, tr("Export Identity"), startFolder(),
+                                                           tr("Ini files (*.ini)"));
+    if (file.isEmpty()) return;
+    if (!file.endsWith(QLatin1String(".ini"))) file += QLatin1String(".ini");
+    SettingsDatabase::instance()->setValue(QStringLiteral("Misc"), QStringLiteral("LastExportProfileDir"),
+                                           QFileInfo(file).absolutePath());
+    QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
+    if (item == nullptr) return;
+    // What the fields show is what the user exports.
+    identityexport::Contents c;
+    c.name = item->text();
+    c.identity = item->data(IdentityRole).toString();
+    c.nickname = m_ui->nicknameLineEdit->text();
+    if (!identityexport::writeFile(file, c)) {
+        uilog::warning(QStringLiteral("The identity could not be exported"));
+        showMessageBox(this, tr("Failed to export identity."), 2);
+    }
+}
+
+void IdentityManager::on_improvedIdentityQualityButton_clicked() {
+    QListWidgetItem* item = m_ui->identitiesListWidget->currentItem();
+    if (item == nullptr) return;
+    IdentityQualityWidget* w = IdentityQualityWidget::showIdentityQualityWidget(
+        item->text(), item->data(IdentityRole).toString(), 0xFFFFFFFFu);
+    if (w != nullptr)
+        connect(w, &IdentityQualityWidget::identityAvailable, this, &IdentityManager::onImprovedIdentityAvailable);
+}
+
+void IdentityManager::onImprovedIdentityAvailable(const QString& name, const QString& identity, bool* handled) {
+    QListWidgetItem* current = m_ui->identitiesListWidget->currentItem();
+    for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
+        QListWidgetItem* item = m_ui->identitiesListWidget->item(i);
+        if (item->text() != name) continue;
+        item->setData(IdentityRole, identity);
+        if (item == current) {
+            const QString nick = m_ui->nicknameLineEdit->text(), phonetic = m_ui->phoneticNicknameLineEdit->text();
+            showEntry(item);
+            // The fields being edited stay as the user left them.
+            m_loading = true;
+            m_ui->nicknameLineEdit->setText(nick);
+            m_ui->phoneticNicknameLineEdit->setText(phonetic);
+            m_loading = false;
+        }
+    }
+    if (handled != nullptr) *handled = true;
+    checkModified();
+}
+
+void IdentityManager::onStoredIdentityChanged(const QString& storedName, const QString& identity) {
+    for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
+        QListWidgetItem* item = m_ui->identitiesListWidget->item(i);
+        if (item->data(StoredNameRole).toString() != storedName) continue;
+        item->setData(IdentityRole, identity);
+        if (item == m_ui->identitiesListWidget->currentItem()) {
+            const QString nick = m_ui->nicknameLineEdit->text(), phonetic = m_ui->phoneticNicknameLineEdit->text();
+            showEntry(item);
+            m_loading = true;
+            m_ui->nicknameLineEdit->setText(nick);
+            m_ui->phoneticNicknameLineEdit->setText(phonetic);
+            m_loading = false;
+        }
+    }
+    checkModified();
+}
+
+void IdentityManager::checkModified() {
+    if (m_loading) return;
+    const Store store = readStore();
+    QListWidget* list = m_ui->identitiesListWidget;
+    QListWidgetItem* current = list->currentItem();
+    // The current entry's fields count as its values.
+    auto nicknameOf = [&](QListWidgetItem* item) {
+        return item == current ? m_ui->nicknameLineEdit->text() : item->data(NicknameRole).toString();
+    };
+    auto phoneticOf = [&](QListWidgetItem* item) {
+        return item == current ? m_ui->phoneticNicknameLineEdit->text()
+                               : item->data(PhoneticNicknameRole).toString();
+    };
+    bool modified = store.defaultName != m_defaultIdentity || store.records.size() != list->count();
+    for (const Record& r : store.records) {
+        if (modified) break;
+        QListWidgetItem* match = nullptr;
+        for (int i = 0; i < list->count() && match == nullptr; ++i)
+            if (list->item(i)->data(IdentityRole).toString() == r.identity) match = list->item(i);
+        modified = match == nullptr || nicknameOf(match) != r.nickname || match->text() != r.name ||
+                   phoneticOf(match) != r.phoneticNickname;
+    }
+    m_modified = modified;
+    setWindowModified(modified);
+}
+
+void IdentityManager::accept() {
+    storeFieldsInto(m_ui->identitiesListWidget->currentItem());
+    QList<Record> records;
+    for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
+        const QListWidgetItem* item = m_ui->identitiesListWidget->item(i);
+        records.append({item->text(), item->data(IdentityRole).toString(), item->data(NicknameRole).toString(),
+                        item->data(PhoneticNicknameRole).toString()});
+    }
+    writeStore(records, &m_defaultIdentity);
+    Bookmarks* bookmarks = Bookmarks::instance();
+    for (const QString& name : std::as_const(m_deletedIdentities)) bookmarks->deleteIdentity(name);
+    for (auto it = m_changedIdentities.cbegin(); it != m_changedIdentities.cend(); ++it) {
+        if (m_deletedIdentities.contains(it.key()) || it.key().isEmpty()) continue;
+        bookmarks->changeIdentity(it.key(), it.value());
+    }
+    m_modified = false;
+    QDialog::accept();
+}
+
+void IdentityManager::reject() {
+    checkModified();
+    if (m_modified) {
+        PromptSeam::Message q;
+        q.icon = PromptSeam::NoIcon;
+        q.title = tr("Confirmation");
+        q.text = tr("<p>Identities have been changed.</p><p>Do you want to <strong>Save</strong>, "
+                    "<strong>Discard</strong> your changes<br>or <strong>Abort</strong> closing this window?</p>");
+        const int answer = foundationseams::prompts().askButtons(
+            this, q, PromptSeam::Save | PromptSeam::Discard | PromptSeam::Abort, PromptSeam::Discard, true);
+        if (answer == PromptSeam::Save) {
+            accept();
+            return;
+        }
+        if (answer != PromptSeam::Discard) return;
+    }
+    m_modified = false;
+    QDialog::reject();
+}
+
+bool IdentityManager::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->identitiesListWidget && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+            on_idRemoveButton_clicked();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

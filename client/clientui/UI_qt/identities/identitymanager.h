@@ -1,0 +1,148 @@
+#pragma once
+// The user's identities: the store in the secrets file (static operations
+// every part of the interface uses, each falling back to the default
+// identity for a null or unknown name) and the identities dialog that edits
+// a copy of the whole store and writes it back at OK.
+
+#include <QDialog>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QListWidgetItem;
+class QSettings;
+
+namespace Ui {
+class IdentityManager;
+}
+
+class IdentityManager : public QDialog {
+    Q_OBJECT
+
+public:
+    // One identity as the store holds it.
+    struct Record {
+        QString name;
+        QString identity;
+        QString nickname;
+        QString phoneticNickname;
+        bool operator==(const Record& o) const = default;
+    };
+    // The whole store as the dialog reads it: the stored default name (empty
+    // when none is stored) and the records in order, nicknames stripped.
+    struct Store {
+        QString defaultName;
+        QList<Record> records;
+    };
+
+    // Item data of a list entry, from Qt::UserRole on.
+    enum Role { IdentityRole = 0x0100, NicknameRole, StoredNameRole, PhoneticNicknameRole };
+
+    // The nickname of an identity whose stored one is empty.
+    static QString fallbackNickname();
+    // The translated word "Default": the default name when none is stored.
+    static QString defaultWord();
+
+    // ---- the store
+    static QStringList getIdentityList();
+    static QString getDefaultIdentityName();
+    static QString getIdentity(const QString& name);
+    static QString getNickname(const QString& name);
+    static QString getPhoneticNickname(const QString& name);
+    static void setIdentity(const QString& name, const QString& identity);
+    static void setNickname(const QString& nickname, const QString& name);
+    static void setPhoneticNickname(const QString& phoneticNickname, const QString& name);
+    static QString getIdentityValue(const QString& key, const QString& name);
+    static void setIdentityValue(const QString& key, const QString& value, const QString& name);
+    // A new identity from the library; null when it refused.
+    static QString createIdentity();
+    // The first-start record "Default"; only into an empty store.
+    static void createDefaultIdentity(const QString& nickname);
+    static Store readStore();
+    // Rewrites the store; *defaultName becomes the first entry's name when
+    // no entry bears it.
+    static void writeStore(const QList<Record>& records, QString* defaultName);
+
+    // The name as the "id" key keeps it: UTF-8 percent-encoded, unreserved
+    // characters kept, upper-case hexadecimal.
+    static QByteArray encodeName(const QString& name);
+    static QString decodeName(const QString& stored);
+    // `base`, or base_1, base_2, ... : the first that no name in `names`
+    // bears, ignoring case.
+    static QString uniqueName(const QString& base, const QStringList& names);
+
+    // ---- the dialog
+    // Opens the one dialog (made on first use) and returns it.
+    static IdentityManager* showIdentityManager(QWidget* parent);
+    static IdentityManager* instance() { return m_instance; }
+
+    // Whether a server tab of the window is connected with that identity
+    // name. The default asks the window's server tabs.
+    using InUseCheck = std::function<bool(QWidget* window, const QString& storedName)>;
+    static void setInUseCheckForTesting(InUseCheck check);
+
+    explicit IdentityManager(QWidget* parent);
+    ~IdentityManager() override;
+
+    bool isModified() const { return m_modified; }
+    QString editedDefaultIdentity() const { return m_defaultIdentity; }
+
+public slots:
+    void accept() override;
+    void reject() override;
+
+private slots:
+    void on_idAddButton_clicked();
+    void on_idRemoveButton_clicked();
+    void on_idSelectDefaultButton_clicked();
+    void onResetSelection();
+    void on_identitiesListWidget_currentItemChanged(QListWidgetItem* current, QListWidgetItem* previous);
+    void on_identityLineEdit_textEdited(const QString& text);
+    void on_nicknameLineEdit_textChanged(const QString& text);
+    void on_phoneticNicknameLineEdit_textChanged(const QString& text);
+    void on_identitiesListWidget_itemDoubleClicked(QListWidgetItem* item);
+    void on_idImportButton_clicked();
+    void on_idExportButton_clicked();
+    void on_improvedIdentityQualityButton_clicked();
+    void onImprovedIdentityAvailable(const QString& name, const QString& identity, bool* handled);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    static QSettings* secrets();
+    // The stand-in kept one identity per loose key of group "Identities";
+    // they become records the first time the store is read.
+    static void adoptLooseKeys(QSettings* s);
+    static bool isLooseKey(const QString& key);
+
+    void addEntry(const QString& name, const QString& identity, const QString& nickname, bool makeCurrent);
+    void showEntry(QListWidgetItem* item);
+    void storeFieldsInto(QListWidgetItem* item);
+    void setDefaultEntry(QListWidgetItem* item);
+    void checkModified();
+    bool nameAcceptable() const;
+    bool nicknameAcceptable() const;
+    void updateButtons();
+    QStringList entryNames(const QListWidgetItem* except = nullptr) const;
+    QString startFolder() const;
+    bool identityInUse(const QString& storedName) const;
+    // A store write while the dialog is open reaches its entries of that name.
+    void onStoredIdentityChanged(const QString& storedName, const QString& identity);
+
+    Ui::IdentityManager* m_ui;
+    QWidget* m_pMainWindow = nullptr;
+    bool m_modified = false;
+    bool m_loading = false;
+    bool m_toolTipShown = false;
+    QString m_defaultIdentity;
+    QListWidgetItem* m_pendingItem = nullptr;
+    QMap<QString, QString> m_changedIdentities;
+    QStringList m_deletedIdentities;
+
+    static IdentityManager* m_instance;
+};
