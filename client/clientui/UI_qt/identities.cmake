@@ -23,3 +23,5 @@ target_include_directories(vmx_identities PUBLIC ${CMAKE_CURRENT_LIST_DIR}/ident
 target_link_libraries(vmx_identities PUBLIC vmx_bookmarks vmx_serverview vmx_tree vmx_shell vmx_uifoundation
   vmxclient Qt6::Widgets)
 set_target_properties(vmx_identities PROPERTIES AUTOMOC ON AUTOUIC ON)
+# The dialogs' generated form classes, for the tests that look inside them.
+target_include_directories(vmx_identities PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_identities_autogen/include)

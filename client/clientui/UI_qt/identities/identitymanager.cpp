@@ -321,6 +321,11 @@ IdentityManager::IdentityManager(QWidget* parent)
     m_pMainWindow = qobject_cast<MainWindow*>(parent);
     if (m_pMainWindow == nullptr) uilog::assertion(QStringLiteral("m_pMainWindow"));
     m_ui->identitiesListWidget->installEventFilter(this);
+    // Installed before any entry is shown: every check of the fields asks
+    // them.
+    m_ui->identityLineEdit->setValidator(new NameValidator(1, kNameMax, this));
+    m_ui->nicknameLineEdit->setValidator(new NameValidator(kNicknameMin, kNameMax, this));
+    m_ui->phoneticNicknameLineEdit->setValidator(new NameValidator(0, kNameMax, this));
 
     m_loading = true;
     const Store store = readStore();
@@ -349,9 +354,6 @@ IdentityManager::IdentityManager(QWidget* parent)
     }
     m_loading = false;
     if (m_ui->identitiesListWidget->count() > 0) m_ui->identitiesListWidget->setCurrentRow(0);
-    m_ui->identityLineEdit->setValidator(new NameValidator(1, kNameMax, this));
-    m_ui->nicknameLineEdit->setValidator(new NameValidator(kNicknameMin, kNameMax, this));
-    m_ui->phoneticNicknameLineEdit->setValidator(new NameValidator(0, kNameMax, this));
     m_ui->nickTooShortLabel->hide();
     if (focusNickname) m_ui->nicknameLineEdit->setFocus();
     setWindowModified(false);
@@ -372,9 +374,7 @@ bool IdentityManager::nameAcceptable() const {
 bool IdentityManager::nicknameAcceptable() const {
     QString t = m_ui->nicknameLineEdit->text();
     int pos = 0;
-    const QValidator* v = m_ui->nicknameLineEdit->validator();
-    if (v == nullptr) return t.size() >= kNicknameMin && t.size() <= kNameMax;
-    return v->validate(t, pos) == QValidator::Acceptable;
+    return m_ui->nicknameLineEdit->validator()->validate(t, pos) == QValidator::Acceptable;
 }
 
 void IdentityManager::updateButtons() {

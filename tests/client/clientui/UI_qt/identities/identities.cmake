@@ -6,7 +6,16 @@ if(TARGET vmx_identities)
   vmx_add_qtest(NAME tst_identitystore
     SOURCES ${_vmx_id_t}/tst_identitystore.cpp ${_vmx_id_t}/identitytestsupport.h
     LIBS vmx_identities)
-  foreach(_t tst_identitystore)
+  # The identities dialog: prompts answered from queues, files in the
+  # test's own folder.
+  vmx_add_qtest(NAME tst_identitymanager
+    SOURCES ${_vmx_id_t}/tst_identitymanager.cpp ${_vmx_id_t}/identitytestsupport.h
+    LIBS vmx_identities)
+  # The security level dialog and its worker thread on the real library.
+  vmx_add_qtest(NAME tst_identityquality
+    SOURCES ${_vmx_id_t}/tst_identityquality.cpp ${_vmx_id_t}/identitytestsupport.h
+    LIBS vmx_identities)
+  foreach(_t tst_identitystore tst_identitymanager tst_identityquality)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_id_t})
     endif()

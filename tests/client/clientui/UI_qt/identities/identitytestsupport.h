@@ -54,6 +54,16 @@ inline int levelOf(const QString& identity) {
     return int(level);
 }
 
+// A new identity at exactly level 8 (a new one is at 8 or, by chance,
+// above).
+inline QString newLevel8Identity() {
+    for (int i = 0; i < 200; ++i) {
+        const QString identity = newIdentity();
+        if (levelOf(identity) == 8) return identity;
+    }
+    return {};
+}
+
 // Empties the identities of the secrets file.
 inline void clearIdentities() {
     QSettings* s = PasswordConfigFile::settings();

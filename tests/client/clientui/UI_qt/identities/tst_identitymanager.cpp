@@ -1,0 +1,388 @@
+// The identities dialog on the real store and library: the first entry of
+// an empty store, adding, renaming, removing, the default, import and
+// export (with a hostile table of files), the modified state and its
+// question, and a store write that lands while the dialog is open.
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "foundation/uilog.h"
+#include "identities/identitymanager.h"
+#include "identitytestsupport.h"
+
+using Record = IdentityManager::Record;
+
+class IdentityManagerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void emptyStoreOffersOneUnsavedDefault();
+    void addingMakesUniqueNames();
+    void renameRefusals_data();
+    void renameRefusals();
+    void removeAnswers_data();
+    void removeAnswers();
+    void removingTheDefaultMovesIt();
+    void identityInUseCannotBeRemoved();
+    void choosingDefaultAloneMarksModified();
+    void closeQuestion_data();
+    void closeQuestion();
+    void okWritesWholeStore();
+    void storeWriteWhileOpenIsKept();
+    void importFile_data();
+    void importFile();
+    void exportThenImportKeepsUniqueIdentifier();
+    void secretsNeverLogged();
+
+private:
+    IdentityManager* open();
+    template <class T>
+    T* child(const char* name) {
+        return m_dialog->findChild<T*>(QLatin1String(name));
+    }
+    QListWidget* list() { return child<QListWidget>("identitiesListWidget"); }
+    QStringList names() {
+        QStringList out;
+        for (int i = 0; i < list()->count(); ++i) out << list()->item(i)->text();
+        return out;
+    }
+    void storeTwo();
+    QString writeFile(const QString& name, const QByteArray& bytes);
+
+    QTemporaryDir m_dir;
+    identitytest::QueuePrompts* m_prompts = nullptr;
+    QPointer<IdentityManager> m_dialog;
+    QString m_a, m_b;
+};
+
+void IdentityManagerTest::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    identitytest::useFreshConfiguration(m_dir);
+    QVERIFY(identitytest::initLibrary());
+    m_a = identitytest::newLevel8Identity();
+    m_b = identitytest::newLevel8Identity();
+    // The export warning is not asked for in these tests.
+    SettingsDatabase::instance()->setValue(QStringLiteral("Ask"), QStringLiteral("ExportIdentity"), false);
+}
+
+void IdentityManagerTest::init() {
+    identitytest::clearIdentities();
+    m_prompts = new identitytest::QueuePrompts;
+    IdentityManager::setInUseCheckForTesting({});
+}
+
+void IdentityManagerTest::cleanup() {
+    if (m_dialog) {
+        m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete m_dialog.data();
+    }
+    delete m_prompts;
+    m_prompts = nullptr;
+    IdentityManager::setInUseCheckForTesting({});
+}
+
+IdentityManager* IdentityManagerTest::open() {
+    m_dialog = IdentityManager::showIdentityManager(nullptr);
+    return m_dialog;
+}
+
+void IdentityManagerTest::storeTwo() {
+    QString def = QStringLiteral("Work");
+    IdentityManager::writeStore({{QStringLiteral("Work"), m_a, QStringLiteral("Worker"), QStringLiteral("wur")},
+                                 {QStringLiteral("Home"), m_b, QStringLiteral("Homer"), QString()}},
+                                &def);
+}
+
+QString IdentityManagerTest::writeFile(const QString& name, const QByteArray& bytes) {
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    f.write(bytes);
+    return path;
+}
+
+void IdentityManagerTest::emptyStoreOffersOneUnsavedDefault() {
+    open();
+    QCOMPARE(names(), QStringList{IdentityManager::defaultWord()});
+    QVERIFY(list()->item(0)->font().bold());
+    QCOMPARE(child<QLineEdit>("nicknameLineEdit")->text(), QStringLiteral("VocameshUser"));
+    QCOMPARE(child<QLineEdit>("uidLineEdit")->text(), identitytest::uidOf(list()->item(0)->data(IdentityManager::IdentityRole).toString()));
+    QCOMPARE(child<QLabel>("idQualityLevelLabel")->text(),
+             QString::number(identitytest::levelOf(list()->item(0)->data(IdentityManager::IdentityRole).toString())));
+    QVERIFY(IdentityManager::getIdentityList().isEmpty());  // nothing written yet
+    m_dialog->reject();
+    QVERIFY(IdentityManager::getIdentityList().isEmpty());
+}
+
+void IdentityManagerTest::addingMakesUniqueNames() {
+    storeTwo();
+    open();
+    auto* add = child<QToolButton>("idAddButton");
+    add->click();
+    add->click();
+    add->click();
+    QCOMPARE(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("Home"), QStringLiteral("New identity"),
+                                   QStringLiteral("New identity_1"), QStringLiteral("New identity_2")}));
+    // The nickname of a new entry is the default identity's.
+    QCOMPARE(child<QLineEdit>("nicknameLineEdit")->text(), QStringLiteral("Worker"));
+    QVERIFY(m_dialog->isModified());
+    // Renaming the middle one away and adding again fills the gap, never a
+    // second entry of an existing name.
+    list()->setCurrentRow(3);
+    child<QLineEdit>("identityLineEdit")->setText(QString());
+    QTest::keyClicks(child<QLineEdit>("identityLineEdit"), QStringLiteral("Other"));
+    list()->setCurrentRow(2);
+    child<QLineEdit>("identityLineEdit")->setText(QString());
+    QTest::keyClicks(child<QLineEdit>("identityLineEdit"), QStringLiteral("Gone"));
+    add->click();
+    QCOMPARE(names().mid(2), (QStringList{QStringLiteral("Gone"), QStringLiteral("Other"),
+                                          QStringLiteral("New identity_2"), QStringLiteral("New identity")}));
+    add->click();
+    QCOMPARE(names().last(), QStringLiteral("New identity_1"));
+}
+
+void IdentityManagerTest::renameRefusals_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("toolTip");
+    QTest::newRow("other entry in other case") << QStringLiteral("HOME") << QStringLiteral("Duplicate entry");
+    QTest::newRow("empty") << QString() << QStringLiteral("Identity is empty");
+}
+
+void IdentityManagerTest::renameRefusals() {
+    QFETCH(QString, typed);
+    QFETCH(QString, toolTip);
+    storeTwo();
+    open();
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    // The whole text at once, as a paste would bring it.
+    edit->setText(typed);
+    emit edit->textEdited(typed);
+    QVERIFY2(m_prompts->toolTips.contains(toolTip), qPrintable(m_prompts->toolTips.join(QLatin1Char('|'))));
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("Work"));
+    m_dialog->accept();
+    QCOMPARE(IdentityManager::getIdentityList(), (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
+}
+
+void IdentityManagerTest::removeAnswers_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("yes") << int(PromptSeam::Yes) << QStringList{QStringLiteral("Home")};
+    QTest::newRow("no") << int(PromptSeam::No) << QStringList{QStringLiteral("Work"), QStringLiteral("Home")};
+    QTest::newRow("closed") << int(PromptSeam::NoButton) << QStringList{QStringLiteral("Work"), QStringLiteral("Home")};
+}
+
+void IdentityManagerTest::removeAnswers() {
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+    storeTwo();
+    open();
+    m_prompts->buttonAnswers = {answer};
+    list()->setCurrentRow(0);
+    // The Delete key in the list acts as the Remove button.
+    QTest::keyClick(list(), Qt::Key_Delete);
+    QCOMPARE(m_prompts->messages.size(), 1);
+    QCOMPARE(m_prompts->messages[0].title, QStringLiteral("Confirmation"));
+    QCOMPARE(names(), left);
+    m_dialog->accept();
+    QCOMPARE(IdentityManager::getIdentityList(), left);
+}
+
+void IdentityManagerTest::removingTheDefaultMovesIt() {
+    storeTwo();
+    open();
+    m_prompts->buttonAnswers = {PromptSeam::Yes};
+    list()->setCurrentRow(0);
+    child<QToolButton>("idRemoveButton")->click();
+    QCOMPARE(m_dialog->editedDefaultIdentity(), QStringLiteral("Home"));
+    QVERIFY(list()->item(0)->font().bold());
+    m_dialog->accept();
+    QCOMPARE(IdentityManager::getDefaultIdentityName(), QStringLiteral("Home"));
+}
+
+void IdentityManagerTest::identityInUseCannotBeRemoved() {
+    storeTwo();
+    IdentityManager::setInUseCheckForTesting([](QWidget*, const QString& name) { return name == QLatin1String("Home"); });
+    open();
+    list()->setCurrentRow(1);
+    // Renamed in the dialog: the tab still knows it by its stored name.
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Renamed"));
+    list()->selectAll();
+    child<QToolButton>("idRemoveButton")->click();
+    QCOMPARE(m_prompts->messageTexts(),
+             QStringList{QStringLiteral("One or more identities your about to remove is connected to a server.")});
+    QCOMPARE(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("Renamed")}));
+}
+
+void IdentityManagerTest::choosingDefaultAloneMarksModified() {
+    storeTwo();
+    open();
+    QVERIFY(!m_dialog->isModified());
+    list()->setCurrentRow(1);
+    QVERIFY(!m_dialog->isModified());
+    child<QToolButton>("idSelectDefaultButton")->click();
+    QVERIFY(m_dialog->isModified());
+    QVERIFY(m_dialog->isWindowModified());
+}
+
+void IdentityManagerTest::closeQuestion_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("nickname");
+    QTest::newRow("save") << int(PromptSeam::Save) << false << QStringLiteral("Changed");
+    QTest::newRow("discard") << int(PromptSeam::Discard) << false << QStringLiteral("Worker");
+    QTest::newRow("abort") << int(PromptSeam::Abort) << true << QStringLiteral("Worker");
+}
+
+void IdentityManagerTest::closeQuestion() {
+    QFETCH(int, answer);
+    QFETCH(bool, open);
+    QFETCH(QString, nickname);
+    storeTwo();
+    this->open();
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    // Only the current entry's nickname changed: the fields count.
+    child<QLineEdit>("nicknameLineEdit")->setText(QStringLiteral("Changed"));
+    QVERIFY(m_dialog->isModified());
+    m_prompts->buttonAnswers = {answer};
+    m_dialog->reject();
+    QCOMPARE(m_prompts->messages.size(), 1);
+    QCOMPARE(m_dialog->isVisible(), open);
+    QCOMPARE(IdentityManager::getNickname(QStringLiteral("Work")), nickname);
+}
+
+void IdentityManagerTest::okWritesWholeStore() {
+    storeTwo();
+    open();
+    list()->setCurrentRow(1);
+    child<QLineEdit>("nicknameLineEdit")->setText(QStringLiteral("[b]Bold[/b]"));
+    child<QLineEdit>("phoneticNicknameLineEdit")->setText(QStringLiteral("ho-mer"));
+    child<QDialogButtonBox>("buttonBox")->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(m_dialog.isNull());
+    QCOMPARE(IdentityManager::getNickname(QStringLiteral("Home")), QStringLiteral("Bold"));
+    QCOMPARE(IdentityManager::getPhoneticNickname(QStringLiteral("Home")), QStringLiteral("ho-mer"));
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("Home")), m_b);
+    QCOMPARE(IdentityManager::getDefaultIdentityName(), QStringLiteral("Work"));
+}
+
+void IdentityManagerTest::storeWriteWhileOpenIsKept() {
+    storeTwo();
+    open();
+    // A server tab stores an improved identity meanwhile.
+    char* improved = nullptr;
+    const QByteArray bytes = m_b.toUtf8();
+    QCOMPARE(vmxclient_improveIdentitySecurityLevel(bytes.constData(), 9, &improved), 0u);
+    const QString better = QString::fromUtf8(improved);
+    vmxclient_freeMemory(improved);
+    IdentityManager::setIdentity(QStringLiteral("Home"), better);
+    QVERIFY(!m_dialog->isModified());
+    list()->setCurrentRow(1);
+    QCOMPARE(child<QLabel>("idQualityLevelLabel")->text(), QString::number(identitytest::levelOf(better)));
+    list()->setCurrentRow(0);
+    child<QLineEdit>("nicknameLineEdit")->setText(QStringLiteral("Edited"));
+    m_dialog->accept();
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("Home")), better);
+    QCOMPARE(IdentityManager::getNickname(QStringLiteral("Work")), QStringLiteral("Edited"));
+}
+
+void IdentityManagerTest::importFile_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");      // empty: refused with the warning
+    QTest::addColumn<QString>("nickname");
+    const QString valid = identitytest::newIdentity();
+    auto file = [&](const QByteArray& id, const QByteArray& nick, const QString& identity = QString()) {
+        return QByteArray("[Identity]\nid=") + id + "\nidentity=" + (identity.isNull() ? valid : identity).toUtf8() +
+               "\nnickname=" + nick + "\n";
+    };
+    QTest::newRow("plain") << file("Imported", "Imp") << QStringLiteral("Imported") << QStringLiteral("Imp");
+    QTest::newRow("name taken") << file("Work", "Imp") << QStringLiteral("Work_1") << QStringLiteral("Imp");
+    QTest::newRow("empty name") << file("", "Imp") << QStringLiteral("New identity") << QStringLiteral("Imp");
+    QTest::newRow("empty nickname") << file("N", "") << QStringLiteral("N") << QStringLiteral("VocameshUser");
+    QTest::newRow("31 characters") << file(QByteArray(31, 'a'), QByteArray(1000, 'b')) << QString(30, QLatin1Char('a'))
+                                   << QString(30, QLatin1Char('b'));
+    QTest::newRow("line breaks") << file("a%0Ab%0D", "\"x\\ny\"") << QStringLiteral("ab") << QStringLiteral("xy");
+    QTest::newRow("bbcode kept as text") << file("%5Bb%5Dx%5B%2Fb%5D", "[b]x[/b]") << QStringLiteral("[b]x[/b]")
+                                         << QStringLiteral("[b]x[/b]");
+    QTest::newRow("invalid identity") << file("Bad", "Imp", QStringLiteral("1Vnot an identity")) << QString() << QString();
+    QTest::newRow("huge counter") << file("Bad", "Imp", QStringLiteral("99999999999999999999V")) << QString() << QString();
+    QTest::newRow("variant") << QByteArray("[Identity]\nid=@Variant(\\0\\0\\0\\x7f)\nidentity=1Vx\n") << QString() << QString();
+    QTest::newRow("empty file") << QByteArray() << QString() << QString();
+    QTest::newRow("1 MiB identity") << file("Big", "Imp", QStringLiteral("1V") + QString(1024 * 1024, QLatin1Char('A')))
+                                    << QString() << QString();
+}
+
+void IdentityManagerTest::importFile() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, nickname);
+    storeTwo();
+    open();
+    m_prompts->fileAnswers = {writeFile(QStringLiteral("import.ini"), bytes)};
+    child<QToolButton>("idImportButton")->click();
+    if (name.isEmpty()) {
+        QCOMPARE(m_prompts->messageTexts(), QStringList{QStringLiteral("Failed to import identity.")});
+        QCOMPARE(list()->count(), 2);
+        return;
+    }
+    QVERIFY(m_prompts->messages.isEmpty());
+    QCOMPARE(list()->count(), 3);
+    QCOMPARE(list()->currentItem()->text(), name);
+    QCOMPARE(child<QLineEdit>("nicknameLineEdit")->text(), nickname);
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Misc"), QStringLiteral("LastExportProfileDir")).toString(),
+             m_dir.path());
+}
+
+void IdentityManagerTest::exportThenImportKeepsUniqueIdentifier() {
+    QString def = QStringLiteral("%41 b");
+    IdentityManager::writeStore({{QStringLiteral("%41 b"), m_a, QStringLiteral("Worker"), QString()}}, &def);
+    open();
+    const QString path = m_dir.filePath(QStringLiteral("exported"));
+    QFile::remove(path + QStringLiteral(".ini"));
+    m_prompts->fileAnswers = {path, path + QStringLiteral(".ini")};
+    child<QToolButton>("idExportButton")->click();
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(path + QStringLiteral(".ini")).constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 0777), 0600);
+    child<QToolButton>("idImportButton")->click();
+    QCOMPARE(names(), (QStringList{QStringLiteral("%41 b"), QStringLiteral("%41 b_1")}));
+    QCOMPARE(identitytest::uidOf(list()->item(1)->data(IdentityManager::IdentityRole).toString()),
+             identitytest::uidOf(m_a));
+}
+
+void IdentityManagerTest::secretsNeverLogged() {
+    QStringList lines;
+    uilog::setObserverForTesting([&](int, const QString& text, const QString&) { lines << text; });
+    storeTwo();
+    open();
+    child<QToolButton>("idAddButton")->click();
+    const QString path = m_dir.filePath(QStringLiteral("logged.ini"));
+    m_prompts->fileAnswers = {path, writeFile(QStringLiteral("bad.ini"), "[Identity]\nid=x\nidentity=2Vbroken\n"), path};
+    child<QToolButton>("idExportButton")->click();
+    child<QToolButton>("idImportButton")->click();
+    child<QToolButton>("idImportButton")->click();
+    m_dialog->accept();
+    IdentityManager::createDefaultIdentity(QStringLiteral("x"));
+    uilog::setObserverForTesting({});
+    const QString all = lines.join(QLatin1Char('\n'));
+    for (const QString& identity : {m_a, m_b, IdentityManager::getIdentity(QStringLiteral("New identity"))}) {
+        const QString keyPart = identity.mid(identity.indexOf(QLatin1Char('V')) + 1);
+        QVERIFY(!keyPart.isEmpty());
+        QVERIFY2(!all.contains(keyPart.left(24)), qPrintable(all));
+    }
+    QVERIFY(!all.contains(QStringLiteral("2Vbroken")));
+}
+
+QTEST_MAIN(IdentityManagerTest)
+#include "tst_identitymanager.moc"
