@@ -4,6 +4,8 @@ set(VMX_SOUNDBACKEND_DIR ${CMAKE_BINARY_DIR}/bin/soundbackends)
 
 function(vmx_add_soundbackend target name)
   add_library(${target} MODULE ${ARGN})
+  # The install rules (packaging/) install every backend made here.
+  set_property(GLOBAL APPEND PROPERTY VMX_SOUNDBACKEND_TARGETS ${target})
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     OUTPUT_NAME "${name}_linux_amd64"

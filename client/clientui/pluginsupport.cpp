@@ -42,7 +42,7 @@ void PluginSupport::loadAllPlugins() {
         QWriteLocker locker(&g_pluginLock);
         g_pluginSupport = host;
     }
-    host->scanPluginsFolder(ConfigLocation::applicationPath() + QStringLiteral("plugins"));
+    host->scanPluginsFolder(ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins"));
 }
 
 void PluginSupport::unloadAllPlugins() {
@@ -211,8 +211,8 @@ void PluginSupport::registerPluginMenus(PluginInfo* plugin) {
     plugin->exportAt<PluginExport_initMenus>()(&items, &menuIcon);
     auto freeMemory = plugin->exportAt<PluginExport_freeMemory>();
 
-    const QString iconFolder = ConfigLocation::applicationPath() + QStringLiteral("plugins/") + plugin->pluginID() +
-                               QLatin1Char('/');
+    const QString iconFolder = ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins/") +
+                               plugin->pluginID() + QLatin1Char('/');
     PluginMenuSet set;
     const QString menuIconName = fromPlugin(menuIcon);
     if (!menuIconName.isEmpty()) set.icon = iconFolder + menuIconName;

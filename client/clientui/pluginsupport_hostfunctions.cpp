@@ -249,7 +249,8 @@ void getResourcesPath(char* path, size_t maxLen) {
 void getConfigPath(char* path, size_t maxLen) { copyTextResult(ConfigLocation::configPath().toUtf8(), path, maxLen); }
 
 void getPluginPath(char* path, size_t maxLen) {
-    copyTextResult((ConfigLocation::applicationPath() + QStringLiteral("plugins/")).toUtf8(), path, maxLen);
+    copyTextResult((ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins/")).toUtf8(), path,
+                   maxLen);
 }
 
 uint64 getCurrentServerConnectionHandlerID(void) {

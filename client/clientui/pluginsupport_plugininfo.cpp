@@ -169,8 +169,8 @@ bool PluginInfo::load(const QString& path, PluginLoadMode mode, bool* error, QSt
 bool PluginInfo::controlPluginSignatureAccepted() {
     // Beside the plug-in in the program's plugins folder, whatever the
     // working directory is.
-    const QString signaturePath = ConfigLocation::applicationPath() + QStringLiteral("plugins/") + pluginID() +
-                                  QStringLiteral(".dat");
+    const QString signaturePath = ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library) + QStringLiteral("plugins/") +
+                                  pluginID() + QStringLiteral(".dat");
     if (!QFile::exists(signaturePath)) return false;
     QFile data(m_filePath);
     QFile signature(signaturePath);

@@ -94,4 +94,4 @@ foreach(_pack_voice IN ITEMS "default|en+f3" "default_male|en+m3")
 endforeach()
 add_custom_target(vmx_default_sounds ALL DEPENDS ${_vmx_spoken})
 add_dependencies(vmx_soundsetup vmx_default_sounds)
-install(DIRECTORY ${_vmx_sound_dir}/default ${_vmx_sound_dir}/default_male DESTINATION bin/sound)
+# Installed with the program folder's other data (packaging/).

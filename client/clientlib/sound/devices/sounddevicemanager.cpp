@@ -95,8 +95,18 @@ std::string SoundDeviceManager::programFolder() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) return std::string();
-    std::string folder = exe.parent_path().string();
+    return backendBaseFolder(exe.parent_path().string());
+}
+
+std::string SoundDeviceManager::backendBaseFolder(std::string folder) {
     if (folder.empty() || folder.back() != '/') folder += '/';
+    // A build folder or a copy moved as a whole has the backends beside the
+    // executable; an installed one in <prefix>/bin/ has them in the
+    // program's private <prefix>/lib/vmxclient/.
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder + soundconst::kBackendFolder, ec)) return folder;
+    const std::string installed = (std::filesystem::path(folder) / "../lib/vmxclient").lexically_normal().string() + "/";
+    if (std::filesystem::is_directory(installed + soundconst::kBackendFolder, ec)) return installed;
     return folder;
 }
 

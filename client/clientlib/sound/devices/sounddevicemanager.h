@@ -36,8 +36,13 @@ public:
     SoundDeviceManager(const SoundDeviceManager&) = delete;
     SoundDeviceManager& operator=(const SoundDeviceManager&) = delete;
 
-    // The folder of the running executable, with a trailing "/".
+    // The folder that holds the running executable's "soundbackends", with
+    // a trailing "/" (see backendBaseFolder).
     static std::string programFolder();
+    // Beside the executable's folder `folder` first, then the installed
+    // layout's <prefix>/lib/vmxclient/ for <prefix>/bin/; `folder` itself
+    // when neither holds the backends.
+    static std::string backendBaseFolder(std::string folder);
 
     // Replaces the down-mix used for capture streams with more than two
     // channels (the default keeps front left and front right).

@@ -4,6 +4,7 @@
 #include "foundation/uilog.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include "tsanannotations.h"
 #include <QThread>
 
@@ -163,10 +164,31 @@ EvtConverter::EvtConverter(const MainWindowCallbacks& mainWindow, const QString&
     // The library copies the tables; nothing of them is kept here.
     const CallbackTables tables = buildCallbackTables(mainWindow);
     const QByteArray folder = logFolder.toUtf8();
-    const QByteArray program = ConfigLocation::applicationPath().toUtf8();
-    vmxclient_initClientLib(&tables.events, &tables.extra, logTypes(mainWindow), folder.constData(),
-                            program.constData());
+    // The library loads its sound backends from "soundbackends/" in there.
+    const QByteArray program = ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library).toUtf8();
+    const unsigned int started = vmxclient_initClientLib(&tables.events, &tables.extra, logTypes(mainWindow),
+                                                         folder.constData(), program.constData());
     vmxclient_setExtraCallbacks(&tables.privateChannel);
+    if (started == ERROR_ok) logSoundModes(program);
+}
+
+void EvtConverter::logSoundModes(const QByteArray& folder)
+{
+    // Which backends the library could start: a copy that misses its
+    // "soundbackends" folder, or a machine without a sound server, shows here
+    // first.
+    QStringList names;
+    char** modes = nullptr;
+    if (vmxclient_getPlaybackModeList(&modes) == ERROR_ok && modes != nullptr) {
+        for (char** mode = modes; *mode != nullptr; ++mode) {
+            names << QString::fromUtf8(*mode);
+            vmxclient_freeMemory(*mode);
+        }
+        vmxclient_freeMemory(modes);
+    }
+    names.sort();
+    uilog::info(QStringLiteral("Sound backends from ") + QString::fromUtf8(folder) + QStringLiteral("soundbackends: ") +
+                (names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "))));
 }
 
 void EvtConverter::create(UserLoggingMessageCallback onUserLoggingMessageEvent,

@@ -77,6 +77,8 @@ public:
 
 private:
     EvtConverter(const MainWindowCallbacks& mainWindow, const QString& logFolder);
+    // One INFO line naming the sound modes the library's backends offer.
+    static void logSoundModes(const QByteArray& folder);
 
     friend EvtConverter* getEvtConverter();
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QSettings>
 #include <QStandardPaths>
@@ -113,7 +114,30 @@ bool ConfigLocation::writeLocationRecord(RecordScope scope) {
 
 QString ConfigLocation::applicationDirPath() { return inputs().applicationDir(); }
 
-QString ConfigLocation::applicationPath() { return applicationDirPath(); }
+QString ConfigLocation::programFilesPath(ProgramFiles kind) {
+    const bool data = kind == ProgramFiles::Data;
+    // Folders every build of the program makes; one of them tells that a
+    // folder is the one meant. An installed program's own folder is bin/,
+    // shared with every other program, and holds none of them.
+    static const QStringList kDataMarkers{QStringLiteral("gfx"), QStringLiteral("styles"), QStringLiteral("sound"),
+                                          QStringLiteral("translations")};
+    static const QStringList kLibraryMarkers{QStringLiteral("soundbackends"), QStringLiteral("plugins")};
+    const QStringList& markers = data ? kDataMarkers : kLibraryMarkers;
+    const auto holdsFiles = [&markers](const QString& folder) {
+        for (const QString& marker : markers)
+            if (QFileInfo(folder + marker).isDir()) return true;
+        return false;
+    };
+    const QString program = inputs().applicationDir();
+    if (holdsFiles(program)) return program;
+    const QString installed =
+        QDir::cleanPath(program + (data ? QStringLiteral("../share/vmxclient") : QStringLiteral("../lib/vmxclient"))) +
+        QLatin1Char('/');
+    if (holdsFiles(installed)) return installed;
+    return program;
+}
+
+QString ConfigLocation::applicationPath() { return programFilesPath(ProgramFiles::Data); }
 
 QString ConfigLocation::userDocumentsPath() {
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);

@@ -42,8 +42,21 @@ public:
     // true when the file was written.
     static bool writeLocationRecord(RecordScope scope);
 
-    // The program's folder followed by "/".
+    // The program's folder followed by "/": the "local" configuration, the
+    // association program and the plug-ins' application path.
     static QString applicationDirPath();
+
+    // The program's own read-only files: Data holds the icon packs, styles,
+    // emoticons, sound packs and translations; Library the sound backends
+    // and the plug-in folder. A build folder, or a copy moved as a whole,
+    // keeps them beside the program; an installed program in <prefix>/bin/
+    // finds them in <prefix>/share/vmxclient/ and <prefix>/lib/vmxclient/.
+    // Each path ends with "/". Without either layout the program's folder is
+    // the answer, so nothing is looked for anywhere else.
+    enum class ProgramFiles { Data, Library };
+    static QString programFilesPath(ProgramFiles kind);
+    // The data folder: the name every reader of icons, styles, sounds and
+    // translations uses.
     static QString applicationPath();
     // Default folder for downloads.
     static QString userDocumentsPath();

@@ -25,7 +25,7 @@ constexpr int kCriticalLevel = 0;
 }  // namespace
 
 QString UserLoggingRelay::reporterProgram() {
-    return ConfigLocation::applicationPath() + QLatin1String(crashhandler::kReporterFileName);
+    return ConfigLocation::applicationDirPath() + QLatin1String(crashhandler::kReporterFileName);
 }
 
 void UserLoggingRelay::setStarter(Starter starter) {

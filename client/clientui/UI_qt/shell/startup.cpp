@@ -224,6 +224,10 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     // 22, 23
     uilog::info(QStringLiteral("Qt version: ") + QString::fromLatin1(qVersion()));
     uilog::info(QStringLiteral("Using configuration location: ") + settings->database().databaseName());
+    // Where icons, styles, sounds and backends came from: an installed copy
+    // and a build folder look in different places.
+    uilog::info(QStringLiteral("Using program files: ") + ConfigLocation::applicationPath() + QStringLiteral(" and ") +
+                ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library));
     // 24
     // The window may delete itself when it closes, also while the question
     // below runs its own event loop (a SIGTERM closes it there).

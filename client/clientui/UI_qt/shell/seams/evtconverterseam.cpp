@@ -1,5 +1,6 @@
 #include "evtconverterseam.h"
 
+#include "foundation/configlocation.h"
 #include "foundation/uilog.h"
 
 #include <QCoreApplication>
@@ -49,9 +50,8 @@ void StandInEvtConverter::create(const MainWindowLibraryCallbacks& callbacks, co
     m_events.onEditCapturedVoiceDataEvent = callbacks.onEditCapturedVoiceDataEvent;
 
     const QByteArray folder = QDir::toNativeSeparators(logFolder).toUtf8();
-    QString resources = QCoreApplication::applicationDirPath();
-    if (!resources.endsWith(QLatin1Char('/'))) resources += QLatin1Char('/');
-    const QByteArray resourcesUtf8 = resources.toUtf8();
+    // The library loads its sound backends from "soundbackends/" in there.
+    const QByteArray resourcesUtf8 = ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library).toUtf8();
     m_initResult = vmxclient_initClientLib(&m_events, &m_extra, logTypes(callbacks), folder.constData(),
                                            resourcesUtf8.constData());
     m_initialised = m_initResult == ERROR_ok;

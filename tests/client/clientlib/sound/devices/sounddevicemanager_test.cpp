@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -97,6 +99,25 @@ TEST_F(Fixture, MissingOrEmptyFolderLeavesTheManagerWithoutModes) {
     EXPECT_EQ(log.count("Could not find soundbackends folder. No sound backends loaded", soundlog::WARNING), 1);
     start();
     EXPECT_EQ(log.count("Did not load any sound backends. No (usable) dynamic libraries found.", soundlog::WARNING), 1);
+}
+
+// The folder handed on as the backends' base: beside the executable in a
+// build folder, <prefix>/lib/vmxclient/ for an installed <prefix>/bin/.
+TEST(BackendBaseFolder, BesideFirstThenTheInstalledLayout) {
+    char made[] = "/tmp/vmx_basefolder_XXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    const std::filesystem::path root(made);
+    const std::string bin = (root / "bin").string();
+    const std::string lib = (root / "lib/vmxclient/").string();
+    std::filesystem::create_directories(bin);
+    EXPECT_EQ(SoundDeviceManager::backendBaseFolder(bin), bin + "/") << "neither: the folder itself";
+    std::filesystem::create_directories(root / "lib/vmxclient");
+    EXPECT_EQ(SoundDeviceManager::backendBaseFolder(bin + "/"), bin + "/") << "an installed folder without backends";
+    std::filesystem::create_directories(root / "lib/vmxclient/soundbackends");
+    EXPECT_EQ(SoundDeviceManager::backendBaseFolder(bin), lib);
+    std::filesystem::create_directories(root / "bin/soundbackends");
+    EXPECT_EQ(SoundDeviceManager::backendBaseFolder(bin + "/"), bin + "/") << "beside the executable wins";
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(Fixture, DeviceTablesDefaultsAndModes) {

@@ -1,5 +1,6 @@
 // Where the configuration lives, the singleton registry and the two old
 // settings files.
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -144,6 +145,55 @@ private slots:
         QVERIFY(ConfigLocation::applicationPath().endsWith(QLatin1Char('/')));
         QCOMPARE(ConfigLocation::applicationPath(), QCoreApplication::applicationDirPath() + QLatin1Char('/'));
         QVERIFY(!ConfigLocation::userDocumentsPath().isEmpty());
+    }
+
+    // Data and loadable code: beside the program when its folder holds
+    // them, else the installed layout relative to it, else the program's
+    // folder (nothing is looked for elsewhere).
+    void programFiles_data() {
+        QTest::addColumn<QStringList>("folders");  // below the prefix; "bin/..." beside the program
+        QTest::addColumn<QStringList>("files");    // plain files, not folders
+        QTest::addColumn<QString>("data");         // expected, relative to the prefix
+        QTest::addColumn<QString>("library");
+        const QStringList installed{"share/vmxclient/gfx", "lib/vmxclient/soundbackends"};
+        QTest::newRow("build folder beats an installed copy")
+            << (QStringList{"bin/gfx", "bin/soundbackends"} + installed) << QStringList() << "bin/" << "bin/";
+        QTest::newRow("installed") << installed << QStringList() << "share/vmxclient/" << "lib/vmxclient/";
+        QTest::newRow("installed, each folder on its own")
+            << QStringList{"share/vmxclient/translations", "lib/vmxclient/plugins"} << QStringList()
+            << "share/vmxclient/" << "lib/vmxclient/";
+        QTest::newRow("styles beside, backends installed")
+            << QStringList{"bin/styles", "lib/vmxclient/soundbackends", "share/vmxclient/gfx"} << QStringList()
+            << "bin/" << "lib/vmxclient/";
+        QTest::newRow("only the data installed") << QStringList{"share/vmxclient/sound"} << QStringList()
+                                                 << "share/vmxclient/" << "bin/";
+        QTest::newRow("an empty installed folder is no layout")
+            << QStringList{"share/vmxclient", "lib/vmxclient"} << QStringList() << "bin/" << "bin/";
+        QTest::newRow("files named like the folders are not them")
+            << QStringList{"share/vmxclient", "lib/vmxclient"}
+            << QStringList{"bin/gfx", "share/vmxclient/gfx", "lib/vmxclient/soundbackends"} << "bin/" << "bin/";
+        QTest::newRow("nothing anywhere") << QStringList() << QStringList() << "bin/" << "bin/";
+    }
+    void programFiles() {
+        QFETCH(QStringList, folders);
+        QFETCH(QStringList, files);
+        QFETCH(QString, data);
+        QFETCH(QString, library);
+        const QString prefix = m_dir->path() + QStringLiteral("/usr/");
+        QVERIFY(QDir().mkpath(prefix + "bin"));
+        for (const QString& folder : folders) QVERIFY(QDir().mkpath(prefix + folder));
+        for (const QString& file : files) {
+            QFile made(prefix + file);
+            QVERIFY(made.open(QIODevice::WriteOnly));
+        }
+        ConfigLocation::Inputs in;
+        in.applicationDir = [prefix] { return prefix + QStringLiteral("bin/"); };
+        ConfigLocation::setInputsForTesting(in);
+        QCOMPARE(ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Data), prefix + data);
+        QCOMPARE(ConfigLocation::applicationPath(), prefix + data);
+        QCOMPARE(ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library), prefix + library);
+        // The program's own folder keeps its meaning whatever the layout.
+        QCOMPARE(ConfigLocation::applicationDirPath(), prefix + QStringLiteral("bin/"));
     }
 
     void singletonsDieInReverseOrder() {
