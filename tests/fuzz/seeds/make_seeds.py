@@ -221,3 +221,30 @@ write(S, 'no_stamp', 'r10=5 North\nR5=10\n')
 # A listed file named ".." once became a download of the folder above the
 # download folder.
 write(F, 'regression_dotdot_name', 'notifyfilelist cid=1 path=\\/ name=.. size=1 datetime=1 type=1\n')
+
+# ---------------------------------------------------------------- permission cache file
+P = 'fuzz_permissions_cache'
+
+
+def qtext(s):
+    raw = s.encode('utf-16-be')
+    return u32(len(raw)) + raw
+
+
+def perm_file(key, entries, ends, host, port):
+    b = qtext(key) + u32(len(entries))
+    for i, n in sorted(entries):
+        b += u32(i) + qtext(n)
+    b += u32(len(entries))
+    for i, n in sorted(entries, key=lambda e: e[1]):
+        b += qtext(n) + u32(i)
+    if ends is not None:
+        b += u32(len(ends)) + b''.join(u32(e) for e in ends)
+    return b + qtext(host) + u16(port)
+
+
+write(P, 'numbered_form', perm_file('1352201071', [(0x1101, 'b_serverinstance_help_view'),
+                                                   (0x3301, 'b_channel_modify_name'),
+                                                   (0x5301, 'i_client_talk_power')], None, 'voice.example', 9987))
+write(P, 'grouped_form', perm_file('1352201072', [(1, 'b_channel_modify_name'), (2, 'b_serverinstance_help_view'),
+                                                  (3, 'i_client_talk_power')], [1, 2, 3], 'voice.example', 9987))

@@ -35,5 +35,15 @@ void installOptions();
 // Subsystem 22: the channel dialog and the administration windows behind
 // the server view's seam.
 void installAdmin();
+// Subsystem 23: the real permission manager of every server tab, the
+// groups the tree and the info frame show, the advanced-permissions switch.
+void installPermissions();
+// Subsystem 25: the channel file browsers behind the server view's seam and
+// the file-link readers of the chat, the rich-text views and the link edit.
+void installFiles();
+// Subsystem 29: the identity store behind the window's, the connect
+// dialog's and the server tabs' seams, the identities window, the security
+// level and phonetic nickname dialogs.
+void installIdentities();
 
 }  // namespace program

@@ -19,6 +19,9 @@ int main(int argc, char** argv) {
     program::installSoundSetup();
     program::installOptions();
     program::installAdmin();
+    program::installIdentities();
+    program::installPermissions();
+    program::installFiles();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();
         auto* window = new MainWindow(parent);

@@ -12,7 +12,11 @@ add_executable(vmxclient_program ${VMX_PROGRAM_SOURCES})
 set_target_properties(vmxclient_program PROPERTIES AUTOMOC ON OUTPUT_NAME vmxclient)
 target_link_libraries(vmxclient_program PRIVATE
   vmx_uifoundation vmx_pluginsupport vmx_shell vmx_bridge vmx_tree vmx_serverview vmx_servertabs
-  vmx_bookmarks vmx_chat vmx_hotkeys vmx_options vmx_soundsetup vmx_admin)
+  vmx_bookmarks vmx_chat vmx_hotkeys vmx_options vmx_soundsetup vmx_admin vmx_identities)
+if(TARGET vmx_permissions)
+  target_link_libraries(vmxclient_program PRIVATE vmx_permissions)
+endif()
+target_link_libraries(vmxclient_program PRIVATE vmx_filebrowser)
 # The association script and the desktop entry lie beside the program.
 add_custom_command(TARGET vmxclient_program POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different

@@ -65,6 +65,9 @@ void ServerView::onServerGroupList(uint64 serverGroupID, const QString& name, in
                                int sortID, int nameMode, int neededModifyPower, int neededMemberAddPower,
                                int neededMemberRemovePower)
 {
+    if (m_pPermissionsManager != nullptr)
+        m_pPermissionsManager->onServerGroupList(serverGroupID, name, type, iconID, saveDB, sortID, nameMode, neededModifyPower,
+                                                   neededMemberAddPower, neededMemberRemovePower);
     forwardToPlugins<PluginExport_onServerGroupListEvent>(m_scHandlerID, serverGroupID, name, type, iconID, saveDB, sortID,
                                                         nameMode, neededModifyPower, neededMemberAddPower,
                                                         neededMemberRemovePower);
@@ -72,6 +75,7 @@ void ServerView::onServerGroupList(uint64 serverGroupID, const QString& name, in
 
 void ServerView::onServerGroupListFinished()
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onServerGroupListFinished();
     m_pTreeModel->refreshAllClients();
     forwardToPlugins<PluginExport_onServerGroupListFinishedEvent>(m_scHandlerID);
 }
@@ -84,18 +88,21 @@ void ServerView::onServerGroupByClientID(const QString& name, uint64 serverGroup
 void ServerView::onServerGroupPermList(uint64 serverGroupID, uint permissionID, int permissionValue,
                                        int permissionNegated, int permissionSkip)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onServerGroupPermList(serverGroupID, permissionID, permissionValue, permissionNegated, permissionSkip);
     forwardToPlugins<PluginExport_onServerGroupPermListEvent>(m_scHandlerID, serverGroupID, permissionID,
                                                               permissionValue, permissionNegated, permissionSkip);
 }
 
 void ServerView::onServerGroupPermListFinished(uint64 serverGroupID)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onServerGroupPermListFinished(serverGroupID);
     forwardToPlugins<PluginExport_onServerGroupPermListFinishedEvent>(m_scHandlerID, serverGroupID);
 }
 
 void ServerView::onServerGroupClientList(uint64 serverGroupID, uint64 clientDatabaseID, const QString& clientNickName,
                                          const QString& clientUniqueID)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onServerGroupClientList(serverGroupID, clientDatabaseID, clientNickName, clientUniqueID);
     forwardToPlugins<PluginExport_onServerGroupClientListEvent>(m_scHandlerID, serverGroupID, clientDatabaseID,
                                                                 clientNickName, clientUniqueID);
 }
@@ -104,6 +111,9 @@ void ServerView::onChannelGroupList(uint64 channelGroupID, const QString& name, 
                                int sortID, int nameMode, int neededModifyPower, int neededMemberAddPower,
                                int neededMemberRemovePower)
 {
+    if (m_pPermissionsManager != nullptr)
+        m_pPermissionsManager->onChannelGroupList(channelGroupID, name, type, iconID, saveDB, sortID, nameMode, neededModifyPower,
+                                                   neededMemberAddPower, neededMemberRemovePower);
     forwardToPlugins<PluginExport_onChannelGroupListEvent>(m_scHandlerID, channelGroupID, name, type, iconID, saveDB, sortID,
                                                         nameMode, neededModifyPower, neededMemberAddPower,
                                                         neededMemberRemovePower);
@@ -111,6 +121,7 @@ void ServerView::onChannelGroupList(uint64 channelGroupID, const QString& name, 
 
 void ServerView::onChannelGroupListFinished()
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onChannelGroupListFinished();
     m_pTreeModel->refreshAllClients();
     forwardToPlugins<PluginExport_onChannelGroupListFinishedEvent>(m_scHandlerID);
 }
@@ -118,42 +129,51 @@ void ServerView::onChannelGroupListFinished()
 void ServerView::onChannelGroupPermList(uint64 channelGroupID, uint permissionID, int permissionValue,
                                         int permissionNegated, int permissionSkip)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onChannelGroupPermList(channelGroupID, permissionID, permissionValue, permissionNegated, permissionSkip);
     forwardToPlugins<PluginExport_onChannelGroupPermListEvent>(m_scHandlerID, channelGroupID, permissionID,
                                                                permissionValue, permissionNegated, permissionSkip);
 }
 
 void ServerView::onChannelGroupPermListFinished(uint64 channelGroupID)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onChannelGroupPermListFinished(channelGroupID);
     forwardToPlugins<PluginExport_onChannelGroupPermListFinishedEvent>(m_scHandlerID, channelGroupID);
 }
 
 void ServerView::onChannelPermList(uint64 channelID, uint permissionID, int permissionValue, int permissionNegated,
                                    int permissionSkip)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onChannelPermList(channelID, permissionID, permissionValue, permissionNegated, permissionSkip);
     forwardToPlugins<PluginExport_onChannelPermListEvent>(m_scHandlerID, channelID, permissionID, permissionValue,
                                                           permissionNegated, permissionSkip);
 }
 
 void ServerView::onChannelPermListFinished(uint64 channelID)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onChannelPermListFinished(channelID);
     forwardToPlugins<PluginExport_onChannelPermListFinishedEvent>(m_scHandlerID, channelID);
 }
 
 void ServerView::onClientPermList(uint64 clientDatabaseID, uint permissionID, int permissionValue,
                                   int permissionNegated, int permissionSkip)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onClientPermList(clientDatabaseID, permissionID, permissionValue, permissionNegated, permissionSkip);
     forwardToPlugins<PluginExport_onClientPermListEvent>(m_scHandlerID, clientDatabaseID, permissionID,
                                                          permissionValue, permissionNegated, permissionSkip);
 }
 
 void ServerView::onClientPermListFinished(uint64 clientDatabaseID)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onClientPermListFinished(clientDatabaseID);
     forwardToPlugins<PluginExport_onClientPermListFinishedEvent>(m_scHandlerID, clientDatabaseID);
 }
 
 void ServerView::onChannelClientPermList(uint64 channelID, uint64 clientDatabaseID, uint permissionID,
                                          int permissionValue, int permissionNegated, int permissionSkip)
 {
+    if (m_pPermissionsManager != nullptr)
+        m_pPermissionsManager->onChannelClientPermList(channelID, clientDatabaseID, permissionID, permissionValue,
+                                                       permissionNegated, permissionSkip);
     forwardToPlugins<PluginExport_onChannelClientPermListEvent>(m_scHandlerID, channelID, clientDatabaseID,
                                                                 permissionID, permissionValue, permissionNegated,
                                                                 permissionSkip);
@@ -161,17 +181,20 @@ void ServerView::onChannelClientPermList(uint64 channelID, uint64 clientDatabase
 
 void ServerView::onChannelClientPermListFinished(uint64 channelID, uint64 clientDatabaseID)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onChannelClientPermListFinished(channelID, clientDatabaseID);
     forwardToPlugins<PluginExport_onChannelClientPermListFinishedEvent>(m_scHandlerID, channelID, clientDatabaseID);
 }
 
 void ServerView::onPermissionListGroupEndID(uint groupEndID)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onPermissionListGroupEndID(groupEndID);
     forwardToPlugins<PluginExport_onPermissionListGroupEndIDEvent>(m_scHandlerID, groupEndID);
 }
 
 void ServerView::onPermissionList(uint permissionID, const QString& permissionName,
                                   const QString& permissionDescription)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onPermissionList(permissionID, permissionName);
     forwardToPlugins<PluginExport_onPermissionListEvent>(m_scHandlerID, permissionID, permissionName,
                                                          permissionDescription);
 }
@@ -184,6 +207,7 @@ void ServerView::onPermissionOverviewFinished()
 
 void ServerView::onClientNeededPermissions(uint permissionID, int permissionValue)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onClientNeededPermission(permissionID, permissionValue);
     forwardToPlugins<PluginExport_onClientNeededPermissionsEvent>(m_scHandlerID, permissionID, permissionValue);
 }
 
@@ -232,6 +256,7 @@ void ServerView::onMessageGet(uint64 messageID, const QString& fromClientUniqueI
 
 void ServerView::onClientDBIDfromUID(const QString& uniqueClientIdentifier, uint64 clientDatabaseID)
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onClientDBIDfromUID(uniqueClientIdentifier, clientDatabaseID);
     emit clientDBIDfromUID(uniqueClientIdentifier, clientDatabaseID);
     forwardToPlugins<PluginExport_onClientDBIDfromUIDEvent>(m_scHandlerID, uniqueClientIdentifier, clientDatabaseID);
 }

@@ -171,6 +171,7 @@ void ServerView::onPermissionOverview(uint64 clientDatabaseID, uint64 channelID,
 
 void ServerView::onPermissionListFinished()
 {
+    if (m_pPermissionsManager != nullptr) m_pPermissionsManager->onPermissionListFinished();
     checkForcePushToTalk();
     svSeams().mainWindow->updateAllActions();
     forwardToPlugins<PluginExport_onPermissionListFinishedEvent>(m_scHandlerID);

@@ -3,10 +3,47 @@
 #include "../clientidcallbacks.h"
 #include "../serverview.h"
 #include "seams/serverviewseams.h"
+#include "seams/svpermissions.h"
 #include "treeitem.h"
 #include "treemodel.h"
 
-ServerViewTreeSeam::ServerViewTreeSeam(ServerView* view) : m_view(view) {}
+ServerViewTreeSeam::ServerViewTreeSeam(ServerView* view) : m_view(view), m_groups(view) {}
+
+const TreeGroupLookup* ServerViewTreeSeam::permissionsManager() const
+{
+    return m_view->permissionsManager() != nullptr ? &m_groups : nullptr;
+}
+
+namespace {
+
+std::optional<TreeGroup> toTreeGroup(const SvGroup& group)
+{
+    TreeGroup g;
+    g.id = group.id;
+    g.name = group.name;
+    g.nameMode = group.nameMode;
+    g.sortId = group.sortID;
+    g.iconId = group.iconID;
+    return g;
+}
+
+}  // namespace
+
+std::optional<TreeGroup> ServerViewTreeSeam::Groups::serverGroup(uint64 id) const
+{
+    SvGroup group;
+    const SvPermissionsManager* manager = m_view->permissionsManager();
+    if (manager == nullptr || !manager->getServerGroup(id, &group)) return std::nullopt;
+    return toTreeGroup(group);
+}
+
+std::optional<TreeGroup> ServerViewTreeSeam::Groups::channelGroup(uint64 id) const
+{
+    SvGroup group;
+    const SvPermissionsManager* manager = m_view->permissionsManager();
+    if (manager == nullptr || !manager->getChannelGroup(id, &group)) return std::nullopt;
+    return toTreeGroup(group);
+}
 
 bool ServerViewTreeSeam::hasTalkerPermission() const { return m_view->hasTalkerPermission(); }
 

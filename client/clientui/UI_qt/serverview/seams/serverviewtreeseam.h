@@ -21,7 +21,22 @@ public:
     // connected under it or the server refused).
     void requestClientIDs(const QString& uid, QObject* owner,
                           std::function<void(const QList<anyID>&)> done) override;
+    // The groups of the view's permission manager; null without one.
+    const TreeGroupLookup* permissionsManager() const override;
 
 private:
+    // Reads the view's current manager on every look-up, so a manager made
+    // or replaced later is seen.
+    class Groups : public TreeGroupLookup {
+    public:
+        explicit Groups(ServerView* view) : m_view(view) {}
+        std::optional<TreeGroup> serverGroup(uint64 id) const override;
+        std::optional<TreeGroup> channelGroup(uint64 id) const override;
+
+    private:
+        ServerView* m_view;
+    };
+
     ServerView* m_view;
+    Groups m_groups;
 };

@@ -19,6 +19,9 @@ struct SvGroup {
     bool permanent = false;  // saved in the server database
     int neededMemberAddPower = 0;
     int neededMemberRemovePower = 0;
+    quint32 iconID = 0;
+    int nameMode = 0;  // 1 prefix tag, 2 suffix tag
+    int neededModifyPower = 0;
 };
 
 class SvPermissionsManager : public QObject {
@@ -50,10 +53,48 @@ public:
     // The server's default channel group; 0 while not known.
     virtual uint64 defaultChannelGroup() const { return 0; }
 
+    // The server tab hands on every library event about permissions and
+    // groups here before the plug-ins see it; absent, nothing is kept.
+    virtual void onServerGroupList(uint64 /*id*/, const QString& /*name*/, int /*type*/, int /*iconID*/,
+                                   int /*saveDB*/, int /*sortID*/, int /*nameMode*/, int /*neededModifyPower*/,
+                                   int /*neededMemberAddPower*/, int /*neededMemberRemovePower*/) {}
+    virtual void onServerGroupListFinished() {}
+    virtual void onChannelGroupList(uint64 /*id*/, const QString& /*name*/, int /*type*/, int /*iconID*/,
+                                    int /*saveDB*/, int /*sortID*/, int /*nameMode*/, int /*neededModifyPower*/,
+                                    int /*neededMemberAddPower*/, int /*neededMemberRemovePower*/) {}
+    virtual void onChannelGroupListFinished() {}
+    virtual void onServerGroupPermList(uint64 /*id*/, unsigned int /*permissionID*/, int /*value*/,
+                                       int /*negated*/, int /*skip*/) {}
+    virtual void onServerGroupPermListFinished(uint64 /*id*/) {}
+    virtual void onChannelGroupPermList(uint64 /*id*/, unsigned int /*permissionID*/, int /*value*/,
+                                        int /*negated*/, int /*skip*/) {}
+    virtual void onChannelGroupPermListFinished(uint64 /*id*/) {}
+    virtual void onChannelPermList(uint64 /*id*/, unsigned int /*permissionID*/, int /*value*/, int /*negated*/,
+                                   int /*skip*/) {}
+    virtual void onChannelPermListFinished(uint64 /*id*/) {}
+    virtual void onClientPermList(uint64 /*clientDatabaseID*/, unsigned int /*permissionID*/, int /*value*/,
+                                  int /*negated*/, int /*skip*/) {}
+    virtual void onClientPermListFinished(uint64 /*clientDatabaseID*/) {}
+    virtual void onChannelClientPermList(uint64 /*channelID*/, uint64 /*clientDatabaseID*/,
+                                         unsigned int /*permissionID*/, int /*value*/, int /*negated*/,
+                                         int /*skip*/) {}
+    virtual void onChannelClientPermListFinished(uint64 /*channelID*/, uint64 /*clientDatabaseID*/) {}
+    virtual void onServerGroupClientList(uint64 /*groupID*/, uint64 /*clientDatabaseID*/,
+                                         const QString& /*nickname*/, const QString& /*uid*/) {}
+    virtual void onClientNeededPermission(unsigned int /*permissionID*/, int /*value*/) {}
+    virtual void onClientDBIDfromUID(const QString& /*uid*/, uint64 /*clientDatabaseID*/) {}
+    virtual void onPermissionList(unsigned int /*permissionID*/, const QString& /*name*/) {}
+    virtual void onPermissionListGroupEndID(unsigned int /*id*/) {}
+    virtual void onPermissionListFinished() {}
+
 signals:
     void permissionsReceived();
     void defaultServerGroupChanged(uint64 id);
     void defaultChannelGroupChanged(uint64 id);
+    // One permission of a channel's own list (channel, permission id, value,
+    // negated, skip), then the end of that channel's list.
+    void channelPermListReceived(uint64 channelID, unsigned int permissionID, int value, int negated, int skip);
+    void channelPermListReceivedFinished(uint64 channelID);
 };
 
 class SvPermissions {
@@ -62,6 +103,8 @@ public:
     virtual SvPermissionsManager* makeManager(uint64 /*scHandlerID*/, QObject* parent) {
         return new SvPermissionsManager(parent);
     }
+    // The readable name of a permission; absent: "" (the text is left out).
+    virtual QString translatePermission(const QString& /*name*/) const { return {}; }
     virtual void setAdvancedPermissions(bool /*on*/) {}
     virtual bool advancedPermissions() const { return false; }
     // The permission overview window of a client in a channel, shown,

@@ -1,0 +1,23 @@
+# Permission editor (permissions/): the per-connection permission manager
+# with its cache file, the permission texts and the fixed name table.
+# Included before some of the targets it links (files are taken in name
+# order); target names resolve when the build is generated.
+if(NOT TARGET vmx_uifoundation)
+  return()
+endif()
+set(_vmx_perm ${CMAKE_CURRENT_LIST_DIR}/permissions)
+set(VMX_PERMISSIONS_SOURCES
+  ${_vmx_perm}/permi18n.cpp
+  ${_vmx_perm}/permi18n.h
+  ${_vmx_perm}/permissionnametable.cpp
+  ${_vmx_perm}/permissionnametable.h
+  ${_vmx_perm}/permissionscachefile.cpp
+  ${_vmx_perm}/permissionscachefile.h
+  ${_vmx_perm}/permissionsmanager.cpp
+  ${_vmx_perm}/permissionsmanager.h
+)
+add_library(vmx_permissions STATIC ${VMX_PERMISSIONS_SOURCES})
+target_include_directories(vmx_permissions PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(vmx_permissions PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_uifoundation
+  vmxclient Qt6::Core Qt6::Widgets)
+set_target_properties(vmx_permissions PROPERTIES AUTOMOC ON AUTOUIC ON)

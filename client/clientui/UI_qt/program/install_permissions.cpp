@@ -1,0 +1,78 @@
+// The permission editor: every server tab gets its real permission manager,
+// the tree and the info frame read the groups from it, and the one
+// process-wide advanced-permissions switch answers both the tabs' and the
+// main window's seam.
+#include "program/install.h"
+
+#include <functional>
+
+#include "permissions/permi18n.h"
+#include "permissions/permissionsmanager.h"
+#include "serverview/seams/serverviewseams.h"
+#include "serverview/seams/svpermissions.h"
+#include "servertabs/infoframeservices.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/vmxapplication.h"
+
+namespace program {
+
+namespace {
+
+class Permissions : public SvPermissions {
+public:
+    SvPermissionsManager* makeManager(uint64 scHandlerID, QObject* parent) override {
+        return new PermissionsManager(scHandlerID, parent);
+    }
+    QString translatePermission(const QString& name) const override { return PermI18n::translate(name); }
+    void setAdvancedPermissions(bool on) override { PermissionsManager::setAdvancedPermissions(on); }
+    bool advancedPermissions() const override { return PermissionsManager::advancedPermissions(); }
+};
+
+class WindowPermissions : public PermissionsSeam {
+public:
+    bool advancedPermissions() const override { return PermissionsManager::advancedPermissions(); }
+    void setAdvancedPermissions(bool on) override { PermissionsManager::setAdvancedPermissions(on); }
+};
+
+bool toInfoGroup(const PermissionGroupInfo* info, InfoGroup* group) {
+    if (info == nullptr) return false;
+    if (group != nullptr) {
+        group->name = info->name;
+        group->iconID = info->iconID;
+        group->sortID = info->sortID;
+    }
+    return true;
+}
+
+class InfoFramePermissions : public InfoFrameServices {
+public:
+    bool permissionsPresent() const override { return true; }
+    bool hasPermissionsManager(uint64 scHandlerID) const override {
+        return PermissionsManager::hasInstance(scHandlerID);
+    }
+    bool channelGroup(uint64 scHandlerID, uint64 groupID, InfoGroup* group) const override {
+        if (!PermissionsManager::hasInstance(scHandlerID)) return false;
+        return toInfoGroup(PermissionsManager::instance(scHandlerID)->getChannelGroupInfo(groupID), group);
+    }
+    bool serverGroup(uint64 scHandlerID, uint64 groupID, InfoGroup* group) const override {
+        if (!PermissionsManager::hasInstance(scHandlerID)) return false;
+        return toInfoGroup(PermissionsManager::instance(scHandlerID)->getServerGroupInfo(groupID), group);
+    }
+};
+
+}  // namespace
+
+void installPermissions() {
+    ServerViewSeams::current().permissions = std::make_shared<Permissions>();
+    MainWindowSeams::current().permissions = std::make_shared<WindowPermissions>();
+    InfoFrameServices::install(std::make_shared<InfoFramePermissions>());
+    // The texts are built once per process; they go before the
+    // application's singletons do, after whatever else runs there.
+    std::function<void()> earlier = VMXApplication::beforeSingletonsDestroyed();
+    VMXApplication::setBeforeSingletonsDestroyed([earlier] {
+        if (earlier) earlier();
+        PermI18n::release();
+    });
+}
+
+}  // namespace program
