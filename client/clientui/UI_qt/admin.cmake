@@ -12,7 +12,16 @@ set(VMX_ADMIN_CHANNEL_SOURCES
   ${_vmx_admin}/codecpresets.h
 )
 set(VMX_ADMIN_SERVER_SOURCES
+  ${_vmx_admin}/banadddialog.ui
+  ${_vmx_admin}/banclientdialog.ui
+  ${_vmx_admin}/bandialog.cpp
+  ${_vmx_admin}/bandialog.h
+  ${_vmx_admin}/banlist.cpp
+  ${_vmx_admin}/banlist.h
+  ${_vmx_admin}/banlist.ui
 )
+# The ban dialogs keep their presets in the options' preset model.
+set(VMX_ADMIN_SERVER_LIBS vmx_options)
 add_library(vmx_admin STATIC
   ${_vmx_admin}/admindialogs.cpp
   ${_vmx_admin}/admindialogs.h
@@ -20,7 +29,7 @@ add_library(vmx_admin STATIC
   ${VMX_ADMIN_SERVER_SOURCES})
 target_include_directories(vmx_admin PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_admin PUBLIC vmx_servertabs vmx_serverview vmx_bookmarks vmx_tree vmx_bridge
-  vmx_uifoundation vmxclient Qt6::Core Qt6::Widgets)
+  vmx_uifoundation vmxclient Qt6::Core Qt6::Widgets ${VMX_ADMIN_SERVER_LIBS})
 set_target_properties(vmx_admin PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The dialogs derive from their generated form classes.
 target_include_directories(vmx_admin PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_admin_autogen/include)

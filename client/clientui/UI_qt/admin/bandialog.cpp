@@ -71,8 +71,22 @@ ServerView* BanDialogBase::serverViewFor(uint64 scHandlerID)
     return nullptr;
 }
 
+namespace {
+std::function<SvPermissionsManager*(uint64)>& permissionsLookup()
+{
+    static std::function<SvPermissionsManager*(uint64)> lookup;
+    return lookup;
+}
+}  // namespace
+
+void BanDialogBase::setPermissionsLookupForTesting(std::function<SvPermissionsManager*(uint64)> lookup)
+{
+    permissionsLookup() = std::move(lookup);
+}
+
 SvPermissionsManager* BanDialogBase::permissionsFor(uint64 scHandlerID)
 {
+    if (permissionsLookup()) return permissionsLookup()(scHandlerID);
     ServerView* view = serverViewFor(scHandlerID);
     return view != nullptr ? view->permissionsManager() : nullptr;
 }

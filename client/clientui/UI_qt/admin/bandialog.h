@@ -9,6 +9,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 #include <vmxclient/vmxclient_types.h>
 
 class QCheckBox;
@@ -71,6 +73,8 @@ public:
     // The connection's permissions manager, found through its server view.
     static SvPermissionsManager* permissionsFor(uint64 scHandlerID);
     static ServerView* serverViewFor(uint64 scHandlerID);
+    // Tests: answers permissionsFor instead of the views; empty restores.
+    static void setPermissionsLookupForTesting(std::function<SvPermissionsManager*(uint64)> lookup);
 
 protected:
     void createPresetModel(QObject* parent);

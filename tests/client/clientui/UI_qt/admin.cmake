@@ -8,4 +8,17 @@ if(TARGET vmx_admin)
     SOURCES ${_adm}/tst_codecpresets.cpp LIBS vmx_admin)
 
   # --- server administration windows: tests go here
+  # The ban dialogs offscreen on a real settings file: duration and pattern
+  # tables, the maximum ban time, presets.
+  vmx_add_qtest(NAME admin_bandialog_test
+    SOURCES ${_adm}/tst_bandialog.cpp ${_adm}/banfixture.h LIBS vmx_admin)
+  # The ban list's model and proxy under the model tester, the name
+  # decoding and the hostile list records.
+  vmx_add_qtest(NAME admin_banlistmodel_test
+    SOURCES ${_adm}/tst_banlistmodel.cpp LIBS vmx_admin)
+  foreach(t admin_bandialog_test admin_banlistmodel_test)
+    if(TARGET ${t})
+      target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
+    endif()
+  endforeach()
 endif()
