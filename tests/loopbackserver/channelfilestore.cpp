@@ -40,6 +40,7 @@ std::vector<ChannelFileStore::Download> ChannelFileStore::downloads() {
 
 std::optional<ChannelFileStore::Reply> ChannelFileStore::handle(const ServerCommand& cmd) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (auto browse = handleBrowse(cmd)) return browse;
     Reply reply;
     if (cmd.name != "ftgetfileinfo" && cmd.name != "ftinitdownload" && cmd.name != "ftstop") return std::nullopt;
     const uint64_t cid = number(cmd, "cid");

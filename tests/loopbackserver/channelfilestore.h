@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,13 +61,45 @@ public:
     std::vector<Download> downloads();
     FileTransferEndpoint& endpoint() { return m_endpoint; }
 
+    // ---- browsing (channelfilestore_listing.cpp): "ftgetfilelist",
+    // "ftcreatedir", "ftrenamefile" (with "tcid": between channels) and
+    // "ftdeletefile" on the files above and on folders.
+    // One entry of a listing as sent, for scripted (hostile) listings.
+    struct ListedEntry {
+        std::string name;
+        uint64_t size = 0;
+        uint64_t datetime = 0;
+        int type = 1;  // 0 folder, 1 file
+        uint64_t incompleteSize = 0;
+    };
+    // A folder, e.g. "/docs" (parents are not made).
+    void makeFolder(uint64_t cid, const std::string& path, uint64_t datetime = 0);
+    bool hasFolder(uint64_t cid, const std::string& path);
+    bool hasFile(uint64_t cid, const std::string& name);
+    // The listing of that folder is these entries instead of the store's.
+    void scriptListing(uint64_t cid, const std::string& path, std::vector<ListedEntry> entries);
+    // Every ft command of the channel then needs the password (plain here,
+    // compared in its wire form).
+    void setChannelPassword(uint64_t cid, const std::string& plain);
+    // The browsing commands received, in order (names only).
+    std::vector<std::string> browseLog();
+    // Records per "notifyfilelist" command.
+    static constexpr size_t kListChunk = 500;
+
 private:
+    std::optional<Reply> handleBrowse(const ServerCommand& cmd);
+    std::vector<ListedEntry> listing(uint64_t cid, const std::string& path);
+
     std::mutex m_mutex;
     FileTransferEndpoint m_endpoint;
     std::map<std::pair<uint64_t, std::string>, File> m_files;
     FileTransferKnobs m_knobs;
     std::vector<Download> m_downloads;
     uint16_t m_nextServerId = 1;
+    std::map<std::pair<uint64_t, std::string>, uint64_t> m_folders;  // -> datetime
+    std::map<std::pair<uint64_t, std::string>, std::vector<ListedEntry>> m_scripted;
+    std::map<uint64_t, std::string> m_passwords;  // wire form
+    std::vector<std::string> m_browseLog;
 };
 
 }  // namespace vmx::loopback

@@ -7,12 +7,14 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver.cpp
   ${CMAKE_CURRENT_LIST_DIR}/chatstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_chat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_permissions.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
 # The project's crypto set-up decides the process-wide AES registration.
 target_link_libraries(vmx_loopbackserver PUBLIC vmx_foundation vmx::tomcrypt Threads::Threads)
 # The channel file store serves its downloads through the transfer port.
-target_sources(vmx_loopbackserver PRIVATE ${CMAKE_CURRENT_LIST_DIR}/channelfilestore.cpp)
+target_sources(vmx_loopbackserver PRIVATE ${CMAKE_CURRENT_LIST_DIR}/channelfilestore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/channelfilestore_listing.cpp)
 target_link_libraries(vmx_loopbackserver PUBLIC vmx_loopback_ft)
 # The server compresses with the project's block compressor when the
 # transport library is part of the build.

@@ -217,6 +217,11 @@ void LoopbackServer::start()
     uint16_t ignored = 0;
     m_sockOtherPort = openSocket(m_cfg.address, 0, ignored);
     m_sockOtherAddr = openSocket("127.0.0.2", 0, ignored);
+    // The channels' passwords guard their files too.
+    if (m_cfg.fileStore)
+        for (const ChannelSpec &c : m_cfg.channels)
+            if (!c.password.empty())
+                m_cfg.fileStore->setChannelPassword(c.cid, c.password);
     m_startMs = steadyMs();
     m_stop = false;
     m_running = true;
@@ -808,6 +813,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
             answer(s, cmd, reply->refusal);
             return;
         }
+    if (handlePermissions(s, cmd))
+        return;
     if (m_cfg.liveModel && handleChat(s, cmd))
         return;
     if (m_cfg.liveModel) {

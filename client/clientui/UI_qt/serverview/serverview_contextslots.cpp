@@ -59,6 +59,9 @@ void ServerView::connectTreeSignals()
 
 void ServerView::onTreeItemDeleted(TreeItem* item)
 {
+    // A channel that goes takes its file browser window with it.
+    if (item != nullptr && item->getType() == Channel)
+        if (auto* browser = qobject_cast<QWidget*>(browserOf(item->getID()))) browser->close();
     if (item == nullptr || item != m_pContextItem) return;
     m_pContextItem = nullptr;
     emit closeContextMenu();

@@ -1,0 +1,52 @@
+# File browser and file-transfer views (files/): the channel file browser
+# window with its model, views, drop targets, file links, folder peek and
+# upload gatherer, and the seams the transfer machinery fills.
+# Included before the targets it links (files sort early); link names
+# resolve when the build is generated.
+set(_vmx_files ${CMAKE_CURRENT_LIST_DIR}/files)
+set(VMX_FILEBROWSER_SOURCES
+  # The browser window, its form and its operations.
+  ${_vmx_files}/filebrowser.cpp
+  ${_vmx_files}/filebrowser.h
+  ${_vmx_files}/filebrowser.ui
+  ${_vmx_files}/filebrowser_edit.cpp
+  ${_vmx_files}/filebrowser_listing.cpp
+  ${_vmx_files}/filebrowser_transfer.cpp
+  ${_vmx_files}/filebrowsericoncache.cpp
+  ${_vmx_files}/filebrowsericoncache.h
+  ${_vmx_files}/filebrowserlog.cpp
+  ${_vmx_files}/filebrowserlog.h
+  ${_vmx_files}/filebrowserprompts.cpp
+  ${_vmx_files}/filebrowserprompts.h
+  ${_vmx_files}/filebrowserproxymodel.cpp
+  ${_vmx_files}/filebrowserproxymodel.h
+  ${_vmx_files}/filebrowserroles.h
+  ${_vmx_files}/filebrowserseam.cpp
+  ${_vmx_files}/filebrowserseam.h
+  ${_vmx_files}/filebrowserviews.cpp
+  ${_vmx_files}/filebrowserviews.h
+  ${_vmx_files}/icondelegate.cpp
+  ${_vmx_files}/icondelegate.h
+  # File links, the model and the drag data.
+  ${_vmx_files}/filelinks.cpp
+  ${_vmx_files}/filelinks.h
+  ${_vmx_files}/filebrowsersupport.cpp
+  ${_vmx_files}/filebrowsersupport.h
+  # Remote folder peeks and the upload gatherer.
+  ${_vmx_files}/peekfilesthread.cpp
+  ${_vmx_files}/peekfilesthread.h
+  ${_vmx_files}/gatheruploadinformation.cpp
+  ${_vmx_files}/gatheruploadinformation.h
+  ${_vmx_files}/gatheruploadinformation.ui
+  # The transfer record and the transfer manager's seam.
+  ${_vmx_files}/transferitem.h
+  ${_vmx_files}/filetransferseams.cpp
+  ${_vmx_files}/filetransferseams.h
+  # --- transfer manager and transfer views: files go here
+)
+add_library(vmx_filebrowser STATIC ${VMX_FILEBROWSER_SOURCES})
+target_include_directories(vmx_filebrowser PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/vmx_filebrowser_autogen/include)
+target_link_libraries(vmx_filebrowser PUBLIC vmx_bookmarks vmx_servertabs vmx_serverview vmx_tree vmx_bridge
+  vmx_shell vmx_uifoundation vmx_pathconfinement vmxclient Qt6::Widgets)
+set_target_properties(vmx_filebrowser PROPERTIES AUTOMOC ON AUTOUIC ON)

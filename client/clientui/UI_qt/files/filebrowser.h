@@ -1,0 +1,178 @@
+#pragma once
+// The window with the files a server keeps for one channel: a listing of
+// one remote folder in icons or details, navigation, folder creation,
+// rename, delete, link copying, downloads and uploads. One window per
+// connection and channel; the server view creates it, feeds it the entries
+// of the listings it receives and closes it when the channel goes.
+//
+// Every name in a listing is the server's: it is shown as plain text and
+// becomes a local path only through the path confinement checks.
+
+#include <QElapsedTimer>
+#include <QPersistentModelIndex>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include <vmxclient/vmxclient_types.h>
+
+#include "bridge/ecbdata.h"
+#include "ui_filebrowser.h"
+#include "widgets/improvedwidget.h"
+
+class FileBrowserModel;
+class FileBrowserProxyModel;
+class GatherUploadInformation;
+class PeekFilesThread;
+class PeekFilesHelper;
+class QAction;
+class QDropEvent;
+class QMimeData;
+class QStandardItem;
+class ServerView;
+
+class FileBrowser : public ImprovedWidget, public Ui::FileBrowser {
+    Q_OBJECT
+
+public:
+    FileBrowser(uint64 scHandlerID, uint64 channelID, const QString& path, ServerView* serverView);
+    ~FileBrowser() override;
+
+    uint64 scHandlerID() const { return m_scHandlerID; }
+    uint64 channelID() const { return m_channelID; }
+    ServerView* serverView() const { return m_serverView; }
+    QString currentPath() const { return m_currentPath; }
+    QString downloadDirectory() const { return m_downloadDirectory; }
+    FileBrowserModel* model() const { return m_model; }
+    FileBrowserProxyModel* proxyModel() const { return m_proxyModel; }
+
+    // ---- listing and navigation
+    void addFileEntry(const QString& name, const QString& path, uint64 size, uint64 datetime, bool isDir,
+                      uint64 incompleteSize);
+    void onListFinished(const QString& path);
+    void removeFileEntry(const QString& name, const QString& path);
+    void updateCounterLabel();
+    void refresh(bool force);
+    void changeDirectory(const QString& path);
+    void setDirectory(const QString& path);
+    void updateTitle();
+    bool isRefreshing() const { return m_refreshing; }
+
+    // Answers of the requests.
+    void onFileListRequestFinished(const ECBData& data, const QString& path);
+    void onMoveFileFinished(const ECBData& data, const QString& oldName, const QString& newName,
+                            const QString& oldPath, const QString& newPath, uint64 oldChannelID, uint64 size,
+                            bool isDir, uint64 incompleteSize);
+    void onDeleteFilesFinished(const ECBData& data, const QString& folder, const QStringList& names);
+    void onCreateDirectoryFinished(const ECBData& data, const QString& fullPath);
+    void onRenameFileFinished(const ECBData& data, const QString& oldName, const QString& newName);
+
+    // ---- editing
+    void deleteFiles(bool skipQuestion);
+
+    // ---- transfers
+    void doUpload(QDropEvent* event);
+    void doUpload(const QStringList& localPaths);
+    uint64 getFileSize(const QString& name) const;
+    uint64 getFileDateTime(const QString& name) const;
+    QStringList getFileNamesInPath(const QString& pathPrefix) const;
+    // Links dropped on a view or a path button, to be moved into the folder.
+    void dropFileLinks(const QMimeData* data, const QString& targetFolder);
+
+    void setRightButtonPressed(bool pressed);
+    void setControlsEnabled(bool on);
+    void updateDownloadFolderLabel();
+
+    // Refused for an upload, a new folder and a rename: the eleven
+    // characters that no server file name may hold.
+    static bool isValidFileName(const QString& name);
+    // What create and rename refuse on top of that: no name, "." and "..",
+    // which would name the folder itself or its parent.
+    static bool isUsableNewName(const QString& name);
+    // The remote path of an entry of the folder.
+    static QString childPath(const QString& folder, const QString& name);
+
+    // Tests replace the clock of the refresh guard.
+    using ClockFn = std::function<qint64()>;
+    static void setClockForTesting(ClockFn clock);
+
+signals:
+    void fileBrowserClosed(uint64 channelID);
+    void downloadFolderChanged_FB(const QString& folder);
+
+public slots:
+    void onDownloadFolderChanged(const QString& folder);
+    void onConnected(uint64 scHandlerID);
+    void onDisconnected(uint64 scHandlerID);
+    void onPeekFileListReady();
+    void onGatherUploadInformationCancel(GatherUploadInformation* gatherer);
+    void onGatherUploadInformationStart(GatherUploadInformation* gatherer);
+    void onActivated(const QModelIndex& index);
+    void onDownload();
+    void onDelete();
+    void onCreateDirectory();
+    void onRefresh();
+    void on_fbDirUpButton_clicked();
+    void on_fbRootButton_clicked();
+    void onUpload();
+    void on_addressLineEdit_returnPressed();
+    void onViewChange(int mode);
+    void onContextMenu(const QPoint& pos);
+    void onContextChangeDir();
+    void onContextRename();
+    void onContextCopyURL();
+    void onItemChanged(QStandardItem* item);
+    void onOpenDownloadFolder();
+    void onChangeDownloadFolder();
+    void onDirectoryCreated(const QString& path, uint64 scHandlerID, uint64 channelID);
+    void onSortIndicatorChanged(int column, Qt::SortOrder order);
+
+public:
+    // The actions, for the menus and tests.
+    QAction* m_actionDownload = nullptr;
+    QAction* m_actionDownloadAll = nullptr;
+    QAction* m_actionDelete = nullptr;
+    QAction* m_actionCreateFolder = nullptr;
+    QAction* m_actionUpload = nullptr;
+    QAction* m_actionOpen = nullptr;
+    QAction* m_actionRename = nullptr;
+    QAction* m_actionRefresh = nullptr;
+    QAction* m_actionCopyURL = nullptr;
+    // The menu built by the last onContextMenu, while it runs (tests).
+    QPointer<QMenu> m_lastMenu;
+    // Tests: the context menu is built but not run.
+    static void setRunMenusForTesting(bool run);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString remoteParent() const;
+    QString remoteTargetFolder() const;
+    QString channelPassword(uint64 channelID) const;
+    QStandardItem* popupItem() const;
+    // The name items of the selected rows, in model row order.
+    QList<QStandardItem*> selectedNameItems() const;
+    void setListingControlsEnabled(bool on);
+    void restartRefreshClock();
+    qint64 msSinceRefresh() const;
+
+    uint64 m_scHandlerID = 0;
+    uint64 m_channelID = 0;
+    ServerView* m_serverView = nullptr;
+    QString m_currentPath;
+    QString m_downloadDirectory;
+    QString m_serverUniqueID;
+    FileBrowserModel* m_model = nullptr;
+    FileBrowserProxyModel* m_proxyModel = nullptr;
+    // The row under the last context menu; a persistent index, so rows that
+    // go while the menu is open leave it invalid instead of dangling.
+    QPersistentModelIndex m_popupItem;
+    qint64 m_lastRefreshTime = -1;
+    bool m_refreshing = false;
+    QPointer<PeekFilesThread> m_peekFilesThread;
+    PeekFilesHelper* m_peekFilesHelper = nullptr;
+};

@@ -1,0 +1,388 @@
+// Navigation and the rows of the listing: the list request with its guard,
+// entries the server view hands in, the end of a listing, the counter, the
+// title and address field, and the rows that follow answers.
+#include "filebrowser.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QHeaderView>
+#include <QLocale>
+#include <QStandardItem>
+
+#include <vmxclient/vmxclient.h>
+
+#include <string>
+
+#include "bridge/errorcallbacklist.h"
+#include "bridge/vmxbindings.h"
+#include "common/filetransfer/pathconfinement.h"
+#include "filebrowsericoncache.h"
+#include "filebrowserlog.h"
+#include "filebrowserprompts.h"
+#include "filebrowserproxymodel.h"
+#include "filebrowserroles.h"
+#include "filebrowsersupport.h"
+#include "foundation/textformat.h"
+#include "foundation/uilog.h"
+#include "peekfilesthread.h"
+#include "serverview/pendinglistreturncodes.h"
+#include "serverview/serverview.h"
+
+namespace {
+constexpr unsigned int kErrorEmptyResult = 0x0501;
+
+QString dateText(uint64 datetime) {
+    // The server's time is a 32-bit count of seconds in a 64-bit field.
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(datetime & 0xFFFFFFFFu), Qt::UTC);
+    return QLocale::system().toString(when.toLocalTime(), QLocale::ShortFormat);
+}
+
+uint64 nowSecs() { return static_cast<uint64>(QDateTime::currentSecsSinceEpoch()); }
+}  // namespace
+
+void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 size, uint64 datetime, bool isDir,
+                               uint64 incompleteSize) {
+    if (path != m_currentPath) return;
+    // A name that cannot be one component of a path (empty, ".", "..", a
+    // "/" or broken text) would name another place than an entry of this
+    // folder in every later request and local path.
+    if (checkConfinedName(name.toUtf8().toStdString()) != 0 || name.contains(QChar::ReplacementCharacter)) {
+        fblog::write(LogLevel_WARNING, QStringLiteral("Listed name refused: ") + name.left(200).toHtmlEscaped(),
+                     m_scHandlerID);
+        return;
+    }
+    if (!m_model->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive, 0).isEmpty()) return;
+
+    QIcon icon;
+    if (isDir) {
+        icon = FileBrowserIconCache::instance()->typeIcon(QFileIconProvider::Folder);
+    } else {
+        const int dot = name.indexOf(QLatin1Char('.'));
+        icon = dot >= 0 ? FileBrowserIconCache::instance()->fileIcon(name.mid(dot))
+                        : FileBrowserIconCache::instance()->typeIcon(QFileIconProvider::File);
+    }
+    auto* nameItem = new QStandardItem(icon, name);
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
+    if (isDir) flags |= Qt::ItemIsDropEnabled;
+    nameItem->setFlags(flags);
+    nameItem->setData(QVariant::fromValue<quint64>(size), fbrole::Size);
+    nameItem->setData(QVariant::fromValue<quint64>(datetime), fbrole::DateTime);
+    nameItem->setData(isDir, fbrole::IsDir);
+    nameItem->setData(name, fbrole::Name);
+    nameItem->setData(name, fbrole::SortKey);
+    nameItem->setData(path, fbrole::Folder);
+    nameItem->setData(QVariant::fromValue<quint64>(incompleteSize), fbrole::Incomplete);
+
+    const QString sizeText = formatByteSize(size, true);
+    const QString date = dateText(datetime);
+    nameItem->setToolTip((isDir ? date : sizeText + QLatin1String(" - ") + date).toHtmlEscaped());
+
+    auto* sizeItem = new QStandardItem(isDir ? QString() : sizeText);
+    sizeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    sizeItem->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    sizeItem->setData(QVariant::fromValue<quint64>(size), fbrole::SortKey);
+
+    const QString typeText = isDir ? tr("Directory") : tr("File");
+    auto* typeItem = new QStandardItem(typeText);
+    typeItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    typeItem->setTextAlignment(Qt::AlignCenter);
+    typeItem->setData(typeText, fbrole::SortKey);
+
+    auto* dateItem = new QStandardItem(date);
+    dateItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    dateItem->setData(QVariant::fromValue<quint64>(datetime), fbrole::SortKey);
+
+    m_model->appendRow({nameItem, sizeItem, typeItem, dateItem});
+}
+
+void FileBrowser::onListFinished(const QString& path) {
+    updateCounterLabel();
+    if (path != m_currentPath) return;
+    restartRefreshClock();
+    m_refreshing = false;
+    const bool below = m_currentPath != QLatin1String("/");
+    fbDirUpButton->setEnabled(below);
+    fbRootButton->setEnabled(below);
+    setListingControlsEnabled(true);
+    // Column sizes follow the rows once per listing rather than per row.
+    QHeaderView* header = fileTableView->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int c = 1; c <= 3; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        fileTableView->resizeColumnToContents(c);
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+    }
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_proxyModel->invalidate();
+    m_proxyModel->sort(fileTableView->horizontalHeader()->sortIndicatorSection(),
+                       fileTableView->horizontalHeader()->sortIndicatorOrder());
+}
+
+void FileBrowser::setListingControlsEnabled(bool on) {
+    fbRefreshButton->setEnabled(on);
+    addressLineEdit->setEnabled(on);
+    fbCreateDirectoryButton->setEnabled(on);
+    m_actionCreateFolder->setEnabled(on);
+    m_actionRefresh->setEnabled(on);
+}
+
+void FileBrowser::updateCounterLabel() {
+    int dirs = 0;
+    int files = 0;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QStandardItem* item = m_model->item(row, 0);
+        if (item && item->data(fbrole::IsDir).toBool())
+            ++dirs;
+        else
+            ++files;
+    }
+    const QString d = tr("%n directory(s)", nullptr, dirs);
+    const QString f = tr("%n file(s)", nullptr, files);
+    QString text;
+    if (dirs > 0 && files > 0)
+        text = d + tr(" and ") + f;
+    else if (dirs > 0)
+        text = d;
+    else if (files > 0)
+        text = f;
+    counterLabel->setVisible(!text.isEmpty());
+    counterLabel->setText(text);
+    counterLabel->repaint();
+}
+
+void FileBrowser::refresh(bool force) {
+    if (m_refreshing) return;
+    if (!force && msSinceRefresh() < 1000) return;
+    if (!m_serverView || !m_serverView->errorCallbackList()) {
+        uilog::assertion(QStringLiteral("m_serverView && m_serverView->getErrorCallbackList()"));
+        return;
+    }
+    const QString returnCode = m_serverView->errorCallbackList()->add(
+        VMXBindings::bind(this, &FileBrowser::onFileListRequestFinished, m_currentPath), true, this);
+    const unsigned int error = vmxclient_requestFileList(
+        m_scHandlerID, m_channelID, channelPassword(m_channelID).toUtf8().constData(),
+        m_currentPath.toUtf8().constData(), returnCode.toUtf8().constData());
+    if (error != ERROR_ok) {
+        fblog::write(LogLevel_ERROR, QStringLiteral("Error refreshing channel file list: ") + QString::number(error),
+                     m_scHandlerID);
+        return;
+    }
+    PendingListReturnCodes::add(returnCode);
+    m_refreshing = true;
+    fbDirUpButton->setEnabled(false);
+    fbRootButton->setEnabled(false);
+    setListingControlsEnabled(false);
+    m_model->removeRows(0, m_model->rowCount());
+}
+
+void FileBrowser::onRefresh() { refresh(false); }
+
+void FileBrowser::onFileListRequestFinished(const ECBData& data, const QString& path) {
+    PendingListReturnCodes::remove(data.returnCode);
+    if (data.error == 0) {
+        onListFinished(path);
+        return;
+    }
+    if (data.error == kErrorEmptyResult) {
+        onListFinished(path);
+        data.errorMessage.clear();
+        return;
+    }
+    onListFinished(path);
+    for (QWidget* w : std::initializer_list<QWidget*>{addressLineEdit, fbRefreshButton, fbCreateDirectoryButton,
+                                                      fbUploadButton, fbDownloadButton, fbDeleteButton,
+                                                      fbFilterButton})
+        w->setEnabled(false);
+    m_actionCreateFolder->setEnabled(false);
+    m_actionRefresh->setEnabled(false);
+    m_actionUpload->setEnabled(false);
+}
+
+void FileBrowser::updateTitle() {
+    char* name = nullptr;
+    const unsigned int error = vmxclient_getChannelVariableAsString(m_scHandlerID, m_channelID, 0, &name);
+    if (error == ERROR_ok) {
+        setWindowTitle(tr("File Browser - %1 - %2").arg(QString::fromUtf8(name ? name : ""), m_currentPath));
+        addressLineEdit->setText(m_currentPath);
+        if (name) vmxclient_freeMemory(name);
+        return;
+    }
+    char* message = nullptr;
+    if (vmxclient_getErrorMessage(error, &message) == ERROR_ok) {
+        fblog::write(LogLevel_ERROR,
+                     QStringLiteral("Error getting channel name: %1 (%2)")
+                         .arg(QString::fromUtf8(message ? message : ""))
+                         .arg(error),
+                     m_scHandlerID);
+        if (message) vmxclient_freeMemory(message);
+    }
+}
+
+void FileBrowser::changeDirectory(const QString& path) {
+    if (m_refreshing) {
+        fblog::write(LogLevel_INFO, QStringLiteral("changeDirectory aborting, currently refreshing"), m_scHandlerID);
+        return;
+    }
+    const bool same = path == m_currentPath;
+    m_currentPath = path;
+    m_model->setCurrentPath(path);
+    refresh(!same);
+    updateTitle();
+}
+
+void FileBrowser::setDirectory(const QString& path) {
+    m_model->removeRows(0, m_model->rowCount());
+    m_currentPath = path;
+    m_model->setCurrentPath(path);
+    updateTitle();
+}
+
+void FileBrowser::on_fbDirUpButton_clicked() {
+    if (m_refreshing) {
+        fblog::write(LogLevel_INFO, QStringLiteral("dirUp aborting, currently refreshing"), m_scHandlerID);
+        return;
+    }
+    QStringList parts = m_currentPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        FileBrowserPrompts::current().beep();
+        return;
+    }
+    parts.removeLast();
+    changeDirectory(QLatin1Char('/') + parts.join(QLatin1Char('/')));
+}
+
+void FileBrowser::on_fbRootButton_clicked() { changeDirectory(QStringLiteral("/")); }
+
+void FileBrowser::onActivated(const QModelIndex& index) {
+    if (!index.isValid()) {
+        uilog::assertion(QStringLiteral("index.isValid()"));
+        return;
+    }
+    const QModelIndex source = m_proxyModel->mapToSource(index);
+    QStandardItem* item = m_model->item(source.row(), 0);
+    if (!item) {
+        uilog::assertion(QStringLiteral("item"));
+        return;
+    }
+    if (item->data(fbrole::IsDir).toBool())
+        changeDirectory(childPath(m_currentPath, item->data(fbrole::Name).toString()));
+    else
+        onDownload();
+}
+
+void FileBrowser::onContextChangeDir() {
+    QStandardItem* item = popupItem();
+    if (!item) {
+        // The row went while the menu was open, or the menu was on empty space.
+        if (!m_popupItem.isValid() && m_popupItem.model() == nullptr) uilog::assertion(QStringLiteral("m_popupItem"));
+        return;
+    }
+    changeDirectory(childPath(m_currentPath, item->data(fbrole::Name).toString()));
+}
+
+void FileBrowser::on_addressLineEdit_returnPressed() {
+    if (m_refreshing) {
+        fblog::write(LogLevel_INFO, QStringLiteral("address field change aborting, currently refreshing"),
+                     m_scHandlerID);
+        return;
+    }
+    const QString text = addressLineEdit->text();
+    if (text.isEmpty()) {
+        FileBrowserPrompts::current().beep();
+        return;
+    }
+    QStringList parts = text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) {
+        changeDirectory(QStringLiteral("/"));
+        return;
+    }
+    // "." and ".." are no folder names of a channel: a typed "../.." stays
+    // inside the channel's own tree, the server judges the rest.
+    for (const QString& part : parts) {
+        if (part == QLatin1String(".") || part == QLatin1String("..")) {
+            FileBrowserPrompts::current().beep();
+            addressLineEdit->setText(m_currentPath);
+            return;
+        }
+    }
+    const QString target = QLatin1Char('/') + parts.join(QLatin1Char('/'));
+    parts.removeLast();
+    QString parent = parts.isEmpty() ? QStringLiteral("/") : parts.join(QLatin1Char('/'));
+    if (!parent.startsWith(QLatin1Char('/'))) parent.prepend(QLatin1Char('/'));
+    if (!parent.endsWith(QLatin1Char('/'))) parent.append(QLatin1Char('/'));
+    if (m_peekFilesThread) return;
+    auto* peek = new PeekFilesThread(m_serverView, nullptr);
+    m_peekFilesThread = peek;
+    connect(peek, &SvFilePeek::ready, this, &FileBrowser::onPeekFileListReady);
+    peek->setData(target);
+    // Listings name folders without the trailing "/".
+    QString listed = parent;
+    if (listed.size() > 1) listed.chop(1);
+    peek->start(m_channelID, listed, nullptr);
+}
+
+void FileBrowser::onPeekFileListReady() {
+    PeekFilesThread* peek = m_peekFilesThread;
+    m_peekFilesThread = nullptr;
+    if (!peek) return;
+    const QString target = peek->data().toString();
+    const QStringList parts = target.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty() && peek->isFolder(parts.last()))
+        changeDirectory(target);
+    else
+        addressLineEdit->setText(m_currentPath);
+}
+
+void FileBrowser::removeFileEntry(const QString& name, const QString& path) {
+    if (path != m_currentPath) return;
+    const QList<QStandardItem*> items = m_model->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive, 0);
+    for (QStandardItem* item : items) m_model->removeRow(item->row());
+    updateCounterLabel();
+}
+
+void FileBrowser::onMoveFileFinished(const ECBData& data, const QString& oldName, const QString& newName,
+                                     const QString& oldPath, const QString& newPath, uint64 oldChannelID,
+                                     uint64 size, bool isDir, uint64 incompleteSize) {
+    if (data.error != 0) return;
+    if (m_serverView)
+        if (auto* source = qobject_cast<FileBrowser*>(m_serverView->browserOf(oldChannelID)))
+            source->removeFileEntry(oldName, oldPath);
+    if (newPath == m_currentPath) {
+        addFileEntry(newName, newPath, size, nowSecs(), isDir, incompleteSize);
+        onListFinished(newPath);
+    }
+}
+
+void FileBrowser::onDeleteFilesFinished(const ECBData& data, const QString& folder, const QStringList& names) {
+    if (names.isEmpty()) uilog::assertion(QStringLiteral("!names.isEmpty()"));
+    // By name and only in the folder the question was about: the rows may
+    // have been listed again while the answer was on its way.
+    if (data.error == 0 && folder == m_currentPath)
+        for (const QString& name : names) removeFileEntry(name, folder);
+    updateCounterLabel();
+}
+
+void FileBrowser::onCreateDirectoryFinished(const ECBData& data, const QString& fullPath) {
+    if (fullPath.isEmpty()) uilog::assertion(QStringLiteral("!dirName.isEmpty()"));
+    if (data.error != 0) return;
+    const int pos = fullPath.lastIndexOf(QLatin1Char('/'));
+    QString name = fullPath;
+    QString parent = QStringLiteral("/");
+    if (pos == -1) {
+        uilog::assertion(QStringLiteral("pos != -1"));
+    } else {
+        name = fullPath.mid(pos + 1);
+        parent = fullPath.left(pos);
+        if (parent.isEmpty()) parent = QStringLiteral("/");
+    }
+    addFileEntry(name, parent, 0, nowSecs(), true, 0);
+    onListFinished(parent);
+}
+
+void FileBrowser::onDirectoryCreated(const QString& path, uint64 scHandlerID, uint64 channelID) {
+    if (scHandlerID != m_scHandlerID || channelID != m_channelID) return;
+    QString message;
+    const QString noCode;
+    const ECBData success{message, 0, nullptr, noCode};
+    onCreateDirectoryFinished(success, path);
+}

@@ -1,0 +1,38 @@
+// The channel file browsers behind the server view's seam, and the readers
+// of dragged file links behind the chat's, the rich-text views' and the
+// image-link edit's seams.
+#include "program/install.h"
+
+#include <QMimeData>
+
+#include "files/filebrowsersupport.h"
+#include "files/filebrowserseam.h"
+#include "foundation/seams.h"
+#include "serverview/seams/serverviewseams.h"
+#include "servertabs/richtextservices.h"
+
+namespace program {
+
+namespace {
+
+class FileLinkRichText : public RichTextServices {
+public:
+    QStringList fileChatLinks(const QMimeData* data) const override {
+        if (!data || !data->hasFormat(vmxFileMimeType)) return {};
+        // Links are posted on the server they belong to only.
+        return FileBrowserModel::mimeDataToChatLinks(data, false);
+    }
+};
+
+}  // namespace
+
+void installFiles() {
+    ServerViewSeams::current().fileBrowser = std::make_shared<FileBrowserSeam>();
+    static const FileBrowserLinkSource links;
+    FileLinkSource::setCurrent(&links);
+    static const FileBrowserChatMime chatMime;
+    foundationseams::setChatMime(&chatMime);
+    RichTextServices::install(std::make_shared<FileLinkRichText>());
+}
+
+}  // namespace program

@@ -1,0 +1,517 @@
+// The file browser window offscreen, without a connection: rows, sort and
+// filter, counter, names it refuses, menus, settings for the next window,
+// answers that arrive after the listing changed, and the transfer records
+// it hands to the transfer manager.
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QStandardItem>
+#include <QTableView>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "filebrowsertestsupport.h"
+#include "files/filebrowser.h"
+#include "files/filebrowsericoncache.h"
+#include "files/filebrowserproxymodel.h"
+#include "files/filebrowserroles.h"
+#include "files/filebrowsersupport.h"
+#include "shell/platform/fakeplatform.h"
+
+namespace {
+
+QStringList shownNames(QAbstractItemModel* model) {
+    QStringList names;
+    for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, 0).data().toString();
+    return names;
+}
+
+QStringList menuTexts(QMenu* menu) {
+    QStringList texts;
+    if (!menu) return texts;
+    for (QAction* a : menu->actions()) texts << a->text();
+    return texts;
+}
+
+QPoint pointOf(QAbstractItemView* view, const QString& name) {
+    for (int r = 0; r < view->model()->rowCount(); ++r) {
+        const QModelIndex index = view->model()->index(r, 0);
+        if (index.data().toString() == name) return view->visualRect(index).center();
+    }
+    return {};
+}
+
+void select(FileBrowser& b, const QStringList& names) {
+    QItemSelectionModel* s = b.fileListView->selectionModel();
+    s->clearSelection();
+    for (int r = 0; r < b.proxyModel()->rowCount(); ++r) {
+        const QModelIndex index = b.proxyModel()->index(r, 0);
+        if (names.contains(index.data().toString())) s->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+constexpr uint64 kTime = 1700000000;
+
+}  // namespace
+
+class TestFileBrowser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void validNames_data();
+    void validNames();
+    void sortPutsFoldersFirst();
+    void rowsOfAListing();
+    void hostileListedNames_data();
+    void hostileListedNames();
+    void counter_data();
+    void counter();
+    void iconsBySuffix();
+    void filterAndItsCloseButton();
+    void menus();
+    void actionsOnARowThatWentDoNothing();
+    void settingsForTheNextWindow();
+    void deleteAnswerRemovesByNameInItsFolder();
+    void createAndRenameRefuseNames_data();
+    void createAndRenameRefuseNames();
+    void answersFromAMoveAndANewFolder();
+    void downloadRecords();
+    void uploadDialogTakesRegularFilesOnly();
+    void lookups();
+    void dragPixmaps_data();
+    void dragPixmaps();
+
+private:
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<QTemporaryDir> m_downloads;
+    std::unique_ptr<ScopedPrompts> m_prompts;
+    std::shared_ptr<RecordingTransfers> m_transfers;
+};
+
+void TestFileBrowser::init() {
+    m_settings = std::make_unique<TempSettings>();
+    // Downloads check (and make) their folder: never the real one.
+    m_downloads = std::make_unique<QTemporaryDir>();
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"),
+                                           m_downloads->path());
+    m_prompts = std::make_unique<ScopedPrompts>();
+    m_transfers = std::make_shared<RecordingTransfers>();
+    TransferManagerSeam::install(m_transfers);
+}
+
+void TestFileBrowser::cleanup() {
+    TransferManagerSeam::install(nullptr);
+    m_transfers.reset();
+    m_prompts.reset();
+    m_settings.reset();
+    m_downloads.reset();
+}
+
+void TestFileBrowser::validNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("usable");
+    for (const QString& c : {QStringLiteral(">"), QStringLiteral("<"), QStringLiteral("\""), QStringLiteral("/"),
+                             QStringLiteral("\\"), QStringLiteral("*"), QStringLiteral(":"), QStringLiteral("?"),
+                             QStringLiteral("|"), QStringLiteral("\n"), QString(QChar(0x00A0))})
+        QTest::addRow("forbidden U+%04X", c.at(0).unicode()) << (QStringLiteral("a") + c + QStringLiteral("b")) << false
+                                                             << true;
+    QTest::newRow("space") << "a b" << true << true;
+    QTest::newRow("leading dot") << ".profile" << true << true;
+    QTest::newRow("trailing dot") << "x." << true << true;
+    QTest::newRow("carriage return") << "a\rb" << true << true;
+    QTest::newRow("empty") << "" << true << false;
+    QTest::newRow("dot") << "." << true << false;
+    QTest::newRow("dot dot") << ".." << true << false;
+}
+
+void TestFileBrowser::validNames() {
+    QFETCH(QString, name);
+    QTEST(FileBrowser::isValidFileName(name), "valid");
+    QTEST(FileBrowser::isUsableNewName(name), "usable");
+}
+
+void TestFileBrowser::sortPutsFoldersFirst() {
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    QAbstractItemModelTester modelTester(b.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester proxyTester(b.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    b.addFileEntry(QStringLiteral("Zeta"), QStringLiteral("/"), 1, kTime, false, 0);
+    b.addFileEntry(QStringLiteral("beta"), QStringLiteral("/"), 0, kTime, true, 0);
+    b.addFileEntry(QStringLiteral("Alpha"), QStringLiteral("/"), 1, kTime, false, 0);
+    b.addFileEntry(QStringLiteral("alpha"), QStringLiteral("/"), 0, kTime, true, 0);
+    b.proxyModel()->sort(0, Qt::AscendingOrder);
+    QCOMPARE(shownNames(b.proxyModel()), QStringList({"alpha", "beta", "Alpha", "Zeta"}));
+    b.proxyModel()->sort(0, Qt::DescendingOrder);
+    QCOMPARE(shownNames(b.proxyModel()), QStringList({"Zeta", "Alpha", "beta", "alpha"}));
+    // Other columns do not group folders.
+    b.proxyModel()->sort(1, Qt::AscendingOrder);
+    QCOMPARE(b.proxyModel()->index(0, 0).data(fbrole::Size).toULongLong(), 0u);
+}
+
+void TestFileBrowser::rowsOfAListing() {
+    FileBrowser b(1, 2, QStringLiteral("/docs"), nullptr);
+    QAbstractItemModelTester tester(b.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    b.addFileEntry(QStringLiteral("other"), QStringLiteral("/"), 1, kTime, false, 0);  // another folder's
+    b.addFileEntry(QStringLiteral("a.txt"), QStringLiteral("/docs"), 2048, kTime, false, 100);
+    b.addFileEntry(QStringLiteral("a.txt"), QStringLiteral("/docs"), 1, kTime, false, 0);  // twice
+    b.addFileEntry(QStringLiteral("A.txt"), QStringLiteral("/docs"), 1, kTime, false, 0);  // case differs
+    b.addFileEntry(QStringLiteral("big"), QStringLiteral("/docs"), std::numeric_limits<quint64>::max(),
+                   std::numeric_limits<quint64>::max(), false, std::numeric_limits<quint64>::max());
+    QCOMPARE(b.model()->rowCount(), 3);
+    const QStandardItem* a = b.model()->item(0, 0);
+    QCOMPARE(a->text(), QStringLiteral("a.txt"));
+    QCOMPARE(a->data(fbrole::Size).toULongLong(), 2048u);
+    QCOMPARE(a->data(fbrole::Name).toString(), QStringLiteral("a.txt"));
+    QCOMPARE(a->data(fbrole::Folder).toString(), QStringLiteral("/docs"));
+    QCOMPARE(a->data(fbrole::Incomplete).toULongLong(), 100u);
+    QVERIFY(a->isEditable() && a->isDragEnabled() && !a->isDropEnabled());
+    QCOMPARE(b.model()->item(0, 2)->text(), QStringLiteral("File"));
+    QCOMPARE(b.model()->item(0, 1)->data(fbrole::SortKey).toULongLong(), 2048u);
+    const QStandardItem* big = b.model()->item(2, 0);
+    QCOMPARE(big->data(fbrole::Size).toULongLong(), std::numeric_limits<quint64>::max());
+    QVERIFY(!b.model()->item(2, 3)->text().isEmpty());
+    QCOMPARE(b.getFileSize(QStringLiteral("big")), std::numeric_limits<quint64>::max());
+}
+
+void TestFileBrowser::hostileListedNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("slash") << "a/b" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("invalid UTF-8") << QString::fromUtf8("a\xff\xfe") << false;
+    QTest::newRow("64 KiB") << QString(65536, QLatin1Char('n')) << true;
+    QTest::newRow("right-to-left override") << QString::fromUtf8("abc\u202Etxt.exe") << true;
+    // A "/" cannot be part of one entry's name: every request made from it
+    // would address another path.
+    QTest::newRow("markup with a slash") << "<b>x</b>" << false;
+    QTest::newRow("chat markup with a slash") << "x[/URL][URL=javascript:y]z" << false;
+    QTest::newRow("markup") << "<b>x<b>&amp;" << true;
+    QTest::newRow("chat markup") << "x[URL=javascript:y]z[URL]" << true;
+    QTest::newRow("question mark") << "a?b" << true;
+}
+
+void TestFileBrowser::hostileListedNames() {
+    QFETCH(QString, name);
+    QFETCH(bool, shown);
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    b.addFileEntry(name, QStringLiteral("/"), 5, kTime, true, 0);
+    QCOMPARE(b.model()->rowCount(), shown ? 1 : 0);
+    if (!shown) return;
+    QStandardItem* item = b.model()->item(0, 0);
+    QCOMPARE(item->text(), name);
+    QVERIFY(!item->toolTip().contains(QLatin1Char('<')));
+    // Folders are listed later as names below the download folder: only as
+    // one component.
+    m_transfers->batches.clear();
+    select(b, {name});
+    b.onDownload();
+    QCOMPARE(m_transfers->batches.size(), 1);
+    const TransferItem r = m_transfers->batches.at(0).records.at(0);
+    QCOMPARE(r.firstPath, QStringLiteral("/") + name + QStringLiteral("/"));
+    QVERIFY(r.secondPath.startsWith(QDir::fromNativeSeparators(b.downloadDirectory()) + QLatin1Char('/')));
+    QCOMPARE(r.secondPath.count(QLatin1Char('/')), QDir::fromNativeSeparators(b.downloadDirectory()).count('/') + 2);
+}
+
+void TestFileBrowser::counter_data() {
+    QTest::addColumn<int>("dirs");
+    QTest::addColumn<int>("files");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("both") << 3 << 2 << "3 directory(s) and 2 file(s)";
+    QTest::newRow("files only") << 0 << 2 << "2 file(s)";
+    QTest::newRow("folders only") << 1 << 0 << "1 directory(s)";
+    QTest::newRow("empty") << 0 << 0 << "";
+}
+
+void TestFileBrowser::counter() {
+    QFETCH(int, dirs);
+    QFETCH(int, files);
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    for (int i = 0; i < dirs; ++i) b.addFileEntry(QStringLiteral("d%1").arg(i), QStringLiteral("/"), 0, kTime, true, 0);
+    for (int i = 0; i < files; ++i) b.addFileEntry(QStringLiteral("f%1").arg(i), QStringLiteral("/"), 1, kTime, false, 0);
+    b.onListFinished(QStringLiteral("/"));
+    QTEST(b.counterLabel->text(), "text");
+    QCOMPARE(b.counterLabel->isVisibleTo(&b), dirs + files > 0);
+    QVERIFY(!b.fbDirUpButton->isEnabled());  // at the root
+}
+
+void TestFileBrowser::iconsBySuffix() {
+    FakePlatform platform;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    platform.icon = QIcon(red);
+    platform::setHelpers(&platform);
+    FileBrowserIconCache* cache = FileBrowserIconCache::instance();
+    const QIcon a = cache->fileIcon(QStringLiteral(".txt"));
+    QVERIFY(cache->isCached(QStringLiteral(".txt")));
+    QCOMPARE(cache->fileIcon(QStringLiteral(".txt")).cacheKey(), a.cacheKey());
+    QVERIFY(!cache->isCached(QStringLiteral(".TXT")));
+    cache->fileIcon(QStringLiteral(".TXT"));
+    QVERIFY(cache->isCached(QStringLiteral(".TXT")));
+    // No suffix, or none known to the system: the generic icon, not cached.
+    platform.icon = QIcon();
+    const QIcon none = cache->fileIcon(QStringLiteral(".unknownsuffix"));
+    QVERIFY(!cache->isCached(QStringLiteral(".unknownsuffix")));
+    QCOMPARE(none.cacheKey(), cache->typeIcon(QFileIconProvider::File).cacheKey());
+    platform::setHelpers(nullptr);
+}
+
+void TestFileBrowser::filterAndItsCloseButton() {
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    b.show();
+    for (const char* n : {"report.pdf", "notes.txt", "xreport"}) b.addFileEntry(n, QStringLiteral("/"), 1, kTime, false, 0);
+    QVERIFY(!b.searchFrame->isVisible());
+    b.fbFilterButton->click();
+    QVERIFY(b.searchFrame->isVisible());
+    b.searchLineEdit->setText(QStringLiteral("REPORT"));
+    QCOMPARE(b.proxyModel()->rowCount(), 2);  // anywhere in the name, any case
+    b.searchCloseButton->click();
+    QVERIFY(!b.searchFrame->isVisible());
+    QCOMPARE(b.searchLineEdit->text(), QString());
+    QCOMPARE(b.proxyModel()->rowCount(), 3);
+}
+
+void TestFileBrowser::menus() {
+    FileBrowser::setRunMenusForTesting(false);
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    b.resize(600, 400);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    b.addFileEntry(QStringLiteral("folder"), QStringLiteral("/"), 0, kTime, true, 0);
+    b.addFileEntry(QStringLiteral("file"), QStringLiteral("/"), 1, kTime, false, 0);
+    b.onListFinished(QStringLiteral("/"));
+    QApplication::processEvents();
+    b.onContextMenu(QPoint(590, 390));
+    QCOMPARE(menuTexts(b.m_lastMenu), QStringList({"Upload Files", "Create Folder", "Refresh"}));
+    b.onContextMenu(pointOf(b.fileListView, QStringLiteral("folder")));
+    QCOMPARE(menuTexts(b.m_lastMenu), QStringList({"Open", "Download All", "Rename", "Copy URL", "Delete"}));
+    QVERIFY(b.m_actionOpen->font().bold());
+    b.onContextMenu(pointOf(b.fileListView, QStringLiteral("file")));
+    QCOMPARE(menuTexts(b.m_lastMenu), QStringList({"Download", "Rename", "Copy URL", "Delete"}));
+    QVERIFY(b.m_actionDownload->font().bold());
+    FileBrowser::setRunMenusForTesting(true);
+}
+
+void TestFileBrowser::actionsOnARowThatWentDoNothing() {
+    FileBrowser::setRunMenusForTesting(false);
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    b.resize(600, 400);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    b.addFileEntry(QStringLiteral("gone"), QStringLiteral("/"), 0, kTime, true, 0);
+    QApplication::processEvents();
+    b.onContextMenu(pointOf(b.fileListView, QStringLiteral("gone")));
+    // A listing arrives while the menu is open.
+    b.removeFileEntry(QStringLiteral("gone"), QStringLiteral("/"));
+    b.addFileEntry(QStringLiteral("new"), QStringLiteral("/"), 0, kTime, true, 0);
+    b.m_actionRename->trigger();
+    b.m_actionOpen->trigger();
+    b.m_actionCopyURL->trigger();
+    QCOMPARE(b.currentPath(), QStringLiteral("/"));
+    QCOMPARE(m_prompts->answers.beeps, 0);
+    QVERIFY(!b.fileListView->indexWidget(b.fileListView->currentIndex()));
+    FileBrowser::setRunMenusForTesting(true);
+}
+
+void TestFileBrowser::settingsForTheNextWindow() {
+    {
+        FileBrowser first(1, 2, QStringLiteral("/"), nullptr);
+        QVERIFY(first.fileTableView->isHidden());  // a fresh installation shows icons
+        QCOMPARE(first.fileTableView->horizontalHeader()->sortIndicatorSection(), 0);
+        first.fbViewListButton->click();
+        QVERIFY(first.fileListView->isHidden());
+        first.fileTableView->horizontalHeader()->setSortIndicator(2, Qt::DescendingOrder);
+    }
+    FileBrowser next(1, 5, QStringLiteral("/"), nullptr);
+    QVERIFY(next.fileListView->isHidden());
+    QVERIFY(next.fbViewListButton->isChecked());
+    QCOMPARE(next.fileTableView->horizontalHeader()->sortIndicatorSection(), 2);
+    QCOMPARE(next.fileTableView->horizontalHeader()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("ViewMode"), 7);
+    FileBrowser odd(1, 6, QStringLiteral("/"), nullptr);
+    QVERIFY(odd.fileTableView->isHidden());
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("FileTransfer"), QStringLiteral("ViewMode")).toInt(), 0);
+}
+
+void TestFileBrowser::deleteAnswerRemovesByNameInItsFolder() {
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    for (const char* n : {"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7"})
+        b.addFileEntry(n, QStringLiteral("/"), 1, kTime, false, 0);
+    QString message;
+    const QString code;
+    const ECBData ok{message, 0, nullptr, code};
+    const ECBData refused{message, 0x0a08, nullptr, code};
+    b.onDeleteFilesFinished(refused, QStringLiteral("/"), {QStringLiteral("r1")});
+    QCOMPARE(b.model()->rowCount(), 8);
+    b.onDeleteFilesFinished(ok, QStringLiteral("/"), {QStringLiteral("r7"), QStringLiteral("r1"), QStringLiteral("r4")});
+    QCOMPARE(shownNames(b.model()), QStringList({"r0", "r2", "r3", "r5", "r6"}));
+    // The listing was refreshed before the answer came: other rows stay.
+    b.setDirectory(QStringLiteral("/"));
+    for (const char* n : {"n0", "n1", "n2"}) b.addFileEntry(n, QStringLiteral("/"), 1, kTime, false, 0);
+    b.onDeleteFilesFinished(ok, QStringLiteral("/"), {QStringLiteral("r0")});
+    QCOMPARE(b.model()->rowCount(), 3);
+    // An answer about another folder removes nothing here.
+    b.onDeleteFilesFinished(ok, QStringLiteral("/x"), {QStringLiteral("n1")});
+    QCOMPARE(b.model()->rowCount(), 3);
+}
+
+void TestFileBrowser::createAndRenameRefuseNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "";
+    QTest::newRow("dot") << ".";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("colon") << "a:b";
+    QTest::newRow("no-break space") << QString::fromUtf8("a\u00a0b");
+    QTest::newRow("line feed") << "a\nb";
+}
+
+void TestFileBrowser::createAndRenameRefuseNames() {
+    QFETCH(QString, name);
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    b.addFileEntry(QStringLiteral("old"), QStringLiteral("/"), 1, kTime, false, 0);
+    b.addFileEntry(QStringLiteral("taken"), QStringLiteral("/"), 1, kTime, false, 0);
+    m_prompts->answers.texts.enqueue({true, name});
+    b.onCreateDirectory();
+    QCOMPARE(m_prompts->answers.asked, QStringList({"Create Folder"}));
+    QCOMPARE(m_prompts->answers.beeps, 1);
+    QStandardItem* item = b.model()->item(0, 0);
+    item->setText(name);
+    QCOMPARE(item->text(), QStringLiteral("old"));
+    QCOMPARE(m_prompts->answers.beeps, 2);
+    item->setText(QStringLiteral("taken"));  // another entry's name
+    QCOMPARE(item->text(), QStringLiteral("old"));
+    QCOMPARE(item->data(fbrole::Name).toString(), QStringLiteral("old"));
+}
+
+void TestFileBrowser::answersFromAMoveAndANewFolder() {
+    FileBrowser b(1, 2, QStringLiteral("/a"), nullptr);
+    QString message;
+    const QString code;
+    const ECBData ok{message, 0, nullptr, code};
+    b.onCreateDirectoryFinished(ok, QStringLiteral("/a/new"));
+    QCOMPARE(b.model()->rowCount(), 1);
+    QVERIFY(b.model()->item(0, 0)->data(fbrole::IsDir).toBool());
+    QVERIFY(b.model()->item(0, 0)->data(fbrole::DateTime).toULongLong() >= kTime);
+    b.onCreateDirectoryFinished(ok, QStringLiteral("/b/other"));  // another folder
+    QCOMPARE(b.model()->rowCount(), 1);
+    b.onMoveFileFinished(ok, QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("/"), QStringLiteral("/a"), 9, 5,
+                         false, 0);
+    QCOMPARE(shownNames(b.model()), QStringList({"new", "y"}));
+    b.onDirectoryCreated(QStringLiteral("/a/up"), 1, 3);  // another channel
+    QCOMPARE(b.model()->rowCount(), 2);
+    b.onDirectoryCreated(QStringLiteral("/a/up"), 1, 2);
+    QCOMPARE(b.model()->rowCount(), 3);
+}
+
+void TestFileBrowser::downloadRecords() {
+    QTemporaryDir downloads;
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"), downloads.path());
+    FileBrowser b(1, 2, QStringLiteral("/docs"), nullptr);
+    b.addFileEntry(QStringLiteral("f.bin"), QStringLiteral("/docs"), 100, 11, false, 40);
+    b.addFileEntry(QStringLiteral("g.bin"), QStringLiteral("/docs"), 7, 12, false, 0);
+    b.addFileEntry(QStringLiteral("sub"), QStringLiteral("/docs"), 0, 13, true, 0);
+    b.addFileEntry(QStringLiteral("a\\b"), QStringLiteral("/docs"), 0, 14, true, 0);
+    m_transfers->active.insert(QStringLiteral("/docs/g.bin|") + downloads.path() + QLatin1Char('/'));
+    select(b, {"f.bin", "g.bin", "sub", "a\\b"});
+    b.onDownload();
+    QCOMPARE(m_transfers->batches.size(), 1);
+    const QList<TransferItem> r = m_transfers->batches.at(0).records;
+    QCOMPARE(r.size(), 2);
+    QCOMPARE(r.at(0).firstPath, QStringLiteral("/docs/f.bin"));
+    QCOMPARE(r.at(0).secondPath, downloads.path());
+    QCOMPARE(r.at(0).size, 40);  // the unfinished part
+    QCOMPARE(r.at(0).dateTime, 11u);
+    QVERIFY(!r.at(0).upload);
+    QCOMPARE(r.at(1).firstPath, QStringLiteral("/docs/sub/"));
+    QCOMPARE(r.at(1).secondPath, downloads.path() + QStringLiteral("/sub/"));
+    QCOMPARE(r.at(1).size, 0);
+    QCOMPARE(r.at(1).dateTime, 13u);
+    QCOMPARE(m_transfers->recursiveFolders, QStringList({"/docs/sub"}));
+    // A recursive download still listing: the notice, no second walk.
+    m_transfers->recursiveChannel = 2;
+    m_transfers->recursiveFolders.clear();
+    select(b, {"sub"});
+    b.onDownload();
+    QCOMPARE(m_prompts->answers.asked.last(), QStringLiteral("Information"));
+    QVERIFY(m_transfers->recursiveFolders.isEmpty());
+}
+
+void TestFileBrowser::uploadDialogTakesRegularFilesOnly() {
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(QStringLiteral("pipe"));
+    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    const QString file = dir.filePath(QStringLiteral("real.txt"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("12345");
+    f.close();
+    FileBrowser b(1, 2, QStringLiteral("/up"), nullptr);
+    m_prompts->answers.files.enqueue({fifo, QStringLiteral("/dev/zero"), dir.path()});
+    b.onUpload();  // returns: nothing was opened
+    QVERIFY(m_transfers->batches.isEmpty());
+    QCOMPARE(m_prompts->answers.beeps, 1);
+    m_prompts->answers.files.enqueue({fifo, file, dir.filePath(QStringLiteral("bad:name"))});
+    b.onUpload();
+    QCOMPARE(m_transfers->batches.size(), 1);
+    const QList<TransferItem> r = m_transfers->batches.at(0).records;
+    QCOMPARE(r.size(), 1);
+    QCOMPARE(r.at(0).firstPath, file);
+    QCOMPARE(r.at(0).secondPath, QStringLiteral("/up/"));
+    QCOMPARE(r.at(0).size, 5);
+    QVERIFY(r.at(0).upload);
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("FileTransfer"), QStringLiteral("UploadDir")).toString(),
+             dir.path());
+}
+
+void TestFileBrowser::lookups() {
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    b.addFileEntry(QStringLiteral("a"), QStringLiteral("/"), 10, 100, false, 0);
+    b.addFileEntry(QStringLiteral("b"), QStringLiteral("/"), 10, 200, false, 3);
+    QCOMPARE(b.getFileSize(QStringLiteral("a")), 10u);
+    QCOMPARE(b.getFileSize(QStringLiteral("b")), 3u);
+    QCOMPARE(b.getFileSize(QStringLiteral("A")), 0u);
+    QCOMPARE(b.getFileDateTime(QStringLiteral("b")), 200u);
+    QCOMPARE(b.getFileNamesInPath(QStringLiteral("/")), QStringList({"a", "b"}));
+    QVERIFY(b.getFileNamesInPath(QStringLiteral("/x")).isEmpty());
+}
+
+void TestFileBrowser::dragPixmaps_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("lines");
+    QTest::newRow("3 rows") << 3 << 3;
+    QTest::newRow("5 rows") << 5 << 5;
+    QTest::newRow("9 rows") << 9 << 5;
+}
+
+void TestFileBrowser::dragPixmaps() {
+    QFETCH(int, rows);
+    QFETCH(int, lines);
+    QStringList names;
+    for (int i = 0; i < rows; ++i) names << QStringLiteral("name%1").arg(i);
+    QFont font;
+    const QPixmap pixmap = filebrowserdrop::createDragPixmap(names, font);
+    const int line = QFontMetrics(font).height();
+    QCOMPARE(pixmap.width(), 250);
+    QCOMPARE(pixmap.height(), line * lines);
+    // Painted text on every line, nothing left of the text area.
+    const QImage image = pixmap.toImage();
+    for (int l = 0; l < lines; ++l) {
+        bool inked = false;
+        for (int y = l * line; y < (l + 1) * line && !inked; ++y)
+            for (int x = 20; x < 250 && !inked; ++x) inked = qAlpha(image.pixel(x, y)) != 0;
+        QVERIFY2(inked, qPrintable(QStringLiteral("line %1 is empty").arg(l)));
+    }
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < 20; ++x) QCOMPARE(qAlpha(image.pixel(x, y)), 0);
+    QVERIFY(filebrowserdrop::createDragPixmap({}, font).isNull());
+}
+
+QTEST_MAIN(TestFileBrowser)
+#include "tst_filebrowser.moc"
