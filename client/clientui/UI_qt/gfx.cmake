@@ -168,6 +168,9 @@ endforeach()
 vmx_render_icon(setup_wizard_banner ${_vmx_builtin_dir}/setup/wizard/banner.png 500 80)
 vmx_render_icon(logo_transparent ${_vmx_builtin_dir}/application/vmx-logo-transparent.png 164 314)
 list(APPEND _vmx_builtin_files setup/wizard/banner.png application/vmx-logo-transparent.png)
+# The about box's product logo.
+vmx_render_icon(logo ${_vmx_builtin_dir}/application/vmxlogos/160x200_vocamesh_logo.png 160 200)
+list(APPEND _vmx_builtin_files application/vmxlogos/160x200_vocamesh_logo.png)
 
 set(_vmx_qrc ${_vmx_builtin_dir}/vmxbuiltinicons.qrc)
 set(_vmx_qrc_text "<RCC>\n  <qresource prefix=\"/\">\n")

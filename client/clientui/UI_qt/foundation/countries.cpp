@@ -22,7 +22,7 @@ void loadCountryList() {
         const QStringList fields = line.split(QLatin1Char(';'));
         if (fields.size() != 2) continue;
         const QString code = fields.at(1).toLower();
-        table.insert(code, toTitleCase(fields.at(0)));
+        table.insert(code, capitalizeName(fields.at(0)));
         if (code == QLatin1String("gb")) table.insert(QStringLiteral("uk"), table.value(code));
     }
 }

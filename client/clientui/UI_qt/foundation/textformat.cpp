@@ -273,28 +273,27 @@ QString firstWord(const QString& text) {
     return blank < 0 ? text : text.left(blank);
 }
 
-QString toTitleCase(const QString& upperCaseName) {
+namespace {
+// One word of a place name: the small words of the service's upper-case
+// names become lower case; any other word gets a capital first letter,
+// with the rest lowered only in the first (blank) pass.
+QString capitalizeNameWord(const QString& word, bool lowerRest) {
     static const QSet<QString> smallWords{QStringLiteral("IN"),  QStringLiteral("DIE"), QStringLiteral("DER"),
                                           QStringLiteral("AN"),  QStringLiteral("AM"),  QStringLiteral("THE"),
                                           QStringLiteral("OF"),  QStringLiteral("AND")};
-    QString out;
-    QString word;
-    const auto flush = [&]() {
-        if (word.isEmpty()) return;
-        if (smallWords.contains(word.toUpper()))
-            out += word.toLower();
-        else
-            out += word.left(1).toUpper() + word.mid(1).toLower();
-        word.clear();
-    };
-    for (const QChar c : upperCaseName) {
-        if (c == QLatin1Char(' ') || c == QLatin1Char('-') || c == QLatin1Char('(')) {
-            flush();
-            out += c;
-        } else {
-            word += c;
-        }
+    if (word.isEmpty()) return word;
+    if (smallWords.contains(word)) return word.toLower();
+    return word.left(1).toUpper() + (lowerRest ? word.mid(1).toLower() : word.mid(1));
+}
+}  // namespace
+
+QString capitalizeName(const QString& name) {
+    static const QList<QChar> separators{QLatin1Char(' '), QLatin1Char('-'), QLatin1Char('(')};
+    QString text = name;
+    for (qsizetype pass = 0; pass < separators.size(); ++pass) {
+        QStringList parts = text.split(separators.at(pass));
+        for (QString& part : parts) part = capitalizeNameWord(part, pass == 0);
+        text = parts.join(separators.at(pass));
     }
-    flush();
-    return out;
+    return text;
 }

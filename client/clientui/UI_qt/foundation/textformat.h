@@ -50,5 +50,8 @@ qint64 getServerBuildNumber(quint64 serverConnectionHandlerId);
 
 // The text up to its first blank.
 QString firstWord(const QString& text);
-// "ISLE OF MAN" -> "Isle of Man": words split at blanks, "-" and "(".
-QString toTitleCase(const QString& upperCaseName);
+// A place name of the server-list service for display: "ISLE OF MAN" ->
+// "Isle of Man", "GUINEA-BISSAU" -> "Guinea-Bissau". Three passes split at
+// blanks, "-" and "("; only the upper-case small words are lowered, so a
+// mixed-case "Frankfurt am Main" becomes "Frankfurt Am Main".
+QString capitalizeName(const QString& name);

@@ -45,5 +45,8 @@ void installFiles();
 // dialog's and the server tabs' seams, the identities window, the security
 // level and phonetic nickname dialogs.
 void installIdentities();
+// Subsystem 30: the updater, the style sheet inspector and the Help and
+// Tools menu windows (about box, change log, news pages, server list).
+void installToolWindows();
 
 }  // namespace program

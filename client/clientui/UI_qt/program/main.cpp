@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     program::installIdentities();
     program::installPermissions();
     program::installFiles();
+    program::installToolWindows();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();
         auto* window = new MainWindow(parent);

@@ -114,6 +114,15 @@ public:
     QIcon getCurrentServerIcon() const;
     // The news line in the status bar, made on the first call.
     void showNews(const QString& text);
+    // A connection asked for from outside a bookmark (the server list): an
+    // empty or unknown identity becomes the default one, an empty nickname
+    // that identity's; with `fill` the default profiles and sound pack too.
+    // Connects in the current tab when it is disconnected, else in a new
+    // one; nothing without a current tab.
+    void connectToServer(ConnectInfo info, bool fill);
+    // Opens the bookmark manager and adds a bookmark for that server with
+    // the default identity, its nickname and the default profiles.
+    void addServerListBookmark(const QString& address, quint16 port, const QString& name);
     void updateTrayToolTip(ServerViewBase* view);
     void updateSubscribeModeAction(ServerViewBase* view);
     void updateServerStatusWidget(ServerViewBase* view);

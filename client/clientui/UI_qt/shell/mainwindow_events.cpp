@@ -240,12 +240,16 @@ void MainWindow::onVisitTutorials() { LinkOpener::open(QString::fromLatin1(webli
 void MainWindow::onVisitRentAServer() { LinkOpener::open(QString::fromLatin1(weblinks::kRentAServer)); }
 void MainWindow::onServerLogRequest() {}
 void MainWindow::onUpdateDone() {
-    // The news branch belongs to the tool windows; only the first start's
-    // wizard is handled here.
-    if (!m_firstStart) return;
-    m_firstStart = false;
-    if (m_pSetupWizard == nullptr && !createSetupWizard(true)) return;
-    m_pSetupWizard->show();
+    // A pending first-start wizard comes first; the news pages wait for
+    // the next start.
+    if (m_firstStart) {
+        m_firstStart = false;
+        if (m_pSetupWizard != nullptr || createSetupWizard(true)) {
+            m_pSetupWizard->show();
+            return;
+        }
+    }
+    if (m_seams.toolWindows->isNewNewsVersion()) m_seams.toolWindows->showNewsBrowser();
 }
 void MainWindow::onCheckNews() {
     // Only the line the updater stored last; fetching news is the updater's.

@@ -201,6 +201,31 @@ void MainWindow::onConnectDataFilledRequest(const ConnectInfo& info, bool newTab
     onConnectDataFilledRequest(info, newTab, nullptr);
 }
 
+namespace {
+// The nickname a connection gets when neither the request nor the identity
+// names one.
+const QString kServerListFallbackNickname = QStringLiteral("VocameshUser");
+}  // namespace
+
+// The same road as a plug-in's connection request.
+void MainWindow::connectToServer(ConnectInfo info, bool fill) { connectWithConnectInfo(info, fill); }
+
+void MainWindow::addServerListBookmark(const QString& address, quint16 port, const QString& name) {
+    onBookmarksManagerRequest();
+    if (m_pBookmarksManager == nullptr) return;
+    ConnectInfo info;
+    info.label = name;
+    info.address = address;
+    info.port = port;
+    info.identity = m_seams.identities->getDefaultIdentityName();
+    info.nickname = m_seams.identities->getNickname(info.identity);
+    if (info.nickname.isEmpty()) info.nickname = kServerListFallbackNickname;
+    info.captureProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Capture"));
+    info.playbackProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Playback"));
+    info.hotkeyProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Hotkeys"));
+    m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 0);
+}
+
 void MainWindow::onDisconnectCurrentRequest() {
     if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->onDisconnectRequest(false);
 }
@@ -210,9 +235,12 @@ void MainWindow::onDisconnectAllRequest() {
 }
 
 void MainWindow::onWebServerList() {
-    if (m_seams.showWebServerList) m_seams.showWebServerList(this);
+    if (m_seams.showWebServerList)
+        m_seams.showWebServerList(this);
+    else
+        m_seams.toolWindows->showServerList(this);
 }
-void MainWindow::onAboutRequest() {}
+void MainWindow::onAboutRequest() { m_seams.toolWindows->showAbout(this); }
 
 void MainWindow::onOptionsDestroyed() {
     m_pOptionsDialog = nullptr;
@@ -257,12 +285,12 @@ void MainWindow::onClientDebugLogRequest() {
     // Nothing: the debug log window is not part of this program.
 }
 
-void MainWindow::onShowNewsBrowser() {}
+void MainWindow::onShowNewsBrowser() { m_seams.toolWindows->showNewsBrowser(); }
 void MainWindow::onSetServerQueryLogin() {}
 void MainWindow::onClientsDatabaseList() {}
 void MainWindow::onBanList() {}
 void MainWindow::onOpenComplainView() {}
-void MainWindow::onViewChangeLog() {}
+void MainWindow::onViewChangeLog() { m_seams.toolWindows->showChangeLog(this); }
 void MainWindow::onOpenTokenView() {}
 
 void MainWindow::onSelfClientConnectionInfoAction() {

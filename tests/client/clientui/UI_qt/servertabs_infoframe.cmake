@@ -15,8 +15,8 @@ set(_sti_dir ${_sti})
 function(vmx_add_infoframe_live_test)
 set(_sti_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
 set(_sti_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
-# The banner tests' local web server stands in for the web.
-set(_sti_web ${CMAKE_CURRENT_LIST_DIR}/widgets)
+# The shared local web server stands in for the web.
+set(_sti_web ${CMAKE_CURRENT_LIST_DIR}/testsupport)
 if(TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_infoframe_pages
     SOURCES ${_sti_dir}/tst_infoframe_pages.cpp ${_sti_bridge}/bridgetestserver.cpp ${_sti_bridge}/bridgetestserver.h

@@ -73,6 +73,14 @@ void MainWindowServerViewAdapter::checkForUpdates() {
     if (m_window) m_window->onCheckUpdate();
 }
 
+void MainWindowServerViewAdapter::showServerVersionNotice(uint64 scHandlerID) {
+    if (!m_window) return;
+    ServerViewBase* view =
+        m_window->serverViewManager() != nullptr ? m_window->serverViewManager()->getServerView(scHandlerID) : nullptr;
+    QWidget* parent = view != nullptr && view->parentWidget() != nullptr ? view->parentWidget() : m_window.data();
+    m_window->seams().updater->showServerVersionNotice(scHandlerID, parent);
+}
+
 void MainWindowServerViewAdapter::setUnreadOfflineMessages(int count) {
     if (m_window) m_window->setUnreadOfflineMessages(count);
 }

@@ -28,6 +28,8 @@ public:
     bool isForegroundWindowFullscreen() const override;
     void useToken(QWidget* view, bool firstTime) override;
     void checkForUpdates() override;
+    // Over the tab's parent widget, through the updater.
+    void showServerVersionNotice(uint64 scHandlerID) override;
     void setUnreadOfflineMessages(int count) override;
     void openContactManager(const QString& uid) override;
     // Both hold the process-wide modal-prompt flag the connect hotkeys

@@ -1,5 +1,6 @@
 #pragma once
-// Tool windows: avatars, the overlay monitor and the update notice.
+// Tool windows: avatars and the overlay monitor (the outdated-server
+// notice goes through the window seam).
 // Absent: no avatars; there is no overlay, so its monitor never fires.
 
 #include <QString>
@@ -17,7 +18,6 @@ public:
     virtual void updateOwnBadges(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
     // The talking-while-muted hint; it decides itself whether it shows.
     virtual void showWarnWhenMutedHint(QWidget* /*mainWindow*/) {}
-    virtual void showServerVersionNotice(uint64 /*scHandlerID*/, QWidget* /*parent*/) {}
     // Avatars of the connection: the own upload with the allowed size, and
     // stopping (deleting) another client's avatar.
     virtual void uploadAvatar(uint64 /*scHandlerID*/, anyID /*ownClientID*/, int /*maxSize*/, bool /*known*/) {}

@@ -99,6 +99,7 @@ void MainWindowSeams::fillStandIns() {
     if (!styleSheetHelper) styleSheetHelper = std::make_shared<StyleSheetHelperSeam>();
     if (!chatTabs) chatTabs = std::make_shared<ChatTabsSeam>();
     if (!updater) updater = std::make_shared<UpdaterSeam>();
+    if (!toolWindows) toolWindows = std::make_shared<ToolWindowsSeam>();
     if (!transfers) transfers = std::make_shared<TransfersSeam>();
     if (!clientLog) clientLog = std::make_shared<ClientLogSeam>();
     if (!remoteImages) remoteImages = std::make_shared<RemoteImageSeam>();

@@ -286,6 +286,22 @@ public:
     virtual void checkForUpdate(QWidget* /*parent*/, bool /*automatic*/, bool /*news*/, std::function<void()> done) {
         if (done) done();
     }
+    // The notice that a connected server is older than the latest server
+    // release; parent: the window it is shown over.
+    virtual void showServerVersionNotice(uint64 /*serverConnectionHandlerID*/, QWidget* /*parent*/) {}
+};
+
+// The tool windows of the Help and Tools menus (tool windows subsystem).
+// Absent: nothing opens and there are no news pages.
+class ToolWindowsSeam {
+public:
+    virtual ~ToolWindowsSeam() = default;
+    virtual void showAbout(QWidget* /*window*/) {}
+    virtual void showChangeLog(QWidget* /*window*/) {}
+    virtual void showNewsBrowser() {}
+    // The installed news pages are newer than the ones shown last.
+    virtual bool isNewNewsVersion() const { return false; }
+    virtual void showServerList(QWidget* /*window*/) {}
 };
 
 // One line of the client log, texts from UTF-8.
@@ -491,6 +507,7 @@ struct MainWindowSeams {
     std::shared_ptr<ChatTabsSeam> chatTabs;
     std::shared_ptr<OfflineMessagesSeam> offlineMessages;  // may stay null
     std::shared_ptr<UpdaterSeam> updater;
+    std::shared_ptr<ToolWindowsSeam> toolWindows;
     std::shared_ptr<TransfersSeam> transfers;
     std::shared_ptr<ClientLogSeam> clientLog;
     std::shared_ptr<RemoteImageSeam> remoteImages;

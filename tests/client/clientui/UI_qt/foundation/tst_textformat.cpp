@@ -57,8 +57,8 @@ private slots:
     void versionReleaseTag_data();
     void versionReleaseTag();
     void countries();
-    void toTitleCase_data();
-    void toTitleCase();
+    void capitalizeName_data();
+    void capitalizeName();
     void firstWord();
     void mimeRecordsAreQt48Streams();
     void mimeFormats();
@@ -328,7 +328,7 @@ void TestTextFormat::countries() {
     QCOMPARE(countryToolTip(QStringLiteral("DE")), QStringLiteral("Country"));
 }
 
-void TestTextFormat::toTitleCase_data() {
+void TestTextFormat::capitalizeName_data() {
     QTest::addColumn<QString>("upper");
     QTest::addColumn<QString>("title");
     QTest::newRow("small word") << "ISLE OF MAN" << "Isle of Man";
@@ -336,14 +336,22 @@ void TestTextFormat::toTitleCase_data() {
     QTest::newRow("parenthesis") << "HOLY SEE (VATICAN CITY STATE)" << "Holy See (Vatican City State)";
     QTest::newRow("and") << "BOSNIA AND HERZEGOVINA" << "Bosnia and Herzegovina";
     QTest::newRow("german small words") << "FRANKFURT AM MAIN" << "Frankfurt am Main";
+    // Only the upper-case forms are small words.
+    QTest::newRow("mixed case small word") << "Frankfurt am Main" << "Frankfurt Am Main";
+    QTest::newRow("falkland") << "FALKLAND ISLANDS (MALVINAS)" << "Falkland Islands (Malvinas)";
+    QTest::newRow("parenthesis alone") << "(KEELING)" << "(Keeling)";
+    QTest::newRow("apostrophe") << QString::fromUtf8("CÔTE D'IVOIRE") << QString::fromUtf8("Côte D'ivoire");
+    QTest::newRow("host name") << "my-host.example.org" << "My-Host.example.org";
+    QTest::newRow("numeric address") << "127.0.0.1" << "127.0.0.1";
+    QTest::newRow("double blank") << "A  B" << "A  B";
     QTest::newRow("accents") << QString::fromUtf8("RÉUNION") << QString::fromUtf8("Réunion");
     QTest::newRow("empty") << "" << "";
 }
 
-void TestTextFormat::toTitleCase() {
+void TestTextFormat::capitalizeName() {
     QFETCH(QString, upper);
     QFETCH(QString, title);
-    QCOMPARE(::toTitleCase(upper), title);
+    QCOMPARE(::capitalizeName(upper), title);
 }
 
 void TestTextFormat::firstWord() {

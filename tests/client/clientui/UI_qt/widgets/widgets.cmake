@@ -2,8 +2,12 @@
 set(_w ${CMAKE_CURRENT_LIST_DIR})
 foreach(t IN ITEMS tst_improvedwidget tst_improvedtabs tst_textedits tst_lineedits tst_itemviews tst_smallwidgets
                    tst_banner)
-  vmx_add_qtest(NAME ${t} SOURCES ${_w}/${t}.cpp ${_w}/widgettestenv.h ${_w}/httpimageserver.h
+  vmx_add_qtest(NAME ${t} SOURCES ${_w}/${t}.cpp ${_w}/widgettestenv.h ${_w}/../testsupport/httpimageserver.h
     LIBS vmx_uifoundation Qt6::Widgets Qt6::Network)
+  if(TARGET ${t})
+    # The local web server is shared with other folders' tests.
+    target_include_directories(${t} PRIVATE ${_w}/../testsupport)
+  endif()
 endforeach()
 
 # The gallery shows every widget of the kit in one window, checks its

@@ -1,24 +1,48 @@
 #pragma once
-// A small HTTP server for the banner tests: serves generated images by
-// path, counts requests, and can answer without end or not at all.
+// A small HTTP server for the tests that fetch from the web (banners, info
+// frame images, change logs): serves generated images and texts by path,
+// counts requests, and can answer without end, not at all, slowly, with a
+// redirect, with only its headers, or break the connection mid-body.
 
 #include <QBuffer>
 #include <QHash>
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <memory>
 
 class HttpImageServer : public QObject {
     Q_OBJECT
 
 public:
-    enum Kind { Normal, Endless, Silent };
+    // Slow: the body one byte every 100 ms. Held: the headers, then
+    // nothing. ResetMidBody: half the body, then the connection is reset.
+    // Redirect: "302 Found" to `location`.
+    enum Kind { Normal, Endless, Silent, Slow, Held, ResetMidBody, Redirect };
     struct Route {
         QByteArray body;
         QByteArray contentType = "image/png";
         bool noCache = false;
         Kind kind = Normal;
+        QByteArray location;
     };
+
+    static Route text(const QByteArray& body, Kind kind = Normal) {
+        Route r;
+        r.body = body;
+        r.contentType = "text/plain; charset=utf-8";
+        r.kind = kind;
+        return r;
+    }
+    static Route redirect(const QByteArray& location) {
+        Route r = text("<html><body>The document has moved <a href=\"" + location + "\">here</a>.</body></html>",
+                       Redirect);
+        r.contentType = "text/html";
+        r.location = location;
+        return r;
+    }
 
     HttpImageServer() {
         connect(&m_server, &QTcpServer::newConnection, this, &HttpImageServer::onNewConnection);
@@ -104,7 +128,39 @@ private:
             feed(socket);
             return;
         }
+        if (route.kind == Redirect) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + route.location + "\r\nContent-Type: " +
+                          route.contentType + "\r\nConnection: close\r\nContent-Length: " +
+                          QByteArray::number(route.body.size()) + "\r\n\r\n" + route.body);
+            socket->disconnectFromHost();
+            return;
+        }
         head += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n\r\n";
+        if (route.kind == Held) {
+            socket->write(head);
+            return;
+        }
+        if (route.kind == ResetMidBody) {
+            socket->write(head + route.body.left(route.body.size() / 2));
+            socket->flush();
+            QTimer::singleShot(50, socket, [socket] { socket->abort(); });
+            return;
+        }
+        if (route.kind == Slow) {
+            socket->write(head);
+            auto* timer = new QTimer(socket);
+            auto sent = std::make_shared<qsizetype>(0);
+            connect(timer, &QTimer::timeout, socket, [socket, timer, sent, body = route.body] {
+                if (*sent >= body.size()) {
+                    timer->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(body.mid((*sent)++, 1));
+            });
+            timer->start(100);
+            return;
+        }
         socket->write(head + route.body);
         socket->disconnectFromHost();
     }

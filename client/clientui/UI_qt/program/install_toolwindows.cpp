@@ -1,0 +1,17 @@
+// The tool windows: the updater with its server-version notice, the style
+// sheet inspector, the about box, change log, news pages and server list.
+#include "program/install.h"
+
+#include "shell/seams/mainwindowseams.h"
+#include "toolwindows/toolwindowsseams.h"
+
+namespace program {
+
+void installToolWindows() {
+    MainWindowSeams& seams = MainWindowSeams::current();
+    seams.updater = std::make_shared<UpdaterProgramSeam>();
+    seams.styleSheetHelper = std::make_shared<StyleSheetHelperProgramSeam>();
+    seams.toolWindows = std::make_shared<ToolWindowsProgramSeam>();
+}
+
+}  // namespace program

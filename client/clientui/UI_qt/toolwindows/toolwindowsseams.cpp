@@ -1,0 +1,49 @@
+#include "toolwindows/toolwindowsseams.h"
+
+#include "toolwindows/aboutdialog.h"
+#include "toolwindows/changelogviewer.h"
+#include "toolwindows/newsbrowser.h"
+#include "toolwindows/stylesheethelper.h"
+#include "toolwindows/updater.h"
+#include "toolwindows/webserverlist.h"
+
+#include "shell/mainwindow.h"
+
+#include <QPointer>
+
+bool UpdaterProgramSeam::exists() const { return Updater::exists(); }
+
+void UpdaterProgramSeam::checkForUpdate(QWidget* parent, bool automatic, bool news, std::function<void()> done) {
+    QPointer<MainWindow> window(qobject_cast<MainWindow*>(parent));
+    Updater::Hooks hooks;
+    hooks.showNews = [window](const QString& text) {
+        if (window) window->showNews(text);
+    };
+    hooks.quitApplication = [window] {
+        if (window) window->quit();
+    };
+    auto* updater = new Updater(parent, hooks, m_host, m_port);
+    if (done) QObject::connect(updater, &Updater::updateDone, updater, [done] { done(); });
+    updater->checkForUpdate(automatic, news);
+}
+
+void UpdaterProgramSeam::showServerVersionNotice(uint64 serverConnectionHandlerID, QWidget* parent) {
+    Updater::showServerVersionNotice(serverConnectionHandlerID, parent);
+}
+
+bool StyleSheetHelperProgramSeam::isActive() const { return StyleSheetHelper::isActive(); }
+
+void StyleSheetHelperProgramSeam::open(QWidget* widget, const QString& target, QWidget* window) {
+    if (StyleSheetHelper::isActive() || widget == nullptr) return;
+    new StyleSheetHelper(widget, target, window);
+}
+
+void StyleSheetHelperProgramSeam::destroy() { StyleSheetHelper::destroy(); }
+
+void ToolWindowsProgramSeam::showAbout(QWidget* window) { AboutDialog::showAboutDialog(window); }
+void ToolWindowsProgramSeam::showChangeLog(QWidget* window) { ChangeLogViewer::showChangeLog(window); }
+void ToolWindowsProgramSeam::showNewsBrowser() { NewsBrowser::showNewsBrowser(); }
+bool ToolWindowsProgramSeam::isNewNewsVersion() const { return NewsBrowser::isNewVersion(); }
+void ToolWindowsProgramSeam::showServerList(QWidget* window) {
+    WebServerList::showWebServerList(qobject_cast<MainWindow*>(window));
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The tool windows behind the main window's seams: the updater, the style
+// sheet inspector and the Help/Tools menu windows.
+
+#include "shell/seams/mainwindowseams.h"
+
+#include <QString>
+
+class UpdaterProgramSeam : public UpdaterSeam {
+public:
+    // host/port: the update service (empty/0: the settings).
+    explicit UpdaterProgramSeam(const QString& host = QString(), quint16 port = 0) : m_host(host), m_port(port) {}
+    bool exists() const override;
+    void checkForUpdate(QWidget* parent, bool automatic, bool news, std::function<void()> done) override;
+    void showServerVersionNotice(uint64 serverConnectionHandlerID, QWidget* parent) override;
+
+private:
+    QString m_host;
+    quint16 m_port = 0;
+};
+
+class StyleSheetHelperProgramSeam : public StyleSheetHelperSeam {
+public:
+    bool isActive() const override;
+    void open(QWidget* widget, const QString& target, QWidget* window) override;
+    void destroy() override;
+};
+
+class ToolWindowsProgramSeam : public ToolWindowsSeam {
+public:
+    void showAbout(QWidget* window) override;
+    void showChangeLog(QWidget* window) override;
+    void showNewsBrowser() override;
+    bool isNewNewsVersion() const override;
+    void showServerList(QWidget* window) override;
+};

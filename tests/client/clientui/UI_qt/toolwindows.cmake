@@ -1,0 +1,61 @@
+# Tool windows: the update check against a local UDP stand-in, the updater's
+# decisions, the change log against a local web server, the about box, the
+# news pages, the style sheet inspector and the server list against the
+# stand-in list service.
+set(_tw ${CMAKE_CURRENT_LIST_DIR}/toolwindows)
+if(NOT TARGET vmx_toolwindows)
+  return()
+endif()
+
+vmx_add_qtest(NAME tst_updatechecker
+  SOURCES ${_tw}/tst_updatechecker.cpp ${_tw}/updatefixture.h ${_tw}/logrecorder.h
+  LIBS vmx_toolwindows Qt6::Network)
+if(TARGET tst_updatechecker)
+  # The real five-second time-out, and the service's own port under a lock.
+  add_test(NAME tst_updatechecker_slow COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen
+    $<TARGET_FILE:tst_updatechecker> realTimeout)
+  set_tests_properties(tst_updatechecker_slow PROPERTIES LABELS slow ENVIRONMENT
+    "VMX_SLOW_TESTS=1")
+  add_test(NAME tst_updatechecker_fixedport COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen
+    $<TARGET_FILE:tst_updatechecker> fixedServicePort)
+  set_tests_properties(tst_updatechecker_fixedport PROPERTIES RESOURCE_LOCK udp_port_17384 ENVIRONMENT
+    "VMX_UPDATE_FIXED_PORT=1")
+endif()
+
+vmx_add_qtest(NAME tst_updater
+  SOURCES ${_tw}/tst_updater.cpp ${_tw}/updatefixture.h ${_tw}/logrecorder.h ${_tw}/toolwindowstestsupport.h
+  LIBS vmx_toolwindows Qt6::Network
+  TIMEOUT 300)
+
+vmx_add_qtest(NAME tst_changelogviewer
+  SOURCES ${_tw}/tst_changelogviewer.cpp ${_tw}/toolwindowstestsupport.h
+          ${CMAKE_CURRENT_LIST_DIR}/testsupport/httpimageserver.h
+  LIBS vmx_toolwindows Qt6::Network
+  TIMEOUT 300)
+if(TARGET tst_changelogviewer)
+  target_include_directories(tst_changelogviewer PRIVATE ${CMAKE_CURRENT_LIST_DIR}/testsupport)
+endif()
+
+vmx_add_qtest(NAME tst_abouttools
+  SOURCES ${_tw}/tst_abouttools.cpp ${_tw}/toolwindowstestsupport.h ${_tw}/logrecorder.h
+  LIBS vmx_toolwindows)
+if(TARGET tst_abouttools)
+  # The about box's form.
+  target_include_directories(tst_abouttools PRIVATE
+    ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+endif()
+
+vmx_add_qtest(NAME tst_webserverlistcache
+  SOURCES ${_tw}/tst_webserverlistcache.cpp
+  LIBS vmx_toolwindows)
+
+if(TARGET vmx_fakeserverlistservice)
+  vmx_add_qtest(NAME tst_webserverlist
+    SOURCES ${_tw}/tst_webserverlist.cpp ${_tw}/toolwindowstestsupport.h
+    LIBS vmx_toolwindows vmx_fakeserverlistservice
+    TIMEOUT 300)
+  if(TARGET tst_webserverlist)
+    target_include_directories(tst_webserverlist PRIVATE
+      ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+  endif()
+endif()

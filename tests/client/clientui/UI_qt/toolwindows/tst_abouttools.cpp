@@ -1,0 +1,200 @@
+// The about box, the news pages and the style sheet inspector.
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTextBrowser>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+#include "logrecorder.h"
+#include "toolwindowstestsupport.h"
+
+#include "foundation/textformat.h"
+#include "toolwindows/aboutdialog.h"
+#include "toolwindows/newsbrowser.h"
+#include "toolwindows/stylesheethelper.h"
+#include "ui_aboutdialog.h"
+
+#include <vmxclient/vmxclient.h>
+
+class TestAboutTools : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void aboutDialog();
+    void latestNewsVersion();
+    void newsPage_data();
+    void newsPage();
+    void newsWindow();
+    void noNews();
+    void inspector_data();
+    void inspector();
+    void inspectedWidgetDestroyed();
+
+private:
+    void addNewsPage(int version, const QString& page, const QByteArray& html) {
+        const QString dir = m_folders->programDir() + "news/" + QString::number(version);
+        QDir().mkpath(dir);
+        m_folders->writeProgramFile("news/" + QString::number(version) + "/" + page, html);
+    }
+    std::unique_ptr<ToolWindowsFolders> m_folders;
+};
+
+void TestAboutTools::init() { m_folders = std::make_unique<ToolWindowsFolders>(); }
+
+void TestAboutTools::cleanup() {
+    delete AboutDialog::instance();
+    delete NewsBrowser::instance();
+    delete StyleSheetHelper::instance();
+    m_folders.reset();
+}
+
+void TestAboutTools::aboutDialog() {
+    QCoreApplication::setApplicationName("Vocamesh");
+    QWidget parent;
+    AboutDialog::showAboutDialog(&parent);
+    AboutDialog* dialog = AboutDialog::instance();
+    QVERIFY(dialog != nullptr);
+    Ui::AboutDialog* ui = dialog->form();
+    QCOMPARE(dialog->windowTitle(), QString("About Vocamesh"));
+    QCOMPARE(ui->appNameLabel->text(), QString("Vocamesh"));
+    QVERIFY(ui->translatorLabel->isHidden());
+    char* raw = nullptr;
+    QCOMPARE(vmxclient_getClientLibVersion(&raw), 0u);
+    const QString version = versionWithBuildDate(QString::fromUtf8(raw));
+    vmxclient_freeMemory(raw);
+    QCOMPARE(ui->clientVersionLabel->text(), version);
+    QCOMPARE(ui->qtVersionLabel->text(), QString::fromLatin1(qVersion()));
+    QVERIFY(ui->vocameshUrlClickLabel->pixmap().width() > 0);
+    QCOMPARE(ui->vocameshUrlClickLabel->url().scheme(), QString("https"));
+    QTRY_VERIFY(ui->textBrowser->toPlainText().contains("Libraries used"));
+    // The version's context menu offers the copy, which copies the text.
+    const QList<QAction*> actions = ui->clientVersionLabel->actions();
+    QCOMPARE(actions.size(), 1);
+    QCOMPARE(actions.first()->text(), QString("Copy version to clipboard"));
+    QCOMPARE(ui->clientVersionLabel->contextMenuPolicy(), Qt::ActionsContextMenu);
+    actions.first()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), version);
+    // A second request brings the same dialog forward.
+    AboutDialog::showAboutDialog(&parent);
+    QCOMPARE(AboutDialog::instance(), dialog);
+    dialog->close();
+    QTRY_VERIFY(AboutDialog::instance() == nullptr);
+}
+
+void TestAboutTools::latestNewsVersion() {
+    QCOMPARE(NewsBrowser::latestNewsVersion(), 0);
+    for (const char* name : {"3", "12", "abc"}) QDir().mkpath(m_folders->programDir() + "news/" + name);
+    QCOMPARE(NewsBrowser::latestNewsVersion(), 12);
+}
+
+void TestAboutTools::newsPage_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("own page") << "de" << "index_de.html";
+    QTest::newRow("no page for the language") << "fr" << "index.html";
+    QTest::newRow("locale name") << "de_AT" << "index_de.html";
+}
+
+void TestAboutTools::newsPage() {
+    QFETCH(QString, language);
+    QFETCH(QString, page);
+    addNewsPage(4, "index.html", "<html><title>News</title><body>en</body></html>");
+    addNewsPage(4, "index_de.html", "<html><title>Neues</title><body>de</body></html>");
+    addNewsPage(4, "index_german.html", "x");
+    SettingsDatabase::instance()->setValue("Application", "Language", language);
+    QCOMPARE(NewsBrowser::newsIndexPath(), m_folders->programDir() + "news/4/" + page);
+}
+
+void TestAboutTools::newsWindow() {
+    QTemporaryDir outside;
+    const QString fifo = outside.path() + "/fifo";
+    QCOMPARE(mkfifo(fifo.toLocal8Bit().constData(), 0600), 0);
+    addNewsPage(2, "index.html",
+                "<html><head><title>Two</title></head><body><p style=\"width:200px\">News two</p><img src=\"file://" +
+                    fifo.toUtf8() + "\"><img src=\"../../../" + fifo.toUtf8() + "\"></body></html>");
+    QVERIFY(NewsBrowser::isNewVersion());
+    NewsBrowser::showNewsBrowser();
+    NewsBrowser* browser = NewsBrowser::instance();
+    QVERIFY(browser != nullptr);
+    QCOMPARE(browser->windowTitle(), QString("Two"));
+    QVERIFY(browser->toPlainText().contains("News two"));
+    // Fixed to the page's size, which the 200-pixel paragraph sets.
+    QCOMPARE(browser->minimumSize(), browser->maximumSize());
+    QVERIFY(browser->width() >= 200);
+    QCOMPARE(SettingsDatabase::instance()->getValue("Misc", "LastShownNewsBrowserVersion").toInt(), 2);
+    QVERIFY(!NewsBrowser::isNewVersion());
+    // Opening again raises it where it is.
+    browser->move(10, 20);
+    const QPoint at = browser->pos();
+    NewsBrowser::showNewsBrowser();
+    QCOMPARE(NewsBrowser::instance(), browser);
+    QCOMPARE(browser->pos(), at);
+    addNewsPage(3, "index.html", "<html><body>three</body></html>");
+    QVERIFY(NewsBrowser::isNewVersion());
+}
+
+void TestAboutTools::noNews() {
+    LogRecorder log;
+    NewsBrowser::showNewsBrowser();
+    QVERIFY(NewsBrowser::instance() == nullptr);
+    QVERIFY(log.has(LogLevel_INFO, "News directory not found"));
+}
+
+void TestAboutTools::inspector_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QStringList>("rows");  // the values, in table order
+    QTest::newRow("scroll area viewport") << "viewport"
+                                          << QStringList{"QAbstractScrollArea", "QScrollArea", "QWidget", "area"};
+    QTest::newRow("no object name") << "unnamed" << QStringList{"QFrame", "QLabel", "QWidget", "no ObjectName"};
+    QTest::newRow("top-level window") << "toplevel" << QStringList{"QFrame", "QLabel", "QLabel", "top"};
+}
+
+void TestAboutTools::inspector() {
+    QFETCH(QString, kind);
+    QFETCH(QStringList, rows);
+    QWidget window;
+    auto* area = new QScrollArea(&window);
+    area->setObjectName("area");
+    area->setStyleSheet("color: blue;");
+    auto* label = new QLabel("x", &window);
+    QLabel top("top");
+    top.setObjectName("top");
+    QWidget* pointed = kind == "viewport" ? area->viewport() : kind == "unnamed" ? static_cast<QWidget*>(label) : &top;
+    QWidget* target = kind == "viewport" ? area : pointed;
+    const QString before = target->styleSheet();
+    auto* helper = new StyleSheetHelper(pointed, "background: red;", &window);
+    QVERIFY(StyleSheetHelper::isActive());
+    QCOMPARE(helper->target(), target);
+    QCOMPARE(target->styleSheet(), QString("background: red;"));
+    QString expected = "<table>";
+    const QStringList labels{"SuperClass: ", "ParentClass: ", "ClassName: ", "ObjectName: "};
+    for (int i = 0; i < labels.size(); ++i)
+        expected += "<tr><td valign='middle'>" + labels.at(i) +
+                    "</td><td valign='middle' style='white-space:nowrap'><strong>" + rows.at(i) +
+                    "</strong></td></tr>";
+    QCOMPARE(helper->description(), expected + "</table>");
+    StyleSheetHelper::destroy();
+    QTRY_VERIFY(!StyleSheetHelper::isActive());
+    QCOMPARE(target->styleSheet(), before);
+}
+
+void TestAboutTools::inspectedWidgetDestroyed() {
+    QWidget window;
+    auto* label = new QLabel("x", &window);
+    QPointer<StyleSheetHelper> helper(new StyleSheetHelper(label, "color: red;", &window));
+    delete label;
+    QVERIFY(helper->target() == nullptr);
+    QTRY_VERIFY(helper.isNull());
+    QVERIFY(!StyleSheetHelper::isActive());
+}
+
+QTEST_MAIN(TestAboutTools)
+#include "tst_abouttools.moc"

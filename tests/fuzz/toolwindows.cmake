@@ -1,0 +1,12 @@
+# The server list's stored forms (the list cache file and the filter
+# record) fed arbitrary bytes (clang, VMX_FUZZ=ON). The UI is not built in
+# fuzz builds, so the readers' one source is compiled in here.
+if(VMX_HAVE_QT)
+  vmx_add_fuzzer(NAME fuzz_webserverlist_cache
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_webserverlist_cache.cpp
+            ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt/toolwindows/webserverlistcache.cpp
+    LIBS Qt6::Gui)
+  if(TARGET fuzz_webserverlist_cache)
+    target_include_directories(fuzz_webserverlist_cache PRIVATE ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt)
+  endif()
+endif()
