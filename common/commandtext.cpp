@@ -1,10 +1,13 @@
 #include "common/commandtext.h"
 
 #include <array>
-#include <memory>
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -49,72 +52,112 @@ const EscapeTables& tables() {
     return t;
 }
 
-// The escape set is the control characters 0x07..0x0D plus four printable
-// bytes, so sixteen bytes can be tested at once.
-size_t findSpecial(std::string_view text, size_t from) {
+// Byte at a time: src[i..n) escaped to dst; returns the end.
+char* writeScalar(const char* src, size_t n, size_t i, char* dst) {
+    const auto& esc = tables().escape;
     const auto& special = tables().special;
-    size_t i = from;
-#if defined(__SSE2__)
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i slash = _mm_set1_epi8('/');
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i bar = _mm_set1_epi8('|');
-    const __m128i low = _mm_set1_epi8(0x07);
-    const __m128i span = _mm_set1_epi8(0x0D - 0x07);
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, backslash), _mm_cmpeq_epi8(v, slash)),
-                                   _mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)));
-        // Range test 0x07 <= c <= 0x0D: c - 7 wraps, so only those bytes land
-        // in 0..6, which is where min(c - 7, 6) equals c - 7.
-        const __m128i shifted = _mm_sub_epi8(v, low);
-        const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, span), shifted);
-        hit = _mm_or_si128(hit, inRange);
-        const int mask = _mm_movemask_epi8(hit);
-        if (mask != 0) return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(src[i]);
+        if (special[c]) {
+            dst[0] = esc[c][0];
+            dst[1] = esc[c][1];
+            dst += 2;
+        } else {
+            *dst++ = static_cast<char>(c);
+        }
     }
+    return dst;
+}
+
+// Which code does the work: the best the processor offers, unless a test
+// asks for another one.
+std::atomic<int> g_forcedPath{static_cast<int>(CommandTextPath::Best)};
+
+bool hasAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
+    return has;
+#else
+    return false;
 #endif
-    for (; i < text.size(); ++i)
-        if (special[static_cast<unsigned char>(text[i])]) return i;
-    return std::string_view::npos;
+}
+
+CommandTextPath activePath() {
+    const auto forced = static_cast<CommandTextPath>(g_forcedPath.load(std::memory_order_relaxed));
+    if (forced != CommandTextPath::Best) return forced;
+    if (hasAvx2()) return CommandTextPath::AVX2;
+#if defined(__SSE2__)
+    return CommandTextPath::SSE2;
+#else
+    return CommandTextPath::Scalar;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// Counting: the escaped form is the text plus one byte per member, so it is
+// sized exactly before anything is written.
+
+struct Count {
+    size_t specials = 0;
+    size_t first = std::string_view::npos;
+};
+
+Count countScalar(const char* src, size_t n, size_t from, Count c) {
+    const auto& special = tables().special;
+    for (size_t i = from; i < n; ++i) {
+        if (!special[static_cast<unsigned char>(src[i])]) continue;
+        if (c.first == std::string_view::npos) c.first = i;
+        ++c.specials;
+    }
+    return c;
 }
 
 #if defined(__SSE2__)
-// Mask of the escape-set members among sixteen bytes (see findSpecial).
+// The escape set is the control characters 0x07..0x0D plus four printable
+// bytes, so sixteen bytes can be tested at once.
 inline unsigned specialMask(__m128i v) {
     const __m128i hit = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')), _mm_cmpeq_epi8(v, _mm_set1_epi8('/'))),
         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('|'))));
+    // Range test 0x07 <= c <= 0x0D: c - 7 wraps, so only those bytes land in
+    // 0..6, which is where min(c - 7, 6) equals c - 7.
     const __m128i shifted = _mm_sub_epi8(v, _mm_set1_epi8(0x07));
     const __m128i inRange = _mm_cmpeq_epi8(_mm_min_epu8(shifted, _mm_set1_epi8(0x0D - 0x07)), shifted);
     return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(hit, inRange)));
 }
-#endif
 
-// Writes the escaped form of text[first..] (text[first] being a member) to
-// dst, which has room for twice the rest plus sixteen bytes; returns the end.
-char* writeEscaped(std::string_view text, size_t first, char* dst) {
+Count countSse2(const char* src, size_t n) {
+    Count c;
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const unsigned mask = specialMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        if (mask == 0) continue;
+        if (c.first == std::string_view::npos) c.first = i + static_cast<size_t>(__builtin_ctz(mask));
+        c.specials += static_cast<size_t>(__builtin_popcount(mask));
+    }
+    return countScalar(src, n, i, c);
+}
+
+// Writes the escaped form of src[first..n) (src[first] being a member) to
+// dst .. dstEnd, which is exactly the room it takes.
+void writeSse2(const char* src, size_t n, size_t first, char* dst, char* dstEnd) {
     const auto& esc = tables().escape;
-    const auto& special = tables().special;
-    const char* src = text.data();
-    const size_t n = text.size();
     size_t i = first;
-#if defined(__SSE2__)
     // Fixed sixteen-byte chunks: the runs between members are copied as whole
     // chunk stores (the bytes past a run are overwritten by what follows), so
-    // no load waits for the position found in the chunk before it. Chunks
-    // stop sixteen bytes early so that every run load stays inside the text.
-    while (i + 32 <= n) {
+    // no load waits for the position found in the chunk before it. A chunk
+    // writes at most 32 bytes plus 16 of overhang, and its loads stay inside
+    // the text while sixteen bytes follow it.
+    while (i + 32 <= n && dst + 48 <= dstEnd) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         unsigned mask = specialMask(v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
         if (mask == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
             dst += 16;
             i += 16;
             continue;
         }
         unsigned from = 0;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
         do {
             const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
             mask &= mask - 1;
@@ -133,96 +176,216 @@ char* writeEscaped(std::string_view text, size_t first, char* dst) {
         dst += 16 - from;
         i += 16;
     }
+    writeScalar(src, n, i, dst);
+}
 #endif
-    for (; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(src[i]);
-        if (special[c]) {
-            dst[0] = esc[c][0];
-            dst[1] = esc[c][1];
-            dst += 2;
-        } else {
-            *dst++ = static_cast<char>(c);
+
+#if defined(__x86_64__) || defined(__i386__)
+// For each mask of members among eight bytes: the byte shuffle that spreads
+// the eight bytes over 8 + popcount(mask) output bytes (a member taking two:
+// a zero byte, then its own), and the backslashes that go into the zero
+// bytes. The second byte of a pair reads the member's escape letter from a
+// translated copy of the input.
+struct Expansion {
+    alignas(16) uint8_t shuffle[256][16];
+    alignas(16) uint8_t backslash[256][16];
+    Expansion() {
+        for (unsigned m = 0; m < 256; ++m) {
+            unsigned out = 0;
+            for (unsigned j = 0; j < 16; ++j) {
+                shuffle[m][j] = 0x80;  // zero: past the group's output, overwritten later
+                backslash[m][j] = 0;
+            }
+            for (unsigned b = 0; b < 8; ++b) {
+                if (m & (1u << b)) {
+                    backslash[m][out] = '\\';  // shuffle stays zero there
+                    ++out;
+                }
+                shuffle[m][out] = static_cast<uint8_t>(b);
+                ++out;
+            }
         }
+    }
+};
+
+const Expansion& expansion() {
+    static const Expansion e;
+    return e;
+}
+
+// The constants of the thirty-two-byte form, made once per call rather
+// than once per step.
+struct Avx2Constants {
+    __m256i lowNibbles, highNibbles, nibble, blank, bar, low, span, letters, blankToS, barToP;
+};
+
+__attribute__((target("avx2,popcnt"))) inline Avx2Constants avx2Constants() {
+    Avx2Constants c;
+    // Members by nibbles: a byte is one when the classes of its low and its
+    // high nibble share a bit. Bit 0: 0x07..0x0D; bit 1: 0x20 and 0x2F;
+    // bit 2: 0x5C and 0x7C. Bytes of 0x80 and above have no high-nibble class.
+    c.lowNibbles = _mm256_setr_epi8(2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 5, 1, 0, 2,  //
+                                    2, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 1, 5, 1, 0, 2);
+    c.highNibbles = _mm256_setr_epi8(1, 0, 2, 0, 0, 4, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                     1, 0, 2, 0, 0, 4, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0);
+    c.nibble = _mm256_set1_epi8(0x0F);
+    c.blank = _mm256_set1_epi8(' ');
+    c.bar = _mm256_set1_epi8('|');
+    c.low = _mm256_set1_epi8(0x07);
+    c.span = _mm256_set1_epi8(0x0D - 0x07);
+    // Per 128-bit lane, as the byte shuffle reads: the letters of 0x07..0x0D.
+    c.letters = _mm256_setr_epi8('a', 'b', 't', 'n', 'v', 'f', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n',
+                                 'v', 'f', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    c.blankToS = _mm256_set1_epi8('s' - ' ');
+    c.barToP = _mm256_set1_epi8(static_cast<char>('p' - '|'));
+    return c;
+}
+
+// The members among 32 bytes, one bit each.
+__attribute__((target("avx2,popcnt"))) inline unsigned scan32(__m256i v, const Avx2Constants& c) {
+    const __m256i lo = _mm256_shuffle_epi8(c.lowNibbles, _mm256_and_si256(v, c.nibble));
+    const __m256i hi = _mm256_shuffle_epi8(c.highNibbles, _mm256_and_si256(_mm256_srli_epi16(v, 4), c.nibble));
+    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), _mm256_setzero_si256());
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
+}
+
+// The 32 bytes with each member's escape letter in its place ("\\", "/",
+// "s", "p", and "abtnvfr" for 0x07..0x0D).
+__attribute__((target("avx2,popcnt"))) inline __m256i escapeLetters32(__m256i v, const Avx2Constants& c) {
+    __m256i t = _mm256_add_epi8(v, _mm256_and_si256(_mm256_cmpeq_epi8(v, c.blank), c.blankToS));
+    t = _mm256_add_epi8(t, _mm256_and_si256(_mm256_cmpeq_epi8(v, c.bar), c.barToP));
+    const __m256i shifted = _mm256_sub_epi8(v, c.low);
+    const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, c.span), shifted);
+    const __m256i controlLetters = _mm256_shuffle_epi8(c.letters, shifted);
+    return _mm256_xor_si256(t, _mm256_and_si256(control, _mm256_xor_si256(controlLetters, t)));
+}
+
+__attribute__((target("avx2,popcnt"))) Count countAvx2(const char* src, size_t n) {
+    const Avx2Constants k = avx2Constants();
+    Count c;
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+        const unsigned mask = scan32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), k);
+        if (mask == 0) continue;
+        if (c.first == std::string_view::npos) c.first = i + static_cast<size_t>(__builtin_ctz(mask));
+        c.specials += static_cast<size_t>(__builtin_popcount(mask));
+    }
+    return countScalar(src, n, i, c);
+}
+
+// One group of eight bytes (the low half of `letters`) with its mask:
+// sixteen bytes stored at dst, 8 + popcount(mask) of them meant.
+__attribute__((target("avx2,popcnt"))) inline void expandGroup(__m128i letters, unsigned mask, char* dst,
+                                                        const Expansion& e) {
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(e.shuffle[mask]));
+    const __m128i backslash = _mm_load_si128(reinterpret_cast<const __m128i*>(e.backslash[mask]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_shuffle_epi8(letters, shuffle), backslash));
+}
+
+__attribute__((target("avx2,popcnt"))) void writeAvx2(const char* src, size_t n, size_t first, char* dst, char* dstEnd) {
+    const Avx2Constants c = avx2Constants();
+    const Expansion& e = expansion();
+    size_t i = first;
+    // Thirty-two bytes per step: a step without a member is one copy; one
+    // with members spreads its four groups of eight bytes by table, without a
+    // branch per member. A step writes at most 64 bytes.
+    while (i + 32 <= n && dst + 64 <= dstEnd) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        const unsigned mask = scan32(v, c);
+        if (mask == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+            dst += 32;
+            i += 32;
+            continue;
+        }
+        const __m256i letters = escapeLetters32(v, c);
+        const __m128i low = _mm256_castsi256_si128(letters);
+        const __m128i high = _mm256_extracti128_si256(letters, 1);
+        // Each group's place follows from the mask alone, so the four
+        // stores do not wait for one another.
+        expandGroup(low, mask & 0xFF, dst, e);
+        expandGroup(_mm_srli_si128(low, 8), (mask >> 8) & 0xFF, dst + 8 + __builtin_popcount(mask & 0xFFu), e);
+        expandGroup(high, (mask >> 16) & 0xFF, dst + 16 + __builtin_popcount(mask & 0xFFFFu), e);
+        expandGroup(_mm_srli_si128(high, 8), mask >> 24, dst + 24 + __builtin_popcount(mask & 0xFFFFFFu), e);
+        dst += 32 + __builtin_popcount(mask);
+        i += 32;
+    }
+    writeScalar(src, n, i, dst);
+}
+#endif
+
+Count countSpecials(std::string_view text, CommandTextPath path) {
+    switch (path) {
+#if defined(__x86_64__) || defined(__i386__)
+        case CommandTextPath::AVX2: return countAvx2(text.data(), text.size());
+#endif
+#if defined(__SSE2__)
+        case CommandTextPath::SSE2: return countSse2(text.data(), text.size());
+#endif
+        default: return countScalar(text.data(), text.size(), 0, Count{});
+    }
+}
+
+// Writes the escaped form of the whole text to dst (exactly
+// text.size() + count.specials bytes).
+void writeEscaped(std::string_view text, const Count& count, char* dst, CommandTextPath path) {
+    if (count.first != 0) std::memcpy(dst, text.data(), count.first);
+    char* out = dst + count.first;
+    char* const end = dst + text.size() + count.specials;
+    switch (path) {
+#if defined(__x86_64__) || defined(__i386__)
+        case CommandTextPath::AVX2: writeAvx2(text.data(), text.size(), count.first, out, end); return;
+#endif
+#if defined(__SSE2__)
+        case CommandTextPath::SSE2: writeSse2(text.data(), text.size(), count.first, out, end); return;
+#endif
+        default: writeScalar(text.data(), text.size(), count.first, out); return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Unescaping. The result is never longer than the text.
+
+// Unescapes src[i..n) to dst; returns the end.
+char* unescapeScalar(const char* src, size_t n, size_t i, char* dst) {
+    const auto& un = tables().unescape;
+    while (i < n) {
+        if (src[i] != '\\') {
+            *dst++ = src[i++];
+            continue;
+        }
+        // A trailing lone backslash is dropped; so is a backslash with a byte
+        // of 0x80 or above, together with that byte.
+        if (i + 1 < n) {
+            const auto next = static_cast<unsigned char>(src[i + 1]);
+            if (next < 0x80) *dst++ = un[next];
+        }
+        i += 2;
     }
     return dst;
 }
 
-// Results up to this size are written to a per-thread buffer and copied out
-// once (a string cannot grow without filling what it adds); longer ones are
-// written straight into the result.
-constexpr size_t kScratchLimit = 64 * 1024;
-
-char* threadScratch() {
-    thread_local std::unique_ptr<char[]> scratch;
-    if (!scratch) scratch.reset(new char[kScratchLimit]);
-    return scratch.get();
-}
-
-void appendEscaped(std::string_view text, size_t first, std::string& out) {
-    const size_t room = 2 * (text.size() - first) + 16;
-    if (room <= kScratchLimit) {
-        char* scratch = threadScratch();
-        char* end = writeEscaped(text, first, scratch);
-        out.reserve(out.size() + first + static_cast<size_t>(end - scratch));
-        out.append(text.data(), first);
-        out.append(scratch, static_cast<size_t>(end - scratch));
-        return;
-    }
-    const size_t base = out.size();
-    out.resize(base + first + room);
-    std::memcpy(out.data() + base, text.data(), first);
-    char* end = writeEscaped(text, first, out.data() + base + first);
-    out.resize(static_cast<size_t>(end - out.data()));
-}
-
-}  // namespace
-
-std::string escapeCommandText(std::string_view text) {
-    const size_t first = findSpecial(text, 0);
-    if (first == std::string_view::npos) return std::string(text);
-    std::string out;
-    appendEscaped(text, first, out);
-    return out;
-}
-
-const std::string& escapeCommandTextInto(const std::string& text, std::string& scratch) {
-    const size_t first = findSpecial(text, 0);
-    if (first == std::string_view::npos) return text;
-    appendEscaped(text, first, scratch);
-    return scratch;
-}
-
-std::string unescapeCommandText(const char* data, size_t length) {
-    std::string out;
-    if (data == nullptr || length == 0) return out;
-    unescapeCommandTextInto(std::string_view(data, length), out);
-    return out;
-}
-
-void unescapeCommandTextInto(std::string_view text, std::string& out) {
-    out.clear();
-    if (text.empty()) return;
-    const auto& un = tables().unescape;
-    const char* src = text.data();
-    const size_t n = text.size();
-    // The result is never longer than the text; sixteen bytes of slack for
-    // the whole-chunk stores.
-    const bool scratched = n + 16 <= kScratchLimit;
-    if (!scratched) out.resize(n + 16);
-    char* const begin = scratched ? threadScratch() : out.data();
-    char* dst = begin;
-    size_t i = 0;
 #if defined(__SSE2__)
-    // As in the escaping: fixed chunks, runs copied as whole chunk stores.
-    // `skip` is 1 when the previous chunk's last backslash took this chunk's
-    // first byte as the escaped one.
+// Sixteen-byte chunks; runs between backslashes are copied as whole chunk
+// stores. `skip` is 1 when the previous chunk's last backslash took this
+// chunk's first byte as the escaped one. The loop leaves 32 bytes of text
+// and of room (`dstEnd`) to the scalar tail.
+char* unescapeSse2(const char* src, size_t n, char* dst, char* dstEnd) {
+    const auto& un = tables().unescape;
     const __m128i backslash = _mm_set1_epi8('\\');
+    size_t i = 0;
     unsigned skip = 0;
-    while (i + 32 <= n) {
+    while (i + 32 <= n && dst + 32 <= dstEnd) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
         unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, backslash)));
         unsigned from = skip;
         mask &= ~((1u << from) - 1u);
+        if (mask == 0 && from == 0) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+            dst += 16;
+            i += 16;
+            continue;
+        }
         while (mask != 0) {
             const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
@@ -245,26 +408,114 @@ void unescapeCommandTextInto(std::string_view text, std::string& out) {
         }
         i += 16;
     }
-    i += skip;
+    return unescapeScalar(src, n, i + skip, dst);
+}
 #endif
-    while (i < n) {
-        if (src[i] != '\\') {
-            *dst++ = src[i++];
+
+#if defined(__x86_64__) || defined(__i386__)
+// As the sixteen-byte form, with plain runs of 32 bytes copied at once.
+__attribute__((target("avx2,popcnt"))) char* unescapeAvx2(const char* src, size_t n, char* dst, char* dstEnd) {
+    const auto& un = tables().unescape;
+    const __m256i backslash = _mm256_set1_epi8('\\');
+    size_t i = 0;
+    unsigned skip = 0;
+    while (i + 64 <= n && dst + 64 <= dstEnd) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+        uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, backslash)));
+        unsigned from = skip;
+        mask &= ~((uint32_t{1} << from) - 1u);
+        if (mask == 0 && from == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+            dst += 32;
+            i += 32;
             continue;
         }
-        // A trailing lone backslash is dropped; so is a backslash with a byte
-        // of 0x80 or above, together with that byte.
-        if (i + 1 < n) {
-            const auto next = static_cast<unsigned char>(src[i + 1]);
+        while (mask != 0) {
+            const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
+            dst += k - from;
+            const auto next = static_cast<unsigned char>(src[i + k + 1]);
             if (next < 0x80) *dst++ = un[next];
+            from = k + 2;
+            mask = from >= 32 ? 0u : mask & ~((uint32_t{1} << from) - 1u);
         }
-        i += 2;
+        if (from < 32) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
+            dst += 32 - from;
+            skip = 0;
+        } else {
+            skip = from - 32;
+        }
+        i += 32;
     }
-    if (scratched) {
-        out.assign(begin, static_cast<size_t>(dst - begin));
-    } else {
-        out.resize(static_cast<size_t>(dst - begin));
+    return unescapeScalar(src, n, i + skip, dst);
+}
+#endif
+
+}  // namespace
+
+bool forceCommandTextPathForTesting(CommandTextPath path) {
+    bool available = true;
+    switch (path) {
+        case CommandTextPath::AVX2: available = hasAvx2(); break;
+#if !defined(__SSE2__)
+        case CommandTextPath::SSE2: available = false; break;
+#endif
+        default: break;
     }
+    if (available) g_forcedPath.store(static_cast<int>(path), std::memory_order_relaxed);
+    return available;
+}
+
+std::string escapeCommandText(std::string_view text) {
+    const CommandTextPath path = activePath();
+    const Count count = countSpecials(text, path);
+    if (count.specials == 0) return std::string(text);
+    std::string out;
+    out.resize(text.size() + count.specials);
+    writeEscaped(text, count, out.data(), path);
+    return out;
+}
+
+const std::string& escapeCommandTextInto(const std::string& text, std::string& scratch) {
+    const CommandTextPath path = activePath();
+    const Count count = countSpecials(text, path);
+    if (count.specials == 0) return text;
+    const size_t base = scratch.size();
+    scratch.reserve(base + 2 * text.size());
+    scratch.resize(base + text.size() + count.specials);
+    writeEscaped(text, count, scratch.data() + base, path);
+    return scratch;
+}
+
+std::string unescapeCommandText(const char* data, size_t length) {
+    std::string out;
+    if (data == nullptr || length == 0) return out;
+    unescapeCommandTextInto(std::string_view(data, length), out);
+    return out;
+}
+
+void unescapeCommandTextInto(std::string_view text, std::string& out) {
+    out.clear();
+    if (text.empty()) return;
+    // Sized once for the longest result (the text itself), written in place
+    // and cut to what was written.
+    const size_t n = text.size();
+    out.resize(n);
+    char* const begin = out.data();
+    char* end = begin;
+    switch (activePath()) {
+#if defined(__x86_64__) || defined(__i386__)
+        case CommandTextPath::AVX2: end = unescapeAvx2(text.data(), n, begin, begin + n); break;
+#endif
+#if defined(__SSE2__)
+        case CommandTextPath::SSE2: end = unescapeSse2(text.data(), n, begin, begin + n); break;
+#endif
+        default: end = unescapeScalar(text.data(), n, 0, begin); break;
+    }
+    out.resize(static_cast<size_t>(end - begin));
 }
 
 std::string popPathSegment(std::string& path) {

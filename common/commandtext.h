@@ -27,3 +27,9 @@ void unescapeCommandTextInto(std::string_view text, std::string& out);
 // Takes the first level of an escaped slash-separated path off path and
 // returns it unescaped.
 std::string popPathSegment(std::string& path);
+
+// The escaping and unescaping code in use: the best this processor runs
+// (Best), or one forced by a test so that each is checked on any machine.
+// False, and nothing changed, for a form the processor cannot run.
+enum class CommandTextPath { Best, Scalar, SSE2, AVX2 };
+bool forceCommandTextPathForTesting(CommandTextPath path);

@@ -21,6 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (unescapeCommandText(escapeCommandText(text)) != text) std::abort();
     const std::string un = unescapeCommandText(text.data(), text.size());
     if (unescapeCommandText(escapeCommandText(un)) != un) std::abort();
+    // Every form of the escaping code this processor runs gives the same
+    // bytes as the byte-at-a-time one.
+    forceCommandTextPathForTesting(CommandTextPath::Scalar);
+    const std::string escapedByBytes = escapeCommandText(text);
+    const std::string unescapedByBytes = unescapeCommandText(text.data(), text.size());
+    for (CommandTextPath path : {CommandTextPath::SSE2, CommandTextPath::AVX2}) {
+        if (!forceCommandTextPathForTesting(path)) continue;
+        if (escapeCommandText(text) != escapedByBytes) std::abort();
+        if (unescapeCommandText(text.data(), text.size()) != unescapedByBytes) std::abort();
+        std::string scratch = "x";
+        const std::string& into = escapeCommandTextInto(text, scratch);
+        if (into != (escapedByBytes == text ? text : "x" + escapedByBytes)) std::abort();
+    }
+    forceCommandTextPathForTesting(CommandTextPath::Best);
 
     std::string path = text;
     for (size_t guard = 0; !path.empty(); ++guard) {

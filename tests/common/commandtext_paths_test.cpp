@@ -1,0 +1,176 @@
+// Each form of the escaping code (byte at a time, sixteen and thirty-two
+// bytes at a time) forced in turn and checked against a byte-at-a-time form
+// of the rules: texts around the block sizes, a member at every offset of a
+// block, high bytes beside members, and the writer's append contract.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/commandtext.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+std::string referenceEscape(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '/': out += "\\/"; break;
+            case ' ': out += "\\s"; break;
+            case '|': out += "\\p"; break;
+            case '\a': out += "\\a"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\v': out += "\\v"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string referenceUnescape(const std::string& text) {
+    static const std::string from = "abfnprstv";
+    static const std::string to = "\a\b\f\n|\r \t\v";
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\') {
+            out += text[i];
+            continue;
+        }
+        if (i + 1 >= text.size()) break;
+        const char next = text[++i];
+        if (static_cast<unsigned char>(next) >= 0x80) continue;
+        const size_t k = from.find(next);
+        out += k == std::string::npos ? next : to[k];
+    }
+    return out;
+}
+
+const char kMembers[] = "\\/ |\a\b\f\n\r\t\v";
+
+class CommandTextPaths : public ::testing::TestWithParam<CommandTextPath> {
+protected:
+    void SetUp() override {
+        if (!forceCommandTextPathForTesting(GetParam())) GTEST_SKIP() << "this processor cannot run that form";
+    }
+    void TearDown() override { forceCommandTextPathForTesting(CommandTextPath::Best); }
+
+    // Both escapers and the unescaper against the reference, and the round
+    // trip.
+    static void checkText(const std::string& text) {
+        const std::string escaped = referenceEscape(text);
+        EXPECT_EQ(escapeCommandText(text), escaped);
+        std::string scratch = "pre:";
+        const std::string& into = escapeCommandTextInto(text, scratch);
+        if (escaped == text) {
+            EXPECT_EQ(&into, &text);
+            EXPECT_EQ(scratch, "pre:");
+        } else {
+            EXPECT_EQ(&into, &scratch);
+            EXPECT_EQ(scratch, "pre:" + escaped);
+            EXPECT_GE(scratch.capacity(), 4 + 2 * text.size());
+        }
+        EXPECT_EQ(unescapeCommandText(escaped), text);
+        EXPECT_EQ(unescapeCommandText(text), referenceUnescape(text));
+    }
+};
+
+TEST_P(CommandTextPaths, EveryMemberAloneAndAmongOtherBytes) {
+    const std::vector<std::string> texts = {
+        "", "plain", "a b|c/d\\e", "line\nwith\ttab", "\0z\x80\xff\xe4"s, "  ", "x\x1b\x7f\"",
+    };
+    for (const std::string& t : texts) {
+        SCOPED_TRACE(t);
+        checkText(t);
+    }
+    for (size_t m = 0; m + 1 < sizeof kMembers; ++m) {
+        SCOPED_TRACE(m);
+        checkText(std::string(1, kMembers[m]));
+        checkText(std::string(40, kMembers[m]));
+    }
+}
+
+// Lengths just below, at and above one and two blocks, and a long text; each
+// plain, all members, and with members at its first and last byte.
+TEST_P(CommandTextPaths, LengthsAroundTheBlockSizes) {
+    for (size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 4096u}) {
+        SCOPED_TRACE(length);
+        std::string plain(length, 'q');
+        checkText(plain);
+        std::string members(length, ' ');
+        for (size_t i = 0; i < length; ++i) members[i] = kMembers[i % (sizeof kMembers - 1)];
+        checkText(members);
+        std::string ends = plain;
+        ends.front() = '|';
+        ends.back() = '\\';
+        checkText(ends);
+    }
+}
+
+// One member at each offset of a 32-byte block, in the first block and in
+// one well inside a longer text, followed by plain text and by members.
+TEST_P(CommandTextPaths, MemberAtEveryOffsetOfABlock) {
+    for (size_t block : {0u, 64u}) {
+        for (size_t offset = 0; offset < 32; ++offset) {
+            SCOPED_TRACE(block + offset);
+            std::string text(block + 160, 'k');
+            text[block + offset] = kMembers[offset % (sizeof kMembers - 1)];
+            checkText(text);
+            text[block + offset + 1] = '\\';
+            text[block + offset + 2] = '/';
+            checkText(text);
+        }
+    }
+}
+
+// Bytes 0x80..0xFF beside members and after backslashes: never escaped, and
+// a backslash before one drops both when unescaped.
+TEST_P(CommandTextPaths, HighBytesNextToMembers) {
+    std::string text;
+    for (int b = 0x80; b <= 0xFF; ++b) {
+        text += static_cast<char>(b);
+        text += kMembers[b % (sizeof kMembers - 1)];
+        text += static_cast<char>(b);
+        text += '\\';
+    }
+    checkText(text);
+    checkText(text.substr(1));
+    checkText(text.substr(3));
+}
+
+// A fixed generator over an alphabet rich in members, escape letters and
+// high bytes, at every length up to a few blocks.
+TEST_P(CommandTextPaths, GeneratedTextsAtEveryLength) {
+    static const char alphabet[] = "ab\\\\\\/ |\a\n\t\vsnp\x80\xff=z";
+    uint32_t state = 7;
+    for (size_t length = 0; length < 200; ++length) {
+        std::string text(length, 'x');
+        for (auto& c : text) {
+            state = state * 1103515245u + 12345u;
+            c = alphabet[(state >> 16) % (sizeof alphabet - 1)];
+        }
+        SCOPED_TRACE(length);
+        checkText(text);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandText, CommandTextPaths,
+                         ::testing::Values(CommandTextPath::Scalar, CommandTextPath::SSE2, CommandTextPath::AVX2),
+                         [](const ::testing::TestParamInfo<CommandTextPath>& i) {
+                             switch (i.param) {
+                                 case CommandTextPath::Scalar: return std::string("Scalar");
+                                 case CommandTextPath::SSE2: return std::string("SSE2");
+                                 case CommandTextPath::AVX2: return std::string("AVX2");
+                                 default: return std::string("Best");
+                             }
+                         });
+
+}  // namespace
