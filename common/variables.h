@@ -46,6 +46,31 @@ public:
     void setVariableAsBool(uint64_t aIndex, bool v);
     void setVariableAsDouble(uint64_t aIndex, double v);
 
+    // For a number isValidVariable() has accepted: the value and error of
+    // getVariableAsInt / getVariableAsUInt64 without checking the number
+    // again, inline for the number types most reads are.
+    int32_t getValidVariableAsInt(uint64_t aIndex, uint32_t* error) const {
+        const VariableValue& v = m_Values[static_cast<size_t>(aIndex)];
+        switch (v.type) {
+            case vt_int: break;
+            case vt_uint: return inlineAnswer(static_cast<int32_t>(v.value.u), error);
+            case vt_bool: return inlineAnswer(v.value.b ? 1 : 0, error);
+            default: return getVariableAsInt(aIndex, error);
+        }
+        return inlineAnswer(v.value.i, error);
+    }
+    uint64_t getValidVariableAsUInt64(uint64_t aIndex, uint32_t* error) const {
+        const VariableValue& v = m_Values[static_cast<size_t>(aIndex)];
+        switch (v.type) {
+            case vt_uint64: break;
+            case vt_int: return inlineAnswer(static_cast<uint64_t>(static_cast<int64_t>(v.value.i)), error);
+            case vt_uint: return inlineAnswer(uint64_t{v.value.u}, error);
+            case vt_bool: return inlineAnswer(uint64_t{v.value.b ? 1u : 0u}, error);
+            default: return getVariableAsUInt64(aIndex, error);
+        }
+        return inlineAnswer(v.value.u64, error);
+    }
+
     bool isVariableSet(uint64_t aIndex) const;
     // True when the number is below the count and registered (a safe
     // pre-check for numbers that come from a library caller).
@@ -75,6 +100,11 @@ public:
     const VariableValue& getSlot(uint64_t aIndex) const { return m_Values[aIndex]; }
 
 private:
+    template <typename T>
+    static T inlineAnswer(T value, uint32_t* error) {
+        if (error != nullptr) *error = 0;
+        return value;
+    }
     const VariableValue* slotFor(uint64_t aIndex, const char* routine) const;
     VariableValue* slotForWrite(uint64_t aIndex, const char* routine);
 

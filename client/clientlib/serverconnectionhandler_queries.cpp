@@ -14,6 +14,10 @@
 #include "common/propertytables.h"
 #include "common/time/customtime.h"
 
+#include <mutex>
+#include <string>
+#include <type_traits>
+
 namespace {
 
 enum ConnectionValueForm { FORM_UINT64, FORM_DOUBLE, FORM_STRING };
@@ -23,19 +27,33 @@ enum ConnectionValueForm { FORM_UINT64, FORM_DOUBLE, FORM_STRING };
 // ---------------------------------------------------------------------------
 // Properties
 
+namespace {
+
+// The answer for client_is_muted and client_flag_talking, which the handler
+// keeps outside the model: both are numbers, so read as any access type they
+// are 1 or 0 ("1" or "0" as text).
+template <typename T>
+T flagAnswer(bool on) {
+    if constexpr (std::is_same_v<T, std::string>) {
+        return on ? "1" : "0";
+    } else {
+        return static_cast<T>(on ? 1 : 0);
+    }
+}
+
+}  // namespace
+
+// One lock_guard each: these run for every getter call, where the lock is
+// most of the cost.
 template <typename T, typename Getter>
 uint32_t ServerConnectionHandler::readClientVariable(uint16_t clientID, uint64_t property, T& out, Getter getter) {
-    Lock model(m_modelLock);
+    std::lock_guard<std::recursive_mutex> model(m_modelLock);
     if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
     if (property == client_is_muted || property == client_flag_talking) {
         const bool on = property == client_is_muted ? m_mutedClients.count(clientID) != 0
                                                     : m_clientTalkStatus.count(clientID) != 0;
-        Variables answer(getClientPrototype());
-        answer.setVariableAsInt(property, on ? 1 : 0);
-        uint32_t error = ERROR_ok;
-        T value = getter(answer, property, &error);
-        if (error == ERROR_ok) out = value;
-        return error;
+        out = flagAnswer<T>(on);
+        return ERROR_ok;
     }
     if (!m_pChanClients) return ERROR_not_connected;
     Client* client = m_pChanClients->findClient(clientID);
@@ -50,7 +68,7 @@ uint32_t ServerConnectionHandler::readClientVariable(uint16_t clientID, uint64_t
 template <typename T, typename Getter>
 uint32_t ServerConnectionHandler::readChannelVariable(uint64_t channelID, uint64_t property, T& out,
                                                       Getter getter) {
-    Lock model(m_modelLock);
+    std::lock_guard<std::recursive_mutex> model(m_modelLock);
     if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
     if (!m_pChanClients) return ERROR_not_connected;
     Channel* channel = m_pChanClients->getChannel(channelID);
@@ -64,7 +82,7 @@ uint32_t ServerConnectionHandler::readChannelVariable(uint64_t channelID, uint64
 
 template <typename T, typename Getter>
 uint32_t ServerConnectionHandler::readServerVariable(uint64_t property, T& out, Getter getter) {
-    Lock model(m_modelLock);
+    std::lock_guard<std::recursive_mutex> model(m_modelLock);
     if (m_connectStatus < STATUS_CONNECTED) return ERROR_not_connected;
     if (!m_pcurServerVariables->isValidVariable(property)) return ERROR_invalid_parameter;
     uint32_t error = ERROR_ok;
@@ -75,8 +93,9 @@ uint32_t ServerConnectionHandler::readServerVariable(uint64_t property, T& out, 
 
 namespace {
 
-auto asInt = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getVariableAsInt(p, e); };
-auto asUInt64 = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getVariableAsUInt64(p, e); };
+// The readers above have checked the number with isValidVariable().
+auto asInt = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getValidVariableAsInt(p, e); };
+auto asUInt64 = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getValidVariableAsUInt64(p, e); };
 auto asString = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getVariableAsString(p, e); };
 
 }  // namespace
