@@ -3,6 +3,7 @@
 #include <tomcrypt.h>
 
 #include <cstring>
+#include <memory>
 
 #include "common/common_crypt_functions.h"
 #include "common/cryptosetup.h"
@@ -16,6 +17,18 @@ int cipherIndex() {
     // under the same name after we first ran.
     return find_cipher("rijndael");
 }
+
+// One EAX state per thread, made on its first packet: the one-call
+// functions allocate and clear a fresh state of some 14 KB for every packet.
+// Each packet still gets its own key and nonce through eax_init; the state
+// is never shared between threads.
+eax_state& threadEaxState() {
+    thread_local std::unique_ptr<eax_state> state;
+    if (!state) state = std::make_unique<eax_state>();
+    return *state;
+}
+
+constexpr unsigned long kTagLength = 8;
 
 }  // namespace
 
@@ -50,11 +63,13 @@ bool eaxEncrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header,
         if (errorOut) *errorOut = CRYPT_INVALID_CIPHER;
         return false;
     }
-    unsigned long tagLen = 8;
-    const int err = eax_encrypt_authenticate_memory(idx, key, 16, nonce, 16, header, headerLen, data, len,
-                                                    data, tag, &tagLen);
+    eax_state& eax = threadEaxState();
+    unsigned long tagLen = kTagLength;
+    int err = eax_init(&eax, idx, key, 16, nonce, 16, header, static_cast<unsigned long>(headerLen));
+    if (err == CRYPT_OK) err = eax_encrypt(&eax, data, data, static_cast<unsigned long>(len));
+    if (err == CRYPT_OK) err = eax_done(&eax, tag, &tagLen);
     if (errorOut) *errorOut = err;
-    return err == CRYPT_OK && tagLen == 8;
+    return err == CRYPT_OK && tagLen == kTagLength;
 }
 
 bool eaxDecrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header, size_t headerLen,
@@ -64,11 +79,15 @@ bool eaxDecrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header,
         if (errorOut) *errorOut = CRYPT_INVALID_CIPHER;
         return false;
     }
-    int stat = 0;
-    const int err = eax_decrypt_verify_memory(idx, key, 16, nonce, 16, header, headerLen, data, len, data,
-                                              const_cast<uint8_t*>(tag), 8, &stat);
+    eax_state& eax = threadEaxState();
+    uint8_t computed[MAXBLOCKSIZE];
+    unsigned long computedLength = kTagLength;
+    int err = eax_init(&eax, idx, key, 16, nonce, 16, header, static_cast<unsigned long>(headerLen));
+    if (err == CRYPT_OK) err = eax_decrypt(&eax, data, data, static_cast<unsigned long>(len));
+    if (err == CRYPT_OK) err = eax_done(&eax, computed, &computedLength);
     if (errorOut) *errorOut = err;
-    return err == CRYPT_OK && stat == 1;
+    // The tag is compared in constant time, as the one-call form does.
+    return err == CRYPT_OK && computedLength == kTagLength && mem_neq(computed, tag, kTagLength) == 0;
 }
 
 bool sha1(const uint8_t* data, size_t len, uint8_t out[20]) { return sha1Hash(out, data, len); }

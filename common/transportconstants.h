@@ -44,6 +44,9 @@ inline constexpr int32_t MAX_PUZZLE_LEVEL = 1 << 20;
 // longer datagram (which Linux truncates silently) is seen as too long.
 inline constexpr uint32_t MAX_DATAGRAM_SIZE = 1024;
 inline constexpr uint32_t RECEIVE_BUFFER_SIZE = MAX_DATAGRAM_SIZE + 1;
+// Kernel receive buffer asked for on every UDP socket (SO_RCVBUF): room for a
+// login's burst of list datagrams.
+inline constexpr uint32_t SOCKET_RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;
 
 // IPv4 + UDP header bytes added to every datagram in the traffic counts.
 inline constexpr uint32_t UDP_PACKET_OVERHEAD = 28;

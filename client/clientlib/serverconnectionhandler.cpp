@@ -1,5 +1,7 @@
 #include "client/clientlib/serverconnectionhandler.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <thread>
 
@@ -246,8 +248,33 @@ void ServerConnectionHandler::processVoiceData(std::unique_ptr<IncomingPacket> p
     leaveTransport();
 }
 
+namespace {
+// Thread CPU time spent inside one call, added to a bench's sink.
+class CommandCpuMeter {
+public:
+    explicit CommandCpuMeter(std::atomic<uint64_t>* sink) : m_sink(sink) {
+        if (m_sink) m_start = threadCpuNanos();
+    }
+    ~CommandCpuMeter() {
+        if (m_sink) m_sink->fetch_add(threadCpuNanos() - m_start, std::memory_order_relaxed);
+    }
+    CommandCpuMeter(const CommandCpuMeter&) = delete;
+    CommandCpuMeter& operator=(const CommandCpuMeter&) = delete;
+
+private:
+    static uint64_t threadCpuNanos() {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+    }
+    std::atomic<uint64_t>* m_sink;
+    uint64_t m_start = 0;
+};
+}  // namespace
+
 void ServerConnectionHandler::processCommandData(std::unique_ptr<IncomingPacket> packet, PacketHandler*, uint64_t,
                                                  bool) {
+    CommandCpuMeter cpu(m_commandCpuSink.load(std::memory_order_relaxed));
     TransportScope scope(this);
     TransportHold self(this);
     if (!self || !enterTransport()) return;

@@ -370,6 +370,9 @@ public:
     using OutgoingCommandObserver =
         std::function<void(const std::string& text, bool lowPriority, bool allowBeforeLogin, bool lastPacket)>;
     void setOutgoingCommandObserverForTesting(OutgoingCommandObserver observer);
+    // Bench seam: while set, the thread CPU time spent inside each
+    // processCommandData call is added to *sink (nanoseconds).
+    void setCommandCpuSinkForTesting(std::atomic<uint64_t>* sink) { m_commandCpuSink.store(sink); }
     // Puts the handler into a state without a real login (dispatcher tests).
     void setConnectStatusForTesting(int32_t status);
     void setClientIDForTesting(uint16_t clientID);
@@ -510,6 +513,7 @@ private:
     uint32_t m_voiceDataBufferForLatencyFactorSize = 0;
     VoiceDataBufferInformation m_voiceDataBufferInformation;
     mutable std::recursive_mutex m_modelLock;
+    std::atomic<std::atomic<uint64_t>*> m_commandCpuSink{nullptr};
     mutable std::recursive_mutex m_soundLock;
     mutable std::recursive_mutex m_encoderLock;
     SoundDeviceManager* m_pSoundDeviceManager;

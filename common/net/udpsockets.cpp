@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "common/packet/transportlog.h"
 #include "common/time/customtime.h"
@@ -94,6 +95,20 @@ int32_t UDPServer::openSocket(TransmissionReceiveBase* receiver, const std::stri
     if (ec) return -1;
     socket->bind(udp::endpoint(address, port), ec);
     if (ec) return -1;
+    // A login's lists arrive as one burst of datagrams, faster than the
+    // worker hands them on; the kernel's default buffer drops part of it and
+    // the server has to resend. The kernel may grant less (a stock system
+    // caps the request at net.core.rmem_max), so the granted size is logged.
+    {
+        int wanted = static_cast<int>(transportconstants::SOCKET_RECEIVE_BUFFER_BYTES);
+        (void)::setsockopt(socket->native_handle(), SOL_SOCKET, SO_RCVBUF, &wanted, sizeof wanted);
+        int granted = 0;
+        socklen_t grantedLength = sizeof granted;
+        if (::getsockopt(socket->native_handle(), SOL_SOCKET, SO_RCVBUF, &granted, &grantedLength) == 0)
+            transportlog::log("UDP receive buffer " + std::to_string(granted) + " bytes (asked for " +
+                                  std::to_string(wanted) + ")",
+                              transportlog::DEBUG, "UDPSockets", 0);
+    }
 
     auto rec = std::make_shared<Record>();
     rec->socket = std::move(socket);
