@@ -12,6 +12,9 @@ set(VMX_ADMIN_CHANNEL_SOURCES
   ${_vmx_admin}/codecpresets.h
 )
 set(VMX_ADMIN_SERVER_SOURCES
+  ${_vmx_admin}/admindialogs_server.cpp
+  ${_vmx_admin}/adminwindows.cpp
+  ${_vmx_admin}/adminwindows.h
   ${_vmx_admin}/banadddialog.ui
   ${_vmx_admin}/banclientdialog.ui
   ${_vmx_admin}/bandialog.cpp

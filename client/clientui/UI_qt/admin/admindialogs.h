@@ -18,4 +18,7 @@ public:
     bool hasCreatePermissions(uint64 scHandlerID) const override;
 
     // --- server administration windows
+    QObject* showBanClientDialog(QWidget* view, anyID clientID, const QString& nickname, const QString& uid,
+                                 QWidget* parent) override;
+    QObject* showBanAddDialog(uint64 scHandlerID, const QString& uid, QWidget* parent) override;
 };

@@ -5,10 +5,16 @@
 #include <memory>
 
 #include "admin/admindialogs.h"
+#include "admin/adminwindows.h"
 #include "serverview/seams/serverviewseams.h"
+#include "shell/seams/mainwindowseams.h"
 
 namespace program {
 
-void installAdmin() { ServerViewSeams::current().adminDialogs = std::make_shared<AdminDialogs>(); }
+void installAdmin()
+{
+    ServerViewSeams::current().adminDialogs = std::make_shared<AdminDialogs>();
+    MainWindowSeams::current().adminWindows = std::make_shared<AdminWindows>();
+}
 
 }  // namespace program

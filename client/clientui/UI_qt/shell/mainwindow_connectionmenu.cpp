@@ -312,9 +312,15 @@ void MainWindow::onPermClient() {}
 void MainWindow::onPermChannel() {}
 void MainWindow::onPermChannelGroups() {}
 void MainWindow::onPermChannelClient() {}
-void MainWindow::onChannelGroupsOfClient() {}
+void MainWindow::onChannelGroupsOfClient() {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.adminWindows->showChannelGroupsOfClient(view);
+}
 void MainWindow::onSetPhoneticsNickname() {}
-void MainWindow::onInviteBuddy() {}
+void MainWindow::onInviteBuddy() {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.adminWindows->showInvitation(view);
+}
 
 void MainWindow::onToggleServerQueryClients() {
     ServerViewBase* view = m_pServerViewManager->getCurrentServerView();

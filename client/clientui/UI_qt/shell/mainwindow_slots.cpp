@@ -286,12 +286,27 @@ void MainWindow::onClientDebugLogRequest() {
 }
 
 void MainWindow::onShowNewsBrowser() { m_seams.toolWindows->showNewsBrowser(); }
-void MainWindow::onSetServerQueryLogin() {}
-void MainWindow::onClientsDatabaseList() {}
-void MainWindow::onBanList() {}
-void MainWindow::onOpenComplainView() {}
+void MainWindow::onSetServerQueryLogin() {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.adminWindows->showServerQueryLogin(view);
+}
+void MainWindow::onClientsDatabaseList() {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.adminWindows->showClientDatabase(view);
+}
+void MainWindow::onBanList() {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.adminWindows->showBanList(view);
+}
+void MainWindow::onOpenComplainView() {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.adminWindows->showComplaints(view);
+}
 void MainWindow::onViewChangeLog() { m_seams.toolWindows->showChangeLog(this); }
-void MainWindow::onOpenTokenView() {}
+void MainWindow::onOpenTokenView() {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.adminWindows->showPrivilegeKeys(view);
+}
 
 void MainWindow::onSelfClientConnectionInfoAction() {
     if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->refreshOwnConnectionInfo();

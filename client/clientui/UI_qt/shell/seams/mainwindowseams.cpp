@@ -100,6 +100,7 @@ void MainWindowSeams::fillStandIns() {
     if (!chatTabs) chatTabs = std::make_shared<ChatTabsSeam>();
     if (!updater) updater = std::make_shared<UpdaterSeam>();
     if (!toolWindows) toolWindows = std::make_shared<ToolWindowsSeam>();
+    if (!adminWindows) adminWindows = std::make_shared<AdminWindowsSeam>();
     if (!transfers) transfers = std::make_shared<TransfersSeam>();
     if (!clientLog) clientLog = std::make_shared<ClientLogSeam>();
     if (!remoteImages) remoteImages = std::make_shared<RemoteImageSeam>();

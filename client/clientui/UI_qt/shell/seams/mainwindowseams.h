@@ -304,6 +304,20 @@ public:
     virtual void showServerList(QWidget* /*window*/) {}
 };
 
+// The administration windows of a tab that the Connections and Tools menus
+// open (administration dialogs subsystem). Absent: nothing opens.
+class AdminWindowsSeam {
+public:
+    virtual ~AdminWindowsSeam() = default;
+    virtual void showBanList(ServerViewBase* /*view*/) {}
+    virtual void showClientDatabase(ServerViewBase* /*view*/) {}
+    virtual void showComplaints(ServerViewBase* /*view*/) {}
+    virtual void showPrivilegeKeys(ServerViewBase* /*view*/) {}
+    virtual void showServerQueryLogin(ServerViewBase* /*view*/) {}
+    virtual void showInvitation(ServerViewBase* /*view*/) {}
+    virtual void showChannelGroupsOfClient(ServerViewBase* /*view*/) {}
+};
+
 // One line of the client log, texts from UTF-8.
 struct ClientLogEntry {
     QString message;
@@ -508,6 +522,7 @@ struct MainWindowSeams {
     std::shared_ptr<OfflineMessagesSeam> offlineMessages;  // may stay null
     std::shared_ptr<UpdaterSeam> updater;
     std::shared_ptr<ToolWindowsSeam> toolWindows;
+    std::shared_ptr<AdminWindowsSeam> adminWindows;
     std::shared_ptr<TransfersSeam> transfers;
     std::shared_ptr<ClientLogSeam> clientLog;
     std::shared_ptr<RemoteImageSeam> remoteImages;

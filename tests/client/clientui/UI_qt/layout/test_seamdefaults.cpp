@@ -23,6 +23,12 @@ const std::vector<std::string> kInterfaceHeaders = {
 
 // Each default that stays, and why.
 const std::map<std::string, std::string> kExpectedDefaults = {
+    {"AdminWindowsSeam::showChannelGroupsOfClient", "not built yet (administration dialogs, subsystem 22)"},
+    {"AdminWindowsSeam::showClientDatabase", "not built yet (administration dialogs, subsystem 22)"},
+    {"AdminWindowsSeam::showComplaints", "not built yet (administration dialogs, subsystem 22)"},
+    {"AdminWindowsSeam::showInvitation", "not built yet (administration dialogs, subsystem 22)"},
+    {"AdminWindowsSeam::showPrivilegeKeys", "not built yet (administration dialogs, subsystem 22)"},
+    {"AdminWindowsSeam::showServerQueryLogin", "not built yet (administration dialogs, subsystem 22)"},
     {"ClientLogSeam::append", "the client log window (tool windows, subsystem 30)"},
     {"ClientLogSeam::setNewMessageListener", "the client log window (tool windows, subsystem 30)"},
     {"IdentitySeam::createDefaultIdentity", "identities and contacts (subsystem 29)"},

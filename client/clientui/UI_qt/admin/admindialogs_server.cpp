@@ -1,0 +1,21 @@
+// The server administration half of the server view's dialog seam.
+#include "admin/admindialogs.h"
+#include "admin/bandialog.h"
+#include "serverview/serverview.h"
+
+QObject* AdminDialogs::showBanClientDialog(QWidget* view, anyID clientID, const QString& nickname,
+                                           const QString& uid, QWidget* parent)
+{
+    auto* serverView = qobject_cast<ServerView*>(view);
+    if (serverView == nullptr) return nullptr;
+    auto* dialog = new BanClientDialog(serverView, clientID, nickname, uid, 0, parent);
+    dialog->show();
+    return dialog;
+}
+
+QObject* AdminDialogs::showBanAddDialog(uint64 scHandlerID, const QString& uid, QWidget* parent)
+{
+    auto* dialog = new BanAddDialog(scHandlerID, parent, uid);
+    dialog->show();
+    return dialog;
+}

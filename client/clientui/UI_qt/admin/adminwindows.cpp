@@ -1,0 +1,10 @@
+#include "admin/adminwindows.h"
+
+#include "admin/banlist.h"
+#include "serverview/serverview.h"
+
+void AdminWindows::showBanList(ServerViewBase* view)
+{
+    // Only a real tab has a connection whose bans can be listed.
+    if (auto* serverView = qobject_cast<ServerView*>(view)) BanList::showBanList(serverView);
+}

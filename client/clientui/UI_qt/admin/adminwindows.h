@@ -1,0 +1,10 @@
+#pragma once
+// The main window's administration entries: each opens or raises the
+// window of the current tab's connection.
+
+#include "shell/seams/mainwindowseams.h"
+
+class AdminWindows : public AdminWindowsSeam {
+public:
+    void showBanList(ServerViewBase* view) override;
+};
