@@ -127,6 +127,9 @@ list(APPEND _vmx_default_pack
   ban_list:16x16_ban_list.png ban_list:24x24_ban_list.png
   filetransfer:16x16_filetransfer.png filetransfer:24x24_filetransfer.png
   identity_manager:16x16_identity_manager.png identity_manager:24x24_identity_manager.png
+  identity_add:24x24_identity_add.png identity_remove:24x24_identity_remove.png
+  identity_default:24x24_identity_default.png identity_import:24x24_identity_import.png
+  identity_export:24x24_identity_export.png
   listview:16x16_listview.png listview:24x24_listview.png
   overwolf:16x16_overwolf.png overwolf:24x24_overwolf.png
   permissions_channel_client:16x16_permissions_channel_client.png permissions_channel_client:24x24_permissions_channel_client.png

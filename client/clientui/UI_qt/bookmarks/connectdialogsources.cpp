@@ -21,8 +21,9 @@ QString ConnectDialogSources::nickname(const QString& identity) const {
                                                  : QString();
 }
 
-QString ConnectDialogSources::phoneticNickname(const QString&) const {
-    return {};
+QString ConnectDialogSources::phoneticNickname(const QString& identity) const {
+    return MainWindowSeams::current().identities ? MainWindowSeams::current().identities->getPhoneticNickname(identity)
+                                                 : QString();
 }
 
 QStringList ConnectDialogSources::profileNames(const QString& kind) const {

@@ -49,13 +49,6 @@ IdentityManager::InUseCheck& inUseCheck() {
     return check;
 }
 
-// Line breaks removed, cut to the field's length.
-QString fieldText(QString text) {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
-    text.remove(lineBreaks);
-    return text.left(kNameMax);
-}
-
 }  // namespace
 
 QString IdentityManager::fallbackNickname() { return QStringLiteral("VocameshUser"); }
@@ -115,25 +108,9 @@ void IdentityManager::adoptLooseKeys(QSettings* s) {
     uilog::info(QStringLiteral("Identities of an older configuration were taken over"));
 }
 
-QByteArray IdentityManager::encodeName(const QString& name) { return QUrl::toPercentEncoding(name); }
+QByteArray IdentityManager::encodeName(const QString& name) { return identityexport::encodeName(name); }
 
-QString IdentityManager::decodeName(const QString& stored) {
-    // A "%" without two hexadecimal digits after it stands for itself
-    // (QByteArray::fromPercentEncoding would turn "%zz" into some byte).
-    const QByteArray in = stored.toUtf8();
-    QByteArray out;
-    out.reserve(in.size());
-    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    for (qsizetype i = 0; i < in.size(); ++i) {
-        if (in[i] == '%' && i + 2 < in.size() && hex(in[i + 1]) && hex(in[i + 2])) {
-            out.append(char(QByteArray(in.constData() + i + 1, 2).toInt(nullptr, 16)));
-            i += 2;
-        } else {
-            out.append(in[i]);
-        }
-    }
-    return QString::fromUtf8(out);
-}
+QString IdentityManager::decodeName(const QString& stored) { return identityexport::decodeName(stored); }
 
 QString IdentityManager::uniqueName(const QString& base, const QStringList& names) {
     auto taken = [&](const QString& candidate) { return names.contains(candidate, Qt::CaseInsensitive); };
@@ -219,7 +196,7 @@ QString IdentityManager::createIdentity() {
     char* made = nullptr;
     const unsigned int error = vmxclient_createIdentity(&made);
     if (error != 0 || made == nullptr) {
-        uilog::write(1, QStringLiteral("Error creating identity"), QStringLiteral("ClientUI"));
+        uilog::write(LogLevel_ERROR, QStringLiteral("Error creating identity"), QStringLiteral("ClientUI"));
         return QString();
     }
     const QString identity = QString::fromUtf8(made);
@@ -626,11 +603,8 @@ void IdentityManager::on_idImportButton_clicked() {
     vmxclient_freeMemory(uid);
     // The file comes from anywhere: its name and nickname are held to the
     // rules of the fields they land in.
-    QString name = fieldText(c.name);
-    if (name.isEmpty()) name = tr("New identity");
-    QString nickname = fieldText(c.nickname);
-    if (nickname.isEmpty()) nickname = fallbackNickname();
-    addEntry(uniqueName(name, entryNames()), c.identity, nickname, true);
+    identityexport::applyFieldRules(&c, tr("New identity"), fallbackNickname());
+    addEntry(uniqueName(c.name, entryNames()), c.identity, c.nickname, true);
 }
 
 void IdentityManager::on_idExportButton_clicked() {

@@ -3,16 +3,50 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QRegularExpression>
 #include <QTemporaryFile>
+#include <QUrl>
+
+#include <cctype>
 
 #include <cstdio>
 
-#include "identitymanager.h"
 
 namespace identityexport {
 
 namespace {
 const QString kGroup = QStringLiteral("Identity");
+}
+
+QByteArray encodeName(const QString& name) { return QUrl::toPercentEncoding(name); }
+
+QString decodeName(const QString& stored) {
+    // A "%" without two hexadecimal digits after it stands for itself
+    // (QByteArray::fromPercentEncoding would turn "%zz" into some byte).
+    const QByteArray in = stored.toUtf8();
+    QByteArray out;
+    out.reserve(in.size());
+    auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (in[i] == '%' && i + 2 < in.size() && hex(in[i + 1]) && hex(in[i + 2])) {
+            out.append(char(QByteArray(in.constData() + i + 1, 2).toInt(nullptr, 16)));
+            i += 2;
+        } else {
+            out.append(in[i]);
+        }
+    }
+    return QString::fromUtf8(out);
+}
+
+void applyFieldRules(Contents* c, const QString& emptyName, const QString& emptyNickname) {
+    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
+    constexpr int kFieldMax = 30;
+    c->name.remove(lineBreaks);
+    c->name.truncate(kFieldMax);
+    if (c->name.isEmpty()) c->name = emptyName;
+    c->nickname.remove(lineBreaks);
+    c->nickname.truncate(kFieldMax);
+    if (c->nickname.isEmpty()) c->nickname = emptyNickname;
 }
 
 QString escapeValue(const QString& value) {
@@ -135,7 +169,7 @@ ReadResult parse(const QByteArray& bytes, Contents* out) {
         if (!unescapeValue(line.mid(eq + 1), &value)) return ReadResult::RefusedValue;
         // The last of repeated keys counts, as with QSettings.
         if (key == QLatin1String("id")) {
-            c.name = IdentityManager::decodeName(value);
+            c.name = decodeName(value);
             haveId = true;
         } else if (key == QLatin1String("identity")) {
             c.identity = value;
@@ -160,7 +194,7 @@ ReadResult readFile(const QString& path, Contents* out) {
 
 QByteArray format(const Contents& contents) {
     QString text = QLatin1Char('[') + kGroup + QStringLiteral("]\n");
-    text += QStringLiteral("id=") + QString::fromLatin1(IdentityManager::encodeName(contents.name)) + QLatin1Char('\n');
+    text += QStringLiteral("id=") + QString::fromLatin1(encodeName(contents.name)) + QLatin1Char('\n');
     text += QStringLiteral("identity=") + escapeValue(contents.identity) + QLatin1Char('\n');
     text += QStringLiteral("nickname=") + escapeValue(contents.nickname) + QLatin1Char('\n');
     return text.toUtf8();

@@ -25,6 +25,17 @@ enum class ReadResult { Ok, TooLarge, Unreadable, NotText, NoIdentity, RefusedVa
 ReadResult parse(const QByteArray& bytes, Contents* out);
 ReadResult readFile(const QString& path, Contents* out);
 
+// The name and nickname held to the rules of the dialog's fields: line
+// breaks removed, cut to 30 characters; an empty name becomes
+// `emptyName`, an empty nickname `emptyNickname`.
+void applyFieldRules(Contents* contents, const QString& emptyName, const QString& emptyNickname);
+
+// The name as the secrets file's "id" keeps it: UTF-8 percent-encoded,
+// unreserved characters kept, upper-case hexadecimal; and back, a "%"
+// without two hexadecimal digits standing for itself.
+QByteArray encodeName(const QString& name);
+QString decodeName(const QString& stored);
+
 // The bytes written for these fields.
 QByteArray format(const Contents& contents);
 // Writes the file readable by its owner only, through a temporary file

@@ -55,7 +55,7 @@ int ImproverThread::currentSecurityLevel(const QString& identity) {
     unsigned int level = 0;
     const QByteArray bytes = identity.toUtf8();
     if (vmxclient_getIdentitySecurityLevel(bytes.constData(), &level) != 0) {
-        uilog::write(1, QStringLiteral("Failed to get identity quality"), QString());
+        uilog::write(LogLevel_ERROR, QStringLiteral("Failed to get identity quality"), QString());
         return 0;
     }
     return int(level);
@@ -94,7 +94,7 @@ void ImproverThread::run() {
         const unsigned int error =
             vmxclient_improveIdentitySecurityLevel(bytes.constData(), unsigned(level + 1), &improved);
         if (error != 0 || improved == nullptr) {
-            uilog::write(1, QStringLiteral("Failed to improve identity"), QString());
+            uilog::write(LogLevel_ERROR, QStringLiteral("Failed to improve identity"), QString());
             return;
         }
         m_identity = QString::fromUtf8(improved);
@@ -156,7 +156,7 @@ IdentityQualityWidget::IdentityQualityWidget(const QString& name, const QString&
     const QByteArray bytes = m_identity.toUtf8();
     char* uid = nullptr;
     if (vmxclient_identityStringToUniqueIdentifier(bytes.constData(), &uid) != 0 || uid == nullptr) {
-        uilog::write(1, QStringLiteral("Error converting identity to uid"), QString());
+        uilog::write(LogLevel_ERROR, QStringLiteral("Error converting identity to uid"), QString());
         m_ui->identityLineEdit->setText(tr("Failed"));
     } else {
         m_ui->identityLineEdit->setText(QString::fromUtf8(uid));
@@ -191,7 +191,7 @@ void IdentityQualityWidget::updateCurrentLevel() {
     unsigned int level = 0;
     const QByteArray bytes = m_identity.toUtf8();
     if (vmxclient_getIdentitySecurityLevel(bytes.constData(), &level) != 0) {
-        uilog::write(1, QStringLiteral("Failed to get identity quality"), QString());
+        uilog::write(LogLevel_ERROR, QStringLiteral("Failed to get identity quality"), QString());
         return;
     }
     m_currentLevel = int(level);

@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     program::installOptions();
     program::installAdmin();
     program::installIdentities();
+    program::installIdentities();
     program::installPermissions();
     program::installFiles();
     program::installToolWindows();

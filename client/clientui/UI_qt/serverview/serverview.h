@@ -476,6 +476,7 @@ public slots:
     void onDisconnectRequest(bool reconnect = false) override;
     void onPluginMenuItemTriggered(QAction* action) override;
     void onSetPhoneticsNickname(const QString& name) override;
+    QString getPhoneticsNickname() const override { return m_connectInfo.phoneticNickname; }
     void onEmitDisconnectedSucessfully();
 
     // ---- connecting (serverview_connect.cpp)

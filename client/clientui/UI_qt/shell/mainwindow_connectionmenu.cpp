@@ -316,7 +316,14 @@ void MainWindow::onChannelGroupsOfClient() {
     if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
         m_seams.adminWindows->showChannelGroupsOfClient(view);
 }
-void MainWindow::onSetPhoneticsNickname() {}
+void MainWindow::onSetPhoneticsNickname() {
+    ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr;
+    if (view == nullptr) return;
+    // A dialog that was open already is connected to its tab.
+    QDialog* dialog = m_seams.identities->showPhoneticNicknameDialog(this, view->getPhoneticsNickname());
+    if (dialog == nullptr) return;
+    connect(dialog, SIGNAL(phoneticNicknameChanged(QString)), view, SLOT(onSetPhoneticsNickname(QString)));
+}
 void MainWindow::onInviteBuddy() {
     if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
         m_seams.adminWindows->showInvitation(view);

@@ -181,9 +181,7 @@ void MainWindow::onQuit() {
     close();
 }
 
-void MainWindow::onIdentityManager() {
-    // The identities window belongs to a later subsystem.
-}
+void MainWindow::onIdentityManager() { m_seams.identities->showIdentityManager(this); }
 
 void MainWindow::onConnectDestroyed() {
     m_pConnectDialog = nullptr;

@@ -92,6 +92,14 @@ public:
     // Stores the nickname of that identity; an empty name or one that is
     // not stored means the default identity.
     virtual void setNickname(const QString& /*nickname*/, const QString& /*identity*/) {}
+    // An empty name means the default identity.
+    virtual QString getPhoneticNickname(const QString& /*identity*/) const { return {}; }
+    // Opens the identities window over `parent`. Absent: nothing opens.
+    virtual void showIdentityManager(QWidget* /*parent*/) {}
+    // Opens the phonetic nickname dialog with `text`; returns the dialog
+    // only when this call made it, so the caller connects it once. Absent:
+    // null.
+    virtual QDialog* showPhoneticNicknameDialog(QWidget* /*parent*/, const QString& /*text*/) { return nullptr; }
 };
 
 // Capture, playback and hotkey profiles (sound setup subsystem).

@@ -53,6 +53,8 @@ public:
     virtual int getAwayStatus() const = 0;
     virtual void setAway(bool away, const QString& message) = 0;
     virtual void onSetPhoneticsNickname(const QString& name) = 0;
+    // The phonetic nickname the connection uses.
+    virtual QString getPhoneticsNickname() const { return {}; }
     // The splitter state between tree and info frame ("InfoAreaWidth").
     virtual QByteArray splitterState() const = 0;
 

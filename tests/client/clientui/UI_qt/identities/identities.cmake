@@ -15,9 +15,17 @@ if(TARGET vmx_identities)
   vmx_add_qtest(NAME tst_identityquality
     SOURCES ${_vmx_id_t}/tst_identityquality.cpp ${_vmx_id_t}/identitytestsupport.h
     LIBS vmx_identities)
-  foreach(_t tst_identitystore tst_identitymanager tst_identityquality)
+  vmx_add_qtest(NAME tst_phoneticnicknamedialog
+    SOURCES ${_vmx_id_t}/tst_phoneticnicknamedialog.cpp
+    LIBS vmx_identities)
+  # On a private X server: PNGs of the dialogs in <build>/screenshots/.
+  vmx_add_qtest(NAME tst_identityscreenshots XVFB
+    SOURCES ${_vmx_id_t}/tst_identityscreenshots.cpp ${_vmx_id_t}/identitytestsupport.h
+    LIBS vmx_identities)
+  foreach(_t tst_identitystore tst_identitymanager tst_identityquality tst_identityscreenshots)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_id_t})
     endif()
   endforeach()
 endif()
+
