@@ -8,6 +8,7 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/chatstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_chat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_permissions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_permissions.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
 # The project's crypto set-up decides the process-wide AES registration.

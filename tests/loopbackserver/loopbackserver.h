@@ -115,6 +115,14 @@ struct ServerConfig {
     // extraServerProperties wins over both.
     std::string uniqueIdentifier;
     std::string serverVersion = "3.0.0 [Build: 1500000000]";
+    // The permission catalogue "permissionlist" answers, names in order.
+    // From build 1352201072 (the build in serverVersion) it goes in the
+    // catalogue form: 26 "group_id_end" records spreading the names evenly
+    // over the 26 categories, then "permname"/"permdesc" records numbered
+    // 1..N by the client; below it in the numbered form, each "permid" its
+    // category's code with a unique low byte. Empty: no catalogue (the
+    // request gets the plain answer).
+    std::vector<std::string> permissionNames;
     // More virtual-server keys of "initserver" after the usual ones, e.g.
     // the host message and its mode.
     std::vector<std::pair<std::string, std::string>> extraServerProperties;
@@ -352,6 +360,8 @@ private:
     std::unique_ptr<LiveModel> m_model;
     std::unique_ptr<ChatStore> m_chat;
     bool handleChat(Session &s, const ServerCommand &cmd);
+    // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
+    bool handlePermissions(Session &s, const ServerCommand &cmd);
     std::unique_ptr<wire::ServerKey> m_key;
 
     int m_sock = -1, m_sockOtherPort = -1, m_sockOtherAddr = -1;

@@ -9,3 +9,17 @@ if(TARGET vmx_permissions)
   vmx_add_qtest(NAME permissions_manager_test
     SOURCES ${_perm}/tst_permissionsmanager.cpp ${_perm}/permdatbytes.h LIBS vmx_permissions)
 endif()
+# The manager in a real server view on the loopback server through the
+# real library.
+set(_perm_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+set(_perm_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME permissions_live_test
+    SOURCES ${_perm}/tst_permissionslive.cpp ${_perm_sv}/liveviewfixture.h
+      ${_perm_bridge}/bridgetestserver.cpp ${_perm_bridge}/bridgetestserver.h
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET permissions_live_test)
+    target_include_directories(permissions_live_test PRIVATE ${_perm_sv} ${_perm_bridge})
+  endif()
+endif()

@@ -1,0 +1,138 @@
+// The permission manager in a real server view, logged in to the loopback
+// server through the real library: the server's catalogue arrives and
+// perm.dat appears in the server's cache folder; a second connection to the
+// same address reads the file and sends no "permissionlist"; an older build takes
+// the numbered form with the grant flag 0xFF00.
+#include <QDirIterator>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include "foundation/configlocation.h"
+#include "liveviewfixture.h"
+#include "permissions/permissionnametable.h"
+#include "permissions/permissionsmanager.h"
+#include "permissions/permissionscachefile.h"
+
+using namespace liveview;
+
+namespace {
+
+class RealPermissions : public SvPermissions {
+public:
+    SvPermissionsManager* makeManager(uint64 scHandlerID, QObject* parent) override {
+        return new PermissionsManager(scHandlerID, parent);
+    }
+};
+
+std::vector<std::string> catalogue()
+{
+    std::vector<std::string> names;
+    for (const char* n : permissionnametable::kNames) names.emplace_back(n);
+    return names;
+}
+
+// The perm.dat files below the configuration's cache folder.
+QStringList cacheFiles()
+{
+    QStringList files;
+    QDirIterator it(ConfigLocation::configPath() + QStringLiteral("cache"), {QStringLiteral("perm.dat")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) files << it.next();
+    return files;
+}
+
+int permissionListRequests(const LoopbackServer& server)
+{
+    int n = 0;
+    for (size_t session = 0; session < 4; ++session)
+        for (const auto& c : server.commands(session))
+            if (c.name == "permissionlist") ++n;
+    return n;
+}
+
+}  // namespace
+
+class TestPermissionsLive : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { Process::get(); }
+    void init()
+    {
+        for (const QString& f : cacheFiles()) QFile::remove(f);
+    }
+    void catalogueCachedAndReused();
+    void olderBuildTakesNumberedForm();
+};
+
+void TestPermissionsLive::catalogueCachedAndReused()
+{
+    LiveView lv;
+    // After the fixture's own doubles, which include a stand-in manager.
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    lv.config.permissionNames = catalogue();
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!cacheFiles().isEmpty(), 20000);
+    QCOMPARE(permissionListRequests(*lv.server), 1);
+    QCOMPARE(manager->m_grantPermissionFlag, quint32(0x8000));
+    // Numbered 1..N in catalogue order, each with its grant beside it.
+    QCOMPARE(manager->getPermissionIDByName(QStringLiteral("b_serverinstance_help_view")), 1u);
+    QCOMPARE(manager->getPermissionIDByName(QStringLiteral("i_ft_quota_mb_upload_per_client")), 245u);
+    QCOMPARE(manager->m_permissionGroupEndIDs.size(), 26);
+    QCOMPARE(manager->m_permissionGroupEndIDs.last(), 245u);
+    // The file holds the list for this address.
+    QByteArray bytes;
+    QString error;
+    QVERIFY(permissionscachefile::readFile(cacheFiles().first(), &bytes, &error));
+    PermissionsCacheContents contents;
+    QVERIFY2(permissionscachefile::decode(bytes, true, &contents, &error), qPrintable(error));
+    QCOMPARE(contents.names, manager->m_permissionNames);
+    QCOMPARE(contents.port, quint16(lv.server->port()));
+
+    // The same server again: the file answers, nothing is asked.
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = lv.server->port();
+    info.nickname = QStringLiteral("Second Tester");
+    auto* second = new ServerView(nullptr, nullptr, info);
+    QTRY_COMPARE_WITH_TIMEOUT(second->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED), 60000);
+    auto* again = qobject_cast<PermissionsManager*>(second->permissionsManager());
+    QVERIFY(again != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(again->getPermissionIDByName(QStringLiteral("i_ft_quota_mb_upload_per_client")), 245u,
+                              20000);
+    QCOMPARE(again->m_permissionGroupEndIDs.size(), 26);
+    QCOMPARE(permissionListRequests(*lv.server), 1);
+    second->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(second->getConnectStatus(), int(STATUS_DISCONNECTED), 20000);
+    // A disconnect leaves the manager as new.
+    QVERIFY(again->m_permissionNames.isEmpty());
+    QCOMPARE(again->m_grantPermissionFlag, quint32(0x8000));
+    delete second;
+}
+
+void TestPermissionsLive::olderBuildTakesNumberedForm()
+{
+    LiveView lv;
+    // After the fixture's own doubles, which include a stand-in manager.
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    lv.config.permissionNames = catalogue();
+    lv.config.serverVersion = "3.0.0 [Build: 1352201071]";
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!cacheFiles().isEmpty(), 20000);
+    QCOMPARE(manager->m_grantPermissionFlag, quint32(0xFF00));
+    QCOMPARE(manager->getPermissionIDByName(QStringLiteral("b_serverinstance_help_view")), 0x1001u);
+    QVERIFY(manager->m_permissionGroupEndIDs.isEmpty());
+    QCOMPARE(manager->m_permissionNames.size(), 245);
+    QByteArray bytes;
+    QString error;
+    QVERIFY(permissionscachefile::readFile(cacheFiles().first(), &bytes, &error));
+    PermissionsCacheContents contents;
+    QVERIFY2(permissionscachefile::decode(bytes, false, &contents, &error), qPrintable(error));
+    QCOMPARE(contents.key, QStringLiteral("1352201071"));
+}
+
+QTEST_MAIN(TestPermissionsLive)
+#include "tst_permissionslive.moc"
