@@ -48,9 +48,5 @@ void installIdentities();
 // Subsystem 30: the updater, the style sheet inspector and the Help and
 // Tools menu windows (about box, change log, news pages, server list).
 void installToolWindows();
-// Subsystem 29: the identity store behind the window's, the connect
-// dialog's and the server tabs' seams, the identities window, the security
-// level and phonetic nickname dialogs.
-void installIdentities();
 
 }  // namespace program

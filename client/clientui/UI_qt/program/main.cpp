@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
     program::installOptions();
     program::installAdmin();
     program::installIdentities();
-    program::installIdentities();
     program::installPermissions();
     program::installFiles();
     program::installToolWindows();
