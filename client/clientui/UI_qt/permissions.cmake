@@ -1,5 +1,6 @@
 # Permission editor (permissions/): the per-connection permission manager
-# with its cache file, the permission texts and the fixed name table.
+# with its cache file, the permission texts and the fixed name table, the
+# category value dialog.
 # Included before some of the targets it links (files are taken in name
 # order); target names resolve when the build is generated.
 if(NOT TARGET vmx_uifoundation)
@@ -15,9 +16,14 @@ set(VMX_PERMISSIONS_SOURCES
   ${_vmx_perm}/permissionscachefile.h
   ${_vmx_perm}/permissionsmanager.cpp
   ${_vmx_perm}/permissionsmanager.h
+  ${_vmx_perm}/permissionvaluesdialog.cpp
+  ${_vmx_perm}/permissionvaluesdialog.h
+  ${_vmx_perm}/permissionvaluesdialog.ui
 )
 add_library(vmx_permissions STATIC ${VMX_PERMISSIONS_SOURCES})
 target_include_directories(vmx_permissions PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_permissions PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_uifoundation
   vmxclient Qt6::Core Qt6::Widgets)
 set_target_properties(vmx_permissions PROPERTIES AUTOMOC ON AUTOUIC ON)
+# The dialogs use their generated form classes.
+target_include_directories(vmx_permissions PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_permissions_autogen/include)
