@@ -11,6 +11,7 @@
 // stops by itself once its run time is over.
 #pragma once
 
+#include "banstore.h"
 #include "chatstore.h"
 #include "livemodel.h"
 #include "servercommand.h"
@@ -271,6 +272,9 @@ public:
     bool scriptRawTextMessage(size_t session, int targetMode, uint16_t fromClid, const std::string &fromName,
                               const std::string &fromUid, const std::string &msg);
 
+    // ---- bans (banstore.h) ----
+    std::vector<BanRule> bans() const;
+
     // ---- hand-made datagrams ----
     // A server packet with the session's next packet id of that type (or the
     // given one) and the chosen protection; sent as-is, without resending.
@@ -360,6 +364,9 @@ private:
     std::unique_ptr<LiveModel> m_model;
     std::unique_ptr<ChatStore> m_chat;
     bool handleChat(Session &s, const ServerCommand &cmd);
+    // "banadd", "banlist", "bandel" (loopbackserver_bans.cpp); true when handled.
+    bool handleBans(Session &s, size_t session, const ServerCommand &cmd);
+    std::shared_ptr<BanStore> m_bans;  // made on the first ban command
     // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
     bool handlePermissions(Session &s, const ServerCommand &cmd);
     std::unique_ptr<wire::ServerKey> m_key;

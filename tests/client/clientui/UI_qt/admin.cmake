@@ -21,4 +21,16 @@ if(TARGET vmx_admin)
       target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
     endif()
   endforeach()
+  # The ban list window on a real server view logged in to the loopback
+  # server.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME admin_banlistlive_test
+      SOURCES ${_adm}/tst_banlistlive.cpp ${_adm}/banfixture.h ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET admin_banlistlive_test)
+      target_include_directories(admin_banlistlive_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    endif()
+  endif()
 endif()

@@ -1,0 +1,315 @@
+// The ban list window on a real server view logged in to the loopback
+// server through the real library: listing, adding, editing (add, then
+// delete the old rule), removing, the answers it keeps quiet or tells, the
+// rights it follows and hostile list records.
+
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QtTest>
+
+#include "admin/banlist.h"
+#include "banfixture.h"
+#include "liveviewfixture.h"
+#include "servercommand.h"
+#include "ui_banlist.h"
+
+namespace {
+
+class RightsTable : public SvPermissionsManager {
+public:
+    using SvPermissionsManager::SvPermissionsManager;
+    int getNeededPermission(const QString& name, bool* known = nullptr) const override
+    {
+        if (known != nullptr) *known = rights.contains(name);
+        return rights.value(name, 0);
+    }
+    bool hasNeededPermissions() const override { return true; }
+    QHash<QString, int> rights;
+};
+
+class RightsSeam : public SvPermissions {
+public:
+    SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new RightsTable(parent); }
+};
+
+QHash<QString, int> allBanRights()
+{
+    return {{QStringLiteral("b_client_ban_list"), 1},
+            {QStringLiteral("b_client_ban_create"), 1},
+            {QStringLiteral("b_client_ban_delete"), 1},
+            {QStringLiteral("i_client_ban_max_bantime"), -1}};
+}
+
+std::function<int(QDialog*)> accept()
+{
+    return [](QDialog*) { return int(QDialog::Accepted); };
+}
+
+}  // namespace
+
+class TestBanListLive : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<liveview::LiveView> m_live;
+    std::shared_ptr<RightsSeam> m_rights = std::make_shared<RightsSeam>();
+    std::unique_ptr<QTemporaryDir> m_config;
+    BanQuestions m_questions;
+    BanMessages m_messages;
+    QPointer<BanList> m_window;
+
+    ServerView* view() const { return m_live->view; }
+    RightsTable* rights() const { return static_cast<RightsTable*>(view()->permissionsManager()); }
+    void setRights(const QHash<QString, int>& values)
+    {
+        rights()->rights = values;
+        emit view()->clientNeededPermissionsChanged();
+    }
+    int listRequests() const { return m_live->commands("banlist").size(); }
+    // Opens the window and waits for its first list to be answered.
+    BanList* open()
+    {
+        const int before = listRequests();
+        m_window = BanList::showBanList(view());
+        if (!QTest::qWaitFor([&] { return listRequests() > before; }, 20000)) return nullptr;
+        QTest::qWait(200);
+        return m_window;
+    }
+    bool waitRows(int n) const
+    {
+        return QTest::qWaitFor([&] { return m_window && m_window->model()->rowCount() == n; }, 20000);
+    }
+    bool chatMentions(const QString& text) const
+    {
+        for (const SvChat::Line& line : m_live->seams.chat->linesOf(m_live->handler()))
+            if (line.text.contains(text)) return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase() { m_live.reset(); }
+
+    void emptyListIsSilent();
+    void addEditRemove();
+    void refusedDeleteKeepsRow();
+    void refusedEditDeleteKeepsCopyAndTells();
+    void withoutListRight();
+    void showTwiceRaisesTheSameWindow();
+    void hostileRecords();
+    void highlightSettingStored();
+};
+
+void TestBanListLive::initTestCase()
+{
+    m_config = std::make_unique<QTemporaryDir>();
+    SettingsDatabase::destroy();
+    useConfigFolder(m_config->path());
+    QVERIFY(SettingsDatabase::instance() != nullptr);
+    liveview::Process::get();
+    m_live = std::make_unique<liveview::LiveView>();
+    ServerViewSeams::current().permissions = m_rights;
+    QVERIFY(m_live->connect());
+}
+
+void TestBanListLive::init()
+{
+    setRights(allBanRights());
+    m_questions.asked.clear();
+    m_messages.texts.clear();
+}
+
+void TestBanListLive::cleanup()
+{
+    if (m_window) {
+        m_window->close();
+        QTRY_VERIFY(m_window.isNull());
+    }
+    // Every rule goes, so that each case starts from an empty list.
+    for (const auto& rule : m_live->server->bans()) vmxclient_banDel(m_live->handler(), rule.id, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(m_live->server->bans().empty(), 20000);
+}
+
+void TestBanListLive::emptyListIsSilent()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Ban List - Loopback Server"));
+    QVERIFY(window->canList() && window->canCreate() && window->canDelete());
+    QCOMPARE(window->model()->rowCount(), 0);
+    QVERIFY(window->form()->banTableView->emptyText().isEmpty());
+    QVERIFY(window->form()->banAddButton->isEnabled());
+    QVERIFY(!window->form()->banRemoveButton->isEnabled());
+    // Default layout: only the summary, reason and expiry columns.
+    QHeaderView* header = window->form()->banTableView->horizontalHeader();
+    for (int column = 0; column < BanListTableModel::ColumnCount; ++column)
+        QCOMPARE(header->isSectionHidden(column), column != 0 && column != 4 && column != 7);
+    QTest::qWait(300);
+    QVERIFY(!chatMentions(QStringLiteral("empty")));
+}
+
+void TestBanListLive::addEditRemove()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    const int lists = listRequests();
+    window->onBanAdded(0, QString(), QStringLiteral("B.*"), QString(), 60, QStringLiteral("spam"));
+    const auto add = m_live->waitCommand("banadd", static_cast<int>(m_live->commands("banadd").size()) + 1);
+    QVERIFY(add.has_value());
+    QCOMPARE(add->get("name").value_or(""), std::string("B.*"));
+    QCOMPARE(add->get("time").value_or(""), std::string("60"));
+    QVERIFY(add->has("return_code"));
+    QVERIFY(QTest::qWaitFor([&] { return listRequests() > lists; }, 20000));  // the add reloads
+    QVERIFY(waitRows(1));
+    const BanEntry first = *window->model()->entryAt(window->model()->index(0, 0));
+    QCOMPARE(first.name, QStringLiteral("B.*"));
+    QCOMPARE(first.reason, QStringLiteral("spam"));
+    QCOMPARE(first.duration, 60ULL);
+    QCOMPARE(first.creatorName, QStringLiteral("Chat Tester"));
+    QVERIFY(window->form()->banEditButton->isEnabled());
+
+    // Edit: the new rule first, the old one deleted once it is accepted.
+    const int dels = m_live->commands("bandel").size();
+    window->onBanAdded(first.id, QString(), QStringLiteral("C.*"), QString(), 120, QStringLiteral("edited"));
+    const auto del = m_live->waitCommand("bandel", dels + 1);
+    QVERIFY(del.has_value());
+    QCOMPARE(del->get("banid").value_or(""), std::to_string(first.id));
+    QTRY_VERIFY_WITH_TIMEOUT(window->model()->rowCount() == 1 &&
+                                 window->model()->findEntry(first.id) == nullptr,
+                             20000);
+    const BanEntry edited = *window->model()->entryAt(window->model()->index(0, 0));
+    QCOMPARE(edited.name, QStringLiteral("C.*"));
+    QCOMPARE(edited.duration, 120ULL);
+
+    // Remove: asked, then deleted; the row goes on the answer.
+    window->form()->banTableView->selectRow(0);
+    m_questions.execAnswers << accept();
+    window->onRemoveBans();
+    QVERIFY(m_questions.asked.contains(QStringLiteral("dialog|Delete bans")));
+    QVERIFY(waitRows(0));
+    QVERIFY(m_live->server->bans().empty());
+}
+
+void TestBanListLive::refusedDeleteKeepsRow()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    window->onBanAdded(0, QStringLiteral("1\\.2\\.3\\.4"), QString(), QString(), 0, QString());
+    QVERIFY(waitRows(1));
+    const int dels = m_live->commands("bandel").size();
+    m_live->server->failNext("bandel", 0x0a08, "insufficient client permissions", {}, 12);
+    window->form()->banTableView->selectRow(0);
+    m_questions.execAnswers << accept();
+    window->onRemoveBans();
+    QVERIFY(m_live->waitCommand("bandel", dels + 1).has_value());
+    QTest::qWait(500);
+    QCOMPARE(window->model()->rowCount(), 1);
+    QCOMPARE(m_live->server->bans().size(), size_t(1));
+    // Declining the question sends nothing.
+    window->form()->banTableView->selectRow(0);
+    window->onRemoveBans();
+    QTest::qWait(300);
+    QCOMPARE(m_live->commands("bandel").size(), dels + 1);
+}
+
+void TestBanListLive::refusedEditDeleteKeepsCopyAndTells()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    window->onBanAdded(0, QString(), QStringLiteral("Old"), QString(), 0, QStringLiteral("r"));
+    QVERIFY(waitRows(1));
+    const uint64 id = window->model()->entryAt(window->model()->index(0, 0))->id;
+    m_live->server->failNext("bandel", 0x0a08, "insufficient client permissions", {}, 12);
+    m_questions.execAnswers << accept();
+    window->onBanAdded(id, QString(), QStringLiteral("New"), QString(), 0, QStringLiteral("r"));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return m_questions.asked.contains(QStringLiteral("dialog|Insufficient permissions...")); }, 20000));
+    QVERIFY(waitRows(2));
+    QVERIFY(!chatMentions(QStringLiteral("insufficient")));
+}
+
+void TestBanListLive::withoutListRight()
+{
+    QHash<QString, int> values = allBanRights();
+    values.remove(QStringLiteral("b_client_ban_list"));
+    setRights(values);
+    m_window = BanList::showBanList(view());
+    QVERIFY(m_window);
+    QCOMPARE(m_window->form()->banTableView->emptyText(),
+             QStringLiteral("You have insufficient permissions to view the ban list."));
+    QVERIFY(m_window->form()->banAddButton->isEnabled());
+    m_window->onBanAdded(0, QString(), QStringLiteral("X"), QString(), 0, QString());
+    QVERIFY(QTest::qWaitFor([&] { return m_messages.texts.contains(QStringLiteral("Your ban was successfully added.")); },
+                            20000));
+    QCOMPARE(m_live->server->bans().size(), size_t(1));
+    // Granting the list right lists at once.
+    const int lists = listRequests();
+    setRights(allBanRights());
+    QVERIFY(QTest::qWaitFor([&] { return listRequests() > lists; }, 20000));
+    QVERIFY(waitRows(1));
+    QVERIFY(m_window->form()->banTableView->emptyText().isEmpty());
+}
+
+void TestBanListLive::showTwiceRaisesTheSameWindow()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    QCOMPARE(BanList::showBanList(view()), window);
+    QCOMPARE(BanList::instance(m_live->handler()), window);
+}
+
+void TestBanListLive::hostileRecords()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    using vmx::loopback::CommandText;
+    CommandText t("notifybanlist");
+    const std::string big(1 << 16, 'x');
+    t.add("banid", 900).add("ip", "<img src=/etc/passwd>").add("name", "&#0;&#55296;&#65;&#99999;&#12");
+    t.add("uid", "\xe2\x80\xae" "evil").add("lastnickname", "\xff\xfe").add("created", "18446744073709551615");
+    t.add("duration", "18446744073709551615").add("invokername", big).add("invokercldbid", 1).add("invokeruid", "u");
+    t.add("reason", big).add("enforcements", 7);
+    t.nextRecord().add("banid", 900).add("name", "duplicate").add("created", 1).add("invokername", "a")
+        .add("invokercldbid", 1).add("invokeruid", "u").add("reason", "").add("enforcements", 0);
+    QVERIFY(m_live->server->sendCommand(t.str()));
+    QVERIFY(waitRows(1));
+    const BanEntry* entry = window->model()->findEntry(900);
+    QVERIFY(entry != nullptr);
+    QCOMPARE(entry->name, QStringLiteral("&#0;&#55296;A&#12"));
+    QCOMPARE(entry->rawName, QStringLiteral("&#0;&#55296;&#65;&#99999;&#12"));
+    const QString tip = window->model()->index(0, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY(!tip.contains(QStringLiteral("<img")));
+    // Every cell can be drawn.
+    window->show();
+    window->form()->banTableView->viewport()->repaint();
+}
+
+void TestBanListLive::highlightSettingStored()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    window->form()->highlightOwnBansCheckBox->setChecked(true);
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Misc"), QStringLiteral("BanHighlightOwn")).toBool(),
+             true);
+    window->form()->banTableView->horizontalHeader()->hideSection(4);
+    window->close();
+    QTRY_VERIFY(m_window.isNull());
+    // Reopened: the highlight and the column layout come back.
+    window = open();
+    QVERIFY(window != nullptr);
+    QVERIFY(window->form()->highlightOwnBansCheckBox->isChecked());
+    QVERIFY(window->model()->highlightOwn());
+    QVERIFY(window->form()->banTableView->horizontalHeader()->isSectionHidden(4));
+    QVERIFY(!SettingsDatabase::instance()
+                 ->getValue(QStringLiteral("Tables"), QStringLiteral("BanListHeaderState"))
+                 .toString()
+                 .isEmpty());
+    window->form()->highlightOwnBansCheckBox->setChecked(false);
+    window->form()->banTableView->horizontalHeader()->showSection(4);
+}
+
+QTEST_MAIN(TestBanListLive)
+#include "tst_banlistlive.moc"

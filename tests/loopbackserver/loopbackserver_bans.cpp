@@ -1,0 +1,95 @@
+// The loopback server's ban commands (banstore.h).
+#include "loopbackserver.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vmx::loopback {
+
+namespace {
+
+uint64_t wallSeconds(const ServerConfig &cfg)
+{
+    if (cfg.wallClockSeconds)
+        return cfg.wallClockSeconds();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+uint64_t number(const ServerCommand &cmd, const char *key)
+{
+    const std::string text = cmd.get(key).value_or("");
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
+        return 0;
+    try {
+        return std::stoull(text);
+    } catch (...) {
+        return 0;
+    }
+}
+
+} // namespace
+
+std::vector<BanRule> LoopbackServer::bans() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_bans ? m_bans->rules : std::vector<BanRule>{};
+}
+
+bool LoopbackServer::handleBans(Session &s, size_t session, const ServerCommand &cmd)
+{
+    if (cmd.name != "banadd" && cmd.name != "banlist" && cmd.name != "bandel")
+        return false;
+    if (!m_bans)
+        m_bans = std::make_shared<BanStore>();
+    if (cmd.name == "banadd") {
+        BanRule rule;
+        rule.id = m_bans->nextId++;
+        rule.ip = cmd.get("ip").value_or("");
+        rule.name = cmd.get("name").value_or("");
+        rule.uid = cmd.get("uid").value_or("");
+        rule.duration = number(cmd, "time");
+        rule.reason = cmd.get("banreason").value_or("");
+        rule.created = wallSeconds(m_cfg);
+        rule.creatorName = m_model->nickname(session);
+        rule.creatorDbid = m_model->clientId(session);
+        rule.creatorUid = m_model->uniqueId(session);
+        m_bans->rules.push_back(rule);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    if (cmd.name == "bandel") {
+        const uint64_t id = number(cmd, "banid");
+        auto it = std::find_if(m_bans->rules.begin(), m_bans->rules.end(),
+                               [id](const BanRule &r) { return r.id == id; });
+        if (it == m_bans->rules.end()) {
+            answer(s, cmd, Refusal{0x0d00, "invalid ban id", {}, std::nullopt});
+            return true;
+        }
+        m_bans->rules.erase(it);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    if (m_bans->rules.empty()) {
+        answer(s, cmd, Refusal{0x0501, "database empty result set", {}, std::nullopt});
+        return true;
+    }
+    CommandText t("notifybanlist");
+    bool first = true;
+    for (const BanRule &r : m_bans->rules) {
+        if (!first)
+            t.nextRecord();
+        first = false;
+        t.add("banid", (long long)r.id).add("ip", r.ip).add("name", r.name).add("uid", r.uid);
+        t.add("lastnickname", r.lastNickname).add("created", (long long)r.created);
+        if (r.duration != 0)
+            t.add("duration", std::to_string(r.duration));
+        t.add("invokername", r.creatorName).add("invokercldbid", (long long)r.creatorDbid);
+        t.add("invokeruid", r.creatorUid).add("reason", r.reason).add("enforcements", (long long)r.enforcements);
+    }
+    queueCommand(s, t.str(), wire::kCommand);
+    answer(s, cmd, std::nullopt);
+    return true;
+}
+
+} // namespace vmx::loopback
