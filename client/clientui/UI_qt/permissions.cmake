@@ -12,10 +12,15 @@ set(VMX_PERMISSIONS_SOURCES
   ${_vmx_perm}/permi18n.h
   ${_vmx_perm}/permissionnametable.cpp
   ${_vmx_perm}/permissionnametable.h
+  ${_vmx_perm}/permissionshelpwidget.cpp
+  ${_vmx_perm}/permissionshelpwidget.h
+  ${_vmx_perm}/permissionshelpwidget.ui
   ${_vmx_perm}/permissionscachefile.cpp
   ${_vmx_perm}/permissionscachefile.h
   ${_vmx_perm}/permissionsmanager.cpp
   ${_vmx_perm}/permissionsmanager.h
+  ${_vmx_perm}/permissionsprompts.cpp
+  ${_vmx_perm}/permissionsprompts.h
   ${_vmx_perm}/permissionvaluesdialog.cpp
   ${_vmx_perm}/permissionvaluesdialog.h
   ${_vmx_perm}/permissionvaluesdialog.ui

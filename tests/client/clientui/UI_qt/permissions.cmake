@@ -1,6 +1,6 @@
 # Tests of the permission editor: the name table and texts, the cache
 # file's bytes and file kinds, the manager fed as the server tab feeds it,
-# the category value dialog offscreen.
+# the category value dialog and the help pane offscreen.
 set(_perm ${CMAKE_CURRENT_LIST_DIR}/permissions)
 if(TARGET vmx_permissions)
   vmx_add_qtest(NAME permissions_i18n_test
@@ -11,6 +11,8 @@ if(TARGET vmx_permissions)
     SOURCES ${_perm}/tst_permissionsmanager.cpp ${_perm}/permdatbytes.h LIBS vmx_permissions)
   vmx_add_qtest(NAME permissions_valuesdialog_test
     SOURCES ${_perm}/tst_permissionvaluesdialog.cpp LIBS vmx_permissions)
+  vmx_add_qtest(NAME permissions_helpwidget_test
+    SOURCES ${_perm}/tst_permissionshelpwidget.cpp LIBS vmx_permissions)
 endif()
 # The manager in a real server view on the loopback server through the
 # real library.
