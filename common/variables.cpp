@@ -6,6 +6,7 @@
 #include "common/parameter/parameterparser.h"
 #include "common/variableconversions.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -24,12 +25,30 @@ void reportConversion(const char* what, std::string_view text) {
     logMessage(message, LogLevel_ERROR, kChannel, 0);
 }
 
-// Most values are a few bytes long: a loop beats a library call there.
+// Most values are a few bytes long: eight bytes at a time beats a library
+// call there (a word holds a backslash when it XOR the pattern has a zero
+// byte).
 bool holdsBackslash(std::string_view value) {
-    if (value.size() > 32) return value.find('\\') != std::string_view::npos;
-    for (char c : value)
-        if (c == '\\') return true;
-    return false;
+    const size_t n = value.size();
+    if (n > 32) return value.find('\\') != std::string_view::npos;
+    const char* p = value.data();
+    if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i] == '\\') return true;
+        return false;
+    }
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    constexpr uint64_t kPattern = 0x5Cull * kOnes;
+    auto hasBackslash = [&](size_t at) {
+        uint64_t w = 0;
+        std::memcpy(&w, p + at, 8);
+        w ^= kPattern;
+        return ((w - kOnes) & ~w & kHighs) != 0;
+    };
+    for (size_t i = 0; i + 8 <= n; i += 8)
+        if (hasBackslash(i)) return true;
+    return hasBackslash(n - 8);
 }
 
 void noteConversion(bool failed, uint32_t* error, const char* what, std::string_view text) {
@@ -276,6 +295,11 @@ uint32_t Variables::setVariableAsString(uint64_t aIndex, std::string_view x) {
         critical("setVariableAsString() on uninitialized variable | Index:" + uint64ToString(aIndex));
         return ERROR_convert_error;
     }
+    return storeText(v, x);
+}
+
+// The text into a registered slot of any type (its set flag already on).
+uint32_t Variables::storeText(VariableValue& v, std::string_view x) {
     bool failed = false;
     switch (v.type) {
         case vt_int: v.value.i = stringToIntChecked(x.data(), x.size(), failed); break;
@@ -381,6 +405,24 @@ struct KeyOrder {
     std::vector<uint64_t> indexes;
 };
 
+// Exact comparison of two names, eight bytes at a time: the names are a few
+// dozen bytes long, too short for a library call to pay.
+inline bool sameName(std::string_view a, std::string_view b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n < 8) return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+    uint64_t x = 0;
+    uint64_t y = 0;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return false;
+    }
+    std::memcpy(&x, a.data() + n - 8, 8);
+    std::memcpy(&y, b.data() + n - 8, 8);
+    return x == y;
+}
+
 // Records longer than this are looked up without being remembered.
 constexpr uint64_t kRememberedKeys = 4096;
 
@@ -388,7 +430,7 @@ uint64_t indexOfKey(const VariablesPrototype& prototype, KeyOrder& order, uint64
                     std::string_view name) {
     if (position < order.indexes.size()) {
         const uint64_t known = order.indexes[static_cast<size_t>(position)];
-        if (known != VariablesPrototype::kNotFound && prototype.getVariableName(known) == name) return known;
+        if (known != VariablesPrototype::kNotFound && sameName(prototype.getVariableName(known), name)) return known;
     }
     const uint64_t index = prototype.findIndexByName(name);
     if (position < kRememberedKeys) {
@@ -418,7 +460,12 @@ uint32_t Variables::setFromParameters(ParameterParser& parser) {
             unescapeCommandTextInto(value, unescaped);
             value = unescaped;
         }
-        uint32_t r = setVariableAsString(index, value);
+        // The name index gives only registered numbers of this table's own
+        // prototype, so the slot is written without setVariableAsString's
+        // checks.
+        VariableValue& slot = m_Values[static_cast<size_t>(index)];
+        slot.isSet = true;
+        uint32_t r = storeText(slot, value);
         if (r != 0) return r;
     }
     return 0;

@@ -105,6 +105,7 @@ private:
         if (error != nullptr) *error = 0;
         return value;
     }
+    static uint32_t storeText(VariableValue& v, std::string_view text);
     const VariableValue* slotFor(uint64_t aIndex, const char* routine) const;
     VariableValue* slotForWrite(uint64_t aIndex, const char* routine);
 

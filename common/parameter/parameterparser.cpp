@@ -200,30 +200,14 @@ bool ParameterParser::tokenize() {
     return true;
 }
 
-const ParameterParser::Param& ParameterParser::paramAt(uint64_t index) const {
-    if (!(index < m_MyPiece.m_paramSize)) {
-        modelAssert("index < m_MyPiece.m_paramSize", __FILE__, __LINE__, kChannel, 0);
-        static const Param none;
-        return none;
-    }
-    return (*m_params)[m_MyPiece.m_firstParam + index];
-}
-
-std::string_view ParameterParser::getParamByIndex(uint64_t index) const {
-    const Param& p = paramAt(index);
-    if (!m_text) return std::string_view();
-    return std::string_view(m_text->data() + p.m_nameOffset, p.m_nameLength);
+const ParameterParser::Param& ParameterParser::paramOutOfRange() {
+    modelAssert("index < m_MyPiece.m_paramSize", __FILE__, __LINE__, kChannel, 0);
+    static const Param none;
+    return none;
 }
 
 std::string ParameterParser::getParamNameByIndex(uint64_t index) const {
     return std::string(getParamByIndex(index));
-}
-
-std::string_view ParameterParser::getRawValueByIndex(uint64_t index) {
-    m_errorCode = 0;
-    const Param& p = paramAt(index);
-    if (p.m_valueLength == 0) return std::string_view();
-    return std::string_view(m_text->data() + p.m_valueOffset, p.m_valueLength);
 }
 
 std::string ParameterParser::getValueByIndex(uint64_t index) {

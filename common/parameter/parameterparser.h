@@ -45,10 +45,20 @@ public:
 
     // By index within this parser's record. An index out of range is a
     // programming error (asserted).
-    std::string_view getParamByIndex(uint64_t index) const;
+    // Inline: applying a record reads every name and value through these.
+    std::string_view getParamByIndex(uint64_t index) const {
+        const Param& p = paramAt(index);
+        if (!m_text) return std::string_view();
+        return std::string_view(m_text->data() + p.m_nameOffset, p.m_nameLength);
+    }
     std::string getParamNameByIndex(uint64_t index) const;
     std::string getValueByIndex(uint64_t index);             // unescaped; sets error 0
-    std::string_view getRawValueByIndex(uint64_t index);     // as written; sets error 0
+    std::string_view getRawValueByIndex(uint64_t index) {    // as written; sets error 0
+        m_errorCode = 0;
+        const Param& p = paramAt(index);
+        if (p.m_valueLength == 0) return std::string_view();
+        return std::string_view(m_text->data() + p.m_valueOffset, p.m_valueLength);
+    }
 
     // By name. `positionHint` is kept by the caller between lookups: the
     // index where the next search starts; reading in the writer's order costs
@@ -73,7 +83,12 @@ private:
     friend class ParameterPieces;
     void clearAll();
     bool tokenize();
-    const Param& paramAt(uint64_t index) const;
+    const Param& paramAt(uint64_t index) const {
+        if (index < m_MyPiece.m_paramSize) return (*m_params)[m_MyPiece.m_firstParam + index];
+        return paramOutOfRange();
+    }
+    // Asserts the index and gives an empty parameter.
+    static const Param& paramOutOfRange();
     // The typed getters: the raw value through one of the checked number
     // parsers, a failed conversion leaving 0x0604 as the error code.
     template <typename T, typename Convert>
