@@ -4,6 +4,7 @@
 //
 //   bench_clientlib [clients=5000] [cycles=20]
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "client/clientlib/clientlib_private.h"
 #include "client/clientlib/include/vmxclient/vmxclient.h"
@@ -65,30 +67,38 @@ int benchGetter(int clientCount) {
 
     const int rounds = 40;
     long long sum = 0;
-    auto start = Clock::now();
-    for (int r = 0; r < rounds; ++r) {
-        for (int clid = 1; clid <= clientCount; ++clid) {
-            int value = 0;
-            vmxclient_getClientVariableAsInt(id, static_cast<anyID>(clid), client_input_muted, &value);
-            sum += value;
-        }
-    }
-    const double publicSeconds = secondsSince(start);
-
     ChanClients* model = handler->chanClientsForTesting();
-    start = Clock::now();
-    for (int r = 0; r < rounds; ++r) {
-        for (int clid = 1; clid <= clientCount; ++clid) {
-            Client* client = model->findClient(static_cast<uint16_t>(clid));
-            if (client) sum += client->getVariableAsInt(client_input_muted);
+    // Five runs of each, alternating; the ratio's smallest and median.
+    std::vector<double> ratios;
+    double publicSeconds = 0;
+    double directSeconds = 0;
+    for (int run = 0; run < 5; ++run) {
+        auto start = Clock::now();
+        for (int r = 0; r < rounds; ++r) {
+            for (int clid = 1; clid <= clientCount; ++clid) {
+                int value = 0;
+                vmxclient_getClientVariableAsInt(id, static_cast<anyID>(clid), client_input_muted, &value);
+                sum += value;
+            }
         }
+        publicSeconds = secondsSince(start);
+        start = Clock::now();
+        for (int r = 0; r < rounds; ++r) {
+            for (int clid = 1; clid <= clientCount; ++clid) {
+                Client* client = model->findClient(static_cast<uint16_t>(clid));
+                if (client) sum += client->getVariableAsInt(client_input_muted);
+            }
+        }
+        directSeconds = secondsSince(start);
+        ratios.push_back(directSeconds / publicSeconds);
     }
-    const double directSeconds = secondsSince(start);
+    std::sort(ratios.begin(), ratios.end());
     const double calls = static_cast<double>(rounds) * clientCount;
-    std::printf("getter on a %d-client model: public %.0f calls/s, direct %.0f reads/s, ratio public/direct %.3f "
-                "(checksum %lld)\n",
-                clientCount, calls / publicSeconds, calls / directSeconds, directSeconds / publicSeconds, sum);
-    std::printf("ratio getter_public_vs_direct %.3f\n", directSeconds / publicSeconds);
+    std::printf("getter on a %d-client model: public %.0f calls/s, direct %.0f reads/s (last run), "
+                "ratio public/direct min %.3f median %.3f (checksum %lld)\n",
+                clientCount, calls / publicSeconds, calls / directSeconds, ratios.front(), ratios[2], sum);
+    std::printf("ratio getter_public_vs_direct %.3f\n", ratios[2]);
+    std::printf("ratio getter_public_vs_direct_min %.3f\n", ratios.front());
     handler.reset();
     vmxclient_destroyClientLib();
     return 0;

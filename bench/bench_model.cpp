@@ -1,6 +1,8 @@
 // Throughput of the model's hot paths, each printed against the cost of only
 // splitting the same command text on "|" and " " (the least any reader does).
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -52,18 +54,41 @@ double bestOf(int rounds, F&& f) {
     return best;
 }
 
+long minorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The first build of a list in this process (fresh memory: every page is
+// touched for the first time) apart from the rebuilds.
+struct FirstBuild {
+    double seconds = 0;
+    long faults = 0;
+    long rebuildFaults = 0;  // of the last rebuild
+};
+
 // Like bestOf for work that builds a model: the model is destroyed after the
 // clock stops (tearing a model down is not part of filling it); the best
-// teardown is given back on its own.
+// teardown is given back on its own. The best is of the rebuilds; the first
+// build goes to `first`.
 template <typename F>
-double bestOfBuilt(int rounds, F&& build, double& teardown) {
+double bestOfBuilt(int rounds, F&& build, double& teardown, FirstBuild* first = nullptr) {
     double best = 1e30;
     teardown = 1e30;
     for (int i = 0; i < rounds; ++i) {
+        const long faultsBefore = minorFaults();
         auto start = Clock::now();
         auto model = build();
         double s = secondsSince(start);
-        if (s < best) best = s;
+        const long faults = minorFaults() - faultsBefore;
+        if (first && i == 0) {
+            first->seconds = s;
+            first->faults = faults;
+        } else {
+            if (first) first->rebuildFaults = faults;
+            if (s < best) best = s;
+        }
         start = Clock::now();
         model.reset();
         s = secondsSince(start);
@@ -172,7 +197,8 @@ void benchClientList() {
         g_sink = g_sink + pieces.size();
     });
     double teardown = 0;
-    double apply = bestOfBuilt(3, [&] {
+    FirstBuild first;
+    double apply = bestOfBuilt(4, [&] {
         auto built = std::make_unique<ChanClients>(1);
         ChanClients& model = *built;
         addTopChannels(model, 20);
@@ -190,14 +216,17 @@ void benchClientList() {
         }
         g_sink = g_sink + model.getClientCount();
         return built;
-    }, teardown);
+    }, teardown, &first);
     std::printf("client list: %d records, %zu bytes\n", n, text.size());
     report("  split on | and blank only", split, n, "records", split);
     report("  parse into records", parseOnly, n, "records", split);
     report("  parse + apply (properties, addClient)", apply, n, "records", split);
     report("  teardown of that model (not in the line above)", teardown, n, "records", split);
+    report("  first parse + apply in this process (fresh memory)", first.seconds, n, "records", split);
+    std::printf("  page faults: first build %ld, a rebuild %ld\n", first.faults, first.rebuildFaults);
     std::printf("ratio client_list_parse_vs_split %.3f\n", split / parseOnly);
     std::printf("ratio client_list_parse_apply_vs_split %.3f\n", split / apply);
+    std::printf("ratio client_list_first_parse_apply_vs_split %.3f\n", split / first.seconds);
 }
 
 void benchChannelList() {
@@ -205,7 +234,8 @@ void benchChannelList() {
     const std::string text = channelListText(n);
     double split = bestOf(5, [&] { g_sink = g_sink + splitOnly(text); });
     double teardown = 0;
-    double apply = bestOfBuilt(3, [&] {
+    FirstBuild first;
+    double apply = bestOfBuilt(4, [&] {
         auto built = std::make_unique<ChanClients>(1);
         ChanClients& model = *built;
         bool ok = false;
@@ -222,12 +252,15 @@ void benchChannelList() {
         }
         g_sink = g_sink + model.getChannelCount();
         return built;
-    }, teardown);
+    }, teardown, &first);
     std::printf("channel list: %d records, %zu bytes\n", n, text.size());
     report("  split on | and blank only", split, n, "records", split);
     report("  parse + apply (properties, addChannel)", apply, n, "records", split);
     report("  teardown of that model (not in the line above)", teardown, n, "records", split);
+    report("  first parse + apply in this process (fresh memory)", first.seconds, n, "records", split);
+    std::printf("  page faults: first build %ld, a rebuild %ld\n", first.faults, first.rebuildFaults);
     std::printf("ratio channel_list_parse_apply_vs_split %.3f\n", split / apply);
+    std::printf("ratio channel_list_first_parse_apply_vs_split %.3f\n", split / first.seconds);
 }
 
 void benchMove() {

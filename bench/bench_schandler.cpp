@@ -1,11 +1,19 @@
 // Login of one connection handler to a large server on loopback: time from
 // the start of the connection to "established", against the same command
 // texts parsed and applied to a bare model without any transport, and the
-// handler's memory per client of that model.
+// handler's memory per client of that model. The client is measured by its
+// threads' CPU clocks: the CPU inside processCommandData against the bare
+// apply's, and the rest of its threads' CPU per received datagram against a
+// bare recvfrom + ack loop; the server resends nothing during the run.
 
+#include <arpa/inet.h>
 #include <dirent.h>
 #include <malloc.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator replaces malloc's; it reports its own figure.
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -13,6 +21,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -20,6 +29,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -90,6 +100,61 @@ double cpuSecondsOf(const std::set<pid_t>& ids) {
     return total;
 }
 
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// Datagrams the client's sockets received (the transport's incoming hook).
+std::atomic<uint64_t> g_datagrams{0};
+void countDatagram(uint8_t**, uint32_t*) { g_datagrams.fetch_add(1, std::memory_order_relaxed); }
+
+// The least a receive path does per datagram: a thread that takes each
+// datagram with recvfrom and answers it with a 10-byte ack, the sender on
+// another thread. Thread CPU milliseconds of the receiving thread per
+// datagram, for datagrams of the login's size.
+double bareReceiveAckMsPerDatagram(int count, size_t size) {
+    const int rx = socket(AF_INET, SOCK_DGRAM, 0);
+    const int tx = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in any{};
+    any.sin_family = AF_INET;
+    any.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int big = 4 * 1024 * 1024;
+    setsockopt(rx, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    setsockopt(tx, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
+    bind(rx, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    bind(tx, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    sockaddr_in rxAddr{};
+    socklen_t len = sizeof rxAddr;
+    getsockname(rx, reinterpret_cast<sockaddr*>(&rxAddr), &len);
+    double cpuMs = 0;
+    std::thread receiver([&] {
+        const double start = threadCpuMs();
+        uint8_t buffer[1025];
+        const uint8_t ack[10] = {};
+        for (int i = 0; i < count; ++i) {
+            sockaddr_in from{};
+            socklen_t fromLength = sizeof from;
+            if (recvfrom(rx, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength) <= 0) break;
+            sendto(rx, ack, sizeof ack, 0, reinterpret_cast<sockaddr*>(&from), fromLength);
+        }
+        cpuMs = threadCpuMs() - start;
+    });
+    std::vector<uint8_t> payload(size, 0x5A);
+    for (int i = 0; i < count; ++i) {
+        sendto(tx, payload.data(), payload.size(), 0, reinterpret_cast<sockaddr*>(&rxAddr), sizeof rxAddr);
+        // Reads the acks as they come, so the sender's buffer never fills.
+        uint8_t ack[16];
+        while (recv(tx, ack, sizeof ack, MSG_DONTWAIT) > 0) {
+        }
+    }
+    receiver.join();
+    close(rx);
+    close(tx);
+    return cpuMs / count;
+}
+
 // Bytes allocated right now (the sanitizer's allocator replaces malloc's).
 size_t heapInUse() {
 #ifdef VMX_BENCH_SANITIZER_HEAP
@@ -100,7 +165,10 @@ size_t heapInUse() {
 }
 
 // The same texts straight into a model: parse, fill property tables, add.
-double applyToBareModel(const std::vector<std::string>& texts) {
+// Wall milliseconds; `cpuMs` gets the thread CPU time of the same span (the
+// model's teardown is in neither).
+double applyToBareModel(const std::vector<std::string>& texts, double& cpuMs) {
+    const double cpuBegin = threadCpuMs();
     const auto begin = std::chrono::steady_clock::now();
     ChanClients model(1);
     for (const auto& text : texts) {
@@ -132,6 +200,7 @@ double applyToBareModel(const std::vector<std::string>& texts) {
             }
         }
     }
+    cpuMs = threadCpuMs() - cpuBegin;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
 }
 
@@ -143,6 +212,9 @@ int main() {
     cfg.runTimeMs = 300000;
     cfg.puzzleLevel = 20;
     cfg.channelListPackets = 20;
+    // Nothing is resent during the run: the client's figures count each
+    // datagram once, and the server's resends do not compete for the cores.
+    cfg.resendIntervalMs = cfg.runTimeMs;
     auto channel = [](uint64_t cid, uint64_t cpid, std::string name, bool isDefault) {
         vmx::loopback::ChannelSpec c;
         c.cid = cid;
@@ -173,13 +245,24 @@ int main() {
     events.onConnectStatusChangeEvent = onStatus;
     extra.onIncomingClientQueryEvent = onRaw;
     const std::set<std::string, std::less<>> forwarded{"channellist", "notifycliententerview"};
-    UDPServer udp(2);
+    UDPServer udp(2, countDatagram);
     uint32_t error = 0;
     auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, nullptr, nullptr, nullptr, nullptr, 0,
                                                    nullptr, &forwarded, error);
     // The key pair is made before the timed span: creating one is not part
     // of a login.
     auto identity = KeyManager::createKeyPair(*getThreadPrng());
+    std::atomic<uint64_t> commandCpuNs{0};
+    handler->setCommandCpuSinkForTesting(&commandCpuNs);
+    const pid_t mainThread = static_cast<pid_t>(syscall(SYS_gettid));
+    auto libraryThreads = [&] {
+        std::set<pid_t> ids;
+        for (pid_t id : threadIds())
+            if (serverThreads.count(id) == 0 && id != mainThread) ids.insert(id);
+        return ids;
+    };
+    const std::set<pid_t> libraryBefore = libraryThreads();
+    const double libraryCpuBefore = cpuSecondsOf(libraryBefore);
     const double serverCpuBefore = cpuSecondsOf(serverThreads);
     const auto begin = std::chrono::steady_clock::now();
     handler->startConnection(std::move(identity), 0, "127.0.0.1", server.port(), "Bench", "", "", "", "", nullptr);
@@ -193,6 +276,10 @@ int main() {
     }
     const double loginMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     const double serverMs = (cpuSecondsOf(serverThreads) - serverCpuBefore) * 1000.0;
+    // Threads that started during the login count from zero.
+    const double libraryMs = (cpuSecondsOf(libraryThreads()) - libraryCpuBefore) * 1000.0;
+    const double commandMs = static_cast<double>(commandCpuNs.load()) * 1e-6;
+    const uint64_t datagrams = g_datagrams.load();
     const auto msBetween = [](std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
     };
@@ -206,7 +293,18 @@ int main() {
         std::lock_guard<std::mutex> g(g_lock);
         texts = g_texts;
     }
-    const double bareMs = applyToBareModel(texts);
+    double bareCpuMs = 0;
+    const double bareMs = applyToBareModel(texts, bareCpuMs);
+    const double bareReceiveMs = bareReceiveAckMsPerDatagram(4000, 500);
+    const double receiveMsPerDatagram = datagrams ? (libraryMs - commandMs) / static_cast<double>(datagrams) : 0.0;
+    std::printf("library threads' CPU during the login: %.1f ms, of it inside processCommandData %.1f ms; "
+                "%llu datagrams received\n",
+                libraryMs, commandMs, static_cast<unsigned long long>(datagrams));
+    std::printf("receive path per datagram: %.2f us; bare recvfrom + ack: %.2f us; bare apply %.1f ms thread CPU\n",
+                receiveMsPerDatagram * 1e3, bareReceiveMs * 1e3, bareCpuMs);
+    std::printf("ratio login_receive_cpu_per_datagram_vs_bare_recv_ack %.2f\n",
+                bareReceiveMs > 0 ? receiveMsPerDatagram / bareReceiveMs : 0.0);
+    std::printf("ratio login_command_cpu_vs_bare_apply %.2f\n", bareCpuMs > 0 ? commandMs / bareCpuMs : 0.0);
     std::printf("login to %d channels / %zu clients: %.1f ms to established\n", kChannels, clients.size(), loginMs);
     std::printf("same %zu command texts into a bare model: %.1f ms\n", texts.size(), bareMs);
     // The server runs in this process: its own CPU time during the login
@@ -221,6 +319,7 @@ int main() {
     std::printf("ratio login_vs_bare_parse_apply %.2f\n", bareMs > 0 ? clientMs / bareMs : 0.0);
     // What the handler holds is what its destruction gives back (the server
     // runs in this process too, so growth during the login would count it).
+    handler->setCommandCpuSinkForTesting(nullptr);
     const size_t heapWithHandler = heapInUse();
     handler.reset();
     ServerConnectionHandler::waitForDeferredDestruction();

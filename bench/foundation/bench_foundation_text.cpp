@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -34,6 +35,15 @@ const std::string& mixedText() {
 }
 const std::string& escapedMixed() {
     static const std::string t = escapeCommandText(mixedText());
+    return t;
+}
+// Sparse: one member per 128 bytes, as in most chat and description texts.
+const std::string& sparseText() {
+    static const std::string t = makeText(4096, 128);
+    return t;
+}
+const std::string& escapedSparse() {
+    static const std::string t = escapeCommandText(sparseText());
     return t;
 }
 
@@ -81,12 +91,45 @@ void BM_CopyEscapedMixed(benchmark::State& s) {
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * escapedMixed().size()));
 }
 
+void BM_CopySparse(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string copy(sparseText());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * sparseText().size()));
+}
+void BM_EscapeSparse(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string out = escapeCommandText(sparseText());
+        benchmark::DoNotOptimize(out.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * sparseText().size()));
+}
+void BM_CopyEscapedSparse(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string copy(escapedSparse());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * escapedSparse().size()));
+}
+void BM_UnescapeSparse(benchmark::State& s) {
+    for (auto _ : s) {
+        std::string out = unescapeCommandText(escapedSparse());
+        benchmark::DoNotOptimize(out.data());
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * escapedSparse().size()));
+}
+
 BENCHMARK(BM_CopyMixed);
 BENCHMARK(BM_EscapeMixed);
 BENCHMARK(BM_CopyPlain);
 BENCHMARK(BM_EscapeIntoPlain);
 BENCHMARK(BM_CopyEscapedMixed);
 BENCHMARK(BM_UnescapeMixed);
+BENCHMARK(BM_CopySparse);
+BENCHMARK(BM_EscapeSparse);
+BENCHMARK(BM_CopyEscapedSparse);
+BENCHMARK(BM_UnescapeSparse);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -100,6 +143,16 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // VMX_TEXT_PATH=scalar|sse2|avx2 measures one form of the code instead
+    // of the best one this processor runs.
+    if (const char* path = std::getenv("VMX_TEXT_PATH")) {
+        const std::string p = path;
+        const CommandTextPath forced = p == "scalar" ? CommandTextPath::Scalar
+                                       : p == "sse2" ? CommandTextPath::SSE2
+                                       : p == "avx2" ? CommandTextPath::AVX2
+                                                     : CommandTextPath::Best;
+        if (!forceCommandTextPathForTesting(forced)) std::printf("this processor cannot run %s\n", path);
+    }
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -113,5 +166,7 @@ int main(int argc, char** argv) {
     ratio("escape_mixed_vs_copy", "BM_EscapeMixed", "BM_CopyMixed");
     ratio("escape_plain_vs_copy", "BM_EscapeIntoPlain", "BM_CopyPlain");
     ratio("unescape_mixed_vs_copy", "BM_UnescapeMixed", "BM_CopyEscapedMixed");
+    ratio("escape_sparse_vs_copy", "BM_EscapeSparse", "BM_CopySparse");
+    ratio("unescape_sparse_vs_copy", "BM_UnescapeSparse", "BM_CopyEscapedSparse");
     return 0;
 }
