@@ -20,7 +20,8 @@ deb="${debs[0]}"
 chroot_dir="$work/chroot"
 rm -rf "$chroot_dir"
 # The program's first start inside: a plain secrets file so nothing asks,
-# then the start-up log line that names the folders, then SIGTERM.
+# then the start-up log lines that name the folders and the backends, then
+# SIGTERM.
 cat >"$work/firststart.sh" <<'SCRIPT'
 set -e
 mkdir -p /root/.config/VMXClient
@@ -28,17 +29,22 @@ mkdir -p /root/.config/VMXClient
 export QT_QPA_PLATFORM=offscreen HOME=/root XDG_RUNTIME_DIR=/tmp/run DBUS_SESSION_BUS_ADDRESS=disabled:
 export ASAN_OPTIONS=detect_leaks=0
 mkdir -m 0700 -p /tmp/run
+# Standard output and the log files of the configuration folder.
+said() { cat /tmp/vmxclient.out /root/.config/VMXClient/logs/*.log 2>/dev/null; }
+folders="Using program files: /usr/share/vmxclient/ and /usr/lib/vmxclient/"
+backends="Sound backends from /usr/lib/vmxclient/soundbackends: file"
 vmxclient > /tmp/vmxclient.out 2>&1 &
 pid=$!
 for i in $(seq 1 600); do
-  grep -q "Using program files: /usr/share/vmxclient/ and /usr/lib/vmxclient/" /tmp/vmxclient.out && break
+  said | grep -q "$folders" && break
   kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
 kill -TERM $pid 2>/dev/null || true
 wait $pid || true
-cat /tmp/vmxclient.out
-grep -q "Using program files: /usr/share/vmxclient/ and /usr/lib/vmxclient/" /tmp/vmxclient.out
+said
+said | grep -q "$folders"
+said | grep -q "$backends"
 SCRIPT
 log="$work/chroot.log"
 mmdebstrap --variant=apt --include=ca-certificates \
