@@ -14,7 +14,27 @@ const ClientIDEntry* ClientIDCallbackData::find(anyID clientID) const {
 ClientIDCallbacks::ClientIDCallbacks(ErrorCallbackList* errorCallbackList) : m_errorCallbackList(errorCallbackList) {}
 
 void ClientIDCallbacks::addClientID(const QString& uniqueIdentifier, anyID clientID, const QString& nickname) {
-    m_entries[uniqueIdentifier].append(ClientIDEntry{clientID, nickname});
+    auto it = m_entries.find(uniqueIdentifier);
+    if (it == m_entries.end()) {
+        if (m_entries.size() >= kMaxIdentities && !m_order.isEmpty()) {
+            m_entries.remove(m_order.takeFirst());
+            warnDropped();
+        }
+        it = m_entries.insert(uniqueIdentifier, {});
+        m_order.append(uniqueIdentifier);
+    }
+    if (it->size() >= kMaxEntriesPerIdentity) {
+        it->removeFirst();
+        warnDropped();
+    }
+    it->append(ClientIDEntry{clientID, nickname});
+}
+
+void ClientIDCallbacks::warnDropped() {
+    if (m_warnedDropped) return;
+    m_warnedDropped = true;
+    vmxclient_logMessage("Too many client IDs nobody asked for, dropping the oldest", LogLevel_WARNING,
+                         "getclientidcallback", 0);
 }
 
 void ClientIDCallbacks::startRequest(uint64 scHandlerID, const QString& uniqueIdentifier,
@@ -33,6 +53,7 @@ void ClientIDCallbacks::onRequestFinished(const ECBData& data, const QString& un
     // Every id collected for the identity so far goes to this task, also ids
     // another request for it caused.
     const QList<ClientIDEntry> ids = m_entries.take(uniqueIdentifier);
+    m_order.removeOne(uniqueIdentifier);
     if (data.error == ERROR_ok || data.error == kErrorEmptyResult || alwaysCall) {
         data.errorMessage.clear();
         if (task) task->call(ClientIDCallbackData{data, uniqueIdentifier, ids});

@@ -53,6 +53,13 @@ public:
     ClientIDCallbacks(const ClientIDCallbacks&) = delete;
     ClientIDCallbacks& operator=(const ClientIDCallbacks&) = delete;
 
+    // Ids no lookup takes (the server's own, a plug-in's, a lookup whose
+    // owner went) stay for the next lookup of their identity. A server that
+    // sends them unasked must not grow the registry without end: beyond
+    // these the oldest go, with one warning per connection.
+    static constexpr int kMaxEntriesPerIdentity = 1000;
+    static constexpr int kMaxIdentities = 1000;
+
     // One reported id of an identity, in arrival order; duplicates stay.
     void addClientID(const QString& uniqueIdentifier, anyID clientID, const QString& nickname);
 
@@ -72,11 +79,16 @@ public:
 
     // Tests: ids collected and not yet handed to a task.
     QList<ClientIDEntry> pendingEntries(const QString& uniqueIdentifier) const { return m_entries.value(uniqueIdentifier); }
+    int pendingIdentities() const { return static_cast<int>(m_entries.size()); }
 
 private:
     void startRequest(uint64 scHandlerID, const QString& uniqueIdentifier, const counted_ptr<TaskItem>& task,
                       bool alwaysCall, QObject* owner);
 
+    void warnDropped();
+
     QHash<QString, QList<ClientIDEntry>> m_entries;
+    QList<QString> m_order;  // identities of m_entries, oldest first
     ErrorCallbackList* m_errorCallbackList;
+    bool m_warnedDropped = false;
 };

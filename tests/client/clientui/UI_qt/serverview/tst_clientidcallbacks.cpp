@@ -59,6 +59,9 @@ private slots:
     void ownerGoneFirst();
     void findFirstOfDuplicates();
     void countedPointerDeletesWithLastCopy();
+    void identityExactAndEarlierIdsFirst();
+    void taskLookingUpAgainStartsEmpty();
+    void unaskedIdsAreBounded();
 };
 
 void TestClientIDCallbacks::answerRunsTask_data() {
@@ -172,6 +175,67 @@ void TestClientIDCallbacks::countedPointerDeletesWithLastCopy() {
         QCOMPARE(c.useCount(), 1);
     }
     QCOMPARE(deaths, 1);
+}
+
+void TestClientIDCallbacks::identityExactAndEarlierIdsFirst() {
+    Fixture f;
+    // A plug-in's own request brought these before the lookup was made.
+    f.callbacks.addClientID(QStringLiteral("uid"), 1, QStringLiteral("plugin's"));
+    const QString code = f.request(QStringLiteral("uid"), 1, false, nullptr);
+    f.callbacks.addClientID(QStringLiteral("UID"), 2, QStringLiteral("case differs"));
+    f.callbacks.addClientID(QStringLiteral("uid "), 3, QStringLiteral("blank differs"));
+    f.callbacks.addClientID(QStringLiteral("uid"), 4, QStringLiteral("own"));
+    QString message;
+    QVERIFY(f.answer(code, 0, message));
+    QCOMPARE(f.requester.calls.at(0).ids,
+             (QList<QPair<anyID, QString>>{{1, QStringLiteral("plugin's")}, {4, QStringLiteral("own")}}));
+    QCOMPARE(f.callbacks.pendingEntries(QStringLiteral("UID")).size(), 1);
+}
+
+void TestClientIDCallbacks::taskLookingUpAgainStartsEmpty() {
+    Fixture f;
+    struct Again : QObject {
+        Fixture* f = nullptr;
+        QString nextCode;
+        int firstIds = -1;
+        void task(const ClientIDCallbackData& data, int) {
+            firstIds = static_cast<int>(data.clients.size());
+            f->callbacks.request(kNoHandler, data.uniqueIdentifier, VMXBindings::bind(&f->requester, &Requester::task, 2),
+                                 false, nullptr);
+            nextCode = QStringLiteral("1:%1").arg(QString::number(++f->nextCode, 36));
+        }
+    } again;
+    again.f = &f;
+    f.callbacks.request(kNoHandler, QStringLiteral("u"), VMXBindings::bind(&again, &Again::task, 1), false, nullptr);
+    const QString code = QStringLiteral("1:%1").arg(QString::number(++f.nextCode, 36));
+    f.callbacks.addClientID(QStringLiteral("u"), 4, QStringLiteral("a"));
+    QString message;
+    QVERIFY(f.answer(code, 0, message));
+    QCOMPARE(again.firstIds, 1);
+    QVERIFY(f.callbacks.pendingEntries(QStringLiteral("u")).isEmpty());
+    QVERIFY(f.answer(again.nextCode, 0, message));
+    QCOMPARE(f.requester.calls.size(), 1);
+    QVERIFY(f.requester.calls.at(0).ids.isEmpty());
+}
+
+void TestClientIDCallbacks::unaskedIdsAreBounded() {
+    Fixture f;
+    // A server that reports ids nobody asked for, without end.
+    for (int i = 0; i <= ClientIDCallbacks::kMaxIdentities; ++i)
+        f.callbacks.addClientID(QStringLiteral("uid%1").arg(i), 1, QStringLiteral("n"));
+    QCOMPARE(f.callbacks.pendingIdentities(), ClientIDCallbacks::kMaxIdentities);
+    QVERIFY(f.callbacks.pendingEntries(QStringLiteral("uid0")).isEmpty());  // the oldest went
+    QCOMPARE(f.callbacks.pendingEntries(QStringLiteral("uid1000")).size(), 1);
+    for (int i = 0; i < ClientIDCallbacks::kMaxEntriesPerIdentity + 5; ++i)
+        f.callbacks.addClientID(QStringLiteral("uid1"), static_cast<anyID>(i), QStringLiteral("n"));
+    const QList<ClientIDEntry> kept = f.callbacks.pendingEntries(QStringLiteral("uid1"));
+    QCOMPARE(kept.size(), ClientIDCallbacks::kMaxEntriesPerIdentity);
+    QCOMPARE(kept.last().clientID, static_cast<anyID>(ClientIDCallbacks::kMaxEntriesPerIdentity + 4));
+    // A lookup still gets what is kept of its identity.
+    const QString code = f.request(QStringLiteral("uid1"), 1, false, nullptr);
+    QString message;
+    QVERIFY(f.answer(code, 0, message));
+    QCOMPARE(f.requester.calls.at(0).ids.size(), ClientIDCallbacks::kMaxEntriesPerIdentity);
 }
 
 QTEST_GUILESS_MAIN(TestClientIDCallbacks)
