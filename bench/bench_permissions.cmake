@@ -1,0 +1,7 @@
+# The permission cache file: reading a 5,000-entry perm.dat with the checked
+# reader against a bare QDataStream read of the same bytes (printed ratio).
+if(TARGET vmx_permissions)
+  vmx_add_benchmark(NAME bench_permissionscache
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/permissions/bench_permissionscache.cpp
+    LIBS vmx_permissions)
+endif()
