@@ -367,6 +367,9 @@ private:
     // "banadd", "banlist", "bandel" (loopbackserver_bans.cpp); true when handled.
     bool handleBans(Session &s, size_t session, const ServerCommand &cmd);
     std::shared_ptr<BanStore> m_bans;  // made on the first ban command
+    // "clientsetserverquerylogin" (loopbackserver_querylogin.cpp); true when handled.
+    bool handleServerQueryLogin(Session &s, const ServerCommand &cmd);
+    std::shared_ptr<std::set<std::string>> m_queryLogins;  // login names given out
     // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
     bool handlePermissions(Session &s, const ServerCommand &cmd);
     std::unique_ptr<wire::ServerKey> m_key;

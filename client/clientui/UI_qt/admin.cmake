@@ -22,6 +22,10 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/banlist.cpp
   ${_vmx_admin}/banlist.h
   ${_vmx_admin}/banlist.ui
+  ${_vmx_admin}/serverquerylogindialog.cpp
+  ${_vmx_admin}/serverquerylogindialog.h
+  ${_vmx_admin}/serverquerylogindialog.ui
+  ${_vmx_admin}/serverquerypassworddialog.ui
 )
 # The ban dialogs keep their presets in the options' preset model.
 set(VMX_ADMIN_SERVER_LIBS vmx_options)

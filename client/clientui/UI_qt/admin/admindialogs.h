@@ -21,4 +21,5 @@ public:
     QObject* showBanClientDialog(QWidget* view, anyID clientID, const QString& nickname, const QString& uid,
                                  QWidget* parent) override;
     QObject* showBanAddDialog(uint64 scHandlerID, const QString& uid, QWidget* parent) override;
+    void showServerQueryPassword(QWidget* view, const QString& password) override;
 };

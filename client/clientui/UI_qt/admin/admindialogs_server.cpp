@@ -1,6 +1,7 @@
 // The server administration half of the server view's dialog seam.
 #include "admin/admindialogs.h"
 #include "admin/bandialog.h"
+#include "admin/serverquerylogindialog.h"
 #include "serverview/serverview.h"
 
 QObject* AdminDialogs::showBanClientDialog(QWidget* view, anyID clientID, const QString& nickname,
@@ -18,4 +19,12 @@ QObject* AdminDialogs::showBanAddDialog(uint64 scHandlerID, const QString& uid, 
     auto* dialog = new BanAddDialog(scHandlerID, parent, uid);
     dialog->show();
     return dialog;
+}
+
+void AdminDialogs::showServerQueryPassword(QWidget* view, const QString& password)
+{
+    auto* serverView = qobject_cast<ServerView*>(view);
+    if (serverView == nullptr) return;
+    auto* dialog = new ServerQueryPasswordDialog(serverView->getServerConnectionHandlerID(), password, serverView);
+    dialog->show();
 }

@@ -1,10 +1,17 @@
 #include "admin/adminwindows.h"
 
 #include "admin/banlist.h"
+#include "admin/serverquerylogindialog.h"
 #include "serverview/serverview.h"
 
 void AdminWindows::showBanList(ServerViewBase* view)
 {
     // Only a real tab has a connection whose bans can be listed.
     if (auto* serverView = qobject_cast<ServerView*>(view)) BanList::showBanList(serverView);
+}
+
+void AdminWindows::showServerQueryLogin(ServerViewBase* view)
+{
+    if (auto* serverView = qobject_cast<ServerView*>(view))
+        ServerQueryLoginDialog::showServerQueryLoginDialog(serverView, serverView->window());
 }

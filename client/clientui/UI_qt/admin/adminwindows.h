@@ -7,4 +7,5 @@
 class AdminWindows : public AdminWindowsSeam {
 public:
     void showBanList(ServerViewBase* view) override;
+    void showServerQueryLogin(ServerViewBase* view) override;
 };

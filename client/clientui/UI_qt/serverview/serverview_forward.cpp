@@ -302,8 +302,8 @@ void ServerView::onBanList(uint64 banid, const QString& ip, const QString& name,
 
 void ServerView::onClientServerQueryLoginPassword(const QString& loginPassword)
 {
-    // The password dialog belongs to the administration dialogs, absent in
-    // this build; the password itself is never logged.
+    // The password itself is never logged.
+    svSeams().adminDialogs->showServerQueryPassword(this, loginPassword);
     forwardToPlugins<PluginExport_onClientServerQueryLoginPasswordEvent>(m_scHandlerID, loginPassword);
 }
 

@@ -32,5 +32,14 @@ if(TARGET vmx_admin)
       target_include_directories(admin_banlistlive_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
     endif()
+    # The server query login dialogs on the same kind of view.
+    vmx_add_qtest(NAME admin_serverquerylogin_test
+      SOURCES ${_adm}/tst_serverquerylogin.cpp ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET admin_serverquerylogin_test)
+      target_include_directories(admin_serverquerylogin_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    endif()
   endif()
 endif()

@@ -33,6 +33,9 @@ public:
     virtual void showChannelGroupsOfClient(uint64 /*scHandlerID*/, uint64 /*clientDatabaseID*/,
                                            const QString& /*uid*/) {}
     virtual void showTempPasswordAdd(QWidget* /*view*/, QWidget* /*mainWindow*/) {}
+    // The server generated this server query password for the login last
+    // asked for on the view's connection; shown with the view as parent.
+    virtual void showServerQueryPassword(QWidget* /*view*/, const QString& /*password*/) {}
     // A new channel dialog with these values, owned by the view and shown
     // without blocking; it registers itself under (handler, values.channelID)
     // for openChannelDialog. Absent: null, nothing opens.
