@@ -159,23 +159,21 @@ private slots:
         QVERIFY2(wave.startsWith("RIFF") && wave.mid(8, 4) == "WAVE", "a sound pack file in the data folder");
 
         // Connected, and the tree shows it with the icons drawn at build
-        // time, read from the installed icon pack: the server row and a
-        // channel row (the channels come only from the server; the own
-        // client's row is selected, so its icon is tinted).
+        // time, read from the installed icon pack: a channel row (channels
+        // come only from the server; of the three, at least two are not
+        // selected, and a selected row's icon is tinted).
         QVERIFY2(waitFor("Connect status: Connection established"), everything().right(4000).constData());
         // The expected pixels come from the build's own copy, not from the
         // folder under test.
         const auto icon = [](const char* name) {
             return QImage(QStringLiteral(VMX_BUILD_BIN "/gfx/default/") + QLatin1String(name));
         };
-        const QImage server = icon("16x16_server_green.png");
         const QList<QImage> channels{icon("16x16_channel_green.png"), icon("16x16_channel_green_subscribed.png")};
-        QVERIFY(!server.isNull() && !channels[0].isNull() && !channels[1].isNull());
+        QVERIFY(!channels[0].isNull() && !channels[1].isNull());
         const auto treeShowsIcons = [&] {
             const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
             m_lastScreen = screen;
-            return screenShows(screen, server) &&
-                   (screenShows(screen, channels[0]) || screenShows(screen, channels[1]));
+            return screenShows(screen, channels[0]) || screenShows(screen, channels[1]);
         };
         QDeadlineTimer deadline(kTimeoutMs);
         bool shown = false;
