@@ -62,7 +62,6 @@ QString escapeValue(const QString& value) {
         case '\n': out += QLatin1String("\\n"); break;
         case '\r': out += QLatin1String("\\r"); break;
         case '\t': out += QLatin1String("\\t"); break;
-        case '\0': out += QLatin1String("\\0"); break;
         case ';':
         case ',':
         case '=':
@@ -70,6 +69,8 @@ QString escapeValue(const QString& value) {
             out += c;
             break;
         default:
+            // Four hexadecimal digits: a digit after a shorter escape would
+            // be read as part of it.
             if (c.unicode() < 0x20)
                 out += QStringLiteral("\\x%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
             else

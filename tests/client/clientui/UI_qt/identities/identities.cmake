@@ -29,3 +29,18 @@ if(TARGET vmx_identities)
   endforeach()
 endif()
 
+
+# The store behind a real server view on the loopback server through the
+# real library.
+set(_vmx_id_sv ${CMAKE_CURRENT_LIST_DIR}/../serverview)
+set(_vmx_id_bridge ${CMAKE_CURRENT_LIST_DIR}/../bridge)
+if(TARGET vmx_identities AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_identitylive
+    SOURCES ${_vmx_id_t}/tst_identitylive.cpp ${_vmx_id_t}/identitytestsupport.h ${_vmx_id_sv}/liveviewfixture.h
+      ${_vmx_id_bridge}/bridgetestserver.cpp ${_vmx_id_bridge}/bridgetestserver.h
+    LIBS vmx_identities vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET tst_identitylive)
+    target_include_directories(tst_identitylive PRIVATE ${_vmx_id_t} ${_vmx_id_sv} ${_vmx_id_bridge})
+  endif()
+endif()

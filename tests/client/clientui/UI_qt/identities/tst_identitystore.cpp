@@ -276,12 +276,18 @@ void IdentityStoreTest::exportBytes() {
 }
 
 void IdentityStoreTest::exportRoundTripKeepsPercentNames() {
-    const identityexport::Contents c{QStringLiteral("%41 b\\c"), QStringLiteral("12Vabc"), QStringLiteral(" x; y ")};
+    // A control character followed by digits must not merge with them.
+    const QString controls = QStringLiteral("a") + QChar(0) + QStringLiteral("101") + QChar(0x0e) + QStringLiteral("e");
+    for (const identityexport::Contents& c :
+         {identityexport::Contents{QStringLiteral("%41 b\\c"), QStringLiteral("12Vabc"), QStringLiteral(" x; y ")},
+          identityexport::Contents{controls, QStringLiteral("12Vabc"), controls}}) {
+        identityexport::Contents back;
+        QCOMPARE(identityexport::parse(identityexport::format(c), &back), ReadResult::Ok);
+        QCOMPARE(back.name, c.name);
+        QCOMPARE(back.identity, c.identity);
+        QCOMPARE(back.nickname, c.nickname);
+    }
     identityexport::Contents back;
-    QCOMPARE(identityexport::parse(identityexport::format(c), &back), ReadResult::Ok);
-    QCOMPARE(back.name, c.name);
-    QCOMPARE(back.identity, c.identity);
-    QCOMPARE(back.nickname, c.nickname);
     // What QSettings' own INI writer makes reads back alike.
     const QString path = m_dir.filePath(QStringLiteral("qsettings.ini"));
     {
