@@ -1173,6 +1173,8 @@ void LoopbackServer::sendLogin(Session &s)
     s.clid = login.clid;
     for (const std::string &text : login.toNewcomer)
         queueCommand(s, text, wire::kCommand);
+    if (const std::string needed = neededPermissionsText(m_cfg.neededPermissions); !needed.empty())
+        queueCommand(s, needed, wire::kCommand);
     deliver(login.toOthers);
     deliver(m_chat->syncClients(*m_model));
 }

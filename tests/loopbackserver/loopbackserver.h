@@ -124,6 +124,10 @@ struct ServerConfig {
     // category's code with a unique low byte. Empty: no catalogue (the
     // request gets the plain answer).
     std::vector<std::string> permissionNames;
+    // The own permission values every client is told after login
+    // ("notifyclientneededpermissions", IDs as the catalogue numbers the
+    // names; names outside it are left out).
+    std::vector<std::pair<std::string, int>> neededPermissions;
     // More virtual-server keys of "initserver" after the usual ones, e.g.
     // the host message and its mode.
     std::vector<std::pair<std::string, std::string>> extraServerProperties;
@@ -272,6 +276,11 @@ public:
     bool scriptRawTextMessage(size_t session, int targetMode, uint16_t fromClid, const std::string &fromName,
                               const std::string &fromUid, const std::string &msg);
 
+    // ---- permissions (loopbackserver_permissions.cpp) ----
+    // Tells one logged-in session its own permission values anew, as a
+    // change of its groups would; false when the session is not logged in.
+    bool setNeededPermissions(size_t session, const std::vector<std::pair<std::string, int>> &values);
+
     // ---- bans (banstore.h) ----
     std::vector<BanRule> bans() const;
 
@@ -372,6 +381,10 @@ private:
     std::shared_ptr<std::set<std::string>> m_queryLogins;  // login names given out
     // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
     bool handlePermissions(Session &s, const ServerCommand &cmd);
+    // The catalogue's ID of a name for this server's build; 0 when unlisted.
+    uint32_t permissionIdOf(const std::string &name) const;
+    // "notifyclientneededpermissions" of these values ("" when none listed).
+    std::string neededPermissionsText(const std::vector<std::pair<std::string, int>> &values) const;
     std::unique_ptr<wire::ServerKey> m_key;
 
     int m_sock = -1, m_sockOtherPort = -1, m_sockOtherAddr = -1;

@@ -55,13 +55,54 @@ bool LoopbackServer::handlePermissions(Session &s, const ServerCommand &cmd)
         for (size_t i = 0; i < n; ++i) {
             if (i > 0)
                 t.nextRecord();
-            const uint32_t id = kCategories[(i * 26) / n] | uint32_t((i % 255) + 1);
-            t.add("permid", (long long)id).add("permname", names[i]).add("permdesc", "Loopback " + names[i]);
+            t.add("permid", (long long)permissionIdOf(names[i])).add("permname", names[i]);
+            t.add("permdesc", "Loopback " + names[i]);
         }
     }
     queueCommand(s, t.str(), wire::kCommand);
     if (m_cfg.autoAnswer)
         answer(s, cmd, std::nullopt);
+    return true;
+}
+
+uint32_t LoopbackServer::permissionIdOf(const std::string &name) const
+{
+    const std::vector<std::string> &names = m_cfg.permissionNames;
+    const size_t n = names.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (names[i] != name)
+            continue;
+        if (buildOf(m_cfg.serverVersion) >= kGroupedBuild)
+            return uint32_t(i + 1);
+        return kCategories[(i * 26) / n] | uint32_t((i % 255) + 1);
+    }
+    return 0;
+}
+
+std::string LoopbackServer::neededPermissionsText(const std::vector<std::pair<std::string, int>> &values) const
+{
+    CommandText t("notifyclientneededpermissions");
+    bool any = false;
+    for (const auto &[name, value] : values) {
+        const uint32_t id = permissionIdOf(name);
+        if (id == 0)
+            continue;
+        if (any)
+            t.nextRecord();
+        t.add("permid", (long long)id).add("permvalue", (long long)value);
+        any = true;
+    }
+    return any ? t.str() : std::string();
+}
+
+bool LoopbackServer::setNeededPermissions(size_t session, const std::vector<std::pair<std::string, int>> &values)
+{
+    std::lock_guard lk(m_mutex);
+    if (!m_model->loggedIn(session))
+        return false;
+    const std::string text = neededPermissionsText(values);
+    if (!text.empty())
+        deliver({{session, text}});
     return true;
 }
 

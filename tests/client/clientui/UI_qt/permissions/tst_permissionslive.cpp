@@ -2,7 +2,8 @@
 // server through the real library: the server's catalogue arrives and
 // perm.dat appears in the server's cache folder; a second connection to the
 // same address reads the file and sends no "permissionlist"; an older build takes
-// the numbered form with the grant flag 0xFF00.
+// the numbered form with the grant flag 0xFF00; the own permission values
+// the server sends answer the tab's questions and follow a change live.
 #include <QDirIterator>
 #include <QSignalSpy>
 #include <QtTest>
@@ -62,6 +63,7 @@ private slots:
     }
     void catalogueCachedAndReused();
     void olderBuildTakesNumberedForm();
+    void neededPermissionsFollowTheServer();
 };
 
 void TestPermissionsLive::catalogueCachedAndReused()
@@ -132,6 +134,32 @@ void TestPermissionsLive::olderBuildTakesNumberedForm()
     PermissionsCacheContents contents;
     QVERIFY2(permissionscachefile::decode(bytes, false, &contents, &error), qPrintable(error));
     QCOMPARE(contents.key, QStringLiteral("1352201071"));
+}
+
+void TestPermissionsLive::neededPermissionsFollowTheServer()
+{
+    LiveView lv;
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    lv.config.permissionNames = catalogue();
+    lv.config.neededPermissions = {{"b_virtualserver_channel_permission_list", 1}, {"i_client_talk_power", 75}};
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    // What the menus ask: answered once both the list and the values are in,
+    // whichever came first.
+    QTRY_VERIFY_WITH_TIMEOUT(lv.view->hasPermission(QStringLiteral("b_virtualserver_channel_permission_list")), 20000);
+    bool known = false;
+    QCOMPARE(manager->getNeededPermission(QStringLiteral("i_client_talk_power"), &known), 75);
+    QVERIFY(known);
+    QVERIFY(!lv.view->hasPermission(QStringLiteral("b_virtualserver_client_permission_list")));
+    // The server takes the right away (as moving the client to another
+    // group would): the tab follows without reconnecting.
+    QSignalSpy changed(lv.view, &ServerView::clientNeededPermissionsChanged);
+    QVERIFY(lv.server->setNeededPermissions(0, {{"b_virtualserver_channel_permission_list", 0},
+                                                {"b_virtualserver_client_permission_list", 1}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!lv.view->hasPermission(QStringLiteral("b_virtualserver_channel_permission_list")), 20000);
+    QVERIFY(lv.view->hasPermission(QStringLiteral("b_virtualserver_client_permission_list")));
+    QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 1, 20000);
 }
 
 QTEST_MAIN(TestPermissionsLive)
