@@ -6,10 +6,21 @@
 # target names resolve when the build is generated.
 set(_vmx_admin ${CMAKE_CURRENT_LIST_DIR}/admin)
 set(VMX_ADMIN_CHANNEL_SOURCES
+  ${_vmx_admin}/adminhost.cpp
+  ${_vmx_admin}/adminhost.h
   ${_vmx_admin}/adminlog.cpp
   ${_vmx_admin}/adminlog.h
+  ${_vmx_admin}/channeldescriptionedittearoffwidget.cpp
+  ${_vmx_admin}/channeldescriptionedittearoffwidget.h
+  ${_vmx_admin}/channeldescriptionedittearoffwidget.ui
+  ${_vmx_admin}/channeledithelpers.cpp
+  ${_vmx_admin}/channeledithelpers.h
   ${_vmx_admin}/codecpresets.cpp
   ${_vmx_admin}/codecpresets.h
+  ${_vmx_admin}/createchanneldialog.cpp
+  ${_vmx_admin}/createchanneldialog.h
+  ${_vmx_admin}/createchanneldialog.ui
+  ${_vmx_admin}/createchanneldialog_rules.cpp
 )
 set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/admindialogs_server.cpp
@@ -22,6 +33,9 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/banlist.cpp
   ${_vmx_admin}/banlist.h
   ${_vmx_admin}/banlist.ui
+  ${_vmx_admin}/invitationdialog.cpp
+  ${_vmx_admin}/invitationdialog.h
+  ${_vmx_admin}/invitationdialog.ui
   ${_vmx_admin}/serverquerylogindialog.cpp
   ${_vmx_admin}/serverquerylogindialog.h
   ${_vmx_admin}/serverquerylogindialog.ui

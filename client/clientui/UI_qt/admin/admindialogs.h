@@ -5,6 +5,8 @@
 
 #include "serverview/seams/svadmindialogs.h"
 
+class SvPermissionsManager;
+
 class AdminDialogs : public SvAdminDialogs {
 public:
     AdminDialogs();
@@ -16,6 +18,8 @@ public:
     QWidget* openChannelDialog(uint64 scHandlerID, uint64 channelID) const override;
     void channelPermissionsApplied(QWidget* dialog, unsigned int error) override;
     bool hasCreatePermissions(uint64 scHandlerID) const override;
+    // The permissions of the open tab of that connection, null when none.
+    static const SvPermissionsManager* permissionsOf(uint64 scHandlerID);
 
     // --- server administration windows
     QObject* showBanClientDialog(QWidget* view, anyID clientID, const QString& nickname, const QString& uid,

@@ -18,6 +18,7 @@ public:
         quint64 channelId = 0;
         QString path;
         QString fileName;
+        bool isDirectory = false;
     };
 
     virtual ~FileLinkSource() = default;

@@ -49,3 +49,10 @@ void InfoFramePanel::setAnimateAvatars(bool animate) { m_frame->setAnimateAvatar
 void InfoFramePanel::setAnimateImages(bool animate) { m_frame->setAnimateImages(animate); }
 
 void InfoFramePanel::loadStyle(const QString& styleName) { m_frame->loadStyle(styleName); }
+
+void InfoFramePanel::setChannelDescriptionPreview(TreeItem* item, const QString& description)
+{
+    m_frame->setChannelDescriptionPreview(item, description);
+}
+
+bool InfoFramePanel::isInPreview() const { return m_frame->previewActive(); }

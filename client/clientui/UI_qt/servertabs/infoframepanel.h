@@ -33,6 +33,8 @@ public:
     void setAnimateAvatars(bool animate) override;
     void setAnimateImages(bool animate) override;
     void loadStyle(const QString& styleName) override;
+    void setChannelDescriptionPreview(TreeItem* item, const QString& description) override;
+    bool isInPreview() const override;
 
 protected:
     bool event(QEvent* event) override;

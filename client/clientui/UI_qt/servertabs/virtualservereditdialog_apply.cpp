@@ -267,7 +267,7 @@ void VirtualServerEditDialog::on_previewButton_clicked()
 void VirtualServerEditDialog::showIcon(uint64 iconID)
 {
     const QString path =
-        ServerViewSeams::current().fileTransfer->getIconPath(m_scHandlerID, static_cast<quint32>(iconID));
+        ServerViewSeams::current().fileTransfer->getIconPath(m_scHandlerID, static_cast<quint32>(iconID), 0, 0, 0);
     if (path.isEmpty())
         setNoIcon();
     else

@@ -38,7 +38,7 @@ constexpr int kServerInfoRequestSpacingSeconds = 5;
 // The narrowest tree, in average characters: a nickname or channel name
 // with its icons beside it.
 constexpr int kTreeMinimumWidthChars = 24;
-// The answer of getMinTemporaryDeleteDelay when no delay could be read.
+// The answer of getParentsMinDeleteDelay when no delay could be read.
 constexpr int kNoTemporaryDeleteDelay = 2147483647;
 
 // The view's banner slot holds the host banner made in buildGui.
@@ -399,14 +399,20 @@ void ServerView::refreshClientConnectionInfo(anyID clientID, const QString& nick
     ServerViewSeams::current().serverTabs->showClientConnectionInfo(this, clientID, markTextDirection(nickname));
 }
 
-void ServerView::setPreviewWidgetVisible(bool visible) { m_pPreviewWidget->setVisible(visible); }
+void ServerView::setPreviewWidgetVisible(bool visible)
+{
+    const bool wasShown = !m_pPreviewWidget->isHidden();
+    m_pPreviewWidget->setVisible(visible);
+    // The description editor waiting on the preview takes the user back.
+    if (wasShown && !visible) emit backToDescriptionEdit();
+}
 
 void ServerView::onPreviewWidgetButtonClicked(QAbstractButton* button)
 {
     emit previewWidgetButtonClicked(m_pPreviewButtonBox->buttonRole(button));
 }
 
-int ServerView::getMinTemporaryDeleteDelay(uint64 channelID, bool startAtParent) const
+int ServerView::getParentsMinDeleteDelay(uint64 channelID, bool startAtParent) const
 {
     TreeItem* item = m_pTreeModel != nullptr ? m_pTreeModel->getChannelItem(channelID) : nullptr;
     if (item == nullptr || item->getType() != Channel) return kNoTemporaryDeleteDelay;

@@ -150,7 +150,9 @@ public:
     QString* getConnectInfoField() { return &m_connectInfo.identity; }
     void refreshClientConnectionInfo(anyID clientID, const QString& nickname);
     void setPreviewWidgetVisible(bool visible);
-    int getMinTemporaryDeleteDelay(uint64 channelID, bool startAtParent) const;
+    // The smallest delete delay of the unbroken chain of temporary channels
+    // from the channel (or its parent) upwards; 2147483647 when none counts.
+    int getParentsMinDeleteDelay(uint64 channelID, bool startAtParent) const;
     bool hasTalkerPermission() const;
     bool isTalkPowerTooLow() const override;
     void updateTabState(int state, uint64 scHandlerID);
@@ -195,6 +197,7 @@ public:
     // The server's protocol version as it announced it; 0 while unknown.
     quint32 getServerProtocolVersion() const { return m_serverProtocolVersion; }
     SvPermissionsManager* permissionsManager() const { return m_pPermissionsManager; }
+    SvInfoFrame* infoFrame() const { return m_pInfoFrame; }
     QSplitter* splitter() const { return m_pSplitter; }
 
     // ---- connecting (serverview_connect.cpp)

@@ -6,6 +6,20 @@ if(TARGET vmx_admin)
   # description window
   vmx_add_qtest(NAME admin_codecpresets_test
     SOURCES ${_adm}/tst_codecpresets.cpp LIBS vmx_admin)
+  set(_adm_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+  set(_adm_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+  vmx_add_qtest(NAME admin_channeledithelpers_test
+    SOURCES ${_adm}/tst_channeledithelpers.cpp LIBS vmx_admin)
+  # The dialog on a real server view logged in to the loopback server.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME admin_createchanneldialog_test
+      SOURCES ${_adm}/tst_createchanneldialog.cpp ${_adm}/channeldialogfixture.h ${_adm_sv}/liveviewfixture.h
+        ${_adm_bridge}/bridgetestserver.cpp ${_adm_bridge}/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET admin_createchanneldialog_test)
+      target_include_directories(admin_createchanneldialog_test PRIVATE ${_adm_sv} ${_adm_bridge})
+    endif()
+  endif()
 
   # --- server administration windows: tests go here
   # The ban dialogs offscreen on a real settings file: duration and pattern
@@ -39,6 +53,15 @@ if(TARGET vmx_admin)
       LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
     if(TARGET admin_serverquerylogin_test)
       target_include_directories(admin_serverquerylogin_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    endif()
+    # The invitation dialog: its encoding, and the window on such a view.
+    vmx_add_qtest(NAME admin_invitationdialog_test
+      SOURCES ${_adm}/tst_invitationdialog.cpp ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET admin_invitationdialog_test)
+      target_include_directories(admin_invitationdialog_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
     endif()
   endif()

@@ -6,7 +6,7 @@
 
 #include <QHash>
 #include <QString>
-#include <QWidget>
+#include <QDialog>
 
 #include <vmxclient/vmxclient_types.h>
 
@@ -35,10 +35,10 @@ struct SvChannelDialogValues {
     QString phoneticName;
 };
 
-class SvChannelDialog : public QWidget {
+class SvChannelDialog : public QDialog {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    using QDialog::QDialog;
 
 signals:
     // Parent (create) or channel (edit), name, topic, description, password

@@ -3,6 +3,9 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 #include <vmxclient/vmxclient_types.h>
@@ -14,7 +17,19 @@ public:
     virtual bool isStoppingTransfers(uint64 /*scHandlerID*/) const { return false; }
     virtual int countUnfinishedTransfers(uint64 /*scHandlerID*/) const { return 0; }
     virtual void restoreTransfers(uint64 /*scHandlerID*/) {}
-    virtual QString getIconPath(uint64 /*scHandlerID*/, quint32 /*iconID*/) const { return {}; }
+    // The local file of a server's icon; empty for icon 0 and while the
+    // file is missing (its download then starts). The three tags travel with
+    // the download and come back with iconAvailable, so a receiver knows its
+    // own request.
+    virtual QString getIconPath(uint64 /*scHandlerID*/, quint32 /*iconID*/, uint64 /*tag1*/, int /*tag2*/,
+                                uint64 /*tag3*/) const {
+        return {};
+    }
+    // Calls `available` (server unique identifier, icon id, tag 1, tag 2,
+    // local path) for every downloaded icon until `owner` is destroyed.
+    // Absent: never called.
+    using IconAvailable = std::function<void(const QString&, quint32, uint64, int, const QString&)>;
+    virtual void onIconAvailable(QObject* /*owner*/, IconAvailable /*available*/) {}
     // Recursive downloads that list folders through the view.
     virtual uint64 recursiveDownloadChannel(uint64 /*scHandlerID*/) const { return 0; }
     virtual void onRecursiveFileListEntry(uint64 /*scHandlerID*/, uint64 /*channelID*/, const QString& /*path*/,
@@ -39,4 +54,9 @@ public:
                               QWidget* /*parent*/) {}
     // The connection's icon browser, opened or raised.
     virtual void showIconViewer(QWidget* /*view*/, QWidget* /*mainWindow*/) {}
+    // The icon browser asked for one icon: `chosen` gets the icon the user
+    // double-clicks, `cancelled` runs when the user gives up. Absent:
+    // nothing opens.
+    virtual void pickIcon(QWidget* /*view*/, QWidget* /*parent*/, quint32 /*currentIcon*/,
+                          std::function<void(quint32)> /*chosen*/, std::function<void()> /*cancelled*/) {}
 };

@@ -27,6 +27,10 @@ public:
     virtual void setAnimateImages(bool /*animate*/) {}
     // The style sheet of that name (empty: the default one).
     virtual void loadStyle(const QString& /*styleName*/) {}
+    // The item's channel page with this description in place of its own,
+    // held until called again with an empty text.
+    virtual void setChannelDescriptionPreview(TreeItem* /*item*/, const QString& /*description*/) {}
+    virtual bool isInPreview() const { return false; }
 };
 
 class SvServerTabs {
