@@ -9,4 +9,16 @@ if(TARGET vmx_filebrowser)
     SOURCES ${_files}/tst_filebrowser.cpp ${_files}/filebrowsertestsupport.h LIBS vmx_filebrowser)
   vmx_add_qtest(NAME files_gatherupload_test
     SOURCES ${_files}/tst_gatheruploadinformation.cpp ${_files}/filebrowsertestsupport.h LIBS vmx_filebrowser)
+  # The browser on a real server view logged in to the loopback server.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    set(_files_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+    set(_files_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    vmx_add_qtest(NAME files_filebrowserlive_test
+      SOURCES ${_files}/tst_filebrowserlive.cpp ${_files}/filebrowsertestsupport.h ${_files_sv}/liveviewfixture.h
+        ${_files_bridge}/bridgetestserver.cpp ${_files_bridge}/bridgetestserver.h
+      LIBS vmx_filebrowser vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET files_filebrowserlive_test)
+      target_include_directories(files_filebrowserlive_test PRIVATE ${_files_sv} ${_files_bridge})
+    endif()
+  endif()
 endif()

@@ -83,7 +83,9 @@ public:
 struct ScopedPrompts {
     PromptAnswers answers;
     ScopedPrompts() { FileBrowserPrompts::setCurrent(&answers); }
-    ~ScopedPrompts() { FileBrowserPrompts::setCurrent(nullptr); }
+    ~ScopedPrompts() {
+        if (&FileBrowserPrompts::current() == &answers) FileBrowserPrompts::setCurrent(nullptr);
+    }
 };
 
 class RecordingTransfers : public TransferManagerSeam {

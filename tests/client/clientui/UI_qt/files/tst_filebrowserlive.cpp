@@ -1,0 +1,501 @@
+// The file browser on a real server view logged in to the loopback server
+// through the real library: listings, navigation, the answers the server
+// gives (empty, refused, password), create, rename, delete and moves that
+// change the server's store, hostile listings, and peeks.
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMimeData>
+#include <QStandardItem>
+#include <QtTest>
+
+#include "channelfilestore.h"
+#include "filebrowsertestsupport.h"
+#include "files/filebrowser.h"
+#include "files/filebrowserproxymodel.h"
+#include "files/filebrowserroles.h"
+#include "files/filebrowserseam.h"
+#include "files/filebrowsersupport.h"
+#include "files/peekfilesthread.h"
+#include "foundation/clienthelpers.h"
+#include "liveviewfixture.h"
+#include "tree/treemodel.h"
+
+using namespace liveview;
+using vmx::loopback::ChannelFileStore;
+
+namespace {
+
+constexpr uint64 kLocked = kOther;  // has a channel password
+const std::string kLockedPassword = "open sesame";
+
+QStringList shownNames(QAbstractItemModel* model) {
+    QStringList names;
+    for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, 0).data().toString();
+    return names;
+}
+
+void select(FileBrowser* b, const QStringList& names) {
+    QItemSelectionModel* s = b->fileListView->selectionModel();
+    s->clearSelection();
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r) {
+        const QModelIndex index = b->proxyModel()->index(r, 0);
+        if (names.contains(index.data().toString())) s->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+QModelIndex proxyIndexOf(FileBrowser* b, const QString& name) {
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r)
+        if (b->proxyModel()->index(r, 0).data().toString() == name) return b->proxyModel()->index(r, 0);
+    return {};
+}
+
+}  // namespace
+
+class TestFileBrowserLive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void opensOnFoldersAndFiles();
+    void navigation();
+    void addressField();
+    void emptyFolderWithoutMessage();
+    void refusedListingDisablesControls();
+    void passwordAskedThenListed();
+    void createRenameDelete();
+    void refusalsKeepTheRows();
+    void copyUrlGivesChatLinks();
+    void moveBetweenChannels();
+    void hostileListing();
+    void longListing();
+    void peekTakesOnlyItsOwnFolder();
+    void channelPeekCountsFiles();
+    void connectionLostDisablesTheWindow();
+    void deletedChannelClosesItsWindow();
+
+private:
+    FileBrowser* open(uint64 channelID);
+    bool listed(FileBrowser* b, const QString& path);
+
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<QTemporaryDir> m_downloads;
+    std::unique_ptr<LiveView> m_lv;
+    std::shared_ptr<ChannelFileStore> m_store;
+    std::unique_ptr<ScopedPrompts> m_prompts;
+    std::shared_ptr<RecordingTransfers> m_transfers;
+};
+
+void TestFileBrowserLive::initTestCase() {
+    Process::get();
+    m_settings = std::make_unique<TempSettings>();
+    m_downloads = std::make_unique<QTemporaryDir>();
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"),
+                                           m_downloads->path());
+    m_store = std::make_shared<ChannelFileStore>();
+    for (const char* folder : {"/alpha", "/beta", "/gamma", "/alpha/inner", "/empty"}) m_store->makeFolder(kParent, folder, 100);
+    m_store->put(kParent, "/one.txt", "11", 1700000000);
+    m_store->put(kParent, "/two.bin", "2222", 1700000001);
+    m_store->put(kParent, "/alpha/x.txt", "x", 1700000002);
+    m_store->put(kLocked, "/secret.txt", "s", 1700000003);
+    m_lv = std::make_unique<LiveView>();
+    m_lv->config.fileStore = m_store;
+    m_lv->config.channels[3].password = kLockedPassword;
+    ServerViewSeams::current().fileBrowser = std::make_shared<FileBrowserSeam>();
+    m_transfers = std::make_shared<RecordingTransfers>();
+    TransferManagerSeam::install(m_transfers);
+    QVERIFY(m_lv->connect());
+}
+
+void TestFileBrowserLive::cleanupTestCase() {
+    for (uint64 id : {kDefault, kParent, kChild, kLocked})
+        if (QObject* b = m_lv->view->browserOf(id)) delete b;
+    m_lv.reset();
+    TransferManagerSeam::install(nullptr);
+    m_prompts.reset();
+    m_settings.reset();
+}
+
+void TestFileBrowserLive::init() {
+    m_prompts.reset();
+    m_prompts = std::make_unique<ScopedPrompts>();
+    m_lv->seams.prompts->clear();
+}
+
+// The view lists the channel (at the folder its window shows) and the
+// window fills; done when that listing has ended.
+FileBrowser* TestFileBrowserLive::open(uint64 channelID) {
+    QSignalSpy finished(m_lv->view, &ServerView::filebrowserListFinished);
+    m_lv->view->onFileBrowserRequest(m_lv->view->treeModel()->getChannelItem(channelID));
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& args : finished)
+                if (args.at(1).toULongLong() == channelID) return true;
+            return false;
+        },
+        20000);
+    if (!ended) return nullptr;
+    return qobject_cast<FileBrowser*>(m_lv->view->browserOf(channelID));
+}
+
+bool TestFileBrowserLive::listed(FileBrowser* b, const QString& path) {
+    return QTest::qWaitFor([&] { return b->currentPath() == path && !b->isRefreshing(); }, 20000);
+}
+
+void TestFileBrowserLive::opensOnFoldersAndFiles() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    QVERIFY(b->isVisible());
+    QAbstractItemModelTester tester(b->proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(shownNames(b->proxyModel()), QStringList({"alpha", "beta", "empty", "gamma", "one.txt", "two.bin"}));
+    QCOMPARE(b->counterLabel->text(), QStringLiteral("4 directory(s) and 2 file(s)"));
+    QVERIFY(b->windowTitle().contains(QStringLiteral("Parent")));
+    // The same channel again: the one window.
+    QCOMPARE(open(kParent), b);
+}
+
+void TestFileBrowserLive::navigation() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->onActivated(proxyIndexOf(b, QStringLiteral("alpha")));
+    QVERIFY(listed(b, QStringLiteral("/alpha")));
+    QTRY_COMPARE(shownNames(b->proxyModel()), QStringList({"inner", "x.txt"}));
+    QVERIFY(b->fbDirUpButton->isEnabled());
+    b->onActivated(proxyIndexOf(b, QStringLiteral("inner")));
+    QVERIFY(listed(b, QStringLiteral("/alpha/inner")));
+    b->on_fbDirUpButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/alpha")));
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+    QTRY_COMPARE(b->proxyModel()->rowCount(), 6);
+    QVERIFY(!b->fbDirUpButton->isEnabled());
+    // Refresh within a second of the listing does nothing; forced it lists.
+    const int before = static_cast<int>(m_lv->commands("ftgetfilelist").size());
+    b->onRefresh();
+    QCOMPARE(static_cast<int>(m_lv->commands("ftgetfilelist").size()), before);
+    b->refresh(true);
+    QVERIFY(m_lv->waitCommand("ftgetfilelist", before + 1));
+    QVERIFY(listed(b, QStringLiteral("/")));
+}
+
+void TestFileBrowserLive::addressField() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->addressLineEdit->setText(QStringLiteral("alpha/inner/"));
+    b->on_addressLineEdit_returnPressed();
+    QVERIFY(listed(b, QStringLiteral("/alpha/inner")));
+    // A file is no folder to go to; "../.." leaves nothing.
+    b->addressLineEdit->setText(QStringLiteral("/one.txt"));
+    b->on_addressLineEdit_returnPressed();
+    QTRY_COMPARE(b->addressLineEdit->text(), QStringLiteral("/alpha/inner"));
+    QCOMPARE(b->currentPath(), QStringLiteral("/alpha/inner"));
+    b->addressLineEdit->setText(QStringLiteral("../.."));
+    b->on_addressLineEdit_returnPressed();
+    QCOMPARE(m_prompts->answers.beeps, 1);
+    QCOMPARE(b->currentPath(), QStringLiteral("/alpha/inner"));
+    b->addressLineEdit->setText(QStringLiteral("///"));
+    b->on_addressLineEdit_returnPressed();
+    QVERIFY(listed(b, QStringLiteral("/")));
+}
+
+void TestFileBrowserLive::emptyFolderWithoutMessage() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    const int lines = static_cast<int>(m_lv->seams.chat->linesOf(m_lv->handler()).size());
+    b->changeDirectory(QStringLiteral("/empty"));
+    QVERIFY(listed(b, QStringLiteral("/empty")));
+    QCOMPARE(b->model()->rowCount(), 0);
+    QVERIFY(!b->counterLabel->isVisibleTo(b));
+    QVERIFY(b->fbRefreshButton->isEnabled());
+    QTest::qWait(200);
+    QCOMPARE(static_cast<int>(m_lv->seams.chat->linesOf(m_lv->handler()).size()), lines);
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+}
+
+void TestFileBrowserLive::refusedListingDisablesControls() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->changeDirectory(QStringLiteral("/alpha"));
+    QVERIFY(listed(b, QStringLiteral("/alpha")));
+    m_lv->server->failNext("ftgetfilelist", 0x0a08, "insufficient client permissions");
+    b->refresh(true);
+    QTRY_VERIFY(!b->isRefreshing() && !b->fbUploadButton->isEnabled());
+    QVERIFY(!b->fbDownloadButton->isEnabled() && !b->fbDeleteButton->isEnabled() && !b->fbFilterButton->isEnabled());
+    QVERIFY(!b->addressLineEdit->isEnabled() && !b->m_actionRefresh->isEnabled());
+    QVERIFY(b->fbDirUpButton->isEnabled() && b->fbRootButton->isEnabled());
+    // Back to a working state for the next rows.
+    b->setControlsEnabled(true);
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+}
+
+void TestFileBrowserLive::passwordAskedThenListed() {
+    m_lv->seams.prompts->answer(QStringLiteral("channelPassword"), 0, QString::fromStdString(kLockedPassword));
+    FileBrowser* b = open(kLocked);
+    QVERIFY(b);
+    QTRY_COMPARE(shownNames(b->model()), QStringList({"secret.txt"}));
+    QCOMPARE(m_lv->seams.prompts->askedKeys(), QStringList({"channelPassword"}));
+    // The remembered password goes with the browser's own requests too.
+    b->refresh(true);
+    QVERIFY(listed(b, QStringLiteral("/")));
+    QTRY_COMPARE(b->model()->rowCount(), 1);
+    QCOMPARE(m_lv->seams.prompts->askedKeys().size(), 1);
+}
+
+void TestFileBrowserLive::createRenameDelete() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    m_prompts->answers.texts.enqueue({true, QStringLiteral("made")});
+    b->onCreateDirectory();
+    QTRY_VERIFY(m_store->hasFolder(kParent, "/made"));
+    QTRY_VERIFY(b->model()->findItems(QStringLiteral("made")).size() == 1);
+
+    QStandardItem* one = b->model()->findItems(QStringLiteral("one.txt")).value(0);
+    QVERIFY(one);
+    one->setText(QStringLiteral("renamed.txt"));
+    QTRY_VERIFY(m_store->hasFile(kParent, "/renamed.txt"));
+    // The icon view lists the folder again after the answer (the item goes).
+    QVERIFY(listed(b, QStringLiteral("/")));
+    QTRY_VERIFY(!b->isRefreshing() && b->model()->findItems(QStringLiteral("renamed.txt")).size() == 1);
+    QCOMPARE(b->model()->findItems(QStringLiteral("renamed.txt")).at(0)->data(fbrole::Name).toString(),
+             QStringLiteral("renamed.txt"));
+
+    select(b, {"renamed.txt", "made"});
+    m_prompts->answers.questions.enqueue(QMessageBox::Yes);
+    b->onDelete();
+    QTRY_VERIFY(!m_store->hasFile(kParent, "/renamed.txt"));
+    QVERIFY(!m_store->hasFolder(kParent, "/made"));
+    const auto del = m_lv->commands("ftdeletefile").last();
+    QCOMPARE(del.get("name", 0).value_or(""), std::string("/made"));  // row order: the folder came first
+    QCOMPARE(del.get("name", 1).value_or(""), std::string("/renamed.txt"));
+    QTRY_COMPARE(b->model()->findItems(QStringLiteral("renamed.txt")).size(), 0);
+    QCOMPARE(b->model()->findItems(QStringLiteral("made")).size(), 0);
+    m_store->put(kParent, "/one.txt", "11", 1700000000);
+    b->refresh(true);
+    QVERIFY(listed(b, QStringLiteral("/")));
+}
+
+void TestFileBrowserLive::refusalsKeepTheRows() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    QTRY_COMPARE(b->model()->rowCount(), 6);
+    m_prompts->answers.texts.enqueue({true, QStringLiteral("beta")});  // exists: 0x0802
+    b->onCreateDirectory();
+    QVERIFY(m_lv->waitCommand("ftcreatedir", static_cast<int>(m_lv->commands("ftcreatedir").size())));
+    QTest::qWait(300);
+    QCOMPARE(b->model()->rowCount(), 6);
+    QStandardItem* two = b->model()->findItems(QStringLiteral("two.bin")).value(0);
+    QVERIFY(two);
+    m_lv->server->failNext("ftrenamefile", 0x0a08, "insufficient client permissions");
+    two->setText(QStringLiteral("three.bin"));
+    QVERIFY(m_lv->waitCommand("ftrenamefile", static_cast<int>(m_lv->commands("ftrenamefile").size())));
+    QTRY_VERIFY(!b->isRefreshing() && b->model()->findItems(QStringLiteral("two.bin")).size() == 1);
+    QVERIFY(b->model()->findItems(QStringLiteral("three.bin")).isEmpty());
+    QVERIFY(m_store->hasFile(kParent, "/two.bin"));
+    m_lv->server->failNext("ftdeletefile", 0x0a08, "insufficient client permissions");
+    select(b, {"two.bin"});
+    b->deleteFiles(true);
+    QTest::qWait(300);
+    QCOMPARE(b->model()->findItems(QStringLiteral("two.bin")).size(), 1);
+}
+
+void TestFileBrowserLive::copyUrlGivesChatLinks() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    FileBrowser::setRunMenusForTesting(false);
+    b->resize(600, 400);
+    QApplication::processEvents();
+    const QModelIndex one = proxyIndexOf(b, QStringLiteral("one.txt"));
+    b->onContextMenu(b->fileListView->visualRect(one).center());
+    select(b, {"one.txt", "alpha"});
+    b->onContextCopyURL();
+    FileBrowser::setRunMenusForTesting(true);
+    const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines.at(0).startsWith(QStringLiteral("[URL=vmxfile://127.0.0.1?port=")));
+    QVERIFY(lines.at(0).endsWith(QStringLiteral("]alpha[/URL]")));
+    QVERIFY(lines.at(0).contains(QStringLiteral("&channel=2&path=/&filename=alpha&isDir=1&")));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral("&isDir=0&size=2&fileDateTime=1700000000]one.txt[/URL]")));
+    const QString uid = getServerVariableAsQString(m_lv->handler(), kServerVariableUniqueIdentifier);
+    QVERIFY(!uid.isEmpty());
+    QVERIFY2(lines.at(1).contains(QStringLiteral("&serverUID=") + uid + QLatin1Char('&')), qPrintable(lines.at(1)));
+}
+
+void TestFileBrowserLive::moveBetweenChannels() {
+    FileBrowser* source = open(kParent);
+    QVERIFY(source);
+    m_lv->seams.prompts->answer(QStringLiteral("channelPassword"), 0, QString::fromStdString(kLockedPassword));
+    FileBrowser* target = open(kLocked);
+    QVERIFY(target);
+    QTRY_COMPARE(target->model()->rowCount(), 1);
+    m_store->put(kLocked, "/two.bin", "old", 1);  // a clash
+    target->refresh(true);
+    QVERIFY(listed(target, QStringLiteral("/")));
+    QTRY_COMPARE(target->model()->rowCount(), 2);
+
+    auto dragOf = [&](const QStringList& names) {
+        QModelIndexList indexes;
+        for (const QString& n : names) indexes << source->model()->findItems(n).value(0)->index();
+        return std::unique_ptr<QMimeData>(source->model()->mimeData(indexes));
+    };
+    // Skip: nothing moves.
+    m_prompts->answers.clashes.enqueue({FileBrowserPrompts::Clash::Skip, false});
+    auto skip = dragOf({"two.bin"});
+    QVERIFY(skip);
+    target->dropFileLinks(skip.get(), QStringLiteral("/"));
+    QTRY_COMPARE(m_prompts->answers.clashFacts.size(), 1);
+    QCOMPARE(m_prompts->answers.clashFacts.at(0).fileName, QStringLiteral("two.bin"));
+    QCOMPARE(m_prompts->answers.clashFacts.at(0).existingSize, 3u);
+    QCOMPARE(m_prompts->answers.clashFacts.at(0).newSize, 4u);
+    QVERIFY(!m_prompts->answers.clashFacts.at(0).offerApplyToAll);
+    QTest::qWait(300);
+    QVERIFY(m_store->hasFile(kParent, "/two.bin"));
+    // Rename: moved under the new name, into the other channel.
+    m_prompts->answers.clashes.enqueue({FileBrowserPrompts::Clash::Rename, false});
+    m_prompts->answers.texts.enqueue({true, QStringLiteral("two-moved.bin")});
+    auto rename = dragOf({"two.bin"});
+    target->dropFileLinks(rename.get(), QStringLiteral("/"));
+    QTRY_VERIFY(m_store->hasFile(kLocked, "/two-moved.bin"));
+    QVERIFY(!m_store->hasFile(kParent, "/two.bin"));
+    const auto move = m_lv->commands("ftrenamefile").last();
+    QCOMPARE(move.get("tcid").value_or(""), std::to_string(kLocked));
+    QCOMPARE(move.get("oldname").value_or(""), std::string("/two.bin"));
+    QTRY_COMPARE(target->model()->findItems(QStringLiteral("two-moved.bin")).size(), 1);
+    QTRY_COMPARE(source->model()->findItems(QStringLiteral("two.bin")).size(), 0);
+    // No clash: moved without a question.
+    const int asked = static_cast<int>(m_prompts->answers.clashFacts.size());
+    auto plain = dragOf({"one.txt"});
+    target->dropFileLinks(plain.get(), QStringLiteral("/"));
+    QTRY_VERIFY(m_store->hasFile(kLocked, "/one.txt"));
+    QCOMPARE(static_cast<int>(m_prompts->answers.clashFacts.size()), asked);
+    // Into the folder and channel the links come from: nothing.
+    auto same = dragOf({"alpha"});
+    source->dropFileLinks(same.get(), QStringLiteral("/"));
+    QTest::qWait(300);
+    QVERIFY(m_store->hasFolder(kParent, "/alpha"));
+    // Overwrite: the existing file of that name goes.
+    m_store->put(kParent, "/two-moved.bin", "new!!", 5);
+    source->refresh(true);
+    QVERIFY(listed(source, QStringLiteral("/")));
+    QTRY_VERIFY(source->model()->findItems(QStringLiteral("two-moved.bin")).size() == 1);
+    m_prompts->answers.clashes.enqueue({FileBrowserPrompts::Clash::Overwrite, false});
+    auto overwrite = dragOf({"two-moved.bin"});
+    m_store->remove(kLocked, "/two-moved.bin");  // the server lets the move through
+    target->dropFileLinks(overwrite.get(), QStringLiteral("/"));
+    QTRY_VERIFY(m_store->hasFile(kLocked, "/two-moved.bin"));
+    // Move the files back for the rows after this one.
+    m_store->put(kParent, "/one.txt", "11", 1700000000);
+    m_store->put(kParent, "/two.bin", "2222", 1700000001);
+    m_store->remove(kLocked, "/one.txt");
+    source->refresh(true);
+    QVERIFY(listed(source, QStringLiteral("/")));
+}
+
+void TestFileBrowserLive::hostileListing() {
+    std::vector<ChannelFileStore::ListedEntry> entries{
+        {"..", 1, 1, 0, 0},
+        {".", 1, 1, 1, 0},
+        {"a/b", 1, 1, 1, 0},
+        {"", 1, 1, 1, 0},
+        {std::string(65536, 'n'), 1, 1, 1, 0},
+        {"\xe2\x80\xae" "abc.exe", 1, 1, 1, 0},
+        {"<b>x<b>", 1, 1, 1, 0},
+        {"a?b", 1, 1, 1, 0},
+        {"bad\xff\xfe", 1, 1, 1, 0},
+        {"huge", UINT64_MAX, UINT64_MAX, 1, UINT64_MAX},
+        {"incomplete", 10, 1, 1, 20},
+        {"type7", 1, 1, 7, 0},
+        {"dup", 1, 1, 1, 0},
+        {"dup", 2, 2, 1, 0},
+    };
+    m_store->scriptListing(kParent, "/gamma", entries);
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->changeDirectory(QStringLiteral("/gamma"));
+    QVERIFY(listed(b, QStringLiteral("/gamma")));
+    QTRY_COMPARE(b->model()->rowCount(), 8);
+    QStringList names = shownNames(b->model());
+    QVERIFY(!names.contains(QStringLiteral("..")) && !names.contains(QStringLiteral("a/b")));
+    QCOMPARE(names.count(QStringLiteral("dup")), 1);
+    QCOMPARE(b->getFileSize(QStringLiteral("dup")), 1u);
+    QCOMPARE(b->getFileSize(QStringLiteral("huge")), std::numeric_limits<quint64>::max());
+    QCOMPARE(b->getFileSize(QStringLiteral("incomplete")), 20u);
+    QStandardItem* type7 = b->model()->findItems(QStringLiteral("type7")).value(0);
+    QVERIFY(type7 && !type7->data(fbrole::IsDir).toBool());
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+}
+
+void TestFileBrowserLive::longListing() {
+    std::vector<ChannelFileStore::ListedEntry> entries;
+    for (int i = 0; i < 10000; ++i) entries.push_back({"f" + std::to_string(i), 1, 1, 1, 0});
+    m_store->scriptListing(kParent, "/beta", entries);
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    b->changeDirectory(QStringLiteral("/beta"));
+    QVERIFY(listed(b, QStringLiteral("/beta")));
+    QTRY_COMPARE_WITH_TIMEOUT(b->model()->rowCount(), 10000, 60000);
+    QCOMPARE(b->counterLabel->text(), QStringLiteral("10000 file(s)"));
+    b->on_fbRootButton_clicked();
+    QVERIFY(listed(b, QStringLiteral("/")));
+}
+
+void TestFileBrowserLive::peekTakesOnlyItsOwnFolder() {
+    auto* first = new PeekFilesThread(m_lv->view, nullptr);
+    auto* second = new PeekFilesThread(m_lv->view, nullptr);
+    QPointer<PeekFilesThread> a(first), b(second);
+    int countA = -2, countB = -2;
+    bool aIsFile = false, bHasAlpha = true;
+    connect(first, &SvFilePeek::ready, this, [&] { countA = first->entryCount(); aIsFile = first->isFile("x.txt"); });
+    connect(second, &SvFilePeek::ready, this, [&] { countB = second->entryCount(); bHasAlpha = second->isFolder("alpha"); });
+    first->start(kParent, QStringLiteral("/alpha"), nullptr);
+    second->start(kParent, QStringLiteral("/"), nullptr);
+    QTRY_VERIFY(countA != -2 && countB != -2);
+    QCOMPARE(countA, 2);
+    QVERIFY(aIsFile);
+    QCOMPARE(countB, 6);
+    QVERIFY(bHasAlpha);
+    QTRY_VERIFY(a.isNull() && b.isNull());  // they go by themselves
+}
+
+void TestFileBrowserLive::channelPeekCountsFiles() {
+    // The peek a channel deletion uses: the channel and its sub-channels.
+    SvFilePeek* peek = ServerViewSeams::current().fileBrowser->makeFilePeek(m_lv->view, m_lv->handler());
+    int count = -2;
+    connect(peek, &SvFilePeek::ready, this, [&] { count = peek->fileCount(); });
+    peek->start(QList<uint64>{kParent, kChild}, QStringLiteral("/"), 0);
+    QTRY_VERIFY(count != -2);
+    QCOMPARE(count, 6);  // kChild is empty: 0x0501 ends it
+    m_lv->server->failNext("ftgetfilelist", 0x0a08, "insufficient client permissions");
+    SvFilePeek* refused = ServerViewSeams::current().fileBrowser->makeFilePeek(m_lv->view, m_lv->handler());
+    int refusedCount = -2;
+    connect(refused, &SvFilePeek::ready, this, [&] { refusedCount = refused->fileCount(); });
+    refused->start(QList<uint64>{kParent}, QStringLiteral("/"), 0);
+    QTRY_VERIFY(refusedCount != -2);
+    QCOMPARE(refusedCount, -1);
+}
+
+void TestFileBrowserLive::connectionLostDisablesTheWindow() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    emit m_lv->view->connectionLost(m_lv->handler());
+    QVERIFY(!b->fileListView->isEnabled() && !b->fbRefreshButton->isEnabled());
+    emit m_lv->view->connected(m_lv->handler());  // the same server again
+    QVERIFY(b->fileListView->isEnabled() && b->fbRefreshButton->isEnabled());
+}
+
+void TestFileBrowserLive::deletedChannelClosesItsWindow() {
+    FileBrowser* b = open(kChild);
+    QVERIFY(b);
+    QPointer<FileBrowser> watch(b);
+    QVERIFY(vmxclient_requestChannelDelete(m_lv->handler(), kChild, 1, nullptr) == ERROR_ok);
+    QTRY_VERIFY_WITH_TIMEOUT(watch.isNull(), 20000);
+    QVERIFY(!m_lv->view->browserOf(kChild));
+}
+
+QTEST_MAIN(TestFileBrowserLive)
+#include "tst_filebrowserlive.moc"
