@@ -9,6 +9,7 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include "foundation/uilog.h"
 #include "identities/identitymanager.h"
 #include "identities/identitymanager_seams.h"
 #include "identities/identityqualitywidget.h"
@@ -49,6 +50,8 @@ void IdentityLiveTest::initTestCase() {
 }
 
 void IdentityLiveTest::demandedLevelImprovedAndConnected() {
+    QStringList logged;
+    uilog::setObserverForTesting([&](int, const QString& text, const QString&) { logged << text; });
     liveview::LiveView live;
     ServerViewSeams::current().identities = std::make_shared<StoreSvIdentities>();
     const QString identity = identitytest::newLevel8Identity();
@@ -82,6 +85,13 @@ void IdentityLiveTest::demandedLevelImprovedAndConnected() {
     QCOMPARE(identitytest::uidOf(stored), uid);
     // The tab took the improved identity and tries again with it.
     QTRY_VERIFY_WITH_TIMEOUT(attempts(live) >= 2, kWaitMs);
+    uilog::setObserverForTesting({});
+    // Neither identity's key part reached a log line or the tab.
+    QStringList shown = logged;
+    for (const SvChat::Line& l : live.seams.chat->linesOf(live.view->getServerConnectionHandlerID())) shown << l.text;
+    const QString all = shown.join(QLatin1Char('\n'));
+    for (const QString& secret : {identity, stored})
+        QVERIFY(!all.contains(secret.mid(secret.indexOf(QLatin1Char('V')) + 1).left(24)));
 }
 
 // An identity improved by the library logs in with the store behind the tab.
