@@ -59,3 +59,17 @@ if(TARGET vmx_fakeserverlistservice)
       ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
   endif()
 endif()
+
+# The real main window under a real X server, against the loopback server.
+if(TARGET vmx_fakeserverlistservice AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_toolwindows_window
+    SOURCES ${_tw}/tst_toolwindows_window.cpp ${_tw}/updatefixture.h
+            ${CMAKE_CURRENT_LIST_DIR}/testsupport/httpimageserver.h
+    LIBS vmx_toolwindows vmx_servertabs vmx_loopbackserver vmx_fakeserverlistservice Qt6::Network
+    XVFB
+    TIMEOUT 600)
+  if(TARGET tst_toolwindows_window)
+    target_include_directories(tst_toolwindows_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/testsupport
+      ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+  endif()
+endif()

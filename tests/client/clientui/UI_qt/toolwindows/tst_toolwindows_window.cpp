@@ -1,0 +1,383 @@
+// The tool windows in the real main window, with the real library, the
+// loopback server, the local update service, a local web server for the
+// change log and the stand-in list service: the automatic check and its
+// news, the outdated-server notice, the server list's connect and
+// bookmark, Help > Check for Update through to the update program, and
+// screenshots of the four windows with their geometry checked.
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QPointer>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+#include "bookmarks/bookmarks.h"
+#include "bookmarks/bookmarksprogramhost.h"
+#include "bookmarks/bookmarksseam.h"
+#include "bookmarks/connectionservices.h"
+#include "bridgeevtconverterseam.h"
+#include "fakeserverlistservice.h"
+#include "httpimageserver.h"
+#include "loopbackserver.h"
+#include "serverview.h"
+#include "seams/serverviewseams.h"
+#include "seams/svmainwindowadapter.h"
+#include "servertabs/serverviewmanager.h"
+#include "shell/mainwindow.h"
+#include "shell/newsbanner.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/vmxapplication.h"
+#include "foundation/configlocation.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "toolwindows/aboutdialog.h"
+#include "toolwindows/changelogviewer.h"
+#include "toolwindows/toolwindowsseams.h"
+#include "toolwindows/updatechecker.h"
+#include "toolwindows/updatedialog.h"
+#include "toolwindows/updater.h"
+#include "toolwindows/webserverlist.h"
+#include "ui_updatedialog.h"
+#include "ui_webserverlist.h"
+#include "updatefixture.h"
+#include "widgets/dialogprompts.h"
+
+#include <vmxclient/vmxclient.h>
+
+namespace {
+
+class OneIdentity : public SvIdentities {
+public:
+    QString identity;
+    QString getIdentity(const QString&) override { return identity; }
+    void setIdentity(const QString&, const QString&) override {}
+};
+
+class WindowPrompts : public DialogPrompts {
+public:
+    void information(QWidget*, const QString& title, const QString& text) const override {
+        informations << QStringList{title, text};
+    }
+    void warning(QWidget*, const QString& title, const QString& text) const override {
+        warnings << QStringList{title, text};
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString&, const QString&, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) const override {
+        return QMessageBox::Yes;
+    }
+    int exec(QDialog* dialog) const override {
+        ++execs;
+        return onExec ? onExec(dialog) : int(QDialog::Rejected);
+    }
+    std::function<int(QDialog*)> onExec;
+    mutable QList<QStringList> informations;
+    mutable QList<QStringList> warnings;
+    mutable int execs = 0;
+};
+
+QString ownBuild() {
+    uint64 own = 0;
+    vmxclient_getClientLibVersionNumber(&own);
+    return QString::number(own);
+}
+
+QString screenshotPath(const QString& name) {
+    const QString dir = qEnvironmentVariable("VMX_BINARY_DIR", QDir::currentPath()) + "/screenshots";
+    QDir().mkpath(dir);
+    return dir + "/" + name;
+}
+
+// The widget's picture as the screen shows it, saved for review.
+void saveScreenshot(QWidget* widget, const QString& name) { widget->grab().save(screenshotPath(name)); }
+
+}  // namespace
+
+class TestToolWindowsWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void automaticCheckBringsNews();
+    void outdatedServerNotice();
+    void serverListConnectsAndBookmarks();
+    void aboutScreenshot();
+    void checkForUpdateRunsTheUpdater();
+
+private:
+    QTemporaryDir m_config;
+    QTemporaryDir m_program;
+    std::unique_ptr<UpdateServiceFixture> m_update;
+    std::unique_ptr<HttpImageServer> m_web;
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
+    WindowPrompts m_prompts;
+    QPointer<MainWindow> m_window;
+    servertabs::ServerViewManager* m_tabs = nullptr;
+};
+
+void TestToolWindowsWindow::initTestCase() {
+    QVERIFY(m_config.isValid() && m_program.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    // The program folder: the real one's contents (sound backends, icons,
+    // styles) seen through links, plus the update program and the mirrors.
+    const QDir real(QCoreApplication::applicationDirPath());
+    for (const QString& entry : real.entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+        QFile::link(real.absoluteFilePath(entry), m_program.path() + "/" + entry);
+    const QString program = m_program.path() + "/";
+    ConfigLocation::Inputs inputs;
+    const QString config = m_config.path() + "/";
+    inputs.environmentValue = [config] { return config; };
+    inputs.applicationDir = [program] { return program; };
+    ConfigLocation::setInputsForTesting(inputs);
+    QFile script(program + "vmxclient-update");
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$(dirname \"$0\")/arguments.tmp\"\n"
+                 "mv \"$(dirname \"$0\")/arguments.tmp\" \"$(dirname \"$0\")/arguments.txt\"\n");
+    script.close();
+    QFile::setPermissions(script.fileName(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    m_web = std::make_unique<HttpImageServer>();
+    m_web->addRoute("/logs/999999/changelog_client.txt", HttpImageServer::text("Version 9.9\n- faster\n- smaller"));
+    QFile mirrors(program + "mirrors.ini");
+    QVERIFY(mirrors.open(QIODevice::WriteOnly));
+    mirrors.write(("[mirrors]\nsize=1\n1\\mirror=local\n[local]\nurl=" + m_web->url("/logs")).toUtf8());
+    mirrors.close();
+
+    QVERIFY(SettingsDatabase::instance() != nullptr);
+    qRegisterMetaType<uint64>("uint64");
+    qRegisterMetaType<anyID>("anyID");
+    DialogPrompts::setCurrent(&m_prompts);
+    UpdateChecker::setAnswerTimeoutForTesting(2000);
+    m_update = std::make_unique<UpdateServiceFixture>();
+
+    MainWindowSeams::current() = MainWindowSeams();
+    MainWindowSeams& seams = MainWindowSeams::current();
+    seams.evtConverter = std::make_shared<BridgeEvtConverterSeam>();
+    seams.warningBox = [](QWidget*, const QString&) {};
+    // As the program composes it: the tabs reach the window (and its
+    // updater, for the version notice) through the adapter.
+    seams.makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
+        if (auto* mainWindow = qobject_cast<MainWindow*>(window))
+            ServerViewSeams::current().mainWindow = std::make_shared<MainWindowServerViewAdapter>(mainWindow);
+        return new servertabs::ServerViewManager(window, nullptr);
+    };
+    // Bookmarks as the program has them (the list's Add to Bookmarks).
+    static BookmarksProgramHost bookmarksHost;
+    BookmarksHost::setCurrent(&bookmarksHost);
+    seams.bookmarks = std::make_shared<BookmarksMainWindowSeam>();
+    connectionservices::install(seams);
+    seams.updater = std::make_shared<UpdaterProgramSeam>(QStringLiteral("127.0.0.1"), m_update->port());
+    seams.styleSheetHelper = std::make_shared<StyleSheetHelperProgramSeam>();
+    seams.toolWindows = std::make_shared<ToolWindowsProgramSeam>();
+    // The automatic check at start finds an answer it must not take yet.
+    SettingsDatabase::instance()->setValue("General", "LastUpdateCheck", QDateTime::currentDateTime());
+
+    VMXApplication* app = VMXApplication::instance();
+    app->setSingleInstanceEnabled(false);
+    app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
+    app->init({QStringLiteral("vmxclient")});
+    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    QVERIFY(m_window != nullptr);
+    m_tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
+    QVERIFY(m_tabs != nullptr);
+    auto identity = std::make_shared<OneIdentity>();
+    char* made = nullptr;
+    QCOMPARE(vmxclient_createIdentity(&made), 0u);
+    identity->identity = QString::fromUtf8(made);
+    vmxclient_freeMemory(made);
+    ServerViewSeams::current().identities = identity;
+
+    vmx::loopback::ServerConfig serverConfig;
+    serverConfig.puzzleLevel = 20;
+    serverConfig.runTimeMs = 300000;
+    serverConfig.protocolVersion = 6;
+    serverConfig.serverVersion = "3.0.0 <b>old</b> [Build: 1500000000]";
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(serverConfig);
+    m_server->start();
+}
+
+void TestToolWindowsWindow::cleanupTestCase() {
+    // The last case closed the window for good, taking its tabs along.
+    if (m_window && m_tabs != nullptr) {
+        m_tabs->blockAutoReconnectForAll();
+        m_tabs->disconnectAll(false);
+        QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
+    }
+    delete WebServerList::instance();
+    delete m_window.data();
+    if (m_server) m_server->stop();
+    DialogPrompts::setCurrent(nullptr);
+}
+
+// "LastUpdateCheck" yesterday: the window asks for the versions ("3"), a
+// new news version brings the news request ("*"), and the banner shows it.
+void TestToolWindowsWindow::automaticCheckBringsNews() {
+    SettingsDatabase::instance()->setValue("General", "LastUpdateCheck", QDateTime::currentDateTime().addDays(-1));
+    m_update->requests.clear();
+    m_update->script({{(ownBuild() + ",b,a,1600000000#3.1.0,n9").toLatin1()}, {QByteArray("Breaking <b>news</b>")}});
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onAutoCheckUpdate"));
+    // The banner has no meta-object of its own: found by its name.
+    const auto banner = [this] {
+        return static_cast<NewsBanner*>(m_window->findChild<QWidget*>(QStringLiteral("NewsBanner")));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(banner() != nullptr && banner()->document()->toPlainText().contains("Breaking"), 20000);
+    QCOMPARE(m_update->requests, (QList<QByteArray>{"3", "*"}));
+    QTRY_VERIFY_WITH_TIMEOUT(!Updater::exists(), 10000);
+    QCOMPARE(SettingsDatabase::instance()->getValue("News", "NewsVersion").toString(), QString("n9"));
+    QCOMPARE(m_prompts.execs, 0);
+    // The server release it reported is scheduled a week ahead.
+    QVERIFY(SettingsDatabase::instance()->getValue("General", "Versions").toString().startsWith("LatestVersion=3.1.0"));
+}
+
+// A server of protocol version 6 whose build is below the release in
+// force shows the notice, its version escaped.
+void TestToolWindowsWindow::outdatedServerNotice() {
+    const QString yesterday = QDate::currentDate().addDays(-1).toString(Qt::ISODate);
+    SettingsDatabase::instance()->setValue("General", "Versions",
+                                           "LatestVersion=3.1.0\n" + yesterday + "=1600000000");
+    m_prompts.informations.clear();
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Notice Tester");
+    m_tabs->addServerView(info);
+    ServerView* view = m_tabs->getCurrentServerView();
+    QVERIFY(view != nullptr);
+    QVERIFY(QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_prompts.informations.isEmpty(), 20000);
+    QCOMPARE(m_prompts.informations.first().at(0), QString("New server version available"));
+    const QString text = m_prompts.informations.first().at(1);
+    QVERIFY2(text.contains("running version (3.0.0 &lt;b&gt;old&lt;/b&gt;)"), qPrintable(text));
+    QVERIFY(text.contains("A new version (3.1.0)"));
+    // The tab stays connected: the server list's connection gets a new one.
+}
+
+void TestToolWindowsWindow::serverListConnectsAndBookmarks() {
+    serverlisttest::FakeWorld world = serverlisttest::FakeWorld::standard();
+    world.servers.push_back({100, "Loopback Listed", 100, 50, 0x2, {127, 0, 0, 1}, m_server->port()});
+    serverlisttest::FakeServerListService service(world);
+    WebServerList::setServiceForTesting("127.0.0.1", service.port());
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onWebServerList"));
+    WebServerList* list = WebServerList::instance();
+    QVERIFY(list != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() >= 1, 20000);
+    QCOMPARE(list->model()->item(0, 0)->text(), QString("Loopback Listed"));
+    list->resize(900, 500);
+    QVERIFY(QTest::qWaitForWindowExposed(list));
+    saveScreenshot(list, "server_list.png");
+    QTableView* table = list->form()->serverListTableView;
+    QVERIFY(table->geometry().right() < list->form()->toolBox->geometry().left());
+    QVERIFY(list->form()->toolBox->minimumWidth() > 30);
+    // A double-click connects; the current tab is connected, so in a new
+    // one.
+    const int tabsBefore = m_tabs->count();
+    list->on_serverListTableView_doubleClicked(list->model()->index(0, 0));
+    QCOMPARE(m_tabs->count(), tabsBefore + 1);
+    ServerView* view = m_tabs->getCurrentServerView();
+    QVERIFY(view != nullptr);
+    QVERIFY(QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    QCOMPARE(view->connectInfo().port, m_server->port());
+    QCOMPARE(view->connectInfo().address, QString("127.0.0.1"));
+    // Add to Bookmarks stores it; the next list shows the row grey.
+    QTimer::singleShot(0, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    list->onTableContextMenuRequested(table->visualRect(list->model()->index(0, 0)).center());
+    list->onContextBookmark();
+    // The bookmark manager opens with the new entry; its OK stores it.
+    QPushButton* ok = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT([&ok] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->inherits("BookmarksManager") && w->isVisible()) ok = w->findChild<QPushButton*>("okButton");
+        return ok != nullptr;
+    }(), 10000);
+    ok->click();
+    QTRY_VERIFY_WITH_TIMEOUT(Bookmarks::instance()->hasBookmark("Loopback Listed", "127.0.0.1", m_server->port()),
+                             10000);
+    list->onReload();
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() >= 1 &&
+                                 list->model()->item(0, 0)->background().color() == QColor(Qt::lightGray),
+                             20000);
+    m_tabs->blockAutoReconnectForAll();
+    m_tabs->disconnectAll(false);
+    QVERIFY(QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000));
+    list->close();
+    QTRY_VERIFY(WebServerList::instance() == nullptr);
+}
+
+void TestToolWindowsWindow::aboutScreenshot() {
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onAboutRequest"));
+    AboutDialog* about = AboutDialog::instance();
+    QVERIFY(about != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(about));
+    saveScreenshot(about, "about.png");
+    QWidget* logo = about->findChild<QWidget*>("vocameshUrlClickLabel");
+    QVERIFY(logo != nullptr);
+    QVERIFY(logo->width() >= 160 && logo->height() >= 200);
+    QVERIFY(about->rect().contains(logo->mapTo(about, logo->rect().bottomRight())));
+    about->close();
+}
+
+// Help > Check for Update: the dialog is offered, View Changes shows the
+// mirror's text, Update runs the update program with the exact arguments
+// and the window closes.
+void TestToolWindowsWindow::checkForUpdateRunsTheUpdater() {
+    m_update->requests.clear();
+    // The same news version: the stored text, with its inner quotes, goes
+    // to the update program as one argument.
+    SettingsDatabase::instance()->setValue("News", "NewsText", "Say \"hi\", friends");
+    m_update->script({{QByteArray("999999#9.9 \"beta\",b,a,1600000000#3.1.0,n9")}});
+    QString changeLog;
+    QString headline;
+    m_prompts.onExec = [&](QDialog* dialog) {
+        auto* update = qobject_cast<UpdateDialog*>(dialog);
+        if (update == nullptr) return int(QDialog::Rejected);
+        update->show();
+        QTest::qWaitForWindowExposed(update);
+        headline = update->findChild<QLabel*>("updateMsgLabel")->text();
+        saveScreenshot(update, "update_dialog.png");
+        auto* button = update->findChild<QPushButton*>("changelogButton");
+        const QRect buttonRect(button->mapTo(update, QPoint(0, 0)), button->size());
+        if (!update->rect().contains(buttonRect)) return int(QDialog::Rejected);
+        button->click();
+        QTest::qWaitFor([] {
+            return ChangeLogViewer::onlineViewer() != nullptr &&
+                   ChangeLogViewer::onlineViewer()->textEdit()->toPlainText().startsWith("Version 9.9");
+        }, 15000);
+        if (ChangeLogViewer* viewer = ChangeLogViewer::onlineViewer()) {
+            changeLog = viewer->textEdit()->toPlainText();
+            if (viewer->parentWidget() != update) changeLog = "wrong parent";
+            QTest::qWaitForWindowExposed(viewer);
+            saveScreenshot(viewer, "changelog.png");
+        }
+        return int(QDialog::Accepted);
+    };
+    const QString arguments = m_program.path() + "/arguments.txt";
+    QList<QAction*> actions = m_window->findChildren<QAction*>();
+    QAction* check = nullptr;
+    for (QAction* a : actions)
+        if (a->text() == "Check for &Update") check = a;
+    QVERIFY(check != nullptr);
+    check->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arguments), 20000);
+    QCOMPARE(m_prompts.execs, 1);
+    QCOMPARE(headline, QString("<span style=\"font-weight:bold;\">Vocamesh 9.9 &quot;beta&quot; is available.</span>"));
+    QCOMPARE(changeLog, QString("Version 9.9\n- faster\n- smaller"));
+    QFile file(arguments);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QString("--nouser\nclient_linux_amd64\n999999\n9.9 \"beta\"\n\"Say \"hi\", friends\"\n"));
+    // The change log closed with the dialog; the window closes for good.
+    QVERIFY(ChangeLogViewer::onlineViewer() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull() || m_window->hasClosed(), 30000);
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TestToolWindowsWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_toolwindows_window.moc"
