@@ -9,6 +9,9 @@
 #include <QtTest>
 
 #include "foundation/configlocation.h"
+#include "program/install.h"
+#include "servertabs/infoframeservices.h"
+#include "shell/seams/mainwindowseams.h"
 #include "liveviewfixture.h"
 #include "permissions/permissionnametable.h"
 #include "permissions/permissionsmanager.h"
@@ -64,6 +67,7 @@ private slots:
     void catalogueCachedAndReused();
     void olderBuildTakesNumberedForm();
     void neededPermissionsFollowTheServer();
+    void programWiring();
 };
 
 void TestPermissionsLive::catalogueCachedAndReused()
@@ -160,6 +164,47 @@ void TestPermissionsLive::neededPermissionsFollowTheServer()
     QTRY_VERIFY_WITH_TIMEOUT(!lv.view->hasPermission(QStringLiteral("b_virtualserver_channel_permission_list")), 20000);
     QVERIFY(lv.view->hasPermission(QStringLiteral("b_virtualserver_client_permission_list")));
     QTRY_VERIFY_WITH_TIMEOUT(changed.size() >= 1, 20000);
+}
+
+// What the program installs: every tab's manager is the real one, the info
+// frame reads its groups, and one switch answers both seams.
+void TestPermissionsLive::programWiring()
+{
+    LiveView lv;
+    program::installPermissions();
+    lv.config.permissionNames = catalogue();
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    const uint64 handler = lv.handler();
+    InfoFrameServices& info = InfoFrameServices::current();
+    QVERIFY(info.permissionsPresent());
+    QVERIFY(info.hasPermissionsManager(handler));
+    QVERIFY(!info.hasPermissionsManager(handler + 100));
+    InfoGroup group;
+    QVERIFY(!info.serverGroup(handler, 6, &group));
+    manager->onServerGroupList(6, QStringLiteral("<b>Admin</b>"), 1, 300, 1, 10, 0, 75, 50, 50);
+    manager->onChannelGroupList(5, QStringLiteral("Operator"), 1, 0, 1, 0, 0, 0, 0, 0);
+    QVERIFY(info.serverGroup(handler, 6, &group));
+    QCOMPARE(group.name, QStringLiteral("<b>Admin</b>"));
+    QCOMPARE(group.iconID, quint64(300));
+    QCOMPARE(group.sortID, 10);
+    QVERIFY(info.channelGroup(handler, 5, &group));
+    QCOMPARE(group.name, QStringLiteral("Operator"));
+    QVERIFY(!info.serverGroup(handler + 100, 6, &group));
+    // The advanced switch: the tabs' seam and the main window's are one.
+    std::shared_ptr<PermissionsSeam> window = MainWindowSeams::current().permissions;
+    QVERIFY(window != nullptr);
+    QSignalSpy advanced(manager, &PermissionsManager::advancedPermissionsChanged);
+    window->setAdvancedPermissions(true);
+    QVERIFY(ServerViewSeams::current().permissions->advancedPermissions());
+    QVERIFY(PermissionsManager::advancedPermissions());
+    QCOMPARE(advanced.size(), 1);
+    ServerViewSeams::current().permissions->setAdvancedPermissions(false);
+    QVERIFY(!window->advancedPermissions());
+    QCOMPARE(ServerViewSeams::current().permissions->translatePermission(QStringLiteral("b_icon_manage")),
+             QStringLiteral("b_icon_manage"));
+    InfoFrameServices::install(nullptr);
 }
 
 QTEST_MAIN(TestPermissionsLive)
