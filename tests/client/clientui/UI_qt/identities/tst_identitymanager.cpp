@@ -13,7 +13,10 @@
 
 #include <sys/stat.h>
 
+#include "bookmarks/bookmarks.h"
+#include "bookmarks/bookmarksstorage.h"
 #include "foundation/uilog.h"
+#include "identities/identitymanager_seams.h"
 #include "identities/identitymanager.h"
 #include "identitytestsupport.h"
 
@@ -44,6 +47,7 @@ private slots:
     void importFile();
     void exportThenImportKeepsUniqueIdentifier();
     void secretsNeverLogged();
+    void bookmarksFollowRenameAndRemoval();
 
 private:
     IdentityManager* open();
@@ -382,6 +386,53 @@ void IdentityManagerTest::secretsNeverLogged() {
         QVERIFY2(!all.contains(keyPart.left(24)), qPrintable(all));
     }
     QVERIFY(!all.contains(QStringLiteral("2Vbroken")));
+}
+
+void IdentityManagerTest::bookmarksFollowRenameAndRemoval() {
+    // The bookmarks read names and nicknames from the real store.
+    MainWindowSeams::current().identities = std::make_shared<StoreIdentitySeam>();
+    storeTwo();
+    QList<BookmarksStorage::Node> tree;
+    for (const QString& identity : {QStringLiteral("Home"), QStringLiteral("Work")}) {
+        BookmarksStorage::Node node;
+        node.name = identity + QStringLiteral(" server");
+        node.bookmark.uuid = QUuid::createUuid();
+        node.bookmark.name = node.name;
+        node.bookmark.address = QStringLiteral("127.0.0.1");
+        node.bookmark.port = 9987;
+        node.bookmark.identity = identity;
+        tree.append(node);
+    }
+    QVERIFY(BookmarksStorage::save(tree));
+    Bookmarks::instance()->buildMenu();
+
+    open();
+    list()->setCurrentRow(1);  // Home
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    edit->setText(QStringLiteral("House"));
+    emit edit->textEdited(QStringLiteral("House"));
+    child<QLineEdit>("nicknameLineEdit")->setText(QStringLiteral("Housie"));
+    list()->setCurrentRow(0);  // Work, removed
+    m_prompts->buttonAnswers = {PromptSeam::Yes};
+    child<QToolButton>("idRemoveButton")->click();
+    m_dialog->accept();
+
+    QMap<QString, QHash<QString, QString>> rows;
+    for (const QString& key : BookmarksStorage::rowKeys()) {
+        const QHash<QString, QString> row = BookmarksStorage::readRow(key);
+        rows.insert(row.value(QStringLiteral("Label"), key), row);
+    }
+    QHash<QString, QString> home, work;
+    for (const auto& row : rows) {
+        if (row.values().contains(QStringLiteral("Home server"))) home = row;
+        if (row.values().contains(QStringLiteral("Work server"))) work = row;
+    }
+    QCOMPARE(home.value(QStringLiteral("Identity")), QStringLiteral("House"));
+    QCOMPARE(home.value(QStringLiteral("Nick")), QStringLiteral("Housie"));
+    // The removed identity's bookmark takes the default, now House.
+    QCOMPARE(IdentityManager::getDefaultIdentityName(), QStringLiteral("House"));
+    QCOMPARE(work.value(QStringLiteral("Identity")), QStringLiteral("House"));
+    MainWindowSeams::current().identities.reset();
 }
 
 QTEST_MAIN(IdentityManagerTest)
