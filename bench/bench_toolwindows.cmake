@@ -1,0 +1,8 @@
+# The server list: 10,000 rows through the window's queued slots and the
+# sort, and the 10,000-row cache saved and loaded, each against a bare Qt
+# baseline (printed ratios).
+if(TARGET vmx_toolwindows)
+  vmx_add_benchmark(NAME bench_webserverlist
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolwindows/bench_webserverlist.cpp
+    LIBS vmx_toolwindows Qt6::Widgets)
+endif()
