@@ -68,6 +68,8 @@ private slots:
     void olderBuildTakesNumberedForm();
     void neededPermissionsFollowTheServer();
     void programWiring();
+    void hostileCatalogue_data();
+    void hostileCatalogue();
 };
 
 void TestPermissionsLive::catalogueCachedAndReused()
@@ -205,6 +207,51 @@ void TestPermissionsLive::programWiring()
     QCOMPARE(ServerViewSeams::current().permissions->translatePermission(QStringLiteral("b_icon_manage")),
              QStringLiteral("b_icon_manage"));
     InfoFrameServices::install(nullptr);
+}
+
+// Catalogues a server could send: the names are kept exactly as sent, the
+// two tables stay each other's inverse, and the file written from them
+// reads back to the same tables.
+void TestPermissionsLive::hostileCatalogue_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("kept");
+    const QStringList html = {"b_<b>bold</b>", "i_<img src=\"/etc/passwd\">", "b_&amp;&lt;"};
+    QTest::newRow("markup") << html << 3;
+    QTest::newRow("right-to-left override") << QStringList{QStringLiteral("b_\u202Eevil"), "i_plain"} << 2;
+    QTest::newRow("10 KB name") << QStringList{QStringLiteral("i_") + QString(10240, QLatin1Char('x'))} << 1;
+    // The same name twice: the later number is the one it is known by.
+    QTest::newRow("duplicates") << QStringList{"b_same", "i_other", "b_same"} << 2;
+    QStringList many;
+    for (int i = 0; i < 600; ++i) many << QStringLiteral("i_generated_%1").arg(i);
+    QTest::newRow("600 permissions") << many << 600;
+}
+
+void TestPermissionsLive::hostileCatalogue()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, kept);
+    LiveView lv;
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    for (const QString& n : names) lv.config.permissionNames.push_back(n.toStdString());
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!cacheFiles().isEmpty(), 20000);
+    // Each name and the grant companion the library adds for it.
+    QCOMPARE(manager->m_permissionIDs.size(), 2 * kept);
+    for (auto it = manager->m_permissionNames.constBegin(); it != manager->m_permissionNames.constEnd(); ++it)
+        QCOMPARE(manager->m_permissionIDs.value(it.value()), it.key());
+    for (const QString& n : names) QVERIFY2(manager->getPermissionIDByName(n) != 0, qPrintable(n.left(40)));
+    if (names.count(QStringLiteral("b_same")) == 2)
+        QCOMPARE(manager->getPermissionIDByName(QStringLiteral("b_same")), 3u);
+    QByteArray bytes;
+    QString error;
+    QVERIFY(permissionscachefile::readFile(cacheFiles().first(), &bytes, &error));
+    PermissionsCacheContents contents;
+    QVERIFY2(permissionscachefile::decode(bytes, true, &contents, &error), qPrintable(error));
+    QCOMPARE(contents.names, manager->m_permissionNames);
+    QCOMPARE(contents.ids, manager->m_permissionIDs);
 }
 
 QTEST_MAIN(TestPermissionsLive)
