@@ -379,6 +379,8 @@ private:
     // "clientsetserverquerylogin" (loopbackserver_querylogin.cpp); true when handled.
     bool handleServerQueryLogin(Session &s, const ServerCommand &cmd);
     std::shared_ptr<std::set<std::string>> m_queryLogins;  // login names given out
+    // "verifyserverpassword", "verifychannelpassword" (loopbackserver_passwords.cpp).
+    bool handlePasswordChecks(Session &s, const ServerCommand &cmd);
     // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
     bool handlePermissions(Session &s, const ServerCommand &cmd);
     // The catalogue's ID of a name for this server's build; 0 when unlisted.

@@ -1,6 +1,7 @@
 #include "admin/adminwindows.h"
 
 #include "admin/banlist.h"
+#include "admin/invitationdialog.h"
 #include "admin/serverquerylogindialog.h"
 #include "serverview/serverview.h"
 
@@ -14,4 +15,10 @@ void AdminWindows::showServerQueryLogin(ServerViewBase* view)
 {
     if (auto* serverView = qobject_cast<ServerView*>(view))
         ServerQueryLoginDialog::showServerQueryLoginDialog(serverView, serverView->window());
+}
+
+void AdminWindows::showInvitation(ServerViewBase* view)
+{
+    if (auto* serverView = qobject_cast<ServerView*>(view))
+        InvitationDialog::showInvitationDialog(serverView, QString(), QString(), false);
 }

@@ -8,4 +8,5 @@ class AdminWindows : public AdminWindowsSeam {
 public:
     void showBanList(ServerViewBase* view) override;
     void showServerQueryLogin(ServerViewBase* view) override;
+    void showInvitation(ServerViewBase* view) override;
 };
