@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "identities/identitymanager.h"
+#include "identities/identitymanager_seams.h"
 #include "identities/identityqualitywidget.h"
 #include "identitytestsupport.h"
 #include "ui_identityqualitywidget.h"
@@ -34,6 +35,7 @@ private slots:
     void proposals_data();
     void proposals();
     void secondOpenReturnsNothing();
+    void serverTabGetsNoSecondDialog();
     void atOrBelowTargetFinishesAtOnce();
     void counterOfIdentity_data();
     void counterOfIdentity();
@@ -98,6 +100,18 @@ void IdentityQualityTest::secondOpenReturnsNothing() {
     QVERIFY(IdentityQualityWidget::showIdentityQualityWidget(QStringLiteral("B"), m_identity, 20) == nullptr);
     QCOMPARE(IdentityQualityWidget::instance(), first);
     QCOMPARE(first->form()->requestedQualitySpinBox->value(), 10);
+}
+
+void IdentityQualityTest::serverTabGetsNoSecondDialog() {
+    QString def = QStringLiteral("A");
+    IdentityManager::writeStore({{QStringLiteral("A"), m_identity, QStringLiteral("nick"), QString()}}, &def);
+    StoreSvIdentities tab;
+    int calls = 0;
+    QVERIFY(tab.improveIdentity(QStringLiteral("A"), 10, [&](const QString&, const QString&, bool*) { ++calls; }));
+    QCOMPARE(IdentityQualityWidget::instance()->form()->requestedQualitySpinBox->value(), 10);
+    QVERIFY(IdentityQualityWidget::instance()->form()->topInfoLabel->isVisible());
+    QVERIFY(!tab.improveIdentity(QStringLiteral("A"), 12, [&](const QString&, const QString&, bool*) { ++calls; }));
+    QCOMPARE(calls, 0);
 }
 
 void IdentityQualityTest::atOrBelowTargetFinishesAtOnce() {

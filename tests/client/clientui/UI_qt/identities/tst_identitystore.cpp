@@ -9,6 +9,8 @@
 #include "foundation/uilog.h"
 #include "identities/identitymanager.h"
 #include "identities/identitymanager_exportfile.h"
+#include "identities/identitymanager_seams.h"
+#include "bookmarks/connectdialogsources.h"
 #include "identitytestsupport.h"
 
 using Record = IdentityManager::Record;
@@ -34,6 +36,7 @@ private slots:
     void firstStartRecord();
     void firstStartRecordNeverOverwritesRecords();
     void standInKeysAdopted();
+    void seamsReadTheStore();
     void uniqueName_data();
     void uniqueName();
 
@@ -243,6 +246,28 @@ void IdentityStoreTest::standInKeysAdopted() {
     const QByteArray section = identitytest::identitiesSection();
     QVERIFY2(!section.contains("\nDefault=") && !section.contains("\nOther="), section.constData());
     QCOMPARE(IdentityManager::getIdentityList().size(), 2);  // taken over once
+}
+
+void IdentityStoreTest::seamsReadTheStore() {
+    QString def = QStringLiteral("Home");
+    IdentityManager::writeStore({{QStringLiteral("Work"), QStringLiteral("1Vwork"), QStringLiteral("worker"), QStringLiteral("wur")},
+                                 {QStringLiteral("Home"), QStringLiteral("2Vhome"), QStringLiteral("homer"), QStringLiteral("ho")}},
+                                &def);
+    MainWindowSeams::current().identities = std::make_shared<StoreIdentitySeam>();
+    const ConnectDialogSources& sources = ConnectDialogSources::current();
+    QCOMPARE(sources.identityList(), (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
+    QCOMPARE(sources.defaultIdentityName(), QStringLiteral("Home"));
+    QCOMPARE(sources.phoneticNickname(QStringLiteral("Work")), QStringLiteral("wur"));
+    QCOMPARE(sources.nickname(QString()), QStringLiteral("homer"));
+    // The wizard's nickname with an empty name lands on the default.
+    MainWindowSeams::current().identities->setNickname(QStringLiteral("wizard"), QString(""));
+    QCOMPARE(IdentityManager::getNickname(QStringLiteral("Home")), QStringLiteral("wizard"));
+    MainWindowSeams::current().identities.reset();
+
+    StoreSvIdentities tab;
+    QCOMPARE(tab.getIdentity(QString("")), QStringLiteral("2Vhome"));
+    tab.setIdentity(QStringLiteral("Work"), QStringLiteral("3Vwork"));
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("Work")), QStringLiteral("3Vwork"));
 }
 
 void IdentityStoreTest::uniqueName_data() {
