@@ -67,6 +67,7 @@ private slots:
     void windowHostileNames();
     void windowCascade();
     void windowCopyAddress();
+    void windowErrors();
     void windowCacheWithinTenMinutes();
     void windowSavesFilter();
 
@@ -315,6 +316,39 @@ void TestWebServerList::windowCascade() {
     ui->regionComboBox->setCurrentIndex(1);
     QTRY_COMPARE_WITH_TIMEOUT(ui->cityComboBox->count(), 3, 20000);
     QCOMPARE(ui->cityComboBox->itemData(1).toInt(), 100);
+    // A second country before the first one's answer: only the second's
+    // regions fill the box.
+    ui->countryComboBox->setCurrentIndex(ui->countryComboBox->findText("Antarctica"));
+    ui->countryComboBox->setCurrentIndex(ui->countryComboBox->findText("Netherlands"));
+    QTRY_VERIFY_WITH_TIMEOUT(ui->regionComboBox->findText("Noord-Holland") == 1, 20000);
+    QCOMPARE(ui->regionComboBox->count(), 2);
+}
+
+// The service's errors: a rate limit keeps the rows and tells when the
+// list was last updated; a location the service cannot place is a warning.
+void TestWebServerList::windowErrors() {
+    RecordingPrompts prompts;
+    WebServerList* w = openWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(w->model()->rowCount(), 2, 20000);
+    FakeAction pause;
+    pause.kind = FakeAction::Pause;
+    pause.value = 30;
+    m_service->pushAction(pause);
+    w->onReload();
+    QTRY_VERIFY_WITH_TIMEOUT(w->form()->infoLabel->text().contains("Too many requests"), 20000);
+    const QString label = w->form()->infoLabel->text();
+    QVERIFY2(label.startsWith("<span style=\"color:red;\">") && label.contains("(Last update: "), qPrintable(label));
+    QCOMPARE(w->model()->rowCount(), 2);
+    FakeAction invalid;
+    invalid.kind = FakeAction::Status;
+    invalid.value = -8;
+    m_service->pushAction(invalid);
+    w->onReload();
+    QTRY_COMPARE_WITH_TIMEOUT(prompts.warnings.size(), 1, 20000);
+    QCOMPARE(prompts.warnings.first().at(0), QString("Error"));
+    QCOMPARE(prompts.warnings.first().at(1),
+             QString("<p>Selecting <strong>Own country</strong> failed.</p><p>The location of your IP could not be "
+                     "properly resolved.</p>"));
 }
 
 void TestWebServerList::windowCopyAddress() {
