@@ -16,9 +16,16 @@ if(TARGET vmx_admin)
       SOURCES ${_adm}/tst_createchanneldialog.cpp ${_adm}/channeldialogfixture.h ${_adm_sv}/liveviewfixture.h
         ${_adm_bridge}/bridgetestserver.cpp ${_adm_bridge}/bridgetestserver.h
       LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
-    if(TARGET admin_createchanneldialog_test)
-      target_include_directories(admin_createchanneldialog_test PRIVATE ${_adm_sv} ${_adm_bridge})
-    endif()
+    # The description window against the tab's real info frame.
+    vmx_add_qtest(NAME admin_channeldescriptionwindow_test
+      SOURCES ${_adm}/tst_channeldescriptionwindow.cpp ${_adm}/channeldialogfixture.h ${_adm_sv}/liveviewfixture.h
+        ${_adm_bridge}/bridgetestserver.cpp ${_adm_bridge}/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    foreach(t admin_createchanneldialog_test admin_channeldescriptionwindow_test)
+      if(TARGET ${t})
+        target_include_directories(${t} PRIVATE ${_adm_sv} ${_adm_bridge})
+      endif()
+    endforeach()
   endif()
 
   # --- server administration windows: tests go here

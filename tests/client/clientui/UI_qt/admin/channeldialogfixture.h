@@ -209,6 +209,8 @@ public:
     std::shared_ptr<RightsSeam> rights = std::make_shared<RightsSeam>();
     std::shared_ptr<IconSeam> icons = std::make_shared<IconSeam>();
     std::shared_ptr<AdminDialogs> dialogs = std::make_shared<AdminDialogs>();
+    // Set before connecting to give the tab a real info frame.
+    std::shared_ptr<SvServerTabs> serverTabs;
 
     // Channels beside the live view's own (1 default, 2 with child 3, 4):
     // extra ones in `channels`, added before connecting.
@@ -221,6 +223,7 @@ public:
         s.permissions = rights;
         s.fileTransfer = icons;
         s.adminDialogs = dialogs;
+        if (serverTabs) s.serverTabs = serverTabs;
         return live->connect();
     }
     ServerView* view() const { return live->view; }
