@@ -151,6 +151,11 @@ FileBrowser::FileBrowser(uint64 scHandlerID, uint64 channelID, const QString& pa
     fileTableView->horizontalHeader()->setMinimumSectionSize(minSection);
 
     connect(m_model, &QStandardItemModel::itemChanged, this, &FileBrowser::onItemChanged);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            if (const QStandardItem* item = m_model->item(row, 0)) m_listedNames.remove(item->data(fbrole::Name).toString());
+    });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_listedNames.clear(); });
     // The filter matches anywhere in the name ("*" and "?" as wildcards).
     connect(searchLineEdit, &QLineEdit::textChanged, m_proxyModel,
             [this](const QString& text) { m_proxyModel->setFilterWildcard(text); });

@@ -174,5 +174,8 @@ private:
     qint64 m_lastRefreshTime = -1;
     bool m_refreshing = false;
     QPointer<PeekFilesThread> m_peekFilesThread;
+    // The listed names of the rows, so a listing of many entries finds its
+    // duplicates by hash and not by a search of the model per entry.
+    QSet<QString> m_listedNames;
     PeekFilesHelper* m_peekFilesHelper = nullptr;
 };

@@ -121,6 +121,8 @@ void FileBrowser::onRenameFileFinished(const ECBData& data, const QString& oldNa
     }
     if (data.error == 0) {
         if (items.size() != 1) uilog::assertion(QStringLiteral("items.size() == 1"));
+        m_listedNames.remove(oldName);
+        m_listedNames.insert(newName);
         items.first()->setData(newName, fbrole::Name);
         items.first()->setData(newName, fbrole::SortKey);
     } else {

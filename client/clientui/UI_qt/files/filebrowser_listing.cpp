@@ -51,7 +51,7 @@ void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 
                      m_scHandlerID);
         return;
     }
-    if (!m_model->findItems(name, Qt::MatchFixedString | Qt::MatchCaseSensitive, 0).isEmpty()) return;
+    if (m_listedNames.contains(name)) return;
 
     QIcon icon;
     if (isDir) {
@@ -92,6 +92,7 @@ void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 
     dateItem->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     dateItem->setData(QVariant::fromValue<quint64>(datetime), fbrole::SortKey);
 
+    m_listedNames.insert(name);
     m_model->appendRow({nameItem, sizeItem, typeItem, dateItem});
 }
 
