@@ -149,6 +149,11 @@ list(APPEND _vmx_default_pack
   whisperlists:16x16_whisperlists.png whisperlists:24x24_whisperlists.png)
 # The copy buttons of the connection-info windows.
 list(APPEND _vmx_default_pack copy:16x16_copy.png)
+# The channel dialog and its description window.
+list(APPEND _vmx_default_pack channel_create:16x16_channel_create.png channel_create_sub:16x16_channel_create_sub.png
+  channel_edit:16x16_channel_edit.png change_nickname:16x16_change_nickname.png
+  textformat_bold:16x16_textformat_bold.png textformat_italic:16x16_textformat_italic.png
+  textformat_underline:16x16_textformat_underline.png textformat_foreground:16x16_textformat_foreground.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)
