@@ -171,7 +171,8 @@ uint16_t FileManager::addTransfer(const std::string& localFolder, const std::str
     int flags = 0;
     std::string openPath = fullPath;
     if (upload) {
-        flags = O_RDONLY;
+        // Non-blocking, so a pipe named as the file cannot stall the open.
+        flags = O_RDONLY | O_NONBLOCK;
         // A file still being downloaded grows under its partial name.
         if (linkedWriter) openPath = linkedWriter->writePath();
     } else if (resume) {
@@ -203,6 +204,14 @@ uint16_t FileManager::addTransfer(const std::string& localFolder, const std::str
         error = code;
         return uint16_t(0);
     };
+    if (upload) {
+        // Only a regular file has a length and an end: a pipe, device or
+        // socket would be read for ever.
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return abandon(ERROR_file_input_output_error);
+        const int current = ::fcntl(fd, F_GETFL);
+        if (current != -1) ::fcntl(fd, F_SETFL, current & ~O_NONBLOCK);
+    }
     uint64_t fileLength = 0;
     if (upload || resume) {
         uint32_t lengthError = 0;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -141,6 +143,11 @@ TEST_F(LibraryFileTransferTest, RefusalsSendNothing) {
     EXPECT_EQ(id, 0);
     EXPECT_EQ(vmxclient_sendFile(m_id, 5, "", "/missing.bin", 0, 0, dir.path().c_str(), &id, "rc"), 0x803u);
     EXPECT_EQ(vmxclient_sendFile(m_id, 5, "", "/", 0, 0, dir.path().c_str(), &id, "rc"), 0x800u);
+    // Only regular files are sent: a pipe would block the open or never
+    // end, a device has no length. Nothing is read from either.
+    ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    EXPECT_EQ(vmxclient_sendFile(m_id, 5, "", "/pipe", 0, 0, dir.path().c_str(), &id, "rc"), 0x0804u);
+    EXPECT_EQ(vmxclient_sendFile(m_id, 5, "", "/zero", 0, 0, "/dev", &id, "rc"), 0x0804u);
     EXPECT_TRUE(takeSent().empty());
 }
 
