@@ -2,6 +2,7 @@
 // One typed value slot of a property table, and the heap text it may hold.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -47,8 +48,10 @@ public:
     VariableValue() { value.u64 = 0; }
     // Inline: a new table copies every slot of its prototype's defaults, and
     // all but texts with a block are plain bits (the empty text has none).
-    VariableValue(const VariableValue& other) : flags(other.flags), type(other.type), isSet(other.isSet) {
-        value.u64 = other.value.u64;
+    // Every member is trivially copyable, so the slot is copied as one block
+    // of bytes; a text with a block then gets a block of its own.
+    VariableValue(const VariableValue& other) {
+        std::memcpy(static_cast<void*>(this), static_cast<const void*>(&other), sizeof(VariableValue));
         if (type == vt_string && other.value.s.m_block != nullptr) copyTextFrom(other);
     }
     VariableValue& operator=(const VariableValue& other);
