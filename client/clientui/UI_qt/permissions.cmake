@@ -21,6 +21,9 @@ set(VMX_PERMISSIONS_SOURCES
   ${_vmx_perm}/permissionsmanager.h
   ${_vmx_perm}/permissionsprompts.cpp
   ${_vmx_perm}/permissionsprompts.h
+  ${_vmx_perm}/permissionstree.cpp
+  ${_vmx_perm}/permissionstree.h
+  ${_vmx_perm}/permissionstree.ui
   ${_vmx_perm}/permissionvaluesdialog.cpp
   ${_vmx_perm}/permissionvaluesdialog.h
   ${_vmx_perm}/permissionvaluesdialog.ui

@@ -1,0 +1,293 @@
+// The permission tree's rows and loading offscreen, the model under
+// QAbstractItemModelTester: where each permission lands for both numbering
+// forms, how a target's entries show (values, flags, grants before or
+// without their permission), that entries for other targets are ignored,
+// and that with more than 255 permissions each value and grant stays in its
+// own permission's row.
+#include <QAbstractItemModelTester>
+#include <QLabel>
+#include <QtTest>
+
+#include "permissions/permissionsmanager.h"
+#include "permissions/permissionstree.h"
+#include "ui_permissionstree.h"
+
+namespace {
+
+class BuildConnection : public PermissionsManager::Connection {
+public:
+    explicit BuildConnection(quint64 b) : build(b) {}
+    quint64 build;
+    quint64 serverBuild(uint64) const override { return build; }
+};
+
+struct Fixture {
+    QObject tab;
+    PermissionsManager manager;
+    uint64 current = 6;
+    PermissionsTree tree;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+
+    explicit Fixture(quint64 build)
+        : manager(31, &tab, std::make_shared<BuildConnection>(build))
+    {
+        manager.onConnected();
+    }
+    void setup()
+    {
+        tester = std::make_unique<QAbstractItemModelTester>(tree.model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        tree.setup(-1, &manager, nullptr, false, false, &current, QStringLiteral("PermServerGroupWidget"), {}, false);
+        tree.setCanViewPermissions(true);
+    }
+    QStandardItem* cell(unsigned int id, int column) { return tree.columnItem(tree.permissionItem(id), column); }
+    QString parentName(unsigned int id)
+    {
+        QStandardItem* parent = tree.permissionItem(id)->parent();
+        return parent != nullptr ? parent->text() : QStringLiteral("<root>");
+    }
+};
+
+constexpr quint64 kNewBuild = 1352201072, kOldBuild = 1352201071;
+
+}  // namespace
+
+class TestPermissionsTree : public QObject {
+    Q_OBJECT
+private slots:
+    void categories();
+    void placementGrouped();
+    void placementNumbered();
+    void valuesAndFlags();
+    void grants();
+    void oldServerGrantByLowByte();
+    void manyPermissionsKeepTheirRows();
+    void otherTargetsIgnored();
+    void skipWarning();
+    void namesOrDescriptions();
+    void cannotView();
+};
+
+void TestPermissionsTree::categories()
+{
+    Fixture f(kNewBuild);
+    f.manager.onPermissionList(1, QStringLiteral("b_a"));
+    f.manager.onPermissionListGroupEndID(1);
+    f.setup();
+    QCOMPARE(f.tree.categoryItems().size(), 26);
+    QCOMPARE(f.tree.model()->rowCount(), 6);
+    QCOMPARE(f.tree.categoryItems().at(0)->text(), QStringLiteral("Global"));
+    QCOMPARE(f.tree.categoryItems().at(1)->parent(), f.tree.categoryItems().at(0));
+    QCOMPARE(f.tree.categoryItems().at(25)->text(), QStringLiteral("File Transfer"));
+    QCOMPARE(f.tree.categoryItems().at(25)->rowCount(), 0);
+    QCOMPARE(f.tree.model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Grant"));
+}
+
+void TestPermissionsTree::placementGrouped()
+{
+    Fixture f(kNewBuild);
+    // End IDs 2, 4, 6: IDs 1-2 under Global, 3-4 under its Information,
+    // 5-6 under Virtual Server Management; 7 past the last end at the root.
+    for (unsigned int id = 1; id <= 7; ++id) f.manager.onPermissionList(id, QStringLiteral("i_p%1").arg(id));
+    for (unsigned int end : {2u, 4u, 6u}) f.manager.onPermissionListGroupEndID(end);
+    f.setup();
+    const QStringList expected = {"Global", "Global", "Information", "Information", "Virtual Server Management",
+                                  "Virtual Server Management", "<root>"};
+    for (unsigned int id = 1; id <= 7; ++id) QCOMPARE(f.parentName(id), expected.at(int(id) - 1));
+    // Rows in ascending ID inside a category, after its four sub-categories.
+    QCOMPARE(f.tree.categoryItems().at(0)->child(4)->data(PermissionsTree::ROLE_PERMISSION_ID).toUInt(), 1u);
+    QCOMPARE(f.tree.categoryItems().at(0)->child(5)->data(PermissionsTree::ROLE_PERMISSION_ID).toUInt(), 2u);
+}
+
+void TestPermissionsTree::placementNumbered()
+{
+    Fixture f(kOldBuild);
+    f.manager.onPermissionList(0x3301, QStringLiteral("b_channel_modify_name"));
+    f.manager.onPermissionList(0x3002, QStringLiteral("b_channel_top"));
+    f.manager.onPermissionList(0x7003, QStringLiteral("b_nowhere"));
+    f.setup();
+    QCOMPARE(f.parentName(0x3301), QStringLiteral("Modify"));
+    QCOMPARE(f.tree.permissionItem(0x3301)->parent()->parent()->text(), QStringLiteral("Channel"));
+    QCOMPARE(f.parentName(0x3002), QStringLiteral("Channel"));
+    QCOMPARE(f.parentName(0x7003), QStringLiteral("<root>"));
+}
+
+void TestPermissionsTree::valuesAndFlags()
+{
+    Fixture f(kNewBuild);
+    f.manager.onPermissionList(1, QStringLiteral("b_bool"));
+    f.manager.onPermissionList(2, QStringLiteral("i_icon_id"));
+    f.manager.onPermissionList(3, QStringLiteral("i_power"));
+    f.manager.onPermissionList(4, QStringLiteral("i_unset"));
+    f.manager.onPermissionListGroupEndID(4);
+    f.setup();
+    // Unset rows: grey, empty, nothing to tick.
+    QCOMPARE(f.tree.permissionItem(4)->foreground().color(), QColor(Qt::darkGray));
+    f.tree.beginUpdate();
+    f.tree.onReceiveGroupPermList(6, 1, -1, 0, 1);
+    f.tree.onReceiveGroupPermList(6, 2, -1, 1, 0);
+    f.tree.onReceiveGroupPermList(6, 3, -75, 0, 0);
+    f.tree.onReceiveGroupPermListFinished(6);
+    QVERIFY(!f.tree.isBusy());
+    // A boolean of -1 is set; the icon ID is unsigned.
+    QCOMPARE(f.cell(1, 1)->checkState(), Qt::Checked);
+    QVERIFY(f.cell(1, 1)->text().isEmpty());
+    QCOMPARE(f.cell(1, 2)->checkState(), Qt::Checked);
+    QCOMPARE(f.cell(1, 3)->checkState(), Qt::Unchecked);
+    QCOMPARE(f.cell(2, 1)->text(), QStringLiteral("4294967295"));
+    QCOMPARE(f.cell(2, 3)->checkState(), Qt::Checked);
+    QCOMPARE(f.cell(3, 1)->text(), QStringLiteral("-75"));
+    QVERIFY(f.cell(3, 1)->isEditable());
+    QVERIFY(f.tree.permissionItem(3)->data(PermissionsTree::ROLE_IS_GRANTED).toBool());
+    QVERIFY(!f.tree.permissionItem(3)->data(Qt::ForegroundRole).isValid());
+    QVERIFY(!f.tree.permissionItem(4)->data(PermissionsTree::ROLE_IS_GRANTED).toBool());
+    QVERIFY(!f.cell(4, 1)->isCheckable());
+    QVERIFY(!f.cell(4, 1)->data(Qt::CheckStateRole).isValid());
+    // A new target starts clean.
+    f.tree.resetTree(true);
+    QVERIFY(f.cell(3, 1)->text().isEmpty());
+    QVERIFY(!f.cell(1, 1)->data(Qt::CheckStateRole).isValid());
+    QCOMPARE(f.tree.permissionItem(3)->foreground().color(), QColor(Qt::darkGray));
+}
+
+void TestPermissionsTree::grants()
+{
+    Fixture f(kNewBuild);
+    f.manager.onPermissionList(5, QStringLiteral("i_five"));
+    f.manager.onPermissionList(6, QStringLiteral("i_six"));
+    f.manager.onPermissionListGroupEndID(6);
+    f.setup();
+    f.tree.beginUpdate();
+    // A grant before its permission's own entry waits for it.
+    f.tree.onReceiveGroupPermList(6, 5 | 0x8000, 75, 0, 0);
+    f.tree.onReceiveGroupPermList(6, 5, 10, 0, 0);
+    // The grant of a permission that is not set shows in an otherwise empty row.
+    f.tree.onReceiveGroupPermList(6, 6 | 0x8000, 50, 0, 0);
+    f.tree.onReceiveGroupPermListFinished(6);
+    QCOMPARE(f.cell(5, 4)->text(), QStringLiteral("75"));
+    QCOMPARE(f.cell(5, 4)->data(PermissionsTree::ROLE_GRANT_TEXT).toString(), QStringLiteral("75"));
+    QCOMPARE(f.cell(5, 1)->text(), QStringLiteral("10"));
+    QCOMPARE(f.cell(6, 4)->text(), QStringLiteral("50"));
+    QVERIFY(f.cell(6, 1)->text().isEmpty());
+    // Grant IDs are no rows of their own.
+    QCOMPARE(f.tree.permissionItem(5 | 0x8000), nullptr);
+}
+
+void TestPermissionsTree::oldServerGrantByLowByte()
+{
+    Fixture f(kOldBuild);
+    QCOMPARE(f.manager.m_grantPermissionFlag, quint32(0xFF00));
+    f.manager.onPermissionList(0x3305, QStringLiteral("i_channel_power"));
+    f.manager.onPermissionList(0x5306, QStringLiteral("i_client_power"));
+    f.setup();
+    f.tree.beginUpdate();
+    f.tree.onReceiveGroupPermList(6, 0xFF05, 42, 0, 0);
+    f.tree.onReceiveGroupPermListFinished(6);
+    QCOMPARE(f.cell(0x3305, 4)->text(), QStringLiteral("42"));
+    QVERIFY(f.cell(0x5306, 4)->text().isEmpty());
+}
+
+void TestPermissionsTree::manyPermissionsKeepTheirRows()
+{
+    Fixture f(kNewBuild);
+    for (unsigned int id = 1; id <= 600; ++id) f.manager.onPermissionList(id, QStringLiteral("i_p%1").arg(id));
+    f.manager.onPermissionListGroupEndID(600);
+    f.setup();
+    QCOMPARE(f.tree.categoryItems().at(0)->rowCount(), 4 + 600);
+    f.tree.beginUpdate();
+    // 0x105 shares its low byte with 5: each keeps its own value and grant.
+    f.tree.onReceiveGroupPermList(6, 0x105, 261, 0, 0);
+    f.tree.onReceiveGroupPermList(6, 5, 5, 0, 0);
+    f.tree.onReceiveGroupPermList(6, 0x105 | 0x8000, 99, 0, 0);
+    f.tree.onReceiveGroupPermListFinished(6);
+    QCOMPARE(f.cell(0x105, 1)->text(), QStringLiteral("261"));
+    QCOMPARE(f.cell(5, 1)->text(), QStringLiteral("5"));
+    QCOMPARE(f.cell(0x105, 4)->text(), QStringLiteral("99"));
+    QVERIFY(f.cell(5, 4)->text().isEmpty());
+    QVERIFY(f.cell(0x205, 1)->text().isEmpty());
+}
+
+void TestPermissionsTree::otherTargetsIgnored()
+{
+    Fixture f(kNewBuild);
+    f.manager.onPermissionList(1, QStringLiteral("i_one"));
+    f.manager.onPermissionListGroupEndID(1);
+    f.setup();
+    f.tree.onReceiveGroupPermList(7, 1, 3, 0, 0);
+    QVERIFY(f.cell(1, 1)->text().isEmpty());
+    QVERIFY(!f.tree.isBusy());
+    // Unknown IDs and their grants are ignored.
+    f.tree.onReceiveGroupPermList(6, 99, 3, 0, 0);
+    f.tree.onReceiveGroupPermListFinished(6);
+
+    // A client in a channel: the channel matches, the client does not.
+    QObject tab;
+    PermissionsManager manager(32, &tab, std::make_shared<BuildConnection>(kNewBuild));
+    manager.onPermissionList(1, QStringLiteral("i_one"));
+    manager.onPermissionListGroupEndID(1);
+    uint64 channel = 3, client = 40;
+    PermissionsTree2 tree2;
+    tree2.setup(-5, &manager, nullptr, true, true, &channel, &client, QStringLiteral("PermChannelClientWidget"), {},
+                true);
+    tree2.onReceiveGroupPermList(3, 41, 1, 7, 0, 0);
+    QVERIFY(tree2.columnItem(tree2.permissionItem(1), 1)->text().isEmpty());
+    tree2.onReceiveGroupPermList(3, 40, 1, 7, 0, 0);
+    tree2.onReceiveGroupPermListFinished(3, 40);
+    QCOMPARE(tree2.columnItem(tree2.permissionItem(1), 1)->text(), QStringLiteral("7"));
+}
+
+void TestPermissionsTree::skipWarning()
+{
+    for (const int value : {1, 0}) {
+        Fixture f(kNewBuild);
+        f.manager.onPermissionList(1, QStringLiteral("b_client_skip_channelgroup_permissions"));
+        f.manager.onPermissionListGroupEndID(1);
+        f.setup();
+        f.tree.show();
+        f.tree.beginUpdate();
+        f.tree.onReceiveGroupPermList(6, 1, value, 0, 0);
+        f.tree.onReceiveGroupPermListFinished(6);
+        QCOMPARE(f.tree.form()->skipWarningLabel2->isVisible(), value != 0);
+        f.tree.onGroupChanged(7);
+        QVERIFY(!f.tree.form()->skipWarningLabel2->isVisible());
+    }
+}
+
+void TestPermissionsTree::namesOrDescriptions()
+{
+    Fixture f(kNewBuild);
+    f.manager.onPermissionList(1, QStringLiteral("b_icon_manage"));
+    f.manager.onPermissionList(2, QStringLiteral("<b>server's own</b>"));
+    f.manager.onPermissionListGroupEndID(2);
+    f.setup();
+    QSignalSpy switched(&f.tree, &PermissionsTree::thisSwitchedNameDesc);
+    f.tree.form()->descNameComboBox->setCurrentIndex(1);
+    QCOMPARE(switched.size(), 1);
+    QCOMPARE(f.tree.permissionItem(2)->text(), QStringLiteral("<b>server's own</b>"));
+    f.tree.form()->descNameComboBox->setCurrentIndex(0);
+    // Without a translation the description is the name itself.
+    QCOMPARE(f.tree.permissionItem(1)->text(), QStringLiteral("b_icon_manage"));
+    QCOMPARE(f.tree.permissionItem(2)->text(), QStringLiteral("<b>server's own</b>"));
+    QCOMPARE(switched.size(), 2);
+}
+
+void TestPermissionsTree::cannotView()
+{
+    Fixture f(kNewBuild);
+    f.manager.onPermissionList(1, QStringLiteral("i_one"));
+    f.manager.onPermissionListGroupEndID(1);
+    f.setup();
+    f.tree.show();
+    f.tree.resetTree(false);
+    QVERIFY(f.tree.form()->noPermissionsLabel->isVisible());
+    QVERIFY(!f.tree.form()->topWidget->isVisible());
+    QCOMPARE(f.tree.model()->rowCount(), 0);
+    QCOMPARE(f.tree.permissionItem(1), nullptr);
+    // Allowed again: built anew from the manager's list.
+    f.tree.resetTree(true);
+    QVERIFY(f.tree.permissionItem(1) != nullptr);
+    QCOMPARE(f.tree.categoryItems().size(), 26);
+}
+
+QTEST_MAIN(TestPermissionsTree)
+#include "tst_permissionstree.moc"
