@@ -208,23 +208,16 @@ void ChannelOrderComboBox::setChannelItems(uint64 scHandlerID, uint64 channelID,
         // Closed after eliding, so a cut cannot drop the closing marks.
         return closeDirectionOverrides(metrics.elidedText(markTextDirection(text), Qt::ElideRight, kEntryWidthPixels));
     };
-    // Built as one list so ten thousand siblings do not cost one model
-    // signal each.
-    QStringList texts;
     QList<uint64> ids;
-    texts.reserve(parentItem->getChildCount() + 1);
     ids.reserve(parentItem->getChildCount() + 1);
-    texts << elided(parentItem->getName());
+    addItem(elided(parentItem->getName()), 0);
     ids << 0;
     for (const TreeItem* child : parentItem->children()) {
         if (child == nullptr || child->getType() != Channel || child->getID() == channelID) continue;
-        texts << elided(child->getName());
+        addItem(elided(child->getName()), QVariant::fromValue<qulonglong>(child->getID()));
         ids << child->getID();
     }
-    const int added = static_cast<int>(texts.size());
-    addItems(texts);
-    setItemData(0, 0, Qt::UserRole);
-    for (int i = 1; i < added; ++i) setItemData(i, QVariant::fromValue<qulonglong>(ids.at(i)), Qt::UserRole);
+    const int added = static_cast<int>(ids.size());
     if (added != count()) adminlog::assertion(QStringLiteral("n == count()"));
     if (isNew) {
         setCurrentIndex(count() - 1);
