@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "foundation/iconmanager.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
 #include "permi18n.h"
 #include "permissionsmanager.h"
@@ -18,6 +20,25 @@ namespace {
 const QString kChannel = QStringLiteral("PermissionsTree");
 const QString kSkipChannelGroup = QStringLiteral("b_client_skip_channelgroup_permissions");
 const QString kIconID = QStringLiteral("i_icon_id");
+const QString kGroup = QStringLiteral("Permissions");
+const QString kShowDesc = QStringLiteral("ShowDesc");
+const QString kHeaderState = QStringLiteral("TreeHeaderState");
+const QString kFilter = QStringLiteral("Filter");
+const QString kGrantedOnly = QStringLiteral("GrantedOnly");
+
+// A tree's settings: key=value lines, read with or without the end-marker
+// line some writers add.
+SettingsHash readMap(const QString& key)
+{
+    SettingsHash map = mapFromSetting(SettingsDatabase::instance()->getValue(kGroup, key));
+    map.remove(QString::fromLatin1(kSettingsEndMarker));
+    return map;
+}
+
+void writeMap(const QString& key, const SettingsHash& map)
+{
+    SettingsDatabase::instance()->setValue(kGroup, key, stringListFromSetting(map, QLatin1Char('\n')));
+}
 
 struct Category {
     unsigned int code;
@@ -78,10 +99,23 @@ PermissionsTree::PermissionsTree(QWidget* parent)
     m_ui->permissionsTreeView->setModel(m_model);
     m_ui->permissionsTreeView->header()->setDefaultSectionSize(30);
     connect(m_ui->filterClearButton, &QToolButton::clicked, m_ui->filterLineEdit, &QLineEdit::clear);
+    const int index = readMap(kShowDesc).value(kShowDesc, 0).toInt() == 0 ? 0 : 1;
+    m_showDescriptions = index == 0;
+    m_ui->descNameComboBox->setCurrentIndex(index);
     connect(m_ui->descNameComboBox, &QComboBox::currentIndexChanged, this, &PermissionsTree::onSwitchNameDesc);
 }
 
-PermissionsTree::~PermissionsTree() = default;
+PermissionsTree::~PermissionsTree()
+{
+    if (m_settingsKey.isEmpty()) return;
+    // Other entries of the map (the window's "AdvancedView") stay.
+    SettingsHash map = readMap(m_settingsKey);
+    if (m_model->rowCount() > 0)
+        map.insert(kHeaderState, QString::fromLatin1(m_ui->permissionsTreeView->header()->saveState().toHex()));
+    map.insert(kFilter, m_ui->filterLineEdit->text());
+    map.insert(kGrantedOnly, m_ui->grantedOnlyCheckBox->isChecked() ? QStringLiteral("true") : QStringLiteral("false"));
+    writeMap(m_settingsKey, map);
+}
 
 void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObject* /*serverView*/, bool noNegate,
                             bool noSkip, uint64* currentId, const QString& settingsKey,
@@ -102,6 +136,9 @@ void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObj
         connect(m_ui->switchToEasyButton, &QToolButton::clicked, this, &PermissionsTree::switchToEasyPermissions);
     }
     buildTree();
+    const SettingsHash map = readMap(m_settingsKey);
+    m_ui->filterLineEdit->setText(map.value(kFilter).toString());
+    if (map.value(kGrantedOnly).toString() == QLatin1String("true")) m_ui->grantedOnlyCheckBox->setChecked(true);
 }
 
 void PermissionsTree::setSkipWarningVisible(bool visible)
@@ -185,8 +222,11 @@ void PermissionsTree::buildTree()
             m_model->appendRow(row);
     }
     QHeaderView* header = m_ui->permissionsTreeView->header();
-    header->resizeSection(ColPermission, 200);
-    for (int col = ColValue; col < NUM_COLS; ++col) header->resizeSection(col, 50);
+    const QString state = readMap(m_settingsKey).value(kHeaderState).toString();
+    if (state.isEmpty() || !header->restoreState(QByteArray::fromHex(state.toLatin1()))) {
+        header->resizeSection(ColPermission, 200);
+        for (int col = ColValue; col < NUM_COLS; ++col) header->resizeSection(col, 50);
+    }
     m_ui->permissionsTreeView->setColumnHidden(ColNegate, m_noNegate);
     m_ui->permissionsTreeView->setColumnHidden(ColSkip, m_noSkip);
     m_busy = false;
@@ -367,6 +407,7 @@ void PermissionsTree::onSwitchNameDesc(int index)
     for (QStandardItem* row : std::as_const(m_items))
         row->setText(row->data(descriptions ? ROLE_PERMISSION_DESCRIPTION : ROLE_PERMISSION_NAME).toString());
     m_busy = wasBusy;
+    writeMap(kShowDesc, SettingsHash{{kShowDesc, QString::number(index)}});
     emit thisSwitchedNameDesc(index);
 }
 

@@ -6,7 +6,12 @@
 // own permission's row.
 #include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include "foundation/configlocation.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingsdatabasehelper.h"
 
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionstree.h"
@@ -55,6 +60,7 @@ constexpr quint64 kNewBuild = 1352201072, kOldBuild = 1352201071;
 class TestPermissionsTree : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void categories();
     void placementGrouped();
     void placementNumbered();
@@ -66,7 +72,20 @@ private slots:
     void skipWarning();
     void namesOrDescriptions();
     void cannotView();
+    void settingsMap();
+    void namesChoiceIsStored();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TestPermissionsTree::initTestCase()
+{
+    ConfigLocation::Inputs in;
+    const QString path = m_config.path() + QLatin1Char('/');
+    in.environmentValue = [path] { return path; };
+    ConfigLocation::setInputsForTesting(in);
+}
 
 void TestPermissionsTree::categories()
 {
@@ -287,6 +306,60 @@ void TestPermissionsTree::cannotView()
     f.tree.resetTree(true);
     QVERIFY(f.tree.permissionItem(1) != nullptr);
     QCOMPARE(f.tree.categoryItems().size(), 26);
+}
+
+void TestPermissionsTree::settingsMap()
+{
+    SettingsDatabase* db = SettingsDatabase::instance();
+    // Written by the permissions window, with the end-marker line some
+    // writers add.
+    db->setValue(QStringLiteral("Permissions"), QStringLiteral("PermServerGroupWidget"),
+                 QStringLiteral("AdvancedView=false\nFilter=talk\n---ENDMARKER---"));
+    {
+        Fixture f(kNewBuild);
+        f.manager.onPermissionList(1, QStringLiteral("i_one"));
+        f.manager.onPermissionListGroupEndID(1);
+        f.setup();
+        QCOMPARE(f.tree.form()->filterLineEdit->text(), QStringLiteral("talk"));
+        QVERIFY(!f.tree.form()->grantedOnlyCheckBox->isChecked());
+        f.tree.form()->filterLineEdit->setText(QStringLiteral("power"));
+        f.tree.form()->grantedOnlyCheckBox->setChecked(true);
+    }
+    const SettingsHash map =
+        mapFromSetting(db->getValue(QStringLiteral("Permissions"), QStringLiteral("PermServerGroupWidget")));
+    QCOMPARE(map.value(QStringLiteral("AdvancedView")).toString(), QStringLiteral("false"));
+    QCOMPARE(map.value(QStringLiteral("Filter")).toString(), QStringLiteral("power"));
+    QCOMPARE(map.value(QStringLiteral("GrantedOnly")).toString(), QStringLiteral("true"));
+    QVERIFY(!map.value(QStringLiteral("TreeHeaderState")).toString().isEmpty());
+    QVERIFY(!map.contains(QString::fromLatin1(kSettingsEndMarker)));
+    // The next tree takes them up, the header as it was left.
+    Fixture g(kNewBuild);
+    g.manager.onPermissionList(1, QStringLiteral("i_one"));
+    g.manager.onPermissionListGroupEndID(1);
+    g.setup();
+    QVERIFY(g.tree.form()->grantedOnlyCheckBox->isChecked());
+    QCOMPARE(g.tree.form()->filterLineEdit->text(), QStringLiteral("power"));
+}
+
+void TestPermissionsTree::namesChoiceIsStored()
+{
+    {
+        Fixture f(kNewBuild);
+        f.manager.onPermissionList(1, QStringLiteral("b_icon_manage"));
+        f.manager.onPermissionListGroupEndID(1);
+        f.setup();
+        f.tree.form()->descNameComboBox->setCurrentIndex(1);
+    }
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Permissions"), QStringLiteral("ShowDesc")).toString(),
+             QStringLiteral("ShowDesc=1"));
+    Fixture g(kNewBuild);
+    QCOMPARE(g.tree.form()->descNameComboBox->currentIndex(), 1);
+    g.manager.onPermissionList(1, QStringLiteral("b_icon_manage"));
+    g.manager.onPermissionListGroupEndID(1);
+    g.setup();
+    QCOMPARE(g.tree.permissionItem(1)->data(PermissionsTree::ROLE_PERMISSION_NAME).toString(),
+             g.tree.permissionItem(1)->text());
+    g.tree.form()->descNameComboBox->setCurrentIndex(0);
 }
 
 QTEST_MAIN(TestPermissionsTree)
