@@ -9,6 +9,9 @@
 #include <QMenu>
 #include <QStandardItem>
 #include <QTableView>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QHeaderView>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -19,6 +22,8 @@
 #include "files/filebrowserproxymodel.h"
 #include "files/filebrowserroles.h"
 #include "files/filebrowsersupport.h"
+#include "files/filebrowserviews.h"
+#include "files/filelinks.h"
 #include "shell/platform/fakeplatform.h"
 
 namespace {
@@ -85,6 +90,9 @@ private slots:
     void lookups();
     void dragPixmaps_data();
     void dragPixmaps();
+    void dragEnterMatrix_data();
+    void dragEnterMatrix();
+    void droppedLocalFilesReachTheGatherer();
 
 private:
     std::unique_ptr<TempSettings> m_settings;
@@ -511,6 +519,100 @@ void TestFileBrowser::dragPixmaps() {
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < 20; ++x) QCOMPARE(qAlpha(image.pixel(x, y)), 0);
     QVERIFY(filebrowserdrop::createDragPixmap({}, font).isNull());
+}
+
+namespace {
+QMimeData* mimeOf(const QString& kind, const QString& localFile) {
+    auto* data = new QMimeData;
+    if (kind == QLatin1String("local files")) data->setUrls({QUrl::fromLocalFile(localFile)});
+    if (kind == QLatin1String("web url")) data->setUrls({QUrl(QStringLiteral("https://example.com/x"))});
+    if (kind == QLatin1String("text")) data->setText(QStringLiteral("plain"));
+    if (kind == QLatin1String("links"))
+        data->setData(vmxFileMimeType, filelinks::streamOf({filelinks::makeLink(QStringLiteral("h"), 1, QStringLiteral("u"),
+                                                                                 3, QStringLiteral("/"), QStringLiteral("f"),
+                                                                                 false, 1, 1)}));
+    if (kind == QLatin1String("empty links")) data->setData(vmxFileMimeType, QByteArray());
+    if (kind == QLatin1String("broken links")) data->setData(vmxFileMimeType, QByteArray::fromHex("7fffffff00"));
+    return data;
+}
+}  // namespace
+
+void TestFileBrowser::dragEnterMatrix_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("action");
+    for (const char* view : {"icons", "details"}) {
+        QTest::addRow("%s, local files", view) << view << "local files" << true << int(Qt::CopyAction);
+        QTest::addRow("%s, web url", view) << view << "web url" << false << 0;
+        QTest::addRow("%s, text", view) << view << "text" << false << 0;
+        QTest::addRow("%s, links", view) << view << "links" << true << int(Qt::MoveAction);
+        QTest::addRow("%s, empty links", view) << view << "empty links" << false << 0;
+        QTest::addRow("%s, broken links", view) << view << "broken links" << false << 0;
+    }
+    QTest::newRow("up button, links") << "up" << "links" << true << int(Qt::MoveAction);
+    QTest::newRow("up button, local files") << "up" << "local files" << false << 0;
+    QTest::newRow("root button, links") << "root" << "links" << true << int(Qt::MoveAction);
+    QTest::newRow("root button, empty links") << "root" << "empty links" << false << 0;
+}
+
+void TestFileBrowser::dragEnterMatrix() {
+    QFETCH(QString, target);
+    QFETCH(QString, kind);
+    FileBrowser b(1, 2, QStringLiteral("/a/b"), nullptr);
+    b.resize(600, 400);
+    b.onViewChange(target == QLatin1String("details") ? 1 : 0);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    QWidget* widget = target == QLatin1String("icons")     ? b.fileListView->viewport()
+                      : target == QLatin1String("details") ? b.fileTableView->viewport()
+                      : target == QLatin1String("up")      ? static_cast<QWidget*>(b.fbDirUpButton)
+                                                           : static_cast<QWidget*>(b.fbRootButton);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    std::unique_ptr<QMimeData> data(mimeOf(kind, file.fileName()));
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    enter.setAccepted(false);
+    QApplication::sendEvent(widget, &enter);
+    QTEST(enter.isAccepted(), "accepted");
+    if (enter.isAccepted()) QTEST(int(enter.dropAction()), "action");
+    // The up button drops into the parent, the root button into the root.
+    QCOMPARE(b.fbDirUpButton->targetFolder(), QStringLiteral("/a"));
+    QCOMPARE(b.fbRootButton->targetFolder(), QStringLiteral("/"));
+}
+
+void TestFileBrowser::droppedLocalFilesReachTheGatherer() {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("drop.txt"));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("abc");
+    f.close();
+    FileBrowser b(1, 2, QStringLiteral("/in"), nullptr);
+    b.resize(600, 400);
+    b.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&b));
+    std::unique_ptr<QMimeData> data(mimeOf(QStringLiteral("local files"), file));
+    QDragEnterEvent enter(QPoint(300, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.fileListView->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(300, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.fileListView->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(m_transfers->batches.size(), 1);
+    const TransferItem r = m_transfers->batches.at(0).records.at(0);
+    QCOMPARE(r.firstPath, QFileInfo(file).absoluteFilePath());
+    QCOMPARE(r.secondPath, QStringLiteral("/in/"));
+    QCOMPARE(r.size, 3);
+    // Already being uploaded into the shown folder: no gatherer.
+    m_transfers->active.insert(file + QStringLiteral("|/in/"));
+    QDragEnterEvent enterAgain(QPoint(300, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.fileListView->viewport(), &enterAgain);
+    QDropEvent again(QPointF(300, 300), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(b.fileListView->viewport(), &again);
+    QVERIFY(again.isAccepted());
+    QTest::qWait(300);
+    QCOMPARE(m_transfers->batches.size(), 1);
 }
 
 QTEST_MAIN(TestFileBrowser)
