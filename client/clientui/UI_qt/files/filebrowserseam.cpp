@@ -88,6 +88,7 @@ bool FileBrowserLinkSource::parseFileLink(const QString& link, FileLink& out) co
     out.channelId = f.channelID;
     out.path = f.path;
     out.fileName = f.fileName;
+    out.isDirectory = f.isDir;
     return true;
 }
 
