@@ -1,5 +1,5 @@
-// The loopback server's ban rules: "banadd" adds one with the asker as its
-// creator, "banlist" lists them, "bandel" removes one by id.
+// The loopback server's ban rules and complaints: "banadd" adds a rule with
+// the asker as its creator, "banlist" lists them, "bandel" removes one by id.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +26,18 @@ struct BanRule {
 struct BanStore {
     std::vector<BanRule> rules;
     uint64_t nextId = 1;
+};
+
+// A complaint about a client: "complainadd" files one with the asker as
+// author, "complainlist", "complaindel" and "complaindelall" read and
+// remove them.
+struct Complaint {
+    uint64_t targetDbid = 0;
+    std::string targetName;
+    uint64_t authorDbid = 0;
+    std::string authorName;
+    std::string message;
+    uint64_t timestamp = 0;
 };
 
 } // namespace vmx::loopback

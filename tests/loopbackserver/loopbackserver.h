@@ -283,6 +283,9 @@ public:
 
     // ---- bans (banstore.h) ----
     std::vector<BanRule> bans() const;
+    // ---- complaints (banstore.h) ----
+    void addComplaint(const Complaint &complaint);
+    std::vector<Complaint> complaints() const;
 
     // ---- hand-made datagrams ----
     // A server packet with the session's next packet id of that type (or the
@@ -381,6 +384,9 @@ private:
     std::shared_ptr<std::set<std::string>> m_queryLogins;  // login names given out
     // "verifyserverpassword", "verifychannelpassword" (loopbackserver_passwords.cpp).
     bool handlePasswordChecks(Session &s, const ServerCommand &cmd);
+    // complaints and "banclient cldbid=" (loopbackserver_complaints.cpp).
+    bool handleComplaints(Session &s, size_t session, const ServerCommand &cmd);
+    std::shared_ptr<std::vector<Complaint>> m_complaints;
     // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
     bool handlePermissions(Session &s, const ServerCommand &cmd);
     // The catalogue's ID of a name for this server's build; 0 when unlisted.

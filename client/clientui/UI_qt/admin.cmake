@@ -33,6 +33,9 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/banlist.cpp
   ${_vmx_admin}/banlist.h
   ${_vmx_admin}/banlist.ui
+  ${_vmx_admin}/complainview.cpp
+  ${_vmx_admin}/complainview.h
+  ${_vmx_admin}/complainview.ui
   ${_vmx_admin}/invitationdialog.cpp
   ${_vmx_admin}/invitationdialog.h
   ${_vmx_admin}/invitationdialog.ui

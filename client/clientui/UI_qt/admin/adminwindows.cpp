@@ -1,6 +1,7 @@
 #include "admin/adminwindows.h"
 
 #include "admin/banlist.h"
+#include "admin/complainview.h"
 #include "admin/invitationdialog.h"
 #include "admin/serverquerylogindialog.h"
 #include "serverview/serverview.h"
@@ -21,4 +22,9 @@ void AdminWindows::showInvitation(ServerViewBase* view)
 {
     if (auto* serverView = qobject_cast<ServerView*>(view))
         InvitationDialog::showInvitationDialog(serverView, QString(), QString(), false);
+}
+
+void AdminWindows::showComplaints(ServerViewBase* view)
+{
+    if (auto* serverView = qobject_cast<ServerView*>(view)) ComplainView::showComplainView(serverView);
 }

@@ -9,4 +9,5 @@ public:
     void showBanList(ServerViewBase* view) override;
     void showServerQueryLogin(ServerViewBase* view) override;
     void showInvitation(ServerViewBase* view) override;
+    void showComplaints(ServerViewBase* view) override;
 };

@@ -71,5 +71,14 @@ if(TARGET vmx_admin)
       target_include_directories(admin_invitationdialog_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
     endif()
+    # The complaints window on such a view.
+    vmx_add_qtest(NAME admin_complainview_test
+      SOURCES ${_adm}/tst_complainview.cpp ${_adm}/banfixture.h ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET admin_complainview_test)
+      target_include_directories(admin_complainview_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    endif()
   endif()
 endif()

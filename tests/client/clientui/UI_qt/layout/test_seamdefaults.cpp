@@ -25,7 +25,6 @@ const std::vector<std::string> kInterfaceHeaders = {
 const std::map<std::string, std::string> kExpectedDefaults = {
     {"AdminWindowsSeam::showChannelGroupsOfClient", "not built yet (administration dialogs, subsystem 22)"},
     {"AdminWindowsSeam::showClientDatabase", "not built yet (administration dialogs, subsystem 22)"},
-    {"AdminWindowsSeam::showComplaints", "not built yet (administration dialogs, subsystem 22)"},
     {"AdminWindowsSeam::showPrivilegeKeys", "not built yet (administration dialogs, subsystem 22)"},
     {"ClientLogSeam::append", "the client log window (tool windows, subsystem 30)"},
     {"ClientLogSeam::setNewMessageListener", "the client log window (tool windows, subsystem 30)"},

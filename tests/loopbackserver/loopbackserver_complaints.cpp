@@ -1,0 +1,108 @@
+// The loopback server's complaints (banstore.h) and the ban of a client by
+// database id that the complaints window sends.
+#include "loopbackserver.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace vmx::loopback {
+
+namespace {
+
+uint64_t numberOf(const ServerCommand &cmd, const char *key)
+{
+    const std::string text = cmd.get(key).value_or("");
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return 0;
+    return std::stoull(text);
+}
+
+} // namespace
+
+void LoopbackServer::addComplaint(const Complaint &complaint)
+{
+    std::lock_guard lk(m_mutex);
+    if (!m_complaints)
+        m_complaints = std::make_shared<std::vector<Complaint>>();
+    m_complaints->push_back(complaint);
+}
+
+std::vector<Complaint> LoopbackServer::complaints() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_complaints ? *m_complaints : std::vector<Complaint>{};
+}
+
+bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCommand &cmd)
+{
+    const std::string &n = cmd.name;
+    if (n != "complainadd" && n != "complainlist" && n != "complaindel" && n != "complaindelall" &&
+        !(n == "banclient" && cmd.has("cldbid")))
+        return false;
+    if (!m_complaints)
+        m_complaints = std::make_shared<std::vector<Complaint>>();
+    auto &list = *m_complaints;
+    const uint64_t target = numberOf(cmd, "tcldbid");
+    if (n == "banclient") {
+        if (!m_bans)
+            m_bans = std::make_shared<BanStore>();
+        BanRule rule;
+        rule.id = m_bans->nextId++;
+        rule.duration = numberOf(cmd, "time");
+        rule.reason = cmd.get("banreason").value_or("");
+        rule.creatorName = m_model->nickname(session);
+        rule.creatorDbid = m_model->clientId(session);
+        rule.creatorUid = m_model->uniqueId(session);
+        rule.lastNickname = "cldbid " + cmd.get("cldbid").value_or("");
+        m_bans->rules.push_back(rule);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    if (n == "complainadd") {
+        Complaint c;
+        c.targetDbid = target;
+        c.authorDbid = m_model->clientId(session);
+        c.authorName = m_model->nickname(session);
+        c.message = cmd.get("message").value_or("");
+        c.timestamp = m_cfg.wallClockSeconds ? m_cfg.wallClockSeconds()
+                                             : static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                   std::chrono::system_clock::now().time_since_epoch())
+                                                                         .count());
+        list.push_back(c);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    if (n == "complaindel" || n == "complaindelall") {
+        const uint64_t author = numberOf(cmd, "fcldbid");
+        const auto gone = std::remove_if(list.begin(), list.end(), [&](const Complaint &c) {
+            return c.targetDbid == target && (n == "complaindelall" || c.authorDbid == author);
+        });
+        if (gone == list.end()) {
+            answer(s, cmd, Refusal{0x0501, "database empty result set", {}, std::nullopt});
+            return true;
+        }
+        list.erase(gone, list.end());
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    CommandText t("notifycomplainlist");
+    bool any = false;
+    for (const Complaint &c : list) {
+        if (target != 0 && c.targetDbid != target)
+            continue;
+        if (any)
+            t.nextRecord();
+        any = true;
+        t.add("tcldbid", (long long)c.targetDbid).add("tname", c.targetName).add("fcldbid", (long long)c.authorDbid);
+        t.add("fname", c.authorName).add("message", c.message).add("timestamp", std::to_string(c.timestamp));
+    }
+    if (!any) {
+        answer(s, cmd, Refusal{0x0501, "database empty result set", {}, std::nullopt});
+        return true;
+    }
+    queueCommand(s, t.str(), wire::kCommand);
+    answer(s, cmd, std::nullopt);
+    return true;
+}
+
+} // namespace vmx::loopback
