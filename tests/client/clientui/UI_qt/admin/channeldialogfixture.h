@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "admin/adminhost.h"
 #include "admin/admindialogs.h"
 #include "admin/createchanneldialog.h"
+#include "foundation/configlocation.h"
 #include "foundation/uilog.h"
 #include "liveviewfixture.h"
 #include "treeitem.h"
@@ -205,6 +207,7 @@ inline std::shared_ptr<QList<Entered>> record(SvChannelDialog* dialog)
 // seams and the real channel dialogs behind the view's admin seam.
 class Fixture {
 public:
+    QTemporaryDir configFolder;
     std::unique_ptr<liveview::LiveView> live;
     std::shared_ptr<RightsSeam> rights = std::make_shared<RightsSeam>();
     std::shared_ptr<IconSeam> icons = std::make_shared<IconSeam>();
@@ -216,6 +219,12 @@ public:
     // extra ones in `channels`, added before connecting.
     bool connect(const std::vector<vmx::loopback::ChannelSpec>& extra = {})
     {
+        // A settings file of this run's own: the don't-ask-again answers
+        // are stored there.
+        ConfigLocation::Inputs in;
+        const QString folder = configFolder.path() + QLatin1Char('/');
+        in.environmentValue = [folder] { return folder; };
+        ConfigLocation::setInputsForTesting(in);
         live = std::make_unique<liveview::LiveView>();
         for (const auto& spec : extra) live->config.channels.push_back(spec);
         live->config.extraServerProperties.push_back({"virtualserver_default_temp_channel_delete_delay", "30"});

@@ -1,6 +1,7 @@
 // The description window against the tab's real info frame: the BBCode
 // buttons, Cancel and Apply, the preview and the way back from it, and a
 // channel the server deletes while the window is open.
+#include <QDir>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QToolButton>
@@ -80,6 +81,10 @@ private slots:
         QVERIFY(window->isVisible());
         QCOMPARE(window->textEdit(), editor());
         QVERIFY(window->isAncestorOf(editor()));
+        // A picture for review under <build>/screenshots.
+        const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + "/screenshots";
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(window->grab().save(folder + "/channel-description.png"));
         // The empty place in the dialog is hatched: a sparse dot pattern,
         // so within each 8 x 8 cell a few pixels differ from the rest.
         QWidget* place = dialog->findChild<QWidget*>("descWidget");

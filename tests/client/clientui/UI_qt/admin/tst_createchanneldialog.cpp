@@ -6,6 +6,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QtTest>
@@ -105,14 +106,15 @@ private slots:
     void hostileValues_data();
     void hostileValues();
     void codecModelUnderTester();
+    void screenshotAudioTab();
 };
 
 void TestCreateChannelDialog::initTestCase()
 {
-    QVERIFY(SettingsDatabase::instance() != nullptr);
     liveview::Process::get();
     auto channels = extraChannels();
     QVERIFY(f.connect(channels));
+    QVERIFY(SettingsDatabase::instance()->setValue("Ask", "channelForcedPassword", "true"));
     QVERIFY(f.channel(kLocked) != nullptr);
 }
 
@@ -832,6 +834,17 @@ void TestCreateChannelDialog::codecModelUnderTester()
     rights.remove("b_channel_create_modify_with_codec_opusmusic");
     f.setRights(rights);
     QCOMPARE(int(combo->model()->flags(combo->model()->index(5, 0))), 0);
+}
+
+// A picture for review under <build>/screenshots (not an assertion).
+void TestCreateChannelDialog::screenshotAudioTab()
+{
+    CreateChannelDialog* d = f.openEdit(kEdited);
+    d->show();
+    child<QTabWidget>(d, "tabWidget")->setCurrentIndex(1);
+    const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(d->grab().save(folder + QStringLiteral("/channel-dialog.png")));
 }
 
 QTEST_MAIN(TestCreateChannelDialog)
