@@ -9,6 +9,12 @@ if(TARGET vmx_filebrowser)
     SOURCES ${_files}/tst_filebrowser.cpp ${_files}/filebrowsertestsupport.h LIBS vmx_filebrowser)
   vmx_add_qtest(NAME files_gatherupload_test
     SOURCES ${_files}/tst_gatheruploadinformation.cpp ${_files}/filebrowsertestsupport.h LIBS vmx_filebrowser)
+  # Pictures of both views under a private X server.
+  vmx_add_qtest(NAME files_filebrowserscreen_test
+    SOURCES ${_files}/tst_filebrowserscreen.cpp ${_files}/filebrowsertestsupport.h LIBS vmx_filebrowser XVFB)
+  if(TARGET files_filebrowserscreen_test AND TARGET vmx_default_icons)
+    add_dependencies(files_filebrowserscreen_test vmx_default_icons)
+  endif()
   # The browser on a real server view logged in to the loopback server.
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     set(_files_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
