@@ -11,9 +11,6 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_complaints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_passwords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_querylogin.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_passwords.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_querylogin.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_permissions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_permissions.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})

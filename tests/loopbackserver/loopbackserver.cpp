@@ -815,8 +815,6 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         }
     if (handlePermissions(s, cmd))
         return;
-    if (handlePermissions(s, cmd))
-        return;
     if (m_cfg.liveModel && handleChat(s, cmd))
         return;
     if (m_cfg.liveModel && handleBans(s, s.index, cmd))
