@@ -119,7 +119,10 @@ int LiveModel::securityLevel(const std::string &omega, uint64_t keyOffset)
             level += 8;
             continue;
         }
-        for (int bit = 7; bit >= 0 && !(byte & (1 << bit)); --bit)
+        // The client counts the first non-zero byte's zero bits from bit 0
+        // upwards (a byte 0x80 adds 7, 0x01 adds 0); a server counting from
+        // the top would refuse identities the client has improved enough.
+        for (int bit = 0; bit < 8 && !(byte & (1 << bit)); ++bit)
             ++level;
         break;
     }

@@ -199,14 +199,16 @@ TEST(LiveModelLogin, EachRefusalAndItsSwitch)
     }
 }
 
-TEST(LiveModelLogin, SecurityLevelCountsLeadingZeroBitsOfTheDigest)
+TEST(LiveModelLogin, SecurityLevelCountsZeroBytesThenTheLowZeroBitsOfTheNextByte)
 {
-    // Leading zero bits of SHA-1("OMEGA-A" + offset), worked out by hand from
-    // the digests; 25 gives a digest starting 00 07.
+    // The level the client computes: 8 for each leading zero byte of
+    // SHA-1("OMEGA-A" + offset), then the zero bits of the first non-zero
+    // byte from bit 0 up. The digests begin: 2 86.., 1 6f.., 33 01..,
+    // 339 80.., 80 00 b5, 987 00 7f, 25 00 07, 165751 00 04.
     struct Case {
         uint64_t offset;
         int level;
-    } cases[] = {{2, 0}, {1, 1}, {0, 2}, {33, 7}, {80, 8}, {987, 9}, {25, 13}};
+    } cases[] = {{2, 1}, {1, 0}, {33, 0}, {339, 7}, {80, 8}, {987, 8}, {25, 8}, {165751, 10}};
     for (const Case &c : cases)
         EXPECT_EQ(LiveModel::securityLevel("OMEGA-A", c.offset), c.level) << c.offset;
     EXPECT_EQ(LiveModel::passwordWire(""), "");
