@@ -266,8 +266,11 @@ CreateChannelDialog::CreateChannelDialog(ServerView* serverView, const SvChannel
 CreateChannelDialog::~CreateChannelDialog()
 {
     if (m_tearOffWidget) {
-        // The lent editor belongs to this dialog's form: take it back first.
-        onDescriptionEditorPutBack();
+        // The lent editor belongs to this dialog's form: it comes back
+        // before the window goes, and nothing is shown on the way out.
+        disconnect(m_tearOffWidget, nullptr, this, nullptr);
+        m_tearOffWidget->releaseEditor();
+        descriptionLayout->addWidget(descriptionTextEdit);
         delete m_tearOffWidget.data();
     }
     const DialogKey key(m_scHandlerID, m_channelID);

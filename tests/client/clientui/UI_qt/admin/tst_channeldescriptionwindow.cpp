@@ -222,6 +222,20 @@ private slots:
         for (const LogCapture::Line& line : log.lines) QVERIFY(line.level != 0);
     }
 
+    // The dialog goes (its tab closes it) while its editor is lent: the
+    // window goes with it and the editor is not left behind in it.
+    void dialogDeletedWhileTornOff()
+    {
+        QVERIFY(tearOff(liveview::kOther));
+        QPointer<ChannelDescriptionEditTearOffWidget> shown(window);
+        delete dialog;
+        dialog = nullptr;
+        QVERIFY(shown.isNull());
+        QVERIFY(lent.isNull());
+        QVERIFY(ChannelDescriptionEditTearOffWidget::findTearOffWidget(f.handler(), liveview::kOther) == nullptr);
+        QVERIFY(!f.view()->infoFrame()->isInPreview());
+    }
+
     // An edit dialog and a dialog creating a sub-channel of the same
     // channel share one window.
     void oneWindowPerChannel()
