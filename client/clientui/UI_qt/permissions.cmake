@@ -24,6 +24,8 @@ set(VMX_PERMISSIONS_SOURCES
   ${_vmx_perm}/permissionstree.cpp
   ${_vmx_perm}/permissionstree.h
   ${_vmx_perm}/permissionstree.ui
+  ${_vmx_perm}/permissionstreeview.cpp
+  ${_vmx_perm}/permissionstreeview.h
   ${_vmx_perm}/permissionvaluesdialog.cpp
   ${_vmx_perm}/permissionvaluesdialog.h
   ${_vmx_perm}/permissionvaluesdialog.ui

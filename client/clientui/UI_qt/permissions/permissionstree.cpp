@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QStandardItem>
 #include <QTreeView>
 
@@ -12,7 +14,9 @@
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
 #include "permi18n.h"
+#include "permissionshelpwidget.h"
 #include "permissionsmanager.h"
+#include "permissionstreeview.h"
 #include "ui_permissionstree.h"
 
 namespace {
@@ -96,9 +100,19 @@ PermissionsTree::PermissionsTree(QWidget* parent)
     setSkipWarningVisible(false);
     m_ui->noPermissionsLabel->hide();
     m_model->setColumnCount(NUM_COLS);
-    m_ui->permissionsTreeView->setModel(m_model);
+    m_proxyModel = new PermissionsTreeProxyModel(this);
+    m_proxyModel->setSourceModel(m_model);
+    m_ui->permissionsTreeView->setModel(m_proxyModel);
     m_ui->permissionsTreeView->header()->setDefaultSectionSize(30);
     connect(m_ui->filterClearButton, &QToolButton::clicked, m_ui->filterLineEdit, &QLineEdit::clear);
+    connect(m_ui->filterLineEdit, &QLineEdit::textChanged, this, &PermissionsTree::onFiltering);
+    connect(m_ui->grantedOnlyCheckBox, &QCheckBox::clicked, this, &PermissionsTree::on_grantedOnlyCheckBox_clicked);
+    connect(m_ui->permissionsTreeView, &PermissionsTreeView::currentPermissionsChanged, this,
+            &PermissionsTree::onCurrentPermissionsChanged);
+    connect(m_ui->permissionHelpButton, &QToolButton::clicked, this, &PermissionsTree::on_permissionHelpButton_clicked);
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    help->setContext(Qt::WindowShortcut);
+    connect(help, &QShortcut::activated, this, &PermissionsTree::on_permissionHelpButton_clicked);
     const int index = readMap(kShowDesc).value(kShowDesc, 0).toInt() == 0 ? 0 : 1;
     m_showDescriptions = index == 0;
     m_ui->descNameComboBox->setCurrentIndex(index);
@@ -138,7 +152,7 @@ void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObj
     buildTree();
     const SettingsHash map = readMap(m_settingsKey);
     m_ui->filterLineEdit->setText(map.value(kFilter).toString());
-    if (map.value(kGrantedOnly).toString() == QLatin1String("true")) m_ui->grantedOnlyCheckBox->setChecked(true);
+    if (map.value(kGrantedOnly).toString() == QLatin1String("true")) m_ui->grantedOnlyCheckBox->click();
 }
 
 void PermissionsTree::setSkipWarningVisible(bool visible)
@@ -263,18 +277,27 @@ void PermissionsTree::beginUpdate()
 {
     if (QWidget* p = parentWidget()) p->setCursor(Qt::BusyCursor);
     m_busy = true;
+    PermissionsTreeView* view = m_ui->permissionsTreeView;
+    m_scrollPosition = view->verticalScrollBar()->value();
     m_expandedIndexes.clear();
     for (QStandardItem* c : std::as_const(m_categoryItems))
-        if (m_ui->permissionsTreeView->isExpanded(c->index())) m_expandedIndexes.append(c->index());
-    m_ui->permissionsTreeView->collapseAll();
+        if (view->isExpanded(m_proxyModel->mapFromSource(c->index()))) m_expandedIndexes.append(c->index());
+    view->collapseAll();
     setSkipWarningVisible(false);
 }
 
 void PermissionsTree::endUpdate()
 {
-    for (const QPersistentModelIndex& i : std::as_const(m_expandedIndexes))
-        if (i.isValid()) m_ui->permissionsTreeView->expand(i);
+    PermissionsTreeView* view = m_ui->permissionsTreeView;
+    if (m_proxyModel->grantedOnly()) {
+        view->expandAll();
+    } else {
+        for (const QPersistentModelIndex& i : std::as_const(m_expandedIndexes))
+            if (i.isValid()) view->expand(m_proxyModel->mapFromSource(i));
+    }
     m_expandedIndexes.clear();
+    if (m_scrollPosition >= 0 && !m_proxyModel->grantedOnly()) view->verticalScrollBar()->setValue(m_scrollPosition);
+    m_scrollPosition = -1;
     m_busy = false;
     if (QWidget* p = parentWidget()) p->unsetCursor();
 }
@@ -392,7 +415,57 @@ void PermissionsTree::onReceiveGroupPermList(uint64 targetID, uint permissionID,
 void PermissionsTree::onReceiveGroupPermListFinished(uint64 targetID)
 {
     if (m_currentID == nullptr || targetID != *m_currentID) return;
+    if (m_proxyModel->grantedOnly() || !m_ui->filterLineEdit->text().isEmpty()) m_proxyModel->refilter();
     endUpdate();
+}
+
+void PermissionsTree::onFiltering(const QString& text)
+{
+    m_proxyModel->setSearchText(text);
+    if (!text.isEmpty() || m_proxyModel->grantedOnly()) m_ui->permissionsTreeView->expandAll();
+}
+
+void PermissionsTree::on_grantedOnlyCheckBox_clicked(bool checked)
+{
+    if (m_proxyModel->setGrantedOnly(checked)) m_proxyModel->refilter();
+    if (checked || !m_ui->filterLineEdit->text().isEmpty()) m_ui->permissionsTreeView->expandAll();
+}
+
+void PermissionsTree::onCurrentPermissionsChanged(const QModelIndex& viewIndex)
+{
+    if (!viewIndex.isValid() || m_permissionsManager == nullptr) return;
+    PermissionsHelpWidget* pane = PermissionsHelpWidget::instance(m_permissionsManager);
+    if (pane == nullptr) return;
+    const QModelIndex source = m_proxyModel->mapToSource(viewIndex);
+    const QModelIndex column0 = source.sibling(source.row(), ColPermission);
+    if (!column0.data(ROLE_IS_CATEGORY).toBool()) pane->showPermissionInfo(column0.data(ROLE_PERMISSION_NAME).toString());
+}
+
+void PermissionsTree::on_permissionHelpButton_clicked()
+{
+    if (m_permissionsManager == nullptr) return;
+    PermissionsHelpWidget::showPermissionsHelpWidget(m_permissionsManager, this);
+    onCurrentPermissionsChanged(m_ui->permissionsTreeView->currentIndex());
+}
+
+void PermissionsTree::onSelectPermission(const QString& name) { onSelectPermission(name, false); }
+
+void PermissionsTree::onSelectPermission(const QString& name, bool retried)
+{
+    if (m_permissionsManager == nullptr) return;
+    const unsigned int id = m_permissionsManager->getPermissionIDByName(name);
+    QStandardItem* row = id != 0 ? m_items.value(id, nullptr) : nullptr;
+    if (row == nullptr) return;
+    const QModelIndex viewIndex = m_proxyModel->mapFromSource(row->index());
+    if (viewIndex.isValid()) {
+        m_ui->permissionsTreeView->setCurrentIndex(viewIndex);
+        m_ui->permissionsTreeView->scrollTo(viewIndex, QAbstractItemView::EnsureVisible);
+        return;
+    }
+    if (retried) return;
+    m_ui->filterLineEdit->clear();
+    if (m_ui->grantedOnlyCheckBox->isChecked()) m_ui->grantedOnlyCheckBox->click();
+    onSelectPermission(name, true);
 }
 
 void PermissionsTree::onGroupChanged(uint64) { setSkipWarningVisible(false); }

@@ -19,6 +19,7 @@
 #include <vmxclient/vmxclient_types.h>
 
 class PermissionsManager;
+class PermissionsTreeProxyModel;
 class QStandardItem;
 namespace Ui {
 class PermissionsTree;
@@ -50,6 +51,7 @@ public:
     void endUpdate();
 
     QStandardItemModel* model() const { return m_model; }
+    PermissionsTreeProxyModel* proxyModel() const { return m_proxyModel; }
     Ui::PermissionsTree* form() const { return m_ui.get(); }
     // The column-0 item of a permission's row, null when it has none.
     QStandardItem* permissionItem(unsigned int permissionID) const { return m_items.value(permissionID, nullptr); }
@@ -69,6 +71,12 @@ public slots:
     virtual void onReceiveGroupPermListFinished(uint64 targetID);
     void onGroupChanged(uint64 targetID);
     void onSwitchNameDesc(int index);
+    void onFiltering(const QString& text);
+    void on_grantedOnlyCheckBox_clicked(bool checked);
+    void onCurrentPermissionsChanged(const QModelIndex& viewIndex);
+    void on_permissionHelpButton_clicked();
+    void onSelectPermission(const QString& name, bool retried);
+    void onSelectPermission(const QString& name);
 
 protected:
     void buildTree();
@@ -83,6 +91,7 @@ protected:
 
     std::unique_ptr<Ui::PermissionsTree> m_ui;
     QStandardItemModel* m_model = nullptr;
+    PermissionsTreeProxyModel* m_proxyModel = nullptr;
     PermissionsManager* m_permissionsManager = nullptr;
     uint64* m_currentID = nullptr;
     int m_iconOwnerType = 0;
@@ -99,7 +108,8 @@ protected:
     // is how their grants name the permission they belong to.
     QHash<unsigned int, QStandardItem*> m_itemsByLowByte;
     QHash<unsigned int, int> m_pendingGrants;
-    QList<QPersistentModelIndex> m_expandedIndexes;
+    QList<QPersistentModelIndex> m_expandedIndexes;  // of the model
+    int m_scrollPosition = -1;
 };
 
 // The tree of a client in a channel: its target is a channel and a client

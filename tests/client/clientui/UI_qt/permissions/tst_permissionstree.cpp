@@ -13,8 +13,11 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
 
+#include "permissions/permissionshelpwidget.h"
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionstree.h"
+#include "permissions/permissionstreeview.h"
+#include "ui_permissionshelpwidget.h"
 #include "ui_permissionstree.h"
 
 namespace {
@@ -61,6 +64,7 @@ class TestPermissionsTree : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void init();
     void categories();
     void placementGrouped();
     void placementNumbered();
@@ -74,6 +78,10 @@ private slots:
     void cannotView();
     void settingsMap();
     void namesChoiceIsStored();
+    void filter_data();
+    void filter();
+    void selectPermission();
+    void helpPaneFollowsTheCurrentRow();
 
 private:
     QTemporaryDir m_config;
@@ -85,6 +93,13 @@ void TestPermissionsTree::initTestCase()
     const QString path = m_config.path() + QLatin1Char('/');
     in.environmentValue = [path] { return path; };
     ConfigLocation::setInputsForTesting(in);
+}
+
+void TestPermissionsTree::init()
+{
+    // Each case starts without a stored filter or granted-only choice.
+    SettingsDatabase::instance()->setValue(QStringLiteral("Permissions"), QStringLiteral("PermServerGroupWidget"),
+                                           QString());
 }
 
 void TestPermissionsTree::categories()
@@ -360,6 +375,121 @@ void TestPermissionsTree::namesChoiceIsStored()
     QCOMPARE(g.tree.permissionItem(1)->data(PermissionsTree::ROLE_PERMISSION_NAME).toString(),
              g.tree.permissionItem(1)->text());
     g.tree.form()->descNameComboBox->setCurrentIndex(0);
+}
+
+namespace {
+
+// Global (end 2): 1 b_client_ignore_bans, 2 i_plain; its Information
+// (end 4): 3 b_channel_join_ignore_password, 4 i_other; Virtual Server
+// Management (end 6): 5 i_granted, 6 i_grant_only.
+void fillFilterList(PermissionsManager& m)
+{
+    const QStringList names = {"b_client_ignore_bans", "i_plain", "b_channel_join_ignore_password", "i_other",
+                               "i_granted", "i_grant_only"};
+    for (int i = 0; i < names.size(); ++i) m.onPermissionList(unsigned(i + 1), names.at(i));
+    for (unsigned int end : {2u, 4u, 6u}) m.onPermissionListGroupEndID(end);
+}
+
+// The permission IDs and category names the view shows, in view order.
+QStringList visibleRows(const QAbstractItemModel* view, const QModelIndex& parent = QModelIndex())
+{
+    QStringList rows;
+    for (int r = 0; r < view->rowCount(parent); ++r) {
+        const QModelIndex i = view->index(r, 0, parent);
+        rows << (i.data(PermissionsTree::ROLE_IS_CATEGORY).toBool()
+                     ? i.data().toString()
+                     : QString::number(i.data(PermissionsTree::ROLE_PERMISSION_ID).toUInt()));
+        rows << visibleRows(view, i);
+    }
+    return rows;
+}
+
+}  // namespace
+
+void TestPermissionsTree::filter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("grantedOnly");
+    QTest::addColumn<QStringList>("visible");
+    QTest::newRow("ignore") << "ignore" << false << QStringList{"Global", "Information", "3", "1"};
+    QTest::newRow("IGNORE") << "IGNORE" << false << QStringList{"Global", "Information", "3", "1"};
+    QTest::newRow("granted only") << "" << true
+                                  << QStringList{"Global", "Virtual Server Management", "5", "6"};
+    QTest::newRow("granted and text") << "only" << true << QStringList{"Global", "Virtual Server Management", "6"};
+    QTest::newRow("nothing") << "no such text" << false << QStringList{};
+}
+
+void TestPermissionsTree::filter()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, grantedOnly);
+    QFETCH(QStringList, visible);
+    Fixture f(kNewBuild);
+    fillFilterList(f.manager);
+    f.setup();
+    QAbstractItemModelTester proxyTester(f.tree.proxyModel(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    f.tree.beginUpdate();
+    f.tree.onReceiveGroupPermList(6, 5, 1, 0, 0);
+    f.tree.onReceiveGroupPermList(6, 6 | 0x8000, 75, 0, 0);
+    f.tree.onReceiveGroupPermListFinished(6);
+    f.tree.form()->filterLineEdit->setText(text);
+    if (grantedOnly) f.tree.form()->grantedOnlyCheckBox->click();
+    QCOMPARE(visibleRows(f.tree.proxyModel()), visible);
+    // Everything again once both are off.
+    f.tree.form()->filterClearButton->click();
+    if (grantedOnly) f.tree.form()->grantedOnlyCheckBox->click();
+    QCOMPARE(visibleRows(f.tree.proxyModel()).size(), 26 + 6);
+}
+
+void TestPermissionsTree::selectPermission()
+{
+    Fixture f(kNewBuild);
+    fillFilterList(f.manager);
+    f.setup();
+    f.tree.show();
+    QTreeView* view = f.tree.form()->permissionsTreeView;
+    // Inside a collapsed category: selected, and its parents opened.
+    view->collapseAll();
+    f.tree.onSelectPermission(QStringLiteral("i_other"));
+    QCOMPARE(view->currentIndex().data(PermissionsTree::ROLE_PERMISSION_ID).toUInt(), 4u);
+    QVERIFY(view->isExpanded(view->currentIndex().parent()));
+    QVERIFY(view->isExpanded(view->currentIndex().parent().parent()));
+    // Hidden by the search text and granted-only: both are cleared first.
+    f.tree.form()->filterLineEdit->setText(QStringLiteral("ignore"));
+    f.tree.form()->grantedOnlyCheckBox->click();
+    f.tree.onSelectPermission(QStringLiteral("i_plain"));
+    QVERIFY(f.tree.form()->filterLineEdit->text().isEmpty());
+    QVERIFY(!f.tree.form()->grantedOnlyCheckBox->isChecked());
+    QCOMPARE(view->currentIndex().data(PermissionsTree::ROLE_PERMISSION_ID).toUInt(), 2u);
+    // Unknown names select nothing.
+    f.tree.onSelectPermission(QStringLiteral("b_unknown"));
+    QCOMPARE(view->currentIndex().data(PermissionsTree::ROLE_PERMISSION_ID).toUInt(), 2u);
+}
+
+void TestPermissionsTree::helpPaneFollowsTheCurrentRow()
+{
+    Fixture f(kNewBuild);
+    fillFilterList(f.manager);
+    f.setup();
+    f.tree.show();
+    QTreeView* view = f.tree.form()->permissionsTreeView;
+    f.tree.onSelectPermission(QStringLiteral("i_other"));
+    // F1 anywhere in the window opens the pane on the current permission.
+    f.tree.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f.tree));
+    QTest::keyClick(view, Qt::Key_F1);
+    PermissionsHelpWidget* pane = PermissionsHelpWidget::instance(&f.manager);
+    QVERIFY(pane != nullptr);
+    QCOMPARE(pane->form()->permNameLineEdit->text(), QStringLiteral("i_other"));
+    f.tree.onSelectPermission(QStringLiteral("i_plain"));
+    QCOMPARE(pane->form()->permNameLineEdit->text(), QStringLiteral("i_plain"));
+    // A category row leaves the pane as it was.
+    view->setCurrentIndex(f.tree.proxyModel()->mapFromSource(f.tree.categoryItems().at(1)->index()));
+    QCOMPARE(pane->form()->permNameLineEdit->text(), QStringLiteral("i_plain"));
+    // The pane's selection reaches the tree.
+    emit pane->selectPermission(QStringLiteral("i_granted"));
+    QCOMPARE(view->currentIndex().data(PermissionsTree::ROLE_PERMISSION_ID).toUInt(), 5u);
+    delete pane;
 }
 
 QTEST_MAIN(TestPermissionsTree)
