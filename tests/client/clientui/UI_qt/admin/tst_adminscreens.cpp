@@ -1,0 +1,115 @@
+// Screenshots of the administration windows on a real X server, each window
+// on a real server view logged in to the loopback server: the ban list with
+// a few rules (own ones highlighted) and the invitation dialog. Saved under
+// <build>/screenshots/ for review.
+
+#include <QDir>
+#include <QImage>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "admin/banlist.h"
+#include "admin/invitationdialog.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingstestsupport.h"
+#include "liveviewfixture.h"
+#include "ui_banlist.h"
+#include "ui_invitationdialog.h"
+
+namespace {
+
+class AllRights : public SvPermissionsManager {
+public:
+    using SvPermissionsManager::SvPermissionsManager;
+    int getNeededPermission(const QString& name, bool* known = nullptr) const override
+    {
+        if (known != nullptr) *known = true;
+        return name == QStringLiteral("i_client_ban_max_bantime") ? -1 : 1;
+    }
+    bool hasNeededPermissions() const override { return true; }
+};
+
+class AllRightsSeam : public SvPermissions {
+public:
+    SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new AllRights(parent); }
+};
+
+QString shotFolder()
+{
+    const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// True when the image holds more than one colour: the window was drawn.
+bool drawn(const QImage& image)
+{
+    if (image.isNull()) return false;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            if (image.pixel(x, y) != first) return true;
+    return false;
+}
+
+}  // namespace
+
+class TestAdminScreens : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<liveview::LiveView> m_live;
+
+private slots:
+    void initTestCase()
+    {
+        m_config = std::make_unique<QTemporaryDir>();
+        SettingsDatabase::destroy();
+        useConfigFolder(m_config->path());
+        QVERIFY(SettingsDatabase::instance() != nullptr);
+        liveview::Process::get();
+        m_live = std::make_unique<liveview::LiveView>();
+        ServerViewSeams::current().permissions = std::make_shared<AllRightsSeam>();
+        QVERIFY(m_live->connect());
+    }
+    void cleanupTestCase() { m_live.reset(); }
+
+    void banList()
+    {
+        QPointer<BanList> window = BanList::showBanList(m_live->view);
+        QVERIFY(window);
+        window->form()->highlightOwnBansCheckBox->setChecked(true);
+        window->onBanAdded(0, QString(), QStringLiteral("Spammer.*"), QString(), 3600, QStringLiteral("spam"));
+        window->onBanAdded(0, QStringLiteral("10\\.0\\.[0-9]+\\.[0-9]+"), QString(), QString(), 0,
+                           QStringLiteral("flooding"));
+        window->onBanAdded(0, QString(), QString(), QStringLiteral("abcdefUID="), 86400, QStringLiteral("rude"));
+        QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 3, 20000);
+        window->resize(800, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage image = window->grab().toImage();
+        QVERIFY(drawn(image));
+        QVERIFY(image.save(shotFolder() + QStringLiteral("/ban-list.png")));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void invitation()
+    {
+        QPointer<InvitationDialog> dialog =
+            InvitationDialog::showInvitationDialog(m_live->view, QStringLiteral("key+/="), QString(), false);
+        QVERIFY(dialog);
+        dialog->form()->channelCheckBox->setChecked(true);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        QVERIFY(dialog->invitationText().startsWith(QStringLiteral("vmxserver://127.0.0.1?port=")));
+        const QImage image = dialog->grab().toImage();
+        QVERIFY(drawn(image));
+        QVERIFY(image.save(shotFolder() + QStringLiteral("/invitation.png")));
+        dialog->close();
+        QTRY_VERIFY(dialog.isNull());
+    }
+};
+
+QTEST_MAIN(TestAdminScreens)
+#include "tst_adminscreens.moc"
