@@ -19,9 +19,11 @@ int main(int argc, char** argv) {
     program::installSoundSetup();
     program::installOptions();
     program::installAdmin();
-    program::installIdentities();
     program::installPermissions();
     program::installFiles();
+    // After the info frame and rich-text sets of the two above, which the
+    // contact look-ups are added to.
+    program::installIdentities();
     program::installToolWindows();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();

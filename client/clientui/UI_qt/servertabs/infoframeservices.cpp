@@ -26,6 +26,7 @@ qint64 InfoFrameServices::monotonicMs() const {
 void InfoFrameServices::openLink(const QUrl& url) { QDesktopServices::openUrl(url); }
 
 InfoFrameServices& InfoFrameServices::current() { return *installed(); }
+std::shared_ptr<InfoFrameServices> InfoFrameServices::installedServices() { return installed(); }
 
 void InfoFrameServices::install(std::shared_ptr<InfoFrameServices> services) {
     installed() = services ? std::move(services) : std::make_shared<InfoFrameServices>();

@@ -58,4 +58,6 @@ public:
     static InfoFrameServices& current();
     // Null puts the absent set back.
     static void install(std::shared_ptr<InfoFrameServices> services);
+    // The installed set itself, so a later set can add to it.
+    static std::shared_ptr<InfoFrameServices> installedServices();
 };

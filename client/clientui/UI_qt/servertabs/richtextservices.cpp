@@ -10,6 +10,7 @@ std::shared_ptr<RichTextServices>& installed() {
 }  // namespace
 
 RichTextServices& RichTextServices::current() { return *installed(); }
+std::shared_ptr<RichTextServices> RichTextServices::installedServices() { return installed(); }
 
 void RichTextServices::install(std::shared_ptr<RichTextServices> services) {
     installed() = services ? std::move(services) : std::make_shared<RichTextServices>();

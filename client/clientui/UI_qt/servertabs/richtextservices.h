@@ -43,4 +43,6 @@ public:
     static RichTextServices& current();
     // Null puts the absent set back.
     static void install(std::shared_ptr<RichTextServices> services);
+    // The installed set itself, so a later set can add to it.
+    static std::shared_ptr<RichTextServices> installedServices();
 };

@@ -22,6 +22,14 @@ if(TARGET vmx_identities)
   vmx_add_qtest(NAME tst_identityscreenshots XVFB
     SOURCES ${_vmx_id_t}/tst_identityscreenshots.cpp ${_vmx_id_t}/identitytestsupport.h
     LIBS vmx_identities)
+  # The contact list: defaults, properties, last-seen counting, the stored
+  # records (byte-exact and hostile) and the seams it fills.
+  vmx_add_qtest(NAME tst_friendfoelist
+    SOURCES ${_vmx_id_t}/tst_friendfoelist.cpp
+    LIBS vmx_identities SQLite::SQLite3)
+  if(TARGET tst_friendfoelist)
+    target_include_directories(tst_friendfoelist PRIVATE ${_vmx_id_t}/..)
+  endif()
   foreach(_t tst_identitystore tst_identitymanager tst_identityquality tst_identityscreenshots)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_id_t})

@@ -1,0 +1,323 @@
+#include "friendfoelist.h"
+
+#include <QCoreApplication>
+
+#include <vmxclient/vmxclient_properties.h>
+
+#include "foundation/clienthelpers.h"
+#include "foundation/textformat.h"
+#include "foundation/uilog.h"
+
+namespace {
+std::function<QDateTime()>& testClock() {
+    static std::function<QDateTime()> c;
+    return c;
+}
+// The assertion convention names the source the broken invariant is in.
+const QString kSource = QStringLiteral("client/clientui/UI_qt/identities/friendfoelist");
+}  // namespace
+
+// ---- seen entries
+
+FriendFoeListSeenItem::FriendFoeListSeenItem(FriendFoeListItem* parent, const QString& serverUid,
+                                             const QString& serverName, const QString& serverAddress, anyID clientId,
+                                             const QString& nickname)
+    : QObject(parent),
+      m_serverUid(serverUid),
+      m_clientId(clientId),
+      m_serverName(serverName),
+      m_serverAddress(serverAddress),
+      m_nickname(nickname) {}
+
+FriendFoeListItem* FriendFoeListSeenItem::contact() const { return qobject_cast<FriendFoeListItem*>(parent()); }
+
+void FriendFoeListSeenItem::setServerName(const QString& name) {
+    if (name == m_serverName) return;
+    m_serverName = name;
+    emit changed(this);
+}
+
+void FriendFoeListSeenItem::setName(const QString& name) {
+    const QString marked = markTextDirection(name);
+    if (marked == m_nickname) return;
+    m_nickname = marked;
+    emit changed(this);
+}
+
+QString FriendFoeListSeenItem::displayText() const {
+    if (m_tracCount == 0) return {};
+    return QCoreApplication::translate("FriendFoeListSeenItem", "%1 on %2 (%3)")
+        .arg(m_nickname, m_serverName, m_serverAddress);
+}
+
+void FriendFoeListSeenItem::increaseTracCount() {
+    if (++m_tracCount == 1) emit changed(this);
+}
+
+void FriendFoeListSeenItem::decreaseTracCount() {
+    // A server that repeats a client's leave reaches this; the count must not
+    // go below zero or the entry would never be taken out again.
+    if (m_tracCount < 1) {
+        uilog::assertion(kSource + QStringLiteral(": m_tracCount > 0"));
+        return;
+    }
+    if (--m_tracCount == 0) emit changed(this);
+}
+
+// ---- contacts
+
+FriendFoeListItem::FriendFoeListItem(QObject* parent, const Fields& fields) : QObject(parent), m_f(fields) {
+    if (auto* list = qobject_cast<FriendFoeListData*>(parent)) {
+        connect(this, &FriendFoeListItem::propertyChanged, list, &FriendFoeListData::friendFoePropertyChanged);
+        connect(this, &FriendFoeListItem::nickNameChanged, list, &FriendFoeListData::friendFoeNickNameChanged);
+    }
+}
+
+FriendFoeListItem::~FriendFoeListItem() {
+    const auto entries = m_seenItems;
+    m_seenItems.clear();
+    for (FriendFoeListSeenItem* entry : entries) {
+        emit lastSeenItemRemoved(this, entry);
+        delete entry;
+    }
+}
+
+void FriendFoeListItem::setNickname(const QString& nickname) {
+    if (nickname == m_f.nickname) return;
+    m_f.nickname = nickname;
+    emit nickNameChanged(this);
+}
+
+void FriendFoeListItem::setProperty(Property property, const QVariant& value) {
+    auto setFlag = [&](bool& field) {
+        const bool v = value.toBool();
+        if (v == field) return false;
+        field = v;
+        return true;
+    };
+    bool emitIt = true;
+    switch (property) {
+    case Status: {
+        const int v = qBound(0, value.toInt(), 2);
+        emitIt = v != m_f.status;
+        m_f.status = v;
+        break;
+    }
+    case NickShowType: {
+        const int v = qBound(0, value.toInt(), 2);
+        emitIt = v != m_f.nickShowType;
+        m_f.nickShowType = v;
+        break;
+    }
+    case AutoMute: emitIt = setFlag(m_f.autoMute); break;
+    case IgnorePublicMessages: emitIt = setFlag(m_f.ignorePublicMessages); break;
+    case IgnorePrivateMessages: emitIt = setFlag(m_f.ignorePrivateMessages); break;
+    case IgnorePokes: emitIt = setFlag(m_f.ignorePokes); break;
+    case IgnoreAvatar: emitIt = setFlag(m_f.ignoreAvatar); break;
+    case IgnoreAwayMessage: emitIt = setFlag(m_f.ignoreAwayMessage); break;
+    case VolumeModifier: m_f.volumeModifier = float(value.toDouble()); break;
+    case WhisperAllow: m_f.whisperAllow = value.toBool(); break;
+    case PhoneticNickname: m_f.phoneticNickname = value.toString(); break;
+    default: return;
+    }
+    if (emitIt) emit propertyChanged(property, this);
+}
+
+QString FriendFoeListItem::getDisplayName(const FriendFoeListItem* contact, const QString& nickname) {
+    if (!contact) return nickname;
+    switch (contact->nickShowType()) {
+    case Both: return markTextDirection(contact->nickname(), 2) + QLatin1Char(' ') + markTextDirection(nickname);
+    case OnlyCustom: return markTextDirection(contact->nickname());
+    default: return nickname;
+    }
+}
+
+QString FriendFoeListItem::getDisplayNameWithId(const FriendFoeListItem* contact, anyID clientId,
+                                                const QString& nickname, const QString& uid) {
+    return clientLinkBBCode(clientId, getDisplayName(contact, nickname), uid, true, false);
+}
+
+QString FriendFoeListItem::statusName(int status) {
+    if (status == Friend) return QCoreApplication::translate("FriendFoeListItem", "Friend");
+    if (status == Foe) return QCoreApplication::translate("FriendFoeListItem", "Foe");
+    return QCoreApplication::translate("FriendFoeListItem", "Neutral");
+}
+
+QDateTime FriendFoeListItem::now() { return testClock() ? testClock()() : QDateTime::currentDateTime(); }
+void FriendFoeListItem::setClockForTesting(std::function<QDateTime()> c) { testClock() = std::move(c); }
+
+QString FriendFoeListItem::getLastSeenText() const {
+    if (!m_seenItems.isEmpty()) return QCoreApplication::translate("FriendFoeListItem", "Now");
+    if (!m_f.lastSeen.isValid()) return QCoreApplication::translate("FriendFoeListItem", "Never");
+    const QString when = m_f.lastSeen.date() == now().date()
+                             ? m_f.lastSeen.time().toString(QStringLiteral("hh:mm:ss"))
+                             : QLocale::system().toString(m_f.lastSeen.date(), QLocale::ShortFormat);
+    QString text = QCoreApplication::translate("FriendFoeListItem", "%1 on %2").arg(when, m_f.lastSeenServerName);
+    if (!m_f.lastSeenServerAddress.isEmpty()) text += QStringLiteral(" (") + m_f.lastSeenServerAddress + QLatin1Char(')');
+    return text;
+}
+
+bool FriendFoeListItem::isSeenOn(uint64 scHandlerID, anyID clientId) const {
+    const QString serverUid = getServerVariableAsQString(scHandlerID, virtualserver_unique_identifier);
+    return !serverUid.isEmpty() && m_seenItems.contains(SeenKey(serverUid, clientId));
+}
+
+void FriendFoeListItem::setSeen(const QString& serverUid, anyID clientId, const QString& serverName,
+                                const QString& serverAddress, const QString& nickname) {
+    if (FriendFoeListSeenItem* entry = getSeenItem(serverUid, clientId)) {
+        entry->increaseTracCount();
+        entry->setServerName(serverName);
+        entry->setName(nickname);
+        return;
+    }
+    auto* entry = new FriendFoeListSeenItem(this, serverUid, serverName, serverAddress, clientId,
+                                            markTextDirection(nickname));
+    connect(entry, &FriendFoeListSeenItem::changed, this, &FriendFoeListItem::onLastSeenItemChanged);
+    m_seenItems.insert(entry->key(), entry);
+    emit lastSeenItemAdded(this, entry);
+    if (m_seenItems.size() == 1) emit lastSeenChanged(this);
+}
+
+void FriendFoeListItem::updateServerName(const QString& serverUid, const QString& serverName) {
+    for (auto it = m_seenItems.lowerBound(SeenKey(serverUid, 0)); it != m_seenItems.end() && it.key().first == serverUid;
+         ++it)
+        it.value()->setServerName(serverName);
+}
+
+void FriendFoeListItem::updateLastSeen(FriendFoeListSeenItem* item) {
+    m_f.lastSeen = now();
+    m_f.lastSeenServerName = item->getServerName();
+    m_f.lastSeenServerAddress = item->getServerAddress();
+    emit lastSeenChanged(this);
+}
+
+void FriendFoeListItem::onLastSeenItemChanged(FriendFoeListSeenItem* item) {
+    if (!item) return;
+    if (item->getTracCount() > 0) {
+        emit lastSeenItemChanged(this, item);
+        return;
+    }
+    // Only the entry under its own key is taken out; a stale one (deleted
+    // already) is not in the map any more.
+    if (m_seenItems.value(item->key()) != item) return;
+    m_seenItems.remove(item->key());
+    item->deleteLater();
+    updateLastSeen(item);
+    emit lastSeenItemRemoved(this, item);
+}
+
+// ---- the list
+
+FriendFoeListData::FriendFoeListData() = default;
+
+FriendFoeListData::~FriendFoeListData() {
+    // Children go with the QObject; the list must not point at them meanwhile.
+    m_friendFoes.clear();
+    m_uidMap.clear();
+}
+
+void FriendFoeListData::insert(FriendFoeListItem* contact) {
+    m_friendFoes.append(contact);
+    for (const QString& id : contact->ids()) m_uidMap.insert(id, contact);
+    emit friendFoeAdded(contact);
+}
+
+void FriendFoeListData::addFriendFoe(const QString& nickname, const QString& uid, int status) {
+    if (uid.isEmpty() || nickname.isEmpty()) return;
+    if (getFriendFoe(uid)) return;
+    const FriendFoeStatusDefaults d = FriendFoeStatusDefaults::read(status);
+    FriendFoeListItem::Fields f;
+    f.ids = QStringList{uid};
+    f.nickname = nickname;
+    f.status = status;
+    f.autoMute = d.autoMute;
+    f.ignorePublicMessages = d.ignorePublicMessages;
+    f.ignorePrivateMessages = d.ignorePrivateMessages;
+    f.ignorePokes = d.ignorePokes;
+    f.ignoreAvatar = d.ignoreAvatar;
+    f.ignoreAwayMessage = d.ignoreAwayMessage;
+    f.nickShowType = d.nickShowType();
+    f.whisperAllow = !d.ignoreWhisper;
+    insert(new FriendFoeListItem(this, f));
+    save();
+}
+
+void FriendFoeListData::removeFriendFoe(FriendFoeListItem* contact) {
+    if (!contact) return;
+    const qsizetype at = m_friendFoes.indexOf(contact);
+    if (at < 0) return;
+    m_friendFoes.removeAt(at);
+    for (const QString& id : contact->ids())
+        if (m_uidMap.value(id) == contact) m_uidMap.remove(id);
+    emit friendFoeRemoved(contact);
+    delete contact;
+    save();
+}
+
+void FriendFoeListData::removeFriendFoe(const QString& uid) { removeFriendFoe(getFriendFoe(uid)); }
+
+bool FriendFoeListData::setAutoMute(const QString& nickname, const QString& uid, bool mute) {
+    if (mute) addFriendFoe(nickname, uid, FriendFoeListItem::Neutral);
+    FriendFoeListItem* contact = getFriendFoe(uid);
+    if (!contact || contact->autoMute() == mute) return false;
+    contact->setAutoMuteFlag(mute);
+    contact->emitPropertyChanged(FriendFoeListItem::AutoMute);
+    return true;
+}
+
+void FriendFoeListData::setVolumeModifier(const QString& nickname, const QString& uid, float decibels) {
+    addFriendFoe(nickname, uid, FriendFoeListItem::Neutral);
+    FriendFoeListItem* contact = getFriendFoe(uid);
+    if (!contact) return;
+    contact->setVolume(true, decibels);
+    contact->emitPropertyChanged(FriendFoeListItem::VolumeModifier);
+}
+
+void FriendFoeListData::removeVolumeModifier(const QString& uid) {
+    FriendFoeListItem* contact = getFriendFoe(uid);
+    if (!contact) return;
+    contact->setVolume(false, 0.0f);
+    contact->emitPropertyChanged(FriendFoeListItem::VolumeModifier);
+}
+
+FriendFoeListItem* FriendFoeListData::setLastSeen(uint64 scHandlerID, anyID clientId, const QString& uid,
+                                                  const QString& address) {
+    const QString serverUid = getServerVariableAsQString(scHandlerID, virtualserver_unique_identifier);
+    if (serverUid.isEmpty()) return nullptr;
+    FriendFoeListItem* contact = getFriendFoe(uid);
+    if (!contact) return nullptr;
+    const QString serverName = getServerVariableAsQString(scHandlerID, virtualserver_name);
+    const QString nickname = getClientVariableAsQString(scHandlerID, clientId, client_nickname);
+    contact->setSeen(serverUid, clientId, serverName, address, nickname);
+    return contact;
+}
+
+void FriendFoeListData::updateSeenItems(uint64 scHandlerID, const QString& serverName) {
+    const QString serverUid = getServerVariableAsQString(scHandlerID, virtualserver_unique_identifier);
+    if (serverUid.isEmpty()) return;
+    for (FriendFoeListItem* contact : m_friendFoes) contact->updateServerName(serverUid, serverName);
+}
+
+// ---- the holder
+
+FriendFoeList::FriendFoeList() : m_data(new FriendFoeListData) {
+    m_data->load();
+}
+
+FriendFoeList::~FriendFoeList() {
+    unregisterSingleton(this);
+    m_data->save();
+    delete m_data;
+    s_holder = nullptr;
+}
+
+FriendFoeListData* FriendFoeList::instance() {
+    if (!s_holder) {
+        // Registered only once loaded, so it goes away before the settings
+        // database it saves into.
+        auto* holder = new FriendFoeList;
+        s_holder = holder;
+        registerSingleton(holder);
+    }
+    return s_holder->m_data;
+}

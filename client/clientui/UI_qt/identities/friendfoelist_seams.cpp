@@ -1,0 +1,193 @@
+#include "friendfoelist_seams.h"
+
+#include <QUrl>
+
+#include "foundation/bbcodetext.h"
+#include "foundation/textformat.h"
+#include "friendfoelist.h"
+#include "serverview/seams/serverviewseams.h"
+#include "tree/treemodel.h"
+
+namespace {
+FriendFoeListData* list() { return FriendFoeList::instance(); }
+
+// Server text inside a client link: direction overrides closed, brackets
+// escaped so it cannot end the link, HTML escaped so it carries no markup.
+QString linkSafe(const QString& text) {
+    QString shown = closeDirectionOverrides(text);
+    shown.replace(QLatin1Char('['), QLatin1String("\\["));
+    shown.replace(QLatin1Char(']'), QLatin1String("\\]"));
+    return shown;
+}
+}  // namespace
+
+// ---- channel tree
+
+void FriendFoeTreeContacts::watchList(TreeModel* model) const {
+    FriendFoeListData* data = list();
+    QObject::connect(data, &FriendFoeListData::friendFoeAdded, model, &TreeModel::onFriendFoeAdded);
+    QObject::connect(data, &FriendFoeListData::friendFoeRemoved, model, &TreeModel::onFriendFoeRemoved);
+    QObject::connect(data, &FriendFoeListData::friendFoeNickNameChanged, model, &TreeModel::onFriendFoeNickNameChanged);
+    QObject::connect(data, &FriendFoeListData::friendFoePropertyChanged, model,
+                     [model](FriendFoeListItem::Property p, FriendFoeListItem* c) {
+                         model->onFriendFoePropertyChanged(int(p), c);
+                     });
+    QObject::connect(data, &FriendFoeListData::idsAdded, model, &TreeModel::onFriendFoeIdsAdded);
+}
+
+void FriendFoeTreeContacts::watchContact(FriendFoeListItem*, TreeModel*) const {}
+void FriendFoeTreeContacts::unwatchContact(FriendFoeListItem*, TreeModel*) const {}
+
+FriendFoeListItem* FriendFoeTreeContacts::setLastSeen(uint64 h, anyID client, const QString& uid,
+                                                      const QString& address) const {
+    return list()->setLastSeen(h, client, uid, address);
+}
+
+FriendFoeListSeenItem* FriendFoeTreeContacts::getSeenItem(FriendFoeListItem* contact, const QString& serverUid,
+                                                          anyID client) const {
+    return contact ? contact->getSeenItem(serverUid, client) : nullptr;
+}
+
+FriendFoeListItem* FriendFoeTreeContacts::contactOf(FriendFoeListSeenItem* entry) const {
+    return entry ? entry->contact() : nullptr;
+}
+
+FriendFoeListItem* FriendFoeTreeContacts::getFriendFoe(const QString& uid) const { return list()->getFriendFoe(uid); }
+
+TreeContactInfo FriendFoeTreeContacts::info(const FriendFoeListItem* c) const {
+    TreeContactInfo i;
+    if (!c) return i;
+    i.uniqueIds = c->ids();
+    i.nickname = c->nickname();
+    i.status = c->status();
+    i.nicknameShowType = c->nickShowType();
+    i.automute = c->autoMute();
+    i.ignoreAwayMessage = c->ignoreAwayMessage();
+    i.haveVolumeModifier = c->haveVolumeModifier();
+    i.volumeModifier = c->volumeModifier();
+    i.phoneticNickname = c->phoneticNickname();
+    return i;
+}
+
+void FriendFoeTreeContacts::setVolumeModifier(FriendFoeListItem* contact, float decibels) const {
+    if (contact) contact->setProperty(FriendFoeListItem::VolumeModifier, double(decibels));
+}
+
+void FriendFoeTreeContacts::setSeenName(FriendFoeListSeenItem* entry, const QString& name) const {
+    if (entry) entry->setName(name);
+}
+
+void FriendFoeTreeContacts::endTransaction(FriendFoeListSeenItem* entry) const {
+    if (entry) entry->decreaseTracCount();
+}
+
+void FriendFoeTreeContacts::updateSeenItems(uint64 h, const QString& serverName, const QString&) const {
+    list()->updateSeenItems(h, serverName);
+}
+
+// ---- foundation
+
+bool FriendFoeContactSeam::hasVolumeModifier(const FriendFoeListItem* entry) const {
+    return entry && entry->haveVolumeModifier();
+}
+float FriendFoeContactSeam::volumeModifier(const FriendFoeListItem* entry) const {
+    return entry ? entry->volumeModifier() : 0.0f;
+}
+void FriendFoeContactSeam::setVolumeModifier(FriendFoeListItem* entry, float decibels) const {
+    if (entry) entry->setProperty(FriendFoeListItem::VolumeModifier, double(decibels));
+}
+
+// ---- server tabs
+
+QString ContactSvIdentities::getDisplayNameWithId(anyID clientID, const QString& nickname, const QString& uid) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uid);
+    // The display rules of the contact, on pieces made safe one by one so a
+    // custom name cannot close the bracket it stands in either.
+    const QString nick = markTextDirection(linkSafe(nickname));
+    QString shown = nick;
+    if (c && c->nickShowType() == FriendFoeListItem::Both)
+        shown = QStringLiteral("\\[") + markTextDirection(linkSafe(c->nickname())) + QStringLiteral("\\] ") + nick;
+    else if (c && c->nickShowType() == FriendFoeListItem::OnlyCustom)
+        shown = markTextDirection(linkSafe(c->nickname()));
+    else
+        shown = linkSafe(nickname);
+    return QStringLiteral("[URL=client://%1/%2]%3[/URL]")
+        .arg(QString::number(clientID), QString::fromLatin1(QUrl::toPercentEncoding(uid)), escapeHtml(shown));
+}
+
+bool ContactSvIdentities::setAutomute(const QString& nickname, const QString& uid, bool on) {
+    return list()->setAutoMute(nickname, uid, on);
+}
+int ContactSvIdentities::contactStatus(const QString& uid) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uid);
+    return c ? c->status() : 2;
+}
+bool ContactSvIdentities::ignoresPrivateMessages(const QString& uid) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uid);
+    return c && c->ignorePrivateMessages();
+}
+bool ContactSvIdentities::ignoresPublicMessages(const QString& uid) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uid);
+    return c && c->ignorePublicMessages();
+}
+bool ContactSvIdentities::ignoresPokes(const QString& uid) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uid);
+    return c && c->ignorePokes();
+}
+bool ContactSvIdentities::hasContact(const QString& uid) const { return list()->getFriendFoe(uid) != nullptr; }
+void ContactSvIdentities::addContact(const QString& nickname, const QString& uid, int status) {
+    list()->addFriendFoe(nickname, uid, status);
+}
+void ContactSvIdentities::removeContact(const QString& uid) { list()->removeFriendFoe(uid); }
+QList<SvIdentities::Contact> ContactSvIdentities::contacts() const {
+    QList<Contact> out;
+    for (const FriendFoeListItem* c : list()->getFriendFoes()) {
+        // A stored record without identifier names nobody.
+        if (c->ids().isEmpty()) continue;
+        out.append({c->nickname(), c->ids()});
+    }
+    return out;
+}
+int ContactSvIdentities::contactNickShowType(const QString& uid) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uid);
+    return c ? c->nickShowType() : -1;
+}
+QString ContactSvIdentities::contactCustomNickname(const QString& uid) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uid);
+    return c ? c->nickname() : QString();
+}
+
+// ---- info frame and rich text
+
+bool ContactInfoFrameServices::contact(const QString& uniqueID, InfoContact* entry) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uniqueID);
+    if (!c) return false;
+    if (entry) {
+        entry->nickname = c->nickname();
+        entry->ignoreAvatar = c->ignoreAvatar();
+        entry->ignoreAwayMessage = c->ignoreAwayMessage();
+        entry->haveVolumeModifier = c->haveVolumeModifier();
+        entry->volumeModifier = c->volumeModifier();
+    }
+    return true;
+}
+
+bool ContactRichTextServices::contact(const QString& uniqueID, QString* statusName, QString* customName) const {
+    const FriendFoeListItem* c = list()->getFriendFoe(uniqueID);
+    if (!c) return false;
+    if (statusName) *statusName = FriendFoeListItem::statusName(c->status());
+    if (customName) *customName = c->nickname();
+    return true;
+}
+
+namespace friendfoeseams {
+void install() {
+    static const FriendFoeTreeContacts tree;
+    treeseams::setContacts(&tree);
+    static const FriendFoeContactSeam foundation;
+    foundationseams::setContacts(&foundation);
+    ServerViewSeams::current().identities = std::make_shared<ContactSvIdentities>();
+    InfoFrameServices::install(std::make_shared<ContactInfoFrameServices>(InfoFrameServices::installedServices()));
+    RichTextServices::install(std::make_shared<ContactRichTextServices>(RichTextServices::installedServices()));
+}
+}  // namespace friendfoeseams

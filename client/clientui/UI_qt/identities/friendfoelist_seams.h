@@ -1,0 +1,100 @@
+#pragma once
+// The contact list as the earlier subsystems reach it: the channel tree
+// (last-seen counting, colours, display names, mutes and volumes), the
+// foundation's volume helper, the server tabs' contact questions, the info
+// frame and the rich-text views. Each class answers from FriendFoeList.
+
+#include <memory>
+
+#include "foundation/seams.h"
+#include "identities/identitymanager_seams.h"
+#include "servertabs/infoframeservices.h"
+#include "servertabs/richtextservices.h"
+#include "tree/treeseams.h"
+
+class FriendFoeTreeContacts : public TreeContacts {
+public:
+    void watchList(TreeModel* model) const override;
+    // The list relays every contact's name and property changes, which
+    // watchList connects already; a second path would repaint twice.
+    void watchContact(FriendFoeListItem* contact, TreeModel* model) const override;
+    void unwatchContact(FriendFoeListItem* contact, TreeModel* model) const override;
+    FriendFoeListItem* setLastSeen(uint64 h, anyID client, const QString& uid, const QString& address) const override;
+    FriendFoeListSeenItem* getSeenItem(FriendFoeListItem* contact, const QString& serverUid,
+                                       anyID client) const override;
+    FriendFoeListItem* contactOf(FriendFoeListSeenItem* entry) const override;
+    FriendFoeListItem* getFriendFoe(const QString& uid) const override;
+    TreeContactInfo info(const FriendFoeListItem* contact) const override;
+    void setVolumeModifier(FriendFoeListItem* contact, float decibels) const override;
+    void setSeenName(FriendFoeListSeenItem* entry, const QString& name) const override;
+    void endTransaction(FriendFoeListSeenItem* entry) const override;
+    void updateSeenItems(uint64 h, const QString& serverName, const QString& address) const override;
+};
+
+class FriendFoeContactSeam : public ContactSeam {
+public:
+    bool hasVolumeModifier(const FriendFoeListItem* entry) const override;
+    float volumeModifier(const FriendFoeListItem* entry) const override;
+    void setVolumeModifier(FriendFoeListItem* entry, float decibels) const override;
+};
+
+// The tab seam with both halves: the identity store and the contacts.
+class ContactSvIdentities : public StoreSvIdentities {
+public:
+    QString getDisplayNameWithId(anyID clientID, const QString& nickname, const QString& uid) const override;
+    bool setAutomute(const QString& nickname, const QString& uid, bool on) override;
+    int contactStatus(const QString& uid) const override;
+    bool ignoresPrivateMessages(const QString& uid) const override;
+    bool ignoresPublicMessages(const QString& uid) const override;
+    bool ignoresPokes(const QString& uid) const override;
+    bool hasContact(const QString& uid) const override;
+    void addContact(const QString& nickname, const QString& uid, int status) override;
+    void removeContact(const QString& uid) override;
+    QList<Contact> contacts() const override;
+    int contactNickShowType(const QString& uid) const override;
+    QString contactCustomNickname(const QString& uid) const override;
+};
+
+// The info frame's services with the contact look-up added; everything else
+// goes to the set installed before.
+class ContactInfoFrameServices : public InfoFrameServices {
+public:
+    explicit ContactInfoFrameServices(std::shared_ptr<InfoFrameServices> next) : m_next(std::move(next)) {}
+    bool permissionsPresent() const override { return m_next->permissionsPresent(); }
+    bool hasPermissionsManager(uint64 h) const override { return m_next->hasPermissionsManager(h); }
+    bool channelGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->channelGroup(h, id, g); }
+    bool serverGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->serverGroup(h, id, g); }
+    bool contact(const QString& uniqueID, InfoContact* entry) const override;
+    QString avatarPath(uint64 h, anyID c, const QString& hash) override { return m_next->avatarPath(h, c, hash); }
+    QString remoteIconPath(uint64 h, quint64 icon, uint64 item, int type) override {
+        return m_next->remoteIconPath(h, icon, item, type);
+    }
+    QString requestWebImage(const QUrl& url, uint64 h, uint64 channel) override {
+        return m_next->requestWebImage(url, h, channel);
+    }
+    qint64 monotonicMs() const override { return m_next->monotonicMs(); }
+    void openLink(const QUrl& url) override { m_next->openLink(url); }
+
+private:
+    std::shared_ptr<InfoFrameServices> m_next;
+};
+
+class ContactRichTextServices : public RichTextServices {
+public:
+    explicit ContactRichTextServices(std::shared_ptr<RichTextServices> next) : m_next(std::move(next)) {}
+    QStatusBar* statusBar() const override { return m_next->statusBar(); }
+    bool animationsPaused() const override { return m_next->animationsPaused(); }
+    bool contact(const QString& uniqueID, QString* statusName, QString* customName) const override;
+    void downloadUrl(const QString& link, bool show) override { m_next->downloadUrl(link, show); }
+    QStringList fileChatLinks(const QMimeData* data) const override { return m_next->fileChatLinks(data); }
+    QObject* avatarManager(uint64 h) const override { return m_next->avatarManager(h); }
+
+private:
+    std::shared_ptr<RichTextServices> m_next;
+};
+
+namespace friendfoeseams {
+// Puts the contact list behind every seam above (the info frame and rich
+// text on top of the sets installed so far).
+void install();
+}  // namespace friendfoeseams
