@@ -652,6 +652,9 @@ public slots:
     void onFileBrowserRequest();
     void onFileBrowserRequest(TreeItem* item);
     void onFileBrowserClosed(uint64 channelID);
+    // A finished upload shows in the channel's window (the transfers call it).
+    void onUploadFinished(uint64 scHandlerID, uint64 channelID, anyID transferID, const QString& fileName,
+                          const QString& remotePath);
     void onFileTransferFileExists(anyID transferID, quint64 size, uint64 scHandlerID);
 
 protected:

@@ -6,6 +6,7 @@
 #include "serverview.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -195,6 +196,21 @@ void ServerView::getFileBrowser(uint64 channelID, const QString& path, bool show
 }
 
 void ServerView::onFileBrowserClosed(uint64 channelID) { m_fileBrowsers.remove(channelID); }
+
+void ServerView::onUploadFinished(uint64 scHandlerID, uint64 channelID, anyID transferID, const QString& fileName,
+                                  const QString& remotePath) {
+    if (scHandlerID != m_scHandlerID) return;
+    QObject* browser = browserOf(channelID);
+    if (!browser) return;
+    QString folder = remotePath;
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+    if (folder.isEmpty()) folder = QStringLiteral("/");
+    uint64 size = 0;
+    if (vmxclient_getTransferFileSize(transferID, &size) != ERROR_ok) size = 0;
+    const uint64 now = static_cast<uint64>(QDateTime::currentSecsSinceEpoch());
+    browsers().addFileEntry(browser, fileName, folder, size, now, false, 0);
+    browsers().onListFinished(browser, folder);
+}
 
 void ServerView::uploadToChannel(const QStringList& files, TreeItem* channel) {
     if (!channel || channel->getType() != Channel) return;

@@ -75,6 +75,7 @@ private slots:
     void peekTakesOnlyItsOwnFolder();
     void channelPeekCountsFiles();
     void connectionLostDisablesTheWindow();
+    void finishedUploadShowsInTheWindow();
     void deletedChannelClosesItsWindow();
 
 private:
@@ -486,6 +487,20 @@ void TestFileBrowserLive::connectionLostDisablesTheWindow() {
     QVERIFY(!b->fileListView->isEnabled() && !b->fbRefreshButton->isEnabled());
     emit m_lv->view->connected(m_lv->handler());  // the same server again
     QVERIFY(b->fileListView->isEnabled() && b->fbRefreshButton->isEnabled());
+}
+
+void TestFileBrowserLive::finishedUploadShowsInTheWindow() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    const int rows = b->model()->rowCount();
+    m_lv->view->onUploadFinished(m_lv->handler() + 1, kParent, 0, QStringLiteral("elsewhere.txt"), QStringLiteral("/"));
+    m_lv->view->onUploadFinished(m_lv->handler(), kParent, 0, QStringLiteral("other.txt"), QStringLiteral("/alpha/"));
+    QCOMPARE(b->model()->rowCount(), rows);  // another connection's, another folder's
+    m_lv->view->onUploadFinished(m_lv->handler(), kParent, 0, QStringLiteral("up.txt"), QStringLiteral("/"));
+    QCOMPARE(b->model()->rowCount(), rows + 1);
+    QStandardItem* up = b->model()->findItems(QStringLiteral("up.txt")).value(0);
+    QVERIFY(up && !up->data(fbrole::IsDir).toBool());
+    QVERIFY(up->data(fbrole::DateTime).toULongLong() > 1700000000u);
 }
 
 void TestFileBrowserLive::deletedChannelClosesItsWindow() {
