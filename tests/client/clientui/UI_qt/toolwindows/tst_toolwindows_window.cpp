@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -352,6 +353,12 @@ void TestToolWindowsWindow::checkForUpdateRunsTheUpdater() {
             if (viewer->parentWidget() != update) changeLog = "wrong parent";
             QTest::qWaitForWindowExposed(viewer);
             saveScreenshot(viewer, "changelog.png");
+            // Fitted to its longest line, inside the screen, the text filling it.
+            const QRect screen = viewer->screen()->availableGeometry();
+            QTextEdit* edit = viewer->textEdit();
+            if (viewer->width() > screen.width() || viewer->height() > screen.height() ||
+                edit->width() < viewer->width() / 2 || !viewer->rect().contains(edit->geometry()))
+                changeLog = "bad geometry";
         }
         return int(QDialog::Accepted);
     };
