@@ -1,5 +1,5 @@
-// The loopback server's complaints (banstore.h) and the ban of a client by
-// database id that the complaints window sends.
+// The loopback server's complaints (banstore.h) and "banclient" (by client
+// id, identity or database id): a rule, and a client online leaves banned.
 #include "loopbackserver.h"
 
 #include <algorithm>
@@ -37,7 +37,7 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
 {
     const std::string &n = cmd.name;
     if (n != "complainadd" && n != "complainlist" && n != "complaindel" && n != "complaindelall" &&
-        !(n == "banclient" && cmd.has("cldbid")))
+        n != "banclient")
         return false;
     if (!m_complaints)
         m_complaints = std::make_shared<std::vector<Complaint>>();
@@ -53,9 +53,36 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
         rule.creatorName = m_model->nickname(session);
         rule.creatorDbid = m_model->clientId(session);
         rule.creatorUid = m_model->uniqueId(session);
-        rule.lastNickname = "cldbid " + cmd.get("cldbid").value_or("");
+        // A client named by id or identity is looked up; one online leaves
+        // the server banned (reason 6). The loopback server keeps no
+        // database ids, so a ban by database id only records the rule.
+        std::optional<LiveModel::Known> victim;
+        const std::string uid = cmd.get("uid").value_or("");
+        const uint64_t clid = numberOf(cmd, "clid");
+        for (const LiveModel::Known &k : m_model->knownClients())
+            if ((!uid.empty() && k.uid == uid) || (clid != 0 && k.clid == clid))
+                victim = k;
+        if (cmd.has("cldbid"))
+            rule.lastNickname = "cldbid " + cmd.get("cldbid").value_or("");
+        if (victim) {
+            rule.uid = victim->uid;
+            rule.lastNickname = victim->nickname;
+        } else if (!uid.empty()) {
+            rule.uid = uid;
+        } else if (clid != 0) {
+            answer(s, cmd, Refusal{0x0200, "invalid clientID", {}, std::nullopt});
+            return true;
+        }
         m_bans->rules.push_back(rule);
         answer(s, cmd, std::nullopt);
+        if (victim) {
+            const uint32_t banTime = static_cast<uint32_t>(std::min<uint64_t>(rule.duration, 0xFFFFFFFFu));
+            if (victim->session)
+                deliver(m_model->leave(*victim->session, 6, rule.reason, banTime));
+            else
+                deliver(m_model->scriptLeave(victim->clid, 6, rule.reason, banTime));
+            syncLogins();
+        }
         return true;
     }
     if (n == "complainadd") {

@@ -12,6 +12,7 @@
 #include "banfixture.h"
 #include "liveviewfixture.h"
 #include "servercommand.h"
+#include "treemodel.h"
 #include "ui_banlist.h"
 
 namespace {
@@ -101,6 +102,8 @@ private slots:
     void showTwiceRaisesTheSameWindow();
     void hostileRecords();
     void highlightSettingStored();
+    // Last: the banned client stays away.
+    void banFromTheTree();
 };
 
 void TestBanListLive::initTestCase()
@@ -309,6 +312,29 @@ void TestBanListLive::highlightSettingStored()
                  .isEmpty());
     window->form()->highlightOwnBansCheckBox->setChecked(false);
     window->form()->banTableView->horizontalHeader()->showSection(4);
+}
+
+void TestBanListLive::banFromTheTree()
+{
+    const QString uid = m_live->clientUid(liveview::kStranger);
+    QVERIFY(!uid.isEmpty());
+    QVERIFY(view()->treeModel()->getClientItem(liveview::kStranger) != nullptr);
+    const int bans = m_live->commands("banclient").size();
+    view()->onBanClient(liveview::kStranger, QStringLiteral("Stranger"), uid, 600, QStringLiteral("bye"));
+    const auto sent = m_live->waitCommand("banclient", bans + 1);
+    QVERIFY(sent.has_value());
+    QCOMPARE(QString::fromStdString(sent->get("uid").value_or("")), uid);
+    QCOMPARE(sent->get("time").value_or(""), std::string("600"));
+    // The client leaves banned, the tab says so, the rule is listed.
+    QTRY_VERIFY_WITH_TIMEOUT(view()->treeModel()->getClientItem(liveview::kStranger) == nullptr, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(chatMentions(QStringLiteral("Client banned: Stranger")), 20000);
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    QVERIFY(waitRows(1));
+    const BanEntry* rule = window->model()->entryAt(window->model()->index(0, 0));
+    QCOMPARE(rule->uid, uid);
+    QCOMPARE(BanListTableModel::summaryText(*rule), QStringLiteral("uid=%1 (Stranger)").arg(uid));
+    QCOMPARE(rule->duration, 600ULL);
 }
 
 QTEST_MAIN(TestBanListLive)
