@@ -825,6 +825,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         return;
     if (m_cfg.liveModel && handleComplaints(s, s.index, cmd))
         return;
+    if (m_cfg.liveModel && handleClientIds(s, cmd))
+        return;
     if (m_cfg.liveModel) {
         LiveModel::Answer a = m_model->apply(s.index, cmd);
         deliver(a.out);

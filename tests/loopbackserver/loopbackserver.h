@@ -387,6 +387,8 @@ private:
     // complaints and "banclient cldbid=" (loopbackserver_complaints.cpp).
     bool handleComplaints(Session &s, size_t session, const ServerCommand &cmd);
     std::shared_ptr<std::vector<Complaint>> m_complaints;
+    // "clientgetids" (loopbackserver_clientids.cpp); true when handled.
+    bool handleClientIds(Session &s, const ServerCommand &cmd);
     // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
     bool handlePermissions(Session &s, const ServerCommand &cmd);
     // The catalogue's ID of a name for this server's build; 0 when unlisted.

@@ -1,0 +1,33 @@
+// The loopback server's "clientgetids": every client connected under the
+// unique identifier, as "notifyclientids" (the identifier in the first
+// record, one record per client), then the answer; 0x0501 when none is.
+#include "loopbackserver.h"
+
+namespace vmx::loopback {
+
+bool LoopbackServer::handleClientIds(Session &s, const ServerCommand &cmd)
+{
+    if (cmd.name != "clientgetids")
+        return false;
+    const std::string uid = cmd.get("cluid").value_or("");
+    CommandText t("notifyclientids");
+    t.add("cluid", uid);
+    bool any = false;
+    for (const LiveModel::Known &k : m_model->knownClients()) {
+        if (k.uid != uid)
+            continue;
+        if (any)
+            t.nextRecord();
+        t.add("clid", static_cast<long long>(k.clid)).add("name", k.nickname);
+        any = true;
+    }
+    if (!any) {
+        answer(s, cmd, Refusal{0x0501, "database empty result set", {}, std::nullopt});
+        return true;
+    }
+    queueCommand(s, t.str(), wire::kCommand);
+    answer(s, cmd, std::nullopt);
+    return true;
+}
+
+} // namespace vmx::loopback
