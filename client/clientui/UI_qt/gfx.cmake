@@ -178,8 +178,9 @@ endforeach()
 vmx_render_icon(setup_wizard_banner ${_vmx_builtin_dir}/setup/wizard/banner.png 500 80)
 vmx_render_icon(logo_transparent ${_vmx_builtin_dir}/application/vmx-logo-transparent.png 164 314)
 list(APPEND _vmx_builtin_files setup/wizard/banner.png application/vmx-logo-transparent.png)
-# The about box's product logo.
-vmx_render_icon(logo ${_vmx_builtin_dir}/application/vmxlogos/160x200_vocamesh_logo.png 160 200)
+# The about box's product logo: the program's logo on a 4:5 canvas, so the
+# 160 by 200 picture keeps its round shape.
+vmx_render_icon(about_logo ${_vmx_builtin_dir}/application/vmxlogos/160x200_vocamesh_logo.png 160 200)
 list(APPEND _vmx_builtin_files application/vmxlogos/160x200_vocamesh_logo.png)
 
 set(_vmx_qrc ${_vmx_builtin_dir}/vmxbuiltinicons.qrc)
