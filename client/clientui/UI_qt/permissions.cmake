@@ -24,6 +24,8 @@ set(VMX_PERMISSIONS_SOURCES
   ${_vmx_perm}/permissionstree.cpp
   ${_vmx_perm}/permissionstree.h
   ${_vmx_perm}/permissionstree.ui
+  ${_vmx_perm}/permissionstreedelegate.cpp
+  ${_vmx_perm}/permissionstreedelegate.h
   ${_vmx_perm}/permissionstreeview.cpp
   ${_vmx_perm}/permissionstreeview.h
   ${_vmx_perm}/permissionvaluesdialog.cpp

@@ -16,6 +16,7 @@
 #include "permi18n.h"
 #include "permissionshelpwidget.h"
 #include "permissionsmanager.h"
+#include "permissionstreedelegate.h"
 #include "permissionstreeview.h"
 #include "ui_permissionstree.h"
 
@@ -103,6 +104,8 @@ PermissionsTree::PermissionsTree(QWidget* parent)
     m_proxyModel = new PermissionsTreeProxyModel(this);
     m_proxyModel->setSourceModel(m_model);
     m_ui->permissionsTreeView->setModel(m_proxyModel);
+    m_delegate = new PermissionsTreeDelegate(this);
+    m_ui->permissionsTreeView->setItemDelegate(m_delegate);
     m_ui->permissionsTreeView->header()->setDefaultSectionSize(30);
     connect(m_ui->filterClearButton, &QToolButton::clicked, m_ui->filterLineEdit, &QLineEdit::clear);
     connect(m_ui->filterLineEdit, &QLineEdit::textChanged, this, &PermissionsTree::onFiltering);
@@ -140,6 +143,7 @@ void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObj
     m_noNegate = noNegate;
     m_noSkip = noSkip;
     m_currentID = currentId;
+    m_delegate->setPermissionsManager(manager);
     m_settingsKey = settingsKey;
     m_disabledPermissions = disabledIds;
     if (noEasySwitch) {

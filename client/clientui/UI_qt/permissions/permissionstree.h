@@ -19,6 +19,7 @@
 #include <vmxclient/vmxclient_types.h>
 
 class PermissionsManager;
+class PermissionsTreeDelegate;
 class PermissionsTreeProxyModel;
 class QStandardItem;
 namespace Ui {
@@ -52,6 +53,7 @@ public:
 
     QStandardItemModel* model() const { return m_model; }
     PermissionsTreeProxyModel* proxyModel() const { return m_proxyModel; }
+    PermissionsTreeDelegate* delegate() const { return m_delegate; }
     Ui::PermissionsTree* form() const { return m_ui.get(); }
     // The column-0 item of a permission's row, null when it has none.
     QStandardItem* permissionItem(unsigned int permissionID) const { return m_items.value(permissionID, nullptr); }
@@ -92,6 +94,7 @@ protected:
     std::unique_ptr<Ui::PermissionsTree> m_ui;
     QStandardItemModel* m_model = nullptr;
     PermissionsTreeProxyModel* m_proxyModel = nullptr;
+    PermissionsTreeDelegate* m_delegate = nullptr;
     PermissionsManager* m_permissionsManager = nullptr;
     uint64* m_currentID = nullptr;
     int m_iconOwnerType = 0;

@@ -6,6 +6,7 @@
 // own permission's row.
 #include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,7 +17,12 @@
 #include "permissions/permissionshelpwidget.h"
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionstree.h"
+#include "permissions/permissionstreedelegate.h"
 #include "permissions/permissionstreeview.h"
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
+#include <QStyleOptionViewItem>
 #include "ui_permissionshelpwidget.h"
 #include "ui_permissionstree.h"
 
@@ -82,6 +88,9 @@ private slots:
     void filter();
     void selectPermission();
     void helpPaneFollowsTheCurrentRow();
+    void validator_data();
+    void validator();
+    void showNameChoices();
 
 private:
     QTemporaryDir m_config;
@@ -490,6 +499,94 @@ void TestPermissionsTree::helpPaneFollowsTheCurrentRow()
     emit pane->selectPermission(QStringLiteral("i_granted"));
     QCOMPARE(view->currentIndex().data(PermissionsTree::ROLE_PERMISSION_ID).toUInt(), 5u);
     delete pane;
+}
+
+void TestPermissionsTree::validator_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("0") << "0" << true;
+    QTest::newRow("-0") << "-0" << false;
+    QTest::newRow("0123") << "0123" << false;
+    QTest::newRow("ten digits") << "1234567890" << false;
+    QTest::newRow("999999999") << "999999999" << true;
+    QTest::newRow("-999999999") << "-999999999" << true;
+    QTest::newRow("minus alone") << "-" << false;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("word") << "12a" << false;
+}
+
+void TestPermissionsTree::validator()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    Fixture f(kNewBuild);
+    f.manager.onPermissionList(1, QStringLiteral("i_power"));
+    f.manager.onPermissionList(2, QStringLiteral("i_icon_id"));
+    f.manager.onPermissionListGroupEndID(2);
+    f.setup();
+    f.tree.beginUpdate();
+    f.tree.onReceiveGroupPermList(6, 1, 5, 0, 0);
+    f.tree.onReceiveGroupPermList(6, 1 | 0x8000, 5, 0, 0);
+    f.tree.onReceiveGroupPermList(6, 2, 5, 0, 0);
+    f.tree.onReceiveGroupPermListFinished(6);
+    // The Value and Grant cells alike, and the icon cell while there is no
+    // icon viewer.
+    for (const auto& [id, column] : {std::pair{1u, 1}, std::pair{1u, 4}, std::pair{2u, 1}}) {
+        const QModelIndex source = f.cell(id, column)->index();
+        QWidget parent;
+        QStyleOptionViewItem option;
+        std::unique_ptr<QWidget> editor(f.tree.delegate()->createEditor(&parent, option, source));
+        auto* line = qobject_cast<QLineEdit*>(editor.get());
+        QVERIFY(line != nullptr);
+        QVERIFY(line->validator() != nullptr);
+        QString t = text;
+        int pos = 0;
+        QCOMPARE(line->validator()->validate(t, pos) == QValidator::Acceptable, accepted);
+    }
+}
+
+void TestPermissionsTree::showNameChoices()
+{
+    Fixture f(kNewBuild);
+    f.manager.onPermissionList(1, QStringLiteral("i_group_show_name_in_tree"));
+    f.manager.onPermissionListGroupEndID(1);
+    f.setup();
+    f.tree.beginUpdate();
+    f.tree.onReceiveGroupPermList(6, 1, 2, 0, 0);
+    f.tree.onReceiveGroupPermListFinished(6);
+    const QModelIndex source = f.cell(1, 1)->index();
+    QWidget parent;
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(f.tree.delegate()->createEditor(&parent, option, source));
+    auto* box = qobject_cast<QComboBox*>(editor.get());
+    QVERIFY(box != nullptr);
+    QCOMPARE(box->count(), 3);
+    f.tree.delegate()->setEditorData(box, source);
+    QCOMPARE(box->currentText(), QStringLiteral("Behind"));
+    box->setCurrentIndex(1);
+    QCOMPARE(box->currentText(), QStringLiteral("Before"));
+    f.tree.delegate()->setModelData(box, f.tree.model(), source);
+    QCOMPARE(f.cell(1, 1)->text(), QStringLiteral("1"));
+    // The cell is painted with the choice's name.
+    f.tree.show();
+    f.tree.form()->permissionsTreeView->expandAll();
+    QImage image(200, 40, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QStyleOptionViewItem paintOption;
+    paintOption.initFrom(f.tree.form()->permissionsTreeView);
+    paintOption.widget = f.tree.form()->permissionsTreeView;
+    paintOption.rect = QRect(0, 0, 200, 40);
+    f.tree.delegate()->paint(&painter, paintOption, source);
+    painter.end();
+    bool drawn = false;
+    for (int y = 0; y < image.height() && !drawn; ++y)
+        for (int x = 0; x < image.width() && !drawn; ++x) drawn = image.pixel(x, y) != qRgb(255, 255, 255);
+    QVERIFY(drawn);
+    // The Grant column keeps the line edit, as does a row at the root.
+    std::unique_ptr<QWidget> grant(f.tree.delegate()->createEditor(&parent, option, f.cell(1, 4)->index()));
+    QVERIFY(qobject_cast<QLineEdit*>(grant.get()) != nullptr);
 }
 
 QTEST_MAIN(TestPermissionsTree)
