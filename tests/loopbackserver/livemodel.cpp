@@ -307,6 +307,12 @@ bool LiveModel::sees(const Member &viewer, const Member &m)
     return &viewer == &m || viewer.subscribed.count(m.channel) > 0;
 }
 
+size_t LiveModel::clientsIn(uint64_t cid) const
+{
+    return size_t(
+        std::count_if(m_members.begin(), m_members.end(), [&](const Member &m) { return m.channel == cid; }));
+}
+
 uint64_t LiveModel::defaultChannel() const
 {
     for (const Channel &c : m_channels)

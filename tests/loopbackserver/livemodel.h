@@ -171,6 +171,8 @@ public:
     // Replaces a property in place, or adds it at the end.
     void setServerProperty(const std::string &key, const std::string &value);
     uint64_t defaultChannel() const;
+    // Clients in the channel itself (fakes included), sub-channels not counted.
+    size_t clientsIn(uint64_t cid) const;
 
     // Helpers shared with the tests.
     static int securityLevel(const std::string &omega, uint64_t keyOffset);

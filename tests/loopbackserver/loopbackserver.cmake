@@ -13,6 +13,7 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_clientids.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_querylogin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_permissions.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_channeladmin.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
 # The project's crypto set-up decides the process-wide AES registration.
@@ -61,6 +62,10 @@ if(TARGET vmx_transport)
     LABELS tsan
     TIMEOUT 600)
 endif()
+
+vmx_add_test(NAME test_loopback_channeladmin
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_channeladmin.cpp
+  LIBS vmx_loopback_standin)
 
 vmx_add_test(NAME test_loopback_chatstore
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_chatstore.cpp

@@ -815,6 +815,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         }
     if (handlePermissions(s, cmd))
         return;
+    if (m_cfg.liveModel && handleChannelAdmin(s, s.index, cmd))
+        return;
     if (m_cfg.liveModel && handleChat(s, cmd))
         return;
     if (m_cfg.liveModel && handleBans(s, s.index, cmd))
@@ -831,6 +833,7 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         LiveModel::Answer a = m_model->apply(s.index, cmd);
         deliver(a.out);
         syncLogins();
+        noteChannelOccupancy();
         if (a.refusal) {
             answer(s, cmd, a.refusal);
             return;

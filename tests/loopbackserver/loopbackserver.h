@@ -128,6 +128,12 @@ struct ServerConfig {
     // ("notifyclientneededpermissions", IDs as the catalogue numbers the
     // names; names outside it are left out).
     std::vector<std::pair<std::string, int>> neededPermissions;
+    // A created channel's echo carries the server's value of every channel
+    // key the request left out (codec 4, quality 5, unlimited clients,
+    // inherited family limit, this delete delay), and an edit's echo only
+    // the keys whose value changed.
+    bool channelDefaults = false;
+    uint32_t defaultDeleteDelay = 0;
     // More virtual-server keys of "initserver" after the usual ones, e.g.
     // the host message and its mode.
     std::vector<std::pair<std::string, std::string>> extraServerProperties;
@@ -281,6 +287,21 @@ public:
     // change of its groups would; false when the session is not logged in.
     bool setNeededPermissions(size_t session, const std::vector<std::pair<std::string, int>> &values);
 
+    // ---- channel administration (loopbackserver_channeladmin.cpp) ----
+    // The session's rights (catalogue name -> value), told to it as its own
+    // permission values. From then on its channel commands are checked
+    // against them: a missing right is refused with 0xA08 and the right's
+    // catalogue ID as failed_permid, and nothing changes. A session without
+    // a table is not checked. False when the session is not logged in.
+    bool setRights(size_t session, const std::vector<std::pair<std::string, int>> &rights);
+    // The server's clock of channel delete delays: moves it on by n seconds
+    // and deletes every empty temporary channel whose delay has run out.
+    void advanceSeconds(uint64_t n);
+    // The right "channeladdperm" needs of a checked session ("" = none).
+    void setChannelPermissionRight(const std::string &name);
+    // Stored channel permissions of a channel: catalogue ID -> value.
+    std::map<uint32_t, int> channelPermissions(uint64_t cid) const;
+
     // ---- bans (banstore.h) ----
     std::vector<BanRule> bans() const;
     // ---- complaints (banstore.h) ----
@@ -389,6 +410,13 @@ private:
     std::shared_ptr<std::vector<Complaint>> m_complaints;
     // "clientgetids" (loopbackserver_clientids.cpp); true when handled.
     bool handleClientIds(Session &s, const ServerCommand &cmd);
+    // Rights, defaults, descriptions, full channels, delete delays and
+    // channel permissions (loopbackserver_channeladmin.cpp); true when handled.
+    bool handleChannelAdmin(Session &s, size_t session, const ServerCommand &cmd);
+    // Starts the delete delay of temporary channels that became empty.
+    void noteChannelOccupancy();
+    struct ChannelAdmin;
+    std::shared_ptr<ChannelAdmin> m_channelAdmin;
     // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
     bool handlePermissions(Session &s, const ServerCommand &cmd);
     // The catalogue's ID of a name for this server's build; 0 when unlisted.
