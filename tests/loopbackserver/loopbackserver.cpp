@@ -1166,6 +1166,11 @@ void LoopbackServer::sendLogin(Session &s)
         return;
     }
     std::string omega = s.initiv ? s.initiv->get("omega").value_or("") : std::string();
+    if (auto banned = banRefusal(omega, s.commands.back().get("client_nickname").value_or(""))) {
+        note("session " + std::to_string(s.index) + " login refused: banned");
+        answer(s, ServerCommand{}, banned);
+        return;
+    }
     LiveModel::Login login = m_model->login(s.index, s.commands.back(), omega);
     if (login.refusal) {
         // The refusal of a login is an error without return code instead of

@@ -399,6 +399,8 @@ private:
     bool handleChat(Session &s, const ServerCommand &cmd);
     // "banadd", "banlist", "bandel" (loopbackserver_bans.cpp); true when handled.
     bool handleBans(Session &s, size_t session, const ServerCommand &cmd);
+    // 0x0d01 for a login that a rule in force matches (its count goes up).
+    std::optional<Refusal> banRefusal(const std::string &omega, const std::string &nickname);
     std::shared_ptr<BanStore> m_bans;  // made on the first ban command
     // "clientsetserverquerylogin" (loopbackserver_querylogin.cpp); true when handled.
     bool handleServerQueryLogin(Session &s, const ServerCommand &cmd);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <regex>
 
 namespace vmx::loopback {
 
@@ -90,6 +91,38 @@ bool LoopbackServer::handleBans(Session &s, size_t session, const ServerCommand 
     queueCommand(s, t.str(), wire::kCommand);
     answer(s, cmd, std::nullopt);
     return true;
+}
+
+} // namespace vmx::loopback
+
+namespace vmx::loopback {
+
+std::optional<Refusal> LoopbackServer::banRefusal(const std::string &omega, const std::string &nickname)
+{
+    if (!m_bans)
+        return std::nullopt;
+    const auto digest = wire::sha1(wire::ByteView(reinterpret_cast<const uint8_t *>(omega.data()), omega.size()));
+    const std::string uid = wire::base64(digest);
+    const uint64_t now = wallSeconds(m_cfg);
+    for (BanRule &rule : m_bans->rules) {
+        if (rule.duration != 0 && now >= rule.created + rule.duration)
+            continue; // expired
+        bool match = !rule.uid.empty() && rule.uid == uid;
+        if (!match && !rule.name.empty()) {
+            // A rule's pattern is a client's text: one that is no valid
+            // expression matches nobody.
+            try {
+                match = std::regex_search(nickname, std::regex(rule.name, std::regex::ECMAScript));
+            } catch (const std::regex_error &) {
+                match = false;
+            }
+        }
+        if (!match)
+            continue;
+        ++rule.enforcements;
+        return Refusal{0x0d01, "connection failed, you are banned", {}, std::nullopt};
+    }
+    return std::nullopt;
 }
 
 } // namespace vmx::loopback

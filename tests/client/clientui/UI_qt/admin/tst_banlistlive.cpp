@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QtTest>
 
+#include "admin/bandialog.h"
 #include "admin/banlist.h"
 #include "banfixture.h"
 #include "liveviewfixture.h"
@@ -102,6 +103,7 @@ private slots:
     void showTwiceRaisesTheSameWindow();
     void hostileRecords();
     void highlightSettingStored();
+    void nameRuleKeepsClientOut();
     // Last: the banned client stays away.
     void banFromTheTree();
 };
@@ -312,6 +314,32 @@ void TestBanListLive::highlightSettingStored()
                  .isEmpty());
     window->form()->highlightOwnBansCheckBox->setChecked(false);
     window->form()->banTableView->horizontalHeader()->showSection(4);
+}
+
+void TestBanListLive::nameRuleKeepsClientOut()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    // The wildcard "B*" as the add dialog sends it.
+    window->onBanAdded(0, QString(), BanAddDialog::sentPattern(QStringLiteral("B*"), BanAddDialog::Wildcard, false),
+                       QString(), 0, QStringLiteral("no B"));
+    QVERIFY(waitRows(1));
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_live->server->port();
+    info.nickname = QStringLiteral("Bob");
+    std::unique_ptr<ServerView> second(new ServerView(nullptr, nullptr, info));
+    QVERIFY(QTest::qWaitFor([&] { return m_live->server->bans().at(0).enforcements == 1; }, 30000));
+    QTest::qWait(500);
+    QVERIFY(second->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED);
+    second->onDisconnectRequest(false);
+    QTest::qWaitFor([&] { return second->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+    second.reset();
+    // Reloaded, the rule shows it was enforced once.
+    window->onReload();
+    QTRY_VERIFY_WITH_TIMEOUT(window->model()->rowCount() == 1 &&
+                                 window->model()->entryAt(window->model()->index(0, 0))->enforcements == 1,
+                             20000);
 }
 
 void TestBanListLive::banFromTheTree()
