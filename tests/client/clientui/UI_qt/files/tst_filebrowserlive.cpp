@@ -20,6 +20,7 @@
 #include "files/peekfilesthread.h"
 #include "foundation/clienthelpers.h"
 #include "liveviewfixture.h"
+#include "serverview/clientidcallbacks.h"
 #include "tree/treemodel.h"
 
 using namespace liveview;
@@ -76,6 +77,7 @@ private slots:
     void channelPeekCountsFiles();
     void connectionLostDisablesTheWindow();
     void finishedUploadShowsInTheWindow();
+    void clientIdLookups();
     void deletedChannelClosesItsWindow();
 
 private:
@@ -501,6 +503,33 @@ void TestFileBrowserLive::finishedUploadShowsInTheWindow() {
     QStandardItem* up = b->model()->findItems(QStringLiteral("up.txt")).value(0);
     QVERIFY(up && !up->data(fbrole::IsDir).toBool());
     QVERIFY(up->data(fbrole::DateTime).toULongLong() > 1700000000u);
+}
+
+namespace {
+struct IdTask : QObject {
+    QList<QList<anyID>> calls;
+    QList<unsigned int> errors;
+    void run(const ClientIDCallbackData& data, int) {
+        QList<anyID> ids;
+        for (const ClientIDEntry& e : data.clients) ids << e.clientID;
+        calls << ids;
+        errors << data.answer.error;
+    }
+};
+}  // namespace
+
+void TestFileBrowserLive::clientIdLookups() {
+    ClientIDCallbacks* lookups = m_lv->view->clientIDCallbacks();
+    QVERIFY(lookups);
+    IdTask task;
+    lookups->request(m_lv->handler(), Process::get().ownUid, VMXBindings::bind(&task, &IdTask::run, 1), false, &task);
+    QTRY_COMPARE(task.calls.size(), 1);
+    QCOMPARE(task.calls.at(0), QList<anyID>{m_lv->ownId()});
+    // Nobody under that identifier: "empty result", the task runs with no ids.
+    lookups->request(m_lv->handler(), QStringLiteral("nobody="), VMXBindings::bind(&task, &IdTask::run, 2), false, &task);
+    QTRY_COMPARE(task.calls.size(), 2);
+    QVERIFY(task.calls.at(1).isEmpty());
+    QCOMPARE(task.errors.at(1), 0x0501u);
 }
 
 void TestFileBrowserLive::deletedChannelClosesItsWindow() {
