@@ -92,6 +92,7 @@ public:
         Yes = 0x4000,
         No = 0x10000,
         Abort = 0x40000,
+        Cancel = 0x400000,
         Discard = 0x800000,
     };
     // A question box with standard buttons (a combination of Button); the

@@ -5,6 +5,7 @@
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
 #include "friendfoelist.h"
+#include "friendfoemanager.h"
 #include "serverview/seams/serverviewseams.h"
 #include "tree/treemodel.h"
 
@@ -180,6 +181,19 @@ bool ContactRichTextServices::contact(const QString& uniqueID, QString* statusNa
     return true;
 }
 
+// ---- main window
+
+QWidget* FriendFoeContactsSeam::showContactManager(QWidget* existing, const QString& uid) {
+    auto* window = qobject_cast<FriendFoeManager*>(existing);
+    if (!window) window = new FriendFoeManager(nullptr);
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+    window->adjustToolBoxSize();
+    window->selectFriendFoe(uid);
+    return window;
+}
+
 namespace friendfoeseams {
 void install() {
     static const FriendFoeTreeContacts tree;
@@ -187,6 +201,7 @@ void install() {
     static const FriendFoeContactSeam foundation;
     foundationseams::setContacts(&foundation);
     ServerViewSeams::current().identities = std::make_shared<ContactSvIdentities>();
+    MainWindowSeams::current().contacts = std::make_shared<FriendFoeContactsSeam>();
     InfoFrameServices::install(std::make_shared<ContactInfoFrameServices>(InfoFrameServices::installedServices()));
     RichTextServices::install(std::make_shared<ContactRichTextServices>(RichTextServices::installedServices()));
 }

@@ -10,6 +10,7 @@
 #include "identities/identitymanager_seams.h"
 #include "servertabs/infoframeservices.h"
 #include "servertabs/richtextservices.h"
+#include "shell/seams/mainwindowseams.h"
 #include "tree/treeseams.h"
 
 class FriendFoeTreeContacts : public TreeContacts {
@@ -91,6 +92,12 @@ public:
 
 private:
     std::shared_ptr<RichTextServices> m_next;
+};
+
+// The main window's contacts window.
+class FriendFoeContactsSeam : public ContactsSeam {
+public:
+    QWidget* showContactManager(QWidget* existing, const QString& uid) override;
 };
 
 namespace friendfoeseams {

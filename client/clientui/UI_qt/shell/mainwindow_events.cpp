@@ -187,7 +187,12 @@ void MainWindow::onNewLogMessage(int level) {
 
 // Windows of later subsystems: nothing to open in this process yet.
 void MainWindow::onShowFileTransferView() {}
-void MainWindow::onFriendFoeManagerRequest(const QString&) {}
+void MainWindow::onFriendFoeManagerRequest(const QString& uid) {
+    QWidget* window = m_seams.contacts->showContactManager(m_pFriendFoeManager, uid);
+    if (window == nullptr || window == m_pFriendFoeManager) return;
+    m_pFriendFoeManager = window;
+    connect(window, &QObject::destroyed, this, &MainWindow::onFriendFoeManagerDestroyed);
+}
 void MainWindow::onFriendFoeManagerRequest() { onFriendFoeManagerRequest(QString()); }
 void MainWindow::onCheckUpdate() {
     if (!m_seams.updater->exists()) m_seams.updater->checkForUpdate(this, false, false, {});

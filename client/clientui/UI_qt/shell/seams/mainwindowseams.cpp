@@ -86,6 +86,7 @@ void MainWindowSeams::fillStandIns() {
     if (!keyBindings) keyBindings = std::make_shared<KeyBindingsSeam>();
     if (!bookmarks) bookmarks = std::make_shared<BookmarksSeam>();
     if (!identities) identities = std::make_shared<IdentitySeam>();
+    if (!contacts) contacts = std::make_shared<ContactsSeam>();
     if (!profiles) profiles = std::make_shared<ProfileSeam>();
     if (!notifications) notifications = std::make_shared<NotificationsSeam>();
     if (!statusModel) statusModel = std::make_shared<StatusModelSeam>();

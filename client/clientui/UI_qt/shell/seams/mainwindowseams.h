@@ -102,6 +102,16 @@ public:
     virtual QDialog* showPhoneticNicknameDialog(QWidget* /*parent*/, const QString& /*text*/) { return nullptr; }
 };
 
+// The contacts window (identities and contacts subsystem).
+class ContactsSeam {
+public:
+    virtual ~ContactsSeam() = default;
+    // Shows the contacts window `existing` (made, without parent, when it is
+    // null), raises it and selects the contact holding `uid` (none for an
+    // empty one); returns the window. Absent: no window, null.
+    virtual QWidget* showContactManager(QWidget* /*existing*/, const QString& /*uid*/) { return nullptr; }
+};
+
 // Capture, playback and hotkey profiles (sound setup subsystem).
 class ProfileSeam {
 public:
@@ -515,6 +525,7 @@ struct MainWindowSeams {
     std::shared_ptr<KeyBindingsSeam> keyBindings;
     std::shared_ptr<BookmarksSeam> bookmarks;
     std::shared_ptr<IdentitySeam> identities;
+    std::shared_ptr<ContactsSeam> contacts;
     std::shared_ptr<ProfileSeam> profiles;
     std::shared_ptr<NotificationsSeam> notifications;
     std::shared_ptr<StatusModelSeam> statusModel;

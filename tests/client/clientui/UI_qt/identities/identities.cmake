@@ -27,9 +27,19 @@ if(TARGET vmx_identities)
   vmx_add_qtest(NAME tst_friendfoelist
     SOURCES ${_vmx_id_t}/tst_friendfoelist.cpp
     LIBS vmx_identities SQLite::SQLite3)
-  if(TARGET tst_friendfoelist)
-    target_include_directories(tst_friendfoelist PRIVATE ${_vmx_id_t}/..)
-  endif()
+  # The contacts window, its tree view and the defaults dialog.
+  vmx_add_qtest(NAME tst_friendfoemanager
+    SOURCES ${_vmx_id_t}/tst_friendfoemanager.cpp
+    LIBS vmx_identities SQLite::SQLite3)
+  # On a private X server: <build>/screenshots/contacts.png.
+  vmx_add_qtest(NAME tst_friendfoescreenshots XVFB
+    SOURCES ${_vmx_id_t}/tst_friendfoescreenshots.cpp
+    LIBS vmx_identities SQLite::SQLite3)
+  foreach(_t tst_friendfoelist tst_friendfoemanager tst_friendfoescreenshots)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PRIVATE ${_vmx_id_t}/..)
+    endif()
+  endforeach()
   foreach(_t tst_identitystore tst_identitymanager tst_identityquality tst_identityscreenshots)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_id_t})
