@@ -131,7 +131,8 @@ struct ServerConfig {
     // A created channel's echo carries the server's value of every channel
     // key the request left out (codec 4, quality 5, unlimited clients,
     // inherited family limit, this delete delay), and an edit's echo only
-    // the keys whose value changed.
+    // the keys whose value changed; "channelgetdescription" is answered
+    // with the description (off: the plain answer only).
     bool channelDefaults = false;
     uint32_t defaultDeleteDelay = 0;
     // More virtual-server keys of "initserver" after the usual ones, e.g.

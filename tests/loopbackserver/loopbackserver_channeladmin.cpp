@@ -233,6 +233,10 @@ bool LoopbackServer::handleChannelAdmin(Session &s, size_t session, const Server
     if (n != "channelcreate" && n != "channeledit" && n != "channelgetdescription" && n != "clientmove" &&
         n != "channelpermlist" && n != "channeladdperm")
         return false;
+    // Without the server's channel rules a description request keeps the
+    // plain answer and nothing else (tests that hold a pending description).
+    if (n == "channelgetdescription" && !m_cfg.channelDefaults)
+        return false;
     if (!m_model->loggedIn(session))
         return false;
     if (!m_channelAdmin)
