@@ -189,17 +189,23 @@ QModelIndex FriendFoeManager::indexOfFriendFoe(FriendFoeListItem* contact) const
 }
 
 int FriendFoeManager::sortedRow(FriendFoeListItem* contact) const {
-    const int rows = m_model->rowCount();
-    for (int r = 0; r < rows; ++r) {
+    // The rows are kept in order, so the first row that sorts after the
+    // contact is found by halving instead of a scan from the top (a window
+    // of 10,000 contacts is built row by row).
+    auto after = [&](int r) {
         FriendFoeTreeItem* node = nodeOf(m_model->index(r, 0));
-        if (!node || !node->contact()) continue;
-        const FriendFoeListItem* other = node->contact();
-        if (other->status() > contact->status()) return r;
-        if (other->status() == contact->status() &&
-            other->nickname().compare(contact->nickname(), Qt::CaseInsensitive) > 0)
-            return r;
+        const FriendFoeListItem* other = node ? node->contact() : nullptr;
+        if (!other) return false;
+        if (other->status() != contact->status()) return other->status() > contact->status();
+        return other->nickname().compare(contact->nickname(), Qt::CaseInsensitive) > 0;
+    };
+    int low = 0, high = m_model->rowCount();
+    while (low < high) {
+        const int mid = low + (high - low) / 2;
+        if (after(mid)) high = mid;
+        else low = mid + 1;
     }
-    return rows;
+    return low;
 }
 
 QModelIndex FriendFoeManager::addFriendFoeRow(FriendFoeListItem* contact, bool connectSignals) {
