@@ -41,6 +41,10 @@ void installPermissions();
 // Subsystem 25: the channel file browsers behind the server view's seam and
 // the file-link readers of the chat, the rich-text views and the link edit.
 void installFiles();
+// Subsystem 27: the whisper lists behind the server view's and the main
+// window's seams (start, stop, reply, restart after a reconnect, the
+// server's whisper target errors).
+void installWhisper();
 // Subsystem 29: the identity store behind the window's, the connect
 // dialog's and the server tabs' seams, the identities window, the security
 // level and phonetic nickname dialogs.

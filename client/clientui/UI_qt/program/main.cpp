@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
     // After the info frame and rich-text sets of the two above, which the
     // contact look-ups are added to.
     program::installIdentities();
+    program::installWhisper();
     program::installToolWindows();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();

@@ -37,7 +37,7 @@ void ClientIDCallbacks::warnDropped() {
                          "getclientidcallback", 0);
 }
 
-void ClientIDCallbacks::startRequest(uint64 scHandlerID, const QString& uniqueIdentifier,
+unsigned int ClientIDCallbacks::startRequest(uint64 scHandlerID, const QString& uniqueIdentifier,
                                      const counted_ptr<TaskItem>& task, bool alwaysCall, QObject* owner) {
     const auto finished = VMXBindings::bind(this, &ClientIDCallbacks::onRequestFinished, uniqueIdentifier, task, alwaysCall);
     const QString returnCode = m_errorCallbackList->add(finished, true, owner);
@@ -46,6 +46,7 @@ void ClientIDCallbacks::startRequest(uint64 scHandlerID, const QString& uniqueId
     // The registered item stays until the list goes: no answer will come.
     if (error != ERROR_ok && error != kErrorNotConnected)
         vmxclient_logMessage("Error requesting client IDs", LogLevel_ERROR, "getclientidcallback", scHandlerID);
+    return error;
 }
 
 void ClientIDCallbacks::onRequestFinished(const ECBData& data, const QString& uniqueIdentifier,

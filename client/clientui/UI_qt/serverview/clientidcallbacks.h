@@ -65,13 +65,14 @@ public:
 
     // Starts one lookup. The task runs when the answer arrives: on success,
     // on "empty result" (with no ids), or always when alwaysCall is set. It
-    // never runs once `owner` is gone.
+    // never runs once `owner` is gone. Returns the library's answer to the
+    // request: on an error no answer will come and the task never runs.
     template <typename Binder>
-    void request(uint64 scHandlerID, const QString& uniqueIdentifier, const Binder& target, bool alwaysCall,
-                 QObject* owner)
+    unsigned int request(uint64 scHandlerID, const QString& uniqueIdentifier, const Binder& target, bool alwaysCall,
+                         QObject* owner)
     {
         const counted_ptr<TaskItem> task(new TaskItem_t<Binder>(target));
-        startRequest(scHandlerID, uniqueIdentifier, task, alwaysCall, owner);
+        return startRequest(scHandlerID, uniqueIdentifier, task, alwaysCall, owner);
     }
 
     void onRequestFinished(const ECBData& data, const QString& uniqueIdentifier, counted_ptr<TaskItem> task,
@@ -82,7 +83,7 @@ public:
     int pendingIdentities() const { return static_cast<int>(m_entries.size()); }
 
 private:
-    void startRequest(uint64 scHandlerID, const QString& uniqueIdentifier, const counted_ptr<TaskItem>& task,
+    unsigned int startRequest(uint64 scHandlerID, const QString& uniqueIdentifier, const counted_ptr<TaskItem>& task,
                       bool alwaysCall, QObject* owner);
 
     void warnDropped();

@@ -133,6 +133,9 @@ ServerView::~ServerView()
 {
     ServerViewSeams& seams = ServerViewSeams::current();
     seams.fillStandIns();
+    // A tab closed while connected never reports the loss: the whispers
+    // active on it go now, while the tree they mark still exists.
+    seams.whisper->onServerViewDisconnected(m_scHandlerID);
     if (isPlaybackDeviceOpen() && vmxclient_closePlaybackDevice(m_scHandlerID) != 0)
         svlog::error(m_scHandlerID, "Error closing playback device");
     seams.serverTabs->forgetClientConnectionInfo(m_scHandlerID);

@@ -396,12 +396,15 @@ void MainWindow::pushToTalk(ServerViewBase* view, const QString& mode, int input
 void MainWindow::whisperAction(Action* action, ServerViewBase* view, const QString& mode, int inputHardware) {
     const uint64 handler = view->getServerConnectionHandlerID();
     WhisperSeam& whispers = *m_seams.whispers;
-    if (mode == QLatin1String("DeactivateReply")) {
+    // The push-to-reply pair the hotkey setup offers is the reply's
+    // press and release.
+    const bool activateReply =
+        mode == QLatin1String("ActivateReply") || mode == QLatin1String("ActivateReplyPushToWhisper");
+    if (mode == QLatin1String("DeactivateReply") || mode == QLatin1String("DeactivateReplyPushToWhisper")) {
         whispers.stopWhisper(handler, QUuid());
     } else if (mode == QLatin1String("Deactivate") || mode == QLatin1String("DeactivatePushToWhisper")) {
         whispers.stopWhisper(handler, QUuid(textValue(action, "Uuid")));
-    } else if (mode == QLatin1String("Activate") || mode == QLatin1String("ActivatePushToWhisper") ||
-               mode == QLatin1String("ActivateReply")) {
+    } else if (mode == QLatin1String("Activate") || mode == QLatin1String("ActivatePushToWhisper") || activateReply) {
         if (inputHardware == 0 || view->isInputMuted() || view->getConnectStatus() == ServerViewBase::Disconnected)
             return;
         int away = 0;
@@ -411,7 +414,7 @@ void MainWindow::whisperAction(Action* action, ServerViewBase* view, const QStri
             vmxclient_getClientSelfVariableAsInt(handler, kClientIsTalker, &talker) != 0)
             talker = 0;
         if (away == 0 && (!view->isTalkPowerTooLow() || talker != 0)) {
-            if (mode == QLatin1String("ActivateReply")) {
+            if (activateReply) {
                 const QString uid = whispers.lastWhispererUid(handler);
                 if (!uid.isEmpty()) whispers.startWhisperReply(handler, uid);
             } else {

@@ -60,6 +60,26 @@ QList<SettingsHash> hashesFromSetting(const QVariant& value) {
     return records;
 }
 
+QList<SettingsHash> recordListFromSetting(const QVariant& value) {
+    QList<SettingsHash> records;
+    SettingsHash current;
+    for (const QString& line : nonEmptyLines(value)) {
+        // Stored rows may hold lines without "="; they are not a fault of
+        // the program, so they are read quietly.
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QString key = eq < 0 ? line : line.left(eq);
+        const QString text = eq < 0 ? line : line.mid(eq + 1);
+        if (key.isEmpty()) continue;
+        if (current.contains(key)) {
+            records.append(current);
+            current.clear();
+        }
+        current.insert(key, text);
+    }
+    if (!current.isEmpty()) records.append(current);
+    return records;
+}
+
 QList<SettingsHash*> hashListFromSetting(const QVariant& value) {
     QList<SettingsHash*> records;
     SettingsHash* current = nullptr;

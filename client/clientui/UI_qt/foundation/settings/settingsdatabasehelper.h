@@ -27,6 +27,10 @@ QVariant stringListFromSetting(const SettingsHash& map, QChar separator);
 SettingsHash mapFromSetting(const QVariant& value);
 // Records split where a key repeats; held by value.
 QList<SettingsHash> hashesFromSetting(const QVariant& value);
+// Records split where a key repeats (whisper lists, 3D positions): a line
+// without "=" is its own key and value, a line with an empty key is
+// skipped, and a value without any such line gives no record.
+QList<SettingsHash> recordListFromSetting(const QVariant& value);
 // Records split where a key repeats, each allocated; free with deleteHashList.
 QList<SettingsHash*> hashListFromSetting(const QVariant& value);
 // Records split at the end marker, each allocated; free with deleteMapList.

@@ -50,4 +50,21 @@ public:
     // only the custom name, other values (and no contact: -1) the nickname.
     virtual int contactNickShowType(const QString& /*uid*/) const { return -1; }
     virtual QString contactCustomNickname(const QString& /*uid*/) const { return {}; }
+    // A contact's whisper settings: its whisper permission (property 9),
+    // automatic mute (property 2) and volume modifier (dB). Absent: no
+    // contact (found false).
+    struct WhisperContact {
+        bool found = false;
+        bool whisperAllow = false;
+        bool automute = false;
+        bool haveVolumeModifier = false;
+        float volumeModifier = 0.0f;
+    };
+    virtual WhisperContact whisperContact(const QString& /*uid*/) const { return {}; }
+    // Told of every contact added or removed (property -1) and every
+    // property change, with the contact's unique ids; the id removes the
+    // listener. Absent: no contact ever changes.
+    using ContactChangeListener = std::function<void(const QStringList& uniqueIDs, int property)>;
+    virtual int addContactChangeListener(ContactChangeListener /*listener*/) { return 0; }
+    virtual void removeContactChangeListener(int /*id*/) {}
 };

@@ -127,7 +127,7 @@ bool SvSoundSetup::readCaptureProfile(SvCaptureProfile& p) const
     p.echoReduction = flag(pre, QStringLiteral("echo_reduction"), false);
     p.echoCancellation = flag(pre, QStringLiteral("echo_cancellation"), false);
     p.echoReductionDb = pre.value(QStringLiteral("echo_reduction_db"), QStringLiteral("10")).toInt();
-    p.delayPushToTalk = flag(pre, QStringLiteral("delay_ptt"), false);
+    p.delayPushToTalk = flag(pre, QStringLiteral("delay_ptt"), true);
     p.delayPushToTalkMs = pre.value(QStringLiteral("delay_ptt_msecs"), QStringLiteral("300")).toInt();
     p.vadOverPushToTalk = flag(pre, QStringLiteral("vad_over_ptt"), false);
     // The stand-in knows no device lists: what is configured counts as there.

@@ -528,8 +528,11 @@ private slots:
                                       << true << QStringList{"whisperList " + kList};
         QTest::newRow("whisper reply stops with a null list")
             << 384 << "DeactivateReply" << Params{{"Profile", "All"}} << false << QStringList{"stopWhisper null"};
-        QTest::newRow("reply push-to-whisper does nothing")
+        QTest::newRow("push-to-reply without a whisperer: nothing")
             << 384 << "ActivateReplyPushToWhisper" << Params{{"Profile", "All"}} << true << QStringList{};
+        QTest::newRow("push-to-reply release stops the reply")
+            << 384 << "DeactivateReplyPushToWhisper" << Params{{"Profile", "All"}} << false
+            << QStringList{"stopWhisper null"};
         QTest::newRow("block toggle") << 384 << "ToggleBlock" << Params{} << false << QStringList{"allowMode 2"};
         QTest::newRow("block activate while allowed") << 384 << "ActivateBlock" << Params{} << false
                                                       << QStringList{"allowMode 2"};
@@ -567,6 +570,10 @@ private slots:
         m_whispers->lastWhisperer = QStringLiteral("uid=");
         press(reply);
         QCOMPARE(m_journal.calls, QStringList{"whisperReply uid="});
+        // The push-to-reply press answers the same whisperer.
+        Action pushReply = makeAction(384, QStringLiteral("ActivateReplyPushToWhisper"), {{"Profile", "All"}});
+        press(pushReply);
+        QCOMPARE(m_journal.calls, (QStringList{"whisperReply uid=", "whisperReply uid="}));
     }
 
     // Too little talk power and no talker flag: nothing starts, the own

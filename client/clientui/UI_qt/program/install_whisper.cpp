@@ -1,0 +1,149 @@
+// The whisper lists behind the server view's and the main window's seams:
+// the hotkeys start and stop lists and replies, a connection set up again
+// restarts its lists, the server's whisper target errors are announced.
+#include "program/install.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QHash>
+#include <QWidget>
+
+#include "serverview/seams/serverviewseams.h"
+#include "serverview/serverview.h"
+#include "shell/seams/mainwindowseams.h"
+#include "whisper/whispermanager.h"
+#include "whisper/whisperreceivemanager.h"
+
+namespace program {
+
+namespace {
+
+ServerView* findServerView(uint64 scHandlerID) {
+    if (scHandlerID == 0) return nullptr;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* view = qobject_cast<ServerView*>(widget);
+        if (view && view->getServerConnectionHandlerID() == scHandlerID) return view;
+    }
+    return nullptr;
+}
+
+// Made on first use, once the settings are open; gone when the application
+// quits, which saves the lists.
+WhisperManager* manager() {
+    if (!WhisperManager::m_instance) {
+        WhisperManager::createInstance(nullptr, &findServerView);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { WhisperManager::destroyInstance(); });
+    }
+    return WhisperManager::m_instance;
+}
+
+// The listeners the main window and the options page set, kept apart from
+// the receiver so that they survive its creation on first use.
+struct ReceiveListeners {
+    std::function<void(int, int)> modeChanged;
+    std::function<void(uint64)> whisperReceived;
+    QHash<int, std::function<void(int, int)>> observers;
+    int nextObserver = 1;
+};
+
+ReceiveListeners& listeners() {
+    static ReceiveListeners l;
+    return l;
+}
+
+WhisperReceiveManager* receiver() {
+    if (!WhisperReceiveManager::instance()) {
+        WhisperReceiveManager::createInstance(nullptr, &findServerView);
+        WhisperReceiveManager* r = WhisperReceiveManager::instance();
+        QObject::connect(r, &WhisperReceiveManager::allowWhisperModeChanged, r, [](int newMode, int oldMode) {
+            if (listeners().modeChanged) listeners().modeChanged(newMode, oldMode);
+            const auto observers = listeners().observers;
+            for (const auto& observer : observers) observer(newMode, oldMode);
+        });
+        QObject::connect(r, &WhisperReceiveManager::whisperReceived, r, [](uint64 handler) {
+            if (listeners().whisperReceived) listeners().whisperReceived(handler);
+        });
+        ServerViewSeams& seams = ServerViewSeams::current();
+        seams.fillStandIns();
+        seams.identities->addContactChangeListener([](const QStringList& uids, int property) {
+            if (WhisperReceiveManager* live = WhisperReceiveManager::instance()) live->onContactChanged(uids, property);
+        });
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { WhisperReceiveManager::destroyInstance(); });
+    }
+    return WhisperReceiveManager::instance();
+}
+
+class ViewWhisper : public SvWhisper {
+public:
+    void onServerViewDisconnected(uint64 scHandlerID) override {
+        if (WhisperManager::m_instance) WhisperManager::m_instance->onServerViewDisconnected(scHandlerID);
+        if (WhisperReceiveManager* r = WhisperReceiveManager::instance()) r->onServerViewDisconnected(scHandlerID);
+    }
+    void onWhisperReceived(uint64 scHandlerID, anyID clientID) override {
+        receiver()->onWhisperReceived(scHandlerID, clientID);
+    }
+    void onClientWhispering(uint64 scHandlerID, anyID clientID, int status, TreeItem* item) override {
+        receiver()->onClientWhispering(scHandlerID, clientID, status, item);
+    }
+    // The view asks it for a new tree item: shown whispering while it is.
+    bool isClientAllowed(uint64 scHandlerID, anyID clientID) const override {
+        return receiver()->isClientWhispering(scHandlerID, clientID);
+    }
+    void touchClient(uint64 scHandlerID, anyID clientID, bool add) override {
+        if (!add) receiver()->refreshWhisperStamp(scHandlerID, clientID);
+    }
+    void clientUIDKnown(uint64 scHandlerID, anyID clientID, const QString& uid, const QString& nickname) override {
+        receiver()->onClientUIDfromClientID(scHandlerID, clientID, uid, nickname);
+    }
+    void restartWhisperLists(uint64 scHandlerID, const QString& serverUID) override {
+        manager()->restartWhisperLists(scHandlerID, serverUID);
+    }
+    void onWhisperError(uint64 scHandlerID, unsigned int error) override {
+        manager()->onWhisperError(scHandlerID, error);
+    }
+};
+
+class WindowWhisper : public WhisperSeam {
+public:
+    bool isWhispering(uint64 scHandlerID) const override { return manager()->isWhispering(scHandlerID); }
+    void startWhisperList(uint64 scHandlerID, const QUuid& list) override {
+        manager()->startWhisperList(scHandlerID, list);
+    }
+    void startWhisperReply(uint64 scHandlerID, const QString& clientUid) override {
+        manager()->startWhisperReply(scHandlerID, clientUid);
+    }
+    void stopWhisper(uint64 scHandlerID, const QUuid& list) override { manager()->stopWhisper(scHandlerID, list); }
+    QString lastWhispererUid(uint64 scHandlerID) const override { return receiver()->getLastWhisperer(scHandlerID); }
+    int allowWhisperMode() const override { return receiver()->m_allowWhisperMode; }
+    void setAllowWhisperMode(int mode) override { receiver()->setAllowWhisperMode(mode); }
+    void setModeChangedListener(std::function<void(int newMode, int oldMode)> listener) override {
+        listeners().modeChanged = std::move(listener);
+    }
+    void setWhisperReceivedListener(std::function<void(uint64 serverConnectionHandlerID)> listener) override {
+        listeners().whisperReceived = std::move(listener);
+    }
+    int addModeChangedObserver(std::function<void(int newMode, int oldMode)> observer) override {
+        const int id = listeners().nextObserver++;
+        listeners().observers.insert(id, std::move(observer));
+        return id;
+    }
+    void removeModeChangedObserver(int id) override { listeners().observers.remove(id); }
+    bool playNotifySound() const override { return receiver()->m_playNotifySound; }
+    void setPlayNotifySound(bool on) override { receiver()->m_playNotifySound = on; }
+    bool autoShowHistory() const override { return receiver()->m_autoShowHistory; }
+    void setAutoShowHistory(bool on) override { receiver()->m_autoShowHistory = on; }
+    int removeHistoryClientDelay() const override { return receiver()->m_removeHistoryClientDelay; }
+    void setRemoveHistoryClientDelay(int minutes) override { receiver()->m_removeHistoryClientDelay = qMax(1, minutes); }
+    void saveSettings() override { receiver()->saveSettings(); }
+};
+
+}  // namespace
+
+void installWhisper() {
+    ServerViewSeams::current().whisper = std::make_shared<ViewWhisper>();
+    MainWindowSeams::current().whispers = std::make_shared<WindowWhisper>();
+}
+
+}  // namespace program

@@ -1,0 +1,454 @@
+// Whispering on a real server view logged in to the loopback server through
+// the real library: lists resolved to the tree's clients and channels,
+// their union marked, a group list overriding, lists without targets
+// announced, lookups of absent clients, the spacing of the server's target
+// errors on an injected clock, and a tab closed while whispering.
+#include <QtTest>
+
+#include "foundation/settings/settingstestsupport.h"
+#include "liveviewfixture.h"
+#include "program/install.h"
+#include "shell/seams/mainwindowseams.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
+#include "whisper/activewhispers.h"
+#include "whisper/whispermanager.h"
+#include "whisper/whisperreceivemanager.h"
+
+using namespace liveview;
+
+namespace {
+
+const QUuid kFriendList(QStringLiteral("{10000000-0000-0000-0000-000000000001}"));
+const QUuid kChannelList(QStringLiteral("{10000000-0000-0000-0000-000000000002}"));
+const QUuid kGroupList(QStringLiteral("{10000000-0000-0000-0000-000000000003}"));
+const QUuid kEmptyList(QStringLiteral("{10000000-0000-0000-0000-000000000004}"));
+const QUuid kAbsentList(QStringLiteral("{10000000-0000-0000-0000-000000000005}"));
+const QUuid kSelfList(QStringLiteral("{10000000-0000-0000-0000-000000000006}"));
+
+WhisperList* clients(int index, const QList<WhisperTarget>& entries) {
+    auto* list = new WhisperList(QStringLiteral("L%1").arg(index), WhisperList::ClientsAndChannels, index);
+    for (const WhisperTarget& e : entries) list->entries.append(new WhisperTarget(e));
+    return list;
+}
+
+// The view's identity, and contacts as the contact list would answer.
+class ContactDouble : public FixedIdentity {
+public:
+    using FixedIdentity::FixedIdentity;
+    QHash<QString, WhisperContact> contacts;
+    WhisperContact whisperContact(const QString& uid) const override { return contacts.value(uid); }
+};
+
+// The history window's calls.
+class HistoryDouble : public WhisperHistorySink {
+public:
+    struct Call {
+        anyID clientID;
+        int status;
+        QString uid;
+    };
+    QList<Call> calls;
+    void updateWhisperStatus(uint64, bool, anyID clientID, int status, const QString& uid, const QString&) override {
+        calls.append({clientID, status, uid});
+    }
+};
+
+}  // namespace
+
+class TstWhisperLive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void unionOfTwoLists();
+    void groupListOverrides();
+    void emptyListAnnouncedOnce();
+    void absentTargetLookedUp();
+    void replyAndHandlerZeroStop();
+    void notConnectedNotStarted();
+    void errorSpacing_data();
+    void errorSpacing();
+    void allowTable_data();
+    void allowTable();
+    void identityPendingDecidedLater();
+    void modeChangeEmptiesAllowedList();
+    void contactTurnedOff();
+    void heardWhisperAndStamps();
+    void tabClosedWhileWhispering();
+
+private:
+    WhisperReceiveManager* receiver() { return WhisperReceiveManager::instance(); }
+    WhisperManager* manager() { return WhisperManager::m_instance; }
+    TreeModel* tree() { return m_live->view->treeModel(); }
+    bool marked(anyID clid) {
+        TreeItem* item = tree()->getClientItem(clid);
+        return item && item->isOnWhisperList();
+    }
+    bool channelMarked(uint64 cid) {
+        TreeItem* item = tree()->getChannelItem(cid);
+        return item && item->isOnWhisperList();
+    }
+    bool ownWhispering() {
+        TreeItem* item = tree()->getClientItem(m_live->ownId());
+        return item && item->isWhispering();
+    }
+    QList<int> played() { return m_live->seams.notifications->playedIds(m_live->handler()); }
+    // Waits until the connection is back to talking in its channel.
+    bool released() {
+        return QTest::qWaitFor([this] { return !manager()->isWhispering(m_live->handler()) && !ownWhispering(); }, 5000);
+    }
+
+    std::unique_ptr<LiveView> m_live;
+    std::shared_ptr<ContactDouble> m_contacts;
+    std::shared_ptr<HistoryDouble> m_history;
+    QTemporaryDir m_config;
+    qint64 m_now = 100000;
+};
+
+void TstWhisperLive::initTestCase() {
+    QVERIFY(m_config.isValid());
+    useConfigFolder(m_config.path());
+    m_live = std::make_unique<LiveView>();
+    m_live->sound->capture.vad = true;
+    m_contacts = std::make_shared<ContactDouble>(Process::get().identity);
+    ServerViewSeams::current().identities = m_contacts;
+    ConnectInfo info;
+    info.captureProfile = QStringLiteral("Talk");
+    program::installWhisper();
+    QVERIFY(m_live->connect(info));
+    // A first seam call makes the manager, which finds the view by handler.
+    QVERIFY(!MainWindowSeams::current().whispers->isWhispering(m_live->handler()));
+    QVERIFY(manager());
+    manager()->setClockForTesting([this] { return m_now; });
+    QCOMPARE(MainWindowSeams::current().whispers->allowWhisperMode(), 0);
+    QVERIFY(receiver());
+    receiver()->setClockForTesting([this] { return m_now; });
+
+    const QString friendUid = m_live->clientUid(kFriend);
+    QVERIFY(!friendUid.isEmpty());
+    WhisperLists lists;
+    lists.insert(kFriendList, clients(0, {{1, QStringLiteral("Friend"), friendUid}}));
+    const QString serverUid = m_live->view->getServerUniqueIdentifier();
+    QVERIFY(!serverUid.isEmpty());
+    lists.insert(kChannelList, clients(1, {{2, QStringLiteral("Parent/Child"), serverUid},
+                                           {2, QStringLiteral("Other"), QStringLiteral("elsewhere=")},
+                                           {2, QStringLiteral("No/Such"), serverUid}}));
+    auto* group = new WhisperList(QStringLiteral("Admins"), WhisperList::Group, 2);
+    group->groupType = 3;
+    group->groupTargetMode = 0;
+    lists.insert(kGroupList, group);
+    lists.insert(kEmptyList, clients(3, {}));
+    lists.insert(kAbsentList, clients(4, {{1, QStringLiteral("Gone"), QStringLiteral("nobody/+=")}}));
+    lists.insert(kSelfList, clients(5, {{1, QStringLiteral("Me"), Process::get().ownUid}}));
+    manager()->setWhisperLists(lists);
+    WhisperManager::deleteWhisperLists(lists);
+}
+
+void TstWhisperLive::init() {
+    m_live->seams.notifications->clear();
+    m_history = std::make_shared<HistoryDouble>();
+    receiver()->setHistorySink(m_history);
+    m_contacts->contacts.clear();
+}
+
+void TstWhisperLive::cleanup() {
+    if (!m_live->view) return;
+    manager()->stopWhisper(0, kFriendList);
+    for (const QUuid& u : {kChannelList, kGroupList, kEmptyList, kAbsentList, kSelfList}) manager()->stopWhisper(0, u);
+    QVERIFY(released());
+}
+
+void TstWhisperLive::cleanupTestCase() {
+    m_live.reset();
+    WhisperManager::destroyInstance();
+    WhisperReceiveManager::destroyInstance();
+}
+
+void TstWhisperLive::unionOfTwoLists() {
+    const uint64 h = m_live->handler();
+    manager()->startWhisperList(h, kFriendList);
+    manager()->startWhisperList(h, kChannelList);
+    QVERIFY(manager()->isWhispering(h));
+    QVERIFY(marked(kFriend));
+    QVERIFY(!marked(kStranger));
+    QVERIFY(channelMarked(kChild));
+    QVERIFY(!channelMarked(kParent));
+    QVERIFY(!channelMarked(kOther));
+    QVERIFY(ownWhispering());
+    QVERIFY(played().isEmpty());
+    // Releasing one key leaves the other list's targets in force.
+    manager()->stopWhisper(h, kFriendList);
+    QVERIFY(manager()->isWhispering(h));
+    QVERIFY(!marked(kFriend));
+    QVERIFY(channelMarked(kChild));
+    QCOMPARE(manager()->startedLists(h, m_live->view->getServerUniqueIdentifier()), QSet<QUuid>{kChannelList});
+    manager()->stopWhisper(h, kChannelList);
+    QVERIFY(released());
+    QVERIFY(!channelMarked(kChild));
+    QVERIFY(manager()->startedLists(h, m_live->view->getServerUniqueIdentifier()).isEmpty());
+}
+
+void TstWhisperLive::groupListOverrides() {
+    const uint64 h = m_live->handler();
+    manager()->startWhisperList(h, kFriendList);
+    QVERIFY(marked(kFriend));
+    manager()->startWhisperList(h, kGroupList);
+    QVERIFY(!marked(kFriend));
+    QVERIFY(manager()->isWhispering(h));
+    QVERIFY(played().isEmpty());
+}
+
+void TstWhisperLive::emptyListAnnouncedOnce() {
+    manager()->startWhisperList(m_live->handler(), kEmptyList);
+    QCOMPARE(played(), QList<int>{ActiveWhispers::kWhisperListEmpty});
+    m_live->seams.notifications->clear();
+    // The own client alone is no target either.
+    manager()->startWhisperList(m_live->handler(), kSelfList);
+    QCOMPARE(played(), QList<int>{ActiveWhispers::kWhisperTargetNotFound});
+    QVERIFY(!marked(m_live->ownId()));
+}
+
+void TstWhisperLive::absentTargetLookedUp() {
+    const uint64 h = m_live->handler();
+    const int before = m_live->commands("clientgetids").size();
+    manager()->startWhisperList(h, kAbsentList);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    QVERIFY(active);
+    // Not applied, not announced, until the server answers.
+    QCOMPARE(active->pendingInitLookups(kAbsentList), 1);
+    QVERIFY(played().isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return active->pendingInitLookups(kAbsentList) == 0; }, 10000));
+    QCOMPARE(m_live->commands("clientgetids").size(), before + 1);
+    QCOMPARE(played(), QList<int>{ActiveWhispers::kWhisperTargetNotFound});
+    QVERIFY(active->activeLists().value(kAbsentList).isEmpty());
+}
+
+void TstWhisperLive::replyAndHandlerZeroStop() {
+    const uint64 h = m_live->handler();
+    const QString friendUid = m_live->clientUid(kFriend);
+    manager()->startWhisperReply(h, friendUid);
+    QVERIFY(marked(kFriend));
+    const int lists = manager()->whisperLists().size();
+    // A second press while the reply runs changes nothing.
+    manager()->startWhisperReply(h, m_live->clientUid(kStranger));
+    QCOMPARE(manager()->whisperLists().size(), lists);
+    QVERIFY(!marked(kStranger));
+    // The reply is never kept for a restart: no key would end it then.
+    QVERIFY(manager()->startedLists(h, m_live->view->getServerUniqueIdentifier()).isEmpty());
+    manager()->stopWhisper(h, QUuid());
+    QVERIFY(released());
+    // Released without a reply assignment: nothing.
+    manager()->stopWhisper(h, QUuid());
+    manager()->startWhisperList(h, kFriendList);
+    manager()->stopWhisper(0, kFriendList);
+    QVERIFY(released());
+    QVERIFY(manager()->startedLists(h, m_live->view->getServerUniqueIdentifier()).isEmpty());
+}
+
+void TstWhisperLive::notConnectedNotStarted() {
+    // Unknown uuid and unknown connection: nothing at all.
+    manager()->startWhisperList(m_live->handler(), QUuid::createUuid());
+    manager()->startWhisperList(m_live->handler() + 1000, kFriendList);
+    QVERIFY(!manager()->isWhispering(m_live->handler()));
+    QVERIFY(!manager()->activeWhispers(m_live->handler() + 1000));
+}
+
+void TstWhisperLive::errorSpacing_data() {
+    QTest::addColumn<QList<qint64>>("times");
+    QTest::addColumn<QList<unsigned int>>("errors");
+    QTest::addColumn<QList<int>>("expected");
+    const int found = ActiveWhispers::kWhisperTargetNotFound, many = ActiveWhispers::kWhisperTargetTooMany;
+    QTest::newRow("3 s apart: one") << QList<qint64>{0, 3000} << QList<unsigned int>{0x70c, 0x70c} << QList<int>{found};
+    QTest::newRow("third after 6 s") << QList<qint64>{0, 3000, 6000} << QList<unsigned int>{0x70c, 0x70c, 0x70c}
+                                     << QList<int>{found, found};
+    QTest::newRow("exactly 5 s: still quiet") << QList<qint64>{0, 5000} << QList<unsigned int>{0x70c, 0x70c}
+                                              << QList<int>{found};
+    QTest::newRow("too many") << QList<qint64>{0, 5001} << QList<unsigned int>{0x70b, 0x70c} << QList<int>{many, found};
+    QTest::newRow("other codes ignored") << QList<qint64>{0, 1} << QList<unsigned int>{0x200, 0x70c} << QList<int>{found};
+}
+
+void TstWhisperLive::errorSpacing() {
+    QFETCH(QList<qint64>, times);
+    QFETCH(QList<unsigned int>, errors);
+    QFETCH(QList<int>, expected);
+    m_now += 100000;  // far from the previous row
+    const qint64 start = m_now;
+    // Starting a list forgets the last announcement.
+    manager()->startWhisperList(m_live->handler(), kFriendList);
+    for (int i = 0; i < times.size(); ++i) {
+        m_now = start + times.at(i);
+        manager()->onWhisperError(m_live->handler(), errors.at(i));
+    }
+    QCOMPARE(played(), expected);
+}
+
+void TstWhisperLive::allowTable_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("contact");  // 0 none, 1 allowed, 2 refused
+    QTest::addColumn<bool>("allowed");
+    const struct {
+        const char* name;
+        int mode, contact;
+        bool allowed;
+    } rows[] = {{"mode 0, no contact", 0, 0, true},   {"mode 0, allowed", 0, 1, true},
+                {"mode 0, refused", 0, 2, false},     {"mode 1, no contact", 1, 0, false},
+                {"mode 1, allowed", 1, 1, true},      {"mode 1, refused", 1, 2, false},
+                {"mode 2, allowed contact", 2, 1, false}, {"mode 2, no contact", 2, 0, false},
+                {"invalid mode", 7, 1, false}};
+    for (const auto& r : rows) QTest::newRow(r.name) << r.mode << r.contact << r.allowed;
+}
+
+void TstWhisperLive::allowTable() {
+    QFETCH(int, mode);
+    QFETCH(int, contact);
+    QFETCH(bool, allowed);
+    const uint64 h = m_live->handler();
+    const QString uid = m_live->clientUid(kFriend);
+    if (contact) m_contacts->contacts.insert(uid, {true, contact == 1, false, false, 0.0f});
+    receiver()->setAllowWhisperMode(mode);
+    receiver()->setAllowWhisperMode(mode == 0 ? 1 : 0);  // empties the list
+    receiver()->setAllowWhisperMode(mode);
+    QSignalSpy received(receiver(), &WhisperReceiveManager::whisperReceived);
+    receiver()->onWhisperReceived(h, kFriend);
+    QCOMPARE(receiver()->isOnAllowedList(h, kFriend), allowed);
+    if (allowed) {
+        QVERIFY(m_history->calls.isEmpty());
+        QCOMPARE(received.size(), 0);
+    } else {
+        QCOMPARE(m_history->calls.size(), 1);
+        QCOMPARE(m_history->calls.first().status, -1);
+        QCOMPARE(m_history->calls.first().uid, uid);
+        QCOMPARE(received.size(), 1);
+    }
+    // A second report of the same client does not ask the library again.
+    receiver()->onWhisperReceived(h, kFriend);
+    QCOMPARE(receiver()->isOnAllowedList(h, kFriend), allowed);
+    receiver()->setAllowWhisperMode(0);
+}
+
+void TstWhisperLive::identityPendingDecidedLater() {
+    const uint64 h = m_live->handler();
+    constexpr anyID kOutOfView = 4321;
+    for (int mode : {0, 1}) {
+        receiver()->setAllowWhisperMode(mode);
+        receiver()->onServerViewDisconnected(h);  // forgets what was learnt
+        m_history->calls.clear();
+        receiver()->onWhisperReceived(h, kOutOfView);
+        // Unknown identity: neither allowed nor shown until it is known.
+        QVERIFY(!receiver()->isOnAllowedList(h, kOutOfView));
+        QVERIFY(m_history->calls.isEmpty());
+        receiver()->onClientUIDfromClientID(h, kOutOfView, QStringLiteral("far/+="), QStringLiteral("<b>Far</b>"));
+        if (mode == 0) {
+            // Allowed: the history is not touched.
+            QVERIFY(m_history->calls.isEmpty());
+        } else {
+            QCOMPARE(m_history->calls.size(), 1);
+            QCOMPARE(m_history->calls.first().uid, QStringLiteral("far/+="));
+        }
+    }
+    receiver()->setAllowWhisperMode(0);
+}
+
+void TstWhisperLive::modeChangeEmptiesAllowedList() {
+    const uint64 h = m_live->handler();
+    receiver()->setAllowWhisperMode(0);
+    receiver()->onWhisperReceived(h, kFriend);
+    receiver()->onWhisperReceived(h, kStranger);
+    QVERIFY(receiver()->isOnAllowedList(h, kFriend));
+    QSignalSpy changed(receiver(), &WhisperReceiveManager::allowWhisperModeChanged);
+    receiver()->setAllowWhisperMode(0);
+    QCOMPARE(changed.size(), 0);
+    QVERIFY(receiver()->isOnAllowedList(h, kFriend));
+    int seen = -1;
+    const int id = MainWindowSeams::current().whispers->addModeChangedObserver([&](int n, int) { seen = n; });
+    MainWindowSeams::current().whispers->setAllowWhisperMode(2);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.first().at(0).toInt(), 2);
+    QCOMPARE(changed.first().at(1).toInt(), 0);
+    QCOMPARE(seen, 2);
+    QVERIFY(!receiver()->isOnAllowedList(h, kFriend));
+    QVERIFY(!receiver()->isOnAllowedList(h, kStranger));
+    MainWindowSeams::current().whispers->removeModeChangedObserver(id);
+    receiver()->setAllowWhisperMode(0);
+}
+
+void TstWhisperLive::contactTurnedOff() {
+    const uint64 h = m_live->handler();
+    const QString uid = m_live->clientUid(kFriend);
+    m_contacts->contacts.insert(uid, {true, true, false, false, 0.0f});
+    receiver()->onWhisperReceived(h, kFriend);
+    receiver()->onWhisperReceived(h, kStranger);
+    QVERIFY(receiver()->isOnAllowedList(h, kFriend));
+    // Turned on again (or another property): nothing changes.
+    receiver()->onContactChanged({uid}, 9);
+    receiver()->onContactChanged({uid}, 2);
+    QVERIFY(receiver()->isOnAllowedList(h, kFriend));
+    m_contacts->contacts[uid].whisperAllow = false;
+    receiver()->onContactChanged({uid}, 9);
+    QVERIFY(!receiver()->isOnAllowedList(h, kFriend));
+    QVERIFY(receiver()->isOnAllowedList(h, kStranger));
+    receiver()->onContactChanged({m_live->clientUid(kStranger)}, -1);
+    QVERIFY(!receiver()->isOnAllowedList(h, kStranger));
+}
+
+void TstWhisperLive::heardWhisperAndStamps() {
+    const uint64 h = m_live->handler();
+    // Whisperers of earlier rows would expire in between and take the last
+    // whisperer with them.
+    receiver()->onServerViewDisconnected(h);
+    TreeItem* item = tree()->getClientItem(kFriend);
+    QVERIFY(item);
+    QSignalSpy received(receiver(), &WhisperReceiveManager::whisperReceived);
+    receiver()->onClientWhispering(h, kFriend, 1, item);
+    QVERIFY(receiver()->isClientWhispering(h, kFriend));
+    QCOMPARE(receiver()->getLastWhisperer(h), m_live->clientUid(kFriend));
+    QCOMPARE(MainWindowSeams::current().whispers->lastWhispererUid(h), m_live->clientUid(kFriend));
+    QCOMPARE(played(), QList<int>{WhisperReceiveManager::kWhisperNotify});
+    QCOMPARE(received.size(), 1);
+    receiver()->onClientWhispering(h, kFriend, 0, item);
+    QVERIFY(!receiver()->isClientWhispering(h, kFriend));
+    QCOMPARE(m_history->calls.size(), 2);
+    // A whisperer out of view, identity known from an earlier answer.
+    constexpr anyID kGone = 4000;
+    receiver()->onClientUIDfromClientID(h, kGone, QStringLiteral("gone/+="), QStringLiteral("Gone"));
+    receiver()->onClientWhispering(h, kGone, 1, nullptr);
+    QCOMPARE(receiver()->getLastWhisperer(h), QStringLiteral("gone/+="));
+    receiver()->onClientWhispering(h, kGone, 0, nullptr);
+    // Ticks long after, also past any midnight: an in-view whisperer is
+    // never dropped, the one out of view only after its lifetime.
+    m_now += 2 * 60 * 60 * 1000;
+    receiver()->expireStamps();
+    QCOMPARE(receiver()->getLastWhisperer(h), QStringLiteral("gone/+="));
+    // A text message renews the stamp.
+    receiver()->refreshWhisperStamp(h, kGone);
+    m_now += 2 * 60 * 60 * 1000;
+    receiver()->expireStamps();
+    QCOMPARE(receiver()->getLastWhisperer(h), QStringLiteral("gone/+="));
+    m_now += WhisperReceiveManager::kStampLifetimeMs;
+    receiver()->expireStamps();
+    QCOMPARE(receiver()->getLastWhisperer(h), QString());
+    // The whisperer in view kept its stamp; the view going forgets it.
+    receiver()->onServerViewDisconnected(h);
+    QVERIFY(!receiver()->isClientWhispering(h, kFriend));
+}
+
+void TstWhisperLive::tabClosedWhileWhispering() {
+    const uint64 h = m_live->handler();
+    manager()->startWhisperList(h, kFriendList);
+    QVERIFY(manager()->activeWhispers(h));
+    // The view goes while connected: its whispers go first (ASan watches).
+    delete m_live->view;
+    m_live->view = nullptr;
+    QVERIFY(!manager()->activeWhispers(h));
+    QVERIFY(!manager()->isWhispering(h));
+    manager()->stopWhisper(h, kFriendList);
+    // The cleanup's waits need a view; this row ends the run.
+    QCoreApplication::processEvents();
+}
+
+QTEST_MAIN(TstWhisperLive)
+#include "tst_whisperlive.moc"
