@@ -70,6 +70,7 @@ private slots:
     void absentTargetLookedUp();
     void replyAndHandlerZeroStop();
     void notConnectedNotStarted();
+    void restartAfterConnectionLoss();
     void errorSpacing_data();
     void errorSpacing();
     void allowTable_data();
@@ -255,6 +256,36 @@ void TstWhisperLive::notConnectedNotStarted() {
     manager()->startWhisperList(m_live->handler() + 1000, kFriendList);
     QVERIFY(!manager()->isWhispering(m_live->handler()));
     QVERIFY(!manager()->activeWhispers(m_live->handler() + 1000));
+}
+
+void TstWhisperLive::restartAfterConnectionLoss() {
+    const uint64 h = m_live->handler();
+    const QString serverUid = m_live->view->getServerUniqueIdentifier();
+    manager()->startWhisperList(h, kFriendList);
+    manager()->startWhisperList(h, kChannelList);
+    manager()->startWhisperReply(h, m_live->clientUid(kStranger));
+    QVERIFY(marked(kStranger));
+    manager()->stopWhisper(h, kChannelList);
+    // The view's connectionLost: the connection's whispers go, the lists
+    // started and not stopped stay for the restart.
+    manager()->onServerViewDisconnected(h);
+    QVERIFY(!manager()->activeWhispers(h));
+    QVERIFY(!manager()->isWhispering(h));
+    QCOMPARE(manager()->startedLists(h, serverUid), QSet<QUuid>{kFriendList});
+    // Set up again on the same server: only that list comes back; the reply
+    // would have no key left to end it.
+    manager()->restartWhisperLists(h, serverUid);
+    QVERIFY(manager()->isWhispering(h));
+    QVERIFY(marked(kFriend));
+    QVERIFY(!marked(kStranger));
+    QVERIFY(!channelMarked(kChild));
+    QCOMPARE(manager()->activeWhispers(h)->activeLists().keys(), QList<QUuid>{kFriendList});
+    // Another server's identifier restarts nothing.
+    manager()->onServerViewDisconnected(h);
+    manager()->restartWhisperLists(h, QStringLiteral("another="));
+    QVERIFY(!manager()->isWhispering(h));
+    manager()->restartWhisperLists(h, serverUid);
+    QVERIFY(manager()->isWhispering(h));
 }
 
 void TstWhisperLive::errorSpacing_data() {

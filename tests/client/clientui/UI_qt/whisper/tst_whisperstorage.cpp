@@ -5,6 +5,7 @@
 
 #include "foundation/settings/settingstestsupport.h"
 #include "whisper/whispermanager.h"
+#include "whisper/whisperreceivemanager.h"
 
 namespace {
 
@@ -36,6 +37,8 @@ private slots:
     void hostileRows_data();
     void hostileRows();
     void names();
+    void receiveSettings_data();
+    void receiveSettings();
 
 private:
     WhisperManager* load() {
@@ -226,6 +229,46 @@ void TstWhisperStorage::names() {
     // A second instance replaces the first, freshly loaded.
     WhisperManager::createInstance(nullptr, {});
     QCOMPARE(WhisperManager::m_instance->getWhisperListName(kFirst), QStringLiteral("<b>Team</b>"));
+}
+
+void TstWhisperStorage::receiveSettings_data() {
+    QTest::addColumn<QVariant>("mode");
+    QTest::addColumn<QVariant>("delay");
+    QTest::addColumn<int>("expectedMode");
+    QTest::addColumn<int>("expectedDelay");
+    QTest::newRow("nothing stored") << QVariant() << QVariant() << 0 << 5;
+    QTest::newRow("stored") << QVariant(1) << QVariant(30) << 1 << 30;
+    QTest::newRow("not numbers") << QVariant(QStringLiteral("deny")) << QVariant(QStringLiteral("x")) << 0 << 5;
+    QTest::newRow("delay below 1") << QVariant(2) << QVariant(-7) << 2 << 1;
+}
+
+void TstWhisperStorage::receiveSettings() {
+    QFETCH(QVariant, mode);
+    QFETCH(QVariant, delay);
+    QFETCH(int, expectedMode);
+    QFETCH(int, expectedDelay);
+    SettingsDatabase* db = SettingsDatabase::instance();
+    const QString group = WhisperReceiveManager::getSettingsGroup();
+    db->remove(group, QString());
+    if (mode.isValid()) db->setValue(group, QStringLiteral("AllowWhisperMode"), mode);
+    if (delay.isValid()) db->setValue(group, QStringLiteral("RemoveHistoryClientDelay"), delay);
+    WhisperReceiveManager::createInstance(nullptr, {});
+    WhisperReceiveManager* r = WhisperReceiveManager::instance();
+    QCOMPARE(r->m_allowWhisperMode, expectedMode);
+    QCOMPARE(r->m_removeHistoryClientDelay, expectedDelay);
+    QVERIFY(r->m_playNotifySound);
+    QVERIFY(r->m_autoShowHistory);
+    // What the options page writes comes back.
+    r->m_playNotifySound = false;
+    r->m_removeHistoryClientDelay = 999;
+    r->saveSettings();
+    WhisperReceiveManager::destroyInstance();
+    WhisperReceiveManager::createInstance(nullptr, {});
+    QVERIFY(!WhisperReceiveManager::instance()->m_playNotifySound);
+    QCOMPARE(WhisperReceiveManager::instance()->m_removeHistoryClientDelay, 999);
+    QCOMPARE(WhisperReceiveManager::instance()->m_allowWhisperMode, expectedMode);
+    WhisperReceiveManager::destroyInstance();
+    db->remove(group, QString());
 }
 
 QTEST_MAIN(TstWhisperStorage)
