@@ -44,6 +44,10 @@ inline constexpr int32_t MAX_PUZZLE_LEVEL = 1 << 20;
 // longer datagram (which Linux truncates silently) is seen as too long.
 inline constexpr uint32_t MAX_DATAGRAM_SIZE = 1024;
 inline constexpr uint32_t RECEIVE_BUFFER_SIZE = MAX_DATAGRAM_SIZE + 1;
+// Datagrams one worker wake-up hands on: the completed receive's and those
+// already queued behind it, read without waiting. Enough to take a burst in
+// few wake-ups, few enough that other sockets' completions wait little.
+inline constexpr uint32_t RECEIVE_DRAIN_MAX = 32;
 // Kernel receive buffer asked for on every UDP socket (SO_RCVBUF): room for a
 // login's burst of list datagrams.
 inline constexpr uint32_t SOCKET_RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;

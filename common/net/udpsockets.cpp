@@ -22,6 +22,7 @@ struct UDPServer::Record : SocketRecord {
     TransmissionReceiveBase* receiver = nullptr;
     bool closed = false;
     int inFlight = 0;  // workers inside receiver->receivePacket
+    std::unique_ptr<IncomingPacket> spare;  // unused buffer of the last read of queued datagrams
 };
 
 namespace {
@@ -188,11 +189,43 @@ void UDPServer::onReceive(const std::shared_ptr<Record>& rec, std::unique_ptr<In
         return;
     }
     TransmissionReceiveBase* receiver = nullptr;
+    // A burst (a login's lists) leaves many datagrams queued behind this one.
+    // They are taken now, without a completion (and often a wake-up of the
+    // other worker) each, which saves most of the per-datagram cost. They are
+    // read before the next receive is started: that receive may read at once
+    // when data is queued, and would otherwise overtake them, so one worker
+    // would no longer hand datagrams on in arrival order. The number per
+    // wake-up is bounded so that a flooded socket does not keep this worker
+    // from the other sockets' completions.
+    std::vector<std::pair<std::unique_ptr<IncomingPacket>, sockaddr_in>> queued;
     {
         std::lock_guard<std::mutex> rg(rec->lock);
         receiver = rec->receiver;
         if (!receiver) return;
         ++rec->inFlight;
+        std::unique_ptr<IncomingPacket> next = std::move(rec->spare);
+        for (uint32_t taken = 1; taken < transportconstants::RECEIVE_DRAIN_MAX; ++taken) {
+            if (!next) next = std::make_unique<IncomingPacket>(rec->id, rec.get());
+            sockaddr_storage address{};
+            socklen_t addressLength = sizeof address;
+            const ssize_t received =
+                ::recvfrom(rec->socket->native_handle(), next->mutableData(), transportconstants::RECEIVE_BUFFER_SIZE,
+                           MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&address), &addressLength);
+            if (received < 0) break;  // nothing queued, or an error the next receive reports
+            if (received == 0 || size_t(received) > transportconstants::MAX_DATAGRAM_SIZE) continue;
+            next->setPacketSize(uint32_t(received));
+            sockaddr_in queuedSender{};
+            queuedSender.sin_family = AF_INET;
+            if (address.ss_family == AF_INET) {
+                const auto* v4 = reinterpret_cast<const sockaddr_in*>(&address);
+                queuedSender.sin_port = v4->sin_port;
+                queuedSender.sin_addr = v4->sin_addr;
+            } else if (address.ss_family == AF_INET6) {
+                queuedSender.sin_port = reinterpret_cast<const sockaddr_in6*>(&address)->sin6_port;
+            }
+            queued.emplace_back(std::move(next), queuedSender);
+        }
+        rec->spare = std::move(next);  // the buffer of a read that found nothing serves the next wake-up
     }
     startReceive(rec);
 
@@ -200,6 +233,28 @@ void UDPServer::onReceive(const std::shared_ptr<Record>& rec, std::unique_ptr<In
     sender.sin_family = AF_INET;
     sender.sin_port = htons(from.port());
     if (from.address().is_v4()) sender.sin_addr.s_addr = htonl(from.address().to_v4().to_uint());
+    t_inCallback = rec.get();
+    handOn(receiver, std::move(packet), sender, bytes);
+    for (auto& [queuedPacket, queuedSender] : queued) {
+        {
+            // A close while the queue is handed on drops the rest.
+            std::lock_guard<std::mutex> rg(rec->lock);
+            if (rec->closed || !rec->receiver) break;
+            receiver = rec->receiver;
+        }
+        const uint32_t size = queuedPacket->getPacketSize();
+        handOn(receiver, std::move(queuedPacket), queuedSender, size);
+    }
+    t_inCallback = nullptr;
+    {
+        std::lock_guard<std::mutex> rg(rec->lock);
+        --rec->inFlight;
+    }
+    rec->idle.notify_all();
+}
+
+void UDPServer::handOn(TransmissionReceiveBase* receiver, std::unique_ptr<IncomingPacket> packet,
+                       const sockaddr_in& sender, size_t bytes) {
     packet->setSenderAddress(sender);
     uint32_t length = uint32_t(bytes);
     if (m_incomingHook) {
@@ -213,15 +268,7 @@ void UDPServer::onReceive(const std::shared_ptr<Record>& rec, std::unique_ptr<In
         }
     }
     packet->setPacketSize(length);
-
-    t_inCallback = rec.get();
     receiver->receivePacket(std::move(packet));
-    t_inCallback = nullptr;
-    {
-        std::lock_guard<std::mutex> rg(rec->lock);
-        --rec->inFlight;
-    }
-    rec->idle.notify_all();
 }
 
 void UDPServer::send(std::unique_ptr<OutgoingPacket> packet, SocketRecord* socket,

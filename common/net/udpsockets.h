@@ -49,6 +49,9 @@ private:
     void startReceive(const std::shared_ptr<Record>& record);
     void onReceive(const std::shared_ptr<Record>& record, std::unique_ptr<IncomingPacket> packet,
                    const boost::asio::ip::udp::endpoint& from, const boost::system::error_code& error, size_t bytes);
+    // Wraps up one received datagram (incoming hook, length) and gives it to the receiver.
+    void handOn(TransmissionReceiveBase* receiver, std::unique_ptr<IncomingPacket> packet, const sockaddr_in& sender,
+                size_t bytes);
     void purgeClosed();
 
     unsigned m_poolSize;

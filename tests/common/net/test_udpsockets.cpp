@@ -305,3 +305,178 @@ TEST(UDPServer, CloseFromInsideTheCallback) {
     EXPECT_TRUE(r.done);
     EXPECT_EQ(udp.getSocketRecord(id), nullptr);
 }
+
+namespace {
+// Holds the worker inside the first datagram's hand-on until released, so
+// that everything sent meanwhile is queued on the socket when it returns; it
+// records each datagram's size, first byte and sender port.
+class GatedReceiver : public TransmissionReceiveBase {
+public:
+    void receivePacket(std::unique_ptr<IncomingPacket> p) override {
+        std::unique_lock<std::mutex> g(lock);
+        sizes.push_back(p->getPacketSize());
+        marks.push_back(p->getPacketSize() ? p->data()[0] : 0);
+        ports.push_back(p->getSenderAddress().sin_port);
+        cv.notify_all();
+        if (sizes.size() == 1) cv.wait(g, [&] { return release; });
+    }
+    void open() {
+        {
+            std::lock_guard<std::mutex> g(lock);
+            release = true;
+        }
+        cv.notify_all();
+    }
+    bool waitFor(size_t n) {
+        std::unique_lock<std::mutex> g(lock);
+        return cv.wait_for(g, 10s, [&] { return sizes.size() >= n; });
+    }
+    std::mutex lock;
+    std::condition_variable cv;
+    bool release = false;
+    std::vector<uint32_t> sizes;
+    std::vector<uint8_t> marks;
+    std::vector<uint16_t> ports;
+};
+}  // namespace
+
+// A burst queued behind a datagram is taken in order with the same size rules
+// (an overlong or empty datagram is dropped, 1024 bytes is kept) and each
+// datagram keeps its own bytes and sender, also past one wake-up's share.
+TEST(UDPServer, AQueuedBurstIsHandedOnInOrderWithTheSizeRules) {
+    UDPServer udp(1);
+    GatedReceiver r;
+    const int32_t id = udp.openSocket(&r, "127.0.0.1", 0, false);
+    ASSERT_GT(id, 0);
+    const uint16_t port = udp.getLocalPort(id);
+    PeerSocket peer, other;
+    peer.sendTo(port, std::vector<uint8_t>(20, 0));
+    ASSERT_TRUE(r.waitFor(1));
+    std::vector<uint32_t> expectedSizes{20};
+    std::vector<uint8_t> expectedMarks{0};
+    std::vector<uint16_t> expectedPorts{peer.address.sin_port};
+    for (int i = 1; i <= 80; ++i) {
+        const PeerSocket& from = i % 3 == 0 ? other : peer;
+        if (i == 5) {
+            from.sendTo(port, std::vector<uint8_t>(1025, uint8_t(i)));
+        } else if (i == 6) {
+            from.sendTo(port, {});
+        } else {
+            const size_t size = i == 7 ? 1024 : size_t(10 + i);
+            from.sendTo(port, std::vector<uint8_t>(size, uint8_t(i)));
+            expectedSizes.push_back(uint32_t(size));
+            expectedMarks.push_back(uint8_t(i));
+            expectedPorts.push_back(from.address.sin_port);
+        }
+    }
+    r.open();
+    ASSERT_TRUE(r.waitFor(expectedSizes.size()));
+    udp.closeSockets(&r);
+    std::lock_guard<std::mutex> g(r.lock);
+    EXPECT_EQ(r.sizes, expectedSizes);
+    EXPECT_EQ(r.marks, expectedMarks);
+    EXPECT_EQ(r.ports, expectedPorts);
+}
+
+// A close while datagrams are still queued ends the hand-on: nothing reaches
+// the receiver once closeSockets has returned.
+TEST(UDPServer, CloseDuringAQueuedBurstStopsTheHandOn) {
+    UDPServer udp(1);
+    GatedReceiver r;
+    const int32_t id = udp.openSocket(&r, "127.0.0.1", 0, false);
+    const uint16_t port = udp.getLocalPort(id);
+    PeerSocket peer;
+    peer.sendTo(port, std::vector<uint8_t>(20, 0));
+    ASSERT_TRUE(r.waitFor(1));
+    for (int i = 1; i <= 20; ++i) peer.sendTo(port, std::vector<uint8_t>(30, uint8_t(i)));
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        udp.closeSockets(&r);
+        closed = true;
+    });
+    // The closer waits for the worker held in the first hand-on; the
+    // receiver is opened once the close has begun, whatever the timing.
+    while (udp.getSocketRecord(id) != nullptr) std::this_thread::yield();
+    r.open();
+    closer.join();
+    size_t afterClose = 0;
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        afterClose = r.sizes.size();
+    }
+    EXPECT_EQ(afterClose, 1u);
+    peer.sendTo(port, std::vector<uint8_t>(30, 99));
+    udp.stop();
+    std::lock_guard<std::mutex> g(r.lock);
+    EXPECT_EQ(r.sizes.size(), afterClose);
+}
+
+// One socket flooded with 10,000 datagrams does not keep the only worker from
+// a second socket: every datagram sent to the second arrives, and the flooded
+// one's arrive in the order sent with their own contents.
+TEST(UDPServer, AFloodedSocketLeavesTheOtherSocketsTheirDatagrams) {
+    UDPServer udp(1);
+    class SequenceReceiver : public TransmissionReceiveBase {
+    public:
+        void receivePacket(std::unique_ptr<IncomingPacket> p) override {
+            uint32_t sequence = 0;
+            if (p->getPacketSize() >= 4) std::memcpy(&sequence, p->data(), 4);
+            std::lock_guard<std::mutex> g(lock);
+            // Only the repeated end marker may come twice.
+            if (p->getPacketSize() != 64 || (count > 0 && (sequence < last || (sequence == last && sequence != marker))))
+                ++faults;
+            last = sequence;
+            ++count;
+            cv.notify_all();
+        }
+        bool waitFor(size_t n) {
+            std::unique_lock<std::mutex> g(lock);
+            return cv.wait_for(g, 30s, [&] { return count >= n; });
+        }
+        std::mutex lock;
+        std::condition_variable cv;
+        uint32_t last = 0, marker = 0;
+        size_t count = 0, faults = 0;
+    } flooded, quiet;
+    const int32_t floodedId = udp.openSocket(&flooded, "127.0.0.1", 0, false);
+    const int32_t quietId = udp.openSocket(&quiet, "127.0.0.1", 0, false);
+    ASSERT_GT(floodedId, 0);
+    ASSERT_GT(quietId, 0);
+    const uint16_t floodedPort = udp.getLocalPort(floodedId);
+    const uint16_t quietPort = udp.getLocalPort(quietId);
+    PeerSocket peer;
+    constexpr uint32_t floodCount = 10000, quietCount = 100;
+    std::vector<uint8_t> datagram(64, 0xA5);
+    for (uint32_t i = 1; i <= floodCount; ++i) {
+        std::memcpy(datagram.data(), &i, 4);
+        peer.sendTo(floodedPort, datagram);
+        if (i % (floodCount / quietCount) == 0) {
+            const uint32_t q = i / (floodCount / quietCount);
+            std::memcpy(datagram.data(), &q, 4);
+            peer.sendTo(quietPort, datagram);
+        }
+    }
+    EXPECT_TRUE(quiet.waitFor(quietCount));
+    // The kernel may drop part of the flood when its buffer is full; the last
+    // one sent is looked for as a marker that the flood has been taken.
+    const uint32_t marker = floodCount + 1;
+    {
+        std::lock_guard<std::mutex> g(flooded.lock);
+        flooded.marker = marker;
+    }
+    std::memcpy(datagram.data(), &marker, 4);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        peer.sendTo(floodedPort, datagram);
+        std::unique_lock<std::mutex> g(flooded.lock);
+        if (flooded.cv.wait_for(g, 100ms, [&] { return flooded.last == marker; })) break;
+    }
+    udp.closeSockets(&flooded);
+    udp.closeSockets(&quiet);
+    std::lock_guard<std::mutex> gq(quiet.lock);
+    std::lock_guard<std::mutex> gf(flooded.lock);
+    EXPECT_EQ(quiet.count, quietCount);
+    EXPECT_EQ(quiet.faults, 0u);
+    EXPECT_EQ(flooded.last, marker);
+    EXPECT_GT(flooded.count, 1u);
+    EXPECT_EQ(flooded.faults, 0u);
+}
