@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -19,7 +20,73 @@ const char* const kMismatch = "Protocol mismatch, old client or old server?";
 bool isOuterSpace(char c) { return c == '\r' || c == '\n' || c == ' '; }
 }  // namespace
 
+namespace {
+// The buffers of one parse. They go back to the pool when the last parser
+// holding them (the whole text's or a per-record parser copied out of it)
+// drops them, on whatever thread that happens, hence the lock.
+struct ParseBuffers {
+    std::string text;
+    std::vector<ParameterParser::Param> params;
+    std::vector<ParameterParser::MultiParamData> pieces;
+};
+
+class ParseBufferPool {
+public:
+    // A few sets cover the handler threads that parse at once; a buffer
+    // grown by an unusually long text is not kept.
+    static constexpr size_t kKept = 4;
+    static constexpr size_t kLargestKeptBytes = size_t{16} << 20;
+
+    static ParseBufferPool& instance() {
+        // Never destroyed: a parser released during exit still finds it.
+        static ParseBufferPool* pool = new ParseBufferPool;
+        return *pool;
+    }
+
+    std::shared_ptr<ParseBuffers> take() {
+        ParseBuffers* buffers = nullptr;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (!m_free.empty()) {
+                buffers = m_free.back();
+                m_free.pop_back();
+            }
+        }
+        if (!buffers) buffers = new ParseBuffers;
+        return std::shared_ptr<ParseBuffers>(buffers, [](ParseBuffers* b) { instance().give(b); });
+    }
+
+private:
+    void give(ParseBuffers* buffers) {
+        const size_t bytes = buffers->text.capacity() + buffers->params.capacity() * sizeof(ParameterParser::Param) +
+                             buffers->pieces.capacity() * sizeof(ParameterParser::MultiParamData);
+        if (bytes <= kLargestKeptBytes) {
+            buffers->text.clear();
+            buffers->params.clear();
+            buffers->pieces.clear();
+            std::lock_guard<std::mutex> g(m_lock);
+            if (m_free.size() < kKept) {
+                m_free.push_back(buffers);
+                return;
+            }
+        }
+        delete buffers;
+    }
+
+    std::mutex m_lock;
+    std::vector<ParseBuffers*> m_free;
+};
+}  // namespace
+
 ParameterParser::ParameterParser() = default;
+
+void ParameterParser::takePooledBuffers() {
+    std::shared_ptr<ParseBuffers> buffers = ParseBufferPool::instance().take();
+    m_params = std::shared_ptr<std::vector<Param>>(buffers, &buffers->params);
+    m_pieces = std::shared_ptr<std::vector<MultiParamData>>(buffers, &buffers->pieces);
+    std::string* text = &buffers->text;
+    m_text = std::shared_ptr<std::string>(std::move(buffers), text);
+}
 
 ParameterParser::ParameterParser(std::string_view text, bool& ok) {
     // An empty view must not be taken for "up to the terminating zero".
@@ -46,17 +113,16 @@ bool ParameterParser::parse(const std::string& text) {
 
 bool ParameterParser::parse(const char* text, size_t length) {
     clearAll();
-    m_params = std::make_shared<std::vector<Param>>();
-    m_params->reserve(8);
-    m_pieces = std::make_shared<std::vector<MultiParamData>>();
     if (length == 0 && text != nullptr) length = std::strlen(text);
-    if (length == 0 || text == nullptr) return true;
-    // Offsets are 32-bit; a longer text cannot be described and is refused.
-    if (length >= UINT32_MAX) {
-        clearAll();
-        return false;
+    if (length == 0 || text == nullptr) {
+        m_params = std::make_shared<std::vector<Param>>();
+        m_pieces = std::make_shared<std::vector<MultiParamData>>();
+        return true;
     }
-    m_text = std::make_shared<std::string>(text, length);
+    // Offsets are 32-bit; a longer text cannot be described and is refused.
+    if (length >= UINT32_MAX) return false;
+    takePooledBuffers();
+    m_text->assign(text, length);
     m_MyPiece = MultiParamData{0, static_cast<uint32_t>(length), 0, 0};
     if (!tokenize()) {
         clearAll();

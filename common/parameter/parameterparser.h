@@ -94,6 +94,11 @@ private:
     template <typename T, typename Convert>
     T getParamConverted(std::string_view name, uint64_t& positionHint, Convert convert);
 
+    // The three buffers below come together from a small pool and share one
+    // owner: a long list's text and parameters would otherwise be fresh
+    // memory, paid for in page faults, on every parse.
+    void takePooledBuffers();
+
     std::shared_ptr<std::string> m_text;                  // zero-terminated copy
     std::shared_ptr<std::vector<Param>> m_params;         // every parameter in text order
     std::shared_ptr<std::vector<MultiParamData>> m_pieces;  // records (whole-text parser only)

@@ -274,3 +274,54 @@ TEST(ParameterParserErrors, BoolAndFloatForms) {
 }
 
 }  // namespace
+
+// The parse buffers are reused: a per-record parser copied out must keep its
+// own text and parameters after its parser is gone and after later parses on
+// the same thread have taken buffers again.
+TEST(ParameterParserBuffers, AKeptRecordOutlivesItsParserAndLaterParses) {
+    bool ok = false;
+    ParameterParser kept;
+    ParameterParser keptFirst;
+    {
+        ParameterParser whole("clid=5 client_nickname=first|clid=6 client_nickname=se\\scond", ok);
+        ASSERT_TRUE(ok);
+        ParameterPieces pieces(whole);
+        keptFirst = *pieces.next();
+        kept = *pieces.next();
+    }
+    keptFirst = ParameterParser();  // the first copy goes; the buffers are still held by the other
+    ParameterParser later("clid=77 client_nickname=overwritten|clid=78 client_nickname=again", ok);
+    ASSERT_TRUE(ok);
+    ASSERT_TRUE(later.parse(std::string(4000, 'x') + "=1 y=2"));
+    ParameterParser third("a=b", ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(kept.getParamCount(), 2u);
+    EXPECT_EQ(kept.getParamByIndex(0), "clid");
+    EXPECT_EQ(kept.getValueByIndex(0), "6");
+    EXPECT_EQ(kept.getParamByIndex(1), "client_nickname");
+    EXPECT_EQ(kept.getValueByIndex(1), "se cond");
+    uint64_t hint = 0;
+    EXPECT_EQ(kept.getParamAsAnyID("clid", hint), 6);
+    // The later parsers read their own texts too.
+    hint = 0;
+    EXPECT_EQ(later.getParamAsUInt("y", hint), 2u);
+    EXPECT_EQ(paramTextAsString(third, "a"), "b");
+}
+
+// A parser's buffers that went back are taken by the next parse with nothing
+// of the old text left in them.
+TEST(ParameterParserBuffers, AReusedBufferHoldsOnlyTheNewText) {
+    bool ok = false;
+    for (int round = 0; round < 6; ++round) {
+        ParameterParser p(round % 2 ? std::string_view("a=1|b=2|c=3") : std::string_view("zz"), ok);
+        ASSERT_TRUE(ok);
+        if (round % 2) {
+            EXPECT_EQ(p.getPieceCount(), 3u);
+            EXPECT_EQ(p.getParamCount(), 3u);
+        } else {
+            EXPECT_EQ(p.getPieceCount(), 1u);
+            ASSERT_EQ(p.getParamCount(), 1u);
+            EXPECT_EQ(p.getParamByIndex(0), "zz");
+        }
+    }
+}
