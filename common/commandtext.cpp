@@ -490,6 +490,33 @@ const std::string& escapeCommandTextInto(const std::string& text, std::string& s
     return scratch;
 }
 
+size_t escapeCommandTextTo(std::string_view text, char* out) {
+    const CommandTextPath path = activePath();
+    const Count count = countSpecials(text, path);
+    if (count.specials == 0) {
+        if (!text.empty()) std::memcpy(out, text.data(), text.size());
+        return text.size();
+    }
+    writeEscaped(text, count, out, path);
+    return text.size() + count.specials;
+}
+
+size_t unescapeCommandTextTo(std::string_view text, char* out) {
+    if (text.empty()) return 0;
+    const size_t n = text.size();
+    char* end = out;
+    switch (activePath()) {
+#if defined(__x86_64__) || defined(__i386__)
+        case CommandTextPath::AVX2: end = unescapeAvx2(text.data(), n, out, out + n); break;
+#endif
+#if defined(__SSE2__)
+        case CommandTextPath::SSE2: end = unescapeSse2(text.data(), n, out, out + n); break;
+#endif
+        default: end = unescapeScalar(text.data(), n, 0, out); break;
+    }
+    return static_cast<size_t>(end - out);
+}
+
 std::string unescapeCommandText(const char* data, size_t length) {
     std::string out;
     if (data == nullptr || length == 0) return out;
@@ -502,20 +529,8 @@ void unescapeCommandTextInto(std::string_view text, std::string& out) {
     if (text.empty()) return;
     // Sized once for the longest result (the text itself), written in place
     // and cut to what was written.
-    const size_t n = text.size();
-    out.resize(n);
-    char* const begin = out.data();
-    char* end = begin;
-    switch (activePath()) {
-#if defined(__x86_64__) || defined(__i386__)
-        case CommandTextPath::AVX2: end = unescapeAvx2(text.data(), n, begin, begin + n); break;
-#endif
-#if defined(__SSE2__)
-        case CommandTextPath::SSE2: end = unescapeSse2(text.data(), n, begin, begin + n); break;
-#endif
-        default: end = unescapeScalar(text.data(), n, 0, begin); break;
-    }
-    out.resize(static_cast<size_t>(end - begin));
+    out.resize(text.size());
+    out.resize(unescapeCommandTextTo(text, out.data()));
 }
 
 std::string popPathSegment(std::string& path) {

@@ -16,6 +16,12 @@ inline const std::string& escapeCommandTextInPlace(const std::string& text, std:
     return escapeCommandTextInto(text, scratch);
 }
 
+// Buffer forms (the others are built on them): write the result to `out`,
+// which has room for twice the text (escaping) or the text's length
+// (unescaping), and give its length. For callers that keep one buffer.
+size_t escapeCommandTextTo(std::string_view text, char* out);
+size_t unescapeCommandTextTo(std::string_view text, char* out);
+
 // Reverse of the escaping; a trailing lone backslash is dropped, a backslash
 // followed by a byte >= 0x80 drops both bytes, any other escaped byte stands
 // for itself.

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -120,6 +121,43 @@ void BM_UnescapeSparse(benchmark::State& s) {
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * escapedSparse().size()));
 }
 
+// Buffer rows: measured path and baseline both write into the same reused
+// 64-byte-aligned buffer at offset 0, so neither pays for an allocation and
+// the copy's speed does not swing with where the heap put a fresh string
+// (the string-copy baseline moves by several times between runs for that).
+alignas(64) char g_out[2 * 4096 + 64];
+
+void copyInto(benchmark::State& s, const std::string& text) {
+    for (auto _ : s) {
+        std::memcpy(g_out, text.data(), text.size());
+        benchmark::DoNotOptimize(g_out);
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * text.size()));
+}
+void escapeInto(benchmark::State& s, const std::string& text) {
+    for (auto _ : s) {
+        benchmark::DoNotOptimize(escapeCommandTextTo(text, g_out));
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * text.size()));
+}
+void unescapeInto(benchmark::State& s, const std::string& text) {
+    for (auto _ : s) {
+        benchmark::DoNotOptimize(unescapeCommandTextTo(text, g_out));
+        benchmark::ClobberMemory();
+    }
+    s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * text.size()));
+}
+void BM_BufferCopyMixed(benchmark::State& s) { copyInto(s, mixedText()); }
+void BM_BufferEscapeMixed(benchmark::State& s) { escapeInto(s, mixedText()); }
+void BM_BufferCopyEscapedMixed(benchmark::State& s) { copyInto(s, escapedMixed()); }
+void BM_BufferUnescapeMixed(benchmark::State& s) { unescapeInto(s, escapedMixed()); }
+void BM_BufferCopySparse(benchmark::State& s) { copyInto(s, sparseText()); }
+void BM_BufferEscapeSparse(benchmark::State& s) { escapeInto(s, sparseText()); }
+void BM_BufferCopyEscapedSparse(benchmark::State& s) { copyInto(s, escapedSparse()); }
+void BM_BufferUnescapeSparse(benchmark::State& s) { unescapeInto(s, escapedSparse()); }
+
 BENCHMARK(BM_CopyMixed);
 BENCHMARK(BM_EscapeMixed);
 BENCHMARK(BM_CopyPlain);
@@ -130,6 +168,14 @@ BENCHMARK(BM_CopySparse);
 BENCHMARK(BM_EscapeSparse);
 BENCHMARK(BM_CopyEscapedSparse);
 BENCHMARK(BM_UnescapeSparse);
+BENCHMARK(BM_BufferCopyMixed);
+BENCHMARK(BM_BufferEscapeMixed);
+BENCHMARK(BM_BufferCopyEscapedMixed);
+BENCHMARK(BM_BufferUnescapeMixed);
+BENCHMARK(BM_BufferCopySparse);
+BENCHMARK(BM_BufferEscapeSparse);
+BENCHMARK(BM_BufferCopyEscapedSparse);
+BENCHMARK(BM_BufferUnescapeSparse);
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -168,5 +214,9 @@ int main(int argc, char** argv) {
     ratio("unescape_mixed_vs_copy", "BM_UnescapeMixed", "BM_CopyEscapedMixed");
     ratio("escape_sparse_vs_copy", "BM_EscapeSparse", "BM_CopySparse");
     ratio("unescape_sparse_vs_copy", "BM_UnescapeSparse", "BM_CopyEscapedSparse");
+    ratio("escape_mixed_buffer_vs_copy", "BM_BufferEscapeMixed", "BM_BufferCopyMixed");
+    ratio("unescape_mixed_buffer_vs_copy", "BM_BufferUnescapeMixed", "BM_BufferCopyEscapedMixed");
+    ratio("escape_sparse_buffer_vs_copy", "BM_BufferEscapeSparse", "BM_BufferCopySparse");
+    ratio("unescape_sparse_buffer_vs_copy", "BM_BufferUnescapeSparse", "BM_BufferCopyEscapedSparse");
     return 0;
 }

@@ -80,6 +80,14 @@ protected:
         }
         EXPECT_EQ(unescapeCommandText(escaped), text);
         EXPECT_EQ(unescapeCommandText(text), referenceUnescape(text));
+        // The buffer forms in buffers of exactly the promised room, so that
+        // a write past it is reported by the address checker.
+        std::vector<char> escapeBuffer(2 * text.size());
+        EXPECT_EQ(std::string(escapeBuffer.data(), escapeCommandTextTo(text, escapeBuffer.data())), escaped);
+        std::vector<char> unescapeBuffer(escaped.size());
+        EXPECT_EQ(std::string(unescapeBuffer.data(), unescapeCommandTextTo(escaped, unescapeBuffer.data())), text);
+        std::vector<char> rawBuffer(text.size());
+        EXPECT_EQ(std::string(rawBuffer.data(), unescapeCommandTextTo(text, rawBuffer.data())), referenceUnescape(text));
     }
 };
 
