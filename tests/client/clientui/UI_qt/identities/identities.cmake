@@ -58,6 +58,14 @@ if(TARGET vmx_identities AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
       ${_vmx_id_bridge}/bridgetestserver.cpp ${_vmx_id_bridge}/bridgetestserver.h
     LIBS vmx_identities vmx_serverview_testsupport vmx_loopbackserver
     TIMEOUT 600)
+  vmx_add_qtest(NAME tst_friendfoelive
+    SOURCES ${_vmx_id_t}/tst_friendfoelive.cpp ${_vmx_id_t}/identitytestsupport.h ${_vmx_id_sv}/liveviewfixture.h
+      ${_vmx_id_bridge}/bridgetestserver.cpp ${_vmx_id_bridge}/bridgetestserver.h
+    LIBS vmx_identities vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET tst_friendfoelive)
+    target_include_directories(tst_friendfoelive PRIVATE ${_vmx_id_t} ${_vmx_id_t}/.. ${_vmx_id_sv} ${_vmx_id_bridge})
+  endif()
   if(TARGET tst_identitylive)
     target_include_directories(tst_identitylive PRIVATE ${_vmx_id_t} ${_vmx_id_sv} ${_vmx_id_bridge})
   endif()

@@ -1,0 +1,90 @@
+// The contact list behind a real server view on the loopback server through
+// the real library: a client dragged from the channel tree into the
+// contacts window becomes a friend with the friend defaults, shows
+// "Online:" with the server's name, follows a rename of the server, is last
+// seen today once it leaves, and reads back so after a restart.
+#include <QMimeData>
+#include <QtTest>
+
+#include "foundation/abstracttreemodel.h"
+#include "foundation/mimeclientitem.h"
+#include "identities/friendfoelist.h"
+#include "identities/friendfoelist_seams.h"
+#include "identities/friendfoemanager.h"
+#include "identities/friendfoetreeview.h"
+#include "identitytestsupport.h"
+#include "liveviewfixture.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
+
+class TstFriendFoeLive : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private slots:
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        identitytest::useFreshConfiguration(m_dir);
+        (void)liveview::Process::get();
+        friendfoeseams::install();
+    }
+    void cleanupTestCase() { SingletonBase::destroyAll(); }
+
+    void draggedClientBecomesFriend() {
+        liveview::LiveView live;
+        live.config.extraServerProperties.push_back({"virtualserver_name", "Alpha"});
+        QVERIFY(live.connect());
+        TreeModel* tree = live.view->treeModel();
+        TreeItem* item = tree->getClientItem(liveview::kFriend);
+        QVERIFY(item);
+        const QString uid = item->getUniqueID();
+        QVERIFY(!uid.isEmpty());
+
+        FriendFoeManager window;
+        window.show();
+        std::unique_ptr<QMimeData> data(tree->mimeData({tree->indexOf(item)}));
+        QVERIFY(data && isClientMimeData(data.get()));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.treeView->viewport(), &enter);
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(window.treeView->viewport(), &drop);
+
+        FriendFoeListItem* c = FriendFoeList::instance()->getFriendFoe(uid);
+        QVERIFY(c);
+        QCOMPARE(c->status(), 0);
+        QVERIFY(!c->autoMute() && c->whisperAllow());
+        QTRY_COMPARE_WITH_TIMEOUT(c->getSeenItems().size(), 1, 20000);
+        FriendFoeListSeenItem* entry = c->getSeenItems().first();
+        QCOMPARE(entry->getServerName(), QStringLiteral("Alpha"));
+        const QModelIndex row = window.indexOfFriendFoe(c);
+        QCOMPARE(window.model()->rowCount(row), 1);
+        QCOMPARE(window.model()->index(0, 0, row).data().toString(), QStringLiteral("Online:"));
+        // The tree paints a friend dark green.
+        QCOMPARE(tree->data(tree->indexOf(item), Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGreen));
+
+        QVERIFY(live.server->scriptAs(liveview::kFriend, "serveredit sid=1 virtualserver_name=Beta"));
+        QTRY_COMPARE_WITH_TIMEOUT(entry->getServerName(), QStringLiteral("Beta"), 20000);
+
+        QVERIFY(live.server->scriptLeave(liveview::kFriend, 8, "bye"));
+        QTRY_VERIFY_WITH_TIMEOUT(c->getSeenItems().isEmpty(), 20000);
+        QCOMPARE(c->lastSeen().date(), QDate::currentDate());
+        QCOMPARE(c->lastSeenServerName(), QStringLiteral("Beta"));
+        QVERIFY(c->getLastSeenText().contains(QStringLiteral(" on Beta")));
+        QCOMPARE(window.model()->rowCount(window.indexOfFriendFoe(c)), 0);
+
+        // What a restart reads back.
+        FriendFoeList::instance()->save();
+        FriendFoeListData again;
+        again.load();
+        const FriendFoeListItem* back = again.getFriendFoe(uid);
+        QVERIFY(back);
+        QCOMPARE(back->status(), 0);
+        QCOMPARE(back->lastSeenServerName(), QStringLiteral("Beta"));
+        QCOMPARE(back->lastSeenServerAddress(), c->lastSeenServerAddress());
+        QVERIFY(!back->lastSeenServerAddress().isEmpty());
+        QCOMPARE(back->lastSeen(), QDateTime(c->lastSeen().date(), QTime::fromString(c->lastSeen().time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("HH:mm:ss"))));
+    }
+};
+
+QTEST_MAIN(TstFriendFoeLive)
+#include "tst_friendfoelive.moc"
