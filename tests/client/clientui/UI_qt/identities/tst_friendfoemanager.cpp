@@ -20,6 +20,7 @@
 #include "foundation/settings/settingstestsupport.h"
 #include "identities/friendfoedefaultsdialog.h"
 #include "identities/friendfoelist.h"
+#include "identities/friendfoelist_seams.h"
 #include "identities/friendfoemanager.h"
 #include "identities/friendfoetreeitem.h"
 #include "identities/friendfoetreeview.h"
@@ -300,6 +301,23 @@ private slots:
         m_window->selectFriendFoe(QStringLiteral("c"));
         m_window->contextMenu()->actions().at(6)->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("c"));
+    }
+
+    void contactsSeamKeepsOneWindow() {
+        FriendFoeContactsSeam seam;
+        QPointer<QWidget> first = seam.showContactManager(nullptr, QStringLiteral("z"));
+        auto* window = qobject_cast<FriendFoeManager*>(first.data());
+        QVERIFY(window && window->isVisible());
+        auto currentUid = [&] {
+            const QModelIndex i = window->treeView->currentIndex();
+            return i.isValid() ? window->model()->index(i.row(), 0).data().toString() : QString();
+        };
+        QCOMPARE(currentUid(), QStringLiteral("Zed"));
+        QCOMPARE(seam.showContactManager(window, QStringLiteral("n")), first.data());
+        QCOMPARE(currentUid(), QStringLiteral("Ned"));
+        // Closing deletes it; the owner learns of it through destroyed().
+        window->close();
+        QTRY_VERIFY(first.isNull());
     }
 
     // ---- defaults dialog
