@@ -71,6 +71,7 @@ private slots:
     void replyAndHandlerZeroStop();
     void notConnectedNotStarted();
     void restartAfterConnectionLoss();
+    void targetOutOfViewTracked();
     void errorSpacing_data();
     void errorSpacing();
     void allowTable_data();
@@ -286,6 +287,45 @@ void TstWhisperLive::restartAfterConnectionLoss() {
     QVERIFY(!manager()->isWhispering(h));
     manager()->restartWhisperLists(h, serverUid);
     QVERIFY(manager()->isWhispering(h));
+}
+
+void TstWhisperLive::targetOutOfViewTracked() {
+    const uint64 h = m_live->handler();
+    ClientLookupTimer::setIntervalForTesting(50);
+    manager()->startWhisperList(h, kFriendList);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    TreeItem* item = tree()->getClientItem(kFriend);
+    QVERIFY(active && item);
+    // The client leaves the user's view (as the tree reports it): the
+    // target stays, one lookup runs for it however often it is reported.
+    active->onTreeItemDeleted(item);
+    active->onTreeItemDeleted(item);
+    QCOMPARE(active->invisibleLookups(), 1);
+    QCOMPARE(active->activeLists().value(kFriendList).size(), 1);
+    const int before = m_live->commands("clientgetids").size();
+    // The lookup goes out again and again; while the server still has the
+    // client the target stays.
+    QVERIFY(QTest::qWaitFor([&] { return m_live->commands("clientgetids").size() >= before + 2; }, 10000));
+    QCOMPARE(active->activeLists().value(kFriendList).size(), 1);
+    QCOMPARE(active->invisibleLookups(), 1);
+    // A lookup that finds no id (the client left the server): the target
+    // goes, the lookup ends and the rest is applied.
+    active->onInvisibleClientLookupDone(m_live->clientUid(kFriend), {});
+    QVERIFY(active->activeLists().value(kFriendList).isEmpty());
+    QCOMPARE(active->invisibleLookups(), 0);
+    QVERIFY(!marked(kFriend));
+    QCOMPARE(played(), QList<int>{ActiveWhispers::kWhisperTargetNotFound});
+    // Back in view (a reconnect gives a new item): the list is resolved anew.
+    active->onTreeItemAdded(item);
+    QCOMPARE(active->activeLists().value(kFriendList).size(), 1);
+    QVERIFY(marked(kFriend));
+    // Another connection's disconnect changes nothing; this one's drops it.
+    active->onClientDisconnected(h + 1, kFriend);
+    QCOMPARE(active->activeLists().value(kFriendList).size(), 1);
+    active->onClientDisconnected(h, kFriend);
+    QVERIFY(active->activeLists().value(kFriendList).isEmpty());
+    QVERIFY(!marked(kFriend));
+    ClientLookupTimer::setIntervalForTesting(270000);
 }
 
 void TstWhisperLive::errorSpacing_data() {
