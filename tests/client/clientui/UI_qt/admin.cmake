@@ -21,7 +21,12 @@ if(TARGET vmx_admin)
       SOURCES ${_adm}/tst_channeldescriptionwindow.cpp ${_adm}/channeldialogfixture.h ${_adm_sv}/liveviewfixture.h
         ${_adm_bridge}/bridgetestserver.cpp ${_adm_bridge}/bridgetestserver.h
       LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
-    foreach(t admin_createchanneldialog_test admin_channeldescriptionwindow_test)
+    # The dialog against the loopback server's own rights and channel rules.
+    vmx_add_qtest(NAME admin_channeladminlive_test
+      SOURCES ${_adm}/tst_channeladminlive.cpp ${_adm}/channeldialogfixture.h ${_adm_sv}/liveviewfixture.h
+        ${_adm_bridge}/bridgetestserver.cpp ${_adm_bridge}/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    foreach(t admin_createchanneldialog_test admin_channeldescriptionwindow_test admin_channeladminlive_test)
       if(TARGET ${t})
         target_include_directories(${t} PRIVATE ${_adm_sv} ${_adm_bridge})
       endif()
