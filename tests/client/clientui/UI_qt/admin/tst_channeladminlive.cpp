@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QLabel>
 #include <QtTest>
 
 #include "channeldialogfixture.h"
@@ -104,6 +107,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!f.channel(kFull)->containsClients(), 20000);
         QCOMPARE(vmxclient_requestClientMove(f.handler(), f.live->ownId(), kFull, "", nullptr), 0u);
         QTRY_COMPARE_WITH_TIMEOUT(f.live->server->channelOf(0), kFull, 20000);
+    }
+
+    void neededPowersReachTheServersStore()
+    {
+        CreateChannelDialog* d = f.openEdit(kToTemp);
+        QVERIFY(d != nullptr);
+        d->findChild<QTabWidget*>("tabWidget")->setCurrentIndex(2);
+        auto* join = d->findChild<QSpinBox*>("joinPowerSpinBox");
+        QVERIFY(join != nullptr);
+        join->setValue(7);
+        d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Apply)->click();
+        const std::map<uint32_t, int> stored{{permissionId("i_channel_needed_join_power"), 7}};
+        QTRY_VERIFY_WITH_TIMEOUT(f.live->server->channelPermissions(kToTemp) == stored, 20000);
+        // The server now refuses writes without a right this client lacks:
+        // the dialog says so and the store keeps the old value.
+        f.live->server->setChannelPermissionRight("b_icon_manage");
+        QHash<QString, int> rights = allRights();
+        rights.remove("b_icon_manage");
+        QVERIFY(f.live->server->setRights(0, serverTable(rights)));
+        join->setValue(9);
+        d->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Apply)->click();
+        auto* info = d->findChild<QLabel*>("channelPermsInfoLabel");
+        QTRY_COMPARE_WITH_TIMEOUT(info->text(), QStringLiteral("Error applying permissions."), 20000);
+        QCOMPARE(f.live->server->channelPermissions(kToTemp), stored);
+        f.live->server->setChannelPermissionRight("");
+        QVERIFY(f.live->server->setRights(0, serverTable(allRights())));
     }
 
     void emptyChannelTurnedTemporaryGoesAfterItsDelay()
