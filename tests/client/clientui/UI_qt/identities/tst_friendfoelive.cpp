@@ -17,6 +17,21 @@
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 
+namespace {
+// The contacts of the real list with the process's one identity.
+class FixedContacts : public ContactSvIdentities {
+public:
+    QString getIdentity(const QString&) override { return liveview::Process::get().identity; }
+    void setIdentity(const QString&, const QString&) override {}
+};
+
+bool tabHas(liveview::LiveView& live, const QString& text) {
+    for (const SvChat::Line& l : live.chat().linesOf(live.handler()))
+        if (l.text.contains(text)) return true;
+    return false;
+}
+}  // namespace
+
 class TstFriendFoeLive : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
@@ -82,7 +97,25 @@ private slots:
         QCOMPARE(back->lastSeenServerName(), QStringLiteral("Beta"));
         QCOMPARE(back->lastSeenServerAddress(), c->lastSeenServerAddress());
         QVERIFY(!back->lastSeenServerAddress().isEmpty());
+        FriendFoeList::instance()->removeFriendFoe(uid);
         QCOMPARE(back->lastSeen(), QDateTime(c->lastSeen().date(), QTime::fromString(c->lastSeen().time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("HH:mm:ss"))));
+    }
+
+    // The blocked defaults ignore a client's private chat; the same from a
+    // stranger arrives.
+    void blockedClientIgnored() {
+        liveview::LiveView live;
+        ServerViewSeams::current().identities = std::make_shared<FixedContacts>();
+        QVERIFY(live.connect());
+        const QString uid = live.clientUid(liveview::kFriend);
+        QVERIFY(!uid.isEmpty());
+        FriendFoeList::instance()->addFriendFoe(QStringLiteral("Friend"), uid, 1);
+        const std::string strangerUid = live.clientUid(liveview::kStranger).toStdString();
+        QVERIFY(live.server->scriptRawTextMessage(0, 1, liveview::kFriend, "Friend", uid.toStdString(), "blockedchat"));
+        QVERIFY(live.server->scriptRawTextMessage(0, 1, liveview::kStranger, "Stranger", strangerUid, "strangerchat"));
+        QTRY_VERIFY_WITH_TIMEOUT(tabHas(live, QStringLiteral("strangerchat")), 20000);
+        QVERIFY(!tabHas(live, QStringLiteral("blockedchat")));
+        FriendFoeList::instance()->removeFriendFoe(uid);
     }
 };
 
