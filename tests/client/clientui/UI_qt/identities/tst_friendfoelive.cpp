@@ -16,6 +16,7 @@
 #include "liveviewfixture.h"
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
+#include "tree/treeview.h"
 
 namespace {
 // The contacts of the real list with the process's one identity.
@@ -115,6 +116,30 @@ private slots:
         QVERIFY(live.server->scriptRawTextMessage(0, 1, liveview::kStranger, "Stranger", strangerUid, "strangerchat"));
         QTRY_VERIFY_WITH_TIMEOUT(tabHas(live, QStringLiteral("strangerchat")), 20000);
         QVERIFY(!tabHas(live, QStringLiteral("blockedchat")));
+        FriendFoeList::instance()->removeFriendFoe(uid);
+    }
+
+    // Muting a client from the channel tree makes it a neutral contact that
+    // is muted automatically, and the tree mutes it.
+    void muteFromTreeSetsAutoMute() {
+        liveview::LiveView live;
+        ServerViewSeams::current().identities = std::make_shared<FixedContacts>();
+        QVERIFY(live.connect());
+        const QString uid = live.clientUid(liveview::kStranger);
+        TreeModel* tree = live.view->treeModel();
+        live.view->treeView()->setCurrentIndex(tree->indexOf(tree->getClientItem(liveview::kStranger)));
+        live.view->onMuteClient();
+        FriendFoeListItem* c = FriendFoeList::instance()->getFriendFoe(uid);
+        QVERIFY(c);
+        QCOMPARE(c->status(), 2);
+        QVERIFY(c->autoMute());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                int muted = 0;
+                return vmxclient_getClientVariableAsInt(live.handler(), liveview::kStranger, client_is_muted, &muted) == 0 &&
+                       muted == 1;
+            }(),
+            20000);
         FriendFoeList::instance()->removeFriendFoe(uid);
     }
 };
