@@ -411,6 +411,10 @@ void TestServerViewModeration::requests() {
                                               "channelclientdelperm", "permoverview"};
     QList<int> counts;
     for (const std::string& name : watched) counts.append(m.count(name));
+    // Read before acting: a ban the server carries out takes the client away.
+    Fields wanted = r.fields;
+    for (auto& f : wanted)
+        if (f.second == QLatin1String("$uid7")) f.second = m.live.clientUid(kFriend);
     r.act(m);
     QVERIFY(m.flush());
     QCOMPARE(m.prompts->askedKeys(), r.asked);
@@ -421,9 +425,6 @@ void TestServerViewModeration::requests() {
     }
     const QList<ServerCommand> sent = m.live.commands(r.command);
     QCOMPARE(sent.size(), before.size() + 1);
-    Fields wanted = r.fields;
-    for (auto& f : wanted)
-        if (f.second == QLatin1String("$uid7")) f.second = m.live.clientUid(kFriend);
     QCOMPARE(fieldsOf(sent.last(), wanted), expected(wanted));
 }
 
