@@ -10,31 +10,13 @@
 #include <vector>
 
 #include "common/commandtext.h"
+#include "commandtextreference.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-std::string referenceEscape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '/': out += "\\/"; break;
-            case ' ': out += "\\s"; break;
-            case '|': out += "\\p"; break;
-            case '\a': out += "\\a"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\v': out += "\\v"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
+using commandtextreference::referenceEscape;
 
 std::string referenceUnescape(const std::string& text) {
     static const std::string from = "abfnprstv";

@@ -14,7 +14,7 @@ vmx_add_test(NAME foundation_time_test
   LABELS tsan)
 vmx_add_test(NAME foundation_text_test
   SOURCES ${_fnd}/errorcodes_test.cpp ${_fnd}/commandtext_test.cpp ${_fnd}/commandtext_long_test.cpp
-          ${_fnd}/commandtext_paths_test.cpp
+          ${_fnd}/commandtext_paths_test.cpp ${_fnd}/commandtextreference.h
           ${_fnd}/stringhelp_test.cpp ${_fnd}/bbcode_test.cpp
   LIBS vmx_foundation)
 vmx_add_test(NAME foundation_misc_test
