@@ -52,6 +52,16 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     add_dependencies(mainwindow_voice_test mainwindow_silencer_plugin)
     if(TARGET soundbackend_file)
       add_dependencies(mainwindow_voice_test soundbackend_file)
+      # The test names this folder as the program's folder, and the library
+      # loads its sound backends from the same folder as the plug-ins
+      # (ConfigLocation::programFilesPath), so the file backend must sit in
+      # its soundbackends/ too. A link, so that a rebuilt backend is the one
+      # loaded; only the file backend, so no sound server is needed.
+      add_custom_command(TARGET mainwindow_voice_test POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${VMX_SILENCER_ROOT}/soundbackends
+        COMMAND ${CMAKE_COMMAND} -E create_symlink $<TARGET_FILE:soundbackend_file>
+                ${VMX_SILENCER_ROOT}/soundbackends/$<TARGET_FILE_NAME:soundbackend_file>
+        VERBATIM)
     endif()
   endif()
 endif()

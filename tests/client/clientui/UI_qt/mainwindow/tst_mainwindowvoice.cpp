@@ -89,6 +89,10 @@ private slots:
         inputs.environmentValue = [config] { return config; };
         inputs.arguments = [] { return QStringList(); };
         inputs.recordFolder = [config](ConfigLocation::RecordScope) { return config + QStringLiteral("/none/"); };
+        // The program's folder as the window and the library see it: the
+        // plug-ins and the sound backends are both read from there, so the
+        // build gives it plugins/silencer.so and soundbackends/ with the
+        // file backend.
         inputs.applicationDir = [] { return QStringLiteral(VMX_SILENCER_ROOT "/"); };
         inputs.homeConfigPath = [config] { return config + QLatin1Char('/'); };
         ConfigLocation::setInputsForTesting(inputs);
