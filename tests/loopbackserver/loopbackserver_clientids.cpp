@@ -1,6 +1,9 @@
 // The loopback server's "clientgetids": every client connected under the
 // unique identifier, as "notifyclientids" (the identifier in the first
 // record, one record per client), then the answer; 0x0501 when none is.
+// With the automatic answers off the lookup is left to the test: tests
+// that script their own notifyclientids and answer would otherwise see the
+// server's answer (or its empty result) reach the lookup before theirs.
 #include "loopbackserver.h"
 
 namespace vmx::loopback {
@@ -9,6 +12,8 @@ bool LoopbackServer::handleClientIds(Session &s, const ServerCommand &cmd)
 {
     if (cmd.name != "clientgetids")
         return false;
+    if (!m_cfg.autoAnswer)
+        return true;
     const std::string uid = cmd.get("cluid").value_or("");
     CommandText t("notifyclientids");
     t.add("cluid", uid);

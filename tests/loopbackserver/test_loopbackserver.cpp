@@ -848,3 +848,46 @@ TEST(LoopbackServerLiveModel, ChannelListKeepsEditsAndNamesOnlySentSiblings)
                            {"3", "2", "0", "Renamed"},
                            {"1", "0", "4", "Default Channel"}}));
 }
+
+TEST(LoopbackServerAnswers, ClientIdLookupsAnsweredOnlyWhileAnswersAreAutomatic)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.liveModel = true;
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient a(srv.port()), b(srv.port());
+    ASSERT_NE(logIn(a, srv, "Alice"), 0);
+    const uint16_t idb = logIn(b, srv, "Bob");
+    ASSERT_NE(idb, 0);
+    auto enter = nextNamed(a, "notifycliententerview");
+    ASSERT_TRUE(enter);
+    const std::string bobUid = enter->get("client_unique_identifier").value_or("");
+    ASSERT_FALSE(bobUid.empty());
+
+    // Bob's identity: his id, then the answer; nobody's: the empty result.
+    a.sendCommand("clientgetids cluid=" + escapeText(bobUid) + " return_code=1");
+    auto ids = nextNamed(a, "notifyclientids");
+    ASSERT_TRUE(ids);
+    EXPECT_EQ(ids->get("cluid"), bobUid);
+    EXPECT_EQ(ids->get("clid"), std::to_string(idb));
+    EXPECT_EQ(ids->get("name"), "Bob");
+    auto answer = nextNamed(a, "error");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->raw, "error id=0 msg=ok return_code=1");
+    a.sendCommand("clientgetids cluid=nobody return_code=2");
+    answer = nextNamed(a, "error");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->raw, "error id=1281 msg=database\\sempty\\sresult\\sset return_code=2");
+
+    // A test that answers by hand gets neither the ids nor an empty result
+    // ahead of its own.
+    srv.setAutoAnswer(false);
+    for (const std::string &uid : {bobUid, std::string("nobody")}) {
+        a.sendCommand("clientgetids cluid=" + escapeText(uid) + " return_code=3");
+        while (auto t = a.nextCommand(300)) {
+            const ServerCommand c = ServerCommand::parse(*t);
+            EXPECT_NE(c.name, "notifyclientids") << uid;
+            EXPECT_NE(c.name, "error") << uid;
+        }
+    }
+}
