@@ -259,13 +259,19 @@ void TestFileBrowserLive::createRenameDelete() {
 
     QStandardItem* one = b->model()->findItems(QStringLiteral("one.txt")).value(0);
     QVERIFY(one);
+    const int listings = static_cast<int>(m_lv->commands("ftgetfilelist").size());
     one->setText(QStringLiteral("renamed.txt"));
     QTRY_VERIFY(m_store->hasFile(kParent, "/renamed.txt"));
-    // The icon view lists the folder again after the answer (the item goes).
+    // The typed text shows "renamed.txt" at once and the server's store
+    // changes before its answer reaches the client, so neither says the
+    // answer has come. The icon view lists the folder again after the
+    // answer (the item goes): wait for that listing and for its end.
+    QVERIFY(m_lv->waitCommand("ftgetfilelist", listings + 1));
     QVERIFY(listed(b, QStringLiteral("/")));
     QTRY_VERIFY(!b->isRefreshing() && b->model()->findItems(QStringLiteral("renamed.txt")).size() == 1);
-    QCOMPARE(b->model()->findItems(QStringLiteral("renamed.txt")).at(0)->data(fbrole::Name).toString(),
-             QStringLiteral("renamed.txt"));
+    QStandardItem* renamed = b->model()->findItems(QStringLiteral("renamed.txt")).value(0);
+    QVERIFY(renamed);
+    QCOMPARE(renamed->data(fbrole::Name).toString(), QStringLiteral("renamed.txt"));
 
     select(b, {"renamed.txt", "made"});
     m_prompts->answers.questions.enqueue(QMessageBox::Yes);
@@ -340,9 +346,15 @@ void TestFileBrowserLive::moveBetweenChannels() {
     QVERIFY(listed(target, QStringLiteral("/")));
     QTRY_COMPARE(target->model()->rowCount(), 2);
 
+    // No drag (and a failed QVERIFY at the caller) when a row is missing,
+    // rather than a call on a null item.
     auto dragOf = [&](const QStringList& names) {
         QModelIndexList indexes;
-        for (const QString& n : names) indexes << source->model()->findItems(n).value(0)->index();
+        for (const QString& n : names) {
+            QStandardItem* item = source->model()->findItems(n).value(0);
+            if (!item) return std::unique_ptr<QMimeData>();
+            indexes << item->index();
+        }
         return std::unique_ptr<QMimeData>(source->model()->mimeData(indexes));
     };
     // Skip: nothing moves.
@@ -361,6 +373,7 @@ void TestFileBrowserLive::moveBetweenChannels() {
     m_prompts->answers.clashes.enqueue({FileBrowserPrompts::Clash::Rename, false});
     m_prompts->answers.texts.enqueue({true, QStringLiteral("two-moved.bin")});
     auto rename = dragOf({"two.bin"});
+    QVERIFY(rename);
     target->dropFileLinks(rename.get(), QStringLiteral("/"));
     QTRY_VERIFY(m_store->hasFile(kLocked, "/two-moved.bin"));
     QVERIFY(!m_store->hasFile(kParent, "/two.bin"));
@@ -372,11 +385,13 @@ void TestFileBrowserLive::moveBetweenChannels() {
     // No clash: moved without a question.
     const int asked = static_cast<int>(m_prompts->answers.clashFacts.size());
     auto plain = dragOf({"one.txt"});
+    QVERIFY(plain);
     target->dropFileLinks(plain.get(), QStringLiteral("/"));
     QTRY_VERIFY(m_store->hasFile(kLocked, "/one.txt"));
     QCOMPARE(static_cast<int>(m_prompts->answers.clashFacts.size()), asked);
     // Into the folder and channel the links come from: nothing.
     auto same = dragOf({"alpha"});
+    QVERIFY(same);
     source->dropFileLinks(same.get(), QStringLiteral("/"));
     QTest::qWait(300);
     QVERIFY(m_store->hasFolder(kParent, "/alpha"));
@@ -387,6 +402,7 @@ void TestFileBrowserLive::moveBetweenChannels() {
     QTRY_VERIFY(source->model()->findItems(QStringLiteral("two-moved.bin")).size() == 1);
     m_prompts->answers.clashes.enqueue({FileBrowserPrompts::Clash::Overwrite, false});
     auto overwrite = dragOf({"two-moved.bin"});
+    QVERIFY(overwrite);
     m_store->remove(kLocked, "/two-moved.bin");  // the server lets the move through
     target->dropFileLinks(overwrite.get(), QStringLiteral("/"));
     QTRY_VERIFY(m_store->hasFile(kLocked, "/two-moved.bin"));
