@@ -50,3 +50,18 @@ target_include_directories(vmx_filebrowser PUBLIC ${CMAKE_CURRENT_LIST_DIR}
 target_link_libraries(vmx_filebrowser PUBLIC vmx_bookmarks vmx_servertabs vmx_serverview vmx_tree vmx_bridge
   vmx_shell vmx_uifoundation vmx_pathconfinement vmxclient Qt6::Widgets)
 set_target_properties(vmx_filebrowser PROPERTIES AUTOMOC ON AUTOUIC ON)
+
+# File transfer UI and remote icons (files/ as well): the transfer manager,
+# its batches and views, the server icon cache and the icon viewer.
+find_package(ZLIB REQUIRED)
+set(VMX_FILETRANSFERUI_SOURCES
+  # Server icons: the per-server cache and the icon viewer.
+  ${_vmx_files}/remoteiconsmanager.cpp
+  ${_vmx_files}/remoteiconsmanager.h
+  # --- transfer manager, batches and transfer views: files go here
+)
+add_library(vmx_filetransferui STATIC ${VMX_FILETRANSFERUI_SOURCES})
+target_include_directories(vmx_filetransferui PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+  ${CMAKE_CURRENT_BINARY_DIR}/vmx_filetransferui_autogen/include)
+target_link_libraries(vmx_filetransferui PUBLIC vmx_filebrowser ZLIB::ZLIB)
+set_target_properties(vmx_filetransferui PROPERTIES AUTOMOC ON AUTOUIC ON)
