@@ -173,6 +173,12 @@ public:
     uint64_t defaultChannel() const;
     // Clients in the channel itself (fakes included), sub-channels not counted.
     size_t clientsIn(uint64_t cid) const;
+    // Whisper receivers, the talker never among them, ascending client ids
+    // (livemodel_whisper.cpp; the rule is the server's, loopbackserver.h).
+    std::vector<uint16_t> listWhisperTargets(uint16_t talker, const std::vector<uint64_t> &channels,
+                                             const std::vector<uint16_t> &clients) const;
+    std::vector<uint16_t> groupWhisperTargets(uint16_t talker, uint8_t type, uint8_t mode,
+                                              uint64_t targetId) const;
 
     // Helpers shared with the tests.
     static int securityLevel(const std::string &omega, uint64_t keyOffset);

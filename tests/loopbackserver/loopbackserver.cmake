@@ -11,6 +11,8 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_complaints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_passwords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_clientids.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_whisper.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/livemodel_whisper.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_querylogin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_permissions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_channeladmin.cpp
@@ -65,6 +67,10 @@ endif()
 
 vmx_add_test(NAME test_loopback_channeladmin
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_channeladmin.cpp
+  LIBS vmx_loopback_standin)
+
+vmx_add_test(NAME test_loopback_whisper
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_whisperrouting.cpp
   LIBS vmx_loopback_standin)
 
 vmx_add_test(NAME test_loopback_chatstore

@@ -523,10 +523,16 @@ void LoopbackServer::relayVoice(Session &from, uint8_t type, const Bytes &packet
     size_t pos = wire::kInHeader + 3 + (count ? 1 : 0); // after voice id, codec, count byte
     if (packet.size() < pos + (trailing ? 1 : 0))
         return; // too short for its own flags
-    std::set<uint16_t> targets;
-    std::set<uint64_t> channels;
+    WhisperRecord whisper;
     if (type == wire::kVoiceWhisper) {
         if (group) {
+            if (packet.size() < pos + 10)
+                return;
+            whisper.group = true;
+            whisper.groupType = packet[pos];
+            whisper.groupMode = packet[pos + 1];
+            for (int b = 0; b < 8; ++b)
+                whisper.groupTarget = (whisper.groupTarget << 8) | packet[pos + 2 + b];
             pos += 10; // group whisper type, target mode, target id
         } else {
             if (packet.size() < pos + 2)
@@ -539,17 +545,22 @@ void LoopbackServer::relayVoice(Session &from, uint8_t type, const Bytes &packet
                 uint64_t cid = 0;
                 for (int b = 0; b < 8; ++b)
                     cid = (cid << 8) | packet[pos + 8 * i + b];
-                channels.insert(cid);
+                whisper.channels.push_back(cid);
             }
             pos += 8 * nch;
             for (size_t i = 0; i < ncl; ++i)
-                targets.insert(wire::be16(packet.data() + pos + 2 * i));
+                whisper.clients.push_back(wire::be16(packet.data() + pos + 2 * i));
             pos += 2 * ncl;
         }
     }
     size_t end = packet.size() - (trailing ? 1 : 0);
     if (pos > end)
         return;
+    std::set<size_t> whisperTo;
+    if (type == wire::kVoiceWhisper)
+        whisperTo = routeWhisper(from, from.index, from.clid, std::move(whisper));
+    else
+        noteTalking(from.index);
     // Voice id, talker, codec, count byte, data, trailing byte.
     Bytes out;
     out.insert(out.end(), packet.begin() + 13, packet.begin() + 15);
@@ -566,8 +577,7 @@ void LoopbackServer::relayVoice(Session &from, uint8_t type, const Bytes &packet
             continue;
         uint64_t toChannel = m_model->channelOf(to.index);
         bool hears = type == wire::kVoice ? toChannel == m_model->channelOf(from.index)
-                     : group             ? true
-                                         : targets.count(to.clid) || channels.count(toChannel);
+                                          : whisperTo.count(to.index) > 0;
         if (!hears)
             continue;
         uint16_t pid;
@@ -828,6 +838,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
     if (m_cfg.liveModel && handleComplaints(s, s.index, cmd))
         return;
     if (m_cfg.liveModel && handleClientIds(s, cmd))
+        return;
+    if (m_cfg.liveModel && handleUidFromClid(s, cmd))
         return;
     if (m_cfg.liveModel) {
         LiveModel::Answer a = m_model->apply(s.index, cmd);

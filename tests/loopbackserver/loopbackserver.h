@@ -98,6 +98,21 @@ struct ServerConfig {
     // Client voice goes to the other clients in the speaker's channel (VOICE)
     // or to the whisper targets (VOICE_WHISPER), never back to the speaker.
     bool relayVoice = true;
+    // Whisper routing (loopbackserver_whisper.cpp). A whisper list reaches
+    // the clients it names and everyone standing in a channel it names. A
+    // group whisper reaches, of the clients in the channels its mode picks
+    // from the talker's channel (0 every channel, 1 the talker's own, 2 its
+    // parent, 3 all its ancestors, 4 it and its sub-channels, 5 the whole
+    // tree under its top-level ancestor, 6 only its sub-channels), those its
+    // type picks (0 target id in client_servergroups, 1 target id =
+    // client_channel_group_id, 2 client_is_channel_commander=1, 3 everyone).
+    // A whisper that reaches nobody is answered "error id=1804" (0x070c), a
+    // list naming more than whisperListLimit channels and clients together
+    // "error id=1803" (0x070b); both without return code and at most once
+    // per transmission: whisper packets of a session with no more than
+    // whisperTransmissionGapMs between them (and no VOICE in between).
+    size_t whisperListLimit = 0;            // 0: no limit
+    uint32_t whisperTransmissionGapMs = 500;
 
     // Command level.
     bool autoLogin = true;              // clientinit -> initserver, channels, clients, finished
@@ -309,6 +324,25 @@ public:
     void addComplaint(const Complaint &complaint);
     std::vector<Complaint> complaints() const;
 
+    // ---- whispers (loopbackserver_whisper.cpp) ----
+    // Every VOICE_WHISPER a session sent, as the server parsed it.
+    struct WhisperRecord {
+        uint64_t timeMs = 0;
+        bool group = false;
+        uint8_t groupType = 0, groupMode = 0;
+        uint64_t groupTarget = 0;
+        std::vector<uint64_t> channels;     // list whisper
+        std::vector<uint16_t> clients;      // list whisper
+        std::vector<uint16_t> reached;      // client ids it reached, fakes included, ascending
+        uint32_t error = 0;                 // 0x070b/0x070c when refused, else 0
+    };
+    std::vector<WhisperRecord> whispers(size_t session) const;
+    // Voice to one session as if client `talker` spoke it (a stand-in
+    // member the session may not even see): `voice` is the voice id (2
+    // bytes), the codec, the count byte when `countByte`, then the data.
+    bool scriptVoice(size_t session, uint16_t talker, const wire::Bytes &voice, bool whisper,
+                     bool countByte = false);
+
     // ---- hand-made datagrams ----
     // A server packet with the session's next packet id of that type (or the
     // given one) and the chosen protection; sent as-is, without resending.
@@ -413,6 +447,16 @@ private:
     std::shared_ptr<std::vector<Complaint>> m_complaints;
     // "clientgetids" (loopbackserver_clientids.cpp); true when handled.
     bool handleClientIds(Session &s, const ServerCommand &cmd);
+    // "clientgetuidfromclid" (loopbackserver_whisper.cpp); true when handled.
+    bool handleUidFromClid(Session &s, const ServerCommand &cmd);
+    // The sessions a whisper from `from` reaches; empty after a refusal,
+    // which it answers itself (loopbackserver_whisper.cpp).
+    std::set<size_t> routeWhisper(Session &from, size_t fromIndex, uint16_t fromClid,
+                                  WhisperRecord rec);
+    // A VOICE packet of the session ends its whisper transmission.
+    void noteTalking(size_t fromIndex);
+    struct WhisperState;
+    std::shared_ptr<WhisperState> m_whisper;
     // Rights, defaults, descriptions, full channels, delete delays and
     // channel permissions (loopbackserver_channeladmin.cpp); true when handled.
     bool handleChannelAdmin(Session &s, size_t session, const ServerCommand &cmd);
