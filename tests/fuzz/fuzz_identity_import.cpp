@@ -5,15 +5,21 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "identities/identitymanager_exportfile.h"
 
 namespace {
 
-void check(bool condition) {
-    if (!condition) std::abort();
+// The failing line goes to the log before the abort, so a crash report
+// says which promise broke.
+void checkAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "fuzz_identity_import: check on line %d failed\n", line);
+    std::abort();
 }
+#define check(condition) checkAt((condition), __LINE__)
 
 bool hasLoneSurrogate(const QString& s) {
     for (qsizetype i = 0; i < s.size(); ++i) {

@@ -1,9 +1,10 @@
 #include "identitymanager_exportfile.h"
 
+#include "foundation/linebreaks.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
-#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <QUrl>
 
@@ -39,12 +40,11 @@ QString decodeName(const QString& stored) {
 }
 
 void applyFieldRules(Contents* c, const QString& emptyName, const QString& emptyNickname) {
-    static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n\\x{2028}\\x{2029}]"));
     constexpr int kFieldMax = 30;
-    c->name.remove(lineBreaks);
+    removeLineBreaks(&c->name);
     c->name.truncate(kFieldMax);
     if (c->name.isEmpty()) c->name = emptyName;
-    c->nickname.remove(lineBreaks);
+    removeLineBreaks(&c->nickname);
     c->nickname.truncate(kFieldMax);
     if (c->nickname.isEmpty()) c->nickname = emptyNickname;
 }

@@ -46,6 +46,8 @@ private slots:
     void importHostile_data();
     void importHostile();
     void importFileLimits();
+    void importFieldRules_data();
+    void importFieldRules();
 
 private:
     QTemporaryDir m_dir;
@@ -396,6 +398,34 @@ void IdentityStoreTest::importFileLimits() {
     }
     QCOMPARE(identityexport::readFile(big, &c), ReadResult::TooLarge);
     QCOMPARE(identityexport::readFile(m_dir.filePath(QStringLiteral("missing.ini")), &c), ReadResult::Unreadable);
+}
+
+void IdentityStoreTest::importFieldRules_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("nickname");
+    const QString lone(QChar(0xDDDD));
+    QTest::newRow("breaks and separators") << QByteArray("[Identity]\nid=a%0Ab%E2%80%A8c\nnickname=\"x\\r\\ny\"\n")
+                                           << QStringLiteral("abc") << QStringLiteral("xy");
+    // Found by the fuzzer: a "\\x" escape makes a lone surrogate, and the
+    // line break after it survived the field rules.
+    QTest::newRow("lone surrogate") << QByteArray("[Identity]\nid=n\nnickname=\\xDDDDq\rz\n") << QStringLiteral("n")
+                                    << lone + QStringLiteral("qz");
+    QTest::newRow("empty fields") << QByteArray("[Identity]\nid=\\n\nnickname=\\r\n") << QStringLiteral("New identity")
+                                  << QStringLiteral("VocameshUser");
+    QTest::newRow("cut to 30") << QByteArray("[Identity]\nid=") + QByteArray(40, 'a') + "\n" << QString(30, QLatin1Char('a'))
+                               << QStringLiteral("VocameshUser");
+}
+
+void IdentityStoreTest::importFieldRules() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, name);
+    QFETCH(QString, nickname);
+    identityexport::Contents c;
+    QCOMPARE(identityexport::parse(bytes, &c), ReadResult::Ok);
+    identityexport::applyFieldRules(&c, QStringLiteral("New identity"), QStringLiteral("VocameshUser"));
+    QCOMPARE(c.name, name);
+    QCOMPARE(c.nickname, nickname);
 }
 
 QTEST_MAIN(IdentityStoreTest)

@@ -339,6 +339,10 @@ private slots:
         QTest::newRow("31 chars") << QString(31, 'x') << QString(31, 'x') << int(QValidator::Invalid);
         QTest::newRow("pasted breaks") << "ab\r\ncd\n" << "abcd" << int(QValidator::Acceptable);
         QTest::newRow("breaks only") << "\n\n\n\n" << "" << int(QValidator::Intermediate);
+        // A lone surrogate made the old regular expression refuse the whole
+        // text, so its breaks stayed.
+        QTest::newRow("lone surrogate") << QString(QChar(0xDDDD)) + QStringLiteral("ab\ncd\u2028")
+                                        << QString(QChar(0xDDDD)) + QStringLiteral("abcd") << int(QValidator::Acceptable);
     }
     void nameValidator() {
         QFETCH(QString, input);
