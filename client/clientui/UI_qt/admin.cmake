@@ -36,6 +36,8 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/complainview.cpp
   ${_vmx_admin}/complainview.h
   ${_vmx_admin}/complainview.ui
+  ${_vmx_admin}/dragdroplistwidget.cpp
+  ${_vmx_admin}/dragdroplistwidget.h
   ${_vmx_admin}/invitationdialog.cpp
   ${_vmx_admin}/invitationdialog.h
   ${_vmx_admin}/invitationdialog.ui

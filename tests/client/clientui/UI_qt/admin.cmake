@@ -42,6 +42,9 @@ if(TARGET vmx_admin)
   # decoding and the hostile list records.
   vmx_add_qtest(NAME admin_banlistmodel_test
     SOURCES ${_adm}/tst_banlistmodel.cpp LIBS vmx_admin)
+  # The permission editor's drag lists offscreen: records, drops, menu.
+  vmx_add_qtest(NAME admin_dragdroplists_test
+    SOURCES ${_adm}/tst_dragdroplists.cpp LIBS vmx_admin)
   foreach(t admin_bandialog_test admin_banlistmodel_test)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${CMAKE_CURRENT_LIST_DIR})
