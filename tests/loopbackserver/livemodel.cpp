@@ -180,6 +180,9 @@ LiveModel::LiveModel(ModelSetup setup) : m_setup(std::move(setup))
         m.uid = sha1Base64("fake client " + std::to_string(f.clid));
         m.props = {{"client_nickname", f.nickname}, {"client_type", "0"},
                    {"client_input_hardware", "1"}, {"client_output_hardware", "1"}};
+        if (m_setup.memberProperties)
+            for (const auto &[k, v] : m_setup.memberProperties(m.uid, f.nickname, m.channel, false))
+                setProp(m.props, k, v);
         m_members.push_back(std::move(m));
     }
     if (m_setup.rules.serverPassword)
@@ -478,6 +481,9 @@ LiveModel::Login LiveModel::login(size_t session, const ServerCommand &ci, const
         if (!kPrivateClientKeys.count(p.key) && p.key != "client_nickname" &&
             p.key.rfind("client_", 0) == 0)
             setProp(me.props, p.key, p.value.value_or(""));
+    if (m_setup.memberProperties)
+        for (const auto &[k, v] : m_setup.memberProperties(me.uid, nick, me.channel, true))
+            setProp(me.props, k, v);
     if (rules.subscribeAll)
         for (const Channel &c : m_channels)
             me.subscribed.insert(c.cid);
@@ -1097,6 +1103,9 @@ std::vector<Outgoing> LiveModel::scriptJoin(const FakeClientSpec &f, const Prope
     m.uid = sha1Base64("fake client " + std::to_string(f.clid));
     m.props = {{"client_nickname", f.nickname}, {"client_type", "0"},
                {"client_input_hardware", "1"}, {"client_output_hardware", "1"}};
+    if (m_setup.memberProperties)
+        for (const auto &[k, v] : m_setup.memberProperties(m.uid, f.nickname, m.channel, false))
+            setProp(m.props, k, v);
     for (const auto &[k, v] : extra)
         setProp(m.props, k, v);
     m_members.push_back(std::move(m));
@@ -1225,8 +1234,29 @@ std::vector<LiveModel::Known> LiveModel::knownClients() const
 {
     std::vector<Known> all;
     for (const Member &m : m_members)
-        all.push_back({m.clid, m.uid, getProp(m.props, "client_nickname").value_or(""), m.session});
+        all.push_back({m.clid, m.uid, getProp(m.props, "client_nickname").value_or(""), m.session, m.channel});
     return all;
+}
+
+bool LiveModel::setClientProperty(uint16_t clid, const std::string &key, const std::string &value)
+{
+    Member *m = byClid(clid);
+    if (!m)
+        return false;
+    setProp(m->props, key, value);
+    return true;
+}
+
+std::vector<size_t> LiveModel::sessionsSeeing(uint16_t clid) const
+{
+    std::vector<size_t> out;
+    auto it = std::find_if(m_members.begin(), m_members.end(), [clid](const Member &m) { return m.clid == clid; });
+    if (it == m_members.end())
+        return out;
+    for (const Member &o : m_members)
+        if (o.session && sees(o, *it))
+            out.push_back(*o.session);
+    return out;
 }
 
 std::string LiveModel::uniqueId(size_t session) const

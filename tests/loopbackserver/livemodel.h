@@ -13,6 +13,7 @@
 #include "servercommand.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -94,6 +95,9 @@ struct ModelSetup {
     Properties serverProperties;       // virtual-server keys of "initserver", in order
     uint16_t protocolVersion = 6;
     int channelListPackets = 2;
+    // Further properties of a client as it comes onto the server (a login,
+    // a fake client, a scripted join): uid, nickname, channel, connected.
+    std::function<Properties(const std::string &, const std::string &, uint64_t, bool)> memberProperties;
 };
 
 class LiveModel {
@@ -164,8 +168,14 @@ public:
         std::string uid;
         std::string nickname;
         std::optional<size_t> session;
+        uint64_t channel = 0;
     };
     std::vector<Known> knownClients() const;
+    // Sets a client property without telling anyone (the caller sends the
+    // notification that goes with it); false for an unknown client.
+    bool setClientProperty(uint16_t clid, const std::string &key, const std::string &value);
+    // The sessions that see this client, its own included.
+    std::vector<size_t> sessionsSeeing(uint16_t clid) const;
     // The virtual server's properties as they stand, edits included.
     const Properties &serverProperties() const { return m_setup.serverProperties; }
     // Replaces a property in place, or adds it at the end.

@@ -16,6 +16,8 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_querylogin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_permissions.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_channeladmin.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/groupstore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_groups.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
 # The project's crypto set-up decides the process-wide AES registration.
@@ -31,7 +33,9 @@ if(TARGET vmx_transport)
   target_compile_definitions(vmx_loopbackserver PRIVATE VMX_LOOPBACK_HAVE_COMPRESSOR)
 endif()
 
-add_executable(loopbackserver ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_main.cpp)
+# By hand the server lists the permission names the client knows.
+add_executable(loopbackserver ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_main.cpp
+  ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/permissions/permissionnametable.cpp)
 target_link_libraries(loopbackserver PRIVATE vmx_loopbackserver)
 
 vmx_add_test(NAME test_loopback_wire
@@ -71,6 +75,11 @@ vmx_add_test(NAME test_loopback_channeladmin
 
 vmx_add_test(NAME test_loopback_whisper
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_whisperrouting.cpp
+  LIBS vmx_loopback_standin)
+
+vmx_add_test(NAME test_loopback_groups
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_groups.cpp
+    ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/permissions/permissionnametable.cpp
   LIBS vmx_loopback_standin)
 
 vmx_add_test(NAME test_loopback_chatstore

@@ -158,10 +158,14 @@ LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(
                                       [](const auto &p) { return p.first == kUniqueIdKey; });
     if (!uidGiven)
         setup.serverProperties.emplace_back(kUniqueIdKey, m_cfg.uniqueIdentifier);
+    // The database comes first: with groups, clients get their database ID
+    // as they come onto the server.
+    m_chat = std::make_unique<ChatStore>(m_cfg.wallClockSeconds);
+    if (m_cfg.groups)
+        setUpGroups(setup);
     for (const auto &p : m_cfg.extraServerProperties)
         setup.serverProperties.push_back(p);
     m_model = std::make_unique<LiveModel>(std::move(setup));
-    m_chat = std::make_unique<ChatStore>(m_cfg.wallClockSeconds);
 }
 
 LoopbackServer::~LoopbackServer() { stop(); }
@@ -825,6 +829,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         }
     if (handlePermissions(s, cmd))
         return;
+    if (m_cfg.liveModel && handleGroups(s, s.index, cmd))
+        return;
     if (m_cfg.liveModel && handleChannelAdmin(s, s.index, cmd))
         return;
     if (m_cfg.liveModel && handleChat(s, cmd))
@@ -1127,6 +1133,7 @@ void LoopbackServer::syncLogins()
             sp->clid = m_model->clientId(sp->index);
     }
     deliver(m_chat->syncClients(*m_model));
+    reconcileGroups();
 }
 
 bool LoopbackServer::handleChat(Session &s, const ServerCommand &cmd)
@@ -1197,6 +1204,7 @@ void LoopbackServer::sendLogin(Session &s)
     s.clid = login.clid;
     for (const std::string &text : login.toNewcomer)
         queueCommand(s, text, wire::kCommand);
+    sendGroupsAfterLogin(s, s.index);
     if (const std::string needed = neededPermissionsText(m_cfg.neededPermissions); !needed.empty())
         queueCommand(s, needed, wire::kCommand);
     deliver(login.toOthers);
@@ -1472,6 +1480,7 @@ bool LoopbackServer::scriptAs(uint16_t actor, const std::string &command)
     if (!a.known || a.refusal)
         return false;
     deliver(a.out);
+    reconcileGroups();
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "banstore.h"
 #include "chatstore.h"
+#include "groupstore.h"
 #include "livemodel.h"
 #include "servercommand.h"
 #include "serverwire.h"
@@ -143,6 +144,19 @@ struct ServerConfig {
     // ("notifyclientneededpermissions", IDs as the catalogue numbers the
     // names; names outside it are left out).
     std::vector<std::pair<std::string, int>> neededPermissions;
+    // Server and channel groups (loopbackserver_groups.cpp, groupstore.h):
+    // a fresh server's groups and defaults (also in "initserver"), the
+    // group lists after login, every client's database ID, server groups
+    // and channel group in its enter view, its own values worked out from
+    // its memberships and told to it whenever they change, its channel
+    // requests checked against them (setRights overrides), and the group,
+    // member and permission commands. Off: none of this.
+    bool groups = false;
+    // The first client that logs in becomes a member of "Server Admin".
+    bool adminFirstClient = false;
+    // An empty permission or member list is answered with the list's
+    // header alone and "ok" instead of 0x0501.
+    bool emptyListHeaderOnly = false;
     // A created channel's echo carries the server's value of every channel
     // key the request left out (codec 4, quality 5, unlimited clients,
     // inherited family limit, this delete delay), and an edit's echo only
@@ -302,6 +316,27 @@ public:
     // Tells one logged-in session its own permission values anew, as a
     // change of its groups would; false when the session is not logged in.
     bool setNeededPermissions(size_t session, const std::vector<std::pair<std::string, int>> &values);
+
+    // ---- groups and permission values (loopbackserver_groups.cpp) ----
+    // A value as the server's own change would set it: stored, then the
+    // group list where it shows there, and the new own values to every
+    // client it touches. False without groups, for an unknown target or an
+    // ID the catalogue does not list (grants: the ID with 0x8000).
+    bool setPermission(const PermTarget &target, uint32_t id, int value, bool negated = false, bool skip = false);
+    bool deletePermission(const PermTarget &target, uint32_t id);
+    std::optional<PermValue> permission(const PermTarget &target, uint32_t id) const;
+    // The catalogue's ID of a name for this server's build; 0 when unlisted.
+    uint32_t permissionId(const std::string &name) const;
+    // A logged-in session's client database ID (0 when not logged in).
+    uint64_t databaseIdOf(size_t session) const;
+    std::vector<uint64_t> serverGroupsOf(uint64_t dbid) const;
+    uint64_t channelGroupOf(uint64_t cid, uint64_t dbid) const;
+    // A membership the server makes itself, told to everyone as a change.
+    bool addServerGroupMember(uint64_t sgid, uint64_t dbid);
+    // (id, name, type) of every group of the kind.
+    std::vector<std::tuple<uint64_t, std::string, int>> groupList(GroupKind kind) const;
+    // The own values the server last told the session (ID -> value).
+    std::map<uint32_t, int> toldPermissions(size_t session) const;
 
     // ---- channel administration (loopbackserver_channeladmin.cpp) ----
     // The session's rights (catalogue name -> value), told to it as its own
@@ -466,6 +501,26 @@ private:
     std::shared_ptr<ChannelAdmin> m_channelAdmin;
     // "permissionlist" (loopbackserver_permissions.cpp); true when handled.
     bool handlePermissions(Session &s, const ServerCommand &cmd);
+    // Group, member and permission-value commands and "clientgetdbidfromuid"
+    // (loopbackserver_groups.cpp); true when handled.
+    bool handleGroups(Session &s, size_t session, const ServerCommand &cmd);
+    // The group lists and own values a client gets after its login.
+    void sendGroupsAfterLogin(Session &s, size_t session);
+    std::vector<size_t> loggedInSessions() const;
+    // Tells every client what changed of its groups and own values.
+    void reconcileGroups();
+    // The values a session's requests are checked against: its setRights
+    // table, else (with groups) what its memberships give; none: unchecked.
+    std::optional<std::map<std::string, int>> rightsOf(size_t session) const;
+    // What a session's memberships give it, by name (none without groups).
+    std::optional<std::map<std::string, int>> groupRights(size_t session) const;
+    // The stored channel permissions (ID -> value) of a channel.
+    std::map<uint32_t, int> &channelPermissionStore(uint64_t cid);
+    // The groups of a fresh server, the defaults in "initserver" and the
+    // group properties of clients coming onto the server.
+    void setUpGroups(ModelSetup &setup);
+    struct GroupState;
+    std::shared_ptr<GroupState> m_groups;
     // The catalogue's ID of a name for this server's build; 0 when unlisted.
     uint32_t permissionIdOf(const std::string &name) const;
     // "notifyclientneededpermissions" of these values ("" when none listed).

@@ -161,6 +161,21 @@ bool LoopbackServer::setRights(size_t session, const std::vector<std::pair<std::
     return true;
 }
 
+std::optional<std::map<std::string, int>> LoopbackServer::rightsOf(size_t session) const
+{
+    if (m_channelAdmin)
+        if (auto it = m_channelAdmin->rights.find(session); it != m_channelAdmin->rights.end())
+            return it->second;
+    return groupRights(session);
+}
+
+std::map<uint32_t, int> &LoopbackServer::channelPermissionStore(uint64_t cid)
+{
+    if (!m_channelAdmin)
+        m_channelAdmin = std::make_shared<ChannelAdmin>();
+    return m_channelAdmin->permissions[cid];
+}
+
 void LoopbackServer::setChannelPermissionRight(const std::string &name)
 {
     std::lock_guard lk(m_mutex);
@@ -242,8 +257,8 @@ bool LoopbackServer::handleChannelAdmin(Session &s, size_t session, const Server
     if (!m_channelAdmin)
         m_channelAdmin = std::make_shared<ChannelAdmin>();
     ChannelAdmin &ca = *m_channelAdmin;
-    auto rightsIt = ca.rights.find(session);
-    const std::map<std::string, int> *rights = rightsIt == ca.rights.end() ? nullptr : &rightsIt->second;
+    const std::optional<std::map<std::string, int>> rightsTable = rightsOf(session);
+    const std::map<std::string, int> *rights = rightsTable ? &*rightsTable : nullptr;
     auto valueOf = [&](const std::string &right) {
         auto it = rights->find(right);
         return it == rights->end() ? 0 : it->second;
@@ -417,7 +432,7 @@ bool LoopbackServer::handleChannelAdmin(Session &s, size_t session, const Server
         if (refusal)
             return refuse(*refusal);
         const std::map<uint32_t, int> &stored = ca.permissions[cid];
-        if (stored.empty())
+        if (stored.empty() && !m_cfg.emptyListHeaderOnly)
             return refuse(kEmptyResult);
         CommandText t("notifychannelpermlist");
         t.add("cid", (long long)cid);

@@ -5,8 +5,11 @@
 //                  [--no-ack] [--no-pong] [--password TEXT] [--min-security N]
 //
 // It listens on 127.0.0.1 only, prints the port, and stops by itself after
-// the run time (default ten minutes).
+// the run time (default ten minutes). It has server and channel groups; the
+// first client to log in is a server administrator.
 #include "loopbackserver.h"
+
+#include "client/clientui/UI_qt/permissions/permissionnametable.h"
 
 #include <chrono>
 #include <csignal>
@@ -35,6 +38,12 @@ int main(int argc, char **argv)
     using namespace vmx::loopback;
     ServerConfig cfg;
     cfg.runTimeMs = 600000;
+    // The permission names the client knows, server and channel groups, and
+    // the first client to log in administers the server.
+    for (const char *name : permissionnametable::kNames)
+        cfg.permissionNames.emplace_back(name);
+    cfg.groups = true;
+    cfg.adminFirstClient = true;
     int channels = 0;
     FaultRule both;
     for (int i = 1; i < argc; ++i) {
