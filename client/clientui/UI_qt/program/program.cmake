@@ -17,6 +17,7 @@ if(TARGET vmx_permissions)
   target_link_libraries(vmxclient_program PRIVATE vmx_permissions)
 endif()
 target_link_libraries(vmxclient_program PRIVATE vmx_filebrowser)
+target_link_libraries(vmxclient_program PRIVATE vmx_filetransferui)
 target_link_libraries(vmxclient_program PRIVATE vmx_toolwindows)
 target_link_libraries(vmxclient_program PRIVATE vmx_whisper)
 # The association script and the desktop entry lie beside the program.

@@ -5,12 +5,20 @@
 
 #include "infoframe.h"
 #include "serverview.h"
+#include "seams/serverviewseams.h"
 
 InfoFramePanel::InfoFramePanel(uint64 scHandlerID, QWidget* parent) : SvInfoFrame(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_frame = new InfoFrame(scHandlerID, nullptr, this);
     layout->addWidget(m_frame);
+    // A client page shows its icons again once they have been downloaded.
+    InfoFrame* frame = m_frame;
+    ServerViewSeams::current().fillStandIns();
+    ServerViewSeams::current().fileTransfer->onIconAvailable(
+        m_frame, [frame](const QString& uid, quint32 icon, uint64 item, int type, const QString& path) {
+            frame->onIconAvailable(uid, icon, item, type, path);
+        });
     findView();
 }
 

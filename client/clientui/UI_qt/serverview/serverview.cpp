@@ -98,6 +98,15 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         m_pInfoFrame = seams.serverTabs->makeInfoFrame(m_scHandlerID, nullptr);
     }
     {
+        ScopedTimer t(QStringLiteral("REMOTEICONS"));
+        // Icon downloads end as the main window's transfer signals; an icon
+        // of this server that arrives repaints the tree rows showing it.
+        seams.fileTransfer->connectTransferEnds(m_pMainWindow);
+        seams.fileTransfer->onIconAvailable(this, [this](const QString& uid, quint32, uint64, int, const QString&) {
+            if (uid == m_serverUID && m_pTreeView != nullptr) m_pTreeView->viewport()->update();
+        });
+    }
+    {
         ScopedTimer t(QStringLiteral("BUILD_GUI"));
         buildGui();
     }

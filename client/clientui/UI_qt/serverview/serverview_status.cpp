@@ -133,6 +133,7 @@ void ServerView::handleEstablishedStatus()
 void ServerView::handleDisconnectedStatus(unsigned int errorNumber)
 {
     svlog::info(m_scHandlerID, "Connect status: Disconnected");
+    seams().fileTransfer->clearFailedIcons(m_serverUID);
     if (seams().notifications->isRecording(m_scHandlerID)) {
         seams().notifications->stopRecording(m_scHandlerID);
         svlog::info(m_scHandlerID, "Stopped recording");

@@ -4,6 +4,7 @@
 
 #include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
+#include "foundation/remoteimagefetcher.h"
 #include "emoticondefinitions.h"
 #include "foundation/scopedtimer.h"
 #include "platform/sessionwatcher.h"
@@ -183,6 +184,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     { ScopedTimer stage(QStringLiteral("CONTACTS")); }
     {
         ScopedTimer stage(QStringLiteral("REMOTEIMAGEFETCHER"));
+        // Banners, channel-description pictures and the hoster graphic of
+        // every tab come through the one fetcher, which follows this
+        // window's transfer ends.
+        RemoteImageFetcher::createInstance(this);
         QPointer<MainWindow> self(this);
         m_seams.remoteImages->setHosterGfxListener([self](uint64 handler, const QString& path) {
             if (self) self->onHosterButtonGfxAvailable(handler, path);
@@ -536,6 +541,10 @@ MainWindow::~MainWindow() {
     // The hotkey thread reads the tabs' hotkey sets: it ends before they go.
     m_seams.keyBindings->stopAndWait();
     m_pServerViewManager->removeAllServerViews();
+    // With the tabs gone no transfer has a place to report to.
+    m_seams.transfers->detachMainWindow();
+    // After the tabs, whose banners and info frames ask it for images.
+    RemoteImageFetcher::destroyInstance();
 
     // The library stays for a later window of this process; whoever started
     // it shuts it down at exit. With the tabs gone it calls the plug-ins

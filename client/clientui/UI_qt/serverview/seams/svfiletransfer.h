@@ -30,6 +30,13 @@ public:
     // Absent: never called.
     using IconAvailable = std::function<void(const QString&, quint32, uint64, int, const QString&)>;
     virtual void onIconAvailable(QObject* /*owner*/, IconAvailable /*available*/) {}
+    // Each tab hands its main window here: the ends of downloads no
+    // transfer record owns (server icons) reach the icon cache through the
+    // window's transferCompleted and transferFailed.
+    virtual void connectTransferEnds(QObject* /*mainWindow*/) {}
+    // The tab's connection ended: icons that failed to download for that
+    // server are asked for again.
+    virtual void clearFailedIcons(const QString& /*serverUniqueIdentifier*/) {}
     // Recursive downloads that list folders through the view.
     virtual uint64 recursiveDownloadChannel(uint64 /*scHandlerID*/) const { return 0; }
     virtual void onRecursiveFileListEntry(uint64 /*scHandlerID*/, uint64 /*channelID*/, const QString& /*path*/,
