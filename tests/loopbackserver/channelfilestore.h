@@ -88,6 +88,9 @@ public:
 
 private:
     std::optional<Reply> handleBrowse(const ServerCommand& cmd);
+    // Channel 0 is the server's icon store: its files "/icon_<id>" are
+    // listed under the path "/icons".
+    static bool isIconStoreListing(uint64_t cid, const std::string& path);
     std::vector<ListedEntry> listing(uint64_t cid, const std::string& path);
 
     std::mutex m_mutex;

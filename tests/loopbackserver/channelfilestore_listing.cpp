@@ -36,6 +36,8 @@ bool below(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
+bool ChannelFileStore::isIconStoreListing(uint64_t cid, const std::string& path) { return cid == 0 && path == "/icons"; }
+
 void ChannelFileStore::makeFolder(uint64_t cid, const std::string& path, uint64_t datetime) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_folders[{cid, path}] = datetime;
@@ -70,6 +72,13 @@ std::vector<ChannelFileStore::ListedEntry> ChannelFileStore::listing(uint64_t ci
     const auto scripted = m_scripted.find({cid, path});
     if (scripted != m_scripted.end()) return scripted->second;
     std::vector<ListedEntry> entries;
+    if (isIconStoreListing(cid, path)) {
+        // The server's icons: the files "/icon_<id>" of channel 0.
+        for (const auto& [key, file] : m_files)
+            if (key.first == 0 && parentOf(key.second) == "/" && nameOf(key.second).rfind("icon_", 0) == 0)
+                entries.push_back({nameOf(key.second), file.content.size(), file.datetime, 1, 0});
+        return entries;
+    }
     for (const auto& [key, datetime] : m_folders)
         if (key.first == cid && key.second != "/" && parentOf(key.second) == path)
             entries.push_back({nameOf(key.second), 0, datetime, 0, 0});
@@ -103,7 +112,7 @@ std::optional<ChannelFileStore::Reply> ChannelFileStore::handleBrowse(const Serv
     if (cmd.name == "ftgetfilelist") {
         const std::string path = cmd.get("path").value_or("/");
         const auto scripted = m_scripted.find({cid, path});
-        if (scripted == m_scripted.end() && !folderExists(path)) {
+        if (scripted == m_scripted.end() && !folderExists(path) && !isIconStoreListing(cid, path)) {
             reply.refusal = kNoSuchFolder;
             return reply;
         }

@@ -83,5 +83,28 @@ TEST(ChannelFileStore, DownloadServesTheBytesFromTheSeekPosition) {
               0x0803u);
 }
 
+TEST(ChannelFileStore, ChannelZeroIsTheIconStore) {
+    ChannelFileStore store;
+    // Empty: the server's empty result.
+    auto empty = store.handle(parse("ftgetfilelist cid=0 cpw path=\\/icons return_code=1:a"));
+    ASSERT_TRUE(empty.has_value() && empty->refusal.has_value());
+    EXPECT_EQ(empty->refusal->id, 0x0501u);
+    store.put(0, "/icon_1234", "png", 7);
+    store.put(0, "/readme", "x", 7);
+    auto listed = store.handle(parse("ftgetfilelist cid=0 cpw path=\\/icons return_code=1:b"));
+    ASSERT_TRUE(listed.has_value());
+    EXPECT_FALSE(listed->refusal.has_value());
+    ASSERT_EQ(listed->commands.size(), 2u);
+    EXPECT_EQ(listed->commands[0],
+              "notifyfilelist cid=0 path=\\/icons return_code=1:b name=icon_1234 size=3 datetime=7 type=1 incompletesize=0");
+    EXPECT_EQ(listed->commands[1], "notifyfilelistfinished cid=0 path=\\/icons");
+    // Downloaded and deleted under its own name.
+    auto start = store.handle(parse("ftinitdownload clientftfid=1 name=\\/icon_1234 cid=0 cpw seekpos=0"));
+    ASSERT_TRUE(start.has_value());
+    EXPECT_FALSE(start->refusal.has_value());
+    store.handle(parse("ftdeletefile cid=0 cpw name=\\/icon_1234 return_code=1:c"));
+    EXPECT_FALSE(store.hasFile(0, "/icon_1234"));
+}
+
 }  // namespace
 }  // namespace vmx::loopback
