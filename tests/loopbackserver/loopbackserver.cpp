@@ -119,6 +119,9 @@ struct LoopbackServer::Session {
 
     // Command level.
     bool loggedIn = false; // mirrors the model
+    // The login was refused: the client has been sent away, and its next
+    // handshake from this address is a new connection.
+    bool loginRefused = false;
     uint64_t loggedInAtMs = 0; // server time of the accepted login
     uint16_t clid = 0;
     std::vector<ServerCommand> commands;
@@ -351,10 +354,19 @@ void LoopbackServer::onDatagram(int, uint16_t localPort, const sockaddr_in &from
     std::lock_guard lk(m_mutex);
     if ((ntohl(from.sin_addr.s_addr) >> 24) != 127)
         return; // only loopback peers
-    if (m_cfg.newSessionOnNewHandshake && data.size() > 17 && data[12] == wire::kClientInitTypeByte && data[17] == 0) {
-        for (auto &sp : m_sessions)
-            if (!sp->forgotten && sameAddr(sp->addr, from) && sp->step4Ok)
+    if (data.size() > 17 && data[12] == wire::kClientInitTypeByte && data[17] == 0) {
+        for (auto &sp : m_sessions) {
+            if (sp->forgotten || !sameAddr(sp->addr, from))
+                continue;
+            // Whatever the setting: a refused session cannot go on, and its
+            // finished handshake and key agreement would swallow the new
+            // one (a client retrying after it improved its identity or got
+            // the password would never be answered).
+            if (sp->loginRefused)
+                forgetSession(*sp, "refused at login, started a new handshake");
+            else if (m_cfg.newSessionOnNewHandshake && sp->step4Ok)
                 forgetSession(*sp, "started a new handshake");
+        }
     }
     Session &s = sessionFor(from);
     s.lastHeard = now();
@@ -1182,12 +1194,14 @@ void LoopbackServer::sendLogin(Session &s)
         CommandText t("error");
         t.add("id", (long long)m_cfg.refuseLogin->first).add("msg", m_cfg.refuseLogin->second);
         queueCommand(s, t.str(), wire::kCommand);
+        s.loginRefused = true;
         return;
     }
     std::string omega = s.initiv ? s.initiv->get("omega").value_or("") : std::string();
     if (auto banned = banRefusal(omega, s.commands.back().get("client_nickname").value_or(""))) {
         note("session " + std::to_string(s.index) + " login refused: banned");
         answer(s, ServerCommand{}, banned);
+        s.loginRefused = true;
         return;
     }
     LiveModel::Login login = m_model->login(s.index, s.commands.back(), omega);
@@ -1197,6 +1211,7 @@ void LoopbackServer::sendLogin(Session &s)
         note("session " + std::to_string(s.index) + " login refused with " +
              std::to_string(login.refusal->id));
         answer(s, ServerCommand{}, login.refusal);
+        s.loginRefused = true;
         return;
     }
     s.loggedIn = true;

@@ -570,6 +570,52 @@ TEST_F(E2E, LoginRefusalsArriveAsTheErrorInsteadOfInitserver)
     }
 }
 
+// A client refused at login goes away; when it comes back from the same
+// address (as a tab retrying with the password or an improved identity
+// does), its new handshake is a new connection and is answered, and the
+// same rules decide its login again.
+TEST_F(E2E, ClientRefusedAtLoginConnectsAgainFromTheSameAddress)
+{
+    ServerConfig cfg = quick();
+    cfg.loginRules.serverPassword = "secret";
+    startServer(cfg);
+    client->clientinitText = "clientinit client_nickname=Driver client_server_password=wrong";
+    client->start();
+    ASSERT_TRUE(client->pumpUntil([&] { return client->has("error id=1028"); }, 4000));
+    const uint16_t port = [&] {
+        for (const DatagramRecord &r : server->records())
+            if (r.dir == Direction::FromClient && r.peerPort != 0 && r.type == kInit1)
+                return r.peerPort;
+        return uint16_t(0);
+    }();
+    ASSERT_NE(port, 0);
+    auto settled = client->settled;
+    client.reset();
+
+    struct Attempt {
+        std::string clientinit;
+        bool accepted;
+    } attempts[] = {
+        {"clientinit client_nickname=Driver client_server_password=still\\swrong", false},
+        {"clientinit client_nickname=Driver client_server_password=" + escapeText(LiveModel::passwordWire("secret")), true},
+    };
+    size_t sessions = 1;
+    for (const Attempt &a : attempts) {
+        ClientDriver again(server->port(), clock, "127.0.0.1", port);
+        ASSERT_TRUE(again.socketOpen());
+        again.settled = settled;
+        again.clientinitText = a.clientinit;
+        again.start();
+        ++sessions;
+        const std::string awaited = a.accepted ? "channellistfinished" : "error id=1028";
+        ASSERT_TRUE(again.pumpUntil([&] { return again.has(awaited); }, 4000)) << a.clientinit;
+        EXPECT_EQ(server->sessionCount(), sessions) << a.clientinit;
+        EXPECT_TRUE(server->sessionForgotten(sessions - 2)) << a.clientinit;
+        EXPECT_EQ(again.has("initserver"), a.accepted) << a.clientinit;
+        EXPECT_EQ(server->clientId(sessions - 1) != 0, a.accepted) << a.clientinit;
+    }
+}
+
 TEST_F(E2E, TwoClientsOnTheTransportSeeEachOthersActions)
 {
     ServerConfig cfg = quick();

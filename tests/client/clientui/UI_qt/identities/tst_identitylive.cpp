@@ -2,7 +2,7 @@
 // in to a loopback server that demands security level 10: the server
 // refuses, the security level dialog opens with 10 and its warning, runs,
 // the tab stores the improved identity (same unique identifier) and
-// connects again.
+// connects again with it.
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -83,8 +83,16 @@ void IdentityLiveTest::demandedLevelImprovedAndConnected() {
     const QString stored = IdentityManager::getIdentity(QStringLiteral("Main"));
     QVERIFY(identitytest::levelOf(stored) >= 10);
     QCOMPARE(identitytest::uidOf(stored), uid);
-    // The tab took the improved identity and tries again with it.
+    // The tab took the improved identity, tries again with it and gets in:
+    // the server (a new session from the same address) accepts the same
+    // unique identifier at the level it demands.
     QTRY_VERIFY_WITH_TIMEOUT(attempts(live) >= 2, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(live.view->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED), kWaitMs);
+    QCOMPARE(live.server->sessionCount(), size_t(2));
+    QVERIFY(live.server->clientId(1) != 0);
+    QCOMPARE(QString::fromStdString(live.server->uniqueIdOf(1)), uid);
+    for (const SvChat::Line& l : live.seams.chat->linesOf(live.view->getServerConnectionHandlerID()))
+        QVERIFY2(!l.text.startsWith(QLatin1String("Failed to connect")), qPrintable(l.text));
     uilog::setObserverForTesting({});
     // Neither identity's key part reached a log line or the tab.
     QStringList shown = logged;
