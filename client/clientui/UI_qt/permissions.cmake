@@ -22,6 +22,7 @@ set(VMX_PERMISSIONS_SOURCES
   ${_vmx_perm}/permissionsprompts.cpp
   ${_vmx_perm}/permissionsprompts.h
   ${_vmx_perm}/permissionstree.cpp
+  ${_vmx_perm}/permissionstree_edits.cpp
   ${_vmx_perm}/permissionstree.h
   ${_vmx_perm}/permissionstree.ui
   ${_vmx_perm}/permissionstreedelegate.cpp
@@ -34,7 +35,7 @@ set(VMX_PERMISSIONS_SOURCES
 )
 add_library(vmx_permissions STATIC ${VMX_PERMISSIONS_SOURCES})
 target_include_directories(vmx_permissions PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vmx_permissions PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_uifoundation
+target_link_libraries(vmx_permissions PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_bookmarks vmx_uifoundation
   vmxclient Qt6::Core Qt6::Widgets)
 set_target_properties(vmx_permissions PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The dialogs use their generated form classes.

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QClipboard>
 
+#include "bookmarks/areyousuredialog.h"
+
 namespace {
 
 std::shared_ptr<PermissionsPrompts>& slot()
@@ -16,6 +18,11 @@ std::shared_ptr<PermissionsPrompts>& slot()
 void PermissionsPrompts::beep() { QApplication::beep(); }
 
 void PermissionsPrompts::setClipboardText(const QString& text) { QApplication::clipboard()->setText(text); }
+
+int PermissionsPrompts::ask(const QString& title, const QString& text, const QString& key, QWidget* parent)
+{
+    return AreYouSureDialog::ask(title, text, key, parent);
+}
 
 PermissionsPrompts& PermissionsPrompts::current() { return *slot(); }
 

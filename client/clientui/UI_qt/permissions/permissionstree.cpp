@@ -18,6 +18,7 @@
 #include "permissionsmanager.h"
 #include "permissionstreedelegate.h"
 #include "permissionstreeview.h"
+#include "permissionvaluesdialog.h"
 #include "ui_permissionstree.h"
 
 namespace {
@@ -113,6 +114,16 @@ PermissionsTree::PermissionsTree(QWidget* parent)
     connect(m_ui->permissionsTreeView, &PermissionsTreeView::currentPermissionsChanged, this,
             &PermissionsTree::onCurrentPermissionsChanged);
     connect(m_ui->permissionHelpButton, &QToolButton::clicked, this, &PermissionsTree::on_permissionHelpButton_clicked);
+    PermissionsTreeView* view = m_ui->permissionsTreeView;
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_delegate, &QAbstractItemDelegate::closeEditor, this, &PermissionsTree::onEditFinished);
+    connect(view, &QAbstractItemView::doubleClicked, this, &PermissionsTree::onDoubleClicked);
+    connect(view, &QWidget::customContextMenuRequested, this, &PermissionsTree::onContextMenuRequested);
+    connect(view->header(), &QWidget::customContextMenuRequested, this,
+            &PermissionsTree::onHeaderContextMenuRequested);
+    connect(m_model, &QStandardItemModel::itemChanged, this, &PermissionsTree::onItemChanged);
+    createActions();
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, &PermissionsTree::on_permissionHelpButton_clicked);
@@ -247,6 +258,7 @@ void PermissionsTree::buildTree()
     }
     m_ui->permissionsTreeView->setColumnHidden(ColNegate, m_noNegate);
     m_ui->permissionsTreeView->setColumnHidden(ColSkip, m_noSkip);
+    setUpHeaderMenu();
     m_busy = false;
 }
 
@@ -259,6 +271,9 @@ void PermissionsTree::setCanViewPermissions(bool canView)
 
 void PermissionsTree::resetTree(bool canView)
 {
+    // An addition in progress is undone, not sent for the next target.
+    emit m_delegate->closeEditor(nullptr, QAbstractItemDelegate::RevertModelCache);
+    m_contextItem = nullptr;
     setCanViewPermissions(canView);
     m_pendingGrants.clear();
     if (!canView) {
@@ -287,6 +302,7 @@ void PermissionsTree::beginUpdate()
     for (QStandardItem* c : std::as_const(m_categoryItems))
         if (view->isExpanded(m_proxyModel->mapFromSource(c->index()))) m_expandedIndexes.append(c->index());
     view->collapseAll();
+    if (m_valuesDialog) m_valuesDialog->close();
     setSkipWarningVisible(false);
 }
 

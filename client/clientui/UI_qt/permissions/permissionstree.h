@@ -9,17 +9,26 @@
 // permissions by category (grant flag 0xFF00) use the low byte, and only to
 // find the permission a grant belongs to.
 
+#include <QAbstractItemDelegate>
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <vector>
 
 #include <vmxclient/vmxclient_types.h>
 
+class PermissionValuesDialog;
 class PermissionsManager;
 class PermissionsTreeDelegate;
+class QAction;
+class QMenu;
+struct PermGroupValues;
 class PermissionsTreeProxyModel;
 class QStandardItem;
 namespace Ui {
@@ -38,6 +47,20 @@ public:
         ROLE_IS_GRANTED,
         ROLE_IS_CATEGORY,
         ROLE_GRANT_TEXT,
+    };
+    // The context menu's actions, in the order they are made.
+    enum ContextAction {
+        ActAdd = 0,
+        ActRemove,
+        ActAddGrant,
+        ActRemoveGrant,
+        ActCopyName,
+        ActAddGroup,
+        ActRemoveGroup,
+        ActEditGroup,
+        ActExpandAll,
+        ActCollapseAll,
+        NUM_ACTIONS
     };
 
     explicit PermissionsTree(QWidget* parent = nullptr);
@@ -61,6 +84,16 @@ public:
     // The cell of a row's column (column 0 is the row's own item).
     QStandardItem* columnItem(QStandardItem* item, int column) const;
     bool isBusy() const { return m_busy; }
+    QAction* contextAction(ContextAction which) const { return m_actions[which]; }
+    QMenu* contextMenu() const { return m_contextMenu; }
+    QMenu* headerMenu() const { return m_headerMenu; }
+    // Fills the context menu for a position in the view without showing
+    // it; false when the position names a row without a permission cell.
+    bool prepareContextMenu(const QPoint& viewportPos);
+    QStandardItem* contextItem() const { return m_contextItem; }
+    // The cell an Add Permission or Add Grant Permission editor is open on.
+    QStandardItem* editItem() const { return m_editItem; }
+    PermissionValuesDialog* valuesDialog() const;
 
 signals:
     void permissionAdded(uint64 targetID, unsigned int* ids, int* values, int* negated, int* skip, int count);
@@ -79,8 +112,42 @@ public slots:
     void on_permissionHelpButton_clicked();
     void onSelectPermission(const QString& name, bool retried);
     void onSelectPermission(const QString& name);
+    void onItemChanged(QStandardItem* item);
+    void onEditFinished(QWidget* editor, QAbstractItemDelegate::EndEditHint hint);
+    void onDoubleClicked(const QModelIndex& viewIndex);
+    void onContextMenuRequested(const QPoint& pos);
+    void onHeaderContextMenuRequested(const QPoint& pos);
+    void onHeaderMenuTriggered(QAction* action);
+    void onAddAction();
+    void onRemoveAction();
+    void onAddGrantAction();
+    void onRemoveGrantAction();
+    void onAddGroupAction();
+    void onRemoveGroupAction();
+    void onEditGroupAction();
+    void onEditGroupFinished(const QPersistentModelIndex& index, uint64 targetID, const PermGroupValues* values);
+    void onCopyPermissionNameAction();
 
 protected:
+    // The change records to the tab (and the skip warning they touch).
+    virtual void notifyPermissionsAdded(unsigned int* ids, int* values, int* negated, int* skip, int count);
+    virtual void notifyPermissionsRemoved(unsigned int* ids, int count);
+    void addPermission(QStandardItem* row);
+    void addGrantPermission(QStandardItem* row);
+    void removePermission(QStandardItem* row);
+    void addPermissionGroup(QStandardItem* category, const PermGroupValues* values);
+    void removePermissionGroup(QStandardItem* category);
+    // The permission rows below a category, depth first in row order.
+    void collectPermissionItems(QStandardItem* category, QList<QStandardItem*>& out) const;
+    int defaultPermissionValue(QStandardItem* row, const PermGroupValues* values) const;
+    // The value a set row's Value cell shows, as it is sent.
+    int valueOf(QStandardItem* row) const;
+    // The own value of a permission, 0 when the manager does not have it.
+    int ownValue(const QString& name) const;
+    bool isColumn0(QStandardItem* item) const;
+    void createActions();
+    void setUpHeaderMenu();
+
     void buildTree();
     void showPermissionValues(QStandardItem* row, int value, int skip, int negated);
     void showGrant(QStandardItem* row, int grant);
@@ -113,6 +180,15 @@ protected:
     QHash<unsigned int, int> m_pendingGrants;
     QList<QPersistentModelIndex> m_expandedIndexes;  // of the model
     int m_scrollPosition = -1;
+    QStandardItem* m_contextItem = nullptr;
+    QStandardItem* m_editItem = nullptr;
+    QPointer<PermissionValuesDialog> m_valuesDialog;
+    std::array<QAction*, NUM_ACTIONS> m_actions{};
+    QMenu* m_contextMenu = nullptr;
+    QMenu* m_headerMenu = nullptr;
+    // The arrays a change signal carries; valid while it is delivered.
+    std::vector<unsigned int> m_sendIds;
+    std::vector<int> m_sendValues, m_sendNegated, m_sendSkip;
 };
 
 // The tree of a client in a channel: its target is a channel and a client
@@ -134,6 +210,10 @@ public slots:
     void onReceiveGroupPermList(uint64 channelID, uint64 clientDatabaseID, uint permissionID, int value, int negated,
                                 int skip);
     void onReceiveGroupPermListFinished(uint64 channelID, uint64 clientDatabaseID);
+
+protected:
+    void notifyPermissionsAdded(unsigned int* ids, int* values, int* negated, int* skip, int count) override;
+    void notifyPermissionsRemoved(unsigned int* ids, int count) override;
 
 private:
     uint64* m_currentID_2 = nullptr;

@@ -15,6 +15,8 @@ if(TARGET vmx_permissions)
     SOURCES ${_perm}/tst_permissionshelpwidget.cpp LIBS vmx_permissions)
   vmx_add_qtest(NAME permissions_tree_test
     SOURCES ${_perm}/tst_permissionstree.cpp LIBS vmx_permissions)
+  vmx_add_qtest(NAME permissions_treeedits_test
+    SOURCES ${_perm}/tst_permissionstreeedits.cpp LIBS vmx_permissions)
 endif()
 # The manager in a real server view on the loopback server through the
 # real library.
