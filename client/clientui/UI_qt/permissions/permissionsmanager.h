@@ -195,11 +195,9 @@ signals:
     void serverGroupPermListReceivedFinished(uint64 groupID);
     void serverGroupClientListReceived(uint64 groupID, uint64 clientDatabaseID, const QString& nickname,
                                        const QString& uid);
-    void serverGroupListFinished();
     void channelGroupListReceived(uint64 groupID, const QString& name, int type, uint64 defaultGroupID, int saveDB,
                                   int sortID, int iconID, int neededModifyPower, int neededMemberAddPower,
                                   int neededMemberRemovePower);
-    void channelGroupListFinished();
     void channelGroupPermListReceived(uint64 groupID, uint permissionID, int value, int negated, int skip);
     void channelGroupPermListReceivedFinished(uint64 groupID);
     void clientPermListReceived(uint64 clientDatabaseID, uint permissionID, int value, int negated, int skip);
@@ -208,8 +206,9 @@ signals:
                                        int negated, int skip);
     void channelClientPermListReceivedFinished(uint64 channelID, uint64 clientDatabaseID);
     // permissionsReceived, defaultServerGroupChanged,
-    // defaultChannelGroupChanged, channelPermListReceived and
-    // channelPermListReceivedFinished come from the seam's class.
+    // defaultChannelGroupChanged, channelPermListReceived,
+    // channelPermListReceivedFinished, serverGroupListFinished and
+    // channelGroupListFinished come from the seam's class.
     void clientDBIDfromUIDReceived(const QString& uid, uint64 clientDatabaseID);
     void advancedPermissionsChanged();
 

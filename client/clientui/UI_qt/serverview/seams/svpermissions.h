@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QObject>
+
+#include <algorithm>
 #include <QString>
 
 class QWidget;
@@ -23,6 +25,16 @@ struct SvGroup {
     int nameMode = 0;  // 1 prefix tag, 2 suffix tag
     int neededModifyPower = 0;
 };
+
+// Orders groups as the server's group lists show them: by sort ID, a sort
+// ID of 0 counting as the group's ID, then by group ID.
+inline void sortGroups(QList<SvGroup>& groups)
+{
+    const auto key = [](const SvGroup& g) { return g.sortID != 0 ? uint64(g.sortID) : g.id; };
+    std::stable_sort(groups.begin(), groups.end(), [&](const SvGroup& a, const SvGroup& b) {
+        return key(a) != key(b) ? key(a) < key(b) : a.id < b.id;
+    });
+}
 
 class SvPermissionsManager : public QObject {
     Q_OBJECT
@@ -89,6 +101,10 @@ public:
 
 signals:
     void permissionsReceived();
+    // The connection's server group list, or channel group list, arrived
+    // whole (again).
+    void serverGroupListFinished();
+    void channelGroupListFinished();
     void defaultServerGroupChanged(uint64 id);
     void defaultChannelGroupChanged(uint64 id);
     // One permission of a channel's own list (channel, permission id, value,
