@@ -9,6 +9,7 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_bans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_chat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_complaints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_tokens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_passwords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_clientids.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_whisper.cpp

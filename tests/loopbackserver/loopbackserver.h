@@ -12,6 +12,7 @@
 #pragma once
 
 #include "banstore.h"
+#include "tokenstore.h"
 #include "chatstore.h"
 #include "groupstore.h"
 #include "livemodel.h"
@@ -355,6 +356,8 @@ public:
 
     // ---- bans (banstore.h) ----
     std::vector<BanRule> bans() const;
+    // ---- privilege keys (tokenstore.h) ----
+    std::vector<PrivilegeKey> privilegeKeys() const;
     // ---- complaints (banstore.h) ----
     void addComplaint(const Complaint &complaint);
     std::vector<Complaint> complaints() const;
@@ -477,6 +480,9 @@ private:
     std::shared_ptr<std::set<std::string>> m_queryLogins;  // login names given out
     // "verifyserverpassword", "verifychannelpassword" (loopbackserver_passwords.cpp).
     bool handlePasswordChecks(Session &s, const ServerCommand &cmd);
+    // "tokenadd", "tokenlist", "tokendelete" (loopbackserver_tokens.cpp).
+    bool handleTokens(Session &s, size_t session, const ServerCommand &cmd);
+    std::shared_ptr<TokenStore> m_tokens;  // made on the first key command
     // complaints and "banclient cldbid=" (loopbackserver_complaints.cpp).
     bool handleComplaints(Session &s, size_t session, const ServerCommand &cmd);
     std::shared_ptr<std::vector<Complaint>> m_complaints;

@@ -45,6 +45,10 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/serverquerylogindialog.h
   ${_vmx_admin}/serverquerylogindialog.ui
   ${_vmx_admin}/serverquerypassworddialog.ui
+  ${_vmx_admin}/tokenadd.ui
+  ${_vmx_admin}/tokenview.cpp
+  ${_vmx_admin}/tokenview.h
+  ${_vmx_admin}/tokenview.ui
 )
 # The ban dialogs keep their presets in the options' preset model.
 set(VMX_ADMIN_SERVER_LIBS vmx_options)

@@ -13,7 +13,9 @@
 #include "foundation/iconmanager.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/textformat.h"
+#include "serverview/seams/svpermissions.h"
 #include "serverview/serverview.h"
+#include "tokenview.h"
 #include "ui_invitationdialog.h"
 #include "widgets/windowcloseshortcut.h"
 
@@ -62,9 +64,12 @@ InvitationDialog::InvitationDialog(ServerView* view)
     if (m_dialogs.contains(m_scHandlerID)) adminlog::assertion(QStringLiteral("!m_dialogs.contains(m_scHandlerID)"));
     m_dialogs.insert(m_scHandlerID, this);
 
-    // Creating a key needs the privilege keys window, which this build does
-    // not have yet: the button stays off whatever the right says.
-    m_ui->addPrivilegesKeyPushButton->setEnabled(false);
+    // Checked once, here: the window is short-lived.
+    {
+        const SvPermissionsManager* manager = view->permissionsManager();
+        m_ui->addPrivilegesKeyPushButton->setEnabled(
+            manager != nullptr && manager->getNeededPermission(QStringLiteral("b_virtualserver_token_add")) != 0);
+    }
 
     connect(m_ui->addPrivilegesKeyPushButton, &QPushButton::clicked, this, &InvitationDialog::onAddTokenClicked);
     connect(m_ui->copyToClipboardPushButton, &QPushButton::clicked, this, &InvitationDialog::onCopyToClipboard);
@@ -213,13 +218,24 @@ void InvitationDialog::updateInvitationText()
 
 QString InvitationDialog::invitationText() const { return m_ui->invitationTextEdit->toPlainText(); }
 
-void InvitationDialog::onAddTokenClicked() {}
+void InvitationDialog::onAddTokenClicked()
+{
+    if (m_serverView.isNull()) return;
+    TokenAdd* dialog = TokenAdd::showTokenAdd(m_serverView, this, true);
+    if (dialog != nullptr)
+        connect(dialog, &QDialog::finished, this, &InvitationDialog::onTokenAddFinished, Qt::UniqueConnection);
+}
 
 void InvitationDialog::onTokenAddFinished(int)
 {
-    // Reached once the privilege key dialog exists; without a sender there
-    // is no key.
-    if (sender() == nullptr) m_token.clear();
+    const auto* dialog = qobject_cast<const TokenAdd*>(sender());
+    if (dialog == nullptr) {
+        m_token.clear();
+    } else if (!dialog->getToken().isEmpty()) {
+        m_token = dialog->getToken();
+        // A new key starts again from the plain link.
+        m_ui->comboBoxInvitationType->setCurrentIndex(0);
+    }
     updateInvitationText();
 }
 
