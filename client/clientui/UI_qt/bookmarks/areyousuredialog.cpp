@@ -27,14 +27,16 @@ const QSet<AreYouSureDialog*>& AreYouSureDialog::openDialogs() {
 }
 
 AreYouSureDialog::AreYouSureDialog(const QString& title, const QString& text, bool showCheckBox, QWidget* parent,
-                                   bool okOnly)
+                                   bool okOnly, Qt::TextFormat format)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint) {
     dialogs().insert(this);
     setWindowTitle(title);
     setWindowModality(Qt::WindowModal);
     setModal(true);
 
-    auto* label = new QLabel(text);
+    auto* label = new QLabel;
+    label->setTextFormat(format);
+    label->setText(text);
     label->setObjectName(QStringLiteral("qt_msgbox_label"));
     label->setTextInteractionFlags(
         Qt::TextInteractionFlags(style()->styleHint(QStyle::SH_MessageBox_TextInteractionFlags, nullptr, this)));
@@ -98,7 +100,7 @@ void AreYouSureDialog::onLinkActivated(const QString& link) {
 }
 
 int AreYouSureDialog::ask(const QString& title, const QString& text, const QString& key, QWidget* parent,
-                          bool rememberAnswer, bool okOnly) {
+                          bool rememberAnswer, bool okOnly, Qt::TextFormat format) {
     SettingsDatabase* db = SettingsDatabase::instance();
     if (rememberAnswer) {
         if (!key.isEmpty() && db->exists(kAskGroup, key)) return db->getValue(kAskGroup, key, true).toBool() ? 1 : 0;
@@ -106,7 +108,7 @@ int AreYouSureDialog::ask(const QString& title, const QString& text, const QStri
         return 1;
     }
 
-    QPointer<AreYouSureDialog> dialog = new AreYouSureDialog(title, text, !key.isEmpty(), parent, okOnly);
+    QPointer<AreYouSureDialog> dialog = new AreYouSureDialog(title, text, !key.isEmpty(), parent, okOnly, format);
     const int result = DialogPrompts::current().exec(dialog);
     // The parent may have gone while the dialog ran, taking it along.
     if (dialog.isNull()) return 0;
