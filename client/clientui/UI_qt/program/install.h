@@ -49,6 +49,9 @@ void installRemoteIcons();
 // window's seams (start, stop, reply, restart after a reconnect, the
 // server's whisper target errors).
 void installWhisper();
+// Subsystem 28: the notifications service (sound packs, speech) behind the
+// server view's and the main window's seams.
+void installAudio();
 // Subsystem 29: the identity store behind the window's, the connect
 // dialog's and the server tabs' seams, the identities window, the security
 // level and phonetic nickname dialogs.

@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     // contact look-ups are added to.
     program::installIdentities();
     program::installWhisper();
+    program::installAudio();
     program::installToolWindows();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();

@@ -20,6 +20,7 @@ target_link_libraries(vmxclient_program PRIVATE vmx_filebrowser)
 target_link_libraries(vmxclient_program PRIVATE vmx_filetransferui)
 target_link_libraries(vmxclient_program PRIVATE vmx_toolwindows)
 target_link_libraries(vmxclient_program PRIVATE vmx_whisper)
+target_link_libraries(vmxclient_program PRIVATE vmx_audio)
 # The association script and the desktop entry lie beside the program.
 add_custom_command(TARGET vmxclient_program POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different

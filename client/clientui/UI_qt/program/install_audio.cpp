@@ -1,0 +1,156 @@
+// The notifications service behind the server view's and the main window's
+// seams: every event of a connection is announced with the tab's sound
+// pack, the options' Notifications page edits the packs, the sound setup's
+// test sounds play through it. The service is made once the main window
+// exists (the first announcement or page asks for it) and goes when the
+// application quits, which saves the pack settings.
+#include "program/install.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <vmxclient/vmxclient.h>
+
+#include "audio/notifications.h"
+#include "audio/texttospeech.h"
+#include "serverview/seams/serverviewseams.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/seams/serverviewmanager.h"
+
+namespace program {
+
+namespace {
+
+// The current tab of the first server tab widget: where speech goes when no
+// connection's device has the name asked for.
+uint64 currentTabHandler() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* tabs = qobject_cast<ServerViewManager*>(widget)) return tabs->getCurrentServerConnectionHandlerID();
+    return 0;
+}
+
+Notifications* service() {
+    if (!Notifications::existingInstance()) {
+        Notifications::Options options;
+        options.makeSpeech = [](unsigned int* error) { return new TextToSpeech(error, &currentTabHandler); };
+        Notifications::createInstance(std::move(options));
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { Notifications::destroyInstance(); });
+    }
+    return Notifications::existingInstance();
+}
+
+// "${clientType}": the client's contact status, looked up by its unique id.
+int contactStatusOf(uint64 scHandlerID, anyID clientID) {
+    if (clientID == 0) return Notifications::kNoContact;
+    char* uid = nullptr;
+    if (vmxclient_getClientVariableAsString(scHandlerID, clientID, client_unique_identifier, &uid) != 0 || !uid)
+        return Notifications::kNoContact;
+    const QString text = QString::fromUtf8(uid);
+    vmxclient_freeMemory(uid);
+    SvIdentities& identities = *ServerViewSeams::current().identities;
+    if (text.isEmpty() || !identities.hasContact(text)) return Notifications::kNoContact;
+    return identities.contactStatus(text);
+}
+
+class ViewNotifications : public SvNotifications {
+public:
+    bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64 channelID,
+                          const QString& channelName, anyID clientID, const QString& clientName,
+                          bool force) override {
+        return service()->playNotification(scHandlerID, soundPack, NotificationId(notificationID), channelID,
+                                           channelName, clientID, clientName, contactStatusOf(scHandlerID, clientID),
+                                           force);
+    }
+    int getTextLocation(const QString& soundPack, int notificationID) const override {
+        return service()->getTextLocation(soundPack, NotificationId(notificationID));
+    }
+    void setServerSpeechName(uint64 scHandlerID, const QString& name) override {
+        service()->setServerSpeechName(scHandlerID, name);
+    }
+    void removeServerSpeechName(uint64 scHandlerID) override { service()->removeServerSpeechName(scHandlerID); }
+    void removeClientSpeechName(uint64 scHandlerID, anyID clientID) override {
+        service()->removeClientSpeechName(scHandlerID, clientID);
+    }
+    void setSoundPackVolume(float decibel) override { service()->onPlaybackSoundpackVolumeChanged(decibel); }
+    void removeChannelSpeechName(uint64 scHandlerID, uint64 channelID) override {
+        service()->removeChannelSpeechName(scHandlerID, channelID);
+    }
+    bool isEnabled(const QString& soundPack, int notificationID) const override {
+        return service()->isEnabled(soundPack, NotificationId(notificationID));
+    }
+    QStringList getSoundPacks() const override { return service()->getSoundPacks(); }
+    QString getSoundPackName(const QString& folder) const override { return service()->getSoundPackName(folder); }
+    QString getWaveFile(const QString& soundPack, int notificationID) const override {
+        return service()->getWaveFile(soundPack, NotificationId(notificationID));
+    }
+    void setClientSpeechName(uint64 scHandlerID, anyID clientID, const QString& name) override {
+        service()->setClientSpeechName(scHandlerID, clientID, name);
+    }
+    void setChannelSpeechName(uint64 scHandlerID, uint64 channelID, const QString& name) override {
+        service()->setChannelSpeechName(scHandlerID, channelID, name);
+    }
+};
+
+class WindowNotifications : public NotificationsSeam {
+public:
+    QString currentSoundPack() const override { return service()->currentSoundPack(); }
+    int getTextLocation(const QString& serverLabel, int notificationID) const override {
+        return service()->getTextLocation(serverLabel, NotificationId(notificationID));
+    }
+    bool soundsMuted() const override { return service()->m_muted; }
+    void setSoundsMuted(bool muted) override { service()->m_muted = muted; }
+    bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, bool force) override {
+        return service()->playNotification(scHandlerID, soundPack, NotificationId(notificationID), 0, QString(), 0,
+                                           QString(), Notifications::kNoContact, force);
+    }
+    QStringList soundPacks() const override { return service()->getSoundPacks(); }
+    QString soundPackName(const QString& folder) const override { return service()->getSoundPackName(folder); }
+    bool changeSoundPack(const QString& folder) override { return service()->changeSoundPack(folder); }
+    void onPlaybackSoundpackVolumeChanged(float decibel) override {
+        service()->onPlaybackSoundpackVolumeChanged(decibel);
+    }
+    int notifyWhichSounds() const override { return service()->m_notifyWhichSounds; }
+    void setNotifyWhichSounds(int mode) override { service()->m_notifyWhichSounds = mode; }
+    bool isSoundPackReadOnly(const QString& folder) const override { return service()->isSoundPackReadOnly(folder); }
+    void loadSoundPack(const QString& folder) override { service()->loadSoundPack(folder); }
+    void saveSoundPack(const QString& folder, const QHash<int, QString>& scripts) override {
+        QMap<NotificationId, QString> byId;
+        for (auto it = scripts.cbegin(); it != scripts.cend(); ++it) byId.insert(NotificationId(it.key()), it.value());
+        service()->saveSoundPack(folder, byId);
+    }
+    QString getSoundScript(const QString& folder, int notificationID) const override {
+        return service()->getSoundScript(folder, NotificationId(notificationID));
+    }
+    void setSoundScript(const QString& folder, int notificationID, const QString& script) override {
+        service()->setSoundScript(folder, NotificationId(notificationID), script);
+    }
+    QString readSoundScript(const QString& folder, int notificationID) const override {
+        return service()->readSoundScript(folder, NotificationId(notificationID));
+    }
+    bool isEnabled(const QString& folder, int notificationID) const override {
+        return service()->isEnabled(folder, NotificationId(notificationID));
+    }
+    void setEnabled(const QString& folder, int notificationID, bool enabled) override {
+        service()->setEnabled(folder, NotificationId(notificationID), enabled);
+    }
+    int getSoundPackTextLocation(const QString& folder, int notificationID) const override {
+        return service()->getTextLocation(folder, NotificationId(notificationID));
+    }
+    void setSoundPackTextLocation(const QString& folder, int notificationID, int flags) override {
+        service()->setTextLocation(folder, NotificationId(notificationID), flags);
+    }
+    bool isImportant(int notificationID) const override { return service()->isImportant(NotificationId(notificationID)); }
+    void addImportant(int notificationID) override { service()->addImportant(NotificationId(notificationID)); }
+    void removeImportant(int notificationID) override { service()->removeImportant(NotificationId(notificationID)); }
+    void saveImportantSounds() override { service()->saveImportantSounds(); }
+};
+
+}  // namespace
+
+void installAudio() {
+    ServerViewSeams::current().notifications = std::make_shared<ViewNotifications>();
+    MainWindowSeams::current().notifications = std::make_shared<WindowNotifications>();
+}
+
+}  // namespace program

@@ -1,0 +1,25 @@
+# Tests of the notifications, 3D sound and audio tools: the notifications
+# service on a settings file and a sound folder of the test's own, its
+# announcements through the real library on the file backend, and text to
+# speech on espeak-ng.
+set(_au ${CMAKE_CURRENT_LIST_DIR}/audio)
+if(TARGET vmx_audio)
+  vmx_add_qtest(NAME audio_notifications_test
+    SOURCES ${_au}/tst_notifications.cpp ${_au}/viewids.cpp ${_au}/audiotestsupport.h
+      ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
+    LIBS vmx_audio TIMEOUT 600)
+  vmx_add_qtest(NAME audio_texttospeech_test
+    SOURCES ${_au}/tst_texttospeech.cpp ${_au}/audiotestsupport.h
+      ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
+    LIBS vmx_audio TIMEOUT 300)
+  foreach(_t audio_notifications_test audio_texttospeech_test)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${_au})
+      foreach(_dep soundbackend_file)
+        if(TARGET ${_dep})
+          add_dependencies(${_t} ${_dep})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endif()
