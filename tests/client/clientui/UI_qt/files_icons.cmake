@@ -6,3 +6,17 @@ if(TARGET vmx_filetransferui)
   vmx_add_qtest(NAME files_remoteicons_test
     SOURCES ${_icons}/tst_remoteiconsmanager.cpp LIBS vmx_filetransferui)
 endif()
+# The tree's icons from the loopback server's icon store through the real
+# library, with the program's own composition of the icon seams.
+if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  set(_icons_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+  set(_icons_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+  vmx_add_qtest(NAME files_remoteiconslive_test
+    SOURCES ${_icons}/tst_remoteiconslive.cpp ${_icons}/filebrowsertestsupport.h ${_icons_sv}/liveviewfixture.h
+      ${_icons_bridge}/bridgetestserver.cpp ${_icons_bridge}/bridgetestserver.h
+      ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+  if(TARGET files_remoteiconslive_test)
+    target_include_directories(files_remoteiconslive_test PRIVATE ${_icons_sv} ${_icons_bridge})
+  endif()
+endif()
