@@ -145,7 +145,7 @@ PermissionsTree::~PermissionsTree()
     writeMap(m_settingsKey, map);
 }
 
-void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObject* /*serverView*/, bool noNegate,
+void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObject* serverView, bool noNegate,
                             bool noSkip, uint64* currentId, const QString& settingsKey,
                             const QList<unsigned int>& disabledIds, bool noEasySwitch)
 {
@@ -154,6 +154,9 @@ void PermissionsTree::setup(int iconOwnerType, PermissionsManager* manager, QObj
     m_noNegate = noNegate;
     m_noSkip = noSkip;
     m_currentID = currentId;
+    // The delegate's icons and picker belong to the server view's own
+    // connection.
+    m_delegate->setServerView(qobject_cast<QWidget*>(serverView));
     m_delegate->setPermissionsManager(manager);
     m_settingsKey = settingsKey;
     m_disabledPermissions = disabledIds;

@@ -84,6 +84,8 @@ public:
     // The cell of a row's column (column 0 is the row's own item).
     QStandardItem* columnItem(QStandardItem* item, int column) const;
     bool isBusy() const { return m_busy; }
+    uint64 currentTargetID() const { return m_currentID != nullptr ? *m_currentID : 0; }
+    int iconOwnerType() const { return m_iconOwnerType; }
     QAction* contextAction(ContextAction which) const { return m_actions[which]; }
     QMenu* contextMenu() const { return m_contextMenu; }
     QMenu* headerMenu() const { return m_headerMenu; }

@@ -64,6 +64,10 @@ public:
     // The icon browser asked for one icon: `chosen` gets the icon the user
     // double-clicks, `cancelled` runs when the user gives up. Absent:
     // nothing opens.
+    // Whether pickIcon opens a picker at all. Without one, callers that
+    // would wait for its answer (the permission tree's icon cells) keep a
+    // plain line edit for the icon ID instead.
+    virtual bool hasIconPicker() const { return false; }
     virtual void pickIcon(QWidget* /*view*/, QWidget* /*parent*/, quint32 /*currentIcon*/,
                           std::function<void(quint32)> /*chosen*/, std::function<void()> /*cancelled*/) {}
 };

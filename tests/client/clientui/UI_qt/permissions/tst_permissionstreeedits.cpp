@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +21,7 @@
 #include "permissions/permissionstreedelegate.h"
 #include "permissions/permissionstreeview.h"
 #include "permissions/permissionvaluesdialog.h"
+#include "serverview/seams/serverviewseams.h"
 #include "ui_permissionstree.h"
 #include "ui_permissionvaluesdialog.h"
 
@@ -46,6 +48,33 @@ public:
         asked << title + QLatin1Char('|') + text;
         keys << key;
         return answers.isEmpty() ? 0 : answers.takeFirst();
+    }
+};
+
+// The icon half of the transfers seam: paths for the icons it has, a picker
+// whose answer the test gives.
+class FakeIcons : public SvFileTransfer {
+public:
+    QHash<quint32, QString> paths;
+    mutable QList<QList<quint64>> asked;  // handler, icon, tag 1, tag 2, tag 3
+    bool picker = true;
+    QList<quint32> picks;  // the current icon of each opening
+    std::function<void(quint32)> chosen;
+    std::function<void()> cancelled;
+    IconAvailable available;
+    QString getIconPath(uint64 h, quint32 icon, uint64 tag1, int tag2, uint64 tag3) const override
+    {
+        asked.append({h, icon, tag1, quint64(qint64(tag2)), tag3});
+        return paths.value(icon);
+    }
+    void onIconAvailable(QObject*, IconAvailable a) override { available = std::move(a); }
+    bool hasIconPicker() const override { return picker; }
+    void pickIcon(QWidget*, QWidget*, quint32 current, std::function<void(quint32)> c,
+                  std::function<void()> x) override
+    {
+        picks.append(current);
+        chosen = std::move(c);
+        cancelled = std::move(x);
     }
 };
 
@@ -109,12 +138,12 @@ struct Fixture {
     bool grouped() const { return manager.m_grantPermissionFlag == PermissionsManager::kGrantFlag; }
     unsigned int idOf(unsigned int n) const { return grouped() ? n : 0x3300 | n; }
     void own(unsigned int n, int value) { manager.onClientNeededPermission(idOf(n), value); }
-    void setup(QList<unsigned int> disabled = {})
+    void setup(QList<unsigned int> disabled = {}, QWidget* serverView = nullptr)
     {
         tester = std::make_unique<QAbstractItemModelTester>(tree.model(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        tree.setup(-1, &manager, nullptr, false, false, &current, QStringLiteral("PermServerGroupWidget"), disabled,
-                   false);
+        tree.setup(-1, &manager, serverView, false, false, &current, QStringLiteral("PermServerGroupWidget"),
+                   disabled, false);
         tree.setCanViewPermissions(true);
         tree.resize(600, 800);
         tree.show();
@@ -175,6 +204,11 @@ private slots:
     void resetUndoesAnOpenAddition();
     void oldServerGrantFlag();
     void channelClientTreeSendsBothIDs();
+    void iconCellsPaintTheImage();
+    void iconEditor_data();
+    void iconEditor();
+    void iconChoice_data();
+    void iconChoice();
 
 private:
     QTemporaryDir m_config;
@@ -659,6 +693,185 @@ void TestPermissionsTreeEdits::channelClientTreeSendsBothIDs()
                                 .center());
     tree.contextAction(PermissionsTree::ActRemove)->trigger();
     QCOMPARE(removed, (QList<QList<quint64>>{{3, 41, 1, 1}}));
+}
+
+namespace {
+
+// The tree with the icon seam installed (before the tree, whose delegate
+// registers for arrivals when it is made).
+struct IconFixture {
+    std::shared_ptr<FakeIcons> icons = std::make_shared<FakeIcons>();
+    QWidget serverView;
+    std::unique_ptr<Fixture> f;
+    explicit IconFixture(bool iconRight = true)
+    {
+        ServerViewSeams::current().fileTransfer = icons;
+        f = std::make_unique<Fixture>();
+        f->manager.m_serverUID = QStringLiteral("server-a");
+        if (iconRight) {
+            f->manager.onPermissionList(11, QStringLiteral("b_icon_manage"));
+            f->manager.onClientNeededPermission(11, 1);
+        }
+        f->setup({}, &serverView);
+    }
+    ~IconFixture()
+    {
+        f.reset();
+        ServerViewSeams::resetToStandIns();
+    }
+    // Paints the Value cell of the icon row into an image.
+    QImage paintIconCell()
+    {
+        QStandardItem* cell = f->cell(kIcon, PermissionsTree::ColValue);
+        const QModelIndex index = f->viewIndex(cell);
+        QStyleOptionViewItem option;
+        option.initFrom(f->view()->viewport());
+        option.widget = f->view();
+        option.rect = QRect(0, 0, 40, 20);
+        QImage image(40, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        f->tree.delegate()->paint(&painter, option, index);
+        return image;
+    }
+};
+
+}  // namespace
+
+void TestPermissionsTreeEdits::iconCellsPaintTheImage()
+{
+    IconFixture x;
+    QTemporaryDir dir;
+    const QString file = dir.path() + QStringLiteral("/icon_5.png");
+    QImage red(16, 16, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    QVERIFY(red.save(file));
+    x.icons->paths.insert(5, file);
+    x.f->tree.beginUpdate();
+    x.f->tree.onReceiveGroupPermList(6, x.f->idOf(kIcon), 5, 0, 0);
+    x.f->tree.onReceiveGroupPermListFinished(6);
+    // The image at the cell's top-left corner, the number not drawn.
+    QImage painted = x.paintIconCell();
+    QCOMPARE(QColor(painted.pixel(2, 2)), QColor(Qt::red));
+    QCOMPARE(QColor(painted.pixel(15, 15)), QColor(Qt::red));
+    QVERIFY(QColor(painted.pixel(30, 10)) != QColor(Qt::red));
+    // Asked with the connection, the target and the tree's owner type.
+    QCOMPARE(x.icons->asked.last(), (QList<quint64>{41, 5, 6, quint64(qint64(-1)), 6}));
+
+    // An icon not on disk yet: asked once, painted as its number until
+    // its server reports it.
+    x.f->tree.beginUpdate();
+    x.f->tree.onReceiveGroupPermList(6, x.f->idOf(kIcon), 9, 0, 0);
+    x.f->tree.onReceiveGroupPermListFinished(6);
+    x.icons->asked.clear();
+    painted = x.paintIconCell();
+    x.paintIconCell();
+    QCOMPARE(x.icons->asked.size(), 1);
+    QVERIFY(x.f->tree.delegate()->pendingIcons().contains(9));
+    QVERIFY(QColor(painted.pixel(2, 2)) != QColor(Qt::red));
+    x.icons->available(QStringLiteral("server-b"), 9, 6, -1, file);
+    QVERIFY(x.f->tree.delegate()->pendingIcons().contains(9));
+    x.icons->available(QStringLiteral("server-a"), 10, 6, -1, file);
+    QVERIFY(x.f->tree.delegate()->pendingIcons().contains(9));
+    x.icons->available(QStringLiteral("server-a"), 9, 6, -1, file);
+    QVERIFY(!x.f->tree.delegate()->pendingIcons().contains(9));
+    x.icons->paths.insert(9, file);
+    painted = x.paintIconCell();
+    QCOMPARE(x.icons->asked.size(), 2);
+    QCOMPARE(QColor(painted.pixel(2, 2)), QColor(Qt::red));
+}
+
+void TestPermissionsTreeEdits::iconEditor_data()
+{
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("picker");
+    QTest::addColumn<bool>("lineEdit");
+    QTest::newRow("right and picker") << true << true << false;
+    QTest::newRow("no right to manage icons") << false << true << true;
+    QTest::newRow("no picker") << true << false << true;
+}
+
+void TestPermissionsTreeEdits::iconEditor()
+{
+    QFETCH(bool, right);
+    QFETCH(bool, picker);
+    QFETCH(bool, lineEdit);
+    IconFixture x(right);
+    x.icons->picker = picker;
+    x.f->tree.beginUpdate();
+    x.f->tree.onReceiveGroupPermList(6, x.f->idOf(kIcon), 12, 0, 0);
+    x.f->tree.onReceiveGroupPermListFinished(6);
+    QWidget parent;
+    const QModelIndex index = x.f->viewIndex(x.f->cell(kIcon, PermissionsTree::ColValue));
+    QWidget* editor = x.f->tree.delegate()->createEditor(&parent, QStyleOptionViewItem(), index);
+    QCOMPARE(qobject_cast<QLineEdit*>(editor) != nullptr, lineEdit);
+    if (lineEdit) {
+        // At most nine digits can be typed there.
+        QVERIFY(qobject_cast<QLineEdit*>(editor)->validator() != nullptr);
+        QVERIFY(x.icons->picks.isEmpty());
+        return;
+    }
+    QCOMPARE(editor, nullptr);
+    QCOMPARE(x.icons->picks, QList<quint32>{12});
+    // A second attempt while the choice is open opens nothing.
+    QCOMPARE(x.f->tree.delegate()->createEditor(&parent, QStyleOptionViewItem(), index), nullptr);
+    QCOMPARE(x.icons->picks.size(), 1);
+    // Another permission's cells keep their own editors.
+    QWidget* other = x.f->tree.delegate()->createEditor(
+        &parent, QStyleOptionViewItem(), x.f->viewIndex(x.f->cell(kIntSet, PermissionsTree::ColValue)));
+    QVERIFY(qobject_cast<QLineEdit*>(other) != nullptr);
+    // The grant cell of the icon row is a plain number too.
+    QVERIFY(qobject_cast<QLineEdit*>(x.f->tree.delegate()->createEditor(
+                &parent, QStyleOptionViewItem(), x.f->viewIndex(x.f->cell(kIcon, PermissionsTree::ColGrant)))) !=
+            nullptr);
+    // A set icon chosen anew is sent at once.
+    x.icons->chosen(4000000000u);
+    QCOMPARE(x.f->cell(kIcon, PermissionsTree::ColValue)->text(), QStringLiteral("4000000000"));
+    QCOMPARE(x.f->added.size(), 1);
+    QCOMPARE(quint32(x.f->added.last().value), 4000000000u);
+    QVERIFY(!x.f->tree.delegate()->iconChoiceOpen());
+}
+
+void TestPermissionsTreeEdits::iconChoice_data()
+{
+    QTest::addColumn<bool>("choose");
+    QTest::newRow("chosen") << true;
+    QTest::newRow("cancelled") << false;
+}
+
+void TestPermissionsTreeEdits::iconChoice()
+{
+    QFETCH(bool, choose);
+    IconFixture x;
+    // Add Permission on the icon row opens the picker on an empty cell.
+    QVERIFY(x.f->contextOn(x.f->row(kIcon)));
+    x.f->tree.contextAction(PermissionsTree::ActAdd)->trigger();
+    QCOMPARE(x.icons->picks, QList<quint32>{0});
+    QVERIFY(x.f->tree.isBusy());
+    QVERIFY(x.f->added.isEmpty());
+    QSignalSpy closed(x.f->tree.delegate(), &QAbstractItemDelegate::closeEditor);
+    if (choose) {
+        x.icons->chosen(321);
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().at(1).value<QAbstractItemDelegate::EndEditHint>(),
+                 QAbstractItemDelegate::SubmitModelCache);
+        QCOMPARE(x.f->added.size(), 1);
+        QCOMPARE(x.f->added.last().id, x.f->idOf(kIcon));
+        QCOMPARE(x.f->added.last().value, 321);
+        QVERIFY(x.f->row(kIcon)->data(PermissionsTree::ROLE_IS_GRANTED).toBool());
+    } else {
+        x.icons->cancelled();
+        QCOMPARE(closed.size(), 1);
+        QCOMPARE(closed.first().at(1).value<QAbstractItemDelegate::EndEditHint>(),
+                 QAbstractItemDelegate::RevertModelCache);
+        QVERIFY(x.f->added.isEmpty());
+        QVERIFY(!x.f->row(kIcon)->data(PermissionsTree::ROLE_IS_GRANTED).toBool());
+        // A late second cancel changes nothing more.
+        x.icons->cancelled();
+        QCOMPARE(closed.size(), 1);
+    }
+    QVERIFY(!x.f->tree.isBusy());
+    QVERIFY(!x.f->tree.delegate()->iconChoiceOpen());
 }
 
 QTEST_MAIN(TestPermissionsTreeEdits)
