@@ -162,6 +162,11 @@ foreach(entry IN LISTS _vmx_default_pack)
   list(GET pair 1 file)
   vmx_render_icon(${drawing} ${_vmx_program_dir}/gfx/default/${file})
 endforeach()
+# The pack's built-in group images (icon ids 1-999 name "group_<id>.png";
+# 300 is also the icon viewer's window icon).
+foreach(id 100 200 300 500 600)
+  vmx_render_icon(group_${id} ${_vmx_program_dir}/gfx/default/group_${id}.png 16 16)
+endforeach()
 
 # Built-in resources.
 set(_vmx_builtin_files)
