@@ -1,6 +1,6 @@
 # Whisper lists (whisper/): the lists and their storage, whispering to them
-# on a connection with the targets kept current, and the receiving side's
-# allow modes.
+# on a connection with the targets kept current, the receiving side's allow
+# modes, and the whisper lists dialog.
 if(NOT TARGET vmx_uifoundation)
   return()
 endif()
@@ -10,6 +10,14 @@ set(VMX_WHISPER_SOURCES
   ${_vmx_whisper}/activewhispers.h
   ${_vmx_whisper}/clientlookuptimer.cpp
   ${_vmx_whisper}/clientlookuptimer.h
+  ${_vmx_whisper}/viewfilterproxy.cpp
+  ${_vmx_whisper}/viewfilterproxy.h
+  ${_vmx_whisper}/whisperdialog.cpp
+  ${_vmx_whisper}/whisperdialog.h
+  ${_vmx_whisper}/whisperdialog.ui
+  ${_vmx_whisper}/whisperdialog_groups.cpp
+  ${_vmx_whisper}/whisperdialog_hotkeys.cpp
+  ${_vmx_whisper}/whisperdialog_targets.cpp
   ${_vmx_whisper}/whisperhistorysink.h
   ${_vmx_whisper}/whisperlist.h
   ${_vmx_whisper}/whispermanager.cpp
@@ -19,6 +27,9 @@ set(VMX_WHISPER_SOURCES
 )
 add_library(vmx_whisper STATIC ${VMX_WHISPER_SOURCES})
 target_include_directories(vmx_whisper PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(vmx_whisper PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_uifoundation
-  vmxclient Qt6::Core Qt6::Widgets)
-set_target_properties(vmx_whisper PROPERTIES AUTOMOC ON)
+# The dialog records its hotkeys with the hotkey windows and asks through
+# the dialogs' prompt seam.
+target_link_libraries(vmx_whisper PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_hotkeys vmx_shell
+  vmx_uifoundation vmxclient Qt6::Core Qt6::Widgets)
+set_target_properties(vmx_whisper PROPERTIES AUTOMOC ON AUTOUIC ON)
+target_include_directories(vmx_whisper PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_whisper_autogen/include)

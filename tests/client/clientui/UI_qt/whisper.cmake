@@ -22,3 +22,14 @@ if(TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     target_include_directories(whisper_live_test PRIVATE ${_wh_sv} ${_wh_bridge} ${CMAKE_CURRENT_LIST_DIR})
   endif()
 endif()
+
+# The whisper lists dialog in the real main window with a live server tab.
+if(TARGET vmx_whisper AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME whisper_dialog_test
+    SOURCES ${_wh}/tst_whisperdialog.cpp
+    LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET whisper_dialog_test)
+    target_include_directories(whisper_dialog_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/chat ${CMAKE_CURRENT_LIST_DIR})
+  endif()
+endif()
