@@ -40,3 +40,26 @@ target_link_libraries(vmx_permissions PUBLIC vmx_servertabs vmx_serverview vmx_t
 set_target_properties(vmx_permissions PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The dialogs use their generated form classes.
 target_include_directories(vmx_permissions PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_permissions_autogen/include)
+
+# The English texts of the permission keys (context "PermI18n"), compiled
+# into the program folder's translations/. The program loads
+# "permissions_<language>"; the copy without a language is what every
+# language without a catalogue of its own falls back to.
+find_package(Qt6 QUIET COMPONENTS LinguistTools)
+if(TARGET Qt6::lrelease)
+  if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+    set(_vmx_perm_qm_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/translations)
+  else()
+    set(_vmx_perm_qm_dir ${CMAKE_BINARY_DIR}/translations)
+  endif()
+  add_custom_command(
+    OUTPUT ${_vmx_perm_qm_dir}/permissions_en.qm ${_vmx_perm_qm_dir}/permissions.qm
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_vmx_perm_qm_dir}
+    COMMAND Qt6::lrelease -silent ${_vmx_perm}/permissions_en.ts -qm ${_vmx_perm_qm_dir}/permissions_en.qm
+    COMMAND ${CMAKE_COMMAND} -E copy ${_vmx_perm_qm_dir}/permissions_en.qm ${_vmx_perm_qm_dir}/permissions.qm
+    DEPENDS ${_vmx_perm}/permissions_en.ts
+    COMMENT "Permission texts")
+  add_custom_target(vmx_permissions_translations
+    DEPENDS ${_vmx_perm_qm_dir}/permissions_en.qm ${_vmx_perm_qm_dir}/permissions.qm)
+  add_dependencies(vmx_permissions vmx_permissions_translations)
+endif()

@@ -33,6 +33,7 @@ private slots:
     void translate_data();
     void translate();
     void releaseThenTranslate();
+    void englishCatalogue();
 };
 
 void TestPermI18n::nameTable()
@@ -97,6 +98,36 @@ void TestPermI18n::releaseThenTranslate()
     QCOMPARE(PermI18n::translate(QStringLiteral("grant_desc")), QStringLiteral("T:grant_desc"));
     QCOMPARE(PermI18n::translate(QStringLiteral("b_not_a_permission")), QString());
     QCoreApplication::removeTranslator(&translator);
+}
+
+void TestPermI18n::englishCatalogue()
+{
+    // The catalogue the program folder ships, under its language and as
+    // the fallback of every other language.
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/translations/");
+    for (const QString& file : {QStringLiteral("permissions_en.qm"), QStringLiteral("permissions.qm")}) {
+        QTranslator translator;
+        QVERIFY2(translator.load(folder + file), qPrintable(folder + file));
+        QCoreApplication::installTranslator(&translator);
+        PermI18n::release();
+        QSet<QString> texts;
+        for (const QString& key : PermI18n::keys()) {
+            const QString text = PermI18n::translate(key);
+            // Every key has a text of its own, none is the key itself.
+            QVERIFY2(!text.isEmpty() && text != key, qPrintable(key));
+            texts.insert(text);
+        }
+        QCOMPARE(PermI18n::translate(QStringLiteral("b_serverinstance_help_view")),
+                 QStringLiteral("Server instance: view help"));
+        QCOMPARE(PermI18n::translate(QStringLiteral("i_client_talk_power")), QStringLiteral("Talk power"));
+        QCOMPARE(PermI18n::translate(QStringLiteral("grant_desc")), QStringLiteral("Needed modify power (grant)"));
+        // Titles tell the permissions apart.
+        QSet<QString> titles;
+        for (const char* name : permissionnametable::kNames) titles.insert(PermI18n::translate(QString::fromLatin1(name)));
+        QCOMPARE(titles.size(), permissionnametable::kCount);
+        QCoreApplication::removeTranslator(&translator);
+        PermI18n::release();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPermI18n)
