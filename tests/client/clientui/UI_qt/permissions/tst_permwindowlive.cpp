@@ -418,9 +418,11 @@ void TestPermWindowLive::members() {
     list->view()->selectionModel()->setCurrentIndex(list->proxy()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     serverTab()->on_removeClientButton_clicked();
     QVERIFY(m_answers->asked.last().contains(QStringLiteral("\"Chat Tester\"\nfrom server group \"Normal\"")));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !QList<uint64>(m_lv->server->serverGroupsOf(own).begin(), m_lv->server->serverGroupsOf(own).end()).contains(7),
-        20000);
+    auto inNormal = [this, own] {
+        const std::vector<uint64_t> groups = m_lv->server->serverGroupsOf(own);
+        return std::find(groups.begin(), groups.end(), uint64_t(7)) != groups.end();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!inNormal(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 0, 20000);
 }
 
@@ -479,9 +481,18 @@ void TestPermWindowLive::singleTargetTabs() {
         m_lv->server->permission(PermTarget{PermTargetKind::ChannelClient, kParent, own}, talk).has_value(), 20000);
 
     // An unknown client by database ID: both fields say so.
+    m_lv->server->failNext("clientgetnamefromdbid", 0x0200, "invalid clientID");
     client->clientBlock()->setClient(0, QStringLiteral("987654"));
     QTRY_COMPARE_WITH_TIMEOUT(client->clientBlock()->clientNameLineEdit()->text(), QStringLiteral("Unknown"), 20000);
     QCOMPARE(client->clientBlock()->clientDatabaseID(), uint64(0));
+    QCOMPARE(client->clientBlock()->clientUniqueIdLineEdit()->text(), QStringLiteral("Unknown"));
+    // By an identifier nobody has: the server's empty answer says so too.
+    client->setClient(own, Process::get().ownUid);
+    QTRY_COMPARE_WITH_TIMEOUT(client->clientBlock()->clientNameLineEdit()->text(), QStringLiteral("Chat Tester"), 20000);
+    client->clientBlock()->clientLineEdit()->setText(QStringLiteral("nobody<b>=</b>"));
+    client->clientBlock()->onClientChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(client->clientBlock()->clientNameLineEdit()->text(), QStringLiteral("Unknown"), 20000);
+    QVERIFY(!client->tree()->isEnabled());
 }
 
 void TestPermWindowLive::windowTabsAndClosing() {
