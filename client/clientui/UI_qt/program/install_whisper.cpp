@@ -11,6 +11,7 @@
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/serverview.h"
 #include "shell/seams/mainwindowseams.h"
+#include "whisper/whisperdialog.h"
 #include "whisper/whispermanager.h"
 #include "whisper/whisperreceivemanager.h"
 
@@ -137,6 +138,11 @@ public:
     int removeHistoryClientDelay() const override { return receiver()->m_removeHistoryClientDelay; }
     void setRemoveHistoryClientDelay(int minutes) override { receiver()->m_removeHistoryClientDelay = qMax(1, minutes); }
     void saveSettings() override { receiver()->saveSettings(); }
+    void showWhisperDialog() override {
+        manager();  // the dialog copies the manager's lists
+        WhisperDialog::showWhisperDialog();
+    }
+    void setApplicationClosing() override { WhisperDialog::setApplicationClosing(); }
 };
 
 }  // namespace

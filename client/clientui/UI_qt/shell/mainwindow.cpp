@@ -362,6 +362,9 @@ void MainWindow::createStatusBarWidgets() {
         m_seams.whispers->setWhisperReceivedListener([display](uint64 handler) {
             if (display) display->onWhisperReceived(handler);
         });
+        std::shared_ptr<WhisperSeam> whispers = m_seams.whispers;
+        QObject::connect(m_pStatusWhisperDisplay, &StatusWhisperDisplay::showWhisperHistory, this,
+                         [whispers](uint64 handler) { whispers->showWhisperHistory(handler); });
     }
     m_pStatusCharCountDisplay = new StatusCharCountDisplay(bar);
 

@@ -313,8 +313,11 @@ void MainWindow::onSelfClientConnectionInfoAction() {
 void MainWindow::onCustomizeToolbar() {
     if (connectionhooks::customizeToolbar()) connectionhooks::customizeToolbar()(this);
 }
-void MainWindow::onWhisperDialogVisible() {}
-void MainWindow::onWhisperHistory() {}
+void MainWindow::onWhisperDialogVisible() { m_seams.whispers->showWhisperDialog(); }
+void MainWindow::onWhisperHistory() {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.whispers->showWhisperHistory(view->getServerConnectionHandlerID());
+}
 
 void MainWindow::onIdentityManagerDestroyed() {
     m_pIdentityManager = nullptr;

@@ -135,6 +135,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     // No transfer subsystem is running in this process yet: nothing to ask.
     QuitConfirmation::Transfers transfers;
     if (!QuitConfirmation::confirmQuit(transfers, [](int) { return QuitConfirmation::Answer::Yes; })) return;
+    // The whisper lists dialog closes with the application without asking.
+    m_seams.whispers->setApplicationClosing();
 
     if (!m_disconnectWaitOver && m_pServerViewManager != nullptr) {
         bool allDisconnected = true;

@@ -252,6 +252,10 @@ public:
     virtual void saveSettings() {}
     // The single whisper lists dialog, made on first use, brought forward.
     virtual void showWhisperDialog() {}
+    // The main window is closing: the dialog then closes without asking.
+    virtual void setApplicationClosing() {}
+    // The whisper history window of that connection, made on first use.
+    virtual void showWhisperHistory(uint64 /*serverConnectionHandlerID*/) {}
 };
 
 // File transfers of the interface (file transfer UI subsystem) and the

@@ -153,6 +153,9 @@ public:
     }
     void setModeChangedListener(std::function<void(int, int)> l) override { listener = std::move(l); }
     void setWhisperReceivedListener(std::function<void(uint64)> l) override { whisperListener = std::move(l); }
+    void showWhisperDialog() override { journal->calls << QStringLiteral("whisperDialog"); }
+    void setApplicationClosing() override { journal->calls << QStringLiteral("applicationClosing"); }
+    void showWhisperHistory(uint64 handler) override { journal->calls << QStringLiteral("whisperHistory %1").arg(handler); }
     std::function<void(uint64)> whisperListener;
 
     Journal* journal;
@@ -1071,6 +1074,28 @@ private slots:
         QVERIFY(m_whispers != nullptr);
         m_whispers->whisperListener(s_views[0]->handler);
         QVERIFY(display->isVisible());
+    }
+
+    // The whisper lists dialog and the history window of the current tab
+    // open through the seam, from the menu and from the status indicator;
+    // closing the window tells the dialog first.
+    void whisperWindowsOpenThroughTheSeam() {
+        build(2);
+        QAction* lists = windowAction(QStringLiteral("&Whisper Lists"));
+        QAction* history = windowAction(QStringLiteral("&Whisper History"));
+        QVERIFY(lists && history);
+        lists->trigger();
+        history->trigger();
+        StatusWhisperDisplay* display = m_window->findChild<StatusWhisperDisplay*>();
+        QVERIFY(display != nullptr);
+        emit display->showWhisperHistory(s_views[1]->handler);
+        const uint64 current = m_window->serverViewManager()->getCurrentServerView()->getServerConnectionHandlerID();
+        QCOMPARE(m_journal.calls, (QStringList{"whisperDialog", QStringLiteral("whisperHistory %1").arg(current),
+                                               QStringLiteral("whisperHistory %1").arg(s_views[1]->handler)}));
+        for (DoubleView* view : s_views) view->status = ServerViewBase::Disconnected;
+        m_journal.calls.clear();
+        m_window->close();
+        QVERIFY(m_journal.calls.contains(QStringLiteral("applicationClosing")));
     }
 
     void recordingNeedsAConnection() {
