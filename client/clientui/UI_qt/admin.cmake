@@ -41,6 +41,8 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/invitationdialog.cpp
   ${_vmx_admin}/invitationdialog.h
   ${_vmx_admin}/invitationdialog.ui
+  ${_vmx_admin}/servergroupclientchange.cpp
+  ${_vmx_admin}/servergroupclientchange.h
   ${_vmx_admin}/serverquerylogindialog.cpp
   ${_vmx_admin}/serverquerylogindialog.h
   ${_vmx_admin}/serverquerylogindialog.ui

@@ -26,4 +26,5 @@ public:
                                  QWidget* parent) override;
     QObject* showBanAddDialog(uint64 scHandlerID, const QString& uid, QWidget* parent) override;
     void showServerQueryPassword(QWidget* view, const QString& password) override;
+    void showServerGroupsDialog(QWidget* view, uint64 scHandlerID, anyID clientID) override;
 };

@@ -1,6 +1,7 @@
 // The server administration half of the server view's dialog seam.
 #include "admin/admindialogs.h"
 #include "admin/bandialog.h"
+#include "admin/servergroupclientchange.h"
 #include "admin/serverquerylogindialog.h"
 #include "serverview/serverview.h"
 
@@ -27,4 +28,11 @@ void AdminDialogs::showServerQueryPassword(QWidget* view, const QString& passwor
     if (serverView == nullptr) return;
     auto* dialog = new ServerQueryPasswordDialog(serverView->getServerConnectionHandlerID(), password, serverView);
     dialog->show();
+}
+
+void AdminDialogs::showServerGroupsDialog(QWidget* view, uint64 scHandlerID, anyID clientID)
+{
+    auto* serverView = qobject_cast<ServerView*>(view);
+    if (serverView == nullptr) return;
+    ServerGroupClientChange::showServerGroupsDialog(scHandlerID, clientID, serverView);
 }

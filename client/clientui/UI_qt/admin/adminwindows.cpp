@@ -4,6 +4,7 @@
 #include "admin/complainview.h"
 #include "admin/invitationdialog.h"
 #include "admin/serverquerylogindialog.h"
+#include "admin/tokenview.h"
 #include "serverview/serverview.h"
 
 void AdminWindows::showBanList(ServerViewBase* view)
@@ -27,4 +28,9 @@ void AdminWindows::showInvitation(ServerViewBase* view)
 void AdminWindows::showComplaints(ServerViewBase* view)
 {
     if (auto* serverView = qobject_cast<ServerView*>(view)) ComplainView::showComplainView(serverView);
+}
+
+void AdminWindows::showPrivilegeKeys(ServerViewBase* view)
+{
+    if (auto* serverView = qobject_cast<ServerView*>(view)) TokenView::showTokenView(serverView, serverView->window());
 }

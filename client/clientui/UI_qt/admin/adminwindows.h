@@ -10,4 +10,5 @@ public:
     void showServerQueryLogin(ServerViewBase* view) override;
     void showInvitation(ServerViewBase* view) override;
     void showComplaints(ServerViewBase* view) override;
+    void showPrivilegeKeys(ServerViewBase* view) override;
 };
