@@ -179,6 +179,12 @@ void ServerViewManager::connectView(ServerView* view) {
     if (window != nullptr && window->getTrayIcon() != nullptr)
         connect(view, &ServerView::connectionLost, window->getTrayIcon(), qOverload<quint64>(&TrayIcon::onResetIcon));
     connect(view, &ServerView::connectionLost, this, &ServerViewManager::onResetTabIcon);
+    // Whispering on the lost connection ends, and what the receiver learnt of it goes.
+    connect(view, &ServerView::connectionLost, this, [](uint64 scHandlerID) {
+        ServerViewSeams& seams = ServerViewSeams::current();
+        seams.fillStandIns();
+        seams.whisper->onServerViewDisconnected(scHandlerID);
+    });
     if (window != nullptr) connect(view, &ServerView::connectionLost, window, &MainWindow::onStopRecording);
     connect(view, &ServerView::serverNameChanged, this, &ServerViewManager::onServerNameChanged);
     connect(view, &ServerView::playbackDeviceClosed, this, &ServerViewManager::onPlaybackDeviceClosed);

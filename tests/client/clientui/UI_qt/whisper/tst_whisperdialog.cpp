@@ -60,6 +60,12 @@ public:
     QString profileChoice;
 };
 
+class RecordingWhisper : public SvWhisper {
+public:
+    void onServerViewDisconnected(uint64 scHandlerID) override { disconnected << scHandlerID; }
+    QList<uint64> disconnected;
+};
+
 class ContactIdentities : public chatwindowsetup::NamedIdentities {
 public:
     QList<Contact> contacts() const override { return list; }
@@ -97,6 +103,7 @@ private slots:
     void threeProfilesWithAll();
     void replyHotkey();
     void closeWithUnsavedChanges();
+    void connectionLossReachesTheWhisperSeam();
 
 private:
     WhisperDialog* open() {
@@ -602,6 +609,16 @@ void TstWhisperDialog::closeWithUnsavedChanges() {
     QTRY_VERIFY(WhisperDialog::instance() == nullptr);
     QVERIFY(m_prompts.asked.isEmpty());
     QVERIFY(WhisperManager::m_instance->whisperLists().contains(kA));
+}
+
+// Last: the tab's connection is lost. The server tabs tell the whisper
+// seam, which ends the whispering on it and forgets what was learnt.
+void TstWhisperDialog::connectionLossReachesTheWhisperSeam() {
+    auto whisper = std::make_shared<RecordingWhisper>();
+    ServerViewSeams::current().whisper = whisper;
+    QVERIFY(m_server->removeClient(0, 3, "gone"));
+    QTRY_VERIFY_WITH_TIMEOUT(whisper->disconnected.contains(m_handler), 30000);
+    ServerViewSeams::current().whisper.reset();
 }
 
 int main(int argc, char** argv) {
