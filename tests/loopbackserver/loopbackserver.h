@@ -141,6 +141,10 @@ struct ServerConfig {
     // category's code with a unique low byte. Empty: no catalogue (the
     // request gets the plain answer).
     std::vector<std::string> permissionNames;
+    // The catalogue form's 26 "group_id_end" values as given (missing ones
+    // repeat the last) instead of the names spread evenly: end IDs past the
+    // list, or before it.
+    std::vector<uint32_t> permissionGroupEnds;
     // The own permission values every client is told after login
     // ("notifyclientneededpermissions", IDs as the catalogue numbers the
     // names; names outside it are left out).

@@ -2,6 +2,7 @@
 // the server's build calls for.
 #include "loopbackserver.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace vmx::loopback {
@@ -47,7 +48,11 @@ bool LoopbackServer::handlePermissions(Session &s, const ServerCommand &cmd)
         for (size_t i = 0; i < 26; ++i) {
             if (i > 0)
                 t.nextRecord();
-            t.add("group_id_end", (long long)(((i + 1) * n) / 26));
+            const std::vector<uint32_t> &ends = m_cfg.permissionGroupEnds;
+            if (ends.empty())
+                t.add("group_id_end", (long long)(((i + 1) * n) / 26));
+            else
+                t.add("group_id_end", (long long)ends[std::min(i, ends.size() - 1)]);
         }
         for (const std::string &name : names)
             t.nextRecord().add("permname", name).add("permdesc", "Loopback " + name);

@@ -16,6 +16,7 @@
 #include "permissions/permissionnametable.h"
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionscachefile.h"
+#include "permissions/permissionstree.h"
 
 using namespace liveview;
 
@@ -70,6 +71,9 @@ private slots:
     void programWiring();
     void hostileCatalogue_data();
     void hostileCatalogue();
+    void twoCharacterNameDropsTheConnection();
+    void endIDsOutsideTheList_data();
+    void endIDsOutsideTheList();
 };
 
 void TestPermissionsLive::catalogueCachedAndReused()
@@ -252,6 +256,67 @@ void TestPermissionsLive::hostileCatalogue()
     QVERIFY2(permissionscachefile::decode(bytes, true, &contents, &error), qPrintable(error));
     QCOMPARE(contents.names, manager->m_permissionNames);
     QCOMPARE(contents.ids, manager->m_permissionIDs);
+}
+
+// A catalogue name of two characters has no grant companion: the library
+// ends the connection with 0x0605 and says so in its log; no list is kept.
+void TestPermissionsLive::twoCharacterNameDropsTheConnection()
+{
+    LiveView lv;
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    lv.config.permissionNames = {"i_first", "ab", "i_third"};
+    lv.connect();
+    QTRY_VERIFY_WITH_TIMEOUT(lv.view->getConnectStatus() == STATUS_DISCONNECTED, 30000);
+    QVERIFY(cacheFiles().isEmpty());
+    bool logged = false;
+    QDirIterator logs(Process::get().logs.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (logs.hasNext() && !logged) {
+        QFile f(logs.next());
+        if (f.open(QIODevice::ReadOnly)) logged = f.readAll().contains("Error while parsing packet");
+    }
+    QVERIFY(logged);
+}
+
+void TestPermissionsLive::endIDsOutsideTheList_data()
+{
+    QTest::addColumn<uint>("end");
+    QTest::addColumn<QString>("parent");
+    // Every end past the last ID: all in the first category; every end
+    // before the first ID: all at the root.
+    QTest::newRow("past the list") << 1000u << QStringLiteral("Global");
+    QTest::newRow("before the list") << 0u << QStringLiteral("<root>");
+}
+
+void TestPermissionsLive::endIDsOutsideTheList()
+{
+    QFETCH(uint, end);
+    QFETCH(QString, parent);
+    LiveView lv;
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    lv.config.permissionNames = {"b_<b>one</b>", "i_two", "i_three"};
+    lv.config.permissionGroupEnds = {end};
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!cacheFiles().isEmpty(), 20000);
+    QCOMPARE(manager->m_permissionGroupEndIDs.size(), 26);
+    uint64 target = 1;
+    PermissionsTree tree;
+    tree.setup(-1, manager, lv.view, false, false, &target, QStringLiteral("PermServerGroupWidget"), {}, false);
+    for (const char* name : {"b_<b>one</b>", "i_two", "i_three"}) {
+        QStandardItem* row = tree.permissionItem(manager->getPermissionIDByName(QString::fromLatin1(name)));
+        QVERIFY(row != nullptr);
+        QCOMPARE(row->parent() != nullptr ? row->parent()->text() : QStringLiteral("<root>"), parent);
+        // The server's name as sent, plain item text.
+        QCOMPARE(row->data(PermissionsTree::ROLE_PERMISSION_NAME).toString(), QString::fromLatin1(name));
+    }
+    // The file keeps the ends as they came.
+    QByteArray bytes;
+    QString error;
+    QVERIFY(permissionscachefile::readFile(cacheFiles().first(), &bytes, &error));
+    PermissionsCacheContents contents;
+    QVERIFY2(permissionscachefile::decode(bytes, true, &contents, &error), qPrintable(error));
+    QCOMPARE(contents.groupEndIDs, manager->m_permissionGroupEndIDs);
 }
 
 QTEST_MAIN(TestPermissionsLive)
