@@ -58,6 +58,9 @@ set(VMX_FILETRANSFERUI_SOURCES
   # Server icons: the per-server cache and the icon viewer.
   ${_vmx_files}/remoteiconsmanager.cpp
   ${_vmx_files}/remoteiconsmanager.h
+  ${_vmx_files}/iconviewer.cpp
+  ${_vmx_files}/iconviewer.h
+  ${_vmx_files}/iconviewer.ui
   # --- transfer manager, batches and transfer views: files go here
 )
 add_library(vmx_filetransferui STATIC ${VMX_FILETRANSFERUI_SOURCES})

@@ -6,10 +6,12 @@
 
 #include <QObject>
 
+#include "files/iconviewer.h"
 #include "files/remoteiconsmanager.h"
 #include "foundation/remoteimagefetcher.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svfiletransfer.h"
+#include "serverview/serverview.h"
 #include "servertabs/infoframeservices.h"
 #include "shell/seams/mainwindowseams.h"
 #include "tree/treeseams.h"
@@ -66,10 +68,14 @@ public:
         m_next->clearFailedIcons(serverUniqueIdentifier);
         icons()->clearFailedDownloads(serverUniqueIdentifier);
     }
-    void showIconViewer(QWidget* view, QWidget* mainWindow) override { m_next->showIconViewer(view, mainWindow); }
+    void showIconViewer(QWidget* view, QWidget* mainWindow) override {
+        if (auto* serverView = qobject_cast<ServerView*>(view))
+            IconViewer::showIconViewer(serverView, mainWindow, 0, nullptr, nullptr, nullptr);
+    }
     void pickIcon(QWidget* view, QWidget* parent, quint32 currentIcon, std::function<void(quint32)> chosen,
                   std::function<void()> cancelled) override {
-        m_next->pickIcon(view, parent, currentIcon, std::move(chosen), std::move(cancelled));
+        if (auto* serverView = qobject_cast<ServerView*>(view))
+            IconViewer::pickIcon(serverView, parent, currentIcon, std::move(chosen), std::move(cancelled));
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFont>
 #include <QPixmap>
+#include <QPointer>
 #include <QToolTip>
 
 #include <algorithm>
@@ -281,9 +282,20 @@ void VirtualServerEditDialog::setNoIcon()
     toolButtonIcon->setIcon(QIcon(none));
 }
 
-// The icon viewer belongs to the remote-icon service, which the view's seams
-// do not offer with a way back; until they do, editing opens nothing.
-void VirtualServerEditDialog::onIconEdit() {}
+// The connection's icon viewer picks the icon; a double click there comes
+// back as onIconDoubleClicked, closing it without one as onCancelled.
+void VirtualServerEditDialog::onIconEdit()
+{
+    QPointer<VirtualServerEditDialog> self(this);
+    ServerViewSeams::current().fileTransfer->pickIcon(
+        m_serverView, this, m_currentIconID,
+        [self](quint32 iconID) {
+            if (self) self->onIconDoubleClicked(iconID);
+        },
+        [self] {
+            if (self) self->onCancelled();
+        });
+}
 
 void VirtualServerEditDialog::onIconDoubleClicked(quint32 iconID)
 {

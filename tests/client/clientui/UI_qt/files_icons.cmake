@@ -20,3 +20,14 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
     target_include_directories(files_remoteiconslive_test PRIVATE ${_icons_sv} ${_icons_bridge})
   endif()
 endif()
+# The icon viewer on the same kind of live server view.
+if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME files_iconviewerlive_test
+    SOURCES ${_icons}/tst_iconviewerlive.cpp ${_icons}/filebrowsertestsupport.h ${_icons_sv}/liveviewfixture.h
+      ${_icons_bridge}/bridgetestserver.cpp ${_icons_bridge}/bridgetestserver.h
+      ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+  if(TARGET files_iconviewerlive_test)
+    target_include_directories(files_iconviewerlive_test PRIVATE ${_icons_sv} ${_icons_bridge})
+  endif()
+endif()
