@@ -1,5 +1,7 @@
 #include "foundation/remoteimagefetcher.h"
 
+#include "foundation/bbcodetext.h"
+#include "foundation/channelpasswordcache.h"
 #include "foundation/configlocation.h"
 #include "foundation/uilog.h"
 
@@ -9,6 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
+#include <QRegularExpression>
+
+#include <vmxclient/vmxclient.h>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -40,11 +46,33 @@ void RemoteImageFetcher::destroyInstance() {
     m_instance = nullptr;
 }
 
-RemoteImageFetcher::RemoteImageFetcher(QObject* /*transferEvents*/) : QObject(nullptr) {
+RemoteImageFetcher::RemoteImageFetcher(QObject* transferEvents) : QObject(nullptr) {
+    // Banners stored on a server arrive as the main window's transfer ends.
+    if (transferEvents) {
+        connect(transferEvents, SIGNAL(transferCompleted(anyID)), this, SLOT(onBannerTransferCompleted(anyID)));
+        connect(transferEvents, SIGNAL(transferFailed(anyID, bool&)), this, SLOT(onBannerTransferFailed(anyID)));
+    }
     // Banners the web server asked not to cache last one program run.
     const QString temporary = cacheRoot() + kTemporaryFolder;
-    if (QFileInfo(temporary).isDir())
-        QDir(temporary).removeRecursively();
+    if (QFileInfo(temporary).isDir()) {
+        cleanupDirectory(temporary);
+        QDir().rmdir(temporary);
+    }
+}
+
+void RemoteImageFetcher::cleanupDirectory(const QString& path) {
+    if (!path.contains(QLatin1String("cache")) || !path.contains(QLatin1String("remote"))) {
+        // Only the image cache is ever emptied here.
+        uilog::assertion(QStringLiteral("path.contains(\"cache\") && path.contains(\"remote\")"));
+        return;
+    }
+    QDir folder(path);
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Unsorted)) {
+        cleanupDirectory(folder.filePath(name));
+        folder.rmdir(name);
+    }
+    // Links are removed as files, never followed.
+    for (const QString& name : folder.entryList(QDir::Files | QDir::System, QDir::Unsorted)) folder.remove(name);
 }
 
 RemoteImageFetcher::~RemoteImageFetcher() {
@@ -166,8 +194,148 @@ QString RemoteImageFetcher::requestImage(const QUrl& url, quint64 handlerId, qui
     return QString();
 }
 
-QString RemoteImageFetcher::requestVmxImage(const QString& /*link*/, quint64 /*handlerId*/, int /*type*/) {
+RemoteImageFetcher::LinkResult RemoteImageFetcher::parseVmxImageLink(const QString& link, VmxImageLink* out) {
+    static const QRegularExpression pattern(QStringLiteral("vmximage://(.+)\\?((?:.+=.+&?)+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = pattern.match(link);
+    if (!match.hasMatch()) return LinkNoMatch;
+    VmxImageLink result;
+    result.fileName = unescapeHtml(match.captured(1));
+    const QByteArray suffix = QFileInfo(result.fileName).suffix().toLower().toUtf8();
+    if (!QImageReader::supportedImageFormats().contains(suffix)) return LinkNotImage;
+    for (const QString& part : match.captured(2).split(QLatin1Char('&'))) {
+        const int equals = part.indexOf(QLatin1Char('='));
+        if (equals < 0) return LinkBadPart;
+        const QString key = part.left(equals);
+        const QString value = part.mid(equals + 1);
+        if (key == QLatin1String("password")) {
+            result.password = value;
+        } else if (key == QLatin1String("channel")) {
+            bool ok = false;
+            result.channelID = value.toULongLong(&ok, 10);
+            if (!ok) return LinkBadChannel;
+            result.subFolder = QStringLiteral("channel") + value;
+        } else if (key == QLatin1String("path")) {
+            result.remoteFolder = value;
+            if (!value.isEmpty() && value != QLatin1String("/")) result.subFolder += value;
+        }
+    }
+    if (result.subFolder.size() > 1 && result.subFolder.endsWith(QLatin1Char('/'))) result.subFolder.chop(1);
+    *out = result;
+    return LinkOk;
+}
+
+QString RemoteImageFetcher::localPathForVmxImage(const VmxImageLink& link) {
+    // Folder and name are the server's text: both must stay below the
+    // cache folder.
+    // A link without "channel" starts its folder with the path's "/".
+    QString subFolder = link.subFolder;
+    while (subFolder.startsWith(QLatin1Char('/'))) subFolder.remove(0, 1);
+    if (checkConfinedFolderPart(subFolder.toUtf8().toStdString()) != 0 ||
+        checkConfinedName(link.fileName.toUtf8().toStdString()) != 0)
+        return QString();
+    QString folder = cacheRoot() + subFolder;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    return QDir::cleanPath(QDir::fromNativeSeparators(folder + link.fileName));
+}
+
+QString RemoteImageFetcher::remoteFileOf(const VmxImageLink& link) {
+    return link.remoteFolder.endsWith(QLatin1Char('/')) ? link.remoteFolder + link.fileName
+                                                        : link.remoteFolder + QLatin1Char('/') + link.fileName;
+}
+
+QString RemoteImageFetcher::requestVmxImage(const QString& link, quint64 handlerId, int type) {
+    if (link.isEmpty()) return QString();
+    VmxImageLink parsed;
+    switch (parseVmxImageLink(link, &parsed)) {
+    case LinkOk:
+        break;
+    case LinkNoMatch:
+        uilog::warning(QStringLiteral("Regexp failed to match trying to extract vmximage data"));
+        return QString();
+    case LinkBadPart:
+        uilog::warning(QStringLiteral("requestVmxImage failed to extract argumens"));
+        return QString();
+    default:
+        return QString();
+    }
+    if (parsed.password.isEmpty())
+        parsed.password = ChannelPasswordCache::forServer(handlerId)->password(parsed.channelID);
+    const QString localPath = localPathForVmxImage(parsed);
+    if (localPath.isEmpty()) {
+        uilog::info(QStringLiteral("Refused server image link outside the cache: ") + link);
+        return QString();
+    }
+    if (auto it = m_pending.find(localPath); it != m_pending.end()) {
+        it->insert({handlerId, 0});
+        return QString();
+    }
+    if (QFileInfo::exists(localPath)) {
+        if (loadsAsImage(localPath)) return localPath;
+        if (type != BANNER && type != HOSTER_BUTTON) return QString();
+        QFile::remove(localPath);
+    }
+    const QString targetDir = QFileInfo(localPath).path();
+    if (!QDir().mkpath(targetDir)) {
+        uilog::info(QStringLiteral("Failed to create remote image targetDir: ") + targetDir);
+        return QString();
+    }
+    m_pending.insert(localPath, QSet<Waiter>());
+    anyID transferID = 0;
+    const unsigned int error = vmxclient_requestFile(
+        handlerId, parsed.channelID, parsed.password.toUtf8().constData(), remoteFileOf(parsed).toUtf8().constData(),
+        1, 0, targetDir.toUtf8().constData(), &transferID, nullptr);
+    if (error != 0 || transferID == 0) {
+        uilog::error(QStringLiteral("Error requesting vmximage banner file: %1").arg(error));
+        m_pending.remove(localPath);
+        return QString();
+    }
+    m_bannerTransfers.insert(transferID, handlerId);
     return QString();
+}
+
+QString RemoteImageFetcher::transferKey(anyID transferID) {
+    char* name = nullptr;
+    if (vmxclient_getTransferFileName(transferID, &name) != 0) {
+        if (name) vmxclient_freeMemory(name);
+        uilog::warning(QStringLiteral("Error getting transfer filename"));
+        return QString();
+    }
+    const QString fileName = QString::fromUtf8(name ? name : "");
+    vmxclient_freeMemory(name);
+    char* path = nullptr;
+    if (vmxclient_getTransferFilePath(transferID, &path) != 0) {
+        if (path) vmxclient_freeMemory(path);
+        uilog::warning(QStringLiteral("Error getting transfer filenpath"));
+        return QString();
+    }
+    const QString folder = QString::fromUtf8(path ? path : "");
+    vmxclient_freeMemory(path);
+    // The same spelling as the pending key.
+    return QDir::cleanPath(QDir::fromNativeSeparators(folder + QLatin1Char('/') + fileName));
+}
+
+void RemoteImageFetcher::onBannerTransferCompleted(anyID transferID) {
+    const auto it = m_bannerTransfers.find(transferID);
+    if (it == m_bannerTransfers.end()) return;
+    const QString key = transferKey(transferID);
+    if (key.isEmpty()) return;
+    QSet<quint64> connections{it.value()};
+    for (const Waiter& waiter : m_pending.take(key)) connections.insert(waiter.first);
+    // A file that is no image is announced to nobody; the next request
+    // deletes it and asks again.
+    m_bannerTransfers.erase(it);
+    if (!loadsAsImage(key)) return;
+    for (quint64 handlerId : std::as_const(connections)) emit bannerAvailable(handlerId, key, false);
+}
+
+void RemoteImageFetcher::onBannerTransferFailed(anyID transferID) {
+    if (!m_bannerTransfers.contains(transferID)) return;
+    m_bannerTransfers.remove(transferID);
+    const QString key = transferKey(transferID);
+    if (key.isEmpty()) return;
+    m_pending.remove(key);
+    uilog::info(QStringLiteral("Failed to download image: ") + key);
 }
 
 void RemoteImageFetcher::onDownloadReadyRead() {

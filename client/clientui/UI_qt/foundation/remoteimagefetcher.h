@@ -14,6 +14,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <vmxclient/vmxclient_types.h>
+
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -36,9 +38,30 @@ public:
     static void destroyInstance();
 
     QString requestImage(const QUrl& url, quint64 handlerId, quint64 channelId, int type);
-    // Server image links come with the file transfer; until then they are
-    // never at hand.
+    // A server image link "vmximage://<file>?channel=<id>&path=<folder>"
+    // (and "password=..."), downloaded from that channel through the
+    // library's file transfer.
     QString requestVmxImage(const QString& link, quint64 handlerId, int type);
+
+    // What a server image link names.
+    struct VmxImageLink {
+        QString fileName;
+        quint64 channelID = 0;
+        QString password;
+        QString remoteFolder = QStringLiteral("/");
+        // Below the cache folder: "channel<id>" and the folder as written.
+        QString subFolder;
+    };
+    enum LinkResult { LinkOk = 0, LinkNoMatch, LinkBadPart, LinkNotImage, LinkBadChannel };
+    static LinkResult parseVmxImageLink(const QString& link, VmxImageLink* out);
+    // The cached file of a link, or empty when the link's folder or name
+    // would leave the cache folder.
+    static QString localPathForVmxImage(const VmxImageLink& link);
+    // The remote file: folder and name joined by one "/".
+    static QString remoteFileOf(const VmxImageLink& link);
+    // Empties a folder of the image cache (sub-folders included, the folder
+    // itself stays); refuses a path that is not one.
+    static void cleanupDirectory(const QString& path);
 
     // The cache folder, ending with "/".
     static QString cacheRoot();
@@ -60,6 +83,8 @@ signals:
 private slots:
     void onDownloadFinished(QNetworkReply* reply);
     void onDownloadReadyRead();
+    void onBannerTransferCompleted(anyID transferID);
+    void onBannerTransferFailed(anyID transferID);
 
 private:
     // Who asked for a file while its fetch ran: connection and channel.
@@ -86,7 +111,12 @@ private:
     QString moveToTemporary(const QString& path);
     void announceChannelImage(const RequestedImage* record, const QSet<Waiter>& waiters);
 
+    // The local file of a finished transfer, "/"-separated and cleaned;
+    // empty when the library cannot tell.
+    static QString transferKey(anyID transferID);
+
     QHash<QNetworkReply*, RequestedImage*> m_requests;
+    QHash<anyID, quint64> m_bannerTransfers;
     QHash<QString, QSet<Waiter>> m_pending;
     int m_transferTimeoutMs = kDefaultTransferTimeoutMs;
 };

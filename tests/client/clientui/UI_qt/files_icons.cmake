@@ -31,3 +31,9 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
     target_include_directories(files_iconviewerlive_test PRIVATE ${_icons_sv} ${_icons_bridge})
   endif()
 endif()
+# The image fetcher's server links (its web half is tested with the banner
+# and the info frame).
+if(TARGET vmx_uifoundation)
+  vmx_add_qtest(NAME files_remoteimagefetcher_vmx_test
+    SOURCES ${_icons}/tst_remoteimagefetcher_vmx.cpp LIBS vmx_uifoundation)
+endif()
