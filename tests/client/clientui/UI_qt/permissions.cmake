@@ -17,6 +17,10 @@ if(TARGET vmx_permissions)
     SOURCES ${_perm}/tst_permissionstree.cpp LIBS vmx_permissions)
   vmx_add_qtest(NAME permissions_treeedits_test
     SOURCES ${_perm}/tst_permissionstreeedits.cpp LIBS vmx_permissions)
+  # On a private X server: <build>/screenshots/permissions_tree.png and
+  # permissions_help.png, with their pixels checked.
+  vmx_add_qtest(NAME permissions_screenshots_test XVFB
+    SOURCES ${_perm}/tst_permissionsscreenshots.cpp LIBS vmx_permissions)
 endif()
 # The manager in a real server view on the loopback server through the
 # real library.
