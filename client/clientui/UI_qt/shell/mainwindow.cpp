@@ -288,6 +288,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
     QObject::connect(this, &MainWindow::callHandleFileTransferStatusEvent, this,
                      &MainWindow::onHandleFileTransferStatusEvent, Qt::QueuedConnection);
+    m_seams.transfers->attachMainWindow(this);
     QObject::connect(this, &MainWindow::callPrintConsoleMessage, this, &MainWindow::onPrintConsoleMessage,
                      Qt::QueuedConnection);
     QObject::connect(this, &MainWindow::callPrintConsoleMessageToCurrentTab, this,

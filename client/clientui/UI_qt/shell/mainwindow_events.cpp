@@ -185,8 +185,14 @@ void MainWindow::onNewLogMessage(int level) {
     display->increment();
 }
 
-// Windows of later subsystems: nothing to open in this process yet.
-void MainWindow::onShowFileTransferView() {}
+void MainWindow::onShowFileTransferView() {
+    if (m_pFileTransferView == nullptr) m_pFileTransferView = m_seams.transfers->makeTransferView();
+    if (m_pFileTransferView == nullptr) return;
+    m_pFileTransferView->show();
+    m_pFileTransferView->setWindowState(m_pFileTransferView->windowState() & ~Qt::WindowMinimized);
+    m_pFileTransferView->raise();
+    m_pFileTransferView->activateWindow();
+}
 void MainWindow::onFriendFoeManagerRequest(const QString& uid) {
     QWidget* window = m_seams.contacts->showContactManager(m_pFriendFoeManager, uid);
     if (window == nullptr || window == m_pFriendFoeManager) return;
@@ -234,7 +240,7 @@ void MainWindow::onBookmarksManagerRequest(const QString& text) {
 }
 void MainWindow::onBookmarksManagerRequest() { onBookmarksManagerRequest(QString()); }
 void MainWindow::onUrlCatcherRequest() {}
-void MainWindow::onFileTransferRequest() {}
+void MainWindow::onFileTransferRequest() { onShowFileTransferView(); }
 void MainWindow::onAllTransfersFinished() {
     if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(m_trayToolTip);
 }

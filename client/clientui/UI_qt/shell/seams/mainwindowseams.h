@@ -276,6 +276,13 @@ public:
     virtual void setStopped(anyID /*transferID*/) {}
     virtual void clearStoppedAndQueued(anyID /*transferID*/) {}
     virtual bool isAvatarTransfer(uint64 /*serverConnectionHandlerID*/, anyID /*transferID*/) const { return false; }
+    // The window is built: the transfer manager's chat lines, counts and
+    // end of all transfers reach it from now on. detach: the window goes.
+    virtual void attachMainWindow(QObject* /*window*/) {}
+    virtual void detachMainWindow() {}
+    // The File Transfers window, made on the first call (the window owns
+    // it); null without the transfer subsystem.
+    virtual QWidget* makeTransferView() { return nullptr; }
 
     // ---- slot counts and speed limits, shown and set by the Downloads
     // page. Counts are 0 to 10 with a sum of at most 10; limits in KiB/s,
