@@ -12,6 +12,8 @@ if(NOT VMX_ESPEAK_NG_INCLUDE OR NOT VMX_ESPEAK_NG_LIBRARY)
 endif()
 set(_vmx_audio ${CMAKE_CURRENT_LIST_DIR}/audio)
 set(VMX_AUDIO_SOURCES
+  ${_vmx_audio}/mastervolumewidget.cpp
+  ${_vmx_audio}/mastervolumewidget.h
   ${_vmx_audio}/notificationids.cpp
   ${_vmx_audio}/notificationids.h
   ${_vmx_audio}/notifications.cpp

@@ -8,13 +8,17 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QToolBar>
 
 #include <vmxclient/vmxclient.h>
 
+#include "audio/mastervolumewidget.h"
 #include "audio/notifications.h"
 #include "audio/texttospeech.h"
 #include "serverview/seams/serverviewseams.h"
 #include "shell/seams/mainwindowseams.h"
+#include "serverview/serverview.h"
+#include "servertabs/serverviewmanager.h"
 #include "shell/seams/serverviewmanager.h"
 
 namespace program {
@@ -146,11 +150,100 @@ public:
     void saveImportantSounds() override { service()->saveImportantSounds(); }
 };
 
+// The tool bar's slider over the current tab's playback profile. The tool
+// bar makes a new widget whenever it is rebuilt; the latest one is the one
+// the hotkeys move.
+class WindowMasterVolume : public MasterVolumeSeam {
+public:
+    QWidget* makeToolBarWidget(QToolBar* toolBar) override {
+        auto* widget = new MasterVolumeWidget(toolBar);
+        m_widget = widget;
+        if (m_window) attach(widget);
+        return widget;
+    }
+    void connectToMainWindow(QWidget* window, std::function<void(float, const QString&)> sliderMoved) override {
+        m_window = window;
+        m_sliderMoved = std::move(sliderMoved);
+        if (m_widget) attach(m_widget);
+    }
+    bool isEnabled() const override { return m_widget && m_widget->isEnabled(); }
+    void increaseVolume() override {
+        if (m_widget) m_widget->increaseVolume();
+    }
+    void decreaseVolume() override {
+        if (m_widget) m_widget->decreaseVolume();
+    }
+    void onPlaybackSliderValueChanged(float decibel, const QString& profile) override {
+        if (m_widget) m_widget->onPlaybackSliderValueChanged(decibel, profile);
+    }
+    void addMainSliderListener(QObject* receiver,
+                               std::function<void(float decibel, const QString& profile)> listener) override {
+        m_listeners.append({receiver, std::move(listener)});
+    }
+
+private:
+    servertabs::ServerViewManager* tabs() const {
+        return m_window ? m_window->findChild<servertabs::ServerViewManager*>() : nullptr;
+    }
+    static QString saveFormat(QString name) {
+        name.remove(QLatin1Char('\n'));
+        return name;
+    }
+    void attach(MasterVolumeWidget* widget) {
+        MasterVolumeWidget::Host host;
+        host.currentProfile = [this] {
+            servertabs::ServerViewManager* manager = tabs();
+            ServerView* view = manager ? manager->getCurrentServerView() : nullptr;
+            return view ? view->getPlaybackProfileName() : QString();
+        };
+        host.applyToTabs = [this](const QString& profile, float decibel) {
+            if (servertabs::ServerViewManager* manager = tabs()) {
+                for (ServerView* view : manager->getServerViews())
+                    if (saveFormat(view->getPlaybackProfileName()) == profile) view->setVolumeModifier(decibel);
+            }
+        };
+        QObject::connect(widget, &MasterVolumeWidget::mainSliderValueChanged, widget,
+                         [this](float decibel, const QString& profile) {
+                             if (m_sliderMoved) m_sliderMoved(decibel, profile);
+                             for (const Listener& l : std::as_const(m_listeners))
+                                 if (l.receiver) l.listener(decibel, profile);
+                         });
+        if (servertabs::ServerViewManager* manager = tabs()) {
+            // Each view's device changes reach the widget once: the current
+            // view is connected anew whenever the tab changes.
+            const auto follow = [manager, widget] {
+                for (ServerView* view : manager->getServerViews())
+                    QObject::disconnect(view, &ServerView::soundDevicesChanged, widget,
+                                        &MasterVolumeWidget::onSoundDevicesChanged);
+                if (ServerView* view = manager->getCurrentServerView())
+                    QObject::connect(view, &ServerView::soundDevicesChanged, widget,
+                                     &MasterVolumeWidget::onSoundDevicesChanged);
+            };
+            follow();
+            QObject::connect(manager, &::ServerViewManager::tabsModified, widget, [widget, follow](int index) {
+                follow();
+                widget->onServerViewChanged(index);
+            });
+        }
+        widget->connectToMainWindow(std::move(host));
+    }
+
+    struct Listener {
+        QPointer<QObject> receiver;
+        std::function<void(float, const QString&)> listener;
+    };
+    QPointer<QWidget> m_window;
+    QPointer<MasterVolumeWidget> m_widget;
+    std::function<void(float, const QString&)> m_sliderMoved;
+    QList<Listener> m_listeners;
+};
+
 }  // namespace
 
 void installAudio() {
     ServerViewSeams::current().notifications = std::make_shared<ViewNotifications>();
     MainWindowSeams::current().notifications = std::make_shared<WindowNotifications>();
+    MainWindowSeams::current().masterVolume = std::make_shared<WindowMasterVolume>();
 }
 
 }  // namespace program

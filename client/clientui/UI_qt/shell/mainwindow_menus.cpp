@@ -156,10 +156,13 @@ void MainWindow::createToolBars() {
     }
 
     m_pToolBar->addWidget(m_pToolbarStretcher);
-    // The audio tools' slider is not built yet: its slot holds an empty
-    // widget so the action keeps its visibility and enabled state.
-    auto* volume = new QWidget;
-    volume->setObjectName(QStringLiteral("MasterVolumeWidget"));
+    // The audio tools' slider; without them the slot holds an empty widget
+    // so the action keeps its visibility and enabled state.
+    QWidget* volume = m_seams.masterVolume->makeToolBarWidget(m_pToolBar);
+    if (volume == nullptr) {
+        volume = new QWidget;
+        volume->setObjectName(QStringLiteral("MasterVolumeWidget"));
+    }
     m_pActionMasterVolumeWidget = m_pToolBar->addWidget(volume);
     m_pActionMasterVolumeWidget->setVisible(m_pActionMasterVolume->isChecked());
     m_pActionMasterVolumeWidget->setEnabled(volumeEnabled);

@@ -25,6 +25,7 @@ class QLabel;
 class QStatusBar;
 class QTabWidget;
 class QTextEdit;
+class QToolBar;
 class QWidget;
 class ServerViewBase;
 class ServerViewManager;
@@ -194,6 +195,9 @@ public:
 class MasterVolumeSeam {
 public:
     virtual ~MasterVolumeSeam() = default;
+    // The slider widget for the tool bar (made again whenever the tool bar
+    // is rebuilt); null: the slot stays an empty widget.
+    virtual QWidget* makeToolBarWidget(QToolBar* /*toolBar*/) { return nullptr; }
     // Ties the tool bar's volume slider to the window; a moved slider is
     // reported with the voice volume and the sound pack.
     virtual void connectToMainWindow(QWidget* /*window*/,
