@@ -77,12 +77,12 @@ void FileBrowser::onDownload() {
             continue;
         }
         auto* record = new TransferItem;
-        record->firstPath = remote;
+        record->source = remote;
         record->dateTime = item->data(fbrole::DateTime).toULongLong();
         record->upload = false;
         if (!isDir) {
             const uint64 incomplete = item->data(fbrole::Incomplete).toULongLong();
-            record->secondPath = folder;
+            record->targetFolder = folder;
             record->size = static_cast<qint64>(incomplete != 0 ? incomplete : item->data(fbrole::Size).toULongLong());
         } else {
             // The server's name becomes a local folder only as one checked
@@ -96,7 +96,7 @@ void FileBrowser::onDownload() {
                 delete record;
                 continue;
             }
-            record->secondPath = QString::fromStdString(joined) + QLatin1Char('/');
+            record->targetFolder = QString::fromStdString(joined) + QLatin1Char('/');
             record->size = 0;
             folders.append(remoteParent() + name);
         }
@@ -161,8 +161,8 @@ void FileBrowser::onUpload() {
             continue;
         }
         auto* record = new TransferItem;
-        record->firstPath = info.absoluteFilePath();
-        record->secondPath = remoteTargetFolder();
+        record->source = info.absoluteFilePath();
+        record->targetFolder = remoteTargetFolder();
         record->size = info.size();
         record->upload = true;
         records.append(record);

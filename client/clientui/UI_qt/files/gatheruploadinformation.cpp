@@ -210,14 +210,14 @@ void GatherUploadInformation::onInformationProcessCurrentFilePath(const QString&
     if (m_recorded.contains(path)) return;
     m_recorded.insert(path);
     auto* record = new TransferItem;
-    record->firstPath = path;
-    record->secondPath = remoteFolderFor(path, base, m_remoteTarget);
+    record->source = path;
+    record->targetFolder = remoteFolderFor(path, base, m_remoteTarget);
     record->size = path.endsWith(QLatin1Char('/')) ? 0 : QFileInfo(path).size();
     record->upload = true;
     m_records.append(record);
     auto* browser = qobject_cast<FileBrowser*>(m_ownerBrowser.data());
     ServerView* view = browser ? browser->serverView() : nullptr;
-    if (view && !view->browserOf(m_channelID)) view->fileBrowser(m_channelID, record->secondPath);
+    if (view && !view->browserOf(m_channelID)) view->fileBrowser(m_channelID, record->targetFolder);
 }
 
 void GatherUploadInformation::onInformationGatheringBegin() {

@@ -1,9 +1,10 @@
 #pragma once
-// One transfer as the file browser and the upload gatherer hand it to the
-// transfer manager. An upload names the local path (a folder with a
-// trailing "/") and the remote folder; a download the remote path (a
-// folder with a trailing "/"), the local folder and the entry's time. The
-// batch that receives a list owns its records.
+// One file or folder of a transfer batch as the file browser, the upload
+// gatherer and the transfer machinery hand it on. `source` is the remote
+// path of a download or the local path of an upload (a folder with a
+// trailing "/"); `targetFolder` the local folder a download goes to or the
+// remote folder an upload goes to. The batch that receives a list owns its
+// records.
 
 #include <QList>
 #include <QString>
@@ -11,14 +12,18 @@
 #include <vmxclient/vmxclient_types.h>
 
 struct TransferItem {
-    QString firstPath;
-    QString secondPath;
+    // Where the record is in its batch.
+    enum State { Waiting = 0, Started = 1, Accepted = 2, Failed = 3 };
+
+    QString source;
+    QString targetFolder;
     qint64 size = 0;
     uint64 dateTime = 0;  // seconds since 1970, downloads only
     bool upload = false;
     bool resume = false;
     bool overwrite = false;
     quint32 transferID = 0;
+    int state = Waiting;
 };
 
 // The browser's name for the same record.

@@ -222,9 +222,9 @@ void TestFileBrowser::hostileListedNames() {
     b.onDownload();
     QCOMPARE(m_transfers->batches.size(), 1);
     const TransferItem r = m_transfers->batches.at(0).records.at(0);
-    QCOMPARE(r.firstPath, QStringLiteral("/") + name + QStringLiteral("/"));
-    QVERIFY(r.secondPath.startsWith(QDir::fromNativeSeparators(b.downloadDirectory()) + QLatin1Char('/')));
-    QCOMPARE(r.secondPath.count(QLatin1Char('/')), QDir::fromNativeSeparators(b.downloadDirectory()).count('/') + 2);
+    QCOMPARE(r.source, QStringLiteral("/") + name + QStringLiteral("/"));
+    QVERIFY(r.targetFolder.startsWith(QDir::fromNativeSeparators(b.downloadDirectory()) + QLatin1Char('/')));
+    QCOMPARE(r.targetFolder.count(QLatin1Char('/')), QDir::fromNativeSeparators(b.downloadDirectory()).count('/') + 2);
 }
 
 void TestFileBrowser::counter_data() {
@@ -432,13 +432,13 @@ void TestFileBrowser::downloadRecords() {
     QCOMPARE(m_transfers->batches.size(), 1);
     const QList<TransferItem> r = m_transfers->batches.at(0).records;
     QCOMPARE(r.size(), 2);
-    QCOMPARE(r.at(0).firstPath, QStringLiteral("/docs/f.bin"));
-    QCOMPARE(r.at(0).secondPath, downloads.path());
+    QCOMPARE(r.at(0).source, QStringLiteral("/docs/f.bin"));
+    QCOMPARE(r.at(0).targetFolder, downloads.path());
     QCOMPARE(r.at(0).size, 40);  // the unfinished part
     QCOMPARE(r.at(0).dateTime, 11u);
     QVERIFY(!r.at(0).upload);
-    QCOMPARE(r.at(1).firstPath, QStringLiteral("/docs/sub/"));
-    QCOMPARE(r.at(1).secondPath, downloads.path() + QStringLiteral("/sub/"));
+    QCOMPARE(r.at(1).source, QStringLiteral("/docs/sub/"));
+    QCOMPARE(r.at(1).targetFolder, downloads.path() + QStringLiteral("/sub/"));
     QCOMPARE(r.at(1).size, 0);
     QCOMPARE(r.at(1).dateTime, 13u);
     QCOMPARE(m_transfers->recursiveFolders, QStringList({"/docs/sub"}));
@@ -470,8 +470,8 @@ void TestFileBrowser::uploadDialogTakesRegularFilesOnly() {
     QCOMPARE(m_transfers->batches.size(), 1);
     const QList<TransferItem> r = m_transfers->batches.at(0).records;
     QCOMPARE(r.size(), 1);
-    QCOMPARE(r.at(0).firstPath, file);
-    QCOMPARE(r.at(0).secondPath, QStringLiteral("/up/"));
+    QCOMPARE(r.at(0).source, file);
+    QCOMPARE(r.at(0).targetFolder, QStringLiteral("/up/"));
     QCOMPARE(r.at(0).size, 5);
     QVERIFY(r.at(0).upload);
     QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("FileTransfer"), QStringLiteral("UploadDir")).toString(),
@@ -601,8 +601,8 @@ void TestFileBrowser::droppedLocalFilesReachTheGatherer() {
     QVERIFY(drop.isAccepted());
     QTRY_COMPARE(m_transfers->batches.size(), 1);
     const TransferItem r = m_transfers->batches.at(0).records.at(0);
-    QCOMPARE(r.firstPath, QFileInfo(file).absoluteFilePath());
-    QCOMPARE(r.secondPath, QStringLiteral("/in/"));
+    QCOMPARE(r.source, QFileInfo(file).absoluteFilePath());
+    QCOMPARE(r.targetFolder, QStringLiteral("/in/"));
     QCOMPARE(r.size, 3);
     // Already being uploaded into the shown folder: no gatherer.
     m_transfers->active.insert(file + QStringLiteral("|/in/"));

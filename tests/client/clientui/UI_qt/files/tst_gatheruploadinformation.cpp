@@ -77,7 +77,7 @@ QList<Row> TestGatherUpload::recorded(const QString& root) const {
     QList<Row> rows;
     for (const auto& batch : m_transfers->batches)
         for (const TransferItem& r : batch.records)
-            rows << Row(r.firstPath.startsWith(root) ? r.firstPath.mid(root.size()) : r.firstPath, r.secondPath);
+            rows << Row(r.source.startsWith(root) ? r.source.mid(root.size()) : r.source, r.targetFolder);
     return rows;
 }
 
