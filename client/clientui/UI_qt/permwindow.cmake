@@ -22,6 +22,8 @@ target_sources(vmx_permissions PRIVATE
   ${_vmx_permwin}/permgroupwidgets.cpp
   ${_vmx_permwin}/permgroupwidgets.h
   ${_vmx_permwin}/permgroupwidgets_targets.cpp
+  ${_vmx_permwin}/permoverviewdialog.cpp
+  ${_vmx_permwin}/permoverviewdialog.h
   ${_vmx_permwin}/permissionswidget.cpp
   ${_vmx_permwin}/permissionswidget.h
   ${_vmx_permwin}/permlog.h

@@ -8,8 +8,11 @@
 
 #include "permissions/permi18n.h"
 #include "permissions/permissionsmanager.h"
+#include "permissions/permissionswidget.h"
+#include "permissions/permoverviewdialog.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svpermissions.h"
+#include "serverview/serverview.h"
 #include "servertabs/infoframeservices.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
@@ -26,12 +29,39 @@ public:
     QString translatePermission(const QString& name) const override { return PermI18n::translate(name); }
     void setAdvancedPermissions(bool on) override { PermissionsManager::setAdvancedPermissions(on); }
     bool advancedPermissions() const override { return PermissionsManager::advancedPermissions(); }
+    QObject* permissionOverviewDialog(QWidget* view, uint64 clientDatabaseID, anyID clientID,
+                                      uint64 channelID) override {
+        PermOverviewDialog* dialog =
+            PermOverviewDialog::getDialog(qobject_cast<ServerView*>(view), clientDatabaseID, clientID, channelID);
+        if (dialog == nullptr) return nullptr;
+        dialog->show();
+        dialog->raise();
+        dialog->activateWindow();
+        return dialog;
+    }
+    void addPermissionOverviewEntry(QObject* window, int overviewType, uint64 overviewID1, uint64 overviewID2,
+                                    unsigned int permissionID, int value, int negated, int skip) override {
+        if (auto* dialog = qobject_cast<PermOverviewDialog*>(window))
+            dialog->onPermissionOverview(overviewType, overviewID1, overviewID2, permissionID, value, negated, skip);
+    }
+    void permissionOverviewFinished(QObject* window) override {
+        if (auto* dialog = qobject_cast<PermOverviewDialog*>(window)) dialog->onPermissionOverviewFinished();
+    }
+    void showPermissionsWidget(uint64 scHandlerID, int page, uint64 clientDatabaseID, const QString& uid,
+                               uint64 channelID) override {
+        if (!PermissionsManager::hasInstance(scHandlerID)) return;
+        auto* view = qobject_cast<ServerView*>(PermissionsManager::instance(scHandlerID)->m_serverView);
+        PermissionsWidget::showPermissionsWidget(view, page, clientDatabaseID, uid, channelID);
+    }
 };
 
 class WindowPermissions : public PermissionsSeam {
 public:
     bool advancedPermissions() const override { return PermissionsManager::advancedPermissions(); }
     void setAdvancedPermissions(bool on) override { PermissionsManager::setAdvancedPermissions(on); }
+    void showPermissionsWindow(ServerViewBase* view, int tab) override {
+        PermissionsWidget::showPermissionsWidget(qobject_cast<ServerView*>(view), tab, 0, QString(), 0);
+    }
 };
 
 bool toInfoGroup(const PermissionGroupInfo* info, InfoGroup* group) {

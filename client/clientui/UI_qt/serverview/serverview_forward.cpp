@@ -201,6 +201,7 @@ void ServerView::onPermissionList(uint permissionID, const QString& permissionNa
 
 void ServerView::onPermissionOverviewFinished()
 {
+    if (!m_pPermissionOverview.isNull()) svSeams().permissions->permissionOverviewFinished(m_pPermissionOverview.data());
     m_pPermissionOverview = nullptr;
     forwardToPlugins<PluginExport_onPermissionOverviewFinishedEvent>(m_scHandlerID);
 }

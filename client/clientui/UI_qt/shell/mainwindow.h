@@ -264,6 +264,8 @@ public:
 
     // ---- connection menu and tab actions (mainwindow_connectionmenu.cpp) ----
     void updateAllActions();
+    // The permissions window of the current tab on that page.
+    void showPermissionsWindow(int tab);
     static bool hasActionDataValue(const QAction* action, const QString& key);
     static QVariant actionDataValue(const QAction* action, const QString& key, const QVariant& defaultValue);
     static void setActionDataValue(QAction* action, const QString& key, const QVariant& value);

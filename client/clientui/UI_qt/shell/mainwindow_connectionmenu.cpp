@@ -307,11 +307,15 @@ void MainWindow::onAutoconnectServers() {
 
 // ---- per-tab windows: their dialogs belong to later subsystems
 
-void MainWindow::onPermServerGroups() {}
-void MainWindow::onPermClient() {}
-void MainWindow::onPermChannel() {}
-void MainWindow::onPermChannelGroups() {}
-void MainWindow::onPermChannelClient() {}
+void MainWindow::showPermissionsWindow(int tab) {
+    if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
+        m_seams.permissions->showPermissionsWindow(view, tab);
+}
+void MainWindow::onPermServerGroups() { showPermissionsWindow(0); }
+void MainWindow::onPermClient() { showPermissionsWindow(1); }
+void MainWindow::onPermChannel() { showPermissionsWindow(2); }
+void MainWindow::onPermChannelGroups() { showPermissionsWindow(3); }
+void MainWindow::onPermChannelClient() { showPermissionsWindow(4); }
 void MainWindow::onChannelGroupsOfClient() {
     if (ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr)
         m_seams.adminWindows->showChannelGroupsOfClient(view);

@@ -18,3 +18,7 @@ if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/lo
     target_include_directories(permissions_window_live_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
   endif()
 endif()
+if(TARGET vmx_permissions)
+  vmx_add_qtest(NAME permissions_overview_test
+    SOURCES ${_permwin}/tst_permoverview.cpp LIBS vmx_permissions)
+endif()

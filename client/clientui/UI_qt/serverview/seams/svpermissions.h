@@ -131,6 +131,9 @@ public:
     virtual void addPermissionOverviewEntry(QObject* /*window*/, int /*overviewType*/, uint64 /*overviewID1*/,
                                             uint64 /*overviewID2*/, unsigned int /*permissionID*/, int /*value*/,
                                             int /*negated*/, int /*skip*/) {}
+    // The end of an overview listing, for a window made above, before the
+    // view forgets it.
+    virtual void permissionOverviewFinished(QObject* /*window*/) {}
     // The permissions window of the connection on a page (1 client,
     // 2 channel, 4 channel client) for a client database id, identity and
     // channel.

@@ -500,6 +500,10 @@ public:
     virtual bool advancedPermissions() const { return m_advancedPermissions; }
     // The editor's own switch; until it exists only the value is kept.
     virtual void setAdvancedPermissions(bool on) { m_advancedPermissions = on; }
+    // The permissions window of the tab's connection on a page (0 server
+    // groups, 1 clients, 2 channels, 3 channel groups, 4 clients in
+    // channels). Absent: nothing opens.
+    virtual void showPermissionsWindow(ServerViewBase* /*view*/, int /*tab*/) {}
 
 private:
     bool m_advancedPermissions = false;
