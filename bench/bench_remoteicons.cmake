@@ -1,0 +1,7 @@
+# Server icons: the icon cache's answer for cached icons against the bare
+# file test (printed ratio).
+if(TARGET vmx_filetransferui)
+  vmx_add_benchmark(NAME bench_remoteicons
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/bench_remoteicons.cpp
+    LIBS vmx_filetransferui Qt6::Gui)
+endif()
