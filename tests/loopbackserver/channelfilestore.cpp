@@ -40,7 +40,9 @@ std::vector<ChannelFileStore::Download> ChannelFileStore::downloads() {
 
 std::optional<ChannelFileStore::Reply> ChannelFileStore::handle(const ServerCommand& cmd) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    collectUploads();
     if (auto browse = handleBrowse(cmd)) return browse;
+    if (auto upload = handleUpload(cmd)) return upload;
     Reply reply;
     if (cmd.name != "ftgetfileinfo" && cmd.name != "ftinitdownload" && cmd.name != "ftstop") return std::nullopt;
     const uint64_t cid = number(cmd, "cid");

@@ -86,8 +86,35 @@ public:
     // Records per "notifyfilelist" command.
     static constexpr size_t kListChunk = 500;
 
+    // ---- uploads (channelfilestore_upload.cpp): "ftinitupload" takes the
+    // bytes through the file-transfer port into the store (appended on
+    // resume at the stored partial size); an existing file without
+    // overwrite or resume is refused with status 0x0802 and its size;
+    // "ftstop" of an upload ends it, "delete=1" drops its partial bytes.
+    struct Upload {
+        uint64_t cid = 0;
+        std::string name;
+        uint16_t clientTransferId = 0;
+        uint16_t serverTransferId = 0;
+        std::string key;
+        uint64_t size = 0;     // the whole file's size the client announced
+        uint64_t seekpos = 0;  // where the bytes received continue the file
+        bool stopped = false;
+        bool stored = false;   // its bytes reached the store
+    };
+    std::vector<Upload> uploads();
+    // The stored content of a file (uploads that ended are stored first).
+    std::optional<std::string> content(uint64_t cid, const std::string& name);
+    // The bytes of an unfinished upload, resumed from their end.
+    void putPartial(uint64_t cid, const std::string& name, std::string content);
+    std::optional<std::string> partial(uint64_t cid, const std::string& name);
+
 private:
     std::optional<Reply> handleBrowse(const ServerCommand& cmd);
+    std::optional<Reply> handleUpload(const ServerCommand& cmd);
+    // Moves the bytes of uploads whose connection ended into the store
+    // (under m_mutex).
+    void collectUploads();
     // Channel 0 is the server's icon store: its files "/icon_<id>" are
     // listed under the path "/icons".
     static bool isIconStoreListing(uint64_t cid, const std::string& path);
@@ -103,6 +130,8 @@ private:
     std::map<std::pair<uint64_t, std::string>, std::vector<ListedEntry>> m_scripted;
     std::map<uint64_t, std::string> m_passwords;  // wire form
     std::vector<std::string> m_browseLog;
+    std::vector<Upload> m_uploads;
+    std::map<std::pair<uint64_t, std::string>, std::string> m_partials;
 };
 
 }  // namespace vmx::loopback

@@ -144,6 +144,11 @@ size_t FileTransferEndpoint::connectionCount() {
     return m_connections.size();
 }
 
+size_t FileTransferEndpoint::peakOpenConnections() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_peakOpen;
+}
+
 uint32_t FileTransferEndpoint::refusedKeyCount() {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_refusedKeys;
@@ -184,6 +189,7 @@ void FileTransferEndpoint::acceptLoop() {
         if (fd < 0) continue;
         std::lock_guard<std::mutex> lock(m_mutex);
         m_openFds.push_back(fd);
+        m_peakOpen = std::max(m_peakOpen, m_openFds.size());
         m_connections.emplace_back([this, fd] { serve(fd); });
     }
 }

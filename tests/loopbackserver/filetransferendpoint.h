@@ -60,6 +60,8 @@ public:
     bool waitFinished(const std::string& key, uint32_t timeoutMs);
     void releaseStalls();
     size_t connectionCount();
+    // The most data connections that were open at the same time.
+    size_t peakOpenConnections();
     uint32_t refusedKeyCount();
 
     // A port on 127.0.0.1 where nothing listens; it stays reserved (bound,
@@ -93,6 +95,7 @@ private:
     std::map<std::string, Job> m_jobs;
     std::vector<std::thread> m_connections;
     std::vector<int> m_openFds;
+    size_t m_peakOpen = 0;
     uint32_t m_refusedKeys = 0;
     uint32_t m_keyCounter = 0;
 };

@@ -25,7 +25,7 @@ target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} $
 target_link_libraries(vmx_loopbackserver PUBLIC vmx_foundation vmx::tomcrypt Threads::Threads)
 # The channel file store serves its downloads through the transfer port.
 target_sources(vmx_loopbackserver PRIVATE ${CMAKE_CURRENT_LIST_DIR}/channelfilestore.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/channelfilestore_listing.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/channelfilestore_listing.cpp ${CMAKE_CURRENT_LIST_DIR}/channelfilestore_upload.cpp)
 target_link_libraries(vmx_loopbackserver PUBLIC vmx_loopback_ft)
 # The server compresses with the project's block compressor when the
 # transport library is part of the build.

@@ -42,7 +42,6 @@ set(VMX_FILEBROWSER_SOURCES
   ${_vmx_files}/transferitem.h
   ${_vmx_files}/filetransferseams.cpp
   ${_vmx_files}/filetransferseams.h
-  # --- transfer manager and transfer views: files go here
 )
 add_library(vmx_filebrowser STATIC ${VMX_FILEBROWSER_SOURCES})
 target_include_directories(vmx_filebrowser PUBLIC ${CMAKE_CURRENT_LIST_DIR}
@@ -61,10 +60,40 @@ set(VMX_FILETRANSFERUI_SOURCES
   ${_vmx_files}/iconviewer.cpp
   ${_vmx_files}/iconviewer.h
   ${_vmx_files}/iconviewer.ui
-  # --- transfer manager, batches and transfer views: files go here
+  # Records and the manager of the library's transfers.
+  ${_vmx_files}/uifiletransferrecord.h
+  ${_vmx_files}/uifiletransfer.cpp
+  ${_vmx_files}/uifiletransfer.h
+  ${_vmx_files}/transferresumedialog.cpp
+  ${_vmx_files}/transferresumedialog.h
+  ${_vmx_files}/transferresumedialog.ui
+  # Batches, their manager and the launcher progress.
+  ${_vmx_files}/transferthread.cpp
+  ${_vmx_files}/transferthread.h
+  ${_vmx_files}/transferthreadmanager.cpp
+  ${_vmx_files}/transferthreadmanager.h
+  ${_vmx_files}/taskbarprogress.cpp
+  ${_vmx_files}/taskbarprogress.h
+  # The File Transfers window.
+  ${_vmx_files}/filetransferdelegate.cpp
+  ${_vmx_files}/filetransferdelegate.h
+  ${_vmx_files}/filetransferproxymodel.cpp
+  ${_vmx_files}/filetransferproxymodel.h
+  ${_vmx_files}/filetransfertreeview.cpp
+  ${_vmx_files}/filetransfertreeview.h
+  ${_vmx_files}/filetransferview.cpp
+  ${_vmx_files}/filetransferview.h
+  ${_vmx_files}/filetransferview.ui
+  # The seams of the browser, the server view and the main window.
+  ${_vmx_files}/filetransferservices.cpp
+  ${_vmx_files}/filetransferservices.h
 )
 add_library(vmx_filetransferui STATIC ${VMX_FILETRANSFERUI_SOURCES})
 target_include_directories(vmx_filetransferui PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/vmx_filetransferui_autogen/include)
 target_link_libraries(vmx_filetransferui PUBLIC vmx_filebrowser ZLIB::ZLIB)
 set_target_properties(vmx_filetransferui PROPERTIES AUTOMOC ON AUTOUIC ON)
+
+# The transfer half reaches the library, the tabs, the window and the bus.
+target_link_libraries(vmx_filetransferui PUBLIC vmx_bookmarks vmx_servertabs vmx_serverview vmx_tree vmx_bridge
+  vmx_shell vmx_uifoundation vmx_pathconfinement vmxclient Qt6::Widgets Qt6::DBus)

@@ -41,6 +41,10 @@ void installPermissions();
 // Subsystem 25: the channel file browsers behind the server view's seam and
 // the file-link readers of the chat, the rich-text views and the link edit.
 void installFiles();
+// Subsystem 26, transfers: batches, their manager and the File Transfers
+// window behind the file browser's, the server view's and the main
+// window's transfer seams. Before the icon cache, which adds to them.
+void installFileTransfers();
 // Subsystem 26: the server icon cache behind the server view's transfer
 // seam (on top of the transfers), the tree's and the info frame's icons,
 // the image fetcher behind the main window's hoster graphic.

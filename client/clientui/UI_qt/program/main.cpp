@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     program::installAdmin();
     program::installPermissions();
     program::installFiles();
+    program::installFileTransfers();
     program::installRemoteIcons();
     // After the info frame and rich-text sets of the two above, which the
     // contact look-ups are added to.

@@ -21,13 +21,27 @@ TransferStatusHook& transferHook()
     return hook;
 }
 
-void onTransferStatus(anyID transferID, unsigned int status, const char*, uint64, uint64 scHandlerID)
+TransferStatusDetailHook& detailHook()
+{
+    static TransferStatusDetailHook hook;
+    return hook;
+}
+
+void onTransferStatus(anyID transferID, unsigned int status, const char* message, uint64 remoteSize,
+                      uint64 scHandlerID)
 {
     std::lock_guard<std::mutex> lock(hookMutex());
     if (transferHook()) transferHook()(transferID, status, scHandlerID);
+    if (detailHook()) detailHook()(transferID, status, QString::fromUtf8(message ? message : ""), remoteSize, scHandlerID);
 }
 
 }  // namespace
+
+void setTransferStatusDetailHook(TransferStatusDetailHook hook)
+{
+    std::lock_guard<std::mutex> lock(hookMutex());
+    detailHook() = std::move(hook);
+}
 
 void setTransferStatusHook(TransferStatusHook hook)
 {

@@ -56,5 +56,10 @@ void createBridge(const QString& logFolder);
 // test that plays the main window's part; an empty hook drops them.
 using TransferStatusHook = std::function<void(anyID transferID, unsigned int status, uint64 scHandlerID)>;
 void setTransferStatusHook(TransferStatusHook hook);
+// The same with the status text and the remote file size, as the main
+// window's status handler reads them.
+using TransferStatusDetailHook =
+    std::function<void(anyID transferID, unsigned int status, const QString& message, uint64 remoteSize, uint64 scHandlerID)>;
+void setTransferStatusDetailHook(TransferStatusDetailHook hook);
 
 }  // namespace bridgetest

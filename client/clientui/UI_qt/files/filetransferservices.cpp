@@ -1,0 +1,210 @@
+#include "filetransferservices.h"
+
+#include <QFileInfo>
+
+#include "filetransferview.h"
+#include "shell/platform/platformhelpers.h"
+#include "transferresumedialog.h"
+#include "transferthread.h"
+#include "transferthreadmanager.h"
+#include "uifiletransfer.h"
+
+namespace {
+QPointer<QWidget>& transferView() {
+    static QPointer<QWidget> view;
+    return view;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- browser
+
+TransferManagerService::TransferManagerService() {
+    if (UIFileTransferManager* manager = UIFileTransferManager::instance())
+        connect(manager, &UIFileTransferManager::directoryCreated, this, &TransferManagerSeam::directoryCreated);
+}
+
+bool TransferManagerService::isTransferActive(uint64 scHandlerID, uint64 channelID, const QString& path,
+                                              const QString& folder, bool upload) const {
+    return TransferThreadManager::instance()->isTransferActive(scHandlerID, channelID, path, folder, upload);
+}
+
+QObject* TransferManagerService::addTransferThread(uint64 scHandlerID, uint64 channelID, FileInfoList& records,
+                                                   const QString& text) {
+    FileInfoList taken;
+    taken.swap(records);
+    return TransferThreadManager::instance()->addTransferThread(scHandlerID, channelID, taken, text);
+}
+
+uint64 TransferManagerService::getRecursiveDownloadChannel(uint64 scHandlerID) const {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    return manager ? manager->getRecursiveDownloadChannel(scHandlerID) : 0;
+}
+
+// ---------------------------------------------------------------- server view
+
+void ServerViewTransfers::setTransferView(QWidget* view) { transferView() = view; }
+
+void ServerViewTransfers::stopTransfers(uint64 scHandlerID) {
+    TransferThreadManager::instance()->stopServerTransfers(scHandlerID);
+}
+
+bool ServerViewTransfers::isStoppingTransfers(uint64 scHandlerID) const {
+    return TransferThreadManager::instance()->isServerTransferInterrupted(scHandlerID);
+}
+
+uint64 ServerViewTransfers::recursiveDownloadChannel(uint64 scHandlerID) const {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    return manager ? manager->getRecursiveDownloadChannel(scHandlerID) : 0;
+}
+
+bool ServerViewTransfers::takeTransfer(anyID transferID, TransferInfo* info) {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    UIFileTransfer* r = manager ? manager->getTransferByID(transferID) : nullptr;
+    if (r == nullptr) return false;
+    if (info != nullptr) {
+        info->channelID = r->m_channelID;
+        info->localPath = r->m_upload ? r->m_sourceDir + QFileInfo(r->m_fileName).fileName() : r->m_downloadDir;
+        // The folder the upload went to.
+        info->remotePath = r->m_upload ? r->m_downloadDir : r->m_sourceDir;
+    }
+    m_takenBatches.insert(transferID, r->getUuid());
+    manager->removeTransfer(r);
+    return true;
+}
+
+QWidget* ServerViewTransfers::transferViewWindow() const {
+    QWidget* view = transferView().data();
+    return view != nullptr && view->isVisible() ? view : nullptr;
+}
+
+void ServerViewTransfers::onFileExists(anyID transferID, uint64 channelID, const QString& remotePath, quint64 size,
+                                       uint64 scHandlerID, const QString&, QWidget*) {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    const QString uuid = m_takenBatches.take(transferID);
+    if (manager == nullptr) return;
+    manager->onFileExists(transferID, channelID, uuid, size, scHandlerID, remotePath);
+}
+
+// ---------------------------------------------------------------- main window
+
+bool MainWindowTransfers::findTransfer(anyID transferID, Record* record) const {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    UIFileTransfer* r = manager ? manager->getTransferByID(transferID) : nullptr;
+    if (r == nullptr) return false;
+    if (record != nullptr) {
+        record->serverConnectionHandlerID = r->m_scHandlerID;
+        record->channelID = r->m_channelID;
+        record->path = r->m_upload ? r->m_downloadDir : r->m_sourceDir;
+        record->queued = r->m_isQueue;
+    }
+    return true;
+}
+
+namespace {
+UIFileTransfer* record(anyID transferID) {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    return manager ? manager->getTransferByID(transferID) : nullptr;
+}
+}  // namespace
+
+void MainWindowTransfers::storeStatus(anyID transferID, unsigned int status) {
+    if (UIFileTransfer* r = record(transferID)) r->m_status = status;
+}
+
+void MainWindowTransfers::setDone(anyID transferID, const QString& errorText) {
+    UIFileTransfer* r = record(transferID);
+    if (r == nullptr) return;
+    r->m_finished = true;
+    if (!errorText.isEmpty()) r->m_errorMessage = errorText;
+}
+
+void MainWindowTransfers::setStopped(anyID transferID) {
+    UIFileTransfer* r = record(transferID);
+    if (r != nullptr && !r->m_halted) r->m_cancelled = true;
+}
+
+void MainWindowTransfers::clearStoppedAndQueued(anyID transferID) {
+    UIFileTransfer* r = record(transferID);
+    if (r == nullptr) return;
+    r->m_halted = false;
+    r->m_cancelled = false;
+}
+
+int MainWindowTransfers::simultaneousDownloads() const {
+    return TransferThreadManager::instance()->getSimultaneousDownloads();
+}
+int MainWindowTransfers::simultaneousUploads() const {
+    return TransferThreadManager::instance()->getSimultaneousUploads();
+}
+qint64 MainWindowTransfers::downloadSpeedLimit() const {
+    return static_cast<qint64>(TransferThreadManager::instance()->getDownloadSpeedLimit());
+}
+qint64 MainWindowTransfers::uploadSpeedLimit() const {
+    return static_cast<qint64>(TransferThreadManager::instance()->getUploadSpeedLimit());
+}
+void MainWindowTransfers::setSimultaneousDownloads(int count) {
+    TransferThreadManager::instance()->setSimultaneousDownloads(count);
+}
+void MainWindowTransfers::setSimultaneousUploads(int count) {
+    TransferThreadManager::instance()->setSimultaneousUploads(count);
+}
+void MainWindowTransfers::setDownloadSpeedLimit(qint64 kib) {
+    TransferThreadManager::instance()->setDownloadSpeedLimit(static_cast<quint64>(qMax<qint64>(0, kib)));
+}
+void MainWindowTransfers::setUploadSpeedLimit(qint64 kib) {
+    TransferThreadManager::instance()->setUploadSpeedLimit(static_cast<quint64>(qMax<qint64>(0, kib)));
+}
+
+int MainWindowTransfers::addChangeListener(ChangeListener listener) {
+    if (!listener) return 0;
+    const int id = m_nextListener++;
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    m_slotListeners.insert(id, QObject::connect(manager, &TransferThreadManager::transferSlotsChanged, manager,
+                                                [listener](int direction) {
+                                                    listener(TransferValue::Slots, direction != 0);
+                                                }));
+    m_limitListeners.insert(id, QObject::connect(manager, &TransferThreadManager::transferSpeedLimitChanged, manager,
+                                                 [listener](int direction) {
+                                                     listener(TransferValue::SpeedLimit, direction != 0);
+                                                 }));
+    return id;
+}
+
+void MainWindowTransfers::removeChangeListener(int id) {
+    QObject::disconnect(m_slotListeners.take(id));
+    QObject::disconnect(m_limitListeners.take(id));
+}
+
+void MainWindowTransfers::attachMainWindow(QObject* window) {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    if (manager == nullptr || window == nullptr) return;
+    QObject::connect(manager, SIGNAL(printMessage(QString, uint64, int)), window,
+                     SIGNAL(printServerMessage(QString, uint64, int)), Qt::UniqueConnection);
+    QObject::connect(manager, SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)), window,
+                     SIGNAL(updateTransferCount(ushort, ushort, ushort, QString, QString, int, int)),
+                     Qt::UniqueConnection);
+    QObject::connect(manager, SIGNAL(allTransfersFinished()), window, SLOT(onAllTransfersFinished()),
+                     Qt::UniqueConnection);
+    QObject::connect(TransferThreadManager::instance(), SIGNAL(showFileTransferView()), window,
+                     SLOT(onShowFileTransferView()), Qt::UniqueConnection);
+    QPointer<QObject> target(window);
+    TransferThreadManager::setTrayMessage([target](const QString& title, const QString& text) {
+        // No balloon over a full-screen program (a game, a presentation).
+        if (target.isNull() || platform::helpers().isForegroundWindowFullscreen()) return;
+        QMetaObject::invokeMethod(target.data(), "showTrayMessage", Q_ARG(QString, title), Q_ARG(QString, text));
+    });
+}
+
+void MainWindowTransfers::detachMainWindow() {
+    TransferThreadManager::setTrayMessage({});
+    // Open questions go first: their answers would reach batches that are
+    // about to be stopped.
+    TransferResumeDialog::closeAll();
+    UIFileTransferManager::destroyInstance();
+}
+
+QWidget* MainWindowTransfers::makeTransferView() {
+    auto* view = new FileTransferView(nullptr);
+    ServerViewTransfers::setTransferView(view);
+    return view;
+}

@@ -1,0 +1,702 @@
+#include "uifiletransfer.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QPointer>
+#include <QTimerEvent>
+
+#include <vmxclient/vmxclient.h>
+#include <vmxclient/vmxclient_filetransfer.h>
+
+#include "bridge/ecbdata.h"
+#include "bookmarks/passworddialog.h"
+#include "bridge/errorcallbacklist.h"
+#include "foundation/channelpasswordcache.h"
+#include "filebrowser.h"
+#include "foundation/uilog.h"
+#include "serverview/serverview.h"
+#include "transferresumedialog.h"
+#include "transferthread.h"
+#include "transferthreadmanager.h"
+
+namespace {
+
+constexpr unsigned int kFileExists = 0x0802;
+constexpr unsigned int kFileNotFound = 0x0803;
+constexpr unsigned int kInvalidTransferID = 0x0805;
+constexpr unsigned int kComplete = 0x0811;
+constexpr unsigned int kFlooding = 0x020C;
+constexpr unsigned int kInvalidChannelPassword = 0x030D;
+// Chat lines of transfer errors.
+constexpr int kErrorMessageKind = 18;
+// The status poll's period.
+constexpr int kPollIntervalMs = 1000;
+
+UIFileTransferManager* s_instance = nullptr;
+bool s_destroyed = false;
+
+const QString kChannel = QStringLiteral("UIFiletransfer");
+
+void log(int level, const QString& text) { uilog::write(level, text, kChannel); }
+
+QString withSlash(const QString& folder) {
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+UIFileTransferManager::ServerViewLookup& lookup() {
+    static UIFileTransferManager::ServerViewLookup f;
+    return f;
+}
+UIFileTransferManager::PasswordPrompt& passwordPrompt() {
+    static UIFileTransferManager::PasswordPrompt f;
+    return f;
+}
+
+ServerView* findOpenView(uint64 scHandlerID) {
+    if (scHandlerID == 0) return nullptr;
+    // The tabs are widgets of the program's windows (top-level ones in
+    // tests); a walk over the windows finds the connection's.
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (QWidget* top : tops) {
+        if (auto* view = qobject_cast<ServerView*>(top); view && view->getServerConnectionHandlerID() == scHandlerID)
+            return view;
+        const QList<ServerView*> views = top->findChildren<ServerView*>();
+        for (ServerView* view : views)
+            if (view->getServerConnectionHandlerID() == scHandlerID) return view;
+    }
+    return nullptr;
+}
+
+QByteArray channelPassword(uint64 scHandlerID, uint64 channelID) {
+    ChannelPasswordCache* cache = ChannelPasswordCache::forServer(scHandlerID);
+    return cache ? cache->password(channelID).toUtf8() : QByteArray();
+}
+
+int defaultPasswordPrompt(uint64 scHandlerID, uint64 channelID, const QString& channelName, QString* password);
+
+}  // namespace
+
+// ---------------------------------------------------------------- record
+
+UIFileTransfer::UIFileTransfer(anyID transferID, uint64 channelID, uint64 scHandlerID, bool upload,
+                               const QString& fileName, const QString& downloadDir, const QString& sourceDir,
+                               bool isQueue, bool dirOnly)
+    : m_transferID(transferID), m_channelID(channelID), m_scHandlerID(scHandlerID), m_fileName(fileName),
+      m_downloadDir(downloadDir), m_sourceDir(sourceDir), m_upload(upload), m_isQueue(isQueue), m_dirOnly(dirOnly) {
+    if (transferID != 0 && !isQueue && !dirOnly) uilog::assertion(QStringLiteral("m_transferID == 0 || isQueue || dirOnly"));
+    if (channelID == 0 || scHandlerID == 0) m_cancelled = true;
+}
+
+QString UIFileTransfer::recordName() const { return m_sourceDir + QFileInfo(m_fileName).fileName(); }
+
+// ---------------------------------------------------------------- manager
+
+UIFileTransferManager* UIFileTransferManager::instance() {
+    if (s_instance == nullptr && !s_destroyed) {
+        s_instance = new UIFileTransferManager();
+        qRegisterMetaType<TransferFileInfoList>("TransferFileInfoList");
+    }
+    return s_instance;
+}
+
+void UIFileTransferManager::destroyInstance() {
+    s_destroyed = true;
+    delete s_instance;
+    s_instance = nullptr;
+}
+
+void UIFileTransferManager::setServerViewLookup(ServerViewLookup f) { lookup() = std::move(f); }
+void UIFileTransferManager::setPasswordPrompt(PasswordPrompt f) { passwordPrompt() = std::move(f); }
+
+ServerView* UIFileTransferManager::serverView(uint64 scHandlerID) {
+    return lookup() ? lookup()(scHandlerID) : findOpenView(scHandlerID);
+}
+
+UIFileTransferManager::UIFileTransferManager() { m_pollTimer.start(kPollIntervalMs, this); }
+
+UIFileTransferManager::~UIFileTransferManager() {
+    m_pollTimer.stop();
+    m_fileExistsTimer.stop();
+    qDeleteAll(m_transfers);
+    m_transfers.clear();
+}
+
+void UIFileTransferManager::setPolling(bool on) {
+    if (on && !m_pollTimer.isActive()) m_pollTimer.start(kPollIntervalMs, this);
+    if (!on) m_pollTimer.stop();
+}
+
+QString UIFileTransferManager::libraryErrorText(unsigned int error) {
+    char* text = nullptr;
+    if (vmxclient_getErrorMessage(error, &text) != ERROR_ok || text == nullptr) return {};
+    const QString result = QString::fromUtf8(text);
+    vmxclient_freeMemory(text);
+    return result;
+}
+
+UIFileTransfer* UIFileTransferManager::getTransferByID(anyID transferID) const {
+    for (UIFileTransfer* t : m_transfers)
+        if (t->m_transferID == transferID) return t;
+    return nullptr;
+}
+
+UIFileTransfer* UIFileTransferManager::findTransfer(const QString& uuid, const QString& fileName) const {
+    for (UIFileTransfer* t : m_transfers)
+        if (t->getUuid() == uuid && t->m_fileName == fileName) return t;
+    return nullptr;
+}
+
+void UIFileTransferManager::removeTransfer(UIFileTransfer* transfer) {
+    if (transfer == nullptr) return;
+    const qsizetype n = m_transfers.removeAll(transfer);
+    if (n != 1) uilog::assertion(QStringLiteral("n == 1"));
+    // A pointer that was not ours is not deleted: it is either gone already
+    // or belongs to someone else.
+    if (n >= 1) delete transfer;
+}
+
+uint64 UIFileTransferManager::getRecursiveDownloadChannel(uint64) const { return 0; }
+
+void UIFileTransferManager::timerEvent(QTimerEvent* event) {
+    if (event->timerId() == m_pollTimer.timerId()) {
+        pollTransfers();
+        return;
+    }
+    if (event->timerId() == m_fileExistsTimer.timerId()) {
+        m_fileExistsTimer.stop();
+        resendTransfers();
+        return;
+    }
+    QObject::timerEvent(event);
+}
+
+// ---------------------------------------------------------------- poll
+
+void UIFileTransferManager::pollTransfers() {
+    TransferThreadManager* batches = TransferThreadManager::instance();
+    const int countBefore = batches->getActiveTransferCount(UIFileTransfer::BOTH);
+    emit resetTotalSpeed();
+    bool lastError = false;
+    for (qsizetype i = 0; i < m_transfers.size();) {
+        UIFileTransfer* r = m_transfers.at(i);
+        lastError = r->m_status != 0 && r->m_status != kComplete;
+        if (r->m_cancelled) r->m_finished = true;
+        if (r->m_halted && !r->m_finished) {
+            ++i;
+            continue;
+        }
+        if (r->m_transferID == 0 && !r->m_dirOnly) {
+            ++i;
+            continue;
+        }
+        if (r->m_finished) {
+            emit transferUpdate(r);
+            emit transferRemoved(r);
+            // A receiver may have removed it meanwhile.
+            const qsizetype at = m_transfers.indexOf(r);
+            if (at >= 0) {
+                m_transfers.removeAt(at);
+                delete r;
+            }
+            continue;
+        }
+        if (r->m_dirOnly) {
+            ++i;
+            continue;
+        }
+        int state = 0;
+        const unsigned int error = vmxclient_getTransferStatus(r->m_transferID, &state);
+        if (error == kInvalidTransferID) {
+            log(LogLevel_INFO, QStringLiteral("Poll: Invalid filetransfer ID %1").arg(r->m_transferID));
+            emit transferRemoved(r);
+            const qsizetype at = m_transfers.indexOf(r);
+            if (at >= 0) {
+                m_transfers.removeAt(at);
+                delete r;
+            }
+            continue;
+        }
+        if (error != ERROR_ok) {
+            // A library that cannot report one transfer is no reason to end
+            // the program.
+            log(LogLevel_ERROR, QStringLiteral("Error getting transfer status when polling: %1").arg(error));
+            ++i;
+            continue;
+        }
+        if (state == 2 && r->m_status != kInvalidChannelPassword) {
+            r->m_finished = true;
+            if (r->m_status == kFileNotFound) return;
+        }
+        emit transferUpdate(r);
+        ++i;
+    }
+    QString down;
+    QString up;
+    emit displayTotalSpeed(down, up);
+    if (!lastError && countBefore != 0 && batches->getActiveTransferCount(UIFileTransfer::BOTH) == 0)
+        emit allTransfersFinished();
+    const int downloads = batches->getQueuedTransferCount(UIFileTransfer::DOWNLOAD) +
+                          batches->getRunningTransferCount(UIFileTransfer::DOWNLOAD);
+    const int uploads = batches->getQueuedTransferCount(UIFileTransfer::UPLOAD) +
+                        batches->getRunningTransferCount(UIFileTransfer::UPLOAD);
+    const int queued = batches->getQueuedTransferCount(UIFileTransfer::BOTH);
+    const int downPercent = batches->updateTaskbarProgress(UIFileTransfer::DOWNLOAD);
+    const int upPercent = batches->updateTaskbarProgress(UIFileTransfer::UPLOAD);
+    emit updateTransferCount(static_cast<ushort>(downloads), static_cast<ushort>(uploads),
+                             static_cast<ushort>(queued), down, up, downPercent, upPercent);
+}
+
+// ---------------------------------------------------------------- starting
+
+UIFileTransfer* UIFileTransferManager::addTransfer(anyID transferID, uint64 channelID, uint64 scHandlerID, bool upload,
+                                                   const QString& fileName, const QString& uuid,
+                                                   const QString& downloadDir, const QString& sourceDir) {
+    if (uuid.isEmpty()) uilog::assertion(QStringLiteral("!Uuid.isEmpty()"));
+    if (upload) ++m_uploadCount;
+    const bool isFile = !fileName.isEmpty() && !sourceDir.isEmpty() && !fileName.endsWith(QLatin1Char('/'));
+    if (UIFileTransfer* existing = findTransfer(uuid, fileName)) {
+        emit transferUpdate(existing);
+        return existing;
+    }
+    auto* r = new UIFileTransfer(transferID, channelID, scHandlerID, upload, fileName, downloadDir, sourceDir, false,
+                                 !isFile);
+    r->m_sizeDone = 0;
+    if (isFile) {
+        r->m_size = upload ? static_cast<uint64>(QFileInfo(sourceDir + QFileInfo(fileName).fileName()).size()) : 0;
+    } else {
+        r->m_size = 0;
+        if (!upload) {
+            if (!QDir(downloadDir).exists()) QDir().mkpath(downloadDir);
+            r->m_status = kComplete;
+            r->m_finished = true;
+        }
+    }
+    r->m_uuid = uuid;
+    m_transfers.append(r);
+    if (!isFile && upload) createRemoteDirectory(r);
+    if (!isFile) emit transferAdded(r);
+    return r;
+}
+
+void UIFileTransferManager::createRemoteDirectory(UIFileTransfer* r) {
+    ServerView* view = serverView(r->m_scHandlerID);
+    if (view == nullptr) {
+        // Without the tab no answer can come: the folder fails at once
+        // instead of waiting for ever.
+        log(LogLevel_WARNING, QStringLiteral("Failed to create directory"));
+        r->m_finished = true;
+        return;
+    }
+    const QString uuid = r->getUuid();
+    const QString folder = r->m_downloadDir;
+    const QString code = view->errorCallbackList()->add(
+        [this, uuid, folder](const ECBData& answer) { ecbCreateDirectory(answer, uuid, folder); }, true, this);
+    const QByteArray pw = channelPassword(r->m_scHandlerID, r->m_channelID);
+    const QByteArray path = folder.toUtf8();
+    const QByteArray rc = code.toUtf8();
+    if (vmxclient_requestCreateDirectory(r->m_scHandlerID, r->m_channelID, pw.constData(), path.constData(),
+                                         rc.constData()) != ERROR_ok)
+        log(LogLevel_WARNING, QStringLiteral("Failed to create directory"));
+}
+
+void UIFileTransferManager::ecbCreateDirectory(const ECBData& answer, const QString& uuid, const QString& folder) {
+    if (folder.isEmpty()) uilog::assertion(QStringLiteral("!ft->getDownloadDir().isEmpty()"));
+    UIFileTransfer* r = nullptr;
+    for (UIFileTransfer* t : m_transfers)
+        if (t->m_dirOnly && t->getUuid() == uuid && t->m_downloadDir == folder) r = t;
+    if (r == nullptr) return;
+    if (answer.error == ERROR_ok) {
+        emit directoryCreated(r->m_downloadDir, r->m_scHandlerID, r->m_channelID);
+        r->m_finished = true;
+    } else if (answer.error == kFileExists) {
+        r->m_finished = true;
+        answer.errorMessage.clear();
+    } else {
+        const QString text = libraryErrorText(answer.error);
+        if (!text.isEmpty())
+            emit printMessage(tr("Error creating directory: %1 %2").arg(text.toHtmlEscaped(), folder.toHtmlEscaped()),
+                              r->m_scHandlerID, kErrorMessageKind);
+        answer.errorMessage.clear();
+    }
+}
+
+QWidget* UIFileTransferManager::questionParent(ServerView* view, uint64 channelID) const {
+    if (view != nullptr) {
+        if (QObject* browser = view->browserOf(channelID)) {
+            auto* widget = qobject_cast<QWidget*>(browser);
+            if (widget != nullptr && widget->isVisible()) return widget;
+        }
+        return view->window();
+    }
+    return nullptr;
+}
+
+unsigned int UIFileTransferManager::requestFile(ServerView* view, UIFileTransfer* r, bool overwrite, bool resume) {
+    const uint64 sc = r->m_scHandlerID;
+    const uint64 cid = r->m_channelID;
+    const QString uuid = r->getUuid();
+    const QString file = r->m_fileName;
+    const QString code = view->errorCallbackList()->add(
+        [this, sc, cid, uuid, file](const ECBData& answer) { ecbRequestFile(answer, sc, cid, uuid, file); }, true,
+        this);
+    const QByteArray pw = channelPassword(sc, cid);
+    const QByteArray remote = file.toUtf8();
+    const QByteArray local = r->m_downloadDir.toUtf8();
+    const QByteArray rc = code.toUtf8();
+    anyID id = 0;
+    const unsigned int error = vmxclient_requestFile(sc, cid, pw.constData(), remote.constData(), overwrite ? 1 : 0,
+                                                     resume ? 1 : 0, local.constData(), &id, rc.constData());
+    if (error == ERROR_ok) {
+        r->m_transferID = id;
+        uint64 size = 0;
+        if (id != 0 && vmxclient_getTransferFileSize(id, &size) == ERROR_ok) r->m_size = size;
+    }
+    return error;
+}
+
+void UIFileTransferManager::failStart(UIFileTransfer* r, unsigned int error, const QString& logText,
+                                      const QString& chatText) {
+    r->m_status = error;
+    r->m_errorMessage = libraryErrorText(error);
+    if (r->m_errorMessage.isEmpty()) r->m_errorMessage = QStringLiteral("error %1").arg(error);
+    r->m_finished = true;
+    log(LogLevel_INFO, logText + r->m_errorMessage);
+    emit printMessage(chatText.arg(r->m_errorMessage.toHtmlEscaped()), r->m_scHandlerID, kErrorMessageKind);
+    emit transferUpdate(r);
+}
+
+void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
+    for (const TransferFileInfo& e : files) {
+        QCoreApplication::processEvents();
+        const QString remoteDir = withSlash(e.fileInfo.path());
+        const QString remoteFile = remoteDir + e.fileInfo.fileName();
+        QString localDir = withSlash(e.path);
+        if (!QDir(localDir).exists() && !QDir().mkpath(localDir)) {
+            localDir = QDir::homePath();
+            log(LogLevel_WARNING, QStringLiteral("Failed to create download dir and saving to ") + localDir);
+        }
+        const QString localFile = withSlash(localDir) + e.fileInfo.fileName();
+        const QFileInfo local(localFile);
+        const bool resumable = local.exists() && static_cast<uint64>(local.size()) < e.size;
+        UIFileTransfer* r = addTransfer(0, e.channelID, e.scHandlerID, false, remoteFile, e.uuid, localDir, remoteDir);
+        ServerView* view = serverView(e.scHandlerID);
+        if (view == nullptr) {
+            log(LogLevel_WARNING,
+                QStringLiteral("Failed to get serverView while downloading, scHandlerID is: %1").arg(e.scHandlerID));
+            if (TransferThread* batch = TransferThreadManager::instance()->getTransferThread(r->getUuid()))
+                batch->stopTransfers(false);
+            continue;
+        }
+        if (r->m_dirOnly) continue;
+        unsigned int error = requestFile(view, r, false, e.resume);
+        if (error == kFileExists) {
+            QDateTime born = local.birthTime();
+            if (!born.isValid()) born = local.lastModified();
+            const QDateTime remoteDate =
+                e.dateTime != 0 ? QDateTime::fromSecsSinceEpoch(static_cast<qint64>(e.dateTime)) : QDateTime();
+            const int choice = handleExistingFile(e.fileInfo.fileName(), born, static_cast<quint64>(local.size()),
+                                                  remoteDate, e.size, resumable, false, e.uuid,
+                                                  questionParent(view, e.channelID));
+            if (choice == NO_CHOICE) {
+                // The batch is gone, or the quit closed the question: the
+                // record stays for the batch (or the quit) to settle.
+                continue;
+            }
+            if (choice == ABORT || choice == SKIP || choice == SKIP_ALL) {
+                if (TransferThreadManager::instance()->getTransferThread(e.uuid) != nullptr) {
+                    emit transferSkipped(e.uuid, remoteFile, e.size);
+                    removeTransfer(findTransfer(e.uuid, remoteFile));
+                }
+                continue;
+            }
+            // The question ran the event loop: the record may be gone.
+            r = findTransfer(e.uuid, remoteFile);
+            view = serverView(e.scHandlerID);
+            if (r == nullptr || view == nullptr) continue;
+            error = requestFile(view, r, choice == OVERWRITE, choice == RESUME);
+            if (error != ERROR_ok || r->m_transferID == 0) {
+                failStart(r, error, QStringLiteral("Error redownloading file: newTransferID = %1, errormsg = ")
+                                        .arg(r->m_transferID),
+                          tr("Error redownloading file: <strong>%1</strong>"));
+            }
+            continue;
+        }
+        if (error != ERROR_ok || r->m_transferID == 0) {
+            failStart(r, error,
+                      QStringLiteral("Failed to start download for file %1, transferID = %2, errormsg = ")
+                          .arg(remoteFile)
+                          .arg(r->m_transferID),
+                      tr("Error downloading file: <strong>%1</strong>"));
+        }
+    }
+}
+
+void UIFileTransferManager::ecbRequestFile(const ECBData& answer, uint64 scHandlerID, uint64 channelID,
+                                           const QString& uuid, const QString& fileName) {
+    UIFileTransfer* found = findTransfer(uuid, fileName);
+    if (answer.error == kFlooding) {
+        log(LogLevel_ERROR, QStringLiteral("RequestFile error: %1 status=%2").arg(answer.errorMessage).arg(answer.error));
+        if (found) {
+            found->m_status = answer.error;
+            found->m_errorMessage = answer.errorMessage;
+        }
+        return;
+    }
+    unsigned int status = answer.error;
+    if (answer.error == ERROR_ok) {
+        if (found == nullptr) return;
+        if (found->m_status == 0) {
+            emit transferAdded(found);
+            return;
+        }
+        status = found->m_status;
+    }
+    if (status != kInvalidChannelPassword) return;
+    if (found) found->m_status = kInvalidChannelPassword;
+
+    char* name = nullptr;
+    const unsigned int nameError = vmxclient_getChannelVariableAsString(scHandlerID, channelID, 0, &name);
+    if (nameError != ERROR_ok) {
+        log(LogLevel_ERROR, QStringLiteral("Error getting channel name for requestFile: %1 (%2)")
+                                .arg(libraryErrorText(nameError))
+                                .arg(nameError));
+        return;
+    }
+    const QString channelName = QString::fromUtf8(name ? name : "");
+    vmxclient_freeMemory(name);
+    answer.errorMessage.clear();
+
+    QString password;
+    const int result = passwordPrompt() ? passwordPrompt()(scHandlerID, channelID, channelName, &password)
+                                        : defaultPasswordPrompt(scHandlerID, channelID, channelName, &password);
+    if (result == 1) onRequestFilePasswordEntered(password, channelID, QVariant::fromValue<qulonglong>(scHandlerID));
+    if (result == -1) return;  // the open question will retry when answered
+    ChannelPasswordCache* cache = ChannelPasswordCache::forServer(scHandlerID);
+    const bool remembered = cache != nullptr && cache->contains(channelID);
+    ServerView* view = serverView(scHandlerID);
+    // Only the refused downloads of this connection and channel are asked
+    // again, each for its own file.
+    const QList<UIFileTransfer*> records = m_transfers;
+    for (UIFileTransfer* r : records) {
+        if (!m_transfers.contains(r)) continue;
+        if (r->m_scHandlerID != scHandlerID || r->m_channelID != channelID || r->m_upload ||
+            r->m_status != kInvalidChannelPassword)
+            continue;
+        r->m_status = 0;
+        r->m_errorMessage.clear();
+        if (!remembered || result == 0 || view == nullptr) {
+            r->m_finished = true;
+            emit transferSkipped(r->getUuid(), r->m_fileName, r->m_size);
+            continue;
+        }
+        // The refused request still holds its local file in the library:
+        // it is let go before the file is asked for again.
+        if (r->m_transferID != 0) vmxclient_haltTransfer(scHandlerID, r->m_transferID, 1, nullptr);
+        r->m_transferID = 0;
+        TransferThread* batch = TransferThreadManager::instance()->getTransferThread(r->getUuid());
+        const bool overwrite = batch != nullptr && batch->getResumeChoice() == OVERWRITE;
+        const unsigned int error = requestFile(view, r, overwrite, !overwrite);
+        if (error != ERROR_ok) log(LogLevel_INFO, QStringLiteral("Error requesting file in ecbRequestFile: %1").arg(error));
+    }
+}
+
+void UIFileTransferManager::onRequestFilePasswordEntered(const QString& password, uint64 channelID,
+                                                         const QVariant& data) {
+    if (ChannelPasswordCache* cache = ChannelPasswordCache::forServer(data.toULongLong()))
+        cache->setPassword(channelID, password);
+}
+
+QString UIFileTransferManager::uploadFiles(const TransferFileInfoList& files, bool overwrite, bool resume) {
+    for (const TransferFileInfo& e : files) {
+        QCoreApplication::processEvents();
+        const QString localDir = withSlash(e.fileInfo.absolutePath());
+        const QString remoteDir = withSlash(e.path);
+        const QString remoteFile = remoteDir + e.fileInfo.fileName();
+        if (e.fileInfo.fileName().isEmpty() && e.path != QStringLiteral("/")) {
+            addTransfer(0, e.channelID, e.scHandlerID, true, QString(), e.uuid, e.path, QString());
+            continue;
+        }
+        UIFileTransfer* r = addTransfer(0, e.channelID, e.scHandlerID, true, remoteFile, e.uuid, remoteDir, localDir);
+        ServerView* view = serverView(e.scHandlerID);
+        if (view == nullptr) {
+            log(LogLevel_WARNING,
+                QStringLiteral("Failed to get serverView while uploading, scHandlerID is: %1").arg(e.scHandlerID));
+            if (TransferThread* batch = TransferThreadManager::instance()->getTransferThread(r->getUuid()))
+                batch->stopTransfers(false);
+            continue;
+        }
+        unsigned int error = ERROR_ok;
+        // A pipe or device would block the library's open (and the UI
+        // thread with it): only regular files are sent.
+        const QFileInfo local(localDir + e.fileInfo.fileName());
+        if (!local.isFile()) {
+            error = ERROR_file_input_output_error;
+        } else {
+            const QString uuid = e.uuid;
+            const QString code = view->errorCallbackList()->add(
+                [this, uuid, remoteFile](const ECBData& answer) { ecbSendFile(answer, uuid, remoteFile); }, true, this);
+            const QByteArray pw = channelPassword(e.scHandlerID, e.channelID);
+            const QByteArray remote = remoteFile.toUtf8();
+            const QByteArray source = localDir.toUtf8();
+            const QByteArray rc = code.toUtf8();
+            anyID id = 0;
+            error = vmxclient_sendFile(e.scHandlerID, e.channelID, pw.constData(), remote.constData(),
+                                       overwrite ? 1 : 0, resume ? 1 : 0, source.constData(), &id, rc.constData());
+            if (error == ERROR_ok) {
+                r->m_transferID = id;
+                uint64 size = 0;
+                if (id != 0 && vmxclient_getTransferFileSize(id, &size) == ERROR_ok) r->m_size = size;
+            }
+        }
+        if (error != ERROR_ok) {
+            QString text = libraryErrorText(error);
+            if (!text.isEmpty())
+                log(LogLevel_ERROR, QStringLiteral("Error sending file: error = %1, transferId = 0: %2").arg(error).arg(text));
+            if (text.isEmpty()) text = QStringLiteral("error %1").arg(error);
+            r->m_status = error;
+            r->m_errorMessage = text;
+            // A start that failed ends its record: nothing will report it.
+            r->m_finished = true;
+            emit transferUpdate(r);
+            return text;
+        }
+    }
+    return {};
+}
+
+void UIFileTransferManager::ecbSendFile(const ECBData& answer, const QString& uuid, const QString& fileName) {
+    if (answer.error != ERROR_ok) return;
+    if (UIFileTransfer* r = findTransfer(uuid, fileName)) emit transferAdded(r);
+}
+
+namespace {
+int defaultPasswordPrompt(uint64 scHandlerID, uint64 channelID, const QString& channelName, QString* password) {
+    ServerView* view = UIFileTransferManager::serverView(scHandlerID);
+    PasswordDialog* dialog = PasswordDialog::showDialog(view, channelID, channelName,
+                                                        QVariant::fromValue<qulonglong>(scHandlerID));
+    if (dialog == nullptr) return -1;
+    QString typed;
+    QObject::connect(dialog, &PasswordDialog::passwordDataEntered,
+                     [&typed](const QString& text, quint64, const QVariant&) { typed = text; });
+    const int result = dialog->exec();
+    if (result != 0) *password = typed;
+    return result != 0 ? 1 : 0;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- existing files
+
+int UIFileTransferManager::handleExistingFile(const QString& fileName, const QDateTime& dateA, quint64 sizeA,
+                                              const QDateTime& dateB, quint64 sizeB, bool resumeOffered,
+                                              bool orderSwapped, const QString& uuid, QWidget* parent) {
+    TransferThread* batch = TransferThreadManager::instance()->getTransferThread(uuid);
+    if (batch == nullptr) {
+        log(LogLevel_INFO, QStringLiteral("Error thread not listed ") + uuid);
+        return NO_CHOICE;
+    }
+    const int stored = batch->getResumeChoice();
+    if (stored != NO_CHOICE) {
+        batch->clearWaitingForUser();
+        return stored;
+    }
+    batch->setWaitingForUser();
+    auto* dialog = new TransferResumeDialog(fileName, sizeA, dateA, sizeB, dateB, resumeOffered, orderSwapped,
+                                            batch->isQueue(), parent);
+    if (parent != nullptr) parent->raise();
+    dialog->setWindowModality(Qt::ApplicationModal);
+    QPointer<TransferThread> alive(batch);
+    const int result = dialog->run();
+    const bool byQuit = dialog->closedByQuit();
+    const bool applyToAll = dialog->isApplyToAll();
+    delete dialog;
+    if (alive.isNull()) return NO_CHOICE;
+    if (result == 0) {
+        // Closed by the quit: its own question decides what becomes of the
+        // batch (Save keeps the unfinished files), so nothing is cancelled.
+        if (byQuit) return NO_CHOICE;
+        batch->setResumeChoice(ABORT);
+        batch->setAborted();
+        batch->cancelTransfers(true);
+        batch->clearWaitingForUser();
+        return ABORT;
+    }
+    if (applyToAll || result == SKIP_ALL) batch->setResumeChoice(result);
+    batch->clearWaitingForUser();
+    return result;
+}
+
+void UIFileTransferManager::onFileExists(anyID transferID, uint64 channelID, const QString& uuid,
+                                         quint64 existingSize, uint64 scHandlerID, const QString& remoteFolder) {
+    m_fileExistsQueue.append(FileExists{transferID, channelID, scHandlerID, uuid, existingSize, remoteFolder});
+    m_fileExistsTimer.stop();
+    if (m_fileExistsQueue.size() >= m_uploadCount)
+        resendTransfers();
+    else
+        m_fileExistsTimer.start(1000, this);
+}
+
+void UIFileTransferManager::resendTransfers() {
+    while (!m_fileExistsQueue.isEmpty()) {
+        const FileExists entry = m_fileExistsQueue.takeFirst();
+        char* text = nullptr;
+        if (vmxclient_getTransferFileName(entry.transferID, &text) != ERROR_ok) {
+            log(LogLevel_ERROR, QStringLiteral("onFileTransferStatus resending: Error getting filename"));
+            continue;
+        }
+        const QString name = QString::fromUtf8(text ? text : "");
+        vmxclient_freeMemory(text);
+        text = nullptr;
+        if (vmxclient_getTransferFilePath(entry.transferID, &text) != ERROR_ok) {
+            log(LogLevel_ERROR, QStringLiteral("onFileTransferStatus resending: Error getting filepath"));
+            continue;
+        }
+        const QString folder = QString::fromUtf8(text ? text : "");
+        vmxclient_freeMemory(text);
+        const QString localFile = QDir::fromNativeSeparators(folder + QDir::separator() + name);
+        const QFileInfo local(localFile);
+        // Only a regular file is sent again: a pipe would block the library.
+        if (!local.isFile()) {
+            log(LogLevel_WARNING, QStringLiteral("Trying to resend, file does not exist: ") + localFile);
+            continue;
+        }
+        const quint64 localSize = static_cast<quint64>(local.size());
+        const bool resume = entry.existingSize < localSize;
+        ServerView* view = serverView(entry.scHandlerID);
+        if (view == nullptr) {
+            log(LogLevel_WARNING, QStringLiteral("Trying to resend but scHandler does not exist: %1").arg(entry.scHandlerID));
+            return;
+        }
+        auto* browser = qobject_cast<QWidget*>(view->browserOf(entry.channelID));
+        if (browser == nullptr) {
+            log(LogLevel_WARNING,
+                QStringLiteral("Didn't find filebrowser on serverView with scHandlerID: %1").arg(entry.scHandlerID));
+            return;
+        }
+        QDateTime remoteDate;
+        if (auto* fb = qobject_cast<FileBrowser*>(browser))
+            if (const uint64 t = fb->getFileDateTime(name); t != 0)
+                remoteDate = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(t));
+        QDateTime born = local.birthTime();
+        if (!born.isValid()) born = local.lastModified();
+        const int choice =
+            handleExistingFile(name, born, localSize, remoteDate, entry.existingSize, resume, true, entry.uuid,
+                               browser->isVisible() ? browser : view->window());
+        if (choice == ABORT || choice == SKIP || choice == SKIP_ALL) {
+            if (TransferThreadManager::instance()->getTransferThread(entry.uuid) != nullptr) {
+                emit transferSkipped(entry.uuid, localFile, entry.existingSize);
+                removeTransfer(getTransferByID(entry.transferID));
+            }
+            continue;
+        }
+        auto* item = new TransferItem;
+        item->source = localFile;
+        item->targetFolder = entry.remoteFolder;
+        item->size = static_cast<qint64>(localSize);
+        item->upload = true;
+        item->resume = choice == RESUME;
+        item->overwrite = choice != RESUME;
+        TransferThreadManager::instance()->addTransferThread(entry.scHandlerID, entry.channelID, {item}, entry.uuid);
+    }
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The one object through which the interface drives the library's file
+// transfers: it owns every transfer record, starts downloads and uploads for
+// the batches, polls the library once a second, retires finished records and
+// publishes the totals the status bar, the taskbar button and the transfer
+// window show. Everything here runs on the UI thread; a batch's own thread
+// reaches downloadFiles and uploadFiles only through blocking queued calls.
+
+#include <QBasicTimer>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+#include <vmxclient/vmxclient_types.h>
+
+#include "uifiletransferrecord.h"
+
+struct ECBData;
+class ServerView;
+class QWidget;
+
+class UIFileTransferManager : public QObject {
+    Q_OBJECT
+
+public:
+    // The answers of the existing-file question (stored per batch too).
+    enum Choice { NO_CHOICE = -1, ABORT = 2, RESUME = 3, OVERWRITE = 4, SKIP = 5, SKIP_ALL = 6, RENAME = 7 };
+
+    // Made on the first call; null for ever once destroyInstance has run.
+    static UIFileTransferManager* instance();
+    static void destroyInstance();
+
+    // Seams: the server tab of a connection (default: the open tab of that
+    // handler among the application's windows), the channel password
+    // question (1 entered, 0 cancelled, -1 a question for that channel is
+    // already open).
+    using ServerViewLookup = std::function<ServerView*(uint64 scHandlerID)>;
+    using PasswordPrompt =
+        std::function<int(uint64 scHandlerID, uint64 channelID, const QString& channelName, QString* password)>;
+    static void setServerViewLookup(ServerViewLookup lookup);
+    static void setPasswordPrompt(PasswordPrompt prompt);
+    static ServerView* serverView(uint64 scHandlerID);
+
+    // Record lookups (first in creation order) and removal.
+    UIFileTransfer* getTransferByID(anyID transferID) const;
+    UIFileTransfer* findTransfer(const QString& uuid, const QString& fileName) const;
+    // Nothing for null or for a pointer not in the list (logged).
+    void removeTransfer(UIFileTransfer* transfer);
+    QList<UIFileTransfer*> getTransfers() const { return m_transfers; }
+    int uploadCount() const { return m_uploadCount; }
+
+    // Folder downloads that list their folders through the tab: none is
+    // pending in this build.
+    uint64 getRecursiveDownloadChannel(uint64 scHandlerID) const;
+
+    UIFileTransfer* addTransfer(anyID transferID, uint64 channelID, uint64 scHandlerID, bool upload,
+                                const QString& fileName, const QString& uuid, const QString& downloadDir,
+                                const QString& sourceDir);
+    void createRemoteDirectory(UIFileTransfer* transfer);
+    // The library's text for the first upload that could not be started
+    // (later ones are not started), or empty.
+    QString uploadFiles(const TransferFileInfoList& files, bool overwrite, bool resume);
+
+    // One status tick; tests stop the timer and call it themselves.
+    void pollTransfers();
+    void setPolling(bool on);
+
+    static QString libraryErrorText(unsigned int error);
+
+    // The existing-file question of a batch's file, or the batch's stored
+    // answer. Pair A is (dateA, sizeA); orderSwapped shows B as the existing
+    // file. NO_CHOICE when the batch is gone, or when the question was
+    // closed by the quit (the batch then stays waiting for the quit's
+    // answer).
+    int handleExistingFile(const QString& fileName, const QDateTime& dateA, quint64 sizeA, const QDateTime& dateB,
+                           quint64 sizeB, bool resumeOffered, bool orderSwapped, const QString& uuid,
+                           QWidget* parent);
+    // An upload the server refused because the file exists; the refusals
+    // gathered within a second are asked about and sent again in one pass.
+    void onFileExists(anyID transferID, uint64 channelID, const QString& uuid, quint64 existingSize,
+                      uint64 scHandlerID, const QString& remoteFolder);
+    void resendTransfers();
+
+public slots:
+    void downloadFiles(const TransferFileInfoList& files);
+    void onRequestFilePasswordEntered(const QString& password, uint64 channelID, const QVariant& data);
+
+signals:
+    void transferAdded(UIFileTransfer* transfer);
+    void transferRemoved(UIFileTransfer* transfer);
+    void transferUpdate(UIFileTransfer* transfer);
+    void transferSkipped(const QString& uuid, const QString& file, uint64 size);
+    void printMessage(const QString& text, uint64 scHandlerID, int kind);
+    void updateTransferCount(ushort downloads, ushort uploads, ushort queued, const QString& downloadText,
+                             const QString& uploadText, int downloadPercent, int uploadPercent);
+    void allTransfersFinished();
+    void resetTotalSpeed();
+    void displayTotalSpeed(QString& down, QString& up);
+    void directoryCreated(const QString& path, uint64 scHandlerID, uint64 channelID);
+
+protected:
+    void timerEvent(QTimerEvent* event) override;
+
+private:
+    UIFileTransferManager();
+    ~UIFileTransferManager() override;
+
+    void ecbRequestFile(const ECBData& answer, uint64 scHandlerID, uint64 channelID, const QString& uuid,
+                        const QString& fileName);
+    void ecbSendFile(const ECBData& answer, const QString& uuid, const QString& fileName);
+    void ecbCreateDirectory(const ECBData& answer, const QString& uuid, const QString& folder);
+    // Registers ecbRequestFile and asks the library; the library's result.
+    unsigned int requestFile(ServerView* view, UIFileTransfer* record, bool overwrite, bool resume);
+    void failStart(UIFileTransfer* record, unsigned int error, const QString& logPrefix, const QString& chatText);
+    QWidget* questionParent(ServerView* view, uint64 channelID) const;
+
+    struct FileExists {
+        anyID transferID = 0;
+        uint64 channelID = 0;
+        uint64 scHandlerID = 0;
+        QString uuid;
+        quint64 existingSize = 0;
+        QString remoteFolder;
+    };
+
+    int m_uploadCount = 0;
+    QBasicTimer m_pollTimer;
+    QBasicTimer m_fileExistsTimer;
+    QList<FileExists> m_fileExistsQueue;
+    QList<UIFileTransfer*> m_transfers;
+};

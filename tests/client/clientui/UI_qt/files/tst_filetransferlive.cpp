@@ -1,0 +1,532 @@
+// Transfers that really run: batches started from a channel's file browser
+// on a real server view, logged in to the loopback server through the real
+// library, with the File Transfers window following them. The library's
+// transfer ends reach the records as the main window's status handler
+// hands them on (the same status rules, the same seam).
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <vmxclient/vmxclient_filetransfer.h>
+
+#include "bridgetestserver.h"
+#include "channelfilestore.h"
+#include "filebrowsertestsupport.h"
+#include "files/filebrowser.h"
+#include "files/filebrowserproxymodel.h"
+#include "files/filebrowserseam.h"
+#include "files/filetransferservices.h"
+#include "files/filetransfertreeview.h"
+#include "files/filetransferview.h"
+#include "files/transferresumedialog.h"
+#include "files/transferthread.h"
+#include "files/transferthreadmanager.h"
+#include "files/uifiletransfer.h"
+#include "liveviewfixture.h"
+#include "shell/statusevents.h"
+#include "tree/treemodel.h"
+
+using namespace liveview;
+using vmx::loopback::ChannelFileStore;
+using vmx::loopback::FileTransferKnobs;
+
+namespace {
+
+constexpr uint64 kLocked = kOther;
+const std::string kLockedPassword = "open sesame";
+
+std::string pattern(size_t size, int seed) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + seed * 7 + i / 977) & 0xFF);
+    return s;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// What the main window does with the library's status of a transfer.
+class StatusRelay {
+public:
+    StatusRelay(std::shared_ptr<TransfersSeam> transfers, std::function<ServerView*()> view)
+        : m_transfers(std::move(transfers)), m_view(std::move(view)) {
+        bridgetest::setTransferStatusDetailHook(
+            [this](anyID id, unsigned int status, const QString& msg, uint64 size, uint64 sc) {
+                QMetaObject::invokeMethod(qApp, [this, id, status, msg, size, sc] { handle(id, status, msg, size, sc); },
+                                          Qt::QueuedConnection);
+            });
+    }
+    ~StatusRelay() { bridgetest::setTransferStatusDetailHook({}); }
+    QList<unsigned int> statuses;
+
+private:
+    void handle(anyID id, unsigned int status, const QString& msg, uint64 size, uint64 sc) {
+        statuses << status;
+        FileTransferStatusEvent ev;
+        int sender = 0;
+        if (vmxclient_isTransferSender(id, &sender) != 0) return;
+        char* name = nullptr;
+        if (vmxclient_getTransferFileName(id, &name) != 0) return;
+        ev.fileName = QString::fromUtf8(name ? name : "");
+        vmxclient_freeMemory(name);
+        ev.status = status;
+        ev.statusMessage = msg;
+        ev.handlerID = sc;
+        ev.sender = sender != 0;
+        TransfersSeam::Record record;
+        ev.hasRecord = m_transfers->findTransfer(id, &record);
+        ev.recordQueued = record.queued;
+        if (ev.hasRecord) m_transfers->storeStatus(id, status);
+        ServerView* view = m_view();
+        ev.hasTab = view != nullptr;
+        const FileTransferStatusOutcome out = StatusEvents::fileTransferStatus(ev, [] { return false; });
+        if (out.clearStoppedAndQueued) m_transfers->clearStoppedAndQueued(id);
+        if (out.setDone) m_transfers->setDone(id, out.errorText);
+        if (out.setStopped) m_transfers->setStopped(id);
+        if (out.uploadFinished && view)
+            view->onUploadFinished(record.serverConnectionHandlerID, record.channelID, id, ev.fileName, record.path);
+        if (out.fileExists && view) view->onFileTransferFileExists(id, size, sc);
+    }
+    std::shared_ptr<TransfersSeam> m_transfers;
+    std::function<ServerView*()> m_view;
+};
+
+}  // namespace
+
+class TestFileTransferLive : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void downloadFromTheBrowserShowsInTheWindow();
+    void existingLocalFileAsks_data();
+    void existingLocalFileAsks();
+    void haltResumeAndCancel();
+    void uploadAndRefusedUploadAnswered();
+    void folderUploadCreatesFoldersFirst();
+    void twoSlotsNeverMoreThanTwoConnections();
+    void disconnectStopsTheBatches();
+
+private:
+    FileBrowser* open(uint64 channelID);
+    void select(FileBrowser* b, const QStringList& names);
+    int rowOf(const QString& uuid) const;
+    QString stateOf(const QString& uuid) const;
+    int progressOf(const QString& uuid) const;
+    // The only batch made since the last call.
+    TransferThread* newBatch();
+    bool waitDone(TransferThread* batch, int ms = 60000);
+
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<QTemporaryDir> m_downloads;
+    std::unique_ptr<QTemporaryDir> m_uploads;
+    std::unique_ptr<LiveView> m_lv;
+    std::shared_ptr<ChannelFileStore> m_store;
+    std::shared_ptr<MainWindowTransfers> m_windowTransfers;
+    std::unique_ptr<StatusRelay> m_relay;
+    std::unique_ptr<FileTransferView> m_window;
+    QList<TransferThread*> m_seen;
+    // Answers of the existing-file question, in order.
+    QList<int> m_answers;
+    QStringList m_questions;
+};
+
+void TestFileTransferLive::initTestCase() {
+    Process::get();
+    m_settings = std::make_unique<TempSettings>();
+    m_downloads = std::make_unique<QTemporaryDir>();
+    m_uploads = std::make_unique<QTemporaryDir>();
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"), m_downloads->path());
+    // The window is made by the test; no tray in this process.
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("ShowFileTransfersOnStart"), false);
+    m_store = std::make_shared<ChannelFileStore>();
+    m_lv = std::make_unique<LiveView>();
+    m_lv->config.fileStore = m_store;
+    m_lv->config.channels[3].password = kLockedPassword;
+    ServerViewSeams::current().fileBrowser = std::make_shared<FileBrowserSeam>();
+    ServerViewSeams::current().fileTransfer = std::make_shared<ServerViewTransfers>();
+    TransferManagerSeam::install(std::make_shared<TransferManagerService>());
+    m_windowTransfers = std::make_shared<MainWindowTransfers>();
+    m_relay = std::make_unique<StatusRelay>(m_windowTransfers, [this] { return m_lv ? m_lv->view : nullptr; });
+    TransferResumeDialog::setRunner([this](TransferResumeDialog* d) {
+        m_questions << d->message();
+        return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
+    });
+    FileTransferTreeView::setAskRemove([](QWidget*, const QString&, const QString&) { return true; });
+    QVERIFY(m_lv->connect());
+    m_window = std::make_unique<FileTransferView>();
+}
+
+void TestFileTransferLive::cleanupTestCase() {
+    m_window.reset();
+    for (uint64 id : {kDefault, kParent, kChild, kLocked})
+        if (QObject* b = m_lv->view->browserOf(id)) delete b;
+    m_lv.reset();
+    m_relay.reset();
+    delete TransferThreadManager::instance();
+    UIFileTransferManager::destroyInstance();
+    TransferManagerSeam::install(nullptr);
+    TransferResumeDialog::setRunner({});
+    FileTransferTreeView::setAskRemove({});
+}
+
+void TestFileTransferLive::init() {
+    m_answers.clear();
+    m_questions.clear();
+    m_store->setKnobs({});
+    TransferThreadManager::instance()->setSimultaneousDownloads(2);
+    TransferThreadManager::instance()->setSimultaneousUploads(2);
+    TransferThreadManager::instance()->setDownloadSpeedLimit(0);
+    TransferThreadManager::instance()->setUploadSpeedLimit(0);
+}
+
+void TestFileTransferLive::cleanup() {
+    // Every test leaves its batches done; the window's clean-up takes them.
+    m_window->treeView()->onCleanup();
+    QTRY_VERIFY_WITH_TIMEOUT(TransferThreadManager::instance()->getTransferThreads().isEmpty(), 30000);
+}
+
+FileBrowser* TestFileTransferLive::open(uint64 channelID) {
+    if (auto* existing = qobject_cast<FileBrowser*>(m_lv->view->browserOf(channelID))) {
+        // Listed again so that files put since show.
+        existing->refresh(true);
+        QTest::qWaitFor([&] { return !existing->isRefreshing(); }, 20000);
+        return existing;
+    }
+    QSignalSpy finished(m_lv->view, &ServerView::filebrowserListFinished);
+    m_lv->view->onFileBrowserRequest(m_lv->view->treeModel()->getChannelItem(channelID));
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& args : finished)
+                if (args.at(1).toULongLong() == channelID) return true;
+            return false;
+        },
+        20000);
+    if (!ended) return nullptr;
+    return qobject_cast<FileBrowser*>(m_lv->view->browserOf(channelID));
+}
+
+void TestFileTransferLive::select(FileBrowser* b, const QStringList& names) {
+    // The listing that shows them may still be on its way.
+    QTest::qWaitFor(
+        [&] {
+            int found = 0;
+            for (int r = 0; r < b->proxyModel()->rowCount(); ++r)
+                if (names.contains(b->proxyModel()->index(r, 0).data().toString())) ++found;
+            return found == names.size();
+        },
+        20000);
+    QItemSelectionModel* s = b->fileListView->selectionModel();
+    s->clearSelection();
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r) {
+        const QModelIndex index = b->proxyModel()->index(r, 0);
+        if (names.contains(index.data().toString())) s->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+int TestFileTransferLive::rowOf(const QString& uuid) const {
+    QStandardItemModel* model = m_window->treeView()->itemModel();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->item(r, 0)->data(FileTransferTreeView::BatchUuidRole).toString() == uuid) return r;
+    return -1;
+}
+
+QString TestFileTransferLive::stateOf(const QString& uuid) const {
+    const int r = rowOf(uuid);
+    return r < 0 ? QString()
+                 : m_window->treeView()->itemModel()->item(r, 0)->data(FileTransferTreeView::StatusTextRole).toString();
+}
+
+int TestFileTransferLive::progressOf(const QString& uuid) const {
+    const int r = rowOf(uuid);
+    return r < 0 ? -2 : m_window->treeView()->itemModel()->item(r, 0)->data(FileTransferTreeView::ProgressRole).toInt();
+}
+
+TransferThread* TestFileTransferLive::newBatch() {
+    TransferThread* found = nullptr;
+    for (TransferThread* t : TransferThreadManager::instance()->getTransferThreads()) {
+        if (m_seen.contains(t)) continue;
+        m_seen << t;
+        found = t;
+    }
+    return found;
+}
+
+bool TestFileTransferLive::waitDone(TransferThread* batch, int ms) {
+    return QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, ms);
+}
+
+void TestFileTransferLive::downloadFromTheBrowserShowsInTheWindow() {
+    const std::string content = pattern(5 * 1024 * 1024, 1);
+    m_store->put(kParent, "/big.bin", content, 1700000000);
+    // Slow enough for the window to see it running.
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 2 * 1024 * 1024;
+    m_store->setKnobs(knobs);
+    m_lv->seams.notifications->clear();
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    select(b, {QStringLiteral("big.bin")});
+    b->onDownload();
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QVERIFY(rowOf(batch->getUuid()) >= 0);
+    QCOMPARE(batch->getPath(), m_downloads->path() + QStringLiteral("/big.bin"));
+    bool sawRunning = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            const int p = progressOf(batch->getUuid());
+            if (stateOf(batch->getUuid()) == QStringLiteral("downloading") && p >= 0 && p < 100) sawRunning = true;
+            return stateOf(batch->getUuid()) == QStringLiteral("finished");
+        },
+        90000));
+    QVERIFY(sawRunning);
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/big.bin")), QByteArray::fromStdString(content));
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QTRY_VERIFY_WITH_TIMEOUT(m_lv->seams.notifications->playedIds(m_lv->handler()).contains(0xA002), 10000);
+    QCOMPARE(m_lv->seams.notifications->playedIds(m_lv->handler()).count(0xA002), 1);
+    // The status counts went back to nothing.
+    QCOMPARE(TransferThreadManager::instance()->getActiveTransferCount(UIFileTransfer::BOTH), 0);
+}
+
+void TestFileTransferLive::existingLocalFileAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("requested");
+    QTest::addColumn<QByteArray>("expected");  // local file afterwards; "gone" when deleted
+    const QByteArray full = QByteArray::fromStdString(pattern(300000, 2));
+    QTest::newRow("resume") << int(TransferResumeDialog::RESUME) << true << full;
+    QTest::newRow("overwrite") << int(TransferResumeDialog::OVERWRITE) << true << full;
+    QTest::newRow("skip") << int(TransferResumeDialog::SKIP) << false << full.left(1000);
+    QTest::newRow("abort") << 0 << false << full.left(1000);
+}
+
+void TestFileTransferLive::existingLocalFileAsks() {
+    QFETCH(int, answer);
+    QFETCH(bool, requested);
+    QFETCH(QByteArray, expected);
+    const std::string content = pattern(300000, 2);
+    m_store->put(kParent, "/clash.bin", content, 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/clash.bin");
+    QFile::remove(local);
+    QVERIFY(writeFile(local, QByteArray::fromStdString(content).left(1000)));
+    const int before = m_lv->commands("ftinitdownload").size();
+    m_answers << answer;
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    select(b, {QStringLiteral("clash.bin")});
+    b->onDownload();
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QVERIFY(m_questions.first().contains(QStringLiteral("<strong>clash.bin</strong>")));
+    QVERIFY(m_questions.first().contains(QStringLiteral("resume or overwrite")));
+    QVERIFY(waitDone(batch));
+    QTest::qWait(300);
+    const QList<vmx::loopback::ServerCommand> inits = m_lv->commands("ftinitdownload");
+    QCOMPARE(inits.size() > before, requested);
+    if (answer == TransferResumeDialog::RESUME) QCOMPARE(inits.last().get("seekpos").value_or(""), std::string("1000"));
+    if (answer == TransferResumeDialog::OVERWRITE) QCOMPARE(inits.last().get("seekpos").value_or(""), std::string("0"));
+    QCOMPARE(readAll(local), expected);
+    if (answer == 0) QVERIFY(batch->hasStatus(TransferThread::Aborted));
+    if (answer == TransferResumeDialog::SKIP) QVERIFY(batch->hasStatus(TransferThread::Skipped));
+}
+
+void TestFileTransferLive::haltResumeAndCancel() {
+    const std::string content = pattern(3 * 1024 * 1024, 3);
+    m_store->put(kParent, "/slow.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 512 * 1024;
+    m_store->setKnobs(knobs);
+    const QString local = m_downloads->path() + QStringLiteral("/slow.bin");
+    QFile::remove(local);
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    select(b, {QStringLiteral("slow.bin")});
+    b->onDownload();
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
+    const int stops = m_lv->commands("ftstop").size();
+    batch->toggleHalt();
+    QVERIFY(m_lv->waitCommand("ftstop", stops + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(batch->getUuid()), QStringLiteral("halted"), 10000);
+    // The partial file stays while halted; resuming continues at its end.
+    QTest::qWait(1500);
+    const qint64 partial = QFileInfo(local).size();
+    QVERIFY(partial > 0 && partial < static_cast<qint64>(content.size()));
+    const int inits = m_lv->commands("ftinitdownload").size();
+    m_store->setKnobs({});
+    batch->toggleHalt();
+    const auto resumed = m_lv->waitCommand("ftinitdownload", inits + 1);
+    QVERIFY(resumed);
+    QCOMPARE(resumed->get("seekpos").value_or(""), std::to_string(partial));
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+
+    // Cancel deletes the partial file.
+    m_store->put(kParent, "/cancel.bin", content, 1700000000);
+    m_store->setKnobs(knobs);
+    const QString cancelled = m_downloads->path() + QStringLiteral("/cancel.bin");
+    QFile::remove(cancelled);
+    open(kParent);
+    select(b, {QStringLiteral("cancel.bin")});
+    b->onDownload();
+    TransferThread* second = newBatch();
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(second->getTransferredBytes() > 50000, 30000);
+    m_window->treeView()->stopTransferRow(rowOf(second->getUuid()), true);
+    QVERIFY(second->isReadyToRemove());
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(second->getUuid()), QStringLiteral("cancelled"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(cancelled) && !QFileInfo::exists(cancelled + ".vmxpart"), 20000);
+    QVERIFY(waitDone(second));
+}
+
+void TestFileTransferLive::uploadAndRefusedUploadAnswered() {
+    const QByteArray first = QByteArray::fromStdString(pattern(200000, 4));
+    const QString local = m_uploads->path() + QStringLiteral("/up.bin");
+    QVERIFY(writeFile(local, first));
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    auto upload = [&] {
+        auto* item = new TransferItem;
+        item->source = local;
+        item->targetFolder = QStringLiteral("/");
+        item->size = QFileInfo(local).size();
+        item->upload = true;
+        return TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    };
+    TransferThread* batch = upload();
+    QVERIFY(batch);
+    m_seen << batch;
+    QVERIFY(waitDone(batch));
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/up.bin") == first.toStdString(), 20000);
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QVERIFY(!batch->hasFailed());
+
+    // The server holds it now: the second upload is refused and asked about.
+    const QByteArray second = QByteArray::fromStdString(pattern(250000, 5));
+    QVERIFY(writeFile(local, second));
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    TransferThread* again = upload();
+    QVERIFY(again);
+    m_seen << again;
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 30000);
+    QVERIFY(m_questions.first().contains(QStringLiteral("<strong>up.bin</strong>")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/up.bin") == second.toStdString(), 30000);
+    QVERIFY(waitDone(again));
+    QVERIFY(!again->hasFailed());
+    const auto inits = m_lv->commands("ftinitupload");
+    QCOMPARE(inits.last().get("overwrite").value_or(""), std::string("1"));
+}
+
+void TestFileTransferLive::folderUploadCreatesFoldersFirst() {
+    QDir(m_uploads->path()).mkpath(QStringLiteral("tree/sub"));
+    QVERIFY(writeFile(m_uploads->path() + QStringLiteral("/tree/a.txt"), "aaa"));
+    QVERIFY(writeFile(m_uploads->path() + QStringLiteral("/tree/sub/b.txt"), "bbbb"));
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    QList<TransferItem*> items;
+    auto add = [&](const QString& source, const QString& target, qint64 size) {
+        auto* item = new TransferItem;
+        item->source = source;
+        item->targetFolder = target;
+        item->size = size;
+        item->upload = true;
+        items << item;
+    };
+    const QString base = m_uploads->path() + QStringLiteral("/tree/");
+    add(base, QStringLiteral("/tree/"), 0);
+    add(base + QStringLiteral("sub/"), QStringLiteral("/tree/sub/"), 0);
+    add(base + QStringLiteral("a.txt"), QStringLiteral("/tree"), 3);
+    add(base + QStringLiteral("sub/b.txt"), QStringLiteral("/tree/sub"), 4);
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QVERIFY(batch->isQueue());
+    QVERIFY(waitDone(batch));
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/tree/sub/b.txt") == std::string("bbbb"), 20000);
+    QCOMPARE(m_store->content(kParent, "/tree/a.txt").value_or(""), std::string("aaa"));
+    QVERIFY(m_store->hasFolder(kParent, "/tree"));
+    QVERIFY(m_store->hasFolder(kParent, "/tree/sub"));
+    // Folders before the files that go into them.
+    std::vector<std::string> order;
+    for (const auto& c : m_lv->server->commands(0))
+        if (c.name == "ftcreatedir" || c.name == "ftinitupload")
+            order.push_back(c.name + ":" + c.get("dirname").value_or(c.get("name").value_or("")));
+    const auto pos = [&](const std::string& s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
+    QVERIFY(pos("ftcreatedir:/tree") < pos("ftinitupload:/tree/a.txt"));
+    QVERIFY(pos("ftcreatedir:/tree/sub") < pos("ftinitupload:/tree/sub/b.txt"));
+}
+
+void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 400 * 1024;
+    m_store->setKnobs(knobs);
+    const size_t peakBefore = m_store->endpoint().peakOpenConnections();
+    QList<TransferItem*> items;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "/slot" + std::to_string(i) + ".bin";
+        m_store->put(kParent, name, pattern(200000, 10 + i), 1700000000);
+        QFile::remove(m_downloads->path() + QString::fromStdString(name));
+        auto* item = new TransferItem;
+        item->source = QString::fromStdString(name);
+        item->targetFolder = m_downloads->path();
+        item->size = 200000;
+        items << item;
+    }
+    // The peak so far may come from earlier rows with their own slots.
+    QVERIFY(peakBefore <= 2);
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QVERIFY(batch->isQueue());
+    QVERIFY(waitDone(batch, 120000));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/slot%1.bin").arg(i)),
+                 QByteArray::fromStdString(pattern(200000, 10 + i)));
+    QCOMPARE(m_store->endpoint().peakOpenConnections(), size_t(2));
+}
+
+void TestFileTransferLive::disconnectStopsTheBatches() {
+    const std::string content = pattern(2 * 1024 * 1024, 6);
+    m_store->put(kParent, "/last.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/last.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 10000, 30000);
+    const int stopsBefore = m_lv->commands("ftstop").size();
+    TransferThreadManager::instance()->stopServerTransfers(m_lv->handler());
+    QVERIFY(batch->isCancelled());
+    QVERIFY(TransferThreadManager::instance()->isServerTransferInterrupted(m_lv->handler()));
+    const auto stop = m_lv->waitCommand("ftstop", stopsBefore + 1);
+    QVERIFY(stop);
+    // Sent without an answer to wait for.
+    QVERIFY(!stop->has("return_code"));
+    QVERIFY(waitDone(batch));
+}
+
+QTEST_MAIN(TestFileTransferLive)
+#include "tst_filetransferlive.moc"

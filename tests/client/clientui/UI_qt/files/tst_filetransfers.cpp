@@ -1,0 +1,750 @@
+// The transfer machinery without a server: the batch manager's slot and
+// limit rules and its batching, the record manager's poll, the batch's own
+// queries and skip handling, the existing-file question in both forms and
+// its stored answers, and the transfer list's rows, order and bars. The
+// library runs without a connection, so it answers for unknown transfers
+// as it does for ended ones.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QtTest>
+
+#include <vmxclient/vmxclient.h>
+#include <vmxclient/vmxclient_filetransfer.h>
+
+#include "filebrowsertestsupport.h"
+#include "files/filetransferdelegate.h"
+#include "files/filetransferproxymodel.h"
+#include "files/filetransfertreeview.h"
+#include "files/filetransferview.h"
+#include "files/taskbarprogress.h"
+#include "files/transferresumedialog.h"
+#include "files/transferthread.h"
+#include "files/transferthreadmanager.h"
+#include "files/uifiletransfer.h"
+#include "foundation/uilog.h"
+#include "ui_filetransferview.h"
+
+Q_DECLARE_METATYPE(UIFileTransfer*)
+
+namespace {
+
+TransferItem* download(const QString& source, const QString& folder, qint64 size = 10) {
+    auto* item = new TransferItem;
+    item->source = source;
+    item->targetFolder = folder;
+    item->size = size;
+    return item;
+}
+
+TransferItem* upload(const QString& source, const QString& folder, qint64 size = 10) {
+    TransferItem* item = download(source, folder, size);
+    item->upload = true;
+    return item;
+}
+
+// Log lines written while it lives.
+struct LogCapture {
+    QStringList lines;
+    LogCapture() {
+        uilog::setObserverForTesting([this](int, const QString& text, const QString&) { lines << text; });
+    }
+    ~LogCapture() { uilog::setObserverForTesting({}); }
+    bool has(const QString& part) const {
+        for (const QString& l : lines)
+            if (l.contains(part)) return true;
+        return false;
+    }
+};
+
+QList<int> ints(const QSignalSpy& spy) {
+    QList<int> out;
+    for (const QList<QVariant>& args : spy) out << args.at(0).toInt();
+    return out;
+}
+
+}  // namespace
+
+class TestFileTransfers : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void slotSettingsAreRead_data();
+    void slotSettingsAreRead();
+    void slotSetters_data();
+    void slotSetters();
+    void speedLimitsAndSlots();
+    void batching_data();
+    void batching();
+    void unknownBatchAddsNothing();
+
+    void pollRetiresFolderEntries();
+    void pollKeepsRecordsWithoutTransferID();
+    void pollDropsTransfersTheLibraryForgot();
+    void removeTransferOfAForeignPointerDeletesNothing();
+
+    void batchQueries();
+    void containsTransferComparesFolders();
+    void skipCountsAsDone();
+    void recordsOfOtherBatchesChangeNothing();
+
+    void resumeDialogForms();
+    void existingFileAnswers_data();
+    void existingFileAnswers();
+    void questionClosedByTheQuitLeavesTheBatchWaiting();
+
+    void barTexts_data();
+    void barTexts();
+    void stateRanks();
+    void rowsFollowTheBatches_data();
+    void rowsFollowTheBatches();
+    void contextMenus();
+    void windowLimitsAndToolTips();
+    void taskbarStates_data();
+    void taskbarStates();
+
+private:
+    void resetManager();
+
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestFileTransfers::initTestCase() {
+    qRegisterMetaType<UIFileTransfer*>();
+    EventCallbackTable events{};
+    QCOMPARE(vmxclient_initClientLib(&events, nullptr, LogType_NONE, nullptr, ""), 0u);
+    m_settings = std::make_unique<TempSettings>();
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("ShowFileTransfersOnStart"),
+                                           false);
+    // The dispatch rounds' pauses are short here; nothing waits on them.
+    TransferThread::setSleep([](int) { QThread::msleep(5); });
+}
+
+void TestFileTransfers::cleanupTestCase() {
+    delete TransferThreadManager::instance();
+    UIFileTransferManager::destroyInstance();
+    // Once gone the manager is not made again.
+    QVERIFY(UIFileTransferManager::instance() == nullptr);
+    TransferThread::setSleep({});
+    vmxclient_destroyClientLib();
+}
+
+void TestFileTransfers::init() {
+    m_dir = std::make_unique<QTemporaryDir>();
+    UIFileTransferManager::instance()->setPolling(false);
+}
+
+void TestFileTransfers::cleanup() {
+    TransferResumeDialog::setRunner({});
+    for (TransferThread* t : TransferThreadManager::instance()->getTransferThreads()) {
+        t->stopTransfers(false);
+        TransferThreadManager::instance()->removeTransferThread(t->getUuid());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(TransferThreadManager::instance()->getTransferThreads().isEmpty(), 20000);
+    for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
+        UIFileTransferManager::instance()->removeTransfer(r);
+}
+
+void TestFileTransfers::resetManager() {
+    delete TransferThreadManager::instance();
+    QVERIFY(!TransferThreadManager::hasInstance());
+}
+
+// ---------------------------------------------------------------- slots and limits
+
+void TestFileTransfers::slotSettingsAreRead_data() {
+    QTest::addColumn<int>("storedDown");
+    QTest::addColumn<int>("storedUp");
+    QTest::addColumn<int>("down");
+    QTest::addColumn<int>("up");
+    QTest::newRow("sum above ten") << 7 << 6 << 7 << 3;
+    QTest::newRow("above ten") << 15 << 0 << 10 << 0;
+    QTest::newRow("negative") << -2 << 4 << 0 << 4;
+    QTest::newRow("defaults") << 2 << 2 << 2 << 2;
+}
+
+void TestFileTransfers::slotSettingsAreRead() {
+    QFETCH(int, storedDown);
+    QFETCH(int, storedUp);
+    QFETCH(int, down);
+    QFETCH(int, up);
+    resetManager();
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("SimultaneousDownloads"), storedDown);
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("SimultaneousUploads"), storedUp);
+    QCOMPARE(TransferThreadManager::instance()->getSimultaneousDownloads(), down);
+    QCOMPARE(TransferThreadManager::instance()->getSimultaneousUploads(), up);
+    // Written back at the end, the values read again are the same.
+    resetManager();
+    QCOMPARE(TransferThreadManager::instance()->getSimultaneousDownloads(), down);
+    QCOMPARE(TransferThreadManager::instance()->getSimultaneousUploads(), up);
+}
+
+void TestFileTransfers::slotSetters_data() {
+    QTest::addColumn<int>("down");
+    QTest::addColumn<int>("up");
+    QTest::addColumn<int>("setDown");
+    QTest::addColumn<int>("newDown");
+    QTest::addColumn<int>("newUp");
+    QTest::addColumn<QList<int>>("emitted");
+    QTest::newRow("cuts uploads") << 2 << 2 << 9 << 9 << 1 << QList<int>{0, 1};
+    QTest::newRow("same value, sum ten") << 3 << 7 << 3 << 3 << 7 << QList<int>{0};
+    QTest::newRow("plain change") << 2 << 2 << 4 << 4 << 2 << QList<int>{1};
+    QTest::newRow("zero never cuts") << 2 << 8 << 0 << 0 << 8 << QList<int>{1};
+}
+
+void TestFileTransfers::slotSetters() {
+    QFETCH(int, down);
+    QFETCH(int, up);
+    QFETCH(int, setDown);
+    QFETCH(int, newDown);
+    QFETCH(int, newUp);
+    QFETCH(QList<int>, emitted);
+    TransferThreadManager* m = TransferThreadManager::instance();
+    m->setSimultaneousUploads(0);
+    m->setSimultaneousDownloads(down);
+    m->setSimultaneousUploads(up);
+    QSignalSpy spy(m, &TransferThreadManager::transferSlotsChanged);
+    m->setSimultaneousDownloads(setDown);
+    QCOMPARE(m->getSimultaneousDownloads(), newDown);
+    QCOMPARE(m->getSimultaneousUploads(), newUp);
+    QCOMPARE(ints(spy), emitted);
+}
+
+void TestFileTransfers::speedLimitsAndSlots() {
+    TransferThreadManager* m = TransferThreadManager::instance();
+    m->setDownloadSpeedLimit(0);
+    m->setSimultaneousUploads(2);
+    m->setSimultaneousDownloads(2);
+    // Each slot gets at least 5 KiB/s.
+    m->setDownloadSpeedLimit(8);
+    m->setSimultaneousDownloads(4);
+    QCOMPARE(m->getDownloadSpeedLimit(), quint64(20));
+
+    m->setDownloadSpeedLimit(0);
+    m->setSimultaneousDownloads(6);
+    m->setSimultaneousUploads(2);
+    QSignalSpy slotSpy(m, &TransferThreadManager::transferSlotsChanged);
+    QSignalSpy limits(m, &TransferThreadManager::transferSpeedLimitChanged);
+    m->setDownloadSpeedLimit(12);
+    QCOMPARE(m->getSimultaneousDownloads(), 2);
+    QCOMPARE(ints(slotSpy), QList<int>{1});
+    QCOMPARE(ints(limits), QList<int>{1});
+    // A limit below one slot's share leaves the slots.
+    m->setDownloadSpeedLimit(3);
+    QCOMPARE(m->getSimultaneousDownloads(), 2);
+    QCOMPARE(limits.size(), 2);
+    // The same limit again reaches the library once only.
+    m->setDownloadSpeedLimit(3);
+    QCOMPARE(limits.size(), 2);
+    // Stored limits whose low 32 bits are all ones read as none.
+    m->setUploadSpeedLimit(0xFFFFFFFFull);
+    QCOMPARE(m->getUploadSpeedLimit(), quint64(0));
+    m->setUploadSpeedLimit(0);
+    m->setDownloadSpeedLimit(0);
+    QCOMPARE(ints(limits).last(), 1);
+}
+
+void TestFileTransfers::batching_data() {
+    QTest::addColumn<bool>("uploads");
+    QTest::addColumn<QStringList>("sources");
+    QTest::addColumn<int>("batches");
+    QTest::addColumn<bool>("queue");
+    QTest::addColumn<QString>("firstPath");
+    QTest::newRow("three downloads, two slots")
+        << false << QStringList{"/a.txt", "/b.txt", "/c.txt"} << 1 << true << QStringLiteral("/dl");
+    QTest::newRow("two downloads, two slots")
+        << false << QStringList{"/a.txt", "/b.txt"} << 2 << false << QStringLiteral("/dl/a.txt");
+    QTest::newRow("one upload folder") << true << QStringList{"/home/u/docs/"} << 1 << true
+                                       << QStringLiteral("/home/u/docs/");
+    QTest::newRow("one upload file") << true << QStringList{"/home/u/x.txt"} << 1 << false
+                                     << QStringLiteral("/home/u/x.txt");
+}
+
+void TestFileTransfers::batching() {
+    QFETCH(bool, uploads);
+    QFETCH(QStringList, sources);
+    QFETCH(int, batches);
+    QFETCH(bool, queue);
+    QFETCH(QString, firstPath);
+    TransferThreadManager* m = TransferThreadManager::instance();
+    m->setSimultaneousDownloads(2);
+    m->setSimultaneousUploads(2);
+    QList<TransferItem*> items;
+    for (const QString& s : sources) items << (uploads ? upload(s, QStringLiteral("/")) : download(s, QStringLiteral("/dl")));
+    QSignalSpy created(m, &TransferThreadManager::transferThreadCreated);
+    TransferThread* last = m->addTransferThread(5, 6, items, QString());
+    QVERIFY(last);
+    QCOMPARE(created.size(), batches);
+    auto* first = created.first().first().value<TransferThread*>();
+    QCOMPARE(first->isQueue(), queue);
+    QCOMPARE(first->getPath(), firstPath);
+    QCOMPARE(first->getType(), uploads);
+    // Without a server tab the batches stop themselves; all end.
+    for (const QList<QVariant>& args : created) {
+        auto* t = args.first().value<TransferThread*>();
+        QTRY_VERIFY_WITH_TIMEOUT(t->isFinished(), 20000);
+    }
+    QCOMPARE(m->getActiveTransferCount(UIFileTransfer::BOTH), 0);
+}
+
+void TestFileTransfers::unknownBatchAddsNothing() {
+    LogCapture log;
+    QSignalSpy created(TransferThreadManager::instance(), &TransferThreadManager::transferThreadCreated);
+    QVERIFY(TransferThreadManager::instance()->addTransferThread(5, 6, {download("/a", "/dl")},
+                                                                 QStringLiteral("{no-such-batch}")) == nullptr);
+    QVERIFY(log.has(QStringLiteral("tth")));
+    QCOMPARE(created.size(), 0);
+    QVERIFY(TransferThreadManager::instance()->getTransferThreads().isEmpty());
+    QVERIFY(TransferThreadManager::instance()->addTransferThread(5, 6, {}, QString()) == nullptr);
+}
+
+// ---------------------------------------------------------------- poll
+
+void TestFileTransfers::pollRetiresFolderEntries() {
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    QSignalSpy added(m, &UIFileTransferManager::transferAdded);
+    QSignalSpy updated(m, &UIFileTransferManager::transferUpdate);
+    QSignalSpy removed(m, &UIFileTransferManager::transferRemoved);
+    const QString folder = m_dir->path() + QStringLiteral("/made/below/");
+    UIFileTransfer* r = m->addTransfer(0, 6, 5, false, QStringLiteral("/remote/dir/"), QStringLiteral("{b}"), folder,
+                                       QStringLiteral("/remote/"));
+    QVERIFY(r->m_dirOnly);
+    QVERIFY(r->m_finished);
+    QCOMPARE(r->m_status, 0x0811u);
+    QVERIFY(QDir(folder).exists());
+    QCOMPARE(added.size(), 1);
+    // Handed over again: no second record.
+    QCOMPARE(m->addTransfer(0, 6, 5, false, QStringLiteral("/remote/dir/"), QStringLiteral("{b}"), folder,
+                            QStringLiteral("/remote/")),
+             r);
+    QCOMPARE(updated.size(), 1);
+    m->pollTransfers();
+    QCOMPARE(updated.size(), 2);
+    QCOMPARE(removed.size(), 1);
+    QVERIFY(m->getTransfers().isEmpty());
+}
+
+void TestFileTransfers::pollKeepsRecordsWithoutTransferID() {
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    UIFileTransfer* r = m->addTransfer(0, 0, 5, false, QStringLiteral("/x.txt"), QStringLiteral("{b}"),
+                                       m_dir->path() + QLatin1Char('/'), QStringLiteral("/"));
+    QVERIFY(r->m_cancelled);
+    QSignalSpy updated(m, &UIFileTransferManager::transferUpdate);
+    QSignalSpy removed(m, &UIFileTransferManager::transferRemoved);
+    QSignalSpy counts(m, &UIFileTransferManager::updateTransferCount);
+    m->pollTransfers();
+    QVERIFY(r->m_finished);
+    QCOMPARE(updated.size(), 0);
+    QCOMPARE(removed.size(), 0);
+    QCOMPARE(m->getTransfers(), QList<UIFileTransfer*>{r});
+    QCOMPARE(counts.size(), 1);
+    m->removeTransfer(r);
+    QVERIFY(m->getTransfers().isEmpty());
+}
+
+void TestFileTransfers::pollDropsTransfersTheLibraryForgot() {
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    UIFileTransfer* r = m->addTransfer(0, 6, 5, false, QStringLiteral("/x.txt"), QStringLiteral("{b}"),
+                                       m_dir->path() + QLatin1Char('/'), QStringLiteral("/"));
+    r->m_transferID = 4321;  // never handed out by this library
+    QSignalSpy updated(m, &UIFileTransferManager::transferUpdate);
+    QSignalSpy removed(m, &UIFileTransferManager::transferRemoved);
+    // A halted record is not asked about.
+    r->m_halted = true;
+    m->pollTransfers();
+    QCOMPARE(removed.size(), 0);
+    r->m_halted = false;
+    LogCapture log;
+    m->pollTransfers();
+    QCOMPARE(updated.size(), 0);
+    QCOMPARE(removed.size(), 1);
+    QVERIFY(log.has(QStringLiteral("Poll: Invalid filetransfer ID 4321")));
+    QVERIFY(m->getTransfers().isEmpty());
+}
+
+void TestFileTransfers::removeTransferOfAForeignPointerDeletesNothing() {
+    UIFileTransfer foreign(0, 6, 5, false, QStringLiteral("/x"), QStringLiteral("/d/"), QStringLiteral("/s/"), false,
+                           false);
+    LogCapture log;
+    // On the stack: deleting it would crash under the sanitizer.
+    UIFileTransferManager::instance()->removeTransfer(&foreign);
+    QVERIFY(log.has(QStringLiteral("n == 1")));
+    UIFileTransferManager::instance()->removeTransfer(nullptr);
+}
+
+// ---------------------------------------------------------------- batch
+
+void TestFileTransfers::batchQueries() {
+    LogCapture log;
+    TransferThread empty({}, 5, 6);
+    QCOMPARE(empty.fileCount(), 0);
+    QCOMPARE(empty.getType(), false);
+    QCOMPARE(empty.getChannelName(), QStringLiteral("Invalid channel"));
+    QVERIFY(log.has(QStringLiteral("Error querying channel name")));
+    QVERIFY(!empty.getUuid().isEmpty());
+    QVERIFY(empty.getUuid().startsWith(QLatin1Char('{')));
+    QCOMPARE(empty.getProgressPercent(), -1);
+    // A thread never started has not finished: not done.
+    QVERIFY(!empty.isDone());
+    empty.setStatus(0x20);
+    QVERIFY(!empty.hasStatus(0x21));
+    empty.setStatus(0x1);
+    QVERIFY(empty.hasStatus(0x21));
+    empty.clearStatus(0x20);
+    QVERIFY(!empty.hasStatus(0x21));
+    empty.stopTransfers(false);
+    QVERIFY(empty.isDone());
+    QVERIFY(empty.isReadyToRemove());
+    QVERIFY(empty.hasStatus(TransferThread::Cancelled));
+}
+
+void TestFileTransfers::containsTransferComparesFolders() {
+    TransferThread batch({download(QStringLiteral("/a.txt"), QStringLiteral("/dl")),
+                          download(QStringLiteral("/sub/"), QStringLiteral("/dl/"))},
+                         5, 6);
+    QVERIFY(!batch.containsTransfer(5, 6, QStringLiteral("/a.txt"), QStringLiteral("/dl")));
+    QVERIFY(batch.containsTransfer(5, 6, QStringLiteral("/a.txt"), QStringLiteral("/dl/")));
+    QVERIFY(!batch.containsTransfer(5, 7, QStringLiteral("/a.txt"), QStringLiteral("/dl/")));
+    QVERIFY(!batch.containsTransfer(4, 6, QStringLiteral("/a.txt"), QStringLiteral("/dl/")));
+    // A folder is compared below its target: "/dl/" + "/sub/" without "//".
+    QVERIFY(!batch.containsTransfer(5, 6, QStringLiteral("/sub/"), QStringLiteral("/dl/")));
+}
+
+void TestFileTransfers::skipCountsAsDone() {
+    TransferThread batch({download(QStringLiteral("/a.txt"), QStringLiteral("/dl"), 100),
+                          download(QStringLiteral("/b.txt"), QStringLiteral("/dl"), 300)},
+                         5, 6);
+    QCOMPARE(batch.getTotalBytes(), quint64(400));
+    QCOMPARE(batch.getProgressPercent(), -1);
+    // Nothing was started: a skip of a file not started changes no count.
+    batch.onTransferSkipped(batch.getUuid(), QStringLiteral("/a.txt"), 100);
+    QCOMPARE(batch.getTransferredBytes(), quint64(0));
+    QSignalSpy updated(&batch, &TransferThread::transferUpdated);
+    batch.setResumeChoice(TransferResumeDialog::SKIP_ALL);
+    batch.onTransferSkipped(batch.getUuid(), QStringLiteral("/a.txt"), 100);
+    QVERIFY(batch.hasStatus(TransferThread::SkippedAll));
+    QVERIFY(batch.isReadyToRemove());
+    QCOMPARE(updated.size(), 1);
+    batch.setResumeChoice(TransferResumeDialog::ABORT);
+    batch.onTransferSkipped(batch.getUuid(), QStringLiteral("/a.txt"), 100);
+    QVERIFY(batch.hasStatus(TransferThread::Aborted | TransferThread::Finished));
+}
+
+void TestFileTransfers::recordsOfOtherBatchesChangeNothing() {
+    TransferThread batch({download(QStringLiteral("/a.txt"), QStringLiteral("/dl"))}, 5, 6);
+    UIFileTransfer other(0, 6, 5, false, QStringLiteral("/a.txt"), QStringLiteral("/dl/"), QStringLiteral("/"), false,
+                         false);
+    other.m_uuid = QStringLiteral("{another}");
+    UIFileTransfer sameIdOtherServer(0, 6, 9, false, QStringLiteral("/a.txt"), QStringLiteral("/dl/"),
+                                     QStringLiteral("/"), false, false);
+    sameIdOtherServer.m_uuid = batch.getUuid();
+    QSignalSpy updated(&batch, &TransferThread::transferUpdated);
+    for (UIFileTransfer* r : {&other, &sameIdOtherServer}) {
+        r->m_errorMessage = QStringLiteral("boom");
+        batch.onTransferUpdate(r);
+        batch.onTransferRemoved(r);
+        batch.onTransferAdded(r);
+    }
+    batch.onTransferAdded(nullptr);
+    QCOMPARE(updated.size(), 0);
+    QVERIFY(!batch.hasFailed());
+    QCOMPARE(batch.queuedItemCount(), 1);
+    QVERIFY(batch.getErrorMessage().isEmpty());
+}
+
+// ---------------------------------------------------------------- question
+
+void TestFileTransfers::resumeDialogForms() {
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000);
+    TransferResumeDialog plain(QStringLiteral("<b>x</b>.txt"), 1000, when, 2048, QDateTime(), true, false, false,
+                               nullptr);
+    const QString text = plain.message();
+    QVERIFY(text.contains(QStringLiteral("<strong>&lt;b&gt;x&lt;/b&gt;.txt</strong>")));
+    QVERIFY(text.contains(QStringLiteral("resume or overwrite")));
+    QVERIFY(text.contains(QStringLiteral("Date: <strong>&lt;unknown&gt;</strong>")));
+    // The existing file first (pair A), the new one after "with this file".
+    QVERIFY(text.indexOf(QStringLiteral("1000")) < text.indexOf(QStringLiteral("with this file")));
+    QVERIFY(text.indexOf(QStringLiteral("2.00 KiB")) > text.indexOf(QStringLiteral("with this file")));
+    QVERIFY(!plain.findChild<QPushButton*>(QStringLiteral("renameButton"))->isVisibleTo(&plain));
+    QVERIFY(!plain.findChild<QCheckBox*>(QStringLiteral("applyToAllCheckbox"))->isVisibleTo(&plain));
+    QVERIFY(!plain.findChild<QPushButton*>(QStringLiteral("skipAllButton"))->isVisibleTo(&plain));
+    QVERIFY(plain.findChild<QPushButton*>(QStringLiteral("resumeButton"))->isVisibleTo(&plain));
+
+    TransferResumeDialog swapped(QStringLiteral("y"), 1000, when, 2048, QDateTime(), false, true, true, nullptr);
+    QVERIFY(swapped.message().indexOf(QStringLiteral("2.00 KiB")) < swapped.message().indexOf(QStringLiteral("with this file")));
+    QVERIFY(!swapped.findChild<QPushButton*>(QStringLiteral("resumeButton"))->isVisibleTo(&swapped));
+    QVERIFY(swapped.message().contains(QStringLiteral("Do you want to overwrite the existing file")));
+
+    TransferResumeDialog rename(QStringLiteral("z"), 1, when, 2, when, true, nullptr);
+    auto* renameButton = rename.findChild<QPushButton*>(QStringLiteral("renameButton"));
+    auto* box = rename.findChild<QCheckBox*>(QStringLiteral("applyToAllCheckbox"));
+    QVERIFY(renameButton->isVisibleTo(&rename));
+    box->setChecked(true);
+    QVERIFY(!renameButton->isEnabled());
+    box->setChecked(false);
+    QVERIFY(renameButton->isEnabled());
+    QCOMPARE(TransferResumeDialog::openDialogs().size(), 3);
+}
+
+void TestFileTransfers::existingFileAnswers_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("applyToAll");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("skip all, box unchecked") << int(TransferResumeDialog::SKIP_ALL) << false
+                                             << int(TransferResumeDialog::SKIP_ALL) << int(TransferResumeDialog::SKIP_ALL);
+    QTest::newRow("skip, box checked") << int(TransferResumeDialog::SKIP) << true << int(TransferResumeDialog::SKIP)
+                                       << int(TransferResumeDialog::SKIP);
+    QTest::newRow("resume, box unchecked") << int(TransferResumeDialog::RESUME) << false
+                                           << int(TransferResumeDialog::RESUME) << int(TransferResumeDialog::NO_CHOICE);
+    QTest::newRow("rejected is abort") << 0 << false << int(TransferResumeDialog::ABORT)
+                                       << int(TransferResumeDialog::ABORT);
+}
+
+void TestFileTransfers::existingFileAnswers() {
+    QFETCH(int, answer);
+    QFETCH(bool, applyToAll);
+    QFETCH(int, result);
+    QFETCH(int, stored);
+    TransferThreadManager* m = TransferThreadManager::instance();
+    m->setSimultaneousDownloads(1);
+    // A queue of two, so the box is offered; halted before it starts.
+    TransferThread* batch = m->addTransferThread(5, 6, {download("/a", "/dl"), download("/b", "/dl")}, QString());
+    QVERIFY(batch);
+    QVERIFY(batch->isQueue());
+    int asked = 0;
+    bool waitingWhileAsked = false;
+    TransferResumeDialog::setRunner([&](TransferResumeDialog* d) {
+        ++asked;
+        waitingWhileAsked = batch->hasStatus(TransferThread::WaitingForUser);
+        d->findChild<QCheckBox*>(QStringLiteral("applyToAllCheckbox"))->setChecked(applyToAll);
+        return answer;
+    });
+    UIFileTransferManager* u = UIFileTransferManager::instance();
+    const int first = u->handleExistingFile(QStringLiteral("a"), QDateTime(), 1, QDateTime(), 2, true, false,
+                                            batch->getUuid(), nullptr);
+    QCOMPARE(first, result);
+    QCOMPARE(asked, 1);
+    QVERIFY(waitingWhileAsked);
+    QVERIFY(!batch->hasStatus(TransferThread::WaitingForUser));
+    QCOMPARE(batch->getResumeChoice(), stored);
+    // A stored answer is given without a question.
+    u->handleExistingFile(QStringLiteral("b"), QDateTime(), 1, QDateTime(), 2, true, false, batch->getUuid(), nullptr);
+    QCOMPARE(asked, stored == TransferResumeDialog::NO_CHOICE ? 2 : 1);
+    // No batch: no question.
+    QCOMPARE(u->handleExistingFile(QStringLiteral("c"), QDateTime(), 1, QDateTime(), 2, true, false,
+                                   QStringLiteral("{gone}"), nullptr),
+             int(TransferResumeDialog::NO_CHOICE));
+    m->setSimultaneousDownloads(2);
+}
+
+void TestFileTransfers::questionClosedByTheQuitLeavesTheBatchWaiting() {
+    TransferThreadManager* m = TransferThreadManager::instance();
+    TransferThread* batch = m->addTransferThread(5, 6, {download("/a", "/dl")}, QString());
+    QVERIFY(batch);
+    // Its run is over (a run's start resets the status word).
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
+    TransferResumeDialog::setRunner([](TransferResumeDialog* d) {
+        // The main window closes while the question is open.
+        QTimer::singleShot(0, [] { TransferResumeDialog::closeAll(); });
+        return d->exec();
+    });
+    const int answer = UIFileTransferManager::instance()->handleExistingFile(
+        QStringLiteral("a"), QDateTime(), 1, QDateTime(), 2, true, false, batch->getUuid(), nullptr);
+    QCOMPARE(answer, int(TransferResumeDialog::NO_CHOICE));
+    // Not aborted: the quit's own question decides (Save keeps the files).
+    QCOMPARE(batch->getResumeChoice(), int(TransferResumeDialog::NO_CHOICE));
+    QVERIFY(batch->hasStatus(TransferThread::WaitingForUser));
+    QVERIFY(!batch->hasStatus(TransferThread::Aborted));
+}
+
+// ---------------------------------------------------------------- list
+
+void TestFileTransfers::barTexts_data() {
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<int>("counter");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+    QTest::newRow("no percentage") << -1 << 0 << QStringLiteral("downloading") << 100;
+    QTest::newRow("42") << 42 << 0 << QStringLiteral("downloading (42%)") << 42;
+    QTest::newRow("other negative") << -5 << 0 << QStringLiteral("downloading (-5%)") << -5;
+    QTest::newRow("above, even") << 120 << 2 << QStringLiteral("...downloading...") << 100;
+    QTest::newRow("above, odd") << 120 << 3 << QStringLiteral("downloading") << 100;
+}
+
+void TestFileTransfers::barTexts() {
+    QFETCH(int, progress);
+    QFETCH(int, counter);
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QCOMPARE(FiletransferDelegate::barText(progress, QStringLiteral("downloading"), counter), text);
+    QCOMPARE(FiletransferDelegate::barValue(progress), value);
+}
+
+void TestFileTransfers::stateRanks() {
+    QStandardItemModel model;
+    const QList<QPair<QString, int>> rows = {{"finished", 10}, {"downloading", 70}, {"", 0},
+                                             {"loading", 5},   {"downloading", 20}, {"error", -1}};
+    for (const auto& r : rows) {
+        auto* item = new QStandardItem;
+        item->setData(r.first, FileTransferTreeView::StatusTextRole);
+        item->setData(r.second, FileTransferTreeView::ProgressRole);
+        model.appendRow({item, new QStandardItem(r.first)});
+    }
+    FiletransferProxyModel proxy;
+    proxy.setSourceModel(&model);
+    proxy.sort(0, Qt::AscendingOrder);
+    QStringList order;
+    for (int r = 0; r < proxy.rowCount(); ++r)
+        order << proxy.index(r, 0).data(FileTransferTreeView::StatusTextRole).toString() + QLatin1Char(':') +
+                     proxy.index(r, 0).data(FileTransferTreeView::ProgressRole).toString();
+    QCOMPARE(order, QStringList({":0", "loading:5", "downloading:20", "downloading:70", "error:-1", "finished:10"}));
+    proxy.sort(1, Qt::AscendingOrder);
+    QCOMPARE(proxy.index(1, 1).data().toString(), QStringLiteral("downloading"));
+}
+
+void TestFileTransfers::rowsFollowTheBatches_data() {
+    QTest::addColumn<unsigned int>("bits");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<int>("progress");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("error text alone") << 0u << QStringLiteral("boom") << QStringLiteral("error") << -1
+                                      << QStringLiteral(" - failed: boom");
+    QTest::newRow("aborted") << 0x400u << QString() << QStringLiteral("aborted") << -1 << QStringLiteral(" - aborted");
+    QTest::newRow("skipped all") << 0x208u << QString() << QStringLiteral("skipped") << -1
+                                 << QStringLiteral(" - completely skipped");
+    QTest::newRow("blocked") << 0x1u << QString() << QStringLiteral("blocked") << -1 << QStringLiteral(" - blocked");
+    QTest::newRow("halted") << 0x20u << QString() << QStringLiteral("halted") << -1 << QStringLiteral(" - halted");
+    QTest::newRow("cancelled") << 0x80u << QString() << QStringLiteral("cancelled") << -1
+                               << QStringLiteral(" - cancelled");
+}
+
+void TestFileTransfers::rowsFollowTheBatches() {
+    QFETCH(unsigned int, bits);
+    QFETCH(QString, error);
+    QFETCH(QString, state);
+    QFETCH(int, progress);
+    QFETCH(QString, suffix);
+    FileTransferTreeView view;
+    TransferThreadManager* m = TransferThreadManager::instance();
+    // Not started: the thread is never run (no server), the row is all
+    // that is tested.
+    TransferThread* batch = m->addTransferThread(5, 6, {download("/a.txt", "/dl")}, QString());
+    QVERIFY(batch);
+    QStandardItemModel* model = view.itemModel();
+    QCOMPARE(model->rowCount(), 1);
+    QStandardItem* p = model->item(0, 0);
+    QCOMPARE(p->data(FileTransferTreeView::BatchUuidRole).toString(), batch->getUuid());
+    QCOMPARE(p->data(FileTransferTreeView::BatchPathRole).toString(), QStringLiteral("/dl/a.txt"));
+    QCOMPARE(model->item(0, 1)->text(), QStringLiteral("\"/dl/a.txt\" - waiting"));
+    QCOMPARE(p->data(FileTransferTreeView::StatusTextRole).toString(), QStringLiteral("waiting"));
+    QCOMPARE(p->flags(), Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
+    batch->clearStatus(0xFFFFFFFF);
+    batch->setStatus(bits);
+    if (!error.isEmpty()) m->setThreadError(batch, error);
+    view.onTransferThreadUpdated(batch, nullptr);
+    QCOMPARE(p->data(FileTransferTreeView::StatusTextRole).toString(), state);
+    if (progress == -1 && bits != 0x20u) QCOMPARE(p->data(FileTransferTreeView::ProgressRole).toInt(), -1);
+    QCOMPARE(model->item(0, 1)->text(), QStringLiteral("\"/dl/a.txt\" ") + suffix);
+    // A second row above: an update of this row raises both counters.
+    const int counter = p->data(FileTransferTreeView::UpdateCounterRole).toInt();
+    view.onTransferThreadUpdated(batch, nullptr);
+    QCOMPARE(p->data(FileTransferTreeView::UpdateCounterRole).toInt(), counter + 1);
+    // A released batch keeps its row.
+    m->removeTransferThread(batch->getUuid());
+    QTRY_VERIFY_WITH_TIMEOUT(m->getTransferThreads().isEmpty(), 20000);
+    QCOMPARE(model->rowCount(), 1);
+}
+
+void TestFileTransfers::contextMenus() {
+    FileTransferTreeView view;
+    view.resize(600, 300);
+    TransferThreadManager* m = TransferThreadManager::instance();
+    TransferThread* batch = m->addTransferThread(5, 6, {download("/a.txt", "/dl")}, QString());
+    QVERIFY(batch);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
+    QVERIFY(view.contextActions().isEmpty());  // no current row
+    view.setCurrentIndex(view.model()->index(0, 0));
+    view.selectionModel()->select(view.model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    auto texts = [&view] {
+        QStringList out;
+        for (QAction* a : view.contextActions()) out << (a ? a->text() : QStringLiteral("-"));
+        return out;
+    };
+    // Stopped without a server tab: ended, not failed.
+    QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Remove"}));
+    batch->setThreadError(QStringLiteral("boom"));
+    QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Resume", "Retry", "Remove"}));
+}
+
+void TestFileTransfers::windowLimitsAndToolTips() {
+    TransferThreadManager* m = TransferThreadManager::instance();
+    m->setUploadSpeedLimit(0);
+    m->setSimultaneousUploads(3);
+    FileTransferView window;
+    Ui::FileTransferView* ui = window.ui();
+    QCOMPARE(ui->uploadSlotsSpinBox->value(), 3);
+    QVERIFY(!ui->uploadSpeedCheckBox->isChecked());
+    QVERIFY(!ui->uploadSpeedSpinBox->isEnabled());
+    QVERIFY(ui->uploadLimitFrame->toolTip().contains(QStringLiteral(" and <strong>unlimited</strong> speed.")));
+    QVERIFY(ui->uploadLimitFrame->toolTip().contains(QStringLiteral("<strong>3</strong> slot")));
+    ui->uploadSpeedSpinBox->setValue(50);
+    ui->uploadSpeedCheckBox->setChecked(true);
+    QCOMPARE(m->getUploadSpeedLimit(), quint64(50));
+    QVERIFY(ui->uploadSpeedSpinBox->isEnabled());
+    QVERIFY(ui->uploadLimitFrame->toolTip().contains(QStringLiteral("max speed of <strong>50</strong> KiB/s.")));
+    ui->uploadSpeedCheckBox->setChecked(false);
+    QCOMPARE(m->getUploadSpeedLimit(), quint64(0));
+    QCOMPARE(ui->uploadSpeedSpinBox->value(), 50);
+    // The manager's cut of the other direction comes back to its box.
+    ui->downloadSlotsSpinBox->setValue(9);
+    QCOMPARE(ui->uploadSlotsSpinBox->value(), 1);
+    m->setSimultaneousDownloads(2);
+    m->setSimultaneousUploads(2);
+    // Without transfers the title has no progress and the speeds are empty.
+    QString down = QStringLiteral("x");
+    QString up = QStringLiteral("y");
+    window.onDisplayTotalSpeed(down, up);
+    QVERIFY(down.isEmpty() && up.isEmpty());
+    QCOMPARE(window.windowTitle(), QStringLiteral("File Transfers"));
+}
+
+void TestFileTransfers::taskbarStates_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QVariantMap>("expected");
+    QTest::newRow("none") << 0 << 0 << QVariantMap{{"progress-visible", false}, {"urgent", false}};
+    QTest::newRow("normal") << 2 << 40
+                            << QVariantMap{{"progress-visible", true}, {"progress", 0.4}, {"urgent", false}};
+    QTest::newRow("paused keeps the bar") << 32 << 40 << QVariantMap{{"progress-visible", true}, {"urgent", false}};
+    QTest::newRow("waiting for the user") << 1 << 40 << QVariantMap{{"urgent", true}};
+    QTest::newRow("error") << 4 << 40 << QVariantMap{{"urgent", true}};
+}
+
+void TestFileTransfers::taskbarStates() {
+    QFETCH(int, state);
+    QFETCH(int, value);
+    QFETCH(QVariantMap, expected);
+    TaskbarProgress bar;
+    bar.setValue(value);
+    bar.setState(state);
+    QCOMPARE(bar.lastProperties(), expected);
+    QCOMPARE(TaskbarProgress::appUri(), QStringLiteral("application://vmxclient.desktop"));
+    // With no batch the manager gives state 0 and both directions 0.
+    QCOMPARE(TransferThreadManager::instance()->getTaskbarState(), 0);
+    QCOMPARE(TransferThreadManager::instance()->updateTaskbarProgress(UIFileTransfer::DOWNLOAD), 0);
+    QCOMPARE(TransferThreadManager::instance()->updateTaskbarProgress(UIFileTransfer::UPLOAD), 0);
+}
+
+QTEST_MAIN(TestFileTransfers)
+#include "tst_filetransfers.moc"

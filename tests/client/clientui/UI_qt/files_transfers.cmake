@@ -1,0 +1,22 @@
+# Tests of the file transfer UI (files/, the transfer half): records,
+# batches and their manager with injected sleeps, the existing-file
+# question, the File Transfers window offscreen, and transfers that run
+# through the real library against the loopback server.
+set(_transfers ${CMAKE_CURRENT_LIST_DIR}/files)
+if(TARGET vmx_filetransferui)
+  vmx_add_qtest(NAME files_transfers_test
+    SOURCES ${_transfers}/tst_filetransfers.cpp ${_transfers}/filebrowsertestsupport.h
+    LIBS vmx_filetransferui LABELS tsan)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    set(_transfers_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
+    set(_transfers_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    vmx_add_qtest(NAME files_filetransferlive_test
+      SOURCES ${_transfers}/tst_filetransferlive.cpp ${_transfers}/filebrowsertestsupport.h
+        ${_transfers_sv}/liveviewfixture.h ${_transfers_bridge}/bridgetestserver.cpp
+        ${_transfers_bridge}/bridgetestserver.h
+      LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 900 LABELS tsan)
+    if(TARGET files_filetransferlive_test)
+      target_include_directories(files_filetransferlive_test PRIVATE ${_transfers_sv} ${_transfers_bridge})
+    endif()
+  endif()
+endif()
