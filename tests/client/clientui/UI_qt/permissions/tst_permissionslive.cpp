@@ -18,6 +18,8 @@
 #include "permissions/permissionscachefile.h"
 #include "permissions/permissionstree.h"
 
+#include <functional>
+
 using namespace liveview;
 
 namespace {
@@ -74,6 +76,8 @@ private slots:
     void twoCharacterNameDropsTheConnection();
     void endIDsOutsideTheList_data();
     void endIDsOutsideTheList();
+    void groupsAndValuesFollowTheServer();
+    void treeFilledFromEachList();
 };
 
 void TestPermissionsLive::catalogueCachedAndReused()
@@ -317,6 +321,123 @@ void TestPermissionsLive::endIDsOutsideTheList()
     PermissionsCacheContents contents;
     QVERIFY2(permissionscachefile::decode(bytes, true, &contents, &error), qPrintable(error));
     QCOMPARE(contents.groupEndIDs, manager->m_permissionGroupEndIDs);
+}
+
+// A server with groups: the group lists after login, the own values from
+// the memberships, and both following the server's own changes live.
+void TestPermissionsLive::groupsAndValuesFollowTheServer()
+{
+    LiveView lv;
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    lv.config.permissionNames = catalogue();
+    lv.config.groups = true;
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->m_serverGroupListFinished && manager->m_channelGroupListFinished, 20000);
+    QCOMPARE(manager->m_serverGroups.value(8).name, QStringLiteral("Guest"));
+    QCOMPARE(manager->m_channelGroups.value(5).name, QStringLiteral("Channel Admin"));
+    QCOMPARE(manager->m_defaultServerGroupID, uint64(8));
+    QTRY_VERIFY_WITH_TIMEOUT(manager->hasNeededPermissions(), 20000);
+    const QString create = QStringLiteral("b_virtualserver_servergroup_create");
+    QCOMPARE(manager->getNeededPermission(create), 0);
+    QCOMPARE(manager->getNeededPermission(QStringLiteral("b_virtualserver_servergroup_list")), 1);
+
+    auto ownGroups = [&] {
+        char* text = nullptr;
+        if (vmxclient_getClientVariableAsString(lv.handler(), lv.ownId(), client_servergroups, &text) != 0) return QString();
+        const QString groups = QString::fromUtf8(text != nullptr ? text : "");
+        if (text != nullptr) vmxclient_freeMemory(text);
+        return groups;
+    };
+    QCOMPARE(ownGroups(), QStringLiteral("8"));
+    // The server makes the client an administrator: the own values and the
+    // client's groups follow.
+    const uint64 dbid = lv.server->databaseIdOf(0);
+    QVERIFY(dbid != 0);
+    QVERIFY(lv.server->addServerGroupMember(6, dbid));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->getNeededPermission(create), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(ownGroups(), QStringLiteral("6"), 20000);
+    // A group value that shows in the list: the list comes again.
+    QVERIFY(lv.server->setPermission({vmx::loopback::PermTargetKind::ServerGroup, 7},
+                                     lv.server->permissionId("i_group_sort_id"), 5));
+    QTRY_COMPARE_WITH_TIMEOUT(manager->m_serverGroups.value(7).sortID, 5, 20000);
+}
+
+// A test tab's tree filled with each of the five lists from the server,
+// and refilled after the server changed a value by itself.
+void TestPermissionsLive::treeFilledFromEachList()
+{
+    LiveView lv;
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    lv.config.permissionNames = catalogue();
+    lv.config.groups = true;
+    lv.config.adminFirstClient = true;
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(manager->hasNeededPermissions() && !cacheFiles().isEmpty(), 20000);
+    const uint64 h = lv.handler();
+    const uint64 dbid = lv.server->databaseIdOf(0);
+    const uint64 channel = lv.server->channelOf(0);
+    const unsigned int talk = manager->getPermissionIDByName(QStringLiteral("i_client_talk_power"));
+    QVERIFY(talk != 0);
+    using vmx::loopback::PermTargetKind;
+    struct List {
+        const char* name;
+        vmx::loopback::PermTarget target;
+        std::function<unsigned int()> request;
+        uint64 first, second;
+    };
+    const List lists[] = {
+        {"server group", {PermTargetKind::ServerGroup, 8}, [&] { return vmxclient_requestServerGroupPermList(h, 8, nullptr); }, 8, 0},
+        {"channel group", {PermTargetKind::ChannelGroup, 8}, [&] { return vmxclient_requestChannelGroupPermList(h, 8, nullptr); }, 8, 0},
+        {"channel", {PermTargetKind::Channel, channel}, [&] { return vmxclient_requestChannelPermList(h, channel, nullptr); }, channel, 0},
+        {"client", {PermTargetKind::Client, dbid}, [&] { return vmxclient_requestClientPermList(h, dbid, nullptr); }, dbid, 0},
+        {"channel client", {PermTargetKind::ChannelClient, channel, dbid},
+         [&] { return vmxclient_requestChannelClientPermList(h, channel, dbid, nullptr); }, channel, dbid},
+    };
+    for (const List& list : lists) {
+        uint64 first = list.first, second = list.second;
+        std::unique_ptr<PermissionsTree> tree =
+            list.second != 0 ? std::make_unique<PermissionsTree2>() : std::make_unique<PermissionsTree>();
+        if (auto* two = dynamic_cast<PermissionsTree2*>(tree.get())) {
+            two->setup(-5, manager, lv.view, true, true, &first, &second, QStringLiteral("PermChannelClientWidget"), {},
+                       true);
+            connect(manager, &PermissionsManager::channelClientPermListReceived, two,
+                    qOverload<uint64, uint64, uint, int, int, int>(&PermissionsTree2::onReceiveGroupPermList));
+            connect(manager, &PermissionsManager::channelClientPermListReceivedFinished, two,
+                    qOverload<uint64, uint64>(&PermissionsTree2::onReceiveGroupPermListFinished));
+        } else {
+            tree->setup(-1, manager, lv.view, false, false, &first, QStringLiteral("PermServerGroupWidget"), {}, false);
+            auto entry = &PermissionsTree::onReceiveGroupPermList;
+            auto end = &PermissionsTree::onReceiveGroupPermListFinished;
+            const QString kind = QString::fromLatin1(list.name);
+            if (kind == QLatin1String("server group")) {
+                connect(manager, &PermissionsManager::serverGroupPermListReceived, tree.get(), entry);
+                connect(manager, &PermissionsManager::serverGroupPermListReceivedFinished, tree.get(), end);
+            } else if (kind == QLatin1String("channel group")) {
+                connect(manager, &PermissionsManager::channelGroupPermListReceived, tree.get(), entry);
+                connect(manager, &PermissionsManager::channelGroupPermListReceivedFinished, tree.get(), end);
+            } else if (kind == QLatin1String("channel")) {
+                connect(manager, &SvPermissionsManager::channelPermListReceived, tree.get(), entry);
+                connect(manager, &SvPermissionsManager::channelPermListReceivedFinished, tree.get(), end);
+            } else {
+                connect(manager, &PermissionsManager::clientPermListReceived, tree.get(), entry);
+                connect(manager, &PermissionsManager::clientPermListReceivedFinished, tree.get(), end);
+            }
+        }
+        tree->setCanViewPermissions(true);
+        auto shown = [&] { return tree->columnItem(tree->permissionItem(talk), PermissionsTree::ColValue)->text(); };
+        for (const int value : {33, 44}) {
+            // The server's own change, then the tab asks again.
+            QVERIFY2(lv.server->setPermission(list.target, talk, value), list.name);
+            tree->resetTree(true);
+            QCOMPARE(list.request(), 0u);
+            QTRY_COMPARE_WITH_TIMEOUT(shown(), QString::number(value), 20000);
+            QVERIFY2(!tree->isBusy(), list.name);
+        }
+    }
 }
 
 QTEST_MAIN(TestPermissionsLive)
