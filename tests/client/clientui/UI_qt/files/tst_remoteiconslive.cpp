@@ -15,6 +15,9 @@
 #include "channelfilestore.h"
 #include "filebrowsertestsupport.h"
 #include "files/remoteiconsmanager.h"
+#include "foundation/channelpasswordcache.h"
+#include "foundation/remoteimagefetcher.h"
+#include "widgets/banner.h"
 #include "foundation/filehelpers.h"
 #include "liveviewfixture.h"
 #include "program/install.h"
@@ -30,8 +33,8 @@ constexpr quint32 kChannelIcon = 3000000001u;  // top bit set: unsigned in names
 constexpr quint32 kClientIcon = 123456;
 constexpr quint32 kMissingIcon = 424242;
 
-QByteArray pngOf(QColor color) {
-    QImage image(16, 16, QImage::Format_ARGB32);
+QByteArray pngOf(QColor color, int w = 16, int h = 16) {
+    QImage image(w, h, QImage::Format_ARGB32);
     image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -84,6 +87,7 @@ private slots:
     void treeDrawsChannelAndClientIconsFromTheStore();
     void missingIconIsNotAskedAgainUntilReconnect();
     void stalledDownloadsKeepFiveOpen();
+    void bannerFromAPasswordProtectedChannel();
 
 private:
     QImage paintTree();
@@ -106,8 +110,16 @@ void TestRemoteIconsLive::initTestCase() {
     m_lv->config.fileStore = m_store;
     m_lv->config.channels[1].properties = {{"channel_icon_id", std::to_string(kChannelIcon)}};
     m_lv->config.channels[3].properties = {{"channel_icon_id", std::to_string(kMissingIcon)}};
+    // The banner lies in a channel with a password.
+    m_store->put(kOther, "/banner.png", pngOf(QColor(0, 160, 0), 64, 24).toStdString(), 1);
+    m_store->put(kOther, "/second.png", pngOf(QColor(0, 160, 0), 8, 8).toStdString(), 1);
+    m_store->setChannelPassword(kOther, "pw");
+    m_lv->config.extraServerProperties.push_back(
+        {"virtualserver_hostbanner_gfx_url", "vmximage://banner.png?channel=4&path=/&password=pw"});
     program::installRemoteIcons();
     m_ends = std::make_unique<TransferEnds>();
+    // As the main window does, before any banner exists.
+    RemoteImageFetcher::createInstance(m_ends.get());
     // What each server tab does with its main window.
     ServerViewSeams::current().fileTransfer->connectTransferEnds(m_ends.get());
     QVERIFY(m_lv->connect());
@@ -118,6 +130,7 @@ void TestRemoteIconsLive::initTestCase() {
 
 void TestRemoteIconsLive::cleanupTestCase() {
     m_lv.reset();
+    RemoteImageFetcher::destroyInstance();
     m_ends.reset();
     SingletonBase::destroyAll();
     m_settings.reset();
@@ -230,6 +243,38 @@ void TestRemoteIconsLive::stalledDownloadsKeepFiveOpen() {
     // One waiting request per icon, however often each was asked for.
     QCOMPARE(icons->queuedCountForTesting() + (iconDownloads() - before), 8);
     m_store->endpoint().releaseStalls();
+}
+
+void TestRemoteIconsLive::bannerFromAPasswordProtectedChannel() {
+    const QString file = RemoteImageFetcher::cacheRoot() + QStringLiteral("channel4/banner.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), 60000);
+    auto* banner = m_lv->view->findChild<Banner*>();
+    QVERIFY(banner);
+    banner->resize(200, 60);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage shown = banner->grab().toImage();
+            return hasColour(shown, shown.rect(), QColor(0, 160, 0));
+        }(),
+        30000);
+    // The remembered password serves a link without one; two requests
+    // while it runs are one download.
+    ChannelPasswordCache::forServer(m_lv->handler())->setPassword(kOther, QStringLiteral("pw"));
+    QSignalSpy available(RemoteImageFetcher::m_instance, &RemoteImageFetcher::bannerAvailable);
+    const QString link = QStringLiteral("vmximage://second.png?channel=4");
+    QCOMPARE(RemoteImageFetcher::m_instance->requestVmxImage(link, m_lv->handler(), RemoteImageFetcher::BANNER),
+             QString());
+    QCOMPARE(RemoteImageFetcher::m_instance->requestVmxImage(link, m_lv->handler(), RemoteImageFetcher::BANNER),
+             QString());
+    QTRY_COMPARE_WITH_TIMEOUT(available.size(), 1, 60000);
+    QCOMPARE(available.at(0).at(1).toString(), RemoteImageFetcher::cacheRoot() + QStringLiteral("channel4/second.png"));
+    int asked = 0;
+    for (const auto& c : m_lv->commands("ftinitdownload"))
+        if (c.get("name").value_or("") == "/second.png") ++asked;
+    QCOMPARE(asked, 1);
+    // Cached now: answered at once.
+    QCOMPARE(RemoteImageFetcher::m_instance->requestVmxImage(link, m_lv->handler(), RemoteImageFetcher::BANNER),
+             RemoteImageFetcher::cacheRoot() + QStringLiteral("channel4/second.png"));
 }
 
 QTEST_MAIN(TestRemoteIconsLive)
