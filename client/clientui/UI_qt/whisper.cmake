@@ -18,6 +18,9 @@ set(VMX_WHISPER_SOURCES
   ${_vmx_whisper}/whisperdialog_groups.cpp
   ${_vmx_whisper}/whisperdialog_hotkeys.cpp
   ${_vmx_whisper}/whisperdialog_targets.cpp
+  ${_vmx_whisper}/whisperhistorywidget.cpp
+  ${_vmx_whisper}/whisperhistorywidget.h
+  ${_vmx_whisper}/whisperhistorywidget.ui
   ${_vmx_whisper}/whisperhistorysink.h
   ${_vmx_whisper}/whisperlist.h
   ${_vmx_whisper}/whispermanager.cpp
@@ -28,8 +31,9 @@ set(VMX_WHISPER_SOURCES
 add_library(vmx_whisper STATIC ${VMX_WHISPER_SOURCES})
 target_include_directories(vmx_whisper PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The dialog records its hotkeys with the hotkey windows and asks through
-# the dialogs' prompt seam.
-target_link_libraries(vmx_whisper PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_hotkeys vmx_shell
+# the dialogs' prompt seam; the history window opens the offline-message
+# composer.
+target_link_libraries(vmx_whisper PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_chat vmx_hotkeys vmx_shell
   vmx_uifoundation vmxclient Qt6::Core Qt6::Widgets)
 set_target_properties(vmx_whisper PROPERTIES AUTOMOC ON AUTOUIC ON)
 target_include_directories(vmx_whisper PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_whisper_autogen/include)

@@ -12,6 +12,7 @@
 #include "serverview/serverview.h"
 #include "shell/seams/mainwindowseams.h"
 #include "whisper/whisperdialog.h"
+#include "whisper/whisperhistorywidget.h"
 #include "whisper/whispermanager.h"
 #include "whisper/whisperreceivemanager.h"
 
@@ -57,6 +58,15 @@ WhisperReceiveManager* receiver() {
     if (!WhisperReceiveManager::instance()) {
         WhisperReceiveManager::createInstance(nullptr, &findServerView);
         WhisperReceiveManager* r = WhisperReceiveManager::instance();
+        r->setHistorySink(std::make_shared<WhisperHistoryWindows>());
+        WhisperHistoryWidget::setRemoveDelaySource([] {
+            WhisperReceiveManager* live = WhisperReceiveManager::instance();
+            return live ? live->m_removeHistoryClientDelay : 1;
+        });
+        WhisperHistoryWidget::setAllowModeSource([] {
+            WhisperReceiveManager* live = WhisperReceiveManager::instance();
+            return live ? live->m_allowWhisperMode : 0;
+        });
         QObject::connect(r, &WhisperReceiveManager::allowWhisperModeChanged, r, [](int newMode, int oldMode) {
             if (listeners().modeChanged) listeners().modeChanged(newMode, oldMode);
             const auto observers = listeners().observers;
@@ -143,6 +153,10 @@ public:
         WhisperDialog::showWhisperDialog();
     }
     void setApplicationClosing() override { WhisperDialog::setApplicationClosing(); }
+    void showWhisperHistory(uint64 scHandlerID) override {
+        receiver();  // the windows' delay and allow mode are the receiver's
+        WhisperHistoryWidget::instance(scHandlerID, true);
+    }
 };
 
 }  // namespace

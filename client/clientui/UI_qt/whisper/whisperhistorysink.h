@@ -1,7 +1,7 @@
 #pragma once
-// Where the receiving side reports whisperers: the server's whisper history
-// window. Until that window exists the placeholder keeps nothing and counts
-// as hidden, so every whisper lights the status bar's indicator.
+// Where the receiving side reports whisperers: the servers' whisper history
+// windows (WhisperHistoryWindows). This base keeps nothing and counts as
+// hidden, for receivers that have no windows (tests of the receiver alone).
 
 #include <QString>
 

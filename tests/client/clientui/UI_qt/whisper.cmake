@@ -23,8 +23,16 @@ if(TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   endif()
 endif()
 
-# The whisper lists dialog in the real main window with a live server tab.
+# The whisper lists dialog and the whisper history window in the real main
+# window with a live server tab.
 if(TARGET vmx_whisper AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME whisper_history_test
+    SOURCES ${_wh}/tst_whisperhistory.cpp
+    LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET whisper_history_test)
+    target_include_directories(whisper_history_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/chat ${CMAKE_CURRENT_LIST_DIR})
+  endif()
   vmx_add_qtest(NAME whisper_dialog_test
     SOURCES ${_wh}/tst_whisperdialog.cpp
     LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver

@@ -61,6 +61,10 @@ public:
         float volumeModifier = 0.0f;
     };
     virtual WhisperContact whisperContact(const QString& /*uid*/) const { return {}; }
+    // Sets a contact's whisper permission (property 9), adding the client
+    // as a neutral contact first when it has none; false when no contact
+    // list is there to take it.
+    virtual bool setWhisperAllow(const QString& /*nickname*/, const QString& /*uid*/, bool /*allow*/) { return false; }
     // Told of every contact added or removed (property -1) and every
     // property change, with the contact's unique ids; the id removes the
     // listener. Absent: no contact ever changes.

@@ -1,0 +1,318 @@
+// The whisper history window of a live server tab in the real main window:
+// the entries by status, the icons of their states, the fade-out on an
+// injected monotonic clock (also across midnight and with Clear during the
+// fade), the menu by the client's state, and its actions reaching the
+// loopback server.
+#include <QtTest>
+
+#include <memory>
+
+#include "chatwindowsetup.h"
+#include "foundation/iconmanager.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/uilog.h"
+#include "loopbackserver.h"
+#include "recordingseams.h"
+#include "seams/serverviewseams.h"
+#include "serverview.h"
+#include "tree/treemodel.h"
+#include "whisper/whisperhistorywidget.h"
+#include "widgets/dialogprompts.h"
+
+namespace {
+
+class PokePrompts : public DialogPrompts {
+public:
+    QString getText(QWidget*, const QString& title, const QString& label, QLineEdit::EchoMode, const QString&,
+                    bool* ok) const override {
+        asked << title + QLatin1Char('|') + label;
+        *ok = true;
+        return reason;
+    }
+    QString reason;
+    mutable QStringList asked;
+};
+
+class Contacts : public chatwindowsetup::NamedIdentities {
+public:
+    WhisperContact whisperContact(const QString& uid) const override { return byUid.value(uid); }
+    bool setWhisperAllow(const QString&, const QString& uid, bool allow) override {
+        byUid[uid].found = true;
+        byUid[uid].whisperAllow = allow;
+        return true;
+    }
+    QHash<QString, WhisperContact> byUid;
+};
+
+}  // namespace
+
+class TstWhisperHistory : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void titleAndStatusSequences();
+    void fadeOutOnTheMonotonicClock();
+    void clearDuringTheFade();
+    void menuByState();
+    void allowAndBlock();
+    void actionsReachTheServer();
+
+private:
+    WhisperHistoryWidget* window() { return WhisperHistoryWidget::instance(m_handler, false); }
+    QStringList texts(const QList<QAction*>& actions) const {
+        QStringList out;
+        for (const QAction* a : actions) out << (a ? a->text() : QStringLiteral("-"));
+        return out;
+    }
+    bool sameIcon(QListWidgetItem* item, const char* name) const {
+        return item->icon().pixmap(16, 16).toImage() ==
+               IconManager::getIcon(QLatin1String(name)).pixmap(16, 16).toImage();
+    }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
+    std::shared_ptr<Contacts> m_contacts;
+    PokePrompts m_prompts;
+    QPointer<MainWindow> m_window;
+    servertabs::ServerViewManager* m_tabs = nullptr;
+    ServerView* m_view = nullptr;
+    uint64 m_handler = 0;
+    qint64 m_now = 1000;
+    QString m_bobUid;
+    QStringList m_log;
+};
+
+void TstWhisperHistory::initTestCase() {
+    QVERIFY(m_config.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    QVERIFY(SettingsDatabase::instance() != nullptr);
+    qRegisterMetaType<uint64>("uint64");
+    qRegisterMetaType<anyID>("anyID");
+    DialogPrompts::setCurrent(&m_prompts);
+    const chatwindowsetup::ChatWindow started = chatwindowsetup::start();
+    m_window = started.window;
+    QVERIFY(m_window != nullptr);
+    m_tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
+    QVERIFY(m_tabs != nullptr);
+    m_contacts = std::make_shared<Contacts>();
+    m_contacts->byName.insert(QStringLiteral("A"), chatwindowsetup::newIdentity());
+    ServerViewSeams::current().identities = m_contacts;
+    ServerViewSeams::current().prompts = std::make_shared<PromptTable>();
+    uilog::setObserverForTesting([this](int, const QString& text, const QString&) { m_log << text; });
+    WhisperHistoryWidget::setClockForTesting([this] { return m_now; });
+    WhisperHistoryWidget::setRemoveDelaySource([] { return 5; });
+
+    vmx::loopback::ServerConfig config;
+    config.puzzleLevel = 20;
+    config.runTimeMs = 600000;
+    auto channel = [](uint64_t cid, const char* name) {
+        vmx::loopback::ChannelSpec c;
+        c.cid = cid;
+        c.name = name;
+        c.isDefault = cid == 1;
+        return c;
+    };
+    config.channels = {channel(1, "Lobby"), channel(2, "Far")};
+    vmx::loopback::FakeClientSpec bob, carol;
+    bob.clid = 7;
+    bob.cid = 2;
+    bob.nickname = "Bob";
+    carol.clid = 8;
+    carol.cid = 1;
+    carol.nickname = "Carol";
+    config.otherClients = {bob, carol};
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server->start();
+    m_window->show();
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Alice");
+    info.identity = QStringLiteral("A");
+    QVERIFY(chatwindowsetup::connectTab(m_tabs, info, m_view, m_handler));
+    ServerView* view = m_view;
+    QVERIFY(QTest::qWaitFor([view] { return view->isPostConnectDone(); }, 30000));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel() && m_view->treeModel()->getClientItem(7), 20000);
+    m_bobUid = m_view->treeModel()->getClientItem(7)->getUniqueID();
+}
+
+void TstWhisperHistory::cleanupTestCase() {
+    WhisperHistoryWidget::destroyAll();
+    WhisperHistoryWidget::setClockForTesting({});
+    uilog::setObserverForTesting({});
+    if (!chatwindowsetup::disconnectTab(m_view)) qWarning("the server tab did not disconnect");
+    delete m_window.data();
+    if (m_server) m_server->stop();
+    DialogPrompts::setCurrent(nullptr);
+}
+
+void TstWhisperHistory::init() {
+    window()->whisperHistoryListWidget->clear();
+    window()->m_fadingItems.clear();
+    m_contacts->byUid.clear();
+    m_log.clear();
+}
+
+void TstWhisperHistory::titleAndStatusSequences() {
+    WhisperHistoryWidget* w = window();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Whisper History - Loopback Server"));
+    QCOMPARE(w->clientServerInfoLabel->text(), QStringLiteral("Alice on Loopback Server"));
+    QListWidget* list = w->list();
+    // A refused whisper of a new client: a blocked entry on top.
+    w->updateWhisperStatus(7, -1, m_bobUid, QStringLiteral("Bob"));
+    w->updateWhisperStatus(8, 1, QStringLiteral("carol="), QStringLiteral("Carol <i>"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->data(WhisperHistoryWidget::UniqueIdRole).toString(), QStringLiteral("carol="));
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" Carol <i>")));
+    QVERIFY(sameIcon(list->item(0), "16x16_player_whisper.png"));
+    QVERIFY(sameIcon(list->item(1), "16x16_add_foe.png"));
+    // A heard whisper of the same identity moves the same entry up, unblocked and whispering.
+    w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Robert"));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->item(0)->data(WhisperHistoryWidget::UniqueIdRole).toString(), m_bobUid);
+    QCOMPARE(list->item(0)->data(WhisperHistoryWidget::NicknameRole).toString(), QStringLiteral("Bob"));
+    QVERIFY(!list->item(0)->data(WhisperHistoryWidget::BlockedRole).toBool());
+    QVERIFY(sameIcon(list->item(0), "16x16_player_whisper.png"));
+    // A stop: silent, not moved; a stop of an unknown identity adds nothing.
+    w->updateWhisperStatus(8, 0, QStringLiteral("carol="), QString());
+    QVERIFY(sameIcon(list->item(1), "16x16_player_off.png"));
+    QCOMPARE(list->item(1)->data(WhisperHistoryWidget::UniqueIdRole).toString(), QStringLiteral("carol="));
+    w->updateWhisperStatus(9, 0, QStringLiteral("nobody="), QStringLiteral("Nobody"));
+    QCOMPARE(list->count(), 2);
+    // Nameless whisperers without identity share one entry named Unknown.
+    w->updateWhisperStatus(10, 1, QString(), QString());
+    w->updateWhisperStatus(11, 1, QString(), QString());
+    QCOMPARE(list->count(), 3);
+    QVERIFY(list->item(0)->text().endsWith(QStringLiteral(" Unknown")));
+    // A muted contact keeps the muted icon while whispering.
+    m_contacts->byUid[QStringLiteral("muted=")] = {true, true, true, false, 0.0f};
+    w->updateWhisperStatus(12, 1, QStringLiteral("muted="), QStringLiteral("M"));
+    QVERIFY(sameIcon(list->item(0), "16x16_input_muted_local.png"));
+    QVERIFY(!list->item(0)->data(WhisperHistoryWidget::WhisperingRole).toBool());
+    w->updateWhisperStatus(7, 5, m_bobUid, QStringLiteral("Bob"));
+    QVERIFY(m_log.contains(QStringLiteral("Invalid whisper status in history: 5")));
+    // Hostile names are shown as text.
+    w->updateWhisperStatus(13, 1, QStringLiteral("h="), QStringLiteral("<script>x</script>\u202e"));
+    QVERIFY(list->item(0)->text().contains(QStringLiteral("<script>x</script>")));
+}
+
+void TstWhisperHistory::fadeOutOnTheMonotonicClock() {
+    WhisperHistoryWidget* w = window();
+    w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Bob"));
+    QListWidget* list = w->list();
+    // Five minutes is the delay: not yet at 300 s, fading after.
+    m_now += 300 * 1000;
+    w->checkRemoval();
+    QVERIFY(!w->isFading());
+    m_now += 1;
+    w->checkRemoval();
+    QVERIFY(w->isFading());
+    // 19 visible steps from 95 down to 5, removed at the 20th; a new whisper
+    // during the fade does not stop it.
+    w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Bob"));
+    for (int step = 1; step <= 19; ++step) {
+        w->fadeStep();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->data(WhisperHistoryWidget::FadeRole).toInt(), 100 - 5 * step);
+        QCOMPARE(list->item(0)->foreground().color().alpha(), (100 - 5 * step) * 255 / 100);
+    }
+    w->fadeStep();
+    QCOMPARE(list->count(), 0);
+    QVERIFY(!w->isFading());
+    // Past midnight the time of day goes back; the monotonic age still grows.
+    w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Bob"));
+    w->list()->item(0)->setData(WhisperHistoryWidget::TimeRole, QTime(23, 59, 0));
+    m_now += 301 * 1000;
+    w->checkRemoval();
+    QVERIFY(w->isFading());
+}
+
+void TstWhisperHistory::clearDuringTheFade() {
+    WhisperHistoryWidget* w = window();
+    w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Bob"));
+    w->updateWhisperStatus(8, 1, QStringLiteral("carol="), QStringLiteral("Carol"));
+    m_now += 301 * 1000;
+    w->checkRemoval();
+    w->fadeStep();
+    w->m_currentItem = w->list()->item(0);
+    w->clearButton->click();  // deletes the entries that fade and the current one
+    QVERIFY(!w->isFading());
+    QVERIFY(w->m_currentItem == nullptr);
+    w->fadeStep();
+    w->onPokeClient();  // nothing left to act on
+    QCOMPARE(w->list()->count(), 0);
+}
+
+void TstWhisperHistory::menuByState() {
+    WhisperHistoryWidget* w = window();
+    w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Bob"));     // visible, other channel
+    w->updateWhisperStatus(8, -1, QStringLiteral("carolX="), QStringLiteral("Carol"));
+    w->updateWhisperStatus(0, 1, QStringLiteral("gone="), QStringLiteral("Gone"));
+    QListWidget* list = w->list();
+    auto menuOf = [&](int row, anyID clientID) {
+        QListWidgetItem* item = list->item(row);
+        item->setData(WhisperHistoryWidget::ClientIdRole, int(clientID));
+        w->m_currentItem = item;
+        return texts(w->menuActions(item));
+    };
+    QCOMPARE(menuOf(2, 7), (QStringList{"Block", "-", "Open Text Chat", "Poke Client", "Make a Complaint",
+                                        "Change Volume", "-", "Kick from Server", "Ban Client", "Mute Client", "-",
+                                        "Client Connection Info", "-", "Join Channel of Client",
+                                        "Move Client to own Channel"}));
+    // Carol stands in the own channel: neither join nor move; blocked: Allow.
+    QCOMPARE(menuOf(1, 8), (QStringList{"Allow", "-", "Open Text Chat", "Poke Client", "Make a Complaint",
+                                        "Change Volume", "-", "Kick from Server", "Ban Client", "Mute Client", "-",
+                                        "Client Connection Info", "-"}));
+    // A client that left: offline message and ban only.
+    QCOMPARE(menuOf(0, 0), (QStringList{"Block", "-", "Send Offline Message", "-", "Ban Client"}));
+    // Nobody may whisper: no menu at all.
+    WhisperHistoryWidget::setAllowModeSource([] { return 2; });
+    w->m_currentItem = nullptr;
+    w->onContextMenu(list->visualItemRect(list->item(0)).center());
+    QVERIFY(w->m_currentItem == nullptr);
+    WhisperHistoryWidget::setAllowModeSource({});
+}
+
+void TstWhisperHistory::allowAndBlock() {
+    WhisperHistoryWidget* w = window();
+    w->updateWhisperStatus(7, -1, m_bobUid, QStringLiteral("Bob"));
+    QListWidgetItem* item = w->list()->item(0);
+    w->m_currentItem = item;
+    w->menuActions(item);
+    w->onAllowClient();
+    QVERIFY(m_contacts->byUid.value(m_bobUid).whisperAllow);
+    QVERIFY(!item->data(WhisperHistoryWidget::BlockedRole).toBool());
+    w->menuActions(item);
+    w->onBlockClient();
+    QVERIFY(!m_contacts->byUid.value(m_bobUid).whisperAllow);
+    QVERIFY(sameIcon(item, "16x16_add_foe.png"));
+}
+
+void TstWhisperHistory::actionsReachTheServer() {
+    WhisperHistoryWidget* w = window();
+    w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Bob"));
+    QListWidgetItem* item = w->list()->item(0);
+    // Poke with a reason: the request with the reason.
+    m_prompts.reason = QStringLiteral("hello [b]there[/b]");
+    w->m_currentItem = item;
+    w->onPokeClient();
+    const auto poke = m_server->awaitCommand("clientpoke", 0, 1, 20000);
+    QVERIFY(poke.has_value());
+    QCOMPARE(QString::fromStdString(poke->get("clid").value_or("")), QStringLiteral("7"));
+    QCOMPARE(QString::fromStdString(poke->get("msg").value_or("")), m_prompts.reason);
+    QVERIFY(w->m_currentItem == nullptr);
+    // Join Bob's channel: the own client moves to Far.
+    w->m_currentItem = item;
+    w->onJoinChannelOfClient();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->channelOf(0), uint64_t(2), 20000);
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TstWhisperHistory test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_whisperhistory.moc"
