@@ -20,13 +20,18 @@ set(VMX_AUDIO_SOURCES
   ${_vmx_audio}/notifications.h
   ${_vmx_audio}/texttospeech.cpp
   ${_vmx_audio}/texttospeech.h
+  ${_vmx_audio}/warnwhenmutedinfodialog.cpp
+  ${_vmx_audio}/warnwhenmutedinfodialog.h
+  ${_vmx_audio}/warnwhenmutedinfodialog.ui
 )
 add_library(vmx_audio STATIC ${VMX_AUDIO_SOURCES})
 target_include_directories(vmx_audio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(vmx_audio PRIVATE ${VMX_ESPEAK_NG_INCLUDE})
 target_link_libraries(vmx_audio PUBLIC vmx_whisper vmx_servertabs vmx_serverview vmx_uifoundation
   vmx_pathconfinement vmxclient ${VMX_ESPEAK_NG_LIBRARY} Qt6::Core Qt6::Widgets)
-set_target_properties(vmx_audio PROPERTIES AUTOMOC ON)
+set_target_properties(vmx_audio PROPERTIES AUTOMOC ON AUTOUIC ON)
+# The dialogs derive from their generated form classes.
+target_include_directories(vmx_audio PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_audio_autogen/include)
 
 # The built-in packs beside the program.
 if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)

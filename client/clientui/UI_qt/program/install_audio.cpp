@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QToolBar>
 
 #include <vmxclient/vmxclient.h>
@@ -15,7 +16,9 @@
 #include "audio/mastervolumewidget.h"
 #include "audio/notifications.h"
 #include "audio/texttospeech.h"
+#include "audio/warnwhenmutedinfodialog.h"
 #include "serverview/seams/serverviewseams.h"
+#include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
@@ -94,6 +97,17 @@ public:
     void setChannelSpeechName(uint64 scHandlerID, uint64 channelID, const QString& name) override {
         service()->setChannelSpeechName(scHandlerID, channelID, name);
     }
+    // Once per configuration; "Disable" stops every tab's beeping at once
+    // through the window's cached switch.
+    void showWarnWhenMutedHint(QWidget* mainWindow) override {
+        if (WarnWhenMutedInfoDialog::showIfNeeded()) return;
+        auto* dialog = new WarnWhenMutedInfoDialog(mainWindow);
+        QPointer<MainWindow> window = qobject_cast<MainWindow*>(mainWindow);
+        QObject::connect(dialog, &WarnWhenMutedInfoDialog::warningDisabled, dialog, [window] {
+            if (window) window->setWarnWhenMuted(false);
+        });
+        dialog->show();
+    }
 };
 
 class WindowNotifications : public NotificationsSeam {
@@ -148,6 +162,7 @@ public:
     void addImportant(int notificationID) override { service()->addImportant(NotificationId(notificationID)); }
     void removeImportant(int notificationID) override { service()->removeImportant(NotificationId(notificationID)); }
     void saveImportantSounds() override { service()->saveImportantSounds(); }
+    void resetWarnWhenMutedShown() override { WarnWhenMutedInfoDialog::resetShown(); }
 };
 
 // The tool bar's slider over the current tab's playback profile. The tool

@@ -17,7 +17,7 @@ void ServerView::timerEvent(QTimerEvent* event)
     const int id = event->timerId();
     if (id != 0 && id == m_mutedWarningTimer.timerId()) {
         if (m_talkState == 2 && seams.options->warnWhenMuted()) {
-            seams.toolWindows->showWarnWhenMutedHint(m_pMainWindow);
+            seams.notifications->showWarnWhenMutedHint(m_pMainWindow);
             if (!seams.notifications->playNotification(m_scHandlerID, getSoundPackName(),
                                                        NOTIFY_SPECIAL_TALKING_WHILE_MUTED))
                 svlog::info(m_scHandlerID, "Error playing muted warning sound");

@@ -14,7 +14,9 @@ if(TARGET vmx_audio)
     LIBS vmx_audio TIMEOUT 300)
   vmx_add_qtest(NAME audio_mastervolumewidget_test
     SOURCES ${_au}/tst_mastervolumewidget.cpp LIBS vmx_audio)
-  foreach(_t audio_notifications_test audio_texttospeech_test audio_mastervolumewidget_test)
+  vmx_add_qtest(NAME audio_warnwhenmuted_test
+    SOURCES ${_au}/tst_warnwhenmuted.cpp LIBS vmx_audio)
+  foreach(_t audio_notifications_test audio_texttospeech_test audio_mastervolumewidget_test audio_warnwhenmuted_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${_au})
       foreach(_dep soundbackend_file)

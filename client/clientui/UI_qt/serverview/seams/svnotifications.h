@@ -54,6 +54,8 @@ public:
     }
     // Positions of the current server applied again.
     virtual void updateCurrentServer3D() {}
+    // The talking-while-muted hint; it decides itself whether it shows.
+    virtual void showWarnWhenMutedHint(QWidget* /*mainWindow*/) {}
     // The volume widget of a client, opened or raised.
     virtual void showUserVolumeWidget(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
 };

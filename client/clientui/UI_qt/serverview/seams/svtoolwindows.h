@@ -16,8 +16,6 @@ public:
     virtual void deleteAvatar(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
     virtual void clearAvatars(uint64 /*scHandlerID*/) {}
     virtual void updateOwnBadges(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
-    // The talking-while-muted hint; it decides itself whether it shows.
-    virtual void showWarnWhenMutedHint(QWidget* /*mainWindow*/) {}
     // Avatars of the connection: the own upload with the allowed size, and
     // stopping (deleting) another client's avatar.
     virtual void uploadAvatar(uint64 /*scHandlerID*/, anyID /*ownClientID*/, int /*maxSize*/, bool /*known*/) {}

@@ -28,7 +28,6 @@ const std::map<std::string, std::string> kExpectedDefaults = {
     {"AdminWindowsSeam::showPrivilegeKeys", "not built yet (administration dialogs, subsystem 22)"},
     {"ClientLogSeam::append", "the client log window (tool windows, subsystem 30)"},
     {"ClientLogSeam::setNewMessageListener", "the client log window (tool windows, subsystem 30)"},
-    {"NotificationsSeam::resetWarnWhenMutedShown", "notification sound packs (subsystem 28)"},
     {"RecorderSeam::isRecording", "voice recording (subsystem 28)"},
     {"RecorderSeam::startVoiceRecording", "voice recording (subsystem 28)"},
     {"RecorderSeam::stopVoiceRecording", "voice recording (subsystem 28)"},
