@@ -497,7 +497,10 @@ void UIFileTransferManager::ecbRequestFile(const ECBData& answer, uint64 scHandl
         r->m_transferID = 0;
         TransferThread* batch = TransferThreadManager::instance()->getTransferThread(r->getUuid());
         const bool overwrite = batch != nullptr && batch->getResumeChoice() == OVERWRITE;
-        const unsigned int error = requestFile(view, r, overwrite, !overwrite);
+        // Resuming needs a local file to continue: without one the file is
+        // asked for from its start.
+        const bool local = QFileInfo::exists(withSlash(r->m_downloadDir) + QFileInfo(r->m_fileName).fileName());
+        const unsigned int error = requestFile(view, r, overwrite, !overwrite && local);
         if (error != ERROR_ok) log(LogLevel_INFO, QStringLiteral("Error requesting file in ecbRequestFile: %1").arg(error));
     }
 }

@@ -17,6 +17,7 @@
 #include "files/filebrowser.h"
 #include "files/filebrowserproxymodel.h"
 #include "files/filebrowserseam.h"
+#include "foundation/channelpasswordcache.h"
 #include "files/filetransferservices.h"
 #include "files/filetransfertreeview.h"
 #include "files/filetransferview.h"
@@ -116,6 +117,7 @@ private slots:
     void haltResumeAndCancel();
     void uploadAndRefusedUploadAnswered();
     void folderUploadCreatesFoldersFirst();
+    void passwordAskedAndRetried();
     void twoSlotsNeverMoreThanTwoConnections();
     void disconnectStopsTheBatches();
 
@@ -140,6 +142,8 @@ private:
     QList<TransferThread*> m_seen;
     // Answers of the existing-file question, in order.
     QList<int> m_answers;
+    int m_passwordResult = 1;
+    int m_passwordAsked = 0;
     QStringList m_questions;
 };
 
@@ -165,6 +169,11 @@ void TestFileTransferLive::initTestCase() {
         m_questions << d->message();
         return m_answers.isEmpty() ? 0 : m_answers.takeFirst();
     });
+    UIFileTransferManager::setPasswordPrompt([this](uint64, uint64, const QString&, QString* password) {
+        ++m_passwordAsked;
+        *password = QString::fromStdString(kLockedPassword);
+        return m_passwordResult;
+    });
     FileTransferTreeView::setAskRemove([](QWidget*, const QString&, const QString&) { return true; });
     QVERIFY(m_lv->connect());
     m_window = std::make_unique<FileTransferView>();
@@ -180,6 +189,7 @@ void TestFileTransferLive::cleanupTestCase() {
     UIFileTransferManager::destroyInstance();
     TransferManagerSeam::install(nullptr);
     TransferResumeDialog::setRunner({});
+    UIFileTransferManager::setPasswordPrompt({});
     FileTransferTreeView::setAskRemove({});
 }
 
@@ -471,6 +481,33 @@ void TestFileTransferLive::folderUploadCreatesFoldersFirst() {
     const auto pos = [&](const std::string& s) { return std::find(order.begin(), order.end(), s) - order.begin(); };
     QVERIFY(pos("ftcreatedir:/tree") < pos("ftinitupload:/tree/a.txt"));
     QVERIFY(pos("ftcreatedir:/tree/sub") < pos("ftinitupload:/tree/sub/b.txt"));
+}
+
+void TestFileTransferLive::passwordAskedAndRetried() {
+    m_store->put(kLocked, "/secret.txt", "secret bytes", 1700000003);
+    // No password is remembered: the download is refused first, the
+    // password asked, and the same file requested again with it.
+    if (ChannelPasswordCache* cache = ChannelPasswordCache::forServer(m_lv->handler())) cache->removePassword(kLocked);
+    const QString local = m_downloads->path() + QStringLiteral("/secret.txt");
+    QFile::remove(local);
+    m_passwordAsked = 0;
+    m_passwordResult = 1;
+    const int inits = m_lv->commands("ftinitdownload").size();
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/secret.txt");
+    item->targetFolder = m_downloads->path();
+    item->size = 12;
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kLocked, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_passwordAsked, 1, 30000);
+    const auto retry = m_lv->waitCommand("ftinitdownload", inits + 2);
+    QVERIFY(retry);
+    QVERIFY(!retry->get("cpw").value_or("").empty());
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(local), QByteArray("secret bytes"), 30000);
+    QVERIFY(waitDone(batch));
+    QVERIFY(!batch->hasFailed());
 }
 
 void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {
