@@ -57,6 +57,24 @@ public:
     mutable QString lastFilter;
 };
 
+// The own client's icon size limit, as the permission manager reads it.
+class LimitManager : public SvPermissionsManager {
+public:
+    using SvPermissionsManager::SvPermissionsManager;
+    static inline int limit = 0;
+    static inline bool known = false;
+    int getNeededPermission(const QString& name, bool* isKnown = nullptr) const override {
+        const bool have = known && name == QLatin1String("i_max_icon_filesize");
+        if (isKnown) *isKnown = have;
+        return have ? limit : 0;
+    }
+};
+
+class LimitPermissions : public SvPermissions {
+public:
+    SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new LimitManager(parent); }
+};
+
 class TransferEnds : public QObject {
     Q_OBJECT
 signals:
@@ -112,6 +130,9 @@ private slots:
     void listsTheServersIconsAndThePack();
     void emptyIconFolderWithoutMessage();
     void uploadNamesTheFileByItsCrc();
+    void sevenFilesStartFive();
+    void fileSizeLimit_data();
+    void fileSizeLimit();
     void uploadRefusals_data();
     void uploadRefusals();
     void deleteRemovesFromServerListAndCache();
@@ -152,6 +173,7 @@ void TestIconViewerLive::initTestCase() {
     m_ends = std::make_unique<TransferEnds>();
     ServerViewSeams::current().fileTransfer->connectTransferEnds(m_ends.get());
     IconViewerPrompts::setCurrent(&m_prompts);
+    ServerViewSeams::current().permissions = std::make_shared<LimitPermissions>();
     QVERIFY(m_lv->connect());
 }
 
@@ -260,6 +282,56 @@ void TestIconViewerLive::uploadNamesTheFileByItsCrc() {
     viewer->resize(420, 280);
     viewer->grab().save(qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) +
                         QStringLiteral("/screenshots/icon_viewer.png"));
+}
+
+void TestIconViewerLive::sevenFilesStartFive() {
+    IconViewer* viewer = openViewer();
+    QVERIFY(viewer);
+    const int before = static_cast<int>(m_lv->commands("ftinitupload").size());
+    QStringList files;
+    for (int i = 0; i < 7; ++i)
+        files.append(writeFile(QStringLiteral("seven%1.png").arg(i), pngOf(16, 16, QColor(10 * i, 20, 30))));
+    m_prompts.files = files;
+    viewer->on_iconUploadButton_clicked();
+    QCOMPARE(viewer->pendingUploadCount(), RemoteIconsManager::MaxParallelTransfers);
+    QCOMPARE(viewer->queuedUploadCount(), 2);
+    // Each ended upload starts the next.
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(m_lv->commands("ftinitupload").size()) - before, 7, 150000);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->pendingUploadCount(), 0, 150000);
+    QCOMPARE(viewer->queuedUploadCount(), 0);
+}
+
+void TestIconViewerLive::fileSizeLimit_data() {
+    QTest::addColumn<int>("extra");  // bytes above the limit of 1000
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("1000 bytes") << 0 << false;
+    QTest::newRow("1001 bytes") << 1 << true;
+}
+
+void TestIconViewerLive::fileSizeLimit() {
+    QFETCH(int, extra);
+    QFETCH(bool, refused);
+    IconViewer* viewer = openViewer();
+    QVERIFY(viewer);
+    // A 16x16 PNG padded with trailing bytes to the size the row needs.
+    QByteArray bytes = pngOf(16, 16, QColor(1, 2, 3 + extra));
+    QVERIFY(bytes.size() < 1000);
+    bytes.append(QByteArray(1000 + extra - bytes.size(), '\0'));
+    m_prompts.files = {writeFile(QStringLiteral("limit%1.png").arg(extra), bytes)};
+    LimitManager::limit = 1000;
+    LimitManager::known = true;
+    const int before = static_cast<int>(m_lv->commands("ftinitupload").size());
+    viewer->on_iconUploadButton_clicked();
+    LimitManager::known = false;
+    if (refused) {
+        QCOMPARE(m_prompts.warnings,
+                 QStringList{QStringLiteral("Selected icon file is too large.\nThe maximum allowed file size is 1 kB.")});
+        QCOMPARE(viewer->pendingUploadCount(), 0);
+        return;
+    }
+    QVERIFY(m_prompts.warnings.isEmpty());
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(m_lv->commands("ftinitupload").size()), before + 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer->pendingUploadCount(), 0, 150000);
 }
 
 void TestIconViewerLive::uploadRefusals_data() {
