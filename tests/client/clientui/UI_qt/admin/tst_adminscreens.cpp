@@ -86,6 +86,11 @@ private slots:
                            QStringLiteral("flooding"));
         window->onBanAdded(0, QString(), QString(), QStringLiteral("abcdefUID="), 86400, QStringLiteral("rude"));
         QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 3, 20000);
+        // The patterns fit their column once the list with them is in (the
+        // first, empty answer sized nothing).
+        QTRY_VERIFY_WITH_TIMEOUT(window->form()->banTableView->horizontalHeader()->sectionSize(0) >=
+                                     static_cast<QAbstractItemView*>(window->form()->banTableView)->sizeHintForColumn(0),
+                                 20000);
         window->resize(800, 300);
         QVERIFY(QTest::qWaitForWindowExposed(window));
         const QImage image = window->grab().toImage();
