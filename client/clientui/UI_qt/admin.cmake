@@ -33,6 +33,8 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/banlist.cpp
   ${_vmx_admin}/banlist.h
   ${_vmx_admin}/banlist.ui
+  ${_vmx_admin}/channelgroupsofclientdialog.cpp
+  ${_vmx_admin}/channelgroupsofclientdialog.h
   ${_vmx_admin}/complainview.cpp
   ${_vmx_admin}/complainview.h
   ${_vmx_admin}/complainview.ui

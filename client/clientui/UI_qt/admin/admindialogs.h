@@ -27,4 +27,5 @@ public:
     QObject* showBanAddDialog(uint64 scHandlerID, const QString& uid, QWidget* parent) override;
     void showServerQueryPassword(QWidget* view, const QString& password) override;
     void showServerGroupsDialog(QWidget* view, uint64 scHandlerID, anyID clientID) override;
+    void showChannelGroupsOfClient(uint64 scHandlerID, uint64 clientDatabaseID, const QString& uid) override;
 };

@@ -1,9 +1,12 @@
 // The server administration half of the server view's dialog seam.
 #include "admin/admindialogs.h"
 #include "admin/bandialog.h"
+#include "admin/channelgroupsofclientdialog.h"
 #include "admin/servergroupclientchange.h"
 #include "admin/serverquerylogindialog.h"
 #include "serverview/serverview.h"
+
+#include <QApplication>
 
 QObject* AdminDialogs::showBanClientDialog(QWidget* view, anyID clientID, const QString& nickname,
                                            const QString& uid, QWidget* parent)
@@ -35,4 +38,15 @@ void AdminDialogs::showServerGroupsDialog(QWidget* view, uint64 scHandlerID, any
     auto* serverView = qobject_cast<ServerView*>(view);
     if (serverView == nullptr) return;
     ServerGroupClientChange::showServerGroupsDialog(scHandlerID, clientID, serverView);
+}
+
+void AdminDialogs::showChannelGroupsOfClient(uint64 scHandlerID, uint64 clientDatabaseID, const QString& uid)
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* view = qobject_cast<ServerView*>(widget);
+        if (view != nullptr && view->getServerConnectionHandlerID() == scHandlerID) {
+            ChannelGroupsOfClientDialog::showChannelGroupsOfClient(view, clientDatabaseID, uid);
+            return;
+        }
+    }
 }

@@ -1,6 +1,7 @@
 #include "admin/adminwindows.h"
 
 #include "admin/banlist.h"
+#include "admin/channelgroupsofclientdialog.h"
 #include "admin/complainview.h"
 #include "admin/invitationdialog.h"
 #include "admin/serverquerylogindialog.h"
@@ -33,4 +34,11 @@ void AdminWindows::showComplaints(ServerViewBase* view)
 void AdminWindows::showPrivilegeKeys(ServerViewBase* view)
 {
     if (auto* serverView = qobject_cast<ServerView*>(view)) TokenView::showTokenView(serverView, serverView->window());
+}
+
+void AdminWindows::showChannelGroupsOfClient(ServerViewBase* view)
+{
+    // No client yet: the picker chooses one.
+    if (auto* serverView = qobject_cast<ServerView*>(view))
+        ChannelGroupsOfClientDialog::showChannelGroupsOfClient(serverView, 0, QString());
 }

@@ -11,4 +11,5 @@ public:
     void showInvitation(ServerViewBase* view) override;
     void showComplaints(ServerViewBase* view) override;
     void showPrivilegeKeys(ServerViewBase* view) override;
+    void showChannelGroupsOfClient(ServerViewBase* view) override;
 };

@@ -2,11 +2,14 @@
 // The permission editor's per-connection manager. Absent: no permission is
 // known, no group listed.
 
+#include <QLineEdit>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+#include <QString>
 
 #include <algorithm>
-#include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -113,6 +116,15 @@ signals:
     void channelPermListReceivedFinished(uint64 channelID);
 };
 
+// A client picker of the permission editor: its widget (a child of the
+// parent it was made for) and how to hand it a client (database ID and a
+// text, an identifier or a name). It reports the client chosen, also one
+// handed to it, through the callback it was made with.
+struct SvClientPicker {
+    QWidget* widget = nullptr;
+    std::function<void(uint64 clientDatabaseID, const QString& text)> setClient;
+};
+
 class SvPermissions {
 public:
     virtual ~SvPermissions() = default;
@@ -134,6 +146,23 @@ public:
     // The end of an overview listing, for a window made above, before the
     // view forgets it.
     virtual void permissionOverviewFinished(QObject* /*window*/) {}
+    // Absent: a read-only field showing the text it is handed, which
+    // reports that client at once.
+    virtual SvClientPicker makeClientPicker(QWidget* /*view*/, QWidget* parent,
+                                            std::function<void(uint64)> clientChanged)
+    {
+        auto* field = new QLineEdit(parent);
+        field->setReadOnly(true);
+        SvClientPicker picker;
+        picker.widget = field;
+        QPointer<QLineEdit> guard(field);
+        picker.setClient = [guard, clientChanged](uint64 clientDatabaseID, const QString& text) {
+            if (guard.isNull()) return;
+            guard->setText(text);
+            if (clientChanged) clientChanged(clientDatabaseID);
+        };
+        return picker;
+    }
     // The permissions window of the connection on a page (1 client,
     // 2 channel, 4 channel client) for a client database id, identity and
     // channel.
