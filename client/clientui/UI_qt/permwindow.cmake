@@ -30,6 +30,7 @@ target_sources(vmx_permissions PRIVATE
   ${_vmx_permwin}/permseams.cpp
   ${_vmx_permwin}/permseams.h
 )
-# The tabs ask through the don't-ask-again dialog and search with the
-# shell's search bar; the administration windows are reached through seams.
-target_link_libraries(vmx_permissions PUBLIC vmx_bookmarks vmx_shell)
+# The tabs use the administration dialogs' drag lists, privilege key and
+# invitation windows, ask through the don't-ask-again dialog and search with
+# the shell's search bar.
+target_link_libraries(vmx_permissions PUBLIC vmx_admin vmx_bookmarks vmx_shell)

@@ -4,53 +4,31 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 
+#include "admin/dragdroplistwidget.h"
+#include "admin/invitationdialog.h"
+#include "admin/tokenview.h"
 #include "bookmarks/areyousuredialog.h"
+#include "serverview/serverview.h"
 #include "widgets/dialogprompts.h"
 
 namespace {
 
-// A plain list over a filtered model: what the tabs need to show and pick
-// clients, without the drag list's drops and menu.
-class PlainClientsList : public PermClientsList {
+// The administration dialogs' drag list of clients: drops and drags of
+// client records, a context menu, the empty-list text.
+class DragClientsList : public PermClientsList {
 public:
-    explicit PlainClientsList(QWidget* parent)
-        : m_view(new QListView(parent)), m_model(new QStandardItemModel(m_view)),
-          m_proxy(new QSortFilterProxyModel(m_view)) {
-        m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
-        m_proxy->setSourceModel(m_model);
-        m_view->setModel(m_proxy);
-        m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    }
+    explicit DragClientsList(QWidget* parent) : m_view(new PermClientsDragDropListView(parent)) {}
     QListView* view() const override { return m_view; }
-    QStandardItemModel* model() const override { return m_model; }
-    QSortFilterProxyModel* proxy() const override { return m_proxy; }
-    void setInfoText(const QString& text) override {
-        m_infoText = text;
-        m_view->setToolTip(text);
-    }
-    QString infoText() const override { return m_infoText; }
-    bool containsUniqueID(const QString& uid) const override {
-        for (int row = 0; row < m_model->rowCount(); ++row)
-            if (m_model->item(row)->data(Qt::UserRole + 1).toString() == uid) return true;
-        return false;
-    }
-    void selectItem(QStandardItem* item) override {
-        if (item == nullptr || !item->index().isValid()) return;
-        const QModelIndex index = m_proxy->mapFromSource(item->index());
-        m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
-    }
-    void removeItem(QStandardItem* item) override {
-        if (item == nullptr || !item->index().isValid()) return;
-        const QModelIndex index = m_proxy->mapFromSource(item->index());
-        if (index.isValid()) m_proxy->removeRow(index.row());
-    }
+    QStandardItemModel* model() const override { return m_view->sourceModel(); }
+    QSortFilterProxyModel* proxy() const override { return m_view->proxyModel(); }
+    void setInfoText(const QString& text) override { m_view->setInfoText(text); }
+    QString infoText() const override { return m_view->infoText(); }
+    bool containsUniqueID(const QString& uid) const override { return m_view->containsUniqueID(uid); }
+    void selectItem(QStandardItem* item) override { m_view->selectItem(item); }
+    void removeItem(QStandardItem* item) override { m_view->removeItem(item); }
 
 private:
-    QListView* m_view;
-    QStandardItemModel* m_model;
-    QSortFilterProxyModel* m_proxy;
-    QString m_infoText;
+    PermClientsDragDropListView* m_view;
 };
 
 std::shared_ptr<PermSeams>& installed() {
@@ -61,11 +39,27 @@ std::shared_ptr<PermSeams>& installed() {
 }  // namespace
 
 std::unique_ptr<PermClientsList> PermSeams::makeClientsList(QWidget* parent) {
-    return std::make_unique<PlainClientsList>(parent);
+    return std::make_unique<DragClientsList>(parent);
 }
 
 QListView* PermSeams::makeGroupsList(QWidget* parent) {
-    return new QListView(parent);
+    return new PermGroupsListView(parent);
+}
+
+void PermSeams::setGroupsClientsList(QListView* groups, PermClientsList* clients) {
+    auto* groupsView = qobject_cast<PermGroupsListView*>(groups);
+    auto* clientsView = clients != nullptr ? qobject_cast<PermClientsDragDropListView*>(clients->view()) : nullptr;
+    if (groupsView != nullptr) groupsView->setClientsListView(clientsView);
+}
+
+void PermSeams::showPrivilegeKeyForGroup(QObject* serverView, QWidget* parent, bool serverGroup, uint64 groupID) {
+    auto* view = qobject_cast<ServerView*>(serverView);
+    if (view == nullptr) return;
+    if (TokenAdd* dialog = TokenAdd::showTokenAdd(view, parent, false)) dialog->setGroup(serverGroup, groupID);
+}
+
+void PermSeams::showInvitation(QObject* serverView) {
+    if (auto* view = qobject_cast<ServerView*>(serverView)) InvitationDialog::showInvitationDialog(view, {}, {}, false);
 }
 
 int PermSeams::ask(const QString& title, const QString& text, const QString& key, QWidget* parent,

@@ -1,9 +1,9 @@
 #pragma once
-// What the permission tabs use of later or neighbouring work, each behind
-// one small interface with a stand-in: the template page of the group tabs
-// (permission templates) and the client and group lists with drag and drop
-// (administration dialogs). The program installs the real ones; tests put
-// their own.
+// What the permission tabs use of later or neighbouring work, behind one
+// small interface: the template page of the group tabs (permission
+// templates; absent until that subsystem installs one), the client and
+// group lists with drag and drop, the privilege key and invitation windows
+// (administration dialogs) and the questions. Tests put their own.
 
 #include <QListView>
 #include <QString>
@@ -72,20 +72,18 @@ public:
     virtual ~PermSeams() = default;
     // Null: no template page.
     virtual PermTemplatePage* makeTemplatePage(QWidget* /*parent*/) { return nullptr; }
-    // The stand-in is a plain list: no drags, no context menu.
+    // The administration dialogs' drag list of clients.
     virtual std::unique_ptr<PermClientsList> makeClientsList(QWidget* parent);
-    // The group list of a tab; the drag list emits
-    // addDroppedClients(uint64,QStringList) for a drop on a group. The
-    // stand-in is a plain list view.
+    // The group list of a tab, the administration dialogs' drag list: it
+    // emits addDroppedClients(uint64,QStringList) for a drop on a group.
     virtual QListView* makeGroupsList(QWidget* parent);
     // Tells the group list which clients the current group shows, so that
     // drops of clients already listed are refused.
-    virtual void setGroupsClientsList(QListView* /*groups*/, PermClientsList* /*clients*/) {}
-    // The privilege key window preset to a group; absent: nothing opens.
-    virtual void showPrivilegeKeyForGroup(QObject* /*serverView*/, QWidget* /*parent*/, bool /*serverGroup*/,
-                                          uint64 /*groupID*/) {}
-    // The invitation window; absent: nothing opens.
-    virtual void showInvitation(QObject* /*serverView*/) {}
+    virtual void setGroupsClientsList(QListView* groups, PermClientsList* clients);
+    // The connection's privilege key window preset to a group.
+    virtual void showPrivilegeKeyForGroup(QObject* serverView, QWidget* parent, bool serverGroup, uint64 groupID);
+    // The connection's invitation window.
+    virtual void showInvitation(QObject* serverView);
     // A question of the tabs (a don't-ask-again key as AreYouSureDialog
     // keeps it); 1 yes. The default asks the user, the text plain.
     virtual int ask(const QString& title, const QString& text, const QString& key, QWidget* parent,

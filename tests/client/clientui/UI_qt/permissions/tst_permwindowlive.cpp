@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "admin/dragdroplistwidget.h"
 #include "foundation/uilog.h"
 #include "liveviewfixture.h"
 #include "permissions/permchunks.h"
@@ -424,6 +425,17 @@ void TestPermWindowLive::members() {
     };
     QTRY_VERIFY_WITH_TIMEOUT(!inNormal(), 20000);
     QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 0, 20000);
+
+    // Clients dropped on another group's row go to that group; the list of
+    // the current group is not asked again.
+    QVERIFY(selectGroup(block, 6));
+    auto* groupsView = qobject_cast<PermGroupsListView*>(block->groupsListView());
+    QVERIFY(groupsView != nullptr);
+    QCOMPARE(groupsView->clientsListView(), qobject_cast<PermClientsDragDropListView*>(list->view()));
+    const int lists = m_lv->commands("servergroupclientlist").size();
+    emit groupsView->addDroppedClients(7, {Process::get().ownUid});
+    QTRY_VERIFY_WITH_TIMEOUT(inNormal(), 20000);
+    QCOMPARE(m_lv->commands("servergroupclientlist").size(), lists);
 }
 
 void TestPermWindowLive::channelGroupTab() {
