@@ -22,3 +22,14 @@ if(TARGET vmx_permissions)
   vmx_add_qtest(NAME permissions_overview_test
     SOURCES ${_permwin}/tst_permoverview.cpp LIBS vmx_permissions)
 endif()
+# Screenshots of the window and the overview on a private X server.
+if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME permissions_window_screens_test XVFB
+    SOURCES ${_permwin}/tst_permwindowscreens.cpp ${_permwin_sv}/liveviewfixture.h
+      ${_permwin_bridge}/bridgetestserver.cpp ${_permwin_bridge}/bridgetestserver.h
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET permissions_window_screens_test)
+    target_include_directories(permissions_window_screens_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
+  endif()
+endif()
