@@ -246,6 +246,23 @@ void TestIconViewerLive::listedNames() {
     QTRY_COMPARE_WITH_TIMEOUT(idsOf(viewer->remoteList()), QStringList{QStringLiteral("300")}, 30000);
     QCOMPARE(viewer->remoteList()->item(0)->data(IconViewer::IconPathRole).toString(),
              IconManager::iconPackPath + QStringLiteral("group_300.png"));
+
+    // 10,000 listed icons the server does not hold, listed twice: five
+    // downloads, one waiting request per icon.
+    RemoteIconsManager* icons = RemoteIconsManager::instance();
+    const int queuedBefore = icons->queuedCountForTesting();
+    std::vector<ChannelFileStore::ListedEntry> many;
+    for (int i = 0; i < 10000; ++i) many.push_back({"icon_" + std::to_string(500000 + i), 10, 1, 1, 0});
+    m_store->scriptListing(0, "/icons", many);
+    const int listsBefore = static_cast<int>(m_lv->commands("ftgetfilelist").size());
+    viewer->on_reloadButton_clicked();
+    QTRY_VERIFY_WITH_TIMEOUT(icons->queuedCountForTesting() > queuedBefore, 60000);
+    viewer->on_reloadButton_clicked();
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(m_lv->commands("ftgetfilelist").size()), listsBefore + 2, 60000);
+    QTest::qWait(500);
+    QCOMPARE(icons->pendingCountForTesting(), RemoteIconsManager::MaxParallelTransfers);
+    QVERIFY(icons->queuedCountForTesting() <= 10000);
+    QVERIFY(icons->queuedCountForTesting() >= 10000 - RemoteIconsManager::MaxParallelTransfers);
 }
 
 void TestIconViewerLive::emptyIconFolderWithoutMessage() {
