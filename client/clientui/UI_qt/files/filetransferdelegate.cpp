@@ -39,5 +39,7 @@ void FiletransferDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     bar.text = barText(p, state, counter);
     bar.textAlignment = Qt::AlignHCenter;
     bar.textVisible = true;
+    // Qt 6 reads the direction from the state alone.
+    bar.state |= QStyle::State_Horizontal;
     QApplication::style()->drawControl(QStyle::CE_ProgressBar, &bar, painter, nullptr);
 }

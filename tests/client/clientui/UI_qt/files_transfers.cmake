@@ -7,6 +7,10 @@ if(TARGET vmx_filetransferui)
   vmx_add_qtest(NAME files_transfers_test
     SOURCES ${_transfers}/tst_filetransfers.cpp ${_transfers}/filebrowsertestsupport.h
     LIBS vmx_filetransferui LABELS tsan)
+  # The window and the question under a private X server.
+  vmx_add_qtest(NAME files_filetransferscreen_test
+    SOURCES ${_transfers}/tst_filetransferscreen.cpp ${_transfers}/filebrowsertestsupport.h
+    LIBS vmx_filetransferui XVFB)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     set(_transfers_sv ${CMAKE_CURRENT_LIST_DIR}/serverview)
     set(_transfers_bridge ${CMAKE_CURRENT_LIST_DIR}/bridge)
