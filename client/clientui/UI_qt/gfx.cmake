@@ -149,6 +149,10 @@ list(APPEND _vmx_default_pack
   whisperlists:16x16_whisperlists.png whisperlists:24x24_whisperlists.png)
 # The copy buttons of the connection-info windows.
 list(APPEND _vmx_default_pack copy:16x16_copy.png)
+# The whisper history's menu of a whisperer.
+list(APPEND _vmx_default_pack add_friend:16x16_add_friend.png add_foe:16x16_add_foe.png poke:16x16_poke.png
+  volume:16x16_volume.png kick_from_server:16x16_kick_from_server.png ban_client:16x16_ban_client.png
+  channel_switch:16x16_channel_switch.png)
 # The channel dialog and its description window.
 list(APPEND _vmx_default_pack channel_create:16x16_channel_create.png channel_create_sub:16x16_channel_create_sub.png
   channel_edit:16x16_channel_edit.png change_nickname:16x16_change_nickname.png
