@@ -356,6 +356,13 @@ void TstWhisperDialog::quickAccessTree() {
     }
     d->comboBoxQuickAccess->setCurrentIndex(0);
 
+    // For review: the dialog with its quick-access tree (not an assertion).
+    d->resize(665, 464);
+    d->treeViewQuickAccess->expandAll();
+    const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    d->grab().save(folder + QStringLiteral("/whisperdialog.png"));
+
     // An expanded server item stays expanded over rebuilds; collapsed stays collapsed.
     const QModelIndex serverIndex = findInProxy(d, server);
     d->treeViewQuickAccess->expand(serverIndex);

@@ -194,6 +194,11 @@ void TstWhisperHistory::titleAndStatusSequences() {
     QVERIFY(!list->item(0)->data(WhisperHistoryWidget::WhisperingRole).toBool());
     w->updateWhisperStatus(7, 5, m_bobUid, QStringLiteral("Bob"));
     QVERIFY(m_log.contains(QStringLiteral("Invalid whisper status in history: 5")));
+    // For review: the four state icons in their rows (not an assertion).
+    w->resize(303, 260);
+    const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    w->grab().save(folder + QStringLiteral("/whisperhistory.png"));
     // Hostile names are shown as text.
     w->updateWhisperStatus(13, 1, QStringLiteral("h="), QStringLiteral("<script>x</script>\u202e"));
     QVERIFY(list->item(0)->text().contains(QStringLiteral("<script>x</script>")));
