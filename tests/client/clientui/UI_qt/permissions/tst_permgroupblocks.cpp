@@ -22,6 +22,7 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "bookmarks/areyousuredialog.h"
 #include "bridge/errorcallbacklist.h"
 #include "foundation/configlocation.h"
 #include "foundation/uilog.h"
@@ -132,6 +133,7 @@ private slots:
     void deleteDialog();
     void deleteDialogPerParentAndGroup();
     void addClientDialog();
+    void questionsArePlainText();
 
 private:
     void feed(PermChunkGroups& block, const QList<Group>& groups, uint64 defaultID = 0);
@@ -708,6 +710,19 @@ void TestPermGroupBlocks::addClientDialog() {
     QCOMPARE(entered.at(0).at(0).toString(), QStringLiteral(" uid= "));
     dialog.reset();
     QVERIFY(dialog.lineEdit()->text().isEmpty());
+}
+
+void TestPermGroupBlocks::questionsArePlainText() {
+    // The member and group names in the removal question are the server's:
+    // the label takes them as written. Other callers keep rich text.
+    const QString text = QStringLiteral("Do you really want to delete \"<img src=/tmp/fifo>\"?");
+    AreYouSureDialog plain(QStringLiteral("Confirmation"), text, true, nullptr, false, Qt::PlainText);
+    auto* label = plain.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label != nullptr);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QCOMPARE(label->text(), text);
+    AreYouSureDialog rich(QStringLiteral("Confirmation"), QStringLiteral("<a href=\"x\">x</a>"), true, nullptr);
+    QCOMPARE(rich.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->textFormat(), Qt::AutoText);
 }
 
 QTEST_MAIN(TestPermGroupBlocks)
