@@ -73,6 +73,7 @@ private slots:
     void programWiring();
     void hostileCatalogue_data();
     void hostileCatalogue();
+    void invalidUtf8Names();
     void twoCharacterNameDropsTheConnection();
     void endIDsOutsideTheList_data();
     void endIDsOutsideTheList();
@@ -260,6 +261,31 @@ void TestPermissionsLive::hostileCatalogue()
     QVERIFY2(permissionscachefile::decode(bytes, true, &contents, &error), qPrintable(error));
     QCOMPARE(contents.names, manager->m_permissionNames);
     QCOMPARE(contents.ids, manager->m_permissionIDs);
+}
+
+// Names that are no valid UTF-8 arrive with replacement characters: kept
+// as read, the tables each other's inverse, the file reading back.
+void TestPermissionsLive::invalidUtf8Names()
+{
+    LiveView lv;
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    lv.config.permissionNames = {std::string("b_bad\xff\xfe"), std::string("i_cut\xe2\x82"), "i_plain"};
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!cacheFiles().isEmpty(), 20000);
+    QCOMPARE(manager->m_permissionIDs.size(), 6);
+    for (auto it = manager->m_permissionNames.constBegin(); it != manager->m_permissionNames.constEnd(); ++it)
+        QCOMPARE(manager->m_permissionIDs.value(it.value()), it.key());
+    QCOMPARE(manager->m_permissionNames.value(1), QString::fromUtf8("b_bad\xff\xfe"));
+    QVERIFY(manager->m_permissionNames.value(1).contains(QChar(0xFFFD)));
+    QCOMPARE(manager->getPermissionIDByName(QStringLiteral("i_plain")), 3u);
+    QByteArray bytes;
+    QString error;
+    QVERIFY(permissionscachefile::readFile(cacheFiles().first(), &bytes, &error));
+    PermissionsCacheContents contents;
+    QVERIFY2(permissionscachefile::decode(bytes, true, &contents, &error), qPrintable(error));
+    QCOMPARE(contents.names, manager->m_permissionNames);
 }
 
 // A catalogue name of two characters has no grant companion: the library
