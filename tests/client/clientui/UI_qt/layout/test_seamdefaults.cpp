@@ -52,7 +52,6 @@ const std::map<std::string, std::string> kExpectedDefaults = {
     {"TransfersSeam::storeStatus", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
     {"TreeRemoteIcons::getIconPath", "remote icons (file transfer UI and remote icons, subsystem 26)"},
     {"TreeSpeechNames::setClientSpeechName", "spoken client names (notifications, subsystem 28)"},
-    {"WhisperSeam::showWhisperDialog", "whisper lists and received whispers (subsystem 27)"},
 };
 
 TEST(SeamDefaults, OnlyTheListedDefaultsStayUnfilled) {
