@@ -28,7 +28,9 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
     LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
   if(TARGET files_iconviewerlive_test)
-    target_include_directories(files_iconviewerlive_test PRIVATE ${_icons_sv} ${_icons_bridge})
+    # The virtual-server dialog's form, for its icon pick.
+    target_include_directories(files_iconviewerlive_test PRIVATE ${_icons_sv} ${_icons_bridge}
+      $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
   endif()
 endif()
 # The image fetcher's server links (its web half is tested with the banner

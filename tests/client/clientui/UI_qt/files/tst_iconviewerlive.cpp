@@ -22,6 +22,7 @@
 #include "liveviewfixture.h"
 #include "program/install.h"
 #include "serverview/pendinglistreturncodes.h"
+#include "servertabs/virtualservereditdialog.h"
 
 using namespace liveview;
 using vmx::loopback::ChannelFileStore;
@@ -138,6 +139,7 @@ private slots:
     void deleteRemovesFromServerListAndCache();
     void pickingAndTheReplacedReceiver();
     void closingWithoutPickCancelsOnce();
+    void virtualServerDialogPicksThroughTheViewer();
     // Last: the store's listing of "/icons" is scripted from here on.
     void listedNames();
 
@@ -434,6 +436,29 @@ void TestIconViewerLive::closingWithoutPickCancelsOnce() {
     QTRY_VERIFY(guard.isNull());
     QCOMPARE(receiver.cancelledCount, 1);
     QVERIFY(receiver.picked.isEmpty());
+}
+
+void TestIconViewerLive::virtualServerDialogPicksThroughTheViewer() {
+    VirtualServerEditDialog dialog(m_lv->view);
+    IconManager::iconPackPath = m_pack.path() + QLatin1Char('/');
+    dialog.onIconEdit();
+    IconViewer* viewer = IconViewer::viewerOf(m_lv->handler());
+    QVERIFY(viewer);
+    QPointer<IconViewer> guard(viewer);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer->localList()->count() == 2, 20000);
+    QListWidgetItem* item = nullptr;
+    for (int i = 0; i < viewer->localList()->count(); ++i)
+        if (viewer->localList()->item(i)->toolTip() == QLatin1String("100")) item = viewer->localList()->item(i);
+    QVERIFY(item);
+    emit viewer->localList()->itemDoubleClicked(item);
+    QCOMPARE(dialog.currentIconID(), uint64(100));
+    QTRY_VERIFY(guard.isNull());
+    // Opened again and closed without a pick: the icon the dialog had.
+    dialog.onIconEdit();
+    viewer = IconViewer::viewerOf(m_lv->handler());
+    QVERIFY(viewer);
+    delete viewer;
+    QCOMPARE(dialog.currentIconID(), uint64(0));
 }
 
 QTEST_MAIN(TestIconViewerLive)
