@@ -21,6 +21,7 @@
 #include "files/filetransferservices.h"
 #include "files/filetransfertreeview.h"
 #include "files/filetransferview.h"
+#include "ui_filetransferview.h"
 #include "files/transferresumedialog.h"
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
@@ -68,10 +69,12 @@ public:
     }
     ~StatusRelay() { bridgetest::setTransferStatusDetailHook({}); }
     QList<unsigned int> statuses;
+    QList<anyID> completed;
 
 private:
     void handle(anyID id, unsigned int status, const QString& msg, uint64 size, uint64 sc) {
         statuses << status;
+        if (status == kTransferComplete) completed << id;
         FileTransferStatusEvent ev;
         int sender = 0;
         if (vmxclient_isTransferSender(id, &sender) != 0) return;
@@ -119,6 +122,7 @@ private slots:
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
     void twoSlotsNeverMoreThanTwoConnections();
+    void speedLimitSetInTheWindow();
     void disconnectStopsTheBatches();
 
 private:
@@ -537,6 +541,41 @@ void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {
         QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/slot%1.bin").arg(i)),
                  QByteArray::fromStdString(pattern(200000, 10 + i)));
     QCOMPARE(m_store->endpoint().peakOpenConnections(), size_t(2));
+}
+
+void TestFileTransferLive::speedLimitSetInTheWindow() {
+    const std::string content = pattern(1024 * 1024, 7);
+    m_store->put(kParent, "/limited.bin", content, 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/limited.bin");
+    QFile::remove(local);
+    Ui::FileTransferView* ui = m_window->ui();
+    ui->downloadSpeedSpinBox->setValue(256);
+    ui->downloadSpeedCheckBox->setChecked(true);
+    QCOMPARE(TransferThreadManager::instance()->getDownloadSpeedLimit(), quint64(256));
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/limited.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QVERIFY(waitDone(batch, 120000));
+    ui->downloadSpeedCheckBox->setChecked(false);
+    QCOMPARE(TransferThreadManager::instance()->getDownloadSpeedLimit(), quint64(0));
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    // Counted where the bytes leave the server, against the library's own
+    // run time of the transfer: at most the limit over that time plus one
+    // 200 ms grant. An upper bound only.
+    const auto downloads = m_store->downloads();
+    QVERIFY(!downloads.empty());
+    const vmx::loopback::FileTransferRecord rec = m_store->endpoint().record(downloads.back().key);
+    QCOMPARE(rec.bytesSent, uint64_t(content.size()));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_relay->completed.isEmpty(), 10000);
+    uint64 runMs = 0;
+    QCOMPARE(vmxclient_getTransferRunTime(m_relay->completed.last(), &runMs), 0u);
+    const double allowed = 256.0 * 1024.0 * (double(runMs) / 1000.0 + 0.2);
+    QVERIFY2(double(rec.bytesSent) <= allowed, qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(rec.bytesSent).arg(runMs)));
 }
 
 void TestFileTransferLive::disconnectStopsTheBatches() {
