@@ -87,6 +87,19 @@ void FriendFoeTreeItemDelegate::paint(QPainter* painter, const QStyleOptionViewI
     QStyledItemDelegate::paint(painter, opt, index);
 }
 
+QSize FriendFoeTreeItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    FriendFoeTreeItem* node = nodeAt(index);
+    if (index.column() != 0 || !node || node->type() != FriendFoeTreeItem::ContactRow || !node->contact())
+        return QStyledItemDelegate::sizeHint(option, index);
+    QStyleOptionViewItem opt(option);
+    initStyleOption(&opt, index);
+    opt.font.setWeight(QFont::Bold);
+    opt.fontMetrics = QFontMetrics(opt.font);
+    const QWidget* widget = option.widget;
+    QStyle* style = widget ? widget->style() : QApplication::style();
+    return style->sizeFromContents(QStyle::CT_ItemViewItem, &opt, QSize(), widget);
+}
+
 QWidget* FriendFoeTreeItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                                  const QModelIndex& index) const {
     QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);

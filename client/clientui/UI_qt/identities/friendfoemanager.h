@@ -23,6 +23,9 @@ class FriendFoeTreeItemDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    // A contact's name is painted bold, so it is measured bold: the column
+    // sized to its contents would otherwise cut the longer names.
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     // The rich tool tip of a row; empty for an index without node.
     static QString toolTipText(const QModelIndex& index);
