@@ -1,0 +1,214 @@
+// Identities and contacts end to end in the real main window: two stored
+// identities in two tabs on one loopback server, every service the program
+// installs. An identity a connected tab uses cannot be removed (and can
+// once the tab is gone); the phonetic nickname set over the window's dialog
+// reaches the other client; the window's contact entry opens the Contacts
+// window on the requested contact, which shows where it is online; and a
+// contact blocked with the blocked defaults has its pokes ignored while a
+// neutral one's arrive.
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+#include "identities/friendfoelist.h"
+#include "identities/friendfoemanager.h"
+#include "identities/identitymanager.h"
+#include "identities/phoneticnicknamedialog.h"
+#include "identitytestsupport.h"
+#include "mainwindowsession.h"
+#include "ui_phoneticnicknamedialog.h"
+
+using namespace mainwindowsession;
+
+namespace {
+
+// The notification a received poke plays.
+constexpr int kPokeNotification = 0xa001;
+
+QString clientVariable(uint64 handler, anyID client, size_t flag) {
+    char* value = nullptr;
+    if (vmxclient_getClientVariableAsString(handler, client, flag, &value) != 0 || value == nullptr) return {};
+    const QString out = QString::fromUtf8(value);
+    vmxclient_freeMemory(value);
+    return out;
+}
+
+QListWidget* entries(IdentityManager* dialog) {
+    return dialog->findChild<QListWidget*>(QStringLiteral("identitiesListWidget"));
+}
+
+void removeSelected(IdentityManager* dialog, QListWidgetItem* item) {
+    QListWidget* list = entries(dialog);
+    list->clearSelection();
+    list->setCurrentItem(item);
+    item->setSelected(true);
+    dialog->findChild<QToolButton*>(QStringLiteral("idRemoveButton"))->click();
+}
+
+QListWidgetItem* entryNamed(IdentityManager* dialog, const QString& name) {
+    QListWidget* list = entries(dialog);
+    for (int i = 0; list != nullptr && i < list->count(); ++i)
+        if (list->item(i)->text() == name) return list->item(i);
+    return nullptr;
+}
+
+}  // namespace
+
+class TestIdentitiesMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void phoneticNicknameReachesTheOtherClient();
+    void contactEntryOpensTheContactsWindowOnTheContact();
+    void blockedContactsPokesAreIgnored();
+    void connectedIdentityCannotBeRemoved();
+    void cleanupTestCase();
+
+private:
+    Session m_session;
+    QStringList m_identities;
+    QPointer<ServerView> m_alice;
+    QPointer<ServerView> m_bob;
+    QString m_bobUid;
+};
+
+void TestIdentitiesMainWindow::initTestCase() {
+    QVERIFY(m_session.install());
+    QVERIFY(m_session.makeWindow());
+    // The identities are made by the library, which the window brought up.
+    storeIdentities({{QStringLiteral("Alice"), QStringLiteral("Alice")}, {QStringLiteral("Bob"), QStringLiteral("Bob")}},
+                    &m_identities);
+    m_session.startServer(m_session.serverConfig());
+    m_alice = m_session.connectTab(QStringLiteral("Alice"), QStringLiteral("Alice"));
+    QVERIFY(m_alice);
+    m_bob = m_session.connectTab(QStringLiteral("Bob"), QStringLiteral("Bob"));
+    QVERIFY(m_bob);
+    m_bobUid = uidOf(m_identities.at(1));
+    QCOMPARE(QString::fromStdString(m_session.server->uniqueIdOf(*m_session.sessionOf(m_bob))), m_bobUid);
+    for (ServerView* view : {m_alice.data(), m_bob.data()})
+        QTRY_VERIFY_WITH_TIMEOUT(view->treeModel()->getClientItem(m_alice->getClientID()) != nullptr &&
+                                     view->treeModel()->getClientItem(m_bob->getClientID()) != nullptr,
+                                 kWaitMs);
+}
+
+void TestIdentitiesMainWindow::phoneticNicknameReachesTheOtherClient() {
+    // A speech engine to hear the name with; without one the dialog only
+    // offers Cancel.
+    QByteArrayList spoken;
+    PhoneticNicknameDialog::setSpeaker([&](const QByteArray& name) { spoken << name; });
+    m_session.tabs()->setCurrentWidget(m_alice);
+    m_session.window->onSetPhoneticsNickname();
+    QPointer<PhoneticNicknameDialog> dialog = PhoneticNicknameDialog::instance();
+    QVERIFY(dialog);
+    dialog->form()->phoneticNicknameLineEdit->setText(QStringLiteral("ah-lees"));
+    dialog->form()->playButton->click();
+    QCOMPARE(spoken, QByteArrayList{QByteArray("ah-lees")});
+    dialog->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(clientVariable(m_bob->getServerConnectionHandlerID(), m_alice->getClientID(),
+                                             client_nickname_phonetic),
+                              QStringLiteral("ah-lees"), kWaitMs);
+    QCOMPARE(m_alice->getPhoneticsNickname(), QStringLiteral("ah-lees"));
+    // Only Alice's tab changed.
+    QVERIFY(clientVariable(m_alice->getServerConnectionHandlerID(), m_bob->getClientID(), client_nickname_phonetic)
+                .isEmpty());
+    PhoneticNicknameDialog::setSpeaker({});
+}
+
+void TestIdentitiesMainWindow::contactEntryOpensTheContactsWindowOnTheContact() {
+    FriendFoeListData* list = FriendFoeList::instance();
+    list->addFriendFoe(QStringLiteral("Bob"), m_bobUid, FriendFoeListItem::Friend);
+    FriendFoeListItem* bob = list->getFriendFoe(m_bobUid);
+    QVERIFY(bob != nullptr);
+    // Alice's tab sees Bob online as the contact he is.
+    QTRY_VERIFY_WITH_TIMEOUT(!bob->getSeenItems().isEmpty(), kWaitMs);
+    QCOMPARE(bob->getLastSeenText(), QStringLiteral("Now"));
+    m_session.window->onFriendFoeManagerRequest(m_bobUid);
+    FriendFoeManager* window = m_session.window->findChild<FriendFoeManager*>();
+    if (window == nullptr)
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<FriendFoeManager*>(w)) window = f;
+    QVERIFY(window != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), kWaitMs);
+    const QModelIndex current = window->treeView->currentIndex();
+    QCOMPARE(current.siblingAtColumn(0), window->indexOfFriendFoe(bob));
+    // The second request raises the same window.
+    m_session.window->onFriendFoeManagerRequest(m_bobUid);
+    int windows = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) windows += qobject_cast<FriendFoeManager*>(w) != nullptr ? 1 : 0;
+    QCOMPARE(windows, 1);
+    window->close();
+    list->removeFriendFoe(bob);
+}
+
+void TestIdentitiesMainWindow::blockedContactsPokesAreIgnored() {
+    QVERIFY(!m_session.serverTabText(m_alice).contains(QStringLiteral("pokes you: first")));
+    const uint64 bob = m_bob->getServerConnectionHandlerID();
+    // A stranger's poke arrives.
+    QCOMPARE(vmxclient_requestClientPoke(bob, m_alice->getClientID(), "first", nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).contains(QStringLiteral("pokes you: first")), kWaitMs);
+    const uint64 alice = m_alice->getServerConnectionHandlerID();
+    QVERIFY(m_session.notifications->playedOn(alice, kPokeNotification));
+    m_session.notifications->played.clear();
+    // Blocked with the blocked defaults, which ignore pokes.
+    FriendFoeListData* list = FriendFoeList::instance();
+    list->addFriendFoe(QStringLiteral("Bob"), m_bobUid, FriendFoeListItem::Foe);
+    QVERIFY(list->getFriendFoe(m_bobUid)->ignorePokes());
+    QCOMPARE(vmxclient_requestClientPoke(bob, m_alice->getClientID(), "second", nullptr), 0u);
+    // A new nickname after it (a blocked contact's chat would be ignored as
+    // well): once Alice's tree shows it, the poke before it has been handled.
+    QCOMPARE(vmxclient_setClientSelfVariableAsString(bob, client_nickname, "Bobby"), 0u);
+    QCOMPARE(vmxclient_flushClientSelfUpdates(bob, nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            TreeItem* item = m_alice->treeModel()->getClientItem(m_bob->getClientID());
+            return item != nullptr && item->getName().contains(QStringLiteral("Bobby"));
+        }(),
+        kWaitMs);
+    QVERIFY(!m_session.serverTabText(m_alice).contains(QStringLiteral("pokes you: second")));
+    QVERIFY(!m_session.notifications->playedOn(alice, kPokeNotification));
+    list->removeFriendFoe(list->getFriendFoe(m_bobUid));
+}
+
+void TestIdentitiesMainWindow::connectedIdentityCannotBeRemoved() {
+    identitytest::QueuePrompts prompts;
+    m_session.window->onIdentityManager();
+    QPointer<IdentityManager> dialog = IdentityManager::instance();
+    QVERIFY(dialog);
+    QListWidgetItem* bob = entryNamed(dialog, QStringLiteral("Bob"));
+    QVERIFY(bob != nullptr);
+    removeSelected(dialog, bob);
+    QCOMPARE(prompts.messageTexts(),
+             QStringList{QStringLiteral("You cannot remove an identity which is connected to a server.")});
+    QVERIFY(entryNamed(dialog, QStringLiteral("Bob")) != nullptr);
+
+    // Once Bob's tab is disconnected, his identity can go.
+    m_bob->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bob->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+    prompts.messages.clear();
+    prompts.buttonAnswers = {PromptSeam::Yes};
+    removeSelected(dialog, entryNamed(dialog, QStringLiteral("Bob")));
+    QCOMPARE(prompts.messages.size(), 1);  // the confirmation, no refusal
+    QVERIFY(entryNamed(dialog, QStringLiteral("Bob")) == nullptr);
+    QVERIFY(entryNamed(dialog, QStringLiteral("Alice")) != nullptr);
+    // Alice's tab is still connected with hers.
+    QCOMPARE(m_alice->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED));
+    prompts.messages.clear();
+    removeSelected(dialog, entryNamed(dialog, QStringLiteral("Alice")));
+    QCOMPARE(prompts.messageTexts(),
+             QStringList{QStringLiteral("You cannot remove an identity which is connected to a server.")});
+    delete dialog.data();
+}
+
+void TestIdentitiesMainWindow::cleanupTestCase() { m_session.quit(); }
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TestIdentitiesMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_identitiesmainwindow.moc"

@@ -1,0 +1,41 @@
+# End to end through the real main window: the program's install functions
+# and every library it links, two tabs of one window on a loopback server
+# started by the test (identities/mainwindowsession.h). Offscreen: nothing
+# here depends on the X server. Defined after the program's target is.
+function(_vmx_add_mainwindow_e2e_tests)
+if(TARGET vmxclient_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  get_target_property(_program_sources vmxclient_program SOURCES)
+  get_target_property(_program_dir vmxclient_program SOURCE_DIR)
+  set(_sources)
+  foreach(_s IN LISTS _program_sources)
+    if(NOT _s MATCHES "main\\.cpp$")
+      if(NOT IS_ABSOLUTE ${_s})
+        set(_s ${_program_dir}/${_s})
+      endif()
+      list(APPEND _sources ${_s})
+    endif()
+  endforeach()
+  get_target_property(_program_libs vmxclient_program LINK_LIBRARIES)
+  set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  # The channel dialog between two identities (admin/).
+  vmx_add_qtest(NAME admin_channeldialogmainwindow_test
+    SOURCES ${_here}/admin/tst_channeldialogmainwindow.cpp ${_here}/identities/mainwindowsession.h ${_sources}
+    LIBS ${_program_libs} vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  # Identities and contacts between two identities (identities/).
+  vmx_add_qtest(NAME tst_identitiesmainwindow
+    SOURCES ${_here}/identities/tst_identitiesmainwindow.cpp ${_here}/identities/mainwindowsession.h
+      ${_here}/identities/identitytestsupport.h ${_sources}
+    LIBS ${_program_libs} vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  foreach(_t admin_channeldialogmainwindow_test tst_identitiesmainwindow)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PRIVATE ${_here}/identities
+        $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
+    endif()
+  endforeach()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_mainwindow_e2e_tests)
