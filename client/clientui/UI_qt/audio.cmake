@@ -20,6 +20,9 @@ set(VMX_AUDIO_SOURCES
   ${_vmx_audio}/notifications.h
   ${_vmx_audio}/texttospeech.cpp
   ${_vmx_audio}/texttospeech.h
+  ${_vmx_audio}/uservolumewidget.cpp
+  ${_vmx_audio}/uservolumewidget.h
+  ${_vmx_audio}/uservolumewidget.ui
   ${_vmx_audio}/warnwhenmutedinfodialog.cpp
   ${_vmx_audio}/warnwhenmutedinfodialog.h
   ${_vmx_audio}/warnwhenmutedinfodialog.ui

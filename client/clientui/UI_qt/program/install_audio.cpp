@@ -16,13 +16,17 @@
 #include "audio/mastervolumewidget.h"
 #include "audio/notifications.h"
 #include "audio/texttospeech.h"
+#include "audio/uservolumewidget.h"
 #include "audio/warnwhenmutedinfodialog.h"
+#include "foundation/seams.h"
+#include "identities/friendfoelist.h"
 #include "serverview/seams/serverviewseams.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/seams/serverviewmanager.h"
+#include "widgets/widgetseams.h"
 
 namespace program {
 
@@ -60,8 +64,42 @@ int contactStatusOf(uint64 scHandlerID, anyID clientID) {
     return identities.contactStatus(text);
 }
 
+// The tab of a connection, in whichever tab widget holds it.
+ServerView* viewOf(uint64 scHandlerID) {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* tabs = qobject_cast<ServerViewManager*>(widget))
+            if (auto* view = qobject_cast<ServerView*>(tabs->getServerView(scHandlerID))) return view;
+    return nullptr;
+}
+
+// The volume windows keep their modifiers in the contact list.
+class FriendFoeVolumeContacts : public UserVolumeContacts {
+public:
+    bool storedModifier(const QString& uid, float* decibels) const override {
+        const FriendFoeListItem* entry = FriendFoeList::instance()->getFriendFoe(uid);
+        const ContactSeam& contacts = foundationseams::contacts();
+        if (!entry || !contacts.hasVolumeModifier(entry)) return false;
+        *decibels = contacts.volumeModifier(entry);
+        return true;
+    }
+    void setModifier(const QString& nickname, const QString& uid, float decibels) const override {
+        FriendFoeList::instance()->setVolumeModifier(nickname, uid, decibels);
+    }
+    void removeModifier(const QString& uid) const override { FriendFoeList::instance()->removeVolumeModifier(uid); }
+};
+
+class VolumeWindows : public VolumeWindowSeam {
+public:
+    bool hasVolumeWindow(quint64 handlerId, quint16 clientId) const override {
+        return UserVolumeWidget::hasInstance(handlerId, clientId);
+    }
+};
+
 class ViewNotifications : public SvNotifications {
 public:
+    void showUserVolumeWidget(uint64 scHandlerID, anyID clientID) override {
+        if (ServerView* view = viewOf(scHandlerID)) UserVolumeWidget::showUserVolumeWidget(view, clientID);
+    }
     bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64 channelID,
                           const QString& channelName, anyID clientID, const QString& clientName,
                           bool force) override {
@@ -259,6 +297,10 @@ void installAudio() {
     ServerViewSeams::current().notifications = std::make_shared<ViewNotifications>();
     MainWindowSeams::current().notifications = std::make_shared<WindowNotifications>();
     MainWindowSeams::current().masterVolume = std::make_shared<WindowMasterVolume>();
+    static const FriendFoeVolumeContacts volumeContacts;
+    UserVolumeWidget::setContacts(&volumeContacts);
+    static const VolumeWindows volumeWindows;
+    widgetseams::setVolumeWindows(&volumeWindows);
 }
 
 }  // namespace program

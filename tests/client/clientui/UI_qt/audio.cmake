@@ -16,7 +16,12 @@ if(TARGET vmx_audio)
     SOURCES ${_au}/tst_mastervolumewidget.cpp LIBS vmx_audio)
   vmx_add_qtest(NAME audio_warnwhenmuted_test
     SOURCES ${_au}/tst_warnwhenmuted.cpp LIBS vmx_audio)
-  foreach(_t audio_notifications_test audio_texttospeech_test audio_mastervolumewidget_test audio_warnwhenmuted_test)
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME audio_uservolumewidget_test
+      SOURCES ${_au}/tst_uservolumewidget.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
+      LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
+  endif()
+  foreach(_t audio_notifications_test audio_uservolumewidget_test audio_texttospeech_test audio_mastervolumewidget_test audio_warnwhenmuted_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${_au})
       foreach(_dep soundbackend_file)
