@@ -520,6 +520,8 @@ void TestFileTransfers::existingFileAnswers() {
     TransferThread* batch = m->addTransferThread(5, 6, {download("/a", "/dl"), download("/b", "/dl")}, QString());
     QVERIFY(batch);
     QVERIFY(batch->isQueue());
+    // Its run is over (a run's start resets the status word).
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
     int asked = 0;
     bool waitingWhileAsked = false;
     TransferResumeDialog::setRunner([&](TransferResumeDialog* d) {
