@@ -18,6 +18,10 @@ set(VMX_AUDIO_SOURCES
   ${_vmx_audio}/notificationids.h
   ${_vmx_audio}/notifications.cpp
   ${_vmx_audio}/notifications.h
+  ${_vmx_audio}/recorder.cpp
+  ${_vmx_audio}/recorder.h
+  ${_vmx_audio}/recorderthread.cpp
+  ${_vmx_audio}/recorderthread.h
   ${_vmx_audio}/texttospeech.cpp
   ${_vmx_audio}/texttospeech.h
   ${_vmx_audio}/uservolumewidget.cpp

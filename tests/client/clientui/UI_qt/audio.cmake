@@ -21,7 +21,10 @@ if(TARGET vmx_audio)
       SOURCES ${_au}/tst_uservolumewidget.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
       LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
   endif()
-  foreach(_t audio_notifications_test audio_uservolumewidget_test audio_texttospeech_test audio_mastervolumewidget_test audio_warnwhenmuted_test)
+  vmx_add_qtest(NAME audio_recorder_test
+    SOURCES ${_au}/tst_recorder.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
+    LIBS vmx_audio TIMEOUT 300)
+  foreach(_t audio_notifications_test audio_recorder_test audio_uservolumewidget_test audio_texttospeech_test audio_mastervolumewidget_test audio_warnwhenmuted_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${_au})
       foreach(_dep soundbackend_file)

@@ -1,0 +1,179 @@
+#include "audio/recorder.h"
+
+#include <QMutexLocker>
+
+#include <vmxclient/vmxclient.h>
+#include <vmxclient/vmxclient_sound.h>
+
+namespace {
+
+// Speaker bits that feed each side of the stereo file; centre positions
+// feed both, low frequency neither.
+constexpr unsigned int kLeftSpeakers = 0x4001BB55u;
+constexpr unsigned int kRightSpeakers = 0x40036DA6u;
+
+void logError(const QString& text) {
+    vmxclient_logMessage(text.toUtf8().constData(), LogLevel_ERROR, "recorder", 0);
+}
+
+void assertThat(bool condition, const char* text) {
+    if (!condition) vmxclient_logMessage((QByteArray("Assertion failed: ") + text).constData(), LogLevel_ERROR,
+                                         "recorder", 0);
+}
+
+}  // namespace
+
+Recorder::Recorder() {
+    m_RecorderThread.onFailure = [this](uint64 handlerId, const QString& error) {
+        logError(error);
+        emit recordingFailed(handlerId, error);
+    };
+    // A failed write ends the recording: the file keeps what was written and
+    // the server is told the flag is off again.
+    connect(this, &Recorder::recordingFailed, this, [this](uint64 handlerId, const QString&) {
+        if (isRecording(handlerId)) stopRecording(handlerId);
+        vmxclient_stopVoiceRecording(handlerId);
+    }, Qt::QueuedConnection);
+    m_RecorderThread.start(QThread::LowPriority);
+}
+
+Recorder::~Recorder() {
+    {
+        QMutexLocker lock(&m_RecorderThread.m_lock);
+        m_RecorderThread.m_stop = true;
+        m_RecorderThread.m_wake.wakeAll();
+    }
+    m_RecorderThread.wait();
+    m_RecorderThread.onFailure = nullptr;
+}
+
+void Recorder::startVoiceRecording(uint64 scHandlerID, const QString& fileName) {
+    assertThat(!isRecording(scHandlerID), "!isRecording(scHandlerID)");
+    m_pendingStarts.insert(scHandlerID, fileName);
+    vmxclient_startVoiceRecording(scHandlerID);
+}
+
+void Recorder::stopVoiceRecording(uint64 scHandlerID) {
+    assertThat(isRecording(scHandlerID), "isRecording(scHandlerID)");
+    m_pendingStarts.remove(scHandlerID);
+    m_pendingStops.insert(scHandlerID);
+    vmxclient_stopVoiceRecording(scHandlerID);
+}
+
+bool Recorder::startRecording(uint64 scHandlerID, QString* error) {
+    const QString fileName = m_pendingStarts.take(scHandlerID);
+    QString reason;
+    if (fileName.isEmpty()) {
+        reason = QStringLiteral("Failed to start recording, no file");
+    } else {
+        auto file = std::make_unique<QFile>(fileName);
+        const QByteArray header = RecorderThread::waveHeader();
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            reason = QStringLiteral("Failed to open file for recording");
+        } else if (file->write(header) != header.size()) {
+            reason = QStringLiteral("Failed to write recording file: ") + file->errorString();
+        } else {
+            auto data = std::make_unique<RecorderHandlerData>();
+            data->handlerId = scHandlerID;
+            data->file = std::move(file);
+            QMutexLocker lock(&m_RecorderThread.m_lock);
+            assertThat(!m_RecorderThread.m_Data.count(scHandlerID), "!m_RecorderThread.m_Data.contains(scHandlerID)");
+            m_RecorderThread.m_Data[scHandlerID] = std::move(data);
+            m_RecorderThread.m_active = true;
+            return true;
+        }
+    }
+    logError(reason);
+    // The server set the flag on our request; nothing is recorded, so the
+    // other clients must not be told otherwise.
+    vmxclient_stopVoiceRecording(scHandlerID);
+    if (error) *error = reason;
+    return false;
+}
+
+void Recorder::stopRecording(uint64 scHandlerID) {
+    m_pendingStops.remove(scHandlerID);
+    QMutexLocker lock(&m_RecorderThread.m_lock);
+    auto it = m_RecorderThread.m_Data.find(scHandlerID);
+    if (it == m_RecorderThread.m_Data.end()) return;
+    m_RecorderThread.m_finished.push_back(std::move(it->second));
+    m_RecorderThread.m_Data.erase(it);
+    if (m_RecorderThread.m_Data.empty()) m_RecorderThread.m_active = false;
+}
+
+bool Recorder::isRecording(uint64 scHandlerID) {
+    if (!m_RecorderThread.m_active) return false;
+    QMutexLocker lock(&m_RecorderThread.m_lock);
+    return m_RecorderThread.m_Data.count(scHandlerID) != 0;
+}
+
+QVector<qint16> Recorder::downmix(const short* samples, int frames, int channels, const unsigned int* speakers,
+                                  unsigned int fillMask) {
+    QVector<qint16> out(qsizetype(frames) * 2, 0);
+    if (fillMask == 0 || frames <= 0 || channels <= 0) return out;
+    if (channels == 2 && fillMask == 3) {
+        memcpy(out.data(), samples, size_t(frames) * 4);
+        return out;
+    }
+    QVector<int> left;
+    QVector<int> right;
+    for (int c = 0; c < channels && c < 32; ++c) {
+        if (!(fillMask & (1u << c))) continue;
+        if (speakers[c] & kLeftSpeakers) left.append(c);
+        if (speakers[c] & kRightSpeakers) right.append(c);
+    }
+    if (left.isEmpty() && right.isEmpty()) return out;
+    for (int f = 0; f < frames; ++f) {
+        const short* frame = samples + qsizetype(f) * channels;
+        if (!left.isEmpty()) {
+            int sum = 0;
+            for (int c : left) sum += frame[c];
+            out[f * 2] = qint16(sum / int(left.size()));
+        }
+        if (!right.isEmpty()) {
+            int sum = 0;
+            for (int c : right) sum += frame[c];
+            out[f * 2 + 1] = qint16(sum / int(right.size()));
+        }
+    }
+    return out;
+}
+
+void Recorder::storePlaybackData(uint64 scHandlerID, const short* samples, int sampleCount, int channels,
+                                 const unsigned int* channelSpeakerArray, unsigned int* channelFillMask) {
+    if (!isRecording(scHandlerID)) return;
+    RecorderBlock block;
+    block.samples = downmix(samples, sampleCount, channels, channelSpeakerArray, channelFillMask ? *channelFillMask : 0);
+    block.frames = sampleCount;
+    block.m_Channels = 2;
+    block.voice = true;
+    QMutexLocker lock(&m_RecorderThread.m_lock);
+    auto it = m_RecorderThread.m_Data.find(scHandlerID);
+    if (it != m_RecorderThread.m_Data.end()) it->second->playbackQueue.append(std::move(block));
+}
+
+bool Recorder::checkChannels(int channels) {
+    if (channels == 1 || channels == 2) return true;
+    if (!m_channelWarning.exchange(true))
+        logError(QStringLiteral("can only record 1 or 2 channels, not ") + QString::number(channels) +
+                 QStringLiteral(" channels"));
+    return false;
+}
+
+void Recorder::storeCaptureData(uint64 scHandlerID, const short* samples, int sampleCount, int channels, bool voice) {
+    if (!isRecording(scHandlerID) || !checkChannels(channels)) return;
+    RecorderBlock block;
+    block.samples = QVector<qint16>(samples, samples + qsizetype(sampleCount) * channels);
+    block.frames = sampleCount;
+    block.m_Channels = channels;
+    block.voice = voice;
+    QMutexLocker lock(&m_RecorderThread.m_lock);
+    auto it = m_RecorderThread.m_Data.find(scHandlerID);
+    if (it == m_RecorderThread.m_Data.end()) return;
+    RecorderThread::addCapture(&it->second->captureQueue, std::move(block));
+}
+
+void Recorder::wakeForTesting() {
+    QMutexLocker lock(&m_RecorderThread.m_lock);
+    m_RecorderThread.m_wake.wakeAll();
+}
