@@ -77,8 +77,25 @@ uint64_t ChatStore::addDatabaseClient(const std::string &uid, const std::string 
         c->nickname = nickname;
         return c->dbid;
     }
-    m_database.push_back({m_nextDbid++, uid, nickname, now(), 1});
+    m_database.push_back({m_nextDbid++, uid, nickname, now(), 1, now(), {}, {}});
     return m_database.back().dbid;
+}
+
+DatabaseClient *ChatStore::databaseEntry(uint64_t dbid)
+{
+    for (DatabaseClient &c : m_database)
+        if (c.dbid == dbid)
+            return &c;
+    return nullptr;
+}
+
+bool ChatStore::removeDatabaseClient(uint64_t dbid)
+{
+    auto it = std::find_if(m_database.begin(), m_database.end(), [&](const DatabaseClient &c) { return c.dbid == dbid; });
+    if (it == m_database.end())
+        return false;
+    m_database.erase(it);
+    return true;
 }
 
 std::vector<Outgoing> ChatStore::syncClients(const LiveModel &model)
@@ -94,6 +111,9 @@ std::vector<Outgoing> ChatStore::syncClients(const LiveModel &model)
             m_sessionSeen[*k.session] = true;
             if (c)
                 ++c->totalConnections;
+            // Every session of this server comes over the loopback interface.
+            if (DatabaseClient *seen = byUid(k.uid))
+                seen->lastIp = "127.0.0.1";
             if (unreadCount(k.uid) > 0)
                 tellUnread(k.uid, model, out);
         }

@@ -34,6 +34,9 @@ struct DatabaseClient {
     std::string nickname;
     uint64_t lastConnected = 0;
     uint64_t totalConnections = 0;
+    uint64_t created = 0;
+    std::string description;
+    std::string lastIp;
 };
 
 class ChatStore {
@@ -65,6 +68,10 @@ public:
                                const LiveModel &model, std::vector<Outgoing> &out);
     std::vector<StoredOfflineMessage> inbox(const std::string &uid) const;
     std::vector<DatabaseClient> database() const { return m_database; }
+    // The entry of a database ID for scripted rows; null when unknown.
+    DatabaseClient *databaseEntry(uint64_t dbid);
+    // Forgets the entry; false when there is none.
+    bool removeDatabaseClient(uint64_t dbid);
 
 private:
     Answer chatNote(size_t session, const ServerCommand &cmd, const LiveModel &model, const char *notification);

@@ -8,6 +8,7 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/chatstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_bans.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_chat.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_clientdb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_complaints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_tokens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_passwords.cpp

@@ -855,6 +855,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         return;
     if (m_cfg.liveModel && handleComplaints(s, s.index, cmd))
         return;
+    if (m_cfg.liveModel && handleClientDatabase(s, s.index, cmd))
+        return;
     if (m_cfg.liveModel && handleTokens(s, s.index, cmd))
         return;
     if (m_cfg.liveModel && handleClientIds(s, cmd))

@@ -305,6 +305,10 @@ public:
     void setRefuseOfflineMessages(bool on);   // messageadd answered 0xA08
     void setRefuseDatabaseFind(bool on);      // clientdbfind answered 0xA08
     uint64_t addDatabaseClient(const std::string &uid, const std::string &nickname);
+    // A database entry with every field as given (the ID is assigned);
+    // the client database as the server holds it (loopbackserver_clientdb.cpp).
+    uint64_t addDatabaseEntry(const DatabaseClient &entry);
+    std::vector<DatabaseClient> databaseClients() const;
     // A message put into a client's inbox as is (bytes unchanged); the
     // owner, when logged in, hears its new unread count.
     uint64_t scriptOfflineMessage(const std::string &toUid, const std::string &fromUid,
@@ -484,6 +488,8 @@ private:
     std::shared_ptr<std::set<std::string>> m_queryLogins;  // login names given out
     // "verifyserverpassword", "verifychannelpassword" (loopbackserver_passwords.cpp).
     bool handlePasswordChecks(Session &s, const ServerCommand &cmd);
+    // "clientdblist", "clientdbdelete", "clientgetnamefromdbid" (loopbackserver_clientdb.cpp).
+    bool handleClientDatabase(Session &s, size_t session, const ServerCommand &cmd);
     // "tokenadd", "tokenlist", "tokendelete" (loopbackserver_tokens.cpp).
     bool handleTokens(Session &s, size_t session, const ServerCommand &cmd);
     std::shared_ptr<TokenStore> m_tokens;  // made on the first key command
