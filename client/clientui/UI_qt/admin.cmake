@@ -35,6 +35,9 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/banlist.ui
   ${_vmx_admin}/channelgroupsofclientdialog.cpp
   ${_vmx_admin}/channelgroupsofclientdialog.h
+  ${_vmx_admin}/clientdatabaselistviewer.cpp
+  ${_vmx_admin}/clientdatabaselistviewer.h
+  ${_vmx_admin}/clientdatabaselistviewer.ui
   ${_vmx_admin}/complainview.cpp
   ${_vmx_admin}/complainview.h
   ${_vmx_admin}/complainview.ui

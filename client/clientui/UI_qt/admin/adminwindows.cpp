@@ -2,6 +2,7 @@
 
 #include "admin/banlist.h"
 #include "admin/channelgroupsofclientdialog.h"
+#include "admin/clientdatabaselistviewer.h"
 #include "admin/complainview.h"
 #include "admin/invitationdialog.h"
 #include "admin/serverquerylogindialog.h"
@@ -12,6 +13,11 @@ void AdminWindows::showBanList(ServerViewBase* view)
 {
     // Only a real tab has a connection whose bans can be listed.
     if (auto* serverView = qobject_cast<ServerView*>(view)) BanList::showBanList(serverView);
+}
+
+void AdminWindows::showClientDatabase(ServerViewBase* view)
+{
+    if (auto* serverView = qobject_cast<ServerView*>(view)) ClientDatabaseListViewer::showClientDatabaseList(serverView);
 }
 
 void AdminWindows::showServerQueryLogin(ServerViewBase* view)

@@ -7,6 +7,7 @@
 class AdminWindows : public AdminWindowsSeam {
 public:
     void showBanList(ServerViewBase* view) override;
+    void showClientDatabase(ServerViewBase* view) override;
     void showServerQueryLogin(ServerViewBase* view) override;
     void showInvitation(ServerViewBase* view) override;
     void showComplaints(ServerViewBase* view) override;
