@@ -72,6 +72,9 @@ set(VMX_FILETRANSFERUI_SOURCES
   ${_vmx_files}/transferthread.h
   ${_vmx_files}/transferthreadmanager.cpp
   ${_vmx_files}/transferthreadmanager.h
+  ${_vmx_files}/transferthreadmanager_unfinished.cpp
+  ${_vmx_files}/unfinishedtransfer.cpp
+  ${_vmx_files}/unfinishedtransfer.h
   ${_vmx_files}/taskbarprogress.cpp
   ${_vmx_files}/taskbarprogress.h
   # The File Transfers window.

@@ -52,6 +52,19 @@ bool ServerViewTransfers::isStoppingTransfers(uint64 scHandlerID) const {
     return TransferThreadManager::instance()->isServerTransferInterrupted(scHandlerID);
 }
 
+int ServerViewTransfers::countUnfinishedTransfers(uint64 scHandlerID) const {
+    return TransferThreadManager::instance()->countUnfinishedTransfers(scHandlerID);
+}
+
+void ServerViewTransfers::restoreTransfers(uint64 scHandlerID) {
+    UnfinishedTransferTable table;
+    TransferThreadManager::instance()->restoreTransfers(scHandlerID, table);
+}
+
+bool ServerViewTransfers::restoredTransfersWaiting() const {
+    return TransferThreadManager::instance()->m_waitingForListings;
+}
+
 uint64 ServerViewTransfers::recursiveDownloadChannel(uint64 scHandlerID) const {
     UIFileTransferManager* manager = UIFileTransferManager::instance();
     return manager ? manager->getRecursiveDownloadChannel(scHandlerID) : 0;

@@ -30,6 +30,9 @@ class ServerViewTransfers : public SvFileTransfer {
 public:
     void stopTransfers(uint64 scHandlerID) override;
     bool isStoppingTransfers(uint64 scHandlerID) const override;
+    int countUnfinishedTransfers(uint64 scHandlerID) const override;
+    void restoreTransfers(uint64 scHandlerID) override;
+    bool restoredTransfersWaiting() const override;
     bool takeTransfer(anyID transferID, TransferInfo* info) override;
     QWidget* transferViewWindow() const override;
     void onFileExists(anyID transferID, uint64 channelID, const QString& remotePath, quint64 size,

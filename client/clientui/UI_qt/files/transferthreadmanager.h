@@ -10,6 +10,7 @@
 // thread counts running transfers and runs the start rule under it); it is
 // taken before any batch's own lock, never after.
 
+#include <QHash>
 #include <QList>
 #include <QMutex>
 #include <QObject>
@@ -23,6 +24,7 @@
 
 #include "foundation/singleton.h"
 #include "transferitem.h"
+#include "unfinishedtransfer.h"
 
 class TaskbarProgress;
 class TransferThread;
@@ -65,6 +67,16 @@ public:
     void stopServerTransfers(uint64 scHandlerID);
     bool isServerTransferInterrupted(uint64 scHandlerID) const;
 
+    // Unfinished transfers kept across a quit (transferthreadmanager_unfinished.cpp).
+    void saveUnfinishedTransfers(uint64 scHandlerID);
+    int countUnfinishedTransfers(uint64 scHandlerID);
+    void restoreTransfers(uint64 scHandlerID, UnfinishedTransferTable& table);
+    void readTransfersFile(uint64 scHandlerID, UnfinishedTransferTable& table, const QString& serverKey);
+    void writeTransfersFile(const UnfinishedTransferTable& table);
+    static QString serverKeyOf(uint64 scHandlerID);
+    // True while listings asked for a restore are awaited.
+    bool m_waitingForListings = false;
+
     int getTaskbarState() const;
     int updateTaskbarProgress(int direction);
     TaskbarProgress* taskbarProgress() const { return m_taskbarProgress.get(); }
@@ -78,6 +90,9 @@ public slots:
     void showTransferViewOnStart();
     void onThreadReadyToRemove(TransferThread* batch);
     void onServerViewAboutToDisconnect();
+    void onFilebrowserListEntry(uint64 scHandlerID, uint64 channelID, const QString& path, const QString& name,
+                                uint64 size, uint64 datetime, int type, uint64 incompleteSize);
+    void onFilebrowserListEntryFinished(uint64 scHandlerID, uint64 channelID, const QString& path);
 
 signals:
     void transferThreadCreated(TransferThread* batch);
@@ -99,4 +114,20 @@ private:
     quint64 m_uploadSpeedLimit = 0;
     quint64 m_downloadSpeedLimit = 0;
     std::unique_ptr<TaskbarProgress> m_taskbarProgress;
+
+    // One file of a folder listed for a restore.
+    struct FilebrowserListEntry {
+        QString path;
+        QString name;
+        uint64 size = 0;
+    };
+    void requestListings(uint64 scHandlerID, const UnfinishedTransferTable& table, const QString& serverKey);
+    void runRestore(uint64 scHandlerID, UnfinishedTransferTable table);
+    QHash<uint64, QHash<uint64, QList<FilebrowserListEntry>>> m_listedFiles;
+    QHash<uint64, QHash<uint64, QStringList>> m_pendingListings;
+    // Folders whose listing finished since the last restore of a connection:
+    // a stored download is dropped only when its folder was listed without it.
+    QHash<uint64, QHash<uint64, QStringList>> m_finishedListings;
+    // Restores held back until their connection's listings are in.
+    QHash<uint64, UnfinishedTransferTable> m_restoresWaiting;
 };

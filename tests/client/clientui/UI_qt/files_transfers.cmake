@@ -7,6 +7,10 @@ if(TARGET vmx_filetransferui)
   vmx_add_qtest(NAME files_transfers_test
     SOURCES ${_transfers}/tst_filetransfers.cpp ${_transfers}/filebrowsertestsupport.h
     LIBS vmx_filetransferui LABELS tsan)
+  # "transfers.dat" against its fixture and damaged copies.
+  vmx_add_qtest(NAME files_unfinishedtransfers_test
+    SOURCES ${_transfers}/tst_unfinishedtransfers.cpp
+    LIBS vmx_filetransferui)
   # The window and the question under a private X server.
   vmx_add_qtest(NAME files_filetransferscreen_test
     SOURCES ${_transfers}/tst_filetransferscreen.cpp ${_transfers}/filebrowsertestsupport.h

@@ -1,0 +1,210 @@
+// "transfers.dat": the byte layout against a fixture written by hand, the
+// round trip, and damaged files (cut at every byte, counts the data does
+// not hold, null strings) that must read as the whole lists before the
+// damage, without a crash or a giant allocation.
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "files/unfinishedtransfer.h"
+
+namespace {
+
+QByteArray be32(quint32 v) {
+    QByteArray b(4, 0);
+    for (int i = 0; i < 4; ++i) b[i] = char((v >> (24 - 8 * i)) & 0xff);
+    return b;
+}
+QByteArray be64(quint64 v) { return be32(quint32(v >> 32)) + be32(quint32(v)); }
+QByteArray str(const QString& s) {
+    QByteArray b = be32(quint32(s.size() * 2));
+    for (QChar c : s) {
+        b.append(char(c.unicode() >> 8));
+        b.append(char(c.unicode() & 0xff));
+    }
+    return b;
+}
+QByteArray entry(quint64 channel, const QString& source, bool upload, qint32 state, const QString& folder) {
+    return be64(channel) + str(source) + QByteArray(1, upload ? 1 : 0) + be32(quint32(state)) + str(folder);
+}
+
+UnfinishedTransfer e(quint64 channel, const QString& source, bool upload, int state, const QString& folder) {
+    UnfinishedTransfer t;
+    t.channelID = channel;
+    t.source = source;
+    t.upload = upload;
+    t.state = state;
+    t.targetFolder = folder;
+    return t;
+}
+
+// Two servers, three lists, the second server's list between the first
+// server's two.
+UnfinishedTransferTable twoServers() {
+    UnfinishedTransferTable t;
+    t.add(QStringLiteral("QUJD"), {e(5, QStringLiteral("/docs/a.txt"), false, 1, QStringLiteral("/home/u/dl/")),
+                                   e(5, QStringLiteral("/docs/b.txt"), false, 0, QStringLiteral("/home/u/dl/"))});
+    t.add(QStringLiteral("WFla"), {e(9, QStringLiteral("/home/u/up.bin"), true, 2, QStringLiteral("/"))});
+    t.add(QStringLiteral("QUJD"), {e(0x1'0000'0001ULL, QStringLiteral("/\u00e9"), false, 3, QStringLiteral("/x/"))});
+    return t;
+}
+
+QByteArray twoServersFixture() {
+    QByteArray b = be32(3);
+    b += be32(2) + str(QStringLiteral("QUJD"));
+    b += entry(5, QStringLiteral("/docs/a.txt"), false, 1, QStringLiteral("/home/u/dl/"));
+    b += entry(5, QStringLiteral("/docs/b.txt"), false, 0, QStringLiteral("/home/u/dl/"));
+    b += be32(1) + str(QStringLiteral("WFla"));
+    b += entry(9, QStringLiteral("/home/u/up.bin"), true, 2, QStringLiteral("/"));
+    b += be32(1) + str(QStringLiteral("QUJD"));
+    b += entry(0x1'0000'0001ULL, QStringLiteral("/\u00e9"), false, 3, QStringLiteral("/x/"));
+    return b;
+}
+
+bool sameEntries(const QList<UnfinishedTransfer>& a, const QList<UnfinishedTransfer>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto &x = a[i], &y = b[i];
+        if (x.channelID != y.channelID || x.source != y.source || x.upload != y.upload || x.state != y.state ||
+            x.targetFolder != y.targetFolder)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+class TestUnfinishedTransfers : public QObject {
+    Q_OBJECT
+private slots:
+    void encodesTheFixtureBytes();
+    void fixtureReadsBackListByList();
+    void targetFolderGetsItsSlash();
+    void countsOneServerOverItsLists();
+    void cutAtEveryByteKeepsWholeListsOnly();
+    void hostileCountsAndStrings_data();
+    void hostileCountsAndStrings();
+    void fileWrittenReplacedAndRemoved();
+};
+
+void TestUnfinishedTransfers::encodesTheFixtureBytes() { QCOMPARE(twoServers().encode(), twoServersFixture()); }
+
+void TestUnfinishedTransfers::fixtureReadsBackListByList() {
+    UnfinishedTransferTable read;
+    QVERIFY(read.decode(twoServersFixture()));
+    const UnfinishedTransferTable want = twoServers();
+    QCOMPARE(read.lists.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(read.lists[i].serverKey, want.lists[i].serverKey);
+        QVERIFY2(sameEntries(read.lists[i].entries, want.lists[i].entries), qPrintable(QString::number(i)));
+    }
+    QCOMPARE(read.listsOf(QStringLiteral("QUJD")).size(), 2);
+}
+
+void TestUnfinishedTransfers::targetFolderGetsItsSlash() {
+    UnfinishedTransferTable t;
+    t.add(QStringLiteral("k"), {e(1, QStringLiteral("/a"), false, 0, QStringLiteral("C:/dl"))});
+    QCOMPARE(t.encode(), be32(1) + be32(1) + str(QStringLiteral("k")) +
+                             entry(1, QStringLiteral("/a"), false, 0, QStringLiteral("C:/dl/")));
+}
+
+void TestUnfinishedTransfers::countsOneServerOverItsLists() {
+    UnfinishedTransferTable t;
+    QList<UnfinishedTransfer> three(3, e(1, QStringLiteral("/a"), false, 0, QStringLiteral("/d/")));
+    QList<UnfinishedTransfer> four(4, e(2, QStringLiteral("/b"), true, 0, QStringLiteral("/")));
+    t.add(QStringLiteral("A"), three);
+    t.add(QStringLiteral("B"), four + four);
+    t.add(QStringLiteral("A"), four);
+    QCOMPARE(t.countEntries(QStringLiteral("A")), 7);
+    QCOMPARE(t.takeLists(QStringLiteral("A")).size(), 2);
+    QCOMPARE(t.lists.size(), 1);
+    QCOMPARE(t.countEntries(QStringLiteral("A")), 0);
+}
+
+void TestUnfinishedTransfers::cutAtEveryByteKeepsWholeListsOnly() {
+    const QByteArray full = twoServersFixture();
+    const UnfinishedTransferTable want = twoServers();
+    // Where a list ends (the list count is not checked by the reader).
+    QList<qsizetype> boundaries{0, 4};
+    for (int k = 1; k <= 3; ++k) {
+        UnfinishedTransferTable prefix;
+        prefix.lists = want.lists.mid(0, k);
+        boundaries.append(prefix.encode().size());
+    }
+    for (qsizetype n = 0; n < full.size(); ++n) {
+        UnfinishedTransferTable read;
+        const bool whole = read.decode(full.left(n));
+        // Whatever came back is a prefix of the lists, each list complete.
+        QVERIFY2(read.lists.size() <= want.lists.size(), qPrintable(QString::number(n)));
+        for (qsizetype i = 0; i < read.lists.size(); ++i) {
+            QCOMPARE(read.lists[i].serverKey, want.lists[i].serverKey);
+            QVERIFY2(sameEntries(read.lists[i].entries, want.lists[i].entries), qPrintable(QString::number(n)));
+        }
+        // A cut inside a value is reported, one between lists is not.
+        QCOMPARE(whole, boundaries.contains(n));
+    }
+}
+
+void TestUnfinishedTransfers::hostileCountsAndStrings_data() {
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("lists");
+    QTest::addColumn<int>("entries");  // of the first list
+    QTest::addColumn<bool>("whole");
+    const QByteArray one = entry(1, QStringLiteral("/a"), false, 0, QStringLiteral("/d/"));
+    QTest::newRow("entry count 0x7FFFFFFF, one entry") << be32(1) + be32(0x7FFFFFFF) + str("k") + one << 0 << 0 << false;
+    QTest::newRow("negative entry count") << be32(1) + be32(0xFFFFFFFF) + str("k") << 0 << 0 << false;
+    QTest::newRow("string longer than the data") << be32(1) + be32(1) + be32(0x7FFFFFF0) + QByteArray("ab") << 0 << 0
+                                                 << false;
+    QTest::newRow("good list then junk") << be32(2) + be32(1) + str("k") + one + QByteArray("\x01\x02", 2) << 1 << 1
+                                         << false;
+    QByteArray nulls = be32(1) + be32(1) + be32(0xFFFFFFFF) + be64(7) + be32(0xFFFFFFFF) + QByteArray(1, 0) + be32(0) +
+                       be32(0xFFFFFFFF);
+    QTest::newRow("null strings read as empty") << nulls << 1 << 1 << true;
+    QTest::newRow("empty list kept") << be32(1) + be32(0) + str("k") << 1 << 0 << true;
+    QTest::newRow("only the list count") << be32(5) << 0 << 0 << true;
+}
+
+void TestUnfinishedTransfers::hostileCountsAndStrings() {
+    QFETCH(QByteArray, data);
+    QFETCH(int, lists);
+    QFETCH(int, entries);
+    QFETCH(bool, whole);
+    UnfinishedTransferTable read;
+    QCOMPARE(read.decode(data), whole);
+    QCOMPARE(read.lists.size(), lists);
+    if (lists > 0) {
+        QCOMPARE(read.lists[0].entries.size(), entries);
+        for (const UnfinishedTransfer& t : read.lists[0].entries) {
+            QVERIFY(t.source.isEmpty() || t.source == QStringLiteral("/a"));
+        }
+    }
+}
+
+void TestUnfinishedTransfers::fileWrittenReplacedAndRemoved() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("transfers.dat"));
+    UnfinishedTransferTable empty;
+    QVERIFY(empty.writeFile(path));  // nothing there: no error
+    QVERIFY(!QFile::exists(path));
+    QVERIFY(twoServers().writeFile(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), twoServersFixture());
+    f.close();
+    UnfinishedTransferTable read;
+    QVERIFY(read.readFile(path));
+    QCOMPARE(read.lists.size(), 3);
+    // Nothing but the file itself is left in the folder (no temporary).
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("transfers.dat")});
+    QVERIFY(empty.writeFile(path));
+    QVERIFY(!QFile::exists(path));
+    // A missing file reads as no stored transfers.
+    QVERIFY(read.readFile(path));
+    QVERIFY(read.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestUnfinishedTransfers)
+#include "tst_unfinishedtransfers.moc"
