@@ -45,6 +45,8 @@ Recorder::~Recorder() {
     }
     m_RecorderThread.wait();
     m_RecorderThread.onFailure = nullptr;
+    // Quitting: the hooks must not reach a recorder that is gone.
+    voicedatahooks::setRecorder(nullptr);
 }
 
 void Recorder::startVoiceRecording(uint64 scHandlerID, const QString& fileName) {
@@ -68,7 +70,7 @@ bool Recorder::startRecording(uint64 scHandlerID, QString* error) {
     } else {
         auto file = std::make_unique<QFile>(fileName);
         const QByteArray header = RecorderThread::waveHeader();
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
             reason = QStringLiteral("Failed to open file for recording");
         } else if (file->write(header) != header.size()) {
             reason = QStringLiteral("Failed to write recording file: ") + file->errorString();

@@ -244,7 +244,11 @@ void RecorderThread::handle(RecorderHandlerData* data, bool finishing) {
     if ((batch.captureFrames > 0 || batch.playbackFrames > 0) && !data->writeFailed) {
         const QVector<qint16> out = mix(batch);
         const qint64 bytes = qint64(out.size()) * 2;
-        if (data->file->write(reinterpret_cast<const char*>(out.constData()), bytes) != bytes) {
+        const qint64 written = data->file->write(reinterpret_cast<const char*>(out.constData()), bytes);
+        if (written != bytes) {
+            // The whole frames that did reach the file are counted, so the
+            // completed file describes what it holds.
+            if (written > 0) data->dataBytes += quint64(written) & ~quint64(3);
             data->writeFailed = true;
             if (onFailure) onFailure(data->handlerId, QStringLiteral("Failed to write recording file: ") +
                                                           data->file->errorString());

@@ -3,6 +3,10 @@
 // (WAV sizes, RF64 head and names past 2 GiB on a sparse file), and whole
 // recordings through the worker thread, stopped or ended by quitting.
 #include <QFile>
+#include <QSignalSpy>
+
+#include <csignal>
+#include <sys/resource.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -60,6 +64,7 @@ private slots:
     void recordingThroughThread();
     void quitCompletesFile();
     void startFailures();
+    void writeFailure();
 
 private:
     QTemporaryDir m_config;
@@ -360,6 +365,44 @@ void TstRecorder::startFailures() {
     QCOMPARE(error, QStringLiteral("Failed to open file for recording"));
     QVERIFY(!recorder->isRecording(993));
     QVERIFY(!recorder->isStartPending(993));
+    delete recorder;
+}
+
+// The system refuses the data (file size limit, SIGXFSZ ignored, so the
+// write fails with EFBIG): the failure is reported, the recording ends and
+// the file is completed for the whole frames it holds.
+void TstRecorder::writeFailure() {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    Recorder* recorder = Recorder::getInstance();
+    QSignalSpy failed(recorder, &Recorder::recordingFailed);
+    const uint64 h = 994;
+    const QString path = m_dir.filePath(QStringLiteral("full.wav"));
+    recorder->startVoiceRecording(h, path);
+    QVERIFY(recorder->startRecording(h));
+    rlimit limited = old;
+    limited.rlim_cur = 80 + 1002;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const unsigned int speakers[2] = {0x1, 0x2};
+    unsigned int fill = 3;
+    const QVector<qint16> buf(960, 77);
+    for (int i = 0; i < 5; ++i) recorder->storePlaybackData(h, buf.constData(), 480, 2, speakers, &fill);
+    recorder->wakeForTesting();
+    QTRY_VERIFY_WITH_TIMEOUT(failed.count() > 0, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder->isRecording(h), 30000);
+    recorder->wakeForTesting();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) && u32At(f.read(80), 76) == 1000u;
+        }(),
+        30000);
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
+    QVERIFY(failed.first().at(1).toString().startsWith(QStringLiteral("Failed to write recording file")));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(u32At(f.read(8), 4), 1072u);
     delete recorder;
 }
 
