@@ -15,6 +15,7 @@
 
 #include "audio/mastervolumewidget.h"
 #include "audio/notifications.h"
+#include "audio/recorder.h"
 #include "audio/texttospeech.h"
 #include "audio/uservolumewidget.h"
 #include "audio/warnwhenmutedinfodialog.h"
@@ -26,6 +27,7 @@
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/seams/serverviewmanager.h"
+#include "shell/voicedatahooks.h"
 #include "widgets/widgetseams.h"
 
 namespace program {
@@ -95,8 +97,43 @@ public:
     }
 };
 
+// The recorder is made on the first recording and then taps the voice
+// hooks; until then nothing records and no worker thread runs.
+Recorder* recorder() {
+    const bool made = Recorder::hasInstance();
+    Recorder* r = Recorder::getInstance();
+    if (!made) voicedatahooks::setRecorder(r);
+    return r;
+}
+
+class WindowRecorder : public RecorderSeam {
+public:
+    bool isRecording(uint64 scHandlerID) const override {
+        return Recorder::hasInstance() && Recorder::getInstance()->isRecording(scHandlerID);
+    }
+    void startVoiceRecording(uint64 scHandlerID, const QString& path) override {
+        recorder()->startVoiceRecording(scHandlerID, path);
+    }
+    void stopVoiceRecording(uint64 scHandlerID) override { recorder()->stopVoiceRecording(scHandlerID); }
+};
+
 class ViewNotifications : public SvNotifications {
 public:
+    bool isRecording(uint64 scHandlerID) const override {
+        return Recorder::hasInstance() && Recorder::getInstance()->isRecording(scHandlerID);
+    }
+    void stopRecording(uint64 scHandlerID) override {
+        if (Recorder::hasInstance()) Recorder::getInstance()->stopRecording(scHandlerID);
+    }
+    bool isRecordingStartPending(uint64 scHandlerID) const override {
+        return Recorder::hasInstance() && Recorder::getInstance()->isStartPending(scHandlerID);
+    }
+    bool isRecordingStopPending(uint64 scHandlerID) const override {
+        return Recorder::hasInstance() && Recorder::getInstance()->isStopPending(scHandlerID);
+    }
+    bool startRecording(uint64 scHandlerID, QString* error) override {
+        return recorder()->startRecording(scHandlerID, error);
+    }
     void showUserVolumeWidget(uint64 scHandlerID, anyID clientID) override {
         if (ServerView* view = viewOf(scHandlerID)) UserVolumeWidget::showUserVolumeWidget(view, clientID);
     }
@@ -297,6 +334,7 @@ void installAudio() {
     ServerViewSeams::current().notifications = std::make_shared<ViewNotifications>();
     MainWindowSeams::current().notifications = std::make_shared<WindowNotifications>();
     MainWindowSeams::current().masterVolume = std::make_shared<WindowMasterVolume>();
+    MainWindowSeams::current().recorder = std::make_shared<WindowRecorder>();
     static const FriendFoeVolumeContacts volumeContacts;
     UserVolumeWidget::setContacts(&volumeContacts);
     static const VolumeWindows volumeWindows;

@@ -89,10 +89,24 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
         svlog::error(m_scHandlerID, QStringLiteral("Error querying talk request in client update: %1").arg(e));
     }
 
-    // Recording of the own connection is started and stopped by the
-    // recorder, which has no requests pending in this build; other clients
-    // in the own channel are announced.
+    // The server confirmed the own recording flag the recorder asked for:
+    // the file is opened, or completed; other clients in the own channel are
+    // announced.
     int recording = 0;
+    if (own && vmxclient_getClientVariableAsInt(m_scHandlerID, clientID, client_is_recording, &recording) == ERROR_ok) {
+        if (recording != 0 && notes.isRecordingStartPending(m_scHandlerID)) {
+            QString error;
+            if (notes.startRecording(m_scHandlerID, &error))
+                printMessage(tr("Started recording"), TextMessageType_Normal);
+            else
+                printMessage(escapeHtml(error), TextMessageType_Normal);
+            svSeams().mainWindow->updateAllActions();
+        } else if (recording == 0 && notes.isRecordingStopPending(m_scHandlerID)) {
+            notes.stopRecording(m_scHandlerID);
+            printMessage(tr("Stopped recording"), TextMessageType_Normal);
+            svSeams().mainWindow->updateAllActions();
+        }
+    }
     if (!own && vmxclient_getClientVariableAsInt(m_scHandlerID, clientID, client_is_recording, &recording) == ERROR_ok &&
         channel == m_currentChannelID && item != nullptr && item->isRecordingAnnounced() != (recording != 0)) {
         item->setRecordingAnnounced(recording != 0);

@@ -99,9 +99,9 @@ void MainWindow::onUpdateToolsMenu() {
     m_pActionComplaints->setEnabled(established && has("b_client_complain_list"));
     m_pActionOfflineMessages->setEnabled(established);
     m_pActionServerLog->setEnabled(established && has("b_virtualserver_log_view"));
-    // The recorder belongs to the audio tools; without it nothing records.
-    m_pActionStartRecording->setEnabled(established);
-    m_pActionStopRecording->setEnabled(false);
+    const bool recording = m_seams.recorder->isRecording(view->getServerConnectionHandlerID());
+    m_pActionStartRecording->setEnabled(established && !recording);
+    m_pActionStopRecording->setEnabled(established && recording);
     m_pActionInviteBuddy->setEnabled(established);
     m_pActionToggleServerQueryClients->setEnabled(established);
     onUpdateOverwolfMenu();

@@ -48,6 +48,12 @@ public:
     virtual void applyClientPosition(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
     virtual void onChannelCommanderChanged(uint64 /*scHandlerID*/, anyID /*clientID*/, bool /*on*/) {}
     virtual void stopRecording(uint64 /*scHandlerID*/) {}
+    // The recorder asked the server for the own recording flag and waits for
+    // its confirmation.
+    virtual bool isRecordingStartPending(uint64 /*scHandlerID*/) const { return false; }
+    virtual bool isRecordingStopPending(uint64 /*scHandlerID*/) const { return false; }
+    // Opens the file of the confirmed start; false with the reason.
+    virtual bool startRecording(uint64 /*scHandlerID*/, QString* /*error*/) { return false; }
     // The 3D sound editor of a channel (path "A/B/C"); absent: none.
     virtual SvSound3DWidget* makeSound3DWidget(uint64 /*scHandlerID*/, const QString& /*channelPath*/) {
         return nullptr;
