@@ -90,6 +90,7 @@ private slots:
     void masterVolumeFollows();
     void registryPerConnectionAndClient();
     void unreadableClient();
+    void screenshot();
     void clientGoneIsQuiet();
 
 private:
@@ -282,6 +283,20 @@ void TstUserVolumeWidget::unreadableClient() {
              1);
     QTRY_VERIFY(w.isNull());
     QVERIFY(!UserVolumeWidget::hasInstance(m_alice, missing));
+}
+
+// The window as the user sees it, stored for review; the pixels show the
+// slider's value text and the master volume line.
+void TstUserVolumeWidget::screenshot() {
+    m_contacts.modifiers.insert(m_bobUid, 4.0f);
+    QPointer<UserVolumeWidget> w = open(-6.0f);
+    QVERIFY(QTest::qWaitForWindowExposed(w.data(), 30000));
+    const QImage image = w->grab().toImage();
+    QVERIFY(!image.isNull());
+    QVERIFY(image.width() > 100 && image.height() > 50);
+    const QString folder = QString::fromLocal8Bit(qgetenv("VMX_BINARY_DIR")) + QStringLiteral("/screenshots");
+    if (QDir().mkpath(folder)) QVERIFY(image.save(folder + QStringLiteral("/uservolume.png")));
+    w->close();
 }
 
 // Run last: Bob leaves while his window is open. The library refuses the
