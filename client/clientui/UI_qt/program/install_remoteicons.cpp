@@ -72,6 +72,7 @@ public:
         if (auto* serverView = qobject_cast<ServerView*>(view))
             IconViewer::showIconViewer(serverView, mainWindow, 0, nullptr, nullptr, nullptr);
     }
+    bool hasIconPicker() const override { return true; }
     void pickIcon(QWidget* view, QWidget* parent, quint32 currentIcon, std::function<void(quint32)> chosen,
                   std::function<void()> cancelled) override {
         if (auto* serverView = qobject_cast<ServerView*>(view))

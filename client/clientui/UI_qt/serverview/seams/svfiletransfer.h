@@ -61,13 +61,13 @@ public:
                               QWidget* /*parent*/) {}
     // The connection's icon browser, opened or raised.
     virtual void showIconViewer(QWidget* /*view*/, QWidget* /*mainWindow*/) {}
-    // The icon browser asked for one icon: `chosen` gets the icon the user
-    // double-clicks, `cancelled` runs when the user gives up. Absent:
-    // nothing opens.
     // Whether pickIcon opens a picker at all. Without one, callers that
     // would wait for its answer (the permission tree's icon cells) keep a
     // plain line edit for the icon ID instead.
     virtual bool hasIconPicker() const { return false; }
+    // The icon browser asked for one icon: `chosen` gets the icon the user
+    // double-clicks, `cancelled` runs when the user gives up. Absent:
+    // nothing opens.
     virtual void pickIcon(QWidget* /*view*/, QWidget* /*parent*/, quint32 /*currentIcon*/,
                           std::function<void(quint32)> /*chosen*/, std::function<void()> /*cancelled*/) {}
 };

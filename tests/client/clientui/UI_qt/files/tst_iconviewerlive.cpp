@@ -410,11 +410,16 @@ void TestIconViewerLive::pickingAndTheReplacedReceiver() {
     QCOMPARE(second.cancelledCount, 0);
     QCOMPARE(first.cancelledCount, 0);
 
-    // The function form closes the viewer with the pick.
+    // The function form closes the viewer with the pick. It is reached the
+    // way the permission tree's icon cells reach it: through the installed
+    // seam, which must say a picker exists (without that the cells keep a
+    // plain number editor).
     quint32 chosen = 0;
     int cancels = 0;
     IconManager::iconPackPath = m_pack.path() + QLatin1Char('/');
-    IconViewer::pickIcon(m_lv->view, nullptr, 300, [&](quint32 id) { chosen = id; }, [&] { ++cancels; });
+    SvFileTransfer& seam = *ServerViewSeams::current().fileTransfer;
+    QVERIFY(seam.hasIconPicker());
+    seam.pickIcon(m_lv->view, nullptr, 300, [&](quint32 id) { chosen = id; }, [&] { ++cancels; });
     viewer = IconViewer::viewerOf(m_lv->handler());
     QVERIFY(viewer);
     QPointer<IconViewer> guard(viewer);
