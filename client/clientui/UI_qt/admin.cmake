@@ -52,6 +52,10 @@ set(VMX_ADMIN_SERVER_SOURCES
   ${_vmx_admin}/serverquerylogindialog.h
   ${_vmx_admin}/serverquerylogindialog.ui
   ${_vmx_admin}/serverquerypassworddialog.ui
+  ${_vmx_admin}/temppasswordadddialog.ui
+  ${_vmx_admin}/temppasswordwidget.cpp
+  ${_vmx_admin}/temppasswordwidget.h
+  ${_vmx_admin}/temppasswordwidget.ui
   ${_vmx_admin}/tokenadd.ui
   ${_vmx_admin}/tokenview.cpp
   ${_vmx_admin}/tokenview.h

@@ -28,4 +28,6 @@ public:
     void showServerQueryPassword(QWidget* view, const QString& password) override;
     void showServerGroupsDialog(QWidget* view, uint64 scHandlerID, anyID clientID) override;
     void showChannelGroupsOfClient(uint64 scHandlerID, uint64 clientDatabaseID, const QString& uid) override;
+    void showTempPasswords(QWidget* view) override;
+    void showTempPasswordAdd(QWidget* view, QWidget* mainWindow) override;
 };

@@ -4,6 +4,7 @@
 #include "admin/channelgroupsofclientdialog.h"
 #include "admin/servergroupclientchange.h"
 #include "admin/serverquerylogindialog.h"
+#include "admin/temppasswordwidget.h"
 #include "serverview/serverview.h"
 
 #include <QApplication>
@@ -49,4 +50,17 @@ void AdminDialogs::showChannelGroupsOfClient(uint64 scHandlerID, uint64 clientDa
             return;
         }
     }
+}
+
+void AdminDialogs::showTempPasswords(QWidget* view)
+{
+    if (auto* serverView = qobject_cast<ServerView*>(view)) TempPasswordWidget::showTempPasswords(serverView);
+}
+
+void AdminDialogs::showTempPasswordAdd(QWidget* view, QWidget* mainWindow)
+{
+    auto* serverView = qobject_cast<ServerView*>(view);
+    if (serverView == nullptr) return;
+    auto* dialog = new TempPasswordAddDialog(serverView, mainWindow);
+    dialog->show();
 }
