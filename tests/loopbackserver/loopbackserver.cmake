@@ -10,6 +10,7 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_chat.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_clientdb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_complaints.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_temppasswords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_tokens.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_passwords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_clientids.cpp

@@ -859,6 +859,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         return;
     if (m_cfg.liveModel && handleTokens(s, s.index, cmd))
         return;
+    if (m_cfg.liveModel && handleTempPasswords(s, s.index, cmd))
+        return;
     if (m_cfg.liveModel && handleClientIds(s, cmd))
         return;
     if (m_cfg.liveModel && handleUidFromClid(s, cmd))
@@ -1208,7 +1210,9 @@ void LoopbackServer::sendLogin(Session &s)
         s.loginRefused = true;
         return;
     }
-    LiveModel::Login login = m_model->login(s.index, s.commands.back(), omega);
+    ServerCommand clientinit = s.commands.back();
+    applyTemporaryPassword(clientinit);
+    LiveModel::Login login = m_model->login(s.index, clientinit, omega);
     if (login.refusal) {
         // The refusal of a login is an error without return code instead of
         // initserver: the client reports it and disconnects.

@@ -13,6 +13,7 @@
 
 #include "banstore.h"
 #include "tokenstore.h"
+#include "temppasswordstore.h"
 #include "chatstore.h"
 #include "groupstore.h"
 #include "livemodel.h"
@@ -366,6 +367,7 @@ public:
     std::vector<BanRule> bans() const;
     // ---- privilege keys (tokenstore.h) ----
     std::vector<PrivilegeKey> privilegeKeys() const;
+    std::vector<TemporaryPassword> temporaryPasswords() const;
     // ---- complaints (banstore.h) ----
     void addComplaint(const Complaint &complaint);
     std::vector<Complaint> complaints() const;
@@ -493,6 +495,12 @@ private:
     // "tokenadd", "tokenlist", "tokendelete" (loopbackserver_tokens.cpp).
     bool handleTokens(Session &s, size_t session, const ServerCommand &cmd);
     std::shared_ptr<TokenStore> m_tokens;  // made on the first key command
+    // "servertemppasswordadd", "…list", "…del" (loopbackserver_temppasswords.cpp).
+    bool handleTempPasswords(Session &s, size_t session, const ServerCommand &cmd);
+    // A clientinit that gives an unexpired temporary password is rewritten
+    // to carry the server password and the password's target channel.
+    void applyTemporaryPassword(ServerCommand &clientinit) const;
+    std::shared_ptr<TemporaryPasswordStore> m_tempPasswords;  // made on the first command
     // complaints and "banclient cldbid=" (loopbackserver_complaints.cpp).
     bool handleComplaints(Session &s, size_t session, const ServerCommand &cmd);
     std::shared_ptr<std::vector<Complaint>> m_complaints;
