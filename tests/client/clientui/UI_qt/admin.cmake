@@ -97,6 +97,16 @@ if(TARGET vmx_admin)
       target_include_directories(admin_tokenview_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
     endif()
+    # The temporary server password windows on such a view, the server
+    # with a password and a locked channel; a second view logs in with one.
+    vmx_add_qtest(NAME admin_temppasswords_test
+      SOURCES ${_adm}/tst_temppasswords.cpp ${_adm}/banfixture.h ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET admin_temppasswords_test)
+      target_include_directories(admin_temppasswords_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    endif()
     # The server groups dialog of a client on such a view, with groups.
     vmx_add_qtest(NAME admin_servergroupclientchange_test
       SOURCES ${_adm}/tst_servergroupclientchange.cpp ${_adm}/banfixture.h
