@@ -1,0 +1,1141 @@
+#include "easypermissionswidget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSet>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantMap>
+
+#include <algorithm>
+#include <memory>
+
+#include <vmxclient/vmxclient.h>
+#include <vmxclient/vmxclient_properties.h>
+
+#include "easypermissionsprompts.h"
+#include "foundation/iconmanager.h"
+#include "permlog.h"
+#include "serverview/seams/serverviewseams.h"
+#include "serverview/serverview.h"
+
+namespace {
+
+const QString kAutoUpdateType = QStringLiteral("i_group_auto_update_type");
+const QString kAutoUpdateMax = QStringLiteral("i_group_auto_update_max_value");
+const QString kIconID = QStringLiteral("i_icon_id");
+const QString kShowNameInTree = QStringLiteral("i_group_show_name_in_tree");
+const QString kPermanent = QStringLiteral("b_group_is_permanent");
+const QString kStar = QStringLiteral("*");
+const QString kGrantPrefix = QStringLiteral("i_needed_modify_power_");
+const QString kGray = QStringLiteral("color:gray;");
+const char* const kBlue = "blue";
+const char* const kRed = "red";
+
+// The value kinds of a definition. Told apart by the stored type, since
+// an int converts to bool and a bool to int.
+bool isBool(const QVariant& v) { return v.typeId() == QMetaType::Bool; }
+bool isInt(const QVariant& v) { return v.typeId() == QMetaType::Int; }
+bool isMap(const QVariant& v) { return v.typeId() == QMetaType::QVariantMap; }
+int intOf(const QVariant& v) { return isBool(v) ? (v.toBool() ? 1 : 0) : v.toInt(); }
+
+SvFileTransfer& icons() {
+    static SvFileTransfer absent;
+    SvFileTransfer* installed = ServerViewSeams::current().fileTransfer.get();
+    return installed != nullptr ? *installed : absent;
+}
+
+QIcon emptyIcon() {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    return QIcon(pixmap);
+}
+
+uint64 handlerOf(QObject* view) {
+    auto* serverView = qobject_cast<ServerView*>(view);
+    return serverView != nullptr ? serverView->getServerConnectionHandlerID() : 0;
+}
+
+}  // namespace
+
+EasyPermissionsWidget::EasyPermissionsWidget(QWidget* parent) : PermTemplatePage(parent) {
+    buildForm();
+    m_switchButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_setup_wizard.png")));
+    connect(m_switchButton, &QToolButton::clicked, this, &PermTemplatePage::switchToAdvancedPermissions);
+    m_canView = true;
+    m_topWidget->show();
+    m_noPermissionsLabel->hide();
+
+    // A click first clears the box's undetermined state, then the buttons
+    // are worked out.
+    for (QCheckBox* box : findChildren<QCheckBox*>()) {
+        connect(box, &QCheckBox::clicked, this, [this, box] { onCheckBoxStateChanged(box); });
+        connect(box, &QCheckBox::clicked, this, &EasyPermissionsWidget::onModified);
+    }
+    for (QGroupBox* box : findChildren<QGroupBox*>())
+        if (box->isCheckable()) connect(box, &QGroupBox::clicked, this, &EasyPermissionsWidget::onModified);
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        connect(box, &QComboBox::activated, this, [this, box] { onComboBoxStateChanged(box); });
+        connect(box, &QComboBox::activated, this, &EasyPermissionsWidget::onModified);
+    }
+    connect(m_applyButton, &QPushButton::clicked, this, &EasyPermissionsWidget::on_applyButton_clicked);
+    connect(m_discardButton, &QPushButton::clicked, this, &EasyPermissionsWidget::on_discardButton_clicked);
+    connect(m_templateComboBox, &QComboBox::currentIndexChanged, this,
+            &EasyPermissionsWidget::on_templateComboBox_currentIndexChanged);
+
+    auto* menu = new QMenu(m_iconButton);
+    menu->addAction(tr("Edit Icon"), this, &EasyPermissionsWidget::onIconEdit);
+    menu->addAction(tr("Remove Icon"), this, &EasyPermissionsWidget::onIconRemove);
+    m_iconButton->setMenu(menu);
+    m_iconButton->setIcon(emptyIcon());
+    connect(m_iconButton, &QToolButton::clicked, this, &EasyPermissionsWidget::onIconEdit);
+}
+
+EasyPermissionsWidget::~EasyPermissionsWidget() {
+    qDeleteAll(m_templates);
+    qDeleteAll(m_groupPermissions);
+}
+
+QGroupBox* EasyPermissionsWidget::addSection(QWidget* contents, const QString& name, const QString& title,
+                                             int number) {
+    auto* box = new QGroupBox(title, contents);
+    box->setObjectName(name);
+    box->setFlat(true);
+    auto* boxLayout = new QVBoxLayout(box);
+    auto* container = new QWidget(box);
+    container->setObjectName(number > 0 ? QStringLiteral("klappWidget_%1").arg(number)
+                                        : QStringLiteral("groupOptionsWidget"));
+    boxLayout->addWidget(container);
+    if (number > 0) {
+        box->setCheckable(true);
+        connect(box, &QGroupBox::toggled, container, &QWidget::setVisible);
+    }
+    contents->layout()->addWidget(box);
+    return box;
+}
+
+void EasyPermissionsWidget::buildForm() {
+    setObjectName(QStringLiteral("EasyPermissionsWidget"));
+    resize(486, 410);
+    auto* outer = new QVBoxLayout(this);
+    outer->setObjectName(QStringLiteral("verticalLayout_10"));
+    m_topWidget = new QWidget(this);
+    m_topWidget->setObjectName(QStringLiteral("topWidget"));
+    auto* top = new QVBoxLayout(m_topWidget);
+    top->setObjectName(QStringLiteral("verticalLayout_6"));
+    top->setContentsMargins(0, 0, 0, 0);
+
+    auto* row = new QHBoxLayout;
+    row->setObjectName(QStringLiteral("horizontalLayout"));
+    auto* label11 = new QLabel(tr("This group will be set as:"), m_topWidget);
+    label11->setObjectName(QStringLiteral("label_11"));
+    row->addWidget(label11);
+    m_templateComboBox = new QComboBox(m_topWidget);
+    m_templateComboBox->setObjectName(QStringLiteral("templateComboBox"));
+    row->addWidget(m_templateComboBox);
+    row->addStretch(1);
+    auto* label10 = new QLabel(tr("Icon:"), m_topWidget);
+    label10->setObjectName(QStringLiteral("label_10"));
+    row->addWidget(label10);
+    m_iconButton = new QToolButton(m_topWidget);
+    m_iconButton->setObjectName(QStringLiteral("toolButtonIcon"));
+    m_iconButton->setPopupMode(QToolButton::MenuButtonPopup);
+    m_iconButton->setToolTip(tr("Set group icon."));
+    row->addWidget(m_iconButton);
+    top->addLayout(row);
+
+    m_scrollArea = new QScrollArea(m_topWidget);
+    m_scrollArea->setObjectName(QStringLiteral("scrollArea"));
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollContents = new QWidget;
+    m_scrollContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
+    auto* contentsLayout = new QVBoxLayout(m_scrollContents);
+    contentsLayout->setObjectName(QStringLiteral("verticalLayout_9"));
+
+    auto check = [](QWidget* container, const char* name, const QString& text) {
+        auto* box = new QCheckBox(text, container);
+        box->setObjectName(QString::fromLatin1(name));
+        container->layout()->addWidget(box);
+        return box;
+    };
+    auto combo = [](QWidget* container, const char* name, const QStringList& items) {
+        auto* box = new QComboBox(container);
+        box->setObjectName(QString::fromLatin1(name));
+        box->addItems(items);
+        return box;
+    };
+    auto labelled = [&combo](QWidget* container, const char* labelName, const QString& text, const char* name,
+                             const QStringList& items) {
+        auto* line = new QHBoxLayout;
+        auto* label = new QLabel(text, container);
+        label->setObjectName(QString::fromLatin1(labelName));
+        line->addWidget(label);
+        line->addWidget(combo(container, name, items));
+        line->addStretch(1);
+        static_cast<QVBoxLayout*>(container->layout())->addLayout(line);
+    };
+    auto containerOf = [](QGroupBox* box) {
+        QWidget* container = box->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        auto* layout = new QVBoxLayout(container);
+        layout->setContentsMargins(layout->contentsMargins().left(), 0, layout->contentsMargins().right(),
+                                   layout->contentsMargins().bottom());
+        return container;
+    };
+
+    QGroupBox* options = addSection(m_scrollContents, QStringLiteral("groupOptionsGroupBox"), tr("Group options"), 0);
+    QWidget* c = containerOf(options);
+    labelled(c, "label_9", tr("Show name in tree:"), "showNameInTreeComboBox",
+             {tr("Do not show"), tr("Show before name"), tr("Show behind name")});
+    m_showNameInTree = c->findChild<QComboBox*>(QStringLiteral("showNameInTreeComboBox"));
+    m_skipCheckBox =
+        check(c, "skipCheckBox", tr("Permissions of this group cannot be restricted by channelgroups or channels"));
+
+    c = containerOf(addSection(m_scrollContents, QStringLiteral("adminServerGroupBox"),
+                               tr("Administrate the Server (edit Settings, use reserved slots)"), 1));
+    check(c, "editServerCheckBox", tr("Client can edit servername, welcomemessage, password etc."));
+    check(c, "editServerHostCheckBox", tr("Client can edit server host settings (maxclients, filetransfer quotas etc.)"));
+    check(c, "useReservedSlotsCheckBox", tr("Client can use reserved slots"));
+    check(c, "canViewServerInfoCheckBox", tr("Client can view server informations"));
+
+    c = containerOf(addSection(m_scrollContents, QStringLiteral("manageGroupsGroupBox"),
+                               tr("Manage Groups (create, delete, modify)"), 2));
+    check(c, "canCreateDeleteGroupsCheckBox", tr("Client can create and delete Groups"));
+    check(c, "canChangeIconsCheckBox", tr("Client can change channel, client and group icons"));
+    check(c, "canViewPermissionsCheckBox", tr("Client can view permissions"));
+
+    c = containerOf(addSection(m_scrollContents, QStringLiteral("assignRemoveMemberGroupBox"),
+                               tr("Assign and Remove Member (add user, manage token)"), 3));
+    labelled(c, "label_4", tr("Client can add user to"), "canAddUserToGroupComboBox", {});
+    check(c, "canManageTokenCheckBox", tr("Client can manage Privilege Keys"));
+
+    c = containerOf(addSection(m_scrollContents, QStringLiteral("adminClientsGroupBox"),
+                               tr("Administrate Clients (move, kick, ban)"), 4));
+    const QStringList clientItems = {QStringLiteral("Nobody"), QStringLiteral("Guest"), QStringLiteral("Normal"),
+                                     QStringLiteral("Server Admin")};
+    labelled(c, "label", tr("Client can move"), "canMoveClientComboBox", clientItems);
+    labelled(c, "label_2", tr("Client can kick from channel"), "canKickFromChannelComboBox", clientItems);
+    labelled(c, "label_6", tr("Client can kick from server"), "canKickFromServerComboBox", clientItems);
+    labelled(c, "label_3", tr("Client can ban"), "canBanClientComboBox", clientItems);
+    check(c, "canChangeDescCheckBox", tr("Client can change client descriptions"));
+    check(c, "canGrantTalkPowerCheckBox", tr("Client can grant talk power"));
+
+    c = containerOf(addSection(m_scrollContents, QStringLiteral("manageChannelsGroupBox"),
+                               tr("Manage Channels (create, edit, delete)"), 5));
+    const QStringList channelItems = {QStringLiteral("Permanent"), QStringLiteral("Semi-Permanent"),
+                                      QStringLiteral("Temporary"), QStringLiteral("None")};
+    labelled(c, "label_7", tr("Client can create channeltype"), "createChannelComboBox", channelItems);
+    labelled(c, "label_8", tr("Client can delete channeltype"), "deleteChannelComboBox", channelItems);
+    check(c, "canEditChannelsCheckBox", tr("Client can edit channels"));
+
+    c = containerOf(addSection(m_scrollContents, QStringLiteral("basicsGroupBox"),
+                               tr("Basics (send messages, set avatar, subscribe channel)"), 6));
+    labelled(c, "label_5", tr("Client can send messages to"), "canSendMessagesToComboBox",
+             {QStringLiteral("All"), QStringLiteral("Channel/Private"), QStringLiteral("None")});
+    check(c, "canSetAvatarCheckBox", tr("Client can set avatar"));
+    check(c, "canSubscribeChannelsCheckBox", tr("Client can subscribe channels"));
+    check(c, "canUseChannelCommanderCheckBox", tr("Client can use channel commander"));
+    check(c, "canAssignPrioritySpeakerCheckBox", tr("Client can assign priority speaker"));
+
+    c = containerOf(addSection(m_scrollContents, QStringLiteral("filetransferGroupBox"),
+                               tr("Filetransfer (manage, upload, download)"), 7));
+    check(c, "canManageFilesCheckBox", tr("Client can manage files"));
+    check(c, "canUploadFilesCheckBox", tr("Client can upload files"));
+    check(c, "canDownloadFilesCheckBox", tr("Client can download files"));
+    contentsLayout->addStretch(1);
+    m_scrollArea->setWidget(m_scrollContents);
+    top->addWidget(m_scrollArea, 1);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->setObjectName(QStringLiteral("horizontalLayout_2"));
+    m_switchButton = new QToolButton(m_topWidget);
+    m_switchButton->setObjectName(QStringLiteral("switchToAdvancedButton"));
+    m_switchButton->setToolTip(tr("Switch to advanced permissions display"));
+    bottom->addWidget(m_switchButton);
+    m_infoLabel = new QLabel(m_topWidget);
+    m_infoLabel->setObjectName(QStringLiteral("easyPermInfoLabel"));
+    m_infoLabel->setIndent(12);
+    m_infoLabel->setTextFormat(Qt::RichText);
+    bottom->addWidget(m_infoLabel);
+    bottom->addStretch(1);
+    m_discardButton = new QPushButton(tr("Discard"), m_topWidget);
+    m_discardButton->setObjectName(QStringLiteral("discardButton"));
+    bottom->addWidget(m_discardButton);
+    m_applyButton = new QPushButton(tr("Apply"), m_topWidget);
+    m_applyButton->setObjectName(QStringLiteral("applyButton"));
+    bottom->addWidget(m_applyButton);
+    top->addLayout(bottom);
+    outer->addWidget(m_topWidget);
+
+    m_noPermissionsLabel = new QLabel(tr("No permissions to view this group."), this);
+    m_noPermissionsLabel->setObjectName(QStringLiteral("noPermissionsLabel"));
+    m_noPermissionsLabel->setStyleSheet(QStringLiteral("font-weight:bold;color:rgb(160, 160, 160);"));
+    m_noPermissionsLabel->setAlignment(Qt::AlignCenter);
+    outer->addWidget(m_noPermissionsLabel);
+}
+
+// ---------------------------------------------------------------- set-up
+
+void EasyPermissionsWidget::setup(bool isServerGroup, PermissionsManager* permissionsManager, QObject* serverView,
+                                  uint64* currentID) {
+    m_isServerGroup = isServerGroup;
+    m_permissionsManager = permissionsManager;
+    m_serverView = serverView;
+    m_currentID = currentID;
+    if (m_permissionsManager == nullptr) permlog::assertion(QStringLiteral("m_permissionsManager"));
+    if (m_serverView == nullptr) permlog::assertion(QStringLiteral("m_serverView"));
+    m_settingUp = true;
+    auto* addUser = findChild<QComboBox*>(QStringLiteral("canAddUserToGroupComboBox"));
+    addUser->addItems({QStringLiteral("None"), QStringLiteral("Voice"), QStringLiteral("Operator"),
+                       QStringLiteral("Channel Admin")});
+    if (isServerGroup) {
+        m_templateComboBox->addItems({QStringLiteral("Server Admin"), QStringLiteral("Normal"), QStringLiteral("Guest")});
+        addUser->addItems({QStringLiteral("Normal"), QStringLiteral("Server Admin")});
+        m_templates = {new TemplateServerAdmin, new TemplateNormal, new TemplateGuest};
+    } else {
+        m_templateComboBox->addItems({QStringLiteral("Channel Admin"), QStringLiteral("Operator"),
+                                      QStringLiteral("Voice"), QStringLiteral("Channel Guest")});
+        m_templates = {new TemplateChannelAdmin, new TemplateOperator, new TemplateVoice, new TemplateChannelGuest};
+        for (const char* name : {"adminServerGroupBox", "manageGroupsGroupBox"}) {
+            auto* box = findChild<QGroupBox*>(QString::fromLatin1(name));
+            box->setEnabled(false);
+            box->hide();
+        }
+    }
+    // Without an icon picker there is no way to choose an icon: the button
+    // and its menu are left out; detection still keeps the group's icon.
+    m_iconButton->setVisible(icons().hasIconPicker());
+    findChild<QLabel*>(QStringLiteral("label_10"))->setVisible(icons().hasIconPicker());
+    onSwitchBasicAdvanced(0);
+    m_settingUp = false;
+    showTemplate(currentTemplate());
+}
+
+Template* EasyPermissionsWidget::currentTemplate() const {
+    const int index = m_templateComboBox->currentIndex();
+    return index >= 0 && index < m_templates.size() ? m_templates.at(index) : nullptr;
+}
+
+void EasyPermissionsWidget::setNewGroupTemplate(int templateIndex) {
+    m_applyOnNextList = true;
+    clearWidgets();
+    if (templateIndex >= 0 && templateIndex < m_templates.size() && m_templates.at(templateIndex) != nullptr)
+        m_iconID = static_cast<quint32>(m_templates.at(templateIndex)->m_iconId);
+    m_templateComboBox->setCurrentIndex(templateIndex);
+    on_templateComboBox_currentIndexChanged(templateIndex);
+}
+
+void EasyPermissionsWidget::setCanViewPermissions(bool canView) {
+    if (canView == m_canView) return;
+    m_canView = canView;
+    m_topWidget->setVisible(canView);
+    m_noPermissionsLabel->setVisible(!canView);
+}
+
+void EasyPermissionsWidget::onSwitchBasicAdvanced(int) {
+    m_switchButton->setVisible(PermissionsManager::advancedPermissions());
+}
+
+QGroupBox* EasyPermissionsWidget::enclosingGroupBox(QWidget* control) {
+    QWidget* container = control != nullptr ? control->parentWidget() : nullptr;
+    return container != nullptr ? qobject_cast<QGroupBox*>(container->parentWidget()) : nullptr;
+}
+
+uint EasyPermissionsWidget::permissionID(const QString& name) const {
+    if (m_permissionsManager == nullptr) return 0;
+    const uint id = m_permissionsManager->getPermissionIDByName(name);
+    if (id != 0 || !name.startsWith(kGrantPrefix)) return id;
+    // The server's list names no grant permissions: a grant is its
+    // permission's ID with the grant flag.
+    const QString rest = name.mid(kGrantPrefix.size());
+    for (const char* prefix : {"i_", "b_"}) {
+        const uint base = m_permissionsManager->getPermissionIDByName(QLatin1String(prefix) + rest);
+        if (base != 0) return base | PermissionsManager::kGrantFlag;
+    }
+    return 0;
+}
+
+QString EasyPermissionsWidget::grantName(uint id) const {
+    const QString name = m_permissionsManager->getPermissionName(id);
+    if (name.startsWith(QLatin1String("i_")) || name.startsWith(QLatin1String("b_"))) return kGrantPrefix + name.mid(2);
+    return {};
+}
+
+void EasyPermissionsWidget::clearWidgets() {
+    for (QGroupBox* box : m_scrollContents->findChildren<QGroupBox*>())
+        if (box->isCheckable()) box->setChecked(false);
+    for (QCheckBox* box : findChildren<QCheckBox*>()) {
+        box->setTristate(false);
+        box->setChecked(false);
+        box->setStyleSheet(QString());
+    }
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        if (box != m_templateComboBox) {
+            // A combo box's own "Unknown" goes with its state.
+            const int unknown = box->findText(tr("Unknown"));
+            if (unknown >= 0) box->removeItem(unknown);
+            box->setCurrentIndex(0);
+        }
+        box->setStyleSheet(QString());
+    }
+    m_settingUp = true;
+    while (m_templateComboBox->count() > 0 &&
+           m_templateComboBox->itemText(m_templateComboBox->count() - 1) == tr("Unknown"))
+        m_templateComboBox->removeItem(m_templateComboBox->count() - 1);
+    m_settingUp = false;
+}
+
+// ---------------------------------------------------------------- the group's list
+
+void EasyPermissionsWidget::clearGroupPermissions() {
+    qDeleteAll(m_groupPermissions);
+    m_groupPermissions.clear();
+}
+
+void EasyPermissionsWidget::onReceiveGroupPermList(uint64 groupID, uint permissionID, int value, int negated,
+                                                   int skip) {
+    if (groupID != currentGroupID()) return;
+    if (m_listComplete) {
+        clearGroupPermissions();
+        m_listComplete = false;
+        m_skipState = 0;
+    }
+    delete m_groupPermissions.take(permissionID);
+    m_groupPermissions.insert(permissionID, new PermissionValue{value, negated, skip});
+}
+
+void EasyPermissionsWidget::onReceiveGroupPermListFinished(uint64 groupID) {
+    if (groupID != currentGroupID()) {
+        m_state = STATE_NONE;
+        return;
+    }
+    if (m_listComplete) {
+        clearGroupPermissions();
+        m_skipState = 0;
+    }
+    m_listComplete = true;
+    if (m_applyOnNextList) {
+        setBusy(true);
+        m_applyButton->setEnabled(false);
+        m_discardButton->setEnabled(false);
+        collectPermDefsToApply();
+        applyPermissions();
+        m_applyOnNextList = false;
+        setBusy(false);
+        return;
+    }
+    updateFromGroupPermissions();
+    setBusy(false);
+}
+
+void EasyPermissionsWidget::onGroupChanged(uint64) { m_infoLabel->clear(); }
+
+void EasyPermissionsWidget::onPermissionsAddedInTree(uint64 groupID, unsigned int* ids, int* values, int* negated,
+                                                     int* skips, int count) {
+    if (groupID != currentGroupID()) return;
+    for (int n = 0; n < count; ++n) {
+        delete m_groupPermissions.take(ids[n]);
+        m_groupPermissions.insert(ids[n], new PermissionValue{values[n], negated[n], skips[n]});
+    }
+    m_applyButton->setEnabled(isModified());
+}
+
+void EasyPermissionsWidget::onPermissionsRemovedInTree(uint64 groupID, unsigned int* ids, int count) {
+    if (groupID != currentGroupID()) return;
+    for (int n = 0; n < count; ++n) delete m_groupPermissions.take(ids[n]);
+    m_applyButton->setEnabled(isModified());
+}
+
+// ---------------------------------------------------------------- detection
+
+int EasyPermissionsWidget::matchPermDefs(const QList<PermDef>& defs, QString* optionText) const {
+    if (defs.isEmpty()) return 0;
+    int matched = 0;
+    for (const PermDef& def : defs) {
+        const uint id = permissionID(def.name);
+        const PermissionValue* have = id != 0 ? m_groupPermissions.value(id) : nullptr;
+        if (have == nullptr) continue;
+        if (isInt(def.value) && !def.name.startsWith(QLatin1String("b_"))) {
+            if (def.value.toInt() != have->value) return 2;
+            ++matched;
+        } else if (isMap(def.value)) {
+            const QVariantMap map = def.value.toMap();  // QMap: ascending option text
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+                if (it.value().toInt() == have->value) {
+                    if (optionText != nullptr) *optionText = it.key();
+                    ++matched;
+                    break;
+                }
+            }
+        } else if (isBool(def.value) || isInt(def.value)) {
+            if (intOf(def.value) != 0 && have->value == 1) ++matched;
+        } else {
+            permlog::assertion(QStringLiteral("Invalid permdefs variant type"));
+        }
+    }
+    if (matched == defs.size()) return 0;
+    return matched > 0 ? 2 : 1;
+}
+
+Template* EasyPermissionsWidget::templateByAutoUpdateType() const {
+    const uint id = permissionID(kAutoUpdateType);
+    const PermissionValue* have = id != 0 ? m_groupPermissions.value(id) : nullptr;
+    if (have == nullptr) return nullptr;
+    static const int serverTypes[] = {45, 30, 15};
+    static const int channelTypes[] = {40, 35, 25, 10};
+    const int* types = m_isServerGroup ? serverTypes : channelTypes;
+    const int count = m_isServerGroup ? 3 : 4;
+    for (int n = 0; n < count && n < m_templates.size(); ++n)
+        if (types[n] == have->value) return m_templates.at(n);
+    return nullptr;
+}
+
+Template* EasyPermissionsWidget::detectTemplate() const {
+    for (Template* templ : m_templates)
+        if (matchPermDefs(templ->m_permissions, nullptr) == 0) return templ;
+    return nullptr;
+}
+
+void EasyPermissionsWidget::updateFromGroupPermissions() {
+    if (m_permissionsManager == nullptr) permlog::assertion(QStringLiteral("m_permissionsManager"));
+    clearWidgets();
+    Template* templ = templateByAutoUpdateType();
+    if (templ == nullptr) templ = detectTemplate();
+    if (!m_busy) m_scrollArea->setEnabled(templ != nullptr);
+    m_settingUp = true;
+    if (templ != nullptr) {
+        const int pos = m_templateComboBox->findText(templ->name(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pos == -1)
+            permlog::assertion(QStringLiteral("pos != -1"));
+        else
+            m_templateComboBox->setCurrentIndex(pos);
+        m_settingUp = false;
+        updateCheckBoxesFromGroup(templ);
+        updateComboBoxesFromGroup(templ);
+    } else {
+        if (m_templateComboBox->findText(tr("Unknown"), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            m_templateComboBox->addItem(tr("Unknown"));
+        m_templateComboBox->setCurrentIndex(m_templateComboBox->count() - 1);
+        m_settingUp = false;
+    }
+    m_detectedTemplateIndex = m_templateComboBox->currentIndex();
+    const uint showID = permissionID(kShowNameInTree);
+    const PermissionValue* show = showID != 0 ? m_groupPermissions.value(showID) : nullptr;
+    const int showIndex = show != nullptr ? show->value : 0;
+    // A value past the three choices is the server's: shown as "Do not show".
+    m_showNameInTree->setCurrentIndex(showIndex >= 0 && showIndex < m_showNameInTree->count() ? showIndex : 0);
+    if (templ != nullptr && !templ->isServerAdmin()) {
+        int withSkip = 0;
+        for (const PermissionValue* v : std::as_const(m_groupPermissions))
+            if (v->skip != 0) ++withSkip;
+        m_skipState = withSkip == 0 ? 0 : (withSkip == m_groupPermissions.size() ? 1 : 2);
+        m_skipCheckBox->setTristate(m_skipState == 2);
+        m_skipCheckBox->setCheckState(m_skipState == 2   ? Qt::PartiallyChecked
+                                      : m_skipState == 1 ? Qt::Checked
+                                                         : Qt::Unchecked);
+        m_skipCheckBox->setStyleSheet(m_skipState == 2 ? kGray : QString());
+    }
+    const uint iconPerm = permissionID(kIconID);
+    const PermissionValue* icon = iconPerm != 0 ? m_groupPermissions.value(iconPerm) : nullptr;
+    m_iconID = icon != nullptr ? static_cast<quint32>(icon->value) : 0;
+    showIcon();
+    m_applyButton->setEnabled(isModified());
+    m_discardButton->setEnabled(false);
+}
+
+void EasyPermissionsWidget::showIcon() {
+    QString path;
+    if (m_iconID != 0)
+        path = icons().getIconPath(handlerOf(m_serverView), m_iconID, currentGroupID(), m_isServerGroup ? -1 : -2,
+                                   currentGroupID());
+    m_iconButton->setIcon(path.isEmpty() ? emptyIcon() : QIcon(path));
+}
+
+void EasyPermissionsWidget::updateCheckBoxesFromGroup(Template* templ) {
+    for (auto it = templ->m_checkBoxPermissions.constBegin(); it != templ->m_checkBoxPermissions.constEnd(); ++it) {
+        auto* box = findChild<QCheckBox*>(it.key());
+        if (box == nullptr) {
+            permlog::assertion(QStringLiteral("checkBox"));
+            continue;
+        }
+        const int r = matchPermDefs(it.value(), nullptr);
+        if (r == 0) {
+            box->setChecked(true);
+            if (QGroupBox* group = enclosingGroupBox(box); group != nullptr && group->isCheckable())
+                group->setChecked(true);
+        } else if (r == 1) {
+            box->setChecked(false);
+        } else {
+            box->setTristate(true);
+            box->setCheckState(Qt::PartiallyChecked);
+            box->setStyleSheet(kGray);
+            if (QGroupBox* group = enclosingGroupBox(box); group != nullptr && group->isCheckable())
+                group->setChecked(true);
+        }
+    }
+}
+
+void EasyPermissionsWidget::updateComboBoxesFromGroup(Template* templ) {
+    for (auto it = templ->m_comboBoxPermissions.constBegin(); it != templ->m_comboBoxPermissions.constEnd(); ++it) {
+        auto* box = findChild<QComboBox*>(it.key());
+        if (box == nullptr) {
+            permlog::assertion(QStringLiteral("comboBox"));
+            continue;
+        }
+        const QHash<QString, QList<PermDef>>& table = it.value();
+        QString optionText;
+        if (table.contains(kStar)) {
+            if (matchPermDefs(table.value(kStar), &optionText) != 0) optionText.clear();
+        }
+        if (!optionText.isEmpty() && table.contains(optionText)) {
+            if (matchPermDefs(table.value(optionText), nullptr) != 0) optionText.clear();
+        }
+        QSet<QString> tried;
+        bool partial = false;
+        if (optionText.isEmpty()) {
+            // Options without a list of their own are tried in the combo
+            // box's item order, so that the result does not depend on the
+            // hash order of one process.
+            QStringList order = templ->m_comboBoxOptions.value(it.key());
+            const bool listed = !order.isEmpty();
+            if (!listed)
+                for (int n = 0; n < box->count(); ++n)
+                    if (table.contains(box->itemText(n))) order << box->itemText(n);
+            for (const QString& option : std::as_const(order)) {
+                if (!table.contains(option)) {
+                    if (listed) permlog::assertion(QStringLiteral("guiPermDefsIt != (*guiExPermDefsIt).constEnd()"));
+                    continue;
+                }
+                if (option.isEmpty()) {
+                    permlog::assertion(QStringLiteral("!guiPermDefsIt.key().isEmpty()"));
+                    continue;
+                }
+                const int r = matchPermDefs(table.value(option), nullptr);
+                if (r == 0) {
+                    optionText = option;
+                    break;
+                }
+                tried.insert(option);
+                if (r == 2) partial = true;
+            }
+        }
+        if (optionText.isEmpty() && partial) {
+            optionText = tr("Unknown");
+            if (box->findText(optionText, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0) box->addItem(optionText);
+            box->setStyleSheet(kGray);
+        }
+        bool fallback = false;
+        if (optionText.isEmpty()) {
+            for (int n = 0; n < box->count(); ++n) {
+                if (!tried.contains(box->itemText(n))) {
+                    optionText = box->itemText(n);
+                    fallback = true;
+                    break;
+                }
+            }
+        }
+        if (optionText.isEmpty()) {
+            box->setCurrentIndex(templ->m_widgetValues.value(it.key(), 0).toInt());
+            continue;
+        }
+        const int pos = box->findText(optionText, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        if (pos == -1) {
+            permlog::assertion(QStringLiteral("pos != -1"));
+            continue;
+        }
+        box->setCurrentIndex(pos);
+        if (!fallback)
+            if (QGroupBox* group = enclosingGroupBox(box); group != nullptr && group->isCheckable())
+                group->setChecked(true);
+    }
+}
+
+void EasyPermissionsWidget::showTemplate(Template* templ) {
+    if (templ == nullptr) {
+        permlog::assertion(QStringLiteral("templ"));
+        return;
+    }
+    clearWidgets();
+    auto flag = [templ](const QString& name) {
+        const QVariant v = templ->m_widgetValues.value(name);
+        if (v.isValid() && !v.canConvert<bool>()) permlog::assertion(QStringLiteral("(*pIt).canConvert<bool>()"));
+        return v.isValid() && v.toBool();
+    };
+    for (QGroupBox* box : m_scrollContents->findChildren<QGroupBox*>())
+        if (box->isCheckable()) box->setChecked(flag(box->objectName()));
+    for (QCheckBox* box : findChildren<QCheckBox*>()) box->setChecked(flag(box->objectName()));
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        if (box == m_templateComboBox || !templ->m_widgetValues.contains(box->objectName())) continue;
+        const QVariant v = templ->m_widgetValues.value(box->objectName());
+        if (!v.canConvert<int>()) permlog::assertion(QStringLiteral("(*pIt).canConvert<int>()"));
+        box->setCurrentIndex(v.toInt());
+    }
+}
+
+void EasyPermissionsWidget::on_templateComboBox_currentIndexChanged(int index) {
+    if (m_settingUp) return;
+    m_scrollArea->setEnabled(true);
+    showTemplate(index >= 0 && index < m_templates.size() ? m_templates.at(index) : nullptr);
+}
+
+void EasyPermissionsWidget::onCheckBoxStateChanged(QCheckBox* box) {
+    if (box == nullptr) {
+        permlog::assertion(QStringLiteral("checkBox"));
+        return;
+    }
+    box->setTristate(false);
+    box->setStyleSheet(QString());
+}
+
+void EasyPermissionsWidget::onComboBoxStateChanged(QComboBox* box) {
+    if (box == nullptr) {
+        permlog::assertion(QStringLiteral("comboBox"));
+        return;
+    }
+    const int unknown = box->findText(tr("Unknown"), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (unknown >= 0) box->removeItem(unknown);
+    box->setStyleSheet(QString());
+}
+
+void EasyPermissionsWidget::onModified() {
+    const bool modified = isModified();
+    m_applyButton->setEnabled(modified);
+    m_discardButton->setEnabled(modified);
+    m_infoLabel->clear();
+}
+
+bool EasyPermissionsWidget::isModified() {
+    Template* templ = currentTemplate();
+    if (templ == nullptr) return false;
+    if (!templ->isServerAdmin()) {
+        const Qt::CheckState shown = m_skipCheckBox->checkState();
+        const int shownState = shown == Qt::PartiallyChecked ? 2 : shown == Qt::Checked ? 1 : 0;
+        if (shownState != m_skipState) return true;
+    }
+    collectPermDefsToApply();
+    if (m_permDefsToApply.isEmpty()) return false;
+    QHash<uint, PermissionValue*> rest = m_groupPermissions;
+    rest.remove(permissionID(kIconID));
+    bool modified = false;
+    for (const PermDef& def : std::as_const(m_permDefsToApply)) {
+        const uint id = permissionID(def.name);
+        const PermissionValue* have = rest.value(id);
+        if (have == nullptr || intOf(def.value) != have->value) {
+            modified = true;
+            break;
+        }
+        rest.remove(id);
+    }
+    m_permDefsToApply.clear();
+    return modified || !rest.isEmpty();
+}
+
+// ---------------------------------------------------------------- applying
+
+void EasyPermissionsWidget::collectPermDefsToApply() {
+    m_permDefsToApply.clear();
+    Template* templ = currentTemplate();
+    if (templ == nullptr) return;
+    QList<PermDef> fixed = templ->m_permissions;
+    const uint64 defaultGroup = m_permissionsManager == nullptr ? 0
+                                : m_isServerGroup ? m_permissionsManager->getDefaultServerGroupID()
+                                                  : m_permissionsManager->getDefaultChannelGroupID();
+    if (m_permissionsManager != nullptr && currentGroupID() == defaultGroup) {
+        auto it = std::find_if(fixed.begin(), fixed.end(), [](const PermDef& d) { return d.name == kPermanent; });
+        if (it != fixed.end()) fixed.erase(it);
+    }
+    m_permDefsToApply = fixed;
+
+    for (QGroupBox* group : m_scrollContents->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!group->isChecked() && group->objectName() != QLatin1String("groupOptionsGroupBox")) continue;
+        for (QCheckBox* box : group->findChildren<QCheckBox*>()) {
+            if (box->isChecked() && !box->isTristate())
+                m_permDefsToApply.append(templ->m_checkBoxPermissions.value(box->objectName()));
+        }
+        for (QComboBox* box : group->findChildren<QComboBox*>()) {
+            if (!templ->m_comboBoxPermissions.contains(box->objectName())) continue;
+            const QString text = box->currentText();
+            if (text == tr("Unknown")) continue;
+            const auto& table = templ->m_comboBoxPermissions[box->objectName()];
+            m_permDefsToApply.append(table.value(kStar));
+            m_permDefsToApply.append(table.value(text));
+            for (PermDef& def : m_permDefsToApply) {
+                if (!isMap(def.value)) continue;
+                const QVariantMap map = def.value.toMap();
+                auto found = map.constFind(text);
+                if (found == map.constEnd()) {
+                    permlog::assertion(QStringLiteral("vmapIt != vmap.constEnd()"));
+                    def.value = 0;
+                    continue;
+                }
+                bool ok = false;
+                const int value = found.value().toInt(&ok);
+                if (!ok) permlog::assertion(QStringLiteral("ok"));
+                def.value = value;
+            }
+        }
+    }
+    auto checked = [this](const char* name) {
+        auto* w = findChild<QAbstractButton*>(QString::fromLatin1(name));
+        return w != nullptr && w->isChecked();
+    };
+    auto groupChecked = [this](const char* name) {
+        auto* w = findChild<QGroupBox*>(QString::fromLatin1(name));
+        return w != nullptr && w->isChecked();
+    };
+    if (groupChecked("filetransferGroupBox") &&
+        (checked("canManageFilesCheckBox") || checked("canUploadFilesCheckBox") ||
+         checked("canDownloadFilesCheckBox")))
+        m_permDefsToApply.append({QStringLiteral("i_ft_file_browse_power"), QVariant(templ->m_filetransferPower)});
+    if (groupChecked("manageChannelsGroupBox") && checked("canEditChannelsCheckBox")) {
+        const int index = findChild<QComboBox*>(QStringLiteral("createChannelComboBox"))->currentIndex();
+        if (index == 0) {
+            m_permDefsToApply.append({QStringLiteral("b_channel_modify_make_permanent"), QVariant(true)});
+            if (templ->isServerAdmin())
+                m_permDefsToApply.append({QStringLiteral("b_channel_modify_make_default"), QVariant(true)});
+        }
+        if (index == 0 || index == 1) {
+            m_permDefsToApply.append({QStringLiteral("b_channel_modify_make_semi_permanent"), QVariant(true)});
+            m_permDefsToApply.append({QStringLiteral("b_channel_modify_make_temporary"), QVariant(true)});
+        }
+    }
+    if (m_showNameInTree->currentIndex() != 0)
+        m_permDefsToApply.append({kShowNameInTree, QVariant(m_showNameInTree->currentIndex())});
+    if (templ->isServerAdmin())
+        m_skipState = 0;
+    else
+        m_skipState = m_skipCheckBox->isTristate() && m_skipCheckBox->checkState() == Qt::PartiallyChecked ? 2
+                      : m_skipCheckBox->isChecked()                                                        ? 1
+                                                                                                            : 0;
+    if (!templ->isServerAdmin()) {
+        if ((groupChecked("manageGroupsGroupBox") && checked("canChangeIconsCheckBox")) ||
+            (groupChecked("basicsGroupBox") && checked("canAssignPrioritySpeakerCheckBox")))
+            m_permDefsToApply.append({QStringLiteral("i_permission_modify_power"), QVariant(templ->m_modifyPower)});
+    }
+    if (templ->isServerAdmin() && m_permissionsManager != nullptr) {
+        const quint32 flag = PermissionsManager::kGrantFlag;
+        QList<PermDef> grants;
+        for (const PermDef& def : std::as_const(m_permDefsToApply)) {
+            const uint id = permissionID(def.name);
+            if (id == 0 || (id & flag) == flag) continue;
+            const QString grant = grantName(id);
+            if (grant.isEmpty()) permlog::assertion(QStringLiteral("!grantPerm.isEmpty()"));
+            if (grant == QLatin1String("i_needed_modify_power_group_show_name_in_tree") ||
+                grant == QLatin1String("i_needed_modify_power_icon_id"))
+                continue;
+            grants.append({grant, QVariant(templ->m_modifyPower)});
+        }
+        m_permDefsToApply.append(grants);
+    }
+    QSet<QString> names;
+    for (const PermDef& def : std::as_const(m_permDefsToApply)) {
+        if (names.contains(def.name)) permlog::error(QStringLiteral("************ Duplicate: ") + def.name);
+        names.insert(def.name);
+    }
+    if (names.size() != m_permDefsToApply.size())
+        permlog::assertion(QStringLiteral("m_permDefsToApply.size() == testSet.size()"));
+}
+
+QList<QPair<QString, int>> EasyPermissionsWidget::collectedDefinitions() {
+    collectPermDefsToApply();
+    QList<QPair<QString, int>> out;
+    for (const PermDef& def : std::as_const(m_permDefsToApply)) out.append({def.name, intOf(def.value)});
+    m_permDefsToApply.clear();
+    return out;
+}
+
+bool EasyPermissionsWidget::ownClientIsMember(uint64 groupID) const {
+    const uint64 handler = handlerOf(m_serverView);
+    if (handler == 0) return false;
+    char* text = nullptr;
+    if (vmxclient_getClientSelfVariableAsString(handler, client_servergroups, &text) != 0 || text == nullptr)
+        return false;
+    const QString groups = QString::fromUtf8(text);
+    vmxclient_freeMemory(text);
+    // Numbers, not a text search: group 1 is not in "10,11".
+    for (const QString& part : groups.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        if (part.trimmed().toULongLong(&ok) == groupID && ok) return true;
+    }
+    return false;
+}
+
+void EasyPermissionsWidget::applyPermissions() {
+    if (m_state != STATE_NONE) permlog::error(QStringLiteral("m_state == STATE_NONE"));
+    m_removeFailed = false;
+    if (m_groupPermissions.isEmpty() || m_applyOnNextList) {
+        m_state = STATE_ADD;
+        addPermissionsStep();
+        return;
+    }
+    Template* templ = currentTemplate();
+    if (templ == nullptr) {
+        permlog::assertion(QStringLiteral("templ"));
+        return;
+    }
+    const quint32 flag = PermissionsManager::kGrantFlag;
+    QSet<uint> toSet;
+    for (const PermDef& def : std::as_const(m_permDefsToApply)) toSet.insert(permissionID(def.name));
+    const QSet<uint> never = {permissionID(kAutoUpdateType), permissionID(kAutoUpdateMax), permissionID(kIconID)};
+    QList<uint> deletions;
+    bool hasGrant = false;
+    for (auto it = m_groupPermissions.constBegin(); it != m_groupPermissions.constEnd(); ++it) {
+        if (never.contains(it.key()) || toSet.contains(it.key())) continue;
+        deletions.append(it.key());
+        if ((it.key() & flag) == flag) hasGrant = true;
+    }
+    // Ascending IDs: a fixed order, whatever the hash's order in this process.
+    std::sort(deletions.begin(), deletions.end());
+
+    if (m_isServerGroup && hasGrant && ownClientIsMember(currentGroupID()) &&
+        (m_templateComboBox->currentIndex() == 0 || m_detectedTemplateIndex == 0)) {
+        EasyPermissionsPrompts::current().forbidden(
+            this, tr("Forbidden"),
+            tr("<p>You are about to remove grant permissions from a Server Admin group<br>and are a member of this "
+               "group.</p><p>As this might prevent you from being able to add this permission again,<br>this "
+               "operation is prohibited.</p>"));
+        m_permDefsToApply.clear();
+        setInfo(tr("Aborted"), kRed);
+        setBusy(false);
+        m_applyButton->setEnabled(true);
+        m_discardButton->setEnabled(true);
+        return;
+    }
+
+    QSet<uint> known;
+    auto addKnown = [&](const QList<PermDef>& defs) {
+        for (const PermDef& def : defs) known.insert(permissionID(def.name));
+    };
+    addKnown(templ->m_permissions);
+    for (const auto& defs : templ->m_checkBoxPermissions) addKnown(defs);
+    for (const auto& table : templ->m_comboBoxPermissions)
+        for (const auto& defs : table) addKnown(defs);
+    for (const QString& name : templ->m_specialPermissions) known.insert(permissionID(name));
+    QSet<uint> kept;
+    for (QGroupBox* group : m_scrollContents->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!group->isChecked()) continue;
+        for (QCheckBox* box : group->findChildren<QCheckBox*>())
+            if (box->isTristate())
+                for (const PermDef& def : templ->m_checkBoxPermissions.value(box->objectName()))
+                    kept.insert(permissionID(def.name));
+        for (QComboBox* box : group->findChildren<QComboBox*>())
+            if (box->currentText() == tr("Unknown"))
+                for (const auto& defs : templ->m_comboBoxPermissions.value(box->objectName()))
+                    for (const PermDef& def : defs) kept.insert(permissionID(def.name));
+    }
+    if (templ->isServerAdmin()) {
+        const QSet<uint> base = known;
+        for (uint id : base)
+            if (id != 0) known.insert(id | flag);
+    }
+    deletions.erase(std::remove_if(deletions.begin(), deletions.end(), [&kept](uint id) { return kept.contains(id); }),
+                    deletions.end());
+    QList<uint> extra;
+    for (uint id : std::as_const(deletions))
+        if (!known.contains(id)) extra.append(id);
+    if (!extra.isEmpty() && !EasyPermissionsPrompts::current().removeExtraPermissions(m_permissionsManager, extra, this)) {
+        const QSet<uint> extraSet(extra.begin(), extra.end());
+        deletions.erase(std::remove_if(deletions.begin(), deletions.end(),
+                                       [&extraSet](uint id) { return extraSet.contains(id); }),
+                        deletions.end());
+    }
+    if (!deletions.isEmpty()) {
+        m_state = STATE_REMOVE;
+        std::vector<unsigned int> ids(deletions.begin(), deletions.end());
+        emit permissionRemoved(currentGroupID(), ids.data(), static_cast<int>(ids.size()), true);
+        return;
+    }
+    m_state = STATE_ADD;
+    addPermissionsStep();
+}
+
+void EasyPermissionsWidget::addPermissionsStep() {
+    if (m_state != STATE_ADD) permlog::error(QStringLiteral("m_state == STATE_ADD"));
+    if (m_permDefsToApply.isEmpty()) {
+        finishApply();
+        return;
+    }
+    if (currentTemplate() == nullptr) permlog::assertion(QStringLiteral("templ"));
+    QList<PermDef> remaining;
+    for (const PermDef& def : std::as_const(m_permDefsToApply)) {
+        const PermissionValue* have = m_groupPermissions.value(permissionID(def.name));
+        if (have != nullptr && have->value == intOf(def.value) && have->negated == 0 &&
+            (m_skipState == 2 || (have->skip != 0) == (m_skipState == 1)))
+            continue;
+        remaining.append(def);
+    }
+    if (remaining.isEmpty()) {
+        m_permDefsToApply.clear();
+        finishApply();
+        return;
+    }
+    std::vector<unsigned int> ids;
+    std::vector<int> values, negated, skips;
+    for (const PermDef& def : std::as_const(remaining)) {
+        const uint id = permissionID(def.name);
+        if (id == 0) continue;
+        if (isBool(def.value) && !def.name.startsWith(QLatin1String("b_")))
+            permlog::assertion(QStringLiteral("(*permDefsIt).first.startsWith(\"b_\")"));
+        else if (isInt(def.value) && !def.name.startsWith(QLatin1String("i_")))
+            permlog::assertion(QStringLiteral("(*permDefsIt).first.startsWith(\"i_\")"));
+        else if (!isBool(def.value) && !isInt(def.value)) {
+            // Table values are resolved while collecting; anything else is
+            // not sent.
+            permlog::assertion(QStringLiteral("Invalid easy permissions variant type"));
+            continue;
+        }
+        const PermissionValue* have = m_groupPermissions.value(id);
+        ids.push_back(id);
+        values.push_back(intOf(def.value));
+        negated.push_back(0);
+        skips.push_back(m_skipState == 1 ? 1 : m_skipState == 2 ? (have != nullptr ? have->skip : 0) : 0);
+    }
+    clearGroupPermissions();
+    m_permDefsToApply.clear();
+    if (ids.empty()) {
+        finishApply();
+        return;
+    }
+    emit permissionAdded(currentGroupID(), ids.data(), values.data(), negated.data(), skips.data(),
+                         static_cast<int>(ids.size()), true);
+}
+
+void EasyPermissionsWidget::finishApply() {
+    m_state = STATE_NONE;
+    emit permissionsChanged(currentGroupID());
+    // A failed deletion leaves the group holding what was to go.
+    if (m_removeFailed)
+        setInfo(tr("Not all permissions could be applied"), kRed);
+    else
+        setInfo(tr("Permissions applied"), kBlue);
+    setBusy(false);
+}
+
+void EasyPermissionsWidget::onPermEditDone(uint64 groupID, bool hadError) {
+    if (groupID != currentGroupID()) {
+        m_state = STATE_NONE;
+        setBusy(false);
+        return;
+    }
+    switch (m_state) {
+    case STATE_REMOVE:
+        m_removeFailed = hadError;
+        m_state = STATE_ADD;
+        addPermissionsStep();
+        break;
+    case STATE_ADD:
+        if (hadError || m_removeFailed)
+            setInfo(tr("Not all permissions could be applied"), kRed);
+        else
+            setInfo(tr("Permissions applied"), kBlue);
+        m_state = STATE_NONE;
+        emit permissionsChanged(groupID);
+        break;
+    case STATE_ICON_SET:
+        setInfo(hadError ? tr("Icon could not be applied") : tr("Icon applied"), hadError ? kRed : kBlue);
+        m_state = STATE_NONE;
+        emit permissionsChanged(groupID);
+        break;
+    case STATE_ICON_REMOVE:
+        setInfo(hadError ? tr("Icon could not be removed") : tr("Icon removed"), hadError ? kRed : kBlue);
+        m_state = STATE_NONE;
+        emit permissionsChanged(groupID);
+        break;
+    default:
+        break;
+    }
+}
+
+void EasyPermissionsWidget::on_applyButton_clicked() {
+    if (m_state != STATE_NONE) {
+        permlog::warning(QStringLiteral("EasyPermissions Apply/Discard: Aborting on state %1").arg(m_state));
+        return;
+    }
+    setBusy(true);
+    m_applyButton->setEnabled(false);
+    m_discardButton->setEnabled(false);
+    collectPermDefsToApply();
+    applyPermissions();
+}
+
+void EasyPermissionsWidget::on_discardButton_clicked() {
+    if (m_state != STATE_NONE) {
+        permlog::warning(QStringLiteral("EasyPermissions Apply/Discard: Aborting on state %1").arg(m_state));
+        return;
+    }
+    revertPermissions();
+}
+
+void EasyPermissionsWidget::revertPermissions() {
+    updateFromGroupPermissions();
+    setInfo(tr("Permissions reverted"), kBlue);
+}
+
+void EasyPermissionsWidget::setInfo(const QString& text, const char* colour) {
+    m_infoLabel->setText(QStringLiteral("<span style=\"color:%1;\">").arg(QLatin1String(colour)) + text.toHtmlEscaped() +
+                         QStringLiteral("</span>"));
+}
+
+void EasyPermissionsWidget::setBusy(bool busy) {
+    if (busy) setInfo(tr("Applying permissions..."), "#808080");
+    const QString tabName = m_isServerGroup ? QStringLiteral("PermServerGroupWidget") : QStringLiteral("PermChannelGroupWidget");
+    QWidget* block = this;
+    while (block->parentWidget() != nullptr && block->objectName() != tabName) block = block->parentWidget();
+    block->setEnabled(!busy);
+    setCursor(busy ? Qt::BusyCursor : Qt::ArrowCursor);
+    m_busy = busy;
+}
+
+// ---------------------------------------------------------------- icon
+
+void EasyPermissionsWidget::onIconEdit() {
+    QPointer<EasyPermissionsWidget> self(this);
+    icons().pickIcon(
+        qobject_cast<QWidget*>(m_serverView), this, m_iconID,
+        [self](quint32 id) {
+            if (self) self->onIconDoubleClicked(id);
+        },
+        [self] {
+            if (self) self->onCancelled();
+        });
+}
+
+void EasyPermissionsWidget::onIconDoubleClicked(quint32 iconID) {
+    // Outside an idle page the choice would show an icon the group does not
+    // get: it is refused and the button keeps the group's icon.
+    if (m_state != STATE_NONE) {
+        permlog::warning(QStringLiteral("EasyPermissions icon change refused on state %1").arg(m_state));
+        return;
+    }
+    m_iconID = iconID;
+    showIcon();
+    const uint id = permissionID(kIconID);
+    if (id == 0) return;
+    m_state = STATE_ICON_SET;
+    unsigned int ids[1] = {id};
+    int values[1] = {static_cast<int>(iconID)};
+    int zero[1] = {0};
+    int skip[1] = {0};
+    emit permissionAdded(currentGroupID(), ids, values, zero, skip, 1, true);
+}
+
+void EasyPermissionsWidget::onIconRemove() {
+    if (m_state != STATE_NONE) {
+        permlog::warning(QStringLiteral("EasyPermissions icon change refused on state %1").arg(m_state));
+        return;
+    }
+    m_iconID = 0;
+    showIcon();
+    const uint id = permissionID(kIconID);
+    if (id == 0) return;
+    m_state = STATE_ICON_REMOVE;
+    unsigned int ids[1] = {id};
+    emit permissionRemoved(currentGroupID(), ids, 1, true);
+}
