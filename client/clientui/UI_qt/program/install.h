@@ -38,6 +38,9 @@ void installAdmin();
 // Subsystem 23: the real permission manager of every server tab, the
 // groups the tree and the info frame show, the advanced-permissions switch.
 void installPermissions();
+// Subsystem 24: the basic template page of the permissions window's group
+// tabs.
+void installPermissionTemplates();
 // Subsystem 25: the channel file browsers behind the server view's seam and
 // the file-link readers of the chat, the rich-text views and the link edit.
 void installFiles();

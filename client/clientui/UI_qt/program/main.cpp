@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     program::installOptions();
     program::installAdmin();
     program::installPermissions();
+    program::installPermissionTemplates();
     program::installFiles();
     program::installFileTransfers();
     program::installRemoteIcons();
