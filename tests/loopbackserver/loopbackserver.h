@@ -163,6 +163,9 @@ struct ServerConfig {
     // An empty permission or member list is answered with the list's
     // header alone and "ok" instead of 0x0501.
     bool emptyListHeaderOnly = false;
+    // "permoverview" sends each source's grants before its permissions
+    // (off: after them).
+    bool overviewGrantsFirst = false;
     // A created channel's echo carries the server's value of every channel
     // key the request left out (codec 4, quality 5, unlimited clients,
     // inherited family limit, this delete delay), and an edit's echo only
