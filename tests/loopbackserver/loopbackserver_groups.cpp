@@ -297,7 +297,8 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
         "servergroupsbyclientid", "servergroupclientlist", "servergroupaddperm",  "servergroupdelperm",
         "servergrouppermlist",  "channelgroupaddperm",   "channelgroupdelperm",   "channelgrouppermlist",
         "channelgroupclientlist", "setclientchannelgroup", "clientaddperm",       "clientdelperm",
-        "clientpermlist",       "channelclientaddperm",  "channelclientdelperm",  "channelclientpermlist"};
+        "clientpermlist",       "channelclientaddperm",  "channelclientdelperm",  "channelclientpermlist",
+        "permoverview"};
     if (!m_groups || !kCommands.count(n))
         return false;
     if (!m_model->loggedIn(session))
@@ -403,6 +404,65 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
         h.add("cid", (long long)cid).add("cldbid", (long long)dbid);
         return sendPermList("b_virtualserver_channelclient_permission_list", h.str(),
                             store.channelClientPermsIf(cid, dbid));
+    }
+
+    // The overview of a client in a channel: the raw values of every source
+    // (each server group, the client, the channel, its channel group there,
+    // the client in that channel), grants included; the client works out the
+    // effective values itself.
+    if (n == "permoverview") {
+        const uint64_t dbid = idOf(cmd, "cldbid"), cid = idOf(cmd, "cid");
+        if (!channelExists(cid))
+            return refuse(kInvalidChannel);
+        if (!databaseClient(database, dbid))
+            return refuse(kInvalidClient);
+        const bool own = dbid == databaseIdOfUid(*m_chat, m_model->uniqueId(session));
+        if (rights && valueOf("b_client_permissionoverview_view") == 0 &&
+            !(own && valueOf("b_client_permissionoverview_own") != 0))
+            return refuse(refusedFor(0x0a08, "insufficient client permissions",
+                                     own ? "b_client_permissionoverview_own" : "b_client_permissionoverview_view"));
+        CommandText h("notifypermoverview");
+        h.add("cldbid", (long long)dbid).add("cid", (long long)cid);
+        if (const std::optional<std::string> code = cmd.get("return_code"))
+            h.add("return_code", *code);
+        std::vector<std::string> records;
+        auto entry = [&](int type, uint64_t id1, uint64_t id2, uint32_t permid, const PermValue &v) {
+            CommandText rec("");
+            rec.add("t", (long long)type)
+                .add("id1", (long long)id1)
+                .add("id2", (long long)id2)
+                .add("p", (long long)permid)
+                .add("v", (long long)v.value)
+                .add("n", v.negated ? 1LL : 0LL)
+                .add("s", v.skip ? 1LL : 0LL);
+            records.push_back(rec.str());
+        };
+        // Grants go after their permissions unless the test asks otherwise.
+        auto source = [&](int type, uint64_t id1, uint64_t id2, const PermTable *t) {
+            if (!t)
+                return;
+            for (int pass = 0; pass < 2; ++pass)
+                for (const auto &[id, v] : *t)
+                    if (((id & kGrantFlag) != 0) == (m_cfg.overviewGrantsFirst ? pass == 0 : pass == 1))
+                        entry(type, id1, id2, id, v);
+        };
+        for (const uint64_t sgid : store.serverGroupsOf(dbid))
+            if (const GroupRecord *g = store.group(GroupKind::Server, sgid))
+                source(0, sgid, 0, &g->perms);
+        source(1, dbid, 0, store.clientPermsIf(dbid));
+        PermTable channel;
+        for (const auto &[id, value] : channelPermissionStore(cid))
+            channel[id] = PermValue{value, false, false};
+        source(2, cid, 0, &channel);
+        const uint64_t cgid = store.channelGroupOf(cid, dbid);
+        if (const GroupRecord *g = store.group(GroupKind::Channel, cgid))
+            source(3, cid, cgid, &g->perms);
+        source(4, cid, dbid, store.channelClientPermsIf(cid, dbid));
+        std::string text = h.str();
+        for (size_t i = 0; i < records.size(); ++i)
+            text += (i == 0 ? " " : "|") + records[i];
+        queueCommand(s, text, wire::kCommand);
+        return ok();
     }
 
     // ---- groups ----

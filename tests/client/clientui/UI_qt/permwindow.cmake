@@ -18,6 +18,16 @@ if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/lo
     target_include_directories(permissions_window_live_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
   endif()
 endif()
+if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME permissions_overview_live_test
+    SOURCES ${_permwin}/tst_permoverviewlive.cpp ${_permwin_sv}/liveviewfixture.h
+      ${_permwin_bridge}/bridgetestserver.cpp ${_permwin_bridge}/bridgetestserver.h
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 900)
+  if(TARGET permissions_overview_live_test)
+    target_include_directories(permissions_overview_live_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
+  endif()
+endif()
 if(TARGET vmx_permissions)
   vmx_add_qtest(NAME permissions_overview_test
     SOURCES ${_permwin}/tst_permoverview.cpp LIBS vmx_permissions)
