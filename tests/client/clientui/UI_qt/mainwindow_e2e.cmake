@@ -30,7 +30,13 @@ if(TARGET vmxclient_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/
     LIBS ${_program_libs} vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
-  foreach(_t admin_channeldialogmainwindow_test tst_identitiesmainwindow)
+  # The permissions window between two identities (permissions/).
+  vmx_add_qtest(NAME permissions_mainwindow_test
+    SOURCES ${_here}/permissions/tst_permwindowmainwindow.cpp ${_here}/identities/mainwindowsession.h ${_sources}
+    LIBS ${_program_libs} vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  foreach(_t admin_channeldialogmainwindow_test tst_identitiesmainwindow permissions_mainwindow_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_here}/identities
         $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
