@@ -97,6 +97,7 @@ protected:
 private:
     explicit WhisperDialog(QWidget* parent = nullptr);
     friend class TstWhisperDialog;
+    friend class TstWhisperMainWindow;
 
     // ---- lists (whisperdialog.cpp)
     QPushButton* applyButton() const;

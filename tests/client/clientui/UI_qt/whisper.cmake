@@ -41,3 +41,38 @@ if(TARGET vmx_whisper AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_S
     target_include_directories(whisper_dialog_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/chat ${CMAKE_CURRENT_LIST_DIR})
   endif()
 endif()
+
+# End to end through the real main window: the program's install functions
+# and every library it links, four tabs on a loopback server started by the
+# test, each tab's sound on the file backend. Defined after the program's
+# target is (as mainwindow_e2e.cmake).
+function(_vmx_add_whisper_mainwindow_test)
+if(TARGET vmxclient_program AND TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  get_target_property(_program_sources vmxclient_program SOURCES)
+  get_target_property(_program_dir vmxclient_program SOURCE_DIR)
+  set(_sources)
+  foreach(_s IN LISTS _program_sources)
+    if(NOT _s MATCHES "main\\.cpp$")
+      if(NOT IS_ABSOLUTE ${_s})
+        set(_s ${_program_dir}/${_s})
+      endif()
+      list(APPEND _sources ${_s})
+    endif()
+  endforeach()
+  get_target_property(_program_libs vmxclient_program LINK_LIBRARIES)
+  set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  vmx_add_qtest(NAME whisper_mainwindow_test
+    SOURCES ${_here}/whisper/tst_whispermainwindow.cpp ${_here}/identities/mainwindowsession.h ${_sources}
+    LIBS ${_program_libs} vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET whisper_mainwindow_test)
+    target_include_directories(whisper_mainwindow_test PRIVATE ${_here}/identities
+      $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
+    if(TARGET soundbackend_file)
+      add_dependencies(whisper_mainwindow_test soundbackend_file)
+    endif()
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_whisper_mainwindow_test)
