@@ -22,6 +22,10 @@ set(VMX_AUDIO_SOURCES
   ${_vmx_audio}/recorder.h
   ${_vmx_audio}/recorderthread.cpp
   ${_vmx_audio}/recorderthread.h
+  ${_vmx_audio}/sound3dentry.cpp
+  ${_vmx_audio}/sound3dentry.h
+  ${_vmx_audio}/sound3dmanager.cpp
+  ${_vmx_audio}/sound3dmanager.h
   ${_vmx_audio}/texttospeech.cpp
   ${_vmx_audio}/texttospeech.h
   ${_vmx_audio}/uservolumewidget.cpp

@@ -16,6 +16,7 @@
 #include "audio/mastervolumewidget.h"
 #include "audio/notifications.h"
 #include "audio/recorder.h"
+#include "audio/sound3dmanager.h"
 #include "audio/texttospeech.h"
 #include "audio/uservolumewidget.h"
 #include "audio/warnwhenmutedinfodialog.h"
@@ -52,6 +53,37 @@ Notifications* service() {
     }
     return Notifications::existingInstance();
 }
+
+QString clientText(uint64 scHandlerID, anyID clientID, size_t property) {
+    char* text = nullptr;
+    if (vmxclient_getClientVariableAsString(scHandlerID, clientID, property, &text) != 0 || !text) return {};
+    const QString out = QString::fromUtf8(text);
+    vmxclient_freeMemory(text);
+    return out;
+}
+
+// Every tab of every server tab widget that is connected.
+QList<uint64> connectedTabHandlers() {
+    QList<uint64> out;
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (auto* tabs = qobject_cast<servertabs::ServerViewManager*>(widget)) {
+            const QHash<uint64, ServerView*> views = tabs->getServerViews();
+            for (auto it = views.cbegin(); it != views.cend(); ++it) {
+                int status = 0;
+                if (vmxclient_getConnectionStatus(it.key(), &status) == 0 && status != 0) out.append(it.key());
+            }
+        }
+    }
+    return out;
+}
+
+class WindowSound3D : public Sound3DSeam {
+public:
+    void set3DSoundEnabled(bool enabled) override { Sound3DManager::instance()->set3DSoundEnabled(enabled); }
+    void toggle3DSound() override { Sound3DManager::instance()->toggle3DSound(); }
+    void setQuitting() override { Sound3DManager::instance()->m_quitting = true; }
+    void destroy() override { Sound3DManager::destroyInstance(); }
+};
 
 // "${clientType}": the client's contact status, looked up by its unique id.
 int contactStatusOf(uint64 scHandlerID, anyID clientID) {
@@ -137,6 +169,26 @@ public:
     void showUserVolumeWidget(uint64 scHandlerID, anyID clientID) override {
         if (ServerView* view = viewOf(scHandlerID)) UserVolumeWidget::showUserVolumeWidget(view, clientID);
     }
+    bool isSound3DActive() const override { return Sound3DManager::instance()->is3DSoundEnabled(); }
+    // The client's facts as its tree item shows them: channel, commander
+    // flag and whether it whispers to us now.
+    void applyClientPosition(uint64 scHandlerID, anyID clientID) override {
+        if (clientID == 0) return;
+        uint64 channel = 0;
+        if (vmxclient_getChannelOfClient(scHandlerID, clientID, &channel) != 0) return;
+        bool whispering = false;
+        bool onList = false;
+        if (ServerView* view = viewOf(scHandlerID)) view->findClientWhisperFlags(clientID, &whispering, &onList);
+        Sound3DManager* manager = Sound3DManager::instance();
+        manager->applyClientPosition(scHandlerID, clientID, channel, whispering,
+                                     clientText(scHandlerID, clientID, client_nickname),
+                                     clientText(scHandlerID, clientID, client_unique_identifier),
+                                     Sound3DManager::isChannelCommander(scHandlerID, clientID));
+    }
+    void onChannelCommanderChanged(uint64 scHandlerID, anyID clientID, bool on) override {
+        Sound3DManager::instance()->onClientChannelCommanderChanged(scHandlerID, clientID, on);
+    }
+    void updateCurrentServer3D() override { Sound3DManager::instance()->updateCurrentServer(); }
     bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64 channelID,
                           const QString& channelName, anyID clientID, const QString& clientName,
                           bool force) override {
@@ -335,6 +387,8 @@ void installAudio() {
     MainWindowSeams::current().notifications = std::make_shared<WindowNotifications>();
     MainWindowSeams::current().masterVolume = std::make_shared<WindowMasterVolume>();
     MainWindowSeams::current().recorder = std::make_shared<WindowRecorder>();
+    MainWindowSeams::current().sound3D = std::make_shared<WindowSound3D>();
+    Sound3DManager::setTabs(&currentTabHandler, &connectedTabHandlers);
     static const FriendFoeVolumeContacts volumeContacts;
     UserVolumeWidget::setContacts(&volumeContacts);
     static const VolumeWindows volumeWindows;

@@ -528,6 +528,7 @@ MainWindow::~MainWindow() {
 
     m_reconnectTimer.stop();
     m_lookupHousekeepingTimer.stop();
+    m_seams.sound3D->destroy();
     m_memoryLogTimer.stop();
     m_destroying = true;
     // Out of sight while the window is still whole: the focus leaves the

@@ -130,6 +130,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     s_mainWindowClosing = true;
+    m_seams.sound3D->setQuitting();
     if (m_pServerViewManager != nullptr) m_pServerViewManager->markAllClosing();
 
     // No transfer subsystem is running in this process yet: nothing to ask.

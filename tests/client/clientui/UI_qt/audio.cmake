@@ -20,11 +20,14 @@ if(TARGET vmx_audio)
     vmx_add_qtest(NAME audio_uservolumewidget_test
       SOURCES ${_au}/tst_uservolumewidget.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
       LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
+    vmx_add_qtest(NAME audio_sound3dmanager_test
+      SOURCES ${_au}/tst_sound3dmanager.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
+      LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
   endif()
   vmx_add_qtest(NAME audio_recorder_test
     SOURCES ${_au}/tst_recorder.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
     LIBS vmx_audio TIMEOUT 300)
-  foreach(_t audio_notifications_test audio_recorder_test audio_uservolumewidget_test audio_texttospeech_test audio_mastervolumewidget_test audio_warnwhenmuted_test)
+  foreach(_t audio_notifications_test audio_sound3dmanager_test audio_recorder_test audio_uservolumewidget_test audio_texttospeech_test audio_mastervolumewidget_test audio_warnwhenmuted_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${_au})
       foreach(_dep soundbackend_file)

@@ -189,6 +189,11 @@ public:
     virtual ~Sound3DSeam() = default;
     virtual void set3DSoundEnabled(bool /*enabled*/) {}
     virtual void toggle3DSound() {}
+    // The window starts to close: the 3D editor no longer asks about
+    // unsaved layouts.
+    virtual void setQuitting() {}
+    // The window is destroyed.
+    virtual void destroy() {}
 };
 
 // The tool bar's master volume (same subsystem); absent: disabled.

@@ -32,8 +32,6 @@ const std::map<std::string, std::string> kExpectedDefaults = {
     {"RemoteImageSeam::setHosterGfxListener", "server images by URL (file transfer UI and remote icons, subsystem 26)"},
     {"ServerViewBase::getServerLabel", "the label notifications follow; read by the notifications (subsystem 28), which give what they need of the view"},
     {"ServerViewSeam::uploadToChannel", "files dropped onto a channel are uploaded by the file transfer UI (subsystems 25-26)"},
-    {"Sound3DSeam::set3DSoundEnabled", "3D sound (subsystem 28)"},
-    {"Sound3DSeam::toggle3DSound", "3D sound (subsystem 28)"},
     {"SvMainWindow::updateCheckRunning", "the update check (tool windows, subsystem 30)"},
     {"TransfersSeam::isAvatarTransfer", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
     {"TreeRemoteIcons::getIconPath", "remote icons (file transfer UI and remote icons, subsystem 26)"},
