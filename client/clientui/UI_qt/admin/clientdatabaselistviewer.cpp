@@ -142,8 +142,10 @@ QMimeData* ClientDatabaseListModel::mimeData(const QModelIndexList& indexes) con
     return mime;
 }
 
-Qt::ItemFlags ClientDatabaseListModel::flags(const QModelIndex& /*index*/) const
+Qt::ItemFlags ClientDatabaseListModel::flags(const QModelIndex& index) const
 {
+    // The root is no row: nothing to select or drag.
+    if (!index.isValid()) return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsEnabled;
 }
 
@@ -259,8 +261,10 @@ void ClientDatabaseListViewer::onRequestList()
     table->horizontalHeader()->setStretchLastSection(true);
     m_ui->infoLabel->hide();
 
+    // Successes too: a page whose records the library could not read ends
+    // without a finished notice, and only the answer gives the window back.
     const QString code =
-        m_serverView->errorCallbackList()->add([this](const ECBData& data) { onRequestListResult(data); }, false, this);
+        m_serverView->errorCallbackList()->add([this](const ECBData& data) { onRequestListResult(data); }, true, this);
     const unsigned int error = vmxclient_requestClientDBList(m_scHandlerID, static_cast<int>(m_entries.size()),
                                                              kPageLength, code.toUtf8().constData());
     if (error == 0) {
@@ -402,7 +406,7 @@ void ClientDatabaseListViewer::onSearchEntered()
     connect(m_serverView, &ServerView::clientFindDBFinished, this, &ClientDatabaseListViewer::onClientFindDBFinished);
 
     const QString code =
-        m_serverView->errorCallbackList()->add([this](const ECBData& data) { onFindResult(data); }, false, this);
+        m_serverView->errorCallbackList()->add([this](const ECBData& data) { onFindResult(data); }, true, this);
     const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
     const unsigned int error = vmxclient_requestClientDBFind(m_scHandlerID, pattern.toUtf8().constData(),
                                                              m_ui->searchByComboBox->currentIndex(),

@@ -127,6 +127,16 @@ if(TARGET vmx_admin)
       target_include_directories(admin_channelgroupsofclient_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
     endif()
+    # The client database window on such a view.
+    vmx_add_qtest(NAME admin_clientdatabase_test
+      SOURCES ${_adm}/tst_clientdatabaselistviewer.cpp ${_adm}/banfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET admin_clientdatabase_test)
+      target_include_directories(admin_clientdatabase_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    endif()
     # Screenshots of the windows on a private X server.
     vmx_add_qtest(NAME admin_screens_test XVFB
       SOURCES ${_adm}/tst_adminscreens.cpp ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
