@@ -119,6 +119,11 @@ void TestChannelGroupsOfClient::initTestCase()
     m_live = std::make_unique<liveview::LiveView>();
     m_live->config.groups = true;
     m_live->config.adminFirstClient = true;
+    // The server's groups hold values only for names in its catalogue:
+    // without one even the administrator lacks the right to list channel
+    // group members, and every list request is refused (0x0a08).
+    m_live->config.permissionNames = {"b_virtualserver_channelgroup_client_list", "i_group_member_add_power",
+                                      "i_group_needed_member_add_power"};
     ServerViewSeams::current().permissions = m_seam;
     QVERIFY(m_live->connect());
     static_cast<ChannelGroupRights*>(view()->permissionsManager())->groups = {
@@ -204,13 +209,12 @@ void TestChannelGroupsOfClient::changeOneCell()
     // A reload asks again for this client; its entries name the groups.
     const int before = lists();
     m_window->onReload();
+    QCOMPARE(cellText(liveview::kChild), QStringLiteral("Guest"));  // rebuilt with defaults
     const auto list = m_live->waitCommand("channelgroupclientlist", before + 1);
     QVERIFY(list.has_value());
     QCOMPARE(list->get("cldbid").value_or(""), std::to_string(m_friendDbid));
     QCOMPARE(list->get("cid").value_or(""), std::string("0"));
-    QCOMPARE(cellText(liveview::kChild), QStringLiteral("Guest"));  // rebuilt with defaults
-    m_window->onChannelGroupClientList(liveview::kChild, m_friendDbid, 6);
-    QCOMPARE(cellText(liveview::kChild), QStringLiteral("Operator"));
+    QTRY_COMPARE_WITH_TIMEOUT(cellText(liveview::kChild), QStringLiteral("Operator"), 20000);
     QCOMPARE(cellText(liveview::kOther), QStringLiteral("Guest"));
 }
 
@@ -235,7 +239,7 @@ void TestChannelGroupsOfClient::removeAllSendsNonDefaultRows()
     QVERIFY(openForFriend());
     // What the server holds from the change above.
     QCOMPARE(m_live->server->channelGroupOf(liveview::kChild, m_friendDbid), uint64(6));
-    m_window->onChannelGroupClientList(liveview::kChild, m_friendDbid, 6);
+    QCOMPARE(cellText(liveview::kChild), QStringLiteral("Operator"));  // listed by the server
     const int sets = m_live->commands("setclientchannelgroup").size();
     const int before = lists();
     m_window->removeAllButton()->click();
