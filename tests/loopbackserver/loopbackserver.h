@@ -116,6 +116,10 @@ struct ServerConfig {
     // whisperTransmissionGapMs between them (and no VOICE in between).
     size_t whisperListLimit = 0;            // 0: no limit
     uint32_t whisperTransmissionGapMs = 500;
+    // "clientgetuidfromclid" answered from the model (notifyclientuidfromclid,
+    // 0x0200 for an unknown id). Off by default: tests of lookups that must
+    // stay pending (parked private messages) script their own answers.
+    bool answerUidFromClid = false;
 
     // Command level.
     bool autoLogin = true;              // clientinit -> initserver, channels, clients, finished

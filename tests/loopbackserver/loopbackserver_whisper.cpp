@@ -75,7 +75,7 @@ bool LoopbackServer::handleUidFromClid(Session &s, const ServerCommand &cmd)
 {
     if (cmd.name != "clientgetuidfromclid")
         return false;
-    if (!m_cfg.autoAnswer)
+    if (!m_cfg.autoAnswer || !m_cfg.answerUidFromClid)
         return true; // left to the test, as clientgetids
     const std::string asked = cmd.get("clid").value_or("");
     for (const LiveModel::Known &k : m_model->knownClients()) {

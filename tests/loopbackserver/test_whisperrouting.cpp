@@ -48,6 +48,7 @@ struct Fixture {
         cfg.puzzleLevel = 50;
         cfg.channels = tree();
         cfg.whisperListLimit = listLimit;
+        cfg.answerUidFromClid = true;
         auto c = clock;
         cfg.clock = [c] { return c->load(); };
         srv = std::make_unique<LoopbackServer>(cfg);

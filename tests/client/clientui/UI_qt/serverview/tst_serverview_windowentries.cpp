@@ -168,8 +168,8 @@ void TstServerViewWindowEntries::initTestCase() {
     QVERIFY(db->setValue(QStringLiteral("News"), QStringLiteral("NewsText"), QStringLiteral("Stored news line")));
     QVERIFY(db->setValue(QStringLiteral("News"), QStringLiteral("NewsClosed"), false));
 
-    // The banner image is in the image cache already, so no download runs.
-    RemoteImageFetcher::createInstance(nullptr);
+    // The banner image is in the image cache already, so no download runs
+    // (the main window makes the fetcher itself).
     const QString cached = RemoteImageFetcher::localPathForUrl(QUrl(kBannerImage));
     QVERIFY(!cached.isEmpty());
     QVERIFY(writeSolidPng(cached, QSize(240, 40), kBannerColour));
