@@ -252,8 +252,9 @@ void TransferThreadManager::runRestore(uint64 scHandlerID, UnfinishedTransferTab
                 continue;
             }
             const QString remoteFolder = remoteFolderOf(stored.source);
+            const QList<FilebrowserListEntry> channelListed = listed.value(stored.channelID);
             const FilebrowserListEntry* match = nullptr;
-            for (const FilebrowserListEntry& l : listed.value(stored.channelID)) {
+            for (const FilebrowserListEntry& l : channelListed) {
                 QString joined = l.path + QLatin1Char('/') + l.name;
                 joined.replace(QStringLiteral("//"), QStringLiteral("/"));
                 if (joined == stored.source) {
@@ -269,8 +270,9 @@ void TransferThreadManager::runRestore(uint64 scHandlerID, UnfinishedTransferTab
                 continue;
             }
             item->targetFolder = QFileInfo(localFile).path() + QLatin1Char('/');
-            const QFileInfo partial(localFile);
-            item->resume = partial.isFile() && partial.size() > 0;
+            // The library resumes the file under its final name.
+            const QFileInfo whole(localFile);
+            item->resume = whole.isFile() && whole.size() > 0;
             if (view != nullptr && view->browserOf(stored.channelID) != nullptr) item->size = qint64(match->size);
             if (!downloads.contains(stored.channelID)) downloadOrder.append(stored.channelID);
             downloads[stored.channelID].append(item);
