@@ -162,6 +162,10 @@ void TstWhisperLive::cleanup() {
     manager()->stopWhisper(0, kFriendList);
     for (const QUuid& u : {kChannelList, kGroupList, kEmptyList, kAbsentList, kSelfList}) manager()->stopWhisper(0, u);
     QVERIFY(released());
+    // Whisper packets already sent can still bring the server's "no whisper
+    // targets" error back; under load it came after the next test had
+    // cleared its notifications and was counted there. Let it arrive here.
+    QTest::qWait(500);
 }
 
 void TstWhisperLive::cleanupTestCase() {
