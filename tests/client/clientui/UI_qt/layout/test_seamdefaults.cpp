@@ -23,18 +23,12 @@ const std::vector<std::string> kInterfaceHeaders = {
 
 // Each default that stays, and why.
 const std::map<std::string, std::string> kExpectedDefaults = {
-    {"AdminWindowsSeam::showChannelGroupsOfClient", "not built yet (administration dialogs, subsystem 22)"},
-    {"AdminWindowsSeam::showClientDatabase", "not built yet (administration dialogs, subsystem 22)"},
-    {"AdminWindowsSeam::showPrivilegeKeys", "not built yet (administration dialogs, subsystem 22)"},
     {"ClientLogSeam::append", "the client log window (tool windows, subsystem 30)"},
     {"ClientLogSeam::setNewMessageListener", "the client log window (tool windows, subsystem 30)"},
-    {"RemoteImageSeam::requestHosterImage", "server images by URL (file transfer UI and remote icons, subsystem 26)"},
-    {"RemoteImageSeam::setHosterGfxListener", "server images by URL (file transfer UI and remote icons, subsystem 26)"},
     {"ServerViewBase::getServerLabel", "the label notifications follow; read by the notifications (subsystem 28), which give what they need of the view"},
     {"ServerViewSeam::uploadToChannel", "files dropped onto a channel are uploaded by the file transfer UI (subsystems 25-26)"},
     {"SvMainWindow::updateCheckRunning", "the update check (tool windows, subsystem 30)"},
     {"TransfersSeam::isAvatarTransfer", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
-    {"TreeRemoteIcons::getIconPath", "remote icons (file transfer UI and remote icons, subsystem 26)"},
     {"TreeSpeechNames::setClientSpeechName", "spoken client names (notifications, subsystem 28)"},
 };
 
