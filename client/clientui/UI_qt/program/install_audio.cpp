@@ -189,6 +189,12 @@ public:
         Sound3DManager::instance()->onClientChannelCommanderChanged(scHandlerID, clientID, on);
     }
     void updateCurrentServer3D() override { Sound3DManager::instance()->updateCurrentServer(); }
+    void onServerGroupsChanged(uint64 scHandlerID, uint64 serverGroupID, anyID clientID) override {
+        Sound3DManager::instance()->onServerGroupsChanged(scHandlerID, serverGroupID, clientID);
+    }
+    void onChannelGroupChanged(uint64 scHandlerID, uint64 channelGroupID, uint64 channelID, anyID clientID) override {
+        Sound3DManager::instance()->onChannelGroupChanged(scHandlerID, channelGroupID, channelID, clientID);
+    }
     bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64 channelID,
                           const QString& channelName, anyID clientID, const QString& clientName,
                           bool force) override {

@@ -47,6 +47,11 @@ public:
     virtual bool isSound3DActive() const { return false; }
     virtual void applyClientPosition(uint64 /*scHandlerID*/, anyID /*clientID*/) {}
     virtual void onChannelCommanderChanged(uint64 /*scHandlerID*/, anyID /*clientID*/, bool /*on*/) {}
+    // A client's server groups or channel group changed: it may be placed
+    // by another entry now.
+    virtual void onServerGroupsChanged(uint64 /*scHandlerID*/, uint64 /*serverGroupID*/, anyID /*clientID*/) {}
+    virtual void onChannelGroupChanged(uint64 /*scHandlerID*/, uint64 /*channelGroupID*/, uint64 /*channelID*/,
+                                       anyID /*clientID*/) {}
     virtual void stopRecording(uint64 /*scHandlerID*/) {}
     // The recorder asked the server for the own recording flag and waits for
     // its confirmation.
