@@ -316,8 +316,12 @@ void TestClientDatabaseListViewer::pagesOfTenUpToTheEnd()
     QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 25, 20000);
     // Past the end: the notice, silently, and "More" again after a second.
     QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), 20000);
+    const int lists = count("clientdblist");
     window->form()->moreClientsButton->click();
-    QCOMPARE(m_live->commands("clientdblist").last().get("start").value_or(""), std::string("25"));
+    // The request reaches the server's log through the network: wait for it.
+    const auto past = m_live->waitCommand("clientdblist", lists + 1);
+    QVERIFY(past.has_value());
+    QCOMPARE(past->get("start").value_or(""), std::string("25"));
     QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), 20000);
     QCOMPARE(window->form()->infoLabel->text(), QStringLiteral("All clients already received"));
     QCOMPARE(window->form()->infoLabel->styleSheet(), QString());
@@ -368,8 +372,9 @@ void TestClientDatabaseListViewer::searchByNicknameAndBack()
     QVERIFY(window != nullptr);
     QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
     window->form()->searchLineEdit->setText(QStringLiteral("ine 1"));
+    const int finds = count("clientdbfind");
     QTest::keyClick(window->form()->searchLineEdit, Qt::Key_Return);
-    const auto find = m_live->waitCommand("clientdbfind", count("clientdbfind"));
+    const auto find = m_live->waitCommand("clientdbfind", finds + 1);
     QVERIFY(find.has_value());
     QCOMPARE(find->get("pattern").value_or(""), std::string("%ine 1%"));
     QVERIFY(!find->has("-uid"));

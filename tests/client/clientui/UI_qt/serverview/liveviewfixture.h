@@ -230,6 +230,7 @@ public:
     // The n-th (1-based) command of that name, waiting with the event loop
     // running (the view sends from its slots).
     std::optional<vmx::loopback::ServerCommand> waitCommand(const std::string& name, int n = 1) const {
+        if (n < 1) return std::nullopt;  // there is no 0th command: a test that counted too early
         if (!QTest::qWaitFor([&] { return commands(name).size() >= n; }, 20000)) return std::nullopt;
         return commands(name).at(n - 1);
     }
