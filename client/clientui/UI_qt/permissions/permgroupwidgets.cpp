@@ -265,6 +265,43 @@ void PermGroupTab::connectGroupTab() {
                 m_groups, &PermChunkGroups::onDefaultGroupChanged);
 }
 
+// What both group tabs wire alike after their own connections to the
+// group list (the server groups tab updates its members first).
+void PermGroupTab::connectGroupEdits() {
+    connect(m_groups, &PermChunkGroups::groupChanged, this, &PermGroupTab::onUpdateGroupPermissionsList);
+    connect(m_groups, &PermChunkGroups::groupRenamed, this, &PermGroupTab::onGroupRenamed);
+    connect(m_groups, &PermChunkGroups::groupAdded, this, &PermGroupTab::onGroupAdded);
+    connect(m_groups, &PermChunkGroups::groupRemoved, this, &PermGroupTab::onGroupRemoved);
+    connect(m_groups, &PermChunkGroups::groupCopied, this, &PermGroupTab::onGroupCopied);
+    // The tree's arrays are valid only during the emission.
+    connect(m_tree, &PermissionsTree::permissionAdded, this,
+            qOverload<uint64, unsigned int*, int*, int*, int*, int>(&PermGroupTab::onPermissionsAdded),
+            Qt::DirectConnection);
+    connect(m_tree, &PermissionsTree::permissionRemoved, this,
+            qOverload<uint64, unsigned int*, int>(&PermGroupTab::onPermissionsRemoved), Qt::DirectConnection);
+    if (m_page != nullptr) {
+        connect(m_page, &PermTemplatePage::permissionAdded, this,
+                qOverload<uint64, unsigned int*, int*, int*, int*, int, bool>(&PermGroupTab::onPermissionsAdded),
+                Qt::DirectConnection);
+        connect(m_page, &PermTemplatePage::permissionRemoved, this,
+                qOverload<uint64, unsigned int*, int, bool>(&PermGroupTab::onPermissionsRemoved),
+                Qt::DirectConnection);
+        connect(m_tree, &PermissionsTree::permissionAdded, m_page, &PermTemplatePage::onPermissionsAddedInTree,
+                Qt::DirectConnection);
+        connect(m_tree, &PermissionsTree::permissionRemoved, m_page, &PermTemplatePage::onPermissionsRemovedInTree,
+                Qt::DirectConnection);
+        connect(this, &PermWidget::permEditDone, m_page, &PermTemplatePage::onPermEditDone);
+        connect(m_page, &PermTemplatePage::permissionsChanged, this, &PermGroupTab::onUpdateGroupPermissionsList);
+        connect(this, &PermWidget::switchBasicAdvanced, m_stack, &QStackedWidget::setCurrentIndex);
+        connect(this, &PermWidget::switchBasicAdvanced, m_page, &PermTemplatePage::onSwitchBasicAdvanced);
+        connect(m_tree, &PermissionsTree::switchToEasyPermissions, this, &PermWidget::onSwitchToEasyPermissions);
+        connect(m_page, &PermTemplatePage::switchToAdvancedPermissions, this,
+                &PermWidget::onSwitchToAdvancedPermissions);
+    }
+    connect(m_tree, &PermissionsTree::thisSwitchedNameDesc, this, &PermWidget::thisSwitchedNameDesc);
+    connect(this, &PermWidget::otherSwitchedNameDesc, m_tree->form()->descNameComboBox, &QComboBox::setCurrentIndex);
+}
+
 void PermGroupTab::readGroupPermissions() {
     m_canViewPermissions = neededPermission(kindName("b_virtualserver_servergroup_permission_list",
                                                      "b_virtualserver_channelgroup_permission_list"));
@@ -364,7 +401,12 @@ void PermGroupTab::onUpdateGroupPermissionsList(uint64 groupID) {
 
 void PermGroupTab::onPermListAnswer(const ECBData& data, uint64 groupID) {
     if (data.error == kErrorEmptyResult) {
+        // An empty group's list ends with this answer alone: everyone that
+        // waits for a list's end hears it, as after a list with entries
+        // (the template page applies a new group's template here).
         m_tree->onReceiveGroupPermListFinished(groupID);
+        if (m_page != nullptr) m_page->onReceiveGroupPermListFinished(groupID);
+        onReceiveGroupPermListFinished(groupID);
         data.errorMessage.clear();
         return;
     }
@@ -559,37 +601,8 @@ PermServerGroupWidget::PermServerGroupWidget(ServerView* serverView, QWidget* pa
                 qOverload<const QString&, uint64>(&PermServerGroupWidget::onClientDBIDFromUIDReceived));
     }
     connect(m_groups, &PermChunkGroups::groupChanged, this, &PermServerGroupWidget::onUpdateGroupClientsList);
-    connect(m_groups, &PermChunkGroups::groupChanged, this, &PermGroupTab::onUpdateGroupPermissionsList);
-    connect(m_groups, &PermChunkGroups::groupRenamed, this, &PermGroupTab::onGroupRenamed);
-    connect(m_groups, &PermChunkGroups::groupAdded, this, &PermGroupTab::onGroupAdded);
-    connect(m_groups, &PermChunkGroups::groupRemoved, this, &PermGroupTab::onGroupRemoved);
-    connect(m_groups, &PermChunkGroups::groupCopied, this, &PermGroupTab::onGroupCopied);
+    connectGroupEdits();
     connect(m_groups, &PermChunkGroups::requestAddClients, this, &PermServerGroupWidget::onRequestAddClients);
-    // The tree's arrays are valid only during the emission.
-    connect(m_tree, &PermissionsTree::permissionAdded, this,
-            qOverload<uint64, unsigned int*, int*, int*, int*, int>(&PermGroupTab::onPermissionsAdded),
-            Qt::DirectConnection);
-    connect(m_tree, &PermissionsTree::permissionRemoved, this,
-            qOverload<uint64, unsigned int*, int>(&PermGroupTab::onPermissionsRemoved), Qt::DirectConnection);
-    if (m_page != nullptr) {
-        connect(m_page, &PermTemplatePage::permissionAdded, this,
-                qOverload<uint64, unsigned int*, int*, int*, int*, int, bool>(&PermGroupTab::onPermissionsAdded),
-                Qt::DirectConnection);
-        connect(m_page, &PermTemplatePage::permissionRemoved, this,
-                qOverload<uint64, unsigned int*, int, bool>(&PermGroupTab::onPermissionsRemoved),
-                Qt::DirectConnection);
-        connect(m_tree, &PermissionsTree::permissionAdded, m_page, &PermTemplatePage::onPermissionsAddedInTree,
-                Qt::DirectConnection);
-        connect(m_tree, &PermissionsTree::permissionRemoved, m_page, &PermTemplatePage::onPermissionsRemovedInTree,
-                Qt::DirectConnection);
-        connect(this, &PermWidget::permEditDone, m_page, &PermTemplatePage::onPermEditDone);
-        connect(m_page, &PermTemplatePage::permissionsChanged, this, &PermGroupTab::onUpdateGroupPermissionsList);
-        connect(this, &PermWidget::switchBasicAdvanced, m_stack, &QStackedWidget::setCurrentIndex);
-        connect(this, &PermWidget::switchBasicAdvanced, m_page, &PermTemplatePage::onSwitchBasicAdvanced);
-        connect(m_tree, &PermissionsTree::switchToEasyPermissions, this, &PermWidget::onSwitchToEasyPermissions);
-        connect(m_page, &PermTemplatePage::switchToAdvancedPermissions, this,
-                &PermWidget::onSwitchToAdvancedPermissions);
-    }
     QListView* list = m_clientsList->view();
     if (list->metaObject()->indexOfSignal("addDroppedClients(QStringList)") >= 0)
         connect(list, SIGNAL(addDroppedClients(QStringList)), this, SLOT(onAddDroppedClients(QStringList)));
@@ -603,8 +616,6 @@ PermServerGroupWidget::PermServerGroupWidget(ServerView* serverView, QWidget* pa
             &QLineEdit::clear);
     connect(m_searchLineEdit, &QLineEdit::textChanged, m_clientsList->proxy(),
             &QSortFilterProxyModel::setFilterFixedString);
-    connect(m_tree, &PermissionsTree::thisSwitchedNameDesc, this, &PermWidget::thisSwitchedNameDesc);
-    connect(this, &PermWidget::otherSwitchedNameDesc, m_tree->form()->descNameComboBox, &QComboBox::setCurrentIndex);
 
     restorePermSplitter(this, m_splitter, {180, 400, 160});
     m_splitter->setStretchFactor(1, 2);
@@ -828,37 +839,7 @@ PermChannelGroupWidget::PermChannelGroupWidget(ServerView* serverView, QWidget* 
     m_tree->setCanViewPermissions(m_canViewPermissions);
 
     connectGroupTab();
-    connect(m_groups, &PermChunkGroups::groupChanged, this, &PermGroupTab::onUpdateGroupPermissionsList);
-    connect(m_groups, &PermChunkGroups::groupRenamed, this, &PermGroupTab::onGroupRenamed);
-    connect(m_groups, &PermChunkGroups::groupAdded, this, &PermGroupTab::onGroupAdded);
-    connect(m_groups, &PermChunkGroups::groupRemoved, this, &PermGroupTab::onGroupRemoved);
-    connect(m_groups, &PermChunkGroups::groupCopied, this, &PermGroupTab::onGroupCopied);
-    connect(m_tree, &PermissionsTree::permissionAdded, this,
-            qOverload<uint64, unsigned int*, int*, int*, int*, int>(&PermGroupTab::onPermissionsAdded),
-            Qt::DirectConnection);
-    connect(m_tree, &PermissionsTree::permissionRemoved, this,
-            qOverload<uint64, unsigned int*, int>(&PermGroupTab::onPermissionsRemoved), Qt::DirectConnection);
-    if (m_page != nullptr) {
-        connect(m_page, &PermTemplatePage::permissionAdded, this,
-                qOverload<uint64, unsigned int*, int*, int*, int*, int, bool>(&PermGroupTab::onPermissionsAdded),
-                Qt::DirectConnection);
-        connect(m_page, &PermTemplatePage::permissionRemoved, this,
-                qOverload<uint64, unsigned int*, int, bool>(&PermGroupTab::onPermissionsRemoved),
-                Qt::DirectConnection);
-        connect(m_tree, &PermissionsTree::permissionAdded, m_page, &PermTemplatePage::onPermissionsAddedInTree,
-                Qt::DirectConnection);
-        connect(m_tree, &PermissionsTree::permissionRemoved, m_page, &PermTemplatePage::onPermissionsRemovedInTree,
-                Qt::DirectConnection);
-        connect(this, &PermWidget::permEditDone, m_page, &PermTemplatePage::onPermEditDone);
-        connect(m_page, &PermTemplatePage::permissionsChanged, this, &PermGroupTab::onUpdateGroupPermissionsList);
-        connect(this, &PermWidget::switchBasicAdvanced, m_stack, &QStackedWidget::setCurrentIndex);
-        connect(this, &PermWidget::switchBasicAdvanced, m_page, &PermTemplatePage::onSwitchBasicAdvanced);
-        connect(m_tree, &PermissionsTree::switchToEasyPermissions, this, &PermWidget::onSwitchToEasyPermissions);
-        connect(m_page, &PermTemplatePage::switchToAdvancedPermissions, this,
-                &PermWidget::onSwitchToAdvancedPermissions);
-    }
-    connect(m_tree, &PermissionsTree::thisSwitchedNameDesc, this, &PermWidget::thisSwitchedNameDesc);
-    connect(this, &PermWidget::otherSwitchedNameDesc, m_tree->form()->descNameComboBox, &QComboBox::setCurrentIndex);
+    connectGroupEdits();
 
     restorePermSplitter(this, m_splitter, {180, 400});
     m_splitter->setStretchFactor(1, 2);

@@ -155,6 +155,7 @@ protected:
     void dropCachedTarget(uint64 groupID) override;
     void readGroupPermissions();
     void connectGroupTab();
+    void connectGroupEdits();
     void onListAnswer(const ECBData& data);
     void onPermListAnswer(const ECBData& data, uint64 groupID);
     void onGroupAddAnswer(const ECBData& data, int templateIndex);

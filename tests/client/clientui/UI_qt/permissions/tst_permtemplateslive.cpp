@@ -73,6 +73,7 @@ private slots:
     void cleanup();
     void templateAppliedReachesTheServer_data();
     void templateAppliedReachesTheServer();
+    void newGroupFilledFromItsTemplate();
 
 private:
     bool open();
@@ -158,6 +159,40 @@ void TestPermTemplatesLive::templateAppliedReachesTheServer() {
     QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Guest"), 30000);
     if (remove) QVERIFY(!page()->isModified());
+}
+
+void TestPermTemplatesLive::newGroupFilledFromItsTemplate() {
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    QVERIFY(templates != nullptr);
+    const int guest = templates->findText(QStringLiteral("Guest"));
+    QVERIFY(guest >= 0);
+    // Accepted in the add dialog in the basic view: a regular group made
+    // from the Guest template. Its list on the server is empty, so the list
+    // ends with the empty-result answer alone.
+    serverTab()->groupsBlock()->onGroupAddDialogAccepted(QStringLiteral("Fresh"), 1, guest);
+    uint64_t fresh = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (const auto& [id, name, type] : m_lv->server->groupList(vmx::loopback::GroupKind::Server))
+                                     if (name == "Fresh") fresh = id;
+                                 return fresh != 0;
+                             }()),
+                             30000);
+    // The new group is the one shown once the list holds it.
+    QTRY_COMPARE_WITH_TIMEOUT(serverTab()->groupsBlock()->currentGroupID(), uint64(fresh), 30000);
+    const PermTarget target{PermTargetKind::ServerGroup, fresh, 0};
+    // The template's values reach the server without any further step.
+    auto storedValues = [&] {
+        int n = 0;
+        for (const auto& name : catalogue())
+            if (const unsigned int id = m_manager->getPermissionIDByName(QString::fromStdString(name)))
+                n += m_lv->server->permission(target, id).has_value() ? 1 : 0;
+        return n;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(storedValues() > 0, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Guest"), 30000);
 }
 
 QTEST_MAIN(TestPermTemplatesLive)
