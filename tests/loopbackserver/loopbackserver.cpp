@@ -21,6 +21,14 @@
 
 namespace vmx::loopback {
 
+uint64_t wallSeconds(const ServerConfig &cfg)
+{
+    if (cfg.wallClockSeconds)
+        return cfg.wallClockSeconds();
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
 using wire::Bytes;
 using wire::ByteView;
 

@@ -224,6 +224,9 @@ struct ServerConfig {
     std::function<uint64_t()> clock;
 };
 
+// Seconds since 1970 by the configured clock, else the system clock.
+uint64_t wallSeconds(const ServerConfig &cfg);
+
 struct DatagramRecord {
     Direction dir = Direction::ToClient;
     uint64_t timeMs = 0;

@@ -2,34 +2,9 @@
 #include "loopbackserver.h"
 
 #include <algorithm>
-#include <chrono>
 #include <regex>
 
 namespace vmx::loopback {
-
-namespace {
-
-uint64_t wallSeconds(const ServerConfig &cfg)
-{
-    if (cfg.wallClockSeconds)
-        return cfg.wallClockSeconds();
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-uint64_t number(const ServerCommand &cmd, const char *key)
-{
-    const std::string text = cmd.get(key).value_or("");
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
-        return 0;
-    try {
-        return std::stoull(text);
-    } catch (...) {
-        return 0;
-    }
-}
-
-} // namespace
 
 std::vector<BanRule> LoopbackServer::bans() const
 {
@@ -49,7 +24,7 @@ bool LoopbackServer::handleBans(Session &s, size_t session, const ServerCommand 
         rule.ip = cmd.get("ip").value_or("");
         rule.name = cmd.get("name").value_or("");
         rule.uid = cmd.get("uid").value_or("");
-        rule.duration = number(cmd, "time");
+        rule.duration = cmd.getUnsigned("time").value_or(0);
         rule.reason = cmd.get("banreason").value_or("");
         rule.created = wallSeconds(m_cfg);
         rule.creatorName = m_model->nickname(session);
@@ -60,7 +35,7 @@ bool LoopbackServer::handleBans(Session &s, size_t session, const ServerCommand 
         return true;
     }
     if (cmd.name == "bandel") {
-        const uint64_t id = number(cmd, "banid");
+        const uint64_t id = cmd.getUnsigned("banid").value_or(0);
         auto it = std::find_if(m_bans->rules.begin(), m_bans->rules.end(),
                                [id](const BanRule &r) { return r.id == id; });
         if (it == m_bans->rules.end()) {

@@ -17,18 +17,6 @@ constexpr uint64_t kDefaultPageLength = 25;
 
 const Refusal kEmptyResult{0x0501, "database empty result set", {}, {}};
 
-std::optional<uint64_t> unsignedOf(const ServerCommand &cmd, const char *key)
-{
-    const std::string text = cmd.get(key).value_or("");
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
-        return std::nullopt;
-    try {
-        return std::stoull(text);
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 } // namespace
 
 uint64_t LoopbackServer::addDatabaseEntry(const DatabaseClient &entry)
@@ -71,7 +59,7 @@ bool LoopbackServer::handleClientDatabase(Session &s, size_t session, const Serv
     const std::vector<DatabaseClient> all = m_chat->database();
 
     if (n == "clientgetnamefromdbid") {
-        const std::optional<uint64_t> dbid = unsignedOf(cmd, "cldbid");
+        const std::optional<uint64_t> dbid = cmd.getUnsigned("cldbid");
         auto it = std::find_if(all.begin(), all.end(), [&](const DatabaseClient &c) { return dbid && c.dbid == *dbid; });
         if (it == all.end()) {
             answer(s, cmd, kEmptyResult);
@@ -87,7 +75,7 @@ bool LoopbackServer::handleClientDatabase(Session &s, size_t session, const Serv
     if (n == "clientdbdelete") {
         if (lacks("b_client_delete_dbproperties"))
             return true;
-        const std::optional<uint64_t> dbid = unsignedOf(cmd, "cldbid");
+        const std::optional<uint64_t> dbid = cmd.getUnsigned("cldbid");
         auto it = std::find_if(all.begin(), all.end(), [&](const DatabaseClient &c) { return dbid && c.dbid == *dbid; });
         if (it == all.end()) {
             answer(s, cmd, kEmptyResult);
@@ -107,8 +95,8 @@ bool LoopbackServer::handleClientDatabase(Session &s, size_t session, const Serv
 
     if (lacks("b_virtualserver_client_dblist"))
         return true;
-    const uint64_t start = unsignedOf(cmd, "start").value_or(0);
-    const uint64_t length = unsignedOf(cmd, "duration").value_or(kDefaultPageLength);
+    const uint64_t start = cmd.getUnsigned("start").value_or(0);
+    const uint64_t length = cmd.getUnsigned("duration").value_or(kDefaultPageLength);
     if (start >= all.size() || length == 0) {
         answer(s, cmd, kEmptyResult);
         return true;

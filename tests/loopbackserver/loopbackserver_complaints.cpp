@@ -3,21 +3,8 @@
 #include "loopbackserver.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace vmx::loopback {
-
-namespace {
-
-uint64_t numberOf(const ServerCommand &cmd, const char *key)
-{
-    const std::string text = cmd.get(key).value_or("");
-    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
-        return 0;
-    return std::stoull(text);
-}
-
-} // namespace
 
 void LoopbackServer::addComplaint(const Complaint &complaint)
 {
@@ -42,13 +29,13 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
     if (!m_complaints)
         m_complaints = std::make_shared<std::vector<Complaint>>();
     auto &list = *m_complaints;
-    const uint64_t target = numberOf(cmd, "tcldbid");
+    const uint64_t target = cmd.getUnsigned("tcldbid").value_or(0);
     if (n == "banclient") {
         if (!m_bans)
             m_bans = std::make_shared<BanStore>();
         BanRule rule;
         rule.id = m_bans->nextId++;
-        rule.duration = numberOf(cmd, "time");
+        rule.duration = cmd.getUnsigned("time").value_or(0);
         rule.reason = cmd.get("banreason").value_or("");
         rule.creatorName = m_model->nickname(session);
         rule.creatorDbid = m_model->clientId(session);
@@ -58,7 +45,7 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
         // database ids, so a ban by database id only records the rule.
         std::optional<LiveModel::Known> victim;
         const std::string uid = cmd.get("uid").value_or("");
-        const uint64_t clid = numberOf(cmd, "clid");
+        const uint64_t clid = cmd.getUnsigned("clid").value_or(0);
         for (const LiveModel::Known &k : m_model->knownClients())
             if ((!uid.empty() && k.uid == uid) || (clid != 0 && k.clid == clid))
                 victim = k;
@@ -91,16 +78,13 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
         c.authorDbid = m_model->clientId(session);
         c.authorName = m_model->nickname(session);
         c.message = cmd.get("message").value_or("");
-        c.timestamp = m_cfg.wallClockSeconds ? m_cfg.wallClockSeconds()
-                                             : static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
-                                                   std::chrono::system_clock::now().time_since_epoch())
-                                                                         .count());
+        c.timestamp = wallSeconds(m_cfg);
         list.push_back(c);
         answer(s, cmd, std::nullopt);
         return true;
     }
     if (n == "complaindel" || n == "complaindelall") {
-        const uint64_t author = numberOf(cmd, "fcldbid");
+        const uint64_t author = cmd.getUnsigned("fcldbid").value_or(0);
         const auto gone = std::remove_if(list.begin(), list.end(), [&](const Complaint &c) {
             return c.targetDbid == target && (n == "complaindelall" || c.authorDbid == author);
         });

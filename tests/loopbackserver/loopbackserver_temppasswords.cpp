@@ -6,7 +6,6 @@
 #include "loopbackserver.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace vmx::loopback {
 
@@ -14,26 +13,6 @@ namespace {
 
 constexpr char kAllRight[] = "b_virtualserver_modify_temporary_passwords";
 constexpr char kOwnRight[] = "b_virtualserver_modify_temporary_passwords_own";
-
-uint64_t nowSeconds(const ServerConfig &cfg)
-{
-    if (cfg.wallClockSeconds)
-        return cfg.wallClockSeconds();
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-uint64_t unsignedOf(const ServerCommand &cmd, const char *key)
-{
-    const std::string text = cmd.get(key).value_or("");
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
-        return 0;
-    try {
-        return std::stoull(text);
-    } catch (...) {
-        return 0;
-    }
-}
 
 void dropExpired(TemporaryPasswordStore &store, uint64_t now)
 {
@@ -66,7 +45,7 @@ void LoopbackServer::applyTemporaryPassword(ServerCommand &clientinit) const
 {
     if (!m_tempPasswords)
         return;
-    dropExpired(*m_tempPasswords, nowSeconds(m_cfg));
+    dropExpired(*m_tempPasswords, wallSeconds(m_cfg));
     const std::string sent = clientinit.get("client_server_password").value_or("");
     if (sent.empty())
         return;
@@ -91,7 +70,7 @@ bool LoopbackServer::handleTempPasswords(Session &s, size_t session, const Serve
     if (!m_tempPasswords)
         m_tempPasswords = std::make_shared<TemporaryPasswordStore>();
     TemporaryPasswordStore &store = *m_tempPasswords;
-    const uint64_t now = nowSeconds(m_cfg);
+    const uint64_t now = wallSeconds(m_cfg);
     dropExpired(store, now);
 
     const std::optional<std::map<std::string, int>> rights = rightsOf(session);
@@ -125,9 +104,9 @@ bool LoopbackServer::handleTempPasswords(Session &s, size_t session, const Serve
         p.creatorName = m_model->nickname(session);
         p.creatorUid = uid;
         p.start = now;
-        const uint64_t duration = unsignedOf(cmd, "duration");
+        const uint64_t duration = cmd.getUnsigned("duration").value_or(0);
         p.end = duration > UINT64_MAX - now ? UINT64_MAX : now + duration;
-        p.targetChannel = unsignedOf(cmd, "tcid");
+        p.targetChannel = cmd.getUnsigned("tcid").value_or(0);
         p.targetChannelPassword = cmd.get("tcpw").value_or("");
         // The same password again replaces the earlier one.
         std::erase_if(store.passwords, [&](const TemporaryPassword &o) { return o.password == p.password; });

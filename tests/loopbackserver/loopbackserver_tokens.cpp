@@ -4,33 +4,8 @@
 #include "loopbackserver.h"
 
 #include <algorithm>
-#include <chrono>
 
 namespace vmx::loopback {
-
-namespace {
-
-uint64_t keySeconds(const ServerConfig &cfg)
-{
-    if (cfg.wallClockSeconds)
-        return cfg.wallClockSeconds();
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
-}
-
-uint64_t unsignedOf(const ServerCommand &cmd, const char *key)
-{
-    const std::string text = cmd.get(key).value_or("");
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 20)
-        return 0;
-    try {
-        return std::stoull(text);
-    } catch (...) {
-        return 0;
-    }
-}
-
-} // namespace
 
 std::vector<PrivilegeKey> LoopbackServer::privilegeKeys() const
 {
@@ -63,11 +38,11 @@ bool LoopbackServer::handleTokens(Session &s, size_t session, const ServerComman
         if (lacks("b_virtualserver_token_add"))
             return true;
         PrivilegeKey key;
-        key.type = static_cast<int>(unsignedOf(cmd, "tokentype"));
-        key.id1 = unsignedOf(cmd, "tokenid1");
-        key.id2 = unsignedOf(cmd, "tokenid2");
+        key.type = static_cast<int>(cmd.getUnsigned("tokentype").value_or(0));
+        key.id1 = cmd.getUnsigned("tokenid1").value_or(0);
+        key.id2 = cmd.getUnsigned("tokenid2").value_or(0);
         key.description = cmd.get("tokendescription").value_or("");
-        key.created = keySeconds(m_cfg);
+        key.created = wallSeconds(m_cfg);
         static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         do {
             key.token.clear();

@@ -121,6 +121,21 @@ std::optional<std::string> ServerCommand::get(std::string_view key, size_t r) co
     return std::nullopt;
 }
 
+std::optional<uint64_t> ServerCommand::getUnsigned(std::string_view key, size_t r) const
+{
+    const std::optional<std::string> text = get(key, r);
+    if (!text || text->empty() || text->size() > 20 || text->find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (char c : *text) {
+        const uint64_t digit = static_cast<uint64_t>(c - '0');
+        if (value > (UINT64_MAX - digit) / 10)
+            return std::nullopt;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 std::vector<std::string> ServerCommand::getAll(std::string_view key, size_t r) const
 {
     std::vector<std::string> out;

@@ -37,6 +37,9 @@ struct ServerCommand {
     // Every value of key in record r, in order (for repeated keys).
     std::vector<std::string> getAll(std::string_view key, size_t r = 0) const;
     bool has(std::string_view key, size_t r = 0) const;
+    // The value of key in record r as an unsigned number: none when absent,
+    // empty, not all digits or beyond 64 bits.
+    std::optional<uint64_t> getUnsigned(std::string_view key, size_t r = 0) const;
     // Keys of record r in wire order.
     std::vector<std::string> keys(size_t r = 0) const;
 };

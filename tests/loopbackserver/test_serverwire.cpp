@@ -74,6 +74,26 @@ TEST(ServerCommandText, ParsesNameRecordsAndRepeatedKeys)
     EXPECT_TRUE(empty.records[0].empty());
 }
 
+// Numbers a test client sends are read strictly: anything but plain
+// digits that fit 64 bits is no number, never a wrapped or partial one.
+TEST(ServerCommandText, UnsignedValues)
+{
+    ServerCommand c = ServerCommand::parse("x a=0 b=18446744073709551615 c=18446744073709551616 d=-1 e= f=12x g "
+                                           "h=000000000000000000007 i=99999999999999999999|a=5");
+    EXPECT_EQ(c.getUnsigned("a"), 0u);
+    EXPECT_EQ(c.getUnsigned("b"), UINT64_MAX);
+    EXPECT_EQ(c.getUnsigned("c"), std::nullopt); // one past 64 bits
+    EXPECT_EQ(c.getUnsigned("d"), std::nullopt);
+    EXPECT_EQ(c.getUnsigned("e"), std::nullopt);
+    EXPECT_EQ(c.getUnsigned("f"), std::nullopt);
+    EXPECT_EQ(c.getUnsigned("g"), std::nullopt); // a bare key
+    EXPECT_EQ(c.getUnsigned("h"), std::nullopt); // 21 digits
+    EXPECT_EQ(c.getUnsigned("i"), std::nullopt);
+    EXPECT_EQ(c.getUnsigned("missing"), std::nullopt);
+    EXPECT_EQ(c.getUnsigned("a", 1), 5u);
+    EXPECT_EQ(c.getUnsigned("a", 2), std::nullopt);
+}
+
 TEST(ServerCommandText, WriterEscapesValuesAndSeparatesRecords)
 {
     CommandText t("notifycliententerview");
