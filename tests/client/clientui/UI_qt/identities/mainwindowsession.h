@@ -27,6 +27,8 @@
 #include "foundation/passwordconfigfile.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "identities/identitymanager.h"
+#include "identitytestsupport.h"
+#include "../admin/channelrightsnames.h"
 #include "loopbackserver.h"
 #include "program/install.h"
 #include "serverview/seams/serverviewseams.h"
@@ -45,26 +47,11 @@ constexpr int kWaitMs = 60000;
 // The rights the channel dialog and the server check, by name; the server
 // numbers them in this order.
 inline const std::vector<std::string>& permissionCatalogue() {
-    static const std::vector<std::string> names = {
-        "b_channel_create_temporary", "b_channel_create_semi_permanent", "b_channel_create_permanent",
-        "b_channel_create_child", "b_channel_create_with_password", "b_channel_create_with_topic",
-        "b_channel_create_with_description", "b_channel_create_with_default", "b_channel_create_with_sortorder",
-        "b_channel_create_with_maxclients", "b_channel_create_with_maxfamilyclients",
-        "b_channel_create_with_needed_talk_power", "b_channel_create_modify_with_codec_speex8",
-        "b_channel_create_modify_with_codec_speex16", "b_channel_create_modify_with_codec_speex32",
-        "b_channel_create_modify_with_codec_celtmono48", "b_channel_create_modify_with_codec_opusvoice",
-        "b_channel_create_modify_with_codec_opusmusic", "i_channel_create_modify_with_codec_maxquality",
-        "i_channel_create_modify_temp_delete_delay", "b_channel_create_modify_with_force_password",
-        "b_channel_modify_name", "b_channel_modify_password", "b_channel_modify_topic",
-        "b_channel_modify_description", "b_channel_modify_codec", "b_channel_modify_codec_quality",
-        "b_channel_modify_make_temporary", "b_channel_modify_make_semi_permanent", "b_channel_modify_make_permanent",
-        "b_channel_modify_make_default", "b_channel_modify_needed_talk_power", "b_channel_modify_sortorder",
-        "b_channel_modify_maxclients", "b_channel_modify_maxfamilyclients", "b_channel_modify_make_codec_encrypted",
-        "b_virtualserver_channel_permission_list", "b_icon_manage", "i_channel_needed_join_power",
-        "i_channel_needed_subscribe_power", "i_channel_needed_description_view_power",
-        "i_channel_needed_modify_power", "i_channel_needed_delete_power", "i_ft_needed_file_browse_power",
-        "i_ft_needed_file_upload_power", "i_ft_needed_file_download_power", "i_ft_needed_file_rename_power",
-        "i_ft_needed_directory_create_power", "i_icon_id", "i_client_talk_power"};
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list = channelrights::names();
+        list.push_back("i_client_talk_power");
+        return list;
+    }();
     return names;
 }
 
@@ -96,22 +83,9 @@ inline std::vector<std::pair<std::string, int>> rightsWith(
     return rights;
 }
 
-inline QString newIdentity() {
-    char* made = nullptr;
-    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
-    const QString out = QString::fromUtf8(made);
-    vmxclient_freeMemory(made);
-    return out;
-}
-
-inline QString uidOf(const QString& identity) {
-    char* uid = nullptr;
-    const QByteArray bytes = identity.toUtf8();
-    if (vmxclient_identityStringToUniqueIdentifier(bytes.constData(), &uid) != 0 || uid == nullptr) return {};
-    const QString out = QString::fromUtf8(uid);
-    vmxclient_freeMemory(uid);
-    return out;
-}
+// Identities are made and read as in the identities tests.
+using identitytest::newIdentity;
+using identitytest::uidOf;
 
 // The tabs' questions and notices, kept instead of shown: a modal box
 // would stop the test where a user would answer it. Questions are

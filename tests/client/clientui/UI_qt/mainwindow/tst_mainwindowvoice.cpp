@@ -6,17 +6,16 @@
 // the tone comes through.
 
 #include "loopbackconnection.h"
+#include "wavtestfiles.h"
 
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
 
-#include <QDataStream>
 #include <QFile>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
 
 namespace {
 
@@ -25,49 +24,6 @@ constexpr int kToneFrames = kRate * 2;
 // The peer plays longer than the tone lasts, so the whole of it arrives.
 constexpr int kPlayFrames = kRate * 4;
 constexpr int kWaitMs = 60000;
-
-bool writeToneWav(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QByteArray data;
-    QDataStream out(&data, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 bytes = quint32(kToneFrames) * 2;
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + bytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2)
-        << quint16(16);
-    out.writeRawData("data", 4);
-    out << bytes;
-    for (int i = 0; i < kToneFrames; ++i)
-        out << static_cast<qint16>(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / kRate));
-    return file.write(data) == data.size();
-}
-
-// The file is finished once its header names its data.
-bool playbackFinished(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray header = file.read(44);
-    if (header.size() < 44) return false;
-    const quint32 size = quint32(uchar(header[40])) | quint32(uchar(header[41])) << 8 |
-                         quint32(uchar(header[42])) << 16 | quint32(uchar(header[43])) << 24;
-    return size != 0 && file.size() >= 44 + qint64(size);
-}
-
-// Root mean square of the 16-bit samples after the header.
-double rms(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray data = file.readAll().mid(44);
-    const auto* samples = reinterpret_cast<const qint16*>(data.constData());
-    const qsizetype count = data.size() / 2;
-    if (count == 0) return -1;
-    double sum = 0;
-    for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
-    return std::sqrt(sum / double(count));
-}
 
 PluginInfo* silencer() {
     if (g_pluginSupport == nullptr) return nullptr;
@@ -119,7 +75,7 @@ private slots:
 
         QTemporaryDir folder;
         const QString tone = folder.filePath(QStringLiteral("tone.wav"));
-        QVERIFY(writeToneWav(tone));
+        QVERIFY(wavtest::writeToneWav(tone, kToneFrames, kRate));
 
         // One pass: the listener plays for a fixed length into `played`
         // while the talker sends the tone.
@@ -133,7 +89,7 @@ private slots:
             vmxclient_setClientSelfVariableAsInt(talker, client_input_deactivated, 0);
             vmxclient_flushClientSelfUpdates(talker, nullptr);
             vmxclient_activateCaptureDevice(talker);
-            QVERIFY(QTest::qWaitFor([&] { return playbackFinished(played); }, kWaitMs));
+            QVERIFY(QTest::qWaitFor([&] { return wavtest::playbackFinished(played); }, kWaitMs));
             QCOMPARE(vmxclient_closeCaptureDevice(talker), 0u);
             QCOMPARE(vmxclient_closePlaybackDevice(listener), 0u);
         };
@@ -141,7 +97,7 @@ private slots:
         const QString silenced = folder.filePath(QStringLiteral("silenced.wav"));
         pass(silenced);
         if (QTest::currentTestFailed()) return;
-        const double silencedLevel = rms(silenced);
+        const double silencedLevel = wavtest::rms(silenced);
         // The silence is the plug-in's: the talker did send, and the server
         // relayed it to the listener.
         QVERIFY(server.countReceived(vmx::loopback::wire::kVoice, 0) > 0);
@@ -152,7 +108,7 @@ private slots:
         const QString heard = folder.filePath(QStringLiteral("heard.wav"));
         pass(heard);
         if (QTest::currentTestFailed()) return;
-        const double heardLevel = rms(heard);
+        const double heardLevel = wavtest::rms(heard);
 
         QVERIFY2(silencedLevel >= 0 && silencedLevel < 20, qPrintable(QString::number(silencedLevel)));
         qInfo("playback level: %.1f silenced, %.1f heard", silencedLevel, heardLevel);

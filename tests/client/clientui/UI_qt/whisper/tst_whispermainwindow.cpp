@@ -5,14 +5,13 @@
 // with a hotkey recorded there is started by that hotkey's own action from
 // the talker's hotkey set (the action the key bindings thread hands the
 // window), and what each listener's playback holds tells who heard it.
-#include <QDataStream>
 #include <QDialogButtonBox>
 #include <QPushButton>
 
-#include <cmath>
 
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/serverviewhotkeys.h"
+#include "../mainwindow/wavtestfiles.h"
 #include "mainwindowsession.h"
 #include "serverview/seams/svsoundsetup.h"
 #include "shell/action.h"
@@ -35,48 +34,6 @@ constexpr int kListenFrames = kRate * 2;
 // A WAV of silence measures below this, the relayed tone far above it.
 constexpr double kSilent = 20;
 constexpr double kHeard = 200;
-
-bool writeToneWav(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    QDataStream out(&file);
-    out.setByteOrder(QDataStream::LittleEndian);
-    const quint32 bytes = quint32(kToneFrames) * 2;
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + bytes);
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2)
-        << quint16(16);
-    out.writeRawData("data", 4);
-    out << bytes;
-    for (int i = 0; i < kToneFrames; ++i)
-        out << static_cast<qint16>(12000.0 * std::sin(2.0 * M_PI * 440.0 * i / kRate));
-    return out.status() == QDataStream::Ok;
-}
-
-// The file is finished once its header names its data.
-bool playbackFinished(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray header = file.read(44);
-    if (header.size() < 44) return false;
-    const quint32 size = quint32(uchar(header[40])) | quint32(uchar(header[41])) << 8 |
-                         quint32(uchar(header[42])) << 16 | quint32(uchar(header[43])) << 24;
-    return size != 0 && file.size() >= 44 + qint64(size);
-}
-
-// Root mean square of the 16-bit samples after the header.
-double rms(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return -1;
-    const QByteArray data = file.readAll().mid(44);
-    const auto* samples = reinterpret_cast<const qint16*>(data.constData());
-    const qsizetype count = data.size() / 2;
-    if (count == 0) return -1;
-    double sum = 0;
-    for (qsizetype i = 0; i < count; ++i) sum += double(samples[i]) * samples[i];
-    return std::sqrt(sum / double(count));
-}
 
 // Every tab captures the tone from the file backend; "Talk" sends all the
 // time, every other profile only while its input is activated (push to
@@ -171,13 +128,13 @@ private:
         const bool finished = QTest::qWaitFor(
             [&] {
                 for (const QString& f : files)
-                    if (!playbackFinished(f)) return false;
+                    if (!wavtest::playbackFinished(f)) return false;
                 return true;
             },
             kWaitMs);
         QList<double> levels;
         for (int i = 0; i < listeners.size(); ++i) {
-            levels << (finished ? rms(files.at(i)) : -1);
+            levels << (finished ? wavtest::rms(files.at(i)) : -1);
             vmxclient_closePlaybackDevice(handler(listeners.at(i)));
             vmxclient_openPlaybackDevice(handler(listeners.at(i)), "file", "play");
         }
@@ -203,7 +160,7 @@ private:
 void TstWhisperMainWindow::initTestCase() {
     QVERIFY(m_files.isValid());
     m_sound->tone = m_files.filePath(QStringLiteral("tone.wav"));
-    QVERIFY(writeToneWav(m_sound->tone));
+    QVERIFY(wavtest::writeToneWav(m_sound->tone, kToneFrames, kRate));
     QVERIFY(m_session.install());
     // The whisper lists, their hotkeys and the sound devices, which the
     // session leaves out; the sound setup's stand-in is the file backend.
