@@ -63,7 +63,7 @@ set(VMX_ADMIN_SERVER_SOURCES
 )
 # The ban dialogs keep their presets in the options' preset model.
 set(VMX_ADMIN_SERVER_LIBS vmx_options)
-add_library(vmx_admin STATIC
+add_library(vmx_admin ${VMX_UI_LIBRARY_TYPE}
   ${_vmx_admin}/admindialogs.cpp
   ${_vmx_admin}/admindialogs.h
   ${VMX_ADMIN_CHANNEL_SOURCES}

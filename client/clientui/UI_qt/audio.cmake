@@ -35,7 +35,7 @@ set(VMX_AUDIO_SOURCES
   ${_vmx_audio}/warnwhenmutedinfodialog.h
   ${_vmx_audio}/warnwhenmutedinfodialog.ui
 )
-add_library(vmx_audio STATIC ${VMX_AUDIO_SOURCES})
+add_library(vmx_audio ${VMX_UI_LIBRARY_TYPE} ${VMX_AUDIO_SOURCES})
 target_include_directories(vmx_audio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(vmx_audio PRIVATE ${VMX_ESPEAK_NG_INCLUDE})
 target_link_libraries(vmx_audio PUBLIC vmx_whisper vmx_servertabs vmx_serverview vmx_uifoundation

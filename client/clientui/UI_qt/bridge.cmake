@@ -5,7 +5,7 @@ file(GLOB VMX_BRIDGE_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/bridge/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/bridge/*.h
 )
-add_library(vmx_bridge STATIC ${VMX_BRIDGE_SOURCES})
+add_library(vmx_bridge ${VMX_UI_LIBRARY_TYPE} ${VMX_BRIDGE_SOURCES})
 target_include_directories(vmx_bridge PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/bridge)
 target_link_libraries(vmx_bridge PUBLIC vmx_uifoundation Qt6::Core)
 set_target_properties(vmx_bridge PROPERTIES AUTOMOC ON)

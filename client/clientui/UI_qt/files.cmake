@@ -43,7 +43,7 @@ set(VMX_FILEBROWSER_SOURCES
   ${_vmx_files}/filetransferseams.cpp
   ${_vmx_files}/filetransferseams.h
 )
-add_library(vmx_filebrowser STATIC ${VMX_FILEBROWSER_SOURCES})
+add_library(vmx_filebrowser ${VMX_UI_LIBRARY_TYPE} ${VMX_FILEBROWSER_SOURCES})
 target_include_directories(vmx_filebrowser PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/vmx_filebrowser_autogen/include)
 target_link_libraries(vmx_filebrowser PUBLIC vmx_bookmarks vmx_servertabs vmx_serverview vmx_tree vmx_bridge
@@ -91,7 +91,7 @@ set(VMX_FILETRANSFERUI_SOURCES
   ${_vmx_files}/filetransferservices.cpp
   ${_vmx_files}/filetransferservices.h
 )
-add_library(vmx_filetransferui STATIC ${VMX_FILETRANSFERUI_SOURCES})
+add_library(vmx_filetransferui ${VMX_UI_LIBRARY_TYPE} ${VMX_FILETRANSFERUI_SOURCES})
 target_include_directories(vmx_filetransferui PUBLIC ${CMAKE_CURRENT_LIST_DIR}
   ${CMAKE_CURRENT_BINARY_DIR}/vmx_filetransferui_autogen/include)
 target_link_libraries(vmx_filetransferui PUBLIC vmx_filebrowser ZLIB::ZLIB)

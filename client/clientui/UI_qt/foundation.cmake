@@ -14,7 +14,7 @@ file(GLOB VMX_UIFOUNDATION_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/foundation/settings/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/foundation/settings/*.h
 )
-add_library(vmx_uifoundation STATIC ${VMX_UIFOUNDATION_SOURCES})
+add_library(vmx_uifoundation ${VMX_UI_LIBRARY_TYPE} ${VMX_UIFOUNDATION_SOURCES})
 target_include_directories(vmx_uifoundation PUBLIC
   ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR}/client/clientui)
 target_link_libraries(vmx_uifoundation PUBLIC

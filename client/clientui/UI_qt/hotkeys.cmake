@@ -21,7 +21,7 @@ if(VMX_X11_FOUND AND VMX_XI_FOUND AND VMX_UDEV_FOUND)
     ${CMAKE_CURRENT_LIST_DIR}/hotkeys/setup/*.h
     ${CMAKE_CURRENT_LIST_DIR}/hotkeys/setup/*.ui
   )
-  add_library(vmx_hotkeys STATIC ${VMX_HOTKEYS_SOURCES})
+  add_library(vmx_hotkeys ${VMX_UI_LIBRARY_TYPE} ${VMX_HOTKEYS_SOURCES})
   target_include_directories(vmx_hotkeys PUBLIC ${CMAKE_CURRENT_LIST_DIR})
   # The records hold the shell's `Action`.
   # The recorder and the setup windows ask their questions through the

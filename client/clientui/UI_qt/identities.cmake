@@ -18,7 +18,7 @@ file(GLOB VMX_IDENTITIES_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/identities/friendfoe*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/identities/friendfoe*.h
   ${CMAKE_CURRENT_LIST_DIR}/identities/friendfoe*.ui)
-add_library(vmx_identities STATIC ${VMX_IDENTITIES_SOURCES})
+add_library(vmx_identities ${VMX_UI_LIBRARY_TYPE} ${VMX_IDENTITIES_SOURCES})
 target_include_directories(vmx_identities PUBLIC ${CMAKE_CURRENT_LIST_DIR}/identities)
 target_link_libraries(vmx_identities PUBLIC vmx_servertabs vmx_bookmarks vmx_serverview vmx_tree vmx_shell vmx_uifoundation
   vmxclient Qt6::Widgets)

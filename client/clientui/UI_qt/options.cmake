@@ -72,7 +72,7 @@ set(VMX_OPTIONS_SOURCES
   ${_vmx_opt}/whispersetup.h
   ${_vmx_opt}/whispersetup.ui
 )
-add_library(vmx_options STATIC ${VMX_OPTIONS_SOURCES})
+add_library(vmx_options ${VMX_UI_LIBRARY_TYPE} ${VMX_OPTIONS_SOURCES})
 target_include_directories(vmx_options PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_options PUBLIC vmx_hotkeys vmx_chat vmx_servertabs vmx_serverview vmx_tree vmx_bridge
   vmx_bookmarks vmx_shell vmx_uifoundation Qt6::Core Qt6::Widgets)

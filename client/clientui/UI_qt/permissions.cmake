@@ -33,7 +33,7 @@ set(VMX_PERMISSIONS_SOURCES
   ${_vmx_perm}/permissionvaluesdialog.h
   ${_vmx_perm}/permissionvaluesdialog.ui
 )
-add_library(vmx_permissions STATIC ${VMX_PERMISSIONS_SOURCES})
+add_library(vmx_permissions ${VMX_UI_LIBRARY_TYPE} ${VMX_PERMISSIONS_SOURCES})
 target_include_directories(vmx_permissions PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_permissions PUBLIC vmx_servertabs vmx_serverview vmx_tree vmx_bridge vmx_bookmarks vmx_uifoundation
   vmxclient Qt6::Core Qt6::Widgets)

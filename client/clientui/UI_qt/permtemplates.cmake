@@ -5,7 +5,7 @@ if(NOT TARGET vmx_permissions)
   return()
 endif()
 set(_vmx_permtpl ${CMAKE_CURRENT_LIST_DIR}/permissions)
-add_library(vmx_permtemplates STATIC
+add_library(vmx_permtemplates ${VMX_UI_LIBRARY_TYPE}
   ${_vmx_permtpl}/easyconfirmdialog.cpp
   ${_vmx_permtpl}/easyconfirmdialog.h
   ${_vmx_permtpl}/easypermissionsprompts.cpp

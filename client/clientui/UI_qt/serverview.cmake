@@ -6,7 +6,7 @@ file(GLOB VMX_SERVERVIEW_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/serverview/*.h
   ${CMAKE_CURRENT_LIST_DIR}/serverview/seams/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/serverview/seams/*.h)
-add_library(vmx_serverview STATIC ${VMX_SERVERVIEW_SOURCES})
+add_library(vmx_serverview ${VMX_UI_LIBRARY_TYPE} ${VMX_SERVERVIEW_SOURCES})
 target_include_directories(vmx_serverview PUBLIC ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR})
 # The shell and the tree are defined by files included after this one;
 # target names resolve when the build is generated.

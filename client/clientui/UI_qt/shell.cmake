@@ -9,7 +9,7 @@ file(GLOB VMX_SHELL_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/shell/seams/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/shell/seams/*.h
 )
-add_library(vmx_shell STATIC ${VMX_SHELL_SOURCES})
+add_library(vmx_shell ${VMX_UI_LIBRARY_TYPE} ${VMX_SHELL_SOURCES})
 target_include_directories(vmx_shell PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_shell PUBLIC vmx_uifoundation Qt6::Widgets Qt6::Network Qt6::DBus)
 # The main window's voice-data hooks walk the plug-ins.

@@ -43,7 +43,7 @@ set(VMX_SOUNDSETUP_SOURCES
   ${_vmx_ss}/soundpackpage.h
   ${_vmx_ss}/soundpackpage.ui
 )
-add_library(vmx_soundsetup STATIC ${VMX_SOUNDSETUP_SOURCES})
+add_library(vmx_soundsetup ${VMX_UI_LIBRARY_TYPE} ${VMX_SOUNDSETUP_SOURCES})
 target_include_directories(vmx_soundsetup PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_soundsetup PUBLIC vmx_hotkeys vmx_bridge vmx_servertabs vmx_uifoundation
   Qt6::Core Qt6::Widgets)

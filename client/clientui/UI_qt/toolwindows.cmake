@@ -41,7 +41,7 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h
 )
-add_library(vmx_toolwindows STATIC ${VMX_TOOLWINDOWS_SOURCES})
+add_library(vmx_toolwindows ${VMX_UI_LIBRARY_TYPE} ${VMX_TOOLWINDOWS_SOURCES})
 target_include_directories(vmx_toolwindows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_toolwindows PUBLIC vmx_serverlist vmx_bookmarks vmx_shell vmx_uifoundation
   Qt6::Core Qt6::Widgets Qt6::Network)

@@ -28,7 +28,7 @@ set(VMX_WHISPER_SOURCES
   ${_vmx_whisper}/whisperreceivemanager.cpp
   ${_vmx_whisper}/whisperreceivemanager.h
 )
-add_library(vmx_whisper STATIC ${VMX_WHISPER_SOURCES})
+add_library(vmx_whisper ${VMX_UI_LIBRARY_TYPE} ${VMX_WHISPER_SOURCES})
 target_include_directories(vmx_whisper PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 # The dialog records its hotkeys with the hotkey windows and asks through
 # the dialogs' prompt seam; the history window opens the offline-message

@@ -8,22 +8,29 @@ endif()
 
 file(GLOB VMX_PROGRAM_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/*.cpp ${CMAKE_CURRENT_LIST_DIR}/*.h)
-add_executable(vmxclient_program ${VMX_PROGRAM_SOURCES})
-set_target_properties(vmxclient_program PROPERTIES AUTOMOC ON OUTPUT_NAME vmxclient)
-target_link_libraries(vmxclient_program PRIVATE
+list(FILTER VMX_PROGRAM_SOURCES EXCLUDE REGEX "/main\\.cpp$")
+# Everything but main(): the program links it, and so do the tests and
+# benches that run the program's composition in-process (the real main
+# window with every install function), so its sources compile once.
+add_library(vmx_program ${VMX_UI_LIBRARY_TYPE} ${VMX_PROGRAM_SOURCES})
+set_target_properties(vmx_program PROPERTIES AUTOMOC ON)
+target_include_directories(vmx_program PUBLIC ${CMAKE_CURRENT_LIST_DIR}
+  # The connection-info windows' headers include their generated forms.
+  $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
+target_link_libraries(vmx_program PUBLIC
   vmx_uifoundation vmx_pluginsupport vmx_shell vmx_bridge vmx_tree vmx_serverview vmx_servertabs
   vmx_bookmarks vmx_chat vmx_hotkeys vmx_options vmx_soundsetup vmx_admin vmx_identities)
 if(TARGET vmx_permissions)
-  target_link_libraries(vmxclient_program PRIVATE vmx_permissions)
+  target_link_libraries(vmx_program PUBLIC vmx_permissions)
 endif()
 if(TARGET vmx_permtemplates)
-  target_link_libraries(vmxclient_program PRIVATE vmx_permtemplates)
+  target_link_libraries(vmx_program PUBLIC vmx_permtemplates)
 endif()
-target_link_libraries(vmxclient_program PRIVATE vmx_filebrowser)
-target_link_libraries(vmxclient_program PRIVATE vmx_filetransferui)
-target_link_libraries(vmxclient_program PRIVATE vmx_toolwindows)
-target_link_libraries(vmxclient_program PRIVATE vmx_whisper)
-target_link_libraries(vmxclient_program PRIVATE vmx_audio)
+target_link_libraries(vmx_program PUBLIC vmx_filebrowser vmx_filetransferui vmx_toolwindows vmx_whisper vmx_audio)
+
+add_executable(vmxclient_program ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
+set_target_properties(vmxclient_program PROPERTIES AUTOMOC ON OUTPUT_NAME vmxclient)
+target_link_libraries(vmxclient_program PRIVATE vmx_program)
 # The association script and the desktop entry lie beside the program.
 add_custom_command(TARGET vmxclient_program POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different

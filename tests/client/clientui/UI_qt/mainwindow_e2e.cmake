@@ -3,43 +3,30 @@
 # started by the test (identities/mainwindowsession.h). Offscreen: nothing
 # here depends on the X server. Defined after the program's target is.
 function(_vmx_add_mainwindow_e2e_tests)
-if(TARGET vmxclient_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
-  get_target_property(_program_sources vmxclient_program SOURCES)
-  get_target_property(_program_dir vmxclient_program SOURCE_DIR)
-  set(_sources)
-  foreach(_s IN LISTS _program_sources)
-    if(NOT _s MATCHES "main\\.cpp$")
-      if(NOT IS_ABSOLUTE ${_s})
-        set(_s ${_program_dir}/${_s})
-      endif()
-      list(APPEND _sources ${_s})
-    endif()
-  endforeach()
-  get_target_property(_program_libs vmxclient_program LINK_LIBRARIES)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   # The channel dialog between two identities (admin/).
   vmx_add_qtest(NAME admin_channeldialogmainwindow_test
-    SOURCES ${_here}/admin/tst_channeldialogmainwindow.cpp ${_here}/identities/mainwindowsession.h ${_sources}
-    LIBS ${_program_libs} vmx_loopbackserver
+    SOURCES ${_here}/admin/tst_channeldialogmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   # Identities and contacts between two identities (identities/).
   vmx_add_qtest(NAME tst_identitiesmainwindow
     SOURCES ${_here}/identities/tst_identitiesmainwindow.cpp ${_here}/identities/mainwindowsession.h
-      ${_here}/identities/identitytestsupport.h ${_sources}
-    LIBS ${_program_libs} vmx_loopbackserver
+      ${_here}/identities/identitytestsupport.h
+    LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   # The permissions window between two identities (permissions/).
   vmx_add_qtest(NAME permissions_mainwindow_test
-    SOURCES ${_here}/permissions/tst_permwindowmainwindow.cpp ${_here}/identities/mainwindowsession.h ${_sources}
-    LIBS ${_program_libs} vmx_loopbackserver
+    SOURCES ${_here}/permissions/tst_permwindowmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   foreach(_t admin_channeldialogmainwindow_test tst_identitiesmainwindow permissions_mainwindow_test)
     if(TARGET ${_t})
-      target_include_directories(${_t} PRIVATE ${_here}/identities
-        $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
+      target_include_directories(${_t} PRIVATE ${_here}/identities)
     endif()
   endforeach()
 endif()

@@ -47,28 +47,15 @@ endif()
 # test, each tab's sound on the file backend. Defined after the program's
 # target is (as mainwindow_e2e.cmake).
 function(_vmx_add_whisper_mainwindow_test)
-if(TARGET vmxclient_program AND TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
-  get_target_property(_program_sources vmxclient_program SOURCES)
-  get_target_property(_program_dir vmxclient_program SOURCE_DIR)
-  set(_sources)
-  foreach(_s IN LISTS _program_sources)
-    if(NOT _s MATCHES "main\\.cpp$")
-      if(NOT IS_ABSOLUTE ${_s})
-        set(_s ${_program_dir}/${_s})
-      endif()
-      list(APPEND _sources ${_s})
-    endif()
-  endforeach()
-  get_target_property(_program_libs vmxclient_program LINK_LIBRARIES)
+if(TARGET vmx_program AND TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME whisper_mainwindow_test
-    SOURCES ${_here}/whisper/tst_whispermainwindow.cpp ${_here}/identities/mainwindowsession.h ${_sources}
-    LIBS ${_program_libs} vmx_loopbackserver
+    SOURCES ${_here}/whisper/tst_whispermainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET whisper_mainwindow_test)
-    target_include_directories(whisper_mainwindow_test PRIVATE ${_here}/identities
-      $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
+    target_include_directories(whisper_mainwindow_test PRIVATE ${_here}/identities)
     if(TARGET soundbackend_file)
       add_dependencies(whisper_mainwindow_test soundbackend_file)
     endif()
