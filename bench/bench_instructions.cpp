@@ -6,7 +6,9 @@
 //   bench_instructions <span>
 //
 // Spans: ideal_client_list, client_list, channel_list, ideal_channel_list,
-// getter, direct_read, escape, unescape, copy, copy_escaped.
+// getter, direct_read, escape, unescape, copy, copy_escaped, and the same
+// four with a member per 128 bytes instead of 16: escape_sparse,
+// unescape_sparse, copy_sparse, copy_escaped_sparse.
 //
 // The ideal lists are self-contained: their own tokenizer and a store with a
 // fixed slot per known key, no code of the library they are compared with.
@@ -291,16 +293,26 @@ int main(int argc, char** argv) {
         CALLGRIND_STOP_INSTRUMENTATION;
     } else if (span == "getter" || span == "direct_read") {
         return getterSpan(span == "direct_read");
-    } else if (span == "escape" || span == "copy") {
-        const std::string text = makeText(4096, 16);
+    } else if (span == "escape" || span == "copy" || span == "escape_sparse" || span == "copy_sparse") {
+        // A member per 16 bytes, or (the _sparse spans) per 128 bytes.
+        const bool sparse = span.ends_with("_sparse");
+        const std::string text = makeText(4096, sparse ? 128 : 16);
+        const bool escape = span.starts_with("escape");
+        // Once outside the span: the first call in a process builds the
+        // escaper's tables, which is not the per-call cost.
+        g_sink = g_sink + (escape ? escapeCommandText(text) : std::string(text)).size();
         CALLGRIND_START_INSTRUMENTATION;
-        std::string out = span == "escape" ? escapeCommandText(text) : std::string(text);
+        std::string out = escape ? escapeCommandText(text) : std::string(text);
         CALLGRIND_STOP_INSTRUMENTATION;
         g_sink = g_sink + out.size();
-    } else if (span == "unescape" || span == "copy_escaped") {
-        const std::string text = escapeCommandText(makeText(4096, 16));
+    } else if (span == "unescape" || span == "copy_escaped" || span == "unescape_sparse" ||
+               span == "copy_escaped_sparse") {
+        const bool sparse = span.ends_with("_sparse");
+        const std::string text = escapeCommandText(makeText(4096, sparse ? 128 : 16));
+        const bool unescape = span.starts_with("unescape");
+        g_sink = g_sink + (unescape ? unescapeCommandText(text) : std::string(text)).size();
         CALLGRIND_START_INSTRUMENTATION;
-        std::string out = span == "unescape" ? unescapeCommandText(text) : std::string(text);
+        std::string out = unescape ? unescapeCommandText(text) : std::string(text);
         CALLGRIND_STOP_INSTRUMENTATION;
         g_sink = g_sink + out.size();
     } else {

@@ -29,3 +29,5 @@ ratio channel_list_vs_ideal channel_list ideal_channel_list
 ratio getter_public_vs_direct direct_read getter
 ratio escape_vs_copy escape copy
 ratio unescape_vs_copy unescape copy_escaped
+ratio escape_sparse_vs_copy escape_sparse copy_sparse
+ratio unescape_sparse_vs_copy unescape_sparse copy_escaped_sparse

@@ -138,9 +138,9 @@ Count countSse2(const char* src, size_t n) {
     return countScalar(src, n, i, c);
 }
 
-// Writes the escaped form of src[first..n) (src[first] being a member) to
-// dst .. dstEnd, which is exactly the room it takes.
-void writeSse2(const char* src, size_t n, size_t first, char* dst, char* dstEnd) {
+// Escapes src[first..n) to dst, which has room up to dstEnd (at least the
+// escaped form); returns the end.
+char* writeSse2(const char* src, size_t n, size_t first, char* dst, char* dstEnd) {
     const auto& esc = tables().escape;
     size_t i = first;
     // Fixed sixteen-byte chunks: the runs between members are copied as whole
@@ -176,33 +176,26 @@ void writeSse2(const char* src, size_t n, size_t first, char* dst, char* dstEnd)
         dst += 16 - from;
         i += 16;
     }
-    writeScalar(src, n, i, dst);
+    return writeScalar(src, n, i, dst);
 }
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
 // For each mask of members among eight bytes: the byte shuffle that spreads
-// the eight bytes over 8 + popcount(mask) output bytes (a member taking two:
-// a zero byte, then its own), and the backslashes that go into the zero
-// bytes. The second byte of a pair reads the member's escape letter from a
-// translated copy of the input.
+// them over 8 + popcount(mask) output bytes. It reads a sixteen-byte group
+// whose low half holds the eight bytes with each member replaced by its
+// escape letter and whose high half holds backslashes: a member takes a
+// backslash (index 8), then its letter.
 struct Expansion {
     alignas(16) uint8_t shuffle[256][16];
-    alignas(16) uint8_t backslash[256][16];
     Expansion() {
         for (unsigned m = 0; m < 256; ++m) {
             unsigned out = 0;
-            for (unsigned j = 0; j < 16; ++j) {
-                shuffle[m][j] = 0x80;  // zero: past the group's output, overwritten later
-                backslash[m][j] = 0;
-            }
+            // Past the group's output: overwritten by the next group's store.
+            for (unsigned j = 0; j < 16; ++j) shuffle[m][j] = 8;
             for (unsigned b = 0; b < 8; ++b) {
-                if (m & (1u << b)) {
-                    backslash[m][out] = '\\';  // shuffle stays zero there
-                    ++out;
-                }
-                shuffle[m][out] = static_cast<uint8_t>(b);
-                ++out;
+                if (m & (1u << b)) shuffle[m][out++] = 8;
+                shuffle[m][out++] = static_cast<uint8_t>(b);
             }
         }
     }
@@ -216,7 +209,8 @@ const Expansion& expansion() {
 // The constants of the thirty-two-byte form, made once per call rather
 // than once per step.
 struct Avx2Constants {
-    __m256i lowNibbles, highNibbles, nibble, blank, bar, low, span, letters, blankToS, barToP;
+    __m256i lowNibbles, highNibbles, nibble, lowLetters, highLetters;
+    __m128i backslashes;
 };
 
 __attribute__((target("avx2,popcnt"))) inline Avx2Constants avx2Constants() {
@@ -229,35 +223,34 @@ __attribute__((target("avx2,popcnt"))) inline Avx2Constants avx2Constants() {
     c.highNibbles = _mm256_setr_epi8(1, 0, 2, 0, 0, 4, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0,  //
                                      1, 0, 2, 0, 0, 4, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0);
     c.nibble = _mm256_set1_epi8(0x0F);
-    c.blank = _mm256_set1_epi8(' ');
-    c.bar = _mm256_set1_epi8('|');
-    c.low = _mm256_set1_epi8(0x07);
-    c.span = _mm256_set1_epi8(0x0D - 0x07);
-    // Per 128-bit lane, as the byte shuffle reads: the letters of 0x07..0x0D.
-    c.letters = _mm256_setr_epi8('a', 'b', 't', 'n', 'v', 'f', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n',
-                                 'v', 'f', 'r', 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    c.blankToS = _mm256_set1_epi8('s' - ' ');
-    c.barToP = _mm256_set1_epi8(static_cast<char>('p' - '|'));
+    // Escape letters by nibbles, meaningful at members only: the letter is
+    // lowLetters[low nibble] ^ highLetters[high nibble]. The low table holds
+    // the letters of 0x07..0x0D, 's' for 0x20 and '/' for 0x2F; the high one
+    // turns the 'f' of 0x0C into the backslash of 0x5C and the 'p' of 0x7C.
+    constexpr char kF = 'f';
+    c.lowLetters = _mm256_setr_epi8('s', 0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 'v', kF, 'r', 0, '/',  //
+                                    's', 0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 'v', kF, 'r', 0, '/');
+    c.highLetters = _mm256_setr_epi8(0, 0, 0, 0, 0, kF ^ '\\', 0, kF ^ 'p', 0, 0, 0, 0, 0, 0, 0, 0,  //
+                                     0, 0, 0, 0, 0, kF ^ '\\', 0, kF ^ 'p', 0, 0, 0, 0, 0, 0, 0, 0);
+    c.backslashes = _mm_set1_epi8('\\');
     return c;
 }
 
-// The members among 32 bytes, one bit each.
-__attribute__((target("avx2,popcnt"))) inline unsigned scan32(__m256i v, const Avx2Constants& c) {
-    const __m256i lo = _mm256_shuffle_epi8(c.lowNibbles, _mm256_and_si256(v, c.nibble));
-    const __m256i hi = _mm256_shuffle_epi8(c.highNibbles, _mm256_and_si256(_mm256_srli_epi16(v, 4), c.nibble));
-    const __m256i none = _mm256_cmpeq_epi8(_mm256_and_si256(lo, hi), _mm256_setzero_si256());
-    return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
-}
+struct Scan32 {
+    unsigned mask;      // the members among the 32 bytes, one bit each
+    __m256i low, high;  // their nibbles
+    __m256i plain;      // 0xFF for each byte that is not a member
+};
 
-// The 32 bytes with each member's escape letter in its place ("\\", "/",
-// "s", "p", and "abtnvfr" for 0x07..0x0D).
-__attribute__((target("avx2,popcnt"))) inline __m256i escapeLetters32(__m256i v, const Avx2Constants& c) {
-    __m256i t = _mm256_add_epi8(v, _mm256_and_si256(_mm256_cmpeq_epi8(v, c.blank), c.blankToS));
-    t = _mm256_add_epi8(t, _mm256_and_si256(_mm256_cmpeq_epi8(v, c.bar), c.barToP));
-    const __m256i shifted = _mm256_sub_epi8(v, c.low);
-    const __m256i control = _mm256_cmpeq_epi8(_mm256_min_epu8(shifted, c.span), shifted);
-    const __m256i controlLetters = _mm256_shuffle_epi8(c.letters, shifted);
-    return _mm256_xor_si256(t, _mm256_and_si256(control, _mm256_xor_si256(controlLetters, t)));
+__attribute__((target("avx2,popcnt"))) inline Scan32 scan32(__m256i v, const Avx2Constants& c) {
+    Scan32 s;
+    s.low = _mm256_and_si256(v, c.nibble);
+    s.high = _mm256_and_si256(_mm256_srli_epi16(v, 4), c.nibble);
+    const __m256i classes =
+        _mm256_and_si256(_mm256_shuffle_epi8(c.lowNibbles, s.low), _mm256_shuffle_epi8(c.highNibbles, s.high));
+    s.plain = _mm256_cmpeq_epi8(classes, _mm256_setzero_si256());
+    s.mask = ~static_cast<unsigned>(_mm256_movemask_epi8(s.plain));
+    return s;
 }
 
 __attribute__((target("avx2,popcnt"))) Count countAvx2(const char* src, size_t n) {
@@ -265,7 +258,7 @@ __attribute__((target("avx2,popcnt"))) Count countAvx2(const char* src, size_t n
     Count c;
     size_t i = 0;
     for (; i + 32 <= n; i += 32) {
-        const unsigned mask = scan32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), k);
+        const unsigned mask = scan32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i)), k).mask;
         if (mask == 0) continue;
         if (c.first == std::string_view::npos) c.first = i + static_cast<size_t>(__builtin_ctz(mask));
         c.specials += static_cast<size_t>(__builtin_popcount(mask));
@@ -273,44 +266,51 @@ __attribute__((target("avx2,popcnt"))) Count countAvx2(const char* src, size_t n
     return countScalar(src, n, i, c);
 }
 
-// One group of eight bytes (the low half of `letters`) with its mask:
-// sixteen bytes stored at dst, 8 + popcount(mask) of them meant.
-__attribute__((target("avx2,popcnt"))) inline void expandGroup(__m128i letters, unsigned mask, char* dst,
-                                                        const Expansion& e) {
+// One group of eight bytes with its mask: sixteen bytes stored at dst,
+// 8 + popcount(mask) of them meant.
+__attribute__((target("avx2,popcnt"))) inline void expandGroup(__m128i group, unsigned mask, char* dst,
+                                                               const Expansion& e) {
     const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(e.shuffle[mask]));
-    const __m128i backslash = _mm_load_si128(reinterpret_cast<const __m128i*>(e.backslash[mask]));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(_mm_shuffle_epi8(letters, shuffle), backslash));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(group, shuffle));
 }
 
-__attribute__((target("avx2,popcnt"))) void writeAvx2(const char* src, size_t n, size_t first, char* dst, char* dstEnd) {
+// Escapes src[i..n) to dst, which has room up to dstEnd; returns the end.
+__attribute__((target("avx2,popcnt"))) char* writeAvx2(const char* src, size_t n, size_t i, char* dst,
+                                                       char* dstEnd) {
     const Avx2Constants c = avx2Constants();
     const Expansion& e = expansion();
-    size_t i = first;
     // Thirty-two bytes per step: a step without a member is one copy; one
     // with members spreads its four groups of eight bytes by table, without a
     // branch per member. A step writes at most 64 bytes.
     while (i + 32 <= n && dst + 64 <= dstEnd) {
         const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const unsigned mask = scan32(v, c);
+        const Scan32 s = scan32(v, c);
+        const unsigned mask = s.mask;
         if (mask == 0) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
             dst += 32;
             i += 32;
             continue;
         }
-        const __m256i letters = escapeLetters32(v, c);
-        const __m128i low = _mm256_castsi256_si128(letters);
-        const __m128i high = _mm256_extracti128_si256(letters, 1);
+        // Members replaced by their letters (bytes elsewhere unchanged).
+        const __m256i letters =
+            _mm256_xor_si256(_mm256_shuffle_epi8(c.lowLetters, s.low), _mm256_shuffle_epi8(c.highLetters, s.high));
+        const __m256i t = _mm256_blendv_epi8(letters, v, s.plain);
+        const __m128i low = _mm256_castsi256_si128(t);
+        const __m128i high = _mm256_extracti128_si256(t, 1);
         // Each group's place follows from the mask alone, so the four
         // stores do not wait for one another.
-        expandGroup(low, mask & 0xFF, dst, e);
-        expandGroup(_mm_srli_si128(low, 8), (mask >> 8) & 0xFF, dst + 8 + __builtin_popcount(mask & 0xFFu), e);
-        expandGroup(high, (mask >> 16) & 0xFF, dst + 16 + __builtin_popcount(mask & 0xFFFFu), e);
-        expandGroup(_mm_srli_si128(high, 8), mask >> 24, dst + 24 + __builtin_popcount(mask & 0xFFFFFFu), e);
+        const unsigned p1 = 8 + static_cast<unsigned>(__builtin_popcount(mask & 0xFFu));
+        const unsigned p2 = 16 + static_cast<unsigned>(__builtin_popcount(mask & 0xFFFFu));
+        const unsigned p3 = 24 + static_cast<unsigned>(__builtin_popcount(mask & 0xFFFFFFu));
+        expandGroup(_mm_unpacklo_epi64(low, c.backslashes), mask & 0xFF, dst, e);
+        expandGroup(_mm_unpackhi_epi64(low, c.backslashes), (mask >> 8) & 0xFF, dst + p1, e);
+        expandGroup(_mm_unpacklo_epi64(high, c.backslashes), (mask >> 16) & 0xFF, dst + p2, e);
+        expandGroup(_mm_unpackhi_epi64(high, c.backslashes), mask >> 24, dst + p3, e);
         dst += 32 + __builtin_popcount(mask);
         i += 32;
     }
-    writeScalar(src, n, i, dst);
+    return writeScalar(src, n, i, dst);
 }
 #endif
 
@@ -326,21 +326,25 @@ Count countSpecials(std::string_view text, CommandTextPath path) {
     }
 }
 
+// Escapes text[from..) to dst, which has room up to dstEnd (at least the
+// escaped form); returns the end.
+char* writeEscapedFrom(std::string_view text, size_t from, char* dst, char* dstEnd, CommandTextPath path) {
+    switch (path) {
+#if defined(__x86_64__) || defined(__i386__)
+        case CommandTextPath::AVX2: return writeAvx2(text.data(), text.size(), from, dst, dstEnd);
+#endif
+#if defined(__SSE2__)
+        case CommandTextPath::SSE2: return writeSse2(text.data(), text.size(), from, dst, dstEnd);
+#endif
+        default: return writeScalar(text.data(), text.size(), from, dst);
+    }
+}
+
 // Writes the escaped form of the whole text to dst (exactly
 // text.size() + count.specials bytes).
 void writeEscaped(std::string_view text, const Count& count, char* dst, CommandTextPath path) {
     if (count.first != 0) std::memcpy(dst, text.data(), count.first);
-    char* out = dst + count.first;
-    char* const end = dst + text.size() + count.specials;
-    switch (path) {
-#if defined(__x86_64__) || defined(__i386__)
-        case CommandTextPath::AVX2: writeAvx2(text.data(), text.size(), count.first, out, end); return;
-#endif
-#if defined(__SSE2__)
-        case CommandTextPath::SSE2: writeSse2(text.data(), text.size(), count.first, out, end); return;
-#endif
-        default: writeScalar(text.data(), text.size(), count.first, out); return;
-    }
+    writeEscapedFrom(text, count.first, dst + count.first, dst + text.size() + count.specials, path);
 }
 
 // ---------------------------------------------------------------------------
@@ -491,14 +495,10 @@ const std::string& escapeCommandTextInto(const std::string& text, std::string& s
 }
 
 size_t escapeCommandTextTo(std::string_view text, char* out) {
-    const CommandTextPath path = activePath();
-    const Count count = countSpecials(text, path);
-    if (count.specials == 0) {
-        if (!text.empty()) std::memcpy(out, text.data(), text.size());
-        return text.size();
-    }
-    writeEscaped(text, count, out, path);
-    return text.size() + count.specials;
+    // The caller's room is twice the text, so nothing needs counting first:
+    // one pass scans and writes.
+    const char* end = writeEscapedFrom(text, 0, out, out + 2 * text.size(), activePath());
+    return static_cast<size_t>(end - out);
 }
 
 size_t unescapeCommandTextTo(std::string_view text, char* out) {

@@ -84,10 +84,6 @@ void Variables::checkIsValidItem(uint64_t aIndex) const {
     }
 }
 
-bool Variables::isValidVariable(uint64_t aIndex) const {
-    return aIndex < m_Values.size() && m_Values[static_cast<size_t>(aIndex)].type != vt_none;
-}
-
 VariableType Variables::getVariableType(uint64_t aIndex) const {
     checkItemIndexValid(aIndex);
     return aIndex < m_Values.size() ? m_Values[static_cast<size_t>(aIndex)].type : vt_none;

@@ -47,8 +47,8 @@ public:
     void setVariableAsDouble(uint64_t aIndex, double v);
 
     // For a number isValidVariable() has accepted: the value and error of
-    // getVariableAsInt / getVariableAsUInt64 without checking the number
-    // again, inline for the number types most reads are.
+    // getVariableAsInt / getVariableAsUInt64 / getVariableAsString without
+    // checking the number again, inline for the types most reads are.
     int32_t getValidVariableAsInt(uint64_t aIndex, uint32_t* error) const {
         const VariableValue& v = m_Values[static_cast<size_t>(aIndex)];
         switch (v.type) {
@@ -70,11 +70,19 @@ public:
         }
         return inlineAnswer(v.value.u64, error);
     }
+    std::string getValidVariableAsString(uint64_t aIndex, uint32_t* error) const {
+        const VariableValue& v = m_Values[static_cast<size_t>(aIndex)];
+        if (v.type == vt_string) return inlineAnswer(std::string(v.value.s.view()), error);
+        return getVariableAsString(aIndex, error);
+    }
 
     bool isVariableSet(uint64_t aIndex) const;
     // True when the number is below the count and registered (a safe
     // pre-check for numbers that come from a library caller).
-    bool isValidVariable(uint64_t aIndex) const;
+    // Inline: the public getters check the number once per call with it.
+    bool isValidVariable(uint64_t aIndex) const {
+        return aIndex < m_Values.size() && m_Values[static_cast<size_t>(aIndex)].type != vt_none;
+    }
     VariableType getVariableType(uint64_t aIndex) const;
     uint32_t getVariableFlags(uint64_t aIndex) const;
 

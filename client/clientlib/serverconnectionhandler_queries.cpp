@@ -96,7 +96,7 @@ namespace {
 // The readers above have checked the number with isValidVariable().
 auto asInt = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getValidVariableAsInt(p, e); };
 auto asUInt64 = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getValidVariableAsUInt64(p, e); };
-auto asString = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getVariableAsString(p, e); };
+auto asString = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getValidVariableAsString(p, e); };
 
 }  // namespace
 

@@ -48,10 +48,6 @@ Channel* ChanClients::getChannel(uint64_t channelId) const {
     return it == m_Channels.end() ? nullptr : it->second.get();
 }
 
-Client* ChanClients::findClient(uint16_t clientId) const {
-    return clientId < m_Clients.size() ? m_Clients[clientId].get() : nullptr;
-}
-
 ChannelContainer* ChanClients::containerOf(Channel* channel) const {
     Channel* parent = channel->getParentChannel();
     return parent ? static_cast<ChannelContainer*>(parent) : const_cast<ChanClients*>(this);

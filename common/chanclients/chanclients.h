@@ -21,7 +21,10 @@ public:
 
     // Null when unknown. Constant time.
     Channel* getChannel(uint64_t channelId) const;
-    Client* findClient(uint16_t clientId) const;
+    // Inline: every public client getter starts with it.
+    Client* findClient(uint16_t clientId) const {
+        return clientId < m_Clients.size() ? m_Clients[clientId].get() : nullptr;
+    }
 
     // Path of escaped names joined by "/" from the top level down, or "/id".
     uint64_t getChannelIDFromPath(const std::string& path) const;

@@ -3,9 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <tomcrypt.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "common/connection.h"
@@ -157,4 +161,84 @@ TEST_F(PacketProtection, ServerPacketDecryptsAndTamperingFails) {
         IncomingPacket p(bad.data(), bad.size(), from);
         EXPECT_FALSE(p.decrypt(kn.data(), kn.data() + 16)) << "byte " << at;
     }
+}
+
+namespace {
+
+// The library's own one-call EAX, the reference for the per-thread state.
+// Buffers keep a spare byte: a packet's payload pointer is never null, even
+// for an empty payload, and the library refuses a null one.
+std::vector<uint8_t> oneCallEncrypt(const uint8_t key[16], const uint8_t nonce[16], const std::vector<uint8_t>& header,
+                                    const std::vector<uint8_t>& plain, uint8_t tag[8]) {
+    std::vector<uint8_t> in = plain;
+    in.push_back(0);
+    std::vector<uint8_t> out(in.size());
+    unsigned long tagLength = 8;
+    const int err = eax_encrypt_authenticate_memory(find_cipher("rijndael"), key, 16, nonce, 16, header.data(),
+                                                    header.size(), in.data(), plain.size(), out.data(), tag,
+                                                    &tagLength);
+    EXPECT_EQ(err, CRYPT_OK);
+    EXPECT_EQ(tagLength, 8u);
+    out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+// Packets of every size class on four threads at once, each with its own
+// key and nonce and interleaved with failing verifications: the state each
+// thread keeps gives the one-call form's bytes and tags, a failure leaves
+// nothing behind for the next packet, and no thread sees another's packet.
+TEST(PacketProtectionState, PerThreadStateMatchesTheOneCallFormOnEveryThread) {
+    packetprotection::ensureCryptoRegistered();
+    std::atomic<int> mismatches{0};
+    std::atomic<int> ready{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            ready.fetch_add(1);
+            while (ready.load() < 4) std::this_thread::yield();
+            for (int round = 0; round < 200; ++round) {
+                uint8_t key[16], nonce[16];
+                for (int i = 0; i < 16; ++i) {
+                    key[i] = uint8_t(t * 31 + round * 7 + i);
+                    nonce[i] = uint8_t(t * 17 + round * 3 + 2 * i);
+                }
+                const size_t length = std::array<size_t, 8>{0, 1, 15, 16, 17, 100, 487, 1000}[round % 8];
+                const std::vector<uint8_t> header = {uint8_t(round), uint8_t(t), 0x02};
+                std::vector<uint8_t> plain(length);
+                for (size_t i = 0; i < length; ++i) plain[i] = uint8_t(i * 13 + round + t);
+
+                uint8_t expectedTag[8];
+                const std::vector<uint8_t> expected = oneCallEncrypt(key, nonce, header, plain, expectedTag);
+
+                std::vector<uint8_t> data = plain;
+                data.push_back(0);
+                uint8_t tag[8];
+                if (!packetprotection::eaxEncrypt(key, nonce, header.data(), header.size(), data.data(), length,
+                                                  tag) ||
+                    !std::equal(expected.begin(), expected.end(), data.begin()) ||
+                    std::memcmp(tag, expectedTag, 8) != 0)
+                    mismatches.fetch_add(1);
+
+                // A packet with a wrong tag fails, and the next one verifies.
+                std::vector<uint8_t> bad = expected;
+                bad.push_back(0);
+                uint8_t badTag[8];
+                std::memcpy(badTag, expectedTag, 8);
+                badTag[round % 8] ^= 0x80;
+                if (packetprotection::eaxDecrypt(key, nonce, header.data(), header.size(), bad.data(), length,
+                                                 badTag))
+                    mismatches.fetch_add(1);
+                std::vector<uint8_t> good = expected;
+                good.push_back(0);
+                if (!packetprotection::eaxDecrypt(key, nonce, header.data(), header.size(), good.data(), length,
+                                                  expectedTag) ||
+                    !std::equal(plain.begin(), plain.end(), good.begin()))
+                    mismatches.fetch_add(1);
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(mismatches.load(), 0);
 }

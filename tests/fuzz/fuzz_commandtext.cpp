@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/commandtext.h"
 #include "common/log/log.h"
 #include "common/parameter/commandbuilder.h"
 #include "common/parameter/parameterparser.h"
@@ -208,11 +209,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)once;
     if (size < 1 || size > 16384) return 0;
-    if (data[0] & 1) {
-        rawText(data + 1, size - 1);
-    } else {
-        fuzzpeer::Reader in(data + 1, size - 1);
-        roundTrip(in);
+    // Once for each form of the escaping code this processor runs.
+    for (CommandTextPath path : {CommandTextPath::Scalar, CommandTextPath::SSE2, CommandTextPath::AVX2}) {
+        if (!forceCommandTextPathForTesting(path)) continue;
+        if (data[0] & 1) {
+            rawText(data + 1, size - 1);
+        } else {
+            fuzzpeer::Reader in(data + 1, size - 1);
+            roundTrip(in);
+        }
     }
+    forceCommandTextPathForTesting(CommandTextPath::Best);
     return 0;
 }

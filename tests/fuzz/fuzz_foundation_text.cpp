@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "common/bbcode.h"
 #include "common/commandtext.h"
@@ -33,6 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::string scratch = "x";
         const std::string& into = escapeCommandTextInto(text, scratch);
         if (into != (escapedByBytes == text ? text : "x" + escapedByBytes)) std::abort();
+        // The buffer form in exactly the room it promises to stay within,
+        // so that a write past it is reported.
+        std::vector<char> room(2 * text.size());
+        if (std::string(room.data(), escapeCommandTextTo(text, room.data())) != escapedByBytes) std::abort();
     }
     forceCommandTextPathForTesting(CommandTextPath::Best);
 
