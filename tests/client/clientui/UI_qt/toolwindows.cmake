@@ -73,3 +73,18 @@ if(TARGET vmx_fakeserverlistservice AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbac
       ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
   endif()
 endif()
+
+# The URL catcher and its window: the stored file against byte-exact
+# fixtures and damage, the table under the model tester, the link rules of
+# Open, and a screenshot.
+vmx_add_qtest(NAME tst_urlcatcher
+  SOURCES ${_tw}/tst_urlcatcher.cpp ${_tw}/toolwindowstestsupport.h ${_tw}/logrecorder.h
+  LIBS vmx_toolwindows)
+vmx_add_qtest(NAME tst_urlcatcherviewer
+  SOURCES ${_tw}/tst_urlcatcherviewer.cpp ${_tw}/toolwindowstestsupport.h
+  LIBS vmx_toolwindows)
+if(TARGET tst_urlcatcherviewer)
+  # The window's form.
+  target_include_directories(tst_urlcatcherviewer PRIVATE
+    ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+endif()
