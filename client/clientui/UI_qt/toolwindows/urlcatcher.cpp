@@ -59,15 +59,16 @@ UrlCatcher::~UrlCatcher() {
     if (m_changed) save();
 }
 
-QString UrlCatcher::normalise(const QString& text) {
+bool UrlCatcher::normalise(const QString& text, QString* normalised) {
     QString link = unescapeHtml(text, true);
-    if (ignoredSchemes().contains(QUrl(link).scheme())) return QString();
+    if (ignoredSchemes().contains(QUrl(link).scheme())) return false;
     if (link.startsWith(QLatin1String("www.")))
         link.prepend(QLatin1String("http://"));
     else if (link.startsWith(QLatin1String("ftp.")))
         link.prepend(QLatin1String("ftp://"));
     if (link.endsWith(QLatin1Char('/'))) link.chop(1);
-    return link;
+    *normalised = link;
+    return true;
 }
 
 QString UrlCatcher::keyFor(const QString& link) { return QString::fromLatin1(QUrl::toPercentEncoding(link)); }
@@ -77,8 +78,8 @@ QString UrlCatcher::readableLink(const QString& key) {
 }
 
 void UrlCatcher::parseText(const QString& text, const QString& name) {
-    const QString link = normalise(text);
-    if (link.isEmpty()) return;
+    QString link;
+    if (!normalise(text, &link)) return;
     const QString key = keyFor(link);
     auto it = m_urls.find(key);
     if (it == m_urls.end()) {

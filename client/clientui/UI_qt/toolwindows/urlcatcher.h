@@ -45,9 +45,9 @@ public:
     bool isChanged() const { return m_changed; }
 
     // The link as it is collected: HTML entities resolved, "http://" before
-    // "www." and "ftp://" before "ftp.", one final "/" dropped. Empty when
-    // the link has an ignored scheme.
-    static QString normalise(const QString& link);
+    // "www." and "ftp://" before "ftp.", one final "/" dropped. False when
+    // the link has an ignored scheme and is not collected.
+    static bool normalise(const QString& link, QString* normalised);
     // The key of a readable link: every byte of its UTF-8 form
     // percent-encoded but the unreserved ones, so plain ASCII.
     static QString keyFor(const QString& link);

@@ -198,6 +198,10 @@ void TestUrlCatcher::ignoredSchemesEmitNothing() {
         catcher->parseText(QString::fromLatin1(link), QStringLiteral("Ann"));
     QCOMPARE(spy.size(), 0);
     QVERIFY(!catcher->isChanged());
+    // A lone "/" is no ignored scheme: it is collected, as the empty link.
+    catcher->parseText(QStringLiteral("/"), QStringLiteral("Ann"));
+    QCOMPARE(spy.size(), 1);
+    QCOMPARE(catcher->urls().keys(), QStringList{QString()});
 }
 
 void TestUrlCatcher::countWrapsAfter65535() {

@@ -69,6 +69,7 @@ private slots:
     void sortsByColumn();
     void deleteSelected();
     void copySelected();
+    void contextMenuAndDeleteKey();
     void clearList();
     void headerStateKept();
     void openOnlyWebLinksOnDesktop();
@@ -250,6 +251,34 @@ void TestUrlCatcherViewer::copySelected() {
     viewer->tableView->copyAction()->trigger();
     // In the order the rows were added, not as shown.
     QCOMPARE(QGuiApplication::clipboard()->text(), QString("http://a.example\nhttp://c.example"));
+}
+
+void TestUrlCatcherViewer::contextMenuAndDeleteKey() {
+    UrlCatcherViewer* viewer = makeViewer();
+    UrlCatcherTableView* table = viewer->tableView;
+    QCOMPARE(table->contextMenuPolicy(), Qt::ActionsContextMenu);
+    QStringList texts;
+    for (const QAction* action : table->actions()) texts << action->text();
+    QCOMPARE(texts, QStringList({"Open in Webbrowser", "Copy to clipboard", "Delete"}));
+    QVERIFY(table->openAction()->font().bold());
+    QVERIFY(!table->copyAction()->font().bold());
+    mention("http://a.example", "Ann", 0);
+    mention("http://b.example", "Bob", 10);
+    viewer->show();
+    viewer->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    table->setFocus();
+    table->selectRow(0);
+    // The key deletes within the window; in the search field it edits.
+    QTest::keyClick(table, Qt::Key_Delete);
+    QCOMPARE(column(table->model(), 0), QStringList{"http://a.example"});
+    viewer->searchLineEdit->setFocus();
+    viewer->searchLineEdit->setText("a");
+    viewer->searchLineEdit->setCursorPosition(0);
+    table->selectRow(0);
+    QTest::keyClick(viewer->searchLineEdit, Qt::Key_Delete);
+    QVERIFY(viewer->searchLineEdit->text().isEmpty());
+    QCOMPARE(table->model()->rowCount(), 1);
 }
 
 void TestUrlCatcherViewer::clearList() {
