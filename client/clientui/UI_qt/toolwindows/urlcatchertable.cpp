@@ -68,8 +68,16 @@ void UrlCatcherTableView::setHeaderLabels() {
 
 void UrlCatcherTableView::fill(const CaughtUrls& urls) {
     setSortingEnabled(false);
+    // Row by row the sorting proxy moves its whole mapping for each new row:
+    // a large collection would keep the window from opening for many
+    // seconds. Detached, it maps and sorts them all once; the header keeps
+    // its widths and sort order across that reset.
+    const QByteArray state = horizontalHeader()->saveState();
+    m_proxy->setSourceModel(nullptr);
     for (auto it = urls.constBegin(); it != urls.constEnd(); ++it)
         appendRow(UrlCatcher::readableLink(it.key()), it.value());
+    m_proxy->setSourceModel(m_model);
+    horizontalHeader()->restoreState(state);
     setSortingEnabled(true);
 }
 

@@ -329,12 +329,24 @@ void TestUrlCatcherViewer::clearList() {
 void TestUrlCatcherViewer::headerStateKept() {
     UrlCatcherViewer* viewer = makeViewer();
     viewer->tableView->sortByColumn(1, Qt::AscendingOrder);
-    viewer->tableView->setColumnWidth(0, 123);
+    viewer->tableView->setColumnWidth(2, 111);
     delete viewer;
+    // Filled from a collection this time: the rows come sorted by the
+    // stored column, and the widths stay.
+    for (int i = 0; i < 1000; ++i)
+        for (int n = 0; n <= i % 7; ++n) mention(QStringLiteral("http://example.org/%1").arg(i), "Ann", i);
     viewer = makeViewer();
     QCOMPARE(viewer->tableView->horizontalHeader()->sortIndicatorSection(), 1);
     QCOMPARE(viewer->tableView->horizontalHeader()->sortIndicatorOrder(), Qt::AscendingOrder);
+    QCOMPARE(viewer->tableView->columnWidth(2), 111);
+    const QAbstractItemModel* shown = viewer->tableView->model();
+    QCOMPARE(shown->rowCount(), 1000);
+    for (int row = 1; row < shown->rowCount(); ++row)
+        QVERIFY(shown->index(row - 1, 1).data().toInt() <= shown->index(row, 1).data().toInt());
+    QCOMPARE(shown->index(0, 1).data().toString(), QString("1"));
+    QCOMPARE(shown->index(999, 1).data().toString(), QString("7"));
     delete viewer;
+    UrlCatcher::instance()->clear();
     // A damaged stored state gives the defaults.
     SettingsDatabase::instance()->setValue("Tables", "UrlCatcherHeaderState", "00ff00");
     viewer = makeViewer();
