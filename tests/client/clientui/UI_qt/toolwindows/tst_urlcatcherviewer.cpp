@@ -74,6 +74,7 @@ private slots:
     void headerStateKept();
     void openOnlyWebLinksOnDesktop();
     void manyLiveLinks();
+    void hugeLinkIsDrawn();
     void mainWindowSeams();
     void screenshot();
 
@@ -400,6 +401,21 @@ void TestUrlCatcherViewer::manyLiveLinks() {
     QCOMPARE(viewer->tableView->model()->index(0, 0).data().toString(), QString("http://example.org/99999"));
     mention("http://example.org/5", "Eve", 100001);
     QCOMPARE(viewer->tableView->model()->index(0, 1).data().toString(), QString("2"));
+}
+
+void TestUrlCatcherViewer::hugeLinkIsDrawn() {
+    // A 1 MiB link and a sender name with markup: shown as text, drawn.
+    const QString link = QStringLiteral("http://example.org/") + QString(1024 * 1024, QLatin1Char('a'));
+    mention(link, "<b>Eve</b>", 0);
+    UrlCatcherViewer* viewer = makeViewer();
+    viewer->show();
+    QVERIFY(QTest::qWaitForWindowExposed(viewer));
+    QVERIFY(!viewer->grab().isNull());
+    QCOMPARE(viewer->tableView->model()->index(0, 0).data().toString(), link);
+    QCOMPARE(viewer->tableView->model()->index(0, 3).data().toString(), QString("<b>Eve</b>"));
+    viewer->tableView->selectAll();
+    viewer->tableView->copyAction()->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), link);
 }
 
 void TestUrlCatcherViewer::mainWindowSeams() {
