@@ -90,15 +90,15 @@ if(TARGET tst_urlcatcherviewer)
 endif()
 
 # The catcher in the real main window with the chat, two tabs on one
-# loopback server. The server view's test support is defined by a file read
+# loopback server, and the Security page's clean-up at exit. The server view's test support is defined by a file read
 # after this one.
 function(_vmx_add_urlcatcher_window_test)
   set(_tw ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/toolwindows)
-  if(TARGET vmx_toolwindows AND TARGET vmx_chat AND TARGET vmx_serverview_testsupport
+  if(TARGET vmx_toolwindows AND TARGET vmx_chat AND TARGET vmx_options AND TARGET vmx_serverview_testsupport
      AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     vmx_add_qtest(NAME tst_urlcatcher_window
       SOURCES ${_tw}/tst_urlcatcher_window.cpp
-      LIBS vmx_toolwindows vmx_chat vmx_serverview_testsupport vmx_loopbackserver
+      LIBS vmx_toolwindows vmx_chat vmx_options vmx_serverview_testsupport vmx_loopbackserver
       TIMEOUT 600)
     if(TARGET tst_urlcatcher_window)
       target_include_directories(tst_urlcatcher_window PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat

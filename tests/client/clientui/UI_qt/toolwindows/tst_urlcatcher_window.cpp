@@ -4,7 +4,8 @@
 // B's chat line with [URL]www.example.org/[/URL] reaches A's open
 // "Collected URLs" as http://www.example.org by B, the action raises the
 // same window again, and the link survives the window's end (urls.dat) and
-// the next start.
+// the next start; with "Clear URLs on exit" applied on the Security page
+// the next end leaves no file.
 //
 // The slots run in their declared order.
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include "chatwindowsetup.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "loopbackserver.h"
+#include "options/securitysetupdialog.h"
 #include "toolwindows/toolwindowsseams.h"
 #include "toolwindows/urlcatcher.h"
 #include "toolwindows/urlcatcherviewer.h"
@@ -48,6 +50,7 @@ private slots:
     void cleanupTestCase();
     void chatLinkReachesTheOpenWindow();
     void survivesTheEndOfTheWindow();
+    void clearOnCloseFromTheSecurityPage();
 
 private:
     struct Side {
@@ -150,6 +153,16 @@ void TestUrlCatcherWindow::survivesTheEndOfTheWindow() {
     const QString key = UrlCatcher::keyFor(QStringLiteral("http://www.example.org"));
     QVERIFY(urls.contains(key));
     QCOMPARE(urls.value(key).mentionedBy, QStringList{"Bert"});
+}
+
+void TestUrlCatcherWindow::clearOnCloseFromTheSecurityPage() {
+    SecuritySetupDialog page;
+    QVERIFY(!page.clearURLsOnCloseCheckBox->isChecked());
+    page.clearURLsOnCloseCheckBox->click();
+    page.apply();
+    UrlCatcher::instance()->parseText(QStringLiteral("http://new.example"), QStringLiteral("Anna"));
+    UrlCatcher::destroyInstance();
+    QVERIFY(!QFile::exists(m_config.path() + "/urls.dat"));
 }
 
 int main(int argc, char** argv) {
