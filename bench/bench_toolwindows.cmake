@@ -5,4 +5,13 @@ if(TARGET vmx_toolwindows)
   vmx_add_benchmark(NAME bench_webserverlist
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolwindows/bench_webserverlist.cpp
     LIBS vmx_toolwindows Qt6::Widgets)
+  # The Collected URLs window: 10,000 links and 1,000 live mentions against
+  # a bare sorted proxy model.
+  vmx_add_benchmark(NAME bench_urlcatcher
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolwindows/bench_urlcatcher.cpp
+    LIBS vmx_toolwindows Qt6::Widgets)
+  if(TARGET bench_urlcatcher)
+    target_include_directories(bench_urlcatcher PRIVATE
+      ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+  endif()
 endif()

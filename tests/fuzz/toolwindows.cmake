@@ -10,3 +10,14 @@ if(VMX_HAVE_QT)
     target_include_directories(fuzz_webserverlist_cache PRIVATE ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt)
   endif()
 endif()
+
+# The URL catcher's stored file ("urls.dat") fed arbitrary bytes.
+if(VMX_HAVE_QT)
+  vmx_add_fuzzer(NAME fuzz_urlcatcher_file
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_urlcatcher_file.cpp
+            ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt/toolwindows/caughturl.cpp
+    LIBS Qt6::Core)
+  if(TARGET fuzz_urlcatcher_file)
+    target_include_directories(fuzz_urlcatcher_file PRIVATE ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt)
+  endif()
+endif()

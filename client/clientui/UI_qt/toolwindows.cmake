@@ -1,6 +1,7 @@
 # Tool windows (toolwindows/): the update and news check with the updater,
 # the update dialog and starter, the change log and news pages, the about
-# box, the style sheet inspector and the public server-list browser.
+# box, the style sheet inspector, the public server-list browser, and the
+# URL catcher with its window.
 if(NOT TARGET vmx_uifoundation OR NOT TARGET vmx_shell OR NOT TARGET vmx_bookmarks OR NOT TARGET vmx_serverlist)
   return()
 endif()
@@ -37,6 +38,18 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/webserverlist.cpp
   ${_vmx_tw}/webserverlist.h
   ${_vmx_tw}/webserverlist.ui
+  # --- URL catcher and the "Collected URLs" window
+  ${_vmx_tw}/caughturl.cpp
+  ${_vmx_tw}/caughturl.h
+  ${_vmx_tw}/urlcatcher.cpp
+  ${_vmx_tw}/urlcatcher.h
+  ${_vmx_tw}/urlcatcherfilter.cpp
+  ${_vmx_tw}/urlcatcherfilter.h
+  ${_vmx_tw}/urlcatchertable.cpp
+  ${_vmx_tw}/urlcatchertable.h
+  ${_vmx_tw}/urlcatcherviewer.cpp
+  ${_vmx_tw}/urlcatcherviewer.h
+  ${_vmx_tw}/urlcatcherviewer.ui
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h

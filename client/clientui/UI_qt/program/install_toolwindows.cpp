@@ -1,7 +1,9 @@
 // The tool windows: the updater with its server-version notice, the style
-// sheet inspector, the about box, change log, news pages and server list.
+// sheet inspector, the about box, change log, news pages and server list;
+// the URL catcher and its window.
 #include "program/install.h"
 
+#include "serverview/seams/serverviewseams.h"
 #include "shell/seams/mainwindowseams.h"
 #include "toolwindows/toolwindowsseams.h"
 
@@ -12,6 +14,7 @@ void installToolWindows() {
     seams.updater = std::make_shared<UpdaterProgramSeam>();
     seams.styleSheetHelper = std::make_shared<StyleSheetHelperProgramSeam>();
     seams.toolWindows = std::make_shared<ToolWindowsProgramSeam>();
+    ServerViewSeams::current().toolWindows = std::make_shared<ServerViewToolWindowsProgramSeam>();
 }
 
 }  // namespace program

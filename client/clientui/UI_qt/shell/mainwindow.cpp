@@ -559,6 +559,9 @@ MainWindow::~MainWindow() {
 
     delete m_pFileTransferView;
     delete m_pBookmarksManager;
+    // The URL window asks the catcher for every deletion: it goes first.
+    delete m_pUrlCatcher;
+    m_seams.toolWindows->destroyUrlCatcher();
 
     delete m_pSessionWatcher;
     m_pSessionWatcher = nullptr;

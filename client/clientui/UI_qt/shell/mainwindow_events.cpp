@@ -239,7 +239,12 @@ void MainWindow::onBookmarksManagerRequest(const QString& text) {
     if (!text.isEmpty()) m_seams.bookmarks->selectBookmark(m_pBookmarksManager, text);
 }
 void MainWindow::onBookmarksManagerRequest() { onBookmarksManagerRequest(QString()); }
-void MainWindow::onUrlCatcherRequest() {}
+void MainWindow::onUrlCatcherRequest() {
+    QWidget* window = m_seams.toolWindows->showUrlCatcher(m_pUrlCatcher);
+    if (window == nullptr || window == m_pUrlCatcher) return;
+    m_pUrlCatcher = window;
+    QObject::connect(window, &QObject::destroyed, this, &MainWindow::onUrlCatcherDestroyed);
+}
 void MainWindow::onFileTransferRequest() { onShowFileTransferView(); }
 void MainWindow::onAllTransfersFinished() {
     if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(m_trayToolTip);

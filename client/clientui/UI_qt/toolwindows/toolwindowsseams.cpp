@@ -5,6 +5,8 @@
 #include "toolwindows/newsbrowser.h"
 #include "toolwindows/stylesheethelper.h"
 #include "toolwindows/updater.h"
+#include "toolwindows/urlcatcher.h"
+#include "toolwindows/urlcatcherviewer.h"
 #include "toolwindows/webserverlist.h"
 
 #include "shell/mainwindow.h"
@@ -46,4 +48,19 @@ void ToolWindowsProgramSeam::showNewsBrowser() { NewsBrowser::showNewsBrowser();
 bool ToolWindowsProgramSeam::isNewNewsVersion() const { return NewsBrowser::isNewVersion(); }
 void ToolWindowsProgramSeam::showServerList(QWidget* window) {
     WebServerList::showWebServerList(qobject_cast<MainWindow*>(window));
+}
+
+QWidget* ToolWindowsProgramSeam::showUrlCatcher(QWidget* window) {
+    if (window == nullptr) window = new UrlCatcherViewer(UrlCatcher::instance()->urls());
+    window->show();
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+    return window;
+}
+
+void ToolWindowsProgramSeam::destroyUrlCatcher() { UrlCatcher::destroyInstance(); }
+
+void ServerViewToolWindowsProgramSeam::catchUrl(const QString& text, const QString& senderName) {
+    UrlCatcher::instance()->parseText(text, senderName);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The tool windows behind the main window's seams: the updater, the style
-// sheet inspector and the Help/Tools menu windows.
+// sheet inspector and the Help/Tools menu windows; the URL catcher behind
+// the chat.
 
+#include "serverview/seams/svtoolwindows.h"
 #include "shell/seams/mainwindowseams.h"
 
 #include <QString>
@@ -33,4 +35,13 @@ public:
     void showNewsBrowser() override;
     bool isNewNewsVersion() const override;
     void showServerList(QWidget* window) override;
+    QWidget* showUrlCatcher(QWidget* window) override;
+    void destroyUrlCatcher() override;
+};
+
+// What the server tabs and the chat ask of the tool windows: the links a
+// chat line carried go to the URL catcher.
+class ServerViewToolWindowsProgramSeam : public SvToolWindows {
+public:
+    void catchUrl(const QString& text, const QString& senderName) override;
 };

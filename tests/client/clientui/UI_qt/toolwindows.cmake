@@ -73,3 +73,40 @@ if(TARGET vmx_fakeserverlistservice AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbac
       ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
   endif()
 endif()
+
+# The URL catcher and its window: the stored file against byte-exact
+# fixtures and damage, the table under the model tester, the link rules of
+# Open, and a screenshot.
+vmx_add_qtest(NAME tst_urlcatcher
+  SOURCES ${_tw}/tst_urlcatcher.cpp ${_tw}/toolwindowstestsupport.h ${_tw}/logrecorder.h
+  LIBS vmx_toolwindows)
+vmx_add_qtest(NAME tst_urlcatcherviewer
+  SOURCES ${_tw}/tst_urlcatcherviewer.cpp ${_tw}/toolwindowstestsupport.h
+  LIBS vmx_toolwindows)
+if(TARGET tst_urlcatcherviewer)
+  # The window's form.
+  target_include_directories(tst_urlcatcherviewer PRIVATE
+    ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+endif()
+
+# The catcher in the real main window with the chat, two tabs on one
+# loopback server, and the Security page's clean-up at exit. The server view's test support is defined by a file read
+# after this one.
+function(_vmx_add_urlcatcher_window_test)
+  set(_tw ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/toolwindows)
+  if(TARGET vmx_toolwindows AND TARGET vmx_chat AND TARGET vmx_options AND TARGET vmx_serverview_testsupport
+     AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME tst_urlcatcher_window
+      SOURCES ${_tw}/tst_urlcatcher_window.cpp
+      LIBS vmx_toolwindows vmx_chat vmx_options vmx_serverview_testsupport vmx_loopbackserver
+      TIMEOUT 600)
+    if(TARGET tst_urlcatcher_window)
+      target_include_directories(tst_urlcatcher_window PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat
+        ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+      if(TARGET vmx_default_icons)
+        add_dependencies(tst_urlcatcher_window vmx_default_icons)
+      endif()
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_urlcatcher_window_test)

@@ -340,6 +340,11 @@ public:
     // The installed news pages are newer than the ones shown last.
     virtual bool isNewNewsVersion() const { return false; }
     virtual void showServerList(QWidget* /*window*/) {}
+    // "Collected URLs": shows `window`, making it first when null (no
+    // parent, deleted when closed); the window shown, null when none.
+    virtual QWidget* showUrlCatcher(QWidget* /*window*/) { return nullptr; }
+    // At exit: the URL catcher keeps (or drops) its collection and goes.
+    virtual void destroyUrlCatcher() {}
 };
 
 // The administration windows of a tab that the Connections and Tools menus
