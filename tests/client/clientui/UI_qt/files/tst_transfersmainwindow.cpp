@@ -3,13 +3,17 @@
 // server: a login to a server with stored transfers offers them, Yes
 // resumes a stored download at the end of its partial file once its
 // folder's listing is in; and quitting while a download runs asks, No
-// keeps everything running, Save stores the download in "transfers.dat",
-// stops it at the server and keeps its partial file for the next login.
+// keeps everything running; a quit while an existing-file question is
+// open closes the question without deleting anything, and Save stores
+// both downloads in "transfers.dat", stops them at the server and keeps
+// the partial files for the next login.
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QtTest>
 
 #include "channelfilestore.h"
+#include "files/transferresumedialog.h"
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
 #include "files/unfinishedtransfer.h"
@@ -197,24 +201,52 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     const quint64 before = batch->getTransferredBytes();
     QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > before, kWaitMs);
 
-    // Save: stored under this server, stopped at the server, partial kept.
+    // A second download finds its file on disk and asks; the user quits
+    // while that question is open. The quit closes the question without
+    // an answer, so its batch waits (its partial file stays) for Save.
+    const QByteArray clashStart = QByteArray::fromStdString(pattern(300000, 5)).left(1000);
+    m_store->put(kParent, "/clash.bin", pattern(300000, 5), 1700000000);
+    const QString clash = m_downloads.path() + QStringLiteral("/clash.bin");
+    QVERIFY(writeFile(clash, clashStart));
+    bool questionClosedByQuit = false;
+    QPointer<MainWindow> window = m_session.window;
+    TransferResumeDialog::setRunner([&, window](TransferResumeDialog* d) {
+        QTimer::singleShot(0, window, [window] { window->quit(); });
+        const int result = d->exec();
+        questionClosedByQuit = d->closedByQuit();
+        return result;
+    });
     m_quitAnswer = 2;
-    m_session.window->quit();
-    QCOMPARE(m_quitAsked, (QList<int>{1, 1}));
+    auto* clashItem = new TransferItem;
+    clashItem->source = QStringLiteral("/clash.bin");
+    clashItem->targetFolder = m_downloads.path();
+    clashItem->size = 300000;
+    TransferThread* clashBatch = TransferThreadManager::instance()->addTransferThread(
+        m_view->getServerConnectionHandlerID(), kParent, {clashItem}, QString());
+    QVERIFY(clashBatch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_quitAsked.size(), 2, kWaitMs);
+    TransferResumeDialog::setRunner({});
+    QCOMPARE(m_quitAsked, (QList<int>{1, 2}));
+    QTRY_VERIFY_WITH_TIMEOUT(questionClosedByQuit, kWaitMs);
+
+    // Save stored both under this server, in the order they were made.
     UnfinishedTransferTable saved;
     QVERIFY(saved.readFile(unfinishedTransfersFilePath()));
     const QList<UnfinishedTransferList> lists = saved.listsOf(serverKey());
-    QCOMPARE(lists.size(), 1);
-    QCOMPARE(lists.first().entries.size(), 1);
-    const UnfinishedTransfer& entry = lists.first().entries.first();
+    QCOMPARE(lists.size(), 2);
+    QCOMPARE(lists.at(0).entries.size(), 1);
+    const UnfinishedTransfer& entry = lists.at(0).entries.first();
     QCOMPARE(entry.channelID, kParent);
     QCOMPARE(entry.source, QStringLiteral("/big.bin"));
     QCOMPARE(entry.targetFolder, m_downloads.path() + QStringLiteral("/"));
     QVERIFY(!entry.upload);
     // Accepted by the server: the restore resumes it.
     QCOMPARE(entry.state, qint32(TransferItem::Accepted));
+    QCOMPARE(lists.at(1).entries.size(), 1);
+    QCOMPARE(lists.at(1).entries.first().source, QStringLiteral("/clash.bin"));
     // The other server's entries are still there.
-    QCOMPARE(saved.lists.size(), 2);
+    QCOMPARE(saved.lists.size(), 3);
+    QVERIFY(clashBatch->isCancelled());
     QVERIFY(batch->isCancelled());
     QVERIFY(waitCommand("ftstop", stops + 1));
     QTRY_VERIFY_WITH_TIMEOUT(m_session.window.isNull() || m_session.window->hasClosed(), kWaitMs);
@@ -223,6 +255,8 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     const qint64 partial = QFileInfo(local).size();
     QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
     QCOMPARE(readAll(local), QByteArray::fromStdString(content).left(partial));
+    // The question closed by the quit deleted nothing.
+    QCOMPARE(readAll(clash), clashStart);
     // The disconnects of the quit asked nothing more.
     QCOMPARE(m_quitAsked.size(), 2);
 }
