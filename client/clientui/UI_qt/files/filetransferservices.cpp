@@ -221,3 +221,24 @@ QWidget* MainWindowTransfers::makeTransferView() {
     ServerViewTransfers::setTransferView(view);
     return view;
 }
+
+int MainWindowTransfers::activeTransferCount() const {
+    return TransferThreadManager::instance()->getActiveTransferCount(UIFileTransfer::BOTH);
+}
+
+void MainWindowTransfers::closeOpenQuestions() { TransferResumeDialog::closeAll(); }
+
+void MainWindowTransfers::markWaitingForUser() {
+    for (TransferThread* batch : TransferThreadManager::instance()->getTransferThreads()) batch->setWaitingForUser();
+}
+
+void MainWindowTransfers::saveForResume() { TransferThreadManager::instance()->saveUnfinishedTransfers(0); }
+
+void MainWindowTransfers::stopAll() {
+    // Stopped without deleting: the partial files are what a restore after
+    // the next login continues.
+    for (TransferThread* batch : TransferThreadManager::instance()->getTransferThreads()) {
+        batch->stopTransfers(false);
+        batch->clearWaitingForUser();
+    }
+}

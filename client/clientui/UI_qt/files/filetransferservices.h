@@ -67,6 +67,11 @@ public:
     void attachMainWindow(QObject* window) override;
     void detachMainWindow() override;
     QWidget* makeTransferView() override;
+    int activeTransferCount() const override;
+    void closeOpenQuestions() override;
+    void markWaitingForUser() override;
+    void saveForResume() override;
+    void stopAll() override;
 
 private:
     QHash<int, QMetaObject::Connection> m_slotListeners;

@@ -43,11 +43,17 @@ QString remoteNameOf(const QString& source) { return source.mid(source.lastIndex
 // plain name, so an entry cannot write anywhere else.
 bool confinedLocalFile(const QString& targetFolder, const QString& source, QString* localFile) {
     if (!targetFolder.startsWith(QLatin1Char('/'))) return false;
+    // Joined below the root, so the folder stays absolute: a relative one
+    // would be taken from the working folder, where neither the partial
+    // file is found (the download would start again from its first byte)
+    // nor the user would look for the file.
     std::string folder;
-    if (joinConfinedFolder("", targetFolder.mid(1).toStdString(), folder) != 0) return false;
+    if (joinConfinedFolder("/", targetFolder.mid(1).toStdString(), folder) != 0) return false;
     const QString name = remoteNameOf(source);
     if (checkConfinedName(name.toStdString()) != 0) return false;
-    *localFile = QString::fromStdString(folder) + QLatin1Char('/') + name;
+    QString joined = QString::fromStdString(folder);
+    if (!joined.endsWith(QLatin1Char('/'))) joined += QLatin1Char('/');
+    *localFile = joined + name;
     return true;
 }
 

@@ -30,6 +30,7 @@
 #include "vmxapplication.h"
 #include "platform/platformeventtarget.h"
 #include "action.h"
+#include "quitsequence.h"
 #include "seams/mainwindowseams.h"
 #include "seams/serverviewbase.h"
 
@@ -465,6 +466,8 @@ protected:
     // ---- tray, close and quit ----
     void timerEvent(QTimerEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The question about running transfers when the window quits.
+    QuitConfirmation::Answer askQuitWithTransfers(int activeTransfers);
     void dragEnterEvent(QDragEnterEvent* event) override;
     void changeEvent(QEvent* event) override;
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTimer>
@@ -123,6 +124,26 @@ void MainWindow::closeWithoutHiding() {
     close();
 }
 
+QuitConfirmation::Answer MainWindow::askQuitWithTransfers(int activeTransfers) {
+    int answer = 1;
+    if (m_seams.askQuitWithTransfers) {
+        answer = m_seams.askQuitWithTransfers(this, activeTransfers);
+    } else {
+        QMessageBox box(QMessageBox::Warning, tr("Filetransfer in progress"),
+                        tr("There are %n filetransfer(s) in progress.", nullptr, activeTransfers) +
+                            QStringLiteral("<p>") + tr("If you quit now, any transfer will be aborted.") +
+                            QStringLiteral("<br>") + tr("Do you really want to quit?") + QStringLiteral("</p>"),
+                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Save, this);
+        box.setDefaultButton(QMessageBox::No);
+        const int button = box.exec();
+        answer = button == QMessageBox::Yes ? 0 : button == QMessageBox::Save ? 2 : 1;
+    }
+    if (answer == 0) return QuitConfirmation::Answer::Yes;
+    if (answer == 2) return QuitConfirmation::Answer::Save;
+    // Closing the box counts as No: the quit is not confirmed.
+    return QuitConfirmation::Answer::No;
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (m_hideOnClose) {
@@ -133,9 +154,17 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     m_seams.sound3D->setQuitting();
     if (m_pServerViewManager != nullptr) m_pServerViewManager->markAllClosing();
 
-    // No transfer subsystem is running in this process yet: nothing to ask.
+    // An open existing-file question is closed, not answered: its batch
+    // waits, and the answer to the quit decides what becomes of it.
+    std::shared_ptr<TransfersSeam> seam = m_seams.transfers;
+    seam->closeOpenQuestions();
     QuitConfirmation::Transfers transfers;
-    if (!QuitConfirmation::confirmQuit(transfers, [](int) { return QuitConfirmation::Answer::Yes; })) return;
+    transfers.activeCount = [seam] { return seam->activeTransferCount(); };
+    transfers.markWaitingForUser = [seam] { seam->markWaitingForUser(); };
+    transfers.saveForResume = [seam] { seam->saveForResume(); };
+    transfers.stopAll = [seam] { seam->stopAll(); };
+    if (!QuitConfirmation::confirmQuit(transfers, [this](int active) { return askQuitWithTransfers(active); }))
+        return;
     // The whisper lists dialog closes with the application without asking.
     m_seams.whispers->setApplicationClosing();
 

@@ -312,6 +312,18 @@ public:
     // The id removes the listener again.
     virtual int addChangeListener(ChangeListener /*listener*/) { return 0; }
     virtual void removeChangeListener(int /*id*/) {}
+
+    // ---- the quit. The transfers of unfinished batches, uploads and
+    // downloads together (0: the quit does not ask); closing the open
+    // existing-file questions (their batches wait for the quit's answer);
+    // the Save answer's marks and its store for the next login; and the
+    // stop of every batch that Yes and Save end with, which also clears
+    // the waiting marks.
+    virtual int activeTransferCount() const { return 0; }
+    virtual void closeOpenQuestions() {}
+    virtual void markWaitingForUser() {}
+    virtual void saveForResume() {}
+    virtual void stopAll() {}
 };
 
 // The update and news check and the client log (tool windows subsystem).
@@ -583,6 +595,10 @@ struct MainWindowSeams {
     std::function<ServerViewManager*(QWidget* window)> makeServerViewManager;
     // A warning box (start-up's missing icon pack); tests record instead.
     std::function<void(QWidget* parent, const QString& text)> warningBox;
+    // The quit's question about running transfers, given their number:
+    // 0 Yes (quit), 1 No (stay), 2 Save (keep them for the next login,
+    // then quit). Null: the warning box; tests answer instead.
+    std::function<int(QWidget* parent, int activeTransfers)> askQuitWithTransfers;
     // The setup wizard (sound setup subsystem), built with the window as
     // parent; it deletes itself when it closes. Null: there is none.
     std::function<QDialog*(QWidget* window, bool firstStart)> makeSetupWizard;

@@ -26,6 +26,7 @@
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
 #include "files/uifiletransfer.h"
+#include "files/unfinishedtransfer.h"
 #include "liveviewfixture.h"
 #include "shell/statusevents.h"
 #include "tree/treemodel.h"
@@ -124,6 +125,7 @@ private slots:
     void twoSlotsNeverMoreThanTwoConnections();
     void speedLimitSetInTheWindow();
     void disconnectStopsTheBatches();
+    void restoredDownloadResumesThePartialFile();
 
 private:
     FileBrowser* open(uint64 channelID);
@@ -602,6 +604,48 @@ void TestFileTransferLive::disconnectStopsTheBatches() {
     // Sent without an answer to wait for.
     QVERIFY(!stop->has("return_code"));
     QVERIFY(waitDone(batch));
+}
+
+// A download kept over a quit and restored after the login continues where
+// the partial file on disk ends: the server is asked from that offset, the
+// bytes are appended in the chosen folder, and the entry leaves the file.
+void TestFileTransferLive::restoredDownloadResumesThePartialFile() {
+    const std::string content = pattern(400000, 8);
+    m_store->makeFolder(kParent, "/kept");
+    m_store->put(kParent, "/kept/partial.bin", content, 1700000000);
+    QDir(m_downloads->path()).mkpath(QStringLiteral("restored"));
+    const QString folder = m_downloads->path() + QStringLiteral("/restored/");
+    const QString local = folder + QStringLiteral("partial.bin");
+    const qsizetype partial = 123457;
+    QVERIFY(writeFile(local, QByteArray::fromStdString(content).left(partial)));
+
+    UnfinishedTransfer stored;
+    stored.channelID = kParent;
+    stored.targetFolder = folder;
+    stored.source = QStringLiteral("/kept/partial.bin");
+    stored.state = 1;
+    UnfinishedTransferTable table;
+    table.add(TransferThreadManager::serverKeyOf(m_lv->handler()), {stored});
+    QVERIFY(table.writeFile(unfinishedTransfersFilePath()));
+
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    const int inits = m_lv->commands("ftinitdownload").size();
+    QCOMPARE(manager->countUnfinishedTransfers(m_lv->handler()), 1);
+    // Answered at once, before the listing asked for with the count is in.
+    UnfinishedTransferTable answered;
+    manager->restoreTransfers(m_lv->handler(), answered);
+    const auto init = m_lv->waitCommand("ftinitdownload", inits + 1);
+    QVERIFY(init);
+    QCOMPARE(init->get("name").value_or(""), std::string("/kept/partial.bin"));
+    QCOMPARE(init->get("seekpos").value_or(""), std::to_string(partial));
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QVERIFY(waitDone(batch));
+    QVERIFY(!batch->hasFailed());
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(unfinishedTransfersFilePath()));
+    // Nothing landed below the working folder under the stored path.
+    QVERIFY(!QFileInfo::exists(QDir::currentPath() + local));
 }
 
 QTEST_MAIN(TestFileTransferLive)

@@ -1,0 +1,276 @@
+// Unfinished transfers kept over a quit, end to end in the real main window
+// with the program's install functions, the real library and the loopback
+// server: a login to a server with stored transfers offers them, Yes
+// resumes a stored download at the end of its partial file once its
+// folder's listing is in; and quitting while a download runs asks, No
+// keeps everything running; a quit while an existing-file question is
+// open closes the question without deleting anything, and Save stores
+// both downloads in "transfers.dat", stops them at the server and keeps
+// the partial files for the next login.
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include "channelfilestore.h"
+#include "files/transferresumedialog.h"
+#include "files/transferthread.h"
+#include "files/transferthreadmanager.h"
+#include "files/unfinishedtransfer.h"
+#include "foundation/filehelpers.h"
+#include "mainwindowsession.h"
+#include "program/install.h"
+
+using namespace mainwindowsession;
+using vmx::loopback::ChannelFileStore;
+using vmx::loopback::FileTransferKnobs;
+
+namespace {
+
+constexpr uint64 kParent = 2;
+
+std::string pattern(size_t size, int seed) {
+    std::string s(size, '\0');
+    for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + seed * 7 + i / 977) & 0xFF);
+    return s;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return f.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The question about stored transfers is answered Yes; every other one is
+// cancelled as the session's prompts do.
+class AnsweringPrompts : public RecordingPrompts {
+public:
+    void showQuestion(QWidget* parent, const SvPromptRequest& request, std::function<void(int)> answered) override {
+        if (request.key != QStringLiteral("unfinishedTransfers")) {
+            RecordingPrompts::showQuestion(parent, request, std::move(answered));
+            return;
+        }
+        keys << request.key;
+        titles << request.title;
+        if (answered) answered(0);
+    }
+    QStringList titles;
+};
+
+}  // namespace
+
+class TestTransfersMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void loginOffersStoredTransfersAndResumes();
+    void quitAsksAndSaveKeepsTheRunningDownload();
+    void cleanupTestCase();
+
+private:
+    QList<vmx::loopback::ServerCommand> commands(const std::string& name) const {
+        QList<vmx::loopback::ServerCommand> out;
+        for (const auto& c : m_session.commands(m_sessionIndex, name)) out << c;
+        return out;
+    }
+    bool waitCommand(const std::string& name, int n) const {
+        return QTest::qWaitFor([&] { return commands(name).size() >= n; }, kWaitMs);
+    }
+    QString serverKey() const { return m_serverKey; }
+
+    Session m_session;
+    std::shared_ptr<AnsweringPrompts> m_prompts = std::make_shared<AnsweringPrompts>();
+    std::shared_ptr<ChannelFileStore> m_store = std::make_shared<ChannelFileStore>();
+    QTemporaryDir m_downloads;
+    QPointer<ServerView> m_view;
+    QString m_serverKey;
+    size_t m_sessionIndex = 0;
+    QList<int> m_quitAsked;
+    int m_quitAnswer = 1;
+    // The stored download of the first test.
+    std::string m_storedContent = pattern(400000, 3);
+    QString m_storedLocal;
+    qsizetype m_storedPartial = 98765;
+};
+
+void TestTransfersMainWindow::initTestCase() {
+    m_session.prompts = m_prompts;
+    QVERIFY(m_session.install());
+    program::installFiles();
+    program::installFileTransfers();
+    MainWindowSeams::current().askQuitWithTransfers = [this](QWidget*, int active) {
+        m_quitAsked << active;
+        return m_quitAnswer;
+    };
+    QVERIFY(m_downloads.isValid());
+
+    QVERIFY(m_session.makeWindow());
+    QStringList identities;
+    storeIdentities({{QStringLiteral("Carol"), QStringLiteral("Carol")}, {QStringLiteral("Dave"), QStringLiteral("Dave")}},
+                    &identities);
+    vmx::loopback::ServerConfig config = m_session.serverConfig();
+    config.fileStore = m_store;
+    m_store->makeFolder(kParent, "/docs");
+    m_store->put(kParent, "/docs/report.bin", m_storedContent, 1700000000);
+    m_session.startServer(config);
+}
+
+void TestTransfersMainWindow::loginOffersStoredTransfersAndResumes() {
+    // The first login finds nothing stored and is not asked.
+    QPointer<ServerView> first = m_session.connectTab(QStringLiteral("Carol"), QStringLiteral("Carol"));
+    QVERIFY(first);
+    m_serverKey = TransferThreadManager::serverKeyOf(first->getServerConnectionHandlerID());
+    QVERIFY(!m_serverKey.isEmpty());
+    QVERIFY(m_prompts->keys.isEmpty());
+
+    // Stored at an earlier quit: one download with its partial file on disk.
+    QVERIFY(QDir(m_downloads.path()).mkpath(QStringLiteral("kept")));
+    m_storedLocal = m_downloads.path() + QStringLiteral("/kept/report.bin");
+    QVERIFY(writeFile(m_storedLocal, QByteArray::fromStdString(m_storedContent).left(m_storedPartial)));
+    UnfinishedTransfer stored;
+    stored.channelID = kParent;
+    stored.targetFolder = m_downloads.path() + QStringLiteral("/kept/");
+    stored.source = QStringLiteral("/docs/report.bin");
+    stored.state = 1;
+    UnfinishedTransferTable table;
+    table.add(m_serverKey, {stored});
+    // Another server's entries stay in the file.
+    UnfinishedTransfer other = stored;
+    other.source = QStringLiteral("/elsewhere.bin");
+    table.add(fileNameToBase64(QStringLiteral("someOtherServer=")), {other});
+    QVERIFY(unfinishedTransfersFilePath().startsWith(m_session.config.path()));
+    QVERIFY(table.writeFile(unfinishedTransfersFilePath()));
+
+    // The next login to the server is asked.
+    m_view = m_session.connectTab(QStringLiteral("Dave"), QStringLiteral("Dave"));
+    QVERIFY(m_view);
+    QCOMPARE(TransferThreadManager::serverKeyOf(m_view->getServerConnectionHandlerID()), m_serverKey);
+    const auto session = m_session.sessionOf(m_view);
+    QVERIFY(session);
+    m_sessionIndex = *session;
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->keys.contains(QStringLiteral("unfinishedTransfers")), kWaitMs);
+    QCOMPARE(m_prompts->titles, QStringList{QStringLiteral("Found 1 unfinished filetransfer(s)")});
+    QVERIFY(waitCommand("ftinitdownload", 1));
+    const vmx::loopback::ServerCommand init = commands("ftinitdownload").first();
+    QCOMPARE(init.get("name").value_or(""), std::string("/docs/report.bin"));
+    QCOMPARE(init.get("cid").value_or(""), std::to_string(kParent));
+    QCOMPARE(init.get("seekpos").value_or(""), std::to_string(m_storedPartial));
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_storedLocal), QByteArray::fromStdString(m_storedContent), kWaitMs);
+    // This server's entries left the file; the other server's stayed.
+    UnfinishedTransferTable left;
+    QVERIFY(left.readFile(unfinishedTransfersFilePath()));
+    QCOMPARE(left.countEntries(serverKey()), 0);
+    QCOMPARE(left.lists.size(), 1);
+    QCOMPARE(left.lists.first().entries.first().source, QStringLiteral("/elsewhere.bin"));
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    QTRY_COMPARE_WITH_TIMEOUT(manager->getActiveTransferCount(2), 0, kWaitMs);
+    for (TransferThread* batch : manager->getTransferThreads()) QVERIFY(!batch->hasFailed());
+}
+
+void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
+    QVERIFY(m_view);
+    const std::string content = pattern(3 * 1024 * 1024, 4);
+    m_store->put(kParent, "/big.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    const QString local = m_downloads.path() + QStringLiteral("/big.bin");
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/big.bin");
+    item->targetFolder = m_downloads.path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(
+        m_view->getServerConnectionHandlerID(), kParent, {item}, QString());
+    QVERIFY(batch);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 50000, kWaitMs);
+
+    // No: the window stays, the download goes on, nothing is stored.
+    m_quitAnswer = 1;
+    const int stops = int(commands("ftstop").size());
+    m_session.window->quit();
+    QCOMPARE(m_quitAsked, QList<int>{1});
+    QVERIFY(!m_session.window->hasClosed());
+    QVERIFY(m_view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
+    QVERIFY(!batch->isCancelled());
+    const quint64 before = batch->getTransferredBytes();
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > before, kWaitMs);
+
+    // A second download finds its file on disk and asks; the user quits
+    // while that question is open. The quit closes the question without
+    // an answer, so its batch waits (its partial file stays) for Save.
+    const QByteArray clashStart = QByteArray::fromStdString(pattern(300000, 5)).left(1000);
+    m_store->put(kParent, "/clash.bin", pattern(300000, 5), 1700000000);
+    const QString clash = m_downloads.path() + QStringLiteral("/clash.bin");
+    QVERIFY(writeFile(clash, clashStart));
+    bool questionClosedByQuit = false;
+    QPointer<MainWindow> window = m_session.window;
+    TransferResumeDialog::setRunner([&, window](TransferResumeDialog* d) {
+        QTimer::singleShot(0, window, [window] { window->quit(); });
+        const int result = d->exec();
+        questionClosedByQuit = d->closedByQuit();
+        return result;
+    });
+    m_quitAnswer = 2;
+    auto* clashItem = new TransferItem;
+    clashItem->source = QStringLiteral("/clash.bin");
+    clashItem->targetFolder = m_downloads.path();
+    clashItem->size = 300000;
+    TransferThread* clashBatch = TransferThreadManager::instance()->addTransferThread(
+        m_view->getServerConnectionHandlerID(), kParent, {clashItem}, QString());
+    QVERIFY(clashBatch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_quitAsked.size(), 2, kWaitMs);
+    TransferResumeDialog::setRunner({});
+    QCOMPARE(m_quitAsked, (QList<int>{1, 2}));
+    QTRY_VERIFY_WITH_TIMEOUT(questionClosedByQuit, kWaitMs);
+
+    // Save stored both under this server, in the order they were made.
+    UnfinishedTransferTable saved;
+    QVERIFY(saved.readFile(unfinishedTransfersFilePath()));
+    const QList<UnfinishedTransferList> lists = saved.listsOf(serverKey());
+    QCOMPARE(lists.size(), 2);
+    QCOMPARE(lists.at(0).entries.size(), 1);
+    const UnfinishedTransfer& entry = lists.at(0).entries.first();
+    QCOMPARE(entry.channelID, kParent);
+    QCOMPARE(entry.source, QStringLiteral("/big.bin"));
+    QCOMPARE(entry.targetFolder, m_downloads.path() + QStringLiteral("/"));
+    QVERIFY(!entry.upload);
+    // Accepted by the server: the restore resumes it.
+    QCOMPARE(entry.state, qint32(TransferItem::Accepted));
+    QCOMPARE(lists.at(1).entries.size(), 1);
+    QCOMPARE(lists.at(1).entries.first().source, QStringLiteral("/clash.bin"));
+    // The other server's entries are still there.
+    QCOMPARE(saved.lists.size(), 3);
+    QVERIFY(clashBatch->isCancelled());
+    QVERIFY(batch->isCancelled());
+    QVERIFY(waitCommand("ftstop", stops + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.window.isNull() || m_session.window->hasClosed(), kWaitMs);
+    // Where a resumed download finds it: under the file's own name.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(local), kWaitMs);
+    const qint64 partial = QFileInfo(local).size();
+    QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content).left(partial));
+    // The question closed by the quit deleted nothing.
+    QCOMPARE(readAll(clash), clashStart);
+    // The disconnects of the quit asked nothing more.
+    QCOMPARE(m_quitAsked.size(), 2);
+}
+
+void TestTransfersMainWindow::cleanupTestCase() {
+    MainWindowSeams::current().askQuitWithTransfers = {};
+    delete m_session.window.data();
+    if (m_session.server) m_session.server->stop();
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TestTransfersMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_transfersmainwindow.moc"
