@@ -37,29 +37,16 @@ endif()
 # install functions and every library it links, one tab on a loopback
 # server with a file store. Defined once the program's target is.
 function(_vmx_add_transfers_mainwindow_test)
-if(TARGET vmxclient_program AND TARGET vmx_filetransferui
+if(TARGET vmx_program AND TARGET vmx_filetransferui
    AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
-  get_target_property(_program_sources vmxclient_program SOURCES)
-  get_target_property(_program_dir vmxclient_program SOURCE_DIR)
-  set(_sources)
-  foreach(_s IN LISTS _program_sources)
-    if(NOT _s MATCHES "main\\.cpp$")
-      if(NOT IS_ABSOLUTE ${_s})
-        set(_s ${_program_dir}/${_s})
-      endif()
-      list(APPEND _sources ${_s})
-    endif()
-  endforeach()
-  get_target_property(_program_libs vmxclient_program LINK_LIBRARIES)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME files_transfersmainwindow_test
-    SOURCES ${_here}/files/tst_transfersmainwindow.cpp ${_here}/identities/mainwindowsession.h ${_sources}
-    LIBS ${_program_libs} vmx_loopbackserver
+    SOURCES ${_here}/files/tst_transfersmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET files_transfersmainwindow_test)
-    target_include_directories(files_transfersmainwindow_test PRIVATE ${_here}/identities
-      $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
+    target_include_directories(files_transfersmainwindow_test PRIVATE ${_here}/identities)
   endif()
 endif()
 endfunction()
