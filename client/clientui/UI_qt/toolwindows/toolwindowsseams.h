@@ -33,4 +33,5 @@ public:
     void showNewsBrowser() override;
     bool isNewNewsVersion() const override;
     void showServerList(QWidget* window) override;
+    QWidget* showServerLog(ServerViewBase* view) override;
 };

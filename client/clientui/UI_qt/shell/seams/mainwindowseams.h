@@ -340,6 +340,9 @@ public:
     // The installed news pages are newer than the ones shown last.
     virtual bool isNewNewsVersion() const { return false; }
     virtual void showServerList(QWidget* /*window*/) {}
+    // The server log window of a tab: raised when it is open (null), else
+    // made and returned, so the caller connects its signals to it once.
+    virtual QWidget* showServerLog(ServerViewBase* /*view*/) { return nullptr; }
 };
 
 // The administration windows of a tab that the Connections and Tools menus
