@@ -2,7 +2,6 @@
 
 #include <QDate>
 #include <QTime>
-#include <QTimeZone>
 
 namespace {
 
@@ -46,7 +45,7 @@ QDateTime ServerLogEntry::parseTime(const QString& field)
     const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
     const QTime time = QTime::fromString(text.mid(11), QStringLiteral("hh:mm:ss.zzz"));
     if (!date.isValid() || !time.isValid()) return {};
-    return QDateTime(date, time, QTimeZone::utc());
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QString ServerLogEntry::decodeCharacterReferences(const QString& text)

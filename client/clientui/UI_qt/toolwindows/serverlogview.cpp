@@ -300,8 +300,13 @@ void ServerLogView::onDisplayLogMessages()
     LogTextEdit* view = m_ui->logTextEdit;
     view->clear();
     view->setUpdatesEnabled(false);
+    // The format carries the view's own font with the fixed-pitch family: a
+    // format with only the family set measures in Qt's default size, not in
+    // the size the lines are drawn in, and the tab stops would not fit.
     QTextCharFormat format;
-    format.setFontFamilies({LogTextEdit::fixedPitchFamily()});
+    QFont font = view->font();
+    font.setFamilies({LogTextEdit::fixedPitchFamily()});
+    format.setFont(font);
     const QFontMetrics metrics(format.font());
     int widths[4] = {0, 0, 0, 0};
 

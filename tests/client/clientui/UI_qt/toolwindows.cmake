@@ -73,3 +73,15 @@ if(TARGET vmx_fakeserverlistservice AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbac
       ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
   endif()
 endif()
+
+# The server log window, its dialogs and the log view without a server; the
+# time column is checked against a fixed zone without daylight saving.
+vmx_add_qtest(NAME tst_serverlogview
+  SOURCES ${_tw}/tst_serverlogview.cpp ${_tw}/serverlogtestsupport.h ${_tw}/toolwindowstestsupport.h
+  LIBS vmx_toolwindows
+  ENV "TZ=Asia/Kolkata"
+  TIMEOUT 300)
+if(TARGET tst_serverlogview)
+  target_include_directories(tst_serverlogview PRIVATE
+    ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+endif()
