@@ -85,3 +85,18 @@ if(TARGET tst_serverlogview)
   target_include_directories(tst_serverlogview PRIVATE
     ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
 endif()
+
+# The server log window on a real server view against the loopback server.
+if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_serverloglive
+    SOURCES ${_tw}/tst_serverloglive.cpp ${_tw}/serverlogtestsupport.h
+            ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+            ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET tst_serverloglive)
+    target_include_directories(tst_serverloglive PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
+      ${CMAKE_CURRENT_LIST_DIR}/bridge
+      ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+  endif()
+endif()
