@@ -98,5 +98,11 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     target_include_directories(tst_serverloglive PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
       ${CMAKE_CURRENT_LIST_DIR}/bridge
       ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+    # The screenshot once more on a private X server, kept as
+    # <build>/screenshots/server_log.png.
+    add_test(NAME tst_serverloglive_screenshot COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
+      $<TARGET_FILE:tst_serverloglive> screenshot)
+    set_tests_properties(tst_serverloglive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
+      "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=disabled:")
   endif()
 endif()

@@ -3,6 +3,9 @@
 // lines, older pages above it, the request buttons' one-second block, the
 // refusal without the right and the empty log.
 
+#include <QDir>
+#include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QScrollBar>
 #include <QtTest>
@@ -14,6 +17,7 @@
 #include "liveviewfixture.h"
 #include "serverviewsupport.h"
 #include "serverlogtestsupport.h"
+#include "toolwindows/logtypesetter.h"
 #include "toolwindows/serverlogview.h"
 #include "toolwindows/toolwindowsseams.h"
 #include "ui_serverlogview.h"
@@ -100,6 +104,7 @@ private slots:
     void openedOnce();
     void refusedWithoutTheRight();
     void emptyLogIsQuiet();
+    void screenshot();
 };
 
 void TestServerLogLive::newestPageThenOlderPages()
@@ -215,6 +220,33 @@ void TestServerLogLive::emptyLogIsQuiet()
     const QList<int> played = m_live->seams.notifications->playedIds(m_live->handler());
     QVERIFY(!played.contains(NOTIFY_SERVER_ERROR));
     QVERIFY(!chatMentions(QStringLiteral("database empty result set")));
+}
+
+void TestServerLogLive::screenshot()
+{
+    // The newest lines in white on dark red.
+    const QColor background(Qt::darkRed);
+    SettingsDatabase::instance()->setValue(
+        QStringLiteral("ServerLogView"), QStringLiteral("Highlight"),
+        LogTypeSetter::highlightSetting({{QStringLiteral("scripted line 24"), QColor(Qt::white), background}}));
+    ServerLogView* w = open();
+    QVERIFY(w != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(viewLines(w).size(), 100, 20000);
+    w->resize(900, 420);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QTest::qWaitFor([&] { return !w->form()->logTextEdit->viewport()->size().isEmpty(); });
+    const QImage image = w->grab().toImage();
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y)
+        for (int x = 0; x < image.width() && !found; ++x) found = image.pixelColor(x, y) == background;
+    QVERIFY2(found, "the highlighted lines' background is not in the window's pixels");
+    SettingsDatabase::instance()->remove(QStringLiteral("ServerLogView"), QStringLiteral("Highlight"));
+    // Kept for review from the run on a real X server.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        QVERIFY(image.save(folder + QStringLiteral("/server_log.png")));
+    }
 }
 
 QTEST_MAIN(TestServerLogLive)
