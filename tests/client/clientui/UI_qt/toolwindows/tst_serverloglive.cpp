@@ -105,6 +105,8 @@ private slots:
     void refusedWithoutTheRight();
     void emptyLogIsQuiet();
     void screenshot();
+    // Last: it takes the tab away.
+    void closingTheTabClosesTheWindow();
 };
 
 void TestServerLogLive::newestPageThenOlderPages()
@@ -247,6 +249,21 @@ void TestServerLogLive::screenshot()
         QDir().mkpath(folder);
         QVERIFY(image.save(folder + QStringLiteral("/server_log.png")));
     }
+}
+
+void TestServerLogLive::closingTheTabClosesTheWindow()
+{
+    QPointer<ServerLogView> w = open();
+    QVERIFY(w);
+    QTRY_COMPARE_WITH_TIMEOUT(viewLines(w).size(), 100, 20000);
+    ServerView* tab = view();
+    const uint64 handler = m_live->handler();
+    tab->onDisconnectRequest(false);
+    QVERIFY(QTest::qWaitFor([tab] { return tab->getConnectStatus() == STATUS_DISCONNECTED; }, 20000));
+    m_live->view = nullptr;
+    delete tab;
+    QTRY_VERIFY(w.isNull());
+    QCOMPARE(ServerLogView::instance(handler), nullptr);
 }
 
 QTEST_MAIN(TestServerLogLive)
