@@ -107,6 +107,8 @@ private slots:
     void screenshot();
     // Last: it takes the tab away.
     void closingTheTabClosesTheWindow();
+    // After the tab is gone: a server of its own.
+    void olderServerIsNotAsked();
 };
 
 void TestServerLogLive::newestPageThenOlderPages()
@@ -264,6 +266,22 @@ void TestServerLogLive::closingTheTabClosesTheWindow()
     delete tab;
     QTRY_VERIFY(w.isNull());
     QCOMPARE(ServerLogView::instance(handler), nullptr);
+}
+
+void TestServerLogLive::olderServerIsNotAsked()
+{
+    m_live.reset();
+    m_live = std::make_unique<liveview::LiveView>();
+    m_live->config.serverVersion = "3.0.0 [Build: 1316695879]";
+    QVERIFY(m_live->connect());
+    m_live->server->setServerLog({scriptedLine(0)});
+    ServerLogView* w = open();
+    QVERIFY(w != nullptr);
+    QCOMPARE(w->form()->serverLogInfoLabel->text(),
+             QStringLiteral("<span style=\"color:red\">Server Log not supported by this server version</span>"));
+    QCOMPARE(m_timers->count(ServerLogView::kUnblockMs), 0);
+    QVERIFY(w->form()->reloadButton->isEnabled());
+    QCOMPARE(requests(), 0);
 }
 
 QTEST_MAIN(TestServerLogLive)
