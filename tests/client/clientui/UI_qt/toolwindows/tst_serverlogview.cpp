@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTimeZone>
 #include <QtTest>
@@ -624,7 +625,8 @@ void TestServerLogView::fixedPitchFamily()
 
 void TestServerLogView::clickSelectsWholeLine()
 {
-    ServerLogView* w = open({line("INFO", "c", "third"), line("INFO", "c", "second"), line("INFO", "c", "first")});
+    ServerLogView* w = open({line("INFO", "c", "third"), line("INFO", "c", "second " + QString(400, QLatin1Char('w'))),
+                             line("INFO", "c", "first")});
     w->resize(600, 300);
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w));
@@ -634,9 +636,21 @@ void TestServerLogView::clickSelectsWholeLine()
         c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
         return view->cursorRect(c).center();
     };
-    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pointOf(1));
+    // A click selects the whole line and leaves the view where it was sideways.
+    QScrollBar* sideways = view->horizontalScrollBar();
+    QVERIFY(sideways->maximum() > 40);
+    sideways->setValue(40);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, QPoint(30, pointOf(1).y()));
     QCOMPARE(view->textCursor().selectedText(), viewLines(w).at(1));
-    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, pointOf(1));
+    QCOMPARE(sideways->value(), 40);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, QPoint(30, pointOf(1).y()));
+    sideways->setValue(0);
+    // Another button reaches the text view's own handling: no line selected.
+    QTextCursor none(view->document());
+    view->setTextCursor(none);
+    QTest::mousePress(view->viewport(), Qt::MiddleButton, {}, pointOf(2));
+    QVERIFY(!view->textCursor().hasSelection());
+    QTest::mouseRelease(view->viewport(), Qt::MiddleButton, {}, pointOf(2));
     // Dragging down selects the pressed line through the end of the line under the mouse.
     QTest::mousePress(view->viewport(), Qt::LeftButton, {}, pointOf(0));
     QMouseEvent move(QEvent::MouseMove, pointOf(2), view->viewport()->mapToGlobal(pointOf(2)), Qt::NoButton,
