@@ -15,3 +15,9 @@ if(TARGET vmx_toolwindows)
       ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
   endif()
 endif()
+# The server log window's rebuild of 10,000 entries against a bare QTextEdit.
+if(TARGET vmx_toolwindows)
+  vmx_add_benchmark(NAME bench_serverlogview
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolwindows/bench_serverlogview.cpp
+    LIBS vmx_toolwindows Qt6::Widgets)
+endif()

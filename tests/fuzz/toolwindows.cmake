@@ -21,3 +21,21 @@ if(VMX_HAVE_QT)
     target_include_directories(fuzz_urlcatcher_file PRIVATE ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt)
   endif()
 endif()
+
+# The server log line parser and the log windows' stored "Highlight" and
+# "FilterExclude" values, each compiled from its one QtCore/QColor source.
+if(VMX_HAVE_QT)
+  vmx_add_fuzzer(NAME fuzz_serverlog_line
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_serverlog_line.cpp
+            ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt/toolwindows/serverlogentry.cpp
+    LIBS Qt6::Core)
+  vmx_add_fuzzer(NAME fuzz_loghighlight_settings
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_loghighlight_settings.cpp
+            ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt/toolwindows/logtypesetter.cpp
+    LIBS Qt6::Gui)
+  foreach(t fuzz_serverlog_line fuzz_loghighlight_settings)
+    if(TARGET ${t})
+      target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt)
+    endif()
+  endforeach()
+endif()

@@ -12,6 +12,7 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_complaints.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_temppasswords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_tokens.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_serverlog.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_passwords.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_clientids.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_whisper.cpp

@@ -849,6 +849,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         }
     if (handlePermissions(s, cmd))
         return;
+    if (handleServerLog(s, cmd))
+        return;
     if (m_cfg.liveModel && handleGroups(s, s.index, cmd))
         return;
     if (m_cfg.liveModel && handleChannelAdmin(s, s.index, cmd))

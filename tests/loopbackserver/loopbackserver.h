@@ -378,6 +378,11 @@ public:
     // ---- privilege keys (tokenstore.h) ----
     std::vector<PrivilegeKey> privilegeKeys() const;
     std::vector<TemporaryPassword> temporaryPasswords() const;
+    // ---- virtual-server log (loopbackserver_serverlog.cpp) ----
+    // The log's lines, oldest first; "logview" sends pages of it newest first.
+    void setServerLog(std::vector<std::string> lines);
+    // Every "logview" is refused with this error (0x0a08, 0x0501); 0 answers.
+    void setServerLogError(uint32_t error);
     // ---- complaints (banstore.h) ----
     void addComplaint(const Complaint &complaint);
     std::vector<Complaint> complaints() const;
@@ -502,6 +507,10 @@ private:
     bool handlePasswordChecks(Session &s, const ServerCommand &cmd);
     // "clientdblist", "clientdbdelete", "clientgetnamefromdbid" (loopbackserver_clientdb.cpp).
     bool handleClientDatabase(Session &s, size_t session, const ServerCommand &cmd);
+    // "logview" (loopbackserver_serverlog.cpp); true when handled.
+    bool handleServerLog(Session &s, const ServerCommand &cmd);
+    struct ServerLogState;
+    std::shared_ptr<ServerLogState> m_serverLog;  // made on first use
     // "tokenadd", "tokenlist", "tokendelete" (loopbackserver_tokens.cpp).
     bool handleTokens(Session &s, size_t session, const ServerCommand &cmd);
     std::shared_ptr<TokenStore> m_tokens;  // made on the first key command

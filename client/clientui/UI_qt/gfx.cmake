@@ -157,7 +157,9 @@ list(APPEND _vmx_default_pack add_friend:16x16_add_friend.png add_foe:16x16_add_
 list(APPEND _vmx_default_pack channel_create:16x16_channel_create.png channel_create_sub:16x16_channel_create_sub.png
   channel_edit:16x16_channel_edit.png change_nickname:16x16_change_nickname.png
   textformat_bold:16x16_textformat_bold.png textformat_italic:16x16_textformat_italic.png
-  textformat_underline:16x16_textformat_underline.png textformat_foreground:16x16_textformat_foreground.png)
+  textformat_underline:16x16_textformat_underline.png textformat_foreground:16x16_textformat_foreground.png
+  # The log windows' highlight dialog: its custom background colour button.
+  guisetup:16x16_guisetup.png)
 # The file browser's navigation buttons and its icon-view switch.
 list(APPEND _vmx_default_pack file_up:32x32_file_up.png file_home:32x32_file_home.png iconsview:24x24_iconsview.png)
 foreach(entry IN LISTS _vmx_default_pack)

@@ -1,8 +1,10 @@
 # Tool windows (toolwindows/): the update and news check with the updater,
 # the update dialog and starter, the change log and news pages, the about
-# box, the style sheet inspector, the public server-list browser, and the
-# URL catcher with its window.
-if(NOT TARGET vmx_uifoundation OR NOT TARGET vmx_shell OR NOT TARGET vmx_bookmarks OR NOT TARGET vmx_serverlist)
+# box, the style sheet inspector, the public server-list browser, the URL
+# catcher with its window and the server log window with its highlight and
+# exclude-filter dialogs.
+if(NOT TARGET vmx_uifoundation OR NOT TARGET vmx_shell OR NOT TARGET vmx_bookmarks OR NOT TARGET vmx_serverlist
+   OR NOT TARGET vmx_serverview)
   return()
 endif()
 
@@ -50,6 +52,24 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/urlcatcherviewer.cpp
   ${_vmx_tw}/urlcatcherviewer.h
   ${_vmx_tw}/urlcatcherviewer.ui
+  # --- server log window, its dialogs, stored forms and widgets
+  ${_vmx_tw}/serverlogentry.cpp
+  ${_vmx_tw}/serverlogentry.h
+  ${_vmx_tw}/logtypesetter.cpp
+  ${_vmx_tw}/logtypesetter.h
+  ${_vmx_tw}/logtextedit.cpp
+  ${_vmx_tw}/logtextedit.h
+  ${_vmx_tw}/loghighlightcombobox.cpp
+  ${_vmx_tw}/loghighlightcombobox.h
+  ${_vmx_tw}/serverlogcolordelegate.cpp
+  ${_vmx_tw}/serverlogcolordelegate.h
+  ${_vmx_tw}/serverlogviewhighlightdialog.cpp
+  ${_vmx_tw}/serverlogviewhighlightdialog.h
+  ${_vmx_tw}/serverlogviewhighlightdialog.ui
+  ${_vmx_tw}/serverlogviewfilterdialog.ui
+  ${_vmx_tw}/serverlogview.cpp
+  ${_vmx_tw}/serverlogview.h
+  ${_vmx_tw}/serverlogview.ui
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h
@@ -57,6 +77,7 @@ set(VMX_TOOLWINDOWS_SOURCES
 add_library(vmx_toolwindows ${VMX_UI_LIBRARY_TYPE} ${VMX_TOOLWINDOWS_SOURCES})
 target_include_directories(vmx_toolwindows PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(vmx_toolwindows PUBLIC vmx_serverlist vmx_bookmarks vmx_shell vmx_uifoundation
+  vmx_serverview vmx_bridge
   Qt6::Core Qt6::Widgets Qt6::Network)
 # The default identity for connections made from the server list.
 if(TARGET vmx_identities)

@@ -254,7 +254,18 @@ void MainWindow::onVisitWebpageRequest() { LinkOpener::open(QString::fromLatin1(
 void MainWindow::onVisitSupportForum() { LinkOpener::open(QString::fromLatin1(weblinks::kSupportForum)); }
 void MainWindow::onVisitTutorials() { LinkOpener::open(QString::fromLatin1(weblinks::kTutorials)); }
 void MainWindow::onVisitRentAServer() { LinkOpener::open(QString::fromLatin1(weblinks::kRentAServer)); }
-void MainWindow::onServerLogRequest() {}
+void MainWindow::onServerLogRequest() {
+    ServerViewBase* view = m_pServerViewManager != nullptr ? m_pServerViewManager->getCurrentServerView() : nullptr;
+    if (view == nullptr) return;
+    // Only a new window is connected: these signals carry every tab's events
+    // and each window picks its own connection's.
+    QWidget* window = m_seams.toolWindows->showServerLog(view);
+    if (window == nullptr) return;
+    connect(this, SIGNAL(serverLogMessage(uint64,QString)), window, SLOT(onServerLogMessage(uint64,QString)));
+    connect(this, SIGNAL(serverLogMessageFinished(uint64,uint64)), window,
+            SLOT(onServerLogMessageFinished(uint64,uint64)));
+    connect(this, SIGNAL(serverNameChanged(uint64,QString)), window, SLOT(onServerNameChanged(uint64,QString)));
+}
 void MainWindow::onUpdateDone() {
     // A pending first-start wizard comes first; the news pages wait for
     // the next start.

@@ -3,12 +3,14 @@
 #include "toolwindows/aboutdialog.h"
 #include "toolwindows/changelogviewer.h"
 #include "toolwindows/newsbrowser.h"
+#include "toolwindows/serverlogview.h"
 #include "toolwindows/stylesheethelper.h"
 #include "toolwindows/updater.h"
 #include "toolwindows/urlcatcher.h"
 #include "toolwindows/urlcatcherviewer.h"
 #include "toolwindows/webserverlist.h"
 
+#include "serverview/serverview.h"
 #include "shell/mainwindow.h"
 
 #include <QPointer>
@@ -48,6 +50,11 @@ void ToolWindowsProgramSeam::showNewsBrowser() { NewsBrowser::showNewsBrowser();
 bool ToolWindowsProgramSeam::isNewNewsVersion() const { return NewsBrowser::isNewVersion(); }
 void ToolWindowsProgramSeam::showServerList(QWidget* window) {
     WebServerList::showWebServerList(qobject_cast<MainWindow*>(window));
+}
+QWidget* ToolWindowsProgramSeam::showServerLog(ServerViewBase* view) {
+    // Only a real tab has a connection whose server log can be read.
+    auto* serverView = qobject_cast<ServerView*>(view);
+    return serverView != nullptr ? ServerLogView::showServerLogView(serverView) : nullptr;
 }
 
 QWidget* ToolWindowsProgramSeam::showUrlCatcher(QWidget* window) {

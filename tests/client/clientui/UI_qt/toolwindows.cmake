@@ -110,3 +110,36 @@ function(_vmx_add_urlcatcher_window_test)
   endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_urlcatcher_window_test)
+
+# The server log window, its dialogs and the log view without a server; the
+# time column is checked against a fixed zone without daylight saving.
+vmx_add_qtest(NAME tst_serverlogview
+  SOURCES ${_tw}/tst_serverlogview.cpp ${_tw}/serverlogtestsupport.h ${_tw}/toolwindowstestsupport.h
+  LIBS vmx_toolwindows
+  ENV "TZ=Asia/Kolkata"
+  TIMEOUT 300)
+if(TARGET tst_serverlogview)
+  target_include_directories(tst_serverlogview PRIVATE
+    ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+endif()
+
+# The server log window on a real server view against the loopback server.
+if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_serverloglive
+    SOURCES ${_tw}/tst_serverloglive.cpp ${_tw}/serverlogtestsupport.h
+            ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+            ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET tst_serverloglive)
+    target_include_directories(tst_serverloglive PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
+      ${CMAKE_CURRENT_LIST_DIR}/bridge
+      ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+    # The screenshot once more on a private X server, kept as
+    # <build>/screenshots/server_log.png.
+    add_test(NAME tst_serverloglive_screenshot COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
+      $<TARGET_FILE:tst_serverloglive> screenshot)
+    set_tests_properties(tst_serverloglive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
+      "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=disabled:")
+  endif()
+endif()

@@ -357,6 +357,9 @@ public:
     virtual QWidget* showUrlCatcher(QWidget* /*window*/) { return nullptr; }
     // At exit: the URL catcher keeps (or drops) its collection and goes.
     virtual void destroyUrlCatcher() {}
+    // The server log window of a tab: raised when it is open (null), else
+    // made and returned, so the caller connects its signals to it once.
+    virtual QWidget* showServerLog(ServerViewBase* /*view*/) { return nullptr; }
 };
 
 // The administration windows of a tab that the Connections and Tools menus

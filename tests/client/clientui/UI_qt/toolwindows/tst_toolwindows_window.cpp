@@ -25,6 +25,8 @@
 #include "fakeserverlistservice.h"
 #include "httpimageserver.h"
 #include "loopbackserver.h"
+#include "toolwindows/serverlogview.h"
+#include "ui_serverlogview.h"
 #include "serverview.h"
 #include "seams/serverviewseams.h"
 #include "seams/svmainwindowadapter.h"
@@ -105,6 +107,7 @@ private slots:
     void cleanupTestCase();
     void automaticCheckBringsNews();
     void outdatedServerNotice();
+    void serverLogThroughTheToolsMenu();
     void serverListConnectsAndBookmarks();
     void aboutScreenshot();
     void checkForUpdateRunsTheUpdater();
@@ -254,6 +257,32 @@ void TestToolWindowsWindow::outdatedServerNotice() {
     QVERIFY2(text.contains("running version (3.0.0 &lt;b&gt;old&lt;/b&gt;)"), qPrintable(text));
     QVERIFY(text.contains("A new version (3.1.0)"));
     // The tab stays connected: the server list's connection gets a new one.
+}
+
+// Tools > Server Log on the connected tab: the main window's log signals
+// reach the window once, however often the menu opens it.
+void TestToolWindowsWindow::serverLogThroughTheToolsMenu() {
+    ServerView* view = m_tabs->getCurrentServerView();
+    QVERIFY(view != nullptr && view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
+    std::vector<std::string> log;
+    for (int i = 0; i < 150; ++i)
+        log.push_back("2020-01-01 00:00:00.000000|INFO|VirtualServer|1|menu line " + std::to_string(i));
+    m_server->setServerLog(log);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
+    QPointer<ServerLogView> window = ServerLogView::instance(view->getServerConnectionHandlerID());
+    QVERIFY(window);
+    QCOMPARE(window->windowTitle(), "Server Log - " + view->getServerNameCached());
+    const auto shown = [&window] { return window->form()->logTextEdit->document()->blockCount() - 1; };
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), 100, 20000);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
+    QCOMPARE(ServerLogView::instance(view->getServerConnectionHandlerID()), window.data());
+    // Connected twice, every line of the next page would come twice.
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->reloadButton->isEnabled(), 20000);
+    window->form()->reloadButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(shown(), 100, 20000);
+    QCOMPARE(window->entries().size(), size_t(100));
+    window->close();
+    QTRY_VERIFY(window.isNull());
 }
 
 void TestToolWindowsWindow::serverListConnectsAndBookmarks() {
