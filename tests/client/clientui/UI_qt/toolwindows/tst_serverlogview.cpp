@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimeZone>
+#include <QFontMetrics>
 #include <QtTest>
 
 #include <memory>
@@ -609,7 +610,12 @@ void TestServerLogView::fixedPitchFamily()
     const QString family = LogTextEdit::fixedPitchFamily();
     QVERIFY(!family.isEmpty());
     QCOMPARE(LogTextEdit::fixedPitchFamily(), family);
-    QVERIFY(QFontInfo(QFont(family)).fixedPitch());
+    // Columns line up when every letter advances alike. (Qt's fixedPitch()
+    // says false for Noto Sans Mono, the family Debian picks, though its
+    // Latin letters all have one width.)
+    const QFontMetrics metrics{QFont(family)};
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
+    QCOMPARE(metrics.horizontalAdvance(QLatin1Char('.')), metrics.horizontalAdvance(QLatin1Char('M')));
     LogTextEdit view;
     QCOMPARE(view.font().family(), family);
     QVERIFY(view.isReadOnly());
