@@ -2,9 +2,12 @@
 
 #include <QFont>
 #include <QIcon>
+#include <QMetaType>
 #include <QPen>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
+
+#include <algorithm>
 
 #include "foundation/iconmanager.h"
 
@@ -25,7 +28,7 @@ void DeviceComboBox::paintEvent(QPaintEvent* event) {
     QStyleOptionComboBox option;
     initStyleOption(&option);
     const QVariant fontData = itemData(currentIndex(), Qt::FontRole);
-    const bool marked = fontData.canConvert<QFont>() && fontData.value<QFont>().strikeOut();
+    const bool marked = fontData.typeId() == QMetaType::QFont && fontData.value<QFont>().strikeOut();
     if (isEditable() || !marked) {
         QComboBox::paintEvent(event);
         return;

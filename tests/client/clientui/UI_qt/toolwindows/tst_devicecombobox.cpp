@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "program/install.h"

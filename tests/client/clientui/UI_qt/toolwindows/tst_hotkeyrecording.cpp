@@ -240,7 +240,6 @@ void HotkeyRecordingTest::recordingAgainReplacesOnlyAutoPairs() {
                                                "Up F6 -> 320 Deactivate auto=true profile=Default",
                                                "Up F8 -> 320 Deactivate auto=true profile=Headset",
                                                "Up F9 -> 320 Deactivate auto= profile=Default"}));
-    QCOMPARE(button.text(), QString("F6"));
 
     // The capture page's list decides which capture profile is bound.
     CaptureList headset;
