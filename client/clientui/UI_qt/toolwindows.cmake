@@ -70,6 +70,11 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/serverlogview.cpp
   ${_vmx_tw}/serverlogview.h
   ${_vmx_tw}/serverlogview.ui
+  # --- the hotkey push button's storing step, the sound setup's device box
+  ${_vmx_tw}/hotkeyrecording.cpp
+  ${_vmx_tw}/hotkeyrecording.h
+  ${_vmx_tw}/devicecombobox.cpp
+  ${_vmx_tw}/devicecombobox.h
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h
@@ -83,4 +88,6 @@ target_link_libraries(vmx_toolwindows PUBLIC vmx_serverlist vmx_bookmarks vmx_sh
 if(TARGET vmx_identities)
   target_link_libraries(vmx_toolwindows PUBLIC vmx_identities)
 endif()
+# The hotkey records and the push button whose recordings are stored here.
+target_link_libraries(vmx_toolwindows PUBLIC vmx_hotkeys)
 set_target_properties(vmx_toolwindows PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)

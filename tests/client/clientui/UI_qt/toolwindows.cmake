@@ -143,3 +143,20 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
       "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=disabled:")
   endif()
 endif()
+
+# The hotkey push button's storing step in the real main window with a
+# recording tab manager; the device box drawn offscreen, and the program's
+# installation giving it to the sound setup pages.
+vmx_add_qtest(NAME tst_hotkeyrecording
+  SOURCES ${_tw}/tst_hotkeyrecording.cpp ${_tw}/toolwindowstestsupport.h
+          ${CMAKE_CURRENT_LIST_DIR}/mainwindow/mainwindowdoubles.h
+  LIBS vmx_toolwindows)
+if(TARGET tst_hotkeyrecording)
+  target_include_directories(tst_hotkeyrecording PRIVATE ${_tw} ${CMAKE_CURRENT_LIST_DIR}/mainwindow)
+endif()
+if(TARGET vmx_soundsetup)
+  vmx_add_qtest(NAME tst_devicecombobox
+    SOURCES ${_tw}/tst_devicecombobox.cpp
+            ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_toolwindows.cpp
+    LIBS vmx_toolwindows vmx_soundsetup)
+endif()

@@ -8,6 +8,7 @@
 // it has too, so "fired once" is checked without waiting for a time.
 
 #include <QApplication>
+#include <QComboBox>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -30,7 +31,11 @@
 #include "pluginsupport.h"
 #include "pluginsupport_hostfunctions.h"
 #include "hotkeys/setup/hotkeyenvironment.h"
+#include "hotkeys/setup/hotkeypushbutton.h"
 #include "hotkeys/setup/recorderlabel.h"
+#ifdef VMX_HOTKEY_RECORDING_STORED
+#include "toolwindows/hotkeyrecording.h"
+#endif
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/evtconverterseam.h"
@@ -124,6 +129,7 @@ private slots:
     void oldKindsConvertedAtStart();
     void activateHotkeyProfileSwitchesTheTabsBindings();
     void pluginRecordsAndFiresItsHotkey();
+    void pushButtonRecordingDrivesPushToTalk();
 
 private:
     void key(KeySym sym, bool down) {
@@ -637,6 +643,80 @@ void HotkeysLiveTest::pluginRecordsAndFiresItsHotkey() {
     QTRY_COMPARE_WITH_TIMEOUT(journal(), QStringLiteral("event:talk\n"), kWaitMs);
     key(XK_F5, false);
     key(XK_Control_L, false);
+}
+
+// The push-to-talk button of the capture page with the program's storing
+// step: Ctrl+F5 recorded on it becomes both automatic pairs of the chosen
+// profile, the tabs reload, and the keys then open the gate.
+void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
+#ifndef VMX_HOTKEY_RECORDING_STORED
+    QSKIP("the tool windows are not built");
+#else
+    hktest::storeProfile(QStringLiteral("Default"), {});
+    m_window->serverViewManager()->refreshHotkeys();
+    // Two hotkey profiles: the question is answered with "Default".
+    hktest::Prompts prompts;
+    prompts.runDialog = [](QDialog* dialog) {
+        auto* box = dialog->findChild<QComboBox*>(QStringLiteral("hotkeyComboBox"));
+        if (!box) return int(QDialog::Rejected);
+        box->setCurrentIndex(box->findText(QStringLiteral("Default")));
+        return int(QDialog::Accepted);
+    };
+    DialogPrompts::setCurrent(&prompts);
+    HotkeyPushButton::setRecordingHandler(&HotkeyRecording::onDoneRecording);
+    struct Restore {
+        ~Restore() {
+            HotkeyPushButton::setRecordingHandler({});
+            DialogPrompts::setCurrent(nullptr);
+        }
+    } restore;
+
+    QWidget page;
+    page.resize(400, 300);
+    page.show();
+    HotkeyPushButton button(&page);
+    button.updateText(QStringLiteral("Push-To-Talk"));
+    QCOMPARE(button.text(), QStringLiteral("No Hotkey Assigned"));
+    button.click();
+    QPointer<RecorderLabel> recorder = openRecorder();
+    QVERIFY(recorder);
+    QTRY_VERIFY_WITH_TIMEOUT(m_service->manager()->isCaptureArmed(), kWaitMs);
+    key(XK_Control_L, true);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->text(), QStringLiteral("Ctrl (Keyboard)"), kWaitMs);
+    key(XK_F5, true);
+    QTRY_COMPARE_WITH_TIMEOUT(recorder->text(), QStringLiteral("Ctrl (Keyboard) + F5 (Keyboard)"), kWaitMs);
+    key(XK_F5, false);
+    key(XK_Control_L, false);
+    QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("CTRL + F5"), kWaitMs);
+    QCOMPARE(prompts.runs, 1);
+
+    HotkeySet stored;
+    stored.loadProfile(QStringLiteral("Default"));
+    QCOMPARE(stored.allPairs().size(), 2);
+    for (const HotkeySet::Pair& p : stored.allPairs()) {
+        const bool press = p.first->getValue("Mode").toString() == QLatin1String("Down");
+        QCOMPARE(p.first->getValue("KeyIdentifier1").toString(), QStringLiteral("Keyboard162"));
+        QCOMPARE(p.first->getValue("KeyIdentifier2").toString(), QStringLiteral("Keyboard116"));
+        QCOMPARE(p.second->getType(), 320);
+        QCOMPARE(p.second->getValue("Mode").toString(), QString(press ? "Activate" : "Deactivate"));
+        QCOMPARE(p.second->getValue("Auto").toString(), QStringLiteral("true"));
+        QCOMPARE(p.second->getValue("Profile").toString(), QStringLiteral("Default"));
+    }
+    // The other profile was not chosen.
+    HotkeySet talk;
+    talk.loadProfile(QStringLiteral("Talk"));
+    QVERIFY(!talk.findHotkeysForAction(QStringLiteral("Push-To-Talk"), QStringLiteral("Default"),
+                                       QStringLiteral("Down"), false));
+
+    QTRY_VERIFY_WITH_TIMEOUT(recorder.isNull() || !recorder->isVisible(), kWaitMs);
+    QCOMPARE(inputDeactivated(), 1);
+    key(XK_Control_L, true);
+    key(XK_F5, true);
+    QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(), 0, kWaitMs);
+    key(XK_F5, false);
+    key(XK_Control_L, false);
+    QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(), 1, kWaitMs);
+#endif
 }
 
 QTEST_MAIN(HotkeysLiveTest)
