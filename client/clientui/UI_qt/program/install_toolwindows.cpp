@@ -1,6 +1,6 @@
 // The tool windows: the updater with its server-version notice, the style
 // sheet inspector, the about box, change log, news pages and server list;
-// the URL catcher and its window.
+// the URL catcher and its window; the plug-in dialog.
 #include "program/install.h"
 
 #include "serverview/seams/serverviewseams.h"

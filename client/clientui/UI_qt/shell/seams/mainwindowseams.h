@@ -29,6 +29,7 @@ class QToolBar;
 class QWidget;
 class ServerViewBase;
 class ServerViewManager;
+class PluginInfo;
 struct PluginMenuSet;
 struct PluginBookmarkList;
 
@@ -357,6 +358,11 @@ public:
     virtual QWidget* showUrlCatcher(QWidget* /*window*/) { return nullptr; }
     // At exit: the URL catcher keeps (or drops) its collection and goes.
     virtual void destroyUrlCatcher() {}
+    // "Plugins": the one dialog, made with that parent when none is open;
+    // it has the signal pluginChanged(). Null when there is no dialog.
+    virtual QDialog* showPluginDialog(QWidget* /*parent*/) { return nullptr; }
+    // The host switched a plug-in on (every attempt) or off.
+    virtual void notifyPluginStateChanged(PluginInfo* /*plugin*/, bool /*activated*/) {}
 };
 
 // The administration windows of a tab that the Connections and Tools menus
