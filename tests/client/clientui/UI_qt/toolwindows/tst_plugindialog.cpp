@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QImage>
 #include <QListWidget>
+#include <QMenu>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -372,6 +373,65 @@ private slots:
         m_dialog->onContextSettings();
         QVERIFY(configureCalls().isEmpty());
         QVERIFY(!PluginConfigureThread::anyRunning());
+
+        // The context menu of the current row: Reload when on, Settings
+        // when on and offered; none for a failed file.
+        QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+        auto* menu = m_dialog->findChild<QMenu*>();
+        QVERIFY(menu != nullptr);
+        QCOMPARE(menu->actions(), QList<QAction*>({m_dialog->reloadAction(), m_dialog->settingsAction()}));
+        auto contextMenuAt = [&](const QString& text) {
+            QListWidgetItem* item = row(text);
+            list->setCurrentItem(item);
+            list->scrollToItem(item);
+            m_dialog->onListContextMenu(list->visualItemRect(item).center());
+        };
+        struct Expect {
+            const char* text;
+            bool shown, reload, settings;
+        };
+        const Expect table[] = {{"Test plugin beta", true, true, true},
+                                {"Test plugin gamma", true, true, false},
+                                {"Test plugin alpha", true, false, false},
+                                {"api18.so", false, false, false}};
+        for (const Expect& e : table) {
+            menu->hide();
+            contextMenuAt(QString::fromLatin1(e.text));
+            QVERIFY2(menu->isVisible() == e.shown, e.text);
+            if (!e.shown) continue;
+            QVERIFY2(m_dialog->reloadAction()->isEnabled() == e.reload, e.text);
+            QVERIFY2(m_dialog->settingsAction()->isEnabled() == e.settings, e.text);
+        }
+        menu->hide();
+    }
+
+    void formAndSeam() {
+        fillFolder();
+        PluginSupport::loadAllPlugins();
+        ToolWindowsProgramSeam tools;
+        QWidget parent;
+        QDialog* shown = tools.showPluginDialog(&parent);
+        m_dialog = PluginDialog::instance();
+        QCOMPARE(shown, static_cast<QDialog*>(m_dialog.data()));
+        QCOMPARE(m_dialog->parentWidget(), &parent);
+        QCOMPARE(tools.showPluginDialog(nullptr), shown);
+        QCOMPARE(m_dialog->objectName(), QStringLiteral("PluginDialog"));
+        QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Plugins"));
+        QVERIFY(m_dialog->testAttribute(Qt::WA_DeleteOnClose));
+        QVERIFY(m_dialog->windowFlags() & Qt::WindowSystemMenuHint);
+        QVERIFY(!(m_dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
+        QCOMPARE(m_dialog->pluginsListWidget->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(m_dialog->pluginsListWidget->maximumWidth() <= 180);
+        QVERIFY(m_dialog->metaObject()->indexOfSignal("pluginChanged()") >= 0);
+        QVERIFY(m_dialog->label_8->text().contains(QLatin1String(PluginDialog::kAddonsUrl)));
+        // The first row is current and shown.
+        QCOMPARE(m_dialog->pluginsListWidget->currentRow(), 0);
+        QCOMPARE(m_dialog->pluginNameLineEdit->text(), QStringLiteral("Test plugin alpha"));
+        QVERIFY(m_dialog->pluginConfigureButton->isEnabled());
+        // Closing deletes it and the next one is new.
+        m_dialog->close();
+        QTRY_VERIFY(m_dialog.isNull());
+        QVERIFY(PluginDialog::instance() == nullptr);
     }
 
     void configureThreadAndItsLibrary() {
