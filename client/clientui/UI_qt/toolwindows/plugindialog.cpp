@@ -19,7 +19,7 @@ PluginDialog* PluginDialog::s_instance = nullptr;
 const char* const PluginDialog::kAddonsUrl = "https://www.vocamesh.com/addons";
 
 namespace {
-// A configure entry given the dialog as parent widget runs on the UI thread.
+// A plug-in's configure offers: on a thread of its own, on the UI thread.
 constexpr int kConfigureOnThread = 1;
 constexpr int kConfigureOnUiThread = 2;
 
