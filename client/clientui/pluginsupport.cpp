@@ -92,6 +92,24 @@ bool PluginSupport::isOtherWidthBuild(const QString& fileName) {
     return false;
 }
 
+QMap<QString, bool> PluginSupport::readPluginStates() {
+    QMap<QString, bool> choices;
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    for (const QString& key : settings->getKeys(QLatin1String(kPluginsGroup))) {
+        choices.insert(key, settings->getValue(QLatin1String(kPluginsGroup), key).toBool());
+    }
+    return choices;
+}
+
+void PluginSupport::writePluginStates(const QMap<QString, bool>& states) {
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        if (it.key().isEmpty()) continue;
+        settings->setValue(QLatin1String(kPluginsGroup), it.key(),
+                           it.value() ? QStringLiteral("true") : QStringLiteral("false"));
+    }
+}
+
 bool PluginSupport::scanPluginsFolder(const QString& folder) {
     QDir dir(folder);
     if (!dir.exists()) return false;
@@ -99,11 +117,7 @@ bool PluginSupport::scanPluginsFolder(const QString& folder) {
     files.erase(std::remove_if(files.begin(), files.end(), [](const QString& f) { return isOtherWidthBuild(f); }),
                 files.end());
 
-    QMap<QString, bool> choices;
-    SettingsDatabase* settings = SettingsDatabase::instance();
-    for (const QString& key : settings->getKeys(QLatin1String(kPluginsGroup))) {
-        choices.insert(key, settings->getValue(QLatin1String(kPluginsGroup), key).toBool());
-    }
+    const QMap<QString, bool> choices = readPluginStates();
 
     const QString nativeFolder = QDir::toNativeSeparators(folder);
     for (const QString& file : files) {

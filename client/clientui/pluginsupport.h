@@ -56,6 +56,10 @@ public:
     static void unloadAllPlugins();
 
     bool scanPluginsFolder(const QString& folder);
+    // The stored on/off choices (settings group "Plugins"), plug-in ID ->
+    // switched on; the scan and the plug-in dialog share them.
+    static QMap<QString, bool> readPluginStates();
+    static void writePluginStates(const QMap<QString, bool>& states);
     void loadPlugin(const QString& fileName, const QString& fullPath, PluginLoadMode mode);
     void activateClientQueryPlugin();
 

@@ -1,8 +1,8 @@
 # Tool windows (toolwindows/): the update and news check with the updater,
 # the update dialog and starter, the change log and news pages, the about
 # box, the style sheet inspector, the public server-list browser, the URL
-# catcher with its window and the server log window with its highlight and
-# exclude-filter dialogs.
+# catcher with its window, the server log window with its highlight and
+# exclude-filter dialogs, and the plug-in dialog.
 if(NOT TARGET vmx_uifoundation OR NOT TARGET vmx_shell OR NOT TARGET vmx_bookmarks OR NOT TARGET vmx_serverlist
    OR NOT TARGET vmx_serverview)
   return()
@@ -75,6 +75,12 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/hotkeyrecording.h
   ${_vmx_tw}/devicecombobox.cpp
   ${_vmx_tw}/devicecombobox.h
+  # --- the plug-in dialog and the thread a plug-in configures itself on
+  ${_vmx_tw}/plugindialog.cpp
+  ${_vmx_tw}/plugindialog.h
+  ${_vmx_tw}/plugindialog.ui
+  ${_vmx_tw}/pluginconfigurethread.cpp
+  ${_vmx_tw}/pluginconfigurethread.h
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h

@@ -1,7 +1,7 @@
 // The tool windows: the updater with its server-version notice, the style
 // sheet inspector, the about box, change log, news pages and server list;
 // the URL catcher and its window; the storing of the hotkey push button's
-// recordings, and the sound setup pages' device box.
+// recordings, and the sound setup pages' device box; the plug-in dialog.
 #include "program/install.h"
 
 #include "hotkeys/setup/hotkeypushbutton.h"

@@ -296,7 +296,13 @@ void MainWindow::showNews(const QString& text) {
 void MainWindow::onShowNewsTicker() {
     if (!m_seams.updater->exists()) m_seams.updater->checkForUpdate(this, false, true, {});
 }
-void MainWindow::onShowPluginDialog() {}
+void MainWindow::onShowPluginDialog() {
+    QDialog* dialog = m_seams.toolWindows->showPluginDialog(this);
+    // The dialog stays the same while open: one connection, however often it is shown.
+    if (dialog != nullptr) {
+        QObject::connect(dialog, SIGNAL(pluginChanged()), this, SLOT(onCreatePluginMenu()), Qt::UniqueConnection);
+    }
+}
 void MainWindow::onOpenOfflineMessageDialog(uint64 serverConnectionHandlerID) {
     if (m_seams.offlineMessages) m_seams.offlineMessages->showOfflineMessages(m_pServerViewManager, serverConnectionHandlerID);
 }

@@ -166,7 +166,9 @@ QString MainWindow::defaultIdentityName() const {
     return m_seams.identities->getDefaultIdentityName();
 }
 
-void MainWindow::pluginActivationChanged(PluginInfo*, bool) {}
+void MainWindow::pluginActivationChanged(PluginInfo* plugin, bool activated) {
+    m_seams.toolWindows->notifyPluginStateChanged(plugin, activated);
+}
 
 // ---- slots with small bodies
 

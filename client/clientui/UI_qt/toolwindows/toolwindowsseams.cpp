@@ -4,6 +4,7 @@
 #include "toolwindows/changelogviewer.h"
 #include "toolwindows/newsbrowser.h"
 #include "toolwindows/serverlogview.h"
+#include "toolwindows/plugindialog.h"
 #include "toolwindows/stylesheethelper.h"
 #include "toolwindows/updater.h"
 #include "toolwindows/urlcatcher.h"
@@ -67,6 +68,12 @@ QWidget* ToolWindowsProgramSeam::showUrlCatcher(QWidget* window) {
 }
 
 void ToolWindowsProgramSeam::destroyUrlCatcher() { UrlCatcher::destroyInstance(); }
+
+QDialog* ToolWindowsProgramSeam::showPluginDialog(QWidget* parent) { return PluginDialog::showPluginDialog(parent); }
+
+void ToolWindowsProgramSeam::notifyPluginStateChanged(PluginInfo* plugin, bool activated) {
+    PluginDialog::notifyPluginStateChanged(plugin, activated);
+}
 
 void ServerViewToolWindowsProgramSeam::catchUrl(const QString& text, const QString& senderName) {
     UrlCatcher::instance()->parseText(text, senderName);

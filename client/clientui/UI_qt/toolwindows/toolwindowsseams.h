@@ -1,7 +1,7 @@
 #pragma once
 // The tool windows behind the main window's seams: the updater, the style
 // sheet inspector and the Help/Tools menu windows; the URL catcher behind
-// the chat.
+// the chat; the plug-in dialog.
 
 #include "serverview/seams/svtoolwindows.h"
 #include "shell/seams/mainwindowseams.h"
@@ -38,6 +38,8 @@ public:
     QWidget* showUrlCatcher(QWidget* window) override;
     void destroyUrlCatcher() override;
     QWidget* showServerLog(ServerViewBase* view) override;
+    QDialog* showPluginDialog(QWidget* parent) override;
+    void notifyPluginStateChanged(PluginInfo* plugin, bool activated) override;
 };
 
 // What the server tabs and the chat ask of the tool windows: the links a

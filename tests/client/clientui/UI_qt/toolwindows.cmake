@@ -160,3 +160,51 @@ if(TARGET vmx_soundsetup)
             ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_toolwindows.cpp
     LIBS vmx_toolwindows vmx_soundsetup)
 endif()
+
+# The plug-in dialog with the real plug-in host. The plug-ins are the host's
+# test plug-in built once per behaviour; the test copies the files it needs
+# into a temporary program folder of its own.
+if(TARGET vmx_pluginsupport AND VMX_BUILD_TESTS AND NOT VMX_FUZZ)
+  set(_pdlg_plugin_src ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport)
+  set(_pdlg_plugin_dir ${CMAKE_CURRENT_BINARY_DIR}/plugindialog_plugins)
+  set(_pdlg_plugins)
+  function(_vmx_plugindialog_plugin file)
+    set(target vmxtp_plugindialog_${file})
+    add_library(${target} MODULE ${_pdlg_plugin_src}/testplugin.cpp)
+    target_include_directories(${target} PRIVATE
+      ${CMAKE_SOURCE_DIR}/client/clientui/include ${CMAKE_SOURCE_DIR}/client/clientlib/include)
+    target_compile_definitions(${target} PRIVATE TP_ID="${file}" ${ARGN})
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME ${file}
+      LIBRARY_OUTPUT_DIRECTORY ${_pdlg_plugin_dir})
+    set(_pdlg_plugins ${_pdlg_plugins} ${target} PARENT_SCOPE)
+  endfunction()
+  # Configures on a thread of its own, on the UI thread, not at all.
+  _vmx_plugindialog_plugin(alpha TP_AUTOLOAD=1 TP_CONFIGURE=1)
+  _vmx_plugindialog_plugin(beta TP_AUTOLOAD=1 TP_CONFIGURE=2)
+  _vmx_plugindialog_plugin(gamma TP_AUTOLOAD=1)
+  # Start failures: quiet (-2) and loud (1).
+  _vmx_plugindialog_plugin(quiet TP_AUTOLOAD=1 TP_INIT_RESULT=-2)
+  _vmx_plugindialog_plugin(loud TP_AUTOLOAD=1 TP_INIT_RESULT=1)
+  # Files that are no usable plug-in: another interface version, a
+  # required export missing.
+  _vmx_plugindialog_plugin(api18 TP_AUTOLOAD=1 TP_API_VERSION=18)
+  _vmx_plugindialog_plugin(nodesc TP_AUTOLOAD=1 TP_NO_DESCRIPTION)
+  # Added to the folder later, for Reload All.
+  _vmx_plugindialog_plugin(late TP_AUTOLOAD=1)
+
+  vmx_add_qtest(NAME tst_plugindialog
+    SOURCES ${_tw}/tst_plugindialog.cpp ${_tw}/toolwindowstestsupport.h
+            ${_pdlg_plugin_src}/pluginsupporttesting.cpp ${_pdlg_plugin_src}/pluginsupporttesting.h
+    LIBS vmx_toolwindows vmx_pluginsupport
+    TIMEOUT 300)
+  if(TARGET tst_plugindialog)
+    # The plug-ins find the journal and the configure hook in the executable.
+    set_target_properties(tst_plugindialog PROPERTIES ENABLE_EXPORTS ON)
+    target_compile_definitions(tst_plugindialog PRIVATE VMX_PLUGINDIALOG_PLUGINS="${_pdlg_plugin_dir}"
+      VMX_TEST_PLUGIN_ROOT="${_pdlg_plugin_dir}")
+    target_include_directories(tst_plugindialog PRIVATE ${_pdlg_plugin_src}
+      ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+    add_dependencies(tst_plugindialog ${_pdlg_plugins})
+  endif()
+endif()

@@ -100,6 +100,20 @@ VMXPLUGIN_EXPORT void vmxplugin_freeMemory(void* data) {
 VMXPLUGIN_EXPORT int vmxplugin_requestAutoload(void) { return TP_AUTOLOAD; }
 #endif
 
+#ifdef TP_CONFIGURE
+// The offer is the definition's value; the configuration itself is the
+// test's vmxtest_configure, which sees the thread, the handle and the parent
+// and may hold the call.
+VMXPLUGIN_EXPORT int vmxplugin_offersConfigure(void) { return TP_CONFIGURE; }
+VMXPLUGIN_EXPORT void vmxplugin_configure(void* handle, void* qParentWidget) {
+    journal("configure");
+    using Hook = void (*)(const char*, void*, void*);
+    static Hook hook = reinterpret_cast<Hook>(dlsym(RTLD_DEFAULT, "vmxtest_configure"));
+    if (hook != nullptr) hook(TP_ID, handle, qParentWidget);
+    journal("configured");
+}
+#endif
+
 #ifdef TP_KEYWORD
 VMXPLUGIN_EXPORT const char* vmxplugin_commandKeyword(void) { return TP_KEYWORD; }
 VMXPLUGIN_EXPORT int vmxplugin_processCommand(uint64, const char* command) {

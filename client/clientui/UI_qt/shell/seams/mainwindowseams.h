@@ -29,6 +29,7 @@ class QToolBar;
 class QWidget;
 class ServerViewBase;
 class ServerViewManager;
+class PluginInfo;
 struct PluginMenuSet;
 struct PluginBookmarkList;
 
@@ -360,6 +361,11 @@ public:
     // The server log window of a tab: raised when it is open (null), else
     // made and returned, so the caller connects its signals to it once.
     virtual QWidget* showServerLog(ServerViewBase* /*view*/) { return nullptr; }
+    // "Plugins": the one dialog, made with that parent when none is open;
+    // it has the signal pluginChanged(). Null when there is no dialog.
+    virtual QDialog* showPluginDialog(QWidget* /*parent*/) { return nullptr; }
+    // The host switched a plug-in on (every attempt) or off.
+    virtual void notifyPluginStateChanged(PluginInfo* /*plugin*/, bool /*activated*/) {}
 };
 
 // The administration windows of a tab that the Connections and Tools menus

@@ -10,6 +10,7 @@
 #include "widgets/improvedtoolbar.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -44,6 +45,28 @@ QString describe(QAction* action) {
     return action->text();
 }
 
+// The plug-in dialog as the window sees it: a dialog with pluginChanged().
+class FakePluginDialog : public QDialog {
+    Q_OBJECT
+
+signals:
+    void pluginChanged();
+};
+
+class RecordingToolWindows : public ToolWindowsSeam {
+public:
+    QDialog* showPluginDialog(QWidget* parent) override {
+        parents << parent;
+        return &dialog;
+    }
+    void notifyPluginStateChanged(PluginInfo* plugin, bool activated) override {
+        notices << qMakePair(static_cast<void*>(plugin), activated);
+    }
+    FakePluginDialog dialog;
+    QList<QWidget*> parents;
+    QList<QPair<void*, bool>> notices;
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -69,6 +92,7 @@ private slots:
     void quitClosesInsteadOfHiding();
     void pluginMenuHoldsGlobalItemsOnly();
     void pluginMenuGoneWithoutGlobalItems();
+    void pluginDialogThroughToolWindows();
     void autoconnectStoppedByLink();
     void autoconnectRunsAtIntervals();
     void pluginConnectTabChoice_data();
@@ -445,6 +469,37 @@ void MainWindowTest::pluginMenuGoneWithoutGlobalItems() {
     m_plugins->addEntry(QStringLiteral("alpha"), 0, 2, QStringLiteral("Global"));
     w->onCreatePluginMenu();
     QVERIFY(w->menuBar()->actions().contains(w->pluginsMenu()->menuAction()));
+}
+
+void MainWindowTest::pluginDialogThroughToolWindows() {
+    auto tools = std::make_shared<RecordingToolWindows>();
+    MainWindowSeams::current().toolWindows = tools;
+    MainWindow* w = makeWindow();
+    QAction* open = actionByText(w, QStringLiteral("&Plugins"));
+    QVERIFY(open != nullptr);
+    open->trigger();
+    open->trigger();
+    QCOMPARE(tools->parents, QList<QWidget*>({w, w}));
+
+    // A change in the dialog rebuilds the plug-in menu, once however often
+    // the dialog was shown.
+    m_plugins->names.insert(QStringLiteral("alpha"), QStringLiteral("Alpha"));
+    m_plugins->addEntry(QStringLiteral("alpha"), 0, 1, QStringLiteral("Item"));
+    QVERIFY(!w->menuBar()->actions().contains(w->pluginsMenu()->menuAction()));
+    QVERIFY(QObject::disconnect(&tools->dialog, SIGNAL(pluginChanged()), w, SLOT(onCreatePluginMenu())));
+    QVERIFY(!QObject::disconnect(&tools->dialog, SIGNAL(pluginChanged()), w, SLOT(onCreatePluginMenu())));
+    open->trigger();
+    emit tools->dialog.pluginChanged();
+    QVERIFY(w->menuBar()->actions().contains(w->pluginsMenu()->menuAction()));
+
+    // The host's activation notices go on to the dialog.
+    auto* record = reinterpret_cast<PluginInfo*>(&tools->dialog);
+    w->pluginActivationChanged(record, true);
+    w->pluginActivationChanged(record, false);
+    QCOMPARE(tools->notices.size(), 2);
+    QCOMPARE(tools->notices.at(0), qMakePair(static_cast<void*>(record), true));
+    QCOMPARE(tools->notices.at(1), qMakePair(static_cast<void*>(record), false));
+    MainWindowSeams::current().toolWindows.reset();
 }
 
 void MainWindowTest::autoconnectStoppedByLink() {
