@@ -50,6 +50,13 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/urlcatcherviewer.cpp
   ${_vmx_tw}/urlcatcherviewer.h
   ${_vmx_tw}/urlcatcherviewer.ui
+  # --- the client log: its buffer and window
+  ${_vmx_tw}/clientlogrecord.h
+  ${_vmx_tw}/clientlogdata.cpp
+  ${_vmx_tw}/clientlogdata.h
+  ${_vmx_tw}/clientlogview.cpp
+  ${_vmx_tw}/clientlogview.h
+  ${_vmx_tw}/clientlogview.ui
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h

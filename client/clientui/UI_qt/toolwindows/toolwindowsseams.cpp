@@ -2,6 +2,7 @@
 
 #include "toolwindows/aboutdialog.h"
 #include "toolwindows/changelogviewer.h"
+#include "toolwindows/clientlogview.h"
 #include "toolwindows/newsbrowser.h"
 #include "toolwindows/stylesheethelper.h"
 #include "toolwindows/updater.h"
@@ -60,6 +61,8 @@ QWidget* ToolWindowsProgramSeam::showUrlCatcher(QWidget* window) {
 }
 
 void ToolWindowsProgramSeam::destroyUrlCatcher() { UrlCatcher::destroyInstance(); }
+
+void ToolWindowsProgramSeam::showClientLog() { ClientLogView::showClientLogView(); }
 
 void ServerViewToolWindowsProgramSeam::catchUrl(const QString& text, const QString& senderName) {
     UrlCatcher::instance()->parseText(text, senderName);

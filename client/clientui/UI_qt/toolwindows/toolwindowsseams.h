@@ -37,6 +37,7 @@ public:
     void showServerList(QWidget* window) override;
     QWidget* showUrlCatcher(QWidget* window) override;
     void destroyUrlCatcher() override;
+    void showClientLog() override;
 };
 
 // What the server tabs and the chat ask of the tool windows: the links a

@@ -110,3 +110,17 @@ function(_vmx_add_urlcatcher_window_test)
   endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_urlcatcher_window_test)
+
+# The client log: the buffer with plain threads through the logging relay,
+# and the window against it.
+vmx_add_qtest(NAME tst_clientlogdata
+  SOURCES ${_tw}/tst_clientlogdata.cpp
+  LIBS vmx_toolwindows
+  LABELS tsan)
+vmx_add_qtest(NAME tst_clientlogview
+  SOURCES ${_tw}/tst_clientlogview.cpp ${_tw}/toolwindowstestsupport.h
+  LIBS vmx_toolwindows)
+if(TARGET tst_clientlogview)
+  target_include_directories(tst_clientlogview PRIVATE
+    ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+endif()

@@ -357,6 +357,8 @@ public:
     virtual QWidget* showUrlCatcher(QWidget* /*window*/) { return nullptr; }
     // At exit: the URL catcher keeps (or drops) its collection and goes.
     virtual void destroyUrlCatcher() {}
+    // The client log window, made when none is open, brought to the front.
+    virtual void showClientLog() {}
 };
 
 // The administration windows of a tab that the Connections and Tools menus
