@@ -339,7 +339,11 @@ void ClientLogView::readExcludeWords() {
     const QVariant stored = settings->getValue(kGroup, kExcludeKey);
     if (!stored.isValid()) return;
     const QStringList lines = stored.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) m_excludeWords << readSettingField(line).second;
+    for (const QString& line : lines) {
+        // An empty word is contained in every message and would hide them all.
+        const QString word = readSettingField(line).second;
+        if (!word.isEmpty()) m_excludeWords << word;
+    }
 }
 
 void ClientLogView::on_clientLogMarkButton_clicked() {

@@ -208,10 +208,11 @@ private slots:
     }
 
     // Typed but not entered: new records are filtered, shown ones stay.
-    // Exclude words are case-sensitive and see only the message.
+    // Exclude words are case-sensitive and see only the message; an empty
+    // stored word excludes nothing.
     void includeAndExcludeFilters() {
         SettingsDatabase::instance()->setValue(QStringLiteral("ClientLogView"), QStringLiteral("FilterExclude"),
-                                               QStringLiteral("exclude=Secret\n\nexclude=Channel\n"));
+                                               QStringLiteral("exclude=Secret\n\nexclude=\nexclude=Channel\n"));
         logRecord(4, QStringLiteral("alpha one"));
         logRecord(4, QStringLiteral("a Secret thing"));
         logRecord(4, QStringLiteral("a secret thing"));
