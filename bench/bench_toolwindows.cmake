@@ -14,6 +14,15 @@ if(TARGET vmx_toolwindows)
     target_include_directories(bench_urlcatcher PRIVATE
       ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
   endif()
+  # The client log: 100,000 records from four threads with the window
+  # open, against a bare QCache under a mutex.
+  vmx_add_benchmark(NAME bench_clientlog
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/toolwindows/bench_clientlog.cpp
+    LIBS vmx_toolwindows Qt6::Widgets)
+  if(TARGET bench_clientlog)
+    target_include_directories(bench_clientlog PRIVATE
+      ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+  endif()
 endif()
 # The server log window's rebuild of 10,000 entries against a bare QTextEdit.
 if(TARGET vmx_toolwindows)

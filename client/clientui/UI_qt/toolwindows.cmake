@@ -81,6 +81,13 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/plugindialog.ui
   ${_vmx_tw}/pluginconfigurethread.cpp
   ${_vmx_tw}/pluginconfigurethread.h
+  # --- the client log: its buffer and window
+  ${_vmx_tw}/clientlogrecord.h
+  ${_vmx_tw}/clientlogdata.cpp
+  ${_vmx_tw}/clientlogdata.h
+  ${_vmx_tw}/clientlogview.cpp
+  ${_vmx_tw}/clientlogview.h
+  ${_vmx_tw}/clientlogview.ui
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h

@@ -279,7 +279,7 @@ void MainWindow::onToggleSubscribeMode() {
     if (ServerViewBase* view = m_pServerViewManager->getCurrentServerView()) view->applySubscribeMode();
 }
 
-void MainWindow::onClientLogRequest() {}
+void MainWindow::onClientLogRequest() { m_seams.toolWindows->showClientLog(); }
 
 void MainWindow::onClientDebugLogRequest() {
     // Nothing: the debug log window is not part of this program.

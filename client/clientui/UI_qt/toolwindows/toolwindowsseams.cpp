@@ -2,6 +2,7 @@
 
 #include "toolwindows/aboutdialog.h"
 #include "toolwindows/changelogviewer.h"
+#include "toolwindows/clientlogview.h"
 #include "toolwindows/newsbrowser.h"
 #include "toolwindows/serverlogview.h"
 #include "toolwindows/plugindialog.h"
@@ -74,6 +75,7 @@ QDialog* ToolWindowsProgramSeam::showPluginDialog(QWidget* parent) { return Plug
 void ToolWindowsProgramSeam::notifyPluginStateChanged(PluginInfo* plugin, bool activated) {
     PluginDialog::notifyPluginStateChanged(plugin, activated);
 }
+void ToolWindowsProgramSeam::showClientLog() { ClientLogView::showClientLogView(); }
 
 void ServerViewToolWindowsProgramSeam::catchUrl(const QString& text, const QString& senderName) {
     UrlCatcher::instance()->parseText(text, senderName);

@@ -40,6 +40,7 @@ public:
     QWidget* showServerLog(ServerViewBase* view) override;
     QDialog* showPluginDialog(QWidget* parent) override;
     void notifyPluginStateChanged(PluginInfo* plugin, bool activated) override;
+    void showClientLog() override;
 };
 
 // What the server tabs and the chat ask of the tool windows: the links a

@@ -208,3 +208,18 @@ if(TARGET vmx_pluginsupport AND VMX_BUILD_TESTS AND NOT VMX_FUZZ)
     add_dependencies(tst_plugindialog ${_pdlg_plugins})
   endif()
 endif()
+
+# The client log: the buffer with plain threads through the logging relay,
+# and the window against it. Not in the ThreadSanitizer pass: the buffer's
+# lock is Qt's, and Debian's Qt is not built with ThreadSanitizer, so a
+# contended lock's hand-over is invisible to it.
+vmx_add_qtest(NAME tst_clientlogdata
+  SOURCES ${_tw}/tst_clientlogdata.cpp
+  LIBS vmx_toolwindows)
+vmx_add_qtest(NAME tst_clientlogview
+  SOURCES ${_tw}/tst_clientlogview.cpp ${_tw}/toolwindowstestsupport.h
+  LIBS vmx_toolwindows)
+if(TARGET tst_clientlogview)
+  target_include_directories(tst_clientlogview PRIVATE
+    ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
+endif()

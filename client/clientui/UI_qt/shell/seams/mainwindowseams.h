@@ -366,6 +366,8 @@ public:
     virtual QDialog* showPluginDialog(QWidget* /*parent*/) { return nullptr; }
     // The host switched a plug-in on (every attempt) or off.
     virtual void notifyPluginStateChanged(PluginInfo* /*plugin*/, bool /*activated*/) {}
+    // The client log window, made when none is open, brought to the front.
+    virtual void showClientLog() {}
 };
 
 // The administration windows of a tab that the Connections and Tools menus

@@ -33,12 +33,15 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/newsbanner.h"
+#include "shell/statusdisplay.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "toolwindows/aboutdialog.h"
 #include "toolwindows/changelogviewer.h"
+#include "toolwindows/clientlogdata.h"
+#include "toolwindows/clientlogview.h"
 #include "toolwindows/toolwindowsseams.h"
 #include "toolwindows/updatechecker.h"
 #include "toolwindows/updatedialog.h"
@@ -110,6 +113,7 @@ private slots:
     void serverLogThroughTheToolsMenu();
     void serverListConnectsAndBookmarks();
     void aboutScreenshot();
+    void clientLogShowsLibraryWarnings();
     void checkForUpdateRunsTheUpdater();
 
 private:
@@ -176,6 +180,7 @@ void TestToolWindowsWindow::initTestCase() {
     seams.updater = std::make_shared<UpdaterProgramSeam>(QStringLiteral("127.0.0.1"), m_update->port());
     seams.styleSheetHelper = std::make_shared<StyleSheetHelperProgramSeam>();
     seams.toolWindows = std::make_shared<ToolWindowsProgramSeam>();
+    seams.clientLog = ClientLogData::createInstance();
     // The automatic check at start finds an answer it must not take yet.
     SettingsDatabase::instance()->setValue("General", "LastUpdateCheck", QDateTime::currentDateTime());
 
@@ -349,6 +354,30 @@ void TestToolWindowsWindow::aboutScreenshot() {
     QVERIFY(logo->width() >= 160 && logo->height() >= 200);
     QVERIFY(about->rect().contains(logo->mapTo(about, logo->rect().bottomRight())));
     about->close();
+}
+
+// A WARNING the library logs lights the status bar's warning mark and
+// shows in the client log window that the mark opens.
+void TestToolWindowsWindow::clientLogShowsLibraryWarnings() {
+    StatusWarningDisplay* mark = m_window->findChild<StatusWarningDisplay*>();
+    QVERIFY(mark != nullptr);
+    const int before = mark->count();
+    QCOMPARE(vmxclient_logMessage("careful: \u202e<b>not bold</b>", LogLevel_WARNING, "TestWarn", 0), 0u);
+    QTRY_COMPARE(mark->count(), before + 1);
+    QVERIFY(mark->isVisible());
+    // The mark opens the window, as a click on it does.
+    QVERIFY(QMetaObject::invokeMethod(mark, "showLogDisplay"));
+    ClientLogView* view = ClientLogView::instance();
+    QVERIFY(view != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    const QString text = view->logTextEdit->toPlainText();
+    QVERIFY2(text.contains(QStringLiteral("\tTestWarn\tWarning\tcareful: \u202e<b>not bold</b>\t")), qPrintable(text.right(400)));
+    // Further lines arrive in the open window.
+    QCOMPARE(vmxclient_logMessage("an error later", LogLevel_ERROR, "TestErr", 0), 0u);
+    QTRY_VERIFY(view->logTextEdit->toPlainText().contains(QStringLiteral("\tTestErr\tError\tan error later\t")));
+    saveScreenshot(view, "client_log.png");
+    view->close();
+    QTRY_VERIFY(ClientLogView::instance() == nullptr);
 }
 
 // Help > Check for Update: the dialog is offered, View Changes shows the
