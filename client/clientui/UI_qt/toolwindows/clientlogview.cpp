@@ -1,4 +1,7 @@
 #include "toolwindows/clientlogview.h"
+#include "toolwindows/logtextedit.h"
+#include "toolwindows/logtypesetter.h"
+#include "toolwindows/serverlogviewhighlightdialog.h"
 
 #include "toolwindows/clientlogdata.h"
 
@@ -38,15 +41,6 @@ constexpr int kColumnGap = 30;
 constexpr int kMinChannelWidth = 80;
 // The separator line of the Mark button.
 constexpr int kMarkLength = 116;
-
-QString fixedPitchFamily() {
-    static const QString family = [] {
-        QFont font;
-        font.setStyleHint(QFont::TypeWriter, QFont::PreferDefault);
-        return font.defaultFamily();
-    }();
-    return family;
-}
 
 }  // namespace
 
@@ -225,7 +219,7 @@ void ClientLogView::onDisplayClientLogMessages() {
     logTextEdit->clear();
 
     QTextCharFormat format;
-    format.setFontFamilies({fixedPitchFamily()});
+    format.setFontFamilies({LogTextEdit::fixedPitchFamily()});
     const QFontMetrics metrics(format.font());
 
     QStringList lines;
@@ -298,11 +292,27 @@ void ClientLogView::search(bool backwards) {
 void ClientLogView::onSearchNext() { search(false); }
 void ClientLogView::onSearchPrevious() { search(true); }
 
-// The shared highlight and exclude-filter dialogs come with the server log
-// window; until they are here the buttons stay disabled (see the form) and
-// the stored rules and words are still applied.
-void ClientLogView::on_highlightingButton_clicked() {}
-void ClientLogView::on_filterButton_clicked() {}
+// The highlight and exclude-filter dialogs are the server log window's,
+// keeping this log's rules in its own settings group.
+void ClientLogView::on_highlightingButton_clicked() {
+    if (m_highlightDialog == nullptr) {
+        m_highlightDialog = new ServerLogViewHighlightDialog(LogTypeSetter::ClientLog, this);
+        connect(m_highlightDialog, &QDialog::accepted, this, &ClientLogView::onHighlightDialogAccepted);
+    }
+    if (!m_highlightDialog->isVisible()) m_highlightDialog->reload();
+    m_highlightDialog->show();
+    m_highlightDialog->raise();
+}
+
+void ClientLogView::on_filterButton_clicked() {
+    if (m_filterDialog == nullptr) {
+        m_filterDialog = new ServerLogViewFilterDialog(LogTypeSetter::ClientLog, this);
+        connect(m_filterDialog, &QDialog::accepted, this, &ClientLogView::onFilterDialogAccepted);
+    }
+    if (!m_filterDialog->isVisible()) m_filterDialog->reload();
+    m_filterDialog->show();
+    m_filterDialog->raise();
+}
 
 void ClientLogView::onHighlightDialogAccepted() {
     readHighlightRules();
@@ -318,32 +328,15 @@ void ClientLogView::readHighlightRules() {
     m_highlightRules.clear();
     SettingsDatabase* settings = SettingsDatabase::instance();
     if (settings == nullptr) return;
-    const QVariant stored = settings->getValue(kGroup, kHighlightKey);
-    if (!stored.isValid()) return;
-    for (const SettingsHash& rule : hashesFromSetting(stored)) {
-        const QString keyword = rule.value(QStringLiteral("Keyword")).toString();
-        const QColor foreground = rule.contains(QStringLiteral("Foreground"))
-                                      ? QColor::fromRgba(rule.value(QStringLiteral("Foreground")).toString().toUInt())
-                                      : QColor(Qt::black);
-        const QColor background = rule.contains(QStringLiteral("Background"))
-                                      ? QColor::fromRgba(rule.value(QStringLiteral("Background")).toString().toUInt())
-                                      : QColor(Qt::white);
-        m_highlightRules.insert(keyword, qMakePair(foreground, background));
-    }
+    for (const LogHighlightRule& rule : LogTypeSetter::readHighlightRules(settings->getValue(kGroup, kHighlightKey)))
+        m_highlightRules.insert(rule.keyword, qMakePair(rule.foreground, rule.background));
 }
 
 void ClientLogView::readExcludeWords() {
     m_excludeWords.clear();
     SettingsDatabase* settings = SettingsDatabase::instance();
     if (settings == nullptr) return;
-    const QVariant stored = settings->getValue(kGroup, kExcludeKey);
-    if (!stored.isValid()) return;
-    const QStringList lines = stored.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    for (const QString& line : lines) {
-        // An empty word is contained in every message and would hide them all.
-        const QString word = readSettingField(line).second;
-        if (!word.isEmpty()) m_excludeWords << word;
-    }
+    m_excludeWords = LogTypeSetter::readExcludeTerms(settings->getValue(kGroup, kExcludeKey));
 }
 
 void ClientLogView::on_clientLogMarkButton_clicked() {

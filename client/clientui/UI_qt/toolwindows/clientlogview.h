@@ -21,6 +21,8 @@
 #include <QTextCursor>
 
 class QButtonGroup;
+class ServerLogViewFilterDialog;
+class ServerLogViewHighlightDialog;
 
 class ClientLogView : public ImprovedWidget, public Ui::ClientLogView {
     Q_OBJECT
@@ -60,6 +62,8 @@ private:
 
     QBitArray m_levels{kLevelCount, true};
     QButtonGroup* m_levelGroup = nullptr;
+    QPointer<ServerLogViewHighlightDialog> m_highlightDialog;
+    QPointer<ServerLogViewFilterDialog> m_filterDialog;
     QPalette m_normalPalette;
     QPalette m_notFoundPalette;
     QList<QString> m_excludeWords;

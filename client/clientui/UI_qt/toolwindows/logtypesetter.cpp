@@ -82,7 +82,9 @@ QString LogTypeSetter::highlightSetting(const QList<LogHighlightRule>& rules)
 QStringList LogTypeSetter::readExcludeTerms(const QVariant& value)
 {
     QStringList terms;
-    for (const auto& field : fieldsOf(value)) terms.append(field.second);
+    // An empty term is contained in every message and would hide them all.
+    for (const auto& field : fieldsOf(value))
+        if (!field.second.isEmpty()) terms.append(field.second);
     return terms;
 }
 

@@ -39,7 +39,8 @@ public:
     static QString highlightSetting(const QList<LogHighlightRule>& rules);
 
     // The terms of a stored "FilterExclude" value: per non-empty line the
-    // part after its first "=" (a line without "=" is the term itself).
+    // part after its first "=" (a line without "=" is the term itself);
+    // empty terms are left out.
     static QStringList readExcludeTerms(const QVariant& value);
     static QString excludeSetting(const QStringList& terms);
 

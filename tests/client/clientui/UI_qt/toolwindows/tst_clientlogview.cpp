@@ -9,6 +9,8 @@
 #include "shell/quitsequence.h"
 #include "toolwindows/clientlogdata.h"
 #include "toolwindows/clientlogview.h"
+#include "toolwindows/serverlogviewhighlightdialog.h"
+#include "ui_serverlogviewfilterdialog.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -269,6 +271,37 @@ private slots:
         QTRY_VERIFY(blockWith(view, QStringLiteral("late plain")).isValid());
         QCOMPARE(formatOf(blockWith(view, QStringLiteral("late plain"))).hasProperty(QTextFormat::ForegroundBrush), false);
         delete view;
+    }
+
+    // Both buttons open the log dialogs for this log: what they store lands
+    // in the client log's own group and the window applies it on accept.
+    void highlightAndFilterDialogs() {
+        logRecord(4, QStringLiteral("keep this"));
+        logRecord(4, QStringLiteral("drop this"));
+        ClientLogView::showClientLogView();
+        ClientLogView* view = ClientLogView::instance();
+        QVERIFY(view->highlightingButton->isEnabled());
+        QVERIFY(view->filterButton->isEnabled());
+        view->filterButton->click();
+        auto* filter = view->findChild<ServerLogViewFilterDialog*>();
+        QVERIFY(filter != nullptr && filter->isVisible());
+        QCOMPARE(filter->logType(), int(LogTypeSetter::ClientLog));
+        filter->on_addButton_clicked();
+        filter->form()->serverLogFilterListWidget->currentItem()->setText(QStringLiteral("drop"));
+        filter->accept();
+        QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("ClientLogView"), QStringLiteral("FilterExclude")).toString(),
+                 QStringLiteral("Exclude=drop"));
+        QVERIFY(!SettingsDatabase::instance()->exists(QStringLiteral("ServerLogView"), QStringLiteral("FilterExclude")));
+        QCOMPARE(shownLines(view).size(), 1);
+        QVERIFY(shownLines(view).first().contains(QStringLiteral("keep this")));
+        view->highlightingButton->click();
+        auto* highlight = view->findChild<ServerLogViewHighlightDialog*>();
+        QVERIFY(highlight != nullptr && highlight->isVisible());
+        QCOMPARE(highlight->logType(), int(LogTypeSetter::ClientLog));
+        highlight->reject();
+        // The same dialog again, not a second one.
+        view->filterButton->click();
+        QCOMPARE(view->findChildren<ServerLogViewFilterDialog*>().size(), 1);
     }
 
     void searchAndItsColours() {

@@ -351,10 +351,11 @@ void TestServerLogView::includeAndExcludeFilters()
     // The clear button empties the filter, then rebuilds.
     w->form()->filterClearButton->click();
     QCOMPARE(messages().size(), 4);
-    // An empty exclude term hides every entry but separators.
+    // An empty exclude term is no term: every message contains it, so as
+    // one it would hide every entry but the separators.
     db()->setValue(kGroup, QStringLiteral("FilterExclude"), QStringLiteral("Exclude="));
     w->onFilterDialogAccepted();
-    QCOMPARE(messages(), (QStringList{"=== Secret separator ==="}));
+    QCOMPARE(messages().size(), 6);  // all six entries
     QCOMPARE(w->entries().size(), size_t(6));  // filters never change the list
 }
 
@@ -563,14 +564,14 @@ void TestServerLogView::filterDialogStoredTexts()
     QCOMPARE(list->count(), 0);
     db()->setValue(kGroup, QStringLiteral("FilterExclude"), QStringLiteral("Exclude=a=b\n\nExclude=\nExclude=x"));
     dialog.reload();
-    QCOMPARE(list->count(), 3);
+    QCOMPARE(list->count(), 2);
     QCOMPARE(list->item(0)->text(), QStringLiteral("a=b"));
-    QCOMPARE(list->item(1)->text(), QString());
+    QCOMPARE(list->item(1)->text(), QStringLiteral("x"));
     dialog.on_addButton_clicked();
     QCOMPARE(list->currentItem()->text(), QStringLiteral("New filter"));
     dialog.accept();
     QCOMPARE(db()->getValue(kGroup, QStringLiteral("FilterExclude")).toString(),
-             QStringLiteral("Exclude=a=b\nExclude=\nExclude=x\nExclude=New filter"));
+             QStringLiteral("Exclude=a=b\nExclude=x\nExclude=New filter"));
     list->clear();
     dialog.on_removeButton_clicked();
     dialog.accept();
@@ -727,7 +728,9 @@ void TestServerLogView::hostileSettings()
     QCOMPARE(rules.at(2).foreground, QColor(Qt::black));
     QVERIFY(LogTypeSetter::readHighlightRules(QStringLiteral("\n\n=x\n")).isEmpty());
     QVERIFY(LogTypeSetter::readHighlightRules(QVariant()).isEmpty());
-    QCOMPARE(LogTypeSetter::readExcludeTerms(QStringLiteral("no equals\nExclude=")), (QStringList{"no equals", ""}));
+    // "Exclude=" alone is no term: as one, every line would contain it.
+    QCOMPARE(LogTypeSetter::readExcludeTerms(QStringLiteral("no equals\nExclude=\nExclude=x")),
+             (QStringList{"no equals", "x"}));
 
     db()->setValue(kGroup, QStringLiteral("Highlight"), stored);
     QWidget parent;
