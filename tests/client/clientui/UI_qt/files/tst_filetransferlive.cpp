@@ -126,6 +126,8 @@ private slots:
     void speedLimitSetInTheWindow();
     void disconnectStopsTheBatches();
     void restoredDownloadResumesThePartialFile();
+    void restoredOverwriteNeverAppendsToTheOldFile_data();
+    void restoredOverwriteNeverAppendsToTheOldFile();
 
 private:
     FileBrowser* open(uint64 channelID);
@@ -646,6 +648,73 @@ void TestFileTransferLive::restoredDownloadResumesThePartialFile() {
     QVERIFY(!QFileInfo::exists(unfinishedTransfersFilePath()));
     // Nothing landed below the working folder under the stored path.
     QVERIFY(!QFileInfo::exists(QDir::currentPath() + local));
+}
+
+void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile_data() {
+    QTest::addColumn<bool>("oldFileRemoved");  // the user deleted the old file before the next login
+    QTest::newRow("old file still there") << false;
+    QTest::newRow("old file removed") << true;
+}
+
+// An Overwrite download grows under its partial name while the user's old
+// file keeps the final one. Saved at a quit and restored, it must go on
+// from its own bytes, not append the rest of the server's file to the old
+// file and call that finished.
+void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile() {
+    QFETCH(bool, oldFileRemoved);
+    const std::string content = pattern(1536 * 1024, 10);
+    m_store->put(kParent, "/over.bin", content, 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/over.bin");
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    QFile::remove(local);
+    QFile::remove(partialFile);
+    const QByteArray old = QByteArray::fromStdString(pattern(7000, 11));
+    QVERIFY(writeFile(local, old));
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    select(b, {QStringLiteral("over.bin")});
+    b->onDownload();
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
+
+    // Quit with Save: the batch goes to the file, then the connection's
+    // transfers stop without deleting anything.
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    manager->saveUnfinishedTransfers(m_lv->handler());
+    QVERIFY(QFileInfo::exists(unfinishedTransfersFilePath()));
+    manager->stopServerTransfers(m_lv->handler());
+    QVERIFY(waitDone(batch));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialFile).size() > 0, 20000);
+    QCOMPARE(readAll(local), old);
+    const qint64 partial = QFileInfo(partialFile).size();
+    QVERIFY(partial < qint64(content.size()));
+    if (oldFileRemoved) QVERIFY(QFile::remove(local));
+
+    m_store->setKnobs({});
+    const int inits = m_lv->commands("ftinitdownload").size();
+    QCOMPARE(manager->countUnfinishedTransfers(m_lv->handler()), 1);
+    UnfinishedTransferTable answered;
+    manager->restoreTransfers(m_lv->handler(), answered);
+    const auto init = m_lv->waitCommand("ftinitdownload", inits + 1);
+    QVERIFY(init);
+    QCOMPARE(init->get("name").value_or(""), std::string("/over.bin"));
+    // Continued from the download's own bytes.
+    QCOMPARE(init->get("seekpos").value_or(""), std::to_string(partial));
+    TransferThread* restored = newBatch();
+    QVERIFY(restored);
+    QVERIFY(waitDone(restored));
+    QVERIFY(!restored->hasFailed());
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(partialFile));
+    QVERIFY(!QFileInfo::exists(unfinishedTransfersFilePath()));
+    // No further question: the user had answered it before the quit.
+    QCOMPARE(m_questions.size(), 1);
 }
 
 QTEST_MAIN(TestFileTransferLive)
