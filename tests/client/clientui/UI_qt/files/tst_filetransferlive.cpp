@@ -674,12 +674,16 @@ void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile() {
     knobs.throttleBytesPerSecond = 256 * 1024;
     m_store->setKnobs(knobs);
     m_answers << int(TransferResumeDialog::OVERWRITE);
-    FileBrowser* b = open(kParent);
-    QVERIFY(b);
-    select(b, {QStringLiteral("over.bin")});
-    b->onDownload();
-    TransferThread* batch = newBatch();
+    // Queued as the browser does, without depending on the folder an
+    // earlier test left the browser in.
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/over.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
     QVERIFY(batch);
+    m_seen << batch;
     QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
 
