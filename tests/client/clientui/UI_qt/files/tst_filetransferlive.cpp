@@ -128,6 +128,7 @@ private slots:
     void restoredDownloadResumesThePartialFile();
     void restoredOverwriteNeverAppendsToTheOldFile_data();
     void restoredOverwriteNeverAppendsToTheOldFile();
+    void haltedOverwriteResumesItsOwnBytes();
 
 private:
     FileBrowser* open(uint64 channelID);
@@ -719,6 +720,58 @@ void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile() {
     QVERIFY(!QFileInfo::exists(unfinishedTransfersFilePath()));
     // No further question: the user had answered it before the quit.
     QCOMPARE(m_questions.size(), 1);
+}
+
+// Halted, an Overwrite download keeps its bytes under the partial name
+// beside the old file; Resume goes on from them.
+void TestFileTransferLive::haltedOverwriteResumesItsOwnBytes() {
+    const std::string content = pattern(1536 * 1024, 12);
+    m_store->put(kParent, "/halted.bin", content, 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/halted.bin");
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    QFile::remove(local);
+    QFile::remove(partialFile);
+    const QByteArray old = QByteArray::fromStdString(pattern(9000, 13));
+    QVERIFY(writeFile(local, old));
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/halted.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
+    const int stops = m_lv->commands("ftstop").size();
+    batch->toggleHalt();
+    QVERIFY(m_lv->waitCommand("ftstop", stops + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialFile).size() > 0, 20000);
+    // Resume continues the records whose halt the server has answered.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
+                if (r->m_fileName == QStringLiteral("/halted.bin") && r->m_halted) return true;
+            return false;
+        }(),
+        10000);
+    QCOMPARE(readAll(local), old);
+    const qint64 partial = QFileInfo(partialFile).size();
+    const int inits = m_lv->commands("ftinitdownload").size();
+    m_store->setKnobs({});
+    batch->toggleHalt();
+    const auto resumed = m_lv->waitCommand("ftinitdownload", inits + 1);
+    QVERIFY(resumed);
+    QCOMPARE(resumed->get("seekpos").value_or(""), std::to_string(partial));
+    QVERIFY(waitDone(batch));
+    QVERIFY(!batch->hasFailed());
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(partialFile));
 }
 
 QTEST_MAIN(TestFileTransferLive)
