@@ -354,6 +354,7 @@ unsigned int UIFileTransferManager::requestFile(ServerView* view, UIFileTransfer
     const unsigned int error = vmxclient_requestFile(sc, cid, pw.constData(), remote.constData(), overwrite ? 1 : 0,
                                                      resume ? 1 : 0, local.constData(), &id, rc.constData());
     if (error == ERROR_ok) {
+        r->m_overwrite = overwrite;
         r->m_transferID = id;
         uint64 size = 0;
         if (id != 0 && vmxclient_getTransferFileSize(id, &size) == ERROR_ok) r->m_size = size;
@@ -531,7 +532,7 @@ void UIFileTransferManager::ecbRequestFile(const ECBData& answer, uint64 scHandl
         if (r->m_transferID != 0) vmxclient_haltTransfer(scHandlerID, r->m_transferID, 1, nullptr);
         r->m_transferID = 0;
         TransferThread* batch = TransferThreadManager::instance()->getTransferThread(r->getUuid());
-        const bool overwrite = batch != nullptr && batch->getResumeChoice() == OVERWRITE;
+        const bool overwrite = r->m_overwrite || (batch != nullptr && batch->getResumeChoice() == OVERWRITE);
         // Resuming needs a local file to continue: without one the file is
         // asked for from its start.
         const bool local = QFileInfo::exists(withSlash(r->m_downloadDir) + QFileInfo(r->m_fileName).fileName());

@@ -122,6 +122,7 @@ private slots:
     void uploadAndRefusedUploadAnswered();
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
+    void passwordRetryKeepsOverwrite();
     void twoSlotsNeverMoreThanTwoConnections();
     void speedLimitSetInTheWindow();
     void disconnectStopsTheBatches();
@@ -517,6 +518,38 @@ void TestFileTransferLive::passwordAskedAndRetried() {
     QTRY_COMPARE_WITH_TIMEOUT(readAll(local), QByteArray("secret bytes"), 30000);
     QVERIFY(waitDone(batch));
     QVERIFY(!batch->hasFailed());
+}
+
+// A download answered with Overwrite and then refused for the channel
+// password is asked for again as an Overwrite: resuming would append the
+// server's file to the old one.
+void TestFileTransferLive::passwordRetryKeepsOverwrite() {
+    m_store->put(kLocked, "/replace.txt", "secret bytes", 1700000003);
+    if (ChannelPasswordCache* cache = ChannelPasswordCache::forServer(m_lv->handler())) cache->removePassword(kLocked);
+    const QString local = m_downloads->path() + QStringLiteral("/replace.txt");
+    QFile::remove(local);
+    QVERIFY(writeFile(local, "old"));
+    m_passwordAsked = 0;
+    m_passwordResult = 1;
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    const int inits = m_lv->commands("ftinitdownload").size();
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/replace.txt");
+    item->targetFolder = m_downloads->path();
+    item->size = 12;
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kLocked, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_passwordAsked, 1, 30000);
+    const auto retry = m_lv->waitCommand("ftinitdownload", inits + 2);
+    QVERIFY(retry);
+    QVERIFY(!retry->get("cpw").value_or("").empty());
+    QCOMPARE(retry->get("seekpos").value_or(""), std::string("0"));
+    QVERIFY(waitDone(batch));
+    QVERIFY(!batch->hasFailed());
+    QCOMPARE(readAll(local), QByteArray("secret bytes"));
 }
 
 void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {
