@@ -726,9 +726,12 @@ void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile() {
     TransferThreadManager* manager = TransferThreadManager::instance();
     manager->saveUnfinishedTransfers(m_lv->handler());
     QVERIFY(QFileInfo::exists(unfinishedTransfersFilePath()));
+    const qsizetype statuses = m_relay->statuses.size();
     manager->stopServerTransfers(m_lv->handler());
     QVERIFY(waitDone(batch));
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialFile).size() > 0, 20000);
+    // The library reports the stop once the file is closed and settled.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, 20000);
+    QVERIFY(QFileInfo(partialFile).size() > 0);
     QCOMPARE(readAll(local), old);
     const qint64 partial = QFileInfo(partialFile).size();
     QVERIFY(partial < qint64(content.size()));
@@ -781,10 +784,13 @@ void TestFileTransferLive::haltedOverwriteResumesItsOwnBytes() {
     QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
     QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
     const int stops = m_lv->commands("ftstop").size();
+    const qsizetype statuses = m_relay->statuses.size();
     batch->toggleHalt();
     QVERIFY(m_lv->waitCommand("ftstop", stops + 1));
     QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partialFile).size() > 0, 20000);
+    // The library reports the stop once the file is closed and settled.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, 20000);
+    QVERIFY(QFileInfo(partialFile).size() > 0);
     // Resume continues the records whose halt the server has answered.
     QTRY_VERIFY_WITH_TIMEOUT(
         [] {
