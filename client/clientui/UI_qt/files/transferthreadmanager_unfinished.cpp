@@ -276,9 +276,11 @@ void TransferThreadManager::runRestore(uint64 scHandlerID, UnfinishedTransferTab
                 continue;
             }
             item->targetFolder = QFileInfo(localFile).path() + QLatin1Char('/');
-            // The library resumes the file under its final name.
+            // The library resumes the file under its final name; a download
+            // that was to replace a file of that name left its bytes under
+            // the partial name instead (the batch moves them when it starts).
             const QFileInfo whole(localFile);
-            item->resume = whole.isFile() && whole.size() > 0;
+            item->resume = (whole.isFile() && whole.size() > 0) || UIFileTransferManager::hasPartialData(localFile);
             if (view != nullptr && view->browserOf(stored.channelID) != nullptr) item->size = qint64(match->size);
             if (!downloads.contains(stored.channelID)) downloadOrder.append(stored.channelID);
             downloads[stored.channelID].append(item);

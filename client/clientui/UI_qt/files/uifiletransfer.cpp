@@ -4,13 +4,18 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTimerEvent>
+
+#include <cstdio>
 
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_filetransfer.h>
 
 #include "bridge/ecbdata.h"
+#include "common/filetransfer/filetransferconstants.h"
 #include "bookmarks/passworddialog.h"
 #include "bridge/errorcallbacklist.h"
 #include "foundation/channelpasswordcache.h"
@@ -349,6 +354,7 @@ unsigned int UIFileTransferManager::requestFile(ServerView* view, UIFileTransfer
     const unsigned int error = vmxclient_requestFile(sc, cid, pw.constData(), remote.constData(), overwrite ? 1 : 0,
                                                      resume ? 1 : 0, local.constData(), &id, rc.constData());
     if (error == ERROR_ok) {
+        r->m_overwrite = overwrite;
         r->m_transferID = id;
         uint64 size = 0;
         if (id != 0 && vmxclient_getTransferFileSize(id, &size) == ERROR_ok) r->m_size = size;
@@ -367,6 +373,35 @@ void UIFileTransferManager::failStart(UIFileTransfer* r, unsigned int error, con
     emit transferUpdate(r);
 }
 
+QString UIFileTransferManager::partialFileOf(const QString& localFile) {
+    return localFile + QString::fromLatin1(filetransferconstants::kPartialSuffix);
+}
+
+bool UIFileTransferManager::hasPartialData(const QString& localFile) {
+    const QFileInfo partial(partialFileOf(localFile));
+    return !partial.isSymLink() && partial.isFile() && partial.size() > 0;
+}
+
+bool UIFileTransferManager::prepareResume(const QString& localFile) {
+    const QString partial = partialFileOf(localFile);
+    if (!QFileInfo(partial).exists() && !QFileInfo(partial).isSymLink()) {
+        // The library gives an unfinished download its final name when
+        // nothing else has that name: the file there is its own.
+        return true;
+    }
+    // Left beside the final name, the partial bytes are the download's and
+    // the file of the final name is the one the user chose to replace. The
+    // library continues a download under its final name, so the partial
+    // bytes take that name now; appending to the old file instead would
+    // end with a corrupt file reported as finished.
+    if (!hasPartialData(localFile)) return false;
+    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(localFile).constData()) != 0) {
+        log(LogLevel_WARNING, QStringLiteral("Could not continue the partial file ") + partial);
+        return false;
+    }
+    return true;
+}
+
 void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
     for (const TransferFileInfo& e : files) {
         QCoreApplication::processEvents();
@@ -378,6 +413,7 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
             log(LogLevel_WARNING, QStringLiteral("Failed to create download dir and saving to ") + localDir);
         }
         const QString localFile = withSlash(localDir) + e.fileInfo.fileName();
+        const bool resume = e.resume && prepareResume(localFile);
         const QFileInfo local(localFile);
         const bool resumable = local.exists() && static_cast<uint64>(local.size()) < e.size;
         UIFileTransfer* r = addTransfer(0, e.channelID, e.scHandlerID, false, remoteFile, e.uuid, localDir, remoteDir);
@@ -390,7 +426,7 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
             continue;
         }
         if (r->m_dirOnly) continue;
-        unsigned int error = requestFile(view, r, false, e.resume);
+        unsigned int error = requestFile(view, r, false, resume);
         if (error == kFileExists) {
             QDateTime born = local.birthTime();
             if (!born.isValid()) born = local.lastModified();
@@ -496,7 +532,7 @@ void UIFileTransferManager::ecbRequestFile(const ECBData& answer, uint64 scHandl
         if (r->m_transferID != 0) vmxclient_haltTransfer(scHandlerID, r->m_transferID, 1, nullptr);
         r->m_transferID = 0;
         TransferThread* batch = TransferThreadManager::instance()->getTransferThread(r->getUuid());
-        const bool overwrite = batch != nullptr && batch->getResumeChoice() == OVERWRITE;
+        const bool overwrite = r->m_overwrite || (batch != nullptr && batch->getResumeChoice() == OVERWRITE);
         // Resuming needs a local file to continue: without one the file is
         // asked for from its start.
         const bool local = QFileInfo::exists(withSlash(r->m_downloadDir) + QFileInfo(r->m_fileName).fileName());

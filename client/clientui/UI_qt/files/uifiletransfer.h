@@ -71,6 +71,15 @@ public:
 
     static QString libraryErrorText(unsigned int error);
 
+    // Where the library keeps the bytes of an unfinished download that is
+    // to replace an existing file of its name, and whether any are there.
+    static QString partialFileOf(const QString& localFile);
+    static bool hasPartialData(const QString& localFile);
+    // Makes the local file of a download that is to be resumed hold that
+    // download's own bytes; false when it cannot, so the file is asked for
+    // from its start instead of having the rest appended to another file.
+    static bool prepareResume(const QString& localFile);
+
     // The existing-file question of a batch's file, or the batch's stored
     // answer. Pair A is (dateA, sizeA); orderSwapped shows B as the existing
     // file. NO_CHOICE when the batch is gone, or when the question was

@@ -47,6 +47,9 @@ public:
     uint64 m_timeLeft = 0;
     QString m_uuid;
     unsigned int m_status = 0;
+    // The last request of a download was to replace an existing file: a
+    // retry of it must not resume (append to) that file.
+    bool m_overwrite = false;
 };
 
 // One file a batch wants transferred: for a download the remote file (its

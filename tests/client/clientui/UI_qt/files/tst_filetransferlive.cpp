@@ -122,10 +122,14 @@ private slots:
     void uploadAndRefusedUploadAnswered();
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
+    void passwordRetryKeepsOverwrite();
     void twoSlotsNeverMoreThanTwoConnections();
     void speedLimitSetInTheWindow();
     void disconnectStopsTheBatches();
     void restoredDownloadResumesThePartialFile();
+    void restoredOverwriteNeverAppendsToTheOldFile_data();
+    void restoredOverwriteNeverAppendsToTheOldFile();
+    void haltedOverwriteResumesItsOwnBytes();
 
 private:
     FileBrowser* open(uint64 channelID);
@@ -516,6 +520,38 @@ void TestFileTransferLive::passwordAskedAndRetried() {
     QVERIFY(!batch->hasFailed());
 }
 
+// A download answered with Overwrite and then refused for the channel
+// password is asked for again as an Overwrite: resuming would append the
+// server's file to the old one.
+void TestFileTransferLive::passwordRetryKeepsOverwrite() {
+    m_store->put(kLocked, "/replace.txt", "secret bytes", 1700000003);
+    if (ChannelPasswordCache* cache = ChannelPasswordCache::forServer(m_lv->handler())) cache->removePassword(kLocked);
+    const QString local = m_downloads->path() + QStringLiteral("/replace.txt");
+    QFile::remove(local);
+    QVERIFY(writeFile(local, "old"));
+    m_passwordAsked = 0;
+    m_passwordResult = 1;
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    const int inits = m_lv->commands("ftinitdownload").size();
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/replace.txt");
+    item->targetFolder = m_downloads->path();
+    item->size = 12;
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kLocked, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_passwordAsked, 1, 30000);
+    const auto retry = m_lv->waitCommand("ftinitdownload", inits + 2);
+    QVERIFY(retry);
+    QVERIFY(!retry->get("cpw").value_or("").empty());
+    QCOMPARE(retry->get("seekpos").value_or(""), std::string("0"));
+    QVERIFY(waitDone(batch));
+    QVERIFY(!batch->hasFailed());
+    QCOMPARE(readAll(local), QByteArray("secret bytes"));
+}
+
 void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {
     FileTransferKnobs knobs;
     knobs.throttleBytesPerSecond = 400 * 1024;
@@ -646,6 +682,135 @@ void TestFileTransferLive::restoredDownloadResumesThePartialFile() {
     QVERIFY(!QFileInfo::exists(unfinishedTransfersFilePath()));
     // Nothing landed below the working folder under the stored path.
     QVERIFY(!QFileInfo::exists(QDir::currentPath() + local));
+}
+
+void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile_data() {
+    QTest::addColumn<bool>("oldFileRemoved");  // the user deleted the old file before the next login
+    QTest::newRow("old file still there") << false;
+    QTest::newRow("old file removed") << true;
+}
+
+// An Overwrite download grows under its partial name while the user's old
+// file keeps the final one. Saved at a quit and restored, it must go on
+// from its own bytes, not append the rest of the server's file to the old
+// file and call that finished.
+void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile() {
+    QFETCH(bool, oldFileRemoved);
+    const std::string content = pattern(1536 * 1024, 10);
+    m_store->put(kParent, "/over.bin", content, 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/over.bin");
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    QFile::remove(local);
+    QFile::remove(partialFile);
+    const QByteArray old = QByteArray::fromStdString(pattern(7000, 11));
+    QVERIFY(writeFile(local, old));
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    // Queued as the browser does, without depending on the folder an
+    // earlier test left the browser in.
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/over.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
+
+    // Quit with Save: the batch goes to the file, then the connection's
+    // transfers stop without deleting anything.
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    manager->saveUnfinishedTransfers(m_lv->handler());
+    QVERIFY(QFileInfo::exists(unfinishedTransfersFilePath()));
+    const qsizetype statuses = m_relay->statuses.size();
+    manager->stopServerTransfers(m_lv->handler());
+    QVERIFY(waitDone(batch));
+    // The library reports the stop once the file is closed and settled.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, 20000);
+    QVERIFY(QFileInfo(partialFile).size() > 0);
+    QCOMPARE(readAll(local), old);
+    const qint64 partial = QFileInfo(partialFile).size();
+    QVERIFY(partial < qint64(content.size()));
+    if (oldFileRemoved) QVERIFY(QFile::remove(local));
+
+    m_store->setKnobs({});
+    const int inits = m_lv->commands("ftinitdownload").size();
+    QCOMPARE(manager->countUnfinishedTransfers(m_lv->handler()), 1);
+    UnfinishedTransferTable answered;
+    manager->restoreTransfers(m_lv->handler(), answered);
+    const auto init = m_lv->waitCommand("ftinitdownload", inits + 1);
+    QVERIFY(init);
+    QCOMPARE(init->get("name").value_or(""), std::string("/over.bin"));
+    // Continued from the download's own bytes.
+    QCOMPARE(init->get("seekpos").value_or(""), std::to_string(partial));
+    TransferThread* restored = newBatch();
+    QVERIFY(restored);
+    QVERIFY(waitDone(restored));
+    QVERIFY(!restored->hasFailed());
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(partialFile));
+    QVERIFY(!QFileInfo::exists(unfinishedTransfersFilePath()));
+    // No further question: the user had answered it before the quit.
+    QCOMPARE(m_questions.size(), 1);
+}
+
+// Halted, an Overwrite download keeps its bytes under the partial name
+// beside the old file; Resume goes on from them.
+void TestFileTransferLive::haltedOverwriteResumesItsOwnBytes() {
+    const std::string content = pattern(1536 * 1024, 12);
+    m_store->put(kParent, "/halted.bin", content, 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/halted.bin");
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    QFile::remove(local);
+    QFile::remove(partialFile);
+    const QByteArray old = QByteArray::fromStdString(pattern(9000, 13));
+    QVERIFY(writeFile(local, old));
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/halted.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
+    const int stops = m_lv->commands("ftstop").size();
+    const qsizetype statuses = m_relay->statuses.size();
+    batch->toggleHalt();
+    QVERIFY(m_lv->waitCommand("ftstop", stops + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), 10000);
+    // The library reports the stop once the file is closed and settled.
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, 20000);
+    QVERIFY(QFileInfo(partialFile).size() > 0);
+    // Resume continues the records whose halt the server has answered.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [] {
+            for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
+                if (r->m_fileName == QStringLiteral("/halted.bin") && r->m_halted) return true;
+            return false;
+        }(),
+        10000);
+    QCOMPARE(readAll(local), old);
+    const qint64 partial = QFileInfo(partialFile).size();
+    const int inits = m_lv->commands("ftinitdownload").size();
+    m_store->setKnobs({});
+    batch->toggleHalt();
+    const auto resumed = m_lv->waitCommand("ftinitdownload", inits + 1);
+    QVERIFY(resumed);
+    QCOMPARE(resumed->get("seekpos").value_or(""), std::to_string(partial));
+    QVERIFY(waitDone(batch));
+    QVERIFY(!batch->hasFailed());
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(partialFile));
 }
 
 QTEST_MAIN(TestFileTransferLive)
