@@ -174,7 +174,8 @@ void TestBanListLive::addEditRemove()
     QCOMPARE(first.reason, QStringLiteral("spam"));
     QCOMPARE(first.duration, 60ULL);
     QCOMPARE(first.creatorName, QStringLiteral("Chat Tester"));
-    QVERIFY(window->form()->banEditButton->isEnabled());
+    // The buttons follow the list's end, which comes after its rows.
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->banEditButton->isEnabled(), 20000);
 
     // Edit: the new rule first, the old one deleted once it is accepted.
     const int dels = m_live->commands("bandel").size();

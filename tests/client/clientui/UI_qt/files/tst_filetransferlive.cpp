@@ -140,6 +140,11 @@ private:
     // The only batch made since the last call.
     TransferThread* newBatch();
     bool waitDone(TransferThread* batch, int ms = 60000);
+    // A slow download of `name` over an older local file of `oldSize`
+    // bytes, Overwrite answered, running with some bytes in; the local
+    // path in `local`.
+    TransferThread* startOverwriteDownload(const char* name, const std::string& content, int oldSize, int oldSeed,
+                                           QString* local);
 
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_downloads;
@@ -287,6 +292,32 @@ TransferThread* TestFileTransferLive::newBatch() {
 
 bool TestFileTransferLive::waitDone(TransferThread* batch, int ms) {
     return QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, ms);
+}
+
+TransferThread* TestFileTransferLive::startOverwriteDownload(const char* name, const std::string& content, int oldSize,
+                                                             int oldSeed, QString* local) {
+    m_store->put(kParent, name, content, 1700000000);
+    *local = m_downloads->path() + QString::fromLatin1(name);
+    QFile::remove(*local);
+    QFile::remove(*local + QStringLiteral(".vmxpart"));
+    if (!writeFile(*local, QByteArray::fromStdString(pattern(oldSize, oldSeed)))) return nullptr;
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    // Queued as the browser does, without depending on the folder an
+    // earlier test left the browser in.
+    auto* item = new TransferItem;
+    item->source = QString::fromLatin1(name);
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    if (batch == nullptr) return nullptr;
+    m_seen << batch;
+    if (!QTest::qWaitFor([&] { return m_questions.size() == 1; }, 20000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return batch->getTransferredBytes() > 100000; }, 30000)) return nullptr;
+    return batch;
 }
 
 void TestFileTransferLive::downloadFromTheBrowserShowsInTheWindow() {
@@ -697,29 +728,11 @@ void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile_data() {
 void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile() {
     QFETCH(bool, oldFileRemoved);
     const std::string content = pattern(1536 * 1024, 10);
-    m_store->put(kParent, "/over.bin", content, 1700000000);
-    const QString local = m_downloads->path() + QStringLiteral("/over.bin");
-    const QString partialFile = local + QStringLiteral(".vmxpart");
-    QFile::remove(local);
-    QFile::remove(partialFile);
-    const QByteArray old = QByteArray::fromStdString(pattern(7000, 11));
-    QVERIFY(writeFile(local, old));
-    FileTransferKnobs knobs;
-    knobs.throttleBytesPerSecond = 256 * 1024;
-    m_store->setKnobs(knobs);
-    m_answers << int(TransferResumeDialog::OVERWRITE);
-    // Queued as the browser does, without depending on the folder an
-    // earlier test left the browser in.
-    auto* item = new TransferItem;
-    item->source = QStringLiteral("/over.bin");
-    item->targetFolder = m_downloads->path();
-    item->size = static_cast<qint64>(content.size());
-    TransferThread* batch =
-        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QString local;
+    TransferThread* batch = startOverwriteDownload("/over.bin", content, 7000, 11, &local);
     QVERIFY(batch);
-    m_seen << batch;
-    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    const QByteArray old = QByteArray::fromStdString(pattern(7000, 11));
 
     // Quit with Save: the batch goes to the file, then the connection's
     // transfers stop without deleting anything.
@@ -762,27 +775,11 @@ void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile() {
 // beside the old file; Resume goes on from them.
 void TestFileTransferLive::haltedOverwriteResumesItsOwnBytes() {
     const std::string content = pattern(1536 * 1024, 12);
-    m_store->put(kParent, "/halted.bin", content, 1700000000);
-    const QString local = m_downloads->path() + QStringLiteral("/halted.bin");
-    const QString partialFile = local + QStringLiteral(".vmxpart");
-    QFile::remove(local);
-    QFile::remove(partialFile);
-    const QByteArray old = QByteArray::fromStdString(pattern(9000, 13));
-    QVERIFY(writeFile(local, old));
-    FileTransferKnobs knobs;
-    knobs.throttleBytesPerSecond = 256 * 1024;
-    m_store->setKnobs(knobs);
-    m_answers << int(TransferResumeDialog::OVERWRITE);
-    auto* item = new TransferItem;
-    item->source = QStringLiteral("/halted.bin");
-    item->targetFolder = m_downloads->path();
-    item->size = static_cast<qint64>(content.size());
-    TransferThread* batch =
-        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QString local;
+    TransferThread* batch = startOverwriteDownload("/halted.bin", content, 9000, 13, &local);
     QVERIFY(batch);
-    m_seen << batch;
-    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    const QByteArray old = QByteArray::fromStdString(pattern(9000, 13));
     const int stops = m_lv->commands("ftstop").size();
     const qsizetype statuses = m_relay->statuses.size();
     batch->toggleHalt();
