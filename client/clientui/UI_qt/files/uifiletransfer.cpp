@@ -1,5 +1,6 @@
 #include "uifiletransfer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -103,6 +104,10 @@ UIFileTransferManager* UIFileTransferManager::instance() {
         s_instance = new UIFileTransferManager();
         qRegisterMetaType<TransferFileInfoList>("TransferFileInfoList");
     }
+    // The program installs its services before the application object
+    // exists, when no timer can start: the poll starts at the first use
+    // that has an event loop.
+    if (s_instance != nullptr) s_instance->startPollingWhenPossible();
     return s_instance;
 }
 
@@ -119,7 +124,12 @@ ServerView* UIFileTransferManager::serverView(uint64 scHandlerID) {
     return lookup() ? lookup()(scHandlerID) : findOpenView(scHandlerID);
 }
 
-UIFileTransferManager::UIFileTransferManager() { m_pollTimer.start(kPollIntervalMs, this); }
+UIFileTransferManager::UIFileTransferManager() { startPollingWhenPossible(); }
+
+void UIFileTransferManager::startPollingWhenPossible() {
+    if (m_pollingWanted && !m_pollTimer.isActive() && QAbstractEventDispatcher::instance() != nullptr)
+        m_pollTimer.start(kPollIntervalMs, this);
+}
 
 UIFileTransferManager::~UIFileTransferManager() {
     m_pollTimer.stop();
@@ -129,9 +139,12 @@ UIFileTransferManager::~UIFileTransferManager() {
 }
 
 void UIFileTransferManager::setPolling(bool on) {
-    if (on && !m_pollTimer.isActive()) m_pollTimer.start(kPollIntervalMs, this);
+    m_pollingWanted = on;
+    if (on) startPollingWhenPossible();
     if (!on) m_pollTimer.stop();
 }
+
+bool UIFileTransferManager::isPolling() const { return m_pollTimer.isActive(); }
 
 QString UIFileTransferManager::libraryErrorText(unsigned int error) {
     char* text = nullptr;

@@ -68,6 +68,7 @@ public:
     // One status tick; tests stop the timer and call it themselves.
     void pollTransfers();
     void setPolling(bool on);
+    bool isPolling() const;
 
     static QString libraryErrorText(unsigned int error);
 
@@ -137,7 +138,9 @@ private:
     };
 
     int m_uploadCount = 0;
+    void startPollingWhenPossible();
     QBasicTimer m_pollTimer;
+    bool m_pollingWanted = true;
     QBasicTimer m_fileExistsTimer;
     QList<FileExists> m_fileExistsQueue;
     QList<UIFileTransfer*> m_transfers;

@@ -11,6 +11,10 @@ if(TARGET vmx_filetransferui)
   # and Debian's Qt is not built with ThreadSanitizer, so the sanitizer
   # cannot see Qt's own locks; the first run under it reported races that
   # still have to be told apart from those. Both run under ASan/UBSan.
+  # The manager made before the application object, as the program does.
+  vmx_add_qtest(NAME files_transfermanagerstart_test
+    SOURCES ${_transfers}/tst_transfermanagerstart.cpp
+    LIBS vmx_filetransferui)
   # "transfers.dat" against its fixture and damaged copies.
   vmx_add_qtest(NAME files_unfinishedtransfers_test
     SOURCES ${_transfers}/tst_unfinishedtransfers.cpp
