@@ -542,6 +542,14 @@ MainWindow::~MainWindow() {
 
     delete m_pOptionsDialog;
     m_pOptionsDialog = nullptr;
+    // The setup wizard reports its end to this window: it goes while the
+    // window is still whole (a wizard left open at a quit was destroyed
+    // with the window's children and called into the half-destroyed window).
+    if (QWidget* wizard = m_pSetupWizard) {
+        QObject::disconnect(wizard, nullptr, this, nullptr);
+        m_pSetupWizard = nullptr;
+        delete wizard;
+    }
 
     // The hotkey thread reads the tabs' hotkey sets: it ends before they go.
     m_seams.keyBindings->stopAndWait();

@@ -272,6 +272,7 @@ void MainWindow::onUpdateDone() {
     if (m_firstStart) {
         m_firstStart = false;
         if (m_pSetupWizard != nullptr || createSetupWizard(true)) {
+            uilog::info(QStringLiteral("First start: showing the setup wizard"));
             m_pSetupWizard->show();
             return;
         }

@@ -211,8 +211,14 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
     m_closeAccepted = true;
     QApplication::setQuitOnLastWindowClosed(true);
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget != this && widget->isVisible()) widget->close();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget == this || !widget->isVisible()) continue;
+        // A dialog ends as if cancelled, without its own questions: the setup
+        // wizard asks whether to abort the setup when it is closed, and that
+        // question held a quit (a SIGTERM at the first start) for good.
+        if (auto* dialog = qobject_cast<QDialog*>(widget)) dialog->done(QDialog::Rejected);
+        widget->close();
+    }
 }
 
 void MainWindow::timerEvent(QTimerEvent* event) {

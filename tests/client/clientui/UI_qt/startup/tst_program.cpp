@@ -256,16 +256,29 @@ private slots:
     }
 
     // A first start asks about the plug-in file type before the main loop
-    // runs; a SIGTERM while that question is open still ends the program.
+    // runs; a SIGTERM while that question is open still ends the program,
+    // also when the setup wizard of a new user is open beside it (closing
+    // it asks whether to abort the setup, which held the quit).
+    void sigtermDuringFirstStartQuestion_data() {
+        QTest::addColumn<bool>("newUser");
+        QTest::newRow("question") << false;
+        QTest::newRow("question and setup wizard") << true;
+    }
     void sigtermDuringFirstStartQuestion() {
+        QFETCH(bool, newUser);
         QTemporaryDir config;
         QVERIFY(config.isValid());
-        QFile secrets(config.path() + "/vmxclientui_qt.secrets.conf");
-        QVERIFY(secrets.open(QIODevice::WriteOnly));
-        secrets.close();
+        if (!newUser) {
+            QFile secrets(config.path() + "/vmxclientui_qt.secrets.conf");
+            QVERIFY(secrets.open(QIODevice::WriteOnly));
+            secrets.close();
+        }
         Program program(config.path(), {});
         QVERIFY2(program.waitReady(), program.everything().constData());
-        QCOMPARE(program.terminate(), 0);
+        if (newUser)
+            QVERIFY2(program.waitFor("First start: showing the setup wizard"), program.everything().constData());
+        const int code = program.terminate();
+        QVERIFY2(code == 0, (QByteArray::number(code) + "\n" + program.everything()).constData());
         QVERIFY(!QFileInfo::exists(SingleInstanceChecker::socketPath()));
     }
 
