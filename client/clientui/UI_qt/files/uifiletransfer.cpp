@@ -16,7 +16,6 @@
 #include <vmxclient/vmxclient_filetransfer.h>
 
 #include "bridge/ecbdata.h"
-#include "common/filetransfer/filetransferconstants.h"
 #include "bookmarks/passworddialog.h"
 #include "bridge/errorcallbacklist.h"
 #include "foundation/channelpasswordcache.h"
@@ -39,6 +38,10 @@ constexpr unsigned int kInvalidChannelPassword = 0x030D;
 constexpr int kErrorMessageKind = 18;
 // The status poll's period.
 constexpr int kPollIntervalMs = 1000;
+// The name the library gives the bytes of a download that may not replace
+// an existing file yet: "<final name>.vmxpart", beside it. The public
+// interface does not name it; the live tests check the two agree.
+constexpr char kLibraryPartialSuffix[] = ".vmxpart";
 
 UIFileTransferManager* s_instance = nullptr;
 bool s_destroyed = false;
@@ -387,7 +390,7 @@ void UIFileTransferManager::failStart(UIFileTransfer* r, unsigned int error, con
 }
 
 QString UIFileTransferManager::partialFileOf(const QString& localFile) {
-    return localFile + QString::fromLatin1(filetransferconstants::kPartialSuffix);
+    return localFile + QString::fromLatin1(kLibraryPartialSuffix);
 }
 
 bool UIFileTransferManager::hasPartialData(const QString& localFile) {
