@@ -39,6 +39,11 @@ UrlCatcherTableView::UrlCatcherTableView(QWidget* parent) : QTableView(parent) {
     if (state.isEmpty() || state.size() > kMaxHeaderStateBytes || !header->restoreState(state)) {
         header->setSortIndicator(UrlCatcherFilter::LastColumn, Qt::DescendingOrder);
         setColumnWidth(UrlCatcherFilter::UrlColumn, width() / 3);
+        // The other columns at least as wide as their titles (at Qt's
+        // default section size "Times Mentioned" was cut).
+        for (int column = 0; column < UrlCatcherFilter::ColumnCount; ++column)
+            if (column != UrlCatcherFilter::UrlColumn)
+                setColumnWidth(column, qMax(columnWidth(column), header->sectionSizeHint(column)));
     }
 
     m_openAction = new QAction(tr("Open in Webbrowser"), this);
