@@ -196,7 +196,7 @@ size_t libraryClientList(const std::string& text, ChanClients& model) {
         uint64_t hint = 0;
         const uint16_t clid = record->getParamAsAnyID("clid", hint);
         const uint64_t ctid = record->getParamAsUInt64("ctid", hint = 0);
-        Variables props(getClientPrototype());
+        Variables props(getClientPrototype(), model.getMemory());
         props.setFromParameters(*record);
         uint32_t error = 0;
         model.addClient(clid, ctid, std::move(props), error);
@@ -212,7 +212,7 @@ size_t libraryChannelList(const std::string& text, ChanClients& model) {
         uint64_t hint = 0;
         const uint64_t cid = record->getParamAsUInt64("cid", hint);
         const uint64_t cpid = record->getParamAsUInt64("cpid", hint);
-        Variables props(getChannelPrototype());
+        Variables props(getChannelPrototype(), model.getMemory());
         props.setFromParameters(*record);
         uint32_t error = 0;
         model.addChannel(cid, cpid, std::move(props), error);

@@ -152,7 +152,7 @@ void benchClientList() {
             uint64_t hint = 0;
             uint16_t clid = record->getParamAsAnyID("clid", hint);
             uint64_t ctid = record->getParamAsUInt64("ctid", hint = 0);
-            Variables props(getClientPrototype());
+            Variables props(getClientPrototype(), model.getMemory());
             props.setFromParameters(*record);
             uint32_t error = 0;
             model.addClient(clid, ctid, std::move(props), error);
@@ -188,7 +188,7 @@ void benchChannelList() {
             uint64_t hint = 0;
             uint64_t cid = record->getParamAsUInt64("cid", hint);
             uint64_t cpid = record->getParamAsUInt64("cpid", hint);
-            Variables props(getChannelPrototype());
+            Variables props(getChannelPrototype(), model.getMemory());
             props.setFromParameters(*record);
             uint32_t error = 0;
             model.addChannel(cid, cpid, std::move(props), error);
@@ -204,6 +204,77 @@ void benchChannelList() {
     std::printf("  page faults: first build %ld, a rebuild %ld\n", first.faults, first.rebuildFaults);
     std::printf("ratio channel_list_parse_apply_vs_split %.3f\n", split / apply);
     std::printf("ratio channel_list_first_parse_apply_vs_split %.3f\n", split / first.seconds);
+}
+
+// Clients that leave and come back reuse the model memory their
+// predecessors freed: after many rounds the model holds as many slabs as
+// after its first build.
+void benchReenter() {
+    const int n = 5000;
+    const int rounds = 200;
+    const std::string text = clientListText(n);
+    ChanClients model(1);
+    addTopChannels(model, 20);
+    auto enterAll = [&] {
+        bool ok = false;
+        ParameterParser parser(text, ok);
+        ParameterPieces pieces(parser);
+        while (ParameterParser* record = pieces.next()) {
+            uint64_t hint = 0;
+            uint16_t clid = record->getParamAsAnyID("clid", hint);
+            uint64_t ctid = record->getParamAsUInt64("ctid", hint = 0);
+            Variables props(getClientPrototype(), model.getMemory());
+            props.setFromParameters(*record);
+            uint32_t error = 0;
+            model.addClient(clid, ctid, std::move(props), error);
+        }
+    };
+    const long faultsBefore = minorFaults();
+    enterAll();
+    const long firstFaults = minorFaults() - faultsBefore;
+    const size_t firstSlabs = model.getSlabs().slabCount();
+    const size_t firstBytes = model.getSlabs().bytesInUse();
+    std::vector<uint16_t> ids;
+    model.collectClientIds(ids);
+    const long roundsBefore = minorFaults();
+    for (int round = 0; round < rounds; ++round) {
+        for (uint16_t id : ids) model.delClient(id);
+        enterAll();
+    }
+    const long roundFaults = minorFaults() - roundsBefore;
+    std::printf("%d clients leaving and entering again %d times:\n", n, rounds);
+    std::printf("  model slabs: %zu after the first build, %zu after the last round (%zu cached for the next connection)\n",
+                firstSlabs, model.getSlabs().slabCount(), ModelSlabs::cachedSlabCount());
+    std::printf("  slab bytes in use: %zu after the first build, %zu after the last round; page faults: first build %ld, all rounds %ld\n",
+                firstBytes, model.getSlabs().bytesInUse(), firstFaults, roundFaults);
+    std::printf("ratio client_reenter_slabs_vs_first_build %.3f\n",
+                firstSlabs ? static_cast<double>(model.getSlabs().slabCount()) / static_cast<double>(firstSlabs) : 0.0);
+}
+
+long residentKiB() {
+    long pages = 0;
+    long resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return resident * 4;
+}
+
+// What a small connection's model costs in resident memory: a slab is
+// mapped as a whole huge page where the kernel grants one.
+void benchResident() {
+    const long before = residentKiB();
+    {
+        ChanClients model(1);
+        addTopChannels(model, 5);
+        addClients(model, 10, 5);
+        const long with = residentKiB();
+        std::printf("model of 5 channels and 10 clients: resident memory grows by %ld KiB (%zu slab(s), %zu bytes in use)\n",
+                    with - before, model.getSlabs().slabCount(), model.getSlabs().bytesInUse());
+    }
+    std::printf("  after it is closed: %ld KiB above the start (%zu slab(s) cached)\n", residentKiB() - before,
+                ModelSlabs::cachedSlabCount());
 }
 
 void benchMove() {
@@ -295,11 +366,14 @@ void benchLookups() {
 
 int main(int argc, char** argv) {
     // An argument runs only the named part ("clients", "channels", "move",
-    // "lookups"), for profiling one of them.
+    // "lookups", "reenter", "resident"), for profiling one of them.
     const std::string only = argc > 1 ? argv[1] : "";
+    // First, while the process has touched little memory.
+    if (only.empty() || only == "resident") benchResident();
     if (only.empty() || only == "clients") benchClientList();
     if (only.empty() || only == "channels") benchChannelList();
     if (only.empty() || only == "move") benchMove();
     if (only.empty() || only == "lookups") benchLookups();
+    if (only.empty() || only == "reenter") benchReenter();
     return 0;
 }

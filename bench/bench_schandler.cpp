@@ -35,6 +35,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 
 #include "client/clientlib/serverconnectionhandler.h"
 #include "common/chanclients/chanclients.h"
+#include "common/modelslabs.h"
 #include "common/cryptosetup.h"
 #include "common/encryption/keymanager.h"
 #include "common/net/udpsockets.h"
@@ -182,7 +183,7 @@ double applyToBareModel(const std::vector<std::string>& texts, double& cpuMs) {
             if (name == "channellist") {
                 const uint64_t cid = r->getParamAsUInt64("cid", hint);
                 const uint64_t cpid = r->getParamAsUInt64("cpid", hint);
-                Variables props(getChannelPrototype());
+                Variables props(getChannelPrototype(), model.getMemory());
                 props.setFromParameters(*r);
                 uint32_t error = 0;
                 model.addChannel(cid, cpid, std::move(props), error, 0);
@@ -193,7 +194,7 @@ double applyToBareModel(const std::vector<std::string>& texts, double& cpuMs) {
                 const uint64_t ctid =
                     r->hasParam("ctid", h2) ? r->getParamAsUInt64("ctid", h2) : parser.getParamAsUInt64("ctid", h2 = 0);
                 const uint16_t clid = r->getParamAsAnyID("clid", hint);
-                Variables props(getClientPrototype());
+                Variables props(getClientPrototype(), model.getMemory());
                 props.setFromParameters(*r);
                 uint32_t error = 0;
                 model.addClient(clid, ctid, std::move(props), error);
@@ -320,13 +321,25 @@ int main() {
     // What the handler holds is what its destruction gives back (the server
     // runs in this process too, so growth during the login would count it).
     handler->setCommandCpuSinkForTesting(nullptr);
-    const size_t heapWithHandler = heapInUse();
+    // The model's slabs are not in the heap's figure: their bytes in use are
+    // added, and what a closed connection leaves in the slab cache (counted
+    // as in use afterwards: the next connection takes it).
+    size_t slabBytes = 0;
+    size_t slabsHeld = 0;
+    if (const ChanClients* model = handler->chanClientsForTesting()) {
+        slabBytes = model->getSlabs().bytesInUse();
+        slabsHeld = model->getSlabs().slabCount();
+    }
+    const size_t cachedBefore = ModelSlabs::cachedSlabCount() * ModelSlabs::kSlabBytes;
+    const size_t heapWithHandler = heapInUse() + slabBytes + cachedBefore;
     handler.reset();
     ServerConnectionHandler::waitForDeferredDestruction();
-    const size_t heapWithout = heapInUse();
+    const size_t heapWithout = heapInUse() + ModelSlabs::cachedSlabCount() * ModelSlabs::kSlabBytes;
     const size_t held = heapWithHandler > heapWithout ? heapWithHandler - heapWithout : 0;
     std::printf("handler memory: %zu bytes, %.0f bytes per client (channels included)\n", held,
                 clients.empty() ? 0.0 : static_cast<double>(held) / clients.size());
+    std::printf("  of which model slabs: %zu bytes in use in %zu slabs of %zu bytes\n", slabBytes, slabsHeld,
+                ModelSlabs::kSlabBytes);
     udp.stop();
     return 0;
 }

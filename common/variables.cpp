@@ -61,41 +61,105 @@ void noteConversion(bool failed, uint32_t* error, const char* what, std::string_
 }
 }  // namespace
 
-Variables::Variables(const VariablesPrototype& prototype)
-    : m_Prototype(&prototype), m_Values(prototype.getDefaults()) {}
+void Variables::allocateSlots(uint64_t count) {
+    const size_t bytes = static_cast<size_t>(count) * sizeof(VariableValue);
+    m_Count = count;
+    if (count == 0) return;
+    void* raw = m_Memory != nullptr ? m_Memory->allocate(bytes, alignof(VariableValue)) : ::operator new(bytes);
+    m_Values = static_cast<VariableValue*>(raw);
+}
 
-Variables::Variables(const Variables& other) : m_Prototype(other.m_Prototype), m_Values(other.m_Values) {}
+// Every slot is plain bits but a text with a block, which gets a block of
+// its own in this table's memory.
+void Variables::copySlotsFrom(const VariableValue* from) {
+    for (uint64_t i = 0; i < m_Count; ++i) VariableValue::constructCopy(m_Values + i, from[i], m_Memory);
+}
+
+// A slot without its text is plain bits, so the slots are not destroyed one
+// by one.
+void Variables::releaseSlots() {
+    if (m_Values == nullptr) return;
+    for (uint64_t i = 0; i < m_Count; ++i) {
+        VariableValue& v = m_Values[i];
+        if (v.type == vt_string) v.value.s.release(m_Memory);
+    }
+    const size_t bytes = static_cast<size_t>(m_Count) * sizeof(VariableValue);
+    if (m_Memory != nullptr) {
+        m_Memory->deallocate(m_Values, bytes, alignof(VariableValue));
+    } else {
+        ::operator delete(m_Values);
+    }
+    m_Values = nullptr;
+    m_Count = 0;
+}
+
+Variables::Variables(const VariablesPrototype& prototype, std::pmr::memory_resource* memory)
+    : m_Prototype(&prototype), m_Memory(memory) {
+    allocateSlots(prototype.getCount());
+    if (prototype.hasTextBlocks()) {
+        copySlotsFrom(prototype.getDefaults().data());
+    } else if (m_Count != 0) {
+        // Plain bits (VariableValue's own copy is this memcpy for them).
+        std::memcpy(static_cast<void*>(m_Values), static_cast<const void*>(prototype.getDefaults().data()),
+                    static_cast<size_t>(m_Count) * sizeof(VariableValue));
+    }
+}
+
+Variables::Variables(const Variables& other) : Variables(other, nullptr) {}
+
+Variables::Variables(const Variables& other, std::pmr::memory_resource* memory)
+    : m_Prototype(other.m_Prototype), m_Memory(memory) {
+    allocateSlots(other.m_Count);
+    copySlotsFrom(other.m_Values);
+}
 
 Variables::Variables(Variables&& other) noexcept
-    : m_Prototype(other.m_Prototype), m_Values(std::move(other.m_Values)) {}
+    : m_Prototype(other.m_Prototype), m_Memory(other.m_Memory), m_Values(other.m_Values), m_Count(other.m_Count) {
+    other.m_Values = nullptr;
+    other.m_Count = 0;
+}
 
-Variables::~Variables() = default;
+Variables::Variables(Variables&& other, std::pmr::memory_resource* memory)
+    : m_Prototype(other.m_Prototype), m_Memory(memory) {
+    if (other.m_Memory == memory) {
+        m_Values = other.m_Values;
+        m_Count = other.m_Count;
+        other.m_Values = nullptr;
+        other.m_Count = 0;
+        return;
+    }
+    allocateSlots(other.m_Count);
+    copySlotsFrom(other.m_Values);
+    other.releaseSlots();
+}
+
+Variables::~Variables() { releaseSlots(); }
 
 void Variables::checkItemIndexValid(uint64_t aIndex) const {
-    if (aIndex >= m_Values.size()) {
+    if (aIndex >= m_Count) {
         critical("checkItemIndexValid() on unregistered variable | Index:" + uint64ToString(aIndex));
     }
 }
 
 void Variables::checkIsValidItem(uint64_t aIndex) const {
     checkItemIndexValid(aIndex);
-    if (aIndex < m_Values.size() && m_Values[static_cast<size_t>(aIndex)].type == vt_none) {
+    if (aIndex < m_Count && m_Values[static_cast<size_t>(aIndex)].type == vt_none) {
         critical("checkIsValidItem() on uninitialized variable | Index:" + uint64ToString(aIndex));
     }
 }
 
 VariableType Variables::getVariableType(uint64_t aIndex) const {
     checkItemIndexValid(aIndex);
-    return aIndex < m_Values.size() ? m_Values[static_cast<size_t>(aIndex)].type : vt_none;
+    return aIndex < m_Count ? m_Values[static_cast<size_t>(aIndex)].type : vt_none;
 }
 
 uint32_t Variables::getVariableFlags(uint64_t aIndex) const {
     checkItemIndexValid(aIndex);
-    return aIndex < m_Values.size() ? m_Values[static_cast<size_t>(aIndex)].flags : 0;
+    return aIndex < m_Count ? m_Values[static_cast<size_t>(aIndex)].flags : 0;
 }
 
 const VariableValue* Variables::slotFor(uint64_t aIndex, const char* routine) const {
-    if (aIndex >= m_Values.size()) {
+    if (aIndex >= m_Count) {
         checkItemIndexValid(aIndex);
         return nullptr;
     }
@@ -113,7 +177,7 @@ const VariableValue* Variables::slotFor(uint64_t aIndex, const char* routine) co
 
 VariableValue* Variables::slotForWrite(uint64_t aIndex, const char* routine) {
     // The set flag goes on before the type is looked at.
-    if (aIndex < m_Values.size()) m_Values[static_cast<size_t>(aIndex)].isSet = true;
+    if (aIndex < m_Count) m_Values[static_cast<size_t>(aIndex)].isSet = true;
     return const_cast<VariableValue*>(slotFor(aIndex, routine));
 }
 
@@ -245,7 +309,7 @@ void Variables::setVariableAsInt(uint64_t aIndex, int32_t x) {
         case vt_int: v.value.i = x; break;
         case vt_uint: v.value.u = static_cast<uint32_t>(x); break;
         case vt_uint64: v.value.u64 = static_cast<uint64_t>(static_cast<int64_t>(x)); break;
-        case vt_string: v.value.s.assign(intToString(x)); break;
+        case vt_string: v.value.s.assign(intToString(x), m_Memory); break;
         case vt_bool: v.value.b = x != 0; break;
         case vt_double: v.value.d = static_cast<double>(x); break;
         default: break;
@@ -260,7 +324,7 @@ void Variables::setVariableAsUInt(uint64_t aIndex, uint32_t x) {
         case vt_int: v.value.i = static_cast<int32_t>(x); break;
         case vt_uint: v.value.u = x; break;
         case vt_uint64: v.value.u64 = x; break;
-        case vt_string: v.value.s.assign(uintToString(x)); break;
+        case vt_string: v.value.s.assign(uintToString(x), m_Memory); break;
         case vt_bool: v.value.b = x != 0; break;
         case vt_double: v.value.d = static_cast<double>(x); break;
         default: break;
@@ -275,7 +339,7 @@ void Variables::setVariableAsUInt64(uint64_t aIndex, const uint64_t& x) {
         case vt_int: v.value.i = static_cast<int32_t>(static_cast<uint32_t>(x)); break;
         case vt_uint: v.value.u = static_cast<uint32_t>(x); break;
         case vt_uint64: v.value.u64 = x; break;
-        case vt_string: v.value.s.assign(uint64ToString(x)); break;
+        case vt_string: v.value.s.assign(uint64ToString(x), m_Memory); break;
         case vt_bool: v.value.b = x != 0; break;
         case vt_double: v.value.d = static_cast<double>(x); break;
         default: break;
@@ -284,24 +348,24 @@ void Variables::setVariableAsUInt64(uint64_t aIndex, const uint64_t& x) {
 
 uint32_t Variables::setVariableAsString(uint64_t aIndex, std::string_view x) {
     checkItemIndexValid(aIndex);
-    if (aIndex >= m_Values.size()) return ERROR_convert_error;
+    if (aIndex >= m_Count) return ERROR_convert_error;
     m_Values[static_cast<size_t>(aIndex)].isSet = true;
     VariableValue& v = m_Values[static_cast<size_t>(aIndex)];
     if (v.type == vt_none) {
         critical("setVariableAsString() on uninitialized variable | Index:" + uint64ToString(aIndex));
         return ERROR_convert_error;
     }
-    return storeText(v, x);
+    return storeText(v, x, m_Memory);
 }
 
 // The text into a registered slot of any type (its set flag already on).
-uint32_t Variables::storeText(VariableValue& v, std::string_view x) {
+uint32_t Variables::storeText(VariableValue& v, std::string_view x, std::pmr::memory_resource* memory) {
     bool failed = false;
     switch (v.type) {
         case vt_int: v.value.i = stringToIntChecked(x.data(), x.size(), failed); break;
         case vt_uint: v.value.u = stringToUInt(x.data(), x.size(), failed); break;
         case vt_uint64: v.value.u64 = stringToUInt64(x.data(), x.size(), failed); break;
-        case vt_string: v.value.s.assign(x); break;
+        case vt_string: v.value.s.assign(x, memory); break;
         case vt_bool: v.value.b = x == "1"; break;
         case vt_double: v.value.d = stringToDoubleChecked(x, failed); break;
         default:
@@ -319,7 +383,7 @@ void Variables::setVariableAsBool(uint64_t aIndex, bool x) {
         case vt_int: v.value.i = x ? 1 : 0; break;
         case vt_uint: v.value.u = x ? 1u : 0u; break;
         case vt_uint64: v.value.u64 = x ? 1u : 0u; break;
-        case vt_string: v.value.s.assign(x ? "1" : "0"); break;
+        case vt_string: v.value.s.assign(x ? "1" : "0", m_Memory); break;
         case vt_bool: v.value.b = x; break;
         case vt_double: v.value.d = x ? 1.0 : 0.0; break;
         default: break;
@@ -334,7 +398,7 @@ void Variables::setVariableAsDouble(uint64_t aIndex, double x) {
         case vt_int: v.value.i = doubleToInt32(x); break;
         case vt_uint: v.value.u = doubleToUInt32Bits(x); break;
         case vt_uint64: v.value.u64 = doubleToUInt64(x); break;
-        case vt_string: v.value.s.assign(floatToString(static_cast<float>(x))); break;
+        case vt_string: v.value.s.assign(floatToString(static_cast<float>(x)), m_Memory); break;
         case vt_bool: v.value.b = !(x == 0.0); break;
         case vt_double: v.value.d = x; break;
         default: break;
@@ -343,7 +407,7 @@ void Variables::setVariableAsDouble(uint64_t aIndex, double x) {
 
 bool Variables::isVariableSet(uint64_t aIndex) const {
     checkIsValidItem(aIndex);
-    return aIndex < m_Values.size() && m_Values[static_cast<size_t>(aIndex)].isSet;
+    return aIndex < m_Count && m_Values[static_cast<size_t>(aIndex)].isSet;
 }
 
 void Variables::applyUpdate(const Variables& update, uint32_t mask) {
@@ -351,17 +415,17 @@ void Variables::applyUpdate(const Variables& update, uint32_t mask) {
         modelAssert("&m_Prototype == &update.m_Prototype", __FILE__, __LINE__, kChannel, 0);
         return;
     }
-    for (size_t i = 0; i < m_Values.size(); ++i) {
+    for (size_t i = 0; i < m_Count; ++i) {
         const VariableValue& u = update.m_Values[i];
         if (!u.isSet || (u.flags & mask) == 0) continue;
         m_Values[i].isSet = true;
-        m_Values[i].copyValueFrom(u);
+        m_Values[i].copyValueFrom(u, m_Memory);
     }
 }
 
 std::string Variables::getParameterText(uint32_t mask, bool onlySet) const {
     CommandBuilder builder;
-    for (size_t i = 0; i < m_Values.size(); ++i) {
+    for (size_t i = 0; i < m_Count; ++i) {
         const VariableValue& v = m_Values[i];
         if ((v.flags & mask) == 0) continue;
         if (onlySet && !v.isSet) continue;
@@ -376,7 +440,7 @@ std::string Variables::getUpdateDiff(const Variables& original, const Variables&
         return std::string();
     }
     CommandBuilder builder;
-    for (size_t i = 0; i < updated.m_Values.size(); ++i) {
+    for (size_t i = 0; i < updated.m_Count; ++i) {
         updated.checkIsValidItem(i);
         const VariableValue& u = updated.m_Values[i];
         if (!u.isSet) continue;
@@ -461,7 +525,7 @@ uint32_t Variables::setFromParameters(ParameterParser& parser) {
         // checks.
         VariableValue& slot = m_Values[static_cast<size_t>(index)];
         slot.isSet = true;
-        uint32_t r = storeText(slot, value);
+        uint32_t r = storeText(slot, value, m_Memory);
         if (r != 0) return r;
     }
     return 0;

@@ -3,8 +3,14 @@
 // client, connection info). Any value can be read or written through any of
 // the six access types; conversions follow fixed rules. Not thread-safe: its
 // owner serialises access.
+//
+// Its slots and texts come from the memory it is made with: the ordinary heap
+// by default, a connection's model memory for the tables the model holds.
+// A copy is made on the heap unless a memory is named, also a copy of a
+// model's table (it may outlive the model).
 
 #include <cstdint>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,15 +22,22 @@ class ParameterParser;
 
 class Variables {
 public:
-    explicit Variables(const VariablesPrototype& prototype);
+    // `memory` null: the ordinary heap.
+    explicit Variables(const VariablesPrototype& prototype, std::pmr::memory_resource* memory = nullptr);
     Variables(const Variables& other);
+    Variables(const Variables& other, std::pmr::memory_resource* memory);
     // Takes the slots of `other`, which is left without any (only its
     // destruction is allowed afterwards).
     Variables(Variables&& other) noexcept;
+    // Takes the slots of `other` when they are in `memory`, else copies them
+    // there; `other` is left as by the move above either way.
+    Variables(Variables&& other, std::pmr::memory_resource* memory);
     Variables& operator=(const Variables&) = delete;
     virtual ~Variables();
 
     const VariablesPrototype& getPrototype() const { return *m_Prototype; }
+    // Null for the ordinary heap.
+    std::pmr::memory_resource* getMemory() const { return m_Memory; }
 
     // Getters. `error` (optional) is set to 0, or to 0x0604 when a stored
     // text does not convert to the number asked for. Without `error` such a
@@ -81,7 +94,7 @@ public:
     // pre-check for numbers that come from a library caller).
     // Inline: the public getters check the number once per call with it.
     bool isValidVariable(uint64_t aIndex) const {
-        return aIndex < m_Values.size() && m_Values[static_cast<size_t>(aIndex)].type != vt_none;
+        return aIndex < m_Count && m_Values[static_cast<size_t>(aIndex)].type != vt_none;
     }
     VariableType getVariableType(uint64_t aIndex) const;
     uint32_t getVariableFlags(uint64_t aIndex) const;
@@ -113,10 +126,15 @@ private:
         if (error != nullptr) *error = 0;
         return value;
     }
-    static uint32_t storeText(VariableValue& v, std::string_view text);
+    static uint32_t storeText(VariableValue& v, std::string_view text, std::pmr::memory_resource* memory);
+    void allocateSlots(uint64_t count);
+    void copySlotsFrom(const VariableValue* from);
+    void releaseSlots();
     const VariableValue* slotFor(uint64_t aIndex, const char* routine) const;
     VariableValue* slotForWrite(uint64_t aIndex, const char* routine);
 
     const VariablesPrototype* m_Prototype;
-    std::vector<VariableValue> m_Values;
+    std::pmr::memory_resource* m_Memory;
+    VariableValue* m_Values = nullptr;
+    uint64_t m_Count = 0;
 };

@@ -56,6 +56,7 @@ VariablesPrototype& VariablesPrototype::addStringVariable(std::string_view name,
     VariableValue& slot = beginRegistration(name, aIndex, flags, vt_string);
     slot.value.s.resetHandle();
     slot.value.s.assign(def);
+    if (!def.empty()) m_hasTextBlocks = true;
     return *this;
 }
 

@@ -39,6 +39,9 @@ public:
 
     uint64_t getCount() const { return m_DefaultVariables.size(); }
     const std::vector<VariableValue>& getDefaults() const { return m_DefaultVariables; }
+    // False when no default is a text with a block: a new table's slots are
+    // then the defaults' bytes as they are.
+    bool hasTextBlocks() const { return m_hasTextBlocks; }
 
 private:
     VariableValue& beginRegistration(std::string_view name, uint64_t aIndex, uint32_t flags, VariableType type);
@@ -53,4 +56,5 @@ private:
     // record looks up every key, so no string is built and no tree walked.
     std::vector<uint32_t> m_NameSlots;
     uint64_t m_NamedCount = 0;
+    bool m_hasTextBlocks = false;
 };

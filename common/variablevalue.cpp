@@ -30,18 +30,35 @@ uint64_t VariableString::blockSize() const {
     return m_block == nullptr ? 0 : reinterpret_cast<const BlockHeader*>(m_block)->size;
 }
 
-void VariableString::assign(std::string_view text) {
+namespace {
+char* allocateBlock(uint64_t size, std::pmr::memory_resource* memory) {
+    if (memory != nullptr) return static_cast<char*>(memory->allocate(static_cast<size_t>(size), 16));
+    char* block = static_cast<char*>(std::malloc(static_cast<size_t>(size)));
+    if (block == nullptr) throw std::bad_alloc();
+    return block;
+}
+
+void freeBlock(char* block, std::pmr::memory_resource* memory) {
+    if (block == nullptr) return;
+    if (memory != nullptr) {
+        memory->deallocate(block, static_cast<size_t>(reinterpret_cast<const BlockHeader*>(block)->size), 16);
+    } else {
+        std::free(block);
+    }
+}
+}  // namespace
+
+void VariableString::assign(std::string_view text, std::pmr::memory_resource* memory) {
     if (m_block == nullptr && text.empty()) return;
     uint64_t need = blockSizeFor(text.size());
     if (m_block == nullptr || blockSize() < need) {
         // Allocate before freeing: `text` may point into the present block.
-        char* fresh = static_cast<char*>(std::malloc(static_cast<size_t>(need)));
-        if (fresh == nullptr) throw std::bad_alloc();
+        char* fresh = allocateBlock(need, memory);
         auto* h = reinterpret_cast<BlockHeader*>(fresh);
         h->length = text.size();
         h->size = need;
         if (!text.empty()) std::memcpy(fresh + kHeaderSize, text.data(), text.size());
-        std::free(m_block);
+        freeBlock(m_block, memory);
         m_block = fresh;
         return;
     }
@@ -50,8 +67,8 @@ void VariableString::assign(std::string_view text) {
     h->length = text.size();
 }
 
-void VariableString::release() {
-    std::free(m_block);
+void VariableString::release(std::pmr::memory_resource* memory) {
+    freeBlock(m_block, memory);
     m_block = nullptr;
 }
 
@@ -80,12 +97,12 @@ VariableValue::~VariableValue() {
     if (type == vt_string) value.s.release();
 }
 
-void VariableValue::copyValueFrom(const VariableValue& other) {
+void VariableValue::copyValueFrom(const VariableValue& other, std::pmr::memory_resource* memory) {
     if (type == vt_string) {
         if (other.type == vt_string) {
-            value.s.assign(other.value.s.view());
+            value.s.assign(other.value.s.view(), memory);
         } else {
-            value.s.assign(std::string_view());
+            value.s.assign(std::string_view(), memory);
         }
     } else if (other.type != vt_string) {
         value.u64 = other.value.u64;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,9 @@ enum VariableType : uint8_t {
 // block of [length u64][block size u64][bytes], the size rounded up to a
 // multiple of 256 so rewriting a text of similar length reuses the block.
 // A plain handle so that it can live in the slot's 64-bit value; the owner
-// (VariableValue) calls release()/assign() explicitly.
+// (VariableValue) calls release()/assign() explicitly. The block comes from
+// `memory`, or from the ordinary heap when that is null; every assign and
+// the release of one handle name the same memory.
 class VariableString {
 public:
     static constexpr uint64_t kHeaderSize = 16;
@@ -29,8 +32,8 @@ public:
     std::string_view view() const;
     uint64_t length() const;
     uint64_t blockSize() const;  // 0 when there is no block
-    void assign(std::string_view text);
-    void release();
+    void assign(std::string_view text, std::pmr::memory_resource* memory = nullptr);
+    void release(std::pmr::memory_resource* memory = nullptr);
     bool hasBlock() const { return m_block != nullptr; }
     // Starts a fresh handle (no block) in a slot that held another type.
     void resetHandle() { m_block = nullptr; }
@@ -60,8 +63,17 @@ public:
     // True when the two slots hold different values (different types always
     // differ; NaN differs from itself; 0.0 equals -0.0).
     bool differsFrom(const VariableValue& other) const;
-    // Copies the value of `other` (same type expected), leaving type and flags.
-    void copyValueFrom(const VariableValue& other);
+    // Copies the value of `other` (same type expected), leaving type and
+    // flags; a text block of this slot comes from `memory` (null: the heap).
+    void copyValueFrom(const VariableValue& other, std::pmr::memory_resource* memory = nullptr);
+    // A copy of `other` in raw storage, its text block from `memory`.
+    static void constructCopy(VariableValue* at, const VariableValue& other, std::pmr::memory_resource* memory) {
+        std::memcpy(static_cast<void*>(at), static_cast<const void*>(&other), sizeof(VariableValue));
+        if (at->type == vt_string && other.value.s.m_block != nullptr) {
+            at->value.s.resetHandle();
+            at->value.s.assign(other.value.s.view(), memory);
+        }
+    }
 
     union {
         int32_t i;

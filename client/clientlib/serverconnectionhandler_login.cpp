@@ -297,7 +297,9 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
     // A bare "channellist" has a first record that holds only the name.
     const bool noRecord = parser.getParamCount() <= 1;
     while (ParameterParser* record = noRecord ? nullptr : records.next()) {
-        Variables properties(getChannelPrototype());
+        // Built in the model's memory once there is a model, so that the
+        // model takes the table over instead of copying it.
+        Variables properties(getChannelPrototype(), m_pChanClients ? m_pChanClients->getMemory() : nullptr);
         uint64_t hint = 0;
         const uint64_t cid = record->getParamAsUInt64("cid", hint);
         if (record->getErrorCode() != ERROR_ok) return record->getErrorCode();

@@ -217,7 +217,8 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
         }
 
         if (visibility == ENTER_VISIBILITY) {
-            Variables props(getClientPrototype());
+            // In the model's memory: the model takes it over without a copy.
+            Variables props(getClientPrototype(), m_pChanClients->getMemory());
             uint32_t err = props.setFromParameters(*rec);
             if (err == 0) m_pChanClients->addClient(clid, newChannel, std::move(props), err);
             if (err != 0) {

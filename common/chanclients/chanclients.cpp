@@ -19,7 +19,11 @@ const char* const kChannel = "ChanClients";
 std::atomic<uint64_t> g_lastClockCheckTick{0};
 }  // namespace
 
-ChanClients::ChanClients(uint64_t schandlerId) : ChannelContainer(nullptr), m_schandlerId(schandlerId) {}
+ChanClients::ChanClients(uint64_t schandlerId)
+    : ChannelContainer(nullptr, &m_slabs),
+      m_schandlerId(schandlerId),
+      m_Channels(&m_slabs),
+      m_Nicknames(&m_slabs) {}
 
 ChanClients::~ChanClients() {
     // Clients first, in ascending id order: each leaves its channel and its
@@ -107,7 +111,8 @@ uint64_t ChanClients::addChannel(uint64_t channelId, uint64_t parentId, Variable
         return 0;
     }
     const bool isDefault = properties.getVariableAsBool(channel_flag_default);
-    auto channel = std::make_unique<Channel>(m_schandlerId, channelId, container, std::move(properties));
+    auto channel = modelmemory::make<Channel>(&m_slabs, m_schandlerId, channelId, container, std::move(properties),
+                                              &m_slabs);
     container->addSubchannel(channel.get(), error);
     if (error != 0) {
         // Never linked: its destructor finds no entry in the parent, which is
@@ -263,11 +268,12 @@ uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, Variables
         return 0;
     }
     uint32_t createError = 0;
-    auto client = std::make_unique<Client>(m_schandlerId, clientId, channel, std::move(properties), createError);
+    auto client = modelmemory::make<Client>(&m_slabs, m_schandlerId, clientId, channel, std::move(properties),
+                                            createError, &m_slabs);
     if (m_Clients.size() <= clientId) m_Clients.resize(static_cast<size_t>(clientId) + 1);
     m_Clients[clientId] = std::move(client);
     ++m_clientCount;
-    m_Nicknames.emplace(std::move(nickname), clientId);
+    m_Nicknames.emplace(std::pmr::string(nickname, m_Nicknames.get_allocator()), clientId);
     clearEmptySinceUpwards(channel);
     error = createError;
     return clientId;
@@ -296,7 +302,7 @@ uint32_t ChanClients::editClient(uint16_t clientId, const Variables& changes) {
                 m_Nicknames.erase(old);
             }
             k->setVariableAsString(client_nickname, newName);
-            m_Nicknames[newName] = clientId;
+            m_Nicknames.insert_or_assign(std::pmr::string(newName, m_Nicknames.get_allocator()), clientId);
         }
     }
     k->applyUpdate(changes, PROPERTY_MASK_ALL);
@@ -311,8 +317,7 @@ uint32_t ChanClients::moveClient(uint16_t clientId, uint64_t targetChannelId) {
     Channel* old = getChannel(k->getClientChannelID());
     if (old == nullptr) return ERROR_invalid_channelid;
     if (old == target) return ERROR_already_member_of_channel;
-    if (old->removeClient(clientId) != 0) modelAssert("error == ERROR_ok", __FILE__, __LINE__, kChannel, 0);
-    if (target->addClient(k) != 0) modelAssert("error == ERROR_ok", __FILE__, __LINE__, kChannel, 0);
+    if (old->moveClientTo(clientId, target) != 0) modelAssert("error == ERROR_ok", __FILE__, __LINE__, kChannel, 0);
     clearEmptySinceUpwards(target);
     updateEmptySinceAfterLeave(old, true, true);
     return 0;

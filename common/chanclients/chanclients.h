@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,8 +14,16 @@
 #include "common/chanclients/channel.h"
 #include "common/chanclients/channelcontainer.h"
 #include "common/chanclients/client.h"
+#include "common/chanclients/modelmemory.h"
+#include "common/modelslabs.h"
 
-class ChanClients : public ChannelContainer {
+// Holds the model's memory; a base before ChannelContainer, so that it is
+// made before and destroyed after everything that takes memory from it.
+struct ChanClientsMemory {
+    ModelSlabs m_slabs;
+};
+
+class ChanClients : private ChanClientsMemory, public ChannelContainer {
 public:
     explicit ChanClients(uint64_t schandlerId);
     ~ChanClients() override;
@@ -25,6 +34,12 @@ public:
     Client* findClient(uint16_t clientId) const {
         return clientId < m_Clients.size() ? m_Clients[clientId].get() : nullptr;
     }
+
+    // The memory of the model's tables, objects and lists. A table built in
+    // it is taken over by addClient/addChannel without a copy; any other is
+    // copied into it there.
+    std::pmr::memory_resource* getMemory() { return &m_slabs; }
+    const ModelSlabs& getSlabs() const { return m_slabs; }
 
     // Path of escaped names joined by "/" from the top level down, or "/id".
     uint64_t getChannelIDFromPath(const std::string& path) const;
@@ -70,11 +85,11 @@ private:
     uint64_t m_defaultChannelId = 0;
     uint16_t m_iClientIDSeq = 0;
     uint32_t m_clientIdLimit = 1;
-    std::unordered_map<uint64_t, std::unique_ptr<Channel>> m_Channels;
+    std::pmr::unordered_map<uint64_t, modelmemory::Owned<Channel>> m_Channels;
     // Client ids are 16-bit, so the table is indexed by the id itself: one
     // memory access per lookup however many clients there are. It grows to
     // the highest id seen.
-    std::vector<std::unique_ptr<Client>> m_Clients;
+    std::vector<modelmemory::Owned<Client>> m_Clients;
     size_t m_clientCount = 0;
-    std::unordered_map<std::string, uint16_t> m_Nicknames;
+    std::pmr::unordered_map<std::pmr::string, uint16_t, modelmemory::NameHash, modelmemory::NameEqual> m_Nicknames;
 };

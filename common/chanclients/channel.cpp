@@ -15,8 +15,14 @@ const char* const kChannel = "Channel";
 bool longerThanChars(const std::string& text, uint64_t limit) { return utf8Length(text) > limit; }
 }  // namespace
 
-Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, Variables properties)
-    : Variables(std::move(properties)), ChannelContainer(parent), m_schandlerId(schandlerId), m_channelId(channelId) {
+Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, Variables properties,
+                 std::pmr::memory_resource* memory)
+    : Variables(std::move(properties), memory),
+      ChannelContainer(parent, memory),
+      m_schandlerId(schandlerId),
+      m_channelId(channelId),
+      m_ChannelClientList(modelmemory::orHeap(memory)),
+      m_SubscriberList(modelmemory::orHeap(memory)) {
     m_emptySince = CustomTime::now();
     setVariableAsString(channel_password, modelconstants::CHANNEL_PASSWORD_PLACEHOLDER);
 }
@@ -27,7 +33,7 @@ Channel::~Channel() {
     }
     // Take a copy: the clients do not touch this list, but keep the loop
     // independent of what they do.
-    std::map<uint16_t, Client*> subscribers;
+    std::pmr::map<uint16_t, Client*> subscribers(m_SubscriberList.get_allocator());
     subscribers.swap(m_SubscriberList);
     for (auto& entry : subscribers) entry.second->channelUnsubscribe(m_channelId);
     ChannelContainer* parent = getParentContainer();
@@ -100,6 +106,24 @@ uint32_t Channel::removeClient(uint16_t clientId) {
     if (it == m_ChannelClientList.end()) return ERROR_invalid_clientid;
     it->second->setChannel(nullptr);
     m_ChannelClientList.erase(it);
+    return 0;
+}
+
+uint32_t Channel::moveClientTo(uint16_t clientId, Channel* target) {
+    if (m_ChannelClientList.get_allocator() != target->m_ChannelClientList.get_allocator()) {
+        auto it = m_ChannelClientList.find(clientId);
+        if (it == m_ChannelClientList.end()) return ERROR_invalid_clientid;
+        Client* client = it->second;
+        removeClient(clientId);
+        return target->addClient(client);
+    }
+    auto entry = m_ChannelClientList.extract(clientId);
+    if (entry.empty()) return ERROR_invalid_clientid;
+    Client* client = entry.mapped();
+    client->setChannel(nullptr);
+    if (!target->m_ChannelClientList.insert(std::move(entry)).inserted) return ERROR_invalid_clientid;
+    client->setChannel(target);
+    if (!target->isClientSubscribed(clientId)) target->subscribeClient(client);
     return 0;
 }
 

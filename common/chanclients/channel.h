@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <vector>
 
 #include "common/chanclients/channelcontainer.h"
@@ -14,7 +15,10 @@ class Client;
 
 class Channel : public Variables, public ChannelContainer {
 public:
-    Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, Variables properties);
+    // The properties are copied into `memory` unless they are there already
+    // (null: the ordinary heap), which also holds the lists' nodes.
+    Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, Variables properties,
+            std::pmr::memory_resource* memory = nullptr);
     ~Channel() override;
 
     // Applies the permanence rule of a channel parent before the base checks.
@@ -36,6 +40,10 @@ public:
 
     uint32_t addClient(Client* client);
     uint32_t removeClient(uint16_t clientId);
+    // removeClient here and addClient in `target` with this channel's list
+    // entry handed over instead of freed and made again (both channels take
+    // their lists' memory from the same model). 0 or ERROR_invalid_clientid.
+    uint32_t moveClientTo(uint16_t clientId, Channel* target);
     size_t getClientCount() const { return m_ChannelClientList.size(); }
     // Ids of the clients in this channel (not below it), ascending.
     void collectClientIds(std::vector<uint16_t>& ids) const;
@@ -62,7 +70,7 @@ private:
     uint64_t m_channelId;
     Channel* m_pPrev = nullptr;
     Channel* m_pNext = nullptr;
-    std::map<uint16_t, Client*> m_ChannelClientList;
-    std::map<uint16_t, Client*> m_SubscriberList;
+    std::pmr::map<uint16_t, Client*> m_ChannelClientList;
+    std::pmr::map<uint16_t, Client*> m_SubscriberList;
     uint64_t m_emptySince = 0;
 };

@@ -8,7 +8,10 @@ namespace {
 const char* const kChannel = "ChanContain";
 }
 
-ChannelContainer::ChannelContainer(ChannelContainer* parent) : m_pParentContainer(parent) {}
+ChannelContainer::ChannelContainer(ChannelContainer* parent, std::pmr::memory_resource* memory)
+    : m_SubchannelList(modelmemory::orHeap(memory)),
+      m_SubchannelNameList(modelmemory::orHeap(memory)),
+      m_pParentContainer(parent) {}
 
 ChannelContainer::~ChannelContainer() {
     if (!m_SubchannelList.empty()) {
@@ -35,7 +38,8 @@ void ChannelContainer::linkSubchannel(Channel* channel, uint32_t& error) {
     }
     insertSubchannelAfter(order, channel);
     m_SubchannelList[channel->getChannelID()] = channel;
-    m_SubchannelNameList[name] = channel->getChannelID();
+    m_SubchannelNameList.insert_or_assign(std::pmr::string(name, m_SubchannelNameList.get_allocator()),
+                                          channel->getChannelID());
     error = 0;
 }
 
@@ -62,7 +66,7 @@ void ChannelContainer::renameSubchannel(const std::string& oldName, const std::s
     }
     uint64_t id = iter->second;
     m_SubchannelNameList.erase(iter);
-    m_SubchannelNameList[newName] = id;
+    m_SubchannelNameList.insert_or_assign(std::pmr::string(newName, m_SubchannelNameList.get_allocator()), id);
 }
 
 uint64_t ChannelContainer::getSubchannelIDByName(const std::string& name) const {

@@ -4,14 +4,18 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
 #include <string>
 #include <vector>
+
+#include "common/chanclients/modelmemory.h"
 
 class Channel;
 
 class ChannelContainer {
 public:
-    explicit ChannelContainer(ChannelContainer* parent);
+    // The lists' nodes come from `memory` (null: the ordinary heap).
+    explicit ChannelContainer(ChannelContainer* parent, std::pmr::memory_resource* memory = nullptr);
     virtual ~ChannelContainer();
     ChannelContainer(const ChannelContainer&) = delete;
     ChannelContainer& operator=(const ChannelContainer&) = delete;
@@ -56,7 +60,7 @@ protected:
 
 private:
     Channel* m_pFirstSubchannel = nullptr;
-    std::map<uint64_t, Channel*> m_SubchannelList;
-    std::map<std::string, uint64_t> m_SubchannelNameList;
+    std::pmr::map<uint64_t, Channel*> m_SubchannelList;
+    std::pmr::map<std::pmr::string, uint64_t, modelmemory::NameLess> m_SubchannelNameList;
     ChannelContainer* m_pParentContainer;
 };

@@ -25,8 +25,12 @@ uint32_t checkText(const Variables& changes, uint64_t property, uint64_t minChar
 }  // namespace
 
 Client::Client(uint64_t schandlerId, uint16_t clientId, Channel* channel, Variables properties,
-               uint32_t& error)
-    : Variables(std::move(properties)), m_clientId(clientId), m_schandlerId(schandlerId), m_pChannel(channel) {
+               uint32_t& error, std::pmr::memory_resource* memory)
+    : Variables(std::move(properties), memory),
+      m_clientId(clientId),
+      m_schandlerId(schandlerId),
+      m_pChannel(channel),
+      m_Subscriptions(modelmemory::orHeap(memory)) {
     if (channel != nullptr) {
         m_pChannel = nullptr;
         uint32_t r = channel->addClient(this);

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <map>
+#include <memory_resource>
+
+#include "common/chanclients/modelmemory.h"
 
 #include "common/variables.h"
 
@@ -13,7 +16,10 @@ class Channel;
 class Client : public Variables {
 public:
     // Enters `channel` (when given) and subscribes to it; `error` is 0.
-    Client(uint64_t schandlerId, uint16_t clientId, Channel* channel, Variables properties, uint32_t& error);
+    // The properties are copied into `memory` unless they are there already
+    // (null: the ordinary heap), which also holds the subscriptions' nodes.
+    Client(uint64_t schandlerId, uint16_t clientId, Channel* channel, Variables properties, uint32_t& error,
+           std::pmr::memory_resource* memory = nullptr);
     ~Client() override;
 
     uint16_t getClientID() const { return m_clientId; }
@@ -41,7 +47,7 @@ private:
     uint16_t m_clientId;
     uint64_t m_schandlerId;
     Channel* m_pChannel;
-    std::map<uint64_t, Channel*> m_Subscriptions;
+    std::pmr::map<uint64_t, Channel*> m_Subscriptions;
     float m_position[3] = {0.0f, 0.0f, 0.0f};
     uint8_t m_voiceTrailingByte = 255;
 };

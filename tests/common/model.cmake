@@ -21,3 +21,7 @@ if(EXISTS ${VMX_MODEL_TEST_DIR}/chanclients/test_chanclients.cpp)
             ${VMX_MODEL_TEST_DIR}/chanclients/test_chanclients.cpp
     LIBS vmx_model vmx_model_testsupport)
 endif()
+
+vmx_add_test(NAME test_model_memory
+  SOURCES ${VMX_MODEL_TEST_DIR}/chanclients/test_modelmemory.cpp
+  LIBS vmx_model vmx_model_testsupport)

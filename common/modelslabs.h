@@ -1,0 +1,73 @@
+#pragma once
+// Memory of one connection's channel/client model: its property texts, slot
+// arrays, channel and client objects and the nodes of their maps, carved from
+// 2 MiB slabs. A model of thousands of clients is some 55,000 small blocks;
+// from the general heap every one of them lands on fresh pages, and on a
+// virtual machine a first touch of a page costs as much as the parsing of the
+// record that needed it. Slabs are asked for as huge pages, freed blocks go
+// to per-size free lists (so clients that leave and come back reuse them and
+// the slab count stays at the first build's), and the last slabs of a closed
+// connection wait in a small process-wide cache for the next one.
+//
+// Locks itself: any thread may allocate or free. Every block must be freed
+// before the object is destroyed (its owner destroys the model first).
+// Under AddressSanitizer free and never handed out memory is poisoned, so a
+// read of a freed client's text is reported; under ThreadSanitizer every
+// block comes from the ordinary heap so that the sanitizer sees each one.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory_resource>
+#include <mutex>
+#include <vector>
+
+class ModelSlabs : public std::pmr::memory_resource {
+public:
+    static constexpr size_t kSlabBytes = size_t{2} << 20;
+    // Larger blocks (hash tables' bucket arrays of big servers) come from the
+    // ordinary heap: one of them would leave most of a slab unused.
+    static constexpr size_t kLargestBlock = size_t{64} << 10;
+    // Slabs a closed connection leaves for the next one. Two hold a model of
+    // a few thousand clients; more would keep memory that no one may use.
+    static constexpr size_t kCachedSlabs = 2;
+
+    ModelSlabs();
+    ~ModelSlabs() override;
+    ModelSlabs(const ModelSlabs&) = delete;
+    ModelSlabs& operator=(const ModelSlabs&) = delete;
+
+    size_t slabCount() const;
+    // Bytes handed out from slabs and not yet freed (rounded sizes).
+    size_t bytesInUse() const;
+    size_t largeBytesInUse() const;
+
+    // The process-wide cache of slabs waiting for a connection.
+    static size_t cachedSlabCount();
+    // Unmaps the cached slabs (a bench that wants fresh memory again).
+    static void dropCache();
+
+    // True when blocks come from slabs (false under ThreadSanitizer).
+    static bool usesSlabs();
+
+private:
+    void* do_allocate(size_t bytes, size_t alignment) override;
+    void do_deallocate(void* p, size_t bytes, size_t alignment) override;
+    bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
+
+    static size_t classOf(size_t bytes, size_t& rounded);
+    void* carve(size_t rounded);
+    bool isLarge(size_t bytes, size_t alignment) const;
+
+    struct FreeBlock {
+        FreeBlock* next;
+    };
+
+    mutable std::mutex m_lock;
+    std::vector<void*> m_slabs;
+    char* m_bump = nullptr;
+    size_t m_bumpLeft = 0;
+    size_t m_inUse = 0;
+    size_t m_largeInUse = 0;
+    static constexpr size_t kClassCount = 64 + (kLargestBlock / 256) - 4;
+    FreeBlock* m_free[kClassCount] = {};
+};
