@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>
@@ -76,6 +78,31 @@ void giveBackSlab(void* slab) {
 }
 }  // namespace
 
+void ModelSlabs::SpinGuard::wait() {
+    do {
+        // Another thread holds it for a few instructions, or for a new
+        // slab's mapping: wait without burning the core it may need.
+        while (m_flag.test(std::memory_order_relaxed)) std::this_thread::yield();
+    } while (m_flag.test_and_set(std::memory_order_acquire));
+}
+
+namespace {
+// Sizes up to 1 KiB in steps of 16 (map nodes, objects, slot arrays), above
+// in steps of 256 (text blocks are already multiples of it).
+inline size_t classOf(size_t bytes, size_t& rounded) {
+    if (bytes <= 1024) {
+        rounded = bytes == 0 ? 16 : (bytes + 15) & ~size_t{15};
+        return rounded / 16 - 1;
+    }
+    rounded = (bytes + 255) & ~size_t{255};
+    return 64 + rounded / 256 - 5;
+}
+
+inline bool isLarge(size_t bytes, size_t alignment) {
+    return VMX_SLAB_PASS_THROUGH || bytes > ModelSlabs::kLargestBlock || alignment > kBlockAlignment;
+}
+}  // namespace
+
 ModelSlabs::ModelSlabs() = default;
 
 ModelSlabs::~ModelSlabs() {
@@ -85,17 +112,17 @@ ModelSlabs::~ModelSlabs() {
 bool ModelSlabs::usesSlabs() { return !VMX_SLAB_PASS_THROUGH; }
 
 size_t ModelSlabs::slabCount() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    SpinGuard guard(m_lock);
     return m_slabs.size();
 }
 
 size_t ModelSlabs::bytesInUse() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    SpinGuard guard(m_lock);
     return m_inUse;
 }
 
 size_t ModelSlabs::largeBytesInUse() const {
-    std::lock_guard<std::mutex> guard(m_lock);
+    SpinGuard guard(m_lock);
     return m_largeInUse;
 }
 
@@ -113,23 +140,8 @@ void ModelSlabs::dropCache() {
     for (void* slab : slabs) munmap(slab, kSlabBytes);
 }
 
-// Sizes up to 1 KiB in steps of 16 (map nodes, objects, slot arrays), above
-// in steps of 256 (text blocks are already multiples of it).
-size_t ModelSlabs::classOf(size_t bytes, size_t& rounded) {
-    if (bytes <= 1024) {
-        rounded = bytes == 0 ? 16 : (bytes + 15) & ~size_t{15};
-        return rounded / 16 - 1;
-    }
-    rounded = (bytes + 255) & ~size_t{255};
-    return 64 + rounded / 256 - 5;
-}
-
-bool ModelSlabs::isLarge(size_t bytes, size_t alignment) const {
-    return VMX_SLAB_PASS_THROUGH || bytes > kLargestBlock || alignment > kBlockAlignment;
-}
-
-void* ModelSlabs::carve(size_t rounded) {
-    if (m_bumpLeft < rounded) {
+inline void* ModelSlabs::carve(size_t rounded) {
+    if (m_bumpLeft < rounded) [[unlikely]] {
         // The rest of the old slab stays unused: at most one block's size.
         void* slab = takeSlab();
         m_slabs.push_back(slab);
@@ -145,13 +157,13 @@ void* ModelSlabs::carve(size_t rounded) {
 void* ModelSlabs::do_allocate(size_t bytes, size_t alignment) {
     if (isLarge(bytes, alignment)) {
         void* p = ::operator new(bytes, std::align_val_t{alignment});
-        std::lock_guard<std::mutex> guard(m_lock);
+        SpinGuard guard(m_lock);
         m_largeInUse += bytes;
         return p;
     }
     size_t rounded = 0;
     const size_t cls = classOf(bytes, rounded);
-    std::lock_guard<std::mutex> guard(m_lock);
+    SpinGuard guard(m_lock);
     void* p = nullptr;
     if (FreeBlock* head = m_free[cls]) {
         VMX_SLAB_UNPOISON(head, sizeof(FreeBlock));
@@ -169,13 +181,13 @@ void ModelSlabs::do_deallocate(void* p, size_t bytes, size_t alignment) {
     if (p == nullptr) return;
     if (isLarge(bytes, alignment)) {
         ::operator delete(p, std::align_val_t{alignment});
-        std::lock_guard<std::mutex> guard(m_lock);
+        SpinGuard guard(m_lock);
         m_largeInUse -= bytes;
         return;
     }
     size_t rounded = 0;
     const size_t cls = classOf(bytes, rounded);
-    std::lock_guard<std::mutex> guard(m_lock);
+    SpinGuard guard(m_lock);
     VMX_SLAB_UNPOISON(p, sizeof(FreeBlock));
     auto* block = static_cast<FreeBlock*>(p);
     block->next = m_free[cls];

@@ -9,16 +9,19 @@
 // the slab count stays at the first build's), and the last slabs of a closed
 // connection wait in a small process-wide cache for the next one.
 //
-// Locks itself: any thread may allocate or free. Every block must be freed
+// Locks itself: any thread may allocate or free. The lock is a spin lock
+// held for a few instructions (a list step or a bump): the model's own lock
+// already keeps other threads out almost always, and a mutex's lock and
+// unlock cost as much as the allocation itself. Every block must be freed
 // before the object is destroyed (its owner destroys the model first).
 // Under AddressSanitizer free and never handed out memory is poisoned, so a
 // read of a freed client's text is reported; under ThreadSanitizer every
 // block comes from the ordinary heap so that the sanitizer sees each one.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory_resource>
-#include <mutex>
 #include <vector>
 
 class ModelSlabs : public std::pmr::memory_resource {
@@ -54,15 +57,27 @@ private:
     void do_deallocate(void* p, size_t bytes, size_t alignment) override;
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
-    static size_t classOf(size_t bytes, size_t& rounded);
     void* carve(size_t rounded);
-    bool isLarge(size_t bytes, size_t alignment) const;
+
+    class SpinGuard {
+    public:
+        explicit SpinGuard(std::atomic_flag& flag) : m_flag(flag) {
+            if (m_flag.test_and_set(std::memory_order_acquire)) [[unlikely]] wait();
+        }
+        ~SpinGuard() { m_flag.clear(std::memory_order_release); }
+        SpinGuard(const SpinGuard&) = delete;
+        SpinGuard& operator=(const SpinGuard&) = delete;
+
+    private:
+        void wait();
+        std::atomic_flag& m_flag;
+    };
 
     struct FreeBlock {
         FreeBlock* next;
     };
 
-    mutable std::mutex m_lock;
+    mutable std::atomic_flag m_lock = ATOMIC_FLAG_INIT;
     std::vector<void*> m_slabs;
     char* m_bump = nullptr;
     size_t m_bumpLeft = 0;

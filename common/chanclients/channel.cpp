@@ -60,7 +60,10 @@ void Channel::addSubchannel(Channel* channel, uint32_t& error) {
     ChannelContainer::addSubchannel(channel, error);
 }
 
-Channel* Channel::getParentChannel() const { return dynamic_cast<Channel*>(getParentContainer()); }
+Channel* Channel::getParentChannel() const {
+    ChannelContainer* parent = getParentContainer();
+    return parent != nullptr ? parent->asChannel() : nullptr;
+}
 
 uint64_t Channel::getParentChannelID() const {
     Channel* parent = getParentChannel();

@@ -21,6 +21,8 @@ public:
             std::pmr::memory_resource* memory = nullptr);
     ~Channel() override;
 
+    Channel* asChannel() override { return this; }
+
     // Applies the permanence rule of a channel parent before the base checks.
     void addSubchannel(Channel* channel, uint32_t& error) override;
 

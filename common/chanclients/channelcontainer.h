@@ -44,6 +44,9 @@ public:
     Channel* getFirstSubchannel() const { return m_pFirstSubchannel; }
 
     ChannelContainer* getParentContainer() const { return m_pParentContainer; }
+    // The channel this node is, null for the model's top level (a virtual
+    // call instead of a cast: every client that enters walks its parents).
+    virtual Channel* asChannel() { return nullptr; }
     bool hasParentContainer() const { return m_pParentContainer != nullptr; }
     void setParentContainer(ChannelContainer* newParent);
 
