@@ -106,6 +106,14 @@ inline bool isLarge(size_t bytes, size_t alignment) {
 ModelSlabs::ModelSlabs() = default;
 
 ModelSlabs::~ModelSlabs() {
+    if (m_inUse != 0) {
+        // A block outlives its model (a fault of the owner): its slabs stay
+        // mapped and go to no other connection, whose objects a stale
+        // pointer would otherwise overwrite. Under AddressSanitizer they are
+        // poisoned, so such a use is reported.
+        for (void* slab : m_slabs) VMX_SLAB_POISON(slab, kSlabBytes);
+        return;
+    }
     for (void* slab : m_slabs) giveBackSlab(slab);
 }
 

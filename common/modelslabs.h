@@ -9,6 +9,9 @@
 // the slab count stays at the first build's), and the last slabs of a closed
 // connection wait in a small process-wide cache for the next one.
 //
+// Slabs of a model destroyed while blocks are still in use are neither
+// cached nor unmapped.
+//
 // Locks itself: any thread may allocate or free. The lock is a spin lock
 // held for a few instructions (a list step or a bump): the model's own lock
 // already keeps other threads out almost always, and a mutex's lock and

@@ -156,6 +156,12 @@ TEST(ModelMemory, AClosedModelLeavesSlabsForTheNextOne) {
     EXPECT_EQ(ModelSlabs::cachedSlabCount(), ModelSlabs::kCachedSlabs);
     ModelSlabs::dropCache();
     EXPECT_EQ(ModelSlabs::cachedSlabCount(), 0u);
+    // A memory destroyed with a block still in use gives its slab to no one.
+    {
+        ModelSlabs leaking;
+        leaking.allocate(256, 16);
+    }
+    EXPECT_EQ(ModelSlabs::cachedSlabCount(), 0u);
 }
 
 // Several threads allocate and free from one model memory at once: no block
