@@ -1,5 +1,7 @@
 #include "common/chanclients/channel.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "common/chanclients/client.h"
@@ -12,7 +14,26 @@ const char* const kChannel = "Channel";
 
 // Length checks read the text once; a text over the limit is refused
 // whatever it holds.
-bool longerThanChars(const std::string& text, uint64_t limit) { return utf8Length(text) > limit; }
+bool longerThanChars(std::string_view text, uint64_t limit) { return utf8Length(text) > limit; }
+
+// A text property read in place (a description may be 8 KiB, and every
+// listed channel is checked); a property of another type as its text form.
+class TextOf {
+public:
+    TextOf(const Variables& p, uint64_t index) {
+        if (p.isValidVariable(index) && p.getSlot(index).type == vt_string) {
+            m_view = p.getSlot(index).value.s.view();
+        } else {
+            m_copy = p.getVariableAsString(index);
+            m_view = m_copy;
+        }
+    }
+    std::string_view view() const { return m_view; }
+
+private:
+    std::string m_copy;
+    std::string_view m_view;
+};
 }  // namespace
 
 Channel::Channel(uint64_t schandlerId, uint64_t channelId, ChannelContainer* parent, Variables properties,
@@ -71,13 +92,15 @@ uint64_t Channel::getParentChannelID() const {
 }
 
 uint32_t Channel::validateProperties(const Variables& p) {
-    const std::string name = p.getVariableAsString(channel_name);
+    const TextOf nameText(p, channel_name);
+    const std::string_view name = nameText.view();
     if (!isValidUtf8(name)) return ERROR_convert_error;
-    if (p.getVariableAsString(channel_description).size() > 8192) return ERROR_invalid_parameter_size;
-    if (p.getVariableAsString(channel_topic).size() > 255) return ERROR_invalid_parameter_size;
+    if (TextOf(p, channel_description).view().size() > 8192) return ERROR_invalid_parameter_size;
+    if (TextOf(p, channel_topic).view().size() > 255) return ERROR_invalid_parameter_size;
     if (name.empty()) return ERROR_missing_required_parameter;
     if (longerThanChars(name, 40)) return ERROR_invalid_parameter_size;
-    const std::string phonetic = p.getVariableAsString(channel_name_phonetic);
+    const TextOf phoneticText(p, channel_name_phonetic);
+    const std::string_view phonetic = phoneticText.view();
     if (!isValidUtf8(phonetic)) return ERROR_convert_error;
     if (longerThanChars(phonetic, 40)) return ERROR_invalid_parameter_size;
     const bool permanent = p.getVariableAsBool(channel_flag_permanent);
