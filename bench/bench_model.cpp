@@ -133,12 +133,6 @@ void benchClientList() {
     const int n = 5000;
     const std::string text = clientListText(n);
     double split = bestOf(5, [&] { g_sink = g_sink + splitOnly(text); });
-    double parseOnly = bestOf(5, [&] {
-        bool ok = false;
-        ParameterParser parser(text, ok);
-        ParameterPieces pieces(parser);
-        g_sink = g_sink + pieces.size();
-    });
     double teardown = 0;
     FirstBuild first;
     double apply = bestOfBuilt(4, [&] {
@@ -160,6 +154,14 @@ void benchClientList() {
         g_sink = g_sink + model.getClientCount();
         return built;
     }, teardown, &first);
+    // After the builds: the first build is the process's first parse too,
+    // its text copy and parameter list fresh memory like the model's.
+    double parseOnly = bestOf(5, [&] {
+        bool ok = false;
+        ParameterParser parser(text, ok);
+        ParameterPieces pieces(parser);
+        g_sink = g_sink + pieces.size();
+    });
     std::printf("client list: %d records, %zu bytes\n", n, text.size());
     report("  split on | and blank only", split, n, "records", split);
     report("  parse into records", parseOnly, n, "records", split);

@@ -3,6 +3,7 @@
 set(VMX_MODEL_SOURCES
   parameter/parameterparser.cpp
   parameter/commandbuilder.cpp
+  parameter/largebuffer.cpp
   modelslabs.cpp
   variablevalue.cpp
   variableconversions.cpp

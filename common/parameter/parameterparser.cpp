@@ -25,8 +25,8 @@ namespace {
 // holding them (the whole text's or a per-record parser copied out of it)
 // drops them, on whatever thread that happens, hence the lock.
 struct ParseBuffers {
-    std::string text;
-    std::vector<ParameterParser::Param> params;
+    ParameterParser::Text text;
+    ParameterParser::ParamList params;
     std::vector<ParameterParser::MultiParamData> pieces;
 };
 
@@ -82,10 +82,10 @@ ParameterParser::ParameterParser() = default;
 
 void ParameterParser::takePooledBuffers() {
     std::shared_ptr<ParseBuffers> buffers = ParseBufferPool::instance().take();
-    m_params = std::shared_ptr<std::vector<Param>>(buffers, &buffers->params);
+    m_params = std::shared_ptr<ParamList>(buffers, &buffers->params);
     m_pieces = std::shared_ptr<std::vector<MultiParamData>>(buffers, &buffers->pieces);
-    std::string* text = &buffers->text;
-    m_text = std::shared_ptr<std::string>(std::move(buffers), text);
+    Text* text = &buffers->text;
+    m_text = std::shared_ptr<Text>(std::move(buffers), text);
 }
 
 ParameterParser::ParameterParser(std::string_view text, bool& ok) {
@@ -104,7 +104,7 @@ void ParameterParser::clearAll() {
 bool ParameterParser::parse(const std::string& text) {
     if (text.empty()) {
         clearAll();
-        m_params = std::make_shared<std::vector<Param>>();
+        m_params = std::make_shared<ParamList>();
         m_pieces = std::make_shared<std::vector<MultiParamData>>();
         return true;
     }
@@ -115,7 +115,7 @@ bool ParameterParser::parse(const char* text, size_t length) {
     clearAll();
     if (length == 0 && text != nullptr) length = std::strlen(text);
     if (length == 0 || text == nullptr) {
-        m_params = std::make_shared<std::vector<Param>>();
+        m_params = std::make_shared<ParamList>();
         m_pieces = std::make_shared<std::vector<MultiParamData>>();
         return true;
     }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/parameter/largebuffer.h"
+
 class ParameterParser {
 public:
     // One parameter: offsets and lengths into the shared text. A parameter
@@ -99,8 +101,13 @@ private:
     // memory, paid for in page faults, on every parse.
     void takePooledBuffers();
 
-    std::shared_ptr<std::string> m_text;                  // zero-terminated copy
-    std::shared_ptr<std::vector<Param>> m_params;         // every parameter in text order
+public:
+    using Text = std::basic_string<char, std::char_traits<char>, LargeBufferAllocator<char>>;
+    using ParamList = std::vector<Param, LargeBufferAllocator<Param>>;
+
+private:
+    std::shared_ptr<Text> m_text;                         // zero-terminated copy
+    std::shared_ptr<ParamList> m_params;                  // every parameter in text order
     std::shared_ptr<std::vector<MultiParamData>> m_pieces;  // records (whole-text parser only)
     MultiParamData m_MyPiece;
     uint32_t m_errorCode = 0;

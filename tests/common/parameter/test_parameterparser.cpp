@@ -308,6 +308,43 @@ TEST(ParameterParserBuffers, AKeptRecordOutlivesItsParserAndLaterParses) {
     EXPECT_EQ(paramTextAsString(third, "a"), "b");
 }
 
+// A list of megabytes (its text copy and parameter list are the large,
+// separately mapped buffers) read through a record kept after its parser and
+// after the buffers of later parses went back and were taken again.
+TEST(ParameterParserBuffers, AKeptRecordOfAMegabyteListOutlivesLaterLargeParses) {
+    auto list = [](const std::string& name, int records) {
+        std::string text;
+        for (int i = 0; i < records; ++i) {
+            if (i != 0) text += '|';
+            text += "clid=" + std::to_string(i) + " client_nickname=" + name + std::to_string(i) + " x=" +
+                    std::string(40, 'v');
+        }
+        return text;
+    };
+    bool ok = false;
+    ParameterParser kept;
+    {
+        const std::string text = list("first", 30000);
+        ASSERT_GT(text.size(), size_t{2} << 20);
+        ParameterParser whole(text, ok);
+        ASSERT_TRUE(ok);
+        ParameterPieces pieces(whole);
+        ASSERT_EQ(pieces.size(), 30000u);
+        for (int i = 0; i < 29999; ++i) pieces.next();
+        kept = *pieces.next();
+    }
+    for (int round = 0; round < 2; ++round) {
+        ParameterParser later(list("later", 30000 + round), ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(later.getPieceCount(), static_cast<size_t>(30000 + round));
+    }
+    ASSERT_EQ(kept.getParamCount(), 3u);
+    uint64_t hint = 0;
+    EXPECT_EQ(kept.getParamAsAnyID("clid", hint), 29999);
+    EXPECT_EQ(paramTextAsString(kept, "client_nickname"), "first29999");
+    EXPECT_EQ(paramTextAsString(kept, "x"), std::string(40, 'v'));
+}
+
 // A parser's buffers that went back are taken by the next parse with nothing
 // of the old text left in them.
 TEST(ParameterParserBuffers, AReusedBufferHoldsOnlyTheNewText) {
