@@ -841,7 +841,8 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
     if (answerQuery(s, cmd))
         return;
     if (m_cfg.fileStore)
-        if (auto reply = m_cfg.fileStore->handle(cmd)) {
+        if (auto reply = m_cfg.fileStore->handle(
+                cmd, m_model != nullptr && m_model->loggedIn(s.index) ? m_model->uniqueId(s.index) : std::string())) {
             for (const std::string &text : reply->commands)
                 queueCommand(s, text, wire::kCommand);
             answer(s, cmd, reply->refusal);
