@@ -210,8 +210,10 @@ QString AvatarManager::getAvatar(anyID clientID, const QByteArray& announced) {
     if (clientID == 0 || announced.isEmpty()) return {};
     const auto it = m_cache.constFind(clientID);
     if (it != m_cache.constEnd()) {
-        if (it->broken()) return defaultImage("100x100_broken_image.png");
-        if (it->md5 == announced) {
+        if (it->broken()) {
+            if (it->failedFor == announced) return defaultImage("100x100_broken_image.png");
+            m_cache.remove(clientID);
+        } else if (it->md5 == announced) {
             if (QFileInfo::exists(it->path)) return it->path;
             m_cache.remove(clientID);
         }
@@ -235,12 +237,15 @@ unsigned int AvatarManager::getAvatarPath(anyID clientID, QString& path) {
     if (value.isEmpty()) return kDatabaseEmptyResult;
     const auto it = m_cache.constFind(clientID);
     if (it != m_cache.constEnd()) {
-        if (it->broken()) return kFileIoError;
-        if (it->md5 == value.toUtf8() && QFileInfo::exists(it->path)) {
+        if (it->broken()) {
+            if (it->failedFor == value.toUtf8()) return kFileIoError;
+            m_cache.remove(clientID);
+        } else if (it->md5 == value.toUtf8() && QFileInfo::exists(it->path)) {
             path = it->path;
             return ERROR_ok;
+        } else if (!QFileInfo::exists(it->path)) {
+            m_cache.remove(clientID);
         }
-        if (!QFileInfo::exists(it->path)) m_cache.remove(clientID);
     }
     switch (startRequest(clientID, value)) {
     case Request::Cached:
@@ -285,7 +290,7 @@ AvatarManager::Request AvatarManager::startRequest(anyID clientID, const QString
     const QString file = folder + remote;
     broadcastAvatarAboutToBeDeleted(file);
     if (QFileInfo::exists(file) && QString::fromLatin1(fileMd5(file)) == announced) {
-        m_cache.insert(clientID, CachedAvatar{file, announced.toUtf8()});
+        m_cache.insert(clientID, CachedAvatar{file, announced.toUtf8(), {}});
         return Request::Cached;
     }
     m_expectedMd5.insert(clientID, announced.toLatin1());
@@ -423,6 +428,7 @@ void AvatarManager::completeDownload(anyID transferID) {
         return;
     }
     CachedAvatar entry;
+    entry.failedFor = m_expectedMd5.value(clientID);
     if (size == 0) {
         uilog::info(QStringLiteral("Received empty avatar, skipping"));
     } else {
@@ -445,7 +451,7 @@ void AvatarManager::completeDownload(anyID transferID) {
             uilog::warning(QStringLiteral("Error, avatar md5 does not match. Cannot display image.") +
                            QString::fromLatin1(expected) + QStringLiteral(" <-> ") + QString::fromLatin1(digest));
         } else {
-            entry = CachedAvatar{file, digest};
+            entry = CachedAvatar{file, digest, {}};
         }
     }
     m_cache.insert(clientID, entry);
@@ -587,7 +593,7 @@ void AvatarManager::completeUpload(anyID transferID) {
         return;
     }
     if (QFile::copy(upload.tempFile, cached)) {
-        if (setOwnAvatarFlag(upload.md5)) m_cache.insert(upload.clientId, CachedAvatar{cached, upload.md5});
+        if (setOwnAvatarFlag(upload.md5)) m_cache.insert(upload.clientId, CachedAvatar{cached, upload.md5, {}});
     } else {
         uilog::error(QStringLiteral("Avatar uploaded: Failed to copy temp file to cache"));
         setOwnAvatarFlag(QByteArray());

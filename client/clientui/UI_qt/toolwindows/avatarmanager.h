@@ -136,6 +136,9 @@ private:
     struct CachedAvatar {
         QString path;
         QByteArray md5;
+        // A broken entry: the announcement the failed file was fetched
+        // for, so that a new announcement is fetched again.
+        QByteArray failedFor;
         bool broken() const { return path.isEmpty() && md5.isEmpty(); }
     };
     struct AvatarUpload {

@@ -223,3 +223,10 @@ if(TARGET tst_clientlogview)
   target_include_directories(tst_clientlogview PRIVATE
     ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
 endif()
+
+# The avatar service of a server tab against a recording connection: names,
+# downloads and their digest check, the upload's scaling, limit and private
+# copies, removals on the server, hostile files.
+vmx_add_qtest(NAME tst_avatarmanager
+  SOURCES ${_tw}/tst_avatarmanager.cpp ${_tw}/toolwindowstestsupport.h ${_tw}/logrecorder.h
+  LIBS vmx_toolwindows)
