@@ -230,3 +230,18 @@ endif()
 vmx_add_qtest(NAME tst_avatarmanager
   SOURCES ${_tw}/tst_avatarmanager.cpp ${_tw}/toolwindowstestsupport.h ${_tw}/logrecorder.h
   LIBS vmx_toolwindows)
+
+# The avatar service on a real server view against the loopback server's
+# file store through the real library.
+if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_avatarlive
+    SOURCES ${_tw}/tst_avatarlive.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+            ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET tst_avatarlive)
+    target_include_directories(tst_avatarlive PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
+      ${CMAKE_CURRENT_LIST_DIR}/bridge)
+  endif()
+endif()

@@ -1,0 +1,242 @@
+// The avatar service of a real server view logged in to the loopback server
+// through the real library: the own upload stored under the own name and
+// announced, another client's avatar fetched into the cache, a file of
+// another digest shown as broken, a reset download fetched again, and the
+// removals with the server's answers.
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QtTest>
+
+#include <memory>
+
+#include <vmxclient/vmxclient_filetransfer.h>
+
+#include "channelfilestore.h"
+#include "foundation/clienthelpers.h"
+#include "foundation/filehelpers.h"
+#include "foundation/seams.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingstestsupport.h"
+#include "liveviewfixture.h"
+#include "shell/statusevents.h"
+#include "toolwindows/avatarmanager.h"
+#include "toolwindows/toolwindowsseams.h"
+
+using vmx::loopback::ChannelFileStore;
+
+namespace {
+
+QByteArray md5Hex(const QByteArray& bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex(); }
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray pngBytes(int w, int h, QColor colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class ChosenFile : public PromptSeam {
+public:
+    ChosenFile() { foundationseams::setPrompts(this); }
+    ~ChosenFile() override { foundationseams::setPrompts(nullptr); }
+    QString openFileName(QWidget*, const QString&, const QString&, const QString&) const override { return chosen; }
+    int showMessage(QWidget*, const Message& m) const override {
+        warnings << m.text;
+        return -1;
+    }
+    QString chosen;
+    mutable QStringList warnings;
+};
+
+// What the main window does with the library's transfer ends for the
+// avatar service: failed record-less downloads go to the manager first,
+// then every end goes out as transferCompleted / transferFailed.
+class TransferEnds : public QObject {
+    Q_OBJECT
+public:
+    TransferEnds() {
+        bridgetest::setTransferStatusDetailHook([this](anyID id, unsigned int status, const QString&, uint64, uint64 sc) {
+            QMetaObject::invokeMethod(this, [this, id, status, sc] { handle(id, status, sc); }, Qt::QueuedConnection);
+        });
+    }
+    ~TransferEnds() override { bridgetest::setTransferStatusDetailHook({}); }
+    QList<unsigned int> statuses;
+
+signals:
+    void transferCompleted(anyID transferID);
+    void transferFailed(anyID transferID, bool& handled);
+
+private:
+    void handle(anyID id, unsigned int status, uint64 sc) {
+        statuses << status;
+        if (status == kTransferComplete) {
+            emit transferCompleted(id);
+            return;
+        }
+        int sender = 0;
+        vmxclient_isTransferSender(id, &sender);
+        if (sender == 0) AvatarProgramSeam().downloadFailed(sc, id, status);
+        bool handled = false;
+        emit transferFailed(id, handled);
+    }
+};
+
+}  // namespace
+
+class TestAvatarLive : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> m_config;
+    std::unique_ptr<QTemporaryDir> m_files;
+    std::shared_ptr<ChannelFileStore> m_store;
+    std::unique_ptr<liveview::LiveView> m_live;
+    std::unique_ptr<TransferEnds> m_ends;
+    std::unique_ptr<ChosenFile> m_prompts;
+    ServerViewToolWindowsProgramSeam m_seam;
+
+    uint64 handler() const { return m_live->handler(); }
+    AvatarManager* manager() const { return AvatarManager::instance(handler()); }
+    QString flagOf(anyID clid) const { return getClientVariableAsQString(handler(), clid, client_flag_avatar); }
+    QString cacheOf(anyID clid) const {
+        return serverCachePath(handler(), QStringLiteral("clients")) + QStringLiteral("/avatar_") +
+               QString::fromStdString(ChannelFileStore::avatarName(m_live->clientUid(clid).toStdString())).mid(8);
+    }
+    std::string storedName(anyID clid) const { return ChannelFileStore::avatarName(m_live->clientUid(clid).toStdString()); }
+    // Announces `bytes` as the avatar of a client of the server.
+    void announce(anyID clid, const QByteArray& bytes) {
+        m_store->put(0, storedName(clid), bytes.toStdString(), 0);
+        m_live->server->scriptUpdateClient(clid, {{"client_flag_avatar", md5Hex(bytes).toStdString()}});
+        QTRY_COMPARE_WITH_TIMEOUT(flagOf(clid), QString::fromLatin1(md5Hex(bytes)), 20000);
+    }
+    bool chatMentions(const QString& text) const {
+        for (const SvChat::Line& line : m_live->seams.chat->linesOf(handler()))
+            if (line.text.contains(text)) return true;
+        return false;
+    }
+
+private slots:
+    void initTestCase() {
+        m_config = std::make_unique<QTemporaryDir>();
+        m_files = std::make_unique<QTemporaryDir>();
+        SettingsDatabase::destroy();
+        useConfigFolder(m_config->path());
+        QVERIFY(SettingsDatabase::instance() != nullptr);
+        liveview::Process::get();
+        m_store = std::make_shared<ChannelFileStore>();
+        m_live = std::make_unique<liveview::LiveView>();
+        m_live->config.fileStore = m_store;
+        // The tab makes its avatar service as the program's does.
+        ServerViewSeams::current().toolWindows = std::make_shared<ServerViewToolWindowsProgramSeam>();
+        m_ends = std::make_unique<TransferEnds>();
+        m_prompts = std::make_unique<ChosenFile>();
+        QVERIFY(m_live->connect());
+        QVERIFY(manager() != nullptr);
+        connect(m_ends.get(), SIGNAL(transferCompleted(anyID)), manager(), SLOT(onTransferCompleted(anyID)));
+        connect(m_ends.get(), SIGNAL(transferFailed(anyID, bool&)), manager(), SLOT(onTransferFailed(anyID)));
+    }
+    void cleanupTestCase() {
+        m_live.reset();
+        m_ends.reset();
+        m_prompts.reset();
+    }
+
+    void ownUploadIsStoredScaledAndAnnounced() {
+        const QString file = m_files->path() + QStringLiteral("/wide.png");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(pngBytes(600, 400, QColor(10, 150, 60)));
+        f.close();
+        m_prompts->chosen = file;
+        const anyID own = m_live->ownId();
+        m_seam.uploadAvatar(handler(), own, -1, true);
+        QVERIFY(m_prompts->warnings.isEmpty());
+        // The server keeps the scaled file under the own name; the own
+        // announcement becomes its digest.
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->content(0, storedName(own)).has_value(), 30000);
+        const QByteArray stored = QByteArray::fromStdString(*m_store->content(0, storedName(own)));
+        QImage image;
+        QVERIFY(image.loadFromData(stored));
+        QCOMPARE(image.size(), QSize(300, 200));
+        QTRY_COMPARE_WITH_TIMEOUT(flagOf(own), QString::fromLatin1(md5Hex(stored)), 20000);
+        QCOMPARE(readAll(cacheOf(own)), stored);
+        QCOMPARE(manager()->getAvatar(own, md5Hex(stored)), cacheOf(own));
+        QCOMPARE(manager()->uploadCount(), 0);
+    }
+
+    void anotherClientsAvatarIsFetched() {
+        const QByteArray bytes = pngBytes(64, 48, QColor(200, 30, 30));
+        announce(liveview::kFriend, bytes);
+        const QString loading = manager()->getAvatar(liveview::kFriend, md5Hex(bytes));
+        QVERIFY(loading.endsWith(QStringLiteral("200x200_loading_image.png")));
+        QTRY_COMPARE_WITH_TIMEOUT(manager()->getAvatar(liveview::kFriend, md5Hex(bytes)), cacheOf(liveview::kFriend),
+                                  30000);
+        QCOMPARE(readAll(cacheOf(liveview::kFriend)), bytes);
+        unsigned int code = 1;
+        QString path;
+        QVERIFY(m_seam.avatar(handler(), liveview::kFriend, &code, &path));
+        QCOMPARE(code, 0u);
+        QCOMPARE(path, cacheOf(liveview::kFriend));
+    }
+
+    void otherDigestIsBroken() {
+        const QByteArray bytes = pngBytes(30, 30, QColor(1, 2, 3));
+        ChannelFileStore::AvatarKnobs knobs;
+        knobs.wrongDigest = true;
+        m_store->setAvatarKnobs(knobs);
+        announce(liveview::kStranger, bytes);
+        manager()->getAvatar(liveview::kStranger, md5Hex(bytes));
+        QTRY_VERIFY_WITH_TIMEOUT(manager()->isBroken(liveview::kStranger), 30000);
+        m_store->setAvatarKnobs({});
+        unsigned int code = 0;
+        QString path;
+        QVERIFY(m_seam.avatar(handler(), liveview::kStranger, &code, &path));
+        QCOMPARE(code, 0x0804u);
+        QVERIFY(manager()->getAvatar(liveview::kStranger, md5Hex(bytes)).endsWith(QStringLiteral("100x100_broken_image.png")));
+    }
+
+    void resetDownloadIsFetchedAgain() {
+        const QByteArray bytes = pngBytes(40, 40, QColor(90, 90, 250));
+        ChannelFileStore::AvatarKnobs knobs;
+        knobs.resetsLeft = 1;
+        m_store->setAvatarKnobs(knobs);
+        announce(liveview::kStranger, bytes);
+        const int before = m_ends->statuses.size();
+        manager()->getAvatar(liveview::kStranger, md5Hex(bytes));
+        QTRY_COMPARE_WITH_TIMEOUT(manager()->getAvatar(liveview::kStranger, md5Hex(bytes)),
+                                  cacheOf(liveview::kStranger), 30000);
+        QVERIFY(m_ends->statuses.mid(before).contains(0x0816u));
+        QCOMPARE(readAll(cacheOf(liveview::kStranger)), bytes);
+    }
+
+    void removals() {
+        const anyID own = m_live->ownId();
+        QVERIFY(m_store->hasFile(0, storedName(own)));
+        m_seam.haltAvatarTransfer(handler(), own);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->hasFile(0, storedName(own)), 20000);
+        // Another client's avatar by identifier that the server no longer
+        // has: the answer 0x0806 is told as the avatar's failure.
+        const QString friendUid = m_live->clientUid(liveview::kFriend);
+        m_store->remove(0, storedName(liveview::kFriend));
+        m_seam.haltAvatarTransferByUid(handler(), friendUid);
+        QTRY_VERIFY_WITH_TIMEOUT(chatMentions(QStringLiteral("Failed to delete avatar on server.")), 20000);
+        const std::vector<std::string> log = m_store->avatarLog();
+        QVERIFY(std::find(log.begin(), log.end(), "ftdeletefile " + storedName(own)) != log.end());
+        QVERIFY(std::find(log.begin(), log.end(), "ftdeletefile " + storedName(liveview::kFriend)) != log.end());
+    }
+};
+
+QTEST_MAIN(TestAvatarLive)
+#include "tst_avatarlive.moc"
