@@ -142,7 +142,10 @@ private slots:
         ServerViewSeams::current().toolWindows = std::make_shared<ServerViewToolWindowsProgramSeam>();
         m_ends = std::make_unique<TransferEnds>();
         m_prompts = std::make_unique<ChosenFile>();
-        QVERIFY(m_live->connect());
+        // A sound pack, so that server errors are printed in the tab.
+        ConnectInfo info;
+        info.soundPack = QStringLiteral("default");
+        QVERIFY(m_live->connect(info));
         QVERIFY(manager() != nullptr);
         connect(m_ends.get(), SIGNAL(transferCompleted(anyID)), manager(), SLOT(onTransferCompleted(anyID)));
         connect(m_ends.get(), SIGNAL(transferFailed(anyID, bool&)), manager(), SLOT(onTransferFailed(anyID)));
@@ -230,6 +233,7 @@ private slots:
         // has: the answer 0x0806 is told as the avatar's failure.
         const QString friendUid = m_live->clientUid(liveview::kFriend);
         m_store->remove(0, storedName(liveview::kFriend));
+        m_live->seams.notifications->setTextLocation(NOTIFY_SERVER_ERROR, SvNotifications::ServerTab);
         m_seam.haltAvatarTransferByUid(handler(), friendUid);
         QTRY_VERIFY_WITH_TIMEOUT(chatMentions(QStringLiteral("Failed to delete avatar on server.")), 20000);
         const std::vector<std::string> log = m_store->avatarLog();
