@@ -238,10 +238,15 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     SOURCES ${_tw}/tst_avatarlive.cpp
             ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
             ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver
+    LIBS vmx_toolwindows vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
     TIMEOUT 600)
   if(TARGET tst_avatarlive)
     target_include_directories(tst_avatarlive PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
       ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    # Once more on a private X server: <build>/screenshots/avatar.png.
+    add_test(NAME tst_avatarlive_screenshot COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
+      $<TARGET_FILE:tst_avatarlive> anotherClientsAvatarIsFetched)
+    set_tests_properties(tst_avatarlive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
+      "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=disabled:")
   endif()
 endif()

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QDir>
+#include <QPainter>
 #include <QtTest>
 
 #include <memory>
@@ -22,6 +24,10 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingstestsupport.h"
 #include "liveviewfixture.h"
+#include "servertabs/infoframe.h"
+#include "servertabs/infoframepanel.h"
+#include "servertabs/infoframeservices.h"
+#include "tree/treemodel.h"
 #include "shell/statusevents.h"
 #include "toolwindows/avatarmanager.h"
 #include "toolwindows/toolwindowsseams.h"
@@ -93,6 +99,36 @@ private:
     }
 };
 
+// The tab's info frame is the real one.
+class FrameTabs : public SvServerTabs {
+public:
+    SvInfoFrame* makeInfoFrame(uint64 scHandlerID, QWidget* parent) override {
+        return InfoFramePanel::create(scHandlerID, parent);
+    }
+};
+
+// The client page's avatar comes from the tab's avatar service, as in the
+// program.
+class AvatarPages : public InfoFrameServices {
+public:
+    QString avatarPath(uint64 h, anyID c, const QString& hash) override {
+        AvatarManager* manager = AvatarManager::instance(h);
+        return manager != nullptr ? manager->getAvatar(c, hash.toUtf8()) : QString();
+    }
+};
+
+// Whether the rendered frame shows a pixel of that colour.
+bool shows(QWidget* frame, QColor colour, QImage* out = nullptr) {
+    QImage image(frame->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    frame->render(&image);
+    if (out != nullptr) *out = image;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == colour.rgb()) return true;
+    return false;
+}
+
 }  // namespace
 
 class TestAvatarLive : public QObject {
@@ -140,6 +176,8 @@ private slots:
         m_live->config.fileStore = m_store;
         // The tab makes its avatar service as the program's does.
         ServerViewSeams::current().toolWindows = std::make_shared<ServerViewToolWindowsProgramSeam>();
+        ServerViewSeams::current().serverTabs = std::make_shared<FrameTabs>();
+        InfoFrameServices::install(std::make_shared<AvatarPages>());
         m_ends = std::make_unique<TransferEnds>();
         m_prompts = std::make_unique<ChosenFile>();
         // A sound pack, so that server errors are printed in the tab.
@@ -152,6 +190,7 @@ private slots:
     }
     void cleanupTestCase() {
         m_live.reset();
+        InfoFrameServices::install(nullptr);
         m_ends.reset();
         m_prompts.reset();
     }
@@ -180,12 +219,24 @@ private slots:
     }
 
     void anotherClientsAvatarIsFetched() {
-        const QByteArray bytes = pngBytes(64, 48, QColor(200, 30, 30));
+        const QColor red(200, 30, 30);
+        const QByteArray bytes = pngBytes(64, 48, red);
         announce(liveview::kFriend, bytes);
-        const QString loading = manager()->getAvatar(liveview::kFriend, md5Hex(bytes));
-        QVERIFY(loading.endsWith(QStringLiteral("200x200_loading_image.png")));
-        QTRY_COMPARE_WITH_TIMEOUT(manager()->getAvatar(liveview::kFriend, md5Hex(bytes)), cacheOf(liveview::kFriend),
-                                  30000);
+        // The client page asks for it: the loading picture first, the
+        // avatar itself once the download ends and the page is redrawn.
+        InfoFrame* frame = m_live->view->findChild<InfoFrame*>();
+        QVERIFY(frame != nullptr);
+        frame->resize(320, 480);
+        frame->showClientInfo(handler(), m_live->view->treeModel()->getClientItem(liveview::kFriend));
+        QVERIFY(frame->lastHtml().contains(QStringLiteral("200x200_loading_image.png")));
+        QVERIFY(!shows(frame, red));
+        QTRY_VERIFY_WITH_TIMEOUT(frame->lastHtml().contains(cacheOf(liveview::kFriend)), 30000);
+        QImage page;
+        QTRY_VERIFY_WITH_TIMEOUT(shows(frame, red, &page), 10000);
+        const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+        QDir().mkpath(folder);
+        page.save(folder + QStringLiteral("/avatar.png"));
+        QCOMPARE(manager()->getAvatar(liveview::kFriend, md5Hex(bytes)), cacheOf(liveview::kFriend));
         QCOMPARE(readAll(cacheOf(liveview::kFriend)), bytes);
         unsigned int code = 1;
         QString path;
