@@ -248,5 +248,24 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
       $<TARGET_FILE:tst_avatarlive> anotherClientsAvatarIsFetched)
     set_tests_properties(tst_avatarlive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
       "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=disabled:")
+    # The real plug-in host with a test plug-in that journals its avatar calls.
+    if(TARGET vmx_pluginsupport)
+      set(_av_plugin_dir ${CMAKE_CURRENT_BINARY_DIR}/avatarlive_plugins)
+      add_library(vmxtp_avatarlive_journal MODULE ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport/testplugin.cpp)
+      target_include_directories(vmxtp_avatarlive_journal PRIVATE
+        ${CMAKE_SOURCE_DIR}/client/clientui/include ${CMAKE_SOURCE_DIR}/client/clientlib/include)
+      target_compile_definitions(vmxtp_avatarlive_journal PRIVATE TP_ID="avatarjournal" TP_AUTOLOAD=1 TP_AVATAR_EXPORT)
+      target_link_libraries(vmxtp_avatarlive_journal PRIVATE ${CMAKE_DL_LIBS})
+      set_target_properties(vmxtp_avatarlive_journal PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME avatarjournal
+        LIBRARY_OUTPUT_DIRECTORY ${_av_plugin_dir})
+      target_sources(tst_avatarlive PRIVATE ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport/pluginsupporttesting.cpp
+        ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport/pluginsupporttesting.h)
+      target_link_libraries(tst_avatarlive PRIVATE vmx_pluginsupport)
+      set_target_properties(tst_avatarlive PROPERTIES ENABLE_EXPORTS ON)
+      target_compile_definitions(tst_avatarlive PRIVATE VMX_AVATAR_PLUGINS="${_av_plugin_dir}"
+        VMX_TEST_PLUGIN_ROOT="${_av_plugin_dir}")
+      target_include_directories(tst_avatarlive PRIVATE ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport)
+      add_dependencies(tst_avatarlive vmxtp_avatarlive_journal)
+    endif()
   endif()
 endif()

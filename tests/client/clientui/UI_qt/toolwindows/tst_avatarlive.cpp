@@ -18,6 +18,11 @@
 #include <vmxclient/vmxclient_filetransfer.h>
 
 #include "channelfilestore.h"
+#ifdef VMX_AVATAR_PLUGINS
+#include "pluginsupport.h"
+#include "pluginsupport_lock.h"
+#include "pluginsupporttesting.h"
+#endif
 #include "foundation/clienthelpers.h"
 #include "foundation/filehelpers.h"
 #include "foundation/seams.h"
@@ -142,6 +147,22 @@ private:
     std::unique_ptr<TransferEnds> m_ends;
     std::unique_ptr<ChosenFile> m_prompts;
     ServerViewToolWindowsProgramSeam m_seam;
+#ifdef VMX_AVATAR_PLUGINS
+    pstest::RecordingUiServices m_pluginServices;
+#endif
+    // The avatar calls the test plug-in journalled ("<handler> <client>
+    // <path>"); empty without the plug-in host.
+    QStringList pluginAvatarCalls() const {
+        QStringList out;
+#ifdef VMX_AVATAR_PLUGINS
+        for (const QString& line : pstest::journalOf(QStringLiteral("avatarjournal")))
+            if (line.startsWith(QStringLiteral("avatar:"))) out << line.mid(7);
+#endif
+        return out;
+    }
+    QString callOf(anyID clid, const QString& path) const {
+        return QStringLiteral("%1 %2 %3").arg(handler()).arg(clid).arg(path);
+    }
 
     uint64 handler() const { return m_live->handler(); }
     AvatarManager* manager() const { return AvatarManager::instance(handler()); }
@@ -168,8 +189,31 @@ private slots:
         m_config = std::make_unique<QTemporaryDir>();
         m_files = std::make_unique<QTemporaryDir>();
         SettingsDatabase::destroy();
+#ifdef VMX_AVATAR_PLUGINS
+        // A program folder of its own, with the plug-in in its "plugins".
+        pstest::useProgramFolder(QStringLiteral("avatarlive"), m_config->path());
+        const QString plugins = pstest::caseFolder(QStringLiteral("avatarlive")) + QStringLiteral("plugins/");
+        QDir().mkpath(plugins);
+        QFile::remove(plugins + QStringLiteral("avatarjournal.so"));
+        QVERIFY(QFile::copy(QStringLiteral(VMX_AVATAR_PLUGINS "/avatarjournal.so"), plugins + QStringLiteral("avatarjournal.so")));
+        // The loading and broken pictures of the program's default pack.
+        const QString gfx = pstest::caseFolder(QStringLiteral("avatarlive")) + QStringLiteral("gfx/default/");
+        QDir().mkpath(gfx);
+        for (const char* picture : {"200x200_loading_image.png", "100x100_broken_image.png"}) {
+            QFile::remove(gfx + QLatin1String(picture));
+            QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/gfx/default/") + QLatin1String(picture),
+                        gfx + QLatin1String(picture));
+        }
+        QVERIFY(SettingsDatabase::instance() != nullptr);
+        setPluginUiServices(&m_pluginServices);
+        pstest::clearJournal();
+        PluginSupport::loadAllPlugins();
+        QVERIFY(g_pluginSupport != nullptr);
+        QVERIFY(pstest::journalOf(QStringLiteral("avatarjournal")).contains(QStringLiteral("init")));
+#else
         useConfigFolder(m_config->path());
         QVERIFY(SettingsDatabase::instance() != nullptr);
+#endif
         liveview::Process::get();
         m_store = std::make_shared<ChannelFileStore>();
         m_live = std::make_unique<liveview::LiveView>();
@@ -191,6 +235,10 @@ private slots:
     void cleanupTestCase() {
         m_live.reset();
         InfoFrameServices::install(nullptr);
+#ifdef VMX_AVATAR_PLUGINS
+        PluginSupport::unloadAllPlugins();
+        setPluginUiServices(nullptr);
+#endif
         m_ends.reset();
         m_prompts.reset();
     }
@@ -237,6 +285,9 @@ private slots:
         QDir().mkpath(folder);
         page.save(folder + QStringLiteral("/avatar.png"));
         QCOMPARE(manager()->getAvatar(liveview::kFriend, md5Hex(bytes)), cacheOf(liveview::kFriend));
+#ifdef VMX_AVATAR_PLUGINS
+        QVERIFY(pluginAvatarCalls().contains(callOf(liveview::kFriend, cacheOf(liveview::kFriend))));
+#endif
         QCOMPARE(readAll(cacheOf(liveview::kFriend)), bytes);
         unsigned int code = 1;
         QString path;
@@ -259,6 +310,9 @@ private slots:
         QVERIFY(m_seam.avatar(handler(), liveview::kStranger, &code, &path));
         QCOMPARE(code, 0x0804u);
         QVERIFY(manager()->getAvatar(liveview::kStranger, md5Hex(bytes)).endsWith(QStringLiteral("100x100_broken_image.png")));
+#ifdef VMX_AVATAR_PLUGINS
+        QVERIFY(pluginAvatarCalls().contains(callOf(liveview::kStranger, QString())));
+#endif
     }
 
     void resetDownloadIsFetchedAgain() {
@@ -273,6 +327,18 @@ private slots:
                                   cacheOf(liveview::kStranger), 30000);
         QVERIFY(m_ends->statuses.mid(before).contains(0x0816u));
         QCOMPARE(readAll(cacheOf(liveview::kStranger)), bytes);
+    }
+
+    // The server reports an emptied announcement: the cached copy goes and
+    // plug-ins are told.
+    void emptiedAnnouncementRemovesTheCopy() {
+        const QString cached = cacheOf(liveview::kFriend);
+        QVERIFY(QFileInfo::exists(cached));
+        m_live->server->scriptUpdateClient(liveview::kFriend, {{"client_flag_avatar", ""}});
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(cached), 20000);
+#ifdef VMX_AVATAR_PLUGINS
+        QVERIFY(pluginAvatarCalls().contains(callOf(liveview::kFriend, QStringLiteral("(null)"))));
+#endif
     }
 
     void removals() {
