@@ -514,7 +514,9 @@ void AvatarManager::uploadAvatar(anyID ownClientID, int maxFileSize, bool sizeKn
         const QImage scaled =
             image.scaled(kMaxAvatarSide, kMaxAvatarSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         const QString scaledFile = privateFolder->path() + QLatin1Char('/') + kScaledPrefix + chosen.fileName();
-        if (!scaled.save(scaledFile)) {
+        // The copy keeps the format its name's suffix names; a name without
+        // a writable suffix would otherwise end the upload unseen.
+        if (!scaled.save(scaledFile) && !scaled.save(scaledFile, "PNG")) {
             uilog::error(QStringLiteral("Failed to save scaled avatar copy"));
             return;
         }

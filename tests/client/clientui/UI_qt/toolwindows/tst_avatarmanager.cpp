@@ -501,6 +501,7 @@ private slots:
         QByteArray padded = imageBytes(16, 16, "PNG");
         padded.append(QByteArray(20001 - padded.size(), '\0'));
         QTest::newRow("600x400 scaled") << imageBytes(600, 400, "PNG") << "big.png" << -1 << true << QSize(300, 200) << QString();
+        QTest::newRow("600x400 without suffix") << imageBytes(600, 400, "PNG") << "picture" << -1 << true << QSize(300, 200) << QString();
         QTest::newRow("300x300 unchanged") << imageBytes(300, 300, "PNG") << "square.png" << -1 << true << QSize(300, 300) << QString();
         QTest::newRow("GIF 400x100 refused") << gifBytes(400, 100) << "wide.gif" << -1 << true << QSize() << animated;
         QTest::newRow("GIF 300x300 unchanged") << gifBytes(300, 300) << "square.gif" << -1 << true << QSize(300, 300) << QString();
