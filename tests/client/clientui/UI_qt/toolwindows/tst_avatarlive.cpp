@@ -266,6 +266,43 @@ private slots:
         QCOMPARE(manager()->uploadCount(), 0);
     }
 
+    // A new choice while an upload runs: the running one is halted on the
+    // server first, then the new one is uploaded and announced.
+    void newChoiceMidUploadHaltsFirst() {
+        const anyID own = m_live->ownId();
+        const size_t before = m_store->uploads().size();
+        vmx::loopback::FileTransferKnobs stall;
+        stall.stallAfterKey = true;
+        m_store->setKnobs(stall);
+        const QString first = m_files->path() + QStringLiteral("/first.png");
+        const QString second = m_files->path() + QStringLiteral("/second.png");
+        const QByteArray secondBytes = pngBytes(120, 90, QColor(20, 20, 220));
+        for (const auto& [path, bytes] : {std::pair{first, pngBytes(100, 100, QColor(240, 240, 0))},
+                                          std::pair{second, secondBytes}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        m_prompts->chosen = first;
+        m_seam.uploadAvatar(handler(), own, -1, true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_store->uploads().size(), before + 1, 20000);
+        QCOMPARE(manager()->uploadCount(), 1);
+        m_store->setKnobs({});
+        m_prompts->chosen = second;
+        const int stops = m_live->commands("ftstop").size();
+        m_seam.uploadAvatar(handler(), own, -1, true);
+        const auto stop = m_live->waitCommand("ftstop", stops + 1);
+        QVERIFY(stop.has_value());
+        QCOMPARE(stop->get("delete").value_or(""), std::string("1"));
+        QTRY_COMPARE_WITH_TIMEOUT(flagOf(own), QString::fromLatin1(md5Hex(secondBytes)), 30000);
+        const auto uploads = m_store->uploads();
+        QCOMPARE(uploads.size(), before + 2);
+        QVERIFY(uploads[before].stopped);
+        QCOMPARE(QByteArray::fromStdString(m_store->content(0, storedName(own)).value_or("")), secondBytes);
+        QCOMPARE(manager()->uploadCount(), 0);
+        m_store->endpoint().releaseStalls();
+    }
+
     void anotherClientsAvatarIsFetched() {
         const QColor red(200, 30, 30);
         const QByteArray bytes = pngBytes(64, 48, red);
