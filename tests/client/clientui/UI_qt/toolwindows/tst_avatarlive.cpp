@@ -104,6 +104,26 @@ private:
     }
 };
 
+// The first tab's identity, and a second one for the second tab ("B").
+class TwoIdentities : public SvIdentities {
+public:
+    TwoIdentities(QString a, QString b) : m_a(std::move(a)), m_b(std::move(b)) {}
+    QString getIdentity(const QString& name) override { return name == QStringLiteral("B") ? m_b : m_a; }
+    void setIdentity(const QString&, const QString&) override {}
+
+private:
+    QString m_a;
+    QString m_b;
+};
+
+QString newIdentity() {
+    char* made = nullptr;
+    if (vmxclient_createIdentity(&made) != 0 || made == nullptr) return {};
+    const QString identity = QString::fromUtf8(made);
+    vmxclient_freeMemory(made);
+    return identity;
+}
+
 // The tab's info frame is the real one.
 class FrameTabs : public SvServerTabs {
 public:
@@ -218,6 +238,8 @@ private slots:
         m_store = std::make_shared<ChannelFileStore>();
         m_live = std::make_unique<liveview::LiveView>();
         m_live->config.fileStore = m_store;
+        ServerViewSeams::current().identities =
+            std::make_shared<TwoIdentities>(liveview::Process::get().identity, newIdentity());
         // The tab makes its avatar service as the program's does.
         ServerViewSeams::current().toolWindows = std::make_shared<ServerViewToolWindowsProgramSeam>();
         ServerViewSeams::current().serverTabs = std::make_shared<FrameTabs>();
@@ -378,9 +400,72 @@ private slots:
 #endif
     }
 
+    // Two tabs with their own identities on one server: A's new avatar is
+    // announced to B, B's client page fetches and shows it, plug-ins hear
+    // of it on B's connection; A removes it and B's copy goes.
+    void secondClientSeesTheAvatar() {
+        ConnectInfo info;
+        info.address = QStringLiteral("127.0.0.1");
+        info.port = m_live->server->port();
+        info.nickname = QStringLiteral("Second Tester");
+        info.identity = QStringLiteral("B");
+        info.soundPack = QStringLiteral("default");
+        std::unique_ptr<ServerView> b(new ServerView(nullptr, nullptr, info));
+        QVERIFY(QTest::qWaitFor([&] { return b->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+        // Its own first pages are drawn before the test shows another one.
+        QTest::qWait(300);
+        QVERIFY(QTest::qWaitFor([&] { return b->subscribeOperation() == 0; }, 20000));
+        const uint64 hb = b->getServerConnectionHandlerID();
+        AvatarManager* managerB = AvatarManager::instance(hb);
+        QVERIFY(managerB != nullptr && managerB != manager());
+        connect(m_ends.get(), SIGNAL(transferCompleted(anyID)), managerB, SLOT(onTransferCompleted(anyID)));
+        connect(m_ends.get(), SIGNAL(transferFailed(anyID, bool&)), managerB, SLOT(onTransferFailed(anyID)));
+
+        // A uploads a 600x400 picture.
+        const QString file = m_files->path() + QStringLiteral("/a.png");
+        const QColor green(30, 170, 80);
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(pngBytes(600, 400, green));
+        }
+        m_prompts->chosen = file;
+        const anyID a = m_live->ownId();
+        const QString previous = flagOf(a);
+        m_seam.uploadAvatar(handler(), a, -1, true);
+        QTRY_VERIFY_WITH_TIMEOUT(!flagOf(a).isEmpty() && flagOf(a) != previous && m_store->content(0, storedName(a)).has_value() &&
+                                     flagOf(a) == QString::fromLatin1(md5Hex(QByteArray::fromStdString(
+                                                      *m_store->content(0, storedName(a))))),
+                                 30000);
+        const QString digest = flagOf(a);
+        QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(hb, a, client_flag_avatar), digest, 20000);
+        // Both tabs share this process's cache folder: A's copy is taken
+        // away so that B fetches its own.
+        const QString cached = cacheOf(a);
+        QVERIFY(QFile::remove(cached));
+        InfoFrame* frameB = b->findChild<InfoFrame*>();
+        QVERIFY(frameB != nullptr);
+        frameB->resize(360, 480);
+        frameB->showClientInfo(hb, b->treeModel()->getClientItem(a));
+        QTRY_VERIFY_WITH_TIMEOUT(frameB->lastHtml().contains(cached), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(frameB, green), 10000);
+        QCOMPARE(md5Hex(readAll(cached)), digest.toLatin1());
+#ifdef VMX_AVATAR_PLUGINS
+        QVERIFY(pluginAvatarCalls().contains(QStringLiteral("%1 %2 %3").arg(hb).arg(a).arg(cached)));
+#endif
+        // A removes it: the server announces the empty value and B's copy goes.
+        m_seam.haltAvatarTransfer(handler(), a);
+        QTRY_VERIFY_WITH_TIMEOUT(getClientVariableAsQString(hb, a, client_flag_avatar).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(cached), 20000);
+        QVERIFY(!m_store->hasFile(0, storedName(a)));
+
+        b->onDisconnectRequest(false);
+        QTest::qWaitFor([&] { return b->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+    }
+
     void removals() {
         const anyID own = m_live->ownId();
-        QVERIFY(m_store->hasFile(0, storedName(own)));
+        m_store->put(0, storedName(own), "own bytes", 0);
         m_seam.haltAvatarTransfer(handler(), own);
         QTRY_VERIFY_WITH_TIMEOUT(!m_store->hasFile(0, storedName(own)), 20000);
         // Another client's avatar by identifier that the server no longer
