@@ -109,7 +109,29 @@ public:
     void putPartial(uint64_t cid, const std::string& name, std::string content);
     std::optional<std::string> partial(uint64_t cid, const std::string& name);
 
+    // ---- avatars (channelfilestore_avatars.cpp): channel 0 keeps each
+    // client's avatar as "/avatar_" and 40 letters of its unique
+    // identifier. `clientUid` is the sender's: its upload of "/avatar" is
+    // stored under its own name, "ftdeletefile" of "/avatar_" removes its
+    // own file and of "/avatar_<uid>" that client's. Other commands go to
+    // handle(cmd).
+    std::optional<Reply> handle(const ServerCommand& cmd, const std::string& clientUid);
+    // The stored name of a unique identifier's avatar; "" when the
+    // identifier does not decode to 20 bytes.
+    static std::string avatarName(const std::string& uid);
+    // Knobs for avatar downloads started from now on.
+    struct AvatarKnobs {
+        uint32_t deleteError = 0;     // refuse avatar deletions with this (0x0806, 0x0804, 0xA08); 0 = none
+        bool wrongDigest = false;     // serve the file with its first byte changed
+        bool empty = false;           // serve an empty file
+        int resetsLeft = 0;           // this many downloads end with status 0x0816 after their start
+    };
+    void setAvatarKnobs(const AvatarKnobs& knobs);
+    // The avatar commands handled, in order ("ftinitupload /avatar_…").
+    std::vector<std::string> avatarLog();
+
 private:
+    std::optional<Reply> handleAvatar(const ServerCommand& cmd, const std::string& clientUid);
     std::optional<Reply> handleBrowse(const ServerCommand& cmd);
     std::optional<Reply> handleUpload(const ServerCommand& cmd);
     // Moves the bytes of uploads whose connection ended into the store
@@ -132,6 +154,8 @@ private:
     std::vector<std::string> m_browseLog;
     std::vector<Upload> m_uploads;
     std::map<std::pair<uint64_t, std::string>, std::string> m_partials;
+    AvatarKnobs m_avatarKnobs;
+    std::vector<std::string> m_avatarLog;
 };
 
 }  // namespace vmx::loopback

@@ -29,6 +29,8 @@ target_link_libraries(vmx_loopbackserver PUBLIC vmx_foundation vmx::tomcrypt Thr
 # The channel file store serves its downloads through the transfer port.
 target_sources(vmx_loopbackserver PRIVATE ${CMAKE_CURRENT_LIST_DIR}/channelfilestore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/channelfilestore_listing.cpp ${CMAKE_CURRENT_LIST_DIR}/channelfilestore_upload.cpp)
+# Avatars in channel 0 under the sender's name.
+target_sources(vmx_loopbackserver PRIVATE ${CMAKE_CURRENT_LIST_DIR}/channelfilestore_avatars.cpp)
 target_link_libraries(vmx_loopbackserver PUBLIC vmx_loopback_ft)
 # The server compresses with the project's block compressor when the
 # transport library is part of the build.

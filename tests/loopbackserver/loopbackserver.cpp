@@ -798,6 +798,26 @@ void LoopbackServer::handleInit(Session &s, const Bytes &data)
     }
 }
 
+// A removed avatar is announced: its client's client_flag_avatar becomes
+// empty for everyone, as the server does after "ftdeletefile".
+void LoopbackServer::announceDeletedAvatars(Session &s, const ServerCommand &cmd)
+{
+    if (cmd.name != "ftdeletefile" || cmd.get("cid").value_or("") != "0" || !m_model)
+        return;
+    const std::string prefix = "/avatar_";
+    for (size_t r = 0; r < cmd.records.size(); ++r) {
+        const std::string name = cmd.get("name", r).value_or("");
+        if (name.rfind(prefix, 0) != 0)
+            continue;
+        std::string uid = name.substr(prefix.size());
+        if (uid.empty() && m_model->loggedIn(s.index))
+            uid = m_model->uniqueId(s.index);
+        for (const LiveModel::Known &k : m_model->knownClients())
+            if (!uid.empty() && k.uid == uid)
+                deliver(m_model->scriptUpdateClient(k.clid, {{"client_flag_avatar", ""}}));
+    }
+}
+
 void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
 {
     if (cmd.name == "clientinitiv") {
@@ -841,10 +861,13 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
     if (answerQuery(s, cmd))
         return;
     if (m_cfg.fileStore)
-        if (auto reply = m_cfg.fileStore->handle(cmd)) {
+        if (auto reply = m_cfg.fileStore->handle(
+                cmd, m_model != nullptr && m_model->loggedIn(s.index) ? m_model->uniqueId(s.index) : std::string())) {
             for (const std::string &text : reply->commands)
                 queueCommand(s, text, wire::kCommand);
             answer(s, cmd, reply->refusal);
+            if (!reply->refusal)
+                announceDeletedAvatars(s, cmd);
             return;
         }
     if (handlePermissions(s, cmd))

@@ -455,6 +455,7 @@ private:
                              wire::Bytes packet);
     void deliverCommand(Session &s, std::string text);
     void onCommand(Session &s, const ServerCommand &cmd);
+    void announceDeletedAvatars(Session &s, const ServerCommand &cmd);
     // The read-only requests about the server and connections; true when handled.
     bool answerQuery(Session &s, const ServerCommand &cmd);
     void startCrypto(Session &s);

@@ -106,5 +106,129 @@ TEST(ChannelFileStore, ChannelZeroIsTheIconStore) {
     EXPECT_FALSE(store.hasFile(0, "/icon_1234"));
 }
 
+// Base64 of 00 1A FF and seventeen 00 bytes, and its 40 stored letters.
+const std::string kUidA = "ABr/AAAAAAAAAAAAAAAAAAAAAAA=";
+const std::string kNameA = "/avatar_aabkpp" + std::string(34, 'a');
+// Another client: twenty 0x11 bytes ("bb" each).
+const std::string kUidB = "ERERERERERERERERERERERERERE=";
+const std::string kNameB = "/avatar_" + std::string(40, 'b');
+
+TEST(ChannelFileStoreAvatars, StoredNamesComeFromTheUniqueIdentifier) {
+    EXPECT_EQ(ChannelFileStore::avatarName(kUidA), kNameA);
+    EXPECT_EQ(ChannelFileStore::avatarName(kUidB), kNameB);
+    // 19 and 21 bytes, and no identifier at all, have no name.
+    EXPECT_EQ(ChannelFileStore::avatarName("AAAAAAAAAAAAAAAAAAAAAAAAAA=="), "");
+    EXPECT_EQ(ChannelFileStore::avatarName("AAAAAAAAAAAAAAAAAAAAAAAAAAAA"), "");
+    EXPECT_EQ(ChannelFileStore::avatarName(""), "");
+}
+
+TEST(ChannelFileStoreAvatars, UploadOfAvatarIsKeptUnderTheSendersName) {
+    ChannelFileStore store;
+    auto start = store.handle(parse("ftinitupload clientftfid=5 name=\\/avatar cid=0 cpw size=3 overwrite=1 resume=0"), kUidA);
+    ASSERT_TRUE(start.has_value());
+    ASSERT_EQ(start->commands.size(), 1u);
+    EXPECT_EQ(start->commands[0].rfind("notifystartupload clientftfid=5 ", 0), 0u) << start->commands[0];
+    const auto uploads = store.uploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].cid, 0u);
+    EXPECT_EQ(uploads[0].name, kNameA);
+    // "ftstop" of the running upload ends it.
+    auto stop = store.handle(parse("ftstop serverftfid=" + std::to_string(uploads[0].serverTransferId) + " delete=1"), kUidA);
+    ASSERT_TRUE(stop.has_value());
+    EXPECT_FALSE(stop->refusal.has_value());
+    EXPECT_TRUE(store.uploads()[0].stopped);
+    // A sender without a convertible identifier is refused.
+    auto refused = store.handle(parse("ftinitupload clientftfid=6 name=\\/avatar cid=0 cpw size=3 overwrite=1 resume=0"), "");
+    ASSERT_TRUE(refused.has_value() && refused->refusal.has_value());
+    EXPECT_EQ(refused->refusal->id, 0x0806u);
+    // Other names and channels are ordinary uploads.
+    store.handle(parse("ftinitupload clientftfid=7 name=\\/avatar cid=3 cpw size=3 overwrite=1 resume=0"), kUidA);
+    EXPECT_EQ(store.uploads().back().name, "/avatar");
+}
+
+TEST(ChannelFileStoreAvatars, DeletionOfTheOwnAndAnotherClientsAvatar) {
+    struct Row {
+        const char* name;
+        std::string sender;
+        std::string deleted;  // the name sent
+        uint32_t knob;
+        uint32_t refusal;     // 0: ok
+        bool aGone, bGone;
+    };
+    const std::vector<Row> rows = {
+        {"own", kUidA, "/avatar_", 0, 0, true, false},
+        {"another's by identifier", kUidA, "/avatar_" + kUidB, 0, 0, false, true},
+        {"missing", kUidA, "/avatar_" + std::string("ERERERERERERERERERERERERERE="), 0, 0x0806, false, false},
+        {"invalid file path switched on", kUidA, "/avatar_", 0x0806, 0x0806, false, false},
+        {"input/output error switched on", kUidA, "/avatar_", 0x0804, 0x0804, false, false},
+        {"no permission switched on", kUidB, "/avatar_" + kUidA, 0x0A08, 0x0A08, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChannelFileStore store;
+        store.put(0, kNameA, "a-bytes", 0);
+        if (std::string(row.name) != "missing") store.put(0, kNameB, "b-bytes", 0);
+        ChannelFileStore::AvatarKnobs knobs;
+        knobs.deleteError = row.knob;
+        store.setAvatarKnobs(knobs);
+        CommandText t("ftdeletefile");
+        t.add("cid", 0LL).add("cpw", "").add("name", row.deleted).add("return_code", "1:9");
+        auto reply = store.handle(parse(t.str()), row.sender);
+        ASSERT_TRUE(reply.has_value());
+        EXPECT_EQ(reply->refusal ? reply->refusal->id : 0u, row.refusal);
+        EXPECT_EQ(!store.hasFile(0, kNameA), row.aGone);
+        if (std::string(row.name) != "missing") EXPECT_EQ(!store.hasFile(0, kNameB), row.bGone);
+    }
+}
+
+TEST(ChannelFileStoreAvatars, DownloadKnobs) {
+    const std::string content = "avatar-bytes";
+    struct Row {
+        const char* name;
+        ChannelFileStore::AvatarKnobs knobs;
+        std::string served;
+        bool reset;
+    };
+    ChannelFileStore::AvatarKnobs wrong;
+    wrong.wrongDigest = true;
+    ChannelFileStore::AvatarKnobs empty;
+    empty.empty = true;
+    ChannelFileStore::AvatarKnobs reset;
+    reset.resetsLeft = 1;
+    std::string changed = content;
+    changed[0] = static_cast<char>(changed[0] ^ 0x5A);
+    const std::vector<Row> rows = {
+        {"as stored", {}, content, false},
+        {"other digest", wrong, changed, false},
+        {"empty", empty, "", false},
+        {"reset after the start", reset, "", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ChannelFileStore store;
+        store.put(0, kNameA, content, 0);
+        store.setAvatarKnobs(row.knobs);
+        CommandText t("ftinitdownload");
+        t.add("clientftfid", 4LL).add("name", kNameA).add("cid", 0LL).add("cpw", "").add("seekpos", 0LL);
+        auto start = store.handle(parse(t.str()), kUidB);
+        ASSERT_TRUE(start.has_value());
+        ASSERT_FALSE(start->refusal.has_value());
+        ASSERT_EQ(start->commands.size(), row.reset ? 2u : 1u);
+        EXPECT_NE(start->commands[0].find(" size=" + std::to_string(row.reset ? content.size() : row.served.size())),
+                  std::string::npos)
+            << start->commands[0];
+        if (row.reset) {
+            EXPECT_EQ(start->commands[1].rfind("notifystatusfiletransfer clientftfid=4 status=2070 ", 0), 0u)
+                << start->commands[1];
+            // Only the first download is reset: the next one is served.
+            auto again = store.handle(parse(t.str()), kUidB);
+            ASSERT_EQ(again->commands.size(), 1u);
+            EXPECT_EQ(fetch(store.endpoint().port(), store.downloads().back().key), content);
+        } else {
+            EXPECT_EQ(fetch(store.endpoint().port(), store.downloads().back().key), row.served);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vmx::loopback

@@ -88,6 +88,9 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/clientlogview.cpp
   ${_vmx_tw}/clientlogview.h
   ${_vmx_tw}/clientlogview.ui
+  # --- avatars: cache, downloads, the own upload, removals on the server
+  ${_vmx_tw}/avatarmanager.cpp
+  ${_vmx_tw}/avatarmanager.h
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h

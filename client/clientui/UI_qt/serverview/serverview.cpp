@@ -98,6 +98,10 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         m_pInfoFrame = seams.serverTabs->makeInfoFrame(m_scHandlerID, nullptr);
     }
     {
+        ScopedTimer t(QStringLiteral("AVATARS"));
+        seams.toolWindows->attach(this, m_pMainWindow);
+    }
+    {
         ScopedTimer t(QStringLiteral("REMOTEICONS"));
         // Icon downloads end as the main window's transfer signals; an icon
         // of this server that arrives repaints the tree rows showing it.
@@ -352,9 +356,9 @@ QString ServerView::getBookmarkUuid() const
 
 // ---- PluginServerTab, accessors part
 
-bool ServerView::avatar(anyID, unsigned int*, QString*) const
+bool ServerView::avatar(anyID clientID, unsigned int* result, QString* path) const
 {
-    return ServerViewSeams::current().toolWindows->hasAvatarManager(m_scHandlerID);
+    return ServerViewSeams::current().toolWindows->avatar(m_scHandlerID, clientID, result, path);
 }
 
 bool ServerView::permissionIDByName(const QString& name, unsigned int* id) const

@@ -83,7 +83,9 @@ void ServerView::onTempPasswords()
 void ServerView::onDeleteAvatar()
 {
     ServerViewSeams::current().fillStandIns();
-    ServerViewSeams::current().toolWindows->deleteAvatar(m_scHandlerID, m_clientID);
+    // Removes the own avatar on the server; the local copy goes when the
+    // server reports the emptied announcement.
+    ServerViewSeams::current().toolWindows->haltAvatarTransfer(m_scHandlerID, m_clientID);
 }
 
 void ServerView::onSound3DWidgetClose() { m_pSound3DWidget = nullptr; }

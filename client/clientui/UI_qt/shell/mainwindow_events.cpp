@@ -85,8 +85,10 @@ void MainWindow::onHandleFileTransferStatusEvent(anyID transferID, uint status, 
     event.hasRecord = m_seams.transfers->findTransfer(transferID, &record);
     event.recordQueued = record.queued;
     if (event.hasRecord) m_seams.transfers->storeStatus(transferID, status);
-    event.avatarTransfer = !event.hasRecord && !event.sender &&
-                           m_seams.transfers->isAvatarTransfer(serverConnectionHandlerID, transferID);
+    // A failed download without a record may be an avatar's: its manager
+    // handles it (a reset is fetched again) before transferFailed goes out.
+    event.avatarTransfer = !event.hasRecord && !event.sender && status != kTransferComplete &&
+                           m_seams.avatars->downloadFailed(serverConnectionHandlerID, transferID, status);
     ServerViewBase* view =
         m_pServerViewManager != nullptr ? m_pServerViewManager->getServerView(serverConnectionHandlerID) : nullptr;
     event.hasTab = view != nullptr;

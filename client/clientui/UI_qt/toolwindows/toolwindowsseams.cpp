@@ -1,6 +1,7 @@
 #include "toolwindows/toolwindowsseams.h"
 
 #include "toolwindows/aboutdialog.h"
+#include "toolwindows/avatarmanager.h"
 #include "toolwindows/changelogviewer.h"
 #include "toolwindows/clientlogview.h"
 #include "toolwindows/newsbrowser.h"
@@ -79,4 +80,59 @@ void ToolWindowsProgramSeam::showClientLog() { ClientLogView::showClientLogView(
 
 void ServerViewToolWindowsProgramSeam::catchUrl(const QString& text, const QString& senderName) {
     UrlCatcher::instance()->parseText(text, senderName);
+}
+
+void ServerViewToolWindowsProgramSeam::attach(ServerView* view, QObject* mainWindow) {
+    if (view == nullptr) return;
+    auto* manager = new AvatarManager(view);
+    if (mainWindow != nullptr) {
+        QObject::connect(mainWindow, SIGNAL(transferCompleted(anyID)), manager, SLOT(onTransferCompleted(anyID)));
+        QObject::connect(mainWindow, SIGNAL(transferFailed(anyID, bool&)), manager, SLOT(onTransferFailed(anyID)));
+    }
+    // The client page showing that client is drawn again with the file.
+    QPointer<ServerView> tab(view);
+    QObject::connect(manager, &AvatarManager::avatarAvailable, view, [tab](uint64 h, uint64 clientID, short) {
+        if (tab && tab->getServerConnectionHandlerID() == h) tab->requestPluginInfoUpdate(2, clientID);
+    });
+}
+
+bool ServerViewToolWindowsProgramSeam::avatar(uint64 scHandlerID, anyID clientID, unsigned int* code,
+                                              QString* path) {
+    AvatarManager* manager = AvatarManager::instance(scHandlerID);
+    if (manager == nullptr) return false;
+    QString found;
+    const unsigned int answer = manager->getAvatarPath(clientID, found);
+    if (code != nullptr) *code = answer;
+    if (path != nullptr) *path = found;
+    return true;
+}
+
+bool ServerViewToolWindowsProgramSeam::hasAvatarManager(uint64 scHandlerID) const {
+    return AvatarManager::instance(scHandlerID) != nullptr;
+}
+
+void ServerViewToolWindowsProgramSeam::deleteAvatar(uint64 scHandlerID, anyID clientID) {
+    if (AvatarManager* manager = AvatarManager::instance(scHandlerID)) manager->deleteAvatar(clientID);
+}
+
+void ServerViewToolWindowsProgramSeam::clearAvatars(uint64 scHandlerID) {
+    if (AvatarManager* manager = AvatarManager::instance(scHandlerID)) manager->clear();
+}
+
+void ServerViewToolWindowsProgramSeam::uploadAvatar(uint64 scHandlerID, anyID ownClientID, int maxSize, bool known) {
+    if (AvatarManager* manager = AvatarManager::instance(scHandlerID))
+        manager->uploadAvatar(ownClientID, maxSize, known);
+}
+
+void ServerViewToolWindowsProgramSeam::haltAvatarTransfer(uint64 scHandlerID, anyID clientID) {
+    if (AvatarManager* manager = AvatarManager::instance(scHandlerID)) manager->deleteAvatarOnServer(clientID);
+}
+
+void ServerViewToolWindowsProgramSeam::haltAvatarTransferByUid(uint64 scHandlerID, const QString& uid) {
+    if (AvatarManager* manager = AvatarManager::instance(scHandlerID)) manager->deleteAvatarOnServerByUid(uid);
+}
+
+bool AvatarProgramSeam::downloadFailed(uint64 serverConnectionHandlerID, anyID transferID, unsigned int status) {
+    AvatarManager* manager = AvatarManager::instance(serverConnectionHandlerID);
+    return manager != nullptr && manager->onAvatarDownloadFailed(transferID, status);
 }

@@ -48,4 +48,19 @@ public:
 class ServerViewToolWindowsProgramSeam : public SvToolWindows {
 public:
     void catchUrl(const QString& text, const QString& senderName) override;
+    // The avatar service of each tab.
+    void attach(ServerView* view, QObject* mainWindow) override;
+    bool avatar(uint64 scHandlerID, anyID clientID, unsigned int* code, QString* path) override;
+    bool hasAvatarManager(uint64 scHandlerID) const override;
+    void deleteAvatar(uint64 scHandlerID, anyID clientID) override;
+    void clearAvatars(uint64 scHandlerID) override;
+    void uploadAvatar(uint64 scHandlerID, anyID ownClientID, int maxSize, bool known) override;
+    void haltAvatarTransfer(uint64 scHandlerID, anyID clientID) override;
+    void haltAvatarTransferByUid(uint64 scHandlerID, const QString& uid) override;
+};
+
+// Failed avatar downloads reach the manager of their connection.
+class AvatarProgramSeam : public AvatarSeam {
+public:
+    bool downloadFailed(uint64 serverConnectionHandlerID, anyID transferID, unsigned int status) override;
 };

@@ -223,3 +223,49 @@ if(TARGET tst_clientlogview)
   target_include_directories(tst_clientlogview PRIVATE
     ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
 endif()
+
+# The avatar service of a server tab against a recording connection: names,
+# downloads and their digest check, the upload's scaling, limit and private
+# copies, removals on the server, hostile files.
+vmx_add_qtest(NAME tst_avatarmanager
+  SOURCES ${_tw}/tst_avatarmanager.cpp ${_tw}/toolwindowstestsupport.h ${_tw}/logrecorder.h
+  LIBS vmx_toolwindows)
+
+# The avatar service on a real server view against the loopback server's
+# file store through the real library.
+if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_avatarlive
+    SOURCES ${_tw}/tst_avatarlive.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+            ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+    LIBS vmx_toolwindows vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET tst_avatarlive)
+    target_include_directories(tst_avatarlive PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
+      ${CMAKE_CURRENT_LIST_DIR}/bridge)
+    # Once more on a private X server: <build>/screenshots/avatar.png.
+    add_test(NAME tst_avatarlive_screenshot COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
+      $<TARGET_FILE:tst_avatarlive> anotherClientsAvatarIsFetched)
+    set_tests_properties(tst_avatarlive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
+      "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=disabled:")
+    # The real plug-in host with a test plug-in that journals its avatar calls.
+    if(TARGET vmx_pluginsupport)
+      set(_av_plugin_dir ${CMAKE_CURRENT_BINARY_DIR}/avatarlive_plugins)
+      add_library(vmxtp_avatarlive_journal MODULE ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport/testplugin.cpp)
+      target_include_directories(vmxtp_avatarlive_journal PRIVATE
+        ${CMAKE_SOURCE_DIR}/client/clientui/include ${CMAKE_SOURCE_DIR}/client/clientlib/include)
+      target_compile_definitions(vmxtp_avatarlive_journal PRIVATE TP_ID="avatarjournal" TP_AUTOLOAD=1 TP_AVATAR_EXPORT)
+      target_link_libraries(vmxtp_avatarlive_journal PRIVATE ${CMAKE_DL_LIBS})
+      set_target_properties(vmxtp_avatarlive_journal PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME avatarjournal
+        LIBRARY_OUTPUT_DIRECTORY ${_av_plugin_dir})
+      target_sources(tst_avatarlive PRIVATE ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport/pluginsupporttesting.cpp
+        ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport/pluginsupporttesting.h)
+      target_link_libraries(tst_avatarlive PRIVATE vmx_pluginsupport)
+      set_target_properties(tst_avatarlive PROPERTIES ENABLE_EXPORTS ON)
+      target_compile_definitions(tst_avatarlive PRIVATE VMX_AVATAR_PLUGINS="${_av_plugin_dir}"
+        VMX_TEST_PLUGIN_ROOT="${_av_plugin_dir}")
+      target_include_directories(tst_avatarlive PRIVATE ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport)
+      add_dependencies(tst_avatarlive vmxtp_avatarlive_journal)
+    endif()
+  endif()
+endif()

@@ -214,4 +214,13 @@ VMXPLUGIN_EXPORT void vmxplugin_onUserLoggingMessageEvent(const char* logMessage
     if (logMessage != nullptr && std::strcmp(logMessage, "from the hook") == 0) journal("logged");
 }
 
+#ifdef TP_AVATAR_EXPORT
+// Avatars of the connection's clients: the cached file, "" for a broken
+// one, "(null)" when it was removed.
+VMXPLUGIN_EXPORT void vmxplugin_onAvatarUpdated(uint64 serverConnectionHandlerID, anyID clientID, const char* avatarPath) {
+    journal("avatar:" + std::to_string(serverConnectionHandlerID) + " " + std::to_string(clientID) + " " +
+            text(avatarPath));
+}
+#endif
+
 }  // extern "C"

@@ -105,6 +105,7 @@ void MainWindowSeams::fillStandIns() {
     if (!transfers) transfers = std::make_shared<TransfersSeam>();
     if (!clientLog) clientLog = std::make_shared<ClientLogSeam>();
     if (!remoteImages) remoteImages = std::make_shared<RemoteImageSeam>();
+    if (!avatars) avatars = std::make_shared<AvatarSeam>();
     if (!askText) {
         askText = [](QWidget* parent, const QString& title, const QString& label, QString* text) {
             bool ok = false;

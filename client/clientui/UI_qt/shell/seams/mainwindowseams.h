@@ -268,8 +268,18 @@ public:
     virtual void showWhisperHistory(uint64 /*serverConnectionHandlerID*/) {}
 };
 
-// File transfers of the interface (file transfer UI subsystem) and the
-// avatar downloads each connection claims (tool windows subsystem).
+// The avatar downloads each connection runs (tool windows subsystem).
+class AvatarSeam {
+public:
+    virtual ~AvatarSeam() = default;
+    // A download without a transfer record failed with that status: true
+    // when it was one of the connection's avatar downloads (then handled).
+    virtual bool downloadFailed(uint64 /*serverConnectionHandlerID*/, anyID /*transferID*/, unsigned int /*status*/) {
+        return false;
+    }
+};
+
+// File transfers of the interface (file transfer UI subsystem).
 class TransfersSeam {
 public:
     struct Record {
@@ -285,7 +295,6 @@ public:
     virtual void setDone(anyID /*transferID*/, const QString& /*errorText*/) {}
     virtual void setStopped(anyID /*transferID*/) {}
     virtual void clearStoppedAndQueued(anyID /*transferID*/) {}
-    virtual bool isAvatarTransfer(uint64 /*serverConnectionHandlerID*/, anyID /*transferID*/) const { return false; }
     // The window is built: the transfer manager's chat lines, counts and
     // end of all transfers reach it from now on. detach: the window goes.
     virtual void attachMainWindow(QObject* /*window*/) {}
@@ -597,6 +606,7 @@ struct MainWindowSeams {
     std::shared_ptr<TransfersSeam> transfers;
     std::shared_ptr<ClientLogSeam> clientLog;
     std::shared_ptr<RemoteImageSeam> remoteImages;
+    std::shared_ptr<AvatarSeam> avatars;
     // A modal one-line question; false when cancelled.
     std::function<bool(QWidget* parent, const QString& title, const QString& label, QString* text)> askText;
     // A save-file dialog (the recording's file); "" when cancelled.

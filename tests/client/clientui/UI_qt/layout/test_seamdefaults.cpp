@@ -26,7 +26,6 @@ const std::map<std::string, std::string> kExpectedDefaults = {
     {"ServerViewBase::getServerLabel", "the label notifications follow; read by the notifications (subsystem 28), which give what they need of the view"},
     {"ServerViewSeam::uploadToChannel", "files dropped onto a channel are uploaded by the file transfer UI (subsystems 25-26)"},
     {"SvMainWindow::updateCheckRunning", "the update check (tool windows, subsystem 30)"},
-    {"TransfersSeam::isAvatarTransfer", "file transfers (file transfer UI, subsystem 26) and avatar downloads (tool windows, subsystem 30)"},
     {"TreeSpeechNames::setClientSpeechName", "spoken client names (notifications, subsystem 28)"},
 };
 
