@@ -88,6 +88,9 @@ set(VMX_TOOLWINDOWS_SOURCES
   ${_vmx_tw}/clientlogview.cpp
   ${_vmx_tw}/clientlogview.h
   ${_vmx_tw}/clientlogview.ui
+  # --- the in-game overlay's monitor and the own badges' overlay entry
+  ${_vmx_tw}/overwolf.cpp
+  ${_vmx_tw}/overwolf.h
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h

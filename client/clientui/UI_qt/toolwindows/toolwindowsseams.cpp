@@ -4,6 +4,7 @@
 #include "toolwindows/changelogviewer.h"
 #include "toolwindows/clientlogview.h"
 #include "toolwindows/newsbrowser.h"
+#include "toolwindows/overwolf.h"
 #include "toolwindows/serverlogview.h"
 #include "toolwindows/plugindialog.h"
 #include "toolwindows/stylesheethelper.h"
@@ -79,4 +80,14 @@ void ToolWindowsProgramSeam::showClientLog() { ClientLogView::showClientLogView(
 
 void ServerViewToolWindowsProgramSeam::catchUrl(const QString& text, const QString& senderName) {
     UrlCatcher::instance()->parseText(text, senderName);
+}
+
+void ToolWindowsProgramSeam::createOverlayMonitor() { Overwolf::OverwolfMonitor::createInstance(); }
+void ToolWindowsProgramSeam::destroyOverlayMonitor() { Overwolf::OverwolfMonitor::destroyInstance(); }
+bool ToolWindowsProgramSeam::isOverlayInstalled() const { return Overwolf::OverwolfMonitor::isInstalled(); }
+void ToolWindowsProgramSeam::startOverlay() { Overwolf::OverwolfMonitor::startOverwolf(); }
+void ToolWindowsProgramSeam::installOverlay() { Overwolf::OverwolfMonitor::installOverwolf(); }
+
+void ServerViewToolWindowsProgramSeam::updateOwnBadges(uint64 scHandlerID, anyID clientID) {
+    Overwolf::OverwolfMonitor::updateOwnBadges(scHandlerID, clientID);
 }
