@@ -33,6 +33,7 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/newsbanner.h"
+#include "shell/quitsequence.h"
 #include "shell/statusdisplay.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
@@ -114,6 +115,7 @@ private slots:
     void serverListConnectsAndBookmarks();
     void aboutScreenshot();
     void clientLogShowsLibraryWarnings();
+    void serverLogGoesWithItsTab();
     void checkForUpdateRunsTheUpdater();
 
 private:
@@ -270,21 +272,35 @@ void TestToolWindowsWindow::serverLogThroughTheToolsMenu() {
     ServerView* view = m_tabs->getCurrentServerView();
     QVERIFY(view != nullptr && view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
     std::vector<std::string> log;
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 250; ++i)
         log.push_back("2020-01-01 00:00:00.000000|INFO|VirtualServer|1|menu line " + std::to_string(i));
     m_server->setServerLog(log);
     QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
     QPointer<ServerLogView> window = ServerLogView::instance(view->getServerConnectionHandlerID());
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), "Server Log - " + view->getServerNameCached());
-    const auto shown = [&window] { return window->form()->logTextEdit->document()->blockCount() - 1; };
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), 100, 20000);
+    const auto lines = [&window] {
+        QStringList out;
+        for (const auto& e : window->entries()) out << e->message;
+        return out;
+    };
+    // The newest page, its oldest line at the top.
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 100, 20000);
+    QCOMPARE(lines().first(), QStringLiteral("menu line 150"));
+    QCOMPARE(lines().last(), QStringLiteral("menu line 249"));
     QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
     QCOMPARE(ServerLogView::instance(view->getServerConnectionHandlerID()), window.data());
+    // Show Older puts the page before it above.
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->olderButton->isEnabled(), 20000);
+    QCOMPARE(window->form()->olderButton->text(), QStringLiteral("Show &Older"));
+    window->form()->olderButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 200, 20000);
+    QCOMPARE(lines().first(), QStringLiteral("menu line 50"));
+    QCOMPARE(lines().at(100), QStringLiteral("menu line 150"));
     // Connected twice, every line of the next page would come twice.
     QTRY_VERIFY_WITH_TIMEOUT(window->form()->reloadButton->isEnabled(), 20000);
     window->form()->reloadButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), 100, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 100, 20000);
     QCOMPARE(window->entries().size(), size_t(100));
     window->close();
     QTRY_VERIFY(window.isNull());
@@ -375,9 +391,50 @@ void TestToolWindowsWindow::clientLogShowsLibraryWarnings() {
     // Further lines arrive in the open window.
     QCOMPARE(vmxclient_logMessage("an error later", LogLevel_ERROR, "TestErr", 0), 0u);
     QTRY_VERIFY(view->logTextEdit->toPlainText().contains(QStringLiteral("\tTestErr\tError\tan error later\t")));
+    // A critical line never reaches the log or the marks: it starts the
+    // crash reporter (here a recorder), and the library ends the process.
+    // Handed to the window's log callback as the library would.
+    QList<QStringList> reports;
+    UserLoggingRelay::resetForTesting();
+    UserLoggingRelay::setStarter([&reports](const QString&, const QStringList& arguments) {
+        reports << arguments;
+        return true;
+    });
+    const int marked = mark->count();
+    MainWindow::onUserLoggingMessageEvent("fatal thing", 0, "TestCrit", 0, "2026-12-30 00:00:00.000000",
+                                          "2026-12-30 00:00:00.000000|CRITICAL|TestCrit|0|fatal thing");
+    QCOMPARE(vmxclient_logMessage("after the critical one", LogLevel_WARNING, "TestWarn", 0), 0u);
+    QTRY_VERIFY(view->logTextEdit->toPlainText().contains(QStringLiteral("after the critical one")));
+    QTRY_COMPARE(mark->count(), marked + 1);
+    QVERIFY(!view->logTextEdit->toPlainText().contains(QStringLiteral("fatal thing")));
+    QCOMPARE(reports, QList<QStringList>{(QStringList{QStringLiteral("1"), QStringLiteral("fatal thing")})});
+    UserLoggingRelay::setStarter({});
+    UserLoggingRelay::resetForTesting();
     saveScreenshot(view, "client_log.png");
     view->close();
     QTRY_VERIFY(ClientLogView::instance() == nullptr);
+}
+
+// Closing a tab closes its server log window.
+void TestToolWindowsWindow::serverLogGoesWithItsTab() {
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Log Closer");
+    m_tabs->addServerView(info);
+    ServerView* view = m_tabs->getCurrentServerView();
+    QVERIFY(view != nullptr && m_tabs->count() >= 2);
+    QVERIFY(QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    const uint64 handler = view->getServerConnectionHandlerID();
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
+    QPointer<ServerLogView> window = ServerLogView::instance(handler);
+    QVERIFY(window);
+    QTRY_COMPARE_WITH_TIMEOUT(window->entries().size(), size_t(100), 20000);
+    view->onDisconnectRequest(false);
+    QVERIFY(QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000));
+    m_tabs->removeServerView(view);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 20000);
+    QCOMPARE(ServerLogView::instance(handler), nullptr);
 }
 
 // Help > Check for Update: the dialog is offered, View Changes shows the
