@@ -58,12 +58,21 @@ private:
             return false;
         const unsigned int flushed = vmxclient_flushClientSelfUpdates(m_live->handler(), nullptr);
         if (flushed != ERROR_ok) return false;
+        // The own reading follows the server's answer.
         return QTest::qWaitFor(
             [&] {
                 const QStringList sent = sentBadges(*m_live);
-                return sent.size() > before && sent.last() == badges;
+                return sent.size() > before && sent.last() == badges && readOwnBadges() == badges;
             },
             20000);
+    }
+    QString readOwnBadges() const {
+        char* text = nullptr;
+        if (vmxclient_getClientVariableAsString(m_live->handler(), m_live->ownId(), client_badges, &text) != 0)
+            return QStringLiteral("<unreadable>");
+        const QString out = QString::fromUtf8(text != nullptr ? text : "");
+        if (text != nullptr) vmxclient_freeMemory(text);
+        return out;
     }
 
 private slots:
