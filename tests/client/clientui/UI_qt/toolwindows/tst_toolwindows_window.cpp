@@ -206,6 +206,8 @@ void TestToolWindowsWindow::initTestCase() {
     serverConfig.runTimeMs = 300000;
     serverConfig.protocolVersion = 6;
     serverConfig.serverVersion = "3.0.0 <b>old</b> [Build: 1500000000]";
+    // A tab connecting again from the same socket starts a new visit.
+    serverConfig.newSessionOnNewHandshake = true;
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(serverConfig);
     m_server->start();
 }
@@ -302,6 +304,15 @@ void TestToolWindowsWindow::serverLogThroughTheToolsMenu() {
     window->form()->reloadButton->click();
     QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 100, 20000);
     QCOMPARE(window->entries().size(), size_t(100));
+    // A new connection of the tab reloads from the newest page.
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->olderButton->isEnabled(), 20000);
+    window->form()->olderButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 200, 20000);
+    // Connecting the connected tab again leaves the server and logs in anew.
+    m_tabs->connectInView(view->connectInfo(), view);
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 100, 60000);
+    QCOMPARE(lines().first(), QStringLiteral("menu line 150"));
+    QCOMPARE(view->getConnectStatus(), STATUS_CONNECTION_ESTABLISHED);
     window->close();
     QTRY_VERIFY(window.isNull());
 }
