@@ -2,8 +2,10 @@
 // loopback server, the local update service, a local web server for the
 // change log and the stand-in list service: the automatic check and its
 // news, the outdated-server notice, the server list's connect and
-// bookmark, Help > Check for Update through to the update program, and
-// screenshots of the four windows with their geometry checked.
+// bookmark, Help > Check for Update through to the update program, the
+// server log window (pages, refusals, a new connection, the tab's end), the
+// client log with the warning mark, and screenshots of the windows with
+// their geometry checked.
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -112,6 +114,8 @@ private slots:
     void automaticCheckBringsNews();
     void outdatedServerNotice();
     void serverLogThroughTheToolsMenu();
+    void serverLogRefusals_data();
+    void serverLogRefusals();
     void serverListConnectsAndBookmarks();
     void aboutScreenshot();
     void clientLogShowsLibraryWarnings();
@@ -313,6 +317,31 @@ void TestToolWindowsWindow::serverLogThroughTheToolsMenu() {
     QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 100, 60000);
     QCOMPARE(lines().first(), QStringLiteral("menu line 150"));
     QCOMPARE(view->getConnectStatus(), STATUS_CONNECTION_ESTABLISHED);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+}
+
+// The server's refusals of the log, shown in red in the window's label.
+void TestToolWindowsWindow::serverLogRefusals_data() {
+    QTest::addColumn<uint>("error");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("no right") << 0x0a08u << QStringLiteral("Insufficient permissions to view Server Log");
+    QTest::newRow("empty log") << 0x0501u << QStringLiteral("No log entries available");
+}
+
+void TestToolWindowsWindow::serverLogRefusals() {
+    QFETCH(uint, error);
+    QFETCH(QString, label);
+    ServerView* view = m_tabs->getCurrentServerView();
+    QVERIFY(view != nullptr && view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
+    m_server->setServerLogError(error);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
+    QPointer<ServerLogView> window = ServerLogView::instance(view->getServerConnectionHandlerID());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->serverLogInfoLabel->text().contains(label), 20000);
+    QVERIFY(window->form()->serverLogInfoLabel->text().contains(QStringLiteral("color:red")));
+    QVERIFY(window->entries().empty());
+    m_server->setServerLogError(0);
     window->close();
     QTRY_VERIFY(window.isNull());
 }
