@@ -91,6 +91,9 @@ set(VMX_TOOLWINDOWS_SOURCES
   # --- avatars: cache, downloads, the own upload, removals on the server
   ${_vmx_tw}/avatarmanager.cpp
   ${_vmx_tw}/avatarmanager.h
+  # --- the in-game overlay's monitor and the own badges' overlay entry
+  ${_vmx_tw}/overwolf.cpp
+  ${_vmx_tw}/overwolf.h
   # --- the seams the main window calls through
   ${_vmx_tw}/toolwindowsseams.cpp
   ${_vmx_tw}/toolwindowsseams.h

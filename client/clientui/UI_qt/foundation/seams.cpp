@@ -1,5 +1,6 @@
 #include "seams.h"
 
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -59,6 +60,10 @@ void PromptSeam::showToolTip(const QPoint& globalPos, const QString& text, QWidg
         QToolTip::hideText();
     else
         QToolTip::showText(globalPos, text, widget);
+}
+
+QColor PromptSeam::chooseColor(QWidget* parent, const QColor& initial, const QString& title) const {
+    return QColorDialog::getColor(initial, parent, title);
 }
 
 namespace {

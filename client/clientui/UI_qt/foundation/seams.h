@@ -9,6 +9,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <QColor>
 #include <QIcon>
 #include <QPoint>
 #include <QStringList>
@@ -108,6 +109,8 @@ public:
     // A tool tip at a global position over `widget`; an empty text hides
     // the one showing.
     virtual void showToolTip(const QPoint& globalPos, const QString& text, QWidget* widget) const;
+    // The standard colour dialog; an invalid colour when the user cancels.
+    virtual QColor chooseColor(QWidget* parent, const QColor& initial, const QString& title) const;
 };
 
 // The installed services. Installing null puts the stand-in back; the

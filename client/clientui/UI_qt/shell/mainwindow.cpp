@@ -79,6 +79,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     MainWindowSeams::current().fillStandIns();
     m_seams = MainWindowSeams::current();
     m_multipleConnectionOnlyActions = new QList<QAction*>();
+    m_seams.toolWindows->createOverlayMonitor();
 
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QApplication::applicationName());
@@ -576,4 +577,5 @@ MainWindow::~MainWindow() {
 
     delete m_multipleConnectionOnlyActions;
     m_multipleConnectionOnlyActions = nullptr;
+    m_seams.toolWindows->destroyOverlayMonitor();
 }

@@ -342,5 +342,10 @@ void MainWindow::onPluginMenuItemTriggered(QAction* action) {
 }
 
 void MainWindow::onOverwolfAction() {
-    // No overlay program exists on this platform; the action stays hidden.
+    // The action stays hidden where the overlay cannot be installed, but a
+    // tool-bar layout may still hold it.
+    if (m_seams.toolWindows->isOverlayInstalled())
+        m_seams.toolWindows->startOverlay();
+    else
+        m_seams.toolWindows->installOverlay();
 }

@@ -1,9 +1,9 @@
 #include "toolwindows/serverlogviewhighlightdialog.h"
 
-#include <QColorDialog>
 #include <QItemDelegate>
 
 #include "foundation/iconmanager.h"
+#include "foundation/seams.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "toolwindows/serverlogcolordelegate.h"
 #include "ui_serverlogviewfilterdialog.h"
@@ -16,12 +16,6 @@ constexpr int kBackgroundRole = Qt::UserRole + 1;
 
 const QString kHighlightKey = QStringLiteral("Highlight");
 const QString kExcludeKey = QStringLiteral("FilterExclude");
-
-ServerLogViewHighlightDialog::ColorPicker& colorPicker()
-{
-    static ServerLogViewHighlightDialog::ColorPicker picker;
-    return picker;
-}
 
 struct NamedColour {
     const char* name;
@@ -79,7 +73,6 @@ ServerLogViewHighlightDialog::ServerLogViewHighlightDialog(int logType, QWidget*
 
 ServerLogViewHighlightDialog::~ServerLogViewHighlightDialog() { delete m_ui; }
 
-void ServerLogViewHighlightDialog::setColorPickerForTesting(ColorPicker picker) { colorPicker() = std::move(picker); }
 
 void ServerLogViewHighlightDialog::connectList(bool on)
 {
@@ -226,8 +219,7 @@ void ServerLogViewHighlightDialog::on_moveDownButton_clicked()
 
 QColor ServerLogViewHighlightDialog::pickColour(const QString& title)
 {
-    if (colorPicker()) return colorPicker()(QColor(Qt::black), this, title);
-    return QColorDialog::getColor(QColor(Qt::black), this, title);
+    return foundationseams::prompts().chooseColor(this, QColor(Qt::black), title);
 }
 
 void ServerLogViewHighlightDialog::on_foregroundColorSelectButton_clicked()

@@ -6,8 +6,6 @@
 #include <QColor>
 #include <QDialog>
 
-#include <functional>
-
 #include "toolwindows/logtypesetter.h"
 
 class QComboBox;
@@ -30,11 +28,6 @@ public:
     void reload();
 
     Ui::ServerLogViewHighlightDialog* form() const { return m_ui; }
-
-    // The colour dialog: initial colour, parent, title; an invalid colour
-    // when the user chose none. Tests put a scripted answer here.
-    using ColorPicker = std::function<QColor(const QColor&, QWidget*, const QString&)>;
-    static void setColorPickerForTesting(ColorPicker picker);
 
 public slots:
     void accept() override;

@@ -5,6 +5,7 @@
 #include "toolwindows/changelogviewer.h"
 #include "toolwindows/clientlogview.h"
 #include "toolwindows/newsbrowser.h"
+#include "toolwindows/overwolf.h"
 #include "toolwindows/serverlogview.h"
 #include "toolwindows/plugindialog.h"
 #include "toolwindows/stylesheethelper.h"
@@ -135,4 +136,14 @@ void ServerViewToolWindowsProgramSeam::haltAvatarTransferByUid(uint64 scHandlerI
 bool AvatarProgramSeam::downloadFailed(uint64 serverConnectionHandlerID, anyID transferID, unsigned int status) {
     AvatarManager* manager = AvatarManager::instance(serverConnectionHandlerID);
     return manager != nullptr && manager->onAvatarDownloadFailed(transferID, status);
+}
+
+void ToolWindowsProgramSeam::createOverlayMonitor() { Overwolf::OverwolfMonitor::createInstance(); }
+void ToolWindowsProgramSeam::destroyOverlayMonitor() { Overwolf::OverwolfMonitor::destroyInstance(); }
+bool ToolWindowsProgramSeam::isOverlayInstalled() const { return Overwolf::OverwolfMonitor::isInstalled(); }
+void ToolWindowsProgramSeam::startOverlay() { Overwolf::OverwolfMonitor::startOverwolf(); }
+void ToolWindowsProgramSeam::installOverlay() { Overwolf::OverwolfMonitor::installOverwolf(); }
+
+void ServerViewToolWindowsProgramSeam::updateOwnBadges(uint64 scHandlerID, anyID clientID) {
+    Overwolf::OverwolfMonitor::updateOwnBadges(scHandlerID, clientID);
 }

@@ -41,6 +41,11 @@ public:
     QDialog* showPluginDialog(QWidget* parent) override;
     void notifyPluginStateChanged(PluginInfo* plugin, bool activated) override;
     void showClientLog() override;
+    void createOverlayMonitor() override;
+    void destroyOverlayMonitor() override;
+    bool isOverlayInstalled() const override;
+    void startOverlay() override;
+    void installOverlay() override;
 };
 
 // What the server tabs and the chat ask of the tool windows: the links a
@@ -48,6 +53,8 @@ public:
 class ServerViewToolWindowsProgramSeam : public SvToolWindows {
 public:
     void catchUrl(const QString& text, const QString& senderName) override;
+    // The overlay entry of the own client's badges.
+    void updateOwnBadges(uint64 scHandlerID, anyID clientID) override;
     // The avatar service of each tab.
     void attach(ServerView* view, QObject* mainWindow) override;
     bool avatar(uint64 scHandlerID, anyID clientID, unsigned int* code, QString* path) override;

@@ -269,3 +269,17 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     endif()
   endif()
 endif()
+
+# The overlay monitor without an overlay, and the badges' overlay entry on a
+# real server view against the loopback server.
+if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_overwolf
+    SOURCES ${_tw}/tst_overwolf.cpp ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+            ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 600)
+  if(TARGET tst_overwolf)
+    target_include_directories(tst_overwolf PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
+      ${CMAKE_CURRENT_LIST_DIR}/bridge)
+  endif()
+endif()

@@ -377,6 +377,13 @@ public:
     virtual void notifyPluginStateChanged(PluginInfo* /*plugin*/, bool /*activated*/) {}
     // The client log window, made when none is open, brought to the front.
     virtual void showClientLog() {}
+    // The in-game overlay's monitor, made with the window and gone with it.
+    // The overlay action starts the installed overlay, else its installer.
+    virtual void createOverlayMonitor() {}
+    virtual void destroyOverlayMonitor() {}
+    virtual bool isOverlayInstalled() const { return false; }
+    virtual void startOverlay() {}
+    virtual void installOverlay() {}
 };
 
 // The administration windows of a tab that the Connections and Tools menus

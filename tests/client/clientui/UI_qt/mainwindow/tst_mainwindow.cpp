@@ -62,9 +62,16 @@ public:
     void notifyPluginStateChanged(PluginInfo* plugin, bool activated) override {
         notices << qMakePair(static_cast<void*>(plugin), activated);
     }
+    void createOverlayMonitor() override { overlay << QStringLiteral("create"); }
+    void destroyOverlayMonitor() override { overlay << QStringLiteral("destroy"); }
+    bool isOverlayInstalled() const override { return overlayInstalled; }
+    void startOverlay() override { overlay << QStringLiteral("start"); }
+    void installOverlay() override { overlay << QStringLiteral("install"); }
     FakePluginDialog dialog;
     QList<QWidget*> parents;
     QList<QPair<void*, bool>> notices;
+    QStringList overlay;
+    bool overlayInstalled = false;
 };
 
 }  // namespace
@@ -93,6 +100,7 @@ private slots:
     void pluginMenuHoldsGlobalItemsOnly();
     void pluginMenuGoneWithoutGlobalItems();
     void pluginDialogThroughToolWindows();
+    void overlayMonitorThroughToolWindows();
     void autoconnectStoppedByLink();
     void autoconnectRunsAtIntervals();
     void pluginConnectTabChoice_data();
@@ -499,6 +507,22 @@ void MainWindowTest::pluginDialogThroughToolWindows() {
     QCOMPARE(tools->notices.size(), 2);
     QCOMPARE(tools->notices.at(0), qMakePair(static_cast<void*>(record), true));
     QCOMPARE(tools->notices.at(1), qMakePair(static_cast<void*>(record), false));
+    MainWindowSeams::current().toolWindows.reset();
+}
+
+// The window makes the overlay monitor and removes it; its action starts
+// the overlay where it is installed and offers the installer otherwise.
+void MainWindowTest::overlayMonitorThroughToolWindows() {
+    auto tools = std::make_shared<RecordingToolWindows>();
+    MainWindowSeams::current().toolWindows = tools;
+    MainWindow* w = makeWindow();
+    QCOMPARE(tools->overlay, QStringList{QStringLiteral("create")});
+    w->onOverwolfAction();
+    tools->overlayInstalled = true;
+    w->onOverwolfAction();
+    delete w;
+    QCOMPARE(tools->overlay, (QStringList{QStringLiteral("create"), QStringLiteral("install"), QStringLiteral("start"),
+                                          QStringLiteral("destroy")}));
     MainWindowSeams::current().toolWindows.reset();
 }
 

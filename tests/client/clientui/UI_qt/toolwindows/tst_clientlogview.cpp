@@ -350,6 +350,27 @@ private slots:
         delete view;
     }
 
+    // The window's text view is the log view of both log windows: a click
+    // selects the whole line under the mouse.
+    void clickSelectsWholeLine() {
+        logRecord(4, QStringLiteral("first line"));
+        logRecord(4, QStringLiteral("second line"));
+        auto* view = new ClientLogView;
+        view->resize(600, 300);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        QTextEdit* edit = view->logTextEdit;
+        const QTextBlock second = blockWith(view, QStringLiteral("second line"));
+        QVERIFY(second.isValid());
+        QTextCursor c(second);
+        c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, 3);
+        const QPoint at = edit->cursorRect(c).center();
+        QTest::mousePress(edit->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(edit->textCursor().selectedText(), second.text());
+        QTest::mouseRelease(edit->viewport(), Qt::LeftButton, {}, at);
+        delete view;
+    }
+
     // What a component logs is text, whatever it contains.
     void hostileMessages_data() {
         QTest::addColumn<QString>("message");

@@ -18,6 +18,7 @@
 
 #include <memory>
 
+#include "foundation/seams.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "serverlogtestsupport.h"
 #include "toolwindows/logtextedit.h"
@@ -88,7 +89,7 @@ private slots:
     void cleanup()
     {
         delete m_window.data();
-        ServerLogViewHighlightDialog::setColorPickerForTesting({});
+        foundationseams::setPrompts(nullptr);
         m_timers.reset();
         m_folders.reset();
     }
@@ -510,14 +511,22 @@ void TestServerLogView::highlightDialogColours()
     QCOMPARE(bg->itemText(1), QStringLiteral("Black"));
     QCOMPARE(fg->itemText(16), QStringLiteral("Dark Yellow"));
 
-    QList<QColor> picks{QColor(255, 0, 0), QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56), QColor()};
-    QStringList titles;
-    ServerLogViewHighlightDialog::setColorPickerForTesting(
-        [&](const QColor& initial, QWidget* owner, const QString& title) {
-            [&] { QCOMPARE(initial, QColor(Qt::black)); QCOMPARE(owner, &dialog); }();
+    // The colour dialog answers from a list, through the prompt seam.
+    struct ColourAnswers : PromptSeam {
+        QColor chooseColor(QWidget* parent, const QColor& initial, const QString& title) const override {
+            owners << parent;
+            initials << initial;
             titles << title;
             return picks.takeFirst();
-        });
+        }
+        mutable QList<QColor> picks;
+        mutable QList<QWidget*> owners;
+        mutable QList<QColor> initials;
+        mutable QStringList titles;
+    } answers;
+    answers.picks = {QColor(255, 0, 0), QColor(0x12, 0x34, 0x56), QColor(0x12, 0x34, 0x56), QColor()};
+    foundationseams::setPrompts(&answers);
+    const QStringList& titles = answers.titles;
     dialog.reload();
     QListWidget* list = dialog.form()->serverHighlightListWidget;
     dialog.on_foregroundColorSelectButton_clicked();  // opaque red is "Red"
@@ -531,6 +540,8 @@ void TestServerLogView::highlightDialogColours()
     QCOMPARE(bg->currentText(), QStringLiteral("Transparent"));
     QCOMPARE(titles.at(0), QStringLiteral("Select foreground color"));
     QCOMPARE(titles.at(3), QStringLiteral("Select background color"));
+    QCOMPARE(answers.owners, QList<QWidget*>(4, &dialog));
+    QCOMPARE(answers.initials, QList<QColor>(4, QColor(Qt::black)));
     // Only the display changes until another rule becomes current.
     QCOMPARE(list->item(0)->foreground().color(), QColor(0x12, 0x34, 0x56));
     QCOMPARE(list->item(0)->data(Qt::UserRole).value<QColor>(), QColor(Qt::black));
@@ -552,6 +563,7 @@ void TestServerLogView::highlightDialogColours()
     QVERIFY(db()->getValue(kGroup, QStringLiteral("Highlight"))
                 .toString()
                 .endsWith(QStringLiteral("Keyword=New item\nForeground=4278190080\nBackground=0")));
+    foundationseams::setPrompts(nullptr);
 }
 
 void TestServerLogView::filterDialogStoredTexts()

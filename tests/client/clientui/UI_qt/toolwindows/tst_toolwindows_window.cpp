@@ -2,8 +2,10 @@
 // loopback server, the local update service, a local web server for the
 // change log and the stand-in list service: the automatic check and its
 // news, the outdated-server notice, the server list's connect and
-// bookmark, Help > Check for Update through to the update program, and
-// screenshots of the four windows with their geometry checked.
+// bookmark, Help > Check for Update through to the update program, the
+// server log window (pages, refusals, a new connection, the tab's end), the
+// client log with the warning mark, and screenshots of the windows with
+// their geometry checked.
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -33,6 +35,7 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/newsbanner.h"
+#include "shell/quitsequence.h"
 #include "shell/statusdisplay.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/vmxapplication.h"
@@ -111,9 +114,12 @@ private slots:
     void automaticCheckBringsNews();
     void outdatedServerNotice();
     void serverLogThroughTheToolsMenu();
+    void serverLogRefusals_data();
+    void serverLogRefusals();
     void serverListConnectsAndBookmarks();
     void aboutScreenshot();
     void clientLogShowsLibraryWarnings();
+    void serverLogGoesWithItsTab();
     void checkForUpdateRunsTheUpdater();
 
 private:
@@ -204,6 +210,8 @@ void TestToolWindowsWindow::initTestCase() {
     serverConfig.runTimeMs = 300000;
     serverConfig.protocolVersion = 6;
     serverConfig.serverVersion = "3.0.0 <b>old</b> [Build: 1500000000]";
+    // A tab connecting again from the same socket starts a new visit.
+    serverConfig.newSessionOnNewHandshake = true;
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(serverConfig);
     m_server->start();
 }
@@ -270,22 +278,70 @@ void TestToolWindowsWindow::serverLogThroughTheToolsMenu() {
     ServerView* view = m_tabs->getCurrentServerView();
     QVERIFY(view != nullptr && view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
     std::vector<std::string> log;
-    for (int i = 0; i < 150; ++i)
+    for (int i = 0; i < 250; ++i)
         log.push_back("2020-01-01 00:00:00.000000|INFO|VirtualServer|1|menu line " + std::to_string(i));
     m_server->setServerLog(log);
     QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
     QPointer<ServerLogView> window = ServerLogView::instance(view->getServerConnectionHandlerID());
     QVERIFY(window);
     QCOMPARE(window->windowTitle(), "Server Log - " + view->getServerNameCached());
-    const auto shown = [&window] { return window->form()->logTextEdit->document()->blockCount() - 1; };
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), 100, 20000);
+    const auto lines = [&window] {
+        QStringList out;
+        for (const auto& e : window->entries()) out << e->message;
+        return out;
+    };
+    // The newest page, its oldest line at the top.
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 100, 20000);
+    QCOMPARE(lines().first(), QStringLiteral("menu line 150"));
+    QCOMPARE(lines().last(), QStringLiteral("menu line 249"));
     QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
     QCOMPARE(ServerLogView::instance(view->getServerConnectionHandlerID()), window.data());
+    // Show Older puts the page before it above.
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->olderButton->isEnabled(), 20000);
+    QCOMPARE(window->form()->olderButton->text(), QStringLiteral("Show &Older"));
+    window->form()->olderButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 200, 20000);
+    QCOMPARE(lines().first(), QStringLiteral("menu line 50"));
+    QCOMPARE(lines().at(100), QStringLiteral("menu line 150"));
     // Connected twice, every line of the next page would come twice.
     QTRY_VERIFY_WITH_TIMEOUT(window->form()->reloadButton->isEnabled(), 20000);
     window->form()->reloadButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(shown(), 100, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 100, 20000);
     QCOMPARE(window->entries().size(), size_t(100));
+    // A new connection of the tab reloads from the newest page.
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->olderButton->isEnabled(), 20000);
+    window->form()->olderButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 200, 20000);
+    // Connecting the connected tab again leaves the server and logs in anew.
+    m_tabs->connectInView(view->connectInfo(), view);
+    QTRY_COMPARE_WITH_TIMEOUT(lines().size(), 100, 60000);
+    QCOMPARE(lines().first(), QStringLiteral("menu line 150"));
+    QCOMPARE(view->getConnectStatus(), STATUS_CONNECTION_ESTABLISHED);
+    window->close();
+    QTRY_VERIFY(window.isNull());
+}
+
+// The server's refusals of the log, shown in red in the window's label.
+void TestToolWindowsWindow::serverLogRefusals_data() {
+    QTest::addColumn<uint>("error");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("no right") << 0x0a08u << QStringLiteral("Insufficient permissions to view Server Log");
+    QTest::newRow("empty log") << 0x0501u << QStringLiteral("No log entries available");
+}
+
+void TestToolWindowsWindow::serverLogRefusals() {
+    QFETCH(uint, error);
+    QFETCH(QString, label);
+    ServerView* view = m_tabs->getCurrentServerView();
+    QVERIFY(view != nullptr && view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
+    m_server->setServerLogError(error);
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
+    QPointer<ServerLogView> window = ServerLogView::instance(view->getServerConnectionHandlerID());
+    QVERIFY(window);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->serverLogInfoLabel->text().contains(label), 20000);
+    QVERIFY(window->form()->serverLogInfoLabel->text().contains(QStringLiteral("color:red")));
+    QVERIFY(window->entries().empty());
+    m_server->setServerLogError(0);
     window->close();
     QTRY_VERIFY(window.isNull());
 }
@@ -375,9 +431,50 @@ void TestToolWindowsWindow::clientLogShowsLibraryWarnings() {
     // Further lines arrive in the open window.
     QCOMPARE(vmxclient_logMessage("an error later", LogLevel_ERROR, "TestErr", 0), 0u);
     QTRY_VERIFY(view->logTextEdit->toPlainText().contains(QStringLiteral("\tTestErr\tError\tan error later\t")));
+    // A critical line never reaches the log or the marks: it starts the
+    // crash reporter (here a recorder), and the library ends the process.
+    // Handed to the window's log callback as the library would.
+    QList<QStringList> reports;
+    UserLoggingRelay::resetForTesting();
+    UserLoggingRelay::setStarter([&reports](const QString&, const QStringList& arguments) {
+        reports << arguments;
+        return true;
+    });
+    const int marked = mark->count();
+    MainWindow::onUserLoggingMessageEvent("fatal thing", 0, "TestCrit", 0, "2026-12-30 00:00:00.000000",
+                                          "2026-12-30 00:00:00.000000|CRITICAL|TestCrit|0|fatal thing");
+    QCOMPARE(vmxclient_logMessage("after the critical one", LogLevel_WARNING, "TestWarn", 0), 0u);
+    QTRY_VERIFY(view->logTextEdit->toPlainText().contains(QStringLiteral("after the critical one")));
+    QTRY_COMPARE(mark->count(), marked + 1);
+    QVERIFY(!view->logTextEdit->toPlainText().contains(QStringLiteral("fatal thing")));
+    QCOMPARE(reports, QList<QStringList>{(QStringList{QStringLiteral("1"), QStringLiteral("fatal thing")})});
+    UserLoggingRelay::setStarter({});
+    UserLoggingRelay::resetForTesting();
     saveScreenshot(view, "client_log.png");
     view->close();
     QTRY_VERIFY(ClientLogView::instance() == nullptr);
+}
+
+// Closing a tab closes its server log window.
+void TestToolWindowsWindow::serverLogGoesWithItsTab() {
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Log Closer");
+    m_tabs->addServerView(info);
+    ServerView* view = m_tabs->getCurrentServerView();
+    QVERIFY(view != nullptr && m_tabs->count() >= 2);
+    QVERIFY(QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    const uint64 handler = view->getServerConnectionHandlerID();
+    QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
+    QPointer<ServerLogView> window = ServerLogView::instance(handler);
+    QVERIFY(window);
+    QTRY_COMPARE_WITH_TIMEOUT(window->entries().size(), size_t(100), 20000);
+    view->onDisconnectRequest(false);
+    QVERIFY(QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000));
+    m_tabs->removeServerView(view);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 20000);
+    QCOMPARE(ServerLogView::instance(handler), nullptr);
 }
 
 // Help > Check for Update: the dialog is offered, View Changes shows the

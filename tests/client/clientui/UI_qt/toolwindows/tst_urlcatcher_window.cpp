@@ -5,7 +5,8 @@
 // "Collected URLs" as http://www.example.org by B, the action raises the
 // same window again, and the link survives the window's end (urls.dat) and
 // the next start; with "Clear URLs on exit" applied on the Security page
-// the next end leaves no file.
+// the next end leaves no file. Between the same tabs: the overlay entry of
+// the badges, sent at login and read from the other client.
 //
 // The slots run in their declared order.
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "loopbackserver.h"
 #include "options/securitysetupdialog.h"
+#include "toolwindows/overwolf.h"
 #include "toolwindows/toolwindowsseams.h"
 #include "toolwindows/urlcatcher.h"
 #include "toolwindows/urlcatcherviewer.h"
@@ -49,6 +51,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void chatLinkReachesTheOpenWindow();
+    void overlayBadgesBetweenTheTabs();
     void survivesTheEndOfTheWindow();
     void clearOnCloseFromTheSecurityPage();
 
@@ -136,6 +139,38 @@ void TestUrlCatcherWindow::chatLinkReachesTheOpenWindow() {
     int viewers = 0;
     for (QWidget* w : QApplication::topLevelWidgets()) viewers += qobject_cast<UrlCatcherViewer*>(w) ? 1 : 0;
     QCOMPARE(viewers, 1);
+}
+
+// The tabs log in with the overlay entry in their badges; when B's badges
+// say that B runs the overlay, A sees it, and B's own update takes it back.
+void TestUrlCatcherWindow::overlayBadgesBetweenTheTabs() {
+    for (size_t session : {size_t(0), size_t(1)}) {
+        const auto init = m_server->awaitCommand("clientinit", session);
+        QVERIFY(init.has_value());
+        QCOMPARE(QString::fromStdString(init->get("client_badges").value_or("<none>")), QStringLiteral("Overwolf=0"));
+    }
+    anyID bert = 0;
+    QCOMPARE(vmxclient_getClientID(m_b.handler, &bert), 0u);
+    QVERIFY(!Overwolf::OverwolfMonitor::clientHasOverwolf(m_a.handler, bert));
+    QCOMPARE(vmxclient_setClientSelfVariableAsString(m_b.handler, client_badges, "x=1:overwolf=1"), 0u);
+    QCOMPARE(vmxclient_flushClientSelfUpdates(m_b.handler, nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(Overwolf::OverwolfMonitor::clientHasOverwolf(m_a.handler, bert), 20000);
+    // B's own reading follows the server's answer, which may come after A's.
+    const auto ownBadges = [this, bert] {
+        char* text = nullptr;
+        if (vmxclient_getClientVariableAsString(m_b.handler, bert, client_badges, &text) != 0) return QString();
+        const QString out = QString::fromUtf8(text);
+        vmxclient_freeMemory(text);
+        return out;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(ownBadges(), QStringLiteral("x=1:overwolf=1"), 20000);
+    // What B's tab does at every start or stop of its overlay.
+    ServerViewSeams::current().toolWindows->updateOwnBadges(m_b.handler, bert);
+    QTRY_VERIFY_WITH_TIMEOUT(!Overwolf::OverwolfMonitor::clientHasOverwolf(m_a.handler, bert), 20000);
+    char* badges = nullptr;
+    QCOMPARE(vmxclient_getClientVariableAsString(m_a.handler, bert, client_badges, &badges), 0u);
+    QCOMPARE(QString::fromUtf8(badges), QStringLiteral("x=1:Overwolf=0"));
+    vmxclient_freeMemory(badges);
 }
 
 void TestUrlCatcherWindow::survivesTheEndOfTheWindow() {
