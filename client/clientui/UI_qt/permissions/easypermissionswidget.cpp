@@ -854,8 +854,13 @@ QList<QPair<QString, int>> EasyPermissionsWidget::collectedDefinitions() {
 bool EasyPermissionsWidget::ownClientIsMember(uint64 groupID) const {
     const uint64 handler = handlerOf(m_serverView);
     if (handler == 0) return false;
+    // The own client's entry in the channel model holds the groups the
+    // server told; the self variables hold only what this client set itself
+    // and never the server groups.
+    anyID ownID = 0;
+    if (vmxclient_getClientID(handler, &ownID) != 0 || ownID == 0) return false;
     char* text = nullptr;
-    if (vmxclient_getClientSelfVariableAsString(handler, client_servergroups, &text) != 0 || text == nullptr)
+    if (vmxclient_getClientVariableAsString(handler, ownID, client_servergroups, &text) != 0 || text == nullptr)
         return false;
     const QString groups = QString::fromUtf8(text);
     vmxclient_freeMemory(text);

@@ -74,8 +74,13 @@ private slots:
     void templateAppliedReachesTheServer_data();
     void templateAppliedReachesTheServer();
     void newGroupFilledFromItsTemplate();
+    void grantsOfOwnServerAdminGroupKept_data();
+    void grantsOfOwnServerAdminGroupKept();
 
 private:
+    bool ownGroupsHold(uint64 groupID) const;
+    int permissionRequests() const;
+    bool applyTemplate(int index);
     bool open();
     PermServerGroupWidget* serverTab() const { return m_window->serverGroupWidget(); }
     EasyPermissionsWidget* page() const { return qobject_cast<EasyPermissionsWidget*>(serverTab()->templatePage()); }
@@ -193,6 +198,122 @@ void TestPermTemplatesLive::newGroupFilledFromItsTemplate() {
     QTRY_VERIFY_WITH_TIMEOUT(storedValues() > 0, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Guest"), 30000);
+}
+
+// The own client's server groups as the library knows them.
+bool TestPermTemplatesLive::ownGroupsHold(uint64 groupID) const {
+    char* text = nullptr;
+    if (vmxclient_getClientVariableAsString(m_lv->handler(), m_lv->ownId(), client_servergroups, &text) != 0 ||
+        text == nullptr)
+        return false;
+    const QStringList groups = QString::fromUtf8(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    vmxclient_freeMemory(text);
+    return groups.contains(QString::number(groupID));
+}
+
+int TestPermTemplatesLive::permissionRequests() const {
+    return static_cast<int>(m_lv->commands("servergroupaddperm").size() + m_lv->commands("servergroupdelperm").size());
+}
+
+// Chooses a template as the user does and presses Apply; true once the
+// page has ended the apply (any outcome) and shows the reloaded list.
+bool TestPermTemplatesLive::applyTemplate(int index) {
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    if (templates->currentIndex() != index) {
+        templates->setCurrentIndex(index);
+        emit templates->activated(index);
+    }
+    page()->on_applyButton_clicked();
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    return QTest::qWaitFor(
+        [&] {
+            return !page()->isApplying() && (info->text().contains(QStringLiteral("applied")) ||
+                                             info->text().contains(QStringLiteral("Aborted")));
+        },
+        60000);
+}
+
+void TestPermTemplatesLive::grantsOfOwnServerAdminGroupKept_data() {
+    QTest::addColumn<uint64>("group");
+    QTest::addColumn<bool>("firstServerAdmin");  // the group made a Server Admin one by the template first
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("refused");
+    // The server's own administrator group, of which the admin is a member:
+    // its grants are not those of the template.
+    QTest::newRow("own admin group, Server Admin chosen") << uint64(6) << false << true << 0 << true;
+    QTest::newRow("own group detected as Server Admin, Normal chosen") << uint64(7) << true << true << 1 << true;
+    QTest::newRow("not a member, Normal chosen") << uint64(7) << true << false << 1 << false;
+}
+
+void TestPermTemplatesLive::grantsOfOwnServerAdminGroupKept() {
+    QFETCH(uint64, group);
+    QFETCH(bool, firstServerAdmin);
+    QFETCH(bool, member);
+    QFETCH(int, chosen);
+    QFETCH(bool, refused);
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    m_answers->remove = true;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    if (firstServerAdmin) {
+        QVERIFY(applyTemplate(0));
+        QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
+        QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Server Admin"), 30000);
+        QCOMPARE(page()->detectedTemplateIndex(), 0);
+    }
+    if (member && !ownGroupsHold(group)) {
+        QVERIFY(m_lv->server->addServerGroupMember(group, m_lv->server->databaseIdOf(0)));
+        // The page reads the membership from the library, as the server told it.
+        QTRY_VERIFY_WITH_TIMEOUT(ownGroupsHold(group), 30000);
+    }
+    QCOMPARE(ownGroupsHold(group), member);
+    // The grants the group holds on the server now.
+    auto heldGrants = [&] {
+        QList<unsigned int> held;
+        for (const auto& name : catalogue()) {
+            const unsigned int id = m_manager->getPermissionIDByName(QString::fromStdString(name));
+            if (id != 0 && m_lv->server->permission(target, id | PermissionsManager::kGrantFlag).has_value())
+                held << (id | PermissionsManager::kGrantFlag);
+        }
+        return held;
+    };
+    const QList<unsigned int> grantsBefore = heldGrants();
+    QVERIFY(!grantsBefore.isEmpty());
+    const int before = permissionRequests();
+    m_answers->forbiddenTitles.clear();
+    templates->setCurrentIndex(chosen);
+    emit templates->activated(chosen);
+    QSet<unsigned int> collected;
+    for (const auto& [name, value] : page()->collectedDefinitions()) collected << m_manager->getPermissionIDByName(name);
+
+    QVERIFY(applyTemplate(chosen));
+    if (refused) {
+        QCOMPARE(m_answers->forbiddenTitles, QStringList{QStringLiteral("Forbidden")});
+        QVERIFY2(info->text().contains(QStringLiteral("Aborted")), qPrintable(info->text()));
+        QVERIFY(info->text().contains(QStringLiteral("color:red")));
+        QVERIFY(page()->findChild<QPushButton*>(QStringLiteral("applyButton"))->isEnabled());
+        QVERIFY(page()->findChild<QPushButton*>(QStringLiteral("discardButton"))->isEnabled());
+        // A request the library sends after the refusal reaches the server
+        // after anything the refusal could have sent: none came before it.
+        const int lists = static_cast<int>(m_lv->commands("servergrouplist").size());
+        QCOMPARE(vmxclient_requestServerGroupList(m_lv->handler(), nullptr), 0u);
+        QVERIFY(m_lv->waitCommand("servergrouplist", lists + 1).has_value());
+        QCOMPARE(permissionRequests(), before);
+        QCOMPARE(heldGrants(), grantsBefore);
+    } else {
+        QVERIFY(m_answers->forbiddenTitles.isEmpty());
+        QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
+        QVERIFY(permissionRequests() > before);
+        for (unsigned int id : heldGrants()) QVERIFY2(collected.contains(id), qPrintable(QString::number(id, 16)));
+        QVERIFY(heldGrants().size() < grantsBefore.size());
+        QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Normal"), 30000);
+    }
 }
 
 QTEST_MAIN(TestPermTemplatesLive)
