@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "liveviewfixture.h"
@@ -76,12 +77,15 @@ private slots:
     void newGroupFilledFromItsTemplate();
     void grantsOfOwnServerAdminGroupKept_data();
     void grantsOfOwnServerAdminGroupKept();
+    void serverAdminAppliedInSlices_data();
+    void serverAdminAppliedInSlices();
+    void refusedPermissionReloads();
 
 private:
     bool ownGroupsHold(uint64 groupID) const;
     int permissionRequests() const;
     bool applyTemplate(int index);
-    bool open();
+    bool open(const char* version = nullptr);
     PermServerGroupWidget* serverTab() const { return m_window->serverGroupWidget(); }
     EasyPermissionsWidget* page() const { return qobject_cast<EasyPermissionsWidget*>(serverTab()->templatePage()); }
 
@@ -110,7 +114,8 @@ void TestPermTemplatesLive::cleanup() {
     EasyPermissionsPrompts::setCurrent(nullptr);
 }
 
-bool TestPermTemplatesLive::open() {
+bool TestPermTemplatesLive::open(const char* version) {
+    if (version != nullptr) m_lv->config.serverVersion = version;
     if (!m_lv->connect()) return false;
     m_manager = qobject_cast<PermissionsManager*>(m_lv->view->permissionsManager());
     if (m_manager == nullptr) return false;
@@ -314,6 +319,138 @@ void TestPermTemplatesLive::grantsOfOwnServerAdminGroupKept() {
         QVERIFY(heldGrants().size() < grantsBefore.size());
         QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Normal"), 30000);
     }
+}
+
+void TestPermTemplatesLive::serverAdminAppliedInSlices_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("sliced");
+    // The loopback server numbers an old server's grants as it does a new
+    // one's, so the old build takes a template without grants.
+    QTest::newRow("build 13000, Normal") << "3.0.0 [Build: 13000]" << 1 << true;
+    QTest::newRow("current build, Server Admin") << "3.0.0 [Build: 1500000000]" << 0 << false;
+}
+
+// A template applied to a group the user is no member of: more than 16
+// definitions (with their grants for Server Admin), in slices of 16 on an
+// old server and in one request otherwise, with one result text; the
+// server holds what the page collected.
+void TestPermTemplatesLive::serverAdminAppliedInSlices() {
+    QFETCH(QString, version);
+    QFETCH(int, chosen);
+    QFETCH(bool, sliced);
+    const QByteArray v = version.toUtf8();
+    QVERIFY(open(v.constData()));
+    QVERIFY(page() != nullptr);
+    const quint32 grantFlag = m_manager->m_grantPermissionFlag;
+    const uint64 group = 7;
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    m_answers->remove = true;
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    templates->setCurrentIndex(chosen);
+    emit templates->activated(chosen);
+    const auto collected = page()->collectedDefinitions();
+    QVERIFY2(collected.size() > 16, qPrintable(QString::number(collected.size())));
+    const int before = static_cast<int>(m_lv->commands("servergroupaddperm").size());
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QStringList shown;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (shown.isEmpty() || shown.last() != info->text()) shown << info->text();
+    });
+    watch.start(1);
+    QVERIFY(applyTemplate(chosen));
+    watch.stop();
+    QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
+    const auto sent = m_lv->commands("servergroupaddperm").mid(before);
+    QVERIFY(!sent.isEmpty());
+    for (const auto& c : sent)
+        if (sliced) QVERIFY(c.records.size() <= size_t(16));
+    QCOMPARE(sent.size() > 1, sliced);
+    // One result for the whole apply.
+    QCOMPARE(shown.filter(QStringLiteral("applied")).size(), 1);
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    int grants = 0;
+    for (const auto& [name, value] : collected) {
+        unsigned int pid = m_manager->getPermissionIDByName(name);
+        if (pid == 0 && name.startsWith(QLatin1String("i_needed_modify_power_"))) {
+            const QString rest = name.mid(int(qstrlen("i_needed_modify_power_")));
+            pid = m_manager->getPermissionIDByName(QStringLiteral("i_") + rest);
+            if (pid == 0) pid = m_manager->getPermissionIDByName(QStringLiteral("b_") + rest);
+            QVERIFY2(pid != 0, qPrintable(name));
+            pid |= grantFlag;
+        }
+        QVERIFY2(pid != 0, qPrintable(name));
+        if ((pid & grantFlag) == grantFlag) ++grants;
+        const auto stored = m_lv->server->permission(target, pid);
+        QVERIFY2(stored.has_value(), qPrintable(name + QLatin1Char(' ') + QString::number(pid, 16)));
+        QCOMPARE(stored->value, value);
+    }
+    QCOMPARE(grants > 0, chosen == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), templates->itemText(chosen), 30000);
+}
+
+// One permission of the additions refused with 0x0a0a (the user's own grant
+// of it is above the user's modify power): the rest is applied, the page
+// says so in red and shows the group as the server then holds it.
+void TestPermTemplatesLive::refusedPermissionReloads() {
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    const uint64 group = 7;
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    m_answers->remove = true;
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    templates->setCurrentIndex(2);
+    emit templates->activated(2);
+    const auto collected = page()->collectedDefinitions();
+    QVERIFY(collected.size() > 2);
+    // The first collected permission the group does not hold yet is out of
+    // reach: the own admin group grants it above 75.
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    unsigned int refused = 0;
+    for (const auto& [name, value] : collected) {
+        const unsigned int pid = m_manager->getPermissionIDByName(name);
+        if (pid != 0 && !m_lv->server->permission(target, pid).has_value()) {
+            refused = pid;
+            break;
+        }
+    }
+    QVERIFY(refused != 0);
+    QVERIFY(m_lv->server->setPermission(PermTarget{PermTargetKind::ServerGroup, 6, 0}, refused | 0x8000, 100));
+    const int lists = static_cast<int>(m_lv->commands("servergrouppermlist").size());
+    QVERIFY(applyTemplate(2));
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY2(info->text().contains(QStringLiteral("Not all permissions could be applied")), qPrintable(info->text()));
+    QVERIFY(info->text().contains(QStringLiteral("color:red")));
+    QVERIFY(!m_lv->server->permission(target, refused).has_value());
+    // The rest arrived; the list was asked for again and the page, shown
+    // from it, still differs from the template by the refused permission.
+    int stored = 0;
+    for (const auto& [name, value] : collected)
+        if (const unsigned int pid = m_manager->getPermissionIDByName(name))
+            stored += m_lv->server->permission(target, pid).has_value() ? 1 : 0;
+    QVERIFY(stored > 0);
+    QVERIFY(static_cast<int>(m_lv->commands("servergrouppermlist").size()) > lists);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    // The list the page was shown from is the server's.
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    const PermissionsManager::PermissionList reloaded = m_manager->m_serverGroupPermissions.value(group);
+    QVERIFY(!reloaded.contains(refused));
+    int held = 0;
+    for (const auto& name : catalogue())
+        if (const unsigned int pid = m_manager->getPermissionIDByName(QString::fromStdString(name))) {
+            const auto onServer = m_lv->server->permission(target, pid);
+            QCOMPARE(reloaded.contains(pid), onServer.has_value());
+            if (onServer) {
+                QCOMPARE(reloaded.value(pid).value, onServer->value);
+                ++held;
+            }
+        }
+    QVERIFY(held > 0);
 }
 
 QTEST_MAIN(TestPermTemplatesLive)
