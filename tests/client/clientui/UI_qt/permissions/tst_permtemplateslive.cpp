@@ -80,6 +80,7 @@ private slots:
     void serverAdminAppliedInSlices_data();
     void serverAdminAppliedInSlices();
     void refusedPermissionReloads();
+    void channelGroupPage();
 
 private:
     bool ownGroupsHold(uint64 groupID) const;
@@ -451,6 +452,50 @@ void TestPermTemplatesLive::refusedPermissionReloads() {
             }
         }
     QVERIFY(held > 0);
+}
+
+// The channel group tab's page: its four templates, a group shown as one
+// of them, another applied leaving the server holding what it collected.
+void TestPermTemplatesLive::channelGroupPage() {
+    QVERIFY(open());
+    PermChannelGroupWidget* tab = m_window->channelGroupWidget();
+    QVERIFY(tab != nullptr);
+    auto* channelPage = qobject_cast<EasyPermissionsWidget*>(tab->templatePage());
+    QVERIFY(channelPage != nullptr);
+    auto* templates = channelPage->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    QStringList names;
+    for (int i = 0; i < templates->count(); ++i) names << templates->itemText(i);
+    QCOMPARE(names.mid(0, 4), (QStringList{QStringLiteral("Channel Admin"), QStringLiteral("Operator"),
+                                           QStringLiteral("Voice"), QStringLiteral("Channel Guest")}));
+    m_window->tabWidget()->setCurrentWidget(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->groupsBlock()->model()->rowCount() >= 4, 30000);
+    const uint64 group = 7;  // the server's "Voice"
+    QVERIFY(selectGroup(tab->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_channelGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!channelPage->isApplying(), 30000);
+    m_answers->remove = true;
+    const int operatorIndex = 1;
+    templates->setCurrentIndex(operatorIndex);
+    emit templates->activated(operatorIndex);
+    const auto collected = channelPage->collectedDefinitions();
+    QVERIFY(!collected.isEmpty());
+    const int before = static_cast<int>(m_lv->commands("channelgroupaddperm").size());
+    channelPage->on_applyButton_clicked();
+    auto* info = channelPage->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QTRY_VERIFY_WITH_TIMEOUT(info->text().contains(QStringLiteral("Permissions applied")), 60000);
+    QVERIFY(static_cast<int>(m_lv->commands("channelgroupaddperm").size()) > before);
+    QVERIFY(m_lv->commands("servergroupaddperm").isEmpty());
+    const PermTarget target{PermTargetKind::ChannelGroup, group, 0};
+    for (const auto& [name, value] : collected) {
+        const unsigned int pid = m_manager->getPermissionIDByName(name);
+        QVERIFY2(pid != 0, qPrintable(name));
+        const auto stored = m_lv->server->permission(target, pid);
+        QVERIFY2(stored.has_value(), qPrintable(name));
+        QCOMPARE(stored->value, value);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!channelPage->isApplying(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Operator"), 30000);
+    QVERIFY(!channelPage->isModified());
 }
 
 QTEST_MAIN(TestPermTemplatesLive)
