@@ -7,10 +7,19 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "liveviewfixture.h"
+#include "permissions/easyconfirmdialog.h"
 #include "permissions/easypermissionsprompts.h"
 #include "permissions/easypermissionswidget.h"
 #include "permissions/permchunks.h"
@@ -50,6 +59,28 @@ public:
     QStringList forbiddenTitles;
 };
 
+// The question as the program shows it, painted and read, then answered.
+class RealQuestion : public Answers {
+public:
+    bool removeExtraPermissions(PermissionsManager* manager, const QList<uint>& ids, QWidget* parent) override {
+        asked.append(ids);
+        EasyConfirmDialog dialog(manager, &ids, parent);
+        dialog.show();
+        for (auto* button : dialog.findChildren<QAbstractButton*>())
+            if (button->isCheckable()) button->setChecked(true);  // the names unfolded
+        QCoreApplication::processEvents();
+        painted = !dialog.grab().isNull();
+        if (auto* list = dialog.findChild<QTextEdit*>(QStringLiteral("permissionsListTextEdit"))) {
+            listed = list->toPlainText();
+            images = list->toHtml().contains(QStringLiteral("<img"));
+        }
+        return remove;
+    }
+    QString listed;
+    bool painted = false;
+    bool images = false;
+};
+
 std::vector<std::string> catalogue() {
     std::vector<std::string> names;
     for (const char* n : permissionnametable::kNames) names.emplace_back(n);
@@ -81,6 +112,7 @@ private slots:
     void serverAdminAppliedInSlices();
     void refusedPermissionReloads();
     void channelGroupPage();
+    void hostileGroupsStayText();
 
 private:
     bool ownGroupsHold(uint64 groupID) const;
@@ -496,6 +528,86 @@ void TestPermTemplatesLive::channelGroupPage() {
     QTRY_VERIFY_WITH_TIMEOUT(!channelPage->isApplying(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Operator"), 30000);
     QVERIFY(!channelPage->isModified());
+}
+
+// A hostile server's groups: 500 permissions besides the template's, extra
+// names with markup, an image of a FIFO and U+202E, the icon 4294967295 and
+// auto-update types no template has. The page stays usable, the question
+// (advanced switch on) lists the names as text, and nothing is read: a
+// watchdog thread lets any reader of the FIFO go, so a stuck row fails.
+void TestPermTemplatesLive::hostileGroupsStayText() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("icon.png")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<bool> done{false}, opened{false};
+    std::thread watchdog([&] {
+        while (!done) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& done;
+        std::thread& t;
+        ~Stop() {
+            done = true;
+            t.join();
+        }
+    } stop{done, watchdog};
+
+    const QStringList hostile = {QStringLiteral("b_<img src=\"%1\">").arg(QString::fromLocal8Bit(fifo)),
+                                 QStringLiteral("i_<b>bold</b>\nline"), QStringLiteral("b_\u202Eevil")};
+    for (const QString& n : hostile) m_lv->config.permissionNames.push_back(n.toStdString());
+    for (int i = 0; i < 500; ++i) m_lv->config.permissionNames.push_back("i_extra_" + std::to_string(i));
+    auto question = std::make_shared<RealQuestion>();
+    EasyPermissionsPrompts::setCurrent(question);
+    m_answers = question;
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    const uint64 group = 7;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    for (const QString& n : hostile) QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId(n.toStdString()), 1));
+    for (int i = 0; i < 500; ++i)
+        QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_extra_" + std::to_string(i)), i));
+    QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_icon_id"), -1));
+    QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_group_auto_update_type"), -30));
+    QVERIFY(m_lv->server->setPermission(PermTarget{PermTargetKind::ServerGroup, 8, 0},
+                                        m_lv->server->permissionId("i_group_auto_update_type"), 99));
+
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    for (uint64 g : {uint64(8), group}) {
+        QVERIFY(selectGroup(serverTab()->groupsBlock(), g));
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(g), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+        QVERIFY(templates->currentIndex() >= 0);
+    }
+    QCOMPARE(page()->iconID(), quint32(4294967295u));
+    page()->resize(800, 900);
+    page()->show();
+    QVERIFY(!page()->grab().isNull());
+
+    // Guest chosen and applied with the advanced switch on: the question
+    // lists every extra name as typed; Keep leaves them on the server.
+    PermissionsManager::setAdvancedPermissions(true);
+    question->remove = false;
+    QVERIFY(applyTemplate(templates->findText(QStringLiteral("Guest"))));
+    PermissionsManager::setAdvancedPermissions(false);
+    QCOMPARE(question->asked.size(), 1);
+    QVERIFY(question->asked[0].size() >= 500);
+    QVERIFY(question->painted);
+    QVERIFY(!question->images);
+    for (const QString& n : hostile) QVERIFY2(question->listed.contains(n), qPrintable(n));
+    for (const QString& n : hostile)
+        QVERIFY(m_lv->server->permission(target, m_lv->server->permissionId(n.toStdString())).has_value());
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
+    QCoreApplication::processEvents();
+    QVERIFY(!opened);
 }
 
 QTEST_MAIN(TestPermTemplatesLive)
