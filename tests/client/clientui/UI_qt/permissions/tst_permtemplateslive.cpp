@@ -113,6 +113,7 @@ private slots:
     void refusedPermissionReloads();
     void channelGroupPage();
     void hostileGroupsStayText();
+    void ownModifyPowerRemovedLocksOut();
 
 private:
     bool ownGroupsHold(uint64 groupID) const;
@@ -608,6 +609,81 @@ void TestPermTemplatesLive::hostileGroupsStayText() {
     QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
     QCoreApplication::processEvents();
     QVERIFY(!opened);
+}
+
+// The user's modify power comes from the group being edited: the apply
+// deletes it (the template does not set it), the deletion succeeds, and the
+// additions that need it then fail with 0x0a0a. The page ends in red and
+// shows the group as the server then holds it.
+void TestPermTemplatesLive::ownModifyPowerRemovedLocksOut() {
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    const uint64 group = 7, other = 8;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    const PermTarget otherTarget{PermTargetKind::ServerGroup, other, 0};
+    auto pid = [&](const char* name) { return m_lv->server->permissionId(name); };
+    const uint64 dbid = m_lv->server->databaseIdOf(0);
+    // Guest's definitions: the first the group lacks is the one whose grant
+    // the user holds (from the other group) at 50.
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    const int guest = templates->findText(QStringLiteral("Guest"));
+    templates->setCurrentIndex(guest);
+    emit templates->activated(guest);
+    const auto collected = page()->collectedDefinitions();
+    unsigned int guarded = 0;
+    for (const auto& [name, value] : collected) {
+        const unsigned int id = m_manager->getPermissionIDByName(name);
+        if (id != 0 && !m_lv->server->permission(target, id).has_value() && name != QLatin1String("i_permission_modify_power")) {
+            guarded = id;
+            break;
+        }
+    }
+    QVERIFY(guarded != 0);
+    // The user: a member of the edited group, which holds the modify power,
+    // and of the other, which holds the rights to edit and the grant.
+    QVERIFY(m_lv->server->setPermission(target, pid("i_permission_modify_power"), 75));
+    QVERIFY(m_lv->server->setPermission(otherTarget, pid("i_group_modify_power"), 75));
+    QVERIFY(m_lv->server->setPermission(otherTarget, pid("b_virtualserver_servergroup_permission_list"), 1));
+    QVERIFY(m_lv->server->setPermission(otherTarget, guarded | 0x8000, 50));
+    QVERIFY(m_lv->server->addServerGroupMember(group, dbid));
+    m_lv->server->addServerGroupMember(other, dbid);
+    QCOMPARE(vmxclient_requestServerGroupDelClient(m_lv->handler(), 6, dbid, nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(!ownGroupsHold(6) && ownGroupsHold(group), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->getNeededPermission(QStringLiteral("i_permission_modify_power")), 75, 30000);
+
+    // The group's list again (the values were set behind the client's
+    // back, so its cached list is dropped), with the power in it; then
+    // Guest applied.
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), other));
+    m_manager->m_serverGroupPermsReceived.remove(group);
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group) &&
+                                 m_manager->m_serverGroupPermissions.value(group).contains(
+                                     m_manager->getPermissionIDByName(QStringLiteral("i_permission_modify_power"))),
+                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    m_answers->remove = true;
+    const int deletions = static_cast<int>(m_lv->commands("servergroupdelperm").size());
+    QVERIFY(applyTemplate(guest));
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY2(info->text().contains(QStringLiteral("Not all permissions could be applied")), qPrintable(info->text()));
+    QVERIFY(info->text().contains(QStringLiteral("color:red")));
+    QCOMPARE(static_cast<int>(m_lv->commands("servergroupdelperm").size()), deletions + 1);
+    QVERIFY(!m_lv->server->permission(target, pid("i_permission_modify_power")).has_value());
+    QVERIFY(!m_lv->server->permission(target, guarded).has_value());
+    // The reloaded list the page was shown from is the server's.
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    const PermissionsManager::PermissionList reloaded = m_manager->m_serverGroupPermissions.value(group);
+    for (const auto& name : catalogue())
+        if (const unsigned int id = m_manager->getPermissionIDByName(QString::fromStdString(name))) {
+            const auto onServer = m_lv->server->permission(target, id);
+            QCOMPARE(reloaded.contains(id), onServer.has_value());
+            if (onServer) QCOMPARE(reloaded.value(id).value, onServer->value);
+        }
 }
 
 QTEST_MAIN(TestPermTemplatesLive)
