@@ -28,6 +28,7 @@
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionswidget.h"
 #include "permissions/permseams.h"
+#include "serverview/seams/svfiletransfer.h"
 
 using namespace liveview;
 using vmx::loopback::PermTarget;
@@ -57,6 +58,19 @@ public:
     bool remove = false;
     QList<QList<uint>> asked;
     QStringList forbiddenTitles;
+};
+
+// A stand-in icon viewer: the choice is made by the test.
+class Picker : public SvFileTransfer {
+public:
+    bool hasIconPicker() const override { return true; }
+    void pickIcon(QWidget*, QWidget*, quint32 current, std::function<void(quint32)> chosen,
+                  std::function<void()>) override {
+        preselected = current;
+        pending = std::move(chosen);
+    }
+    quint32 preselected = 0;
+    std::function<void(quint32)> pending;
 };
 
 // The question as the program shows it, painted and read, then answered.
@@ -114,6 +128,7 @@ private slots:
     void channelGroupPage();
     void hostileGroupsStayText();
     void ownModifyPowerRemovedLocksOut();
+    void iconSetAndRemoved();
 
 private:
     bool ownGroupsHold(uint64 groupID) const;
@@ -144,6 +159,7 @@ void TestPermTemplatesLive::init() {
 void TestPermTemplatesLive::cleanup() {
     delete m_window.data();
     m_lv.reset();
+    ServerViewSeams::current().fileTransfer.reset();
     PermSeams::install(nullptr);
     EasyPermissionsPrompts::setCurrent(nullptr);
 }
@@ -684,6 +700,39 @@ void TestPermTemplatesLive::ownModifyPowerRemovedLocksOut() {
             QCOMPARE(reloaded.contains(id), onServer.has_value());
             if (onServer) QCOMPARE(reloaded.value(id).value, onServer->value);
         }
+}
+
+// The group icon chosen in the icon viewer goes to the server as the
+// group's i_icon_id and is shown from the reloaded list; removed, it goes.
+void TestPermTemplatesLive::iconSetAndRemoved() {
+    auto picker = std::make_shared<Picker>();
+    ServerViewSeams::current().fileTransfer = picker;
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    QVERIFY(!page()->findChild<QWidget*>(QStringLiteral("toolButtonIcon"))->isHidden());
+    const uint64 group = 7;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    const unsigned int icon = m_lv->server->permissionId("i_icon_id");
+    QVERIFY(m_lv->server->setPermission(target, icon, 9));
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->iconID(), 9u, 30000);
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+
+    page()->onIconEdit();
+    QCOMPARE(picker->preselected, 9u);
+    QVERIFY(picker->pending);
+    picker->pending(123);
+    QTRY_VERIFY_WITH_TIMEOUT(info->text().contains(QStringLiteral("Icon applied")), 30000);
+    QVERIFY(info->text().contains(QStringLiteral("color:blue")));
+    QCOMPARE(m_lv->server->permission(target, icon)->value, 123);
+    QTRY_VERIFY_WITH_TIMEOUT(page()->state() == EasyPermissionsWidget::STATE_NONE && page()->iconID() == 123u, 30000);
+
+    page()->onIconRemove();
+    QTRY_VERIFY_WITH_TIMEOUT(info->text().contains(QStringLiteral("Icon removed")), 30000);
+    QVERIFY(!m_lv->server->permission(target, icon).has_value());
+    QTRY_COMPARE_WITH_TIMEOUT(page()->iconID(), 0u, 30000);
 }
 
 QTEST_MAIN(TestPermTemplatesLive)
