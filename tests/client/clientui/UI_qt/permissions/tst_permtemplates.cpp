@@ -542,6 +542,16 @@ void TestPermTemplates::eachTemplateAppliedToEmptyGroup() {
     QFETCH(bool, server);
     QFETCH(int, index);
     EasyPermissionsWidget* page = makePage(server);
+    // The shipped tables match the page: showing, collecting, applying and
+    // detecting them writes no assertion line (those go to no channel; the
+    // page's setup here has no server view, which it notes, before this).
+    QStringList assertions;
+    uilog::setObserverForTesting([&assertions](int, const QString& text, const QString& channel) {
+        if (channel.isEmpty()) assertions << text;
+    });
+    struct Unobserve {
+        ~Unobserve() { uilog::setObserverForTesting({}); }
+    } unobserve;
     feedIDs(page, {});
     auto* templates = page->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
     choose(page, index);
@@ -565,6 +575,7 @@ void TestPermTemplates::eachTemplateAppliedToEmptyGroup() {
     QCOMPARE(templates->currentIndex(), index);
     QCOMPARE(page->detectedTemplateIndex(), index);
     QVERIFY2(!page->isModified(), qPrintable(kAllTemplates[server ? index : 3 + index]));
+    QVERIFY2(assertions.isEmpty(), qPrintable(assertions.join(QLatin1Char('|'))));
 }
 
 void TestPermTemplates::keepOrRemove_data() {
