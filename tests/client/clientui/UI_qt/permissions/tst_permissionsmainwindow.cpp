@@ -8,6 +8,7 @@
 // it back; the tree's group tags and the info frame's group names follow
 // the server's group list.
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QMenu>
 #include <QtTest>
 
@@ -55,6 +56,8 @@ private slots:
     void catalogueCachedAndReused();
     void entriesFollowGroupMembershipLive();
     void groupNamesFollowTheList();
+    void otherBuildAsksAgain_data();
+    void otherBuildAsksAgain();
     void cleanupTestCase();
 
 private:
@@ -176,6 +179,76 @@ void TestPermissionsMainWindow::groupNamesFollowTheList() {
     QTRY_COMPARE_WITH_TIMEOUT(clientText(m_bob, aliceInBob), QStringLiteral("[<b>Chiefs</b>] Alice"), kWaitMs);
     QVERIFY(InfoFrameServices::current().serverGroup(handler, kAdminGroup, &group));
     QCOMPARE(group.name, renamed);
+}
+
+void TestPermissionsMainWindow::otherBuildAsksAgain_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<uint>("grantFlag");
+    QTest::addColumn<uint>("firstID");
+    QTest::newRow("newer build") << "3.0.0 [Build: 1600000000]" << "1600000000" << 0x8000u << 1u;
+    // Below 1352201072: the numbered form, grants under 0xFF00.
+    QTest::newRow("old build") << "3.0.0 [Build: 1352201071]" << "1352201071" << 0xFF00u << 0x1001u;
+}
+
+// The same address comes back with another build: the list is asked for
+// again and written with the new build as its key.
+void TestPermissionsMainWindow::otherBuildAsksAgain() {
+    QFETCH(QString, version);
+    QFETCH(QString, key);
+    QFETCH(uint, grantFlag);
+    QFETCH(uint, firstID);
+    const quint16 port = m_session.server->port();
+    const std::string uid = m_session.server->uniqueIdentifier();
+    for (ServerViewBase* base : m_session.tabs()->serverViews())
+        if (auto* view = qobject_cast<ServerView*>(base)) view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(([&] {
+                                 for (ServerViewBase* base : m_session.tabs()->serverViews())
+                                     if (base->getConnectStatus() != ServerViewBase::Disconnected) return false;
+                                 return true;
+                             }()),
+                             kWaitMs);
+    m_session.server->stop();
+    vmx::loopback::ServerConfig config = m_session.serverConfig();
+    config.port = port;
+    config.serverVersion = version.toStdString();
+    config.groups = true;
+    config.adminFirstClient = true;
+    config.neededPermissions.clear();
+    config.permissionNames.clear();
+    for (const char* name : permissionnametable::kNames) config.permissionNames.emplace_back(name);
+    m_session.startServer(config);
+    QCOMPARE(m_session.server->port(), port);
+    m_session.server->setUniqueIdentifier(uid);
+
+    QPointer<ServerView> view = m_session.connectTab(QStringLiteral("Alice"), QStringLiteral("Alice"));
+    QVERIFY(view);
+    PermissionsManager* manager = managerOf(view);
+    QVERIFY(manager != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(manager->getPermissionIDByName(QStringLiteral("b_serverinstance_help_view")),
+                              quint32(firstID), kWaitMs);
+    QCOMPARE(manager->m_grantPermissionFlag, quint32(grantFlag));
+    const std::optional<size_t> session = m_session.sessionOf(view);
+    QVERIFY(session.has_value());
+    QCOMPARE(m_session.commands(*session, "permissionlist").size(), size_t(1));
+    // The file written for this server holds the new build's list. (A
+    // restarted loopback server is a new server to the cache, so the file
+    // is a new one beside the old, not the old one rewritten.)
+    auto fileKey = [&]() -> QString {
+        QStringList files = cacheFiles();
+        if (files.isEmpty()) return QStringLiteral("no file");
+        std::sort(files.begin(), files.end(), [](const QString& a, const QString& b) {
+            return QFileInfo(a).lastModified() > QFileInfo(b).lastModified();
+        });
+        QByteArray bytes;
+        QString error;
+        PermissionsCacheContents contents;
+        if (!permissionscachefile::readFile(files.first(), &bytes, &error) ||
+            !permissionscachefile::decode(bytes, grantFlag == 0x8000u, &contents, &error))
+            return error;
+        return contents.key + QLatin1Char('@') + QString::number(contents.port);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(fileKey(), key + QLatin1Char('@') + QString::number(port), 20000);
 }
 
 void TestPermissionsMainWindow::cleanupTestCase() { m_session.quit(); }
