@@ -357,9 +357,15 @@ uint EasyPermissionsWidget::permissionID(const QString& name) const {
     const QString rest = name.mid(kGrantPrefix.size());
     for (const char* prefix : {"i_", "b_"}) {
         const uint base = m_permissionsManager->getPermissionIDByName(QLatin1String(prefix) + rest);
-        if (base != 0) return base | PermissionsManager::kGrantFlag;
+        if (base != 0) return base | grantFlag();
     }
     return 0;
+}
+
+// Old servers number their grants with another flag (0xFF00, which keeps
+// only the permission's low byte); the manager knows which one this is.
+quint32 EasyPermissionsWidget::grantFlag() const {
+    return m_permissionsManager != nullptr ? m_permissionsManager->m_grantPermissionFlag : PermissionsManager::kGrantFlag;
 }
 
 QString EasyPermissionsWidget::grantName(uint id) const {
@@ -820,7 +826,7 @@ void EasyPermissionsWidget::collectPermDefsToApply() {
             m_permDefsToApply.append({QStringLiteral("i_permission_modify_power"), QVariant(templ->m_modifyPower)});
     }
     if (templ->isServerAdmin() && m_permissionsManager != nullptr) {
-        const quint32 flag = PermissionsManager::kGrantFlag;
+        const quint32 flag = grantFlag();
         QList<PermDef> grants;
         for (const PermDef& def : std::as_const(m_permDefsToApply)) {
             const uint id = permissionID(def.name);
@@ -854,8 +860,13 @@ QList<QPair<QString, int>> EasyPermissionsWidget::collectedDefinitions() {
 bool EasyPermissionsWidget::ownClientIsMember(uint64 groupID) const {
     const uint64 handler = handlerOf(m_serverView);
     if (handler == 0) return false;
+    // The own client's entry in the channel model holds the groups the
+    // server told; the self variables hold only what this client set itself
+    // and never the server groups.
+    anyID ownID = 0;
+    if (vmxclient_getClientID(handler, &ownID) != 0 || ownID == 0) return false;
     char* text = nullptr;
-    if (vmxclient_getClientSelfVariableAsString(handler, client_servergroups, &text) != 0 || text == nullptr)
+    if (vmxclient_getClientVariableAsString(handler, ownID, client_servergroups, &text) != 0 || text == nullptr)
         return false;
     const QString groups = QString::fromUtf8(text);
     vmxclient_freeMemory(text);
@@ -880,7 +891,7 @@ void EasyPermissionsWidget::applyPermissions() {
         permlog::assertion(QStringLiteral("templ"));
         return;
     }
-    const quint32 flag = PermissionsManager::kGrantFlag;
+    const quint32 flag = grantFlag();
     QSet<uint> toSet;
     for (const PermDef& def : std::as_const(m_permDefsToApply)) toSet.insert(permissionID(def.name));
     const QSet<uint> never = {permissionID(kAutoUpdateType), permissionID(kAutoUpdateMax), permissionID(kIconID)};

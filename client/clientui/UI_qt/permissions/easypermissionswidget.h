@@ -92,6 +92,7 @@ private:
     void showIcon();
     uint permissionID(const QString& name) const;
     QString grantName(uint id) const;
+    quint32 grantFlag() const;
 
     int m_state = STATE_NONE;
     QObject* m_serverView = nullptr;

@@ -19,3 +19,9 @@ if(TARGET vmx_permtemplates AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/
     target_include_directories(permissions_templates_live_test PRIVATE ${_permtpl_sv} ${_permtpl_bridge})
   endif()
 endif()
+# On a private X server: <build>/screenshots/permissions_templates.png, with
+# the grey undetermined box found in its pixels.
+if(TARGET vmx_permtemplates)
+  vmx_add_qtest(NAME permissions_templates_screenshot_test XVFB
+    SOURCES ${_permtpl}/tst_permtemplatesscreenshot.cpp LIBS vmx_permtemplates)
+endif()

@@ -43,3 +43,15 @@ if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/lo
     target_include_directories(permissions_window_screens_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
   endif()
 endif()
+# The channel tree block and the channel group clients window over a real
+# server view on the loopback server.
+if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME permissions_channelpickers_live_test
+    SOURCES ${_permwin}/tst_channelpickerslive.cpp ${_permwin_sv}/liveviewfixture.h
+      ${_permwin_bridge}/bridgetestserver.cpp ${_permwin_bridge}/bridgetestserver.h
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 900)
+  if(TARGET permissions_channelpickers_live_test)
+    target_include_directories(permissions_channelpickers_live_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
+  endif()
+endif()

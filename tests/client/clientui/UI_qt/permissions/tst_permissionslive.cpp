@@ -6,7 +6,15 @@
 // the server sends answer the tab's questions and follow a change live.
 #include <QDirIterator>
 #include <QSignalSpy>
+#include <QTreeView>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #include "foundation/configlocation.h"
 #include "program/install.h"
@@ -16,6 +24,7 @@
 #include "permissions/permissionnametable.h"
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionscachefile.h"
+#include "permissions/permissionshelpwidget.h"
 #include "permissions/permissionstree.h"
 
 #include <functional>
@@ -74,6 +83,7 @@ private slots:
     void hostileCatalogue_data();
     void hostileCatalogue();
     void invalidUtf8Names();
+    void imageNamesReadNoFile();
     void twoCharacterNameDropsTheConnection();
     void endIDsOutsideTheList_data();
     void endIDsOutsideTheList();
@@ -286,6 +296,74 @@ void TestPermissionsLive::invalidUtf8Names()
     PermissionsCacheContents contents;
     QVERIFY2(permissionscachefile::decode(bytes, true, &contents, &error), qPrintable(error));
     QCOMPARE(contents.names, manager->m_permissionNames);
+}
+
+// Catalogue names naming a FIFO and system files as images: the tree, its
+// painting and the help pane show them as typed and open no file. A
+// watchdog thread finds any reader the FIFO gets (a writer then opens it)
+// and lets it go, so a row stuck there fails instead of hanging the run.
+void TestPermissionsLive::imageNamesReadNoFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("icon.png")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<bool> done{false}, opened{false};
+    std::thread watchdog([&] {
+        while (!done) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& done;
+        std::thread& t;
+        ~Stop() { done = true; t.join(); }
+    } stop{done, watchdog};
+
+    const QStringList names = {QStringLiteral("b_<img src=\"%1\">").arg(QString::fromLocal8Bit(fifo)),
+                               QStringLiteral("i_<img src=\"/etc/passwd\"><img src=\"file:///etc/hostname\">"),
+                               QStringLiteral("b_<a href=\"x\">link</a>\u202Eevil"), QStringLiteral("i_plain")};
+    LiveView lv;
+    ServerViewSeams::current().permissions = std::make_shared<RealPermissions>();
+    for (const QString& n : names) lv.config.permissionNames.push_back(n.toStdString());
+    lv.config.groups = true;
+    lv.config.adminFirstClient = true;
+    QVERIFY(lv.connect());
+    auto* manager = qobject_cast<PermissionsManager*>(lv.view->permissionsManager());
+    QVERIFY(manager != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!cacheFiles().isEmpty(), 20000);
+
+    uint64 group = 8;
+    PermissionsTree tree;
+    tree.setup(-1, manager, lv.view, false, false, &group, QStringLiteral("PermServerGroupWidget"), {}, false);
+    tree.setCanViewPermissions(true);
+    tree.resetTree(true);
+    tree.resize(900, 600);
+    tree.show();
+    for (const QString& n : names) {
+        const unsigned int id = manager->getPermissionIDByName(n);
+        QVERIFY2(id != 0, qPrintable(n));
+        QStandardItem* row = tree.permissionItem(id);
+        QVERIFY2(row != nullptr, qPrintable(n));
+        QCOMPARE(row->text(), n);
+    }
+    // Every row painted, expanded, and each name in the help pane.
+    for (QTreeView* view : tree.findChildren<QTreeView*>()) view->expandAll();
+    QVERIFY(!tree.grab().isNull());
+    PermissionsHelpWidget* help = PermissionsHelpWidget::showPermissionsHelpWidget(manager, &tree);
+    QVERIFY(help != nullptr);
+    for (const QString& n : names) {
+        help->showPermissionInfo(n);
+        QVERIFY(!help->grab().isNull());
+    }
+    QCoreApplication::processEvents();
+    QVERIFY(!opened);
+    delete help;
 }
 
 // A catalogue name of two characters has no grant companion: the library

@@ -129,6 +129,7 @@ private slots:
     void keepOrRemove_data();
     void keepOrRemove();
     void greyControlsKeepTheirPermissions();
+    void serverAdminGrants_data();
     void serverAdminGrants();
     void nothingDiffersSendsNothing();
     void applyDuringIconChangeIsRefused();
@@ -541,6 +542,16 @@ void TestPermTemplates::eachTemplateAppliedToEmptyGroup() {
     QFETCH(bool, server);
     QFETCH(int, index);
     EasyPermissionsWidget* page = makePage(server);
+    // The shipped tables match the page: showing, collecting, applying and
+    // detecting them writes no assertion line (those go to no channel; the
+    // page's setup here has no server view, which it notes, before this).
+    QStringList assertions;
+    uilog::setObserverForTesting([&assertions](int, const QString& text, const QString& channel) {
+        if (channel.isEmpty()) assertions << text;
+    });
+    struct Unobserve {
+        ~Unobserve() { uilog::setObserverForTesting({}); }
+    } unobserve;
     feedIDs(page, {});
     auto* templates = page->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
     choose(page, index);
@@ -564,6 +575,7 @@ void TestPermTemplates::eachTemplateAppliedToEmptyGroup() {
     QCOMPARE(templates->currentIndex(), index);
     QCOMPARE(page->detectedTemplateIndex(), index);
     QVERIFY2(!page->isModified(), qPrintable(kAllTemplates[server ? index : 3 + index]));
+    QVERIFY2(assertions.isEmpty(), qPrintable(assertions.join(QLatin1Char('|'))));
 }
 
 void TestPermTemplates::keepOrRemove_data() {
@@ -614,7 +626,16 @@ void TestPermTemplates::greyControlsKeepTheirPermissions() {
     QVERIFY(m_answers->asked.isEmpty());
 }
 
+void TestPermTemplates::serverAdminGrants_data() {
+    QTest::addColumn<uint>("flag");
+    QTest::newRow("current server") << uint(PermissionsManager::kGrantFlag);
+    // Old servers: the grant keeps the permission's low byte under 0xFF00.
+    QTest::newRow("old server") << 0xFF00u;
+}
+
 void TestPermTemplates::serverAdminGrants() {
+    QFETCH(uint, flag);
+    m_manager->m_grantPermissionFlag = flag;
     EasyPermissionsWidget* page = makePage(true);
     feedIDs(page, {});
     choose(page, 0);
@@ -622,7 +643,8 @@ void TestPermTemplates::serverAdminGrants() {
     QCOMPARE(m_requests.size(), 1);
     QHash<uint, int> sent;
     for (const auto& e : m_requests[0].entries) sent.insert(e.first, e.second);
-    const uint flag = PermissionsManager::kGrantFlag;
+    for (auto it = sent.cbegin(); it != sent.cend(); ++it)
+        if (it.key() & 0x8000) QVERIFY2((it.key() & flag) == flag, qPrintable(QString::number(it.key(), 16)));
     QCOMPARE(sent.value(id(QStringLiteral("b_client_ban_list")) | flag), 75);
     QCOMPARE(sent.value(id(QStringLiteral("i_client_talk_power")) | flag), 75);
     // The template's own grant of the icon stays as its table says; no grant

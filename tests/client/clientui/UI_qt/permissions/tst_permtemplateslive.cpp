@@ -7,9 +7,19 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
 #include "liveviewfixture.h"
+#include "permissions/easyconfirmdialog.h"
 #include "permissions/easypermissionsprompts.h"
 #include "permissions/easypermissionswidget.h"
 #include "permissions/permchunks.h"
@@ -18,6 +28,7 @@
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionswidget.h"
 #include "permissions/permseams.h"
+#include "serverview/seams/svfiletransfer.h"
 
 using namespace liveview;
 using vmx::loopback::PermTarget;
@@ -49,6 +60,41 @@ public:
     QStringList forbiddenTitles;
 };
 
+// A stand-in icon viewer: the choice is made by the test.
+class Picker : public SvFileTransfer {
+public:
+    bool hasIconPicker() const override { return true; }
+    void pickIcon(QWidget*, QWidget*, quint32 current, std::function<void(quint32)> chosen,
+                  std::function<void()>) override {
+        preselected = current;
+        pending = std::move(chosen);
+    }
+    quint32 preselected = 0;
+    std::function<void(quint32)> pending;
+};
+
+// The question as the program shows it, painted and read, then answered.
+class RealQuestion : public Answers {
+public:
+    bool removeExtraPermissions(PermissionsManager* manager, const QList<uint>& ids, QWidget* parent) override {
+        asked.append(ids);
+        EasyConfirmDialog dialog(manager, &ids, parent);
+        dialog.show();
+        for (auto* button : dialog.findChildren<QAbstractButton*>())
+            if (button->isCheckable()) button->setChecked(true);  // the names unfolded
+        QCoreApplication::processEvents();
+        painted = !dialog.grab().isNull();
+        if (auto* list = dialog.findChild<QTextEdit*>(QStringLiteral("permissionsListTextEdit"))) {
+            listed = list->toPlainText();
+            images = list->toHtml().contains(QStringLiteral("<img"));
+        }
+        return remove;
+    }
+    QString listed;
+    bool painted = false;
+    bool images = false;
+};
+
 std::vector<std::string> catalogue() {
     std::vector<std::string> names;
     for (const char* n : permissionnametable::kNames) names.emplace_back(n);
@@ -74,9 +120,21 @@ private slots:
     void templateAppliedReachesTheServer_data();
     void templateAppliedReachesTheServer();
     void newGroupFilledFromItsTemplate();
+    void grantsOfOwnServerAdminGroupKept_data();
+    void grantsOfOwnServerAdminGroupKept();
+    void serverAdminAppliedInSlices_data();
+    void serverAdminAppliedInSlices();
+    void refusedPermissionReloads();
+    void channelGroupPage();
+    void hostileGroupsStayText();
+    void ownModifyPowerRemovedLocksOut();
+    void iconSetAndRemoved();
 
 private:
-    bool open();
+    bool ownGroupsHold(uint64 groupID) const;
+    int permissionRequests() const;
+    bool applyTemplate(int index);
+    bool open(const char* version = nullptr);
     PermServerGroupWidget* serverTab() const { return m_window->serverGroupWidget(); }
     EasyPermissionsWidget* page() const { return qobject_cast<EasyPermissionsWidget*>(serverTab()->templatePage()); }
 
@@ -101,11 +159,13 @@ void TestPermTemplatesLive::init() {
 void TestPermTemplatesLive::cleanup() {
     delete m_window.data();
     m_lv.reset();
+    ServerViewSeams::current().fileTransfer.reset();
     PermSeams::install(nullptr);
     EasyPermissionsPrompts::setCurrent(nullptr);
 }
 
-bool TestPermTemplatesLive::open() {
+bool TestPermTemplatesLive::open(const char* version) {
+    if (version != nullptr) m_lv->config.serverVersion = version;
     if (!m_lv->connect()) return false;
     m_manager = qobject_cast<PermissionsManager*>(m_lv->view->permissionsManager());
     if (m_manager == nullptr) return false;
@@ -193,6 +253,486 @@ void TestPermTemplatesLive::newGroupFilledFromItsTemplate() {
     QTRY_VERIFY_WITH_TIMEOUT(storedValues() > 0, 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
     QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Guest"), 30000);
+}
+
+// The own client's server groups as the library knows them.
+bool TestPermTemplatesLive::ownGroupsHold(uint64 groupID) const {
+    char* text = nullptr;
+    if (vmxclient_getClientVariableAsString(m_lv->handler(), m_lv->ownId(), client_servergroups, &text) != 0 ||
+        text == nullptr)
+        return false;
+    const QStringList groups = QString::fromUtf8(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    vmxclient_freeMemory(text);
+    return groups.contains(QString::number(groupID));
+}
+
+int TestPermTemplatesLive::permissionRequests() const {
+    return static_cast<int>(m_lv->commands("servergroupaddperm").size() + m_lv->commands("servergroupdelperm").size());
+}
+
+// Chooses a template as the user does and presses Apply; true once the
+// page has ended the apply (any outcome) and shows the reloaded list.
+bool TestPermTemplatesLive::applyTemplate(int index) {
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    if (templates->currentIndex() != index) {
+        templates->setCurrentIndex(index);
+        emit templates->activated(index);
+    }
+    page()->on_applyButton_clicked();
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    return QTest::qWaitFor(
+        [&] {
+            return !page()->isApplying() && (info->text().contains(QStringLiteral("applied")) ||
+                                             info->text().contains(QStringLiteral("Aborted")));
+        },
+        60000);
+}
+
+void TestPermTemplatesLive::grantsOfOwnServerAdminGroupKept_data() {
+    QTest::addColumn<uint64>("group");
+    QTest::addColumn<bool>("firstServerAdmin");  // the group made a Server Admin one by the template first
+    QTest::addColumn<bool>("member");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("refused");
+    // The server's own administrator group, of which the admin is a member:
+    // its grants are not those of the template.
+    QTest::newRow("own admin group, Server Admin chosen") << uint64(6) << false << true << 0 << true;
+    QTest::newRow("own group detected as Server Admin, Normal chosen") << uint64(7) << true << true << 1 << true;
+    QTest::newRow("not a member, Normal chosen") << uint64(7) << true << false << 1 << false;
+}
+
+void TestPermTemplatesLive::grantsOfOwnServerAdminGroupKept() {
+    QFETCH(uint64, group);
+    QFETCH(bool, firstServerAdmin);
+    QFETCH(bool, member);
+    QFETCH(int, chosen);
+    QFETCH(bool, refused);
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    m_answers->remove = true;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    if (firstServerAdmin) {
+        QVERIFY(applyTemplate(0));
+        QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
+        QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Server Admin"), 30000);
+        QCOMPARE(page()->detectedTemplateIndex(), 0);
+    }
+    if (member && !ownGroupsHold(group)) {
+        QVERIFY(m_lv->server->addServerGroupMember(group, m_lv->server->databaseIdOf(0)));
+        // The page reads the membership from the library, as the server told it.
+        QTRY_VERIFY_WITH_TIMEOUT(ownGroupsHold(group), 30000);
+    }
+    QCOMPARE(ownGroupsHold(group), member);
+    // The grants the group holds on the server now.
+    auto heldGrants = [&] {
+        QList<unsigned int> held;
+        for (const auto& name : catalogue()) {
+            const unsigned int id = m_manager->getPermissionIDByName(QString::fromStdString(name));
+            if (id != 0 && m_lv->server->permission(target, id | PermissionsManager::kGrantFlag).has_value())
+                held << (id | PermissionsManager::kGrantFlag);
+        }
+        return held;
+    };
+    const QList<unsigned int> grantsBefore = heldGrants();
+    QVERIFY(!grantsBefore.isEmpty());
+    const int before = permissionRequests();
+    m_answers->forbiddenTitles.clear();
+    templates->setCurrentIndex(chosen);
+    emit templates->activated(chosen);
+    QSet<unsigned int> collected;
+    for (const auto& [name, value] : page()->collectedDefinitions()) collected << m_manager->getPermissionIDByName(name);
+
+    QVERIFY(applyTemplate(chosen));
+    if (refused) {
+        QCOMPARE(m_answers->forbiddenTitles, QStringList{QStringLiteral("Forbidden")});
+        QVERIFY2(info->text().contains(QStringLiteral("Aborted")), qPrintable(info->text()));
+        QVERIFY(info->text().contains(QStringLiteral("color:red")));
+        QVERIFY(page()->findChild<QPushButton*>(QStringLiteral("applyButton"))->isEnabled());
+        QVERIFY(page()->findChild<QPushButton*>(QStringLiteral("discardButton"))->isEnabled());
+        // A request the library sends after the refusal reaches the server
+        // after anything the refusal could have sent: none came before it.
+        const int lists = static_cast<int>(m_lv->commands("servergrouplist").size());
+        QCOMPARE(vmxclient_requestServerGroupList(m_lv->handler(), nullptr), 0u);
+        QVERIFY(m_lv->waitCommand("servergrouplist", lists + 1).has_value());
+        QCOMPARE(permissionRequests(), before);
+        QCOMPARE(heldGrants(), grantsBefore);
+    } else {
+        QVERIFY(m_answers->forbiddenTitles.isEmpty());
+        QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
+        QVERIFY(permissionRequests() > before);
+        for (unsigned int id : heldGrants()) QVERIFY2(collected.contains(id), qPrintable(QString::number(id, 16)));
+        QVERIFY(heldGrants().size() < grantsBefore.size());
+        QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Normal"), 30000);
+    }
+}
+
+void TestPermTemplatesLive::serverAdminAppliedInSlices_data() {
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("chosen");
+    QTest::addColumn<bool>("sliced");
+    // The loopback server numbers an old server's grants as it does a new
+    // one's, so the old build takes a template without grants.
+    QTest::newRow("build 13000, Normal") << "3.0.0 [Build: 13000]" << 1 << true;
+    QTest::newRow("current build, Server Admin") << "3.0.0 [Build: 1500000000]" << 0 << false;
+}
+
+// A template applied to a group the user is no member of: more than 16
+// definitions (with their grants for Server Admin), in slices of 16 on an
+// old server and in one request otherwise, with one result text; the
+// server holds what the page collected.
+void TestPermTemplatesLive::serverAdminAppliedInSlices() {
+    QFETCH(QString, version);
+    QFETCH(int, chosen);
+    QFETCH(bool, sliced);
+    const QByteArray v = version.toUtf8();
+    QVERIFY(open(v.constData()));
+    QVERIFY(page() != nullptr);
+    const quint32 grantFlag = m_manager->m_grantPermissionFlag;
+    const uint64 group = 7;
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    m_answers->remove = true;
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    templates->setCurrentIndex(chosen);
+    emit templates->activated(chosen);
+    const auto collected = page()->collectedDefinitions();
+    QVERIFY2(collected.size() > 16, qPrintable(QString::number(collected.size())));
+    const int before = static_cast<int>(m_lv->commands("servergroupaddperm").size());
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QStringList shown;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (shown.isEmpty() || shown.last() != info->text()) shown << info->text();
+    });
+    watch.start(1);
+    QVERIFY(applyTemplate(chosen));
+    watch.stop();
+    QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
+    const auto sent = m_lv->commands("servergroupaddperm").mid(before);
+    QVERIFY(!sent.isEmpty());
+    for (const auto& c : sent)
+        if (sliced) QVERIFY(c.records.size() <= size_t(16));
+    QCOMPARE(sent.size() > 1, sliced);
+    // One result for the whole apply.
+    QCOMPARE(shown.filter(QStringLiteral("applied")).size(), 1);
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    int grants = 0;
+    for (const auto& [name, value] : collected) {
+        unsigned int pid = m_manager->getPermissionIDByName(name);
+        if (pid == 0 && name.startsWith(QLatin1String("i_needed_modify_power_"))) {
+            const QString rest = name.mid(int(qstrlen("i_needed_modify_power_")));
+            pid = m_manager->getPermissionIDByName(QStringLiteral("i_") + rest);
+            if (pid == 0) pid = m_manager->getPermissionIDByName(QStringLiteral("b_") + rest);
+            QVERIFY2(pid != 0, qPrintable(name));
+            pid |= grantFlag;
+        }
+        QVERIFY2(pid != 0, qPrintable(name));
+        if ((pid & grantFlag) == grantFlag) ++grants;
+        const auto stored = m_lv->server->permission(target, pid);
+        QVERIFY2(stored.has_value(), qPrintable(name + QLatin1Char(' ') + QString::number(pid, 16)));
+        QCOMPARE(stored->value, value);
+    }
+    QCOMPARE(grants > 0, chosen == 0);
+    QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), templates->itemText(chosen), 30000);
+}
+
+// One permission of the additions refused with 0x0a0a (the user's own grant
+// of it is above the user's modify power): the rest is applied, the page
+// says so in red and shows the group as the server then holds it.
+void TestPermTemplatesLive::refusedPermissionReloads() {
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    const uint64 group = 7;
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    m_answers->remove = true;
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    templates->setCurrentIndex(2);
+    emit templates->activated(2);
+    const auto collected = page()->collectedDefinitions();
+    QVERIFY(collected.size() > 2);
+    // The first collected permission the group does not hold yet is out of
+    // reach: the own admin group grants it above 75.
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    unsigned int refused = 0;
+    for (const auto& [name, value] : collected) {
+        const unsigned int pid = m_manager->getPermissionIDByName(name);
+        if (pid != 0 && !m_lv->server->permission(target, pid).has_value()) {
+            refused = pid;
+            break;
+        }
+    }
+    QVERIFY(refused != 0);
+    QVERIFY(m_lv->server->setPermission(PermTarget{PermTargetKind::ServerGroup, 6, 0}, refused | 0x8000, 100));
+    const int lists = static_cast<int>(m_lv->commands("servergrouppermlist").size());
+    QVERIFY(applyTemplate(2));
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY2(info->text().contains(QStringLiteral("Not all permissions could be applied")), qPrintable(info->text()));
+    QVERIFY(info->text().contains(QStringLiteral("color:red")));
+    QVERIFY(!m_lv->server->permission(target, refused).has_value());
+    // The rest arrived; the list was asked for again and the page, shown
+    // from it, still differs from the template by the refused permission.
+    int stored = 0;
+    for (const auto& [name, value] : collected)
+        if (const unsigned int pid = m_manager->getPermissionIDByName(name))
+            stored += m_lv->server->permission(target, pid).has_value() ? 1 : 0;
+    QVERIFY(stored > 0);
+    QVERIFY(static_cast<int>(m_lv->commands("servergrouppermlist").size()) > lists);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    // The list the page was shown from is the server's.
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    const PermissionsManager::PermissionList reloaded = m_manager->m_serverGroupPermissions.value(group);
+    QVERIFY(!reloaded.contains(refused));
+    int held = 0;
+    for (const auto& name : catalogue())
+        if (const unsigned int pid = m_manager->getPermissionIDByName(QString::fromStdString(name))) {
+            const auto onServer = m_lv->server->permission(target, pid);
+            QCOMPARE(reloaded.contains(pid), onServer.has_value());
+            if (onServer) {
+                QCOMPARE(reloaded.value(pid).value, onServer->value);
+                ++held;
+            }
+        }
+    QVERIFY(held > 0);
+}
+
+// The channel group tab's page: its four templates, a group shown as one
+// of them, another applied leaving the server holding what it collected.
+void TestPermTemplatesLive::channelGroupPage() {
+    QVERIFY(open());
+    PermChannelGroupWidget* tab = m_window->channelGroupWidget();
+    QVERIFY(tab != nullptr);
+    auto* channelPage = qobject_cast<EasyPermissionsWidget*>(tab->templatePage());
+    QVERIFY(channelPage != nullptr);
+    auto* templates = channelPage->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    QStringList names;
+    for (int i = 0; i < templates->count(); ++i) names << templates->itemText(i);
+    QCOMPARE(names.mid(0, 4), (QStringList{QStringLiteral("Channel Admin"), QStringLiteral("Operator"),
+                                           QStringLiteral("Voice"), QStringLiteral("Channel Guest")}));
+    m_window->tabWidget()->setCurrentWidget(tab);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->groupsBlock()->model()->rowCount() >= 4, 30000);
+    const uint64 group = 7;  // the server's "Voice"
+    QVERIFY(selectGroup(tab->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_channelGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!channelPage->isApplying(), 30000);
+    m_answers->remove = true;
+    const int operatorIndex = 1;
+    templates->setCurrentIndex(operatorIndex);
+    emit templates->activated(operatorIndex);
+    const auto collected = channelPage->collectedDefinitions();
+    QVERIFY(!collected.isEmpty());
+    const int before = static_cast<int>(m_lv->commands("channelgroupaddperm").size());
+    channelPage->on_applyButton_clicked();
+    auto* info = channelPage->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QTRY_VERIFY_WITH_TIMEOUT(info->text().contains(QStringLiteral("Permissions applied")), 60000);
+    QVERIFY(static_cast<int>(m_lv->commands("channelgroupaddperm").size()) > before);
+    QVERIFY(m_lv->commands("servergroupaddperm").isEmpty());
+    const PermTarget target{PermTargetKind::ChannelGroup, group, 0};
+    for (const auto& [name, value] : collected) {
+        const unsigned int pid = m_manager->getPermissionIDByName(name);
+        QVERIFY2(pid != 0, qPrintable(name));
+        const auto stored = m_lv->server->permission(target, pid);
+        QVERIFY2(stored.has_value(), qPrintable(name));
+        QCOMPARE(stored->value, value);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!channelPage->isApplying(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), QStringLiteral("Operator"), 30000);
+    QVERIFY(!channelPage->isModified());
+}
+
+// A hostile server's groups: 500 permissions besides the template's, extra
+// names with markup, an image of a FIFO and U+202E, the icon 4294967295 and
+// auto-update types no template has. The page stays usable, the question
+// (advanced switch on) lists the names as text, and nothing is read: a
+// watchdog thread lets any reader of the FIFO go, so a stuck row fails.
+void TestPermTemplatesLive::hostileGroupsStayText() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("icon.png")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    std::atomic<bool> done{false}, opened{false};
+    std::thread watchdog([&] {
+        while (!done) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                opened = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    struct Stop {
+        std::atomic<bool>& done;
+        std::thread& t;
+        ~Stop() {
+            done = true;
+            t.join();
+        }
+    } stop{done, watchdog};
+
+    const QStringList hostile = {QStringLiteral("b_<img src=\"%1\">").arg(QString::fromLocal8Bit(fifo)),
+                                 QStringLiteral("i_<b>bold</b>\nline"), QStringLiteral("b_\u202Eevil")};
+    for (const QString& n : hostile) m_lv->config.permissionNames.push_back(n.toStdString());
+    for (int i = 0; i < 500; ++i) m_lv->config.permissionNames.push_back("i_extra_" + std::to_string(i));
+    auto question = std::make_shared<RealQuestion>();
+    EasyPermissionsPrompts::setCurrent(question);
+    m_answers = question;
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    const uint64 group = 7;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    for (const QString& n : hostile) QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId(n.toStdString()), 1));
+    for (int i = 0; i < 500; ++i)
+        QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_extra_" + std::to_string(i)), i));
+    QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_icon_id"), -1));
+    QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_group_auto_update_type"), -30));
+    QVERIFY(m_lv->server->setPermission(PermTarget{PermTargetKind::ServerGroup, 8, 0},
+                                        m_lv->server->permissionId("i_group_auto_update_type"), 99));
+
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    for (uint64 g : {uint64(8), group}) {
+        QVERIFY(selectGroup(serverTab()->groupsBlock(), g));
+        QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(g), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+        QVERIFY(templates->currentIndex() >= 0);
+    }
+    QCOMPARE(page()->iconID(), quint32(4294967295u));
+    page()->resize(800, 900);
+    page()->show();
+    QVERIFY(!page()->grab().isNull());
+
+    // Guest chosen and applied with the advanced switch on: the question
+    // lists every extra name as typed; Keep leaves them on the server.
+    PermissionsManager::setAdvancedPermissions(true);
+    question->remove = false;
+    QVERIFY(applyTemplate(templates->findText(QStringLiteral("Guest"))));
+    PermissionsManager::setAdvancedPermissions(false);
+    QCOMPARE(question->asked.size(), 1);
+    QVERIFY(question->asked[0].size() >= 500);
+    QVERIFY(question->painted);
+    QVERIFY(!question->images);
+    for (const QString& n : hostile) QVERIFY2(question->listed.contains(n), qPrintable(n));
+    for (const QString& n : hostile)
+        QVERIFY(m_lv->server->permission(target, m_lv->server->permissionId(n.toStdString())).has_value());
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY2(info->text().contains(QStringLiteral("Permissions applied")), qPrintable(info->text()));
+    QCoreApplication::processEvents();
+    QVERIFY(!opened);
+}
+
+// The user's modify power comes from the group being edited: the apply
+// deletes it (the template does not set it), the deletion succeeds, and the
+// additions that need it then fail with 0x0a0a. The page ends in red and
+// shows the group as the server then holds it.
+void TestPermTemplatesLive::ownModifyPowerRemovedLocksOut() {
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    const uint64 group = 7, other = 8;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    const PermTarget otherTarget{PermTargetKind::ServerGroup, other, 0};
+    auto pid = [&](const char* name) { return m_lv->server->permissionId(name); };
+    const uint64 dbid = m_lv->server->databaseIdOf(0);
+    // Guest's definitions: the first the group lacks is the one whose grant
+    // the user holds (from the other group) at 50.
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    const int guest = templates->findText(QStringLiteral("Guest"));
+    templates->setCurrentIndex(guest);
+    emit templates->activated(guest);
+    const auto collected = page()->collectedDefinitions();
+    unsigned int guarded = 0;
+    for (const auto& [name, value] : collected) {
+        const unsigned int id = m_manager->getPermissionIDByName(name);
+        if (id != 0 && !m_lv->server->permission(target, id).has_value() && name != QLatin1String("i_permission_modify_power")) {
+            guarded = id;
+            break;
+        }
+    }
+    QVERIFY(guarded != 0);
+    // The user: a member of the edited group, which holds the modify power,
+    // and of the other, which holds the rights to edit and the grant.
+    QVERIFY(m_lv->server->setPermission(target, pid("i_permission_modify_power"), 75));
+    QVERIFY(m_lv->server->setPermission(otherTarget, pid("i_group_modify_power"), 75));
+    QVERIFY(m_lv->server->setPermission(otherTarget, pid("b_virtualserver_servergroup_permission_list"), 1));
+    QVERIFY(m_lv->server->setPermission(otherTarget, guarded | 0x8000, 50));
+    QVERIFY(m_lv->server->addServerGroupMember(group, dbid));
+    m_lv->server->addServerGroupMember(other, dbid);
+    QCOMPARE(vmxclient_requestServerGroupDelClient(m_lv->handler(), 6, dbid, nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(!ownGroupsHold(6) && ownGroupsHold(group), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->getNeededPermission(QStringLiteral("i_permission_modify_power")), 75, 30000);
+
+    // The group's list again (the values were set behind the client's
+    // back, so its cached list is dropped), with the power in it; then
+    // Guest applied.
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), other));
+    m_manager->m_serverGroupPermsReceived.remove(group);
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group) &&
+                                 m_manager->m_serverGroupPermissions.value(group).contains(
+                                     m_manager->getPermissionIDByName(QStringLiteral("i_permission_modify_power"))),
+                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    m_answers->remove = true;
+    const int deletions = static_cast<int>(m_lv->commands("servergroupdelperm").size());
+    QVERIFY(applyTemplate(guest));
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY2(info->text().contains(QStringLiteral("Not all permissions could be applied")), qPrintable(info->text()));
+    QVERIFY(info->text().contains(QStringLiteral("color:red")));
+    QCOMPARE(static_cast<int>(m_lv->commands("servergroupdelperm").size()), deletions + 1);
+    QVERIFY(!m_lv->server->permission(target, pid("i_permission_modify_power")).has_value());
+    QVERIFY(!m_lv->server->permission(target, guarded).has_value());
+    // The reloaded list the page was shown from is the server's.
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    const PermissionsManager::PermissionList reloaded = m_manager->m_serverGroupPermissions.value(group);
+    for (const auto& name : catalogue())
+        if (const unsigned int id = m_manager->getPermissionIDByName(QString::fromStdString(name))) {
+            const auto onServer = m_lv->server->permission(target, id);
+            QCOMPARE(reloaded.contains(id), onServer.has_value());
+            if (onServer) QCOMPARE(reloaded.value(id).value, onServer->value);
+        }
+}
+
+// The group icon chosen in the icon viewer goes to the server as the
+// group's i_icon_id and is shown from the reloaded list; removed, it goes.
+void TestPermTemplatesLive::iconSetAndRemoved() {
+    auto picker = std::make_shared<Picker>();
+    ServerViewSeams::current().fileTransfer = picker;
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    QVERIFY(!page()->findChild<QWidget*>(QStringLiteral("toolButtonIcon"))->isHidden());
+    const uint64 group = 7;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    const unsigned int icon = m_lv->server->permissionId("i_icon_id");
+    QVERIFY(m_lv->server->setPermission(target, icon, 9));
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(page()->iconID(), 9u, 30000);
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+
+    page()->onIconEdit();
+    QCOMPARE(picker->preselected, 9u);
+    QVERIFY(picker->pending);
+    picker->pending(123);
+    QTRY_VERIFY_WITH_TIMEOUT(info->text().contains(QStringLiteral("Icon applied")), 30000);
+    QVERIFY(info->text().contains(QStringLiteral("color:blue")));
+    QCOMPARE(m_lv->server->permission(target, icon)->value, 123);
+    QTRY_VERIFY_WITH_TIMEOUT(page()->state() == EasyPermissionsWidget::STATE_NONE && page()->iconID() == 123u, 30000);
+
+    page()->onIconRemove();
+    QTRY_VERIFY_WITH_TIMEOUT(info->text().contains(QStringLiteral("Icon removed")), 30000);
+    QVERIFY(!m_lv->server->permission(target, icon).has_value());
+    QTRY_COMPARE_WITH_TIMEOUT(page()->iconID(), 0u, 30000);
 }
 
 QTEST_MAIN(TestPermTemplatesLive)

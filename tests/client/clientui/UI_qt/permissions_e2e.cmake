@@ -1,0 +1,25 @@
+# The permission manager end to end through the real main window: two
+# identities in two tabs on one loopback server (identities/mainwindowsession.h).
+# Defined after the program's target is.
+function(_vmx_add_permissions_e2e_tests)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  vmx_add_qtest(NAME permissions_manager_mainwindow_test
+    SOURCES ${_here}/permissions/tst_permissionsmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  # The basic permission page between two identities.
+  vmx_add_qtest(NAME permissions_templates_mainwindow_test
+    SOURCES ${_here}/permissions/tst_permtemplatesmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  foreach(_t permissions_manager_mainwindow_test permissions_templates_mainwindow_test)
+    if(TARGET ${_t})
+      target_include_directories(${_t} PRIVATE ${_here}/identities)
+    endif()
+  endforeach()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_permissions_e2e_tests)
