@@ -1295,10 +1295,16 @@ void LoopbackServer::queueCommand(Session &s, const std::string &text, uint8_t t
 {
     Bytes payload(text.begin(), text.end());
     bool compressed = false;
-    if (payload.size() > wire::kFragmentPayload && m_cfg.compressCommands) {
+    if (payload.size() > wire::kFragmentPayload && m_cfg.compressCommands &&
+        text.size() <= kMaxMergedDecompressed) {
         if (auto block = compressText(text)) {
-            payload = std::move(*block);
-            compressed = true;
+            // A client drops a compressed command that expands past its
+            // limits (a single packet's or a fragmented command's), so such
+            // a text goes uncompressed instead, which it takes at any size.
+            if (block->size() > wire::kFragmentPayload || text.size() <= kMaxSingleDecompressed) {
+                payload = std::move(*block);
+                compressed = true;
+            }
         }
     }
     std::vector<Bytes> parts;
