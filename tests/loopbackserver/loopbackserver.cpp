@@ -1300,7 +1300,7 @@ void LoopbackServer::queueCommand(Session &s, const std::string &text, uint8_t t
     // (One packet's block cannot expand past the single-packet limit: the
     // block format packs at most 255 bytes into a 3-byte match.)
     if (payload.size() > wire::kFragmentPayload && m_cfg.compressCommands &&
-        text.size() <= kMaxMergedDecompressed) {
+        (text.size() <= kMaxMergedDecompressed || m_cfg.faults.compressPastClientLimit)) {
         if (auto block = compressText(text)) {
             payload = std::move(*block);
             compressed = true;

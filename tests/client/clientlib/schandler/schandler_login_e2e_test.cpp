@@ -374,4 +374,22 @@ TEST(LoginEndToEnd, AChannelListOfTenThousandChannelsInOneCommandCompletesTheLog
     EXPECT_GT(commandBytes, size_t(1048576));
 }
 
+TEST(LoginEndToEnd, AChannelListTheClientDropsForItsSizeEndsTheLoginWithAnError) {
+    // The same list compressed: past what the client expands, so it is
+    // dropped; the login must end with an error instead of waiting.
+    ServerConfig cfg = bigListServer();
+    cfg.faults.compressPastClientLimit = true;
+    LoopbackServer srv(cfg);
+    srv.start();
+    EventRecorder rec;
+    HandlerFixture f(rec, 5);
+    ASSERT_EQ(start(f, srv.port(), "Noa"), 0u);
+    ASSERT_TRUE(rec.waitForPrefix("status 5 0 ")) << ::testing::PrintToString(loginEvents(rec));
+    for (const auto& e : loginEvents(rec)) {
+        EXPECT_NE(e, "status 5 4 0");
+        EXPECT_NE(e, "status 5 0 0");  // ended with an error code, not as a clean stop
+        EXPECT_NE(e.rfind("newchannel", 0), 0u) << e;
+    }
+}
+
 }  // namespace
