@@ -34,7 +34,7 @@ using wire::ByteView;
 
 namespace {
 // Limits the server applies to client commands, mirroring what a client
-// accepts from a server.
+// accepts from a server; its own long commands keep to the same.
 constexpr size_t kMaxSingleDecompressed = 262144;
 constexpr size_t kMaxMergedDecompressed = 1048576;
 // How long a reordered datagram waits for a successor before it goes anyway.
@@ -1318,7 +1318,12 @@ void LoopbackServer::queueCommand(Session &s, const std::string &text, uint8_t t
 {
     Bytes payload(text.begin(), text.end());
     bool compressed = false;
-    if (payload.size() > wire::kFragmentPayload && m_cfg.compressCommands) {
+    // A client drops a fragmented compressed command that expands past
+    // 1 MiB, so a longer text goes uncompressed, which it takes at any size.
+    // (One packet's block cannot expand past the single-packet limit: the
+    // block format packs at most 255 bytes into a 3-byte match.)
+    if (payload.size() > wire::kFragmentPayload && m_cfg.compressCommands &&
+        (text.size() <= kMaxMergedDecompressed || m_cfg.faults.compressPastClientLimit)) {
         if (auto block = compressText(text)) {
             payload = std::move(*block);
             compressed = true;

@@ -65,6 +65,9 @@ struct Faults {
     bool stopAcking = false;      // client commands are never acknowledged
     bool stopPongs = false;       // client pings are never answered
     bool badTags = false;         // every server datagram gets a flipped tag byte
+    // Long commands are compressed whatever their size, also past the 1 MiB
+    // a client expands a fragmented command to (it then drops them).
+    bool compressPastClientLimit = false;
 
     // The same rule on every type of one direction.
     static std::array<FaultRule, wire::kTypeCount> all(FaultRule r)

@@ -454,6 +454,44 @@ TEST(LoopbackServerReliability, LongCommandsBothWays)
     }
 }
 
+// A client drops a fragmented compressed command that expands past 1 MiB,
+// so the server compresses its long commands only up to that size.
+TEST(LoopbackServerReliability, ALongCommandIsCompressedOnlyUpToWhatAClientExpands)
+{
+    if (!compressionAvailable())
+        GTEST_SKIP() << "no block compressor in this build";
+    const std::string head = "notifytextmessage targetmode=3 msg=";
+    for (size_t size : {size_t(1048576), size_t(1048577)}) {
+        LoopbackServer srv(fastConfig());
+        srv.start();
+        StandInClient cl(srv.port());
+        ASSERT_TRUE(connect(cl));
+        cl.sendCommand("clientinit client_nickname=A");
+        while (auto t = cl.nextCommand())
+            if (ServerCommand::parse(*t).name == "channellistfinished")
+                break;
+        cl.clientId = srv.clientId();
+        srv.sendCommand(head + std::string(size - head.size(), 'x'));
+        std::optional<Bytes> first;
+        while (!first) {
+            auto dg = cl.receiveType(kCommand);
+            ASSERT_TRUE(dg) << size;
+            if ((*dg)[10] & kFragment)
+                first = dg;
+        }
+        auto payload = cl.openServer(*first);
+        ASSERT_TRUE(payload) << size;
+        bool compressed = (*first)[10] & kCompressed;
+        EXPECT_EQ(compressed, size <= 1048576) << size;
+        if (compressed) {
+            // long block header: flag, stored size, decompressed size (LE)
+            ASSERT_GE(payload->size(), 9u);
+            const uint8_t *h = payload->data();
+            EXPECT_EQ(uint32_t(h[5] | h[6] << 8 | h[7] << 16 | uint32_t(h[8]) << 24), size);
+        }
+    }
+}
+
 TEST(LoopbackServerReliability, UnacknowledgedCommandsAreResentUnchanged)
 {
     ServerConfig cfg = fastConfig();

@@ -335,3 +335,61 @@ TEST(Lifetime, DroppingTheLastReferenceInsideACallbackIsSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A server of 10,000 channels that sends its whole channel list as one
+// command at login: more than a client takes as a compressed fragmented
+// command, so the server has to send it some other way the client accepts.
+ServerConfig bigListServer() {
+    ServerConfig cfg = smallServer();
+    cfg.channelListPackets = 1;
+    cfg.channels.clear();
+    cfg.otherClients.clear();
+    for (uint64_t cid = 1; cid <= 10000; ++cid) {
+        ChannelSpec c = channel(cid, 0, "", cid == 1);
+        c.name = "Channel " + std::to_string(cid);
+        cfg.channels.push_back(c);
+    }
+    return cfg;
+}
+
+TEST(LoginEndToEnd, AChannelListOfTenThousandChannelsInOneCommandCompletesTheLogin) {
+    LoopbackServer srv(bigListServer());
+    srv.start();
+    EventRecorder rec;
+    HandlerFixture f(rec, 4);
+    ASSERT_EQ(start(f, srv.port(), "Mia"), 0u);
+    ASSERT_TRUE(rec.waitFor("status 4 4 0")) << ::testing::PrintToString(loginEvents(rec));
+    std::vector<uint64_t> channels;
+    EXPECT_EQ(f.handler->getChannelList(channels), 0u);
+    EXPECT_EQ(channels.size(), 10000u);
+    uint64_t own = 0;
+    EXPECT_EQ(f.handler->getChannelOfClient(7, own), 0u);
+    EXPECT_EQ(own, 1u);
+    // The list really was past the 1 MiB a compressed command may expand to.
+    size_t commandBytes = 0;
+    for (const auto& r : srv.records())
+        if (r.dir == Direction::ToClient && r.type == 2 && !r.dropped) commandBytes += r.plain.size();
+    EXPECT_GT(commandBytes, size_t(1048576));
+}
+
+TEST(LoginEndToEnd, AChannelListTheClientDropsForItsSizeEndsTheLoginWithAnError) {
+    // The same list compressed: past what the client expands, so it is
+    // dropped; the login must end with an error instead of waiting.
+    ServerConfig cfg = bigListServer();
+    cfg.faults.compressPastClientLimit = true;
+    LoopbackServer srv(cfg);
+    srv.start();
+    EventRecorder rec;
+    HandlerFixture f(rec, 5);
+    ASSERT_EQ(start(f, srv.port(), "Noa"), 0u);
+    ASSERT_TRUE(rec.waitForPrefix("status 5 0 ")) << ::testing::PrintToString(loginEvents(rec));
+    for (const auto& e : loginEvents(rec)) {
+        EXPECT_NE(e, "status 5 4 0");
+        EXPECT_NE(e, "status 5 0 0");  // ended with an error code, not as a clean stop
+        EXPECT_NE(e.rfind("newchannel", 0), 0u) << e;
+    }
+}
+
+}  // namespace
