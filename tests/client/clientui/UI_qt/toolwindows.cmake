@@ -65,7 +65,7 @@ if(TARGET vmx_fakeserverlistservice AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbac
   vmx_add_qtest(NAME tst_toolwindows_window
     SOURCES ${_tw}/tst_toolwindows_window.cpp ${_tw}/updatefixture.h
             ${CMAKE_CURRENT_LIST_DIR}/testsupport/httpimageserver.h
-    LIBS vmx_toolwindows vmx_servertabs vmx_loopbackserver vmx_fakeserverlistservice Qt6::Network
+    LIBS vmx_toolwindows vmx_servertabs vmx_chat vmx_loopbackserver vmx_fakeserverlistservice Qt6::Network
     XVFB
     TIMEOUT 600)
   if(TARGET tst_toolwindows_window)

@@ -36,6 +36,9 @@
 #ifdef VMX_HOTKEY_RECORDING_STORED
 #include "toolwindows/hotkeyrecording.h"
 #endif
+#ifdef VMX_HOTKEY_CAPTURE_PAGE
+#include "soundsetup/capturesoundsetup.h"
+#endif
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/evtconverterseam.h"
@@ -129,6 +132,7 @@ private slots:
     void oldKindsConvertedAtStart();
     void activateHotkeyProfileSwitchesTheTabsBindings();
     void pluginRecordsAndFiresItsHotkey();
+    void pushButtonRecordingDrivesPushToTalk_data();
     void pushButtonRecordingDrivesPushToTalk();
 
 private:
@@ -645,13 +649,24 @@ void HotkeysLiveTest::pluginRecordsAndFiresItsHotkey() {
     key(XK_Control_L, false);
 }
 
-// The push-to-talk button of the capture page with the program's storing
-// step: Ctrl+F5 recorded on it becomes both automatic pairs of the chosen
-// profile, the tabs reload, and the keys then open the gate.
+// The push-to-talk button with the program's storing step, alone and on
+// the options' capture page: Ctrl+F5 recorded on it becomes both automatic
+// pairs of the chosen profile, the tabs reload, and the keys then open the
+// gate of the current tab.
+void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk_data() {
+    QTest::addColumn<bool>("onCapturePage");
+    QTest::newRow("button alone") << false;
+    QTest::newRow("capture page") << true;
+}
+
 void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
 #ifndef VMX_HOTKEY_RECORDING_STORED
     QSKIP("the tool windows are not built");
 #else
+    QFETCH(bool, onCapturePage);
+#ifndef VMX_HOTKEY_CAPTURE_PAGE
+    if (onCapturePage) QSKIP("the sound setup is not built");
+#endif
     hktest::storeProfile(QStringLiteral("Default"), {});
     m_window->serverViewManager()->refreshHotkeys();
     // Two hotkey profiles: the question is answered with "Default".
@@ -672,12 +687,31 @@ void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
     } restore;
 
     QWidget page;
-    page.resize(400, 300);
+    page.resize(700, 600);
+    HotkeyPushButton* button = nullptr;
+    std::unique_ptr<HotkeyPushButton> alone;
+    QString captureProfile = QStringLiteral("Default");
+#ifdef VMX_HOTKEY_CAPTURE_PAGE
+    if (onCapturePage) {
+        auto* capture = new CaptureSoundSetupDialog(
+            &page, qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager()), m_window);
+        capture->resize(page.size());
+        button = capture->findChild<HotkeyPushButton*>(QStringLiteral("hotkeyPushButton"));
+        QVERIFY(button != nullptr);
+        // The pairs name the capture profile the page shows.
+        captureProfile = capture->currentProfileName();
+        QCOMPARE(captureProfile, QStringLiteral("Default"));
+    }
+#endif
+    if (!onCapturePage) {
+        alone = std::make_unique<HotkeyPushButton>(&page);
+        alone->updateText(QStringLiteral("Push-To-Talk"));
+        button = alone.get();
+    }
     page.show();
-    HotkeyPushButton button(&page);
-    button.updateText(QStringLiteral("Push-To-Talk"));
-    QCOMPARE(button.text(), QStringLiteral("No Hotkey Assigned"));
-    button.click();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    QCOMPARE(button->text(), QStringLiteral("No Hotkey Assigned"));
+    button->click();
     QPointer<RecorderLabel> recorder = openRecorder();
     QVERIFY(recorder);
     QTRY_VERIFY_WITH_TIMEOUT(m_service->manager()->isCaptureArmed(), kWaitMs);
@@ -687,7 +721,7 @@ void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
     QTRY_COMPARE_WITH_TIMEOUT(recorder->text(), QStringLiteral("Ctrl (Keyboard) + F5 (Keyboard)"), kWaitMs);
     key(XK_F5, false);
     key(XK_Control_L, false);
-    QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("CTRL + F5"), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(button->text(), QStringLiteral("CTRL + F5"), kWaitMs);
     QCOMPARE(prompts.runs, 1);
 
     HotkeySet stored;
@@ -700,7 +734,7 @@ void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
         QCOMPARE(p.second->getType(), 320);
         QCOMPARE(p.second->getValue("Mode").toString(), QString(press ? "Activate" : "Deactivate"));
         QCOMPARE(p.second->getValue("Auto").toString(), QStringLiteral("true"));
-        QCOMPARE(p.second->getValue("Profile").toString(), QStringLiteral("Default"));
+        QCOMPARE(p.second->getValue("Profile").toString(), captureProfile);
     }
     // The other profile was not chosen.
     HotkeySet talk;
@@ -709,13 +743,23 @@ void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
                                        QStringLiteral("Down"), false));
 
     QTRY_VERIFY_WITH_TIMEOUT(recorder.isNull() || !recorder->isVisible(), kWaitMs);
+    QCOMPARE(m_window->serverViewManager()->getCurrentServerView(), static_cast<ServerViewBase*>(m_view));
     QCOMPARE(inputDeactivated(), 1);
+    m_fired.clear();
     key(XK_Control_L, true);
     key(XK_F5, true);
     QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(), 0, kWaitMs);
     key(XK_F5, false);
     key(XK_Control_L, false);
     QTRY_COMPARE_WITH_TIMEOUT(inputDeactivated(), 1, kWaitMs);
+    // Both tabs took the new pairs up: the unconnected one holds the
+    // default profile as well. (The recording replaced the no-op of
+    // `settle`; the release comes after the press on the same queue.)
+    for (const ServerViewBase* tab : {static_cast<const ServerViewBase*>(m_view), otherTab()}) {
+        QVERIFY(tab != nullptr);
+        QTRY_COMPARE_WITH_TIMEOUT(firedOfType(320, QStringLiteral("Deactivate"), tab), 1, kWaitMs);
+        QCOMPARE(firedOfType(320, QStringLiteral("Activate"), tab), 1);
+    }
 #endif
 }
 

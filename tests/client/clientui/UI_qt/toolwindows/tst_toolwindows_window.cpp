@@ -24,6 +24,10 @@
 #include "bookmarks/bookmarksseam.h"
 #include "bookmarks/connectionservices.h"
 #include "bridgeevtconverterseam.h"
+#include "chat/chatprogram.h"
+#include "chat/chattab.h"
+#include "chat/chattabwidget.h"
+#include "chat/chatwindowadapter.h"
 #include "fakeserverlistservice.h"
 #include "httpimageserver.h"
 #include "loopbackserver.h"
@@ -31,6 +35,7 @@
 #include "ui_serverlogview.h"
 #include "serverview.h"
 #include "seams/serverviewseams.h"
+#include "seams/svnotifications.h"
 #include "seams/svmainwindowadapter.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
@@ -183,6 +188,14 @@ void TestToolWindowsWindow::initTestCase() {
     BookmarksHost::setCurrent(&bookmarksHost);
     seams.bookmarks = std::make_shared<BookmarksMainWindowSeam>();
     connectionservices::install(seams);
+    // The chat as the program has it: the tab reports a server's answer there,
+    // in the server tab, where a sound pack puts server errors.
+    chatprogram::install();
+    class ServerTabTexts : public SvNotifications {
+    public:
+        int getTextLocation(const QString&, int) const override { return ServerTab; }
+    };
+    ServerViewSeams::current().notifications = std::make_shared<ServerTabTexts>();
     seams.updater = std::make_shared<UpdaterProgramSeam>(QStringLiteral("127.0.0.1"), m_update->port());
     seams.styleSheetHelper = std::make_shared<StyleSheetHelperProgramSeam>();
     seams.toolWindows = std::make_shared<ToolWindowsProgramSeam>();
@@ -325,23 +338,48 @@ void TestToolWindowsWindow::serverLogThroughTheToolsMenu() {
 void TestToolWindowsWindow::serverLogRefusals_data() {
     QTest::addColumn<uint>("error");
     QTest::addColumn<QString>("label");
-    QTest::newRow("no right") << 0x0a08u << QStringLiteral("Insufficient permissions to view Server Log");
-    QTest::newRow("empty log") << 0x0501u << QStringLiteral("No log entries available");
+    QTest::addColumn<QString>("serverText");
+    QTest::addColumn<bool>("tabReports");
+    // The refused right is the tab's error too; an empty log is the window's
+    // business only.
+    QTest::newRow("no right") << 0x0a08u << QStringLiteral("Insufficient permissions to view Server Log")
+                              << QStringLiteral("insufficient client permissions") << true;
+    QTest::newRow("empty log") << 0x0501u << QStringLiteral("No log entries available")
+                               << QStringLiteral("database empty result set") << false;
 }
 
 void TestToolWindowsWindow::serverLogRefusals() {
     QFETCH(uint, error);
     QFETCH(QString, label);
+    QFETCH(QString, serverText);
+    QFETCH(bool, tabReports);
     ServerView* view = m_tabs->getCurrentServerView();
     QVERIFY(view != nullptr && view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
+    auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    QVERIFY(chat != nullptr && chat->widget() != nullptr);
+    ChatTab* serverTab = chat->widget()->getServerTab(view->getServerConnectionHandlerID());
+    QVERIFY(serverTab != nullptr);
+    const int before = serverTab->toPlainText().count(serverText);
     m_server->setServerLogError(error);
     QVERIFY(QMetaObject::invokeMethod(m_window, "onServerLogRequest"));
     QPointer<ServerLogView> window = ServerLogView::instance(view->getServerConnectionHandlerID());
+    // A failed row leaves neither the refusal nor the window to the next.
+    struct Reset {
+        vmx::loopback::LoopbackServer* server;
+        QPointer<ServerLogView>& window;
+        ~Reset() {
+            server->setServerLogError(0);
+            if (window) window->close();
+            (void)QTest::qWaitFor([this] { return window.isNull(); });
+        }
+    } reset{m_server.get(), window};
     QVERIFY(window);
     QTRY_VERIFY_WITH_TIMEOUT(window->form()->serverLogInfoLabel->text().contains(label), 20000);
     QVERIFY(window->form()->serverLogInfoLabel->text().contains(QStringLiteral("color:red")));
     QVERIFY(window->entries().empty());
-    m_server->setServerLogError(0);
+    // The tab prints in the same answer that set the label, so its absence
+    // is settled by now.
+    QCOMPARE(serverTab->toPlainText().count(serverText), before + (tabReports ? 1 : 0));
     window->close();
     QTRY_VERIFY(window.isNull());
 }
