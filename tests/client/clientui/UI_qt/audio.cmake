@@ -24,6 +24,21 @@ if(TARGET vmx_audio)
       SOURCES ${_au}/tst_sound3dmanager.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
       LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
   endif()
+  # The 3D sound editor on a real server view logged in to the loopback
+  # server.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME audio_sound3dwidget_test
+      SOURCES ${_au}/tst_sound3dwidget.cpp ${_au}/audiotestsupport.h
+        ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+      LIBS vmx_audio vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    if(TARGET audio_sound3dwidget_test)
+      target_include_directories(audio_sound3dwidget_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge ${_au})
+      # The items' icons are painted.
+      add_dependencies(audio_sound3dwidget_test vmx_default_icons)
+    endif()
+  endif()
   vmx_add_qtest(NAME audio_recorder_test
     SOURCES ${_au}/tst_recorder.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
     LIBS vmx_audio TIMEOUT 300)

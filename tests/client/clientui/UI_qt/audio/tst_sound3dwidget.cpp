@@ -1,0 +1,696 @@
+// The 3D sound editor on a real server view logged in to the loopback
+// server: its items, its view and what each edit hands to the library.
+// Every position the library is given is seen with its answer; the
+// layouts are stored in the test's own settings file.
+#include <QComboBox>
+#include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTimerEvent>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "audio/customgraphicsitem.h"
+#include "audio/notificationids.h"
+#include "audio/notifications.h"
+#include "audio/sound3Dwidget.h"
+#include "audio/sound3dgraphicsview.h"
+#include "audio/sound3dmanager.h"
+#include "audiotestsupport.h"
+#include "foundation/seams.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "foundation/settings/settingstestsupport.h"
+#include "foundation/uilog.h"
+#include "liveviewfixture.h"
+
+namespace {
+
+// Clients of the own channel besides the own one.
+constexpr anyID kCarol = 21, kDave = 22, kErin = 23;
+
+struct Sent {
+    anyID client;
+    Vector3D pos;
+};
+
+class AnsweringPrompts : public PromptSeam {
+public:
+    mutable int asked = 0;
+    int answer = NoButton;
+    int askButtons(QWidget*, const Message&, int, int, bool) const override {
+        ++asked;
+        return answer;
+    }
+};
+
+void clearStore()
+{
+    for (auto& channels : Sound3DManager::positions())
+        for (auto& list : channels) qDeleteAll(list);
+    Sound3DManager::positions().clear();
+}
+
+// One tick of an item's movement timer, as the event loop would deliver it.
+void tick(CustomGraphicsItem* item)
+{
+    QTimerEvent event(item->m_timer.timerId());
+    QCoreApplication::sendEvent(item, &event);
+}
+
+QImage render(QGraphicsView* view)
+{
+    QImage image(view->viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view->render(&painter);
+    return image;
+}
+
+}  // namespace
+
+class TstSound3DWidget : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void itemClamp_data();
+    void itemClamp();
+    void leavingTheSceneWhileMovingAndBack();
+    void orbitTicks_data();
+    void orbitTicks();
+    void angleToCenter_data();
+    void angleToCenter();
+    void labelRingsGiveUpOnce();
+    void testSoundHandleResumed();
+    void closeQuestion_data();
+    void closeQuestion();
+    void applyEntryPositionModes_data();
+    void applyEntryPositionModes();
+    void allAroundMe();
+    void testUserNumbering();
+    void noRangeNoPosition();
+    void changedChannelUsesOwnView();
+    // Last: it takes the fixture's view away.
+    void editorClosesWithItsView();
+
+private:
+    Sound3DWidget* openEditor();
+    std::set<anyID> sentClients() const {
+        std::set<anyID> out;
+        for (const Sent& s : m_sent) out.insert(s.client);
+        return out;
+    }
+    CustomGraphicsItem* itemNamed(Sound3DWidget* w, const QString& name) const {
+        for (CustomGraphicsItem* i : w->items())
+            if (i->m_name == name) return i;
+        return nullptr;
+    }
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_sounds;
+    std::unique_ptr<liveview::LiveView> m_live;
+    AnsweringPrompts m_prompts;
+    QList<Sent> m_sent;
+    QPointer<Sound3DWidget> m_editor;
+    QString m_serverUid;
+};
+
+void TstSound3DWidget::initTestCase()
+{
+    SettingsDatabase::destroy();
+    useConfigFolder(m_config.path());
+    QVERIFY(SettingsDatabase::instance() != nullptr);
+    liveview::Process::get();
+    m_live = std::make_unique<liveview::LiveView>();
+    m_live->config.otherClients.push_back({kCarol, liveview::kDefault, "Carol"});
+    m_live->config.otherClients.push_back({kDave, liveview::kDefault, "Dave"});
+    m_live->config.otherClients.push_back({kErin, liveview::kDefault, "Erin"});
+    QVERIFY(m_live->connect());
+    QCOMPARE(vmxclient_openPlaybackDevice(m_live->handler(), "file", "play;pace=fast"), 0u);
+    m_serverUid = Sound3DManager::serverUniqueIdentifier(m_live->handler());
+    QVERIFY(!m_serverUid.isEmpty());
+
+    // A pack whose 3D test sound is a tone of its own.
+    const QString folder = m_sounds.path() + QStringLiteral("/");
+    QVERIFY(audiotest::writeFile(folder + QStringLiteral("pack/settings.ini"),
+                                 "[info]\nname=Pack\n[soundfiles]\nSPECIAL_3D_TEST=play(\"t3d.wav\")\n"));
+    QVERIFY(audiotest::writeFile(folder + QStringLiteral("pack/t3d.wav"), audiotest::toneWav(300)));
+    Notifications::Options options;
+    options.soundFolder = folder;
+    options.makeSpeech = [](unsigned int*) { return nullptr; };
+    Notifications::createInstance(std::move(options));
+    Notifications::existingInstance()->loadSoundPack(QStringLiteral("pack"));
+
+    foundationseams::setPrompts(&m_prompts);
+    const uint64 h = m_live->handler();
+    Sound3DManager::setTabs([h] { return h; }, [h] { return QList<uint64>{h}; });
+    Sound3DManager::setSentObserver([this](uint64, anyID c, const Vector3D& p, unsigned) { m_sent.append({c, p}); });
+}
+
+void TstSound3DWidget::cleanupTestCase()
+{
+    Sound3DManager::setSentObserver({});
+    Sound3DManager::setTabs({}, {});
+    foundationseams::setPrompts(nullptr);
+    delete m_editor.data();
+    Notifications::destroyInstance();
+    m_live.reset();
+    Sound3DManager::destroyInstance();
+    clearStore();
+}
+
+void TstSound3DWidget::init()
+{
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(QStringLiteral("Application"), QStringLiteral("3DSoundEnabled"), true);
+    emit db->configUpdated();
+    for (const QString& key : db->getKeys(QStringLiteral("Positions3D"))) db->remove(QStringLiteral("Positions3D"), key);
+    clearStore();
+    m_prompts.asked = 0;
+    m_prompts.answer = PromptSeam::NoButton;
+    m_sent.clear();
+}
+
+void TstSound3DWidget::cleanup()
+{
+    if (m_editor) {
+        Sound3DManager::instance()->m_quitting = true;
+        m_editor->close();
+        Sound3DManager::instance()->m_quitting = false;
+        QTRY_VERIFY(m_editor.isNull());
+    }
+}
+
+// As the channel menu opens it: the own channel with its clients.
+Sound3DWidget* TstSound3DWidget::openEditor()
+{
+    auto* w = new Sound3DWidget(m_live->handler(), QStringLiteral("Default Channel"));
+    m_editor = w;
+    w->setChannelID(liveview::kDefault);
+    w->resize(700, 600);
+    w->show();
+    if (!QTest::qWaitForWindowExposed(w)) return nullptr;
+    w->addClient(0, 0, m_live->ownId(), true, QString(), QString());
+    for (anyID c : {kCarol, kDave, kErin}) w->addClient(0, 0, c, false, QString(), QString());
+    return w;
+}
+
+void TstSound3DWidget::itemClamp_data()
+{
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<bool>("placing");
+    QTest::addColumn<QPointF>("expected");
+    QTest::addColumn<float>("percentX");
+    QTest::addColumn<float>("percentY");
+    // Scene 420 x 320: the top-left corner ranges over 400 x 300.
+    QTest::newRow("inside, placing") << QPointF(100, 75) << true << QPointF(100, 75) << 25.0f << 25.0f;
+    QTest::newRow("past the right and bottom") << QPointF(999, 999) << true << QPointF(400, 300) << 100.0f << 100.0f;
+    QTest::newRow("past the left and top") << QPointF(-50, -1) << true << QPointF(0, 0) << 0.0f << 0.0f;
+    QTest::newRow("not placing keeps the percentages") << QPointF(200, 150) << false << QPointF(200, 150) << 1.0f
+                                                       << 1.0f;
+}
+
+void TstSound3DWidget::itemClamp()
+{
+    QFETCH(QPointF, to);
+    QFETCH(bool, placing);
+    QFETCH(QPointF, expected);
+    QFETCH(float, percentX);
+    QFETCH(float, percentY);
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    w.m_pGraphicsView->scene()->setSceneRect(0, 0, 420, 320);
+    auto* item = new CustomGraphicsItem(m_live->handler(), 0, 0, 20, 20, anyID(0), QStringLiteral("T"), &w, false);
+    w.m_pGraphicsView->scene()->addItem(item);
+    item->m_placing = placing;
+    item->setPos(to);
+    QCOMPARE(item->pos(), expected);
+    QCOMPARE(item->m_percentX, percentX);
+    QCOMPARE(item->m_percentY, percentY);
+}
+
+void TstSound3DWidget::leavingTheSceneWhileMovingAndBack()
+{
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    w.m_pGraphicsView->scene()->setSceneRect(0, 0, 420, 320);
+    w.m_myPosition = QPoint(0, 0);
+    auto* item = new CustomGraphicsItem(m_live->handler(), 0, 0, 20, 20, anyID(0), QStringLiteral("T"), &w, false);
+    w.m_pGraphicsView->scene()->addItem(item);
+    item->setPos(390, 150);
+    item->setBoundaries(false);
+    item->moveTo(0, 100, false, CustomGraphicsItem::AroundStart);
+    QVERIFY(item->isMoving());
+    tick(item);
+    QVERIFY2(item->pos().x() > 400, "with the borders off the item leaves the scene");
+    item->stopMoving();
+    QVERIFY(item->m_keepInside);
+    item->setPos(999, 150);
+    QCOMPARE(item->pos().x(), 400.0);
+}
+
+void TstSound3DWidget::orbitTicks_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("radius");
+    QTest::addColumn<int>("centre");
+    QTest::newRow("radius 0 stays on its start") << 0 << 0 << int(CustomGraphicsItem::AroundStart);
+    QTest::newRow("clockwise around the scene centre") << 0 << 50 << int(CustomGraphicsItem::AroundSceneCenter);
+    QTest::newRow("counterclockwise around me") << 1 << 40 << int(CustomGraphicsItem::AroundMe);
+}
+
+void TstSound3DWidget::orbitTicks()
+{
+    QFETCH(int, direction);
+    QFETCH(int, radius);
+    QFETCH(int, centre);
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    w.m_pGraphicsView->scene()->setSceneRect(0, 0, 420, 320);
+    w.m_myPosition = QPoint(120, 90);
+    auto* item = new CustomGraphicsItem(m_live->handler(), 0, 0, 20, 20, anyID(0), QStringLiteral("T"), &w, false);
+    w.m_pGraphicsView->scene()->addItem(item);
+    item->setPos(200, 100);
+    QSignalSpy moved(item, &CustomGraphicsItem::signalPosUpdate);
+    QSignalSpy changed(item, &CustomGraphicsItem::signalPropertyHasChanged);
+    item->moveTo(direction, radius, false, centre);
+    QCOMPARE(changed.count(), 1);
+    const float start = item->m_angle;
+    QCOMPARE(start, item->angleToCenter());
+    const QPointF middle = centre == CustomGraphicsItem::AroundStart ? QPointF(200, 100)
+                           : centre == CustomGraphicsItem::AroundMe  ? QPointF(120, 90)
+                                                                     : QPointF(420 / 2 - 10, 320 / 2 - 10);
+    moved.clear();
+    for (int n = 1; n <= 3; ++n) {
+        tick(item);
+        const float angle = start + (direction == 0 ? 0.5f : -0.5f) * n;
+        QCOMPARE(item->m_angle, angle);
+        const float theta = angle * 3.1415927f / 180.0f;
+        const QPointF expected = middle + QPointF(std::cos(theta) * radius, std::sin(theta) * radius);
+        QVERIFY2(std::abs(item->pos().x() - expected.x()) < 1e-3 && std::abs(item->pos().y() - expected.y()) < 1e-3,
+                 qPrintable(QStringLiteral("tick %1 at %2,%3").arg(n).arg(item->pos().x()).arg(item->pos().y())));
+    }
+    // Radius 0 does not move the item, yet every tick reports its position;
+    // a moving item reports through its own change and once more.
+    QCOMPARE(moved.count(), radius == 0 ? 3 : 6);
+    const int timerId = item->m_timer.timerId();
+    item->stopMoving();
+    QVERIFY(!item->isMoving());
+    QCOMPARE(changed.count(), 2);
+    const int before = int(moved.count());
+    // A late tick of the stopped timer moves nothing.
+    QTimerEvent late(timerId);
+    QCoreApplication::sendEvent(item, &late);
+    QCOMPARE(int(moved.count()), before);
+}
+
+void TstSound3DWidget::angleToCenter_data()
+{
+    QTest::addColumn<QPointF>("item");
+    QTest::addColumn<float>("angle");
+    // The own position is (200, 150).
+    QTest::newRow("on the own position") << QPointF(200, 150) << 1.0f;
+    QTest::newRow("straight above") << QPointF(200, 50) << 0.0f;
+    QTest::newRow("straight below") << QPointF(200, 250) << 0.0f;
+    QTest::newRow("left: own point to the right") << QPointF(100, 150) << -90.0f;
+    QTest::newRow("right: own point to the left") << QPointF(300, 150) << 90.0f;
+    QTest::newRow("above left") << QPointF(100, 50) << 225.0f;
+    QTest::newRow("below right") << QPointF(300, 250) << 45.0f;
+}
+
+void TstSound3DWidget::angleToCenter()
+{
+    QFETCH(QPointF, item);
+    QFETCH(float, angle);
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    w.m_pGraphicsView->scene()->setSceneRect(0, 0, 420, 320);
+    w.m_myPosition = QPoint(200, 150);
+    auto* i = new CustomGraphicsItem(m_live->handler(), 0, 0, 20, 20, anyID(0), QStringLiteral("T"), &w, false);
+    w.m_pGraphicsView->scene()->addItem(i);
+    i->setPos(item);
+    QCOMPARE(i->angleToCenter(), angle);
+}
+
+void TstSound3DWidget::labelRingsGiveUpOnce()
+{
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    QGraphicsScene* scene = w.m_pGraphicsView->scene();
+    scene->setSceneRect(0, 0, 420, 320);
+    QVERIFY(w.isOptionChecked());
+    // Wide labels that stay where they are cover every place the label
+    // under test can try, out to its last ring.
+    const QString wide(40, QLatin1Char('W'));
+    for (int y = 0; y <= 300; y += 20) {
+        for (int x = 0; x <= 400; x += 100) {
+            auto* blocker = new CustomGraphicsItem(m_live->handler(), 0, 0, 20, 20, anyID(0), wide, &w, false);
+            scene->addItem(blocker);
+            blocker->setPos(x, y);
+            blocker->m_label->setSolveCollisions(false);
+            blocker->m_label->setPos(-blocker->m_label->textWidth() / 2, 0);
+        }
+    }
+    auto* a = new CustomGraphicsItem(m_live->handler(), 0, 0, 20, 20, anyID(0), QStringLiteral("Lost"), &w, false);
+    scene->addItem(a);
+    a->setPos(210, 150);
+    QVERIFY(a->m_label->m_autoPlace);
+    QSignalSpy gaveUp(a->m_label, &CustomGraphicsTextItem::signalUnsolvedCollisions);
+    QImage image(420, 320, QImage::Format_ARGB32);
+    QList<int> rings;
+    for (int n = 0; n < 200 && gaveUp.isEmpty(); ++n) {
+        QPainter painter(&image);
+        scene->render(&painter);
+        rings.append(a->m_label->m_ring);
+    }
+    QCOMPARE(gaveUp.count(), 1);
+    QVERIFY(!a->m_label->m_autoPlace);
+    QCOMPARE(a->m_label->m_ring, CustomGraphicsTextItem::kMaxRing);
+    // The label stepped outwards ring by ring before it gave up.
+    QVERIFY(std::is_sorted(rings.begin(), rings.end()));
+    QVERIFY(rings.size() > 1);
+    // Further paints emit nothing more; the editor gave up on the option.
+    for (int n = 0; n < 5; ++n) {
+        QPainter painter(&image);
+        scene->render(&painter);
+    }
+    QCOMPARE(gaveUp.count(), 1);
+    QCOMPARE(w.collisionCheckBox->checkState(), Qt::Unchecked);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("MsgDialog")) top->close();
+}
+
+void TstSound3DWidget::testSoundHandleResumed()
+{
+    m_live->view->setSoundPackName(QStringLiteral("pack"));
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    carol->setSilent(false);
+    // Every new client starts in the middle; Carol is moved clear of them.
+    carol->setPos(30, 30);
+    QGraphicsView* view = w->m_pGraphicsView;
+    const QPoint at = view->mapFromScene(carol->scenePos() + QPointF(8, 8));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(carol->m_pressed);
+    const uint64 handle = carol->m_waveHandle;
+    QVERIFY2(handle != 0, "pressing a sounding item plays the test sound");
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    QVERIFY(!carol->m_pressed);
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(carol->m_waveHandle, handle);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at);
+    // A silent item plays nothing.
+    CustomGraphicsItem* dave = itemNamed(w, QStringLiteral("Dave"));
+    QVERIFY(dave && dave->m_silent);
+    dave->playTestSound(true);
+    QCOMPARE(dave->m_waveHandle, 0u);
+    m_live->view->setSoundPackName(QString());
+}
+
+void TstSound3DWidget::closeQuestion_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("stored");
+    QTest::addColumn<bool>("restored");
+    QTest::newRow("Apply stores and closes") << int(PromptSeam::Apply) << true << true << false;
+    QTest::newRow("Discard restores and closes") << int(PromptSeam::Discard) << true << false << true;
+    QTest::newRow("Cancel keeps the window modified") << int(PromptSeam::Cancel) << false << false << false;
+}
+
+void TstSound3DWidget::closeQuestion()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    QFETCH(bool, stored);
+    QFETCH(bool, restored);
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QVERIFY2(!w->isModified(), "showing the clients is no edit");
+    // The stored layout puts Carol on the right.
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    Sound3DEntry* entry = Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, carol->m_uid);
+    QVERIFY(entry);
+    entry->m_pos = Vector3D{5, 1, 0};
+    w->onApply();
+    QVERIFY(!w->isModified());
+    // The user drags her to the left.
+    int hw = (w->sceneSize().width() - 20) / 2;
+    carol->m_pressed = true;
+    carol->setPos(hw / 2, carol->pos().y());
+    carol->m_pressed = false;
+    QVERIFY(w->isModified());
+    entry = Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, carol->m_uid);
+    QVERIFY(entry->m_pos.x < -4.9f);
+    m_prompts.answer = answer;
+    m_sent.clear();
+    w->close();
+    QCOMPARE(m_prompts.asked, 1);
+    if (!closes) {
+        QVERIFY(w->isVisible());
+        QVERIFY(w->isModified());
+        return;
+    }
+    QTRY_VERIFY(m_editor.isNull());
+    clearStore();
+    Sound3DManager::loadPositions(m_serverUid);
+    const QString uid = m_live->clientUid(kCarol);
+    entry = Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, uid);
+    QVERIFY(entry);
+    QCOMPARE(entry->m_pos.x < 0, stored);
+    if (restored) {
+        QVERIFY(entry->m_pos.x > 4.9f);
+        bool carolPlaced = false;
+        for (const Sent& s : std::as_const(m_sent))
+            if (s.client == kCarol && std::abs(s.pos.x - 5) < 1e-3) carolPlaced = true;
+        QVERIFY2(carolPlaced, "discarding places the channel's clients by the stored layout");
+    }
+}
+
+void TstSound3DWidget::applyEntryPositionModes_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("uid");
+    QTest::addColumn<QList<uint64>>("ids");
+    QTest::addColumn<QList<anyID>>("expected");
+    // Carol: commander, server groups 6 and 9, placed by the commander entry.
+    // Dave: server group 6 (placing), channel group 5.
+    // Erin: channel group 5 (placing), server group 9 without an entry.
+    QTest::newRow("0 commanders") << 0 << QString() << QList<uint64>{} << QList<anyID>{kCarol};
+    QTest::newRow("1 one client") << 1 << QStringLiteral("uid-dave") << QList<uint64>{} << QList<anyID>{kDave};
+    QTest::newRow("1 empty uid") << 1 << QString() << QList<uint64>{} << QList<anyID>{};
+    QTest::newRow("2 placed by group 6") << 2 << QString() << QList<uint64>{6} << QList<anyID>{kDave};
+    QTest::newRow("2 no ids") << 2 << QString() << QList<uint64>{} << QList<anyID>{};
+    QTest::newRow("3 channel group 5 without a server-group entry") << 3 << QString() << QList<uint64>{5}
+                                                                    << QList<anyID>{kErin};
+    QTest::newRow("4 commander removed") << 4 << QString() << QList<uint64>{} << QList<anyID>{kCarol};
+    QTest::newRow("5 server group 6 removed") << 5 << QString() << QList<uint64>{6} << QList<anyID>{kCarol, kDave};
+    QTest::newRow("6 channel group 5 removed") << 6 << QString() << QList<uint64>{5} << QList<anyID>{kDave, kErin};
+    QTest::newRow("7 is no mode") << 7 << QStringLiteral("uid-dave") << QList<uint64>{6} << QList<anyID>{};
+}
+
+void TstSound3DWidget::applyEntryPositionModes()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, uid);
+    QFETCH(QList<uint64>, ids);
+    QFETCH(QList<anyID>, expected);
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    w.setChannelID(liveview::kDefault);
+    auto add = [this](uint64 id, int type, const QString& u, Vector3D pos) {
+        auto* e = new Sound3DEntry(id, type, u, u, pos, type == Sound3DEntry::ChannelCommander);
+        Sound3DManager::positions()[m_serverUid][liveview::kDefault].append(e);
+        return e;
+    };
+    add(0, Sound3DEntry::ChannelCommander, QString(), {7, 1, 7});
+    add(6, Sound3DEntry::ServerGroup, QStringLiteral("g6"), {6, 1, 6});
+    add(5, Sound3DEntry::ChannelGroup, QStringLiteral("c5"), {5, 1, 5});
+    Sound3DEntry* carol = add(kCarol, Sound3DEntry::Client, QStringLiteral("uid-carol"), {1, 1, 1});
+    carol->m_isChannelCommander = true;
+    carol->m_serverGroups = {6, 9};
+    carol->m_source = Sound3DEntry::FromCommander;
+    Sound3DEntry* dave = add(kDave, Sound3DEntry::Client, QStringLiteral("uid-dave"), {2, 1, 2});
+    dave->m_isChannelCommander = false;
+    dave->m_serverGroups = {6};
+    dave->m_channelGroupId = 5;
+    dave->m_source = Sound3DEntry::FromServerGroup;
+    dave->m_sourceGroupId = 6;
+    Sound3DEntry* erin = add(kErin, Sound3DEntry::Client, QStringLiteral("uid-erin"), {3, 1, 3});
+    erin->m_isChannelCommander = false;
+    erin->m_serverGroups = {9};
+    erin->m_channelGroupId = 5;
+    erin->m_source = Sound3DEntry::FromChannelGroup;
+    erin->m_sourceGroupId = 5;
+    m_sent.clear();
+    const Vector3D moved{-4, 1, 4};
+    w.applyEntryPosition(mode, moved, uid, ids);
+    QList<anyID> got;
+    for (const Sent& s : std::as_const(m_sent)) got.append(s.client);
+    QCOMPARE(got, expected);
+    for (const Sent& s : std::as_const(m_sent)) {
+        if (mode <= 3) {
+            QCOMPARE(s.pos, moved);
+        } else {
+            // Removed entries: each client goes to its placing entry, or its own.
+            const Vector3D fallback = s.client == kCarol ? Vector3D{1, 1, 1}
+                                      : s.client == kDave ? Vector3D{6, 1, 6}
+                                                          : Vector3D{5, 1, 5};
+            QCOMPARE(s.pos, fallback);
+        }
+    }
+    // With 3D sound off the same clients get the origin.
+    SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("3DSoundEnabled"), false);
+    emit SettingsDatabase::instance()->configUpdated();
+    m_sent.clear();
+    w.applyEntryPosition(mode, moved, uid, ids);
+    QCOMPARE(int(m_sent.size()), int(expected.size()));
+    for (const Sent& s : std::as_const(m_sent)) QCOMPARE(s.pos, Vector3D{});
+}
+
+void TstSound3DWidget::allAroundMe()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QCOMPARE(w->m_pArrangeCircleRadius->value(), 50);
+    QCOMPARE(w->m_pClientCircleWidth->value(), 25);
+    const QPoint me = w->m_myPosition;
+    CustomGraphicsItem* own = nullptr;
+    QList<CustomGraphicsItem*> others;
+    for (CustomGraphicsItem* i : w->items()) {
+        if (i->m_isMe)
+            own = i;
+        else
+            others.append(i);
+    }
+    QVERIFY(own);
+    QCOMPARE(others.size(), 3);
+    QVERIFY(!w->isModified());
+    w->onCenterAroundMe();
+    QVERIFY(w->isModified());
+    QCOMPARE(own->pos().toPoint(), me);
+    const double expectedAngles[] = {26, 51, 76};
+    for (int n = 0; n < 2; ++n) {
+        const QPointF d = others.at(n)->pos() - QPointF(me);
+        QVERIFY2(std::abs(std::hypot(d.x(), d.y()) - 50) < 0.01, qPrintable(QString::number(std::hypot(d.x(), d.y()))));
+        const double angle = std::atan2(d.y(), d.x()) * 180 / M_PI;
+        QVERIFY2(std::abs(angle - expectedAngles[n]) < 0.01, qPrintable(QString::number(angle)));
+    }
+    // Each placement reached the library.
+    QVERIFY(sentClients().count(others.at(0)->m_clientId) == 1);
+}
+
+void TstSound3DWidget::testUserNumbering()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    w->testmodeGroupBox->setChecked(true);
+    for (int n = 0; n < 3; ++n) w->onAddTestUser();
+    QVERIFY(itemNamed(w, QStringLiteral("TestUser1")));
+    QVERIFY(itemNamed(w, QStringLiteral("TestUser2")));
+    CustomGraphicsItem* third = itemNamed(w, QStringLiteral("TestUser3"));
+    QVERIFY(third);
+    w->deleteItem(third);
+    QVERIFY(!itemNamed(w, QStringLiteral("TestUser3")));
+    QCOMPARE(w->clientsComboBox->findText(QStringLiteral("TestUser3")), -1);
+    w->onAddTestUser();
+    CustomGraphicsItem* fourth = itemNamed(w, QStringLiteral("TestUser4"));
+    QVERIFY(fourth);
+    QCOMPARE(w->m_testUserCount, 4);
+    // The first test user made the channel's first client entry with an
+    // empty identifier; the later ones start at its position.
+    fourth->setPos(30, 40);
+    const QImage image = render(w->m_pGraphicsView);
+    const QPoint at = w->m_pGraphicsView->mapFromScene(fourth->pos() + QPointF(8, 8));
+    bool drawn = false;
+    for (int dx = -3; dx <= 3 && !drawn; ++dx)
+        for (int dy = -3; dy <= 3 && !drawn; ++dy)
+            drawn = image.pixelColor(at + QPoint(dx, dy)) != QColor(Qt::white);
+    QVERIFY2(drawn, "the fourth test user's icon is painted where it lies");
+    QStringList names;
+    for (int i = 0; i < w->clientsComboBox->count(); ++i) names << w->clientsComboBox->itemText(i);
+    QVERIFY(names.contains(QStringLiteral("TestUser4")));
+    QVERIFY(!names.contains(QStringLiteral("TestUser3")));
+}
+
+void TstSound3DWidget::noRangeNoPosition()
+{
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    QVERIFY(w.m_pGraphicsView->minimumWidth() >= Sound3DWidget::kMinimumViewSize);
+    QVERIFY(w.m_pGraphicsView->minimumHeight() >= Sound3DWidget::kMinimumViewSize);
+    w.setChannelID(liveview::kDefault);
+    auto* item = new CustomGraphicsItem(m_live->handler(), 0, 0, 20, 20, kCarol, QStringLiteral("Carol"), &w, false);
+    w.m_pGraphicsView->scene()->addItem(item);
+    for (const QSizeF size : {QSizeF(20, 300), QSizeF(300, 21), QSizeF(5, 5)}) {
+        w.m_pGraphicsView->scene()->setSceneRect(QRectF(QPointF(0, 0), size));
+        item->m_pos = Vector3D{3, 1, 3};
+        m_sent.clear();
+        w.onPosUpdate(item, true);
+        QVERIFY2(m_sent.isEmpty(), qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+        QCOMPARE(item->m_pos, (Vector3D{3, 1, 3}));
+    }
+    w.m_pGraphicsView->scene()->setSceneRect(0, 0, 420, 320);
+    item->setPos(200, 150);
+    w.onPosUpdate(item, true);
+    QVERIFY(!m_sent.isEmpty());
+    QVERIFY(std::isfinite(m_sent.last().pos.x) && std::isfinite(m_sent.last().pos.z));
+}
+
+void TstSound3DWidget::changedChannelUsesOwnView()
+{
+    // Another tab is current: the editor still reads its own tab's tree.
+    Sound3DManager::setTabs([] { return uint64(0); }, [] { return QList<uint64>{}; });
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    w->onChangedChannel(m_live->handler(), liveview::kDefault, liveview::kParent);
+    const uint64 h = m_live->handler();
+    Sound3DManager::setTabs([h] { return h; }, [h] { return QList<uint64>{h}; });
+    QCOMPARE(w->m_channelID, liveview::kParent);
+    QVERIFY2(itemNamed(w, QStringLiteral("Friend")), "the clients of the new channel in the editor's own tab");
+}
+
+void TstSound3DWidget::editorClosesWithItsView()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    w->markModified(true);
+    QList<QPair<int, QString>> lines;
+    uilog::setObserverForTesting([&lines](int level, const QString& text, const QString&) { lines.append({level, text}); });
+    // An item asked to sound after its tab is gone: an ERROR line, nothing played.
+    ServerView* view = m_live->view;
+    const uint64 h = m_live->handler();
+    m_live->view = nullptr;
+    view->onDisconnectRequest(false);
+    QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+    delete view;
+    QCOMPARE(m_prompts.asked, 0);
+    QTRY_VERIFY(m_editor.isNull());
+    // A fresh editor of the gone tab: every step that needs the tab logs and stops.
+    lines.clear();
+    Sound3DWidget orphan(h, QStringLiteral("x"));
+    auto* item = new CustomGraphicsItem(h, 0, 0, 20, 20, kCarol, QStringLiteral("Carol"), &orphan, false);
+    orphan.m_pGraphicsView->scene()->addItem(item);
+    item->playTestSound(false);
+    orphan.onChangedChannel(h, 1, 2);
+    uilog::setObserverForTesting({});
+    QCOMPARE(item->m_waveHandle, 0u);
+    int errors = 0;
+    for (const auto& [level, text] : std::as_const(lines)) {
+        QVERIFY2(level != 0, qPrintable(text));
+        if (level == 1 && text.contains(QStringLiteral("Assertion"))) ++errors;
+    }
+    QVERIFY2(errors >= 3, "srvView at construction, serverView for the sound, srvView for the channel change");
+}
+
+QTEST_MAIN(TstSound3DWidget)
+#include "tst_sound3dwidget.moc"
