@@ -33,6 +33,8 @@ set(VMX_AUDIO_SOURCES
   ${_vmx_audio}/sound3dgraphicsview.cpp
   ${_vmx_audio}/sound3dgraphicsview.h
   ${_vmx_audio}/sound3dmanager.h
+  ${_vmx_audio}/soundscript.cpp
+  ${_vmx_audio}/soundscript.h
   ${_vmx_audio}/texttospeech.cpp
   ${_vmx_audio}/texttospeech.h
   ${_vmx_audio}/uservolumewidget.cpp
