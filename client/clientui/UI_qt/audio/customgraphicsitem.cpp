@@ -29,6 +29,24 @@ constexpr QGraphicsItem::GraphicsItemFlags kLabelFlags =
     QGraphicsItem::ItemIsMovable | QGraphicsItem::ItemIsFocusable | QGraphicsItem::ItemIgnoresTransformations |
     QGraphicsItem::ItemNegativeZStacksBehindParent | QGraphicsItem::ItemSendsScenePositionChanges;
 
+// The items whose shapes `item` overlaps. Items that ignore transformations
+// sit outside the scene's index, so the scene's own search looks at each of
+// them in a costly way; the editor's view is never scaled, so their scene
+// rectangles are exact and only those that touch are asked for shapes.
+QList<QGraphicsItem*> overlapping(const QGraphicsItem* item)
+{
+    QList<QGraphicsItem*> out;
+    const QGraphicsScene* scene = item->scene();
+    if (!scene) return out;
+    const QRectF rect = item->sceneBoundingRect();
+    for (QGraphicsItem* other : scene->items(Qt::AscendingOrder)) {
+        if (other == item || !other->isVisible()) continue;
+        if (!rect.intersects(other->sceneBoundingRect())) continue;
+        if (item->collidesWithItem(other)) out.append(other);
+    }
+    return out;
+}
+
 QString withId(const QString& name, quint64 id)
 {
     return name + QChar(0x202A) + QStringLiteral("(%1)").arg(id) + QChar(0x202C);
@@ -221,7 +239,7 @@ void CustomGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     if (!m_label) return;
     m_label->setSelected(true);
     const auto collidesWithOthers = [this](const QGraphicsItem* item) {
-        for (QGraphicsItem* other : item->collidingItems())
+        for (QGraphicsItem* other : overlapping(item))
             if (other != this && other != m_label) return true;
         return false;
     };
@@ -360,7 +378,7 @@ bool CustomGraphicsTextItem::labelsCollide() const
     if (!scene()) return false;
     for (QGraphicsItem* item : scene()->items()) {
         if (!item->parentItem()) continue;
-        for (QGraphicsItem* other : item->collidingItems())
+        for (QGraphicsItem* other : overlapping(item))
             if (other != item->parentItem()) return true;
     }
     return false;
@@ -370,7 +388,7 @@ void CustomGraphicsTextItem::paint(QPainter* painter, const QStyleOptionGraphics
 {
     // The own icon sits next to its label by construction; only other items
     // count as overlaps.
-    QList<QGraphicsItem*> overlaps = collidingItems();
+    QList<QGraphicsItem*> overlaps = overlapping(this);
     overlaps.removeAll(m_parentItem);
     m_collisionCount = static_cast<int>(overlaps.size());
     if (!overlaps.isEmpty()) {
