@@ -31,7 +31,7 @@ if(TARGET vmx_audio)
       SOURCES ${_au}/tst_sound3dwidget.cpp ${_au}/audiotestsupport.h
         ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_audio vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_audio vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB)
     if(TARGET audio_sound3dwidget_test)
       target_include_directories(audio_sound3dwidget_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge ${_au})

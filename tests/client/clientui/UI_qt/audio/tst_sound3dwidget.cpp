@@ -3,6 +3,7 @@
 // Every position the library is given is seen with its answer; the
 // layouts are stored in the test's own settings file.
 #include <QComboBox>
+#include <QDir>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
@@ -101,6 +102,7 @@ private slots:
     void testUserNumbering();
     void noRangeNoPosition();
     void changedChannelUsesOwnView();
+    void screenshot();
     // Last: it takes the fixture's view away.
     void editorClosesWithItsView();
 
@@ -655,6 +657,51 @@ void TstSound3DWidget::changedChannelUsesOwnView()
     Sound3DManager::setTabs([h] { return h; }, [h] { return QList<uint64>{h}; });
     QCOMPARE(w->m_channelID, liveview::kParent);
     QVERIFY2(itemNamed(w, QStringLiteral("Friend")), "the clients of the new channel in the editor's own tab");
+}
+
+void TstSound3DWidget::screenshot()
+{
+    // Stored places: Carol front left, Dave on the right, Erin behind.
+    const QList<QPair<anyID, Vector3D>> places = {
+        {kCarol, {-6, 1, 6}}, {kDave, {8, 1, 0}}, {kErin, {0, 1, -7}}};
+    for (const auto& [client, pos] : places) {
+        auto* e = new Sound3DEntry(client, Sound3DEntry::Client, QString(), m_live->clientUid(client), pos, false);
+        Sound3DManager::positions()[m_serverUid][liveview::kDefault].append(e);
+    }
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QApplication::processEvents();
+    const QImage image = w->m_pGraphicsView->viewport()->grab().toImage();
+    QVERIFY(!image.isNull());
+    const QString folder = QString::fromLocal8Bit(qgetenv("VMX_BINARY_DIR")) + QStringLiteral("/screenshots");
+    if (QDir().mkpath(folder)) w->grab().save(folder + QStringLiteral("/sound3d.png"));
+
+    int hw = 0;
+    int hh = 0;
+    const QSize scene = w->sceneSize();
+    hw = (scene.width() - 20) / 2;
+    hh = (scene.height() - 20) / 2;
+    QVERIFY(hw > 0 && hh > 0);
+    // Each item's icon is painted where its entry's position puts it.
+    for (const auto& [client, pos] : places) {
+        const QPointF topLeft(hw * pos.x / 10 + hw, hh - hh * pos.z / 10);
+        const QPoint centre = w->m_pGraphicsView->mapFromScene(topLeft + QPointF(8, 8));
+        const QColor c = image.pixelColor(centre);
+        QVERIFY2(c.saturation() > 60, qPrintable(QStringLiteral("client %1 at %2,%3: %4")
+                                                    .arg(client).arg(centre.x()).arg(centre.y()).arg(c.name())));
+    }
+    // The dotted grid and the scale around the middle lines.
+    int grid = 0;
+    int scale = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.saturation() < 20 && c.value() > 150 && c.value() < 230) ++grid;
+            if (c.saturation() < 20 && c.value() < 150) ++scale;
+        }
+    }
+    QVERIFY2(grid > 500, qPrintable(QString::number(grid)));
+    QVERIFY2(scale > 100, qPrintable(QString::number(scale)));
 }
 
 void TstSound3DWidget::editorClosesWithItsView()
