@@ -30,6 +30,7 @@
 #include "foundation/settings/settingstestsupport.h"
 #include "foundation/uilog.h"
 #include "liveviewfixture.h"
+#include "tree/treemodel.h"
 
 namespace {
 
@@ -103,6 +104,7 @@ private slots:
     void noRangeNoPosition();
     void changedChannelUsesOwnView();
     void screenshot();
+    void draggedRightIsHeardOnTheRight();
     // Last: it takes the fixture's view away.
     void editorClosesWithItsView();
 
@@ -702,6 +704,91 @@ void TstSound3DWidget::screenshot()
     }
     QVERIFY2(grid > 500, qPrintable(QString::number(grid)));
     QVERIFY2(scale > 100, qPrintable(QString::number(scale)));
+}
+
+void TstSound3DWidget::draggedRightIsHeardOnTheRight()
+{
+    // A second connection in the own channel talks a tone.
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_live->server->port();
+    info.nickname = QStringLiteral("Talker");
+    std::unique_ptr<ServerView> talker(new ServerView(nullptr, nullptr, info));
+    QVERIFY(QTest::qWaitFor([&] { return talker->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    const anyID talkerId = talker->getClientID();
+    const uint64 h = m_live->handler();
+    QVERIFY(QTest::qWaitFor([&] { return m_live->view->treeModel()->getClientItem(talkerId) != nullptr; }, 60000));
+    uint64 talkerChannel = 0;
+    QCOMPARE(vmxclient_getChannelOfClient(h, talkerId, &talkerChannel), 0u);
+    QCOMPARE(talkerChannel, liveview::kDefault);
+
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    w->addClient(0, 0, talkerId, false, QString(), QString());
+    CustomGraphicsItem* item = itemNamed(w, QStringLiteral("Talker"));
+    QVERIFY(item);
+    // The user drags the talker's icon to the right edge.
+    QGraphicsView* view = w->m_pGraphicsView;
+    const QPoint from = view->mapFromScene(item->scenePos() + QPointF(8, 8));
+    const QPoint to = view->mapFromScene(QPointF(w->sceneSize().width() + 50, item->scenePos().y() + 8));
+    m_sent.clear();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step)
+        QTest::mouseMove(view->viewport(), from + (to - from) * step / 10);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    QCOMPARE(item->pos().x(), double(w->sceneSize().width() - 20));
+    QVERIFY(w->isModified());
+    QVERIFY(!m_sent.isEmpty());
+    QCOMPARE(m_sent.last().client, talkerId);
+    QVERIFY2(m_sent.last().pos.x > 9.9f, qPrintable(QString::number(m_sent.last().pos.x)));
+
+    // What the own connection then plays of the talker's voice.
+    QTemporaryDir folder;
+    const QString tone = folder.filePath(QStringLiteral("tone.wav"));
+    const QString out = folder.filePath(QStringLiteral("heard.wav"));
+    QVERIFY(liveview::writeToneWav(tone, 48000, 48000 * 3));
+    constexpr int kFrames = 48000 * 5;
+    vmxclient_closePlaybackDevice(h);
+    const QByteArray playback = "play;frames=" + QByteArray::number(kFrames) + ";file=" + QFile::encodeName(out);
+    QCOMPARE(vmxclient_openPlaybackDevice(h, "file", playback.constData()), 0u);
+    // The listener's place went with the device; the editor sends it again.
+    w->onPosUpdate(itemNamed(w, QStringLiteral("Chat Tester")), false);
+    w->onPosUpdate(item, false);
+    const uint64 th = talker->getServerConnectionHandlerID();
+    vmxclient_closeCaptureDevice(th);
+    const QByteArray capture = "cap;period=480;file=" + QFile::encodeName(tone);
+    QCOMPARE(vmxclient_openCaptureDevice(th, "file", capture.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(th, "vad", "false"), 0u);
+    vmxclient_setClientSelfVariableAsInt(th, client_input_deactivated, 0);
+    vmxclient_flushClientSelfUpdates(th, nullptr);
+    vmxclient_activateCaptureDevice(th);
+    const bool done = QTest::qWaitFor(
+        [&] {
+            QFile f(out);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            const QByteArray head = f.read(44);
+            if (head.size() < 44) return false;
+            quint32 size = 0;
+            memcpy(&size, head.constData() + 40, 4);
+            return size == quint32(kFrames) * 4;
+        },
+        60000);
+    vmxclient_closeCaptureDevice(th);
+    talker->onDisconnectRequest(false);
+    QTest::qWaitFor([&] { return talker->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+    vmxclient_closePlaybackDevice(h);
+    QCOMPARE(vmxclient_openPlaybackDevice(h, "file", "play;pace=fast"), 0u);
+    QVERIFY2(done, "the playback file was completed");
+    const QVector<qint16> samples = audiotest::samplesOf(out);
+    double left = 0;
+    double right = 0;
+    for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
+        left += double(samples[i]) * samples[i];
+        right += double(samples[i + 1]) * samples[i + 1];
+    }
+    QVERIFY2(right > 0, "the talker was heard");
+    // Energy: the library pans a voice at the right edge about 3.4 : 1.
+    QVERIFY2(right > 2 * left, qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
 }
 
 void TstSound3DWidget::editorClosesWithItsView()
