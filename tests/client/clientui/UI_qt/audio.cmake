@@ -31,7 +31,8 @@ if(TARGET vmx_audio)
       SOURCES ${_au}/tst_sound3dwidget.cpp ${_au}/audiotestsupport.h
         ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_audio vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB)
+      LIBS vmx_audio vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     if(TARGET audio_sound3dwidget_test)
       target_include_directories(audio_sound3dwidget_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge ${_au})
@@ -53,3 +54,22 @@ if(TARGET vmx_audio)
     endif()
   endforeach()
 endif()
+
+# The 3D sound editor end to end in the real main window between two
+# identities (identities/mainwindowsession.h); defined after the program's
+# target is.
+function(_vmx_add_audio_mainwindow_tests)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  vmx_add_qtest(NAME audio_sound3dmainwindow_test
+    SOURCES ${_here}/audio/tst_sound3dmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET audio_sound3dmainwindow_test)
+    target_include_directories(audio_sound3dmainwindow_test PRIVATE ${_here}/identities)
+    add_dependencies(audio_sound3dmainwindow_test vmx_default_icons)
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_audio_mainwindow_tests)
