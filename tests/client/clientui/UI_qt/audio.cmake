@@ -12,14 +12,15 @@ if(TARGET vmx_audio)
     SOURCES ${_au}/tst_texttospeech.cpp ${_au}/audiotestsupport.h
       ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
     LIBS vmx_audio TIMEOUT 300)
+  # Under an X server of its own: the screenshot is X11's rendering.
   vmx_add_qtest(NAME audio_mastervolumewidget_test
-    SOURCES ${_au}/tst_mastervolumewidget.cpp LIBS vmx_audio)
+    SOURCES ${_au}/tst_mastervolumewidget.cpp LIBS vmx_audio XVFB ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   vmx_add_qtest(NAME audio_warnwhenmuted_test
     SOURCES ${_au}/tst_warnwhenmuted.cpp LIBS vmx_audio)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     vmx_add_qtest(NAME audio_uservolumewidget_test
       SOURCES ${_au}/tst_uservolumewidget.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
-      LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_audio vmx_loopbackserver TIMEOUT 600 XVFB ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     vmx_add_qtest(NAME audio_sound3dmanager_test
       SOURCES ${_au}/tst_sound3dmanager.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
       LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)

@@ -742,53 +742,67 @@ void TstSound3DWidget::draggedRightIsHeardOnTheRight()
     QCOMPARE(m_sent.last().client, talkerId);
     QVERIFY2(m_sent.last().pos.x > 9.9f, qPrintable(QString::number(m_sent.last().pos.x)));
 
-    // What the own connection then plays of the talker's voice.
+    // What the own connection then plays of the talker's voice: the energy
+    // of its left and right channel.
     QTemporaryDir folder;
     const QString tone = folder.filePath(QStringLiteral("tone.wav"));
-    const QString out = folder.filePath(QStringLiteral("heard.wav"));
     QVERIFY(liveview::writeToneWav(tone, 48000, 48000 * 3));
-    constexpr int kFrames = 48000 * 5;
-    vmxclient_closePlaybackDevice(h);
-    const QByteArray playback = "play;frames=" + QByteArray::number(kFrames) + ";file=" + QFile::encodeName(out);
-    QCOMPARE(vmxclient_openPlaybackDevice(h, "file", playback.constData()), 0u);
-    // The listener's place went with the device; the editor sends it again.
-    w->onPosUpdate(itemNamed(w, QStringLiteral("Chat Tester")), false);
-    w->onPosUpdate(item, false);
     const uint64 th = talker->getServerConnectionHandlerID();
-    vmxclient_closeCaptureDevice(th);
-    const QByteArray capture = "cap;period=480;file=" + QFile::encodeName(tone);
-    QCOMPARE(vmxclient_openCaptureDevice(th, "file", capture.constData()), 0u);
-    QCOMPARE(vmxclient_setPreProcessorConfigValue(th, "vad", "false"), 0u);
-    vmxclient_setClientSelfVariableAsInt(th, client_input_deactivated, 0);
-    vmxclient_flushClientSelfUpdates(th, nullptr);
-    vmxclient_activateCaptureDevice(th);
-    const bool done = QTest::qWaitFor(
-        [&] {
-            QFile f(out);
-            if (!f.open(QIODevice::ReadOnly)) return false;
-            const QByteArray head = f.read(44);
-            if (head.size() < 44) return false;
-            quint32 size = 0;
-            memcpy(&size, head.constData() + 40, 4);
-            return size == quint32(kFrames) * 4;
-        },
-        60000);
-    vmxclient_closeCaptureDevice(th);
+    int round = 0;
+    const auto heard = [&](double* left, double* right) {
+        constexpr int kFrames = 48000 * 5;
+        const QString out = folder.filePath(QStringLiteral("heard%1.wav").arg(++round));
+        vmxclient_closePlaybackDevice(h);
+        const QByteArray playback = "play;frames=" + QByteArray::number(kFrames) + ";file=" + QFile::encodeName(out);
+        QCOMPARE(vmxclient_openPlaybackDevice(h, "file", playback.constData()), 0u);
+        // The places went with the old device; the editor sends them again.
+        w->onPosUpdate(itemNamed(w, QStringLiteral("Chat Tester")), false);
+        w->onPosUpdate(item, false);
+        vmxclient_closeCaptureDevice(th);
+        const QByteArray capture = "cap;period=480;file=" + QFile::encodeName(tone);
+        QCOMPARE(vmxclient_openCaptureDevice(th, "file", capture.constData()), 0u);
+        QCOMPARE(vmxclient_setPreProcessorConfigValue(th, "vad", "false"), 0u);
+        vmxclient_setClientSelfVariableAsInt(th, client_input_deactivated, 0);
+        vmxclient_flushClientSelfUpdates(th, nullptr);
+        vmxclient_activateCaptureDevice(th);
+        const bool done = QTest::qWaitFor(
+            [&] {
+                QFile f(out);
+                if (!f.open(QIODevice::ReadOnly)) return false;
+                const QByteArray head = f.read(44);
+                if (head.size() < 44) return false;
+                quint32 size = 0;
+                memcpy(&size, head.constData() + 40, 4);
+                return size == quint32(kFrames) * 4;
+            },
+            60000);
+        vmxclient_closeCaptureDevice(th);
+        QVERIFY2(done, "the playback file was completed");
+        const QVector<qint16> samples = audiotest::samplesOf(out);
+        *left = 0;
+        *right = 0;
+        for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
+            *left += double(samples[i]) * samples[i];
+            *right += double(samples[i + 1]) * samples[i + 1];
+        }
+    };
+    double left = 0;
+    double right = 0;
+    heard(&left, &right);
+    QVERIFY2(right > 0, "the talker was heard");
+    // The library pans a voice at the right edge about 3.4 : 1 in energy.
+    QVERIFY2(right > 2 * left, qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
+    // With 3D sound off the same place is heard in the middle.
+    SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("3DSoundEnabled"), false);
+    emit SettingsDatabase::instance()->configUpdated();
+    if (QTest::currentTestFailed()) return;
+    heard(&left, &right);
+    QVERIFY2(right > 0, "the talker was heard");
+    QVERIFY2(std::abs(right - left) < 0.05 * right, qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
     talker->onDisconnectRequest(false);
     QTest::qWaitFor([&] { return talker->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
     vmxclient_closePlaybackDevice(h);
     QCOMPARE(vmxclient_openPlaybackDevice(h, "file", "play;pace=fast"), 0u);
-    QVERIFY2(done, "the playback file was completed");
-    const QVector<qint16> samples = audiotest::samplesOf(out);
-    double left = 0;
-    double right = 0;
-    for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
-        left += double(samples[i]) * samples[i];
-        right += double(samples[i + 1]) * samples[i + 1];
-    }
-    QVERIFY2(right > 0, "the talker was heard");
-    // Energy: the library pans a voice at the right edge about 3.4 : 1.
-    QVERIFY2(right > 2 * left, qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
 }
 
 void TstSound3DWidget::editorClosesWithItsView()
