@@ -100,6 +100,9 @@ private slots:
     void applyEntryPositionModes_data();
     void applyEntryPositionModes();
     void allAroundMe();
+    void centerAll_data();
+    void centerAll();
+    void rotationScope();
     void testUserNumbering();
     void noRangeNoPosition();
     void changedChannelUsesOwnView();
@@ -590,6 +593,69 @@ void TstSound3DWidget::allAroundMe()
     }
     // Each placement reached the library.
     QVERIFY(sentClients().count(others.at(0)->m_clientId) == 1);
+}
+
+void TstSound3DWidget::centerAll_data()
+{
+    QTest::addColumn<bool>("on");
+    QTest::newRow("3D on: the middle") << true;
+    QTest::newRow("3D off: the origin") << false;
+}
+
+void TstSound3DWidget::centerAll()
+{
+    QFETCH(bool, on);
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    for (CustomGraphicsItem* i : w->items()) i->setPos(10 + i->m_clientId, 20);
+    SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("3DSoundEnabled"), on);
+    emit SettingsDatabase::instance()->configUpdated();
+    m_sent.clear();
+    w->onCenterUser();
+    QVERIFY(w->isModified());
+    const QSize size = w->sceneSize();
+    const QPoint middle(int(size.width() * 0.5) - 10, int(size.height() * 0.5) - 10);
+    for (CustomGraphicsItem* i : w->items()) QCOMPARE(i->pos().toPoint(), middle);
+    QCOMPARE(w->m_myPosition, middle);
+    const Vector3D expected = on ? Vector3D{0, 1, 0} : Vector3D{};
+    bool listener = false;
+    for (const Sent& sent : std::as_const(m_sent)) {
+        if (sent.client == 0) listener = true;
+        QVERIFY2(std::abs(sent.pos.x - expected.x) < 1e-4 && sent.pos.y == expected.y &&
+                     std::abs(sent.pos.z - expected.z) < 1e-4,
+                 qPrintable(QStringLiteral("client %1: %2 %3 %4").arg(sent.client).arg(sent.pos.x).arg(sent.pos.y)
+                                .arg(sent.pos.z)));
+    }
+    QVERIFY2(listener, "the own item moves the listener");
+    for (anyID c : {kCarol, kDave, kErin}) QVERIFY(sentClients().count(c) == 1);
+}
+
+void TstSound3DWidget::rotationScope()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    CustomGraphicsItem* own = itemNamed(w, QStringLiteral("Chat Tester"));
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(own && carol);
+    carol->setPos(40, 40);
+    w->testmodeGroupBox->setChecked(true);
+    // "Selected only" with nothing selected: nothing turns.
+    QCOMPARE(w->m_pRotateAmount->currentIndex(), 0);
+    QVERIFY(!w->m_pStartRotate->isEnabled());
+    w->onStartRotate();
+    for (CustomGraphicsItem* i : w->items()) QVERIFY(!i->isMoving());
+    // "All": every item but the own one turns, and "Stop Rotation" stops
+    // the own one too.
+    w->m_pRotateAmount->setCurrentIndex(1);
+    QVERIFY(w->m_pStartRotate->isEnabled() && w->m_pStopRotate->isEnabled() && w->m_pBoundaries->isEnabled());
+    w->onStartRotate();
+    QVERIFY(!own->isMoving());
+    for (CustomGraphicsItem* i : w->items())
+        if (i != own) QVERIFY(i->isMoving());
+    own->moveTo(0, 10, false, CustomGraphicsItem::AroundSceneCenter);
+    QVERIFY(own->isMoving());
+    w->onStopRotate();
+    for (CustomGraphicsItem* i : w->items()) QVERIFY(!i->isMoving());
 }
 
 void TstSound3DWidget::testUserNumbering()
