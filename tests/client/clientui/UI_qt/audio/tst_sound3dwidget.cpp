@@ -94,6 +94,7 @@ private slots:
     void angleToCenter_data();
     void angleToCenter();
     void labelRingsGiveUpOnce();
+    void viewPoints();
     void testSoundHandleResumed();
     void closeQuestion_data();
     void closeQuestion();
@@ -391,6 +392,61 @@ void TstSound3DWidget::labelRingsGiveUpOnce()
     QCOMPARE(w.collisionCheckBox->checkState(), Qt::Unchecked);
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->inherits("MsgDialog")) top->close();
+}
+
+void TstSound3DWidget::viewPoints()
+{
+    Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+    Sound3DGraphicsView* view = w.m_pGraphicsView;
+    view->resize(440, 340);
+    view->scene()->setSceneRect(0, 0, 420, 320);
+    const float hw = 200, hh = 150;
+    const auto expectedAt = [&](Vector3D p) {
+        return view->mapFromScene(QPointF(hw * p.x / 10 + hw, hh - hh * p.z / 10)) + QPoint(10, 10);
+    };
+    const auto add = [&](CustomGraphicsItem* item, Vector3D pos) {
+        item->m_pos = pos;
+        view->scene()->addItem(item);
+        return item;
+    };
+    const uint64 h = m_live->handler();
+    add(new CustomGraphicsItem(h, 0, 0, 20, 20, true, uint64(6), QStringLiteral("g6"), &w), {5, 1, 5});
+    add(new CustomGraphicsItem(h, 0, 0, 20, 20, true, uint64(9), QStringLiteral("g9"), &w), {-5, 1, 5});
+    add(new CustomGraphicsItem(h, 0, 0, 20, 20, false, uint64(5), QStringLiteral("c5"), &w), {0, 1, -5});
+    CustomGraphicsItem* plain =
+        add(new CustomGraphicsItem(h, 0, 0, 20, 20, kCarol, QStringLiteral("Carol"), &w, false), {8, 1, -8});
+    QVERIFY(view->ownPoint().isNull());
+    QVERIFY(view->commanderPoint().isNull());
+    // The first of the listed groups that has an item decides.
+    QCOMPARE(view->serverGroupPoint({7, 9, 6}), expectedAt({-5, 1, 5}));
+    QCOMPARE(view->serverGroupPoint({6}), expectedAt({5, 1, 5}));
+    QVERIFY(view->serverGroupPoint({5}).isNull());
+    QCOMPARE(view->channelGroupPoint(5), expectedAt({0, 1, -5}));
+    QVERIFY(view->channelGroupPoint(6).isNull());
+    add(new CustomGraphicsItem(h, 0, 0, 20, 20, anyID(1), QStringLiteral("Me"), &w, true), {-2, 1, 3});
+    add(new CustomGraphicsItem(h, 0, 0, 20, 20, true, QStringLiteral("Commander"), &w), {2, 1, 2});
+    QCOMPARE(view->ownPoint(), expectedAt({-2, 1, 3}));
+    QCOMPARE(view->commanderPoint(), expectedAt({2, 1, 2}));
+
+    // A selected plain client without groups: its line starts at the own point.
+    plain->setPos(300, 250);
+    plain->setSelected(true);
+    const QImage image = view->viewport()->grab().toImage();
+    const QPointF from = view->ownPoint();
+    const QPointF to = view->mapFromScene(plain->pos() + QPointF(10, 10));
+    int onLine = 0;
+    for (double t : {0.3, 0.4, 0.5, 0.6}) {
+        const QPoint p = (from + (to - from) * t).toPoint();
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy) {
+                const QColor c = image.pixelColor(p + QPoint(dx, dy));
+                if (c.saturation() < 30 && c.value() < 200) {
+                    ++onLine;
+                    dx = dy = 2;
+                }
+            }
+    }
+    QCOMPARE(onLine, 4);
 }
 
 void TstSound3DWidget::testSoundHandleResumed()
