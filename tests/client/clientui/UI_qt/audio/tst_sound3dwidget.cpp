@@ -105,6 +105,9 @@ private slots:
     void centerAll();
     void rotationScope();
     void testUserNumbering();
+    void windowControls();
+    void resizeKeepsFractions();
+    void deletingEntries();
     void noRangeNoPosition();
     void changedChannelUsesOwnView();
     void screenshot();
@@ -745,6 +748,87 @@ void TstSound3DWidget::testUserNumbering()
     for (int i = 0; i < w->clientsComboBox->count(); ++i) names << w->clientsComboBox->itemText(i);
     QVERIFY(names.contains(QStringLiteral("TestUser4")));
     QVERIFY(!names.contains(QStringLiteral("TestUser3")));
+}
+
+void TstSound3DWidget::windowControls()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QCOMPARE(w->windowTitle(), QStringLiteral("[3D Sound] Default Channel"));
+    w->onChangedToChannelPathName(QStringLiteral("Parent/Child"));
+    QCOMPARE(w->windowTitle(), QStringLiteral("[3D Sound] Parent/Child"));
+    // Test mode: hidden until its box is checked.
+    QVERIFY(!w->sound3DTestWidget->isVisible());
+    QTest::mouseClick(w->testmodeGroupBox, Qt::LeftButton, {}, QPoint(8, 8));
+    QVERIFY(w->testmodeGroupBox->isChecked());
+    QVERIFY(w->sound3DTestWidget->isVisible());
+    // The tristate box: a click on the unchecked box ends checked.
+    w->collisionCheckBox->setCheckState(Qt::Unchecked);
+    w->collisionCheckBox->click();
+    QCOMPARE(w->collisionCheckBox->checkState(), Qt::Checked);
+    for (CustomGraphicsItem* i : w->items()) QVERIFY(i->m_label->m_autoPlace);
+    // Switching 3D sound from the editor writes the setting.
+    const bool before = Sound3DManager::instance()->is3DSoundEnabled();
+    w->enable3dCheckbox->click();
+    QCOMPARE(Sound3DManager::instance()->is3DSoundEnabled(), !before);
+    QCOMPARE(w->enable3dCheckbox->isChecked(), !before);
+}
+
+void TstSound3DWidget::resizeKeepsFractions()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    const QSize before = w->sceneSize();
+    carol->m_placing = true;
+    carol->setPos((before.width() - 20) / 4, (before.height() - 20) * 3 / 4);
+    carol->m_placing = false;
+    carol->moveTo(0, 30, false, CustomGraphicsItem::AroundStart);
+    QVERIFY(carol->isMoving());
+    w->resize(w->width() + 200, w->height() + 100);
+    QTRY_VERIFY(w->sceneSize() != before);
+    const QSize after = w->sceneSize();
+    QVERIFY(!carol->isMoving());
+    // Both placements truncate to whole pixels.
+    QVERIFY(std::abs(carol->pos().x() - (after.width() - 20) / 4.0) <= 2.0);
+    QVERIFY2(std::abs(carol->pos().y() - (after.height() - 20) * 3 / 4.0) <= 2.0,
+             qPrintable(QStringLiteral("%1 in %2 (was %3)").arg(carol->pos().y()).arg(after.height()).arg(before.height())));
+}
+
+void TstSound3DWidget::deletingEntries()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QVERIFY(!w->isModified());
+    // Delete on the own row does nothing.
+    QTreeWidget* tree = w->clientsTreeWidget;
+    tree->setCurrentItem(tree->topLevelItem(0));
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Chat Tester"));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QVERIFY(itemNamed(w, QStringLiteral("Chat Tester")));
+    QVERIFY(!w->isModified());
+    // Delete on Carol's row removes her item, her rows and her entry.
+    const QString uid = m_live->clientUid(kCarol);
+    QVERIFY(Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, uid));
+    tree->setCurrentItem(tree->topLevelItem(1));
+    QCOMPARE(tree->currentItem()->text(0), QStringLiteral("Carol"));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QVERIFY(!itemNamed(w, QStringLiteral("Carol")));
+    QCOMPARE(w->clientsComboBox->findText(QStringLiteral("Carol")), -1);
+    QCOMPARE(tree->topLevelItemCount(), 3);
+    QVERIFY(!Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, uid));
+    QVERIFY(w->isModified());
+    // A commander entry added marks the window modified and removing it
+    // puts each commander back at its own place.
+    w->onApply();
+    CustomGraphicsItem* commander = w->addChannelCommander(0, 0, true);
+    QVERIFY(commander);
+    QVERIFY(w->isModified());
+    QVERIFY(Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::ChannelCommander, QString()));
+    w->deleteItem(commander);
+    QVERIFY(!Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::ChannelCommander, QString()));
+    QTRY_VERIFY(w->items().size() == 3);
 }
 
 void TstSound3DWidget::noRangeNoPosition()
