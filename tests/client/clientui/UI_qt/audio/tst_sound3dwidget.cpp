@@ -108,6 +108,7 @@ private slots:
     void windowControls();
     void resizeKeepsFractions();
     void deletingEntries();
+    void knownEntries();
     void noRangeNoPosition();
     void changedChannelUsesOwnView();
     void screenshot();
@@ -829,6 +830,47 @@ void TstSound3DWidget::deletingEntries()
     w->deleteItem(commander);
     QVERIFY(!Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::ChannelCommander, QString()));
     QTRY_VERIFY(w->items().size() == 3);
+}
+
+void TstSound3DWidget::knownEntries()
+{
+    // A stored entry of a client who is not here, and one of Carol's.
+    const QString carolUid = m_live->clientUid(kCarol);
+    auto* absent = new Sound3DEntry(77, Sound3DEntry::Client, QStringLiteral("Gone"), QStringLiteral("uid-gone"),
+                                    Vector3D{4, 1, 4}, false);
+    auto* carolEntry =
+        new Sound3DEntry(5, Sound3DEntry::Client, QStringLiteral("Carol"), carolUid, Vector3D{-3, 1, 2}, false);
+    Sound3DManager::positions()[m_serverUid][liveview::kDefault] << absent << carolEntry;
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QCOMPARE(w->items().size(), 4);
+    w->onShowAllKnownClients();
+    QVERIFY2(!w->isModified(), "showing stored entries is no edit");
+    CustomGraphicsItem* gone = itemNamed(w, QStringLiteral("Gone"));
+    QVERIFY(gone);
+    QVERIFY(!gone->isVisible());
+    QCOMPARE(w->items().size(), 5);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < w->clientsTreeWidget->topLevelItemCount(); ++i)
+        if (w->clientsTreeWidget->topLevelItem(i)->text(0) == QStringLiteral("Gone")) row = w->clientsTreeWidget->topLevelItem(i);
+    QVERIFY(row);
+    QCOMPARE(row->checkState(0), Qt::Unchecked);
+    // Checking the row shows the item; unchecking a row keeps its entry
+    // from being saved.
+    row->setCheckState(0, Qt::Checked);
+    w->onItemClicked(row, 0);
+    QVERIFY(gone->isVisible());
+    QVERIFY(absent->m_visible);
+    row->setCheckState(0, Qt::Unchecked);
+    w->onItemClicked(row, 0);
+    QVERIFY(!gone->isVisible());
+    QVERIFY(!absent->m_visible);
+    // Carol's stored entry places her item and took her current id.
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    // (as near as whole pixels allow: the placement is read back)
+    QVERIFY(std::abs(carol->m_pos.x + 3) < 0.1f && std::abs(carol->m_pos.z - 2) < 0.1f);
+    QCOMPARE(carol->m_clientId, kCarol);
 }
 
 void TstSound3DWidget::noRangeNoPosition()
