@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -40,6 +41,39 @@ constexpr anyID kCarol = 21, kDave = 22, kErin = 23;
 struct Sent {
     anyID client;
     Vector3D pos;
+};
+
+// The server's groups as the permission manager lists them: server groups
+// 1 to 40 of type 1 and 41 of type 0 (a template), channel groups 5 and 8.
+class GroupsManager : public SvPermissionsManager {
+public:
+    using SvPermissionsManager::SvPermissionsManager;
+    QList<SvGroup> serverGroups() const override {
+        QList<SvGroup> out;
+        for (uint64 id = 41; id >= 1; --id) {
+            SvGroup g;
+            g.id = id;
+            g.type = id == 41 ? 0 : 1;
+            g.name = id == 3 ? QStringLiteral("Admins &amp; Co") : QStringLiteral("Group %1").arg(id);
+            out.append(g);
+        }
+        return out;
+    }
+    QList<SvGroup> channelGroups() const override {
+        QList<SvGroup> out;
+        for (uint64 id : {8, 5}) {
+            SvGroup g;
+            g.id = id;
+            g.type = 1;
+            g.name = QStringLiteral("Channel %1").arg(id);
+            out.append(g);
+        }
+        return out;
+    }
+};
+class GroupsPermissions : public SvPermissions {
+public:
+    SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new GroupsManager(parent); }
 };
 
 class AnsweringPrompts : public PromptSeam {
@@ -109,6 +143,7 @@ private slots:
     void resizeKeepsFractions();
     void deletingEntries();
     void knownEntries();
+    void groupMenus();
     void noRangeNoPosition();
     void changedChannelUsesOwnView();
     void screenshot();
@@ -148,6 +183,7 @@ void TstSound3DWidget::initTestCase()
     m_live->config.otherClients.push_back({kCarol, liveview::kDefault, "Carol"});
     m_live->config.otherClients.push_back({kDave, liveview::kDefault, "Dave"});
     m_live->config.otherClients.push_back({kErin, liveview::kDefault, "Erin"});
+    ServerViewSeams::current().permissions = std::make_shared<GroupsPermissions>();
     QVERIFY(m_live->connect());
     QCOMPARE(vmxclient_openPlaybackDevice(m_live->handler(), "file", "play;pace=fast"), 0u);
     m_serverUid = Sound3DManager::serverUniqueIdentifier(m_live->handler());
@@ -871,6 +907,49 @@ void TstSound3DWidget::knownEntries()
     // (as near as whole pixels allow: the placement is read back)
     QVERIFY(std::abs(carol->m_pos.x + 3) < 0.1f && std::abs(carol->m_pos.z - 2) < 0.1f);
     QCOMPARE(carol->m_clientId, kCarol);
+}
+
+void TstSound3DWidget::groupMenus()
+{
+    // A stored server-group entry is shown when the menus are filled.
+    auto* stored = new Sound3DEntry(4, Sound3DEntry::ServerGroup, QStringLiteral("Group 4 (4)"),
+                                    QStringLiteral("Group 4 (4)"), Vector3D{2, 1, 2}, false);
+    Sound3DManager::positions()[m_serverUid][liveview::kDefault] << stored;
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QVERIFY(!w->isModified());
+    CustomGraphicsItem* shown = nullptr;
+    for (CustomGraphicsItem* i : w->items())
+        if (i->m_groupId == 4 && i->m_isServerGroup) shown = i;
+    QVERIFY(shown);
+    // Ascending ids, templates left out; after 15 a further level while
+    // more groups are left than were added (so the second level takes all
+    // the other 25).
+    QMenu* menu = w->addServerGroupButton->menu();
+    QVERIFY(menu);
+    QList<QAction*> top = menu->actions();
+    QVERIFY(top.first()->menu());
+    QCOMPARE(top.first()->menu()->title(), QStringLiteral("More..."));
+    QCOMPARE(top.size(), 16);
+    QCOMPARE(top.at(1)->data().toULongLong(), 1u);
+    QCOMPARE(top.at(3)->text(), QStringLiteral("Admins & Co (3)"));
+    QCOMPARE(top.last()->data().toULongLong(), 15u);
+    QList<uint64> more;
+    for (QAction* a : top.first()->menu()->actions()) more << a->data().toULongLong();
+    QList<uint64> expectedMore;
+    for (uint64 id = 16; id <= 40; ++id) expectedMore << id;
+    QCOMPARE(more, expectedMore);
+    QMenu* channelMenu = w->addChannelGroupButton->menu();
+    QVERIFY(channelMenu);
+    QCOMPARE(channelMenu->actions().size(), 2);
+    QCOMPARE(channelMenu->actions().first()->data().toULongLong(), 5u);
+    // Choosing a group adds its item and entry and marks the window modified.
+    emit menu->triggered(top.at(7));
+    QVERIFY(w->isModified());
+    QVERIFY(Sound3DManager::findEntryById(m_serverUid, liveview::kDefault, Sound3DEntry::ServerGroup, 7));
+    bool added = false;
+    for (CustomGraphicsItem* i : w->items()) added = added || (i->m_groupId == 7 && i->m_isServerGroup);
+    QVERIFY(added);
 }
 
 void TstSound3DWidget::noRangeNoPosition()
