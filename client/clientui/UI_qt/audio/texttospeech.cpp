@@ -1,7 +1,5 @@
 #include "audio/texttospeech.h"
 
-#include "audio/soundscript.h"
-
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
@@ -18,6 +16,7 @@
 #include <vmxclient/vmxclient_sound.h>
 
 #include "audio/notifications.h"
+#include "audio/soundscript.h"
 #include "foundation/uilog.h"
 
 namespace {
