@@ -10,10 +10,10 @@
 #include "audio/sound3Dwidget.h"
 #include "audio/sound3dmanager.h"
 #include "foundation/seams.h"
-#include "mainwindowsession.h"
+#include "audiomainwindowfixture.h"
 #include "tree/treeview.h"
 
-using namespace mainwindowsession;
+using namespace audiomainwindow;
 
 namespace {
 
@@ -66,30 +66,21 @@ private:
     Sound3DWidget* openFromMenu();
     void dragRight(Sound3DWidget* w, CustomGraphicsItem* item, int x);
 
-    Session m_session;
+    TwoTabs m_tabs;
+    Session& m_session = m_tabs.session;
     std::shared_ptr<EditorNotifications> m_notifications = std::make_shared<EditorNotifications>();
     AnsweringPrompts m_prompts;
-    QPointer<ServerView> m_alice;
-    QPointer<ServerView> m_bob;
+    QPointer<ServerView>& m_alice = m_tabs.alice;
+    QPointer<ServerView>& m_bob = m_tabs.bob;
 };
 
 void TestSound3DMainWindow::initTestCase()
 {
-    QVERIFY(m_session.install());
-    program::installAudio();
-    ServerViewSeams::current().notifications = m_notifications;
-    foundationseams::setPrompts(&m_prompts);
-    QVERIFY(m_session.makeWindow());
-    QStringList identities;
-    storeIdentities({{QStringLiteral("Alice"), QStringLiteral("Alice")}, {QStringLiteral("Bob"), QStringLiteral("Bob")}},
-                    &identities);
-    m_session.startServer(m_session.serverConfig());
-    m_alice = m_session.connectTab(QStringLiteral("Alice"), QStringLiteral("Alice"));
-    QVERIFY(m_alice);
-    m_bob = m_session.connectTab(QStringLiteral("Bob"), QStringLiteral("Bob"));
-    QVERIFY(m_bob);
-    QTRY_VERIFY_WITH_TIMEOUT(m_alice->treeModel()->getClientItem(m_bob->getClientID()) != nullptr, kWaitMs);
-    QCOMPARE(m_bob->getCurrentChannelID(), m_alice->getCurrentChannelID());
+    m_tabs.start([this] {
+        ServerViewSeams::current().notifications = m_notifications;
+        foundationseams::setPrompts(&m_prompts);
+    });
+    if (QTest::currentTestFailed()) return;
     Sound3DManager::instance()->set3DSoundEnabled(true);
 }
 
