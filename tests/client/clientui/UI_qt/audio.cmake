@@ -63,13 +63,30 @@ function(_vmx_add_audio_mainwindow_tests)
 if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME audio_sound3dmainwindow_test
-    SOURCES ${_here}/audio/tst_sound3dmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    SOURCES ${_here}/audio/tst_sound3dmainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
+      ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET audio_sound3dmainwindow_test)
-    target_include_directories(audio_sound3dmainwindow_test PRIVATE ${_here}/identities)
+    target_include_directories(audio_sound3dmainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
     add_dependencies(audio_sound3dmainwindow_test vmx_default_icons)
+  endif()
+  # The audio tools in the main window (talking while muted).
+  vmx_add_qtest(NAME audio_mainwindow_test
+    SOURCES ${_here}/audio/tst_audiomainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
+      ${_here}/audio/audiotestsupport.h ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET audio_mainwindow_test)
+    target_include_directories(audio_mainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
+    add_dependencies(audio_mainwindow_test vmx_default_icons)
+    foreach(_dep soundbackend_file)
+      if(TARGET ${_dep})
+        add_dependencies(audio_mainwindow_test ${_dep})
+      endif()
+    endforeach()
   endif()
 endif()
 endfunction()
