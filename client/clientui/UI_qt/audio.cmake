@@ -12,6 +12,8 @@ if(NOT VMX_ESPEAK_NG_INCLUDE OR NOT VMX_ESPEAK_NG_LIBRARY)
 endif()
 set(_vmx_audio ${CMAKE_CURRENT_LIST_DIR}/audio)
 set(VMX_AUDIO_SOURCES
+  ${_vmx_audio}/customgraphicsitem.cpp
+  ${_vmx_audio}/customgraphicsitem.h
   ${_vmx_audio}/mastervolumewidget.cpp
   ${_vmx_audio}/mastervolumewidget.h
   ${_vmx_audio}/notificationids.cpp
@@ -22,10 +24,17 @@ set(VMX_AUDIO_SOURCES
   ${_vmx_audio}/recorder.h
   ${_vmx_audio}/recorderthread.cpp
   ${_vmx_audio}/recorderthread.h
+  ${_vmx_audio}/sound3Dwidget.cpp
+  ${_vmx_audio}/sound3Dwidget.h
+  ${_vmx_audio}/sound3Dwidget.ui
   ${_vmx_audio}/sound3dentry.cpp
   ${_vmx_audio}/sound3dentry.h
   ${_vmx_audio}/sound3dmanager.cpp
+  ${_vmx_audio}/sound3dgraphicsview.cpp
+  ${_vmx_audio}/sound3dgraphicsview.h
   ${_vmx_audio}/sound3dmanager.h
+  ${_vmx_audio}/soundscript.cpp
+  ${_vmx_audio}/soundscript.h
   ${_vmx_audio}/texttospeech.cpp
   ${_vmx_audio}/texttospeech.h
   ${_vmx_audio}/uservolumewidget.cpp

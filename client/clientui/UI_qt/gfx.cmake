@@ -162,6 +162,13 @@ list(APPEND _vmx_default_pack channel_create:16x16_channel_create.png channel_cr
   guisetup:16x16_guisetup.png)
 # The file browser's navigation buttons and its icon-view switch.
 list(APPEND _vmx_default_pack file_up:32x32_file_up.png file_home:32x32_file_home.png iconsview:24x24_iconsview.png)
+# The 3D sound editor: its window, the own and other clients' items and
+# the channel-commander entry.
+list(APPEND _vmx_default_pack
+  3d_sound:16x16_3d_sound.png
+  3d_sound_me:20x20_3d_sound_me.png
+  3d_sound_user:20x20_3d_sound_user.png
+  channel_commander:16x16_channel_commander.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)

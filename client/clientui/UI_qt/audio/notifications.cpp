@@ -11,6 +11,7 @@
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_sound.h>
 
+#include "audio/soundscript.h"
 #include "audio/texttospeech.h"
 #include "common/filetransfer/pathconfinement.h"
 #include "foundation/configlocation.h"
@@ -42,12 +43,7 @@ QString iniText(const QVariant& value) {
     return value.toString();
 }
 
-bool isRegularFile(const QString& path, qint64* size = nullptr) {
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (size) *size = st.st_size;
-    return true;
-}
+using soundscript::isRegularFile;
 
 bool isDefaultOff(NotificationId id) {
     return id == notify::CHANNEL_DELETED_BY_SERVER || id == notify::CHANNEL_EDITED_OTHER_BY_SERVER;
@@ -212,14 +208,7 @@ bool Notifications::isSoundPackReadOnly(const QString& folder) const {
     return pack && pack->readOnly;
 }
 
-QString Notifications::restoreQuotes(QString value, bool sayToo) {
-    if (sayToo && value.startsWith(QLatin1String("say(")))
-        value.replace(QStringLiteral("say("), QStringLiteral("say(\""));
-    else if (value.startsWith(QLatin1String("play(")))
-        value.replace(QStringLiteral("play("), QStringLiteral("play(\""));
-    if (value.endsWith(QLatin1Char(')'))) value = value.left(value.size() - 1) + kCloser;
-    return value;
-}
+QString Notifications::restoreQuotes(QString value, bool sayToo) { return soundscript::restoreQuotes(value, sayToo); }
 
 void Notifications::readSoundPack(const QString& folder) {
     if (!isInstalled(folder)) {
@@ -352,23 +341,7 @@ void Notifications::writeSoundScripts(const QString& folder, const QMap<Notifica
 // ---------------------------------------------------------------- paths
 
 QString Notifications::confinedSoundPath(const QString& pack, const QString& argument) const {
-    if (checkConfinedName(pack.toStdString()) != 0) return {};
-    if (argument.contains(QChar(0)) || argument.startsWith(QLatin1Char('/'))) return {};
-    const QString root = QDir::cleanPath(m_soundFolder);
-    const QString path = QDir::cleanPath(m_soundFolder + pack + QLatin1Char('/') + argument);
-    // Below the sound folder and inside some pack's folder (a borrowed sound
-    // reaches another pack with one "../<pack>/" step).
-    if (!path.startsWith(root + QLatin1Char('/'))) return {};
-    const QString relative = path.mid(root.size() + 1);
-    if (!relative.contains(QLatin1Char('/'))) return {};
-    // The same for the file itself, after links: a link out of the sound
-    // folder is refused.
-    const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    if (canonicalRoot.isEmpty() || canonical.isEmpty() || !canonical.startsWith(canonicalRoot + QLatin1Char('/')))
-        return {};
-    if (!isRegularFile(canonical)) return {};
-    return path;
+    return soundscript::confinedPath(m_soundFolder, pack, argument);
 }
 
 // ---------------------------------------------------------------- playing
@@ -401,18 +374,18 @@ bool Notifications::playNotification(uint64 scHandlerID, const QString& pack, No
     // counts whole clock seconds.
     const qint64 t = now();
     if (data->lastPlayed.contains(id) && t - data->lastPlayed.value(id) < kFloodIntervalMs) return true;
-    const qsizetype opener = script.indexOf(kOpener);
-    const qsizetype closer = script.lastIndexOf(kCloser);
-    if (opener < 0 || closer < 0 || closer < opener + kOpener.size()) {
+    soundscript::Script parsed;
+    const soundscript::Parse parsedAs = soundscript::parse(script, &parsed);
+    if (parsedAs == soundscript::Parse::BadSyntax) {
         logAt(2, QStringLiteral("Invalid sound script syntax: ") + script);
         return false;
     }
-    const QString command = script.left(opener);
-    const QString argument = script.mid(opener + kOpener.size(), closer - opener - kOpener.size());
-    if (argument.isEmpty()) {
+    if (parsedAs == soundscript::Parse::MissingArgument) {
         logAt(2, QStringLiteral("Missing sound script args for: ") + script);
         return false;
     }
+    const QString& command = parsed.command;
+    const QString& argument = parsed.argument;
     if (command == QLatin1String("play")) {
         QString relative = argument;
         if (relative.contains(QLatin1String("${clientType}"))) {

@@ -16,6 +16,7 @@
 #include <vmxclient/vmxclient_sound.h>
 
 #include "audio/notifications.h"
+#include "audio/soundscript.h"
 #include "foundation/uilog.h"
 
 namespace {
@@ -148,18 +149,7 @@ TextToSpeech::~TextToSpeech() {
 QString TextToSpeech::folder() const { return m_folder && m_folder->isValid() ? m_folder->path() : QString(); }
 
 QString TextToSpeech::replaceAll(const QString& text, const QString& pattern, const QString& with) {
-    if (pattern.isEmpty() || pattern.size() > text.size()) return text;
-    QString out;
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = text.indexOf(pattern, from);
-        if (at < 0) break;
-        out += QStringView(text).mid(from, at - from);
-        out += with;
-        from = at + pattern.size();
-    }
-    out += QStringView(text).mid(from);
-    return out;
+    return soundscript::replaceAll(text, pattern, with);
 }
 
 int TextToSpeech::volumeFor(float decibel) {
@@ -170,10 +160,7 @@ int TextToSpeech::volumeFor(float decibel) {
 
 unsigned int TextToSpeech::say(const QString& channelName, const QString& clientName, const QString& serverName,
                                const QString& text) {
-    QString filled = replaceAll(text, QStringLiteral("${clientname}"), clientName);
-    filled = replaceAll(filled, QStringLiteral("${channelname}"), channelName);
-    filled = replaceAll(filled, QStringLiteral("${servername}"), serverName);
-    return speak(filled);
+    return speak(soundscript::fillPlaceholders(text, channelName, clientName, serverName));
 }
 
 unsigned int TextToSpeech::speak(const QString& text) {

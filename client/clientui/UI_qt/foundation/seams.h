@@ -95,6 +95,7 @@ public:
         Abort = 0x40000,
         Cancel = 0x400000,
         Discard = 0x800000,
+        Apply = 0x2000000,
     };
     // A question box with standard buttons (a combination of Button); the
     // button pressed, NoButton when the box was closed. `windowModal` makes

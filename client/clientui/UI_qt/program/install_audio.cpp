@@ -16,6 +16,7 @@
 #include "audio/mastervolumewidget.h"
 #include "audio/notifications.h"
 #include "audio/recorder.h"
+#include "audio/sound3Dwidget.h"
 #include "audio/sound3dmanager.h"
 #include "audio/texttospeech.h"
 #include "audio/uservolumewidget.h"
@@ -189,6 +190,9 @@ public:
         Sound3DManager::instance()->onClientChannelCommanderChanged(scHandlerID, clientID, on);
     }
     void updateCurrentServer3D() override { Sound3DManager::instance()->updateCurrentServer(); }
+    SvSound3DWidget* makeSound3DWidget(uint64 scHandlerID, const QString& channelPath) override {
+        return new Sound3DWidget(scHandlerID, channelPath);
+    }
     void onServerGroupsChanged(uint64 scHandlerID, uint64 serverGroupID, anyID clientID) override {
         Sound3DManager::instance()->onServerGroupsChanged(scHandlerID, serverGroupID, clientID);
     }

@@ -33,6 +33,7 @@
 #include "pluginsupport_connectinfo.h"
 #include "pluginsupport_uiservices.h"
 #include "serverviewtypes.h"
+#include "seams/svtimer.h"
 #include "shell/seams/serverviewbase.h"
 
 class ClientIDCallbacks;
@@ -236,7 +237,7 @@ public:
 
     // ---- timers (serverview_timers.cpp)
     // Tests: the three timers' ids, 0 while stopped.
-    int mutedWarningTimerId() const { return m_mutedWarningTimer.timerId(); }
+    int mutedWarningTimerId() const { return m_mutedWarningTimer ? m_mutedWarningTimer->timerId() : 0; }
     int privateChatLookupTimerId() const { return m_privateChatLookupTimer.timerId(); }
     int pushToTalkReleaseTimerId() const { return m_pushToTalkReleaseTimer.timerId(); }
 
@@ -759,7 +760,9 @@ private:
     QHash<anyID, PendingPrivateMessage> m_pendingPrivateMessages;
 
     // Timers
-    QBasicTimer m_mutedWarningTimer;
+    std::unique_ptr<SvTimer> m_mutedWarningTimer;
+    SvTimer& mutedWarningTimer();
+    void onMutedWarningTick();
     QBasicTimer m_privateChatLookupTimer;
     QBasicTimer m_pushToTalkReleaseTimer;
 

@@ -257,8 +257,8 @@ void ServerView::onTalkStatusChange(int status, int isReceivedWhisper, anyID cli
     if (own) {
         m_ownTalking = status == 1;
         svSeams().mainWindow->updateSelfActionIcons();
-        if (status == 2 && svSeams().options->warnWhenMuted() && !m_mutedWarningTimer.isActive())
-            m_mutedWarningTimer.start(1000, this);
+        if (status == 2 && svSeams().options->warnWhenMuted() && !mutedWarningTimer().isActive())
+            mutedWarningTimer().start(1000);
         if (m_echoReduction && status == 1) {
             svSeams().soundSetup->setPlaybackConfigValue(
                 m_scHandlerID, "volume_modifier", QString::number(m_volumeModifier - m_echoReductionDb, 'g', 6).toUtf8());

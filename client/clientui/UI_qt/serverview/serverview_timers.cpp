@@ -3,6 +3,7 @@
 
 #include "serverview.h"
 
+#include <QPointer>
 #include <QTimerEvent>
 
 #include "clientidcallbacks.h"
@@ -15,16 +16,8 @@ void ServerView::timerEvent(QTimerEvent* event)
     ServerViewSeams& seams = ServerViewSeams::current();
     seams.fillStandIns();
     const int id = event->timerId();
-    if (id != 0 && id == m_mutedWarningTimer.timerId()) {
-        if (m_talkState == 2 && seams.options->warnWhenMuted()) {
-            seams.notifications->showWarnWhenMutedHint(m_pMainWindow);
-            if (!seams.notifications->playNotification(m_scHandlerID, getSoundPackName(),
-                                                       NOTIFY_SPECIAL_TALKING_WHILE_MUTED))
-                svlog::info(m_scHandlerID, "Error playing muted warning sound");
-            m_mutedWarningTimer.start(kMutedWarningRepeatMs, this);
-        } else {
-            m_mutedWarningTimer.stop();
-        }
+    if (id != 0 && m_mutedWarningTimer && id == m_mutedWarningTimer->timerId()) {
+        onMutedWarningTick();
         return;
     }
     if (id != 0 && id == m_privateChatLookupTimer.timerId()) {
@@ -37,6 +30,56 @@ void ServerView::timerEvent(QTimerEvent* event)
         return;
     }
     ServerViewBase::timerEvent(event);
+}
+
+namespace {
+
+// The view's own timer: its ticks come as the view's timer events.
+class ViewTimer : public SvTimer {
+public:
+    explicit ViewTimer(QObject* owner) : m_owner(owner) {}
+    void start(int ms) override { m_timer.start(ms, m_owner); }
+    void stop() override { m_timer.stop(); }
+    bool isActive() const override { return m_timer.isActive(); }
+    int timerId() const override { return m_timer.timerId(); }
+
+private:
+    QObject* m_owner;
+    QBasicTimer m_timer;
+};
+
+}  // namespace
+
+SvTimer& ServerView::mutedWarningTimer()
+{
+    if (!m_mutedWarningTimer) {
+        const SvTimerFactory& make = ServerViewSeams::current().mutedWarningTimer;
+        if (make) {
+            QPointer<ServerView> self(this);
+            m_mutedWarningTimer = make([self] {
+                if (self) self->onMutedWarningTick();
+            });
+        }
+        if (!m_mutedWarningTimer) m_mutedWarningTimer = std::make_unique<ViewTimer>(this);
+    }
+    return *m_mutedWarningTimer;
+}
+
+// Each tick while the own client talks muted repeats the warning; once it
+// stopped talking or the warning was switched off the timer ends.
+void ServerView::onMutedWarningTick()
+{
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
+    if (m_talkState == 2 && seams.options->warnWhenMuted()) {
+        seams.notifications->showWarnWhenMutedHint(m_pMainWindow);
+        if (!seams.notifications->playNotification(m_scHandlerID, getSoundPackName(),
+                                                   NOTIFY_SPECIAL_TALKING_WHILE_MUTED))
+            svlog::info(m_scHandlerID, "Error playing muted warning sound");
+        mutedWarningTimer().start(kMutedWarningRepeatMs);
+    } else {
+        mutedWarningTimer().stop();
+    }
 }
 
 void ServerView::checkPrivateChatPartners(bool back)

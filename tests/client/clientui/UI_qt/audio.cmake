@@ -12,17 +12,34 @@ if(TARGET vmx_audio)
     SOURCES ${_au}/tst_texttospeech.cpp ${_au}/audiotestsupport.h
       ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
     LIBS vmx_audio TIMEOUT 300)
+  # Under an X server of its own: the screenshot is X11's rendering.
   vmx_add_qtest(NAME audio_mastervolumewidget_test
-    SOURCES ${_au}/tst_mastervolumewidget.cpp LIBS vmx_audio)
+    SOURCES ${_au}/tst_mastervolumewidget.cpp LIBS vmx_audio XVFB ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   vmx_add_qtest(NAME audio_warnwhenmuted_test
     SOURCES ${_au}/tst_warnwhenmuted.cpp LIBS vmx_audio)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     vmx_add_qtest(NAME audio_uservolumewidget_test
       SOURCES ${_au}/tst_uservolumewidget.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
-      LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_audio vmx_loopbackserver TIMEOUT 600 XVFB ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     vmx_add_qtest(NAME audio_sound3dmanager_test
       SOURCES ${_au}/tst_sound3dmanager.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
       LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
+  endif()
+  # The 3D sound editor on a real server view logged in to the loopback
+  # server.
+  if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    vmx_add_qtest(NAME audio_sound3dwidget_test
+      SOURCES ${_au}/tst_sound3dwidget.cpp ${_au}/audiotestsupport.h
+        ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
+        ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
+      LIBS vmx_audio vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    if(TARGET audio_sound3dwidget_test)
+      target_include_directories(audio_sound3dwidget_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
+        ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge ${_au})
+      # The items' icons are painted.
+      add_dependencies(audio_sound3dwidget_test vmx_default_icons)
+    endif()
   endif()
   vmx_add_qtest(NAME audio_recorder_test
     SOURCES ${_au}/tst_recorder.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
@@ -38,3 +55,39 @@ if(TARGET vmx_audio)
     endif()
   endforeach()
 endif()
+
+# The 3D sound editor end to end in the real main window between two
+# identities (identities/mainwindowsession.h); defined after the program's
+# target is.
+function(_vmx_add_audio_mainwindow_tests)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  vmx_add_qtest(NAME audio_sound3dmainwindow_test
+    SOURCES ${_here}/audio/tst_sound3dmainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
+      ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET audio_sound3dmainwindow_test)
+    target_include_directories(audio_sound3dmainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
+    add_dependencies(audio_sound3dmainwindow_test vmx_default_icons)
+  endif()
+  # The audio tools in the main window (talking while muted).
+  vmx_add_qtest(NAME audio_mainwindow_test
+    SOURCES ${_here}/audio/tst_audiomainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
+      ${_here}/audio/audiotestsupport.h ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET audio_mainwindow_test)
+    target_include_directories(audio_mainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
+    add_dependencies(audio_mainwindow_test vmx_default_icons)
+    foreach(_dep soundbackend_file)
+      if(TARGET ${_dep})
+        add_dependencies(audio_mainwindow_test ${_dep})
+      endif()
+    endforeach()
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_audio_mainwindow_tests)

@@ -20,6 +20,7 @@
 #include "svprompts.h"
 #include "svservertabs.h"
 #include "svsoundsetup.h"
+#include "svtimer.h"
 #include "svtoolwindows.h"
 #include "svwhisper.h"
 
@@ -40,6 +41,9 @@ struct ServerViewSeams {
     std::shared_ptr<SvIdentities> identities;
     std::shared_ptr<SvToolWindows> toolWindows;
     std::shared_ptr<SvMainWindow> mainWindow;
+    // The talking-while-muted warning's timer, made when a view first
+    // needs it; empty: a QBasicTimer on the view.
+    SvTimerFactory mutedWarningTimer;
 
     // The process's set; fillStandIns() puts a stand-in into every empty
     // field. Views read the set when they need a service, so a test may

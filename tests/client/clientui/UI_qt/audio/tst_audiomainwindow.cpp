@@ -1,0 +1,248 @@
+// The audio tools end to end in the real main window, Alice and Bob in two
+// tabs on one loopback server.
+//
+// Talking while muted: Alice's microphone is muted and her capture (the
+// real library on the file backend) hears a tone. The explanation shows
+// once, each tick of the warning's timer plays the warning on Alice's tab
+// only, and "Disable" in the explanation ends it at the next tick. The
+// timer is the test's: its ticks are fired and counted, nothing waits on
+// the clock.
+//
+// One client's volume: Bob talks a steady tone and Alice's playback (the
+// file backend) is read back. Bob set to -10 dB in the volume window Alice's
+// tab opens for him plays at 0.316 of his level before.
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QtTest>
+
+#include <vmxclient/vmxclient.h>
+
+#include "audio/uservolumewidget.h"
+#include "audio/warnwhenmutedinfodialog.h"
+#include "audiomainwindowfixture.h"
+#include "audiotestsupport.h"
+#include "options/mainwindowsvoptions.h"
+#include "serverview/serverviewsupport.h"
+
+using namespace audiomainwindow;
+
+namespace {
+
+// The session's text stand-in (it keeps what was played) with the real
+// explanation behind the hint.
+class WarningNotifications : public TextNotifications {
+public:
+    std::shared_ptr<SvNotifications> real;
+    void showWarnWhenMutedHint(QWidget* mainWindow) override { real->showWarnWhenMutedHint(mainWindow); }
+    void showUserVolumeWidget(uint64 scHandlerID, anyID clientID) override {
+        real->showUserVolumeWidget(scHandlerID, clientID);
+    }
+    int count(uint64 scHandlerID, int notificationID) const {
+        return int(played.count(std::make_pair(scHandlerID, notificationID)));
+    }
+};
+
+// A timer whose ticks the test fires.
+class FiredTimer : public SvTimer {
+public:
+    explicit FiredTimer(std::function<void()> tick) : m_tick(std::move(tick)) {}
+    void start(int ms) override {
+        m_active = true;
+        lastMs = ms;
+    }
+    void stop() override { m_active = false; }
+    bool isActive() const override { return m_active; }
+    // As a one-shot timer runs out.
+    void fire() {
+        m_active = false;
+        m_tick();
+    }
+    int lastMs = 0;
+
+private:
+    std::function<void()> m_tick;
+    bool m_active = false;
+};
+
+QList<WarnWhenMutedInfoDialog*> explanations()
+{
+    QList<WarnWhenMutedInfoDialog*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<WarnWhenMutedInfoDialog*>(w); d && d->isVisible()) out << d;
+    return out;
+}
+
+// Plays `frames` frames of a connection's output into `path` at real-time
+// pace; the root mean square of all but the first half second (the voice's
+// way through the jitter buffer), 0 when the file did not complete.
+double playedLevel(uint64 scHandlerID, const QString& path, int frames)
+{
+    vmxclient_closePlaybackDevice(scHandlerID);
+    const QByteArray id = "play;rate=48000;frames=" + QByteArray::number(frames) + ";file=" + QFile::encodeName(path);
+    if (vmxclient_openPlaybackDevice(scHandlerID, "file", id.constData()) != 0) return 0;
+    const bool done = QTest::qWaitFor(
+        [&] {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            const QByteArray head = f.read(44);
+            if (head.size() < 44) return false;
+            quint32 size = 0;
+            memcpy(&size, head.constData() + 40, 4);
+            return size == quint32(frames) * 4;
+        },
+        kWaitMs);
+    vmxclient_closePlaybackDevice(scHandlerID);
+    if (!done) return 0;
+    const QVector<qint16> all = audiotest::samplesOf(path);
+    const qsizetype skip = 48000 / 2 * 2;
+    return all.size() > skip ? audiotest::rms(all.mid(skip)) : 0;
+}
+
+}  // namespace
+
+class TestAudioMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void mutedTalkWarnsAtEachTickUntilDisabled();
+    void volumeWindowLowersOneClient();
+    void cleanupTestCase();
+
+private:
+    TwoTabs m_tabs;
+    std::shared_ptr<WarningNotifications> m_notifications = std::make_shared<WarningNotifications>();
+    QList<FiredTimer*> m_timers;
+    QTemporaryDir m_files;
+};
+
+void TestAudioMainWindow::initTestCase()
+{
+    QVERIFY(m_files.isValid());
+    m_tabs.start([this] {
+        m_notifications->real = ServerViewSeams::current().notifications;
+        ServerViewSeams::current().notifications = m_notifications;
+        ServerViewSeams::current().options =
+            std::make_shared<MainWindowSvOptions>([this] { return m_tabs.session.window.data(); });
+        ServerViewSeams::current().mutedWarningTimer = [this](std::function<void()> tick) {
+            auto timer = std::make_unique<FiredTimer>(std::move(tick));
+            m_timers << timer.get();
+            return std::unique_ptr<SvTimer>(std::move(timer));
+        };
+    });
+}
+
+void TestAudioMainWindow::mutedTalkWarnsAtEachTickUntilDisabled()
+{
+    ServerView* alice = m_tabs.alice;
+    ServerView* bob = m_tabs.bob;
+    MainWindow* window = m_tabs.session.window;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    const uint64 b = bob->getServerConnectionHandlerID();
+    QVERIFY(window->warnWhenMuted());
+    QVERIFY(m_timers.isEmpty());
+
+    alice->setInputMuted(true);
+    alice->setInputDeactivated(false);
+    const QString tone = m_files.filePath(QStringLiteral("talk.wav"));
+    QVERIFY(audiotest::writeFile(tone, audiotest::toneWav(30000)));
+    const QByteArray device = "cap;period=480;file=" + QFile::encodeName(tone);
+    QCOMPARE(vmxclient_openCaptureDevice(a, "file", device.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(a, "vad", "false"), 0u);
+    vmxclient_activateCaptureDevice(a);
+
+    // The first tick comes a second after the talking began.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_timers.isEmpty() && m_timers.first()->isActive(), kWaitMs);
+    QCOMPARE(m_timers.size(), 1);
+    FiredTimer* timer = m_timers.first();
+    QCOMPARE(timer->lastMs, 1000);
+    QCOMPARE(m_notifications->count(a, NOTIFY_SPECIAL_TALKING_WHILE_MUTED), 0);
+    QVERIFY(explanations().isEmpty());
+
+    // Each tick warns and comes again three seconds later; the explanation
+    // shows once.
+    for (int tick = 1; tick <= 4; ++tick) {
+        timer->fire();
+        QCOMPARE(m_notifications->count(a, NOTIFY_SPECIAL_TALKING_WHILE_MUTED), tick);
+        QVERIFY(timer->isActive());
+        QCOMPARE(timer->lastMs, 3000);
+        QCOMPARE(explanations().size(), 1);
+    }
+    QCOMPARE(m_notifications->count(b, NOTIFY_SPECIAL_TALKING_WHILE_MUTED), 0);
+
+    QPointer<WarnWhenMutedInfoDialog> explanation = explanations().first();
+    explanation->disable()->click();
+    QVERIFY(!window->warnWhenMuted());
+    QTRY_VERIFY(explanation.isNull());
+    // The next tick ends the warning without a sound.
+    timer->fire();
+    QVERIFY(!timer->isActive());
+    QCOMPARE(m_notifications->count(a, NOTIFY_SPECIAL_TALKING_WHILE_MUTED), 4);
+    QCOMPARE(m_timers.size(), 1);
+
+    QCOMPARE(vmxclient_closeCaptureDevice(a), 0u);
+}
+
+void TestAudioMainWindow::volumeWindowLowersOneClient()
+{
+    ServerView* alice = m_tabs.alice;
+    ServerView* bob = m_tabs.bob;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    const uint64 b = bob->getServerConnectionHandlerID();
+    const anyID bobId = bob->getClientID();
+
+    // Bob talks all the time at a level no gain control moves.
+    const QString tone = m_files.filePath(QStringLiteral("bob.wav"));
+    QVERIFY(audiotest::writeFile(tone, audiotest::toneWav(30000, 330.0)));
+    bob->setInputMuted(false);
+    bob->setInputDeactivated(false);
+    const QByteArray device = "cap;period=480;file=" + QFile::encodeName(tone);
+    QCOMPARE(vmxclient_openCaptureDevice(b, "file", device.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "vad", "false"), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "agc", "false"), 0u);
+    vmxclient_activateCaptureDevice(b);
+    QTRY_VERIFY_WITH_TIMEOUT(bob->treeModel()->getClientItem(bobId) && bob->treeModel()->getClientItem(bobId)->isTalking(),
+                             kWaitMs);
+
+    const int frames = 48000 * 2;
+    // The first two seconds Alice plays of Bob's talk come about three times
+    // louder than every later pass (seen at each modifier; the cause is not
+    // found yet), so the level is taken from a second pass.
+    QVERIFY(playedLevel(a, m_files.filePath(QStringLiteral("settle.wav")), frames) > 300);
+    const double before = playedLevel(a, m_files.filePath(QStringLiteral("before.wav")), frames);
+    QVERIFY(alice->treeModel()->getClientItem(bobId) && alice->treeModel()->getClientItem(bobId)->isTalking());
+    QVERIFY2(before > 300, qPrintable(QString::number(before)));
+
+    alice->onSetClientVolumeRequest(bobId);
+    QPointer<UserVolumeWidget> window = UserVolumeWidget::instance(a, bobId);
+    QVERIFY(window);
+    window->slider()->setDecibel(window->masterVolume() - 10.0f);
+    window->buttons()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY(window.isNull());
+    char* text = nullptr;
+    QCOMPARE(vmxclient_getClientVariableAsString(a, bobId, client_volume_modificator, &text), 0u);
+    const QString modifier = QString::fromUtf8(text);
+    vmxclient_freeMemory(text);
+    QCOMPARE(modifier.toFloat(), -10.0f);
+
+    const double after = playedLevel(a, m_files.filePath(QStringLiteral("after.wav")), frames);
+    const double ratio = after / before;
+    QVERIFY2(std::abs(ratio - 0.316) <= 0.316 * 0.05,
+             qPrintable(QStringLiteral("%1 / %2 = %3").arg(after).arg(before).arg(ratio)));
+    QCOMPARE(vmxclient_closeCaptureDevice(b), 0u);
+}
+
+void TestAudioMainWindow::cleanupTestCase()
+{
+    ServerViewSeams::current().mutedWarningTimer = nullptr;
+    m_tabs.session.quit();
+}
+
+int main(int argc, char** argv)
+{
+    VMXApplication app(argc, argv);
+    TestAudioMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_audiomainwindow.moc"

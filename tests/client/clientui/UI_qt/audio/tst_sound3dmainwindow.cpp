@@ -1,0 +1,174 @@
+// The 3D sound editor end to end in the real main window: two identities in
+// two tabs on one loopback server. Alice opens the editor from her channel's
+// menu entry, drags Bob to the right and applies: the layout is stored,
+// and the editor opened again shows him there; a later drag closed with
+// Discard leaves the stored place.
+#include <QPushButton>
+#include <QtTest>
+
+#include "audio/customgraphicsitem.h"
+#include "audio/sound3Dwidget.h"
+#include "audio/sound3dmanager.h"
+#include "foundation/seams.h"
+#include "audiomainwindowfixture.h"
+#include "tree/treeview.h"
+
+using namespace audiomainwindow;
+
+namespace {
+
+// The real editor behind the channel menu's entry; everything else as the
+// session's notification stand-in.
+class EditorNotifications : public TextNotifications {
+public:
+    bool isSound3DActive() const override { return Sound3DManager::instance()->is3DSoundEnabled(); }
+    SvSound3DWidget* makeSound3DWidget(uint64 scHandlerID, const QString& channelPath) override {
+        return new Sound3DWidget(scHandlerID, channelPath);
+    }
+    void updateCurrentServer3D() override { Sound3DManager::instance()->updateCurrentServer(); }
+};
+
+class AnsweringPrompts : public PromptSeam {
+public:
+    mutable int asked = 0;
+    int answer = NoButton;
+    int askButtons(QWidget*, const Message&, int, int, bool) const override {
+        ++asked;
+        return answer;
+    }
+};
+
+Sound3DWidget* openEditor()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* editor = qobject_cast<Sound3DWidget*>(w)) return editor;
+    return nullptr;
+}
+
+CustomGraphicsItem* itemOf(Sound3DWidget* w, const QString& name)
+{
+    for (CustomGraphicsItem* i : w->items())
+        if (i->m_name == name) return i;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestSound3DMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void editorFromChannelMenuAppliesAndDiscards();
+    void cleanupTestCase();
+
+private:
+    Sound3DWidget* openFromMenu();
+    void dragRight(Sound3DWidget* w, CustomGraphicsItem* item, int x);
+
+    TwoTabs m_tabs;
+    Session& m_session = m_tabs.session;
+    std::shared_ptr<EditorNotifications> m_notifications = std::make_shared<EditorNotifications>();
+    AnsweringPrompts m_prompts;
+    QPointer<ServerView>& m_alice = m_tabs.alice;
+    QPointer<ServerView>& m_bob = m_tabs.bob;
+};
+
+void TestSound3DMainWindow::initTestCase()
+{
+    m_tabs.start([this] {
+        ServerViewSeams::current().notifications = m_notifications;
+        foundationseams::setPrompts(&m_prompts);
+    });
+    if (QTest::currentTestFailed()) return;
+    Sound3DManager::instance()->set3DSoundEnabled(true);
+}
+
+// As the channel's menu entry runs it on Alice's own channel.
+Sound3DWidget* TestSound3DMainWindow::openFromMenu()
+{
+    TreeItem* channel = m_alice->treeModel()->getChannelItem(m_alice->getCurrentChannelID());
+    if (!channel) return nullptr;
+    m_alice->treeView()->setCurrentIndex(m_alice->treeModel()->indexOf(channel));
+    m_alice->onSetup3DSound();
+    Sound3DWidget* w = openEditor();
+    if (w && !QTest::qWaitForWindowExposed(w)) return nullptr;
+    return w;
+}
+
+void TestSound3DMainWindow::dragRight(Sound3DWidget* w, CustomGraphicsItem* item, int x)
+{
+    QGraphicsView* view = w->m_pGraphicsView;
+    const QPoint from = view->mapFromScene(item->scenePos() + QPointF(8, 8));
+    const QPoint to = view->mapFromScene(QPointF(x + 8, item->scenePos().y() + 8));
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 8; ++step) QTest::mouseMove(view->viewport(), from + (to - from) * step / 8);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+}
+
+void TestSound3DMainWindow::editorFromChannelMenuAppliesAndDiscards()
+{
+    QPointer<Sound3DWidget> w = openFromMenu();
+    QVERIFY(w);
+    QVERIFY(w->windowTitle().startsWith(QStringLiteral("[3D Sound] ")));
+    QVERIFY(itemOf(w, QStringLiteral("Alice")));
+    CustomGraphicsItem* bob = itemOf(w, QStringLiteral("Bob"));
+    QVERIFY(bob);
+    // Opening again raises the same window.
+    QCOMPARE(openFromMenu(), w.data());
+
+    const int rightEdge = w->sceneSize().width() - 20;
+    dragRight(w, bob, rightEdge);
+    QCOMPARE(int(bob->pos().x()), rightEdge);
+    QVERIFY(w->isModified());
+    QVERIFY(bob->m_pos.x > 9.9f);
+    w->buttonBox->button(QDialogButtonBox::Apply)->click();
+    QVERIFY(!w->isModified());
+    const QString key = Sound3DManager::positionsKey(w->m_serverUniqueID);
+    const QString row = SettingsDatabase::instance()->getValue(QStringLiteral("Positions3D"), key).toString();
+    QVERIFY2(row.contains(QStringLiteral("Name=Bob\n")) && row.contains(QStringLiteral("PosX=10\n")), qPrintable(row));
+    w->close();
+    QCOMPARE(m_prompts.asked, 0);
+    QTRY_VERIFY(w.isNull());
+
+    // Opened again, Bob is where he was put.
+    w = openFromMenu();
+    QVERIFY(w);
+    bob = itemOf(w, QStringLiteral("Bob"));
+    QVERIFY(bob);
+    QCOMPARE(int(bob->pos().x()), rightEdge);
+
+    // A drag to the middle closed with Discard leaves the stored place.
+    dragRight(w, bob, rightEdge / 2);
+    QVERIFY(w->isModified());
+    m_prompts.answer = PromptSeam::Discard;
+    w->close();
+    QCOMPARE(m_prompts.asked, 1);
+    QTRY_VERIFY(w.isNull());
+    const Sound3DEntry* entry = Sound3DManager::findEntry(Sound3DManager::serverUniqueIdentifier(m_alice->getServerConnectionHandlerID()),
+                                                          m_alice->getCurrentChannelID(), Sound3DEntry::Client,
+                                                          m_alice->treeModel()->getClientItem(m_bob->getClientID())->getUniqueID());
+    QVERIFY(entry);
+    QCOMPARE(entry->m_pos.x, 10.0f);
+    w = openFromMenu();
+    QVERIFY(w);
+    QCOMPARE(int(itemOf(w, QStringLiteral("Bob"))->pos().x()), rightEdge);
+    m_prompts.answer = PromptSeam::NoButton;
+    w->close();
+    QTRY_VERIFY(w.isNull());
+}
+
+void TestSound3DMainWindow::cleanupTestCase()
+{
+    foundationseams::setPrompts(nullptr);
+    m_session.quit();
+}
+
+int main(int argc, char** argv)
+{
+    VMXApplication app(argc, argv);
+    TestSound3DMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_sound3dmainwindow.moc"
