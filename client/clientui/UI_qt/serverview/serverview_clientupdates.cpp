@@ -242,9 +242,11 @@ void ServerView::updateClient(anyID clientID, const QString& newName, bool isTal
 
 void ServerView::onTalkStatusChange(int status, int isReceivedWhisper, anyID clientID)
 {
-    m_talkState = static_cast<quint32>(status);
     TreeItem* item = m_pTreeModel->getClientItem(clientID);
     const bool own = clientID == m_clientID;
+    // Only the own client's status decides the muted warning: another
+    // client's talking must not end it.
+    if (own) m_talkState = static_cast<quint32>(status);
     bool wasTalking = false;
     if (item != nullptr) {
         wasTalking = item->isTalking();

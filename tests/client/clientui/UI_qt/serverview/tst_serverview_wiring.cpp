@@ -318,10 +318,17 @@ void TestServerViewWiring::mutedWarningFollowsTheTalkStatus()
     QVERIFY(QTest::qWaitFor([&] { return view->mutedWarningTimerId() != 0; }, kWaitMs));
     QVERIFY(QTest::qWaitFor(
         [&] { return m_seams->notifications->playedIds(h).contains(NOTIFY_SPECIAL_TALKING_WHILE_MUTED); }, kWaitMs));
-    // Another client's talking does not stop it.
+    // Another client's talking does not stop it: its events reach the view
+    // before the next tick, and that tick still warns.
+    tables.events.onTalkStatusChangeEvent(h, 1, 0, bridgetest::kFakeClient);
     tables.events.onTalkStatusChangeEvent(h, 0, 0, bridgetest::kFakeClient);
-    QTest::qWait(100);
+    // Emitted on this thread, so both are posted already.
+    QCoreApplication::sendPostedEvents();
+    const qsizetype warned = m_seams->notifications->playedIds(h).count(NOTIFY_SPECIAL_TALKING_WHILE_MUTED);
+    QTimerEvent tick(view->mutedWarningTimerId());
+    QCoreApplication::sendEvent(view.get(), &tick);
     QVERIFY(view->mutedWarningTimerId() != 0);
+    QCOMPARE(m_seams->notifications->playedIds(h).count(NOTIFY_SPECIAL_TALKING_WHILE_MUTED), warned + 1);
     // The own client stopping ends it at the next tick.
     tables.events.onTalkStatusChangeEvent(h, 0, 0, own);
     QVERIFY(QTest::qWaitFor([&] { return view->mutedWarningTimerId() == 0; }, kWaitMs));
