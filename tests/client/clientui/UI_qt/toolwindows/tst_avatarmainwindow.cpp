@@ -257,6 +257,17 @@ void TestAvatarMainWindow::newChoiceMidUploadHaltsFirst() {
     QCOMPARE(uploads.size(), before + 2);
     QVERIFY(uploads[before].stopped);
     QVERIFY(!uploads[before + 1].stopped);
+    // On A's connection the halt (with the file's removal) comes before the
+    // second file's upload request.
+    std::vector<std::string> order;
+    for (const auto& c : m_server->commands(0))
+        if (c.name == "ftstop")
+            order.push_back("ftstop delete=" + c.get("delete").value_or(""));
+        else if (c.name == "ftinitupload")
+            order.push_back("ftinitupload");
+    QVERIFY(order.size() >= 3);
+    QCOMPARE(std::vector<std::string>(order.end() - 3, order.end()),
+             (std::vector<std::string>{"ftinitupload", "ftstop delete=1", "ftinitupload"}));
     QCOMPARE(QByteArray::fromStdString(m_store->content(0, storedName(m_a)).value_or("")), secondBytes);
     QCOMPARE(managerA->uploadCount(), 0);
     QVERIFY(m_prompts->warnings.isEmpty());
