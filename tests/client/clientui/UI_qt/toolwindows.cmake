@@ -283,3 +283,34 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
       ${CMAKE_CURRENT_LIST_DIR}/bridge)
   endif()
 endif()
+
+# Avatars end to end in the real main window: two tabs of two identities on
+# one loopback server with its file store, the tool windows installed as the
+# program does, the window's own transfer handling, and the avatar journal
+# plug-in loaded by the window. Defined after the server view's test support
+# and the journal plug-in above.
+function(_vmx_add_avatar_mainwindow_test)
+  set(_tw ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/toolwindows)
+  if(TARGET vmx_toolwindows AND TARGET vmx_chat AND TARGET vmx_soundsetup AND TARGET vmx_pluginsupport
+     AND TARGET vmxtp_avatarlive_journal AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    set(_ps ${CMAKE_SOURCE_DIR}/tests/client/clientui/pluginsupport)
+    vmx_add_qtest(NAME tst_avatarmainwindow
+      SOURCES ${_tw}/tst_avatarmainwindow.cpp
+              ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_toolwindows.cpp
+              ${_ps}/pluginsupporttesting.cpp ${_ps}/pluginsupporttesting.h
+      LIBS vmx_toolwindows vmx_chat vmx_soundsetup vmx_servertabs vmx_pluginsupport vmx_loopbackserver
+      TIMEOUT 600)
+    if(TARGET tst_avatarmainwindow)
+      set_target_properties(tst_avatarmainwindow PROPERTIES ENABLE_EXPORTS ON)
+      target_compile_definitions(tst_avatarmainwindow PRIVATE
+        VMX_AVATAR_PLUGINS="${CMAKE_CURRENT_BINARY_DIR}/avatarlive_plugins"
+        VMX_TEST_PLUGIN_ROOT="${CMAKE_CURRENT_BINARY_DIR}/avatarlive_plugins")
+      target_include_directories(tst_avatarmainwindow PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat ${_ps})
+      add_dependencies(tst_avatarmainwindow vmxtp_avatarlive_journal)
+      if(TARGET vmx_default_icons)
+        add_dependencies(tst_avatarmainwindow vmx_default_icons)
+      endif()
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_avatar_mainwindow_test)
