@@ -178,8 +178,6 @@ void UIFileTransferManager::removeTransfer(UIFileTransfer* transfer) {
     if (n >= 1) delete transfer;
 }
 
-uint64 UIFileTransferManager::getRecursiveDownloadChannel(uint64) const { return 0; }
-
 void UIFileTransferManager::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_pollTimer.timerId()) {
         pollTransfers();
