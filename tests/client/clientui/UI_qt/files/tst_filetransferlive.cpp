@@ -17,6 +17,7 @@
 #include "files/filebrowser.h"
 #include "files/filebrowserproxymodel.h"
 #include "files/filebrowserseam.h"
+#include "files/filelinks.h"
 #include "foundation/channelpasswordcache.h"
 #include "files/filetransferservices.h"
 #include "files/filetransfertreeview.h"
@@ -105,6 +106,17 @@ private:
     std::function<ServerView*()> m_view;
 };
 
+// The server view's transfer calls with a hook at the end of each listing
+// of a folder walk, before the walk asks for the next folder.
+class HookedTransfers : public ServerViewTransfers {
+public:
+    std::function<void(const QString& path)> listFinished;
+    void onRecursiveFileListFinished(uint64 h, uint64 channelID, const QString& path, QWidget* parent) override {
+        if (listFinished) listFinished(path);
+        ServerViewTransfers::onRecursiveFileListFinished(h, channelID, path, parent);
+    }
+};
+
 }  // namespace
 
 class TestFileTransferLive : public QObject {
@@ -130,6 +142,10 @@ private slots:
     void restoredOverwriteNeverAppendsToTheOldFile_data();
     void restoredOverwriteNeverAppendsToTheOldFile();
     void haltedOverwriteResumesItsOwnBytes();
+    void folderDownloadWithAFolderRemovedBetweenListings();
+    void fileLinkDownloadsIntoTheDownloadFolder();
+    void fileLinksThatAreRefused_data();
+    void fileLinksThatAreRefused();
 
 private:
     FileBrowser* open(uint64 channelID);
@@ -152,6 +168,7 @@ private:
     std::unique_ptr<LiveView> m_lv;
     std::shared_ptr<ChannelFileStore> m_store;
     std::shared_ptr<MainWindowTransfers> m_windowTransfers;
+    std::shared_ptr<HookedTransfers> m_hooked;
     std::unique_ptr<StatusRelay> m_relay;
     std::unique_ptr<FileTransferView> m_window;
     QList<TransferThread*> m_seen;
@@ -176,7 +193,8 @@ void TestFileTransferLive::initTestCase() {
     m_lv->config.fileStore = m_store;
     m_lv->config.channels[3].password = kLockedPassword;
     ServerViewSeams::current().fileBrowser = std::make_shared<FileBrowserSeam>();
-    ServerViewSeams::current().fileTransfer = std::make_shared<ServerViewTransfers>();
+    m_hooked = std::make_shared<HookedTransfers>();
+    ServerViewSeams::current().fileTransfer = m_hooked;
     TransferManagerSeam::install(std::make_shared<TransferManagerService>());
     m_windowTransfers = std::make_shared<MainWindowTransfers>();
     m_relay = std::make_unique<StatusRelay>(m_windowTransfers, [this] { return m_lv ? m_lv->view : nullptr; });
@@ -808,6 +826,117 @@ void TestFileTransferLive::haltedOverwriteResumesItsOwnBytes() {
     QVERIFY(!batch->hasFailed());
     QCOMPARE(readAll(local), QByteArray::fromStdString(content));
     QVERIFY(!QFileInfo::exists(partialFile));
+}
+
+void TestFileTransferLive::folderDownloadWithAFolderRemovedBetweenListings() {
+    for (const char* f : {"/tree", "/tree/a", "/tree/b", "/tree/a/x"}) m_store->makeFolder(kParent, f, 1700000000);
+    const std::string a1 = pattern(70000, 11), b1 = pattern(500, 12), x1 = pattern(90000, 13);
+    m_store->put(kParent, "/tree/a/a1.bin", a1, 1700000000);
+    m_store->put(kParent, "/tree/b/b1.bin", b1, 1700000000);
+    m_store->put(kParent, "/tree/a/x/x1.bin", x1, 1700000000);
+    m_store->put(kParent, "/tree/top.txt", "top", 1700000000);
+    // The folder b goes while the walk lists /tree/a.
+    m_hooked->listFinished = [this](const QString& path) {
+        if (path == QLatin1String("/tree/a")) m_store->remove(kParent, "/tree/b");
+    };
+    const QString local = m_downloads->path() + QStringLiteral("/tree");
+    QDir(local).removeRecursively();
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    select(b, {QStringLiteral("tree")});
+    b->onDownload();
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QVERIFY(QTest::qWaitFor([&] { return !UIFileTransferManager::instance()->hasRecursiveDownload(m_lv->handler()); },
+                            30000));
+    m_hooked->listFinished = {};
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(local + QStringLiteral("/a/x/x1.bin")) == QByteArray::fromStdString(x1), 60000);
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(local + QStringLiteral("/a/a1.bin")), QByteArray::fromStdString(a1));
+    QCOMPARE(readAll(local + QStringLiteral("/top.txt")), QByteArray("top"));
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral("/b/b1.bin")));
+    QVERIFY(batch->hasFailed());
+    QCOMPARE(batch->getErrorMessage(), UIFileTransferManager::libraryErrorText(0x0803));
+    // The walk listed one folder at a time, sub-folders last.
+    QStringList listed;
+    for (const auto& c : m_lv->server->commands(0))
+        if (c.name == "ftgetfilelist") {
+            const QString p = QString::fromStdString(c.get("path").value_or(""));
+            if (p.startsWith(QLatin1String("/tree"))) listed << p;
+        }
+    QCOMPARE(listed.mid(listed.lastIndexOf(QStringLiteral("/tree"))),
+             QStringList({"/tree", "/tree/a", "/tree/b", "/tree/a/x"}));
+}
+
+void TestFileTransferLive::fileLinkDownloadsIntoTheDownloadFolder() {
+    const std::string content = pattern(300000, 21);
+    m_store->put(kParent, "/docs/linked.bin", content, 1700000000);
+    m_store->makeFolder(kParent, "/docs", 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/linked.bin");
+    QFile::remove(local);
+    UIFileTransferManager::setCurrentViewLookup([this] { return m_lv->view; });
+    const QString link = filelinks::makeLink(QStringLiteral("elsewhere.example"), 1, m_lv->view->getServerUniqueIdentifier(),
+                                             kParent, QStringLiteral("/docs"), QStringLiteral("linked.bin"), false,
+                                             content.size(), 1700000000);
+    UIFileTransferManager::instance()->downloadUrl(link.mid(10), false);
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    // The folder of a link: every file below it, into a folder of its name.
+    m_store->makeFolder(kParent, "/docs/sub", 1700000000);
+    m_store->put(kParent, "/docs/sub/s.txt", "sub file", 1700000000);
+    QDir(m_downloads->path() + QStringLiteral("/sub")).removeRecursively();
+    const QString folderLink = filelinks::makeLink(QStringLiteral("elsewhere.example"), 9987, m_lv->view->getServerUniqueIdentifier(), kParent,
+                                                   QStringLiteral("/docs"), QStringLiteral("sub"), true, 0, 0);
+    UIFileTransferManager::instance()->downloadUrl(folderLink.mid(10), false);
+    TransferThread* folderBatch = newBatch();
+    QVERIFY(folderBatch);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_downloads->path() + QStringLiteral("/sub/s.txt")), QByteArray("sub file"), 30000);
+    QVERIFY(waitDone(folderBatch));
+    QVERIFY(!folderBatch->hasFailed());
+    UIFileTransferManager::setCurrentViewLookup({});
+}
+
+void TestFileTransferLive::fileLinksThatAreRefused_data() {
+    QTest::addColumn<QString>("serverUID");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isDir");
+    QTest::addColumn<bool>("otherServer");
+    QTest::newRow("another server's identifier") << "someone else=" << "/docs" << "f.bin" << false << true;
+    QTest::newRow("file name ../x") << "" << "/docs" << "../x" << false << false;
+    QTest::newRow("folder ..") << "" << "/docs" << ".." << true << false;
+    QTest::newRow("path /../..") << "" << "/../.." << ".." << true << false;
+}
+
+void TestFileTransferLive::fileLinksThatAreRefused() {
+    QFETCH(QString, serverUID);
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(bool, isDir);
+    QFETCH(bool, otherServer);
+    const QString uid = serverUID.isEmpty() ? m_lv->view->getServerUniqueIdentifier() : serverUID;
+    UIFileTransferManager::setCurrentViewLookup([this] { return m_lv->view; });
+    QSignalSpy messages(UIFileTransferManager::instance(), &UIFileTransferManager::printMessage);
+    // Nothing may appear in the download folder, nor "x" beside it.
+    const QString parent = QFileInfo(m_downloads->path()).absolutePath();
+    const bool xBefore = QFileInfo::exists(parent + QStringLiteral("/x"));
+    const QStringList before = QDir(m_downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString link = filelinks::makeLink(QStringLiteral("elsewhere.example"), 9987, uid, kParent, path, name, isDir,
+                                             std::numeric_limits<quint64>::max(), 0);
+    UIFileTransferManager::instance()->downloadUrl(link.mid(10), false);
+    UIFileTransferManager::setCurrentViewLookup({});
+    QVERIFY(newBatch() == nullptr);
+    QVERIFY(!UIFileTransferManager::instance()->hasRecursiveDownload(m_lv->handler()));
+    QCOMPARE(QDir(m_downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QFileInfo::exists(parent + QStringLiteral("/x")), xBefore);
+    QCOMPARE(messages.size(), otherServer ? 1 : 0);
+    if (otherServer) {
+        QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Downloads from other servers are deactivated for now!"));
+        QCOMPARE(messages.first().at(1).toULongLong(), m_lv->handler());
+        QCOMPARE(messages.first().at(2).toInt(), 18);
+    }
 }
 
 QTEST_MAIN(TestFileTransferLive)
