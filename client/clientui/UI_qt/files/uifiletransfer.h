@@ -130,6 +130,10 @@ public:
     // download's own bytes; false when it cannot, so the file is asked for
     // from its start instead of having the rest appended to another file.
     static bool prepareResume(const QString& localFile);
+    // An Overwrite download stopped before its first byte leaves an empty
+    // partial file beside the user's file: a restore (or Resume) then
+    // replaces the file instead of appending to it.
+    static bool isOverwriteMark(const QString& localFile);
 
     // The existing-file question of a batch's file, or the batch's stored
     // answer. Pair A is (dateA, sizeA); orderSwapped shows B as the existing

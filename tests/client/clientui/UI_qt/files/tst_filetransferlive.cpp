@@ -142,6 +142,7 @@ private slots:
     void restoredOverwriteNeverAppendsToTheOldFile_data();
     void restoredOverwriteNeverAppendsToTheOldFile();
     void haltedOverwriteResumesItsOwnBytes();
+    void overwriteSavedBeforeTheFirstByte();
     void folderDownloadWithAFolderRemovedBetweenListings();
     void fileLinkDownloadsIntoTheDownloadFolder();
     void fileLinksThatAreRefused_data();
@@ -829,21 +830,21 @@ void TestFileTransferLive::haltedOverwriteResumesItsOwnBytes() {
 }
 
 void TestFileTransferLive::folderDownloadWithAFolderRemovedBetweenListings() {
-    for (const char* f : {"/tree", "/tree/a", "/tree/b", "/tree/a/x"}) m_store->makeFolder(kParent, f, 1700000000);
+    for (const char* f : {"/walk", "/walk/a", "/walk/b", "/walk/a/x"}) m_store->makeFolder(kParent, f, 1700000000);
     const std::string a1 = pattern(70000, 11), b1 = pattern(500, 12), x1 = pattern(90000, 13);
-    m_store->put(kParent, "/tree/a/a1.bin", a1, 1700000000);
-    m_store->put(kParent, "/tree/b/b1.bin", b1, 1700000000);
-    m_store->put(kParent, "/tree/a/x/x1.bin", x1, 1700000000);
-    m_store->put(kParent, "/tree/top.txt", "top", 1700000000);
-    // The folder b goes while the walk lists /tree/a.
+    m_store->put(kParent, "/walk/a/a1.bin", a1, 1700000000);
+    m_store->put(kParent, "/walk/b/b1.bin", b1, 1700000000);
+    m_store->put(kParent, "/walk/a/x/x1.bin", x1, 1700000000);
+    m_store->put(kParent, "/walk/top.txt", "top", 1700000000);
+    // The folder b goes while the walk lists /walk/a.
     m_hooked->listFinished = [this](const QString& path) {
-        if (path == QLatin1String("/tree/a")) m_store->remove(kParent, "/tree/b");
+        if (path == QLatin1String("/walk/a")) m_store->remove(kParent, "/walk/b");
     };
-    const QString local = m_downloads->path() + QStringLiteral("/tree");
+    const QString local = m_downloads->path() + QStringLiteral("/walk");
     QDir(local).removeRecursively();
     FileBrowser* b = open(kParent);
     QVERIFY(b);
-    select(b, {QStringLiteral("tree")});
+    select(b, {QStringLiteral("walk")});
     b->onDownload();
     TransferThread* batch = newBatch();
     QVERIFY(batch);
@@ -862,10 +863,10 @@ void TestFileTransferLive::folderDownloadWithAFolderRemovedBetweenListings() {
     for (const auto& c : m_lv->server->commands(0))
         if (c.name == "ftgetfilelist") {
             const QString p = QString::fromStdString(c.get("path").value_or(""));
-            if (p.startsWith(QLatin1String("/tree"))) listed << p;
+            if (p.startsWith(QLatin1String("/walk"))) listed << p;
         }
-    QCOMPARE(listed.mid(listed.lastIndexOf(QStringLiteral("/tree"))),
-             QStringList({"/tree", "/tree/a", "/tree/b", "/tree/a/x"}));
+    QCOMPARE(listed.mid(listed.lastIndexOf(QStringLiteral("/walk"))),
+             QStringList({"/walk", "/walk/a", "/walk/b", "/walk/a/x"}));
 }
 
 void TestFileTransferLive::fileLinkDownloadsIntoTheDownloadFolder() {
@@ -937,6 +938,60 @@ void TestFileTransferLive::fileLinksThatAreRefused() {
         QCOMPARE(messages.first().at(1).toULongLong(), m_lv->handler());
         QCOMPARE(messages.first().at(2).toInt(), 18);
     }
+}
+
+// Overwrite answered, the quit's Save before any byte arrived: the restore
+// replaces the user's file with the server's, without asking again and
+// without appending to it.
+void TestFileTransferLive::overwriteSavedBeforeTheFirstByte() {
+    const std::string content = pattern(200000, 30);
+    m_store->put(kParent, "/early.bin", content, 1700000000);
+    m_relay->statuses.clear();
+    const QString local = m_downloads->path() + QStringLiteral("/early.bin");
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    QFile::remove(partialFile);
+    const QByteArray old = QByteArray::fromStdString(pattern(5000, 31));
+    QVERIFY(writeFile(local, old));
+    FileTransferKnobs knobs;
+    knobs.stallAfterKey = true;
+    m_store->setKnobs(knobs);
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    const int inits = m_lv->commands("ftinitdownload").size();
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/early.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    TransferThread* batch = manager->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QVERIFY(m_lv->waitCommand("ftinitdownload", inits + 1));
+    QCOMPARE(batch->getTransferredBytes(), uint64(0));
+
+    manager->saveUnfinishedTransfers(m_lv->handler());
+    manager->stopServerTransfers(m_lv->handler());
+    QVERIFY(waitDone(batch));
+    // The library reports the stop once the file is settled.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_relay->statuses.isEmpty(), 20000);
+    QCOMPARE(readAll(local), old);
+    QVERIFY(QFileInfo::exists(partialFile));
+
+    m_store->setKnobs({});
+    m_store->endpoint().releaseStalls();
+    QCOMPARE(manager->countUnfinishedTransfers(m_lv->handler()), 1);
+    UnfinishedTransferTable answered;
+    manager->restoreTransfers(m_lv->handler(), answered);
+    const auto init = m_lv->waitCommand("ftinitdownload", inits + 2);
+    QVERIFY(init);
+    QCOMPARE(QString::fromStdString(init->get("seekpos").value_or("0")), QStringLiteral("0"));
+    TransferThread* restored = newBatch();
+    QVERIFY(restored);
+    QVERIFY(waitDone(restored));
+    QVERIFY(!restored->hasFailed());
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(partialFile));
+    QCOMPARE(m_questions.size(), 1);
 }
 
 QTEST_MAIN(TestFileTransferLive)
