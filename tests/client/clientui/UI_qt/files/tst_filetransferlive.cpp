@@ -879,7 +879,7 @@ void TestFileTransferLive::fileLinkDownloadsIntoTheDownloadFolder() {
     const QString link = filelinks::makeLink(QStringLiteral("elsewhere.example"), 1, m_lv->view->getServerUniqueIdentifier(),
                                              kParent, QStringLiteral("/docs"), QStringLiteral("linked.bin"), false,
                                              content.size(), 1700000000);
-    UIFileTransferManager::instance()->downloadUrl(link.mid(10), false);
+    UIFileTransferManager::instance()->downloadUrl(link, false);
     TransferThread* batch = newBatch();
     QVERIFY(batch);
     QVERIFY(waitDone(batch));
@@ -890,7 +890,7 @@ void TestFileTransferLive::fileLinkDownloadsIntoTheDownloadFolder() {
     QDir(m_downloads->path() + QStringLiteral("/sub")).removeRecursively();
     const QString folderLink = filelinks::makeLink(QStringLiteral("elsewhere.example"), 9987, m_lv->view->getServerUniqueIdentifier(), kParent,
                                                    QStringLiteral("/docs"), QStringLiteral("sub"), true, 0, 0);
-    UIFileTransferManager::instance()->downloadUrl(folderLink.mid(10), false);
+    UIFileTransferManager::instance()->downloadUrl(folderLink, false);
     TransferThread* folderBatch = newBatch();
     QVERIFY(folderBatch);
     QTRY_COMPARE_WITH_TIMEOUT(readAll(m_downloads->path() + QStringLiteral("/sub/s.txt")), QByteArray("sub file"), 30000);
@@ -906,6 +906,7 @@ void TestFileTransferLive::fileLinksThatAreRefused_data() {
     QTest::addColumn<bool>("isDir");
     QTest::addColumn<bool>("otherServer");
     QTest::newRow("another server's identifier") << "someone else=" << "/docs" << "f.bin" << false << true;
+    QTest::newRow("no identifier, another host") << "none" << "/docs" << "f.bin" << false << true;
     QTest::newRow("file name ../x") << "" << "/docs" << "../x" << false << false;
     QTest::newRow("folder ..") << "" << "/docs" << ".." << true << false;
     QTest::newRow("path /../..") << "" << "/../.." << ".." << true << false;
@@ -917,7 +918,9 @@ void TestFileTransferLive::fileLinksThatAreRefused() {
     QFETCH(QString, name);
     QFETCH(bool, isDir);
     QFETCH(bool, otherServer);
-    const QString uid = serverUID.isEmpty() ? m_lv->view->getServerUniqueIdentifier() : serverUID;
+    const QString uid = serverUID.isEmpty()             ? m_lv->view->getServerUniqueIdentifier()
+                        : serverUID == QLatin1String("none") ? QString()
+                                                             : serverUID;
     UIFileTransferManager::setCurrentViewLookup([this] { return m_lv->view; });
     QSignalSpy messages(UIFileTransferManager::instance(), &UIFileTransferManager::printMessage);
     // Nothing may appear in the download folder, nor "x" beside it.
@@ -926,7 +929,7 @@ void TestFileTransferLive::fileLinksThatAreRefused() {
     const QStringList before = QDir(m_downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     const QString link = filelinks::makeLink(QStringLiteral("elsewhere.example"), 9987, uid, kParent, path, name, isDir,
                                              std::numeric_limits<quint64>::max(), 0);
-    UIFileTransferManager::instance()->downloadUrl(link.mid(10), false);
+    UIFileTransferManager::instance()->downloadUrl(link, false);
     UIFileTransferManager::setCurrentViewLookup({});
     QVERIFY(newBatch() == nullptr);
     QVERIFY(!UIFileTransferManager::instance()->hasRecursiveDownload(m_lv->handler()));

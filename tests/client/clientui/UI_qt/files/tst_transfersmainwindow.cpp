@@ -9,10 +9,12 @@
 // the partial files for the next login.
 #include <QDir>
 #include <QFile>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 
 #include "channelfilestore.h"
+#include "files/filelinks.h"
 #include "files/transferresumedialog.h"
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
@@ -70,6 +72,7 @@ class TestTransfersMainWindow : public QObject {
 private slots:
     void initTestCase();
     void loginOffersStoredTransfersAndResumes();
+    void fileLinkClickedInTheChatTabDownloads();
     void quitAsksAndSaveKeepsTheRunningDownload();
     void cleanupTestCase();
 
@@ -171,6 +174,50 @@ void TestTransfersMainWindow::loginOffersStoredTransfersAndResumes() {
     TransferThreadManager* manager = TransferThreadManager::instance();
     QTRY_COMPARE_WITH_TIMEOUT(manager->getActiveTransferCount(2), 0, kWaitMs);
     for (TransferThread* batch : manager->getTransferThreads()) QVERIFY(!batch->hasFailed());
+}
+
+// A file link in the channel's chat tab, clicked with the mouse, downloads
+// the file into "DownloadDir" through the program's own composition.
+void TestTransfersMainWindow::fileLinkClickedInTheChatTabDownloads() {
+    QVERIFY(m_view);
+    const std::string content = pattern(250000, 9);
+    m_store->put(kParent, "/docs/linked.bin", content, 1700000000);
+    const QString downloads = m_downloads.path() + QStringLiteral("/links");
+    QVERIFY(QDir().mkpath(downloads));
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"), downloads);
+    m_session.tabs()->setCurrentWidget(m_view);
+    auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    QVERIFY(chat);
+    ChatTab* tab = chat->widget()->getChannelTab(m_view->getServerConnectionHandlerID());
+    QVERIFY(tab);
+    chat->widget()->setCurrentWidget(tab);
+    const QString link = filelinks::makeLink(m_view->host(), m_view->port(), m_view->getServerUniqueIdentifier(), kParent,
+                                             QStringLiteral("/docs"), QStringLiteral("linked.bin"), false,
+                                             content.size(), 1700000000);
+    tab->appendHtml(QStringLiteral("<a href=\"%1\">linked.bin</a>").arg((QStringLiteral("vmxfile://") + link).toHtmlEscaped()));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->isVisible(), kWaitMs);
+    // Where the link's text is drawn, once the tab has shown its new line.
+    QRect where;
+    const auto findLink = [&] {
+        for (QTextBlock b = tab->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().anchorHref().startsWith(QLatin1String("vmxfile://"))) {
+                    QTextCursor c(tab->document());
+                    c.setPosition(it.fragment().position() + 1);
+                    tab->setTextCursor(c);
+                    tab->ensureCursorVisible();
+                    where = tab->cursorRect(c);
+                    return true;
+                }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findLink(), kWaitMs);
+    QVERIFY(!where.isNull());
+    QTest::mouseClick(tab->viewport(), Qt::LeftButton, {}, where.center() + QPoint(2, 0));
+    const QString local = downloads + QStringLiteral("/linked.bin");
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(local), QByteArray::fromStdString(content), kWaitMs);
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    QTRY_COMPARE_WITH_TIMEOUT(manager->getActiveTransferCount(2), 0, kWaitMs);
 }
 
 void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
