@@ -6,3 +6,14 @@ if(TARGET vmx_filebrowser)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/bench_filebrowser.cpp
     LIBS vmx_filebrowser Qt6::Widgets)
 endif()
+# The 10,000-entry listing from the loopback server into the window against
+# the same listing's events only counted (printed ratio).
+set(_vmx_files_live_t ${CMAKE_SOURCE_DIR}/tests/client/clientui/UI_qt)
+if(TARGET vmx_filebrowser AND TARGET vmx_serverview_testsupport AND TARGET vmx_loopbackserver)
+  vmx_add_benchmark(NAME bench_filebrowserlive
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/bench_filebrowserlive.cpp ${_vmx_files_live_t}/bridge/bridgetestserver.cpp
+    LIBS vmx_filebrowser vmx_serverview_testsupport vmx_loopbackserver Qt6::Widgets Qt6::Test)
+  if(TARGET bench_filebrowserlive)
+    target_include_directories(bench_filebrowserlive PRIVATE ${_vmx_files_live_t}/serverview ${_vmx_files_live_t}/bridge)
+  endif()
+endif()
