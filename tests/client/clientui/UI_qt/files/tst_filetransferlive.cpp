@@ -18,6 +18,9 @@
 #include "files/filebrowserproxymodel.h"
 #include "files/filebrowserseam.h"
 #include "files/filelinks.h"
+#include "files/filebrowserprompts.h"
+#include "bridge/ecbdata.h"
+#include "foundation/uilog.h"
 #include "foundation/channelpasswordcache.h"
 #include "files/filetransferservices.h"
 #include "files/filetransfertreeview.h"
@@ -147,6 +150,7 @@ private slots:
     void fileLinkDownloadsIntoTheDownloadFolder();
     void fileLinksThatAreRefused_data();
     void fileLinksThatAreRefused();
+    void fileLinkEdgeCases();
 
 private:
     FileBrowser* open(uint64 channelID);
@@ -995,6 +999,104 @@ void TestFileTransferLive::overwriteSavedBeforeTheFirstByte() {
     QCOMPARE(readAll(local), QByteArray::fromStdString(content));
     QVERIFY(!QFileInfo::exists(partialFile));
     QCOMPARE(m_questions.size(), 1);
+}
+
+// The link's other uses: shown in the browser (a file link lists its folder,
+// a folder link the folder itself), the same link twice while the first
+// runs, a folder link while a folder download runs, no tab at all, and a
+// chosen folder given up.
+void TestFileTransferLive::fileLinkEdgeCases() {
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    const QString uid = m_lv->view->getServerUniqueIdentifier();
+    const QString host = QStringLiteral("elsewhere.example");
+    m_store->makeFolder(kParent, "/docs", 1700000000);
+    m_store->makeFolder(kParent, "/docs/pics", 1700000000);
+    m_store->put(kParent, "/docs/slow.bin", pattern(600000, 40), 1700000000);
+    UIFileTransferManager::setCurrentViewLookup([this] { return m_lv->view; });
+    const auto listedPaths = [this] {
+        QStringList out;
+        for (const auto& c : m_lv->server->commands(0))
+            if (c.name == "ftgetfilelist") out << QString::fromStdString(c.get("path").value_or(""));
+        return out;
+    };
+    int before = listedPaths().size();
+    m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("slow.bin"), false, 1, 0),
+                   true);
+    QTRY_VERIFY_WITH_TIMEOUT(listedPaths().size() > before, 20000);
+    QCOMPARE(listedPaths().mid(before).first(), QStringLiteral("/docs"));
+    before = listedPaths().size();
+    m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("pics"), true, 0, 0),
+                   true);
+    QTRY_VERIFY_WITH_TIMEOUT(listedPaths().size() > before, 20000);
+    QCOMPARE(listedPaths().mid(before).first(), QStringLiteral("/docs/pics"));
+    QVERIFY(newBatch() == nullptr);
+
+    // Twice while the first runs: one batch, the second logged.
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 100 * 1024;
+    m_store->setKnobs(knobs);
+    QFile::remove(m_downloads->path() + QStringLiteral("/slow.bin"));
+    const QString slow = filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("slow.bin"),
+                                             false, 600000, 0);
+    QStringList logged;
+    uilog::setObserverForTesting([&](int, const QString& text, const QString&) { logged << text; });
+    m->downloadUrl(slow, false);
+    TransferThread* first = newBatch();
+    QVERIFY(first);
+    m->downloadUrl(slow, false);
+    QVERIFY(newBatch() == nullptr);
+    QVERIFY(logged.join(QLatin1Char('\n')).contains(QStringLiteral("(downloadUrl) Skipping download, already exists: ")));
+
+    // A folder link while a folder download is listing: the notice, and
+    // the new batch keeps only its folder entry.
+    struct Notice : FileBrowserPrompts {
+        mutable QStringList texts;
+        mutable int chooserShown = 0;
+        void information(QWidget*, const QString&, const QString& text) const override { texts << text; }
+        // The folder chooser, cancelled.
+        QString getExistingDirectory(QWidget*, const QString&, const QString&) const override {
+            ++chooserShown;
+            return {};
+        }
+    } notice;
+    FileBrowserPrompts::setCurrent(&notice);
+    UIFileTransferManager::setFileListRequester(
+        [](uint64, uint64, const QString&, std::function<void(const ECBData&)>) { return 0u; });
+    m->startRecursiveDownload(m_lv->handler(), kParent, {QStringLiteral("/docs/pics")}, m_downloads->path(),
+                              QStringLiteral("/docs"), nullptr);
+    m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("pics"), true, 0, 0),
+                   false);
+    UIFileTransferManager::setFileListRequester({});
+    QCOMPARE(notice.texts, QStringList{QStringLiteral("A download with files from a folder is already running.")});
+    TransferThread* folderOnly = newBatch();
+    QVERIFY(folderOnly);
+    m->onRecursiveFileListFinished(m_lv->handler(), kParent, QStringLiteral("/docs/pics"));
+    QVERIFY(!m->hasRecursiveDownload(m_lv->handler()));
+
+    // Asked for a folder and given up: nothing, and the last folder kept.
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("AskBeforeSave"), true);
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("LastManualDownloadDir"), m_uploads->path());
+    m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("other.bin"), false, 1, 0),
+                   false);
+    QVERIFY(newBatch() == nullptr);
+    QCOMPARE(notice.chooserShown, 1);
+    QCOMPARE(db->getValue(QStringLiteral("FileTransfer"), QStringLiteral("LastManualDownloadDir"), QString()).toString(),
+             m_uploads->path());
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("AskBeforeSave"), false);
+    FileBrowserPrompts::setCurrent(nullptr);
+
+    // No server tab: the message, handler 0, nothing else.
+    UIFileTransferManager::setCurrentViewLookup([] { return nullptr; });
+    QSignalSpy messages(m, &UIFileTransferManager::printMessage);
+    m->downloadUrl(slow, false);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(1).toULongLong(), uint64(0));
+    QCOMPARE(messages.first().at(2).toInt(), 18);
+    UIFileTransferManager::setCurrentViewLookup({});
+    uilog::setObserverForTesting({});
+    m_store->setKnobs({});
+    QVERIFY(waitDone(first));
 }
 
 QTEST_MAIN(TestFileTransferLive)
