@@ -17,3 +17,10 @@ if(TARGET vmx_filebrowser AND TARGET vmx_serverview_testsupport AND TARGET vmx_l
     target_include_directories(bench_filebrowserlive PRIVATE ${_vmx_files_live_t}/serverview ${_vmx_files_live_t}/bridge)
   endif()
 endif()
+# "transfers.dat" of 100,000 entries written and read against the same
+# fields through a bare data stream (printed ratio).
+if(TARGET vmx_filetransferui)
+  vmx_add_benchmark(NAME bench_transfersfile
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/bench_transfersfile.cpp
+    LIBS vmx_filetransferui Qt6::Core)
+endif()
