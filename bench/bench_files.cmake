@@ -24,3 +24,15 @@ if(TARGET vmx_filetransferui)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/bench_transfersfile.cpp
     LIBS vmx_filetransferui Qt6::Core)
 endif()
+# Downloads from the loopback server through batches and the real library:
+# 1,000 files of 4 KiB and a 200 MB file against the same requested
+# directly, and a download's rate under a 1 MiB/s limit against the limit
+# (printed ratios).
+if(TARGET vmx_filetransferui AND TARGET vmx_serverview_testsupport AND TARGET vmx_loopbackserver)
+  vmx_add_benchmark(NAME bench_transferslive
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/files/bench_transferslive.cpp ${_vmx_files_live_t}/bridge/bridgetestserver.cpp
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver Qt6::Widgets Qt6::Test)
+  if(TARGET bench_transferslive)
+    target_include_directories(bench_transferslive PRIVATE ${_vmx_files_live_t}/serverview ${_vmx_files_live_t}/bridge ${_vmx_files_live_t}/files)
+  endif()
+endif()
