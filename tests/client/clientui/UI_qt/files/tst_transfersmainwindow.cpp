@@ -6,7 +6,9 @@
 // keeps everything running; a quit while an existing-file question is
 // open closes the question without deleting anything, and Save stores
 // both downloads in "transfers.dat", stops them at the server and keeps
-// the partial files for the next login.
+// the partial files for the next login. Downloads in the same window show
+// in the status bar and play the completion sound, and a download onto an
+// existing file asks (Resume, Overwrite, Skip, Abort).
 #include <QDir>
 #include <QFile>
 #include <QTextBlock>
@@ -22,6 +24,7 @@
 #include "foundation/filehelpers.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
+#include "shell/statustransferdisplay.h"
 
 using namespace mainwindowsession;
 using vmx::loopback::ChannelFileStore;
@@ -73,6 +76,9 @@ private slots:
     void initTestCase();
     void loginOffersStoredTransfersAndResumes();
     void fileLinkClickedInTheChatTabDownloads();
+    void downloadShowsInTheStatusBarAndPlaysTheSound();
+    void existingLocalFileAsks_data();
+    void existingLocalFileAsks();
     void quitAsksAndSaveKeepsTheRunningDownload();
     void cleanupTestCase();
 
@@ -86,6 +92,16 @@ private:
         return QTest::qWaitFor([&] { return commands(name).size() >= n; }, kWaitMs);
     }
     QString serverKey() const { return m_serverKey; }
+    // A download of `name` from the channel into `folder`, queued as the
+    // browser does.
+    TransferThread* download(const QString& name, qint64 size, const QString& folder) {
+        auto* item = new TransferItem;
+        item->source = name;
+        item->targetFolder = folder;
+        item->size = size;
+        return TransferThreadManager::instance()->addTransferThread(m_view->getServerConnectionHandlerID(), kParent,
+                                                                    {item}, QString());
+    }
 
     Session m_session;
     std::shared_ptr<AnsweringPrompts> m_prompts = std::make_shared<AnsweringPrompts>();
@@ -218,6 +234,87 @@ void TestTransfersMainWindow::fileLinkClickedInTheChatTabDownloads() {
     QTRY_COMPARE_WITH_TIMEOUT(readAll(local), QByteArray::fromStdString(content), kWaitMs);
     TransferThreadManager* manager = TransferThreadManager::instance();
     QTRY_COMPARE_WITH_TIMEOUT(manager->getActiveTransferCount(2), 0, kWaitMs);
+}
+
+// A 5 MiB download: the status bar shows it while it runs and goes away
+// when it ends, the completion sound is played once, the bytes match.
+void TestTransfersMainWindow::downloadShowsInTheStatusBarAndPlaysTheSound() {
+    QVERIFY(m_view);
+    const std::string content = pattern(5 * 1024 * 1024, 6);
+    m_store->put(kParent, "/five.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 2 * 1024 * 1024;
+    m_store->setKnobs(knobs);
+    const QString folder = m_downloads.path() + QStringLiteral("/five");
+    QVERIFY(QDir().mkpath(folder));
+    auto* display = m_session.window->findChild<StatusTransferDisplay*>();
+    QVERIFY(display);
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    const qsizetype playedBefore = m_session.notifications->played.count(std::make_pair(handler, 0xA002));
+    TransferThread* batch = download(QStringLiteral("/five.bin"), qint64(content.size()), folder);
+    QVERIFY(batch);
+    bool shownRunning = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!display->isHidden() && display->text().contains(QLatin1String("download"))) shownRunning = true;
+            return batch->isReadyToRemove() && batch->isFinished();
+        },
+        kWaitMs));
+    m_store->setKnobs({});
+    QVERIFY2(shownRunning, qPrintable(display->text()));
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QCOMPARE(readAll(folder + QStringLiteral("/five.bin")), QByteArray::fromStdString(content));
+    QTRY_VERIFY_WITH_TIMEOUT(display->isHidden(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.notifications->played.count(std::make_pair(handler, 0xA002)), playedBefore + 1,
+                              kWaitMs);
+}
+
+void TestTransfersMainWindow::existingLocalFileAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("requested");
+    QTest::addColumn<QByteArray>("expected");  // the local file afterwards; empty when deleted
+    const QByteArray full = QByteArray::fromStdString(pattern(300000, 7));
+    QTest::newRow("resume") << int(TransferResumeDialog::RESUME) << true << full;
+    QTest::newRow("overwrite") << int(TransferResumeDialog::OVERWRITE) << true << full;
+    QTest::newRow("skip") << int(TransferResumeDialog::SKIP) << false << full.left(1000);
+    QTest::newRow("abort") << 0 << false << full.left(1000);
+}
+
+// A download onto a file that is there asks; each answer does what it says
+// at the server and on disk.
+void TestTransfersMainWindow::existingLocalFileAsks() {
+    QFETCH(int, answer);
+    QFETCH(bool, requested);
+    QFETCH(QByteArray, expected);
+    QVERIFY(m_view);
+    const std::string content = pattern(300000, 7);
+    m_store->put(kParent, "/asked.bin", content, 1700000000);
+    const QString folder = m_downloads.path() + QStringLiteral("/asked");
+    QVERIFY(QDir().mkpath(folder));
+    const QString local = folder + QStringLiteral("/asked.bin");
+    QFile::remove(local);
+    QVERIFY(writeFile(local, QByteArray::fromStdString(content).left(1000)));
+    QStringList questions;
+    TransferResumeDialog::setRunner([&](TransferResumeDialog* d) {
+        questions << d->message();
+        return answer;
+    });
+    const int before = int(commands("ftinitdownload").size());
+    TransferThread* batch = download(QStringLiteral("/asked.bin"), qint64(content.size()), folder);
+    QVERIFY(batch);
+    const bool done = QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs);
+    TransferResumeDialog::setRunner({});
+    QVERIFY(done);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions.first().contains(QStringLiteral("<strong>asked.bin</strong>")));
+    const QList<vmx::loopback::ServerCommand> inits = commands("ftinitdownload");
+    QCOMPARE(inits.size() > before, requested);
+    if (answer == TransferResumeDialog::RESUME) QCOMPARE(inits.last().get("seekpos").value_or(""), std::string("1000"));
+    if (answer == TransferResumeDialog::OVERWRITE) QCOMPARE(inits.last().get("seekpos").value_or(""), std::string("0"));
+    QCOMPARE(readAll(local), expected);
+    if (answer == 0) QVERIFY(batch->hasStatus(TransferThread::Aborted));
+    if (answer == TransferResumeDialog::SKIP) QVERIFY(batch->hasStatus(TransferThread::Skipped));
+    if (requested) QVERIFY(batch->hasStatus(TransferThread::Finished));
 }
 
 void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
