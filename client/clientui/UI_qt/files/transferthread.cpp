@@ -489,6 +489,13 @@ void TransferThread::onHaltAnswer(UIFileTransfer* r) {
             --m_startedCount;
         }
         m_haltedTransfers.append(r);
+        // Resumed before the server answered the stop: nothing was there to
+        // resume then, so the record goes on now instead of staying stopped
+        // in a batch that no longer shows as halted.
+        if (!m_halted && !m_cancelled) {
+            resumeHaltedTransfers();
+            return;
+        }
     }
     emit transferUpdated(this, r);
 }

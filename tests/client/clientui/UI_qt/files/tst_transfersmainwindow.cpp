@@ -7,9 +7,13 @@
 // open closes the question without deleting anything, and Save stores
 // both downloads in "transfers.dat", stops them at the server and keeps
 // the partial files for the next login. Downloads in the same window show
-// in the status bar and play the completion sound, and a download onto an
-// existing file asks (Resume, Overwrite, Skip, Abort).
+// in the status bar and play the completion sound, a download onto an
+// existing file asks (Resume, Overwrite, Skip, Abort), and a download
+// halted goes on at the end of its partial file, one cancelled in the File
+// Transfers window (opened from the status bar) loses its partial file.
+#include <QApplication>
 #include <QDir>
+#include <QStandardItemModel>
 #include <QFile>
 #include <QTextBlock>
 #include <QTimer>
@@ -17,9 +21,12 @@
 
 #include "channelfilestore.h"
 #include "files/filelinks.h"
+#include "files/filetransfertreeview.h"
+#include "files/filetransferview.h"
 #include "files/transferresumedialog.h"
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
+#include "files/uifiletransfer.h"
 #include "files/unfinishedtransfer.h"
 #include "foundation/filehelpers.h"
 #include "mainwindowsession.h"
@@ -79,6 +86,7 @@ private slots:
     void downloadShowsInTheStatusBarAndPlaysTheSound();
     void existingLocalFileAsks_data();
     void existingLocalFileAsks();
+    void haltResumeAndCancelFromTheTransfersWindow();
     void quitAsksAndSaveKeepsTheRunningDownload();
     void cleanupTestCase();
 
@@ -315,6 +323,105 @@ void TestTransfersMainWindow::existingLocalFileAsks() {
     if (answer == 0) QVERIFY(batch->hasStatus(TransferThread::Aborted));
     if (answer == TransferResumeDialog::SKIP) QVERIFY(batch->hasStatus(TransferThread::Skipped));
     if (requested) QVERIFY(batch->hasStatus(TransferThread::Finished));
+}
+
+// Halt stops the download at the server and keeps its partial file; going
+// on asks the server for the rest from the partial file's end. Cancel in
+// the File Transfers window, opened by a click on the status bar, deletes
+// the partial file.
+void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
+    QVERIFY(m_view);
+    const std::string content = pattern(3 * 1024 * 1024, 8);
+    m_store->put(kParent, "/halted.bin", content, 1700000000);
+    m_store->put(kParent, "/cancelled.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 512 * 1024;
+    m_store->setKnobs(knobs);
+    const QString folder = m_downloads.path() + QStringLiteral("/halt");
+    QVERIFY(QDir().mkpath(folder));
+    const QString local = folder + QStringLiteral("/halted.bin");
+    const auto partialSize = [](const QString& path) {
+        for (const QString& p : {path + QStringLiteral(".vmxpart"), path})
+            if (QFileInfo::exists(p)) return QFileInfo(p).size();
+        return qint64(-1);
+    };
+
+    TransferThread* batch = download(QStringLiteral("/halted.bin"), qint64(content.size()), folder);
+    QVERIFY(batch);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, kWaitMs);
+    const int stops = int(commands("ftstop").size());
+    batch->toggleHalt();
+    QVERIFY(waitCommand("ftstop", stops + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), kWaitMs);
+    // Going on needs the server's answer to the stop.
+    const auto haltAnswered = [batch] {
+        for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
+            if (r->getUuid() == batch->getUuid() && r->m_halted) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(haltAnswered(), kWaitMs);
+    const qint64 partial = partialSize(local);
+    QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
+    const int inits = int(commands("ftinitdownload").size());
+    m_store->setKnobs({});
+    batch->toggleHalt();
+    QVERIFY(waitCommand("ftinitdownload", inits + 1));
+    QCOMPARE(commands("ftinitdownload").last().get("seekpos").value_or(""), std::to_string(partial));
+    QVERIFY(QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs));
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+
+    // Halt and at once go on, before the server has answered the stop: the
+    // download still goes on from its partial file's end.
+    m_store->setKnobs(knobs);
+    const QString quick = folder + QStringLiteral("/quick.bin");
+    m_store->put(kParent, "/quick.bin", content, 1700000000);
+    TransferThread* third = download(QStringLiteral("/quick.bin"), qint64(content.size()), folder);
+    QVERIFY(third);
+    QTRY_VERIFY_WITH_TIMEOUT(third->getTransferredBytes() > 100000, kWaitMs);
+    const int quickInits = int(commands("ftinitdownload").size());
+    third->toggleHalt();
+    third->toggleHalt();
+    QVERIFY(!third->isHalted());
+    m_store->setKnobs({});
+    QVERIFY(waitCommand("ftinitdownload", quickInits + 1));
+    QVERIFY(commands("ftinitdownload").last().get("seekpos").value_or("0") != "0");
+    QVERIFY(QTest::qWaitFor([third] { return third->isReadyToRemove() && third->isFinished(); }, kWaitMs));
+    QVERIFY(third->hasStatus(TransferThread::Finished));
+    QCOMPARE(readAll(quick), QByteArray::fromStdString(content));
+
+    m_store->setKnobs(knobs);
+    const QString cancelled = folder + QStringLiteral("/cancelled.bin");
+    TransferThread* second = download(QStringLiteral("/cancelled.bin"), qint64(content.size()), folder);
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(second->getTransferredBytes() > 50000, kWaitMs);
+    auto* display = m_session.window->findChild<StatusTransferDisplay*>();
+    QVERIFY(display);
+    QTRY_VERIFY_WITH_TIMEOUT(!display->isHidden(), kWaitMs);
+    QTest::mouseClick(display, Qt::LeftButton);
+    FileTransferView* window = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* v = qobject_cast<FileTransferView*>(w); v && v->isVisible()) window = v;
+            return window != nullptr;
+        }(),
+        kWaitMs);
+    QStandardItemModel* model = window->treeView()->itemModel();
+    int row = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->item(r, 0)->data(FileTransferTreeView::BatchUuidRole).toString() == second->getUuid()) row = r;
+            return row >= 0;
+        }(),
+        kWaitMs);
+    window->treeView()->stopTransferRow(row, true);
+    QVERIFY(QTest::qWaitFor([second] { return second->isReadyToRemove() && second->isFinished(); }, kWaitMs));
+    m_store->setKnobs({});
+    QVERIFY(second->hasStatus(TransferThread::Cancelled));
+    QTRY_COMPARE_WITH_TIMEOUT(partialSize(cancelled), qint64(-1), kWaitMs);
+    window->close();
 }
 
 void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
