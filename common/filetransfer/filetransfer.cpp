@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <stdio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -480,7 +481,16 @@ void FileTransfer::finishDownloadFile(uint32_t& code, bool removeFile) {
     }
     const std::string& path = m_target.writePath;
     if (path.empty()) return;
-    if (code != ERROR_file_transfer_complete && done == 0 && m_target.usesPartialFile) removeFile = true;
+    if (code != ERROR_file_transfer_complete && done == 0 && m_target.usesPartialFile) {
+        // A download that is to replace an existing file keeps its empty
+        // partial file when stopped before its first byte: beside the
+        // user's file it tells a later resume that the file there is to be
+        // replaced, not continued.
+        struct stat st;
+        const bool marksReplace =
+            !removeFile && m_target.replaceExisting && ::stat(m_target.finalPath.c_str(), &st) == 0;
+        if (!marksReplace) removeFile = true;
+    }
     if (removeFile) {
         if (!removePathUtf8(path)) {
             logMessage("Failed to remove " + path, LogLevel_WARNING, kChannel, m_handlerID);

@@ -9,3 +9,11 @@ if(TARGET Qt6::Core)
     target_include_directories(fuzz_filelink PRIVATE ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt)
   endif()
 endif()
+
+# Server image links and icon names on arbitrary text, with the paths they
+# lead to checked against their cache folders.
+if(TARGET vmx_filetransferui)
+  vmx_add_fuzzer(NAME fuzz_vmximage_link
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_vmximage_link.cpp
+    LIBS vmx_filetransferui)
+endif()

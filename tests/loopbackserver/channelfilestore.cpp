@@ -26,6 +26,15 @@ void ChannelFileStore::put(uint64_t cid, const std::string& name, std::string co
 void ChannelFileStore::remove(uint64_t cid, const std::string& name) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_files.erase({cid, name});
+    // A folder goes with everything below it.
+    const auto inside = [&](const std::string& path) {
+        return path == name || (path.size() > name.size() && path.compare(0, name.size(), name) == 0 &&
+                                path[name.size()] == '/');
+    };
+    for (auto it = m_folders.begin(); it != m_folders.end();)
+        it = it->first.first == cid && inside(it->first.second) ? m_folders.erase(it) : std::next(it);
+    for (auto it = m_files.begin(); it != m_files.end();)
+        it = it->first.first == cid && inside(it->first.second) ? m_files.erase(it) : std::next(it);
 }
 
 void ChannelFileStore::setKnobs(const FileTransferKnobs& knobs) {

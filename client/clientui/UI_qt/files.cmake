@@ -64,6 +64,7 @@ set(VMX_FILETRANSFERUI_SOURCES
   ${_vmx_files}/uifiletransferrecord.h
   ${_vmx_files}/uifiletransfer.cpp
   ${_vmx_files}/uifiletransfer.h
+  ${_vmx_files}/uifiletransfer_folders.cpp
   ${_vmx_files}/transferresumedialog.cpp
   ${_vmx_files}/transferresumedialog.h
   ${_vmx_files}/transferresumedialog.ui

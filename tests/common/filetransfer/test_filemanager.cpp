@@ -116,7 +116,9 @@ TEST_F(FileManagerTest, DownloadModesAndTheUsersExistingFile) {
     EXPECT_EQ(fttest::readFile(path), "precious");
     EXPECT_EQ(mgr->stopTransfer(id, false, 0x812), 0u);
     EXPECT_EQ(fttest::readFile(path), "precious");
-    EXPECT_FALSE(fttest::fileExists(path + ".vmxpart"));
+    // Stopped before its first byte, it leaves only an empty partial file
+    // (the mark that the file is to be replaced; see PartialDownloadRemovalRules).
+    EXPECT_EQ(fttest::readFile(path + ".vmxpart"), "");
     EXPECT_EQ(rec.codesFor(id), std::vector<uint32_t>{0x812});
 }
 
@@ -297,6 +299,27 @@ TEST_F(FileManagerTest, PartialDownloadRemovalRules) {
     EXPECT_EQ(mgr->stopTransfer(r, false, 0), 0u);
     EXPECT_FALSE(fttest::fileExists(dir.file("r.bin")));
     EXPECT_TRUE(rec.codesFor(r).empty());
+
+    // An Overwrite download stopped before any byte keeps its empty partial
+    // file beside the file it is to replace (it marks the choice); with a
+    // delete request, or with nothing to replace, it goes.
+    fttest::writeFile(dir.file("o.bin"), "users");
+    uint16_t o = download("o.bin", true);
+    ASSERT_NE(o, 0);
+    mgr->stopTransfer(o, false, 0x812);
+    EXPECT_TRUE(fttest::fileExists(dir.file("o.bin.vmxpart")));
+    EXPECT_EQ(fttest::readFile(dir.file("o.bin.vmxpart")), "");
+    EXPECT_EQ(fttest::readFile(dir.file("o.bin")), "users");
+    uint16_t od = download("o.bin", true);
+    ASSERT_NE(od, 0);
+    mgr->stopTransfer(od, true, 0x812);
+    EXPECT_FALSE(fttest::fileExists(dir.file("o.bin.vmxpart")));
+    EXPECT_EQ(fttest::readFile(dir.file("o.bin")), "users");
+    uint16_t on = download("new.bin", true);
+    ASSERT_NE(on, 0);
+    mgr->stopTransfer(on, false, 0x812);
+    EXPECT_FALSE(fttest::fileExists(dir.file("new.bin.vmxpart")));
+    EXPECT_FALSE(fttest::fileExists(dir.file("new.bin")));
 
     // A resumed download stopped without deletion keeps the user's part.
     fttest::writeFile(dir.file("k.bin"), "kept");

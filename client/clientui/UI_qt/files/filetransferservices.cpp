@@ -40,6 +40,14 @@ uint64 TransferManagerService::getRecursiveDownloadChannel(uint64 scHandlerID) c
     return manager ? manager->getRecursiveDownloadChannel(scHandlerID) : 0;
 }
 
+void TransferManagerService::startRecursiveDownload(uint64 scHandlerID, uint64 channelID, const QStringList& folders,
+                                                    const QString& localFolder, const QString& browserPath,
+                                                    QObject* batch) {
+    if (UIFileTransferManager* manager = UIFileTransferManager::instance())
+        manager->startRecursiveDownload(scHandlerID, channelID, folders, localFolder, browserPath,
+                                        qobject_cast<TransferThread*>(batch));
+}
+
 // ---------------------------------------------------------------- server view
 
 void ServerViewTransfers::setTransferView(QWidget* view) { transferView() = view; }
@@ -68,6 +76,19 @@ bool ServerViewTransfers::restoredTransfersWaiting() const {
 uint64 ServerViewTransfers::recursiveDownloadChannel(uint64 scHandlerID) const {
     UIFileTransferManager* manager = UIFileTransferManager::instance();
     return manager ? manager->getRecursiveDownloadChannel(scHandlerID) : 0;
+}
+
+void ServerViewTransfers::onRecursiveFileListEntry(uint64 scHandlerID, uint64 channelID, const QString& path,
+                                                   const QString& name, int type, uint64 size, uint64 incompleteSize,
+                                                   uint64 datetime) {
+    if (UIFileTransferManager* manager = UIFileTransferManager::instance())
+        manager->onRecursiveFileListEntry(scHandlerID, channelID, path, name, type, size, incompleteSize, datetime);
+}
+
+void ServerViewTransfers::onRecursiveFileListFinished(uint64 scHandlerID, uint64 channelID, const QString& path,
+                                                      QWidget*) {
+    if (UIFileTransferManager* manager = UIFileTransferManager::instance())
+        manager->onRecursiveFileListFinished(scHandlerID, channelID, path);
 }
 
 bool ServerViewTransfers::takeTransfer(anyID transferID, TransferInfo* info) {

@@ -22,6 +22,8 @@ public:
     QObject* addTransferThread(uint64 scHandlerID, uint64 channelID, FileInfoList& records,
                                const QString& text) override;
     uint64 getRecursiveDownloadChannel(uint64 scHandlerID) const override;
+    void startRecursiveDownload(uint64 scHandlerID, uint64 channelID, const QStringList& folders,
+                                const QString& localFolder, const QString& browserPath, QObject* batch) override;
 };
 
 // The server view's calls into the transfers (the icon half is added on
@@ -38,6 +40,10 @@ public:
     void onFileExists(anyID transferID, uint64 channelID, const QString& remotePath, quint64 size,
                       uint64 scHandlerID, const QString& localFolder, QWidget* parent) override;
     uint64 recursiveDownloadChannel(uint64 scHandlerID) const override;
+    void onRecursiveFileListEntry(uint64 scHandlerID, uint64 channelID, const QString& path, const QString& name,
+                                  int type, uint64 size, uint64 incompleteSize, uint64 datetime) override;
+    void onRecursiveFileListFinished(uint64 scHandlerID, uint64 channelID, const QString& path,
+                                     QWidget* parent) override;
 
     // The window the main window made, for questions about uploads.
     static void setTransferView(QWidget* view);

@@ -128,6 +128,11 @@ void TransferThread::setThreadError(const QString& text) {
     m_errorMessage = text;
 }
 
+void TransferThread::setErrorAfterLastFile(const QString& text) {
+    QMutexLocker lock(&m_itemsMutex);
+    m_errorAfterLastFile = text;
+}
+
 bool TransferThread::hasStatus(unsigned int mask) const {
     QMutexLocker lock(&m_mutex);
     return (m_status & mask) == mask;
@@ -269,7 +274,12 @@ void TransferThread::run() {
     sleepMs(kRoundPauseMs);
     m_cancelled = false;
     m_halted = false;
-    m_failed = false;
+    {
+        // An error given to the batch before its run began (a folder
+        // download whose only folder was gone) stays; a restart clears it.
+        QMutexLocker lock(&m_itemsMutex);
+        m_failed = !m_errorMessage.isEmpty();
+    }
     m_aborted = false;
     TransferThreadManager* manager = TransferThreadManager::instance();
     if (queuedItemCount() != 0) {
@@ -408,6 +418,7 @@ void TransferThread::restart(bool resume) {
         m_queuedItems.clear();
         m_fileCount = 0;
         m_errorMessage.clear();
+        m_errorAfterLastFile.clear();
         m_totalSpeed = m_timeLeft = m_startTime = m_elapsed = m_averageSpeed = 0;
         m_startedCount = 0;
     }
@@ -478,6 +489,13 @@ void TransferThread::onHaltAnswer(UIFileTransfer* r) {
             --m_startedCount;
         }
         m_haltedTransfers.append(r);
+        // Resumed before the server answered the stop: nothing was there to
+        // resume then, so the record goes on now instead of staying stopped
+        // in a batch that no longer shows as halted.
+        if (!m_halted && !m_cancelled) {
+            resumeHaltedTransfers();
+            return;
+        }
     }
     emit transferUpdated(this, r);
 }
@@ -812,6 +830,10 @@ void TransferThread::onTransferRemoved(UIFileTransfer* r) {
         QMutexLocker lock(&m_itemsMutex);
         pending = static_cast<int>(m_startedItems.size() + m_queuedItems.size());
         queuedEmpty = m_queuedItems.isEmpty();
+        if (queuedEmpty && pending == 0 && !m_errorAfterLastFile.isEmpty()) {
+            m_errorMessage = m_errorAfterLastFile;
+            m_errorAfterLastFile.clear();
+        }
         error = m_errorMessage;
     }
     if (queuedEmpty && pending == 0) {

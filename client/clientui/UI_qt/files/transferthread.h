@@ -104,6 +104,10 @@ public:
     void setQueue(bool queue) { m_isQueue = queue; }
     void setPath(const QString& path);
     void setThreadError(const QString& text);
+    // The batch fails with this text once its last file has ended, so the
+    // files it still holds are transferred first (a folder download in
+    // which one folder was gone).
+    void setErrorAfterLastFile(const QString& text);
     void setServerDisconnect() { m_serverDisconnect = true; }
     bool serverDisconnect() const { return m_serverDisconnect; }
     bool isWaiting() const { return m_waiting; }
@@ -156,6 +160,7 @@ private:
     QHash<QString, QPair<uint64, uint64>> m_progress;
     QString m_tooltip;
     QString m_errorMessage;
+    QString m_errorAfterLastFile;
     QString m_path;
     int m_fileCount = 0;
     int m_startedCount = 0;

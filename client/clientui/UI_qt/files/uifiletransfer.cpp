@@ -178,8 +178,6 @@ void UIFileTransferManager::removeTransfer(UIFileTransfer* transfer) {
     if (n >= 1) delete transfer;
 }
 
-uint64 UIFileTransferManager::getRecursiveDownloadChannel(uint64) const { return 0; }
-
 void UIFileTransferManager::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_pollTimer.timerId()) {
         pollTransfers();
@@ -398,6 +396,12 @@ bool UIFileTransferManager::hasPartialData(const QString& localFile) {
     return !partial.isSymLink() && partial.isFile() && partial.size() > 0;
 }
 
+bool UIFileTransferManager::isOverwriteMark(const QString& localFile) {
+    const QFileInfo whole(localFile);
+    const QFileInfo partial(partialFileOf(localFile));
+    return whole.isFile() && !partial.isSymLink() && partial.isFile() && partial.size() == 0;
+}
+
 bool UIFileTransferManager::prepareResume(const QString& localFile) {
     const QString partial = partialFileOf(localFile);
     if (!QFileInfo(partial).exists() && !QFileInfo(partial).isSymLink()) {
@@ -429,7 +433,11 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
             log(LogLevel_WARNING, QStringLiteral("Failed to create download dir and saving to ") + localDir);
         }
         const QString localFile = withSlash(localDir) + e.fileInfo.fileName();
-        const bool resume = e.resume && prepareResume(localFile);
+        // An empty partial file beside the user's file: Overwrite was
+        // answered and no byte had arrived yet. It goes on as Overwrite;
+        // resuming would append the server's file to the user's.
+        const bool overwriteMarked = e.resume && isOverwriteMark(localFile);
+        const bool resume = e.resume && !overwriteMarked && prepareResume(localFile);
         const QFileInfo local(localFile);
         const bool resumable = local.exists() && static_cast<uint64>(local.size()) < e.size;
         UIFileTransfer* r = addTransfer(0, e.channelID, e.scHandlerID, false, remoteFile, e.uuid, localDir, remoteDir);
@@ -442,7 +450,7 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
             continue;
         }
         if (r->m_dirOnly) continue;
-        unsigned int error = requestFile(view, r, false, resume);
+        unsigned int error = requestFile(view, r, overwriteMarked, resume);
         if (error == kFileExists) {
             QDateTime born = local.birthTime();
             if (!born.isValid()) born = local.lastModified();

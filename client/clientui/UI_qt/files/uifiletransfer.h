@@ -8,9 +8,13 @@
 
 #include <QBasicTimer>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -21,6 +25,7 @@
 
 struct ECBData;
 class ServerView;
+class TransferThread;
 class QWidget;
 
 class UIFileTransferManager : public QObject {
@@ -53,9 +58,54 @@ public:
     QList<UIFileTransfer*> getTransfers() const { return m_transfers; }
     int uploadCount() const { return m_uploadCount; }
 
-    // Folder downloads that list their folders through the tab: none is
-    // pending in this build.
+    // ---- folder downloads. The server lists one folder per request, so
+    // the manager walks the tree itself, one listing at a time through the
+    // connection's tab, and hands every file found to the batch at the end.
+    struct RequestedDownload {
+        struct Folder {
+            QString path;
+            int depth = 1;  // 1 for a chosen folder
+        };
+        uint64 channelID = 0;
+        QString localDir;
+        QString remoteDir;
+        QList<Folder> dirs;                               // still to be listed, in order
+        QHash<QString, QPair<uint64, uint64>> files;      // full remote path -> (size, date)
+        QPointer<TransferThread> transferThread;          // may be null or go away meanwhile
+        int listedDepth = 1;                              // depth of the folder being listed
+        qint64 entryCount = 0;                            // entries of every listing so far
+        quint64 serial = 0;                               // tells a late answer of an ended walk
+        QString failure;                                  // a folder that was gone, for the batch
+    };
+    // The channel of the connection's pending walk; 0 when none.
     uint64 getRecursiveDownloadChannel(uint64 scHandlerID) const;
+    void startRecursiveDownload(uint64 scHandlerID, uint64 channelID, const QStringList& paths,
+                                const QString& localDir, const QString& remoteDir, TransferThread* batch);
+    void onRecursiveFileListEntry(uint64 scHandlerID, uint64 channelID, const QString& path, const QString& name,
+                                  int type, uint64 size, uint64 incompleteSize, uint64 datetime);
+    void onRecursiveFileListFinished(uint64 scHandlerID, uint64 channelID, const QString& path);
+    bool hasRecursiveDownload(uint64 scHandlerID) const { return m_requestedRecursiveDownloads.contains(scHandlerID); }
+    // Sends the listing request of one folder; `answer` is to get the
+    // request's answer once. The library's error of sending (0 sent).
+    // Default: the connection's tab and the library.
+    using FileListRequester = std::function<unsigned int(uint64 scHandlerID, uint64 channelID, const QString& folder,
+                                                         std::function<void(const ECBData&)> answer)>;
+    static void setFileListRequester(FileListRequester requester);
+    // Deepest folder level and most listing entries one walk takes; a
+    // server that lists a folder inside every folder (or endless entries)
+    // would otherwise keep the walk going for ever.
+    static constexpr int kMaxWalkDepth = 100;
+    static constexpr qint64 kMaxWalkEntries = 1000000;
+
+    // ---- file links: a server file or folder named by a chat link
+    // (without "vmxfile://") downloaded into the download folder, or shown
+    // in the file browser.
+    void downloadUrl(const QString& link, bool openFileBrowser);
+    // The current server tab; default: the tab widget's current tab among
+    // the application's windows.
+    using CurrentViewLookup = std::function<ServerView*()>;
+    static void setCurrentViewLookup(CurrentViewLookup lookup);
+    static ServerView* currentServerView();
 
     UIFileTransfer* addTransfer(anyID transferID, uint64 channelID, uint64 scHandlerID, bool upload,
                                 const QString& fileName, const QString& uuid, const QString& downloadDir,
@@ -80,6 +130,10 @@ public:
     // download's own bytes; false when it cannot, so the file is asked for
     // from its start instead of having the rest appended to another file.
     static bool prepareResume(const QString& localFile);
+    // An Overwrite download stopped before its first byte leaves an empty
+    // partial file beside the user's file: a restore (or Resume) then
+    // replaces the file instead of appending to it.
+    static bool isOverwriteMark(const QString& localFile);
 
     // The existing-file question of a batch's file, or the batch's stored
     // answer. Pair A is (dateA, sizeA); orderSwapped shows B as the existing
@@ -137,6 +191,13 @@ private:
         QString remoteFolder;
     };
 
+    void requestRecursiveFileList(uint64 scHandlerID, const QString& folder);
+    void onRecursiveFileListAnswer(const ECBData& answer, uint64 scHandlerID, quint64 serial);
+    // Ends the connection's walk with its batch failed (logged at ERROR).
+    void failRecursiveDownload(uint64 scHandlerID, const QString& text);
+
+    QHash<uint64, RequestedDownload> m_requestedRecursiveDownloads;
+    quint64 m_nextWalkSerial = 1;
     int m_uploadCount = 0;
     void startPollingWhenPossible();
     QBasicTimer m_pollTimer;

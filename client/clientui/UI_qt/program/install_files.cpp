@@ -7,6 +7,7 @@
 
 #include "files/filebrowsersupport.h"
 #include "files/filebrowserseam.h"
+#include "files/uifiletransfer.h"
 #include "foundation/seams.h"
 #include "serverview/seams/serverviewseams.h"
 #include "servertabs/richtextservices.h"
@@ -21,6 +22,11 @@ public:
         if (!data || !data->hasFormat(vmxFileMimeType)) return {};
         // Links are posted on the server they belong to only.
         return FileBrowserModel::mimeDataToChatLinks(data, false);
+    }
+    // A clicked file link downloads through the transfer manager.
+    void downloadUrl(const QString& link, bool showInFileBrowser) override {
+        if (UIFileTransferManager* manager = UIFileTransferManager::instance())
+            manager->downloadUrl(link, showInFileBrowser);
     }
 };
 

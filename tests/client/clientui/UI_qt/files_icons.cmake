@@ -39,3 +39,22 @@ if(TARGET vmx_uifoundation)
   vmx_add_qtest(NAME files_remoteimagefetcher_vmx_test
     SOURCES ${_icons}/tst_remoteimagefetcher_vmx.cpp LIBS vmx_uifoundation)
 endif()
+
+# The icons and server images in the real main window: the program's
+# install functions and every library it links, one tab on a loopback
+# server with an icon store. Defined once the program's target is.
+function(_vmx_add_icons_mainwindow_test)
+if(TARGET vmx_program AND TARGET vmx_filetransferui
+   AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  vmx_add_qtest(NAME files_iconsmainwindow_test
+    SOURCES ${_here}/files/tst_iconsmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 600
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET files_iconsmainwindow_test)
+    target_include_directories(files_iconsmainwindow_test PRIVATE ${_here}/identities)
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_icons_mainwindow_test)

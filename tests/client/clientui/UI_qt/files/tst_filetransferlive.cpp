@@ -17,6 +17,10 @@
 #include "files/filebrowser.h"
 #include "files/filebrowserproxymodel.h"
 #include "files/filebrowserseam.h"
+#include "files/filelinks.h"
+#include "files/filebrowserprompts.h"
+#include "bridge/ecbdata.h"
+#include "foundation/uilog.h"
 #include "foundation/channelpasswordcache.h"
 #include "files/filetransferservices.h"
 #include "files/filetransfertreeview.h"
@@ -105,6 +109,17 @@ private:
     std::function<ServerView*()> m_view;
 };
 
+// The server view's transfer calls with a hook at the end of each listing
+// of a folder walk, before the walk asks for the next folder.
+class HookedTransfers : public ServerViewTransfers {
+public:
+    std::function<void(const QString& path)> listFinished;
+    void onRecursiveFileListFinished(uint64 h, uint64 channelID, const QString& path, QWidget* parent) override {
+        if (listFinished) listFinished(path);
+        ServerViewTransfers::onRecursiveFileListFinished(h, channelID, path, parent);
+    }
+};
+
 }  // namespace
 
 class TestFileTransferLive : public QObject {
@@ -130,6 +145,12 @@ private slots:
     void restoredOverwriteNeverAppendsToTheOldFile_data();
     void restoredOverwriteNeverAppendsToTheOldFile();
     void haltedOverwriteResumesItsOwnBytes();
+    void overwriteSavedBeforeTheFirstByte();
+    void folderDownloadWithAFolderRemovedBetweenListings();
+    void fileLinkDownloadsIntoTheDownloadFolder();
+    void fileLinksThatAreRefused_data();
+    void fileLinksThatAreRefused();
+    void fileLinkEdgeCases();
 
 private:
     FileBrowser* open(uint64 channelID);
@@ -152,6 +173,7 @@ private:
     std::unique_ptr<LiveView> m_lv;
     std::shared_ptr<ChannelFileStore> m_store;
     std::shared_ptr<MainWindowTransfers> m_windowTransfers;
+    std::shared_ptr<HookedTransfers> m_hooked;
     std::unique_ptr<StatusRelay> m_relay;
     std::unique_ptr<FileTransferView> m_window;
     QList<TransferThread*> m_seen;
@@ -176,7 +198,8 @@ void TestFileTransferLive::initTestCase() {
     m_lv->config.fileStore = m_store;
     m_lv->config.channels[3].password = kLockedPassword;
     ServerViewSeams::current().fileBrowser = std::make_shared<FileBrowserSeam>();
-    ServerViewSeams::current().fileTransfer = std::make_shared<ServerViewTransfers>();
+    m_hooked = std::make_shared<HookedTransfers>();
+    ServerViewSeams::current().fileTransfer = m_hooked;
     TransferManagerSeam::install(std::make_shared<TransferManagerService>());
     m_windowTransfers = std::make_shared<MainWindowTransfers>();
     m_relay = std::make_unique<StatusRelay>(m_windowTransfers, [this] { return m_lv ? m_lv->view : nullptr; });
@@ -808,6 +831,272 @@ void TestFileTransferLive::haltedOverwriteResumesItsOwnBytes() {
     QVERIFY(!batch->hasFailed());
     QCOMPARE(readAll(local), QByteArray::fromStdString(content));
     QVERIFY(!QFileInfo::exists(partialFile));
+}
+
+void TestFileTransferLive::folderDownloadWithAFolderRemovedBetweenListings() {
+    for (const char* f : {"/walk", "/walk/a", "/walk/b", "/walk/a/x"}) m_store->makeFolder(kParent, f, 1700000000);
+    const std::string a1 = pattern(70000, 11), b1 = pattern(500, 12), x1 = pattern(90000, 13);
+    m_store->put(kParent, "/walk/a/a1.bin", a1, 1700000000);
+    m_store->put(kParent, "/walk/b/b1.bin", b1, 1700000000);
+    m_store->put(kParent, "/walk/a/x/x1.bin", x1, 1700000000);
+    m_store->put(kParent, "/walk/top.txt", "top", 1700000000);
+    // The folder b goes while the walk lists /walk/a.
+    m_hooked->listFinished = [this](const QString& path) {
+        if (path == QLatin1String("/walk/a")) m_store->remove(kParent, "/walk/b");
+    };
+    const QString local = m_downloads->path() + QStringLiteral("/walk");
+    QDir(local).removeRecursively();
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    select(b, {QStringLiteral("walk")});
+    b->onDownload();
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QVERIFY(QTest::qWaitFor([&] { return !UIFileTransferManager::instance()->hasRecursiveDownload(m_lv->handler()); },
+                            30000));
+    m_hooked->listFinished = {};
+    QTRY_VERIFY_WITH_TIMEOUT(readAll(local + QStringLiteral("/a/x/x1.bin")) == QByteArray::fromStdString(x1), 60000);
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(local + QStringLiteral("/a/a1.bin")), QByteArray::fromStdString(a1));
+    QCOMPARE(readAll(local + QStringLiteral("/top.txt")), QByteArray("top"));
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral("/b/b1.bin")));
+    QVERIFY(batch->hasFailed());
+    QCOMPARE(batch->getErrorMessage(), UIFileTransferManager::libraryErrorText(0x0803));
+    // The walk listed one folder at a time, sub-folders last.
+    QStringList listed;
+    for (const auto& c : m_lv->server->commands(0))
+        if (c.name == "ftgetfilelist") {
+            const QString p = QString::fromStdString(c.get("path").value_or(""));
+            if (p.startsWith(QLatin1String("/walk"))) listed << p;
+        }
+    QCOMPARE(listed.mid(listed.lastIndexOf(QStringLiteral("/walk"))),
+             QStringList({"/walk", "/walk/a", "/walk/b", "/walk/a/x"}));
+}
+
+void TestFileTransferLive::fileLinkDownloadsIntoTheDownloadFolder() {
+    const std::string content = pattern(300000, 21);
+    m_store->put(kParent, "/docs/linked.bin", content, 1700000000);
+    m_store->makeFolder(kParent, "/docs", 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/linked.bin");
+    QFile::remove(local);
+    UIFileTransferManager::setCurrentViewLookup([this] { return m_lv->view; });
+    const QString link = filelinks::makeLink(QStringLiteral("elsewhere.example"), 1, m_lv->view->getServerUniqueIdentifier(),
+                                             kParent, QStringLiteral("/docs"), QStringLiteral("linked.bin"), false,
+                                             content.size(), 1700000000);
+    UIFileTransferManager::instance()->downloadUrl(link, false);
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    // The folder of a link: every file below it, into a folder of its name.
+    m_store->makeFolder(kParent, "/docs/sub", 1700000000);
+    m_store->put(kParent, "/docs/sub/s.txt", "sub file", 1700000000);
+    QDir(m_downloads->path() + QStringLiteral("/sub")).removeRecursively();
+    const QString folderLink = filelinks::makeLink(QStringLiteral("elsewhere.example"), 9987, m_lv->view->getServerUniqueIdentifier(), kParent,
+                                                   QStringLiteral("/docs"), QStringLiteral("sub"), true, 0, 0);
+    UIFileTransferManager::instance()->downloadUrl(folderLink, false);
+    TransferThread* folderBatch = newBatch();
+    QVERIFY(folderBatch);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_downloads->path() + QStringLiteral("/sub/s.txt")), QByteArray("sub file"), 30000);
+    QVERIFY(waitDone(folderBatch));
+    QVERIFY(!folderBatch->hasFailed());
+    UIFileTransferManager::setCurrentViewLookup({});
+}
+
+void TestFileTransferLive::fileLinksThatAreRefused_data() {
+    QTest::addColumn<QString>("serverUID");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("isDir");
+    QTest::addColumn<bool>("otherServer");
+    QTest::newRow("another server's identifier") << "someone else=" << "/docs" << "f.bin" << false << true;
+    QTest::newRow("no identifier, another host") << "none" << "/docs" << "f.bin" << false << true;
+    QTest::newRow("file name ../x") << "" << "/docs" << "../x" << false << false;
+    QTest::newRow("folder ..") << "" << "/docs" << ".." << true << false;
+    QTest::newRow("path /../..") << "" << "/../.." << ".." << true << false;
+}
+
+void TestFileTransferLive::fileLinksThatAreRefused() {
+    QFETCH(QString, serverUID);
+    QFETCH(QString, path);
+    QFETCH(QString, name);
+    QFETCH(bool, isDir);
+    QFETCH(bool, otherServer);
+    const QString uid = serverUID.isEmpty()             ? m_lv->view->getServerUniqueIdentifier()
+                        : serverUID == QLatin1String("none") ? QString()
+                                                             : serverUID;
+    UIFileTransferManager::setCurrentViewLookup([this] { return m_lv->view; });
+    QSignalSpy messages(UIFileTransferManager::instance(), &UIFileTransferManager::printMessage);
+    // Nothing may appear in the download folder, nor "x" beside it.
+    const QString parent = QFileInfo(m_downloads->path()).absolutePath();
+    const bool xBefore = QFileInfo::exists(parent + QStringLiteral("/x"));
+    const QStringList before = QDir(m_downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QString link = filelinks::makeLink(QStringLiteral("elsewhere.example"), 9987, uid, kParent, path, name, isDir,
+                                             std::numeric_limits<quint64>::max(), 0);
+    UIFileTransferManager::instance()->downloadUrl(link, false);
+    UIFileTransferManager::setCurrentViewLookup({});
+    QVERIFY(newBatch() == nullptr);
+    QVERIFY(!UIFileTransferManager::instance()->hasRecursiveDownload(m_lv->handler()));
+    QCOMPARE(QDir(m_downloads->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(QFileInfo::exists(parent + QStringLiteral("/x")), xBefore);
+    QCOMPARE(messages.size(), otherServer ? 1 : 0);
+    if (otherServer) {
+        QCOMPARE(messages.first().at(0).toString(), QStringLiteral("Downloads from other servers are deactivated for now!"));
+        QCOMPARE(messages.first().at(1).toULongLong(), m_lv->handler());
+        QCOMPARE(messages.first().at(2).toInt(), 18);
+    }
+}
+
+// Overwrite answered, the quit's Save before any byte arrived: the restore
+// replaces the user's file with the server's, without asking again and
+// without appending to it.
+void TestFileTransferLive::overwriteSavedBeforeTheFirstByte() {
+    const std::string content = pattern(200000, 30);
+    m_store->put(kParent, "/early.bin", content, 1700000000);
+    m_relay->statuses.clear();
+    const QString local = m_downloads->path() + QStringLiteral("/early.bin");
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    QFile::remove(partialFile);
+    const QByteArray old = QByteArray::fromStdString(pattern(5000, 31));
+    QVERIFY(writeFile(local, old));
+    FileTransferKnobs knobs;
+    knobs.stallAfterKey = true;
+    m_store->setKnobs(knobs);
+    m_answers << int(TransferResumeDialog::OVERWRITE);
+    const int inits = m_lv->commands("ftinitdownload").size();
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/early.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    TransferThread* batch = manager->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QVERIFY(m_lv->waitCommand("ftinitdownload", inits + 1));
+    QCOMPARE(batch->getTransferredBytes(), uint64(0));
+
+    manager->saveUnfinishedTransfers(m_lv->handler());
+    manager->stopServerTransfers(m_lv->handler());
+    QVERIFY(waitDone(batch));
+    // The library reports the stop once the file is settled.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_relay->statuses.isEmpty(), 20000);
+    QCOMPARE(readAll(local), old);
+    QVERIFY(QFileInfo::exists(partialFile));
+
+    m_store->setKnobs({});
+    m_store->endpoint().releaseStalls();
+    QCOMPARE(manager->countUnfinishedTransfers(m_lv->handler()), 1);
+    UnfinishedTransferTable answered;
+    manager->restoreTransfers(m_lv->handler(), answered);
+    const auto init = m_lv->waitCommand("ftinitdownload", inits + 2);
+    QVERIFY(init);
+    QCOMPARE(QString::fromStdString(init->get("seekpos").value_or("0")), QStringLiteral("0"));
+    TransferThread* restored = newBatch();
+    QVERIFY(restored);
+    QVERIFY(waitDone(restored));
+    QVERIFY(!restored->hasFailed());
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(partialFile));
+    QCOMPARE(m_questions.size(), 1);
+}
+
+// The link's other uses: shown in the browser (a file link lists its folder,
+// a folder link the folder itself), the same link twice while the first
+// runs, a folder link while a folder download runs, no tab at all, and a
+// chosen folder given up.
+void TestFileTransferLive::fileLinkEdgeCases() {
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    const QString uid = m_lv->view->getServerUniqueIdentifier();
+    const QString host = QStringLiteral("elsewhere.example");
+    m_store->makeFolder(kParent, "/docs", 1700000000);
+    m_store->makeFolder(kParent, "/docs/pics", 1700000000);
+    m_store->put(kParent, "/docs/slow.bin", pattern(600000, 40), 1700000000);
+    UIFileTransferManager::setCurrentViewLookup([this] { return m_lv->view; });
+    const auto listedPaths = [this] {
+        QStringList out;
+        for (const auto& c : m_lv->server->commands(0))
+            if (c.name == "ftgetfilelist") out << QString::fromStdString(c.get("path").value_or(""));
+        return out;
+    };
+    int before = listedPaths().size();
+    m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("slow.bin"), false, 1, 0),
+                   true);
+    QTRY_VERIFY_WITH_TIMEOUT(listedPaths().size() > before, 20000);
+    QCOMPARE(listedPaths().mid(before).first(), QStringLiteral("/docs"));
+    before = listedPaths().size();
+    m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("pics"), true, 0, 0),
+                   true);
+    QTRY_VERIFY_WITH_TIMEOUT(listedPaths().size() > before, 20000);
+    QCOMPARE(listedPaths().mid(before).first(), QStringLiteral("/docs/pics"));
+    QVERIFY(newBatch() == nullptr);
+
+    // Twice while the first runs: one batch, the second logged.
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 100 * 1024;
+    m_store->setKnobs(knobs);
+    QFile::remove(m_downloads->path() + QStringLiteral("/slow.bin"));
+    const QString slow = filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("slow.bin"),
+                                             false, 600000, 0);
+    QStringList logged;
+    uilog::setObserverForTesting([&](int, const QString& text, const QString&) { logged << text; });
+    m->downloadUrl(slow, false);
+    TransferThread* first = newBatch();
+    QVERIFY(first);
+    m->downloadUrl(slow, false);
+    QVERIFY(newBatch() == nullptr);
+    QVERIFY(logged.join(QLatin1Char('\n')).contains(QStringLiteral("(downloadUrl) Skipping download, already exists: ")));
+
+    // A folder link while a folder download is listing: the notice, and
+    // the new batch keeps only its folder entry.
+    struct Notice : FileBrowserPrompts {
+        mutable QStringList texts;
+        mutable int chooserShown = 0;
+        void information(QWidget*, const QString&, const QString& text) const override { texts << text; }
+        // The folder chooser, cancelled.
+        QString getExistingDirectory(QWidget*, const QString&, const QString&) const override {
+            ++chooserShown;
+            return {};
+        }
+    } notice;
+    FileBrowserPrompts::setCurrent(&notice);
+    UIFileTransferManager::setFileListRequester(
+        [](uint64, uint64, const QString&, std::function<void(const ECBData&)>) { return 0u; });
+    m->startRecursiveDownload(m_lv->handler(), kParent, {QStringLiteral("/docs/pics")}, m_downloads->path(),
+                              QStringLiteral("/docs"), nullptr);
+    m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("pics"), true, 0, 0),
+                   false);
+    UIFileTransferManager::setFileListRequester({});
+    QCOMPARE(notice.texts, QStringList{QStringLiteral("A download with files from a folder is already running.")});
+    TransferThread* folderOnly = newBatch();
+    QVERIFY(folderOnly);
+    m->onRecursiveFileListFinished(m_lv->handler(), kParent, QStringLiteral("/docs/pics"));
+    QVERIFY(!m->hasRecursiveDownload(m_lv->handler()));
+
+    // Asked for a folder and given up: nothing, and the last folder kept.
+    SettingsDatabase* db = SettingsDatabase::instance();
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("AskBeforeSave"), true);
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("LastManualDownloadDir"), m_uploads->path());
+    m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("other.bin"), false, 1, 0),
+                   false);
+    QVERIFY(newBatch() == nullptr);
+    QCOMPARE(notice.chooserShown, 1);
+    QCOMPARE(db->getValue(QStringLiteral("FileTransfer"), QStringLiteral("LastManualDownloadDir"), QString()).toString(),
+             m_uploads->path());
+    db->setValue(QStringLiteral("FileTransfer"), QStringLiteral("AskBeforeSave"), false);
+    FileBrowserPrompts::setCurrent(nullptr);
+
+    // No server tab: the message, handler 0, nothing else.
+    UIFileTransferManager::setCurrentViewLookup([] { return nullptr; });
+    QSignalSpy messages(m, &UIFileTransferManager::printMessage);
+    m->downloadUrl(slow, false);
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().at(1).toULongLong(), uint64(0));
+    QCOMPARE(messages.first().at(2).toInt(), 18);
+    UIFileTransferManager::setCurrentViewLookup({});
+    uilog::setObserverForTesting({});
+    m_store->setKnobs({});
+    QVERIFY(waitDone(first));
 }
 
 QTEST_MAIN(TestFileTransferLive)

@@ -5,6 +5,7 @@
 // library runs without a connection, so it answers for unknown transfers
 // as it does for ended ones.
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -22,6 +23,7 @@
 #include "files/transferresumedialog.h"
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
+#include "bridge/ecbdata.h"
 #include "files/uifiletransfer.h"
 #include "foundation/uilog.h"
 #include "ui_filetransferview.h"
@@ -108,6 +110,13 @@ private slots:
     void windowLimitsAndToolTips();
     void taskbarStates_data();
     void taskbarStates();
+
+    void folderWalk_data();
+    void folderWalk();
+    void folderWalkLimits_data();
+    void folderWalkLimits();
+    void folderWalkUnsendableRequestEndsTheWalk();
+    void folderWalkStrayEventsChangeNothing();
 
 private:
     void resetManager();
@@ -746,6 +755,269 @@ void TestFileTransfers::taskbarStates() {
     QCOMPARE(TransferThreadManager::instance()->getTaskbarState(), 0);
     QCOMPARE(TransferThreadManager::instance()->updateTaskbarProgress(UIFileTransfer::DOWNLOAD), 0);
     QCOMPARE(TransferThreadManager::instance()->updateTaskbarProgress(UIFileTransfer::UPLOAD), 0);
+}
+
+
+// ---------------------------------------------------------------- folder walk
+
+namespace {
+
+// One listing as the server gives it: entries (name, type 0 folder or 1
+// file), or an error answer instead.
+struct Listing {
+    QList<QPair<QString, int>> entries;
+    unsigned int error = 0;
+};
+using Listings = QMap<QString, Listing>;
+
+// Stands in for the tab and the library: records the folders asked for and
+// answers each request after the event loop turns, as the server would.
+struct WalkServer {
+    Listings listings;
+    QStringList requested;
+    unsigned int sendError = 0;
+    uint64 sc = 5;
+    uint64 cid = 6;
+    WalkServer() {
+        UIFileTransferManager::setFileListRequester(
+            [this](uint64 h, uint64 c, const QString& folder, std::function<void(const ECBData&)> answer) {
+                if (sendError != 0) return sendError;
+                requested << folder;
+                QMetaObject::invokeMethod(qApp, [this, h, c, folder, answer] { reply(h, c, folder, answer); },
+                                          Qt::QueuedConnection);
+                return 0u;
+            });
+    }
+    ~WalkServer() { UIFileTransferManager::setFileListRequester({}); }
+    void reply(uint64 h, uint64 c, const QString& folder, const std::function<void(const ECBData&)>& answer) {
+        UIFileTransferManager* m = UIFileTransferManager::instance();
+        const Listing l = listings.value(folder);
+        QString message = QStringLiteral("server text");
+        const QString code = QStringLiteral("1:walk");
+        if (l.error != 0) {
+            answer(ECBData{message, l.error, nullptr, code});
+            lastMessage = message;
+            return;
+        }
+        for (const auto& e : l.entries) m->onRecursiveFileListEntry(h, c, folder, e.first, e.second, 7, 0, 1700000000);
+        m->onRecursiveFileListFinished(h, c, folder);
+        answer(ECBData{message, 0, nullptr, code});
+    }
+    QString lastMessage;
+};
+
+// Every (source, target folder) a batch holds.
+QStringList itemsOf(const TransferThread* batch, const QString& base) {
+    QStringList out;
+    QList<TransferItem> all = batch->queuedItems();
+    all << batch->startedItems() << batch->failedItems();
+    for (const TransferItem& i : all) {
+        if (i.source.endsWith(QLatin1Char('/'))) continue;  // the folder entry itself
+        QString folder = i.targetFolder;
+        folder.replace(base, QStringLiteral("L"));
+        out << i.source + QStringLiteral(" -> ") + folder;
+    }
+    out.sort();
+    return out;
+}
+
+QStringList entriesBelow(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << it.next().mid(dir.size() + 1);
+    out.sort();
+    return out;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(Listings)
+
+void TestFileTransfers::folderWalk_data() {
+    QTest::addColumn<QStringList>("paths");
+    QTest::addColumn<QString>("remoteDir");
+    QTest::addColumn<Listings>("listings");
+    QTest::addColumn<QStringList>("requests");
+    QTest::addColumn<QStringList>("localFolders");  // below the download folder, sorted
+    QTest::addColumn<QStringList>("handed");         // remote file -> local folder, sorted
+    QTest::addColumn<bool>("failed");  // when the walk has ended
+
+    Listings empty;
+    empty["/docs/a"].error = 0x0501;
+    QTest::newRow("one empty folder") << QStringList{"/docs/a"} << "/docs" << empty << QStringList{"/docs/a"}
+                                      << QStringList{} << QStringList{} << false;
+
+    Listings two;
+    two["/docs/a"].entries = {{"x", 0}, {"f1", 1}};
+    two["/docs/b"].entries = {{"f2", 1}};
+    two["/docs/a/x"].entries = {{"f3", 1}};
+    QTest::newRow("two folders, sub-folders last")
+        << QStringList{"/docs/a", "/docs/b"} << "/docs" << two << QStringList{"/docs/a", "/docs/b", "/docs/a/x"}
+        << QStringList{"a", "a/x", "b"}
+        << QStringList{"/docs/a/f1 -> L/a", "/docs/a/x/f3 -> L/a/x", "/docs/b/f2 -> L/b"} << false;
+
+    Listings top;
+    top["/pics"].entries = {{"p.png", 1}, {"2019", 0}};
+    top["/pics/2019"].entries = {{"b.png", 1}};
+    QTest::newRow("base folder is the root") << QStringList{"/pics"} << "/" << top
+                                             << QStringList{"/pics", "/pics/2019"} << QStringList{"pics", "pics/2019"}
+                                             << QStringList{"/pics/2019/b.png -> L/pics/2019", "/pics/p.png -> L/pics"}
+                                             << false;
+
+    // The batch that still gets files fails after they have ended (the
+    // live test shows that); one that gets none fails at once.
+    Listings removed = two;
+    removed["/docs/b"] = Listing{{}, 0x0803};
+    QTest::newRow("folder removed between listings")
+        << QStringList{"/docs/a", "/docs/b"} << "/docs" << removed << QStringList{"/docs/a", "/docs/b", "/docs/a/x"}
+        << QStringList{"a", "a/x", "b"} << QStringList{"/docs/a/f1 -> L/a", "/docs/a/x/f3 -> L/a/x"} << false;
+    Listings onlyRemoved;
+    onlyRemoved["/docs/b"] = Listing{{}, 0x0803};
+    QTest::newRow("the only folder removed") << QStringList{"/docs/b"} << "/docs" << onlyRemoved
+                                             << QStringList{"/docs/b"} << QStringList{} << QStringList{} << true;
+
+    Listings hostile;
+    hostile["/docs/a"].entries = {{"..", 0}, {".", 0}, {"a/b", 0}, {"", 1}, {"..", 1}, {"../x", 1},
+                                  {"ok", 1},  {"x\\y", 1}};
+    QTest::newRow("names that would leave the folder")
+        << QStringList{"/docs/a"} << "/docs" << hostile << QStringList{"/docs/a"} << QStringList{}
+        << QStringList{"/docs/a/ok -> L/a", "/docs/a/x\\y -> L/a"} << false;
+}
+
+void TestFileTransfers::folderWalk() {
+    QFETCH(QStringList, paths);
+    QFETCH(QString, remoteDir);
+    QFETCH(Listings, listings);
+    QFETCH(QStringList, requests);
+    QFETCH(QStringList, localFolders);
+    QFETCH(QStringList, handed);
+    QFETCH(bool, failed);
+    WalkServer server;
+    server.listings = listings;
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    // The download folder sits in a folder of its own, so anything made
+    // beside it shows.
+    const QString base = m_dir->path() + QStringLiteral("/down");
+    QVERIFY(QDir().mkpath(base));
+    QList<TransferItem*> entries;
+    for (const QString& p : paths) entries << download(p + QLatin1Char('/'), base + QLatin1Char('/'), 0);
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(server.sc, server.cid, entries, QString());
+    QVERIFY(batch);
+    m->startRecursiveDownload(server.sc, server.cid, paths, base, remoteDir, batch);
+    QCOMPARE(m->getRecursiveDownloadChannel(server.sc), server.cid);
+    QTRY_COMPARE_WITH_TIMEOUT(m->getRecursiveDownloadChannel(server.sc), uint64(0), 20000);
+    QCOMPARE(server.requested, requests);
+    QStringList made;
+    for (const QString& e : entriesBelow(base)) made << e;
+    QCOMPARE(made, localFolders);
+    QCOMPARE(entriesBelow(m_dir->path()), QStringList(QStringList{"down"} + [&] {
+                 QStringList p;
+                 for (const QString& f : localFolders) p << QStringLiteral("down/") + f;
+                 return p;
+             }()));
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
+    QCOMPARE(itemsOf(batch, base), handed);
+    QCOMPARE(batch->hasFailed(), failed);
+    if (failed) QCOMPARE(batch->getErrorMessage(), UIFileTransferManager::libraryErrorText(0x0803));
+    // An empty folder is no error worth a chat line.
+    if (listings.value(paths.first()).error == 0x0501) QVERIFY(server.lastMessage.isEmpty());
+}
+
+void TestFileTransfers::folderWalkLimits_data() {
+    QTest::addColumn<bool>("deep");
+    QTest::newRow("a folder inside every folder") << true;
+    QTest::newRow("a listing that never ends") << false;
+}
+
+void TestFileTransfers::folderWalkLimits() {
+    QFETCH(bool, deep);
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    // Every folder asked for holds one more folder, or the same file again
+    // and again.
+    QStringList requested;
+    UIFileTransferManager::setFileListRequester(
+        [&](uint64 h, uint64 c, const QString& folder, std::function<void(const ECBData&)>) {
+            requested << folder;
+            QMetaObject::invokeMethod(
+                qApp,
+                [=] {
+                    if (deep) {
+                        m->onRecursiveFileListEntry(h, c, folder, QStringLiteral("d"), 0, 0, 0, 0);
+                    } else {
+                        for (qint64 i = 0; i <= UIFileTransferManager::kMaxWalkEntries && m->hasRecursiveDownload(h);
+                             ++i)
+                            m->onRecursiveFileListEntry(h, c, folder, QStringLiteral("f"), 1, 1, 0, 0);
+                    }
+                    if (m->hasRecursiveDownload(h)) m->onRecursiveFileListFinished(h, c, folder);
+                },
+                Qt::QueuedConnection);
+            return 0u;
+        });
+    const QString base = m_dir->path() + QStringLiteral("/down");
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(
+        5, 6, {download(QStringLiteral("/d/"), base + QLatin1Char('/'), 0)}, QString());
+    QVERIFY(batch);
+    LogCapture log;
+    m->startRecursiveDownload(5, 6, {QStringLiteral("/d")}, base, QStringLiteral("/"), batch);
+    QTRY_VERIFY_WITH_TIMEOUT(!m->hasRecursiveDownload(5), 60000);
+    UIFileTransferManager::setFileListRequester({});
+    QVERIFY(batch->hasFailed());
+    QVERIFY(!batch->getErrorMessage().isEmpty());
+    QVERIFY(log.has(QStringLiteral("Folder download failed")));
+    QCOMPARE(requested.size(), deep ? UIFileTransferManager::kMaxWalkDepth : 1);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
+    QCOMPARE(itemsOf(batch, base), QStringList());
+}
+
+void TestFileTransfers::folderWalkUnsendableRequestEndsTheWalk() {
+    WalkServer server;
+    server.sendError = 0x0702;
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    const QString base = m_dir->path();
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(
+        5, 6, {download(QStringLiteral("/d/"), base + QLatin1Char('/'), 0)}, QString());
+    QVERIFY(batch);
+    LogCapture log;
+    m->startRecursiveDownload(5, 6, {QStringLiteral("/d")}, base, QStringLiteral("/"), batch);
+    QVERIFY(log.has(QStringLiteral("Error requesting recursive file list")));
+    // Not pending: the next folder download of the connection may start.
+    QCOMPARE(m->getRecursiveDownloadChannel(5), uint64(0));
+    QVERIFY(batch->hasFailed());
+    QCOMPARE(batch->getErrorMessage(), UIFileTransferManager::libraryErrorText(0x0702));
+    server.sendError = 0;
+    server.listings["/e"].entries = {{"f", 1}};
+    m->startRecursiveDownload(5, 6, {QStringLiteral("/e")}, base, QStringLiteral("/"), nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(m->getRecursiveDownloadChannel(5), uint64(0), 20000);
+    QCOMPARE(server.requested, QStringList{"/e"});
+}
+
+void TestFileTransfers::folderWalkStrayEventsChangeNothing() {
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    LogCapture log;
+    m->onRecursiveFileListEntry(5, 6, QStringLiteral("/"), QStringLiteral("x"), 1, 1, 0, 0);
+    m->onRecursiveFileListFinished(5, 6, QStringLiteral("/"));
+    QVERIFY(log.has(QStringLiteral("m_requestedRecursiveDownloads.contains(scHandlerID)")));
+    // Another channel's entries do not reach a pending walk; a late answer
+    // of an ended walk is ignored.
+    std::function<void(const ECBData&)> firstAnswer;
+    UIFileTransferManager::setFileListRequester(
+        [&](uint64, uint64, const QString&, std::function<void(const ECBData&)> answer) {
+            if (!firstAnswer) firstAnswer = answer;
+            return 0u;
+        });
+    m->startRecursiveDownload(5, 6, {QStringLiteral("/d")}, m_dir->path(), QStringLiteral("/"), nullptr);
+    m->onRecursiveFileListEntry(5, 7, QStringLiteral("/d"), QStringLiteral("x"), 1, 1, 0, 0);
+    QVERIFY(log.has(QStringLiteral("rd && rd->channelID == channelID")));
+    m->onRecursiveFileListFinished(5, 6, QStringLiteral("/d"));
+    QCOMPARE(m->getRecursiveDownloadChannel(5), uint64(0));
+    m->startRecursiveDownload(5, 6, {QStringLiteral("/d")}, m_dir->path(), QStringLiteral("/"), nullptr);
+    QString message = QStringLiteral("gone");
+    const QString code = QStringLiteral("1:x");
+    firstAnswer(ECBData{message, 0x0803, nullptr, code});
+    QCOMPARE(m->getRecursiveDownloadChannel(5), uint64(6));
+    m->onRecursiveFileListFinished(5, 6, QStringLiteral("/d"));
+    UIFileTransferManager::setFileListRequester({});
+    QCOMPARE(m->getRecursiveDownloadChannel(5), uint64(0));
 }
 
 QTEST_MAIN(TestFileTransfers)

@@ -6,20 +6,32 @@
 // keeps everything running; a quit while an existing-file question is
 // open closes the question without deleting anything, and Save stores
 // both downloads in "transfers.dat", stops them at the server and keeps
-// the partial files for the next login.
+// the partial files for the next login. Downloads in the same window show
+// in the status bar and play the completion sound, a download onto an
+// existing file asks (Resume, Overwrite, Skip, Abort), and a download
+// halted goes on at the end of its partial file, one cancelled in the File
+// Transfers window (opened from the status bar) loses its partial file.
+#include <QApplication>
 #include <QDir>
+#include <QStandardItemModel>
 #include <QFile>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 
 #include "channelfilestore.h"
+#include "files/filelinks.h"
+#include "files/filetransfertreeview.h"
+#include "files/filetransferview.h"
 #include "files/transferresumedialog.h"
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
+#include "files/uifiletransfer.h"
 #include "files/unfinishedtransfer.h"
 #include "foundation/filehelpers.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
+#include "shell/statustransferdisplay.h"
 
 using namespace mainwindowsession;
 using vmx::loopback::ChannelFileStore;
@@ -70,6 +82,11 @@ class TestTransfersMainWindow : public QObject {
 private slots:
     void initTestCase();
     void loginOffersStoredTransfersAndResumes();
+    void fileLinkClickedInTheChatTabDownloads();
+    void downloadShowsInTheStatusBarAndPlaysTheSound();
+    void existingLocalFileAsks_data();
+    void existingLocalFileAsks();
+    void haltResumeAndCancelFromTheTransfersWindow();
     void quitAsksAndSaveKeepsTheRunningDownload();
     void cleanupTestCase();
 
@@ -83,6 +100,16 @@ private:
         return QTest::qWaitFor([&] { return commands(name).size() >= n; }, kWaitMs);
     }
     QString serverKey() const { return m_serverKey; }
+    // A download of `name` from the channel into `folder`, queued as the
+    // browser does.
+    TransferThread* download(const QString& name, qint64 size, const QString& folder) {
+        auto* item = new TransferItem;
+        item->source = name;
+        item->targetFolder = folder;
+        item->size = size;
+        return TransferThreadManager::instance()->addTransferThread(m_view->getServerConnectionHandlerID(), kParent,
+                                                                    {item}, QString());
+    }
 
     Session m_session;
     std::shared_ptr<AnsweringPrompts> m_prompts = std::make_shared<AnsweringPrompts>();
@@ -171,6 +198,230 @@ void TestTransfersMainWindow::loginOffersStoredTransfersAndResumes() {
     TransferThreadManager* manager = TransferThreadManager::instance();
     QTRY_COMPARE_WITH_TIMEOUT(manager->getActiveTransferCount(2), 0, kWaitMs);
     for (TransferThread* batch : manager->getTransferThreads()) QVERIFY(!batch->hasFailed());
+}
+
+// A file link in the channel's chat tab, clicked with the mouse, downloads
+// the file into "DownloadDir" through the program's own composition.
+void TestTransfersMainWindow::fileLinkClickedInTheChatTabDownloads() {
+    QVERIFY(m_view);
+    const std::string content = pattern(250000, 9);
+    m_store->put(kParent, "/docs/linked.bin", content, 1700000000);
+    const QString downloads = m_downloads.path() + QStringLiteral("/links");
+    QVERIFY(QDir().mkpath(downloads));
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"), downloads);
+    m_session.tabs()->setCurrentWidget(m_view);
+    auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    QVERIFY(chat);
+    ChatTab* tab = chat->widget()->getChannelTab(m_view->getServerConnectionHandlerID());
+    QVERIFY(tab);
+    chat->widget()->setCurrentWidget(tab);
+    const QString link = filelinks::makeLink(m_view->host(), m_view->port(), m_view->getServerUniqueIdentifier(), kParent,
+                                             QStringLiteral("/docs"), QStringLiteral("linked.bin"), false,
+                                             content.size(), 1700000000);
+    tab->appendHtml(QStringLiteral("<a href=\"%1\">linked.bin</a>").arg((QStringLiteral("vmxfile://") + link).toHtmlEscaped()));
+    QTRY_VERIFY_WITH_TIMEOUT(tab->isVisible(), kWaitMs);
+    // Where the link's text is drawn, once the tab has shown its new line.
+    QRect where;
+    const auto findLink = [&] {
+        for (QTextBlock b = tab->document()->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().anchorHref().startsWith(QLatin1String("vmxfile://"))) {
+                    QTextCursor c(tab->document());
+                    c.setPosition(it.fragment().position() + 1);
+                    tab->setTextCursor(c);
+                    tab->ensureCursorVisible();
+                    where = tab->cursorRect(c);
+                    return true;
+                }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findLink(), kWaitMs);
+    QVERIFY(!where.isNull());
+    QTest::mouseClick(tab->viewport(), Qt::LeftButton, {}, where.center() + QPoint(2, 0));
+    const QString local = downloads + QStringLiteral("/linked.bin");
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(local), QByteArray::fromStdString(content), kWaitMs);
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    QTRY_COMPARE_WITH_TIMEOUT(manager->getActiveTransferCount(2), 0, kWaitMs);
+}
+
+// A 5 MiB download: the status bar shows it while it runs and goes away
+// when it ends, the completion sound is played once, the bytes match.
+void TestTransfersMainWindow::downloadShowsInTheStatusBarAndPlaysTheSound() {
+    QVERIFY(m_view);
+    const std::string content = pattern(5 * 1024 * 1024, 6);
+    m_store->put(kParent, "/five.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 2 * 1024 * 1024;
+    m_store->setKnobs(knobs);
+    const QString folder = m_downloads.path() + QStringLiteral("/five");
+    QVERIFY(QDir().mkpath(folder));
+    auto* display = m_session.window->findChild<StatusTransferDisplay*>();
+    QVERIFY(display);
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    const qsizetype playedBefore = m_session.notifications->played.count(std::make_pair(handler, 0xA002));
+    TransferThread* batch = download(QStringLiteral("/five.bin"), qint64(content.size()), folder);
+    QVERIFY(batch);
+    bool shownRunning = false;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            if (!display->isHidden() && display->text().contains(QLatin1String("download"))) shownRunning = true;
+            return batch->isReadyToRemove() && batch->isFinished();
+        },
+        kWaitMs));
+    m_store->setKnobs({});
+    QVERIFY2(shownRunning, qPrintable(display->text()));
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QCOMPARE(readAll(folder + QStringLiteral("/five.bin")), QByteArray::fromStdString(content));
+    QTRY_VERIFY_WITH_TIMEOUT(display->isHidden(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.notifications->played.count(std::make_pair(handler, 0xA002)), playedBefore + 1,
+                              kWaitMs);
+}
+
+void TestTransfersMainWindow::existingLocalFileAsks_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("requested");
+    QTest::addColumn<QByteArray>("expected");  // the local file afterwards; empty when deleted
+    const QByteArray full = QByteArray::fromStdString(pattern(300000, 7));
+    QTest::newRow("resume") << int(TransferResumeDialog::RESUME) << true << full;
+    QTest::newRow("overwrite") << int(TransferResumeDialog::OVERWRITE) << true << full;
+    QTest::newRow("skip") << int(TransferResumeDialog::SKIP) << false << full.left(1000);
+    QTest::newRow("abort") << 0 << false << full.left(1000);
+}
+
+// A download onto a file that is there asks; each answer does what it says
+// at the server and on disk.
+void TestTransfersMainWindow::existingLocalFileAsks() {
+    QFETCH(int, answer);
+    QFETCH(bool, requested);
+    QFETCH(QByteArray, expected);
+    QVERIFY(m_view);
+    const std::string content = pattern(300000, 7);
+    m_store->put(kParent, "/asked.bin", content, 1700000000);
+    const QString folder = m_downloads.path() + QStringLiteral("/asked");
+    QVERIFY(QDir().mkpath(folder));
+    const QString local = folder + QStringLiteral("/asked.bin");
+    QFile::remove(local);
+    QVERIFY(writeFile(local, QByteArray::fromStdString(content).left(1000)));
+    QStringList questions;
+    TransferResumeDialog::setRunner([&](TransferResumeDialog* d) {
+        questions << d->message();
+        return answer;
+    });
+    const int before = int(commands("ftinitdownload").size());
+    TransferThread* batch = download(QStringLiteral("/asked.bin"), qint64(content.size()), folder);
+    QVERIFY(batch);
+    const bool done = QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs);
+    TransferResumeDialog::setRunner({});
+    QVERIFY(done);
+    QCOMPARE(questions.size(), 1);
+    QVERIFY(questions.first().contains(QStringLiteral("<strong>asked.bin</strong>")));
+    const QList<vmx::loopback::ServerCommand> inits = commands("ftinitdownload");
+    QCOMPARE(inits.size() > before, requested);
+    if (answer == TransferResumeDialog::RESUME) QCOMPARE(inits.last().get("seekpos").value_or(""), std::string("1000"));
+    if (answer == TransferResumeDialog::OVERWRITE) QCOMPARE(inits.last().get("seekpos").value_or(""), std::string("0"));
+    QCOMPARE(readAll(local), expected);
+    if (answer == 0) QVERIFY(batch->hasStatus(TransferThread::Aborted));
+    if (answer == TransferResumeDialog::SKIP) QVERIFY(batch->hasStatus(TransferThread::Skipped));
+    if (requested) QVERIFY(batch->hasStatus(TransferThread::Finished));
+}
+
+// Halt stops the download at the server and keeps its partial file; going
+// on asks the server for the rest from the partial file's end. Cancel in
+// the File Transfers window, opened by a click on the status bar, deletes
+// the partial file.
+void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
+    QVERIFY(m_view);
+    const std::string content = pattern(3 * 1024 * 1024, 8);
+    m_store->put(kParent, "/halted.bin", content, 1700000000);
+    m_store->put(kParent, "/cancelled.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 512 * 1024;
+    m_store->setKnobs(knobs);
+    const QString folder = m_downloads.path() + QStringLiteral("/halt");
+    QVERIFY(QDir().mkpath(folder));
+    const QString local = folder + QStringLiteral("/halted.bin");
+    const auto partialSize = [](const QString& path) {
+        for (const QString& p : {path + QStringLiteral(".vmxpart"), path})
+            if (QFileInfo::exists(p)) return QFileInfo(p).size();
+        return qint64(-1);
+    };
+
+    TransferThread* batch = download(QStringLiteral("/halted.bin"), qint64(content.size()), folder);
+    QVERIFY(batch);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, kWaitMs);
+    const int stops = int(commands("ftstop").size());
+    batch->toggleHalt();
+    QVERIFY(waitCommand("ftstop", stops + 1));
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), kWaitMs);
+    // Going on needs the server's answer to the stop.
+    const auto haltAnswered = [batch] {
+        for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
+            if (r->getUuid() == batch->getUuid() && r->m_halted) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(haltAnswered(), kWaitMs);
+    const qint64 partial = partialSize(local);
+    QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
+    const int inits = int(commands("ftinitdownload").size());
+    m_store->setKnobs({});
+    batch->toggleHalt();
+    QVERIFY(waitCommand("ftinitdownload", inits + 1));
+    QCOMPARE(commands("ftinitdownload").last().get("seekpos").value_or(""), std::to_string(partial));
+    QVERIFY(QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs));
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+
+    // Halt and at once go on, before the server has answered the stop: the
+    // download still goes on from its partial file's end.
+    m_store->setKnobs(knobs);
+    const QString quick = folder + QStringLiteral("/quick.bin");
+    m_store->put(kParent, "/quick.bin", content, 1700000000);
+    TransferThread* third = download(QStringLiteral("/quick.bin"), qint64(content.size()), folder);
+    QVERIFY(third);
+    QTRY_VERIFY_WITH_TIMEOUT(third->getTransferredBytes() > 100000, kWaitMs);
+    const int quickInits = int(commands("ftinitdownload").size());
+    third->toggleHalt();
+    third->toggleHalt();
+    QVERIFY(!third->isHalted());
+    m_store->setKnobs({});
+    QVERIFY(waitCommand("ftinitdownload", quickInits + 1));
+    QVERIFY(commands("ftinitdownload").last().get("seekpos").value_or("0") != "0");
+    QVERIFY(QTest::qWaitFor([third] { return third->isReadyToRemove() && third->isFinished(); }, kWaitMs));
+    QVERIFY(third->hasStatus(TransferThread::Finished));
+    QCOMPARE(readAll(quick), QByteArray::fromStdString(content));
+
+    m_store->setKnobs(knobs);
+    const QString cancelled = folder + QStringLiteral("/cancelled.bin");
+    TransferThread* second = download(QStringLiteral("/cancelled.bin"), qint64(content.size()), folder);
+    QVERIFY(second);
+    QTRY_VERIFY_WITH_TIMEOUT(second->getTransferredBytes() > 50000, kWaitMs);
+    auto* display = m_session.window->findChild<StatusTransferDisplay*>();
+    QVERIFY(display);
+    QTRY_VERIFY_WITH_TIMEOUT(!display->isHidden(), kWaitMs);
+    QTest::mouseClick(display, Qt::LeftButton);
+    FileTransferView* window = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* v = qobject_cast<FileTransferView*>(w); v && v->isVisible()) window = v;
+            return window != nullptr;
+        }(),
+        kWaitMs);
+    QStandardItemModel* model = window->treeView()->itemModel();
+    int row = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (int r = 0; r < model->rowCount(); ++r)
+                if (model->item(r, 0)->data(FileTransferTreeView::BatchUuidRole).toString() == second->getUuid()) row = r;
+            return row >= 0;
+        }(),
+        kWaitMs);
+    window->treeView()->stopTransferRow(row, true);
+    QVERIFY(QTest::qWaitFor([second] { return second->isReadyToRemove() && second->isFinished(); }, kWaitMs));
+    m_store->setKnobs({});
+    QVERIFY(second->hasStatus(TransferThread::Cancelled));
+    QTRY_COMPARE_WITH_TIMEOUT(partialSize(cancelled), qint64(-1), kWaitMs);
+    window->close();
 }
 
 void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {

@@ -1,0 +1,214 @@
+// Downloads from the loopback server through the real library, printed as
+// "ratio <name> <value>":
+// - 1,000 files of 4 KiB in one batch (queue, slots, records) against the
+//   same 1,000 files requested with vmxclient_requestFile directly, all at
+//   once, until the library reports each complete (time / baseline);
+// - a 200 MB file in one batch against the same file requested directly
+//   (time / baseline);
+// - a 3 MiB download in a batch under a 1 MiB/s download limit: its average
+//   rate against the limit (rate / limit; at most a little above 1).
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <atomic>
+#include <cstdio>
+
+#include <vmxclient/vmxclient_filetransfer.h>
+
+#include "bridgetestserver.h"
+#include "channelfilestore.h"
+#include "files/filebrowserseam.h"
+#include "files/filetransferservices.h"
+#include "files/transferitem.h"
+#include "files/transferthread.h"
+#include "files/transferthreadmanager.h"
+#include "files/uifiletransfer.h"
+#include "foundation/singleton.h"
+#include "liveviewfixture.h"
+#include "filebrowsertestsupport.h"
+#include "shell/statusevents.h"
+
+using namespace liveview;
+using vmx::loopback::ChannelFileStore;
+
+namespace {
+
+constexpr int kSmallFiles = 1000;
+constexpr size_t kSmallSize = 4096;
+constexpr size_t kBigSize = size_t(200) * 1000 * 1000;
+constexpr size_t kLimitedSize = size_t(3) << 20;
+constexpr quint64 kLimitKiB = 1024;
+constexpr int kWaitMs = 600000;
+
+std::atomic<int> g_directDone{0};
+bool g_direct = false;
+
+// What the main window does with the library's status of a transfer, for
+// the records of the batches; the direct requests are only counted.
+class StatusRelay {
+public:
+    explicit StatusRelay(std::shared_ptr<TransfersSeam> transfers) : m_transfers(std::move(transfers)) {
+        bridgetest::setTransferStatusDetailHook([this](anyID id, unsigned int status, const QString& msg, uint64, uint64 sc) {
+            if (g_direct) {
+                if (status != 0x810) g_directDone.fetch_add(1);
+                return;
+            }
+            QMetaObject::invokeMethod(qApp, [this, id, status, msg, sc] { handle(id, status, msg, sc); },
+                                      Qt::QueuedConnection);
+        });
+    }
+    ~StatusRelay() { bridgetest::setTransferStatusDetailHook({}); }
+
+private:
+    void handle(anyID id, unsigned int status, const QString& msg, uint64 sc) {
+        FileTransferStatusEvent ev;
+        int sender = 0;
+        if (vmxclient_isTransferSender(id, &sender) != 0) return;
+        ev.status = status;
+        ev.statusMessage = msg;
+        ev.handlerID = sc;
+        ev.sender = sender != 0;
+        TransfersSeam::Record record;
+        ev.hasRecord = m_transfers->findTransfer(id, &record);
+        ev.recordQueued = record.queued;
+        if (ev.hasRecord) m_transfers->storeStatus(id, status);
+        ev.hasTab = true;
+        const FileTransferStatusOutcome out = StatusEvents::fileTransferStatus(ev, [] { return false; });
+        if (out.clearStoppedAndQueued) m_transfers->clearStoppedAndQueued(id);
+        if (out.setDone) m_transfers->setDone(id, out.errorText);
+        if (out.setStopped) m_transfers->setStopped(id);
+    }
+    std::shared_ptr<TransfersSeam> m_transfers;
+};
+
+LiveView* g_lv = nullptr;
+
+void clearFolder(const QString& path) {
+    QDir(path).removeRecursively();
+    QDir().mkpath(path);
+}
+
+// One batch of `names`, until it is done; its seconds, -1 when it failed.
+double batchRound(const QStringList& names, qint64 size, const QString& folder) {
+    QList<TransferItem*> items;
+    for (const QString& n : names) {
+        auto* item = new TransferItem;
+        item->source = n;
+        item->targetFolder = folder;
+        item->size = size;
+        items << item;
+    }
+    QElapsedTimer t;
+    t.start();
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(g_lv->handler(), kParent, items, QString());
+    if (batch == nullptr) return -1;
+    const bool done = QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs);
+    const double s = t.nsecsElapsed() / 1e9;
+    if (!done || !batch->hasStatus(TransferThread::Finished)) return -1;
+    TransferThreadManager::instance()->removeTransferThread(batch->getUuid());
+    QTest::qWaitFor([] { return TransferThreadManager::instance()->getTransferThreads().isEmpty(); }, kWaitMs);
+    return s;
+}
+
+double directRound(const QStringList& names, const QString& folder) {
+    g_direct = true;
+    g_directDone = 0;
+    QElapsedTimer t;
+    t.start();
+    const QByteArray dir = folder.toUtf8();
+    for (const QString& n : names) {
+        anyID id = 0;
+        if (vmxclient_requestFile(g_lv->handler(), kParent, "", n.toUtf8().constData(), 1, 0, dir.constData(), &id,
+                                  "") != 0)
+            return -1;
+    }
+    const int want = int(names.size());
+    const bool done = QTest::qWaitFor([want] { return g_directDone.load() >= want; }, kWaitMs);
+    const double s = t.nsecsElapsed() / 1e9;
+    g_direct = false;
+    return done ? s : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Process::get();
+    TempSettings settings;
+    QTemporaryDir downloads;
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("ShowFileTransfersOnStart"), false);
+    auto store = std::make_shared<ChannelFileStore>();
+    QStringList small;
+    const std::string smallContent(kSmallSize, 'x');
+    for (int i = 0; i < kSmallFiles; ++i) {
+        const std::string name = "/s" + std::to_string(i) + ".bin";
+        store->put(kParent, name, smallContent, 1700000000);
+        small << QString::fromStdString(name);
+    }
+    store->put(kParent, "/big.bin", std::string(kBigSize, 'b'), 1700000000);
+    store->put(kParent, "/limited.bin", std::string(kLimitedSize, 'l'), 1700000000);
+    auto lv = std::make_unique<LiveView>();
+    lv->config.fileStore = store;
+    ServerViewSeams::current().fileBrowser = std::make_shared<FileBrowserSeam>();
+    TransferManagerSeam::install(std::make_shared<TransferManagerService>());
+    auto windowTransfers = std::make_shared<MainWindowTransfers>();
+    auto relay = std::make_unique<StatusRelay>(windowTransfers);
+    if (!lv->connect()) {
+        std::fprintf(stderr, "could not connect to the loopback server\n");
+        return 1;
+    }
+    g_lv = lv.get();
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    manager->setSimultaneousDownloads(10);
+    manager->setDownloadSpeedLimit(0);
+    const QString batchDir = downloads.path() + QStringLiteral("/batch");
+    const QString directDir = downloads.path() + QStringLiteral("/direct");
+    int rc = 0;
+
+    clearFolder(batchDir);
+    clearFolder(directDir);
+    const double smallBatch = batchRound(small, qint64(kSmallSize), batchDir);
+    const double smallDirect = directRound(small, directDir);
+    std::printf("1000 x 4 KiB: batch %.3f s, direct %.3f s\n", smallBatch, smallDirect);
+    if (smallBatch > 0 && smallDirect > 0)
+        std::printf("ratio transfers_1000_files_4k_batch_vs_direct_requests %.2f\n", smallBatch / smallDirect);
+    else
+        rc = 1;
+
+    clearFolder(batchDir);
+    clearFolder(directDir);
+    const double bigBatch = batchRound({QStringLiteral("/big.bin")}, qint64(kBigSize), batchDir);
+    QFile::remove(batchDir + QStringLiteral("/big.bin"));
+    const double bigDirect = directRound({QStringLiteral("/big.bin")}, directDir);
+    QFile::remove(directDir + QStringLiteral("/big.bin"));
+    std::printf("200 MB: batch %.3f s, direct %.3f s\n", bigBatch, bigDirect);
+    if (bigBatch > 0 && bigDirect > 0)
+        std::printf("ratio transfers_200mb_download_batch_vs_direct_request %.2f\n", bigBatch / bigDirect);
+    else
+        rc = 1;
+
+    clearFolder(batchDir);
+    manager->setDownloadSpeedLimit(kLimitKiB);
+    const double limited = batchRound({QStringLiteral("/limited.bin")}, qint64(kLimitedSize), batchDir);
+    manager->setDownloadSpeedLimit(0);
+    if (limited > 0) {
+        const double rate = double(kLimitedSize) / limited;
+        std::printf("3 MiB under 1 MiB/s: %.3f s, %.0f bytes/s\n", limited, rate);
+        std::printf("ratio transfers_download_rate_vs_1mib_limit %.2f\n", rate / double(kLimitKiB * 1024));
+    } else {
+        rc = 1;
+    }
+    if (rc != 0) std::fprintf(stderr, "a transfer did not finish\n");
+
+    relay.reset();
+    lv.reset();
+    delete TransferThreadManager::instance();
+    UIFileTransferManager::destroyInstance();
+    TransferManagerSeam::install(nullptr);
+    SingletonBase::destroyAll();
+    return rc;
+}

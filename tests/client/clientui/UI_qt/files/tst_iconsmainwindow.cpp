@@ -1,0 +1,166 @@
+// Server icons and server images end to end in the real main window, with
+// the program's install functions, the real library and the loopback
+// server: the window makes the image fetcher and hands the library's
+// transfer ends to the icon cache itself, so the tree of a tab draws a
+// channel icon and the own client's icon from the server's icon store, and
+// the tab's banner shows an image of a channel with a password.
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QtTest>
+
+#include "channelfilestore.h"
+#include "files/remoteiconsmanager.h"
+#include "foundation/filehelpers.h"
+#include "foundation/remoteimagefetcher.h"
+#include "mainwindowsession.h"
+#include "program/install.h"
+#include "tree/treemodel.h"
+#include "tree/treeview.h"
+#include "widgets/banner.h"
+
+using namespace mainwindowsession;
+using vmx::loopback::ChannelFileStore;
+
+namespace {
+
+constexpr uint64 kParent = 2;
+constexpr uint64 kLocked = 3;
+constexpr quint32 kChannelIcon = 3000000001u;
+constexpr quint32 kClientIcon = 123456;
+
+QByteArray pngOf(QColor color, int w = 16, int h = 16) {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+bool hasColour(const QImage& image, const QRect& area, QColor colour) {
+    for (int y = qMax(0, area.top()); y <= qMin(image.height() - 1, area.bottom()); ++y)
+        for (int x = qMax(0, area.left()); x <= qMin(image.width() - 1, area.right()); ++x)
+            if (image.pixelColor(x, y) == colour) return true;
+    return false;
+}
+
+}  // namespace
+
+class TestIconsMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void treeDrawsIconsFromTheStore();
+    void bannerFromAPasswordProtectedChannel();
+    void cleanupTestCase();
+
+private:
+    QImage paintTree() const;
+    QRect rowOf(TreeItem* item) const;
+
+    Session m_session;
+    std::shared_ptr<ChannelFileStore> m_store = std::make_shared<ChannelFileStore>();
+    QPointer<ServerView> m_view;
+};
+
+void TestIconsMainWindow::initTestCase() {
+    QVERIFY(m_session.install());
+    program::installFiles();
+    program::installFileTransfers();
+    program::installRemoteIcons();
+    QVERIFY(RemoteImageFetcher::m_instance == nullptr);
+    QVERIFY(m_session.makeWindow());
+    // The window's own fetcher, fed by the window's transfer ends.
+    QVERIFY(RemoteImageFetcher::m_instance != nullptr);
+    QStringList identities;
+    storeIdentities({{QStringLiteral("Erin"), QStringLiteral("Erin")}}, &identities);
+
+    vmx::loopback::ServerConfig config = m_session.serverConfig();
+    config.fileStore = m_store;
+    m_store->put(0, "/icon_" + std::to_string(kChannelIcon), pngOf(QColor(255, 0, 0)).toStdString(), 1);
+    m_store->put(0, "/icon_" + std::to_string(kClientIcon), pngOf(QColor(0, 0, 255)).toStdString(), 1);
+    for (auto& c : config.channels)
+        if (c.cid == kParent) c.properties = {{"channel_icon_id", std::to_string(kChannelIcon)}};
+    m_store->put(kLocked, "/banner.png", pngOf(QColor(0, 160, 0), 64, 24).toStdString(), 1);
+    m_store->setChannelPassword(kLocked, "pw");
+    config.extraServerProperties.push_back(
+        {"virtualserver_hostbanner_gfx_url", "vmximage://banner.png?channel=3&path=/&password=pw"});
+    m_session.startServer(config);
+    m_view = m_session.connectTab(QStringLiteral("Erin"), QStringLiteral("Erin"));
+    QVERIFY(m_view);
+}
+
+QImage TestIconsMainWindow::paintTree() const {
+    TreeView* tree = m_view->treeView();
+    QImage image(tree->viewport()->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    tree->viewport()->render(&image);
+    return image;
+}
+
+QRect TestIconsMainWindow::rowOf(TreeItem* item) const {
+    TreeView* tree = m_view->treeView();
+    QRect row = tree->visualRect(m_view->treeModel()->indexOf(item));
+    row.setLeft(0);
+    row.setRight(tree->viewport()->width() - 1);
+    return row;
+}
+
+void TestIconsMainWindow::treeDrawsIconsFromTheStore() {
+    const auto session = m_session.sessionOf(m_view);
+    QVERIFY(session);
+    QVERIFY(m_session.server->scriptUpdateClient(m_view->getClientID(),
+                                                 {{"client_icon_id", std::to_string(kClientIcon)}}));
+    TreeModel* model = m_view->treeModel();
+    m_view->treeView()->expandAll();
+    const QString folder = serverCachePath(m_view->getServerConnectionHandlerID(), QStringLiteral("icons"));
+    QVERIFY(folder.endsWith(QStringLiteral("/icons")));
+    // Painting asks; the window's transfer ends reach the cache; the rows
+    // are drawn with the icons.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            paintTree();
+            return QFileInfo::exists(folder + QStringLiteral("/icon_3000000001")) &&
+                   QFileInfo::exists(folder + QStringLiteral("/icon_123456"));
+        }(),
+        kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(hasColour(paintTree(), rowOf(model->getChannelItem(kParent)), QColor(255, 0, 0)),
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        hasColour(paintTree(), rowOf(model->getClientItem(m_view->getClientID())), QColor(0, 0, 255)), kWaitMs);
+    QVERIFY(!hasColour(paintTree(), rowOf(model->getChannelItem(1)), QColor(255, 0, 0)));
+    QFile cached(folder + QStringLiteral("/icon_123456"));
+    QVERIFY(cached.open(QIODevice::ReadOnly));
+    QCOMPARE(cached.readAll(), pngOf(QColor(0, 0, 255)));
+}
+
+void TestIconsMainWindow::bannerFromAPasswordProtectedChannel() {
+    const QString file = RemoteImageFetcher::cacheRoot() + QStringLiteral("channel3/banner.png");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(file), kWaitMs);
+    auto* banner = m_view->findChild<Banner*>();
+    QVERIFY(banner);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage shown = banner->grab().toImage();
+            return hasColour(shown, shown.rect(), QColor(0, 160, 0));
+        }(),
+        kWaitMs);
+}
+
+void TestIconsMainWindow::cleanupTestCase() {
+    if (m_session.window) m_session.quit();
+    // The window took its fetcher with it.
+    QVERIFY(RemoteImageFetcher::m_instance == nullptr);
+    if (m_session.server) m_session.server->stop();
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TestIconsMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_iconsmainwindow.moc"
