@@ -185,13 +185,20 @@ private:
         return size_t(-1);
     }
     // The talker's last whisper as the server parsed it, once there is one
-    // after `count`.
-    bool whisperAfter(ServerView* v, size_t count, vmx::loopback::LoopbackServer::WhisperRecord* out) {
+    // after `count` of the kind asked for (packets of the list before may
+    // still be on their way).
+    using Record = vmx::loopback::LoopbackServer::WhisperRecord;
+    bool whisperAfter(ServerView* v, size_t count, Record* out,
+                      const std::function<bool(const Record&)>& kind = [](const Record&) { return true; }) {
         const size_t session = sessionOf(v);
-        if (!QTest::qWaitFor([&] { return m_session.server->whispers(session).size() > count; }, kWaitMs))
-            return false;
-        *out = m_session.server->whispers(session).back();
-        return true;
+        return QTest::qWaitFor(
+            [&] {
+                const auto all = m_session.server->whispers(session);
+                if (all.size() <= count || !kind(all.back())) return false;
+                *out = all.back();
+                return true;
+            },
+            kWaitMs);
     }
     size_t whisperCount(ServerView* v) const { return m_session.server->whispers(sessionOf(v)).size(); }
     static std::vector<uint16_t> ids(std::initializer_list<ServerView*> views) {
@@ -409,8 +416,7 @@ void TstWhisperMainWindow::groupListReachesMembersOnly() {
     whispers().startWhisperList(h, list);
     QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(h), kWaitMs);
     vmx::loopback::LoopbackServer::WhisperRecord record;
-    QVERIFY(whisperAfter(m_a, count, &record));
-    QVERIFY(record.group);
+    QVERIFY(whisperAfter(m_a, count, &record, [](const Record& r) { return r.group; }));
     QCOMPARE(int(record.groupType), 0);
     QCOMPARE(int(record.groupMode), 0);
     QCOMPARE(record.groupTarget, quint64(admins));
@@ -440,8 +446,9 @@ void TstWhisperMainWindow::refusedUntilAllowedFromHistory() {
     const size_t count = whisperCount(m_a);
     whispers().startWhisperList(h, list);
     vmx::loopback::LoopbackServer::WhisperRecord record;
-    QVERIFY(whisperAfter(m_a, count, &record));
-    QCOMPARE(record.reached, ids({m_b}));
+    const std::vector<uint16_t> bea = ids({m_b});
+    QVERIFY(whisperAfter(m_a, count, &record, [&](const Record& r) { return !r.group && r.clients == bea; }));
+    QCOMPARE(record.reached, bea);
     const auto entry = [&]() -> QListWidgetItem* {
         WhisperHistoryWidget* w = WhisperHistoryWidget::existing(hb);
         if (w == nullptr) return nullptr;
