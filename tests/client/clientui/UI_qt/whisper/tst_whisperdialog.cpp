@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -481,6 +482,31 @@ void TstWhisperDialog::groupDescription() {
     QCOMPARE(d->whisperLabel->text(), QStringLiteral("Whisper to <strong>Server Group</strong><strong>\"&lt;b&gt;Ops&lt;/b&gt; "
                                                      "&amp; co\"</strong> in <strong>Current Channel</strong>"));
     QVERIFY2(!d->buttonBox->button(QDialogButtonBox::Apply)->isEnabled(), "showing a group list changes nothing");
+
+    // For review: <build>/screenshots/whisperdialog_groups.png. The
+    // description's strong runs are drawn bold: the label holds more ink
+    // than the same words drawn plain at the same place.
+    d->resize(665, 464);
+    const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(d->grab().save(folder + QStringLiteral("/whisperdialog_groups.png")));
+    const auto ink = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) ++dark;
+        return dark;
+    };
+    QLabel plain(d->whisperLabel->parentWidget());
+    plain.setFont(d->whisperLabel->font());
+    plain.setGeometry(d->whisperLabel->geometry());
+    plain.setText(QString(d->whisperLabel->text())
+                      .remove(QStringLiteral("<strong>"))
+                      .remove(QStringLiteral("</strong>")));
+    const int bold = ink(d->whisperLabel);
+    const int thin = ink(&plain);
+    QVERIFY2(thin > 0 && bold > thin, qPrintable(QStringLiteral("%1 vs %2").arg(bold).arg(thin)));
 
     // The channel commanders need no group: the group fields are cleared.
     d->comboBoxWhisperType->setCurrentIndex(d->comboBoxWhisperType->findData(2));
