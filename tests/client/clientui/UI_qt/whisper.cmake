@@ -47,11 +47,11 @@ endif()
 # test, each tab's sound on the file backend. Defined after the program's
 # target is (as mainwindow_e2e.cmake).
 function(_vmx_add_whisper_mainwindow_test)
-if(TARGET vmx_program AND TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+if(TARGET vmx_program AND TARGET vmx_whisper AND TARGET PkgConfig::VMX_XTST_TEST AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME whisper_mainwindow_test
     SOURCES ${_here}/whisper/tst_whispermainwindow.cpp ${_here}/identities/mainwindowsession.h
-    LIBS vmx_program vmx_loopbackserver
+    LIBS vmx_program vmx_loopbackserver PkgConfig::VMX_XTST_TEST XVFB
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET whisper_mainwindow_test)

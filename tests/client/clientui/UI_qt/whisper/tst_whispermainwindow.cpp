@@ -1,10 +1,11 @@
 // Whispering end to end through the real main window: the program's install
 // functions, four tabs of four stored identities on one loopback server,
 // each tab's sound on the file backend with a tone as its capture and its
-// playback written to a WAV file. A list made in the whisper lists dialog
-// with a hotkey recorded there is started by that hotkey's own action from
-// the talker's hotkey set (the action the key bindings thread hands the
-// window), and what each listener's playback holds tells who heard it.
+// playback written to a WAV file, under a private X server. A list made in
+// the whisper lists dialog with F5 recorded there is held by F5 pressed
+// through XTest and the window's X11 key bindings (other rows hand the
+// window the hotkey's own action, as the key bindings thread does), and
+// what each listener's playback holds tells who heard it.
 // The receiving side runs on the real contact list: a listener that allows
 // only its contacts refuses the talker until the history window's Allow
 // makes it one, and its reply hotkey whispers back.
@@ -14,6 +15,8 @@
 
 
 #include "hotkeys/hotkeyset.h"
+#include "hotkeys/keybindingsservice.h"
+#include "hotkeys/keybindingsmanager.h"
 #include "hotkeys/serverviewhotkeys.h"
 #include "../mainwindow/wavtestfiles.h"
 #include "mainwindowsession.h"
@@ -25,6 +28,11 @@
 #include "whisper/whispermanager.h"
 #include "whisper/whisperreceivemanager.h"
 #include "widgets/dialogprompts.h"
+
+// X11 last: its macros clash with Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace mainwindowsession;
 
@@ -212,7 +220,15 @@ private:
         return m_session.server->countReceived(vmx::loopback::wire::kVoice, *m_session.sessionOf(v));
     }
 
+    // A key of the private X server, as the user's keyboard would send it.
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), down ? True : False, 0);
+        XSync(m_dpy, False);
+    }
+
     Session m_session;
+    std::shared_ptr<KeyBindingsService> m_hotkeys;
+    Display* m_dpy = nullptr;
     KeptPrompts m_prompts;
     std::shared_ptr<FileSound> m_sound = std::make_shared<FileSound>();
     QTemporaryDir m_files;
@@ -231,11 +247,25 @@ void TstWhisperMainWindow::initTestCase() {
     QVERIFY(m_session.install());
     // The whisper lists, their hotkeys and the sound devices, which the
     // session leaves out; the sound setup's stand-in is the file backend.
-    program::installHotkeys();
+    m_hotkeys = program::installHotkeys();
     program::installWhisper();
     ServerViewSeams::current().soundSetup = m_sound;
     DialogPrompts::setCurrent(&m_prompts);
     QVERIFY(m_session.makeWindow());
+    // The window's key bindings on the X11 backend of the private X
+    // server, keys sent through XTest while another client's window has
+    // the focus.
+    m_dpy = XOpenDisplay(nullptr);
+    QVERIFY2(m_dpy, "the test runs under its own X server");
+    int ev = 0, err = 0, major = 0, minor = 0;
+    QVERIFY(XTestQueryExtension(m_dpy, &ev, &err, &major, &minor));
+    const Window focus = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(m_dpy, focus);
+    XSync(m_dpy, False);
+    KeyBindingsManager::setHotkeysDisabled(false);
+    m_hotkeys->attachWindow(m_session.window);
+    QVERIFY(m_hotkeys->manager());
+    QVERIFY2(m_hotkeys->manager()->inputManager(), "the X11 backend starts on the private server");
     // Server and channel groups for the group whisper, Ann (the first to
     // log in) in "Server Admin"; every whisper packet a transmission of its
     // own, so that a list reaching nobody is refused again and again.
@@ -300,7 +330,10 @@ void TstWhisperMainWindow::initTestCase() {
     QVERIFY(makeCurrent(m_a));
 }
 
-void TstWhisperMainWindow::cleanupTestCase() { m_session.quit(); }
+void TstWhisperMainWindow::cleanupTestCase() {
+    m_session.quit();
+    if (m_dpy) XCloseDisplay(m_dpy);
+}
 
 void TstWhisperMainWindow::cleanup() {
     // A failed row leaves no mode, whisper or microphone behind for the
@@ -338,7 +371,8 @@ void TstWhisperMainWindow::dialogListHeardByItsTargetsOnly() {
         QVERIFY2(!found.isEmpty(), qPrintable(text));
         d->onDoubleClicked(found.first());
     }
-    d->onDoneRecording({QStringLiteral("K_71")}, {QStringLiteral("F5")}, QStringLiteral("F5 (Keyboard)"), QString());
+    d->onDoneRecording({QStringLiteral("Keyboard116")}, {QStringLiteral("F5")}, QStringLiteral("F5 (Keyboard)"),
+                       QString());
     d->onButtonBoxClicked(d->buttonBox->button(QDialogButtonBox::Ok));
     QTRY_VERIFY(d.isNull() || !d->isVisible());
     QCOMPARE(m_prompts.asked, QStringList());
@@ -353,7 +387,7 @@ void TstWhisperMainWindow::dialogListHeardByItsTargetsOnly() {
     QVERIFY(press && release);
     const size_t sessionA = *m_session.sessionOf(m_a);
     const size_t whispersBefore = m_session.server->whispers(sessionA).size();
-    m_session.window->queueHotkeyAction(press, true);
+    key(XK_F5, true);
     QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(handler(m_a)), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_session.server->whispers(sessionA).size() > whispersBefore, kWaitMs);
     {
@@ -378,7 +412,7 @@ void TstWhisperMainWindow::dialogListHeardByItsTargetsOnly() {
     QVERIFY2(during[2] > kHeard, qPrintable(QString::number(during[2])));
 
     // Released: after the delay Ann talks to her channel again.
-    m_session.window->queueHotkeyAction(release, true);
+    key(XK_F5, false);
     QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(handler(m_a)), kWaitMs);
     QTRY_VERIFY(!m_a->treeModel()->getClientItem(m_b->getClientID())->isOnWhisperList());
     const size_t voice = voiceFrom(m_a);
