@@ -97,6 +97,8 @@ private slots:
     void listsInIndexOrder();
     void addRenameDelete();
     void quickAccessTree();
+    void hostileNamesInQuickAccess_data();
+    void hostileNamesInQuickAccess();
     void searchKeepsPathsAndSubtrees();
     void targetsWithoutDuplicates();
     void groupDescription();
@@ -372,6 +374,47 @@ void TstWhisperDialog::quickAccessTree() {
     d->treeViewQuickAccess->collapse(findInProxy(d, server));
     d->onReload();
     QVERIFY(!d->treeViewQuickAccess->isExpanded(findInProxy(d, server)));
+}
+
+void TstWhisperDialog::hostileNamesInQuickAccess_data() {
+    QTest::addColumn<QByteArray>("serverName");  // a client's nickname as the server sends its bytes
+    QTest::addColumn<QString>("contactName");
+    QTest::newRow("U+202E and markup") << QByteArray("\xe2\x80\xae<script>x</script>")
+                                       << QStringLiteral("<b>C</b>\u202e");
+    QTest::newRow("invalid UTF-8") << QByteArray("bad\xff\xfe\xc3(name") << QString::fromUtf8("\xc3\x28\xff<i>");
+    QTest::newRow("1 MiB contact") << QByteArray("plain") << QString(1 << 20, QLatin1Char('m'));
+}
+
+void TstWhisperDialog::hostileNamesInQuickAccess() {
+    QFETCH(QByteArray, serverName);
+    QFETCH(QString, contactName);
+    constexpr uint16_t kClid = 30;
+    vmx::loopback::FakeClientSpec hostile;
+    hostile.clid = kClid;
+    hostile.cid = 5;
+    hostile.nickname = serverName.toStdString();
+    QVERIFY(m_server->scriptJoin(hostile));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel()->getClientItem(kClid) != nullptr, 20000);
+    // What the tree holds for the nickname is what the dialog must show,
+    // character for character, as plain text.
+    const QString shown = m_view->treeModel()->getClientItem(kClid)->getName();
+    QVERIFY(!shown.isEmpty());
+    m_identities->list = {{contactName, {QStringLiteral("uidH")}}};
+    WhisperDialog* d = open();
+    QAbstractItemModelTester tester(d->m_quickAccessProxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex client = findInProxy(d, shown);
+    QVERIFY(client.isValid());
+    QCOMPARE(client.data(Qt::DisplayRole).toString(), shown);
+    const QModelIndex contact = findInProxy(d, contactName);
+    QVERIFY(contact.isValid());
+    QCOMPARE(contact.data(Qt::DisplayRole).toString(), contactName);
+    // A search over the hostile rows filters and rebuilds without trouble.
+    d->lineEditQuickAccessSearch->setText(QStringLiteral("m"));
+    d->lineEditQuickAccessSearch->setText(QString());
+    d->onReload();
+    QVERIFY(findInProxy(d, shown).isValid());
+    QVERIFY(m_server->scriptLeave(kClid, 8, "gone"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel()->getClientItem(kClid) == nullptr, 20000);
 }
 
 void TstWhisperDialog::searchKeepsPathsAndSubtrees() {
