@@ -6,6 +6,8 @@
 // stored profiles, and closing with unsaved changes.
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDrag>
+#include <QMimeData>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -22,7 +24,9 @@
 #include "recordingseams.h"
 #include "seams/serverviewseams.h"
 #include "serverview.h"
+#include "tree/treeitem.h"
 #include "tree/treemodel.h"
+#include "tree/treeview.h"
 #include "whisper/viewfilterproxy.h"
 #include "whisper/whisperdialog.h"
 #include "widgets/dialogprompts.h"
@@ -106,6 +110,7 @@ private slots:
     void threeProfilesWithAll();
     void replyHotkey();
     void closeWithUnsavedChanges();
+    void dropsByFormatSourceAndShift();
     void connectionLossReachesTheWhisperSeam();
 
 private:
@@ -132,6 +137,45 @@ private:
             out << QString(depth, QLatin1Char(' ')) + i.data().toString();
             out << tree(model, i, depth + 1);
         }
+        return out;
+    }
+    // Drops `data` on the entry list while an in-process drag from `source`
+    // is under way: only then does a drop event name its source. The drag
+    // ends with ESC once the drop is delivered. True when the drop named it.
+    bool dropFrom(WhisperDialog* d, QObject* source, QMimeData* data, Qt::KeyboardModifiers modifiers) {
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data);
+        bool sourceSeen = false;
+        // Owned here: a drag that ends at once must not leave it behind.
+        QTimer deliver;
+        deliver.setSingleShot(true);
+        QObject::connect(&deliver, &QTimer::timeout, d, [&] {
+            QWidget* viewport = d->listView->viewport();
+            const QPoint pos = viewport->rect().center();
+            QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, modifiers);
+            QCoreApplication::sendEvent(viewport, &enter);
+            QDropEvent drop(QPointF(pos), Qt::CopyAction, data, Qt::LeftButton, modifiers);
+            sourceSeen = drop.source() == source;
+            QCoreApplication::sendEvent(viewport, &drop);
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &esc);
+        });
+        deliver.start(0);
+        drag->exec(Qt::CopyAction);
+        if (!sourceSeen) qWarning("the drop did not name its source");
+        return sourceSeen;
+    }
+    // The tree's own drag data for a channel, with the channel current.
+    QMimeData* channelDrag(uint64 cid) {
+        TreeView* view = m_view->treeView();
+        const QModelIndex index = m_view->treeModel()->indexOf(m_view->treeModel()->getChannelItem(cid));
+        view->setCurrentIndex(index);
+        return view->model()->mimeData({index});
+    }
+    QStringList stored(WhisperDialog* d) const {
+        QStringList out;
+        for (int r = 0; r < d->m_entriesModel->rowCount(); ++r)
+            out << d->m_entriesModel->item(r)->data(WhisperDialog::TargetNameRole).toString();
         return out;
     }
     QModelIndex findInProxy(WhisperDialog* d, const QString& text) const {
@@ -689,6 +733,76 @@ void TstWhisperDialog::closeWithUnsavedChanges() {
 
 // Last: the tab's connection is lost. The server tabs tell the whisper
 // seam, which ends the whispering on it and forgets what was learnt.
+void TstWhisperDialog::dropsByFormatSourceAndShift() {
+    // The offscreen platform has no drag at all; the X11 one runs a real
+    // drag loop in the process (the test runs under its own X server).
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("a drag needs the X11 platform");
+    QVERIFY(m_view->treeView()->model() == m_view->treeModel());
+    store({{kA, list(QStringLiteral("L"), 0)}});
+    WhisperDialog* d = open();
+    d->whisperListView->setCurrentIndex(d->m_whisperListModel->index(0, 0));
+    QVERIFY(d->whisperListView->currentIndex().isValid());
+    d->treeViewQuickAccess->expandAll();
+    TreeView* tree = m_view->treeView();
+    auto removeAll = [d] {
+        d->listView->selectAll();
+        d->onRemoveItem();
+    };
+    auto quickAccessDrag = [&](const QString& shown) {
+        const QModelIndex index = findInProxy(d, shown);
+        d->treeViewQuickAccess->setCurrentIndex(index);
+        return d->m_quickAccessProxy->mimeData({index});
+    };
+
+    // From the channel tree: its own format only.
+    auto* plain = new QMimeData;
+    plain->setText(QStringLiteral("Lobby"));
+    tree->setCurrentIndex(m_view->treeModel()->indexOf(m_view->treeModel()->getChannelItem(1)));
+    QVERIFY(dropFrom(d, tree, plain, Qt::NoModifier));
+    QVERIFY(stored(d).isEmpty());
+    // A channel below another: from the channel tree every "/" of the path
+    // is written "\/", from the quick-access tree only those inside a
+    // name, so the two are two entries. A top-level channel is one.
+    QVERIFY(dropFrom(d, tree, channelDrag(2), Qt::NoModifier));
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Lobby/Games")), Qt::NoModifier));
+    QVERIFY(dropFrom(d, tree, channelDrag(4), Qt::NoModifier));
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Lobby/x/y")), Qt::NoModifier));
+    QVERIFY(dropFrom(d, tree, channelDrag(5), Qt::NoModifier));
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Lunch")), Qt::NoModifier));
+    QCOMPARE(stored(d), (QStringList{"Lobby\\/Games", "Lobby/Games", "Lobby\\/x\\/y", "Lobby/x\\/y", "Lunch"}));
+    QCOMPARE(rows(d->m_entriesModel), (QStringList{"Lobby/Games", "Lobby/Games", "Lobby/x/y", "Lobby/x/y", "Lunch"}));
+    QVERIFY(d->buttonBox->button(QDialogButtonBox::Apply)->isEnabled());
+    // The same channel again adds nothing.
+    QVERIFY(dropFrom(d, tree, channelDrag(4), Qt::NoModifier));
+    QCOMPARE(stored(d).size(), 5);
+
+    // SHIFT takes the subchannels too, depth first, stored as their paths;
+    // one already listed ends the walk. Another modifier with SHIFT does not.
+    removeAll();
+    QVERIFY(dropFrom(d, tree, channelDrag(1), Qt::ShiftModifier));
+    QCOMPARE(stored(d), (QStringList{"Lobby", "Lobby/Games", "Lobby/Games/Chess", "Lobby/x/y"}));
+    removeAll();
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Lobby/Games")), Qt::NoModifier));
+    QVERIFY(dropFrom(d, tree, channelDrag(1), Qt::ShiftModifier));
+    QCOMPARE(stored(d), (QStringList{"Lobby/Games", "Lobby"}));
+    removeAll();
+    QVERIFY(dropFrom(d, tree, channelDrag(1), Qt::ShiftModifier | Qt::ControlModifier));
+    QCOMPARE(stored(d), QStringList{"Lobby"});
+    removeAll();
+
+    // Client data only from the quick-access tree; from elsewhere (another
+    // widget or program) refused. Other data from elsewhere adds nothing.
+    QVERIFY(dropFrom(d, d->buttonBox, quickAccessDrag(QStringLiteral("Bob <b>")), Qt::NoModifier));
+    QVERIFY(stored(d).isEmpty());
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Bob <b>")), Qt::NoModifier));
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Bob <b>")), Qt::NoModifier));
+    QCOMPARE(rows(d->m_entriesModel), QStringList{"Bob <b>"});
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("Lunch"));
+    QVERIFY(dropFrom(d, d->buttonBox, text, Qt::NoModifier));
+    QCOMPARE(rows(d->m_entriesModel), QStringList{"Bob <b>"});
+}
+
 void TstWhisperDialog::connectionLossReachesTheWhisperSeam() {
     auto whisper = std::make_shared<RecordingWhisper>();
     ServerViewSeams::current().whisper = whisper;
