@@ -158,6 +158,64 @@ QString ContactSvIdentities::contactCustomNickname(const QString& uid) const {
     return c ? c->nickname() : QString();
 }
 
+SvIdentities::WhisperContact ContactSvIdentities::whisperContact(const QString& uid) const {
+    WhisperContact out;
+    const FriendFoeListItem* c = uid.isEmpty() ? nullptr : list()->getFriendFoe(uid);
+    if (!c) return out;
+    out.found = true;
+    out.whisperAllow = c->whisperAllow();
+    out.automute = c->autoMute();
+    out.haveVolumeModifier = c->haveVolumeModifier();
+    out.volumeModifier = c->volumeModifier();
+    return out;
+}
+
+bool ContactSvIdentities::setWhisperAllow(const QString& nickname, const QString& uid, bool allow) {
+    // Without an identity nobody could be found again by it.
+    if (uid.isEmpty()) return false;
+    FriendFoeListData* data = list();
+    if (!data->getFriendFoe(uid)) data->addFriendFoe(nickname, uid, FriendFoeListItem::Neutral);
+    FriendFoeListItem* c = data->getFriendFoe(uid);
+    if (!c) return false;
+    // Always reported, also when unchanged: the receiver then takes a
+    // blocked client off the allowed lists it may still be on.
+    c->setProperty(FriendFoeListItem::WhisperAllow, allow);
+    return true;
+}
+
+int ContactSvIdentities::addContactChangeListener(ContactChangeListener listener) {
+    if (!listener) return 0;
+    FriendFoeListData* data = list();
+    auto shared = std::make_shared<ContactChangeListener>(std::move(listener));
+    constexpr int kAddedOrRemoved = -1;
+    // The removal is reported before the contact is deleted, so its ids
+    // are still there to read.
+    const auto addedOrRemoved = [shared](FriendFoeListItem* c) {
+        if (c) (*shared)(c->ids(), kAddedOrRemoved);
+    };
+    QList<QMetaObject::Connection> connections;
+    connections << QObject::connect(data, &FriendFoeListData::friendFoeAdded, data, addedOrRemoved);
+    connections << QObject::connect(data, &FriendFoeListData::friendFoeRemoved, data, addedOrRemoved);
+    connections << QObject::connect(data, &FriendFoeListData::friendFoePropertyChanged, data,
+                                    [shared](FriendFoeListItem::Property p, FriendFoeListItem* c) {
+                                        if (c) (*shared)(c->ids(), int(p));
+                                    });
+    const int id = m_nextListener++;
+    m_listeners.insert(id, connections);
+    return id;
+}
+
+void ContactSvIdentities::removeContactChangeListener(int id) {
+    for (const QMetaObject::Connection& c : m_listeners.take(id)) QObject::disconnect(c);
+}
+
+ContactSvIdentities::~ContactSvIdentities() {
+    // A connection whose list is gone already (at quit) disconnects as a
+    // no-op.
+    for (const auto& connections : std::as_const(m_listeners))
+        for (const QMetaObject::Connection& c : connections) QObject::disconnect(c);
+}
+
 // ---- info frame and rich text
 
 bool ContactInfoFrameServices::contact(const QString& uniqueID, InfoContact* entry) const {

@@ -4,6 +4,10 @@
 // foundation's volume helper, the server tabs' contact questions, the info
 // frame and the rich-text views. Each class answers from FriendFoeList.
 
+#include <QHash>
+#include <QList>
+#include <QMetaObject>
+
 #include <memory>
 
 #include "foundation/seams.h"
@@ -54,6 +58,16 @@ public:
     QList<Contact> contacts() const override;
     int contactNickShowType(const QString& uid) const override;
     QString contactCustomNickname(const QString& uid) const override;
+    WhisperContact whisperContact(const QString& uid) const override;
+    bool setWhisperAllow(const QString& nickname, const QString& uid, bool allow) override;
+    int addContactChangeListener(ContactChangeListener listener) override;
+    void removeContactChangeListener(int id) override;
+    ~ContactSvIdentities() override;
+
+private:
+    // The list's connections of each listener, dropped with it.
+    QHash<int, QList<QMetaObject::Connection>> m_listeners;
+    int m_nextListener = 1;
 };
 
 // The info frame's services with the contact look-up added; everything else

@@ -254,9 +254,13 @@ void ActiveWhispers::resolveWhisperList(const QUuid& uuid, WhisperList* list) {
     QList<ActiveWhisperTarget*> found;
     if (list->type == WhisperList::ClientsAndChannels) {
         const QString serverUid = getServerVariableAsQString(handlerID(), kServerUniqueIdentifier);
+        // The tree's clients by identity, read once for the whole list: a
+        // walk of the tree per entry made a long list on a full server
+        // stall the key press for seconds.
+        const QHash<QString, QList<anyID>> byUid = clientsByUid();
         for (const WhisperTarget* entry : list->entries) {
             if (entry->type == WhisperTarget::ClientEntry) {
-                for (anyID id : findClientIDs(entry->uid, uuid))
+                for (anyID id : findClientIDs(entry->uid, uuid, byUid))
                     found.append(new ActiveWhisperTarget{2, id, entry->uid, WhisperList::ClientsAndChannels, 0, 0, 0});
             } else if (entry->type == WhisperTarget::ChannelEntry) {
                 if (entry->uid != serverUid) continue;
@@ -286,15 +290,20 @@ void ActiveWhispers::resolveWhisperList(const QUuid& uuid, WhisperList* list) {
         clearWhisperTarget();
 }
 
-QList<anyID> ActiveWhispers::findClientIDs(const QString& clientUid, const QUuid& uuid) {
-    QList<anyID> ids;
+QHash<QString, QList<anyID>> ActiveWhispers::clientsByUid() const {
+    QHash<QString, QList<anyID>> byUid;
     TreeModel* tree = m_view ? m_view->treeModel() : nullptr;
-    if (tree) {
-        for (anyID id : tree->getClientIDs()) {
-            if (TreeItem* item = tree->getClientItem(id); item && item->getUniqueID() == clientUid) ids.append(id);
-        }
+    if (!tree) return byUid;
+    for (anyID id : tree->getClientIDs()) {
+        if (TreeItem* item = tree->getClientItem(id)) byUid[item->getUniqueID()].append(id);
     }
-    std::sort(ids.begin(), ids.end());
+    for (QList<anyID>& ids : byUid) std::sort(ids.begin(), ids.end());
+    return byUid;
+}
+
+QList<anyID> ActiveWhispers::findClientIDs(const QString& clientUid, const QUuid& uuid,
+                                           const QHash<QString, QList<anyID>>& byUid) {
+    const QList<anyID> ids = byUid.value(clientUid);
     if (!ids.isEmpty() || !m_view || !m_view->clientIDCallbacks()) return ids;
     QPointer<ActiveWhispers> self(this);
     const unsigned int error = m_view->clientIDCallbacks()->request(

@@ -53,7 +53,11 @@ public:
     void reactivateVoiceActivation();
 
     void resolveWhisperList(const QUuid& uuid, WhisperList* list);
-    QList<anyID> findClientIDs(const QString& clientUid, const QUuid& uuid);
+    // The client ids of an identity in the tree, ascending (`byUid` from
+    // clientsByUid); none asks the server, counted for the list.
+    QList<anyID> findClientIDs(const QString& clientUid, const QUuid& uuid,
+                               const QHash<QString, QList<anyID>>& byUid);
+    QHash<QString, QList<anyID>> clientsByUid() const;
     uint64 findChannelByPath(const QString& path) const;
     void removeClientLookup(const QString& clientUid);
 

@@ -33,9 +33,10 @@ if(TARGET vmx_whisper AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_S
   if(TARGET whisper_history_test)
     target_include_directories(whisper_history_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/chat ${CMAKE_CURRENT_LIST_DIR})
   endif()
+  # Under its own X server: drops need a real drag of the process.
   vmx_add_qtest(NAME whisper_dialog_test
     SOURCES ${_wh}/tst_whisperdialog.cpp
-    LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver
+    LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver XVFB
     TIMEOUT 600)
   if(TARGET whisper_dialog_test)
     target_include_directories(whisper_dialog_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/chat ${CMAKE_CURRENT_LIST_DIR})
@@ -47,11 +48,11 @@ endif()
 # test, each tab's sound on the file backend. Defined after the program's
 # target is (as mainwindow_e2e.cmake).
 function(_vmx_add_whisper_mainwindow_test)
-if(TARGET vmx_program AND TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+if(TARGET vmx_program AND TARGET vmx_whisper AND TARGET PkgConfig::VMX_XTST_TEST AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME whisper_mainwindow_test
     SOURCES ${_here}/whisper/tst_whispermainwindow.cpp ${_here}/identities/mainwindowsession.h
-    LIBS vmx_program vmx_loopbackserver
+    LIBS vmx_program vmx_loopbackserver PkgConfig::VMX_XTST_TEST XVFB
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET whisper_mainwindow_test)

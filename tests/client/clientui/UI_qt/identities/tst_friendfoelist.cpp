@@ -420,6 +420,71 @@ private slots:
         sv.removeContact(QStringLiteral("foe-uid"));
         QVERIFY(!sv.hasContact(QStringLiteral("foe-uid")));
     }
+
+    // The whisper side of the tab seam: a contact's whisper settings, the
+    // permission set from the history window (adding a neutral contact when
+    // needed), and the change listeners the whisper receiver follows.
+    void whisperSeam() {
+        friendfoeseams::install();
+        SvIdentities& sv = *ServerViewSeams::current().identities;
+        FriendFoeListData* list = FriendFoeList::instance();
+        for (FriendFoeListItem* c : list->getFriendFoes()) list->removeFriendFoe(c);
+        QVERIFY(!sv.whisperContact(QStringLiteral("w-uid")).found);
+        QVERIFY(!sv.whisperContact(QString()).found);
+
+        QList<QPair<QStringList, int>> heard;
+        const int id = sv.addContactChangeListener(
+            [&heard](const QStringList& uids, int property) { heard.append({uids, property}); });
+        QVERIFY(id != 0);
+
+        // Blocking a stranger makes it a neutral contact that may not
+        // whisper, reported as an addition and as the permission's change.
+        QVERIFY(sv.setWhisperAllow(QStringLiteral("Wes"), QStringLiteral("w-uid"), false));
+        FriendFoeListItem* c = list->getFriendFoe(QStringLiteral("w-uid"));
+        QVERIFY(c);
+        QCOMPARE(c->status(), int(FriendFoeListItem::Neutral));
+        QCOMPARE(c->nickname(), QStringLiteral("Wes"));
+        SvIdentities::WhisperContact w = sv.whisperContact(QStringLiteral("w-uid"));
+        QVERIFY(w.found);
+        QVERIFY(!w.whisperAllow);
+        const QStringList ids{QStringLiteral("w-uid")};
+        QCOMPARE(heard, (QList<QPair<QStringList, int>>{{ids, -1}, {ids, 9}}));
+
+        // The same value again is still reported (the receiver relies on
+        // it to take the client off); an allowed contact keeps its status.
+        heard.clear();
+        QVERIFY(sv.setWhisperAllow(QStringLiteral("Other name"), QStringLiteral("w-uid"), false));
+        QVERIFY(sv.setWhisperAllow(QStringLiteral("Other name"), QStringLiteral("w-uid"), true));
+        QCOMPARE(heard, (QList<QPair<QStringList, int>>{{ids, 9}, {ids, 9}}));
+        QVERIFY(sv.whisperContact(QStringLiteral("w-uid")).whisperAllow);
+        QCOMPARE(c->nickname(), QStringLiteral("Wes"));
+
+        // Mute and volume read back; each change is told with its property.
+        heard.clear();
+        QVERIFY(sv.setAutomute(QStringLiteral("Wes"), QStringLiteral("w-uid"), true));
+        list->setVolumeModifier(QStringLiteral("Wes"), QStringLiteral("w-uid"), -6.5f);
+        w = sv.whisperContact(QStringLiteral("w-uid"));
+        QVERIFY(w.automute && w.haveVolumeModifier);
+        QCOMPARE(w.volumeModifier, -6.5f);
+        QCOMPARE(heard.first(), qMakePair(ids, 2));
+        QCOMPARE(heard.last(), qMakePair(ids, 8));
+
+        // Nobody to find again: no identity, or no name for a new contact.
+        QVERIFY(!sv.setWhisperAllow(QStringLiteral("Nid"), QString(), true));
+        QVERIFY(!sv.setWhisperAllow(QString(), QStringLiteral("n-uid"), true));
+        QVERIFY(!list->getFriendFoe(QStringLiteral("n-uid")));
+
+        // The removal is told with the ids of the contact it removes; a
+        // removed listener hears nothing more.
+        heard.clear();
+        sv.removeContact(QStringLiteral("w-uid"));
+        QCOMPARE(heard, (QList<QPair<QStringList, int>>{{ids, -1}}));
+        sv.removeContactChangeListener(id);
+        sv.removeContactChangeListener(id);
+        QVERIFY(sv.setWhisperAllow(QStringLiteral("Wes"), QStringLiteral("w-uid"), true));
+        QCOMPARE(heard.size(), 1);
+        QCOMPARE(sv.addContactChangeListener({}), 0);
+    }
 };
 
 QTEST_MAIN(TstFriendFoeList)

@@ -6,7 +6,10 @@
 // stored profiles, and closing with unsaved changes.
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDrag>
+#include <QMimeData>
 #include <QDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -21,7 +24,9 @@
 #include "recordingseams.h"
 #include "seams/serverviewseams.h"
 #include "serverview.h"
+#include "tree/treeitem.h"
 #include "tree/treemodel.h"
+#include "tree/treeview.h"
 #include "whisper/viewfilterproxy.h"
 #include "whisper/whisperdialog.h"
 #include "widgets/dialogprompts.h"
@@ -96,6 +101,8 @@ private slots:
     void listsInIndexOrder();
     void addRenameDelete();
     void quickAccessTree();
+    void hostileNamesInQuickAccess_data();
+    void hostileNamesInQuickAccess();
     void searchKeepsPathsAndSubtrees();
     void targetsWithoutDuplicates();
     void groupDescription();
@@ -103,6 +110,7 @@ private slots:
     void threeProfilesWithAll();
     void replyHotkey();
     void closeWithUnsavedChanges();
+    void dropsByFormatSourceAndShift();
     void connectionLossReachesTheWhisperSeam();
 
 private:
@@ -129,6 +137,45 @@ private:
             out << QString(depth, QLatin1Char(' ')) + i.data().toString();
             out << tree(model, i, depth + 1);
         }
+        return out;
+    }
+    // Drops `data` on the entry list while an in-process drag from `source`
+    // is under way: only then does a drop event name its source. The drag
+    // ends with ESC once the drop is delivered. True when the drop named it.
+    bool dropFrom(WhisperDialog* d, QObject* source, QMimeData* data, Qt::KeyboardModifiers modifiers) {
+        auto* drag = new QDrag(source);
+        drag->setMimeData(data);
+        bool sourceSeen = false;
+        // Owned here: a drag that ends at once must not leave it behind.
+        QTimer deliver;
+        deliver.setSingleShot(true);
+        QObject::connect(&deliver, &QTimer::timeout, d, [&] {
+            QWidget* viewport = d->listView->viewport();
+            const QPoint pos = viewport->rect().center();
+            QDragEnterEvent enter(pos, Qt::CopyAction, data, Qt::LeftButton, modifiers);
+            QCoreApplication::sendEvent(viewport, &enter);
+            QDropEvent drop(QPointF(pos), Qt::CopyAction, data, Qt::LeftButton, modifiers);
+            sourceSeen = drop.source() == source;
+            QCoreApplication::sendEvent(viewport, &drop);
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(viewport, &esc);
+        });
+        deliver.start(0);
+        drag->exec(Qt::CopyAction);
+        if (!sourceSeen) qWarning("the drop did not name its source");
+        return sourceSeen;
+    }
+    // The tree's own drag data for a channel, with the channel current.
+    QMimeData* channelDrag(uint64 cid) {
+        TreeView* view = m_view->treeView();
+        const QModelIndex index = m_view->treeModel()->indexOf(m_view->treeModel()->getChannelItem(cid));
+        view->setCurrentIndex(index);
+        return view->model()->mimeData({index});
+    }
+    QStringList stored(WhisperDialog* d) const {
+        QStringList out;
+        for (int r = 0; r < d->m_entriesModel->rowCount(); ++r)
+            out << d->m_entriesModel->item(r)->data(WhisperDialog::TargetNameRole).toString();
         return out;
     }
     QModelIndex findInProxy(WhisperDialog* d, const QString& text) const {
@@ -373,6 +420,47 @@ void TstWhisperDialog::quickAccessTree() {
     QVERIFY(!d->treeViewQuickAccess->isExpanded(findInProxy(d, server)));
 }
 
+void TstWhisperDialog::hostileNamesInQuickAccess_data() {
+    QTest::addColumn<QByteArray>("serverName");  // a client's nickname as the server sends its bytes
+    QTest::addColumn<QString>("contactName");
+    QTest::newRow("U+202E and markup") << QByteArray("\xe2\x80\xae<script>x</script>")
+                                       << QStringLiteral("<b>C</b>\u202e");
+    QTest::newRow("invalid UTF-8") << QByteArray("bad\xff\xfe\xc3(name") << QString::fromUtf8("\xc3\x28\xff<i>");
+    QTest::newRow("1 MiB contact") << QByteArray("plain") << QString(1 << 20, QLatin1Char('m'));
+}
+
+void TstWhisperDialog::hostileNamesInQuickAccess() {
+    QFETCH(QByteArray, serverName);
+    QFETCH(QString, contactName);
+    constexpr uint16_t kClid = 30;
+    vmx::loopback::FakeClientSpec hostile;
+    hostile.clid = kClid;
+    hostile.cid = 5;
+    hostile.nickname = serverName.toStdString();
+    QVERIFY(m_server->scriptJoin(hostile));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel()->getClientItem(kClid) != nullptr, 20000);
+    // What the tree holds for the nickname is what the dialog must show,
+    // character for character, as plain text.
+    const QString shown = m_view->treeModel()->getClientItem(kClid)->getName();
+    QVERIFY(!shown.isEmpty());
+    m_identities->list = {{contactName, {QStringLiteral("uidH")}}};
+    WhisperDialog* d = open();
+    QAbstractItemModelTester tester(d->m_quickAccessProxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex client = findInProxy(d, shown);
+    QVERIFY(client.isValid());
+    QCOMPARE(client.data(Qt::DisplayRole).toString(), shown);
+    const QModelIndex contact = findInProxy(d, contactName);
+    QVERIFY(contact.isValid());
+    QCOMPARE(contact.data(Qt::DisplayRole).toString(), contactName);
+    // A search over the hostile rows filters and rebuilds without trouble.
+    d->lineEditQuickAccessSearch->setText(QStringLiteral("m"));
+    d->lineEditQuickAccessSearch->setText(QString());
+    d->onReload();
+    QVERIFY(findInProxy(d, shown).isValid());
+    QVERIFY(m_server->scriptLeave(kClid, 8, "gone"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel()->getClientItem(kClid) == nullptr, 20000);
+}
+
 void TstWhisperDialog::searchKeepsPathsAndSubtrees() {
     ViewFilterProxy proxy;
     QStandardItemModel model;
@@ -481,6 +569,31 @@ void TstWhisperDialog::groupDescription() {
     QCOMPARE(d->whisperLabel->text(), QStringLiteral("Whisper to <strong>Server Group</strong><strong>\"&lt;b&gt;Ops&lt;/b&gt; "
                                                      "&amp; co\"</strong> in <strong>Current Channel</strong>"));
     QVERIFY2(!d->buttonBox->button(QDialogButtonBox::Apply)->isEnabled(), "showing a group list changes nothing");
+
+    // For review: <build>/screenshots/whisperdialog_groups.png. The
+    // description's strong runs are drawn bold: the label holds more ink
+    // than the same words drawn plain at the same place.
+    d->resize(665, 464);
+    const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    QVERIFY(d->grab().save(folder + QStringLiteral("/whisperdialog_groups.png")));
+    const auto ink = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        int dark = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) ++dark;
+        return dark;
+    };
+    QLabel plain(d->whisperLabel->parentWidget());
+    plain.setFont(d->whisperLabel->font());
+    plain.setGeometry(d->whisperLabel->geometry());
+    plain.setText(QString(d->whisperLabel->text())
+                      .remove(QStringLiteral("<strong>"))
+                      .remove(QStringLiteral("</strong>")));
+    const int bold = ink(d->whisperLabel);
+    const int thin = ink(&plain);
+    QVERIFY2(thin > 0 && bold > thin, qPrintable(QStringLiteral("%1 vs %2").arg(bold).arg(thin)));
 
     // The channel commanders need no group: the group fields are cleared.
     d->comboBoxWhisperType->setCurrentIndex(d->comboBoxWhisperType->findData(2));
@@ -620,6 +733,76 @@ void TstWhisperDialog::closeWithUnsavedChanges() {
 
 // Last: the tab's connection is lost. The server tabs tell the whisper
 // seam, which ends the whispering on it and forgets what was learnt.
+void TstWhisperDialog::dropsByFormatSourceAndShift() {
+    // The offscreen platform has no drag at all; the X11 one runs a real
+    // drag loop in the process (the test runs under its own X server).
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) QSKIP("a drag needs the X11 platform");
+    QVERIFY(m_view->treeView()->model() == m_view->treeModel());
+    store({{kA, list(QStringLiteral("L"), 0)}});
+    WhisperDialog* d = open();
+    d->whisperListView->setCurrentIndex(d->m_whisperListModel->index(0, 0));
+    QVERIFY(d->whisperListView->currentIndex().isValid());
+    d->treeViewQuickAccess->expandAll();
+    TreeView* tree = m_view->treeView();
+    auto removeAll = [d] {
+        d->listView->selectAll();
+        d->onRemoveItem();
+    };
+    auto quickAccessDrag = [&](const QString& shown) {
+        const QModelIndex index = findInProxy(d, shown);
+        d->treeViewQuickAccess->setCurrentIndex(index);
+        return d->m_quickAccessProxy->mimeData({index});
+    };
+
+    // From the channel tree: its own format only.
+    auto* plain = new QMimeData;
+    plain->setText(QStringLiteral("Lobby"));
+    tree->setCurrentIndex(m_view->treeModel()->indexOf(m_view->treeModel()->getChannelItem(1)));
+    QVERIFY(dropFrom(d, tree, plain, Qt::NoModifier));
+    QVERIFY(stored(d).isEmpty());
+    // A channel below another: from the channel tree every "/" of the path
+    // is written "\/", from the quick-access tree only those inside a
+    // name, so the two are two entries. A top-level channel is one.
+    QVERIFY(dropFrom(d, tree, channelDrag(2), Qt::NoModifier));
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Lobby/Games")), Qt::NoModifier));
+    QVERIFY(dropFrom(d, tree, channelDrag(4), Qt::NoModifier));
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Lobby/x/y")), Qt::NoModifier));
+    QVERIFY(dropFrom(d, tree, channelDrag(5), Qt::NoModifier));
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Lunch")), Qt::NoModifier));
+    QCOMPARE(stored(d), (QStringList{"Lobby\\/Games", "Lobby/Games", "Lobby\\/x\\/y", "Lobby/x\\/y", "Lunch"}));
+    QCOMPARE(rows(d->m_entriesModel), (QStringList{"Lobby/Games", "Lobby/Games", "Lobby/x/y", "Lobby/x/y", "Lunch"}));
+    QVERIFY(d->buttonBox->button(QDialogButtonBox::Apply)->isEnabled());
+    // The same channel again adds nothing.
+    QVERIFY(dropFrom(d, tree, channelDrag(4), Qt::NoModifier));
+    QCOMPARE(stored(d).size(), 5);
+
+    // SHIFT takes the subchannels too, depth first, stored as their paths;
+    // one already listed ends the walk. Another modifier with SHIFT does not.
+    removeAll();
+    QVERIFY(dropFrom(d, tree, channelDrag(1), Qt::ShiftModifier));
+    QCOMPARE(stored(d), (QStringList{"Lobby", "Lobby/Games", "Lobby/Games/Chess", "Lobby/x/y"}));
+    removeAll();
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Lobby/Games")), Qt::NoModifier));
+    QVERIFY(dropFrom(d, tree, channelDrag(1), Qt::ShiftModifier));
+    QCOMPARE(stored(d), (QStringList{"Lobby/Games", "Lobby"}));
+    removeAll();
+    QVERIFY(dropFrom(d, tree, channelDrag(1), Qt::ShiftModifier | Qt::ControlModifier));
+    QCOMPARE(stored(d), QStringList{"Lobby"});
+    removeAll();
+
+    // Client data only from the quick-access tree; from elsewhere (another
+    // widget or program) refused. Other data from elsewhere adds nothing.
+    QVERIFY(dropFrom(d, d->buttonBox, quickAccessDrag(QStringLiteral("Bob <b>")), Qt::NoModifier));
+    QVERIFY(stored(d).isEmpty());
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Bob <b>")), Qt::NoModifier));
+    QVERIFY(dropFrom(d, d->treeViewQuickAccess, quickAccessDrag(QStringLiteral("Bob <b>")), Qt::NoModifier));
+    QCOMPARE(rows(d->m_entriesModel), QStringList{"Bob <b>"});
+    auto* text = new QMimeData;
+    text->setText(QStringLiteral("Lunch"));
+    QVERIFY(dropFrom(d, d->buttonBox, text, Qt::NoModifier));
+    QCOMPARE(rows(d->m_entriesModel), QStringList{"Bob <b>"});
+}
+
 void TstWhisperDialog::connectionLossReachesTheWhisperSeam() {
     auto whisper = std::make_shared<RecordingWhisper>();
     ServerViewSeams::current().whisper = whisper;

@@ -54,6 +54,8 @@ private slots:
     void cleanupTestCase();
     void init();
     void titleAndStatusSequences();
+    void hostileNamesAsText_data();
+    void hostileNamesAsText();
     void fadeOutOnTheMonotonicClock();
     void clearDuringTheFade();
     void menuByState();
@@ -202,6 +204,33 @@ void TstWhisperHistory::titleAndStatusSequences() {
     // Hostile names are shown as text.
     w->updateWhisperStatus(13, 1, QStringLiteral("h="), QStringLiteral("<script>x</script>\u202e"));
     QVERIFY(list->item(0)->text().contains(QStringLiteral("<script>x</script>")));
+}
+
+void TstWhisperHistory::hostileNamesAsText_data() {
+    QTest::addColumn<QString>("nickname");
+    QTest::addColumn<QString>("uid");
+    QTest::newRow("U+202E") << QStringLiteral("\u202eevil<b>x</b>") << QStringLiteral("rlo=");
+    QTest::newRow("1 MiB") << QString(1 << 20, QLatin1Char('n')) << QString(1 << 20, QLatin1Char('u'));
+    QTest::newRow("invalid UTF-8") << QString::fromUtf8("\xff\xfe<i>\xc3") << QString::fromUtf8("\xc0\xaf=");
+}
+
+void TstWhisperHistory::hostileNamesAsText() {
+    QFETCH(QString, nickname);
+    QFETCH(QString, uid);
+    WhisperHistoryWidget* w = window();
+    QListWidget* list = w->list();
+    w->updateWhisperStatus(40, -1, uid, nickname);
+    w->updateWhisperStatus(40, 1, uid, nickname);
+    QCOMPARE(list->count(), 1);
+    QListWidgetItem* item = list->item(0);
+    QVERIFY(item->text().endsWith(QLatin1Char(' ') + nickname));
+    QCOMPARE(item->data(WhisperHistoryWidget::UniqueIdRole).toString(), uid);
+    // A rename by the server and the menu of the entry take the name as is.
+    w->onClientNicknameChanged(m_handler, uid, nickname + QStringLiteral("<br>"));
+    QVERIFY(item->text().endsWith(QLatin1Char(' ') + nickname + QStringLiteral("<br>")));
+    QVERIFY(!w->menuActions(item).isEmpty());
+    w->updateWhisperStatus(40, 0, uid, QString());
+    QCOMPARE(list->count(), 1);
 }
 
 void TstWhisperHistory::fadeOutOnTheMonotonicClock() {

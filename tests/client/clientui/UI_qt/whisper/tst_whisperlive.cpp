@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include "foundation/settings/settingstestsupport.h"
+#include "servercommand.h"
+#include "serverview/clientidcallbacks.h"
 #include "liveviewfixture.h"
 #include "program/install.h"
 #include "shell/seams/mainwindowseams.h"
@@ -80,6 +82,9 @@ private slots:
     void modeChangeEmptiesAllowedList();
     void contactTurnedOff();
     void heardWhisperAndStamps();
+    void hostileClientIdAnswers_data();
+    void hostileClientIdAnswers();
+    void ignoredWhispersOfUnknownAndOwnIds();
     void tabClosedWhileWhispering();
 
 private:
@@ -509,6 +514,77 @@ void TstWhisperLive::heardWhisperAndStamps() {
     // The whisperer in view kept its stamp; the view going forgets it.
     receiver()->onServerViewDisconnected(h);
     QVERIFY(!receiver()->isClientWhispering(h, kFriend));
+}
+
+void TstWhisperLive::hostileClientIdAnswers_data() {
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("firstId");
+    // Ten thousand records (the own id and the friend's among them), and
+    // ids of clients the server never had, each twice.
+    QTest::newRow("10,000 ids") << 10000 << 1;
+    QTest::newRow("ids of absent clients") << 40 << 60000;
+}
+
+void TstWhisperLive::hostileClientIdAnswers() {
+    QFETCH(int, count);
+    QFETCH(int, firstId);
+    const uint64 h = m_live->handler();
+    const int before = m_live->commands("clientgetids").size();
+    m_live->server->setAutoAnswer(false);
+    manager()->startWhisperList(h, kAbsentList);
+    const auto asked = m_live->waitCommand("clientgetids", before + 1);
+    QVERIFY(asked);
+    std::string ids = "notifyclientids";
+    const int records = firstId == 1 ? count : count * 2;
+    for (int i = 0; i < records; ++i) {
+        const int id = firstId + (firstId == 1 ? i : i / 2);
+        ids += i == 0 ? " cluid=" + vmx::loopback::escapeText("nobody/+=") : std::string("|");
+        ids += (i == 0 ? " " : "") + std::string("clid=") + std::to_string(id) + " name=" +
+               vmx::loopback::escapeText("<b>x</b>\xe2\x80\xae");
+    }
+    QVERIFY(m_live->server->sendCommand(ids));
+    QVERIFY(m_live->server->sendCommand("error id=0 msg=ok return_code=" + asked->get("return_code").value_or("")));
+    m_live->server->setAutoAnswer(true);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    QVERIFY(active);
+    QVERIFY(QTest::qWaitFor([&] { return active->pendingInitLookups(kAbsentList) == 0; }, 30000));
+    QVERIFY(manager()->isWhispering(h));
+    // The view keeps at most its cap of ids per identity; the rest of a
+    // flood is dropped, not a reason to stop.
+    QCOMPARE(active->activeLists().value(kAbsentList).size(),
+             std::min(records, ClientIDCallbacks::kMaxEntriesPerIdentity));
+    // The own client is never its own target.
+    QVERIFY(!marked(m_live->ownId()));
+    manager()->stopWhisper(h, kAbsentList);
+    QVERIFY(released());
+    QVERIFY(!manager()->activeWhispers(h) || manager()->activeWhispers(h)->activeLists().isEmpty());
+}
+
+void TstWhisperLive::ignoredWhispersOfUnknownAndOwnIds() {
+    const uint64 h = m_live->handler();
+    const anyID own = m_live->ownId();
+    for (int mode : {0, 1, 2}) {
+        receiver()->setAllowWhisperMode(mode);
+        receiver()->onServerViewDisconnected(h);
+        m_history->calls.clear();
+        const int asked = m_live->commands("clientgetuidfromclid").size();
+        // An id the server does not know: its identity is asked for, the
+        // server refuses, and the whisper stays unheard and unshown.
+        for (anyID unknown : {anyID(0), anyID(4444), anyID(65535)}) receiver()->onWhisperReceived(h, unknown);
+        QVERIFY(m_live->waitCommand("clientgetuidfromclid", asked + 3));
+        for (anyID unknown : {anyID(0), anyID(4444), anyID(65535)}) {
+            QVERIFY(!receiver()->isOnAllowedList(h, unknown));
+            QVERIFY(!receiver()->isClientWhispering(h, unknown));
+        }
+        QVERIFY(m_history->calls.isEmpty());
+        // The own id, as the library would never report it: known from the
+        // tree, decided as any client of the user's own identity.
+        receiver()->onWhisperReceived(h, own);
+        QCOMPARE(receiver()->isOnAllowedList(h, own), mode == 0);
+        QCOMPARE(m_history->calls.size(), mode == 0 ? 0 : 1);
+        if (mode != 0) QCOMPARE(m_history->calls.first().uid, Process::get().ownUid);
+    }
+    receiver()->setAllowWhisperMode(0);
 }
 
 void TstWhisperLive::tabClosedWhileWhispering() {

@@ -1,15 +1,22 @@
 // Whispering end to end through the real main window: the program's install
 // functions, four tabs of four stored identities on one loopback server,
 // each tab's sound on the file backend with a tone as its capture and its
-// playback written to a WAV file. A list made in the whisper lists dialog
-// with a hotkey recorded there is started by that hotkey's own action from
-// the talker's hotkey set (the action the key bindings thread hands the
-// window), and what each listener's playback holds tells who heard it.
+// playback written to a WAV file, under a private X server. A list made in
+// the whisper lists dialog with F5 recorded there is held by F5 pressed
+// through XTest and the window's X11 key bindings (other rows hand the
+// window the hotkey's own action, as the key bindings thread does), and
+// what each listener's playback holds tells who heard it.
+// The receiving side runs on the real contact list: a listener that allows
+// only its contacts refuses the talker until the history window's Allow
+// makes it one, and its reply hotkey whispers back.
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QPushButton>
 
 
 #include "hotkeys/hotkeyset.h"
+#include "hotkeys/keybindingsservice.h"
+#include "hotkeys/keybindingsmanager.h"
 #include "hotkeys/serverviewhotkeys.h"
 #include "../mainwindow/wavtestfiles.h"
 #include "mainwindowsession.h"
@@ -17,8 +24,15 @@
 #include "shell/action.h"
 #include "whisper/viewfilterproxy.h"
 #include "whisper/whisperdialog.h"
+#include "whisper/whisperhistorywidget.h"
 #include "whisper/whispermanager.h"
+#include "whisper/whisperreceivemanager.h"
 #include "widgets/dialogprompts.h"
+
+// X11 last: its macros clash with Qt's headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 using namespace mainwindowsession;
 
@@ -98,8 +112,13 @@ class TstWhisperMainWindow : public QObject {
 private slots:
     void initTestCase();
     void cleanupTestCase();
+    void cleanup();
     void dialogListHeardByItsTargetsOnly();
+    void groupListReachesMembersOnly();
+    void refusedUntilAllowedFromHistory();
+    void replyHotkeyWhispersBack();
     void absentTargetAnnouncedOnce();
+    void reconnectRestartsList();
     void tabClosedWhileWhispering();
 
 private:
@@ -140,12 +159,76 @@ private:
         }
         return levels;
     }
+    // The stored lists with one more added; its uuid.
+    QUuid addList(WhisperList* list) {
+        WhisperLists lists;
+        for (auto it = WhisperManager::m_instance->whisperLists().cbegin();
+             it != WhisperManager::m_instance->whisperLists().cend(); ++it)
+            lists.insert(it.key(), new WhisperList(*it.value()));
+        const QUuid uuid = QUuid::createUuid();
+        list->index = lists.size();
+        lists.insert(uuid, list);
+        WhisperManager::m_instance->setWhisperLists(lists);
+        WhisperManager::deleteWhisperLists(lists);
+        return uuid;
+    }
+    // Makes `v` the current tab with the microphone, as the window's
+    // activate-microphone action does.
+    bool makeCurrent(ServerView* v) {
+        m_session.tabs()->setCurrentWidget(v);
+        m_session.window->onActivateCurrentInputRequest(handler(v));
+        return QTest::qWaitFor(
+            [&] {
+                int input = 0;
+                return vmxclient_getClientSelfVariableAsInt(handler(v), client_input_hardware, &input) == 0 &&
+                       input == 1;
+            },
+            kWaitMs);
+    }
+    // The server's newest session of a tab: a tab that reconnected may
+    // have its old client id again, and its old session keeps that id.
+    size_t sessionOf(ServerView* v) const {
+        for (size_t s = m_session.server->sessionCount(); s-- > 0;)
+            if (m_session.server->clientId(s) == v->getClientID()) return s;
+        return size_t(-1);
+    }
+    // The talker's last whisper as the server parsed it, once there is one
+    // after `count` of the kind asked for (packets of the list before may
+    // still be on their way).
+    using Record = vmx::loopback::LoopbackServer::WhisperRecord;
+    bool whisperAfter(ServerView* v, size_t count, Record* out,
+                      const std::function<bool(const Record&)>& kind = [](const Record&) { return true; }) {
+        const size_t session = sessionOf(v);
+        return QTest::qWaitFor(
+            [&] {
+                const auto all = m_session.server->whispers(session);
+                if (all.size() <= count || !kind(all.back())) return false;
+                *out = all.back();
+                return true;
+            },
+            kWaitMs);
+    }
+    size_t whisperCount(ServerView* v) const { return m_session.server->whispers(sessionOf(v)).size(); }
+    static std::vector<uint16_t> ids(std::initializer_list<ServerView*> views) {
+        std::vector<uint16_t> out;
+        for (ServerView* v : views) out.push_back(uint16_t(v->getClientID()));
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     // The talker's voice packets the server received so far.
     size_t voiceFrom(ServerView* v) const {
         return m_session.server->countReceived(vmx::loopback::wire::kVoice, *m_session.sessionOf(v));
     }
 
+    // A key of the private X server, as the user's keyboard would send it.
+    void key(KeySym sym, bool down) {
+        XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), down ? True : False, 0);
+        XSync(m_dpy, False);
+    }
+
     Session m_session;
+    std::shared_ptr<KeyBindingsService> m_hotkeys;
+    Display* m_dpy = nullptr;
     KeptPrompts m_prompts;
     std::shared_ptr<FileSound> m_sound = std::make_shared<FileSound>();
     QTemporaryDir m_files;
@@ -164,12 +247,35 @@ void TstWhisperMainWindow::initTestCase() {
     QVERIFY(m_session.install());
     // The whisper lists, their hotkeys and the sound devices, which the
     // session leaves out; the sound setup's stand-in is the file backend.
-    program::installHotkeys();
+    m_hotkeys = program::installHotkeys();
     program::installWhisper();
     ServerViewSeams::current().soundSetup = m_sound;
     DialogPrompts::setCurrent(&m_prompts);
     QVERIFY(m_session.makeWindow());
-    m_session.startServer(m_session.serverConfig());
+    // The window's key bindings on the X11 backend of the private X
+    // server, keys sent through XTest while another client's window has
+    // the focus.
+    m_dpy = XOpenDisplay(nullptr);
+    QVERIFY2(m_dpy, "the test runs under its own X server");
+    int ev = 0, err = 0, major = 0, minor = 0;
+    QVERIFY(XTestQueryExtension(m_dpy, &ev, &err, &major, &minor));
+    const Window focus = XCreateSimpleWindow(m_dpy, DefaultRootWindow(m_dpy), 0, 0, 100, 100, 0, 0, 0);
+    XMapWindow(m_dpy, focus);
+    XSync(m_dpy, False);
+    KeyBindingsManager::setHotkeysDisabled(false);
+    m_hotkeys->attachWindow(m_session.window);
+    QVERIFY(m_hotkeys->manager());
+    QVERIFY2(m_hotkeys->manager()->inputManager(), "the X11 backend starts on the private server");
+    // Server and channel groups for the group whisper, Ann (the first to
+    // log in) in "Server Admin"; every whisper packet a transmission of its
+    // own, so that a list reaching nobody is refused again and again.
+    vmx::loopback::ServerConfig config = m_session.serverConfig();
+    config.groups = true;
+    config.adminFirstClient = true;
+    config.whisperTransmissionGapMs = 0;
+    // A tab that reconnects is a new visit at once.
+    config.newSessionOnNewHandshake = true;
+    m_session.startServer(config);
     storeIdentities({{QStringLiteral("Ann"), QStringLiteral("Ann")},
                      {QStringLiteral("Bea"), QStringLiteral("Bea")},
                      {QStringLiteral("Cid"), QStringLiteral("Cid")},
@@ -189,8 +295,15 @@ void TstWhisperMainWindow::initTestCase() {
     m_a = m_session.tabs()->getCurrentServerView();
     QVERIFY(m_a);
     QVERIFY(QTest::qWaitFor([&] { return m_a->treeModel()->getClientItem(m_a->getClientID()) != nullptr; }, kWaitMs));
-    m_b = m_session.connectTab(QStringLiteral("Bea"), QStringLiteral("Bea"));
-    QVERIFY(m_b);
+    // Bea has a capture device too (sending only while activated): her
+    // tab replies when it is the current one.
+    info.nickname = QStringLiteral("Bea");
+    info.identity = QStringLiteral("Bea");
+    info.captureProfile = QStringLiteral("Default");
+    m_session.tabs()->addServerView(info);
+    m_b = m_session.tabs()->getCurrentServerView();
+    QVERIFY(m_b && m_b != m_a);
+    QVERIFY(QTest::qWaitFor([&] { return m_b->treeModel()->getClientItem(m_b->getClientID()) != nullptr; }, kWaitMs));
     m_c = m_session.connectTab(QStringLiteral("Cid"), QStringLiteral("Cid"));
     QVERIFY(m_c);
     info.nickname = QStringLiteral("Dot");
@@ -213,17 +326,28 @@ void TstWhisperMainWindow::initTestCase() {
         QVERIFY(item);
         QCOMPARE(item->getUniqueID(), uidOf(m_identities.at(i)));
     }
-    // Only the current tab captures: Ann's.
-    m_session.tabs()->setCurrentWidget(m_a);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            int input = 0;
-            return vmxclient_getClientSelfVariableAsInt(handler(m_a), client_input_hardware, &input) == 0 && input == 1;
-        }(),
-        kWaitMs);
+    // Only one tab captures: Ann's.
+    QVERIFY(makeCurrent(m_a));
 }
 
-void TstWhisperMainWindow::cleanupTestCase() { m_session.quit(); }
+void TstWhisperMainWindow::cleanupTestCase() {
+    m_session.quit();
+    if (m_dpy) XCloseDisplay(m_dpy);
+}
+
+void TstWhisperMainWindow::cleanup() {
+    // A failed row leaves no mode, whisper or microphone behind for the
+    // next.
+    whispers().setAllowWhisperMode(0);
+    for (ServerView* v : {m_a, m_b}) {
+        if (v == nullptr) continue;
+        whispers().stopWhisper(handler(v), QUuid());
+        if (WhisperManager::m_instance)
+            for (const QUuid& list : WhisperManager::m_instance->whisperLists().keys())
+                whispers().stopWhisper(handler(v), list);
+    }
+    if (m_a != nullptr && m_a->getConnectStatus() == int(ServerViewBase::Established)) QVERIFY(makeCurrent(m_a));
+}
 
 void TstWhisperMainWindow::dialogListHeardByItsTargetsOnly() {
     // Before anything is whispered Ann's channel hears her, "Other" not.
@@ -247,7 +371,8 @@ void TstWhisperMainWindow::dialogListHeardByItsTargetsOnly() {
         QVERIFY2(!found.isEmpty(), qPrintable(text));
         d->onDoubleClicked(found.first());
     }
-    d->onDoneRecording({QStringLiteral("K_71")}, {QStringLiteral("F5")}, QStringLiteral("F5 (Keyboard)"), QString());
+    d->onDoneRecording({QStringLiteral("Keyboard116")}, {QStringLiteral("F5")}, QStringLiteral("F5 (Keyboard)"),
+                       QString());
     d->onButtonBoxClicked(d->buttonBox->button(QDialogButtonBox::Ok));
     QTRY_VERIFY(d.isNull() || !d->isVisible());
     QCOMPARE(m_prompts.asked, QStringList());
@@ -262,7 +387,7 @@ void TstWhisperMainWindow::dialogListHeardByItsTargetsOnly() {
     QVERIFY(press && release);
     const size_t sessionA = *m_session.sessionOf(m_a);
     const size_t whispersBefore = m_session.server->whispers(sessionA).size();
-    m_session.window->queueHotkeyAction(press, true);
+    key(XK_F5, true);
     QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(handler(m_a)), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_session.server->whispers(sessionA).size() > whispersBefore, kWaitMs);
     {
@@ -287,7 +412,7 @@ void TstWhisperMainWindow::dialogListHeardByItsTargetsOnly() {
     QVERIFY2(during[2] > kHeard, qPrintable(QString::number(during[2])));
 
     // Released: after the delay Ann talks to her channel again.
-    m_session.window->queueHotkeyAction(release, true);
+    key(XK_F5, false);
     QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(handler(m_a)), kWaitMs);
     QTRY_VERIFY(!m_a->treeModel()->getClientItem(m_b->getClientID())->isOnWhisperList());
     const size_t voice = voiceFrom(m_a);
@@ -296,6 +421,159 @@ void TstWhisperMainWindow::dialogListHeardByItsTargetsOnly() {
     QCOMPARE(after.size(), 3);
     QVERIFY2(after[1] > kHeard, qPrintable(QString::number(after[1])));
     QVERIFY2(after[2] >= 0 && after[2] < kSilent, qPrintable(QString::number(after[2])));
+}
+
+void TstWhisperMainWindow::groupListReachesMembersOnly() {
+    // Bea and Dot join Ann in "Server Admin" (the server's own change, told
+    // to everyone); the list "Server Group Server Admin in All Channels"
+    // reaches them and not Cid, who shares Ann's channel.
+    const uint64 h = handler(m_a);
+    uint64 admins = 0;
+    for (const auto& [id, name, type] : m_session.server->groupList(vmx::loopback::GroupKind::Server))
+        if (name == "Server Admin" && type == 1) admins = id;
+    QVERIFY(admins != 0);
+    for (ServerView* v : {m_b, m_d}) {
+        const uint64 dbid = m_session.server->databaseIdOf(sessionOf(v));
+        QVERIFY(dbid != 0);
+        QVERIFY(m_session.server->addServerGroupMember(admins, dbid));
+        const auto groups = m_session.server->serverGroupsOf(dbid);
+        QVERIFY(std::find(groups.begin(), groups.end(), admins) != groups.end());
+    }
+    auto* group = new WhisperList(QStringLiteral("Admins"), WhisperList::Group, 0);
+    group->groupType = 0;        // server group
+    group->groupTargetMode = 0;  // in all channels
+    group->targetGroupId = admins;
+    group->targetGroupName = QStringLiteral("Server Admin");
+    const QUuid list = addList(group);
+
+    const size_t count = whisperCount(m_a);
+    whispers().startWhisperList(h, list);
+    QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(h), kWaitMs);
+    vmx::loopback::LoopbackServer::WhisperRecord record;
+    QVERIFY(whisperAfter(m_a, count, &record, [](const Record& r) { return r.group; }));
+    QCOMPARE(int(record.groupType), 0);
+    QCOMPARE(int(record.groupMode), 0);
+    QCOMPARE(record.groupTarget, quint64(admins));
+    QCOMPARE(record.reached, ids({m_b, m_d}));
+    const QList<double> during = listen({m_b, m_c, m_d}, QStringLiteral("group"));
+    QCOMPARE(during.size(), 3);
+    QVERIFY2(during[0] > kHeard, qPrintable(QString::number(during[0])));
+    QVERIFY2(during[1] >= 0 && during[1] < kSilent, qPrintable(QString::number(during[1])));
+    QVERIFY2(during[2] > kHeard, qPrintable(QString::number(during[2])));
+    whispers().stopWhisper(h, list);
+    QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(h), kWaitMs);
+}
+
+void TstWhisperMainWindow::refusedUntilAllowedFromHistory() {
+    // Whispers reach contacts only, and Ann is nobody's contact: Bea's
+    // client refuses her whisper, her history window shows Ann blocked.
+    const QString annUid = uidOf(m_identities.at(0));
+    SvIdentities& contacts = *ServerViewSeams::current().identities;
+    QVERIFY(!contacts.whisperContact(annUid).found);
+    whispers().setAllowWhisperMode(1);
+    auto* onlyBea = new WhisperList(QStringLiteral("Bea"), WhisperList::ClientsAndChannels, 0);
+    onlyBea->entries.append(new WhisperTarget{WhisperTarget::ClientEntry, QStringLiteral("Bea"), uidOf(m_identities.at(1))});
+    const QUuid list = addList(onlyBea);
+
+    const uint64 h = handler(m_a);
+    const uint64 hb = handler(m_b);
+    const size_t count = whisperCount(m_a);
+    whispers().startWhisperList(h, list);
+    vmx::loopback::LoopbackServer::WhisperRecord record;
+    const std::vector<uint16_t> bea = ids({m_b});
+    QVERIFY(whisperAfter(m_a, count, &record, [&](const Record& r) { return !r.group && r.clients == bea; }));
+    QCOMPARE(record.reached, bea);
+    const auto entry = [&]() -> QListWidgetItem* {
+        WhisperHistoryWidget* w = WhisperHistoryWidget::existing(hb);
+        if (w == nullptr) return nullptr;
+        for (int i = 0; i < w->list()->count(); ++i)
+            if (w->list()->item(i)->data(WhisperHistoryWidget::UniqueIdRole).toString() == annUid)
+                return w->list()->item(i);
+        return nullptr;
+    };
+    // Bea heard Ann in the rows before, so the entry may be there already:
+    // it turns blocked, and Bea's client stops playing Ann.
+    QTRY_VERIFY_WITH_TIMEOUT(entry() != nullptr && entry()->data(WhisperHistoryWidget::BlockedRole).toBool() &&
+                                 !entry()->data(WhisperHistoryWidget::WhisperingRole).toBool() &&
+                                 !WhisperReceiveManager::instance()->isClientWhispering(hb, m_a->getClientID()),
+                             kWaitMs);
+    QVERIFY(!WhisperReceiveManager::instance()->isOnAllowedList(hb, m_a->getClientID()));
+    const QList<double> refused = listen({m_b}, QStringLiteral("refused"));
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused[0] >= 0 && refused[0] < kSilent, qPrintable(QString::number(refused[0])));
+
+    // Allow from the entry's menu: Ann becomes a neutral contact who may
+    // whisper, and her whisper is heard from then on.
+    WhisperHistoryWidget* w = WhisperHistoryWidget::existing(hb);
+    QAction* allow = nullptr;
+    for (QAction* a : w->menuActions(entry()))
+        if (a && a->text() == QLatin1String("Allow")) allow = a;
+    QVERIFY(allow);
+    allow->trigger();
+    const SvIdentities::WhisperContact ann = contacts.whisperContact(annUid);
+    QVERIFY(ann.found && ann.whisperAllow);
+    QCOMPARE(contacts.contactStatus(annUid), 2);
+    QVERIFY(!entry()->data(WhisperHistoryWidget::BlockedRole).toBool());
+    QTRY_VERIFY_WITH_TIMEOUT(WhisperReceiveManager::instance()->isOnAllowedList(hb, m_a->getClientID()), kWaitMs);
+    const QList<double> allowed = listen({m_b}, QStringLiteral("allowed"));
+    QCOMPARE(allowed.size(), 1);
+    QVERIFY2(allowed[0] > kHeard, qPrintable(QString::number(allowed[0])));
+    QTRY_COMPARE_WITH_TIMEOUT(whispers().lastWhispererUid(hb), annUid, kWaitMs);
+
+    // Blocking her again takes her off the library's list at once.
+    for (QAction* a : w->menuActions(entry()))
+        if (a && a->text() == QLatin1String("Block")) a->trigger();
+    QVERIFY(!contacts.whisperContact(annUid).whisperAllow);
+    QVERIFY(!WhisperReceiveManager::instance()->isOnAllowedList(hb, m_a->getClientID()));
+    QVERIFY(contacts.setWhisperAllow(QStringLiteral("Ann"), annUid, true));
+
+    whispers().stopWhisper(h, list);
+    QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(h), kWaitMs);
+    whispers().setAllowWhisperMode(0);
+}
+
+void TstWhisperMainWindow::replyHotkeyWhispersBack() {
+    // Bea records her reply hotkey in the dialog; pressed in her tab it
+    // whispers to Ann, who whispered to her last: Cid in their channel does
+    // not hear it.
+    const QString annUid = uidOf(m_identities.at(0));
+    const uint64 hb = handler(m_b);
+    QCOMPARE(whispers().lastWhispererUid(hb), annUid);
+    whispers().showWhisperDialog();
+    QPointer<WhisperDialog> d = WhisperDialog::instance();
+    QVERIFY(d);
+    d->onDoneHistoryButtonRecording({QStringLiteral("K_72")}, {QStringLiteral("F6")}, QStringLiteral("F6 (Keyboard)"),
+                                    QString());
+    d->onButtonBoxClicked(d->buttonBox->button(QDialogButtonBox::Ok));
+    QTRY_VERIFY(d.isNull() || !d->isVisible());
+    QCOMPARE(m_prompts.asked, QStringList());
+    const auto replyAction = [&](const QString& mode) -> Action* {
+        auto* set = dynamic_cast<const ServerViewHotkeySet*>(m_b->hotkeySet());
+        if (set == nullptr) return nullptr;
+        for (const HotkeySet::Pair& pair : set->set().allPairs())
+            if (pair.second && pair.second->getValue(QStringLiteral("Mode")).toString() == mode) return pair.second;
+        return nullptr;
+    };
+    Action* press = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((press = replyAction(QStringLiteral("ActivateReply"))) != nullptr, kWaitMs);
+    Action* release = replyAction(QStringLiteral("DeactivateReply"));
+    QVERIFY(release);
+
+    QVERIFY(makeCurrent(m_b));
+    const size_t count = whisperCount(m_b);
+    m_session.window->queueHotkeyAction(press, true);
+    QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(hb), kWaitMs);
+    vmx::loopback::LoopbackServer::WhisperRecord record;
+    QVERIFY(whisperAfter(m_b, count, &record));
+    QVERIFY(!record.group);
+    QCOMPARE(record.reached, ids({m_a}));
+    const QList<double> reply = listen({m_a, m_c}, QStringLiteral("reply"));
+    QCOMPARE(reply.size(), 2);
+    QVERIFY2(reply[0] > kHeard, qPrintable(QString::number(reply[0])));
+    QVERIFY2(reply[1] >= 0 && reply[1] < kSilent, qPrintable(QString::number(reply[1])));
+    m_session.window->queueHotkeyAction(release, true);
+    QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(hb), kWaitMs);
+    QVERIFY(makeCurrent(m_a));
 }
 
 void TstWhisperMainWindow::absentTargetAnnouncedOnce() {
@@ -323,6 +601,66 @@ void TstWhisperMainWindow::absentTargetAnnouncedOnce() {
     whispers().startWhisperList(h, absent);
     QTRY_COMPARE_WITH_TIMEOUT(played(), before + 1, kWaitMs);
     whispers().stopWhisper(h, absent);
+    QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(h), kWaitMs);
+
+    // A list of the empty channel "Parent": the voice goes to nobody, the
+    // server refuses packet after packet with 0x70c, announced once; the
+    // refusals right after bring no second announcement.
+    auto* empty = new WhisperList(QStringLiteral("Empty"), WhisperList::ClientsAndChannels, 0);
+    empty->entries.append(
+        new WhisperTarget{WhisperTarget::ChannelEntry, QStringLiteral("Parent"), m_a->getServerUniqueIdentifier()});
+    const QUuid parent = addList(empty);
+    const int announced = played();
+    const size_t count = whisperCount(m_a);
+    whispers().startWhisperList(h, parent);
+    const auto refusals = [&] {
+        const auto all = m_session.server->whispers(sessionOf(m_a));
+        return std::count_if(all.begin() + qMin(all.size(), count), all.end(),
+                             [](const auto& r) { return r.error == 0x70c && r.reached.empty(); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(refusals() >= 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(played(), announced + 1, kWaitMs);
+    const auto seen = refusals();
+    QTRY_VERIFY_WITH_TIMEOUT(refusals() > seen, kWaitMs);
+    QCOMPARE(played(), announced + 1);
+    whispers().stopWhisper(h, parent);
+    QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(h), kWaitMs);
+}
+
+void TstWhisperMainWindow::reconnectRestartsList() {
+    // F5 held while Ann's connection goes and comes back: the list starts
+    // again on the new connection and reaches Bea and Other again.
+    Action* press = hotkeyAction(m_a, m_list, QStringLiteral("ActivatePushToWhisper"));
+    QVERIFY(press);
+    const uint64 h = handler(m_a);
+    const size_t before = sessionOf(m_a);
+    m_session.window->queueHotkeyAction(press, true);
+    QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(h), kWaitMs);
+    m_a->onDisconnectRequest(true);
+    QTRY_VERIFY_WITH_TIMEOUT(m_a->getConnectStatus() == int(ServerViewBase::Disconnected), kWaitMs);
+    QVERIFY(!whispers().isWhispering(h));
+    m_a->reconnectAfterStandby();
+    const bool back = QTest::qWaitFor(
+        [&] {
+            return m_a->getConnectStatus() == int(ServerViewBase::Established) &&
+                   m_a->treeModel()->getClientItem(m_a->getClientID()) != nullptr;
+        },
+        kWaitMs);
+    QVERIFY2(back, qPrintable(QString::number(m_a->getConnectStatus())));
+    QCOMPARE(handler(m_a), h);
+    QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(h), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(sessionOf(m_a) != size_t(-1), kWaitMs);
+    // A new visit with its own session: what it whispers is recorded anew.
+    QVERIFY(sessionOf(m_a) != before);
+    vmx::loopback::LoopbackServer::WhisperRecord record;
+    QVERIFY(whisperAfter(m_a, 0, &record));
+    QVERIFY(!record.group);
+    QCOMPARE(record.reached, ids({m_b, m_d}));
+    // The connection loaded the tab's hotkeys anew: the release is the new
+    // set's.
+    Action* release = hotkeyAction(m_a, m_list, QStringLiteral("DeactivatePushToWhisper"));
+    QVERIFY(release);
+    m_session.window->queueHotkeyAction(release, true);
     QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(h), kWaitMs);
 }
 
