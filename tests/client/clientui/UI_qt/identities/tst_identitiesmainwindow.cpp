@@ -5,20 +5,32 @@
 // reaches the other client; the window's contact entry opens the Contacts
 // window on the requested contact, which shows where it is online; and a
 // contact blocked with the blocked defaults has its pokes ignored while a
-// neutral one's arrive.
+// neutral one's arrive. A server demanding a higher security level refuses
+// with the identity error; the security-level dialog opens on the level it
+// demands, the tab stores the improved identity and gets in with the same
+// unique identifier, and no identity text reaches a log line or a record
+// of the client log on the way.
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QMutex>
+#include <QSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
 #include <QtTest>
 
+#include "bridge/evtconverter.h"
+#include "bridge/jumppad.h"
+#include "foundation/uilog.h"
 #include "identities/friendfoelist.h"
 #include "identities/friendfoemanager.h"
 #include "identities/identitymanager.h"
+#include "identities/identityqualitywidget.h"
 #include "identities/phoneticnicknamedialog.h"
 #include "identitytestsupport.h"
 #include "mainwindowsession.h"
+#include "ui_identityqualitywidget.h"
 #include "ui_phoneticnicknamedialog.h"
 
 using namespace mainwindowsession;
@@ -48,6 +60,27 @@ void removeSelected(IdentityManager* dialog, QListWidgetItem* item) {
     dialog->findChild<QToolButton*>(QStringLiteral("idRemoveButton"))->click();
 }
 
+// The client log's records as the window hands them over, from whichever
+// thread the library logged on.
+class RecordingClientLog : public ClientLogSeam {
+public:
+    void append(const ClientLogEntry& entry) override {
+        QMutexLocker lock(&m_lock);
+        m_entries.append(entry);
+    }
+    QList<ClientLogEntry> entries() const {
+        QMutexLocker lock(&m_lock);
+        return m_entries;
+    }
+
+private:
+    mutable QMutex m_lock;
+    QList<ClientLogEntry> m_entries;
+};
+
+// The part of an identity that must stay secret: what follows the counter.
+QString keyPart(const QString& identity) { return identity.mid(identity.indexOf(QLatin1Char('V')) + 1).left(24); }
+
 QListWidgetItem* entryNamed(IdentityManager* dialog, const QString& name) {
     QListWidget* list = entries(dialog);
     for (int i = 0; list != nullptr && i < list->count(); ++i)
@@ -66,10 +99,13 @@ private slots:
     void contactEntryOpensTheContactsWindowOnTheContact();
     void blockedContactsPokesAreIgnored();
     void connectedIdentityCannotBeRemoved();
+    void demandedSecurityLevelImprovedAndConnected();
     void cleanupTestCase();
 
 private:
     Session m_session;
+    std::shared_ptr<RecordingClientLog> m_clientLog = std::make_shared<RecordingClientLog>();
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_strictServer;
     QStringList m_identities;
     QPointer<ServerView> m_alice;
     QPointer<ServerView> m_bob;
@@ -78,6 +114,9 @@ private:
 
 void TestIdentitiesMainWindow::initTestCase() {
     QVERIFY(m_session.install());
+    MainWindowSeams::current().clientLog = m_clientLog;
+    // The wait after the target is reached belongs to the real dialog.
+    ImproverThread::setSleepForTesting([](unsigned long) {});
     QVERIFY(m_session.makeWindow());
     // The identities are made by the library, which the window brought up.
     storeIdentities({{QStringLiteral("Alice"), QStringLiteral("Alice")}, {QStringLiteral("Bob"), QStringLiteral("Bob")}},
@@ -203,7 +242,82 @@ void TestIdentitiesMainWindow::connectedIdentityCannotBeRemoved() {
     delete dialog.data();
 }
 
-void TestIdentitiesMainWindow::cleanupTestCase() { m_session.quit(); }
+void TestIdentitiesMainWindow::demandedSecurityLevelImprovedAndConnected() {
+    QStringList logged;
+    uilog::setObserverForTesting([&](int, const QString& text, const QString&) { logged << text; });
+    const qsizetype recordsBefore = m_clientLog->entries().size();
+    const QString weak = identitytest::newLevel8Identity();
+    QVERIFY(!weak.isEmpty());
+    const QString uid = uidOf(weak);
+    IdentityManager::Store store = IdentityManager::readStore();
+    store.records.append({QStringLiteral("Weak"), weak, QStringLiteral("Weakling"), QString()});
+    IdentityManager::writeStore(store.records, &store.defaultName);
+
+    vmx::loopback::ServerConfig config = m_session.serverConfig();
+    config.loginRules.minSecurityLevel = 10;
+    m_strictServer = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_strictServer->start();
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_strictServer->port();
+    info.nickname = QStringLiteral("Weakling");
+    info.identity = QStringLiteral("Weak");
+    m_session.tabs()->addServerView(info);
+    QPointer<ServerView> view = m_session.tabs()->getCurrentServerView();
+    QVERIFY(view);
+    // The server's refusal as the library reports it to the tab.
+    QList<std::pair<uint, QString>> errors;
+    JumpPad* pad = EvtConverter::getJumpPad(view->getServerConnectionHandlerID());
+    QVERIFY(pad != nullptr);
+    QObject::connect(pad, &JumpPad::onServerError, this,
+                     [&](const QString&, uint error, const QString&, const QString& extra) {
+                         errors.append({error, extra});
+                     });
+
+    QTRY_VERIFY_WITH_TIMEOUT(IdentityQualityWidget::instance() != nullptr, kWaitMs);
+    QCOMPARE(errors.value(0).first, uint(0x0207));
+    QCOMPARE(errors.value(0).second, QStringLiteral("10"));
+    QPointer<IdentityQualityWidget> dialog = IdentityQualityWidget::instance();
+    QCOMPARE(dialog->form()->requestedQualitySpinBox->value(), 10);
+    QVERIFY(dialog->form()->topInfoLabel->isVisible());
+    QVERIFY(dialog->form()->topInfoLabel->text().contains(QLatin1String("red")));
+    QTRY_COMPARE_WITH_TIMEOUT(view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+    dialog->form()->startButton->click();
+
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWaitMs);
+    const QString stored = IdentityManager::getIdentity(QStringLiteral("Weak"));
+    QVERIFY(identitytest::levelOf(stored) >= 10);
+    QCOMPARE(uidOf(stored), uid);
+    // The tab tries again with the improved identity; the server accepts
+    // the same unique identifier at the level it demands.
+    QTRY_COMPARE_WITH_TIMEOUT(view->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED), kWaitMs);
+    std::optional<size_t> accepted;
+    for (size_t s = 0; s < m_strictServer->sessionCount(); ++s)
+        if (m_strictServer->clientId(s) == view->getClientID()) accepted = s;
+    QVERIFY(accepted.has_value());
+    QCOMPARE(QString::fromStdString(m_strictServer->uniqueIdOf(*accepted)), uid);
+    uilog::setObserverForTesting({});
+
+    // Neither identity's key part reached a log line, a client-log record
+    // or the tab's title.
+    const QList<ClientLogEntry> records = m_clientLog->entries();
+    QVERIFY(records.size() > recordsBefore);  // the library did log meanwhile
+    QStringList seen = logged;
+    for (const ClientLogEntry& e : records) seen << e.message << e.channel << e.completeText;
+    seen << m_session.serverTabText(view) << m_session.window->windowTitle()
+         << m_session.tabs()->tabText(m_session.tabs()->indexOf(view));
+    const QString all = seen.join(QLatin1Char('\n'));
+    for (const QString& secret : {weak, stored}) QVERIFY(!all.contains(keyPart(secret)));
+    for (const QString& secret : m_identities) QVERIFY(!all.contains(keyPart(secret)));
+
+    view->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+}
+
+void TestIdentitiesMainWindow::cleanupTestCase() {
+    m_session.quit();
+    if (m_strictServer) m_strictServer->stop();
+}
 
 int main(int argc, char** argv) {
     VMXApplication app(argc, argv);
