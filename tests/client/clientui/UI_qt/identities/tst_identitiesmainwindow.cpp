@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include "bookmarks/bookmarks.h"
+#include "bookmarks/bookmarksstorage.h"
 #include "bridge/evtconverter.h"
 #include "bridge/jumppad.h"
 #include "foundation/uilog.h"
@@ -100,6 +102,7 @@ private slots:
     void blockedContactsPokesAreIgnored();
     void connectedIdentityCannotBeRemoved();
     void demandedSecurityLevelImprovedAndConnected();
+    void renameMovesBookmarksAndExportKeepsUniqueId();
     void cleanupTestCase();
 
 private:
@@ -310,6 +313,71 @@ void TestIdentitiesMainWindow::demandedSecurityLevelImprovedAndConnected() {
     for (const QString& secret : {weak, stored}) QVERIFY(!all.contains(keyPart(secret)));
     for (const QString& secret : m_identities) QVERIFY(!all.contains(keyPart(secret)));
 
+    view->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+}
+
+void TestIdentitiesMainWindow::renameMovesBookmarksAndExportKeepsUniqueId() {
+    const QString uid = uidOf(IdentityManager::getIdentity(QStringLiteral("Weak")));
+    QVERIFY(!uid.isEmpty());
+    BookmarksStorage::Node node;
+    node.name = QStringLiteral("Strict server");
+    node.bookmark.uuid = QUuid::createUuid();
+    node.bookmark.name = node.name;
+    node.bookmark.address = QStringLiteral("127.0.0.1");
+    node.bookmark.port = m_strictServer->port();
+    node.bookmark.identity = QStringLiteral("Weak");
+    QVERIFY(BookmarksStorage::save({node}));
+    Bookmarks::instance()->buildMenu();
+    // The export warning is not asked for here.
+    SettingsDatabase::instance()->setValue(QStringLiteral("Ask"), QStringLiteral("ExportIdentity"), false);
+
+    identitytest::QueuePrompts prompts;
+    m_session.window->onIdentityManager();
+    QPointer<IdentityManager> dialog = IdentityManager::instance();
+    QVERIFY(dialog);
+    QListWidgetItem* weak = entryNamed(dialog, QStringLiteral("Weak"));
+    QVERIFY(weak != nullptr);
+    entries(dialog)->setCurrentItem(weak);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("identityLineEdit"));
+    QVERIFY(edit != nullptr);
+    edit->setText(QStringLiteral("Strong"));
+    emit edit->textEdited(QStringLiteral("Strong"));
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("strong.ini"));
+    prompts.fileAnswers = {path, path};
+    dialog->findChild<QToolButton*>(QStringLiteral("idExportButton"))->click();
+    QVERIFY(QFile::exists(path));
+    dialog->findChild<QToolButton*>(QStringLiteral("idImportButton"))->click();
+    QListWidgetItem* imported = entryNamed(dialog, QStringLiteral("Strong_1"));
+    QVERIFY2(imported != nullptr, qPrintable(prompts.messageTexts().join(QLatin1Char('|'))));
+    QCOMPARE(uidOf(imported->data(IdentityManager::IdentityRole).toString()), uid);
+    dialog->accept();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull() || !dialog->isVisible(), kWaitMs);
+
+    // The bookmark follows the rename.
+    QString identityOfBookmark;
+    for (const QString& key : BookmarksStorage::rowKeys()) {
+        const QHash<QString, QString> row = BookmarksStorage::readRow(key);
+        if (row.values().contains(QStringLiteral("Strict server"))) identityOfBookmark = row.value(QStringLiteral("Identity"));
+    }
+    QCOMPARE(identityOfBookmark, QStringLiteral("Strong"));
+    QCOMPARE(uidOf(IdentityManager::getIdentity(QStringLiteral("Strong"))), uid);
+
+    // The imported identity logs in as the same client.
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_strictServer->port();
+    info.nickname = QStringLiteral("Imported");
+    info.identity = QStringLiteral("Strong_1");
+    m_session.tabs()->addServerView(info);
+    QPointer<ServerView> view = m_session.tabs()->getCurrentServerView();
+    QVERIFY(view);
+    QTRY_COMPARE_WITH_TIMEOUT(view->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_strictServer->clientId(m_strictServer->sessionCount() - 1) == view->getClientID(),
+                             kWaitMs);
+    QCOMPARE(QString::fromStdString(m_strictServer->uniqueIdOf(m_strictServer->sessionCount() - 1)), uid);
     view->onDisconnectRequest(false);
     QTRY_COMPARE_WITH_TIMEOUT(view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
 }
