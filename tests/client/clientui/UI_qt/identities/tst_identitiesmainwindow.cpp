@@ -5,18 +5,24 @@
 // reaches the other client; the window's contact entry opens the Contacts
 // window on the requested contact, which shows where it is online; and a
 // contact blocked with the blocked defaults has its pokes ignored while a
-// neutral one's arrive. A server demanding a higher security level refuses
-// with the identity error; the security-level dialog opens on the level it
-// demands, the tab stores the improved identity and gets in with the same
-// unique identifier, and no identity text reaches a log line or a record
-// of the client log on the way.
+// neutral one's arrive. A client dragged from the channel tree into the
+// Contacts window becomes a friend, is shown online on the server's name,
+// follows its rename, is last seen today once gone and reads back so; a
+// client muted from the tree becomes a neutral contact muted automatically.
+// A server demanding a higher security level refuses with the identity
+// error; the security-level dialog opens on the level it demands, the tab
+// stores the improved identity and gets in with the same unique identifier,
+// and no identity text reaches a log line or a record of the client log on
+// the way. Renaming an identity moves its bookmarks,
+// and an identity exported and imported again is the same client.
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QMutex>
-#include <QSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
+#include <QMutex>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QtTest>
 
@@ -24,14 +30,17 @@
 #include "bookmarks/bookmarksstorage.h"
 #include "bridge/evtconverter.h"
 #include "bridge/jumppad.h"
+#include "foundation/abstracttreemodel.h"
 #include "foundation/uilog.h"
 #include "identities/friendfoelist.h"
 #include "identities/friendfoemanager.h"
+#include "identities/friendfoetreeview.h"
 #include "identities/identitymanager.h"
 #include "identities/identityqualitywidget.h"
 #include "identities/phoneticnicknamedialog.h"
 #include "identitytestsupport.h"
 #include "mainwindowsession.h"
+#include "tree/treeview.h"
 #include "ui_identityqualitywidget.h"
 #include "ui_phoneticnicknamedialog.h"
 
@@ -100,6 +109,8 @@ private slots:
     void phoneticNicknameReachesTheOtherClient();
     void contactEntryOpensTheContactsWindowOnTheContact();
     void blockedContactsPokesAreIgnored();
+    void clientDraggedFromTheTreeBecomesFriend();
+    void mutingFromTheTreeSetsAutoMute();
     void connectedIdentityCannotBeRemoved();
     void demandedSecurityLevelImprovedAndConnected();
     void renameMovesBookmarksAndExportKeepsUniqueId();
@@ -212,6 +223,120 @@ void TestIdentitiesMainWindow::blockedContactsPokesAreIgnored() {
         kWaitMs);
     QVERIFY(!m_session.serverTabText(m_alice).contains(QStringLiteral("pokes you: second")));
     QVERIFY(!m_session.notifications->playedOn(alice, kPokeNotification));
+    list->removeFriendFoe(list->getFriendFoe(m_bobUid));
+}
+
+// The Contacts window the window's entry opens.
+FriendFoeManager* contactsWindow(MainWindow* window) {
+    window->onFriendFoeManagerRequest(QString());
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* f = qobject_cast<FriendFoeManager*>(w); f != nullptr && f->isVisible()) return f;
+    return nullptr;
+}
+
+QString serverName(ServerView* view) {
+    char* value = nullptr;
+    if (vmxclient_getServerVariableAsString(view->getServerConnectionHandlerID(), virtualserver_name, &value) != 0 ||
+        value == nullptr)
+        return {};
+    const QString out = QString::fromUtf8(value);
+    vmxclient_freeMemory(value);
+    return out;
+}
+
+void TestIdentitiesMainWindow::clientDraggedFromTheTreeBecomesFriend() {
+    // A third client on the server, dragged from Alice's channel tree.
+    constexpr anyID kCarl = 200;
+    QVERIFY(m_session.server->scriptJoin({kCarl, 1, "Carl"}));
+    TreeModel* tree = m_alice->treeModel();
+    QTRY_VERIFY_WITH_TIMEOUT(tree->getClientItem(kCarl) != nullptr, kWaitMs);
+    TreeItem* item = tree->getClientItem(kCarl);
+    const QString uid = item->getUniqueID();
+    QVERIFY(!uid.isEmpty());
+    QPointer<FriendFoeManager> window = contactsWindow(m_session.window);
+    QVERIFY(window);
+    std::unique_ptr<QMimeData> data(tree->mimeData({tree->indexOf(item)}));
+    QVERIFY(data);
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->treeView->viewport(), &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window->treeView->viewport(), &drop);
+
+    FriendFoeListData* list = FriendFoeList::instance();
+    FriendFoeListItem* carl = list->getFriendFoe(uid);
+    QVERIFY(carl != nullptr);
+    QCOMPARE(carl->status(), int(FriendFoeListItem::Friend));
+    QVERIFY(!carl->autoMute() && carl->whisperAllow() && !carl->ignorePokes());
+    // Both tabs see Carl; the window shows where he is online.
+    QTRY_VERIFY_WITH_TIMEOUT(!carl->getSeenItems().isEmpty(), kWaitMs);
+    const QString name = serverName(m_alice);
+    QVERIFY(!name.isEmpty());
+    for (FriendFoeListSeenItem* seen : carl->getSeenItems()) QCOMPARE(seen->getServerName(), name);
+    const QModelIndex row = window->indexOfFriendFoe(carl);
+    QVERIFY(window->model()->rowCount(row) >= 1);
+    QCOMPARE(window->model()->index(0, 0, row).data().toString(), QStringLiteral("Online:"));
+    QCOMPARE(tree->data(tree->indexOf(tree->getClientItem(kCarl)), Qt::ForegroundRole).value<QColor>(),
+             QColor(Qt::darkGreen));
+
+    // The server's new name reaches the seen entries.
+    QVERIFY(m_session.server->scriptAs(kCarl, "serveredit sid=1 virtualserver_name=Renamed"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (FriendFoeListSeenItem* seen : carl->getSeenItems())
+                if (seen->getServerName() != QStringLiteral("Renamed")) return false;
+            return !carl->getSeenItems().isEmpty();
+        }(),
+        kWaitMs);
+
+    // Gone: last seen today on the renamed server.
+    QVERIFY(m_session.server->scriptLeave(kCarl, 8, "bye"));
+    QTRY_VERIFY_WITH_TIMEOUT(carl->getSeenItems().isEmpty(), kWaitMs);
+    QCOMPARE(carl->lastSeen().date(), QDate::currentDate());
+    QCOMPARE(carl->lastSeenServerName(), QStringLiteral("Renamed"));
+    QVERIFY(carl->getLastSeenText().contains(QStringLiteral(" on Renamed")));
+    QCOMPARE(window->model()->rowCount(window->indexOfFriendFoe(carl)), 0);
+
+    // What a restart reads back.
+    list->save();
+    FriendFoeListData again;
+    again.load();
+    const FriendFoeListItem* back = again.getFriendFoe(uid);
+    QVERIFY(back != nullptr);
+    QCOMPARE(back->status(), int(FriendFoeListItem::Friend));
+    QCOMPARE(back->nickname(), carl->nickname());
+    QCOMPARE(back->lastSeenServerName(), QStringLiteral("Renamed"));
+    QCOMPARE(back->lastSeenServerAddress(), carl->lastSeenServerAddress());
+    QCOMPARE(back->lastSeen().date(), QDate::currentDate());
+    window->close();
+    list->removeFriendFoe(uid);
+}
+
+void TestIdentitiesMainWindow::mutingFromTheTreeSetsAutoMute() {
+    // Muting Bob from Alice's channel tree makes him a neutral contact that
+    // is muted automatically, and the library mutes him.
+    FriendFoeListData* list = FriendFoeList::instance();
+    QVERIFY(list->getFriendFoe(m_bobUid) == nullptr);
+    TreeModel* tree = m_alice->treeModel();
+    m_alice->treeView()->setCurrentIndex(tree->indexOf(tree->getClientItem(m_bob->getClientID())));
+    m_alice->onMuteClient();
+    FriendFoeListItem* bob = list->getFriendFoe(m_bobUid);
+    QVERIFY(bob != nullptr);
+    QCOMPARE(bob->status(), int(FriendFoeListItem::Neutral));
+    QVERIFY(bob->autoMute());
+    const uint64 alice = m_alice->getServerConnectionHandlerID();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            int muted = 0;
+            return vmxclient_getClientVariableAsInt(alice, m_bob->getClientID(), client_is_muted, &muted) == 0 &&
+                   muted == 1;
+        }(),
+        kWaitMs);
+    // Kept over a restart.
+    list->save();
+    FriendFoeListData again;
+    again.load();
+    QVERIFY(again.getFriendFoe(m_bobUid) != nullptr && again.getFriendFoe(m_bobUid)->autoMute());
+    m_alice->onUnmuteClient();
     list->removeFriendFoe(list->getFriendFoe(m_bobUid));
 }
 
