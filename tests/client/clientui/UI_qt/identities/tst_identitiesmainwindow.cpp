@@ -4,11 +4,11 @@
 // once the tab is gone); the phonetic nickname set over the window's dialog
 // reaches the other client; the window's contact entry opens the Contacts
 // window on the requested contact, which shows where it is online; and a
-// contact blocked with the blocked defaults has its pokes ignored while a
-// neutral one's arrive. A client dragged from the channel tree into the
-// Contacts window becomes a friend, is shown online on the server's name,
-// follows its rename, is last seen today once gone and reads back so; a
-// client muted from the tree becomes a neutral contact muted automatically.
+// contact blocked with the blocked defaults has its pokes and private chat
+// ignored while a stranger's arrive. A client dragged from the channel tree
+// into the Contacts window becomes a friend, is shown online on the
+// server's name, follows its rename, is last seen today once gone and reads
+// back so; a client muted from the tree becomes a neutral contact muted automatically.
 // A server demanding a higher security level refuses with the identity
 // error; the security-level dialog opens on the level it demands, the tab
 // stores the improved identity and gets in with the same unique identifier,
@@ -197,12 +197,24 @@ void TestIdentitiesMainWindow::contactEntryOpensTheContactsWindowOnTheContact() 
     list->removeFriendFoe(bob);
 }
 
+// What Alice's private chats with a client show.
+QString privateChatText(ServerView* view, const QString& uid) {
+    auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    if (chat == nullptr) return {};
+    QString out;
+    for (ChatTab* tab : chat->widget()->getPrivateTabsByUid(view->getServerConnectionHandlerID(), uid))
+        out += tab->toPlainText() + QLatin1Char('\n');
+    return out;
+}
+
 void TestIdentitiesMainWindow::blockedContactsPokesAreIgnored() {
     QVERIFY(!m_session.serverTabText(m_alice).contains(QStringLiteral("pokes you: first")));
     const uint64 bob = m_bob->getServerConnectionHandlerID();
-    // A stranger's poke arrives.
+    // A stranger's poke and private chat arrive.
     QCOMPARE(vmxclient_requestClientPoke(bob, m_alice->getClientID(), "first", nullptr), 0u);
     QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).contains(QStringLiteral("pokes you: first")), kWaitMs);
+    QCOMPARE(vmxclient_requestSendPrivateTextMsg(bob, "first chat", m_alice->getClientID(), nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(privateChatText(m_alice, m_bobUid).contains(QStringLiteral("first chat")), kWaitMs);
     const uint64 alice = m_alice->getServerConnectionHandlerID();
     QVERIFY(m_session.notifications->playedOn(alice, kPokeNotification));
     m_session.notifications->played.clear();
@@ -211,8 +223,9 @@ void TestIdentitiesMainWindow::blockedContactsPokesAreIgnored() {
     list->addFriendFoe(QStringLiteral("Bob"), m_bobUid, FriendFoeListItem::Foe);
     QVERIFY(list->getFriendFoe(m_bobUid)->ignorePokes());
     QCOMPARE(vmxclient_requestClientPoke(bob, m_alice->getClientID(), "second", nullptr), 0u);
-    // A new nickname after it (a blocked contact's chat would be ignored as
-    // well): once Alice's tree shows it, the poke before it has been handled.
+    QCOMPARE(vmxclient_requestSendPrivateTextMsg(bob, "second chat", m_alice->getClientID(), nullptr), 0u);
+    // A new nickname after them: once Alice's tree shows it, the poke and
+    // the chat before it have been handled.
     QCOMPARE(vmxclient_setClientSelfVariableAsString(bob, client_nickname, "Bobby"), 0u);
     QCOMPARE(vmxclient_flushClientSelfUpdates(bob, nullptr), 0u);
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -223,6 +236,7 @@ void TestIdentitiesMainWindow::blockedContactsPokesAreIgnored() {
         kWaitMs);
     QVERIFY(!m_session.serverTabText(m_alice).contains(QStringLiteral("pokes you: second")));
     QVERIFY(!m_session.notifications->playedOn(alice, kPokeNotification));
+    QVERIFY(!privateChatText(m_alice, m_bobUid).contains(QStringLiteral("second chat")));
     list->removeFriendFoe(list->getFriendFoe(m_bobUid));
 }
 
