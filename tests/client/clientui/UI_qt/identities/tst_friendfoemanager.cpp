@@ -15,13 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
-#include <chrono>
-#include <thread>
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/abstracttreemodel.h"
 #include "foundation/mimeclientitem.h"
@@ -32,6 +26,7 @@
 #include "identities/friendfoelist_seams.h"
 #include "identities/friendfoemanager.h"
 #include "identities/friendfoetreeitem.h"
+#include "identities/fifowatch.h"
 #include "identities/friendfoetreeview.h"
 
 namespace {
@@ -58,40 +53,6 @@ bool dropOn(FriendFoeTreeView* view, const QMimeData* data) {
     QCoreApplication::sendEvent(view->viewport(), &drop);
     return drop.isAccepted();
 }
-
-// Tells whether anything opened a FIFO for reading while it watched. A
-// reader's open blocks until a writer comes, so the watcher keeps trying a
-// non-blocking write open (which only succeeds while a reader waits) and
-// closes it again at once: a reader then sees the end and goes on, and the
-// test fails instead of hanging.
-class FifoWatch {
-public:
-    explicit FifoWatch(const QString& path) : m_path(QFile::encodeName(path)) {
-        m_thread = std::thread([this] {
-            while (!m_stop.load()) {
-                const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
-                if (fd >= 0) {
-                    m_opened.store(true);
-                    ::close(fd);
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-        });
-    }
-    ~FifoWatch() { stop(); }
-    // Stops watching; true when a reader opened the FIFO meanwhile.
-    bool stop() {
-        m_stop.store(true);
-        if (m_thread.joinable()) m_thread.join();
-        return m_opened.load();
-    }
-
-private:
-    QByteArray m_path;
-    std::atomic<bool> m_stop{false};
-    std::atomic<bool> m_opened{false};
-    std::thread m_thread;
-};
 
 // Shows a tool tip's text as the tool tip's label does (rich text detected
 // from the text itself) and paints it.

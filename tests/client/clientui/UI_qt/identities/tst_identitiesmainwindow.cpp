@@ -8,13 +8,15 @@
 // ignored while a stranger's arrive. A client dragged from the channel tree
 // into the Contacts window becomes a friend, is shown online on the
 // server's name, follows its rename, is last seen today once gone and reads
-// back so; a client muted from the tree becomes a neutral contact muted automatically.
-// A server demanding a higher security level refuses with the identity
-// error; the security-level dialog opens on the level it demands, the tab
-// stores the improved identity and gets in with the same unique identifier,
-// and no identity text reaches a log line or a record of the client log on
-// the way. Renaming an identity moves its bookmarks,
-// and an identity exported and imported again is the same client.
+// back so; a server name with markup, an image of a FIFO and a direction
+// override reaches the seen entries as text and nothing opens the FIFO; a
+// client muted from the tree becomes a neutral contact muted
+// automatically. A server demanding a higher security level refuses with
+// the identity error; the security-level dialog opens on the level it
+// demands, the tab stores the improved identity and gets in with the same
+// unique identifier, and no identity text reaches a log line or a record of
+// the client log on the way. Renaming an identity moves its bookmarks, and
+// an identity exported and imported again is the same client.
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,11 +28,14 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include "bookmarks/bookmarks.h"
 #include "bookmarks/bookmarksstorage.h"
 #include "bridge/evtconverter.h"
 #include "bridge/jumppad.h"
 #include "foundation/abstracttreemodel.h"
+#include "fifowatch.h"
 #include "foundation/uilog.h"
 #include "identities/friendfoelist.h"
 #include "identities/friendfoemanager.h"
@@ -110,6 +115,7 @@ private slots:
     void contactEntryOpensTheContactsWindowOnTheContact();
     void blockedContactsPokesAreIgnored();
     void clientDraggedFromTheTreeBecomesFriend();
+    void hostileServerNameShownAsText();
     void mutingFromTheTreeSetsAutoMute();
     void connectedIdentityCannotBeRemoved();
     void demandedSecurityLevelImprovedAndConnected();
@@ -321,6 +327,58 @@ void TestIdentitiesMainWindow::clientDraggedFromTheTreeBecomesFriend() {
     QCOMPARE(back->lastSeenServerName(), QStringLiteral("Renamed"));
     QCOMPARE(back->lastSeenServerAddress(), carl->lastSeenServerAddress());
     QCOMPARE(back->lastSeen().date(), QDate::currentDate());
+    window->close();
+    list->removeFriendFoe(uid);
+}
+
+void TestIdentitiesMainWindow::hostileServerNameShownAsText() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString hostile = QStringLiteral("<b>S</b><img src=\"%1\">\u202Eevil").arg(fifo);
+    constexpr anyID kDora = 201;
+    QVERIFY(m_session.server->scriptJoin({kDora, 1, "Dora"}));
+    TreeModel* tree = m_alice->treeModel();
+    QTRY_VERIFY_WITH_TIMEOUT(tree->getClientItem(kDora) != nullptr, kWaitMs);
+    const QString uid = tree->getClientItem(kDora)->getUniqueID();
+    FriendFoeListData* list = FriendFoeList::instance();
+    list->addFriendFoe(QStringLiteral("Dora"), uid, FriendFoeListItem::Friend);
+    FriendFoeListItem* dora = list->getFriendFoe(uid);
+    QVERIFY(dora != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!dora->getSeenItems().isEmpty(), kWaitMs);
+    QPointer<FriendFoeManager> window = contactsWindow(m_session.window);
+    QVERIFY(window);
+    window->treeView->expandAll();
+
+    FifoWatch watch(fifo);
+    const std::string edit = "serveredit sid=1 virtualserver_name=" + vmx::loopback::escapeText(hostile.toStdString());
+    QVERIFY(m_session.server->scriptAs(kDora, edit));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (FriendFoeListSeenItem* seen : dora->getSeenItems())
+                if (seen->getServerName() != hostile) return false;
+            return !dora->getSeenItems().isEmpty();
+        }(),
+        kWaitMs);
+    const QModelIndex row = window->indexOfFriendFoe(dora);
+    const QModelIndex seenRow = window->model()->index(0, 0, row);
+    QVERIFY(seenRow.siblingAtColumn(1).data().toString().contains(hostile + QChar(0x202C)));
+    const QString tip = FriendFoeTreeItemDelegate::toolTipText(seenRow);
+    QVERIFY2(!tip.contains(QLatin1String("<img")) && !tip.contains(QLatin1String("<b>S")), qPrintable(tip));
+    // The window, the tip and the tabs painted with the new name.
+    (void)window->grab();
+    {
+        QLabel label;
+        label.setText(tip);
+        (void)label.grab();
+    }
+    (void)m_session.window->grab();
+    QVERIFY(!watch.stop());
+
+    QVERIFY(m_session.server->scriptLeave(kDora, 8, "bye"));
+    QTRY_VERIFY_WITH_TIMEOUT(dora->getSeenItems().isEmpty(), kWaitMs);
+    QVERIFY(dora->getLastSeenText().contains(hostile + QChar(0x202C)));
     window->close();
     list->removeFriendFoe(uid);
 }
