@@ -577,6 +577,24 @@ void TestIdentitiesMainWindow::renameMovesBookmarksAndExportKeepsUniqueId() {
     QCOMPARE(QString::fromStdString(m_strictServer->uniqueIdOf(m_strictServer->sessionCount() - 1)), uid);
     view->onDisconnectRequest(false);
     QTRY_COMPARE_WITH_TIMEOUT(view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+
+    // What the next start reads from the secrets file: the renamed, the
+    // imported and the improved identity, the old name gone.
+    QSettings file(PasswordConfigFile::filePath(), QSettings::IniFormat);
+    QMap<QString, QString> stored;
+    const int count = file.beginReadArray(QStringLiteral("Identities"));
+    for (int i = 0; i < count; ++i) {
+        file.setArrayIndex(i);
+        stored.insert(IdentityManager::decodeName(file.value(QStringLiteral("id")).toString()),
+                      file.value(QStringLiteral("identity")).toString());
+    }
+    file.endArray();
+    // (Bob's removal earlier was never confirmed with OK.)
+    QCOMPARE(stored.keys(), (QStringList{QStringLiteral("Alice"), QStringLiteral("Bob"), QStringLiteral("Strong"),
+                                         QStringLiteral("Strong_1")}));
+    QCOMPARE(uidOf(stored.value(QStringLiteral("Strong"))), uid);
+    QCOMPARE(uidOf(stored.value(QStringLiteral("Strong_1"))), uid);
+    QVERIFY(identitytest::levelOf(stored.value(QStringLiteral("Strong"))) >= 10);
 }
 
 void TestIdentitiesMainWindow::cleanupTestCase() {
