@@ -46,8 +46,11 @@ void FriendFoeListSeenItem::setName(const QString& name) {
 
 QString FriendFoeListSeenItem::displayText() const {
     if (m_tracCount == 0) return {};
+    // Each piece comes from the server: a direction override in one must
+    // end with it, not turn the rest of the line around.
     return QCoreApplication::translate("FriendFoeListSeenItem", "%1 on %2 (%3)")
-        .arg(m_nickname, m_serverName, m_serverAddress);
+        .arg(closeDirectionOverrides(m_nickname), closeDirectionOverrides(m_serverName),
+             closeDirectionOverrides(m_serverAddress));
 }
 
 void FriendFoeListSeenItem::increaseTracCount() {
@@ -152,8 +155,12 @@ QString FriendFoeListItem::getLastSeenText() const {
     const QString when = m_f.lastSeen.date() == now().date()
                              ? m_f.lastSeen.time().toString(QStringLiteral("hh:mm:ss"))
                              : QLocale::system().toString(m_f.lastSeen.date(), QLocale::ShortFormat);
-    QString text = QCoreApplication::translate("FriendFoeListItem", "%1 on %2").arg(when, m_f.lastSeenServerName);
-    if (!m_f.lastSeenServerAddress.isEmpty()) text += QStringLiteral(" (") + m_f.lastSeenServerAddress + QLatin1Char(')');
+    // The server's name and address came from outside: an override in
+    // either ends with it.
+    QString text = QCoreApplication::translate("FriendFoeListItem", "%1 on %2")
+                       .arg(when, closeDirectionOverrides(m_f.lastSeenServerName));
+    if (!m_f.lastSeenServerAddress.isEmpty())
+        text += QStringLiteral(" (") + closeDirectionOverrides(m_f.lastSeenServerAddress) + QLatin1Char(')');
     return text;
 }
 

@@ -14,7 +14,7 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   # Identities and contacts between two identities (identities/).
   vmx_add_qtest(NAME tst_identitiesmainwindow
     SOURCES ${_here}/identities/tst_identitiesmainwindow.cpp ${_here}/identities/mainwindowsession.h
-      ${_here}/identities/identitytestsupport.h
+      ${_here}/identities/identitytestsupport.h ${_here}/identities/fifowatch.h
     LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)

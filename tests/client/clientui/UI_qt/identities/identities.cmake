@@ -29,7 +29,7 @@ if(TARGET vmx_identities)
     LIBS vmx_identities SQLite::SQLite3)
   # The contacts window, its tree view and the defaults dialog.
   vmx_add_qtest(NAME tst_friendfoemanager
-    SOURCES ${_vmx_id_t}/tst_friendfoemanager.cpp
+    SOURCES ${_vmx_id_t}/tst_friendfoemanager.cpp ${_vmx_id_t}/fifowatch.h
     LIBS vmx_identities SQLite::SQLite3)
   # On a private X server: <build>/screenshots/contacts.png.
   vmx_add_qtest(NAME tst_friendfoescreenshots XVFB

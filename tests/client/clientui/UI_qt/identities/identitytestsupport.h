@@ -25,9 +25,13 @@ inline void useFreshConfiguration(const QTemporaryDir& dir) {
     PasswordConfigFile::setFilePathForTesting(dir.filePath(QStringLiteral("secrets.conf")));
 }
 
-inline bool initLibrary() {
+// With `userLog` the library hands every line it logs to it, as it does
+// to the client log of the program.
+inline bool initLibrary(decltype(EventCallbackTable::onUserLoggingMessageEvent) userLog = nullptr) {
     static EventCallbackTable events{};
-    return vmxclient_initClientLib(&events, nullptr, LogType_NONE, nullptr, "./") == 0;
+    events.onUserLoggingMessageEvent = userLog;
+    return vmxclient_initClientLib(&events, nullptr, userLog != nullptr ? LogType_USERLOGGING : LogType_NONE, nullptr,
+                                   "./") == 0;
 }
 
 inline QString newIdentity() {

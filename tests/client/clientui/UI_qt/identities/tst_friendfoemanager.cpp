@@ -6,6 +6,7 @@
 // reading and writing.
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -13,6 +14,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 #include "foundation/abstracttreemodel.h"
 #include "foundation/mimeclientitem.h"
@@ -23,6 +26,7 @@
 #include "identities/friendfoelist_seams.h"
 #include "identities/friendfoemanager.h"
 #include "identities/friendfoetreeitem.h"
+#include "identities/fifowatch.h"
 #include "identities/friendfoetreeview.h"
 
 namespace {
@@ -48,6 +52,15 @@ bool dropOn(FriendFoeTreeView* view, const QMimeData* data) {
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(view->viewport(), &drop);
     return drop.isAccepted();
+}
+
+// Shows a tool tip's text as the tool tip's label does (rich text detected
+// from the text itself) and paints it.
+void paintAsToolTip(const QString& text) {
+    QLabel label;
+    label.setText(text);
+    label.adjustSize();
+    (void)label.grab();
 }
 
 QMimeData* clientsData(const char* format, const QList<ClientMimeItem>& items) {
@@ -199,6 +212,59 @@ private slots:
         QCOMPARE(m->rowCount(row), 2);
         QCOMPARE(m->index(1, 1, row).data().toString(), QStringLiteral("n3 on S<b> (h)"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A server's name reaches the seen entries as the server sends it; its
+    // markup is text in the rows and the tool tips, and an image in it is
+    // never loaded (a FIFO as its file would stop the window).
+    void hostileServerNames_data() {
+        QTest::addColumn<QString>("serverName");
+        QTest::newRow("html") << QStringLiteral("S<b>bold</b><a href='x'>link</a>");
+        QTest::newRow("image of a fifo") << QStringLiteral("<img src=\"%1\">");
+        QTest::newRow("direction override") << QStringLiteral("\u202Eevil");
+    }
+    void hostileServerNames() {
+        QFETCH(QString, serverName);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        if (serverName.contains(QLatin1String("%1"))) {
+            serverName = serverName.arg(fifo);
+            // The watch sees a label that does load the image.
+            FifoWatch control(fifo);
+            paintAsToolTip(serverName);
+            QVERIFY(control.stop());
+        }
+        FifoWatch watch(fifo);
+        FriendFoeListItem* c = contact(QStringLiteral("a"));
+        c->setSeen(QStringLiteral("srv"), 4, serverName, QStringLiteral("h"), QStringLiteral("n"));
+        const QModelIndex row = m_window->indexOfFriendFoe(c);
+        AbstractTreeModel* m = m_window->model();
+        QCOMPARE(m->rowCount(row), 1);
+        // An override in the name ends with the name.
+        const QString shownName = serverName.contains(QChar(0x202E)) ? serverName + QChar(0x202C) : serverName;
+        QCOMPARE(m->index(0, 1, row).data().toString(), QStringLiteral("n on ") + shownName + QStringLiteral(" (h)"));
+        m_window->treeView->expandAll();
+        (void)m_window->grab();
+        QStringList tips{FriendFoeTreeItemDelegate::toolTipText(m->index(0, 0, row))};
+        // Gone again: the contact's own row names the last server.
+        c->getSeenItem(QStringLiteral("srv"), 4)->decreaseTracCount();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(c->lastSeenServerName(), serverName);
+        QVERIFY2(c->getLastSeenText().endsWith(QStringLiteral(" on ") + shownName + QStringLiteral(" (h)")),
+                 qPrintable(c->getLastSeenText()));
+        tips << FriendFoeTreeItemDelegate::toolTipText(m_window->indexOfFriendFoe(c));
+        for (const QString& tip : tips) {
+            QVERIFY2(!tip.contains(QLatin1String("<b>")) && !tip.contains(QLatin1String("<img")) &&
+                         !tip.contains(QLatin1String("<a ")),
+                     qPrintable(tip));
+            QVERIFY2(tip.contains(QStringLiteral("&lt;")) || tip.contains(QStringLiteral("\u202Eevil\u202C")),
+                     qPrintable(tip));
+            paintAsToolTip(tip);
+        }
+        (void)m_window->grab();
+        QVERIFY(!watch.stop());
     }
 
     void dropsAddFriends() {

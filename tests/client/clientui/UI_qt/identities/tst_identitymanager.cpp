@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -21,6 +22,24 @@
 #include "identitytestsupport.h"
 
 using Record = IdentityManager::Record;
+
+namespace {
+// Every record the library logged, as the client log receives them; from
+// whichever thread the library logs on.
+QMutex g_recordsLock;
+QStringList g_records;
+
+void recordLogLine(const char* message, int, const char* channel, uint64, const char*, const char* complete) {
+    QMutexLocker lock(&g_recordsLock);
+    for (const char* text : {message, channel, complete})
+        if (text != nullptr) g_records << QString::fromUtf8(text);
+}
+
+QStringList libraryRecords() {
+    QMutexLocker lock(&g_recordsLock);
+    return g_records;
+}
+}  // namespace
 
 class IdentityManagerTest : public QObject {
     Q_OBJECT
@@ -73,7 +92,7 @@ private:
 void IdentityManagerTest::initTestCase() {
     QVERIFY(m_dir.isValid());
     identitytest::useFreshConfiguration(m_dir);
-    QVERIFY(identitytest::initLibrary());
+    QVERIFY(identitytest::initLibrary(&recordLogLine));
     m_a = identitytest::newLevel8Identity();
     m_b = identitytest::newLevel8Identity();
     // The export warning is not asked for in these tests.
@@ -379,6 +398,12 @@ void IdentityManagerTest::secretsNeverLogged() {
     m_dialog->accept();
     IdentityManager::createDefaultIdentity(QStringLiteral("x"));
     uilog::setObserverForTesting({});
+    // The refused first-start record is the last line; once the library has
+    // handed it on, every line before it has been handed on as well.
+    QVERIFY(lines.contains(QStringLiteral("getIdentityList().isEmpty()")));
+    QTRY_VERIFY_WITH_TIMEOUT(libraryRecords().join(QLatin1Char('\n')).contains(QStringLiteral("getIdentityList().isEmpty()")),
+                             20000);
+    lines << libraryRecords();
     const QString all = lines.join(QLatin1Char('\n'));
     for (const QString& identity : {m_a, m_b, IdentityManager::getIdentity(QStringLiteral("New identity"))}) {
         const QString keyPart = identity.mid(identity.indexOf(QLatin1Char('V')) + 1);
