@@ -162,6 +162,9 @@ list(APPEND _vmx_default_pack channel_create:16x16_channel_create.png channel_cr
   guisetup:16x16_guisetup.png)
 # The file browser's navigation buttons and its icon-view switch.
 list(APPEND _vmx_default_pack file_up:32x32_file_up.png file_home:32x32_file_home.png iconsview:24x24_iconsview.png)
+# The temporary server password windows and their entries in the tree's menu.
+list(APPEND _vmx_default_pack temp_server_password:16x16_temp_server_password.png
+  temp_server_password_add:16x16_temp_server_password_add.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)
