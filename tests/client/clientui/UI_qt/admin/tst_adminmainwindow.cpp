@@ -1,0 +1,342 @@
+// The server administration windows end to end in the real main window:
+// two stored identities (Alice, the server's first client and so its
+// administrator, and Bob, a guest) in two tabs on one loopback server with
+// groups, every service the program installs and the real library. Alice
+// makes privilege keys in the window the main window opens and Bob uses
+// them through the main window's own entry: both tabs and Alice's open
+// server groups dialog follow, a key used twice is refused and Bob is told so, a
+// refused delete keeps its row. Alice bans Bob from her tree: he leaves,
+// the rule is listed (bold as her own), his next login is refused and the
+// reloaded list counts it.
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTreeView>
+#include <QtTest>
+
+#include "admin/bandialog.h"
+#include "admin/banlist.h"
+#include "admin/servergroupclientchange.h"
+#include "admin/tokenview.h"
+#include "foundation/clienthelpers.h"
+#include "mainwindowsession.h"
+#include "permissions/permissionnametable.h"
+#include "permissions/permissionsmanager.h"
+#include "tree/treeview.h"
+#include "ui_banclientdialog.h"
+#include "ui_banlist.h"
+#include "ui_tokenadd.h"
+#include "ui_tokenview.h"
+#include "widgets/dialogprompts.h"
+
+using namespace mainwindowsession;
+
+namespace {
+
+constexpr uint64 kNormalGroup = 7;      // a regular server group Bob is not in
+constexpr uint64 kChannelAdminGroup = 5;  // a regular channel group
+
+// The ask-again boxes answered Yes and recorded.
+class YesPrompts : public DialogPrompts {
+public:
+    int exec(QDialog* dialog) const override {
+        asked << dialog->windowTitle();
+        return QDialog::Accepted;
+    }
+    mutable QStringList asked;
+};
+
+// The tabs' notices with their texts, kept instead of shown.
+class TextPrompts : public RecordingPrompts {
+public:
+    void show(QWidget* parent, const SvPromptRequest& request) override {
+        RecordingPrompts::show(parent, request);
+        shown.append({request.key, request.text});
+    }
+    bool told(const QString& key, const QString& text) const {
+        for (const auto& [k, t] : shown)
+            if (k == key && t.contains(text)) return true;
+        return false;
+    }
+    QList<std::pair<QString, QString>> shown;
+};
+
+QStandardItem* groupRow(ServerGroupClientChange* dialog, uint64 groupID) {
+    for (int r = 0; r < dialog->model()->rowCount(); ++r)
+        if (dialog->model()->item(r)->data(ServerGroupClientChange::GroupIDRole).toULongLong() == groupID)
+            return dialog->model()->item(r);
+    return nullptr;
+}
+
+}  // namespace
+
+class TestAdminMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void privilegeKeysUsedThroughTheMainWindow();
+    void refusedKeyDeleteKeepsItsRow();
+    // Last: Bob is banned.
+    void banFromTheTree();
+    void cleanupTestCase();
+
+private:
+    size_t sessionA() const { return *m_session.sessionOf(m_alice); }
+    size_t sessionB() const { return *m_session.sessionOf(m_bob); }
+    uint64 handlerA() const { return m_alice->getServerConnectionHandlerID(); }
+    uint64 handlerB() const { return m_bob->getServerConnectionHandlerID(); }
+    TokenView* openKeys();
+    // Creates a key in Alice's Add dialog (type 0 server group, 1 channel
+    // group) and gives the key the dialog shows.
+    QString createKey(int type, uint64 groupID, uint64 channelID);
+    // Bob types the key into the main window's Use Privilege Key question.
+    void useKeyAsBob(const QString& key);
+    QString serverGroupsOf(uint64 handler, anyID client) const {
+        return getClientVariableAsQString(handler, client, client_servergroups);
+    }
+
+    Session m_session;
+    YesPrompts m_questions;
+    std::shared_ptr<TextPrompts> m_prompts = std::make_shared<TextPrompts>();
+    QStringList m_identities;
+    QPointer<ServerView> m_alice;
+    QPointer<ServerView> m_bob;
+    QString m_typedKey;
+};
+
+void TestAdminMainWindow::initTestCase() {
+    m_session.prompts = m_prompts;
+    QVERIFY(m_session.install());
+    DialogPrompts::setCurrent(&m_questions);
+    // The main window's one-line question answers with the key Bob types
+    // (the window keeps the seams it was made with).
+    MainWindowSeams::current().askText = [this](QWidget*, const QString&, const QString&, QString* text) {
+        *text = m_typedKey;
+        return true;
+    };
+    QVERIFY(m_session.makeWindow());
+    storeIdentities({{QStringLiteral("Alice"), QStringLiteral("Alice")}, {QStringLiteral("Bob"), QStringLiteral("Bob")}},
+                    &m_identities);
+    vmx::loopback::ServerConfig config = m_session.serverConfig();
+    config.groups = true;
+    config.adminFirstClient = true;
+    config.neededPermissions.clear();
+    config.permissionNames.clear();
+    for (const char* name : permissionnametable::kNames) config.permissionNames.emplace_back(name);
+    m_session.startServer(config);
+    m_alice = m_session.connectTab(QStringLiteral("Alice"), QStringLiteral("Alice"));
+    QVERIFY(m_alice);
+    m_bob = m_session.connectTab(QStringLiteral("Bob"), QStringLiteral("Bob"));
+    QVERIFY(m_bob);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->permissionsManager()->getNeededPermission("b_virtualserver_token_add") == 1,
+                             kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->permissionsManager()->getNeededPermission("b_virtualserver_token_use") == 1,
+                             kWaitMs);
+    QCOMPARE(m_bob->permissionsManager()->getNeededPermission("b_virtualserver_token_add"), 0);
+    // Both tabs see Bob in the default group only.
+    for (uint64 handler : {handlerA(), handlerB()})
+        QTRY_COMPARE_WITH_TIMEOUT(serverGroupsOf(handler, m_bob->getClientID()), QStringLiteral("8"), kWaitMs);
+}
+
+TokenView* TestAdminMainWindow::openKeys() {
+    m_session.tabs()->setCurrentWidget(m_alice);
+    m_session.window->onOpenTokenView();
+    return TokenView::instance(handlerA());
+}
+
+QString TestAdminMainWindow::createKey(int type, uint64 groupID, uint64 channelID) {
+    TokenView* keys = openKeys();
+    if (keys == nullptr) return {};
+    keys->form()->tokenAddButton->click();
+    QPointer<TokenAdd> add = TokenAdd::instance(handlerA());
+    if (!add) return {};
+    Ui::TokenAdd* form = add->form();
+    form->comboBoxType->setCurrentIndex(type);
+    auto pick = [](QComboBox* box, uint64 id) {
+        for (int i = 0; i < box->count(); ++i)
+            if (box->itemData(i).toULongLong() == id) {
+                box->setCurrentIndex(i);
+                return true;
+            }
+        return false;
+    };
+    if (!QTest::qWaitFor([&] { return add && pick(form->comboBoxId1, groupID); }, kWaitMs)) return {};
+    if (type == 1 && !pick(form->comboBoxId2, channelID)) return {};
+    form->tokenDescriptionLineEdit->setText(QStringLiteral("for Bob"));
+    const size_t before = m_session.server->privilegeKeys().size();
+    form->tokenCreateButton->click();
+    if (!QTest::qWaitFor([&] { return add && !form->tokenLineEdit->text().isEmpty(); }, kWaitMs)) return {};
+    const QString key = form->tokenLineEdit->text();
+    if (m_session.server->privilegeKeys().size() != before + 1) return {};
+    add->close();
+    return key;
+}
+
+void TestAdminMainWindow::useKeyAsBob(const QString& key) {
+    m_session.tabs()->setCurrentWidget(m_bob);
+    m_typedKey = key;
+    m_session.window->onUseToken();
+}
+
+void TestAdminMainWindow::privilegeKeysUsedThroughTheMainWindow() {
+    const anyID bob = m_bob->getClientID();
+    // Alice watches Bob's server groups while he uses the key.
+    QPointer<ServerGroupClientChange> groups = ServerGroupClientChange::showServerGroupsDialog(handlerA(), bob, m_alice);
+    QVERIFY(groups);
+    QTRY_VERIFY_WITH_TIMEOUT(groupRow(groups, kNormalGroup) != nullptr, kWaitMs);
+    QCOMPARE(groupRow(groups, kNormalGroup)->checkState(), Qt::Unchecked);
+
+    const QString serverKey = createKey(0, kNormalGroup, 0);
+    QVERIFY(!serverKey.isEmpty());
+    TokenView* keys = TokenView::instance(handlerA());
+    QVERIFY(keys != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(keys->model()->rowCount(), 1, kWaitMs);
+    QCOMPARE(keys->model()->item(0, 0)->data(TokenView::KeyRole).toString(), serverKey);
+
+    useKeyAsBob(serverKey);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_session.commands(sessionB(), "tokenuse").empty(), kWaitMs);
+    QCOMPARE(m_session.commands(sessionB(), "tokenuse").front().get("token"),
+             std::optional<std::string>(serverKey.toStdString()));
+    // Both tabs and Alice's dialog follow the membership.
+    for (uint64 handler : {handlerA(), handlerB()})
+        QTRY_COMPARE_WITH_TIMEOUT(serverGroupsOf(handler, bob), QStringLiteral("%1").arg(kNormalGroup), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(groupRow(groups, kNormalGroup)->checkState(), Qt::Checked, kWaitMs);
+    QVERIFY(m_bob->treeModel()->getClientItem(bob) != nullptr);
+    QVERIFY(m_alice->treeModel()->getClientItem(bob) != nullptr);
+    // Bob is told the key worked.
+    const QString result = QStringLiteral("privilegeKeyResult");
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->told(result, QStringLiteral("Privilege Key successfully used.")), kWaitMs);
+    const QString invalid = QStringLiteral("Invalid Privilege Key.");
+    QVERIFY(!m_prompts->told(result, invalid));
+
+    // The same key again: the server refuses it (0x0f00), Bob is told,
+    // nothing changes for him, and Alice's tab hears nothing of it.
+    const int notices = m_prompts->shown.size();
+    useKeyAsBob(serverKey);
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->told(result, invalid), kWaitMs);
+    QCOMPARE(m_session.commands(sessionB(), "tokenuse").size(), size_t(2));
+    QCOMPARE(m_prompts->shown.size(), notices + 1);
+    QCOMPARE(serverGroupsOf(handlerB(), bob), QStringLiteral("%1").arg(kNormalGroup));
+    QCOMPARE(serverGroupsOf(handlerA(), bob), QStringLiteral("%1").arg(kNormalGroup));
+    QVERIFY(!m_session.serverTabText(m_alice).contains(QStringLiteral("invalid privilege key")));
+
+    // A channel group key for Bob's channel: both trees see his new group.
+    const uint64 channel = m_session.server->channelOf(sessionB());
+    const QString channelKey = createKey(1, kChannelAdminGroup, channel);
+    QVERIFY(!channelKey.isEmpty());
+    QVERIFY(channelKey != serverKey);
+    useKeyAsBob(channelKey);
+    for (uint64 handler : {handlerA(), handlerB()})
+        QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(handler, bob, client_channel_group_id),
+                                  QStringLiteral("%1").arg(kChannelAdminGroup), kWaitMs);
+    QCOMPARE(m_session.server->channelGroupOf(channel, m_session.server->databaseIdOf(sessionB())),
+             kChannelAdminGroup);
+    // Used keys are gone from the server; the window lists what it made
+    // until it is reloaded.
+    QVERIFY(m_session.server->privilegeKeys().empty());
+    keys->onReloadList();
+    QTRY_COMPARE_WITH_TIMEOUT(keys->model()->rowCount(), 0, kWaitMs);
+    groups->close();
+}
+
+void TestAdminMainWindow::refusedKeyDeleteKeepsItsRow() {
+    const QString key = createKey(0, kNormalGroup, 0);
+    QVERIFY(!key.isEmpty());
+    TokenView* keys = TokenView::instance(handlerA());
+    QVERIFY(keys != nullptr);
+    keys->onReloadList();
+    QTRY_COMPARE_WITH_TIMEOUT(keys->model()->rowCount(), 1, kWaitMs);
+    const size_t deletes = m_session.commands(sessionA(), "tokendelete").size();
+    m_session.server->failNext("tokendelete", 0x0a08, "insufficient client permissions");
+    keys->form()->tokenTreeView->setCurrentIndex(keys->model()->index(0, 0));
+    keys->form()->tokenTreeView->selectionModel()->select(
+        keys->model()->index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    keys->form()->tokenRemoveButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "tokendelete").size(), deletes + 1, kWaitMs);
+    // The refusal is told in Alice's tab; the key still works and stays listed.
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).contains(QStringLiteral("insufficient client permissions")),
+                             kWaitMs);
+    QCOMPARE(keys->model()->rowCount(), 1);
+    QCOMPARE(m_session.server->privilegeKeys().size(), size_t(1));
+    // Accepted, it goes.
+    keys->form()->tokenRemoveButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(keys->model()->rowCount(), 0, kWaitMs);
+    QVERIFY(m_session.server->privilegeKeys().empty());
+    keys->close();
+}
+
+void TestAdminMainWindow::banFromTheTree() {
+    const anyID bob = m_bob->getClientID();
+    const QString bobUid = getClientVariableAsQString(handlerA(), bob, client_unique_identifier);
+    QVERIFY(!bobUid.isEmpty());
+    m_session.tabs()->setCurrentWidget(m_alice);
+    TreeItem* item = m_alice->treeModel()->getClientItem(bob);
+    QVERIFY(item != nullptr);
+    m_alice->treeView()->setCurrentIndex(m_alice->treeModel()->indexOf(item));
+    m_alice->onClientBanRequest();
+    QPointer<BanClientDialog> dialog;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<BanClientDialog*>(w); d != nullptr && d->isVisible()) dialog = d;
+            return !dialog.isNull();
+        }(),
+        kWaitMs);
+    QCOMPARE(dialog->form()->clientNameLineEdit->text(), QStringLiteral("Bob"));
+    dialog->form()->banReasonTextEdit->setPlainText(QStringLiteral("enough"));
+    dialog->form()->banDurationSpinBox->setValue(10);
+    dialog->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+
+    // Bob leaves banned (reason 6), the rule names him.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_session.commands(sessionA(), "banclient").empty(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->treeModel()->getClientItem(bob) == nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob.isNull() || m_bob->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).contains(QStringLiteral("Client banned: Bob")), kWaitMs);
+    QCOMPARE(m_session.server->bans().size(), size_t(1));
+    QCOMPARE(QString::fromStdString(m_session.server->bans().front().uid), bobUid);
+
+    // The list the main window opens shows the rule, bold as Alice's own.
+    m_session.window->onBanList();
+    QPointer<BanList> list = BanList::instance(handlerA());
+    QVERIFY(list);
+    list->form()->highlightOwnBansCheckBox->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, kWaitMs);
+    const QModelIndex rule = list->model()->index(0, 0);
+    QCOMPARE(list->model()->entryAt(rule)->uid, bobUid);
+    QCOMPARE(list->model()->entryAt(rule)->enforcements, 0);
+    QVERIFY(list->model()->data(rule, Qt::FontRole).value<QFont>().bold());
+
+    // Bob's next login is refused while the rule lasts; Reload counts it.
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_session.server->port();
+    info.nickname = QStringLiteral("Bob");
+    info.identity = QStringLiteral("Bob");
+    m_session.tabs()->addServerView(info);
+    QPointer<ServerView> again = m_session.tabs()->getCurrentServerView();
+    QVERIFY(again);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.server->bans().front().enforcements, 1, kWaitMs);
+    QVERIFY(again->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED);
+    again->onDisconnectRequest(false);
+    list->onReload();
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() == 1 &&
+                                 list->model()->entryAt(list->model()->index(0, 0))->enforcements == 1,
+                             kWaitMs);
+}
+
+void TestAdminMainWindow::cleanupTestCase() {
+    m_session.quit();
+    DialogPrompts::setCurrent(nullptr);
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TestAdminMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_adminmainwindow.moc"
