@@ -278,7 +278,9 @@ int main(int argc, char** argv)
         count(dialog->model()->invisibleRootItem());
         dialog->onChannelGroupClientList(100, kClientDatabaseID, 5);
         const bool groupSet = dialog->groupCell(100) != nullptr &&
-                              dialog->groupCell(100)->text() == QStringLiteral("Channel Group 5");
+                              dialog->groupCell(100)->text() == QStringLiteral("Channel Group 5") &&
+                              dialog->groupCell(100)->data(ChannelGroupsOfClientDialog::GroupRole).toULongLong() == 5 &&
+                              dialog->groupCell(100)->data(ChannelGroupsOfClientDialog::ChannelIDRole).toULongLong() == 100;
         delete dialog;
         if (channels < kChannels || !groupSet) {
             std::fprintf(stderr, "channel groups dialog lists %d channels\n", channels);
