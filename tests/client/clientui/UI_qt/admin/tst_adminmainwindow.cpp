@@ -5,7 +5,10 @@
 // makes privilege keys in the window the main window opens and Bob uses
 // them through the main window's own entry: both tabs and Alice's open
 // server groups dialog follow, a key used twice is refused and Bob is told so, a
-// refused delete keeps its row. Alice bans Bob from her tree: he leaves,
+// refused delete keeps its row. A server query login name asked for twice
+// is refused the second time. A channel group Alice gives Bob reaches his
+// tab, a refused change puts the cell back, Remove All sends the one row
+// that is not the default. Alice bans Bob from her tree: he leaves,
 // the rule is listed (bold as her own), his next login is refused and the
 // reloaded list counts it.
 #include <QComboBox>
@@ -18,6 +21,8 @@
 #include <QtTest>
 
 #include "admin/bandialog.h"
+#include "admin/channelgroupsofclientdialog.h"
+#include "admin/serverquerylogindialog.h"
 #include "admin/banlist.h"
 #include "admin/servergroupclientchange.h"
 #include "admin/tokenview.h"
@@ -28,6 +33,8 @@
 #include "tree/treeview.h"
 #include "ui_banclientdialog.h"
 #include "ui_banlist.h"
+#include "ui_serverquerylogindialog.h"
+#include "ui_serverquerypassworddialog.h"
 #include "ui_tokenadd.h"
 #include "ui_tokenview.h"
 #include "widgets/dialogprompts.h"
@@ -80,6 +87,8 @@ private slots:
     void initTestCase();
     void privilegeKeysUsedThroughTheMainWindow();
     void refusedKeyDeleteKeepsItsRow();
+    void queryLoginNameTakenTheSecondTime();
+    void channelGroupChangeReachesBob();
     // Last: Bob is banned.
     void banFromTheTree();
     void cleanupTestCase();
@@ -267,6 +276,74 @@ void TestAdminMainWindow::refusedKeyDeleteKeepsItsRow() {
     QTRY_COMPARE_WITH_TIMEOUT(keys->model()->rowCount(), 0, kWaitMs);
     QVERIFY(m_session.server->privilegeKeys().empty());
     keys->close();
+}
+
+void TestAdminMainWindow::queryLoginNameTakenTheSecondTime() {
+    m_session.tabs()->setCurrentWidget(m_alice);
+    auto ask = [&](const QString& name) {
+        m_session.window->onSetServerQueryLogin();
+        ServerQueryLoginDialog* dialog = ServerQueryLoginDialog::instance(handlerA());
+        QVERIFY(dialog != nullptr);
+        dialog->form()->nameLineEdit->setText(name);
+        dialog->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    };
+    auto passwordWindows = [&] { return m_alice->findChildren<ServerQueryPasswordDialog*>(); };
+    ask(QStringLiteral("alice_query"));
+    QTRY_COMPARE_WITH_TIMEOUT(passwordWindows().size(), 1, kWaitMs);
+    QCOMPARE(passwordWindows().first()->form()->loginNameLineEdit->text(), QStringLiteral("alice_query"));
+    QCOMPARE(passwordWindows().first()->form()->loginPasswordLineEdit->text().size(), 8);
+    for (ServerQueryPasswordDialog* d : passwordWindows()) delete d;
+    // The same name again: the server refuses it (0x0504) and Alice is asked
+    // for another; no password window opens.
+    const size_t sent = m_session.commands(sessionA(), "clientsetserverquerylogin").size();
+    ask(QStringLiteral("alice_query"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_prompts->keys.contains(QStringLiteral("serverQueryLoginUsed")), kWaitMs);
+    QCOMPARE(m_session.commands(sessionA(), "clientsetserverquerylogin").size(), sent + 1);
+    QVERIFY(passwordWindows().isEmpty());
+}
+
+void TestAdminMainWindow::channelGroupChangeReachesBob() {
+    const anyID bob = m_bob->getClientID();
+    const uint64 bobDb = m_session.server->databaseIdOf(sessionB());
+    const uint64 channel = m_session.server->channelOf(sessionB());
+    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, QStringLiteral("Bob"));
+    QPointer<ChannelGroupsOfClientDialog> dialog = ChannelGroupsOfClientDialog::instance(handlerA());
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->groupCell(channel) != nullptr &&
+                                 dialog->groupCell(channel)->data(ChannelGroupsOfClientDialog::GroupRole).toULongLong() ==
+                                     kChannelAdminGroup,
+                             kWaitMs);
+    auto choose = [&](const QString& text) {
+        dialog->treeView()->edit(dialog->groupCell(channel)->index());
+        auto* box = dialog->treeView()->findChild<QComboBox*>();
+        QVERIFY(box != nullptr);
+        const int index = box->findText(text);
+        QVERIFY(index >= 0);
+        box->setCurrentIndex(index);
+    };
+    // Operator (6): both tabs see Bob's new channel group.
+    choose(QStringLiteral("Operator"));
+    for (uint64 handler : {handlerA(), handlerB()})
+        QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(handler, bob, client_channel_group_id), QStringLiteral("6"),
+                                  kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->groupCell(channel)->text(), QStringLiteral("Operator"), kWaitMs);
+    // A refused change puts the cell's text back.
+    const size_t sets = m_session.commands(sessionA(), "setclientchannelgroup").size();
+    m_session.server->failNext("setclientchannelgroup", 0x0a08, "insufficient client permissions");
+    choose(QStringLiteral("Voice"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "setclientchannelgroup").size(), sets + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->groupCell(channel)->text(), QStringLiteral("Operator"), kWaitMs);
+    QCOMPARE(m_session.server->channelGroupOf(channel, bobDb), uint64(6));
+    // Remove all sends the one row that is not the default group.
+    dialog->removeAllButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "setclientchannelgroup").size(), sets + 2, kWaitMs);
+    const vmx::loopback::ServerCommand removeAll = m_session.commands(sessionA(), "setclientchannelgroup").back();
+    QCOMPARE(removeAll.records.size(), size_t(1));
+    QCOMPARE(removeAll.get("cid"), std::optional<std::string>(std::to_string(channel)));
+    QCOMPARE(removeAll.get("cgid"), std::optional<std::string>("8"));
+    QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(handlerB(), bob, client_channel_group_id), QStringLiteral("8"),
+                              kWaitMs);
+    dialog->close();
 }
 
 void TestAdminMainWindow::banFromTheTree() {
