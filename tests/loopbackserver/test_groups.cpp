@@ -655,6 +655,26 @@ TEST_F(Groups, PrivilegeKeysJoinTheirGroupOnce)
     EXPECT_EQ(r->error.get("failed_permid"), pid("b_virtualserver_token_use"));
 }
 
+TEST_F(Groups, BanByDatabaseIdMakesTheClientLeave)
+{
+    const std::string bobUid = srv.uniqueIdOf(1);
+    ASSERT_FALSE(bobUid.empty());
+    auto r = request(a, "banclient cldbid=" + bobDbid() + " time=60 banreason=enough");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    auto left = nextNamed(a, "notifyclientleftview");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->get("clid"), bob());
+    EXPECT_EQ(left->get("reasonid"), "6");
+    const std::vector<BanRule> rules = srv.bans();
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules.front().uid, bobUid);
+    EXPECT_EQ(rules.front().lastNickname, "Bob");
+    // A database id nobody online holds records the rule only.
+    EXPECT_EQ(request(a, "banclient cldbid=999 time=60")->id(), "0");
+    EXPECT_EQ(srv.bans().size(), 2u);
+}
+
 TEST_F(Groups, DatabaseIdFromUniqueIdentifier)
 {
     auto r = request(a, "clientgetdbidfromuid cluid=" + escapeText(srv.uniqueIdOf(1)));
