@@ -82,8 +82,17 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
     if (n == "complainadd") {
         Complaint c;
         c.targetDbid = target;
+        // The author and the target by their database entries, as a ban
+        // of the author by database id names them.
         c.authorDbid = m_model->clientId(session);
         c.authorName = m_model->nickname(session);
+        if (m_chat)
+            for (const DatabaseClient &d : m_chat->database()) {
+                if (d.uid == m_model->uniqueId(session))
+                    c.authorDbid = d.dbid;
+                if (d.dbid == target)
+                    c.targetName = d.nickname;
+            }
         c.message = cmd.get("message").value_or("");
         c.timestamp = wallSeconds(m_cfg);
         list.push_back(c);

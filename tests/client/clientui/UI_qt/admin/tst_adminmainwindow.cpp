@@ -10,7 +10,10 @@
 // tab, a refused change puts the cell back, Remove All sends the one row
 // that is not the default. Alice bans Bob from her tree: he leaves,
 // the rule is listed (bold as her own), his next login is refused and the
-// reloaded list counts it.
+// reloaded list counts it. With the rule removed Bob returns and complains
+// about Alice after somebody else did: her complaints window goes
+// 2 -> 1 -> gone, and banning the author from it makes Bob leave again.
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
@@ -22,6 +25,7 @@
 
 #include "admin/bandialog.h"
 #include "admin/channelgroupsofclientdialog.h"
+#include "admin/complainview.h"
 #include "admin/serverquerylogindialog.h"
 #include "admin/banlist.h"
 #include "admin/servergroupclientchange.h"
@@ -33,6 +37,7 @@
 #include "tree/treeview.h"
 #include "ui_banclientdialog.h"
 #include "ui_banlist.h"
+#include "ui_complainview.h"
 #include "ui_serverquerylogindialog.h"
 #include "ui_serverquerypassworddialog.h"
 #include "ui_tokenadd.h"
@@ -89,13 +94,22 @@ private slots:
     void refusedKeyDeleteKeepsItsRow();
     void queryLoginNameTakenTheSecondTime();
     void channelGroupChangeReachesBob();
-    // Last: Bob is banned.
+    // Bob is banned.
     void banFromTheTree();
+    // The rule removed, Bob back, he complains and is banned again.
+    void complaintsAndTheirAuthorBanned();
     void cleanupTestCase();
 
 private:
-    size_t sessionA() const { return *m_session.sessionOf(m_alice); }
-    size_t sessionB() const { return *m_session.sessionOf(m_bob); }
+    // The newest session with the tab's client id: Bob's earlier session,
+    // banned, may still name the id he has again.
+    size_t sessionOf(ServerView* view) const {
+        for (size_t s = m_session.server->sessionCount(); s-- > 0;)
+            if (m_session.server->clientId(s) == view->getClientID()) return s;
+        return SIZE_MAX;
+    }
+    size_t sessionA() const { return sessionOf(m_alice); }
+    size_t sessionB() const { return sessionOf(m_bob); }
     uint64 handlerA() const { return m_alice->getServerConnectionHandlerID(); }
     uint64 handlerB() const { return m_bob->getServerConnectionHandlerID(); }
     TokenView* openKeys();
@@ -327,7 +341,16 @@ void TestAdminMainWindow::channelGroupChangeReachesBob() {
         QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(handler, bob, client_channel_group_id), QStringLiteral("6"),
                                   kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(dialog->groupCell(channel)->text(), QStringLiteral("Operator"), kWaitMs);
-    // A refused change puts the cell's text back.
+    // A refused change puts the cell's text back (in a window opened again,
+    // so that no editor of the first choice is still open).
+    dialog->close();
+    QTRY_VERIFY(dialog.isNull());
+    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, QStringLiteral("Bob"));
+    dialog = ChannelGroupsOfClientDialog::instance(handlerA());
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->groupCell(channel) != nullptr &&
+                                 dialog->groupCell(channel)->data(ChannelGroupsOfClientDialog::GroupRole).toULongLong() == 6,
+                             kWaitMs);
     const size_t sets = m_session.commands(sessionA(), "setclientchannelgroup").size();
     m_session.server->failNext("setclientchannelgroup", 0x0a08, "insufficient client permissions");
     choose(QStringLiteral("Voice"));
@@ -403,6 +426,88 @@ void TestAdminMainWindow::banFromTheTree() {
     QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() == 1 &&
                                  list->model()->entryAt(list->model()->index(0, 0))->enforcements == 1,
                              kWaitMs);
+}
+
+void TestAdminMainWindow::complaintsAndTheirAuthorBanned() {
+    // Alice removes the rule from her list; Bob logs in again.
+    QPointer<BanList> list = BanList::instance(handlerA());
+    QVERIFY(list);
+    list->form()->banTableView->selectRow(0);
+    list->onRemoveBans();
+    QVERIFY(m_questions.asked.contains(QStringLiteral("Delete bans")));
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.server->bans().empty(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 0, kWaitMs);
+    m_bob = m_session.connectTab(QStringLiteral("Bob"), QStringLiteral("Bob"));
+    QVERIFY(m_bob);
+    const anyID bob = m_bob->getClientID();
+    const uint64 bobDb = m_session.server->databaseIdOf(sessionB());
+    QVERIFY(bobDb != 0);
+
+    // Bob complains about Alice as the tree's Make a Complaint sends it;
+    // somebody who has left complained before him.
+    const uint64 aliceDb = m_session.server->databaseIdOf(sessionA());
+    QVERIFY(aliceDb != 0);
+    vmx::loopback::Complaint earlier;
+    earlier.targetDbid = aliceDb;
+    earlier.targetName = "Alice";
+    earlier.authorDbid = 9999;
+    earlier.authorName = "Carol";
+    earlier.message = "earlier";
+    earlier.timestamp = 1700000000;
+    m_session.server->addComplaint(earlier);
+    QCOMPARE(vmxclient_requestComplainAdd(handlerB(), aliceDb, "too loud", nullptr), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.server->complaints().size(), size_t(2), kWaitMs);
+
+    m_session.tabs()->setCurrentWidget(m_alice);
+    m_session.window->onOpenComplainView();
+    QPointer<ComplainView> window = ComplainView::instance(handlerA());
+    QVERIFY(window);
+    QAbstractItemModelTester tester(window->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QTRY_VERIFY_WITH_TIMEOUT(window->model()->rowCount() == 1 && window->model()->rowCount(window->model()->index(0, 0)) == 2,
+                             kWaitMs);
+    const QModelIndex target = window->model()->index(0, 0);
+    QCOMPARE(target.data(ComplainView::DatabaseIdRole).toULongLong(), aliceDb);
+    QCOMPARE(target.data().toString(), QStringLiteral("Alice"));
+    auto select = [&](const QModelIndex& index) {
+        window->form()->complainTreeView->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    };
+    // The complaint of one author, by its author cell.
+    auto complaintBy = [&](const QString& author) {
+        const QModelIndex parent = window->model()->index(0, 0);
+        for (int r = 0; r < window->model()->rowCount(parent); ++r)
+            if (window->model()->index(r, 1, parent).data().toString() == author)
+                return window->model()->index(r, 1, parent);
+        return QModelIndex();
+    };
+    QVERIFY(complaintBy(QStringLiteral("Bob")).isValid());
+    QVERIFY(complaintBy(QStringLiteral("Carol")).isValid());
+    // 2 -> 1.
+    select(complaintBy(QStringLiteral("Carol")).siblingAtColumn(0));
+    window->onDeleteComplain();
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(window->model()->index(0, 0)), 1, kWaitMs);
+    QCOMPARE(m_session.server->complaints().size(), size_t(1));
+    QCOMPARE(m_session.server->complaints().front().authorDbid, bobDb);
+
+    // Banning the author: the rule names Bob and he leaves the server.
+    select(complaintBy(QStringLiteral("Bob")));
+    window->onComplainBan();
+    QPointer<BanClientDialog> dialog = window->findChild<BanClientDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->form()->clientNameLineEdit->text(), QStringLiteral("Bob"));
+    const int told = m_session.serverTabText(m_alice).count(QStringLiteral("Client banned: Bob"));
+    dialog->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).count(QStringLiteral("Client banned: Bob")) > told, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->treeModel()->getClientItem(bob) == nullptr, kWaitMs);
+    QCOMPARE(m_session.commands(sessionA(), "banclient").back().get("cldbid"),
+             std::optional<std::string>(std::to_string(bobDb)));
+    QCOMPARE(m_session.server->bans().size(), size_t(1));
+
+    // 1 -> gone: the last complaint takes its target's row.
+    select(window->model()->index(0, 0, window->model()->index(0, 0)));
+    window->onDeleteComplain();
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 0, kWaitMs);
+    QVERIFY(m_session.server->complaints().empty());
+    window->close();
 }
 
 void TestAdminMainWindow::cleanupTestCase() {
