@@ -675,6 +675,37 @@ TEST_F(Groups, BanByDatabaseIdMakesTheClientLeave)
     EXPECT_EQ(srv.bans().size(), 2u);
 }
 
+TEST_F(Groups, BanCommandsAreCheckedAgainstTheRights)
+{
+    // The guest may neither make nor list rules.
+    auto r = request(b, "banadd name=X.* time=60");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "2568");
+    EXPECT_EQ(r->error.get("failed_permid"), pid("b_client_ban_create"));
+    r = request(b, "banlist");
+    EXPECT_EQ(r->id(), "2568");
+    EXPECT_EQ(r->error.get("failed_permid"), pid("b_client_ban_list"));
+    EXPECT_TRUE(srv.bans().empty());
+
+    // With the rights to make rules and delete its own, Bob deletes his rule
+    // but not Alice's; Alice, with the delete right, deletes any.
+    ASSERT_EQ(request(a, "banadd name=A.* time=60")->id(), "0");
+    ASSERT_TRUE(srv.setRights(1, {{"b_client_ban_create", 1}, {"b_client_ban_delete_own", 1}}));
+    ASSERT_EQ(request(b, "banadd name=B.* time=60")->id(), "0");
+    ASSERT_EQ(srv.bans().size(), 2u);
+    const std::string alices = std::to_string(srv.bans()[0].id), bobs = std::to_string(srv.bans()[1].id);
+    r = request(b, "bandel banid=" + alices);
+    EXPECT_EQ(r->id(), "2568");
+    EXPECT_EQ(r->error.get("failed_permid"), pid("b_client_ban_delete"));
+    EXPECT_EQ(request(b, "bandel banid=" + bobs)->id(), "0");
+    EXPECT_EQ(request(b, "bandel banid=999")->id(), "3328");
+    ASSERT_EQ(srv.bans().size(), 1u);
+    ASSERT_EQ(request(b, "banadd name=C.* time=60")->id(), "0");
+    EXPECT_EQ(request(a, "bandel banid=" + std::to_string(srv.bans()[1].id))->id(), "0");
+    EXPECT_EQ(request(a, "bandel banid=" + alices)->id(), "0");
+    EXPECT_TRUE(srv.bans().empty());
+}
+
 TEST_F(Groups, DatabaseIdFromUniqueIdentifier)
 {
     auto r = request(a, "clientgetdbidfromuid cluid=" + escapeText(srv.uniqueIdOf(1)));

@@ -195,7 +195,12 @@ void TestServerGroupClientChange::tickAndClearReachTheServer()
                                  m_live->server->serverGroupsOf(dbid) == std::vector<uint64_t>({7, 8}),
                              20000);
     // Rebuilt from the client's groups the server told: still ticked, and
-    // now the remove power decides.
+    // now the remove power decides. (The tick itself shows before the
+    // server's word arrives: wait for the word.)
+    QTRY_VERIFY_WITH_TIMEOUT(getClientVariableAsQString(m_live->handler(), liveview::kFriend, client_servergroups)
+                                 .split(QLatin1Char(','))
+                                 .contains(QStringLiteral("7")),
+                             20000);
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("Normal (7)")) != nullptr &&
                                  row(QStringLiteral("Normal (7)"))->checkState() == Qt::Checked,
                              20000);
