@@ -13,11 +13,15 @@
 // reloaded list counts it. With the rule removed Bob returns and complains
 // about Alice after somebody else did: her complaints window goes
 // 2 -> 1 -> gone, and banning the author from it makes Bob leave again.
+// The client database window the main window opens pages 25 entries
+// 10/10/5, finds by name and by a dropped unique id, deletes an offline
+// entry and is refused deleting Alice, who is online.
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QStandardItemModel>
 #include <QTreeView>
@@ -25,6 +29,7 @@
 
 #include "admin/bandialog.h"
 #include "admin/channelgroupsofclientdialog.h"
+#include "admin/clientdatabaselistviewer.h"
 #include "admin/complainview.h"
 #include "admin/serverquerylogindialog.h"
 #include "admin/banlist.h"
@@ -37,6 +42,7 @@
 #include "tree/treeview.h"
 #include "ui_banclientdialog.h"
 #include "ui_banlist.h"
+#include "ui_clientdatabaselistviewer.h"
 #include "ui_complainview.h"
 #include "ui_serverquerylogindialog.h"
 #include "ui_serverquerypassworddialog.h"
@@ -57,6 +63,11 @@ public:
     int exec(QDialog* dialog) const override {
         asked << dialog->windowTitle();
         return QDialog::Accepted;
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString&, QMessageBox::StandardButtons,
+                                         QMessageBox::StandardButton) const override {
+        asked << title;
+        return QMessageBox::Yes;
     }
     mutable QStringList asked;
 };
@@ -98,6 +109,9 @@ private slots:
     void banFromTheTree();
     // The rule removed, Bob back, he complains and is banned again.
     void complaintsAndTheirAuthorBanned();
+    // 25 entries paged 10/10/5, found by name and by a dropped uid, deleted
+    // offline and refused online.
+    void clientDatabasePagedSearchedDeleted();
     void cleanupTestCase();
 
 private:
@@ -507,6 +521,122 @@ void TestAdminMainWindow::complaintsAndTheirAuthorBanned() {
     window->onDeleteComplain();
     QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 0, kWaitMs);
     QVERIFY(m_session.server->complaints().empty());
+    window->close();
+}
+
+void TestAdminMainWindow::clientDatabasePagedSearchedDeleted() {
+    // Alice and Bob are in the database; 23 more make 25, one of them
+    // named so that a search finds it alone.
+    const size_t stored = m_session.server->databaseClients().size();
+    QVERIFY(stored >= 2 && stored < 25);
+    uint64 zelda = 0;
+    for (size_t i = stored; i < 25; ++i) {
+        vmx::loopback::DatabaseClient entry;
+        entry.uid = "member" + std::to_string(i) + "uid=";
+        entry.nickname = i == 24 ? "Zelda" : "Member " + std::to_string(i);
+        entry.created = 1700000000 + i;
+        entry.lastConnected = 1700000100 + i;
+        entry.totalConnections = i;
+        entry.description = "entry " + std::to_string(i);
+        entry.lastIp = "10.0.0." + std::to_string(i);
+        const uint64 id = m_session.server->addDatabaseEntry(entry);
+        if (i == 24) zelda = id;
+    }
+    QCOMPARE(m_session.server->databaseClients().size(), size_t(25));
+
+    m_session.tabs()->setCurrentWidget(m_alice);
+    m_session.window->onClientsDatabaseList();
+    QPointer<ClientDatabaseListViewer> window = ClientDatabaseListViewer::instance(handlerA());
+    QVERIFY(window);
+    QAbstractItemModelTester tester(window->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    Ui::ClientDatabaseListViewer* form = window->form();
+    // Page by page, each asked for with More once the button is back.
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, kWaitMs);
+    for (int expected : {20, 25}) {
+        QTRY_VERIFY_WITH_TIMEOUT(form->moreClientsButton->isEnabled(), kWaitMs);
+        form->moreClientsButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), expected, kWaitMs);
+    }
+    const std::vector<vmx::loopback::ServerCommand> pages = m_session.commands(sessionA(), "clientdblist");
+    QCOMPARE(pages.size(), size_t(3));
+    QCOMPARE(pages[1].get("start"), std::optional<std::string>("10"));
+    QCOMPARE(pages[2].get("start"), std::optional<std::string>("20"));
+    QVERIFY(form->infoLabel->isHidden());
+    // Past the end: told so, nothing lost.
+    QTRY_VERIFY_WITH_TIMEOUT(form->moreClientsButton->isEnabled(), kWaitMs);
+    form->moreClientsButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(form->infoLabel->text(), QStringLiteral("All clients already received"), kWaitMs);
+    QVERIFY(form->infoLabel->isVisible());
+    QCOMPARE(window->model()->rowCount(), 25);
+    QSet<uint64> ids;
+    for (int r = 0; r < 25; ++r)
+        ids.insert(window->model()->index(r, 0).data(ClientDatabaseListModel::DatabaseIdRole).toULongLong());
+    QCOMPARE(ids.size(), 25);
+
+    auto rowOf = [&](const QString& nickname) {
+        for (int r = 0; r < window->model()->rowCount(); ++r)
+            if (window->model()->index(r, 0).data(ClientDatabaseListModel::NicknameRole).toString() == nickname) return r;
+        return -1;
+    };
+    auto search = [&](int by, const QString& text) {
+        QTRY_VERIFY_WITH_TIMEOUT(form->searchLineEdit->isEnabled(), kWaitMs);
+        form->searchByComboBox->setCurrentIndex(by);
+        form->searchLineEdit->setText(text);
+        form->searchGoButton->click();
+    };
+    // By name: Zelda alone.
+    search(0, QStringLiteral("eld"));
+    QTRY_VERIFY_WITH_TIMEOUT(window->model()->rowCount() == 1 && rowOf(QStringLiteral("Zelda")) == 0, kWaitMs);
+    QCOMPARE(m_session.commands(sessionA(), "clientdbfind").back().get("pattern"), std::optional<std::string>("%eld%"));
+    // By a dropped unique id: Bob alone, searched by uid.
+    QString bobUniqueId;
+    for (const auto& entry : m_session.server->databaseClients())
+        if (entry.nickname == "Bob") bobUniqueId = QString::fromStdString(entry.uid);
+    QVERIFY(!bobUniqueId.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(form->searchLineEdit->isEnabled(), kWaitMs);
+    form->searchByComboBox->setCurrentIndex(0);
+    window->onAddDroppedClient(bobUniqueId);
+    QCOMPARE(form->searchByComboBox->currentIndex(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(window->model()->rowCount() == 1 && rowOf(QStringLiteral("Bob")) == 0, kWaitMs);
+    QVERIFY(m_session.commands(sessionA(), "clientdbfind").back().raw.find(" -uid") != std::string::npos);
+
+    // Back to the list: the search cleared asks for the first page again.
+    QTRY_VERIFY_WITH_TIMEOUT(form->searchLineEdit->isEnabled(), kWaitMs);
+    form->searchClearButton->click();
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, kWaitMs);
+    for (int expected : {20, 25}) {
+        QTRY_VERIFY_WITH_TIMEOUT(form->moreClientsButton->isEnabled(), kWaitMs);
+        form->moreClientsButton->click();
+        QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), expected, kWaitMs);
+    }
+    auto selectRow = [&](const QString& nickname) {
+        const int row = rowOf(nickname);
+        QVERIFY(row >= 0);
+        const QModelIndex source = window->model()->index(row, 0);
+        QTableView* table = form->clientsTableView;
+        const QModelIndex shown = static_cast<QSortFilterProxyModel*>(table->model())->mapFromSource(source);
+        table->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        table->setCurrentIndex(shown);
+    };
+    // Offline: asked, deleted on the server, the row goes.
+    selectRow(QStringLiteral("Zelda"));
+    const int asked = m_questions.asked.count(QStringLiteral("Confirmation"));
+    window->onDeleteClient();
+    QCOMPARE(m_questions.asked.count(QStringLiteral("Confirmation")), asked + 1);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 24, kWaitMs);
+    QCOMPARE(rowOf(QStringLiteral("Zelda")), -1);
+    QCOMPARE(form->infoLabel->text(), QStringLiteral("Client deleted"));
+    for (const auto& entry : m_session.server->databaseClients()) QVERIFY(entry.dbid != zelda);
+    // Online (Alice herself): the server refuses (0x020b), she is told, the row stays.
+    const size_t deletes = m_session.commands(sessionA(), "clientdbdelete").size();
+    selectRow(QStringLiteral("Alice"));
+    window->onDeleteClient();
+    QTRY_COMPARE_WITH_TIMEOUT(form->infoLabel->text(),
+                              QStringLiteral("This client is currently online and cannot be deleted."), kWaitMs);
+    QCOMPARE(m_session.commands(sessionA(), "clientdbdelete").size(), deletes + 1);
+    QCOMPARE(window->model()->rowCount(), 24);
+    QVERIFY(rowOf(QStringLiteral("Alice")) >= 0);
+    QCOMPARE(m_session.server->databaseClients().size(), size_t(24));
     window->close();
 }
 
