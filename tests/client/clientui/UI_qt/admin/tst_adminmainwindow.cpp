@@ -15,7 +15,8 @@
 // 2 -> 1 -> gone, and banning the author from it makes Bob leave again.
 // The client database window the main window opens pages 25 entries
 // 10/10/5, finds by name and by a dropped unique id, deletes an offline
-// entry and is refused deleting Alice, who is online.
+// entry and is refused deleting Alice, who is online. A group needing
+// exactly Alice's power to add a member can be ticked, one more cannot.
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -112,6 +113,9 @@ private slots:
     // 25 entries paged 10/10/5, found by name and by a dropped uid, deleted
     // offline and refused online.
     void clientDatabasePagedSearchedDeleted();
+    // A group's member add power needed against Alice's own: equal enables
+    // its box, one less disables it.
+    void serverGroupNeedsEqualPower();
     void cleanupTestCase();
 
 private:
@@ -638,6 +642,34 @@ void TestAdminMainWindow::clientDatabasePagedSearchedDeleted() {
     QVERIFY(rowOf(QStringLiteral("Alice")) >= 0);
     QCOMPARE(m_session.server->databaseClients().size(), size_t(24));
     window->close();
+}
+
+void TestAdminMainWindow::serverGroupNeedsEqualPower() {
+    const anyID alice = m_alice->getClientID();
+    const vmx::loopback::PermTarget adminGroup{vmx::loopback::PermTargetKind::ServerGroup, vmx::loopback::GroupStore::kServerAdminGroup, 0};
+    const uint32_t addPower = m_session.server->permissionId("i_group_member_add_power");
+    QVERIFY(addPower != 0);
+    const SvPermissionsManager* rights = m_alice->permissionsManager();
+    auto normalRowEnabled = [&](int power) -> std::optional<bool> {
+        if (!m_session.server->setPermission(adminGroup, addPower, power)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return rights->getNeededPermission(QStringLiteral("i_group_member_add_power")) == power; },
+                             kWaitMs))
+            return std::nullopt;
+        // A dialog opened now reads the power Alice has now.
+        QPointer<ServerGroupClientChange> dialog = ServerGroupClientChange::showServerGroupsDialog(handlerA(), alice, m_alice);
+        if (!QTest::qWaitFor([&] { return dialog && groupRow(dialog, kNormalGroup) != nullptr; }, kWaitMs))
+            return std::nullopt;
+        QStandardItem* row = groupRow(dialog, kNormalGroup);
+        const bool enabled = row->isEnabled();
+        const bool unticked = row->checkState() == Qt::Unchecked;
+        delete dialog.data();
+        if (!unticked) return std::nullopt;
+        return enabled;
+    };
+    // The Normal group needs 75 to add a member.
+    QCOMPARE(normalRowEnabled(75), std::optional<bool>(true));
+    QCOMPARE(normalRowEnabled(74), std::optional<bool>(false));
+    QCOMPARE(normalRowEnabled(75), std::optional<bool>(true));
 }
 
 void TestAdminMainWindow::cleanupTestCase() {
