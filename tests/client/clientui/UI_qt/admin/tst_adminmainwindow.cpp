@@ -17,6 +17,8 @@
 // 10/10/5, finds by name and by a dropped unique id, deletes an offline
 // entry and is refused deleting Alice, who is online. A group needing
 // exactly Alice's power to add a member can be ticked, one more cannot.
+// Editing a rule in the ban list adds the changed copy and then deletes
+// the rule edited; a wildcard name rule 'B*' keeps Bob out.
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -30,6 +32,7 @@
 
 #include "admin/bandialog.h"
 #include "admin/channelgroupsofclientdialog.h"
+#include "ui_banadddialog.h"
 #include "admin/clientdatabaselistviewer.h"
 #include "admin/complainview.h"
 #include "admin/serverquerylogindialog.h"
@@ -116,6 +119,9 @@ private slots:
     // A group's member add power needed against Alice's own: equal enables
     // its box, one less disables it.
     void serverGroupNeedsEqualPower();
+    // Edit adds the changed copy, then deletes the rule edited; a name
+    // rule 'B*' keeps Bob out.
+    void banEditedAndWildcardName();
     void cleanupTestCase();
 
 private:
@@ -670,6 +676,80 @@ void TestAdminMainWindow::serverGroupNeedsEqualPower() {
     QCOMPARE(normalRowEnabled(75), std::optional<bool>(true));
     QCOMPARE(normalRowEnabled(74), std::optional<bool>(false));
     QCOMPARE(normalRowEnabled(75), std::optional<bool>(true));
+}
+
+void TestAdminMainWindow::banEditedAndWildcardName() {
+    QCOMPARE(m_session.server->bans().size(), size_t(1));
+    const vmx::loopback::BanRule before = m_session.server->bans().front();
+    m_session.tabs()->setCurrentWidget(m_alice);
+    m_session.window->onBanList();
+    QPointer<BanList> list = BanList::instance(handlerA());
+    QVERIFY(list);
+    list->onReload();
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() == 1 && list->form()->banEditButton->isEnabled(), kWaitMs);
+    auto addDialog = [&]() -> BanAddDialog* {
+        for (BanAddDialog* d : list->findChildren<BanAddDialog*>())
+            if (d->isVisible()) return d;
+        return nullptr;
+    };
+
+    // Edit: only the reason changed; the server gets the copy, then the
+    // old rule's delete, and the list holds the copy alone.
+    const size_t adds = m_session.commands(sessionA(), "banadd").size();
+    const size_t dels = m_session.commands(sessionA(), "bandel").size();
+    list->form()->banTableView->setCurrentIndex(list->form()->banTableView->model()->index(0, 0));
+    list->form()->banEditButton->click();
+    QPointer<BanAddDialog> edit = addDialog();
+    QVERIFY(edit);
+    edit->form()->banReasonTextEdit->setPlainText(QStringLiteral("edited"));
+    edit->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "bandel").size(), dels + 1, kWaitMs);
+    QCOMPARE(m_session.commands(sessionA(), "banadd").size(), adds + 1);
+    QCOMPARE(m_session.commands(sessionA(), "bandel").back().get("banid"),
+             std::optional<std::string>(std::to_string(before.id)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.server->bans().size(), size_t(1), kWaitMs);
+    const vmx::loopback::BanRule edited = m_session.server->bans().front();
+    QVERIFY(edited.id != before.id);
+    QCOMPARE(edited.reason, std::string("edited"));
+    QCOMPARE(edited.uid, before.uid);
+    QCOMPARE(edited.duration, before.duration);
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() == 1 &&
+                                 list->model()->entryAt(list->model()->index(0, 0))->id == edited.id,
+                             kWaitMs);
+
+    // The rule removed, a name rule 'B*' (wildcard) is added and keeps Bob out.
+    list->form()->banTableView->selectRow(0);
+    list->onRemoveBans();
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.server->bans().empty(), kWaitMs);
+    list->form()->banAddButton->click();
+    QPointer<BanAddDialog> add = addDialog();
+    QVERIFY(add);
+    add->form()->banTypeComboBox->setCurrentIndex(0);
+    add->form()->banNameLineEdit->setText(QStringLiteral("B*"));
+    add->form()->banDurationComboBox->setCurrentIndex(2);
+    add->form()->banDurationSpinBox->setValue(1);
+    QVERIFY(add->form()->buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
+    const size_t addsBefore = m_session.commands(sessionA(), "banadd").size();
+    add->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "banadd").size(), addsBefore + 1, kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.server->bans().size(), size_t(1), kWaitMs);
+    const vmx::loopback::BanRule wildcard = m_session.server->bans().front();
+    QVERIFY(wildcard.uid.empty());
+    QVERIFY(!wildcard.name.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, kWaitMs);
+
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_session.server->port();
+    info.nickname = QStringLiteral("Bob");
+    info.identity = QStringLiteral("Bob");
+    m_session.tabs()->addServerView(info);
+    QPointer<ServerView> refused = m_session.tabs()->getCurrentServerView();
+    QVERIFY(refused);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.server->bans().front().enforcements, 1, kWaitMs);
+    QVERIFY(refused->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED);
+    refused->onDisconnectRequest(false);
+    list->close();
 }
 
 void TestAdminMainWindow::cleanupTestCase() {
