@@ -517,6 +517,10 @@ private:
     std::shared_ptr<ServerLogState> m_serverLog;  // made on first use
     // "tokenadd", "tokenlist", "tokendelete" (loopbackserver_tokens.cpp).
     bool handleTokens(Session &s, size_t session, const ServerCommand &cmd);
+    // Puts the session's client into the group a used key grants, told as
+    // the member commands tell it (loopbackserver_groups.cpp); a refusal
+    // when the key's group or channel is gone, nothing changed then.
+    std::optional<Refusal> joinByKey(size_t session, const PrivilegeKey &key);
     std::shared_ptr<TokenStore> m_tokens;  // made on the first key command
     // "servertemppasswordadd", "…list", "…del" (loopbackserver_temppasswords.cpp).
     bool handleTempPasswords(Session &s, size_t session, const ServerCommand &cmd);

@@ -1,4 +1,5 @@
-// The loopback server's ban commands (banstore.h).
+// The loopback server's ban commands (banstore.h), each checked against
+// the asker's rights.
 #include "loopbackserver.h"
 
 #include <algorithm>
@@ -18,6 +19,25 @@ bool LoopbackServer::handleBans(Session &s, size_t session, const ServerCommand 
         return false;
     if (!m_bans)
         m_bans = std::make_shared<BanStore>();
+    // Checked against the asker's rights when the session has any (0xA08
+    // with the right's catalogue id).
+    const std::optional<std::map<std::string, int>> rights = rightsOf(session);
+    auto has = [&](const std::string &right) {
+        if (!rights)
+            return true;
+        auto it = rights->find(right);
+        return it != rights->end() && it->second != 0;
+    };
+    auto refuse = [&](const std::string &right) {
+        const uint32_t id = permissionIdOf(right);
+        answer(s, cmd, Refusal{0x0a08, "insufficient client permissions", {},
+                               id ? std::optional<uint32_t>(id) : std::nullopt});
+        return true;
+    };
+    if (cmd.name == "banadd" && !has("b_client_ban_create"))
+        return refuse("b_client_ban_create");
+    if (cmd.name == "banlist" && !has("b_client_ban_list"))
+        return refuse("b_client_ban_list");
     if (cmd.name == "banadd") {
         BanRule rule;
         rule.id = m_bans->nextId++;
@@ -42,6 +62,11 @@ bool LoopbackServer::handleBans(Session &s, size_t session, const ServerCommand 
             answer(s, cmd, Refusal{0x0d00, "invalid ban id", {}, std::nullopt});
             return true;
         }
+        // Any rule with the delete right; one's own rules also with the
+        // right to delete those.
+        const bool own = !it->creatorUid.empty() && it->creatorUid == m_model->uniqueId(session);
+        if (!has("b_client_ban_delete") && !(own && has("b_client_ban_delete_own")))
+            return refuse("b_client_ban_delete");
         m_bans->rules.erase(it);
         answer(s, cmd, std::nullopt);
         return true;

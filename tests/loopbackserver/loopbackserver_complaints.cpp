@@ -40,14 +40,21 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
         rule.creatorName = m_model->nickname(session);
         rule.creatorDbid = m_model->clientId(session);
         rule.creatorUid = m_model->uniqueId(session);
-        // A client named by id or identity is looked up; one online leaves
-        // the server banned (reason 6). The loopback server keeps no
-        // database ids, so a ban by database id only records the rule.
+        // A client named by id, identity or database id is looked up; one
+        // online leaves the server banned (reason 6). A database id nobody
+        // online has only records the rule.
         std::optional<LiveModel::Known> victim;
         const std::string uid = cmd.get("uid").value_or("");
         const uint64_t clid = cmd.getUnsigned("clid").value_or(0);
+        const uint64_t cldbid = cmd.getUnsigned("cldbid").value_or(0);
+        std::string uidOfDbid;
+        if (cldbid != 0 && m_chat)
+            for (const DatabaseClient &c : m_chat->database())
+                if (c.dbid == cldbid)
+                    uidOfDbid = c.uid;
         for (const LiveModel::Known &k : m_model->knownClients())
-            if ((!uid.empty() && k.uid == uid) || (clid != 0 && k.clid == clid))
+            if ((!uid.empty() && k.uid == uid) || (clid != 0 && k.clid == clid) ||
+                (!uidOfDbid.empty() && k.uid == uidOfDbid))
                 victim = k;
         if (cmd.has("cldbid"))
             rule.lastNickname = "cldbid " + cmd.get("cldbid").value_or("");
@@ -75,8 +82,17 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
     if (n == "complainadd") {
         Complaint c;
         c.targetDbid = target;
+        // The author and the target by their database entries, as a ban
+        // of the author by database id names them.
         c.authorDbid = m_model->clientId(session);
         c.authorName = m_model->nickname(session);
+        if (m_chat)
+            for (const DatabaseClient &d : m_chat->database()) {
+                if (d.uid == m_model->uniqueId(session))
+                    c.authorDbid = d.dbid;
+                if (d.dbid == target)
+                    c.targetName = d.nickname;
+            }
         c.message = cmd.get("message").value_or("");
         c.timestamp = wallSeconds(m_cfg);
         list.push_back(c);

@@ -912,4 +912,49 @@ std::map<uint32_t, int> LoopbackServer::toldPermissions(size_t session) const
     return it == m_groups->told.end() ? std::map<uint32_t, int>{} : it->second;
 }
 
+std::optional<Refusal> LoopbackServer::joinByKey(size_t session, const PrivilegeKey &key)
+{
+    if (!m_groups || !m_model->loggedIn(session))
+        return kInvalidGroup;
+    GroupState &gs = *m_groups;
+    GroupStore &store = gs.store;
+    const uint64_t dbid = databaseIdOfUid(*m_chat, m_model->uniqueId(session));
+    if (dbid == 0)
+        return kInvalidClient;
+    if (key.type == 0) {
+        const GroupRecord *g = store.group(GroupKind::Server, key.id1);
+        if (!g || g->type != 1)
+            return kInvalidGroup;
+        // A key for a group the client already holds (or the default group,
+        // which everybody holds) is used up without a change.
+        if (key.id1 != store.defaultServerGroup && store.addMember(key.id1, dbid)) {
+            const uint16_t clid = m_model->clientId(session);
+            CommandText t("notifyservergroupclientadded");
+            t.add("invokerid", (long long)clid)
+                .add("invokername", m_model->nickname(session))
+                .add("invokeruid", m_model->uniqueId(session));
+            t.add("sgid", (long long)key.id1)
+                .add("clid", (long long)clid)
+                .add("name", m_model->nickname(session))
+                .add("cluid", m_model->uniqueId(session));
+            for (size_t to : m_model->sessionsSeeing(clid))
+                deliver({{to, t.str()}});
+        }
+    } else if (key.type == 1) {
+        const GroupRecord *g = store.group(GroupKind::Channel, key.id1);
+        if (!g || g->type != 1)
+            return kInvalidGroup;
+        const std::vector<ChannelSpec> channels = m_model->channels();
+        if (!std::any_of(channels.begin(), channels.end(), [&](const ChannelSpec &c) { return c.cid == key.id2; }))
+            return kInvalidChannel;
+        store.setChannelGroup(key.id2, dbid, key.id1);
+    } else {
+        return Refusal{0x0f00, "invalid privilege key", {}, std::nullopt};
+    }
+    gs.invoker = session;
+    reconcileGroups();
+    gs.invoker.reset();
+    return std::nullopt;
+}
+
 } // namespace vmx::loopback

@@ -1,4 +1,5 @@
-// The loopback server's privilege key commands (tokenstore.h). Each is
+// The loopback server's privilege key commands (tokenstore.h), and using a
+// key, which joins its group as the member commands do. Each is
 // checked against the asker's rights when the session has any (0xA08 with
 // the right's catalogue id); keys are made from the server's random source.
 #include "loopbackserver.h"
@@ -16,7 +17,7 @@ std::vector<PrivilegeKey> LoopbackServer::privilegeKeys() const
 bool LoopbackServer::handleTokens(Session &s, size_t session, const ServerCommand &cmd)
 {
     const std::string &n = cmd.name;
-    if (n != "tokenadd" && n != "tokenlist" && n != "tokendelete")
+    if (n != "tokenadd" && n != "tokenlist" && n != "tokendelete" && n != "tokenuse")
         return false;
     if (!m_tokens)
         m_tokens = std::make_shared<TokenStore>();
@@ -69,6 +70,27 @@ bool LoopbackServer::handleTokens(Session &s, size_t session, const ServerComman
             return true;
         }
         store.keys.erase(it);
+        answer(s, cmd, std::nullopt);
+        return true;
+    }
+    if (n == "tokenuse") {
+        if (lacks("b_virtualserver_token_use"))
+            return true;
+        // A key works once: an unknown or used one joins nothing.
+        const std::string token = cmd.get("token").value_or("");
+        auto it = std::find_if(store.keys.begin(), store.keys.end(),
+                               [&](const PrivilegeKey &k) { return k.token == token; });
+        if (token.empty() || it == store.keys.end()) {
+            answer(s, cmd, Refusal{0x0f00, "invalid privilege key", {}, std::nullopt});
+            return true;
+        }
+        const PrivilegeKey key = *it;
+        if (std::optional<Refusal> refused = joinByKey(session, key)) {
+            answer(s, cmd, *refused);
+            return true;
+        }
+        store.keys.erase(std::find_if(store.keys.begin(), store.keys.end(),
+                                      [&](const PrivilegeKey &k) { return k.token == key.token; }));
         answer(s, cmd, std::nullopt);
         return true;
     }

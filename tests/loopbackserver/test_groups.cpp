@@ -577,6 +577,135 @@ TEST_F(Groups, ChannelGroupsAreSetListedAndFollowTheClient)
     EXPECT_EQ(srv.channelGroupOf(std::stoull(cid), bobDb), 5u) << "the assignment in the first channel stays";
 }
 
+TEST_F(Groups, PrivilegeKeysJoinTheirGroupOnce)
+{
+    // A server group key: Bob's use puts him into the group, told as a
+    // member change to both, and his rights follow.
+    auto r = request(a, "tokenadd tokentype=0 tokenid1=6 tokenid2=0 tokendescription=admin");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->id(), "0");
+    ASSERT_TRUE(r->named("notifytokenadd"));
+    const std::string serverKey = r->named("notifytokenadd")->get("token").value_or("");
+    ASSERT_FALSE(serverKey.empty());
+    r = request(b, "tokenuse token=" + escapeText(serverKey));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    auto added = r->named("notifyservergroupclientadded");
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->get("sgid"), "6");
+    EXPECT_EQ(added->get("clid"), bob());
+    EXPECT_EQ(added->get("invokerid"), bob());
+    auto upd = nextNamed(a, "notifyclientupdated");
+    ASSERT_TRUE(upd);
+    EXPECT_EQ(upd->get("clid"), bob());
+    EXPECT_EQ(upd->get("client_servergroups"), "6");
+    EXPECT_TRUE(srv.privilegeKeys().empty()) << "a used key is gone";
+
+    // Used, unknown, empty, and a key of a kind the server does not know:
+    // refused, nothing joined, the last one kept.
+    ASSERT_EQ(request(a, "tokenadd tokentype=7 tokenid1=6 tokenid2=0")->id(), "0");
+    ASSERT_EQ(srv.privilegeKeys().size(), 1u);
+    const std::string oddKey = srv.privilegeKeys().front().token;
+    for (const std::string &key : {serverKey, std::string("nosuchkey"), std::string(""), oddKey}) {
+        r = request(b, "tokenuse token=" + escapeText(key));
+        ASSERT_TRUE(r) << key;
+        EXPECT_EQ(r->id(), "3840") << key;
+        EXPECT_EQ(r->error.get("msg"), "invalid privilege key") << key;
+        EXPECT_FALSE(r->named("notifyservergroupclientadded")) << key;
+    }
+    EXPECT_EQ(srv.privilegeKeys().size(), 1u);
+    ASSERT_EQ(request(a, "tokendelete token=" + escapeText(oddKey))->id(), "0");
+
+    // A channel group key for Bob's channel: the change reaches Alice.
+    const std::string cid = std::to_string(bobChannel());
+    r = request(a, "tokenadd tokentype=1 tokenid1=5 tokenid2=" + cid + " tokendescription");
+    ASSERT_TRUE(r && r->id() == "0");
+    const std::string channelKey = r->named("notifytokenadd")->get("token").value_or("");
+    r = request(b, "tokenuse token=" + escapeText(channelKey));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    auto changed = nextNamed(a, "notifyclientchannelgroupchanged");
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->get("cgid"), "5");
+    EXPECT_EQ(changed->get("cid"), cid);
+    EXPECT_EQ(changed->get("clid"), bob());
+    EXPECT_EQ(changed->get("invokerid"), bob());
+    EXPECT_EQ(srv.channelGroupOf(bobChannel(), bobDb), 5u);
+
+    // A key whose group went meanwhile joins nothing and stays.
+    ASSERT_EQ(request(a, "servergroupadd name=Short type=1")->id(), "0");
+    uint64_t shortLived = 0;
+    r = request(a, "servergrouplist");
+    auto list = r->named("notifyservergrouplist");
+    ASSERT_TRUE(list);
+    if (auto row = recordWith(*list, "name", "Short"))
+        shortLived = std::stoull(list->get("sgid", *row).value_or("0"));
+    ASSERT_NE(shortLived, 0u);
+    r = request(a, "tokenadd tokentype=0 tokenid1=" + std::to_string(shortLived) + " tokenid2=0");
+    ASSERT_TRUE(r && r->id() == "0");
+    const std::string staleKey = r->named("notifytokenadd")->get("token").value_or("");
+    ASSERT_EQ(request(a, "servergroupdel sgid=" + std::to_string(shortLived) + " force=1")->id(), "0");
+    EXPECT_EQ(request(b, "tokenuse token=" + escapeText(staleKey))->id(), "2560");
+    EXPECT_EQ(srv.privilegeKeys().size(), 1u);
+
+    // Without the right to use keys: 0xA08 with the right's id.
+    ASSERT_TRUE(srv.setRights(1, {{"b_virtualserver_token_use", 0}}));
+    r = request(b, "tokenuse token=" + escapeText(staleKey));
+    EXPECT_EQ(r->id(), "2568");
+    EXPECT_EQ(r->error.get("failed_permid"), pid("b_virtualserver_token_use"));
+}
+
+TEST_F(Groups, BanByDatabaseIdMakesTheClientLeave)
+{
+    const std::string bobUid = srv.uniqueIdOf(1);
+    ASSERT_FALSE(bobUid.empty());
+    auto r = request(a, "banclient cldbid=" + bobDbid() + " time=60 banreason=enough");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    auto left = nextNamed(a, "notifyclientleftview");
+    ASSERT_TRUE(left);
+    EXPECT_EQ(left->get("clid"), bob());
+    EXPECT_EQ(left->get("reasonid"), "6");
+    const std::vector<BanRule> rules = srv.bans();
+    ASSERT_EQ(rules.size(), 1u);
+    EXPECT_EQ(rules.front().uid, bobUid);
+    EXPECT_EQ(rules.front().lastNickname, "Bob");
+    // A database id nobody online holds records the rule only.
+    EXPECT_EQ(request(a, "banclient cldbid=999 time=60")->id(), "0");
+    EXPECT_EQ(srv.bans().size(), 2u);
+}
+
+TEST_F(Groups, BanCommandsAreCheckedAgainstTheRights)
+{
+    // The guest may neither make nor list rules.
+    auto r = request(b, "banadd name=X.* time=60");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "2568");
+    EXPECT_EQ(r->error.get("failed_permid"), pid("b_client_ban_create"));
+    r = request(b, "banlist");
+    EXPECT_EQ(r->id(), "2568");
+    EXPECT_EQ(r->error.get("failed_permid"), pid("b_client_ban_list"));
+    EXPECT_TRUE(srv.bans().empty());
+
+    // With the rights to make rules and delete its own, Bob deletes his rule
+    // but not Alice's; Alice, with the delete right, deletes any.
+    ASSERT_EQ(request(a, "banadd name=A.* time=60")->id(), "0");
+    ASSERT_TRUE(srv.setRights(1, {{"b_client_ban_create", 1}, {"b_client_ban_delete_own", 1}}));
+    ASSERT_EQ(request(b, "banadd name=B.* time=60")->id(), "0");
+    ASSERT_EQ(srv.bans().size(), 2u);
+    const std::string alices = std::to_string(srv.bans()[0].id), bobs = std::to_string(srv.bans()[1].id);
+    r = request(b, "bandel banid=" + alices);
+    EXPECT_EQ(r->id(), "2568");
+    EXPECT_EQ(r->error.get("failed_permid"), pid("b_client_ban_delete"));
+    EXPECT_EQ(request(b, "bandel banid=" + bobs)->id(), "0");
+    EXPECT_EQ(request(b, "bandel banid=999")->id(), "3328");
+    ASSERT_EQ(srv.bans().size(), 1u);
+    ASSERT_EQ(request(b, "banadd name=C.* time=60")->id(), "0");
+    EXPECT_EQ(request(a, "bandel banid=" + std::to_string(srv.bans()[1].id))->id(), "0");
+    EXPECT_EQ(request(a, "bandel banid=" + alices)->id(), "0");
+    EXPECT_TRUE(srv.bans().empty());
+}
+
 TEST_F(Groups, DatabaseIdFromUniqueIdentifier)
 {
     auto r = request(a, "clientgetdbidfromuid cluid=" + escapeText(srv.uniqueIdOf(1)));

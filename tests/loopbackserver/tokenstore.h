@@ -1,6 +1,6 @@
 // The loopback server's privilege keys: "tokenadd" makes one (told to the
 // asker as notifytokenadd before the answer), "tokenlist" lists them,
-// "tokendelete" removes one.
+// "tokendelete" removes one, "tokenuse" grants one's group once.
 #pragma once
 
 #include <cstdint>

@@ -169,6 +169,9 @@ list(APPEND _vmx_default_pack
   3d_sound_me:20x20_3d_sound_me.png
   3d_sound_user:20x20_3d_sound_user.png
   channel_commander:16x16_channel_commander.png)
+# The temporary server password windows and their entries in the tree's menu.
+list(APPEND _vmx_default_pack temp_server_password:16x16_temp_server_password.png
+  temp_server_password_add:16x16_temp_server_password_add.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)

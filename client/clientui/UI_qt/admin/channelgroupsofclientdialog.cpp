@@ -260,8 +260,9 @@ void ChannelGroupsOfClientDialog::onChannelGroupClientList(uint64 channelID, uin
     if (cell == nullptr) return;
     const SvPermissionsManager* manager = m_serverView ? m_serverView->permissionsManager() : nullptr;
     if (manager == nullptr) return;
-    cell->setText(manager->getChannelGroupName(channelGroupID));
-    cell->setData(QVariant::fromValue<quint64>(channelGroupID), GroupRole);
+    // One change for both roles: every change makes the tree look the row up.
+    m_model->setItemData(cell->index(), {{Qt::DisplayRole, manager->getChannelGroupName(channelGroupID)},
+                                         {GroupRole, QVariant::fromValue<quint64>(channelGroupID)}});
 }
 
 void ChannelGroupsOfClientDialog::onChangeChannelGroup(uint64 channelID, uint64 channelGroupID)

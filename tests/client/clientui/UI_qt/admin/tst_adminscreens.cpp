@@ -1,7 +1,8 @@
 // Screenshots of the administration windows on a real X server, each window
 // on a real server view logged in to the loopback server: the ban list with
-// a few rules (own ones highlighted) and the invitation dialog. Saved under
-// <build>/screenshots/ for review.
+// a few rules (own ones highlighted), the invitation dialog, the privilege
+// keys window and the own client's server groups with their red heading.
+// Saved under <build>/screenshots/ for review.
 
 #include <QDir>
 #include <QImage>
@@ -11,11 +12,17 @@
 
 #include "admin/banlist.h"
 #include "admin/invitationdialog.h"
+#include "admin/servergroupclientchange.h"
+#include "admin/tokenview.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingstestsupport.h"
 #include "liveviewfixture.h"
 #include "ui_banlist.h"
 #include "ui_invitationdialog.h"
+#include "ui_tokenview.h"
+
+#include <QLabel>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -28,6 +35,30 @@ public:
         return name == QStringLiteral("i_client_ban_max_bantime") ? -1 : 1;
     }
     bool hasNeededPermissions() const override { return true; }
+    QList<SvGroup> serverGroups() const override
+    {
+        QList<SvGroup> groups;
+        const std::pair<uint64, const char*> named[] = {{6, "Server Admin"}, {7, "Normal"}, {8, "Guest"}, {9, "Moderator"}};
+        for (const auto& [id, name] : named) {
+            SvGroup g;
+            g.id = id;
+            g.name = QString::fromLatin1(name);
+            g.type = 1;
+            groups << g;
+        }
+        return groups;
+    }
+    uint64 defaultServerGroup() const override { return 8; }
+    QString getServerGroupName(uint64 id) const override
+    {
+        for (const SvGroup& g : serverGroups())
+            if (g.id == id) return g.name;
+        return SvPermissionsManager::getServerGroupName(id);
+    }
+    QString getChannelGroupName(uint64 id) const override
+    {
+        return id == 5 ? QStringLiteral("Channel Admin") : SvPermissionsManager::getChannelGroupName(id);
+    }
 };
 
 class AllRightsSeam : public SvPermissions {
@@ -111,6 +142,51 @@ private slots:
         const QImage image = dialog->grab().toImage();
         QVERIFY(drawn(image));
         QVERIFY(image.save(shotFolder() + QStringLiteral("/invitation.png")));
+        dialog->close();
+        QTRY_VERIFY(dialog.isNull());
+    }
+
+    void privilegeKeys()
+    {
+        TokenView::showTokenView(m_live->view, m_live->view->window());
+        QPointer<TokenView> window = TokenView::instance(m_live->handler());
+        QVERIFY(window);
+        window->onTokenList(QStringLiteral("Xy7+Qa/Bc9dEfGhIjKlMnOpQrStUvWxYz0123456"), 0, 6, 0, 1767052800,
+                            QStringLiteral("for the new moderator"));
+        window->onTokenList(QStringLiteral("Lm3/Np+Qr5sTuVwXyZaBcDeFgHiJkLmNoPqRsTuV"), 1, 5, 1, 1767139200,
+                            QStringLiteral("lobby operator"));
+        window->onTokenListFinished();
+        QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 2, 20000);
+        window->resize(800, 260);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const QImage image = window->grab().toImage();
+        QVERIFY(drawn(image));
+        QVERIFY(image.save(shotFolder() + QStringLiteral("/privilege-keys.png")));
+        window->close();
+        QTRY_VERIFY(window.isNull());
+    }
+
+    void serverGroups()
+    {
+        QPointer<ServerGroupClientChange> dialog = ServerGroupClientChange::showServerGroupsDialog(
+            m_live->handler(), m_live->view->getOwnClientID(), m_live->view);
+        QVERIFY(dialog);
+        QTRY_VERIFY_WITH_TIMEOUT(dialog->model()->rowCount() > 0, 20000);
+        QVERIFY(QTest::qWaitForWindowExposed(dialog));
+        const QImage image = dialog->grab().toImage();
+        QVERIFY(drawn(image));
+        QVERIFY(image.save(shotFolder() + QStringLiteral("/server-groups.png")));
+        // The warning heading is drawn in red: its pixels are found inside
+        // the heading's own area.
+        const QRect heading(dialog->headingLabel()->mapTo(dialog, QPoint(0, 0)), dialog->headingLabel()->size());
+        const qreal scale = image.devicePixelRatio();
+        int red = 0;
+        for (int y = int(heading.top() * scale); y < int((heading.bottom() + 1) * scale) && y < image.height(); ++y)
+            for (int x = int(heading.left() * scale); x < int((heading.right() + 1) * scale) && x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                red += c.red() > 180 && c.green() < 90 && c.blue() < 90 ? 1 : 0;
+            }
+        QVERIFY2(red > 20, qPrintable(QStringLiteral("%1 red pixels in the heading").arg(red)));
         dialog->close();
         QTRY_VERIFY(dialog.isNull());
     }

@@ -195,7 +195,12 @@ void TestServerGroupClientChange::tickAndClearReachTheServer()
                                  m_live->server->serverGroupsOf(dbid) == std::vector<uint64_t>({7, 8}),
                              20000);
     // Rebuilt from the client's groups the server told: still ticked, and
-    // now the remove power decides.
+    // now the remove power decides. (The tick itself shows before the
+    // server's word arrives: wait for the word.)
+    QTRY_VERIFY_WITH_TIMEOUT(getClientVariableAsQString(m_live->handler(), liveview::kFriend, client_servergroups)
+                                 .split(QLatin1Char(','))
+                                 .contains(QStringLiteral("7")),
+                             20000);
     QTRY_VERIFY_WITH_TIMEOUT(row(QStringLiteral("Normal (7)")) != nullptr &&
                                  row(QStringLiteral("Normal (7)"))->checkState() == Qt::Checked,
                              20000);
@@ -274,6 +279,27 @@ void TestServerGroupClientChange::hostileGroupText()
     m_dialog = ServerGroupClientChange::showServerGroupsDialog(m_live->handler(), liveview::kFriend, view());
     QVERIFY(m_dialog->headingLabel()->text().contains(QStringLiteral("&lt;b&gt;x\u202e\u202c")));
     QVERIFY(m_live->server->scriptUpdateClient(liveview::kFriend, {{"client_nickname", "Friend"}}));
+
+    // A group list with an empty entry, a word and a number past 64 bits:
+    // only the group it names is ticked.
+    const QString before = getClientVariableAsQString(m_live->handler(), liveview::kFriend, client_servergroups);
+    const QString odd = QStringLiteral("7,,x,18446744073709551616");
+    QVERIFY(m_live->server->scriptUpdateClient(liveview::kFriend, {{"client_servergroups", odd.toStdString()}}));
+    QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(m_live->handler(), liveview::kFriend, client_servergroups), odd,
+                              20000);
+    m_dialog->close();
+    QTRY_VERIFY(m_dialog.isNull());
+    m_dialog = ServerGroupClientChange::showServerGroupsDialog(m_live->handler(), liveview::kFriend, view());
+    QVERIFY(row(QStringLiteral("Normal (7)")) != nullptr);
+    QCOMPARE(row(QStringLiteral("Normal (7)"))->checkState(), Qt::Checked);
+    for (const QString& other : {QStringLiteral("Server Admin (6)"), QStringLiteral("Guest (8)")}) {
+        QVERIFY(row(other) != nullptr);
+        QCOMPARE(row(other)->checkState(), Qt::Unchecked);
+    }
+    QCOMPARE(m_dialog->model()->rowCount(), 4);  // with the hostile group above
+    QVERIFY(m_live->server->scriptUpdateClient(liveview::kFriend, {{"client_servergroups", before.toStdString()}}));
+    QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(m_live->handler(), liveview::kFriend, client_servergroups),
+                              before, 20000);
 }
 
 void TestServerGroupClientChange::reusedClientIDIsNotFollowed()
