@@ -507,8 +507,15 @@ private slots:
         m_asked.clear();
         m_readerFreed = false;
         if (tooLarge) {
-            // The library drops a command above its limit as a whole and says
-            // so in its log; the connection goes on and the next text arrives.
+            // The library drops a compressed command that would expand past
+            // its limit as a whole and says so in its log; the connection
+            // goes on and the next text arrives. (The test server keeps its
+            // own commands within that limit unless told otherwise.)
+            vmx::loopback::Faults compressAll;
+            compressAll.compressPastClientLimit = true;
+            m_live->server->setFaults(compressAll);
+            const std::unique_ptr<TestChatHostile, void (*)(TestChatHostile*)> plainAtEnd(
+                this, [](TestChatHostile* t) { t->m_live->server->setFaults(vmx::loopback::Faults{}); });
             const int warned = tooLargeWarnings();
             const std::function<TextBrowser*()> where = send(place, bytes, marker);
             QVERIFY(where);

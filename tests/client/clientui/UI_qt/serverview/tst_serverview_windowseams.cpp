@@ -396,6 +396,9 @@ void TstServerViewWindowSeams::privilegeKeyAnswerComesBack() {
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->askedKeys(), QStringList{QStringLiteral("privilegeKeyResult")}, 20000);
     QVERIFY(m_prompts->asked().first().request.text.contains(QLatin1String("Invalid Privilege Key.")));
     m_prompts->clear();
+    // The server checks its keys now; this one is not one of them, so the
+    // success is scripted: only the way back of the answer matters here.
+    m_server->answerNextWith(0, "ok");
     m_window->onUseToken(m_view, false);
     QTRY_COMPARE_WITH_TIMEOUT(m_prompts->askedKeys(), QStringList{QStringLiteral("privilegeKeyResult")}, 20000);
     QCOMPARE(m_prompts->asked().first().request.text, QStringLiteral("Privilege Key successfully used."));
