@@ -18,7 +18,10 @@
 // entry and is refused deleting Alice, who is online. A group needing
 // exactly Alice's power to add a member can be ticked, one more cannot.
 // Editing a rule in the ban list adds the changed copy and then deletes
-// the rule edited; a wildcard name rule 'B*' keeps Bob out.
+// the rule edited; a wildcard name rule 'B*' keeps Bob out. An empty list is
+// no error; without the list right the window says so. With the right to
+// delete her own rules only, Alice cannot delete a rule of Bob's: the row
+// stays, and editing it inserts her copy and asks "BanDeleteOthers".
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -844,16 +847,25 @@ void TestAdminMainWindow::banListEmptyAndWithoutListRight() {
 void TestAdminMainWindow::banOfAnotherCreatorUnderDeleteOwn() {
     using vmx::loopback::PermTarget;
     using vmx::loopback::PermTargetKind;
-    const PermTarget guestGroup{PermTargetKind::ServerGroup, 8, 0};
     const PermTarget adminGroup{PermTargetKind::ServerGroup, vmx::loopback::GroupStore::kServerAdminGroup, 0};
     const uint32_t createRight = m_session.server->permissionId("b_client_ban_create");
     const uint32_t maxTime = m_session.server->permissionId("i_client_ban_max_bantime");
     const uint32_t deleteRight = m_session.server->permissionId("b_client_ban_delete");
     QVERIFY(createRight != 0 && maxTime != 0 && deleteRight != 0);
 
+    // Bob, banned by the complaints, is let back (no rule names him now).
+    QVERIFY(m_session.server->bans().size() == 3);
+    if (m_bob.isNull() || m_bob->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED)
+        m_bob = m_session.connectTab(QStringLiteral("Bob"), QStringLiteral("Bob"));
+    QVERIFY(m_bob);
     // Bob, given the right to create rules, makes one.
-    QVERIFY(m_session.server->setPermission(guestGroup, createRight, 1));
-    QVERIFY(m_session.server->setPermission(guestGroup, maxTime, -1));
+    // Given to Bob himself: the keys earlier moved him out of the default
+    // group, and nobody else in his group is to get it.
+    const PermTarget bobHimself{PermTargetKind::Client,
+                                getClientVariableAsUInt64(handlerB(), m_bob->getClientID(), client_database_id), 0};
+    QVERIFY(bobHimself.id != 0);
+    QVERIFY(m_session.server->setPermission(bobHimself, createRight, 1));
+    QVERIFY(m_session.server->setPermission(bobHimself, maxTime, -1));
     QTRY_COMPARE_WITH_TIMEOUT(m_bob->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_create")), 1,
                               kWaitMs);
     const std::string bobUid = m_session.server->uniqueIdOf(sessionB());
@@ -932,7 +944,7 @@ void TestAdminMainWindow::banOfAnotherCreatorUnderDeleteOwn() {
     QCOMPARE(m_session.server->bans().size(), size_t(rows));
 
     QVERIFY(m_session.server->setPermission(adminGroup, deleteRight, 1));
-    QVERIFY(m_session.server->setPermission(guestGroup, createRight, 0));
+    QVERIFY(m_session.server->setPermission(bobHimself, createRight, 0));
     QTRY_COMPARE_WITH_TIMEOUT(m_alice->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_delete")), 1,
                               kWaitMs);
     list->close();
