@@ -18,7 +18,10 @@
 // entry and is refused deleting Alice, who is online. A group needing
 // exactly Alice's power to add a member can be ticked, one more cannot.
 // Editing a rule in the ban list adds the changed copy and then deletes
-// the rule edited; a wildcard name rule 'B*' keeps Bob out.
+// the rule edited; a wildcard name rule 'B*' keeps Bob out. An empty list is
+// no error; without the list right the window says so. With the right to
+// delete her own rules only, Alice cannot delete a rule of Bob's: the row
+// stays, and editing it inserts her copy and asks "BanDeleteOthers".
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -40,6 +43,7 @@
 #include "admin/servergroupclientchange.h"
 #include "admin/tokenview.h"
 #include "foundation/clienthelpers.h"
+#include "foundation/seams.h"
 #include "mainwindowsession.h"
 #include "permissions/permissionnametable.h"
 #include "permissions/permissionsmanager.h"
@@ -91,6 +95,18 @@ public:
     QList<std::pair<QString, QString>> shown;
 };
 
+// Message boxes of the foundation (showMessageBox) recorded.
+class FoundationMessages : public PromptSeam {
+public:
+    FoundationMessages() { foundationseams::setPrompts(this); }
+    ~FoundationMessages() override { foundationseams::setPrompts(nullptr); }
+    int showMessage(QWidget*, const Message& message) const override {
+        texts << message.text;
+        return -1;
+    }
+    mutable QStringList texts;
+};
+
 QStandardItem* groupRow(ServerGroupClientChange* dialog, uint64 groupID) {
     for (int r = 0; r < dialog->model()->rowCount(); ++r)
         if (dialog->model()->item(r)->data(ServerGroupClientChange::GroupIDRole).toULongLong() == groupID)
@@ -122,6 +138,13 @@ private slots:
     // Edit adds the changed copy, then deletes the rule edited; a name
     // rule 'B*' keeps Bob out.
     void banEditedAndWildcardName();
+    // An empty list is not an error; without the list right the window
+    // says so and tells that an added rule was added.
+    void banListEmptyAndWithoutListRight();
+    // Alice may delete her own rules only: deleting Bob's rule is refused
+    // and the row stays; editing it inserts her copy and asks
+    // "BanDeleteOthers"; her own copy she deletes.
+    void banOfAnotherCreatorUnderDeleteOwn();
     void cleanupTestCase();
 
 private:
@@ -749,6 +772,181 @@ void TestAdminMainWindow::banEditedAndWildcardName() {
     QTRY_COMPARE_WITH_TIMEOUT(m_session.server->bans().front().enforcements, 1, kWaitMs);
     QVERIFY(refused->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED);
     refused->onDisconnectRequest(false);
+    list->close();
+}
+
+void TestAdminMainWindow::banListEmptyAndWithoutListRight() {
+    m_session.tabs()->setCurrentWidget(m_alice);
+    m_session.window->onBanList();
+    QPointer<BanList> list = BanList::instance(handlerA());
+    QVERIFY(list);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, kWaitMs);
+    list->form()->banTableView->selectRow(0);
+    list->onRemoveBans();
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.server->bans().empty(), kWaitMs);
+    // The name is typed as a user types it: the dialog checks what is
+    // edited, and a dialog opened with the duration it remembers has
+    // nothing else to check it again.
+    auto addRule = [&](const QString& name, int unit) {
+        list->form()->banAddButton->click();
+        BanAddDialog* add = nullptr;
+        for (BanAddDialog* d : list->findChildren<BanAddDialog*>())
+            if (d->isVisible()) add = d;
+        QVERIFY(add != nullptr);
+        add->form()->banTypeComboBox->setCurrentIndex(0);
+        QVERIFY(!add->form()->buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
+        add->form()->banDurationComboBox->setCurrentIndex(unit);
+        if (unit != BanDialogBase::Permanent) add->form()->banDurationSpinBox->setValue(1);
+        QTest::keyClicks(add->form()->banNameLineEdit, name);
+        QVERIFY(add->form()->buttonBox->button(QDialogButtonBox::Ok)->isEnabled());
+        add->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    };
+
+    // The empty list (0x0501) is told nowhere: a rule added after it is
+    // listed by the next reload, and the tab holds no error.
+    const size_t lists = m_session.commands(sessionA(), "banlist").size();
+    list->onReload();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "banlist").size(), lists + 1, kWaitMs);
+    addRule(QStringLiteral("Carol"), BanDialogBase::Hours);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, kWaitMs);
+    // A permanent rule (no duration sent) is stored and listed too.
+    addRule(QStringLiteral("Erin"), BanDialogBase::Permanent);
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 2, kWaitMs);
+    QCOMPARE(m_session.server->bans().back().duration, uint64_t(0));
+    QVERIFY(!m_session.serverTabText(m_alice).contains(QStringLiteral("database empty result set")));
+
+    // Without the list right: the table says why it is empty, an added rule
+    // is told added, and the refused list is told nowhere either.
+    const vmx::loopback::PermTarget adminGroup{vmx::loopback::PermTargetKind::ServerGroup,
+                                               vmx::loopback::GroupStore::kServerAdminGroup, 0};
+    const uint32_t listRight = m_session.server->permissionId("b_client_ban_list");
+    QVERIFY(listRight != 0);
+    QVERIFY(m_session.server->setPermission(adminGroup, listRight, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(m_alice->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_list")), 0,
+                              kWaitMs);
+    list->close();
+    QTRY_VERIFY(list.isNull());
+    m_session.window->onBanList();
+    list = BanList::instance(handlerA());
+    QVERIFY(list);
+    QCOMPARE(list->form()->banTableView->emptyText(),
+             QStringLiteral("You have insufficient permissions to view the ban list."));
+    FoundationMessages messages;
+    addRule(QStringLiteral("Dave"), BanDialogBase::Hours);
+    QTRY_VERIFY_WITH_TIMEOUT(messages.texts.contains(QStringLiteral("Your ban was successfully added.")), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.server->bans().size(), size_t(3), kWaitMs);
+    QCOMPARE(list->model()->rowCount(), 0);
+    QVERIFY(!list->form()->banRemoveButton->isEnabled());
+    QVERIFY(!list->form()->banEditButton->isEnabled());
+    QVERIFY(m_session.server->setPermission(adminGroup, listRight, 1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_alice->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_list")), 1,
+                              kWaitMs);
+    list->close();
+}
+
+void TestAdminMainWindow::banOfAnotherCreatorUnderDeleteOwn() {
+    using vmx::loopback::PermTarget;
+    using vmx::loopback::PermTargetKind;
+    const PermTarget adminGroup{PermTargetKind::ServerGroup, vmx::loopback::GroupStore::kServerAdminGroup, 0};
+    const uint32_t createRight = m_session.server->permissionId("b_client_ban_create");
+    const uint32_t maxTime = m_session.server->permissionId("i_client_ban_max_bantime");
+    const uint32_t deleteRight = m_session.server->permissionId("b_client_ban_delete");
+    QVERIFY(createRight != 0 && maxTime != 0 && deleteRight != 0);
+
+    // Bob, banned by the complaints, is let back (no rule names him now).
+    QVERIFY(m_session.server->bans().size() == 3);
+    if (m_bob.isNull() || m_bob->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED)
+        m_bob = m_session.connectTab(QStringLiteral("Bob"), QStringLiteral("Bob"));
+    QVERIFY(m_bob);
+    // Bob, given the right to create rules, makes one.
+    // Given to Bob himself: the keys earlier moved him out of the default
+    // group, and nobody else in his group is to get it.
+    const PermTarget bobHimself{PermTargetKind::Client,
+                                getClientVariableAsUInt64(handlerB(), m_bob->getClientID(), client_database_id), 0};
+    QVERIFY(bobHimself.id != 0);
+    QVERIFY(m_session.server->setPermission(bobHimself, createRight, 1));
+    QVERIFY(m_session.server->setPermission(bobHimself, maxTime, -1));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bob->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_create")), 1,
+                              kWaitMs);
+    const std::string bobUid = m_session.server->uniqueIdOf(sessionB());
+    QCOMPARE(vmxclient_banAdd(handlerB(), "", "Zed", "", 3600, "by Bob", ""), 0u);
+    auto bobsRule = [&]() -> std::optional<vmx::loopback::BanRule> {
+        for (const auto& rule : m_session.server->bans())
+            if (rule.creatorUid == bobUid) return rule;
+        return std::nullopt;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(bobsRule().has_value(), kWaitMs);
+    const uint64 bobsID = bobsRule()->id;
+
+    // Alice keeps the right to delete her own rules only.
+    QVERIFY(m_session.server->setPermission(adminGroup, deleteRight, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(m_alice->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_delete")), 0,
+                              kWaitMs);
+    QCOMPARE(m_alice->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_delete_own")), 1);
+    m_session.tabs()->setCurrentWidget(m_alice);
+    m_session.window->onBanList();
+    QPointer<BanList> list = BanList::instance(handlerA());
+    QVERIFY(list);
+    list->onReload();
+    auto proxyRowOf = [&](uint64 id) {
+        for (int r = 0; r < list->proxy()->rowCount(); ++r) {
+            const BanEntry* e = list->model()->entryAt(list->proxy()->mapToSource(list->proxy()->index(r, 0)));
+            if (e != nullptr && e->id == id) return r;
+        }
+        return -1;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(proxyRowOf(bobsID) >= 0 && list->form()->banRemoveButton->isEnabled(), kWaitMs);
+    const int rows = list->model()->rowCount();
+
+    // Removing Bob's rule is refused: the rule and its row stay.
+    const size_t dels = m_session.commands(sessionA(), "bandel").size();
+    list->form()->banTableView->clearSelection();
+    list->form()->banTableView->selectRow(proxyRowOf(bobsID));
+    list->onRemoveBans();
+    // The refusal is told in Alice's tab; only then is the row checked.
+    const QString refusal = QStringLiteral("insufficient client permissions");
+    const int told = m_session.serverTabText(m_alice).count(refusal);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "bandel").size(), dels + 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).count(refusal) > told, kWaitMs);
+    QVERIFY(bobsRule().has_value());
+    QCOMPARE(list->model()->rowCount(), rows);
+    QVERIFY(proxyRowOf(bobsID) >= 0);
+
+    // Editing it inserts Alice's copy; the refused delete of the original
+    // asks "BanDeleteOthers" and both rules are listed.
+    m_questions.asked.clear();
+    const size_t adds = m_session.commands(sessionA(), "banadd").size();
+    list->form()->banTableView->setCurrentIndex(list->proxy()->index(proxyRowOf(bobsID), 0));
+    list->form()->banEditButton->click();
+    BanAddDialog* edit = nullptr;
+    for (BanAddDialog* d : list->findChildren<BanAddDialog*>())
+        if (d->isVisible()) edit = d;
+    QVERIFY(edit != nullptr);
+    edit->form()->banReasonTextEdit->setPlainText(QStringLiteral("edited by Alice"));
+    edit->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "bandel").size(), dels + 2, kWaitMs);
+    QCOMPARE(m_session.commands(sessionA(), "banadd").size(), adds + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_questions.asked.contains(QStringLiteral("Insufficient permissions...")), kWaitMs);
+    QVERIFY(bobsRule().has_value());
+    uint64 copyID = 0;
+    for (const auto& rule : m_session.server->bans())
+        if (rule.reason == "edited by Alice") copyID = rule.id;
+    QVERIFY(copyID != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount() == rows + 1 && proxyRowOf(copyID) >= 0 && proxyRowOf(bobsID) >= 0,
+                             kWaitMs);
+
+    // Her own copy she deletes.
+    list->form()->banTableView->clearSelection();
+    list->form()->banTableView->selectRow(proxyRowOf(copyID));
+    list->onRemoveBans();
+    QTRY_VERIFY_WITH_TIMEOUT(proxyRowOf(copyID) < 0, kWaitMs);
+    QVERIFY(bobsRule().has_value());
+    QCOMPARE(m_session.server->bans().size(), size_t(rows));
+
+    QVERIFY(m_session.server->setPermission(adminGroup, deleteRight, 1));
+    QVERIFY(m_session.server->setPermission(bobHimself, createRight, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(m_alice->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_delete")), 1,
+                              kWaitMs);
     list->close();
 }
 
