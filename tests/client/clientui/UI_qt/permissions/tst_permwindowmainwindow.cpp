@@ -9,11 +9,15 @@
 // her list and in Bob's groups; the window closes when its connection goes.
 #include <QMenu>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include "bridge/ecbdata.h"
 #include "bridge/errorcallbacklist.h"
+#include "foundation/clienthelpers.h"
 #include "mainwindowsession.h"
+#include "permissions/permoverviewdialog.h"
+#include "serverview/pendinglistreturncodes.h"
 #include "permissions/permchunks.h"
 #include "permissions/permgroupcopydialog.h"
 #include "permissions/permseams.h"
@@ -86,6 +90,7 @@ private slots:
     void changeReachesTheOtherUserLive();
     void groupActionsReachTheOtherUser();
     void memberAddedByDatabaseID();
+    void overviewOfTheOtherUser();
     void windowClosesOnDisconnect();
     void cleanupTestCase();
 
@@ -300,6 +305,43 @@ void TestPermWindowMainWindow::memberAddedByDatabaseID() {
     tab->onClientEntered(QString::number(bobDbid));
     QVERIFY(aliceAnswered());
     QCOMPARE(list->model()->rowCount(), before + 1);
+}
+
+// Alice asks for Bob's overview in his channel: the window shows his own
+// value under the client section and in the effective "All" list, and the
+// export carries it.
+void TestPermWindowMainWindow::overviewOfTheOtherUser() {
+    auto* alice = qobject_cast<PermissionsManager*>(m_alice->permissionsManager());
+    QVERIFY(alice != nullptr);
+    const std::optional<size_t> bobSession = m_session.sessionOf(m_bob);
+    QVERIFY(bobSession.has_value());
+    const uint64 bobDbid = m_session.server->databaseIdOf(*bobSession);
+    const uint64 channel = m_session.server->channelOf(*bobSession);
+    const unsigned int move = alice->getPermissionIDByName(QStringLiteral("i_client_move_power"));
+    QVERIFY(move != 0);
+    QVERIFY(m_session.server->setPermission(vmx::loopback::PermTarget{vmx::loopback::PermTargetKind::Client, bobDbid, 0},
+                                            move, 44));
+    const uint64 h = m_alice->getServerConnectionHandlerID();
+    const QString code = QStringLiteral("overview-bob");
+    PendingListReturnCodes::add(code);
+    QCOMPARE(vmxclient_requestPermissionOverview(h, bobDbid, channel, code.toUtf8().constData()), 0u);
+    const QString serverUID = getServerVariableAsQString(h, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(PermOverviewDialog::dialogOf(serverUID, bobDbid) != nullptr, kWaitMs);
+    QPointer<PermOverviewDialog> dialog = PermOverviewDialog::dialogOf(serverUID, bobDbid);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->finished(), kWaitMs);
+    auto valueIn = [move](QTreeWidgetItem* group) {
+        for (int i = 0; group != nullptr && i < group->childCount(); ++i)
+            if (group->child(i)->data(0, PermOverviewDialog::ROLE_OVERVIEW_PERMISSION_ID).toUInt() == move &&
+                !group->child(i)->data(0, PermOverviewDialog::ROLE_OVERVIEW_GRANT_ONLY).toBool())
+                return group->child(i)->text(1);
+        return QStringLiteral("<none>");
+    };
+    QTreeWidgetItem* clientSection = dialog->treeWidget()->topLevelItem(1);
+    QVERIFY(clientSection != nullptr && clientSection->childCount() == 1);
+    QCOMPARE(valueIn(clientSection->child(0)), QStringLiteral("44"));
+    QCOMPARE(valueIn(dialog->allItem()), QStringLiteral("44"));
+    QVERIFY(dialog->exportText().contains(QStringLiteral("44")));
+    delete dialog.data();
 }
 
 void TestPermWindowMainWindow::windowClosesOnDisconnect() {
