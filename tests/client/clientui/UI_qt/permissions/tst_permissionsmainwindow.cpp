@@ -8,7 +8,7 @@
 // it back; the tree's group tags and the info frame's group names follow
 // the server's group list. A test tab fills the tree from each of the five
 // lists; a list the user may not see is refused with the missing right's ID,
-// and an empty one ends the tree's update without an error.
+// and an empty one is answered with 0x501 alone.
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMenu>
@@ -322,7 +322,7 @@ void TestPermissionsMainWindow::listsRefusedWithoutTheirRight() {
 }
 
 // Bob has no values of his own: Alice's request is answered with 0x501 and
-// nothing else, and her client tab takes that as the complete, empty list.
+// nothing else, and her client tab shows Bob with every row unset.
 void TestPermissionsMainWindow::emptyListEndsTheUpdate() {
     QVERIFY(m_alice && m_bob);
     PermissionsManager* alice = managerOf(m_alice);
@@ -352,8 +352,8 @@ void TestPermissionsMainWindow::emptyListEndsTheUpdate() {
     QCOMPARE(entries.count(), 0);
     QCOMPARE(finished.count(), 0);
 
-    // Through Alice's window: the client tab on Bob ends its update, every
-    // row unset, and stays usable.
+    // Through Alice's window: the client tab asks for Bob's list, shows every
+    // row unset and stays usable.
     m_session.tabs()->setCurrentWidget(m_alice);
     QAction* entry = actionNamed(m_session.window, QStringLiteral("&Client Permissions"));
     QVERIFY(entry != nullptr);
