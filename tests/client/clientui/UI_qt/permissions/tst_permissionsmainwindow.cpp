@@ -6,17 +6,27 @@
 // tab reads it and asks nothing; Bob's Permissions entries follow his own
 // values live when the server makes him a member of another group and takes
 // it back; the tree's group tags and the info frame's group names follow
-// the server's group list.
+// the server's group list. A test tab fills the tree from each of the five
+// lists; a list the user may not see is refused with the missing right's ID,
+// and an empty one is answered with 0x501 alone.
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QtTest>
+
+#include <functional>
 
 #include "foundation/configlocation.h"
 #include "mainwindowsession.h"
 #include "permissions/permissionnametable.h"
 #include "permissions/permissionscachefile.h"
+#include "permissions/permgroupwidgets.h"
 #include "permissions/permissionsmanager.h"
+#include "permissions/permissionstree.h"
+#include "permissions/permissionswidget.h"
+#include "bridge/ecbdata.h"
+#include "bridge/errorcallbacklist.h"
 #include "servertabs/infoframeservices.h"
 #include "tree/treemodel.h"
 
@@ -45,6 +55,46 @@ QStringList cacheFiles() {
 }
 
 constexpr uint64 kAdminGroup = 6;
+constexpr uint64 kGuestGroup = 8;
+
+// One request of each of the five lists, by the view whose library sends it.
+struct ListRequest {
+    const char* name;
+    const char* right;
+    vmx::loopback::PermTarget target;
+    std::function<unsigned int(uint64 handler, const char* returnCode)> send;
+};
+
+std::vector<ListRequest> fiveLists(uint64 group, uint64 channel, uint64 dbid) {
+    using vmx::loopback::PermTargetKind;
+    return {
+        {"server group", "b_virtualserver_servergroup_permission_list", {PermTargetKind::ServerGroup, group},
+         [=](uint64 h, const char* rc) { return vmxclient_requestServerGroupPermList(h, group, rc); }},
+        {"channel group", "b_virtualserver_channelgroup_permission_list", {PermTargetKind::ChannelGroup, group},
+         [=](uint64 h, const char* rc) { return vmxclient_requestChannelGroupPermList(h, group, rc); }},
+        {"channel", "b_virtualserver_channel_permission_list", {PermTargetKind::Channel, channel},
+         [=](uint64 h, const char* rc) { return vmxclient_requestChannelPermList(h, channel, rc); }},
+        {"client", "b_virtualserver_client_permission_list", {PermTargetKind::Client, dbid},
+         [=](uint64 h, const char* rc) { return vmxclient_requestClientPermList(h, dbid, rc); }},
+        {"channel client", "b_virtualserver_channelclient_permission_list",
+         {PermTargetKind::ChannelClient, channel, dbid},
+         [=](uint64 h, const char* rc) { return vmxclient_requestChannelClientPermList(h, channel, dbid, rc); }},
+    };
+}
+
+// The server's answer to one request, caught by the view's own callback list.
+struct Answer {
+    bool arrived = false;
+    unsigned int error = 0;
+    unsigned int failedPermission = 0;
+    void take(const ECBData& data) {
+        arrived = true;
+        error = data.error;
+        failedPermission = data.failedPermissionID ? *data.failedPermissionID : 0;
+        data.errorMessage.clear();
+    }
+};
+
 
 }  // namespace
 
@@ -56,6 +106,9 @@ private slots:
     void catalogueCachedAndReused();
     void entriesFollowGroupMembershipLive();
     void groupNamesFollowTheList();
+    void treeFilledFromEachList();
+    void listsRefusedWithoutTheirRight();
+    void emptyListEndsTheUpdate();
     void otherBuildAsksAgain_data();
     void otherBuildAsksAgain();
     void cleanupTestCase();
@@ -179,6 +232,144 @@ void TestPermissionsMainWindow::groupNamesFollowTheList() {
     QTRY_COMPARE_WITH_TIMEOUT(clientText(m_bob, aliceInBob), QStringLiteral("[<b>Chiefs</b>] Alice"), kWaitMs);
     QVERIFY(InfoFrameServices::current().serverGroup(handler, kAdminGroup, &group));
     QCOMPARE(group.name, renamed);
+}
+
+// The test tab: a tree over Alice's manager, fed from each list the way the
+// permission tabs are; the server changes a value by script and the
+// refilled tree shows it.
+void TestPermissionsMainWindow::treeFilledFromEachList() {
+    QVERIFY(m_alice && m_bob);
+    PermissionsManager* manager = managerOf(m_alice);
+    QVERIFY(manager != nullptr);
+    const uint64 h = m_alice->getServerConnectionHandlerID();
+    const std::optional<size_t> bobSession = m_session.sessionOf(m_bob);
+    QVERIFY(bobSession.has_value());
+    const uint64 dbid = m_session.server->databaseIdOf(*bobSession);
+    const uint64 channel = m_session.server->channelOf(*bobSession);
+    QVERIFY(dbid != 0 && channel != 0);
+    const unsigned int talk = manager->getPermissionIDByName(QStringLiteral("i_client_talk_power"));
+    QVERIFY(talk != 0);
+    for (const ListRequest& list : fiveLists(kGuestGroup, channel, dbid)) {
+        const QString kind = QString::fromLatin1(list.name);
+        const bool twoTargets = kind == QLatin1String("channel client");
+        uint64 first = list.target.kind == vmx::loopback::PermTargetKind::ChannelClient ? channel : list.target.id;
+        uint64 second = dbid;
+        std::unique_ptr<PermissionsTree> tree =
+            twoTargets ? std::make_unique<PermissionsTree2>() : std::make_unique<PermissionsTree>();
+        if (auto* two = dynamic_cast<PermissionsTree2*>(tree.get())) {
+            two->setup(-5, manager, m_alice, true, true, &first, &second, QStringLiteral("PermChannelClientWidget"), {},
+                       true);
+            connect(manager, &PermissionsManager::channelClientPermListReceived, two,
+                    qOverload<uint64, uint64, uint, int, int, int>(&PermissionsTree2::onReceiveGroupPermList));
+            connect(manager, &PermissionsManager::channelClientPermListReceivedFinished, two,
+                    qOverload<uint64, uint64>(&PermissionsTree2::onReceiveGroupPermListFinished));
+        } else {
+            tree->setup(-1, manager, m_alice, false, false, &first, QStringLiteral("PermServerGroupWidget"), {}, false);
+            auto entry = &PermissionsTree::onReceiveGroupPermList;
+            auto end = &PermissionsTree::onReceiveGroupPermListFinished;
+            if (kind == QLatin1String("server group")) {
+                connect(manager, &PermissionsManager::serverGroupPermListReceived, tree.get(), entry);
+                connect(manager, &PermissionsManager::serverGroupPermListReceivedFinished, tree.get(), end);
+            } else if (kind == QLatin1String("channel group")) {
+                connect(manager, &PermissionsManager::channelGroupPermListReceived, tree.get(), entry);
+                connect(manager, &PermissionsManager::channelGroupPermListReceivedFinished, tree.get(), end);
+            } else if (kind == QLatin1String("channel")) {
+                connect(manager, &SvPermissionsManager::channelPermListReceived, tree.get(), entry);
+                connect(manager, &SvPermissionsManager::channelPermListReceivedFinished, tree.get(), end);
+            } else {
+                connect(manager, &PermissionsManager::clientPermListReceived, tree.get(), entry);
+                connect(manager, &PermissionsManager::clientPermListReceivedFinished, tree.get(), end);
+            }
+        }
+        tree->setCanViewPermissions(true);
+        auto shown = [&] { return tree->columnItem(tree->permissionItem(talk), PermissionsTree::ColValue)->text(); };
+        for (const int value : {33, 44}) {
+            QVERIFY2(m_session.server->setPermission(list.target, talk, value), list.name);
+            tree->resetTree(true);
+            QCOMPARE(list.send(h, nullptr), 0u);
+            QTRY_COMPARE_WITH_TIMEOUT(shown(), QString::number(value), kWaitMs);
+            QVERIFY2(!tree->isBusy(), list.name);
+        }
+    }
+}
+
+// Bob, a guest, lacks every list right: each request is refused with 0xA08
+// naming the right, and no entry of the list reaches his manager.
+void TestPermissionsMainWindow::listsRefusedWithoutTheirRight() {
+    QVERIFY(m_alice && m_bob);
+    PermissionsManager* bob = managerOf(m_bob);
+    QVERIFY(bob != nullptr);
+    const std::optional<size_t> bobSession = m_session.sessionOf(m_bob);
+    QVERIFY(bobSession.has_value());
+    const uint64 dbid = m_session.server->databaseIdOf(*bobSession);
+    const uint64 channel = m_session.server->channelOf(*bobSession);
+    QSignalSpy entries[] = {QSignalSpy(bob, &PermissionsManager::serverGroupPermListReceived),
+                            QSignalSpy(bob, &PermissionsManager::channelGroupPermListReceived),
+                            QSignalSpy(bob, &SvPermissionsManager::channelPermListReceived),
+                            QSignalSpy(bob, &PermissionsManager::clientPermListReceived),
+                            QSignalSpy(bob, &PermissionsManager::channelClientPermListReceived)};
+    for (const ListRequest& list : fiveLists(kGuestGroup, channel, dbid)) {
+        QCOMPARE(bob->getNeededPermission(QString::fromLatin1(list.right)), 0);
+        Answer answer;
+        const QString rc = m_bob->errorCallbackList()->add([&answer](const ECBData& d) { answer.take(d); }, true, this);
+        QCOMPARE(list.send(m_bob->getServerConnectionHandlerID(), rc.toUtf8().constData()), 0u);
+        QTRY_VERIFY2_WITH_TIMEOUT(answer.arrived, list.name, kWaitMs);
+        QCOMPARE(answer.error, 0xA08u);
+        QCOMPARE(answer.failedPermission, bob->getPermissionIDByName(QString::fromLatin1(list.right)));
+        QVERIFY(answer.failedPermission != 0);
+    }
+    for (const QSignalSpy& spy : entries) QCOMPARE(spy.count(), 0);
+}
+
+// Bob has no values of his own: Alice's request is answered with 0x501 and
+// nothing else, and her client tab shows Bob with every row unset.
+void TestPermissionsMainWindow::emptyListEndsTheUpdate() {
+    QVERIFY(m_alice && m_bob);
+    PermissionsManager* alice = managerOf(m_alice);
+    QVERIFY(alice != nullptr);
+    const std::optional<size_t> bobSession = m_session.sessionOf(m_bob);
+    const std::optional<size_t> aliceSession = m_session.sessionOf(m_alice);
+    QVERIFY(bobSession.has_value() && aliceSession.has_value());
+    const uint64 dbid = m_session.server->databaseIdOf(*bobSession);
+    // The value the earlier test left on Bob goes first.
+    const unsigned int talk = alice->getPermissionIDByName(QStringLiteral("i_client_talk_power"));
+    unsigned int ids[] = {talk};
+    Answer removed;
+    QString rc = m_alice->errorCallbackList()->add([&removed](const ECBData& d) { removed.take(d); }, true, this);
+    QCOMPARE(vmxclient_requestClientDelPerm(m_alice->getServerConnectionHandlerID(), dbid, ids, 1,
+                                            rc.toUtf8().constData()),
+             0u);
+    QTRY_VERIFY_WITH_TIMEOUT(removed.arrived, kWaitMs);
+
+    QSignalSpy entries(alice, &PermissionsManager::clientPermListReceived);
+    QSignalSpy finished(alice, &PermissionsManager::clientPermListReceivedFinished);
+    Answer answer;
+    rc = m_alice->errorCallbackList()->add([&answer](const ECBData& d) { answer.take(d); }, true, this);
+    QCOMPARE(vmxclient_requestClientPermList(m_alice->getServerConnectionHandlerID(), dbid, rc.toUtf8().constData()),
+             0u);
+    QTRY_VERIFY_WITH_TIMEOUT(answer.arrived, kWaitMs);
+    QCOMPARE(answer.error, 0x501u);
+    QCOMPARE(entries.count(), 0);
+    QCOMPARE(finished.count(), 0);
+
+    // Through Alice's window: the client tab asks for Bob's list, shows every
+    // row unset and stays usable.
+    m_session.tabs()->setCurrentWidget(m_alice);
+    QAction* entry = actionNamed(m_session.window, QStringLiteral("&Client Permissions"));
+    QVERIFY(entry != nullptr);
+    aboutToShow(entry);
+    QTRY_VERIFY_WITH_TIMEOUT(entry->isEnabled(), kWaitMs);
+    entry->trigger();
+    QPointer<PermissionsWidget> window = PermissionsWidget::windowOf(m_alice->getServerConnectionHandlerID());
+    QVERIFY(window);
+    PermClientWidget* tab = window->clientWidget();
+    const size_t asked = m_session.commands(*aliceSession, "clientpermlist").size();
+    tab->setClient(dbid, QString::number(dbid));
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(*aliceSession, "clientpermlist").size(), asked + 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!tab->tree()->isBusy(), kWaitMs);
+    QVERIFY(tab->tree()->isEnabled());
+    QCOMPARE(tab->tree()->columnItem(tab->tree()->permissionItem(talk), PermissionsTree::ColValue)->text(), QString());
+    delete window.data();
 }
 
 void TestPermissionsMainWindow::otherBuildAsksAgain_data() {
