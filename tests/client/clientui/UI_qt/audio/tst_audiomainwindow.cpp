@@ -376,6 +376,16 @@ void TestAudioMainWindow::recordingHoldsTheHookedBlocks()
         return false;
     };
     QVERIFY(!askedToRecord("1"));
+    // The program makes the recorder with its first recording and hooks it
+    // in then; made here first, the tap alone stands at the hooks, in front
+    // of it, before any block can be recorded.
+    QVERIFY(!Recorder::hasInstance());
+    BlockTap tap(Recorder::getInstance(), a);
+    voicedatahooks::setRecorder(&tap);
+    // The hooks get the recorder itself back however the row ends.
+    struct Untap {
+        ~Untap() { voicedatahooks::setRecorder(Recorder::getInstance()); }
+    } untap;
     window->updateAllActions();
     QAction* start = actionNamed(window, QStringLiteral("Start &Recording"));
     QVERIFY(start);
@@ -383,11 +393,6 @@ void TestAudioMainWindow::recordingHoldsTheHookedBlocks()
     start->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(askedToRecord("1"), kWaitMs);
 
-    // The recorder is made with the first recording: the tap goes in front
-    // of it now, before the server's confirmation opens the file.
-    QVERIFY(Recorder::hasInstance());
-    BlockTap tap(Recorder::getInstance(), a);
-    voicedatahooks::setRecorder(&tap);
     QTRY_VERIFY_WITH_TIMEOUT(Recorder::getInstance()->isRecording(a), kWaitMs);
     QVERIFY(m_tabs.session.serverTabText(alice).contains(QStringLiteral("Started recording")));
     QTRY_COMPARE_WITH_TIMEOUT(m_notifications->count(b, CLIENT_RECORDING_START), 1, kWaitMs);
@@ -409,7 +414,6 @@ void TestAudioMainWindow::recordingHoldsTheHookedBlocks()
     Recorder::getInstance()->wakeForTesting();
     QVector<qint16> file;
     QTRY_VERIFY_WITH_TIMEOUT(!(file = recordedSamples(path)).isEmpty(), kWaitMs);
-    voicedatahooks::setRecorder(Recorder::getInstance());
 
     const QList<QVector<qint16>> blocks = tap.blocks();
     QCOMPARE(tap.captureCalls.load(), 0);
