@@ -11,25 +11,38 @@
 // One client's volume: Bob talks a steady tone and Alice's playback (the
 // file backend) is read back. Bob set to -10 dB in the volume window Alice's
 // tab opens for him plays at 0.316 of his level before.
+//
+// Recording: "Start Recording" on Alice's tab asks the server for the own
+// recording flag, Bob's tab announces it, and once stopped Alice's file holds
+// exactly the mixed playback blocks the voice hooks handed the recorder
+// (Alice transmits nothing, so the mix is those blocks' stereo downmix).
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QtTest>
 
 #include <vmxclient/vmxclient.h>
 
+#include <QTabWidget>
+
+#include <mutex>
+
+#include "audio/recorder.h"
 #include "audio/uservolumewidget.h"
 #include "audio/warnwhenmutedinfodialog.h"
 #include "audiomainwindowfixture.h"
 #include "audiotestsupport.h"
 #include "options/mainwindowsvoptions.h"
 #include "serverview/serverviewsupport.h"
+#include "serverview/serverviewtreesupport.h"
+#include "shell/voicedatahooks.h"
 
 using namespace audiomainwindow;
 
 namespace {
 
 // The session's text stand-in (it keeps what was played) with the real
-// explanation behind the hint.
+// explanation behind the hint, the real volume window and the real
+// recorder.
 class WarningNotifications : public TextNotifications {
 public:
     std::shared_ptr<SvNotifications> real;
@@ -37,6 +50,13 @@ public:
     void showUserVolumeWidget(uint64 scHandlerID, anyID clientID) override {
         real->showUserVolumeWidget(scHandlerID, clientID);
     }
+    bool isRecording(uint64 scHandlerID) const override { return real->isRecording(scHandlerID); }
+    void stopRecording(uint64 scHandlerID) override { real->stopRecording(scHandlerID); }
+    bool isRecordingStartPending(uint64 scHandlerID) const override {
+        return real->isRecordingStartPending(scHandlerID);
+    }
+    bool isRecordingStopPending(uint64 scHandlerID) const override { return real->isRecordingStopPending(scHandlerID); }
+    bool startRecording(uint64 scHandlerID, QString* error) override { return real->startRecording(scHandlerID, error); }
     int count(uint64 scHandlerID, int notificationID) const {
         return int(played.count(std::make_pair(scHandlerID, notificationID)));
     }
@@ -98,6 +118,79 @@ double playedLevel(uint64 scHandlerID, const QString& path, int frames)
     return all.size() > skip ? audiotest::rms(all.mid(skip)) : 0;
 }
 
+// Sits where the voice hooks call the recorder: keeps one connection's
+// mixed playback blocks, downmixed, in call order, and passes every call on.
+class BlockTap : public VoiceHookRecorder {
+public:
+    BlockTap(VoiceHookRecorder* next, uint64 handler) : m_next(next), m_handler(handler) {}
+    void storePlaybackData(uint64 h, const short* samples, int sampleCount, int channels,
+                           const unsigned int* speakers, unsigned int* fillMask) override {
+        if (h == m_handler) {
+            const QVector<qint16> block = Recorder::downmix(samples, sampleCount, channels, speakers, *fillMask);
+            std::lock_guard lock(m_lock);
+            m_blocks << block;
+        }
+        m_next->storePlaybackData(h, samples, sampleCount, channels, speakers, fillMask);
+    }
+    void storeCaptureData(uint64 h, const short* samples, int sampleCount, int channels, bool edited) override {
+        if (h == m_handler) captureCalls.fetch_add(1);
+        m_next->storeCaptureData(h, samples, sampleCount, channels, edited);
+    }
+    QList<QVector<qint16>> blocks() const {
+        std::lock_guard lock(m_lock);
+        return m_blocks;
+    }
+    std::atomic<int> captureCalls{0};
+
+private:
+    VoiceHookRecorder* m_next;
+    uint64 m_handler;
+    mutable std::mutex m_lock;
+    QList<QVector<qint16>> m_blocks;
+};
+
+// The data chunk of a recording (its fixed 80-byte head skipped).
+QVector<qint16> recordedSamples(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray bytes = f.readAll();
+    if (bytes.size() < RecorderThread::kHeaderBytes) return {};
+    quint32 size = 0;
+    memcpy(&size, bytes.constData() + RecorderThread::kHeaderBytes - 4, 4);
+    if (qsizetype(size) != bytes.size() - RecorderThread::kHeaderBytes) return {};
+    QVector<qint16> out(size / 2);
+    memcpy(out.data(), bytes.constData() + RecorderThread::kHeaderBytes, size);
+    return out;
+}
+
+// Whether `file` is a run of whole consecutive `blocks`, the first at some
+// block boundary (the hooks keep calling while the recording starts and
+// stops, so which block is the first recorded one is not known).
+bool isRunOfBlocks(const QVector<qint16>& file, const QList<QVector<qint16>>& blocks)
+{
+    if (file.isEmpty()) return false;
+    for (qsizetype first = 0; first < blocks.size(); ++first) {
+        qsizetype pos = 0;
+        qsizetype b = first;
+        while (b < blocks.size() && pos < file.size()) {
+            const QVector<qint16>& block = blocks[b];
+            if (pos + block.size() > file.size() || file.mid(pos, block.size()) != block) break;
+            pos += block.size();
+            ++b;
+        }
+        if (pos == file.size()) return true;
+    }
+    return false;
+}
+
+QAction* actionNamed(QWidget* window, const QString& text)
+{
+    for (QAction* a : window->findChildren<QAction*>())
+        if (a->text() == text) return a;
+    return nullptr;
+}
+
 }  // namespace
 
 class TestAudioMainWindow : public QObject {
@@ -107,6 +200,7 @@ private slots:
     void initTestCase();
     void mutedTalkWarnsAtEachTickUntilDisabled();
     void volumeWindowLowersOneClient();
+    void recordingHoldsTheHookedBlocks();
     void cleanupTestCase();
 
 private:
@@ -114,6 +208,8 @@ private:
     std::shared_ptr<WarningNotifications> m_notifications = std::make_shared<WarningNotifications>();
     QList<FiredTimer*> m_timers;
     QTemporaryDir m_files;
+    // What the recording's save dialog answers.
+    QString m_recordingFile;
 };
 
 void TestAudioMainWindow::initTestCase()
@@ -124,6 +220,8 @@ void TestAudioMainWindow::initTestCase()
         ServerViewSeams::current().notifications = m_notifications;
         ServerViewSeams::current().options =
             std::make_shared<MainWindowSvOptions>([this] { return m_tabs.session.window.data(); });
+        MainWindowSeams::current().saveFileDialog = [this](QWidget*, const QString&, const QString&,
+                                                           const QString&) { return m_recordingFile; };
         ServerViewSeams::current().mutedWarningTimer = [this](std::function<void()> tick) {
             auto timer = std::make_unique<FiredTimer>(std::move(tick));
             m_timers << timer.get();
@@ -229,6 +327,101 @@ void TestAudioMainWindow::volumeWindowLowersOneClient()
     const double ratio = after / before;
     QVERIFY2(std::abs(ratio - 0.316) <= 0.316 * 0.05,
              qPrintable(QStringLiteral("%1 / %2 = %3").arg(after).arg(before).arg(ratio)));
+    QCOMPARE(vmxclient_closeCaptureDevice(b), 0u);
+}
+
+void TestAudioMainWindow::recordingHoldsTheHookedBlocks()
+{
+    ServerView* alice = m_tabs.alice;
+    ServerView* bob = m_tabs.bob;
+    MainWindow* window = m_tabs.session.window;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    const uint64 b = bob->getServerConnectionHandlerID();
+    const anyID aliceId = alice->getClientID();
+    const anyID bobId = bob->getClientID();
+
+    // Bob talks a tone; Alice only listens.
+    vmxclient_closeCaptureDevice(a);
+    const QString tone = m_files.filePath(QStringLiteral("bob-rec.wav"));
+    QVERIFY(audiotest::writeFile(tone, audiotest::toneWav(30000, 523.0)));
+    bob->setInputMuted(false);
+    bob->setInputDeactivated(false);
+    const QByteArray device = "cap;period=480;file=" + QFile::encodeName(tone);
+    QCOMPARE(vmxclient_openCaptureDevice(b, "file", device.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "vad", "false"), 0u);
+    vmxclient_activateCaptureDevice(b);
+    vmxclient_closePlaybackDevice(a);
+    const QByteArray play = "play;rate=48000;frames=" + QByteArray::number(48000 * 60) + ";file=" +
+                            QFile::encodeName(m_files.filePath(QStringLiteral("alice-out.wav")));
+    QCOMPARE(vmxclient_openPlaybackDevice(a, "file", play.constData()), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->treeModel()->getClientItem(bobId) && alice->treeModel()->getClientItem(bobId)->isTalking(),
+                             kWaitMs);
+
+    // Alice's tab is the current one when the action is taken.
+    auto* tabWidget = qobject_cast<QTabWidget*>(m_tabs.session.tabs());
+    if (tabWidget == nullptr) tabWidget = m_tabs.session.tabs()->findChild<QTabWidget*>();
+    QVERIFY(tabWidget);
+    tabWidget->setCurrentIndex(tabWidget->indexOf(alice));
+    QTRY_COMPARE(m_tabs.session.tabs()->getCurrentServerView(), alice);
+
+    const QString path = m_files.filePath(QStringLiteral("recording.wav"));
+    m_recordingFile = path;
+    const std::optional<size_t> aliceSession = m_tabs.session.sessionOf(alice);
+    QVERIFY(aliceSession);
+    auto askedToRecord = [&](const char* value) {
+        for (const auto& c : m_tabs.session.commands(*aliceSession, "clientupdate"))
+            for (const auto& record : c.records)
+                for (const auto& p : record)
+                    if (p.key == "client_is_recording" && p.value == value) return true;
+        return false;
+    };
+    QVERIFY(!askedToRecord("1"));
+    // The program makes the recorder with its first recording and hooks it
+    // in then; made here first, the tap alone stands at the hooks, in front
+    // of it, before any block can be recorded.
+    QVERIFY(!Recorder::hasInstance());
+    BlockTap tap(Recorder::getInstance(), a);
+    voicedatahooks::setRecorder(&tap);
+    // The hooks get the recorder itself back however the row ends.
+    struct Untap {
+        ~Untap() { voicedatahooks::setRecorder(Recorder::getInstance()); }
+    } untap;
+    window->updateAllActions();
+    QAction* start = actionNamed(window, QStringLiteral("Start &Recording"));
+    QVERIFY(start);
+    QVERIFY(start->isEnabled());
+    start->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(askedToRecord("1"), kWaitMs);
+
+    QTRY_VERIFY_WITH_TIMEOUT(Recorder::getInstance()->isRecording(a), kWaitMs);
+    QVERIFY(m_tabs.session.serverTabText(alice).contains(QStringLiteral("Started recording")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifications->count(b, CLIENT_RECORDING_START), 1, kWaitMs);
+    QCOMPARE(m_notifications->count(a, CLIENT_RECORDING_START), 0);
+    int flag = 0;
+    QCOMPARE(vmxclient_getClientVariableAsInt(b, aliceId, client_is_recording, &flag), 0u);
+    QCOMPARE(flag, 1);
+
+    // A good second of Bob's voice, then stop.
+    QTRY_VERIFY_WITH_TIMEOUT(tap.blocks().size() >= 150, kWaitMs);
+    QAction* stop = actionNamed(window, QStringLiteral("Stop &Recording"));
+    QVERIFY(stop);
+    window->updateAllActions();
+    QVERIFY(stop->isEnabled());
+    stop->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(askedToRecord("0"), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!Recorder::getInstance()->isRecording(a), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_notifications->count(b, CLIENT_RECORDING_STOP), 1, kWaitMs);
+    Recorder::getInstance()->wakeForTesting();
+    QVector<qint16> file;
+    QTRY_VERIFY_WITH_TIMEOUT(!(file = recordedSamples(path)).isEmpty(), kWaitMs);
+
+    const QList<QVector<qint16>> blocks = tap.blocks();
+    QCOMPARE(tap.captureCalls.load(), 0);
+    QVERIFY2(audiotest::rms(file) > 300, qPrintable(QString::number(audiotest::rms(file))));
+    QVERIFY2(isRunOfBlocks(file, blocks),
+             qPrintable(QStringLiteral("%1 samples, %2 blocks").arg(file.size()).arg(blocks.size())));
+
+    vmxclient_closePlaybackDevice(a);
     QCOMPARE(vmxclient_closeCaptureDevice(b), 0u);
 }
 
