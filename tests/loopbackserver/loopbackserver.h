@@ -360,6 +360,16 @@ public:
     std::vector<std::tuple<uint64_t, std::string, int>> groupList(GroupKind kind) const;
     // The own values the server last told the session (ID -> value).
     std::map<uint32_t, int> toldPermissions(size_t session) const;
+    // The n-th group permission addition or removal from now on (1: the
+    // next one) is carried out at once, but its answer is kept until the
+    // test releases it, so a client can be caught waiting; 0 disarms.
+    void holdGroupPermissionAnswer(int n);
+    // Sends the kept answer; false when none is kept.
+    bool releaseHeldAnswer();
+    bool answerHeld() const;
+    // Every group permission removal is refused with this error and removes
+    // nothing (0: removals are carried out again).
+    void setRefuseGroupPermissionRemoval(uint32_t error);
 
     // ---- channel administration (loopbackserver_channeladmin.cpp) ----
     // The session's rights (catalogue name -> value), told to it as its own

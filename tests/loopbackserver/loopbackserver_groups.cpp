@@ -74,6 +74,16 @@ struct LoopbackServer::GroupState {
     std::map<size_t, std::map<uint32_t, int>> told;
     // Who the change in progress comes from (none: the server itself).
     std::optional<size_t> invoker;
+    // Group permission requests still to come before the one whose answer
+    // is kept (0: none is to be kept), and the kept answer.
+    int holdCountdown = 0;
+    struct HeldAnswer {
+        size_t session = 0;
+        ServerCommand cmd;
+        std::optional<Refusal> refusal;
+    };
+    std::optional<HeldAnswer> held;
+    uint32_t refuseRemoval = 0;
 };
 
 void LoopbackServer::setUpGroups(ModelSetup &setup)
@@ -257,12 +267,19 @@ void LoopbackServer::reconcileGroups()
 bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerCommand &cmd)
 {
     const std::string &n = cmd.name;
+    bool holdAnswer = false;
     auto refuse = [&](const Refusal &r) {
-        answer(s, cmd, r);
+        if (holdAnswer)
+            m_groups->held = GroupState::HeldAnswer{session, cmd, r};
+        else
+            answer(s, cmd, r);
         return true;
     };
     auto ok = [&]() {
-        answer(s, cmd, std::nullopt);
+        if (holdAnswer)
+            m_groups->held = GroupState::HeldAnswer{session, cmd, std::nullopt};
+        else
+            answer(s, cmd, std::nullopt);
         return true;
     };
 
@@ -682,6 +699,10 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
     GroupRecord *group = nullptr;
     if (n == "servergroupaddperm" || n == "servergroupdelperm" || n == "channelgroupaddperm" ||
         n == "channelgroupdelperm") {
+        if (m_groups->holdCountdown > 0 && --m_groups->holdCountdown == 0)
+            holdAnswer = true;
+        if (m_groups->refuseRemoval != 0 && n.find("delperm") != std::string::npos)
+            return refuse(Refusal{m_groups->refuseRemoval, "removal refused", {}, {}});
         group = store.group(kind, idOf(cmd, idKey));
         if (!group)
             return refuse(kInvalidGroup);
@@ -787,6 +808,56 @@ bool LoopbackServer::setPermission(const PermTarget &target, uint32_t id, int va
     reconcileGroups();
     m_changed.notify_all();
     return true;
+}
+
+void LoopbackServer::holdGroupPermissionAnswer(int n)
+{
+    std::lock_guard lk(m_mutex);
+    if (m_groups)
+        m_groups->holdCountdown = std::max(n, 0);
+}
+
+bool LoopbackServer::releaseHeldAnswer()
+{
+    std::lock_guard lk(m_mutex);
+    if (!m_groups || !m_groups->held)
+        return false;
+    const GroupState::HeldAnswer held = std::move(*m_groups->held);
+    m_groups->held.reset();
+    // The answer as it would have gone at once (see answer()).
+    std::optional<std::string> code;
+    for (size_t r = 0; r < held.cmd.records.size(); ++r)
+        for (const std::string &c : held.cmd.getAll("return_code", r))
+            code = c;
+    if (held.refusal || code) {
+        CommandText t("error");
+        if (held.refusal)
+            t.add("id", (long long)held.refusal->id).add("msg", held.refusal->msg);
+        else
+            t.add("id", 0LL).add("msg", "ok");
+        if (code)
+            t.add("return_code", *code);
+        if (held.refusal && !held.refusal->extra.empty())
+            t.add("extra_msg", held.refusal->extra);
+        if (held.refusal && held.refusal->failedPermId)
+            t.add("failed_permid", (long long)*held.refusal->failedPermId);
+        deliver({{held.session, t.str()}});
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+bool LoopbackServer::answerHeld() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_groups && m_groups->held.has_value();
+}
+
+void LoopbackServer::setRefuseGroupPermissionRemoval(uint32_t error)
+{
+    std::lock_guard lk(m_mutex);
+    if (m_groups)
+        m_groups->refuseRemoval = error;
 }
 
 bool LoopbackServer::deletePermission(const PermTarget &target, uint32_t id)
