@@ -344,7 +344,7 @@ public:
     // A value as the server's own change would set it: stored, then the
     // group list where it shows there, and the new own values to every
     // client it touches. False without groups, for an unknown target or an
-    // ID the catalogue does not list (grants: the ID with 0x8000).
+    // ID the catalogue does not list (grants: the ID with the build's grant flag).
     bool setPermission(const PermTarget &target, uint32_t id, int value, bool negated = false, bool skip = false);
     bool deletePermission(const PermTarget &target, uint32_t id);
     std::optional<PermValue> permission(const PermTarget &target, uint32_t id) const;
@@ -580,6 +580,9 @@ private:
     // The groups of a fresh server, the defaults in "initserver" and the
     // group properties of clients coming onto the server.
     void setUpGroups(ModelSetup &setup);
+    // The grant flag this server's build numbers grants with
+    // (loopbackserver_permissions.cpp).
+    uint32_t grantFlagForBuild() const;
     struct GroupState;
     std::shared_ptr<GroupState> m_groups;
     // The catalogue's ID of a name for this server's build; 0 when unlisted.

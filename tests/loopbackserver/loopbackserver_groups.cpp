@@ -89,6 +89,7 @@ struct LoopbackServer::GroupState {
 void LoopbackServer::setUpGroups(ModelSetup &setup)
 {
     GroupStore store(m_cfg.permissionNames, [this](const std::string &name) { return permissionIdOf(name); });
+    store.setGrantFlag(grantFlagForBuild());
     store.setUpDefaults();
     m_groups = std::make_shared<GroupState>(std::move(store));
     const GroupStore &g = m_groups->store;
@@ -460,7 +461,8 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
                 return;
             for (int pass = 0; pass < 2; ++pass)
                 for (const auto &[id, v] : *t)
-                    if (((id & kGrantFlag) != 0) == (m_cfg.overviewGrantsFirst ? pass == 0 : pass == 1))
+                    if (((id & store.grantFlag()) == store.grantFlag()) ==
+                        (m_cfg.overviewGrantsFirst ? pass == 0 : pass == 1))
                         entry(type, id1, id2, id, v);
         };
         for (const uint64_t sgid : store.serverGroupsOf(dbid))
@@ -744,7 +746,7 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
         else if (rights && valueOf("b_permission_modify_power_ignore") == 0) {
             // A permission whose grant the asker holds above its own
             // permission modify power is out of its reach.
-            auto grant = ownValues.find((id & ~kGrantFlag) | kGrantFlag);
+            auto grant = ownValues.find(id | store.grantFlag());
             if (grant != ownValues.end() && valueOf("i_permission_modify_power") < grant->second)
                 failure = Refusal{0x0a0a, "insufficient permission modify power", {}, id};
         }

@@ -378,10 +378,11 @@ void TestPermTemplatesLive::serverAdminAppliedInSlices_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<int>("chosen");
     QTest::addColumn<bool>("sliced");
-    // The loopback server numbers an old server's grants as it does a new
-    // one's, so the old build takes a template without grants.
+    // An old server numbers grants with 0xFF00, so the old build's Server
+    // Admin shows the page combining IDs with the flag of the build.
     QTest::newRow("build 13000, Normal") << "3.0.0 [Build: 13000]" << 1 << true;
     QTest::newRow("current build, Server Admin") << "3.0.0 [Build: 1500000000]" << 0 << false;
+    QTest::newRow("build 13000, Server Admin") << "3.0.0 [Build: 13000]" << 0 << true;
 }
 
 // A template applied to a group the user is no member of: more than 16
