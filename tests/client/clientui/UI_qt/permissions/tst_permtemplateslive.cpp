@@ -606,6 +606,8 @@ void TestPermTemplatesLive::hostileGroupsStayText() {
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(g), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
         QVERIFY(templates->currentIndex() >= 0);
+        // Auto-update types no template has: no template fits.
+        QCOMPARE(templates->currentText(), QStringLiteral("Unknown"));
     }
     QCOMPARE(page()->iconID(), quint32(4294967295u));
     page()->resize(800, 900);
