@@ -370,6 +370,10 @@ public:
     // Every group permission removal is refused with this error and removes
     // nothing (0: removals are carried out again).
     void setRefuseGroupPermissionRemoval(uint32_t error);
+    // A value under an ID the catalogue does not list, put into a group as
+    // a faulty server would; listed with the group's values. False for an
+    // unknown group.
+    bool setUnlistedGroupPermission(GroupKind kind, uint64_t group, uint32_t id, int value);
 
     // ---- channel administration (loopbackserver_channeladmin.cpp) ----
     // The session's rights (catalogue name -> value), told to it as its own

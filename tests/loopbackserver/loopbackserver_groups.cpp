@@ -855,6 +855,16 @@ bool LoopbackServer::answerHeld() const
     return m_groups && m_groups->held.has_value();
 }
 
+bool LoopbackServer::setUnlistedGroupPermission(GroupKind kind, uint64_t group, uint32_t id, int value)
+{
+    std::lock_guard lk(m_mutex);
+    GroupRecord *g = m_groups ? m_groups->store.group(kind, group) : nullptr;
+    if (!g)
+        return false;
+    g->perms[id] = PermValue{value, false, false};
+    return true;
+}
+
 void LoopbackServer::setRefuseGroupPermissionRemoval(uint32_t error)
 {
     std::lock_guard lk(m_mutex);

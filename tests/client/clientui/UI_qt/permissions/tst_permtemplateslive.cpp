@@ -596,6 +596,9 @@ void TestPermTemplatesLive::hostileGroupsStayText() {
     for (int i = 0; i < 500; ++i)
         QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_extra_" + std::to_string(i)), i));
     QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_icon_id"), -1));
+    // IDs no catalogue entry has, one of them with the grant flag.
+    for (const uint32_t unlisted : {0x7777u, 0x7777u | 0x8000u, 0xFFFFFFFFu})
+        QVERIFY(m_lv->server->setUnlistedGroupPermission(vmx::loopback::GroupKind::Server, group, unlisted, 5));
     QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_group_auto_update_type"), -30));
     QVERIFY(m_lv->server->setPermission(PermTarget{PermTargetKind::ServerGroup, 8, 0},
                                         m_lv->server->permissionId("i_group_auto_update_type"), 99));
@@ -609,6 +612,8 @@ void TestPermTemplatesLive::hostileGroupsStayText() {
         // Auto-update types no template has: no template fits.
         QCOMPARE(templates->currentText(), QStringLiteral("Unknown"));
     }
+    QVERIFY(m_manager->m_serverGroupPermissions.value(group).contains(0x7777u));
+    QVERIFY(m_manager->m_serverGroupPermissions.value(group).contains(0xFFFFFFFFu));
     QCOMPARE(page()->iconID(), quint32(4294967295u));
     page()->resize(800, 900);
     page()->show();
