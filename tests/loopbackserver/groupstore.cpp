@@ -123,7 +123,7 @@ void GroupStore::setUpDefaults()
         } else if (name.find("_needed_") == std::string::npos && name.find("_power") != std::string::npos) {
             admin.perms[id] = {75, false, false};
         }
-        admin.perms[id | kGrantFlag] = {75, false, false};
+        admin.perms[id | m_grantFlag] = {75, false, false};
     }
     for (const auto &[name, value] : kAdminLimits)
         put(admin.perms, name, value);
@@ -393,7 +393,19 @@ std::string GroupStore::nameOf(uint32_t id) const
 
 bool GroupStore::validId(uint32_t id) const
 {
-    return id != 0 && (m_names.count(id) || ((id & kGrantFlag) && m_names.count(id & ~kGrantFlag)));
+    if (id == 0)
+        return false;
+    if (m_names.count(id))
+        return true;
+    if ((id & m_grantFlag) != m_grantFlag)
+        return false;
+    if (m_grantFlag == kGrantFlag)
+        return m_names.count(id & ~kGrantFlag) != 0;
+    // The old flag keeps only the low byte: any permission with it will do.
+    for (const auto &[known, name] : m_names)
+        if ((known | m_grantFlag) == id)
+            return true;
+    return false;
 }
 
 } // namespace vmx::loopback

@@ -7,7 +7,7 @@
 //
 // Permissions are kept by the IDs this server's catalogue gives them, grants
 // (the needed modify power of a permission) as the permission's ID with
-// 0x8000 set. Not thread-safe; the server calls it under its own lock.
+// the grant flag set (0x8000; 0xFF00 for an old build). Not thread-safe; the server calls it under its own lock.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +58,11 @@ public:
 
     // The groups a fresh server has, with their defaults.
     void setUpDefaults();
+    // The bits that make a permission's ID the ID of its grant: 0x8000, or
+    // 0xFF00 on a server too old to number its permissions by groups (its
+    // grants then share IDs across categories). Set before setUpDefaults.
+    void setGrantFlag(uint32_t flag) { m_grantFlag = flag; }
+    uint32_t grantFlag() const { return m_grantFlag; }
 
     uint64_t defaultServerGroup = 8;
     uint64_t defaultChannelGroup = 8;
@@ -125,6 +130,7 @@ private:
     std::map<std::pair<uint64_t, uint64_t>, PermTable> m_channelClient;    // (cid, dbid)
     std::map<std::string, uint32_t> m_ids;
     std::map<uint32_t, std::string> m_names;
+    uint32_t m_grantFlag = kGrantFlag;
 };
 
 } // namespace vmx::loopback

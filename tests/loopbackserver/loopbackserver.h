@@ -344,7 +344,7 @@ public:
     // A value as the server's own change would set it: stored, then the
     // group list where it shows there, and the new own values to every
     // client it touches. False without groups, for an unknown target or an
-    // ID the catalogue does not list (grants: the ID with 0x8000).
+    // ID the catalogue does not list (grants: the ID with the build's grant flag).
     bool setPermission(const PermTarget &target, uint32_t id, int value, bool negated = false, bool skip = false);
     bool deletePermission(const PermTarget &target, uint32_t id);
     std::optional<PermValue> permission(const PermTarget &target, uint32_t id) const;
@@ -360,6 +360,20 @@ public:
     std::vector<std::tuple<uint64_t, std::string, int>> groupList(GroupKind kind) const;
     // The own values the server last told the session (ID -> value).
     std::map<uint32_t, int> toldPermissions(size_t session) const;
+    // The n-th group permission addition or removal from now on (1: the
+    // next one) is carried out at once, but its answer is kept until the
+    // test releases it, so a client can be caught waiting; 0 disarms.
+    void holdGroupPermissionAnswer(int n);
+    // Sends the kept answer; false when none is kept.
+    bool releaseHeldAnswer();
+    bool answerHeld() const;
+    // Every group permission removal is refused with this error and removes
+    // nothing (0: removals are carried out again).
+    void setRefuseGroupPermissionRemoval(uint32_t error);
+    // A value under an ID the catalogue does not list, put into a group as
+    // a faulty server would; listed with the group's values. False for an
+    // unknown group.
+    bool setUnlistedGroupPermission(GroupKind kind, uint64_t group, uint32_t id, int value);
 
     // ---- channel administration (loopbackserver_channeladmin.cpp) ----
     // The session's rights (catalogue name -> value), told to it as its own
@@ -570,6 +584,9 @@ private:
     // The groups of a fresh server, the defaults in "initserver" and the
     // group properties of clients coming onto the server.
     void setUpGroups(ModelSetup &setup);
+    // The grant flag this server's build numbers grants with
+    // (loopbackserver_permissions.cpp).
+    uint32_t grantFlagForBuild() const;
     struct GroupState;
     std::shared_ptr<GroupState> m_groups;
     // The catalogue's ID of a name for this server's build; 0 when unlisted.

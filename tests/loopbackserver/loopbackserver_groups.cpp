@@ -74,11 +74,22 @@ struct LoopbackServer::GroupState {
     std::map<size_t, std::map<uint32_t, int>> told;
     // Who the change in progress comes from (none: the server itself).
     std::optional<size_t> invoker;
+    // Group permission requests still to come before the one whose answer
+    // is kept (0: none is to be kept), and the kept answer.
+    int holdCountdown = 0;
+    struct HeldAnswer {
+        size_t session = 0;
+        ServerCommand cmd;
+        std::optional<Refusal> refusal;
+    };
+    std::optional<HeldAnswer> held;
+    uint32_t refuseRemoval = 0;
 };
 
 void LoopbackServer::setUpGroups(ModelSetup &setup)
 {
     GroupStore store(m_cfg.permissionNames, [this](const std::string &name) { return permissionIdOf(name); });
+    store.setGrantFlag(grantFlagForBuild());
     store.setUpDefaults();
     m_groups = std::make_shared<GroupState>(std::move(store));
     const GroupStore &g = m_groups->store;
@@ -257,12 +268,19 @@ void LoopbackServer::reconcileGroups()
 bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerCommand &cmd)
 {
     const std::string &n = cmd.name;
+    bool holdAnswer = false;
     auto refuse = [&](const Refusal &r) {
-        answer(s, cmd, r);
+        if (holdAnswer)
+            m_groups->held = GroupState::HeldAnswer{session, cmd, r};
+        else
+            answer(s, cmd, r);
         return true;
     };
     auto ok = [&]() {
-        answer(s, cmd, std::nullopt);
+        if (holdAnswer)
+            m_groups->held = GroupState::HeldAnswer{session, cmd, std::nullopt};
+        else
+            answer(s, cmd, std::nullopt);
         return true;
     };
 
@@ -443,7 +461,8 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
                 return;
             for (int pass = 0; pass < 2; ++pass)
                 for (const auto &[id, v] : *t)
-                    if (((id & kGrantFlag) != 0) == (m_cfg.overviewGrantsFirst ? pass == 0 : pass == 1))
+                    if (((id & store.grantFlag()) == store.grantFlag()) ==
+                        (m_cfg.overviewGrantsFirst ? pass == 0 : pass == 1))
                         entry(type, id1, id2, id, v);
         };
         for (const uint64_t sgid : store.serverGroupsOf(dbid))
@@ -682,6 +701,10 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
     GroupRecord *group = nullptr;
     if (n == "servergroupaddperm" || n == "servergroupdelperm" || n == "channelgroupaddperm" ||
         n == "channelgroupdelperm") {
+        if (m_groups->holdCountdown > 0 && --m_groups->holdCountdown == 0)
+            holdAnswer = true;
+        if (m_groups->refuseRemoval != 0 && n.find("delperm") != std::string::npos)
+            return refuse(Refusal{m_groups->refuseRemoval, "removal refused", {}, {}});
         group = store.group(kind, idOf(cmd, idKey));
         if (!group)
             return refuse(kInvalidGroup);
@@ -723,7 +746,7 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
         else if (rights && valueOf("b_permission_modify_power_ignore") == 0) {
             // A permission whose grant the asker holds above its own
             // permission modify power is out of its reach.
-            auto grant = ownValues.find((id & ~kGrantFlag) | kGrantFlag);
+            auto grant = ownValues.find(id | store.grantFlag());
             if (grant != ownValues.end() && valueOf("i_permission_modify_power") < grant->second)
                 failure = Refusal{0x0a0a, "insufficient permission modify power", {}, id};
         }
@@ -787,6 +810,66 @@ bool LoopbackServer::setPermission(const PermTarget &target, uint32_t id, int va
     reconcileGroups();
     m_changed.notify_all();
     return true;
+}
+
+void LoopbackServer::holdGroupPermissionAnswer(int n)
+{
+    std::lock_guard lk(m_mutex);
+    if (m_groups)
+        m_groups->holdCountdown = std::max(n, 0);
+}
+
+bool LoopbackServer::releaseHeldAnswer()
+{
+    std::lock_guard lk(m_mutex);
+    if (!m_groups || !m_groups->held)
+        return false;
+    const GroupState::HeldAnswer held = std::move(*m_groups->held);
+    m_groups->held.reset();
+    // The answer as it would have gone at once (see answer()).
+    std::optional<std::string> code;
+    for (size_t r = 0; r < held.cmd.records.size(); ++r)
+        for (const std::string &c : held.cmd.getAll("return_code", r))
+            code = c;
+    if (held.refusal || code) {
+        CommandText t("error");
+        if (held.refusal)
+            t.add("id", (long long)held.refusal->id).add("msg", held.refusal->msg);
+        else
+            t.add("id", 0LL).add("msg", "ok");
+        if (code)
+            t.add("return_code", *code);
+        if (held.refusal && !held.refusal->extra.empty())
+            t.add("extra_msg", held.refusal->extra);
+        if (held.refusal && held.refusal->failedPermId)
+            t.add("failed_permid", (long long)*held.refusal->failedPermId);
+        deliver({{held.session, t.str()}});
+    }
+    m_changed.notify_all();
+    return true;
+}
+
+bool LoopbackServer::answerHeld() const
+{
+    std::lock_guard lk(m_mutex);
+    return m_groups && m_groups->held.has_value();
+}
+
+bool LoopbackServer::setUnlistedGroupPermission(GroupKind kind, uint64_t group, uint32_t id, int value)
+{
+    std::lock_guard lk(m_mutex);
+    GroupRecord *g = m_groups ? m_groups->store.group(kind, group) : nullptr;
+    if (!g)
+        return false;
+    g->perms[id] = PermValue{value, false, false};
+    return true;
+}
+
+void LoopbackServer::setRefuseGroupPermissionRemoval(uint32_t error)
+{
+    std::lock_guard lk(m_mutex);
+    if (m_groups)
+        m_groups->refuseRemoval = error;
 }
 
 bool LoopbackServer::deletePermission(const PermTarget &target, uint32_t id)

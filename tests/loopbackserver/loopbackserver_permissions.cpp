@@ -34,6 +34,11 @@ unsigned long long buildOf(const std::string &version)
 
 } // namespace
 
+uint32_t LoopbackServer::grantFlagForBuild() const
+{
+    return buildOf(m_cfg.serverVersion) >= kGroupedBuild ? 0x8000u : 0xFF00u;
+}
+
 bool LoopbackServer::handlePermissions(Session &s, const ServerCommand &cmd)
 {
     if (cmd.name != "permissionlist")

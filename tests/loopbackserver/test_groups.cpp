@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 using namespace vmx::loopback;
 using namespace vmx::loopback::wire;
@@ -782,4 +784,72 @@ TEST(GroupsOff, NoGroupFieldsAndPlainAnswers)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->id(), "0");
     EXPECT_FALSE(r->named("notifyservergrouplist"));
+}
+
+TEST_F(Groups, HeldAnswerAndRefusedRemovalKnobs)
+{
+    const std::string talk = pid("i_client_talk_power");
+    // The second permission request from now on is carried out, but its
+    // answer waits for the test.
+    srv.holdGroupPermissionAnswer(2);
+    auto r = request(a, "servergroupaddperm sgid=7 permid=" + talk + " permvalue=3 permnegated=0 permskip=0");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    EXPECT_FALSE(srv.answerHeld());
+    a.sendCommand("servergroupaddperm sgid=7 permid=" + talk + " permvalue=4 permnegated=0 permskip=0 return_code=held1");
+    for (int i = 0; i < 300 && !srv.answerHeld(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(srv.answerHeld());
+    EXPECT_EQ(srv.permission({PermTargetKind::ServerGroup, 7}, id("i_client_talk_power"))->value, 4);
+    ASSERT_TRUE(srv.releaseHeldAnswer());
+    EXPECT_FALSE(srv.releaseHeldAnswer()) << "one answer is kept, once";
+    std::optional<ServerCommand> answer;
+    for (int i = 0; i < 20 && !answer; ++i)
+        if (auto c = nextNamed(a, "error"); c && c->get("return_code") == "held1")
+            answer = c;
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->get("id"), "0");
+    // Later requests are answered at once again.
+    r = request(a, "servergroupaddperm sgid=7 permid=" + talk + " permvalue=5 permnegated=0 permskip=0");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+
+    // Removals refused: nothing goes, until the knob is off again.
+    srv.setRefuseGroupPermissionRemoval(0x0a08);
+    r = request(a, "servergroupdelperm sgid=7 permid=" + talk);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "2568");
+    EXPECT_TRUE(srv.permission({PermTargetKind::ServerGroup, 7}, id("i_client_talk_power")).has_value());
+    r = request(a, "servergroupaddperm sgid=7 permid=" + talk + " permvalue=6 permnegated=0 permskip=0");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0") << "additions still go";
+    srv.setRefuseGroupPermissionRemoval(0);
+    r = request(a, "servergroupdelperm sgid=7 permid=" + talk);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    EXPECT_FALSE(srv.permission({PermTargetKind::ServerGroup, 7}, id("i_client_talk_power")).has_value());
+}
+
+TEST(GroupsOldBuild, GrantsCarryTheOldFlag)
+{
+    ServerConfig cfg = groupsConfig();
+    cfg.serverVersion = "3.0.0 [Build: 13000]";
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient a(srv.port());
+    ASSERT_FALSE(logIn(a, srv, "Alice").empty());
+    const uint32_t poke = srv.permissionId("i_client_poke_power");
+    ASSERT_NE(poke, 0u);
+    // The administrators hold every grant under the old flag.
+    ASSERT_TRUE(srv.permission({PermTargetKind::ServerGroup, GroupStore::kServerAdminGroup}, poke | 0xFF00));
+    auto r = request(a, "servergroupaddperm sgid=7 permid=" + std::to_string(poke | 0xFF00) +
+                            " permvalue=50 permnegated=0 permskip=0");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    EXPECT_EQ(srv.permission({PermTargetKind::ServerGroup, 7}, poke | 0xFF00)->value, 50);
+    // The new flag names no permission on this server.
+    r = request(a, "servergroupaddperm sgid=7 permid=" + std::to_string(poke | 0x8000) +
+                       " permvalue=50 permnegated=0 permskip=0");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "2562");
 }

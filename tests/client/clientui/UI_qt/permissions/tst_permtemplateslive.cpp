@@ -22,6 +22,7 @@
 #include "permissions/easyconfirmdialog.h"
 #include "permissions/easypermissionsprompts.h"
 #include "permissions/easypermissionswidget.h"
+#include "foundation/uilog.h"
 #include "permissions/permchunks.h"
 #include "permissions/permgroupwidgets.h"
 #include "permissions/permissionnametable.h"
@@ -129,6 +130,8 @@ private slots:
     void hostileGroupsStayText();
     void ownModifyPowerRemovedLocksOut();
     void iconSetAndRemoved();
+    void refusedRemovalReported();
+    void newGroupListEndsDuringIconChange();
 
 private:
     bool ownGroupsHold(uint64 groupID) const;
@@ -375,10 +378,11 @@ void TestPermTemplatesLive::serverAdminAppliedInSlices_data() {
     QTest::addColumn<QString>("version");
     QTest::addColumn<int>("chosen");
     QTest::addColumn<bool>("sliced");
-    // The loopback server numbers an old server's grants as it does a new
-    // one's, so the old build takes a template without grants.
+    // An old server numbers grants with 0xFF00, so the old build's Server
+    // Admin shows the page combining IDs with the flag of the build.
     QTest::newRow("build 13000, Normal") << "3.0.0 [Build: 13000]" << 1 << true;
     QTest::newRow("current build, Server Admin") << "3.0.0 [Build: 1500000000]" << 0 << false;
+    QTest::newRow("build 13000, Server Admin") << "3.0.0 [Build: 13000]" << 0 << true;
 }
 
 // A template applied to a group the user is no member of: more than 16
@@ -592,6 +596,9 @@ void TestPermTemplatesLive::hostileGroupsStayText() {
     for (int i = 0; i < 500; ++i)
         QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_extra_" + std::to_string(i)), i));
     QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_icon_id"), -1));
+    // IDs no catalogue entry has, one of them with the grant flag.
+    for (const uint32_t unlisted : {0x7777u, 0x7777u | 0x8000u, 0xFFFFFFFFu})
+        QVERIFY(m_lv->server->setUnlistedGroupPermission(vmx::loopback::GroupKind::Server, group, unlisted, 5));
     QVERIFY(m_lv->server->setPermission(target, m_lv->server->permissionId("i_group_auto_update_type"), -30));
     QVERIFY(m_lv->server->setPermission(PermTarget{PermTargetKind::ServerGroup, 8, 0},
                                         m_lv->server->permissionId("i_group_auto_update_type"), 99));
@@ -602,7 +609,11 @@ void TestPermTemplatesLive::hostileGroupsStayText() {
         QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(g), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
         QVERIFY(templates->currentIndex() >= 0);
+        // Auto-update types no template has: no template fits.
+        QCOMPARE(templates->currentText(), QStringLiteral("Unknown"));
     }
+    QVERIFY(m_manager->m_serverGroupPermissions.value(group).contains(0x7777u));
+    QVERIFY(m_manager->m_serverGroupPermissions.value(group).contains(0xFFFFFFFFu));
     QCOMPARE(page()->iconID(), quint32(4294967295u));
     page()->resize(800, 900);
     page()->show();
@@ -733,6 +744,88 @@ void TestPermTemplatesLive::iconSetAndRemoved() {
     QTRY_VERIFY_WITH_TIMEOUT(info->text().contains(QStringLiteral("Icon removed")), 30000);
     QVERIFY(!m_lv->server->permission(target, icon).has_value());
     QTRY_COMPARE_WITH_TIMEOUT(page()->iconID(), 0u, 30000);
+}
+
+// The server refuses the removal of a permission no control stands for:
+// the additions still go, but the page says not everything was applied and
+// the group keeps what it was to lose.
+void TestPermTemplatesLive::refusedRemovalReported() {
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    m_answers->remove = true;
+    const uint64 group = 7;
+    const PermTarget target{PermTargetKind::ServerGroup, group, 0};
+    const unsigned int extra = m_manager->getPermissionIDByName(QStringLiteral("b_virtualserver_stop"));
+    QVERIFY(extra != 0);
+    QVERIFY(m_lv->server->setPermission(target, extra, 1));
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), group));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+    m_lv->server->setRefuseGroupPermissionRemoval(0x0a08);
+    const size_t removals = m_lv->commands("servergroupdelperm").size();
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    templates->setCurrentIndex(2);
+    emit templates->activated(2);
+    const auto collected = page()->collectedDefinitions();
+    QVERIFY(!collected.isEmpty());
+    QVERIFY(applyTemplate(2));
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY2(info->text().contains(QStringLiteral("Not all permissions could be applied")), qPrintable(info->text()));
+    QVERIFY(info->text().contains(QStringLiteral("color:red")));
+    QVERIFY(m_lv->commands("servergroupdelperm").size() > removals);
+    QVERIFY(m_lv->server->permission(target, extra).has_value());
+    // The additions that followed the refused removal arrived.
+    int stored = 0;
+    for (const auto& [name, value] : collected)
+        if (const unsigned int pid = m_manager->getPermissionIDByName(name)) {
+            const auto onServer = m_lv->server->permission(target, pid);
+            stored += onServer && onServer->value == value ? 1 : 0;
+        }
+    QVERIFY(stored > 0);
+}
+
+// A new group's empty list ends while the page still waits for the answer
+// to an icon change: the page logs it as an error and stays whole; once the
+// answer comes it is usable again.
+void TestPermTemplatesLive::newGroupListEndsDuringIconChange() {
+    auto picker = std::make_shared<Picker>();
+    ServerViewSeams::current().fileTransfer = picker;
+    QVERIFY(open());
+    QVERIFY(page() != nullptr);
+    QVERIFY(selectGroup(serverTab()->groupsBlock(), 7));
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(7), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!page()->isApplying(), 30000);
+
+    QList<QPair<int, QString>> lines;
+    uilog::setObserverForTesting([&lines](int level, const QString& text, const QString&) { lines.append({level, text}); });
+    struct Unobserve {
+        ~Unobserve() { uilog::setObserverForTesting({}); }
+    } unobserve;
+
+    m_lv->server->holdGroupPermissionAnswer(1);
+    page()->onIconEdit();
+    QVERIFY(picker->pending);
+    picker->pending(77);
+    QTRY_VERIFY_WITH_TIMEOUT(m_lv->server->answerHeld(), 30000);
+    QCOMPARE(page()->state(), EasyPermissionsWidget::STATE_ICON_SET);
+
+    auto* templates = page()->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    const int guest = templates->findText(QStringLiteral("Guest"));
+    QVERIFY(guest >= 0);
+    serverTab()->groupsBlock()->onGroupAddDialogAccepted(QStringLiteral("Fresh"), 1, guest);
+    auto errorLogged = [&lines] {
+        for (const auto& [level, text] : lines)
+            if (level == LogLevel_ERROR && text.contains(QStringLiteral("m_state == STATE_NONE"))) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(errorLogged(), 60000);
+
+    QVERIFY(m_lv->server->releaseHeldAnswer());
+    QTRY_VERIFY_WITH_TIMEOUT(page()->state() == EasyPermissionsWidget::STATE_NONE && !page()->isApplying(), 60000);
+    // Still usable: Discard answers on the idle page.
+    page()->on_discardButton_clicked();
+    auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY(info->text().contains(QStringLiteral("Permissions reverted")));
 }
 
 QTEST_MAIN(TestPermTemplatesLive)
