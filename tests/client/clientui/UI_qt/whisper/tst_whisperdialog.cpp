@@ -5,6 +5,7 @@
 // without duplicates, the group description, the hotkeys written into the
 // stored profiles, and closing with unsaved changes.
 #include <QAbstractItemModelTester>
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QComboBox>
@@ -431,6 +432,7 @@ void TstWhisperDialog::hostileNamesInQuickAccess_data() {
                                        << QStringLiteral("<b>C</b>\u202e");
     QTest::newRow("invalid UTF-8") << QByteArray("bad\xff\xfe\xc3(name") << QString::fromUtf8("\xc3\x28\xff<i>");
     QTest::newRow("1 MiB contact") << QByteArray("plain") << QString(1 << 20, QLatin1Char('m'));
+    QTest::newRow("1 MiB nickname") << QByteArray(1 << 20, 'n') << QStringLiteral("Plain");
 }
 
 void TstWhisperDialog::hostileNamesInQuickAccess() {
@@ -447,6 +449,10 @@ void TstWhisperDialog::hostileNamesInQuickAccess() {
     // character for character, as plain text.
     const QString shown = m_view->treeModel()->getClientItem(kClid)->getName();
     QVERIFY(!shown.isEmpty());
+    // A well-formed name arrives whole, however long: nothing on the way cuts it.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString sent = decoder.decode(serverName);
+    if (!decoder.hasError()) QCOMPARE(shown, sent);
     m_identities->list = {{contactName, {QStringLiteral("uidH")}}};
     WhisperDialog* d = open();
     QAbstractItemModelTester tester(d->m_quickAccessProxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
