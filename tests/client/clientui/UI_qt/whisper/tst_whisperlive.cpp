@@ -74,6 +74,7 @@ private slots:
     void notConnectedNotStarted();
     void restartAfterConnectionLoss();
     void targetOutOfViewTracked();
+    void voiceActivationAndInputAroundWhisper();
     void errorSpacing_data();
     void errorSpacing();
     void allowTable_data();
@@ -102,6 +103,19 @@ private:
     bool ownWhispering() {
         TreeItem* item = tree()->getClientItem(m_live->ownId());
         return item && item->isWhispering();
+    }
+    QByteArray vad() {
+        char* value = nullptr;
+        if (vmxclient_getPreProcessorConfigValue(m_live->handler(), "vad", &value) != ERROR_ok || !value) return "<error>";
+        const QByteArray out(value);
+        vmxclient_freeMemory(value);
+        return out;
+    }
+    int inputDeactivated() {
+        int value = -1;
+        if (vmxclient_getClientSelfVariableAsInt(m_live->handler(), client_input_deactivated, &value) != ERROR_ok)
+            return -1;
+        return value;
     }
     QList<int> played() { return m_live->seams.notifications->playedIds(m_live->handler()); }
     // Waits until the connection is back to talking in its channel.
@@ -335,6 +349,27 @@ void TstWhisperLive::targetOutOfViewTracked() {
     QVERIFY(active->activeLists().value(kFriendList).isEmpty());
     QVERIFY(!marked(kFriend));
     ClientLookupTimer::setIntervalForTesting(270000);
+}
+
+void TstWhisperLive::voiceActivationAndInputAroundWhisper() {
+    const uint64 h = m_live->handler();
+    // Talking by voice activation in the channel: detection on, input open.
+    QCOMPARE(vad(), QByteArray("true"));
+    QCOMPARE(inputDeactivated(), 0);
+    // A whisper sends whatever the microphone picks up while the key is held.
+    manager()->startWhisperList(h, kFriendList);
+    QCOMPARE(vad(), QByteArray("false"));
+    QCOMPARE(inputDeactivated(), 0);
+    // A second list on top keeps it so.
+    manager()->startWhisperList(h, kChannelList);
+    QCOMPARE(vad(), QByteArray("false"));
+    // One key released while the other is held: still whispering.
+    manager()->stopWhisper(h, kFriendList);
+    QCOMPARE(vad(), QByteArray("false"));
+    manager()->stopWhisper(h, kChannelList);
+    QVERIFY(released());
+    QCOMPARE(vad(), QByteArray("true"));
+    QCOMPARE(inputDeactivated(), 0);
 }
 
 void TstWhisperLive::errorSpacing_data() {
