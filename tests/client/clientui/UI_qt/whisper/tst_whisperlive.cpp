@@ -75,6 +75,7 @@ private slots:
     void restartAfterConnectionLoss();
     void targetOutOfViewTracked();
     void voiceActivationAndInputAroundWhisper();
+    void releasedBeforeTheAnswers();
     void errorSpacing_data();
     void errorSpacing();
     void allowTable_data();
@@ -370,6 +371,27 @@ void TstWhisperLive::voiceActivationAndInputAroundWhisper() {
     QVERIFY(released());
     QCOMPARE(vad(), QByteArray("true"));
     QCOMPARE(inputDeactivated(), 0);
+}
+
+void TstWhisperLive::releasedBeforeTheAnswers() {
+    const uint64 h = m_live->handler();
+    const int before = m_live->commands("clientgetids").size();
+    manager()->startWhisperList(h, kAbsentList);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    QVERIFY(active);
+    QCOMPARE(active->pendingInitLookups(kAbsentList), 1);
+    // The key comes up before the server has answered the lookup.
+    manager()->stopWhisper(h, kAbsentList);
+    QVERIFY(released());
+    QCOMPARE(vad(), QByteArray("true"));
+    QVERIFY(QTest::qWaitFor([&] { return m_live->commands("clientgetids").size() >= before + 1; }, 10000));
+    // The late answer starts nothing again and announces nothing.
+    QTest::qWait(500);
+    QVERIFY(!manager()->isWhispering(h));
+    QVERIFY(!ownWhispering());
+    QCOMPARE(vad(), QByteArray("true"));
+    QVERIFY(played().isEmpty());
+    QVERIFY(manager()->startedLists(h, m_live->view->getServerUniqueIdentifier()).isEmpty());
 }
 
 void TstWhisperLive::errorSpacing_data() {
