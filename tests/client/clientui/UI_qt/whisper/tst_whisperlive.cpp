@@ -76,6 +76,7 @@ private slots:
     void targetOutOfViewTracked();
     void voiceActivationAndInputAroundWhisper();
     void releasedBeforeTheAnswers();
+    void clientConnectedTwice();
     void errorSpacing_data();
     void errorSpacing();
     void allowTable_data();
@@ -392,6 +393,37 @@ void TstWhisperLive::releasedBeforeTheAnswers() {
     QCOMPARE(vad(), QByteArray("true"));
     QVERIFY(played().isEmpty());
     QVERIFY(manager()->startedLists(h, m_live->view->getServerUniqueIdentifier()).isEmpty());
+}
+
+void TstWhisperLive::clientConnectedTwice() {
+    const uint64 h = m_live->handler();
+    const QString friendUid = m_live->clientUid(kFriend);
+    constexpr anyID kSecondSession = 12;
+    // The friend's identity connects a second time, in another channel.
+    QVERIFY(m_live->server->scriptJoin({kSecondSession, kChild, "Friend at home"},
+                                       {{"client_unique_identifier", friendUid.toStdString()}}));
+    QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kSecondSession) != nullptr; }, 10000));
+    QCOMPARE(m_live->clientUid(kSecondSession), friendUid);
+    m_live->seams.notifications->clear();  // the join's own sound
+    const size_t before = m_live->server->whispers(0).size();
+    manager()->startWhisperList(h, kFriendList);
+    // Both sessions are whispered to: the list names the identity.
+    QVERIFY(marked(kFriend));
+    QVERIFY(marked(kSecondSession));
+    QCOMPARE(manager()->activeWhispers(h)->activeLists().value(kFriendList).size(), 2);
+    QVERIFY(played().isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return m_live->server->whispers(0).size() > before; }, 10000));
+    const auto record = m_live->server->whispers(0).back();
+    std::vector<uint16_t> ids = record.clients;
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, (std::vector<uint16_t>{kFriend, kSecondSession}));
+    QVERIFY(record.channels.empty());
+    // One session leaves: the other stays the target.
+    QVERIFY(m_live->server->scriptLeave(kSecondSession, 8, "gone"));
+    QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kSecondSession) == nullptr; }, 10000));
+    QVERIFY(marked(kFriend));
+    QCOMPARE(manager()->activeWhispers(h)->activeLists().value(kFriendList).size(), 1);
+    QVERIFY(!played().contains(ActiveWhispers::kWhisperTargetNotFound));
 }
 
 void TstWhisperLive::errorSpacing_data() {
