@@ -1106,8 +1106,14 @@ std::vector<Outgoing> LiveModel::scriptJoin(const FakeClientSpec &f, const Prope
     if (m_setup.memberProperties)
         for (const auto &[k, v] : m_setup.memberProperties(m.uid, f.nickname, m.channel, false))
             setProp(m.props, k, v);
-    for (const auto &[k, v] : extra)
+    for (const auto &[k, v] : extra) {
+        // A second session of a known identity: the same unique id.
+        if (k == "client_unique_identifier") {
+            m.uid = v;
+            continue;
+        }
         setProp(m.props, k, v);
+    }
     m_members.push_back(std::move(m));
     const Member &joined = m_members.back();
     CommandText t("notifycliententerview");

@@ -403,7 +403,14 @@ void MainWindow::whisperAction(Action* action, ServerViewBase* view, const QStri
     if (mode == QLatin1String("DeactivateReply") || mode == QLatin1String("DeactivateReplyPushToWhisper")) {
         whispers.stopWhisper(handler, QUuid());
     } else if (mode == QLatin1String("Deactivate") || mode == QLatin1String("DeactivatePushToWhisper")) {
-        whispers.stopWhisper(handler, QUuid(textValue(action, "Uuid")));
+        // A null list means the reply to the manager: a stored "Uuid" that is
+        // no uuid must not end a reply that another key holds.
+        const QUuid list(textValue(action, "Uuid"));
+        if (list.isNull()) {
+            uilog::warning(QStringLiteral("Invalid whisperlist UID when stopping whisper"));
+            return;
+        }
+        whispers.stopWhisper(handler, list);
     } else if (mode == QLatin1String("Activate") || mode == QLatin1String("ActivatePushToWhisper") || activateReply) {
         if (inputHardware == 0 || view->isInputMuted() || view->getConnectStatus() == ServerViewBase::Disconnected)
             return;

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "foundation/bbcodetext.h"
+#include "foundation/textformat.h"
 #include "foundation/iconmanager.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/uilog.h"
@@ -281,7 +282,7 @@ void WhisperDialog::onRenameWhisperList() {
         bool ok = false;
         name = DialogPrompts::current().getText(
             nullptr, tr("Rename Whisper List"),
-            tr("Please enter a new list name for \"<strong>%1</strong>\"").arg(escapeHtml(oldName)), QLineEdit::Normal,
+            tr("Please enter a new list name for \"<strong>%1</strong>\"").arg(escapeHtml(closeDirectionOverrides(oldName))), QLineEdit::Normal,
             oldName, &ok);
         if (!ok) return;
         if (!name.isEmpty()) break;
@@ -357,8 +358,12 @@ void WhisperDialog::updateProfileLabel(const QUuid& uuid) {
         profilesLabel->hide();
         return;
     }
+    // Profile names come from the settings file: each one's direction
+    // overrides end with it, so they cannot turn the names after it around.
+    QStringList names;
+    for (const QString& profile : profiles) names << closeDirectionOverrides(profile);
     profilesLabel->setText(tr("Assigned profile(s): %1", nullptr, int(profiles.size()))
-                               .arg(QStringLiteral("<strong>") + escapeHtml(profiles.join(QStringLiteral(", ")), true) +
+                               .arg(QStringLiteral("<strong>") + escapeHtml(names.join(QStringLiteral(", ")), true) +
                                     QStringLiteral("</strong>")));
     profilesLabel->show();
 }

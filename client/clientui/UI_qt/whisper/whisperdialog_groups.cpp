@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "foundation/bbcodetext.h"
+#include "foundation/textformat.h"
 #include "servertabs/serverviewmanager.h"
 #include "serverview/seams/svpermissions.h"
 #include "whisper/whisperdialog.h"
@@ -220,7 +221,7 @@ void WhisperDialog::onUpdatePredefines() {
         record->targetGroupName = box->currentText();
         record->targetServerUid = comboBoxServer->currentData().toString();
         record->targetServerName = comboBoxServer->currentText();
-        text += QStringLiteral("<strong>\"") + escapeHtml(record->targetGroupName) + QStringLiteral("\"</strong>");
+        text += QStringLiteral("<strong>\"") + escapeHtml(closeDirectionOverrides(record->targetGroupName)) + QStringLiteral("\"</strong>");
     } else {
         groupWidget->hide();
         record->targetGroupId = 0;

@@ -333,9 +333,10 @@ void WhisperHistoryWidget::onSetClientServerInfo() {
         setWindowTitle(tr("Whisper History"));
         return;
     }
-    clientServerInfoLabel->setText(tr("%1 on %2").arg(markTextDirection(nickname), markTextDirection(server)));
+    clientServerInfoLabel->setText(tr("%1 on %2").arg(markTextDirection(closeDirectionOverrides(nickname)),
+                                                        markTextDirection(closeDirectionOverrides(server))));
     clientServerInfoLabel->show();
-    setWindowTitle(tr("Whisper History") + QStringLiteral(" - ") + server);
+    setWindowTitle(tr("Whisper History") + QStringLiteral(" - ") + closeDirectionOverrides(server));
 }
 
 void WhisperHistoryWidget::on_optionsButton_clicked() {

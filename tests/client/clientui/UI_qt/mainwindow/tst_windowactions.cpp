@@ -536,6 +536,22 @@ private slots:
         QTest::newRow("push-to-reply release stops the reply")
             << 384 << "DeactivateReplyPushToWhisper" << Params{{"Profile", "All"}} << false
             << QStringList{"stopWhisper null"};
+        // A stored "Uuid" that is no uuid names no list; the release must
+        // not reach the manager as the reply's stop.
+        for (const char* forged : {"", "not-a-uuid", "{00000000-0000-0000-0000-000000000000}",
+                                   "<script>alert(1)</script>", "{10000000-0000-0000-0000-00000000000\xe2\x80\xae1}"}) {
+            QTest::addRow("list release with Uuid \"%s\": nothing", forged)
+                << 384 << "DeactivatePushToWhisper" << Params{{"Uuid", QString::fromUtf8(forged)}, {"Profile", "All"}}
+                << false << QStringList{};
+            QTest::addRow("list toggle-off with Uuid \"%s\": nothing", forged)
+                << 384 << "Deactivate" << Params{{"Uuid", QString::fromUtf8(forged)}, {"Profile", "All"}} << false
+                << QStringList{};
+        }
+        QTest::newRow("list release without Uuid: nothing")
+            << 384 << "Deactivate" << Params{{"Profile", "All"}} << false << QStringList{};
+        QTest::newRow("list release with an unknown list goes to the manager")
+            << 384 << "Deactivate" << Params{{"Uuid", kList}, {"Profile", "All"}} << false
+            << QStringList{"stopWhisper " + kList};
         QTest::newRow("block toggle") << 384 << "ToggleBlock" << Params{} << false << QStringList{"allowMode 2"};
         QTest::newRow("block activate while allowed") << 384 << "ActivateBlock" << Params{} << false
                                                       << QStringList{"allowMode 2"};

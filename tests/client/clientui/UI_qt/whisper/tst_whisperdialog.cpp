@@ -5,6 +5,9 @@
 // without duplicates, the group description, the hotkeys written into the
 // stored profiles, and closing with unsaved changes.
 #include <QAbstractItemModelTester>
+#include <QStringDecoder>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QComboBox>
 #include <QDrag>
 #include <QMimeData>
@@ -106,6 +109,8 @@ private slots:
     void searchKeepsPathsAndSubtrees();
     void targetsWithoutDuplicates();
     void groupDescription();
+    void hostileGroupAndProfileNames_data();
+    void hostileGroupAndProfileNames();
     void listHotkeyRecorded();
     void threeProfilesWithAll();
     void replyHotkey();
@@ -427,6 +432,7 @@ void TstWhisperDialog::hostileNamesInQuickAccess_data() {
                                        << QStringLiteral("<b>C</b>\u202e");
     QTest::newRow("invalid UTF-8") << QByteArray("bad\xff\xfe\xc3(name") << QString::fromUtf8("\xc3\x28\xff<i>");
     QTest::newRow("1 MiB contact") << QByteArray("plain") << QString(1 << 20, QLatin1Char('m'));
+    QTest::newRow("1 MiB nickname") << QByteArray(1 << 20, 'n') << QStringLiteral("Plain");
 }
 
 void TstWhisperDialog::hostileNamesInQuickAccess() {
@@ -443,6 +449,10 @@ void TstWhisperDialog::hostileNamesInQuickAccess() {
     // character for character, as plain text.
     const QString shown = m_view->treeModel()->getClientItem(kClid)->getName();
     QVERIFY(!shown.isEmpty());
+    // A well-formed name arrives whole, however long: nothing on the way cuts it.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString sent = decoder.decode(serverName);
+    if (!decoder.hasError()) QCOMPARE(shown, sent);
     m_identities->list = {{contactName, {QStringLiteral("uidH")}}};
     WhisperDialog* d = open();
     QAbstractItemModelTester tester(d->m_quickAccessProxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -602,6 +612,99 @@ void TstWhisperDialog::groupDescription() {
     QCOMPARE(d->m_whisperList.value(kB)->groupType, 2);
     QCOMPARE(d->m_whisperList.value(kB)->targetGroupId, quint64(0));
     QVERIFY(d->buttonBox->button(QDialogButtonBox::Apply)->isEnabled());
+}
+
+namespace {
+// The rich text of a label as the reader sees it, and whether it would draw
+// an image or anything but characters.
+QString shownText(const QString& html, bool* image) {
+    QTextDocument doc;
+    doc.setHtml(html);
+    *image = false;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat()) *image = true;
+    return doc.toPlainText().replace(QChar(0xA0), QLatin1Char(' '));
+}
+// Embeddings and overrides the text opens and does not close itself.
+int openedDirections(const QString& text) {
+    int open = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == 0x202A || u == 0x202B || u == 0x202D || u == 0x202E || (u >= 0x2066 && u <= 0x2068)) ++open;
+        if ((u == 0x202C || u == 0x2069) && open > 0) --open;
+    }
+    return open;
+}
+}  // namespace
+
+void TstWhisperDialog::hostileGroupAndProfileNames_data() {
+    QTest::addColumn<QString>("name");  // a stored group name, server name and hotkey profile name
+    QTest::newRow("markup and script") << QStringLiteral("<script>alert(1)</script><img src=\"/dev/zero\"><b>Ops</b>&amp;");
+    QTest::newRow("U+202E") << QStringLiteral("\u202eOps\u202dx");
+    QTest::newRow("invalid UTF-8 in the file") << QString::fromUtf8("bad\xff\xfe\xc3(name");
+    QTest::newRow("1 MiB") << QString(1 << 20, QLatin1Char('g'));
+}
+
+void TstWhisperDialog::hostileGroupAndProfileNames() {
+    QFETCH(QString, name);
+    auto* group = new WhisperList(QStringLiteral("G"), WhisperList::Group, 0);
+    group->groupType = 0;
+    group->groupTargetMode = 1;
+    group->targetGroupId = 9;
+    group->targetGroupName = name;
+    group->targetServerUid = QStringLiteral("gone=");
+    group->targetServerName = name;
+    store({{kA, group}});
+    HotkeyProfileNames::createEmptyProfile(name);
+    WhisperDialog* d = open();
+    d->selectRow(0);
+    // The combo boxes hold the names as they are.
+    QCOMPARE(d->comboBoxServer->currentText(), name);
+    QCOMPARE(d->comboBoxServerGroup->currentText(), name);
+    // The description shows the name as its characters, draws no image, and
+    // the words after it are not turned around by what it opened.
+    bool image = true;
+    const QString description = shownText(d->whisperLabel->text(), &image);
+    QVERIFY(!image);
+    const QString head = QStringLiteral("Whisper to Server Group\"") + name;
+    const QString tail = QStringLiteral("\" in Current Channel");
+    QVERIFY2(description.startsWith(head), qPrintable(description.left(200)));
+    QVERIFY(description.endsWith(tail));
+    const QString between = description.mid(head.size(), description.size() - head.size() - tail.size());
+    for (const QChar c : between) QVERIFY(c.unicode() == 0x202C || c.unicode() == 0x2069);
+    QCOMPARE(openedDirections(description.left(description.size() - tail.size())), 0);
+    QVERIFY2(!d->buttonBox->button(QDialogButtonBox::Apply)->isEnabled(), "showing a group list changes nothing");
+
+    // A hotkey recorded into every profile: the profile label names both as
+    // text, the hostile one's overrides closed before ", ".
+    m_prompts.profileChoice = QStringLiteral("ALL");
+    d->onDoneRecording({QStringLiteral("K_71")}, {QStringLiteral("F5")}, QStringLiteral("F5"), QString());
+    QCOMPARE(pairs(name).size(), 2);
+    const QString profiles = shownText(d->profilesLabel->text(), &image);
+    QVERIFY(!image);
+    QVERIFY2(profiles.startsWith(QStringLiteral("Assigned profile(s): ")), qPrintable(profiles.left(200)));
+    QVERIFY(profiles.contains(name));
+    QVERIFY(profiles.contains(QStringLiteral("Default")));
+    QCOMPARE(openedDirections(profiles), 0);
+
+    // Renaming: the question names the list as text; the answer is stored as typed.
+    d->onRenameWhisperList();  // cancelled
+    const QStringList rename = m_prompts.asked.last().split(QLatin1Char('|'));
+    QCOMPARE(rename.size(), 3);
+    QVERIFY(shownText(rename[1], &image).contains(QStringLiteral("\"G\"")));
+    m_prompts.texts = {name};
+    d->onRenameWhisperList();
+    QCOMPARE(d->whisperListView->currentIndex().data().toString(), name);
+    m_prompts.texts = {QStringLiteral("H")};
+    d->onRenameWhisperList();
+    const QString asked = shownText(m_prompts.asked.last().split(QLatin1Char('|'))[1], &image);
+    QVERIFY(!image);
+    QVERIFY(asked.contains(name));
+    QCOMPARE(openedDirections(asked), 0);
+    m_prompts.profileChoice = QStringLiteral("ALL");
+    d->onDoneRecording({QStringLiteral("K_9")}, {QStringLiteral("ESC")}, QStringLiteral("ESC"), QString());
+    QVERIFY(pairs(name).isEmpty());
 }
 
 void TstWhisperDialog::listHotkeyRecorded() {

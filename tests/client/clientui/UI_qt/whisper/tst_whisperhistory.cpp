@@ -56,6 +56,7 @@ private slots:
     void titleAndStatusSequences();
     void hostileNamesAsText_data();
     void hostileNamesAsText();
+    void hostileServerNameInTitle();
     void fadeOutOnTheMonotonicClock();
     void clearDuringTheFade();
     void menuByState();
@@ -231,6 +232,36 @@ void TstWhisperHistory::hostileNamesAsText() {
     QVERIFY(!w->menuActions(item).isEmpty());
     w->updateWhisperStatus(40, 0, uid, QString());
     QCOMPARE(list->count(), 1);
+}
+
+// The server's name with an override and markup: the title and the info
+// line show it as text and end its override, so " on ..." and what a window
+// manager appends to the title stay the right way round.
+void TstWhisperHistory::hostileServerNameInTitle() {
+    WhisperHistoryWidget* w = window();
+    const QString hostile = QStringLiteral("\u202eEvil<b>x</b>");
+    // Bob renames the server (the value holds no blank, so it needs no escaping).
+    QVERIFY(m_server->scriptAs(7, "serveredit sid=1 virtualserver_name=" + hostile.toStdString()));
+    const auto libraryName = [this] {
+        char* text = nullptr;
+        if (vmxclient_getServerVariableAsString(m_handler, virtualserver_name, &text) != 0) return QString();
+        const QString name = QString::fromUtf8(text);
+        vmxclient_freeMemory(text);
+        return name;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(libraryName(), hostile, 20000);
+    w->onSetClientServerInfo();
+    const QString title = w->windowTitle();
+    QVERIFY2(title.startsWith(QStringLiteral("Whisper History - ") + hostile), qPrintable(title));
+    QCOMPARE(title.back(), QChar(0x202C));
+    QCOMPARE(w->clientServerInfoLabel->textFormat(), Qt::PlainText);
+    const QString info = w->clientServerInfoLabel->text();
+    QVERIFY2(info.startsWith(QStringLiteral("Alice on ") + hostile), qPrintable(info));
+    QCOMPARE(info.back(), QChar(0x202C));
+    QVERIFY(m_server->scriptAs(7, "serveredit sid=1 virtualserver_name=Loopback\\sServer"));
+    QTRY_COMPARE_WITH_TIMEOUT(libraryName(), QStringLiteral("Loopback Server"), 20000);
+    w->onSetClientServerInfo();
+    QCOMPARE(w->windowTitle(), QStringLiteral("Whisper History - Loopback Server"));
 }
 
 void TstWhisperHistory::fadeOutOnTheMonotonicClock() {

@@ -74,6 +74,9 @@ private slots:
     void notConnectedNotStarted();
     void restartAfterConnectionLoss();
     void targetOutOfViewTracked();
+    void voiceActivationAndInputAroundWhisper();
+    void releasedBeforeTheAnswers();
+    void clientConnectedTwice();
     void errorSpacing_data();
     void errorSpacing();
     void allowTable_data();
@@ -102,6 +105,19 @@ private:
     bool ownWhispering() {
         TreeItem* item = tree()->getClientItem(m_live->ownId());
         return item && item->isWhispering();
+    }
+    QByteArray vad() {
+        char* value = nullptr;
+        if (vmxclient_getPreProcessorConfigValue(m_live->handler(), "vad", &value) != ERROR_ok || !value) return "<error>";
+        const QByteArray out(value);
+        vmxclient_freeMemory(value);
+        return out;
+    }
+    int inputDeactivated() {
+        int value = -1;
+        if (vmxclient_getClientSelfVariableAsInt(m_live->handler(), client_input_deactivated, &value) != ERROR_ok)
+            return -1;
+        return value;
     }
     QList<int> played() { return m_live->seams.notifications->playedIds(m_live->handler()); }
     // Waits until the connection is back to talking in its channel.
@@ -335,6 +351,79 @@ void TstWhisperLive::targetOutOfViewTracked() {
     QVERIFY(active->activeLists().value(kFriendList).isEmpty());
     QVERIFY(!marked(kFriend));
     ClientLookupTimer::setIntervalForTesting(270000);
+}
+
+void TstWhisperLive::voiceActivationAndInputAroundWhisper() {
+    const uint64 h = m_live->handler();
+    // Talking by voice activation in the channel: detection on, input open.
+    QCOMPARE(vad(), QByteArray("true"));
+    QCOMPARE(inputDeactivated(), 0);
+    // A whisper sends whatever the microphone picks up while the key is held.
+    manager()->startWhisperList(h, kFriendList);
+    QCOMPARE(vad(), QByteArray("false"));
+    QCOMPARE(inputDeactivated(), 0);
+    // A second list on top keeps it so.
+    manager()->startWhisperList(h, kChannelList);
+    QCOMPARE(vad(), QByteArray("false"));
+    // One key released while the other is held: still whispering.
+    manager()->stopWhisper(h, kFriendList);
+    QCOMPARE(vad(), QByteArray("false"));
+    manager()->stopWhisper(h, kChannelList);
+    QVERIFY(released());
+    QCOMPARE(vad(), QByteArray("true"));
+    QCOMPARE(inputDeactivated(), 0);
+}
+
+void TstWhisperLive::releasedBeforeTheAnswers() {
+    const uint64 h = m_live->handler();
+    const int before = m_live->commands("clientgetids").size();
+    manager()->startWhisperList(h, kAbsentList);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    QVERIFY(active);
+    QCOMPARE(active->pendingInitLookups(kAbsentList), 1);
+    // The key comes up before the server has answered the lookup.
+    manager()->stopWhisper(h, kAbsentList);
+    QVERIFY(released());
+    QCOMPARE(vad(), QByteArray("true"));
+    QVERIFY(QTest::qWaitFor([&] { return m_live->commands("clientgetids").size() >= before + 1; }, 10000));
+    // The late answer starts nothing again and announces nothing.
+    QTest::qWait(500);
+    QVERIFY(!manager()->isWhispering(h));
+    QVERIFY(!ownWhispering());
+    QCOMPARE(vad(), QByteArray("true"));
+    QVERIFY(played().isEmpty());
+    QVERIFY(manager()->startedLists(h, m_live->view->getServerUniqueIdentifier()).isEmpty());
+}
+
+void TstWhisperLive::clientConnectedTwice() {
+    const uint64 h = m_live->handler();
+    const QString friendUid = m_live->clientUid(kFriend);
+    constexpr anyID kSecondSession = 12;
+    // The friend's identity connects a second time, in another channel.
+    QVERIFY(m_live->server->scriptJoin({kSecondSession, kChild, "Friend at home"},
+                                       {{"client_unique_identifier", friendUid.toStdString()}}));
+    QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kSecondSession) != nullptr; }, 10000));
+    QCOMPARE(m_live->clientUid(kSecondSession), friendUid);
+    m_live->seams.notifications->clear();  // the join's own sound
+    const size_t before = m_live->server->whispers(0).size();
+    manager()->startWhisperList(h, kFriendList);
+    // Both sessions are whispered to: the list names the identity.
+    QVERIFY(marked(kFriend));
+    QVERIFY(marked(kSecondSession));
+    QCOMPARE(manager()->activeWhispers(h)->activeLists().value(kFriendList).size(), 2);
+    QVERIFY(played().isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return m_live->server->whispers(0).size() > before; }, 10000));
+    const auto record = m_live->server->whispers(0).back();
+    std::vector<uint16_t> ids = record.clients;
+    std::sort(ids.begin(), ids.end());
+    QCOMPARE(ids, (std::vector<uint16_t>{kFriend, kSecondSession}));
+    QVERIFY(record.channels.empty());
+    // One session leaves: the other stays the target.
+    QVERIFY(m_live->server->scriptLeave(kSecondSession, 8, "gone"));
+    QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kSecondSession) == nullptr; }, 10000));
+    QVERIFY(marked(kFriend));
+    QCOMPARE(manager()->activeWhispers(h)->activeLists().value(kFriendList).size(), 1);
+    QVERIFY(!played().contains(ActiveWhispers::kWhisperTargetNotFound));
 }
 
 void TstWhisperLive::errorSpacing_data() {
