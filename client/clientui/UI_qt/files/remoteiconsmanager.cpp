@@ -308,15 +308,15 @@ void RemoteIconsManager::reportFailure(const PendingIconDownload& record, bool& 
     case OwnerChannel:
         if (tab != 0)
             message = tr("The icon for channel \"%1\" (%2) was not found.")
-                          .arg(escapeHtml(m_services->channelName(tab, record.ownerID), false))
-                          .arg(record.ownerID);
+                          .arg(escapeHtml(m_services->channelName(tab, record.ownerID), false),
+                               QString::number(record.ownerID));
         break;
     case OwnerClient: {
         const anyID client = static_cast<anyID>(record.ownerID & 0xffff);
         if (tab != 0)
             message = tr("The icon for client \"%1\" (%2) was not found.")
-                          .arg(escapeHtml(m_services->clientNickname(tab, client), false))
-                          .arg(m_services->clientDatabaseID(tab, client));
+                          .arg(escapeHtml(m_services->clientNickname(tab, client), false),
+                               QString::number(m_services->clientDatabaseID(tab, client)));
         break;
     }
     default:

@@ -55,11 +55,13 @@ private slots:
     void initTestCase();
     void treeDrawsIconsFromTheStore();
     void bannerFromAPasswordProtectedChannel();
+    void missingIconReportedOnce();
     void cleanupTestCase();
 
 private:
     QImage paintTree() const;
     QRect rowOf(TreeItem* item) const;
+    size_t iconRequests(quint32 iconID) const;
 
     Session m_session;
     std::shared_ptr<ChannelFileStore> m_store = std::make_shared<ChannelFileStore>();
@@ -109,6 +111,16 @@ QRect TestIconsMainWindow::rowOf(TreeItem* item) const {
     return row;
 }
 
+// Downloads of one icon the server was asked for, over every visit.
+size_t TestIconsMainWindow::iconRequests(quint32 iconID) const {
+    const std::string name = "/icon_" + std::to_string(iconID);
+    size_t count = 0;
+    for (size_t s = 0; s < m_session.server->sessionCount(); ++s)
+        for (const auto& c : m_session.commands(s, "ftinitdownload"))
+            if (c.get("cid") == "0" && c.get("name") == name) ++count;
+    return count;
+}
+
 void TestIconsMainWindow::treeDrawsIconsFromTheStore() {
     const auto session = m_session.sessionOf(m_view);
     QVERIFY(session);
@@ -148,6 +160,43 @@ void TestIconsMainWindow::bannerFromAPasswordProtectedChannel() {
             return hasColour(shown, shown.rect(), QColor(0, 160, 0));
         }(),
         kWaitMs);
+}
+
+void TestIconsMainWindow::missingIconReportedOnce() {
+    // A client whose icon the store lacks, with a name that is markup and
+    // carries an argument marker of its own.
+    constexpr quint32 kMissing = 777777;
+    constexpr quint32 kLater = 888888;
+    const QString nickname = QStringLiteral("<b>Mal & \"%2\"</b>");
+    m_store->put(0, "/icon_" + std::to_string(kLater), pngOf(QColor(0, 200, 200)).toStdString(), 1);
+    QVERIFY(m_session.server->scriptJoin({60, 1, nickname.toStdString()},
+                                         {{"client_icon_id", std::to_string(kMissing)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel()->getClientItem(60) != nullptr, kWaitMs);
+    m_view->treeView()->expandAll();
+    const QString line = QStringLiteral("The icon for client \"%1\" (").arg(nickname);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            paintTree();
+            return m_session.serverTabText(m_view).contains(line);
+        }(),
+        kWaitMs);
+    for (int i = 0; i < 20; ++i) paintTree();
+    // A later icon's download, asked after those paints, has arrived: any
+    // new request for the missing one would have been sent before it.
+    QVERIFY(m_session.server->scriptJoin({61, 1, "Later"}, {{"client_icon_id", std::to_string(kLater)}}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel()->getClientItem(61) != nullptr, kWaitMs);
+    m_view->treeView()->expandAll();
+    const QString folder = serverCachePath(m_view->getServerConnectionHandlerID(), QStringLiteral("icons"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            paintTree();
+            return QFileInfo::exists(folder + QStringLiteral("/icon_888888"));
+        }(),
+        kWaitMs);
+    for (int i = 0; i < 20; ++i) paintTree();
+    QCOMPARE(iconRequests(kMissing), size_t(1));
+    QCOMPARE(m_session.serverTabText(m_view).count(line), 1);
+
 }
 
 void TestIconsMainWindow::cleanupTestCase() {
