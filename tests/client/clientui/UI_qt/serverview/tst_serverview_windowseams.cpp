@@ -338,8 +338,9 @@ void TstServerViewWindowSeams::whisperHotkeyRedrawsTheOwnEntry() {
         }
         return false;
     };
-    // Stopping a whisper list ends with the own entry drawn anew.
-    const Action stop = makeAction(384, QStringLiteral("Deactivate"), {{QStringLiteral("Profile"), QStringLiteral("All")}});
+    // Stopping a whisper (here the reply, which needs no stored list) ends
+    // with the own entry drawn anew.
+    const Action stop = makeAction(384, QStringLiteral("DeactivateReply"), {{QStringLiteral("Profile"), QStringLiteral("All")}});
     fire(stop);
     QTRY_VERIFY_WITH_TIMEOUT(ownRedrawn(), 10000);
 }
