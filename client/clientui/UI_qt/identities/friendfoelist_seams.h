@@ -72,40 +72,16 @@ private:
 
 // The info frame's services with the contact look-up added; everything else
 // goes to the set installed before.
-class ContactInfoFrameServices : public InfoFrameServices {
+class ContactInfoFrameServices : public ForwardingInfoFrameServices {
 public:
-    explicit ContactInfoFrameServices(std::shared_ptr<InfoFrameServices> next) : m_next(std::move(next)) {}
-    bool permissionsPresent() const override { return m_next->permissionsPresent(); }
-    bool hasPermissionsManager(uint64 h) const override { return m_next->hasPermissionsManager(h); }
-    bool channelGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->channelGroup(h, id, g); }
-    bool serverGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->serverGroup(h, id, g); }
+    using ForwardingInfoFrameServices::ForwardingInfoFrameServices;
     bool contact(const QString& uniqueID, InfoContact* entry) const override;
-    QString avatarPath(uint64 h, anyID c, const QString& hash) override { return m_next->avatarPath(h, c, hash); }
-    QString remoteIconPath(uint64 h, quint64 icon, uint64 item, int type) override {
-        return m_next->remoteIconPath(h, icon, item, type);
-    }
-    QString requestWebImage(const QUrl& url, uint64 h, uint64 channel) override {
-        return m_next->requestWebImage(url, h, channel);
-    }
-    qint64 monotonicMs() const override { return m_next->monotonicMs(); }
-    void openLink(const QUrl& url) override { m_next->openLink(url); }
-
-private:
-    std::shared_ptr<InfoFrameServices> m_next;
 };
 
-class ContactRichTextServices : public RichTextServices {
+class ContactRichTextServices : public ForwardingRichTextServices {
 public:
-    explicit ContactRichTextServices(std::shared_ptr<RichTextServices> next) : m_next(std::move(next)) {}
-    QStatusBar* statusBar() const override { return m_next->statusBar(); }
-    bool animationsPaused() const override { return m_next->animationsPaused(); }
+    using ForwardingRichTextServices::ForwardingRichTextServices;
     bool contact(const QString& uniqueID, QString* statusName, QString* customName) const override;
-    void downloadUrl(const QString& link, bool show) override { m_next->downloadUrl(link, show); }
-    QStringList fileChatLinks(const QMimeData* data) const override { return m_next->fileChatLinks(data); }
-    QObject* avatarManager(uint64 h) const override { return m_next->avatarManager(h); }
-
-private:
-    std::shared_ptr<RichTextServices> m_next;
 };
 
 // The main window's contacts window.

@@ -16,8 +16,9 @@ namespace program {
 
 namespace {
 
-class FileLinkRichText : public RichTextServices {
+class FileLinkRichText : public ForwardingRichTextServices {
 public:
+    using ForwardingRichTextServices::ForwardingRichTextServices;
     QStringList fileChatLinks(const QMimeData* data) const override {
         if (!data || !data->hasFormat(vmxFileMimeType)) return {};
         // Links are posted on the server they belong to only.
@@ -38,7 +39,7 @@ void installFiles() {
     FileLinkSource::setCurrent(&links);
     static const FileBrowserChatMime chatMime;
     foundationseams::setChatMime(&chatMime);
-    RichTextServices::install(std::make_shared<FileLinkRichText>());
+    RichTextServices::install(std::make_shared<FileLinkRichText>(RichTextServices::installedServices()));
 }
 
 }  // namespace program

@@ -91,27 +91,13 @@ public:
 };
 
 // The info frame's services with the icon look-up added.
-class IconInfoFrameServices : public InfoFrameServices {
+class IconInfoFrameServices : public ForwardingInfoFrameServices {
 public:
-    explicit IconInfoFrameServices(std::shared_ptr<InfoFrameServices> next) : m_next(std::move(next)) {}
-    bool permissionsPresent() const override { return m_next->permissionsPresent(); }
-    bool hasPermissionsManager(uint64 h) const override { return m_next->hasPermissionsManager(h); }
-    bool channelGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->channelGroup(h, id, g); }
-    bool serverGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->serverGroup(h, id, g); }
-    bool contact(const QString& uniqueID, InfoContact* entry) const override { return m_next->contact(uniqueID, entry); }
-    QString avatarPath(uint64 h, anyID c, const QString& hash) override { return m_next->avatarPath(h, c, hash); }
+    using ForwardingInfoFrameServices::ForwardingInfoFrameServices;
     QString remoteIconPath(uint64 h, quint64 icon, uint64 item, int type) override {
         // Icon properties are 64 bits wide; the id is their low 32 bits.
         return icons()->getIconPath(h, static_cast<quint32>(icon), item, type, item);
     }
-    QString requestWebImage(const QUrl& url, uint64 h, uint64 channel) override {
-        return m_next->requestWebImage(url, h, channel);
-    }
-    qint64 monotonicMs() const override { return m_next->monotonicMs(); }
-    void openLink(const QUrl& url) override { m_next->openLink(url); }
-
-private:
-    std::shared_ptr<InfoFrameServices> m_next;
 };
 
 // The hoster button's picture through the image fetcher the main window

@@ -22,47 +22,21 @@ namespace program {
 namespace {
 
 // The info pages' services with the avatar files added.
-class AvatarInfoFrameServices : public InfoFrameServices {
+class AvatarInfoFrameServices : public ForwardingInfoFrameServices {
 public:
-    explicit AvatarInfoFrameServices(std::shared_ptr<InfoFrameServices> next) : m_next(std::move(next)) {}
-    bool permissionsPresent() const override { return m_next->permissionsPresent(); }
-    bool hasPermissionsManager(uint64 h) const override { return m_next->hasPermissionsManager(h); }
-    bool channelGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->channelGroup(h, id, g); }
-    bool serverGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->serverGroup(h, id, g); }
-    bool contact(const QString& uniqueID, InfoContact* entry) const override { return m_next->contact(uniqueID, entry); }
+    using ForwardingInfoFrameServices::ForwardingInfoFrameServices;
     QString avatarPath(uint64 h, anyID c, const QString& hash) override {
         AvatarManager* manager = AvatarManager::instance(h);
         return manager != nullptr ? manager->getAvatar(c, hash.toUtf8()) : QString();
     }
-    QString remoteIconPath(uint64 h, quint64 icon, uint64 item, int type) override {
-        return m_next->remoteIconPath(h, icon, item, type);
-    }
-    QString requestWebImage(const QUrl& url, uint64 h, uint64 channel) override {
-        return m_next->requestWebImage(url, h, channel);
-    }
-    qint64 monotonicMs() const override { return m_next->monotonicMs(); }
-    void openLink(const QUrl& url) override { m_next->openLink(url); }
-
-private:
-    std::shared_ptr<InfoFrameServices> m_next;
 };
 
 // The rich-text views' services with the avatar manager added (its
 // avatarAboutToBeDeleted drops their copies of a replaced file).
-class AvatarRichTextServices : public RichTextServices {
+class AvatarRichTextServices : public ForwardingRichTextServices {
 public:
-    explicit AvatarRichTextServices(std::shared_ptr<RichTextServices> next) : m_next(std::move(next)) {}
+    using ForwardingRichTextServices::ForwardingRichTextServices;
     QObject* avatarManager(uint64 h) const override { return AvatarManager::instance(h); }
-    QStatusBar* statusBar() const override { return m_next->statusBar(); }
-    bool animationsPaused() const override { return m_next->animationsPaused(); }
-    bool contact(const QString& uniqueID, QString* statusName, QString* customName) const override {
-        return m_next->contact(uniqueID, statusName, customName);
-    }
-    void downloadUrl(const QString& link, bool show) override { m_next->downloadUrl(link, show); }
-    QStringList fileChatLinks(const QMimeData* data) const override { return m_next->fileChatLinks(data); }
-
-private:
-    std::shared_ptr<RichTextServices> m_next;
 };
 
 }  // namespace

@@ -61,3 +61,27 @@ public:
     // The installed set itself, so a later set can add to it.
     static std::shared_ptr<InfoFrameServices> installedServices();
 };
+
+// A set that adds to the one installed before it: every answer goes to that
+// set unless a subclass answers it itself.
+class ForwardingInfoFrameServices : public InfoFrameServices {
+public:
+    explicit ForwardingInfoFrameServices(std::shared_ptr<InfoFrameServices> next) : m_next(std::move(next)) {}
+    bool permissionsPresent() const override { return m_next->permissionsPresent(); }
+    bool hasPermissionsManager(uint64 h) const override { return m_next->hasPermissionsManager(h); }
+    bool channelGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->channelGroup(h, id, g); }
+    bool serverGroup(uint64 h, uint64 id, InfoGroup* g) const override { return m_next->serverGroup(h, id, g); }
+    bool contact(const QString& uniqueID, InfoContact* entry) const override { return m_next->contact(uniqueID, entry); }
+    QString avatarPath(uint64 h, anyID c, const QString& hash) override { return m_next->avatarPath(h, c, hash); }
+    QString remoteIconPath(uint64 h, quint64 icon, uint64 item, int type) override {
+        return m_next->remoteIconPath(h, icon, item, type);
+    }
+    QString requestWebImage(const QUrl& url, uint64 h, uint64 channel) override {
+        return m_next->requestWebImage(url, h, channel);
+    }
+    qint64 monotonicMs() const override { return m_next->monotonicMs(); }
+    void openLink(const QUrl& url) override { m_next->openLink(url); }
+
+private:
+    std::shared_ptr<InfoFrameServices> m_next;
+};

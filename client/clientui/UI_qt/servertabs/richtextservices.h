@@ -46,3 +46,21 @@ public:
     // The installed set itself, so a later set can add to it.
     static std::shared_ptr<RichTextServices> installedServices();
 };
+
+// A set that adds to the one installed before it: every answer goes to that
+// set unless a subclass answers it itself.
+class ForwardingRichTextServices : public RichTextServices {
+public:
+    explicit ForwardingRichTextServices(std::shared_ptr<RichTextServices> next) : m_next(std::move(next)) {}
+    QStatusBar* statusBar() const override { return m_next->statusBar(); }
+    bool animationsPaused() const override { return m_next->animationsPaused(); }
+    bool contact(const QString& uniqueID, QString* statusName, QString* customName) const override {
+        return m_next->contact(uniqueID, statusName, customName);
+    }
+    void downloadUrl(const QString& link, bool show) override { m_next->downloadUrl(link, show); }
+    QStringList fileChatLinks(const QMimeData* data) const override { return m_next->fileChatLinks(data); }
+    QObject* avatarManager(uint64 h) const override { return m_next->avatarManager(h); }
+
+private:
+    std::shared_ptr<RichTextServices> m_next;
+};
