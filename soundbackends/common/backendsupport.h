@@ -1,13 +1,16 @@
 #pragma once
-// Pieces both backends share: the DSP lock, device records and the stream
-// threads' stop handling.
+// Pieces both backends share: the DSP lock, device records, the stream
+// threads' stop handling and the echo reference of paired streams.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <thread>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "soundbackends/vmxsoundbackend.h"
 
@@ -163,10 +166,134 @@ int32_t stopDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t c
     return 0;
 }
 
-// Neither backend has an echo reference: only a capture without one is accepted.
-inline int32_t associateAECDevice(void* handle, const char* playbackDeviceId) {
-    if (!handle) return kErrBadMode;
-    return playbackDeviceId ? kErrNoEcho : 0;
+// The echo reference of echo cancelling: what a playback stream handed to
+// its device, kept for the capture streams paired with it. The playback
+// thread appends each period it writes (only while a capture is paired);
+// a paired capture thread takes the frames that cover the time of each
+// block it captured. One second is kept at most: a reader that falls
+// behind (a stalled capture) loses the oldest frames, not memory.
+class EchoTap {
+public:
+    EchoTap(uint32_t rate, uint32_t channels, uint32_t bits)
+        : m_Rate(rate), m_Channels(channels), m_Bits(bits), m_FrameBytes(bytesPerFrame(channels, bits)),
+          m_CapacityFrames(std::max<uint32_t>(rate, 1)) {}
+
+    uint32_t rate() const { return m_Rate; }
+    uint32_t channels() const { return m_Channels; }
+    uint32_t bits() const { return m_Bits; }
+
+    void push(const void* data, size_t frames) {
+        if (m_Readers.load(std::memory_order_relaxed) == 0 || m_FrameBytes == 0) return;
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        m_Bytes.insert(m_Bytes.end(), bytes, bytes + frames * m_FrameBytes);
+        const size_t capacity = m_CapacityFrames * m_FrameBytes;
+        if (m_Bytes.size() > capacity) m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + (m_Bytes.size() - capacity));
+    }
+    // Fills `frames` frames into `out`, the oldest kept first; what was not
+    // played yet is silence.
+    void take(void* out, size_t frames) {
+        auto* bytes = static_cast<uint8_t*>(out);
+        size_t got = 0;
+        {
+            std::lock_guard<std::mutex> guard(m_Mutex);
+            got = std::min(frames, m_Bytes.size() / std::max<size_t>(m_FrameBytes, 1));
+            std::copy_n(m_Bytes.begin(), got * m_FrameBytes, bytes);
+            m_Bytes.erase(m_Bytes.begin(), m_Bytes.begin() + got * m_FrameBytes);
+        }
+        fillSilence(bytes + got * m_FrameBytes, frames - got, m_Channels, m_Bits);
+    }
+    // A new pairing starts from what is played from now on.
+    void attachReader() {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        m_Bytes.clear();
+        m_Readers.fetch_add(1);
+    }
+    void detachReader() { m_Readers.fetch_sub(1); }
+
+private:
+    const uint32_t m_Rate, m_Channels, m_Bits;
+    const size_t m_FrameBytes;
+    const size_t m_CapacityFrames;
+    std::atomic<int> m_Readers{0};
+    std::mutex m_Mutex;
+    std::deque<uint8_t> m_Bytes;
+};
+
+// A capture stream's side of the pairing: which tap it reads and the echo
+// block it hands over beside each captured block.
+class EchoLink {
+public:
+    ~EchoLink() { set({}, 0); }
+
+    void set(std::shared_ptr<EchoTap> tap, uint32_t context) {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        if (m_Tap) m_Tap->detachReader();
+        m_Tap = std::move(tap);
+        m_Context = context;
+        m_Remainder = 0;
+        if (m_Tap) m_Tap->attachReader();
+    }
+    // The echo block covering `frames` captured frames at `captureRate`, or
+    // null while unpaired. Valid until the next call from the same thread.
+    const SoundDataBlock* blockFor(size_t frames, uint32_t captureRate) {
+        std::lock_guard<std::mutex> guard(m_Mutex);
+        if (!m_Tap || captureRate == 0) return nullptr;
+        // Whole frames of the playback rate, the rest carried to the next
+        // block so that the two streams do not drift apart.
+        const uint64_t scaled = uint64_t(frames) * m_Tap->rate() + m_Remainder;
+        const size_t echoFrames = size_t(scaled / captureRate);
+        m_Remainder = scaled % captureRate;
+        m_Buffer.resize(std::max<size_t>(echoFrames * bytesPerFrame(m_Tap->channels(), m_Tap->bits()), 1));
+        m_Tap->take(m_Buffer.data(), echoFrames);
+        m_Block = SoundDataBlock{m_Context, 0, m_Buffer.data(), int32_t(echoFrames)};
+        return &m_Block;
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::shared_ptr<EchoTap> m_Tap;
+    uint32_t m_Context = 0;
+    uint64_t m_Remainder = 0;
+    std::vector<uint8_t> m_Buffer;
+    SoundDataBlock m_Block{};
+};
+
+// Pairs the open capture stream (capture id and context) with the open
+// playback stream `playbackDeviceId` as its echo reference, or ends the
+// pairing for a null playback id. The echo blocks come in the playback
+// stream's own format and with its context.
+template <class Backend>
+int32_t associateAECDevice(void* handle, const char* captureDeviceId, const char* playbackDeviceId,
+                           uint32_t captureContext, uint32_t* channels, uint32_t* bitsPerSample, uint32_t* sampleRate,
+                           uint32_t* echoContext) {
+    auto* backend = static_cast<Backend*>(handle);
+    if (!backend) return kErrBadMode;
+    auto capture = findOpenStream(backend, VMXSOUNDBACKEND_MODE_CAPTURE, captureDeviceId, captureContext);
+    if (!capture) return kErrNotOpen;
+    if (!playbackDeviceId) {
+        capture->echo.set({}, 0);
+        return 0;
+    }
+    std::shared_ptr<EchoTap> tap;
+    uint32_t context = 0;
+    {
+        std::lock_guard<std::mutex> guard(backend->lock);
+        auto it = backend->open.find(std::make_pair(VMXSOUNDBACKEND_MODE_PLAYBACK, std::string(playbackDeviceId)));
+        if (it != backend->open.end()) {
+            tap = it->second->tap;
+            context = it->second->context;
+        }
+    }
+    if (!tap) return kErrNotOpen;
+    if (tap->channels() == 0 || tap->rate() == 0) return kErrNoEcho;
+    if (!channels || !bitsPerSample || !sampleRate || !echoContext) return kErrBadMode;
+    capture->echo.set(tap, context);
+    *channels = tap->channels();
+    *bitsPerSample = tap->bits();
+    *sampleRate = tap->rate();
+    *echoContext = context;
+    return 0;
 }
 
 template <class Backend>
@@ -197,9 +324,13 @@ int32_t waitForClosedDevices(void* handle) {
     int32_t vmxsoundbackend_stopDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {      \
         return backendsupport::stopDevice<BackendType>(handle, mode, deviceId, context);                           \
     }                                                                                                              \
-    int32_t vmxsoundbackend_associateAECDevice(void* handle, const char*, const char* playbackDeviceId, uint32_t, \
-                                               uint32_t*, uint32_t*, uint32_t*, uint32_t*) {                      \
-        return backendsupport::associateAECDevice(handle, playbackDeviceId);                                       \
+    int32_t vmxsoundbackend_associateAECDevice(void* handle, const char* captureDeviceId,                          \
+                                               const char* playbackDeviceId, uint32_t captureContext,             \
+                                               uint32_t* channels, uint32_t* bitsPerSample, uint32_t* sampleRate, \
+                                               uint32_t* echoContext) {                                           \
+        return backendsupport::associateAECDevice<BackendType>(handle, captureDeviceId, playbackDeviceId,          \
+                                                               captureContext, channels, bitsPerSample,            \
+                                                               sampleRate, echoContext);                           \
     }                                                                                                              \
     int32_t vmxsoundbackend_waitForClosedDevices(void* handle) {                                                   \
         return backendsupport::waitForClosedDevices<BackendType>(handle);                                          \

@@ -214,6 +214,9 @@ struct Stream {
     StreamConfig config;
     std::unique_ptr<WavSource> source;
     std::unique_ptr<WavSink> sink;
+    // Playback: what it wrote, for paired captures. Capture: its pairing.
+    std::shared_ptr<backendsupport::EchoTap> tap;
+    backendsupport::EchoLink echo;
     std::atomic<bool> stop{false};
     std::thread thread;
     void run();
@@ -271,6 +274,7 @@ void Stream::run() {
             }
             if (!served) backendsupport::fillSilence(buffer.data(), frames, c.channels, c.bits);
             if (sink) sink->write(buffer.data(), frames * backendsupport::bytesPerFrame(c.channels, c.bits));
+            if (tap) tap->push(buffer.data(), frames);
             done += frames;
             // A stream with a frame cap is complete once it is reached: the
             // file is finished at once, so a reader can take it.
@@ -283,10 +287,12 @@ void Stream::run() {
                 exhausted = true;
                 continue;
             }
+            // What the paired playback played meanwhile: the echo to cancel.
+            const SoundDataBlock* echoBlock = echo.blockFor(got, c.rate);
             for (;;) {
                 if (backend->dsp.tryLockShared()) {
                     SoundDataBlock block{context, 0, buffer.data(), int32_t(got)};
-                    backend->callbacks.onCaptureData(backend->callbacks.context, id.c_str(), &block, nullptr);
+                    backend->callbacks.onCaptureData(backend->callbacks.context, id.c_str(), &block, echoBlock);
                     backend->dsp.unlockShared();
                     break;
                 }
@@ -415,6 +421,7 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
         stream->sink = std::make_unique<WavSink>();
         if (!stream->sink->open(c.file, c.rate, c.bits, c.channels)) return kErrOpenFile;
     }
+    if (mode == 1) stream->tap = std::make_shared<backendsupport::EchoTap>(c.rate, c.channels, c.bits);
     if (!backendsupport::addOpenStream(backend, mode, stream)) return kErrAlreadyOpen;
     *channels = c.channels;
     *bitsPerSample = c.bits;

@@ -62,6 +62,10 @@ struct Stream {
     uint32_t context = 0;
     uint32_t rate = 0;
     uint32_t channels = 0;
+    // Playback: what it wrote, for paired captures (the far end this client
+    // plays, which the microphone hears back). Capture: its pairing.
+    std::shared_ptr<backendsupport::EchoTap> tap;
+    backendsupport::EchoLink echo;
     std::atomic<bool> stop{false};
     std::thread thread;
     void run();
@@ -260,11 +264,13 @@ void Stream::run() {
             }
             if (!served) std::fill(buffer.begin(), buffer.end(), int16_t(0));  // busy or no data: silence
             if (pa_simple_write(simple, buffer.data(), buffer.size() * 2, &error) < 0) break;
+            if (tap) tap->push(buffer.data(), periodFrames);
         } else {
             if (pa_simple_read(simple, buffer.data(), buffer.size() * 2, &error) < 0) break;
+            const SoundDataBlock* echoBlock = echo.blockFor(periodFrames, rate);
             if (backend->dsp.tryLockShared()) {
                 SoundDataBlock block{context, 0, buffer.data(), int32_t(periodFrames)};
-                backend->callbacks.onCaptureData(backend->callbacks.context, id.c_str(), &block, nullptr);
+                backend->callbacks.onCaptureData(backend->callbacks.context, id.c_str(), &block, echoBlock);
                 backend->dsp.unlockShared();
             }  // busy: the block is dropped
         }
@@ -420,6 +426,8 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
     stream->rate = found.rate;
     // The server mixes any layout; the client is offered mono or stereo.
     stream->channels = std::min<uint32_t>(found.channels, 2);
+    if (mode == VMXSOUNDBACKEND_MODE_PLAYBACK)
+        stream->tap = std::make_shared<backendsupport::EchoTap>(stream->rate, stream->channels, 16);
     if (!backendsupport::addOpenStream(backend, mode, stream)) return kErrAlreadyOpen;
     *channels = stream->channels;
     *bitsPerSample = 16;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <speex/speex_resampler.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -200,3 +201,86 @@ TEST_F(FileBackend, OpenErrorsOfTheBackendReachTheCaller) {
 }
 
 }  // namespace
+
+// A connection that plays and captures in the file mode gets the played
+// samples back beside each captured block: the echo reference its echo
+// canceller subtracts. Unpairing and closing the playback end it.
+TEST_F(FileBackend, CaptureCarriesWhatThePairedPlaybackPlayed) {
+    playback.frequency = 440.0;  // not a divisor of the block length: a lost or doubled frame shows
+    const std::string playId = "play;rate=48000;bits=16;channels=1;period=480;pace=realtime";
+    const std::string capId = "cap;rate=48000;bits=16;channels=1;period=480;pace=realtime";
+    {
+        SoundDeviceManager::BackendDSPLock dsp(manager.get());
+        ASSERT_EQ(manager->openPlaybackDevice(nullptr, nullptr, fakeConnection(1), "file", playId), 0u);
+        ASSERT_EQ(manager->openCaptureDevice(nullptr, nullptr, fakeConnection(1), 0, 0, "file", capId), 0u);
+    }
+    ASSERT_TRUE(eventually([&] { return capture.blockCount() >= 40; }));
+    EXPECT_EQ(log.count("", soundlog::ERROR), 0) << "pairing the two devices is no error";
+
+    // Both streams move whole periods, so a capture period that came before
+    // the playback's is all silence, now and then; every other block goes on
+    // with the mixer's sine where the last one stopped: nothing lost,
+    // nothing played twice.
+    std::vector<std::vector<int16_t>> echo;
+    {
+        std::lock_guard<std::mutex> guard(capture.lock);
+        for (const auto& block : capture.blocks) {
+            ASSERT_TRUE(block->hasEcho);
+            EXPECT_EQ(block->echoSampleRate, 48000u);
+            EXPECT_EQ(block->echoChannels, 1u);
+            ASSERT_EQ(block->echoFrameCount, 480u);
+            ASSERT_EQ(block->echoSamples.size(), 480u);
+            if (std::any_of(block->echoSamples.begin(), block->echoSamples.end(), [](int16_t v) { return v != 0; }))
+                echo.push_back(block->echoSamples);
+        }
+    }
+    ASSERT_GE(echo.size(), 10u);
+    uint64_t frame = 0;
+    while (frame < 48000 && !(FakePlaybackManager::sampleAt(frame, 440.0, 8000.0) == echo[0][0] &&
+                              FakePlaybackManager::sampleAt(frame + 1, 440.0, 8000.0) == echo[0][1] &&
+                              FakePlaybackManager::sampleAt(frame + 2, 440.0, 8000.0) == echo[0][2]))
+        ++frame;
+    ASSERT_LT(frame, 48000u);
+    for (size_t b = 0; b < echo.size(); ++b)
+        for (size_t i = 0; i < echo[b].size(); ++i, ++frame)
+            ASSERT_EQ(echo[b][i], FakePlaybackManager::sampleAt(frame, 440.0, 8000.0)) << "block " << b << " frame " << i;
+
+    // Unpaired: the capture goes on without echo.
+    {
+        SoundDeviceManager::BackendDSPLock dsp(manager.get());
+        EXPECT_EQ(manager->setEchoDevice("file", capId, ""), 0u);
+    }
+    size_t before = capture.blockCount();
+    ASSERT_TRUE(eventually([&] { return capture.blockCount() >= before + 5; }));
+    {
+        std::lock_guard<std::mutex> guard(capture.lock);
+        EXPECT_FALSE(capture.blocks.back()->hasEcho);
+    }
+    // Paired again, then the playback closes under it.
+    {
+        SoundDeviceManager::BackendDSPLock dsp(manager.get());
+        EXPECT_EQ(manager->setEchoDevice("file", capId, playId), 0u);
+    }
+    before = capture.blockCount();
+    ASSERT_TRUE(eventually([&] { return capture.blockCount() >= before + 5; }));
+    {
+        std::lock_guard<std::mutex> guard(capture.lock);
+        EXPECT_TRUE(capture.blocks.back()->hasEcho);
+    }
+    {
+        SoundDeviceManager::BackendDSPLock dsp(manager.get());
+        EXPECT_EQ(manager->closePlaybackDevice(fakeConnection(1)), 0u);
+    }
+    before = capture.blockCount();
+    ASSERT_TRUE(eventually([&] { return capture.blockCount() >= before + 5; }));
+    {
+        std::lock_guard<std::mutex> guard(capture.lock);
+        EXPECT_FALSE(capture.blocks.back()->hasEcho);
+    }
+    {
+        SoundDeviceManager::BackendDSPLock dsp(manager.get());
+        EXPECT_EQ(manager->closeCaptureDevice(fakeConnection(1)), 0u);
+    }
+    manager->waitForClosedDevices();
+    EXPECT_EQ(log.count("", soundlog::ERROR), 0);
+}

@@ -137,6 +137,52 @@ TEST_F(Pulse, ToneIntoTheSinkComesBackFromTheMonitor) {
     EXPECT_NEAR(frequency, 1000.0, 20.0);
 }
 
+// One connection playing into the sink and capturing from its monitor: the
+// capture carries what this client played as its echo reference, in the
+// playback stream's format, and pairing the two is no error.
+TEST_F(Pulse, CaptureOfAConnectionCarriesItsOwnPlaybackAsEcho) {
+    playback.frequency = 1000.0;
+    playback.amplitude = 8000.0;
+    {
+        SoundDeviceManager::BackendDSPLock dsp(manager.get());
+        ASSERT_EQ(manager->openPlaybackDevice(nullptr, nullptr, fakeConnection(1), "pulse", kSink), 0u);
+        ASSERT_EQ(manager->openCaptureDevice(nullptr, nullptr, fakeConnection(1), 0, 0, "pulse",
+                                             std::string(kSink) + ".monitor"),
+                  0u);
+    }
+    auto echoFrames = [&] {
+        std::lock_guard<std::mutex> g(capture.lock);
+        uint64_t n = 0;
+        for (auto& b : capture.blocks) n += b->hasEcho ? b->echoFrameCount : 0;
+        return n;
+    };
+    ASSERT_TRUE(eventually([&] { return echoFrames() >= 44100; })) << "no echo reference beside the capture";
+    {
+        SoundDeviceManager::BackendDSPLock dsp(manager.get());
+        manager->closePlaybackDevice(fakeConnection(1));
+        manager->closeCaptureDevice(fakeConnection(1));
+    }
+    manager->waitForClosedDevices();
+    EXPECT_EQ(log.count("", soundlog::ERROR), 0);
+
+    double energy = 0;
+    size_t samples = 0;
+    for (auto& b : capture.blocks) {
+        if (!b->hasEcho) continue;
+        EXPECT_EQ(b->echoSampleRate, 44100u);
+        ASSERT_GT(b->echoChannels, 0u);
+        ASSERT_EQ(b->echoSamples.size(), size_t(b->echoFrameCount) * b->echoChannels);
+        for (int16_t v : b->echoSamples) {
+            energy += double(v) * v;
+            ++samples;
+        }
+    }
+    ASSERT_GT(samples, 0u);
+    // The tone the mixer made (8000 peak: about 5657 RMS), less the silence
+    // before the first period was written.
+    EXPECT_GT(std::sqrt(energy / double(samples)), 3000.0);
+}
+
 TEST_F(Pulse, LoadingAndUnloadingASinkRaisesDeviceListEvents) {
     const std::string second = "vmxtest_second";
     const std::string module = run("pactl load-module module-null-sink sink_name=" + second);

@@ -95,6 +95,8 @@ public:
     QString readSoundScript(const QString& lender, NotificationId id);
     QString getWaveFile(const QString& folder, NotificationId id);
     QString currentSoundPack() const { return m_currentPack; }
+    // The speech engine, or null when it did not start.
+    TextToSpeech* textToSpeech() const { return m_textToSpeech; }
 
     // Puts back the quotes the INI reader drops. `sayToo` false re-quotes
     // only a play script's start (a borrowed test sound).

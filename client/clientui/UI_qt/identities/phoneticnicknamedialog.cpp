@@ -17,10 +17,21 @@ PhoneticNicknameDialog::Speaker& speaker() {
     static PhoneticNicknameDialog::Speaker s;
     return s;
 }
+
+std::function<bool()>& speakerAvailable() {
+    static std::function<bool()> available;
+    return available;
+}
 }  // namespace
 
-void PhoneticNicknameDialog::setSpeaker(Speaker s) { speaker() = std::move(s); }
-bool PhoneticNicknameDialog::hasSpeaker() { return static_cast<bool>(speaker()); }
+void PhoneticNicknameDialog::setSpeaker(Speaker s, std::function<bool()> available) {
+    speaker() = std::move(s);
+    speakerAvailable() = std::move(available);
+}
+
+bool PhoneticNicknameDialog::hasSpeaker() {
+    return static_cast<bool>(speaker()) && (!speakerAvailable() || speakerAvailable()());
+}
 
 PhoneticNicknameDialog* PhoneticNicknameDialog::showPhoneticNicknameDialog(QWidget* parent,
                                                                           const QString& phoneticNickname) {

@@ -16,10 +16,11 @@ class PhoneticNicknameDialog : public QDialog {
 
 public:
     // The text-to-speech engine: speaks the UTF-8 text as the client name
-    // of the template "${clientname}". Unset: there is no engine and the
-    // dialog only offers Cancel.
+    // of the template "${clientname}". Unset, or `available` answering
+    // false when a dialog is made (the engine failed to start): there is no
+    // engine and the dialog only offers Cancel.
     using Speaker = std::function<void(const QByteArray& clientName)>;
-    static void setSpeaker(Speaker speaker);
+    static void setSpeaker(Speaker speaker, std::function<bool()> available = {});
     static bool hasSpeaker();
 
     // Makes the one dialog when there is none, then shows and activates it;

@@ -23,6 +23,7 @@
 #include "audio/warnwhenmutedinfodialog.h"
 #include "foundation/seams.h"
 #include "identities/friendfoelist.h"
+#include "identities/phoneticnicknamedialog.h"
 #include "serverview/seams/serverviewseams.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
@@ -403,6 +404,14 @@ void installAudio() {
     UserVolumeWidget::setContacts(&volumeContacts);
     static const VolumeWindows volumeWindows;
     widgetseams::setVolumeWindows(&volumeWindows);
+    // The phonetic nickname is heard the way announcements say a client's
+    // name: through the notifications' engine, on the current tab's device.
+    PhoneticNicknameDialog::setSpeaker(
+        [](const QByteArray& clientName) {
+            if (TextToSpeech* speech = service()->textToSpeech())
+                speech->say(QString(), QString::fromUtf8(clientName), QString(), QStringLiteral("${clientname}"));
+        },
+        [] { return service()->textToSpeech() != nullptr; });
 }
 
 }  // namespace program

@@ -3,12 +3,17 @@
 // builds the real main window, and one server tab logs in through the real
 // library to a loopback server started here. The session connects, joins a
 // channel, chats, shows the server, channel and client pages of the info
-// frame, opens the connection-info windows of the server, the own client and
-// another client, disconnects and quits. Every line the library and the
+// frame, sets a phonetic nickname after hearing it, opens the connection-info
+// windows of the server, the own client and another client, disconnects and
+// quits. Every line the library and the
 // interface log on the way is collected; a session like this one writes no
 // ERROR, no CRITICAL and no assertion line.
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QMutex>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -18,11 +23,14 @@
 
 #include <vmxclient/vmxclient.h>
 
+#include "audio/notifications.h"
+#include "audio/texttospeech.h"
 #include "chat/chattab.h"
 #include "chat/chattabwidget.h"
 #include "chat/chatwindowadapter.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/keybindingsservice.h"
+#include "identities/phoneticnicknamedialog.h"
 #include "loopbackserver.h"
 #include "program/install.h"
 #include "serverview/serverview.h"
@@ -37,6 +45,7 @@
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 #include "tree/treeview.h"
+#include "ui_phoneticnicknamedialog.h"
 
 namespace {
 
@@ -131,6 +140,18 @@ void TstNormalSession::initTestCase() {
     program::installChat();
     program::installBookmarks();
     m_hotkeys = program::installHotkeys();
+    program::installSoundSetup();
+    program::installOptions();
+    program::installAdmin();
+    program::installPermissions();
+    program::installPermissionTemplates();
+    program::installFiles();
+    program::installFileTransfers();
+    program::installRemoteIcons();
+    program::installIdentities();
+    program::installWhisper();
+    program::installAudio();
+    program::installToolWindows();
     MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
 
     VMXApplication* app = VMXApplication::instance();
@@ -194,7 +215,9 @@ void TstNormalSession::session() {
     info.address = QStringLiteral("127.0.0.1");
     info.port = m_server->port();
     info.nickname = QStringLiteral("Session Tester");
-    tabs->addServerView(info);
+    // As the connect dialog does: the first connection of a new user
+    // makes the default identity.
+    m_window->connectWithConnectInfo(info, true);
     QPointer<ServerView> view = tabs->getCurrentServerView();
     QVERIFY(view);
     QVERIFY(QTest::qWaitFor([&] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
@@ -225,6 +248,25 @@ void TstNormalSession::session() {
     QVERIFY(showInInfoFrame(view, model->getChannelItem(kOther), 1, kOther));
     QVERIFY(showInInfoFrame(view, model->getClientItem(own), 2, own));
     QVERIFY(showInInfoFrame(view, model->getClientItem(kFriend), 2, kFriend));
+
+    // A phonetic nickname, heard first: Play speaks exactly the typed name
+    // on this tab's playback device, OK hands it to the tab.
+    m_window->onSetPhoneticsNickname();
+    QPointer<PhoneticNicknameDialog> phonetic = PhoneticNicknameDialog::instance();
+    QVERIFY(phonetic);
+    QVERIFY(phonetic->form()->playButton->isEnabled());
+    TextToSpeech* speech = Notifications::instance()->textToSpeech();
+    QVERIFY(speech != nullptr);
+    QSignalSpy spoken(speech, &TextToSpeech::spoken);
+    const QString phoneticName = QStringLiteral("S\u00e9ssion \u0141ester");
+    phonetic->form()->phoneticNicknameLineEdit->setText(phoneticName);
+    phonetic->form()->playButton->click();
+    QVERIFY(spoken.wait(60000));
+    QCOMPARE(spoken.at(0).at(0).toString(), phoneticName);
+    QVERIFY(spoken.at(0).at(1).toULongLong() != 0);
+    phonetic->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(QTest::qWaitFor([&] { return phonetic.isNull(); }, 20000));
+    QCOMPARE(view->getPhoneticsNickname(), phoneticName);
 
     // The connection-info windows, each through a few refreshes.
     view->onServerConnectionInfoRequest();
