@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QApplication>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
@@ -115,6 +117,7 @@ private slots:
     void edgeLists();
     void everyNamedWidgetExists();
     void sectionsFoldTheirControls();
+    void sectionStyleFollowsApplication();
     void channelPageHidesServerBoxes();
 
     void matchPermDefsTable();
@@ -455,6 +458,39 @@ void TestPermTemplates::sectionsFoldTheirControls() {
     // The group options cannot be folded.
     QVERIFY(!page->findChild<QGroupBox*>(QStringLiteral("groupOptionsGroupBox"))->isCheckable());
     QVERIFY(page->findChild<QCheckBox*>(QStringLiteral("skipCheckBox"))->isVisible());
+}
+
+// The sections draw through a style of their own over the application's;
+// a change of the application's style (the options dialog makes one while
+// the page is open) gives them one over the new style.
+void TestPermTemplates::sectionStyleFollowsApplication() {
+    const QString original = QApplication::style()->name();
+    struct Restore {
+        QString name;
+        ~Restore() { QApplication::setStyle(name); }
+    } restore{original};
+    EasyPermissionsWidget* page = makePage(true);
+    m_tab->show();
+    auto baseOf = [](QWidget* w) {
+        auto* proxy = qobject_cast<QProxyStyle*>(w->style());
+        return proxy != nullptr ? proxy->baseStyle()->name() : QString();
+    };
+    auto* basics = page->findChild<QGroupBox*>(QStringLiteral("basicsGroupBox"));
+    QCOMPARE(baseOf(basics).toLower(), original.toLower());
+    const QString other = original.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral("Fusion")
+                              : QStringLiteral("Windows");
+    QVERIFY(QApplication::setStyle(other) != nullptr);
+    QCOMPARE(baseOf(basics).toLower(), other.toLower());
+    QCOMPARE(baseOf(page->findChild<QGroupBox*>(QStringLiteral("filetransferGroupBox"))).toLower(), other.toLower());
+    // The group options and the rest of the page keep the application's.
+    QCOMPARE(page->findChild<QGroupBox*>(QStringLiteral("groupOptionsGroupBox"))->style(), QApplication::style());
+    QCOMPARE(page->findChild<QCheckBox*>(QStringLiteral("canSetAvatarCheckBox"))->style(), QApplication::style());
+    // Painted folded and unfolded over the new style.
+    basics->setChecked(false);
+    QVERIFY(!page->grab().isNull());
+    basics->setChecked(true);
+    QVERIFY(!page->grab().isNull());
 }
 
 void TestPermTemplates::channelPageHidesServerBoxes() {

@@ -8,7 +8,8 @@
 // leave the server holding exactly what the page collected, and a
 // permission no control stands for, set in the tree, brings the
 // keep-or-remove question (answered from a table), both answers checked at
-// the server.
+// the server. Stripping grants from Alice's own Server Admin group is
+// refused with "Forbidden" and sends nothing (the server's command log).
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,6 +18,9 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <vmxclient/vmxclient_properties.h>
+
+#include "groupstore.h"
 #include "mainwindowsession.h"
 #include "permissions/easypermissionsprompts.h"
 #include "permissions/easypermissionswidget.h"
@@ -61,6 +65,7 @@ private slots:
     void controlsAppliedLeaveExactlyCollected();
     void treePermissionBringsQuestion_data();
     void treePermissionBringsQuestion();
+    void forbiddenOnOwnAdminGroup();
     void cleanupTestCase();
 
 private:
@@ -304,6 +309,61 @@ void TestPermTemplatesMainWindow::treePermissionBringsQuestion() {
     QList<QPair<QString, int>> expected = page->collectedDefinitions();
     if (!remove) expected.append({QStringLiteral("b_virtualserver_stop"), 1});
     QCOMPARE(heldBy(group, expected), QString());
+}
+
+void TestPermTemplatesMainWindow::forbiddenOnOwnAdminGroup() {
+    PermServerGroupWidget* tab = aliceTab();
+    QVERIFY(tab != nullptr);
+    auto* page = qobject_cast<EasyPermissionsWidget*>(tab->templatePage());
+    QVERIFY(page != nullptr);
+    auto* alice = qobject_cast<PermissionsManager*>(m_alice->permissionsManager());
+    const uint64 handler = m_alice->getServerConnectionHandlerID();
+    // The server's own administrator group, of which Alice (its first
+    // client) is a member; its grants are not all the template's.
+    const uint64 admin = vmx::loopback::GroupStore::kServerAdminGroup;
+    auto ownGroups = [&] {
+        anyID own = 0;
+        char* text = nullptr;
+        if (vmxclient_getClientID(handler, &own) != 0 ||
+            vmxclient_getClientVariableAsString(handler, own, client_servergroups, &text) != 0 || text == nullptr)
+            return QStringList();
+        const QStringList groups = QString::fromUtf8(text).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        vmxclient_freeMemory(text);
+        return groups;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ownGroups().contains(QString::number(admin)), kWaitMs);
+    PermChunkGroups* block = tab->groupsBlock();
+    bool selected = false;
+    for (int row = 0; row < block->model()->rowCount() && !selected; ++row)
+        if (block->model()->item(row)->data(PermChunkGroups::RoleID).toULongLong() == admin) {
+            block->groupsListView()->setCurrentIndex(block->model()->index(row, 0));
+            selected = block->currentGroupID() == admin;
+        }
+    QVERIFY(selected);
+    QTRY_VERIFY_WITH_TIMEOUT(alice->m_serverGroupPermsReceived.contains(admin) && !page->isApplying(), kWaitMs);
+
+    auto* templates = page->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    templates->setCurrentIndex(0);
+    emit templates->activated(0);
+    const auto requests = [&] {
+        return m_session.commands(0, "servergroupaddperm").size() + m_session.commands(0, "servergroupdelperm").size();
+    };
+    const size_t before = requests();
+    m_answers->forbiddenTitles.clear();
+    m_answers->remove = true;
+    page->on_applyButton_clicked();
+    QCOMPARE(m_answers->forbiddenTitles, QStringList{QStringLiteral("Forbidden")});
+    auto* info = page->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
+    QVERIFY2(info->text().contains(QStringLiteral("Aborted")) && info->text().contains(QStringLiteral("color:red")),
+             qPrintable(info->text()));
+    QVERIFY(!page->isApplying());
+    QVERIFY(page->findChild<QPushButton*>(QStringLiteral("applyButton"))->isEnabled());
+    // A request sent now reaches the server after anything the refusal could
+    // have sent: no permission request came before it.
+    const size_t lists = m_session.commands(0, "servergrouplist").size();
+    QCOMPARE(vmxclient_requestServerGroupList(handler, nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.commands(0, "servergrouplist").size() > lists, kWaitMs);
+    QCOMPARE(requests(), before);
 }
 
 void TestPermTemplatesMainWindow::cleanupTestCase() {
