@@ -176,14 +176,14 @@ void EasyPermissionsWidget::setup(bool isServerGroup, PermissionsManager* permis
     m_settingUp = true;
     // The items that depend on the group kind.
     canAddUserToGroupComboBox->addItems({QStringLiteral("None"), QStringLiteral("Voice"), QStringLiteral("Operator"),
-                       QStringLiteral("Channel Admin")});
+                                         QStringLiteral("Channel Admin")});
     if (isServerGroup) {
         templateComboBox->addItems({QStringLiteral("Server Admin"), QStringLiteral("Normal"), QStringLiteral("Guest")});
         canAddUserToGroupComboBox->addItems({QStringLiteral("Normal"), QStringLiteral("Server Admin")});
         m_templates = {new TemplateServerAdmin, new TemplateNormal, new TemplateGuest};
     } else {
         templateComboBox->addItems({QStringLiteral("Channel Admin"), QStringLiteral("Operator"),
-                                      QStringLiteral("Voice"), QStringLiteral("Channel Guest")});
+                                    QStringLiteral("Voice"), QStringLiteral("Channel Guest")});
         m_templates = {new TemplateChannelAdmin, new TemplateOperator, new TemplateVoice, new TemplateChannelGuest};
         for (QGroupBox* box : {adminServerGroupBox, manageGroupsGroupBox}) {
             box->setEnabled(false);
