@@ -6,19 +6,13 @@
 #include <QDialog>
 #include <QList>
 
-class MoreLessButton;
-class PermissionsManager;
-class QPushButton;
-class QTextEdit;
+#include "ui_EasyConfirmDialog.h"
 
-class EasyConfirmDialog : public QDialog {
+class PermissionsManager;
+
+class EasyConfirmDialog : public QDialog, private Ui_EasyConfirmDialog {
     Q_OBJECT
 public:
     // Rejected: Keep (also Esc and closing); Accepted: Remove.
     EasyConfirmDialog(PermissionsManager* permissionsManager, const QList<uint>* permissionIDs, QWidget* parent);
-
-private:
-    MoreLessButton* m_moreButton = nullptr;
-    QWidget* m_moreWidget = nullptr;
-    QTextEdit* m_list = nullptr;
 };

@@ -1,18 +1,20 @@
 #include "easypermissionswidget.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
+#include <QEvent>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSet>
+#include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 #include <QToolButton>
-#include <QVBoxLayout>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -59,6 +61,57 @@ QIcon emptyIcon() {
     return QIcon(pixmap);
 }
 
+// A folded section (a checkable group box left unchecked) hides its
+// controls, so its frame would stand empty under the title. Styles that
+// honour the flat flag draw no frame anyway; others (Fusion) draw it, and
+// this leaves it out for folded sections only.
+class FoldedSectionStyle : public QProxyStyle {
+public:
+    explicit FoldedSectionStyle(QStyle* base) : QProxyStyle(base) {}
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+        if (control == CC_GroupBox && box != nullptr && (box->subControls & SC_GroupBoxCheckBox) &&
+            (box->state & State_Off)) {
+            QStyleOptionGroupBox folded(*box);
+            folded.subControls &= ~SC_GroupBoxFrame;
+            QProxyStyle::drawComplexControl(control, &folded, painter, widget);
+            return;
+        }
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+};
+
+// Gives the sections a FoldedSectionStyle over the application's style,
+// made again when the application's style changes (the options dialog can
+// change it while the page is open). A child of the page made after the
+// form, so it goes after the sections when the page is destroyed.
+class SectionStyleKeeper : public QObject {
+public:
+    SectionStyleKeeper(QWidget* page, const QList<QGroupBox*>& sections) : QObject(page), m_sections(sections) {
+        apply();
+        page->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::StyleChange) apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        // An application style no factory knows: the sections keep it.
+        std::unique_ptr<QStyle> next(base != nullptr ? new FoldedSectionStyle(base) : nullptr);
+        for (QGroupBox* section : std::as_const(m_sections)) section->setStyle(next.get());
+        m_style = std::move(next);
+    }
+
+    QList<QGroupBox*> m_sections;
+    std::unique_ptr<QStyle> m_style;
+};
+
 uint64 handlerOf(QObject* view) {
     auto* serverView = qobject_cast<ServerView*>(view);
     return serverView != nullptr ? serverView->getServerConnectionHandlerID() : 0;
@@ -67,12 +120,15 @@ uint64 handlerOf(QObject* view) {
 }  // namespace
 
 EasyPermissionsWidget::EasyPermissionsWidget(QWidget* parent) : PermTemplatePage(parent) {
-    buildForm();
-    m_switchButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_setup_wizard.png")));
-    connect(m_switchButton, &QToolButton::clicked, this, &PermTemplatePage::switchToAdvancedPermissions);
+    // The form folds each section's controls with its check and connects
+    // Apply, Discard and the template box by their names.
+    setupUi(this);
+    drawFoldedSectionsWithoutFrame();
+    switchToAdvancedButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_setup_wizard.png")));
+    connect(switchToAdvancedButton, &QToolButton::clicked, this, &PermTemplatePage::switchToAdvancedPermissions);
     m_canView = true;
-    m_topWidget->show();
-    m_noPermissionsLabel->hide();
+    topWidget->show();
+    noPermissionsLabel->hide();
 
     // A click first clears the box's undetermined state, then the buttons
     // are worked out.
@@ -86,199 +142,25 @@ EasyPermissionsWidget::EasyPermissionsWidget(QWidget* parent) : PermTemplatePage
         connect(box, &QComboBox::activated, this, [this, box] { onComboBoxStateChanged(box); });
         connect(box, &QComboBox::activated, this, &EasyPermissionsWidget::onModified);
     }
-    connect(m_applyButton, &QPushButton::clicked, this, &EasyPermissionsWidget::on_applyButton_clicked);
-    connect(m_discardButton, &QPushButton::clicked, this, &EasyPermissionsWidget::on_discardButton_clicked);
-    connect(m_templateComboBox, &QComboBox::currentIndexChanged, this,
-            &EasyPermissionsWidget::on_templateComboBox_currentIndexChanged);
 
-    auto* menu = new QMenu(m_iconButton);
+    auto* menu = new QMenu(toolButtonIcon);
     menu->addAction(tr("Edit Icon"), this, &EasyPermissionsWidget::onIconEdit);
     menu->addAction(tr("Remove Icon"), this, &EasyPermissionsWidget::onIconRemove);
-    m_iconButton->setMenu(menu);
-    m_iconButton->setIcon(emptyIcon());
-    connect(m_iconButton, &QToolButton::clicked, this, &EasyPermissionsWidget::onIconEdit);
+    toolButtonIcon->setMenu(menu);
+    toolButtonIcon->setIcon(emptyIcon());
+    connect(toolButtonIcon, &QToolButton::clicked, this, &EasyPermissionsWidget::onIconEdit);
+}
+
+void EasyPermissionsWidget::drawFoldedSectionsWithoutFrame() {
+    QList<QGroupBox*> sections;
+    for (QGroupBox* box : scrollAreaWidgetContents->findChildren<QGroupBox*>())
+        if (box->isCheckable()) sections.append(box);
+    new SectionStyleKeeper(this, sections);
 }
 
 EasyPermissionsWidget::~EasyPermissionsWidget() {
     qDeleteAll(m_templates);
     qDeleteAll(m_groupPermissions);
-}
-
-QGroupBox* EasyPermissionsWidget::addSection(QWidget* contents, const QString& name, const QString& title,
-                                             int number) {
-    auto* box = new QGroupBox(title, contents);
-    box->setObjectName(name);
-    box->setFlat(true);
-    auto* boxLayout = new QVBoxLayout(box);
-    auto* container = new QWidget(box);
-    container->setObjectName(number > 0 ? QStringLiteral("klappWidget_%1").arg(number)
-                                        : QStringLiteral("groupOptionsWidget"));
-    boxLayout->addWidget(container);
-    if (number > 0) {
-        box->setCheckable(true);
-        connect(box, &QGroupBox::toggled, container, &QWidget::setVisible);
-    }
-    contents->layout()->addWidget(box);
-    return box;
-}
-
-void EasyPermissionsWidget::buildForm() {
-    setObjectName(QStringLiteral("EasyPermissionsWidget"));
-    resize(486, 410);
-    auto* outer = new QVBoxLayout(this);
-    outer->setObjectName(QStringLiteral("verticalLayout_10"));
-    m_topWidget = new QWidget(this);
-    m_topWidget->setObjectName(QStringLiteral("topWidget"));
-    auto* top = new QVBoxLayout(m_topWidget);
-    top->setObjectName(QStringLiteral("verticalLayout_6"));
-    top->setContentsMargins(0, 0, 0, 0);
-
-    auto* row = new QHBoxLayout;
-    row->setObjectName(QStringLiteral("horizontalLayout"));
-    auto* label11 = new QLabel(tr("This group will be set as:"), m_topWidget);
-    label11->setObjectName(QStringLiteral("label_11"));
-    row->addWidget(label11);
-    m_templateComboBox = new QComboBox(m_topWidget);
-    m_templateComboBox->setObjectName(QStringLiteral("templateComboBox"));
-    row->addWidget(m_templateComboBox);
-    row->addStretch(1);
-    auto* label10 = new QLabel(tr("Icon:"), m_topWidget);
-    label10->setObjectName(QStringLiteral("label_10"));
-    row->addWidget(label10);
-    m_iconButton = new QToolButton(m_topWidget);
-    m_iconButton->setObjectName(QStringLiteral("toolButtonIcon"));
-    m_iconButton->setPopupMode(QToolButton::MenuButtonPopup);
-    m_iconButton->setToolTip(tr("Set group icon."));
-    row->addWidget(m_iconButton);
-    top->addLayout(row);
-
-    m_scrollArea = new QScrollArea(m_topWidget);
-    m_scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollContents = new QWidget;
-    m_scrollContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
-    auto* contentsLayout = new QVBoxLayout(m_scrollContents);
-    contentsLayout->setObjectName(QStringLiteral("verticalLayout_9"));
-
-    auto check = [](QWidget* container, const char* name, const QString& text) {
-        auto* box = new QCheckBox(text, container);
-        box->setObjectName(QString::fromLatin1(name));
-        container->layout()->addWidget(box);
-        return box;
-    };
-    auto combo = [](QWidget* container, const char* name, const QStringList& items) {
-        auto* box = new QComboBox(container);
-        box->setObjectName(QString::fromLatin1(name));
-        box->addItems(items);
-        return box;
-    };
-    auto labelled = [&combo](QWidget* container, const char* labelName, const QString& text, const char* name,
-                             const QStringList& items) {
-        auto* line = new QHBoxLayout;
-        auto* label = new QLabel(text, container);
-        label->setObjectName(QString::fromLatin1(labelName));
-        line->addWidget(label);
-        line->addWidget(combo(container, name, items));
-        line->addStretch(1);
-        static_cast<QVBoxLayout*>(container->layout())->addLayout(line);
-    };
-    auto containerOf = [](QGroupBox* box) {
-        QWidget* container = box->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        auto* layout = new QVBoxLayout(container);
-        layout->setContentsMargins(layout->contentsMargins().left(), 0, layout->contentsMargins().right(),
-                                   layout->contentsMargins().bottom());
-        return container;
-    };
-
-    QGroupBox* options = addSection(m_scrollContents, QStringLiteral("groupOptionsGroupBox"), tr("Group options"), 0);
-    QWidget* c = containerOf(options);
-    labelled(c, "label_9", tr("Show name in tree:"), "showNameInTreeComboBox",
-             {tr("Do not show"), tr("Show before name"), tr("Show behind name")});
-    m_showNameInTree = c->findChild<QComboBox*>(QStringLiteral("showNameInTreeComboBox"));
-    m_skipCheckBox =
-        check(c, "skipCheckBox", tr("Permissions of this group cannot be restricted by channelgroups or channels"));
-
-    c = containerOf(addSection(m_scrollContents, QStringLiteral("adminServerGroupBox"),
-                               tr("Administrate the Server (edit Settings, use reserved slots)"), 1));
-    check(c, "editServerCheckBox", tr("Client can edit servername, welcomemessage, password etc."));
-    check(c, "editServerHostCheckBox", tr("Client can edit server host settings (maxclients, filetransfer quotas etc.)"));
-    check(c, "useReservedSlotsCheckBox", tr("Client can use reserved slots"));
-    check(c, "canViewServerInfoCheckBox", tr("Client can view server informations"));
-
-    c = containerOf(addSection(m_scrollContents, QStringLiteral("manageGroupsGroupBox"),
-                               tr("Manage Groups (create, delete, modify)"), 2));
-    check(c, "canCreateDeleteGroupsCheckBox", tr("Client can create and delete Groups"));
-    check(c, "canChangeIconsCheckBox", tr("Client can change channel, client and group icons"));
-    check(c, "canViewPermissionsCheckBox", tr("Client can view permissions"));
-
-    c = containerOf(addSection(m_scrollContents, QStringLiteral("assignRemoveMemberGroupBox"),
-                               tr("Assign and Remove Member (add user, manage token)"), 3));
-    labelled(c, "label_4", tr("Client can add user to"), "canAddUserToGroupComboBox", {});
-    check(c, "canManageTokenCheckBox", tr("Client can manage Privilege Keys"));
-
-    c = containerOf(addSection(m_scrollContents, QStringLiteral("adminClientsGroupBox"),
-                               tr("Administrate Clients (move, kick, ban)"), 4));
-    const QStringList clientItems = {QStringLiteral("Nobody"), QStringLiteral("Guest"), QStringLiteral("Normal"),
-                                     QStringLiteral("Server Admin")};
-    labelled(c, "label", tr("Client can move"), "canMoveClientComboBox", clientItems);
-    labelled(c, "label_2", tr("Client can kick from channel"), "canKickFromChannelComboBox", clientItems);
-    labelled(c, "label_6", tr("Client can kick from server"), "canKickFromServerComboBox", clientItems);
-    labelled(c, "label_3", tr("Client can ban"), "canBanClientComboBox", clientItems);
-    check(c, "canChangeDescCheckBox", tr("Client can change client descriptions"));
-    check(c, "canGrantTalkPowerCheckBox", tr("Client can grant talk power"));
-
-    c = containerOf(addSection(m_scrollContents, QStringLiteral("manageChannelsGroupBox"),
-                               tr("Manage Channels (create, edit, delete)"), 5));
-    const QStringList channelItems = {QStringLiteral("Permanent"), QStringLiteral("Semi-Permanent"),
-                                      QStringLiteral("Temporary"), QStringLiteral("None")};
-    labelled(c, "label_7", tr("Client can create channeltype"), "createChannelComboBox", channelItems);
-    labelled(c, "label_8", tr("Client can delete channeltype"), "deleteChannelComboBox", channelItems);
-    check(c, "canEditChannelsCheckBox", tr("Client can edit channels"));
-
-    c = containerOf(addSection(m_scrollContents, QStringLiteral("basicsGroupBox"),
-                               tr("Basics (send messages, set avatar, subscribe channel)"), 6));
-    labelled(c, "label_5", tr("Client can send messages to"), "canSendMessagesToComboBox",
-             {QStringLiteral("All"), QStringLiteral("Channel/Private"), QStringLiteral("None")});
-    check(c, "canSetAvatarCheckBox", tr("Client can set avatar"));
-    check(c, "canSubscribeChannelsCheckBox", tr("Client can subscribe channels"));
-    check(c, "canUseChannelCommanderCheckBox", tr("Client can use channel commander"));
-    check(c, "canAssignPrioritySpeakerCheckBox", tr("Client can assign priority speaker"));
-
-    c = containerOf(addSection(m_scrollContents, QStringLiteral("filetransferGroupBox"),
-                               tr("Filetransfer (manage, upload, download)"), 7));
-    check(c, "canManageFilesCheckBox", tr("Client can manage files"));
-    check(c, "canUploadFilesCheckBox", tr("Client can upload files"));
-    check(c, "canDownloadFilesCheckBox", tr("Client can download files"));
-    contentsLayout->addStretch(1);
-    m_scrollArea->setWidget(m_scrollContents);
-    top->addWidget(m_scrollArea, 1);
-
-    auto* bottom = new QHBoxLayout;
-    bottom->setObjectName(QStringLiteral("horizontalLayout_2"));
-    m_switchButton = new QToolButton(m_topWidget);
-    m_switchButton->setObjectName(QStringLiteral("switchToAdvancedButton"));
-    m_switchButton->setToolTip(tr("Switch to advanced permissions display"));
-    bottom->addWidget(m_switchButton);
-    m_infoLabel = new QLabel(m_topWidget);
-    m_infoLabel->setObjectName(QStringLiteral("easyPermInfoLabel"));
-    m_infoLabel->setIndent(12);
-    m_infoLabel->setTextFormat(Qt::RichText);
-    bottom->addWidget(m_infoLabel);
-    bottom->addStretch(1);
-    m_discardButton = new QPushButton(tr("Discard"), m_topWidget);
-    m_discardButton->setObjectName(QStringLiteral("discardButton"));
-    bottom->addWidget(m_discardButton);
-    m_applyButton = new QPushButton(tr("Apply"), m_topWidget);
-    m_applyButton->setObjectName(QStringLiteral("applyButton"));
-    bottom->addWidget(m_applyButton);
-    top->addLayout(bottom);
-    outer->addWidget(m_topWidget);
-
-    m_noPermissionsLabel = new QLabel(tr("No permissions to view this group."), this);
-    m_noPermissionsLabel->setObjectName(QStringLiteral("noPermissionsLabel"));
-    m_noPermissionsLabel->setStyleSheet(QStringLiteral("font-weight:bold;color:rgb(160, 160, 160);"));
-    m_noPermissionsLabel->setAlignment(Qt::AlignCenter);
-    outer->addWidget(m_noPermissionsLabel);
 }
 
 // ---------------------------------------------------------------- set-up
@@ -292,34 +174,33 @@ void EasyPermissionsWidget::setup(bool isServerGroup, PermissionsManager* permis
     if (m_permissionsManager == nullptr) permlog::assertion(QStringLiteral("m_permissionsManager"));
     if (m_serverView == nullptr) permlog::assertion(QStringLiteral("m_serverView"));
     m_settingUp = true;
-    auto* addUser = findChild<QComboBox*>(QStringLiteral("canAddUserToGroupComboBox"));
-    addUser->addItems({QStringLiteral("None"), QStringLiteral("Voice"), QStringLiteral("Operator"),
-                       QStringLiteral("Channel Admin")});
+    // The items that depend on the group kind.
+    canAddUserToGroupComboBox->addItems({QStringLiteral("None"), QStringLiteral("Voice"), QStringLiteral("Operator"),
+                                         QStringLiteral("Channel Admin")});
     if (isServerGroup) {
-        m_templateComboBox->addItems({QStringLiteral("Server Admin"), QStringLiteral("Normal"), QStringLiteral("Guest")});
-        addUser->addItems({QStringLiteral("Normal"), QStringLiteral("Server Admin")});
+        templateComboBox->addItems({QStringLiteral("Server Admin"), QStringLiteral("Normal"), QStringLiteral("Guest")});
+        canAddUserToGroupComboBox->addItems({QStringLiteral("Normal"), QStringLiteral("Server Admin")});
         m_templates = {new TemplateServerAdmin, new TemplateNormal, new TemplateGuest};
     } else {
-        m_templateComboBox->addItems({QStringLiteral("Channel Admin"), QStringLiteral("Operator"),
-                                      QStringLiteral("Voice"), QStringLiteral("Channel Guest")});
+        templateComboBox->addItems({QStringLiteral("Channel Admin"), QStringLiteral("Operator"),
+                                    QStringLiteral("Voice"), QStringLiteral("Channel Guest")});
         m_templates = {new TemplateChannelAdmin, new TemplateOperator, new TemplateVoice, new TemplateChannelGuest};
-        for (const char* name : {"adminServerGroupBox", "manageGroupsGroupBox"}) {
-            auto* box = findChild<QGroupBox*>(QString::fromLatin1(name));
+        for (QGroupBox* box : {adminServerGroupBox, manageGroupsGroupBox}) {
             box->setEnabled(false);
             box->hide();
         }
     }
     // Without an icon picker there is no way to choose an icon: the button
     // and its menu are left out; detection still keeps the group's icon.
-    m_iconButton->setVisible(icons().hasIconPicker());
-    findChild<QLabel*>(QStringLiteral("label_10"))->setVisible(icons().hasIconPicker());
+    toolButtonIcon->setVisible(icons().hasIconPicker());
+    label_10->setVisible(icons().hasIconPicker());
     onSwitchBasicAdvanced(0);
     m_settingUp = false;
     showTemplate(currentTemplate());
 }
 
 Template* EasyPermissionsWidget::currentTemplate() const {
-    const int index = m_templateComboBox->currentIndex();
+    const int index = templateComboBox->currentIndex();
     return index >= 0 && index < m_templates.size() ? m_templates.at(index) : nullptr;
 }
 
@@ -328,19 +209,19 @@ void EasyPermissionsWidget::setNewGroupTemplate(int templateIndex) {
     clearWidgets();
     if (templateIndex >= 0 && templateIndex < m_templates.size() && m_templates.at(templateIndex) != nullptr)
         m_iconID = static_cast<quint32>(m_templates.at(templateIndex)->m_iconId);
-    m_templateComboBox->setCurrentIndex(templateIndex);
+    templateComboBox->setCurrentIndex(templateIndex);
     on_templateComboBox_currentIndexChanged(templateIndex);
 }
 
 void EasyPermissionsWidget::setCanViewPermissions(bool canView) {
     if (canView == m_canView) return;
     m_canView = canView;
-    m_topWidget->setVisible(canView);
-    m_noPermissionsLabel->setVisible(!canView);
+    topWidget->setVisible(canView);
+    noPermissionsLabel->setVisible(!canView);
 }
 
 void EasyPermissionsWidget::onSwitchBasicAdvanced(int) {
-    m_switchButton->setVisible(PermissionsManager::advancedPermissions());
+    switchToAdvancedButton->setVisible(PermissionsManager::advancedPermissions());
 }
 
 QGroupBox* EasyPermissionsWidget::enclosingGroupBox(QWidget* control) {
@@ -375,7 +256,7 @@ QString EasyPermissionsWidget::grantName(uint id) const {
 }
 
 void EasyPermissionsWidget::clearWidgets() {
-    for (QGroupBox* box : m_scrollContents->findChildren<QGroupBox*>())
+    for (QGroupBox* box : scrollAreaWidgetContents->findChildren<QGroupBox*>())
         if (box->isCheckable()) box->setChecked(false);
     for (QCheckBox* box : findChildren<QCheckBox*>()) {
         box->setTristate(false);
@@ -383,7 +264,7 @@ void EasyPermissionsWidget::clearWidgets() {
         box->setStyleSheet(QString());
     }
     for (QComboBox* box : findChildren<QComboBox*>()) {
-        if (box != m_templateComboBox) {
+        if (box != templateComboBox) {
             // A combo box's own "Unknown" goes with its state.
             const int unknown = box->findText(tr("Unknown"));
             if (unknown >= 0) box->removeItem(unknown);
@@ -392,9 +273,9 @@ void EasyPermissionsWidget::clearWidgets() {
         box->setStyleSheet(QString());
     }
     m_settingUp = true;
-    while (m_templateComboBox->count() > 0 &&
-           m_templateComboBox->itemText(m_templateComboBox->count() - 1) == tr("Unknown"))
-        m_templateComboBox->removeItem(m_templateComboBox->count() - 1);
+    while (templateComboBox->count() > 0 &&
+           templateComboBox->itemText(templateComboBox->count() - 1) == tr("Unknown"))
+        templateComboBox->removeItem(templateComboBox->count() - 1);
     m_settingUp = false;
 }
 
@@ -429,8 +310,8 @@ void EasyPermissionsWidget::onReceiveGroupPermListFinished(uint64 groupID) {
     m_listComplete = true;
     if (m_applyOnNextList) {
         setBusy(true);
-        m_applyButton->setEnabled(false);
-        m_discardButton->setEnabled(false);
+        applyButton->setEnabled(false);
+        discardButton->setEnabled(false);
         collectPermDefsToApply();
         applyPermissions();
         m_applyOnNextList = false;
@@ -441,7 +322,7 @@ void EasyPermissionsWidget::onReceiveGroupPermListFinished(uint64 groupID) {
     setBusy(false);
 }
 
-void EasyPermissionsWidget::onGroupChanged(uint64) { m_infoLabel->clear(); }
+void EasyPermissionsWidget::onGroupChanged(uint64) { easyPermInfoLabel->clear(); }
 
 void EasyPermissionsWidget::onPermissionsAddedInTree(uint64 groupID, unsigned int* ids, int* values, int* negated,
                                                      int* skips, int count) {
@@ -450,13 +331,13 @@ void EasyPermissionsWidget::onPermissionsAddedInTree(uint64 groupID, unsigned in
         delete m_groupPermissions.take(ids[n]);
         m_groupPermissions.insert(ids[n], new PermissionValue{values[n], negated[n], skips[n]});
     }
-    m_applyButton->setEnabled(isModified());
+    applyButton->setEnabled(isModified());
 }
 
 void EasyPermissionsWidget::onPermissionsRemovedInTree(uint64 groupID, unsigned int* ids, int count) {
     if (groupID != currentGroupID()) return;
     for (int n = 0; n < count; ++n) delete m_groupPermissions.take(ids[n]);
-    m_applyButton->setEnabled(isModified());
+    applyButton->setEnabled(isModified());
 }
 
 // ---------------------------------------------------------------- detection
@@ -514,46 +395,46 @@ void EasyPermissionsWidget::updateFromGroupPermissions() {
     clearWidgets();
     Template* templ = templateByAutoUpdateType();
     if (templ == nullptr) templ = detectTemplate();
-    if (!m_busy) m_scrollArea->setEnabled(templ != nullptr);
+    if (!m_busy) scrollArea->setEnabled(templ != nullptr);
     m_settingUp = true;
     if (templ != nullptr) {
-        const int pos = m_templateComboBox->findText(templ->name(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+        const int pos = templateComboBox->findText(templ->name(), Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (pos == -1)
             permlog::assertion(QStringLiteral("pos != -1"));
         else
-            m_templateComboBox->setCurrentIndex(pos);
+            templateComboBox->setCurrentIndex(pos);
         m_settingUp = false;
         updateCheckBoxesFromGroup(templ);
         updateComboBoxesFromGroup(templ);
     } else {
-        if (m_templateComboBox->findText(tr("Unknown"), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
-            m_templateComboBox->addItem(tr("Unknown"));
-        m_templateComboBox->setCurrentIndex(m_templateComboBox->count() - 1);
+        if (templateComboBox->findText(tr("Unknown"), Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+            templateComboBox->addItem(tr("Unknown"));
+        templateComboBox->setCurrentIndex(templateComboBox->count() - 1);
         m_settingUp = false;
     }
-    m_detectedTemplateIndex = m_templateComboBox->currentIndex();
+    m_detectedTemplateIndex = templateComboBox->currentIndex();
     const uint showID = permissionID(kShowNameInTree);
     const PermissionValue* show = showID != 0 ? m_groupPermissions.value(showID) : nullptr;
     const int showIndex = show != nullptr ? show->value : 0;
     // A value past the three choices is the server's: shown as "Do not show".
-    m_showNameInTree->setCurrentIndex(showIndex >= 0 && showIndex < m_showNameInTree->count() ? showIndex : 0);
+    showNameInTreeComboBox->setCurrentIndex(showIndex >= 0 && showIndex < showNameInTreeComboBox->count() ? showIndex : 0);
     if (templ != nullptr && !templ->isServerAdmin()) {
         int withSkip = 0;
         for (const PermissionValue* v : std::as_const(m_groupPermissions))
             if (v->skip != 0) ++withSkip;
         m_skipState = withSkip == 0 ? 0 : (withSkip == m_groupPermissions.size() ? 1 : 2);
-        m_skipCheckBox->setTristate(m_skipState == 2);
-        m_skipCheckBox->setCheckState(m_skipState == 2   ? Qt::PartiallyChecked
+        skipCheckBox->setTristate(m_skipState == 2);
+        skipCheckBox->setCheckState(m_skipState == 2   ? Qt::PartiallyChecked
                                       : m_skipState == 1 ? Qt::Checked
                                                          : Qt::Unchecked);
-        m_skipCheckBox->setStyleSheet(m_skipState == 2 ? kGray : QString());
+        skipCheckBox->setStyleSheet(m_skipState == 2 ? kGray : QString());
     }
     const uint iconPerm = permissionID(kIconID);
     const PermissionValue* icon = iconPerm != 0 ? m_groupPermissions.value(iconPerm) : nullptr;
     m_iconID = icon != nullptr ? static_cast<quint32>(icon->value) : 0;
     showIcon();
-    m_applyButton->setEnabled(isModified());
-    m_discardButton->setEnabled(false);
+    applyButton->setEnabled(isModified());
+    discardButton->setEnabled(false);
 }
 
 void EasyPermissionsWidget::showIcon() {
@@ -561,7 +442,7 @@ void EasyPermissionsWidget::showIcon() {
     if (m_iconID != 0)
         path = icons().getIconPath(handlerOf(m_serverView), m_iconID, currentGroupID(), m_isServerGroup ? -1 : -2,
                                    currentGroupID());
-    m_iconButton->setIcon(path.isEmpty() ? emptyIcon() : QIcon(path));
+    toolButtonIcon->setIcon(path.isEmpty() ? emptyIcon() : QIcon(path));
 }
 
 void EasyPermissionsWidget::updateCheckBoxesFromGroup(Template* templ) {
@@ -674,11 +555,11 @@ void EasyPermissionsWidget::showTemplate(Template* templ) {
         if (v.isValid() && !v.canConvert<bool>()) permlog::assertion(QStringLiteral("(*pIt).canConvert<bool>()"));
         return v.isValid() && v.toBool();
     };
-    for (QGroupBox* box : m_scrollContents->findChildren<QGroupBox*>())
+    for (QGroupBox* box : scrollAreaWidgetContents->findChildren<QGroupBox*>())
         if (box->isCheckable()) box->setChecked(flag(box->objectName()));
     for (QCheckBox* box : findChildren<QCheckBox*>()) box->setChecked(flag(box->objectName()));
     for (QComboBox* box : findChildren<QComboBox*>()) {
-        if (box == m_templateComboBox || !templ->m_widgetValues.contains(box->objectName())) continue;
+        if (box == templateComboBox || !templ->m_widgetValues.contains(box->objectName())) continue;
         const QVariant v = templ->m_widgetValues.value(box->objectName());
         if (!v.canConvert<int>()) permlog::assertion(QStringLiteral("(*pIt).canConvert<int>()"));
         box->setCurrentIndex(v.toInt());
@@ -687,7 +568,7 @@ void EasyPermissionsWidget::showTemplate(Template* templ) {
 
 void EasyPermissionsWidget::on_templateComboBox_currentIndexChanged(int index) {
     if (m_settingUp) return;
-    m_scrollArea->setEnabled(true);
+    scrollArea->setEnabled(true);
     showTemplate(index >= 0 && index < m_templates.size() ? m_templates.at(index) : nullptr);
 }
 
@@ -712,16 +593,16 @@ void EasyPermissionsWidget::onComboBoxStateChanged(QComboBox* box) {
 
 void EasyPermissionsWidget::onModified() {
     const bool modified = isModified();
-    m_applyButton->setEnabled(modified);
-    m_discardButton->setEnabled(modified);
-    m_infoLabel->clear();
+    applyButton->setEnabled(modified);
+    discardButton->setEnabled(modified);
+    easyPermInfoLabel->clear();
 }
 
 bool EasyPermissionsWidget::isModified() {
     Template* templ = currentTemplate();
     if (templ == nullptr) return false;
     if (!templ->isServerAdmin()) {
-        const Qt::CheckState shown = m_skipCheckBox->checkState();
+        const Qt::CheckState shown = skipCheckBox->checkState();
         const int shownState = shown == Qt::PartiallyChecked ? 2 : shown == Qt::Checked ? 1 : 0;
         if (shownState != m_skipState) return true;
     }
@@ -759,7 +640,7 @@ void EasyPermissionsWidget::collectPermDefsToApply() {
     }
     m_permDefsToApply = fixed;
 
-    for (QGroupBox* group : m_scrollContents->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QGroupBox* group : scrollAreaWidgetContents->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!group->isChecked() && group->objectName() != QLatin1String("groupOptionsGroupBox")) continue;
         for (QCheckBox* box : group->findChildren<QCheckBox*>()) {
             if (box->isChecked() && !box->isTristate())
@@ -812,13 +693,13 @@ void EasyPermissionsWidget::collectPermDefsToApply() {
             m_permDefsToApply.append({QStringLiteral("b_channel_modify_make_temporary"), QVariant(true)});
         }
     }
-    if (m_showNameInTree->currentIndex() != 0)
-        m_permDefsToApply.append({kShowNameInTree, QVariant(m_showNameInTree->currentIndex())});
+    if (showNameInTreeComboBox->currentIndex() != 0)
+        m_permDefsToApply.append({kShowNameInTree, QVariant(showNameInTreeComboBox->currentIndex())});
     if (templ->isServerAdmin())
         m_skipState = 0;
     else
-        m_skipState = m_skipCheckBox->isTristate() && m_skipCheckBox->checkState() == Qt::PartiallyChecked ? 2
-                      : m_skipCheckBox->isChecked()                                                        ? 1
+        m_skipState = skipCheckBox->isTristate() && skipCheckBox->checkState() == Qt::PartiallyChecked ? 2
+                      : skipCheckBox->isChecked()                                                        ? 1
                                                                                                             : 0;
     if (!templ->isServerAdmin()) {
         if ((groupChecked("manageGroupsGroupBox") && checked("canChangeIconsCheckBox")) ||
@@ -906,7 +787,7 @@ void EasyPermissionsWidget::applyPermissions() {
     std::sort(deletions.begin(), deletions.end());
 
     if (m_isServerGroup && hasGrant && ownClientIsMember(currentGroupID()) &&
-        (m_templateComboBox->currentIndex() == 0 || m_detectedTemplateIndex == 0)) {
+        (templateComboBox->currentIndex() == 0 || m_detectedTemplateIndex == 0)) {
         EasyPermissionsPrompts::current().forbidden(
             this, tr("Forbidden"),
             tr("<p>You are about to remove grant permissions from a Server Admin group<br>and are a member of this "
@@ -915,8 +796,8 @@ void EasyPermissionsWidget::applyPermissions() {
         m_permDefsToApply.clear();
         setInfo(tr("Aborted"), kRed);
         setBusy(false);
-        m_applyButton->setEnabled(true);
-        m_discardButton->setEnabled(true);
+        applyButton->setEnabled(true);
+        discardButton->setEnabled(true);
         return;
     }
 
@@ -930,7 +811,7 @@ void EasyPermissionsWidget::applyPermissions() {
         for (const auto& defs : table) addKnown(defs);
     for (const QString& name : templ->m_specialPermissions) known.insert(permissionID(name));
     QSet<uint> kept;
-    for (QGroupBox* group : m_scrollContents->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QGroupBox* group : scrollAreaWidgetContents->findChildren<QGroupBox*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!group->isChecked()) continue;
         for (QCheckBox* box : group->findChildren<QCheckBox*>())
             if (box->isTristate())
@@ -1070,8 +951,8 @@ void EasyPermissionsWidget::on_applyButton_clicked() {
         return;
     }
     setBusy(true);
-    m_applyButton->setEnabled(false);
-    m_discardButton->setEnabled(false);
+    applyButton->setEnabled(false);
+    discardButton->setEnabled(false);
     collectPermDefsToApply();
     applyPermissions();
 }
@@ -1090,7 +971,7 @@ void EasyPermissionsWidget::revertPermissions() {
 }
 
 void EasyPermissionsWidget::setInfo(const QString& text, const char* colour) {
-    m_infoLabel->setText(QStringLiteral("<span style=\"color:%1;\">").arg(QLatin1String(colour)) + text.toHtmlEscaped() +
+    easyPermInfoLabel->setText(QStringLiteral("<span style=\"color:%1;\">").arg(QLatin1String(colour)) + text.toHtmlEscaped() +
                          QStringLiteral("</span>"));
 }
 

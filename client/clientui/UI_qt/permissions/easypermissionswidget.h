@@ -12,16 +12,10 @@
 #include "permissiontemplates.h"
 #include "permissionsmanager.h"
 #include "permseams.h"
+#include "ui_EasyPermissionsWidget.h"
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QScrollArea;
-class QToolButton;
-
-class EasyPermissionsWidget : public PermTemplatePage {
+// The widgets are the form's members, named as the templates name them.
+class EasyPermissionsWidget : public PermTemplatePage, private Ui_EasyPermissionsWidget {
     Q_OBJECT
 public:
     enum State { STATE_NONE = 0, STATE_REMOVE = 1, STATE_ADD = 2, STATE_ICON_SET = 3, STATE_ICON_REMOVE = 4 };
@@ -66,8 +60,7 @@ public slots:
     void onCancelled() {}
 
 private:
-    void buildForm();
-    QGroupBox* addSection(QWidget* contents, const QString& name, const QString& title, int number);
+    void drawFoldedSectionsWithoutFrame();
     void onCheckBoxStateChanged(QCheckBox* box);
     void onComboBoxStateChanged(QComboBox* box);
 
@@ -112,17 +105,4 @@ private:
     QList<Template*> m_templates;
     QHash<uint, PermissionValue*> m_groupPermissions;
     QList<PermDef> m_permDefsToApply;
-
-    QWidget* m_topWidget = nullptr;
-    QLabel* m_noPermissionsLabel = nullptr;
-    QComboBox* m_templateComboBox = nullptr;
-    QToolButton* m_iconButton = nullptr;
-    QScrollArea* m_scrollArea = nullptr;
-    QWidget* m_scrollContents = nullptr;
-    QToolButton* m_switchButton = nullptr;
-    QLabel* m_infoLabel = nullptr;
-    QPushButton* m_discardButton = nullptr;
-    QPushButton* m_applyButton = nullptr;
-    QComboBox* m_showNameInTree = nullptr;
-    QCheckBox* m_skipCheckBox = nullptr;
 };

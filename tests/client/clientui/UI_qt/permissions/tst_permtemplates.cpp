@@ -6,11 +6,14 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QApplication>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -113,6 +116,8 @@ private slots:
     void edgeLists_data();
     void edgeLists();
     void everyNamedWidgetExists();
+    void sectionsFoldTheirControls();
+    void sectionStyleFollowsApplication();
     void channelPageHidesServerBoxes();
 
     void matchPermDefsTable();
@@ -131,6 +136,9 @@ private slots:
     void greyControlsKeepTheirPermissions();
     void serverAdminGrants_data();
     void serverAdminGrants();
+    void serverAdminNoSecondGrantForNameInTree();
+    void starAppliesForNoneAndNobody();
+    void unknownComboKeepsItsPermissions();
     void nothingDiffersSendsNothing();
     void applyDuringIconChangeIsRefused();
     void failedDeletionIsReported();
@@ -139,6 +147,8 @@ private slots:
     void iconSetAndRemoved();
     void iconChoiceRefusedWhileBusy();
     void confirmDialogListIsPlainText();
+    void confirmDialogAnswers_data();
+    void confirmDialogAnswers();
     void hostileList();
 
 private:
@@ -363,6 +373,22 @@ void TestPermTemplates::edgeLists_data() {
                                                    << "*i_channel_create_modify_with_codec_maxquality=7";
     QTest::newRow("Guest temporary quality") << "Guest" << "createChannelComboBox" << "Temporary"
                                              << "*i_channel_create_modify_with_codec_maxquality=7";
+    QTest::newRow("Guest semi-permanent quality") << "Guest" << "createChannelComboBox" << "Semi-Permanent"
+                                                  << "*i_channel_create_modify_with_codec_maxquality=7";
+    QTest::newRow("Server Admin semi-permanent quality")
+        << "Server Admin" << "createChannelComboBox" << "Semi-Permanent"
+        << "*i_channel_create_modify_with_codec_maxquality=10";
+    // Whatever a channel template's power, these are 25.
+    for (const char* t : {"Channel Admin", "Operator", "Voice", "Channel Guest"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 messages all").arg(QLatin1String(t))))
+            << t << "canSendMessagesToComboBox" << "All" << "*i_client_private_textmessage_power=25";
+        QTest::newRow(qPrintable(QStringLiteral("%1 messages channel").arg(QLatin1String(t))))
+            << t << "canSendMessagesToComboBox" << "Channel/Private" << "*i_client_private_textmessage_power=25";
+        QTest::newRow(qPrintable(QStringLiteral("%1 subscribe").arg(QLatin1String(t))))
+            << t << "canSubscribeChannelsCheckBox" << "" << "*i_channel_subscribe_power=25";
+        QTest::newRow(qPrintable(QStringLiteral("%1 temporary").arg(QLatin1String(t))))
+            << t << "createChannelComboBox" << "Temporary" << "!b_channel_create_modify_with_codec_speex32";
+    }
     QTest::newRow("Normal permanent quality") << "Normal" << "createChannelComboBox" << "Permanent"
                                               << "*i_channel_create_modify_with_codec_maxquality=10";
     QTest::newRow("delete none has no list") << "Guest" << "deleteChannelComboBox" << "None" << "";
@@ -382,6 +408,8 @@ void TestPermTemplates::edgeLists() {
     const QString got = describe(listOf(*t, widget, option));
     if (expected.startsWith(QLatin1Char('*')))
         QVERIFY2(got.contains(expected.mid(1)), qPrintable(got));
+    else if (expected.startsWith(QLatin1Char('!')))
+        QVERIFY2(!got.isEmpty() && !got.contains(expected.mid(1)), qPrintable(got));
     else
         QCOMPARE(got, expected);
 }
@@ -401,6 +429,68 @@ void TestPermTemplates::everyNamedWidgetExists() {
             }
         }
     }
+}
+
+// Detection opens a control's section as the parent of its parent, and a
+// section's check folds its controls away: the form keeps every control the
+// templates name two levels below its section.
+void TestPermTemplates::sectionsFoldTheirControls() {
+    EasyPermissionsWidget* page = makePage(true);
+    auto* contents = page->findChild<QWidget*>(QStringLiteral("scrollAreaWidgetContents"));
+    QVERIFY(contents != nullptr);
+    for (Template* t : page->templates()) {
+        const QStringList keys = t->m_checkBoxPermissions.keys() + t->m_comboBoxPermissions.keys();
+        for (const QString& key : keys) {
+            auto* control = page->findChild<QWidget*>(key);
+            QVERIFY2(control != nullptr, qPrintable(key));
+            auto* section = qobject_cast<QGroupBox*>(control->parentWidget()->parentWidget());
+            QVERIFY2(section != nullptr && section->parentWidget() == contents, qPrintable(key));
+        }
+    }
+    m_tab->resize(600, 800);
+    m_tab->show();
+    auto* basics = page->findChild<QGroupBox*>(QStringLiteral("basicsGroupBox"));
+    auto* avatar = page->findChild<QCheckBox*>(QStringLiteral("canSetAvatarCheckBox"));
+    basics->setChecked(true);
+    QVERIFY(avatar->isVisible());
+    basics->setChecked(false);
+    QVERIFY(!avatar->isVisible());
+    // The group options cannot be folded.
+    QVERIFY(!page->findChild<QGroupBox*>(QStringLiteral("groupOptionsGroupBox"))->isCheckable());
+    QVERIFY(page->findChild<QCheckBox*>(QStringLiteral("skipCheckBox"))->isVisible());
+}
+
+// The sections draw through a style of their own over the application's;
+// a change of the application's style (the options dialog makes one while
+// the page is open) gives them one over the new style.
+void TestPermTemplates::sectionStyleFollowsApplication() {
+    const QString original = QApplication::style()->name();
+    struct Restore {
+        QString name;
+        ~Restore() { QApplication::setStyle(name); }
+    } restore{original};
+    EasyPermissionsWidget* page = makePage(true);
+    m_tab->show();
+    auto baseOf = [](QWidget* w) {
+        auto* proxy = qobject_cast<QProxyStyle*>(w->style());
+        return proxy != nullptr ? proxy->baseStyle()->name() : QString();
+    };
+    auto* basics = page->findChild<QGroupBox*>(QStringLiteral("basicsGroupBox"));
+    QCOMPARE(baseOf(basics).toLower(), original.toLower());
+    const QString other = original.compare(QLatin1String("windows"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral("Fusion")
+                              : QStringLiteral("Windows");
+    QVERIFY(QApplication::setStyle(other) != nullptr);
+    QCOMPARE(baseOf(basics).toLower(), other.toLower());
+    QCOMPARE(baseOf(page->findChild<QGroupBox*>(QStringLiteral("filetransferGroupBox"))).toLower(), other.toLower());
+    // The group options and the rest of the page keep the application's.
+    QCOMPARE(page->findChild<QGroupBox*>(QStringLiteral("groupOptionsGroupBox"))->style(), QApplication::style());
+    QCOMPARE(page->findChild<QCheckBox*>(QStringLiteral("canSetAvatarCheckBox"))->style(), QApplication::style());
+    // Painted folded and unfolded over the new style.
+    basics->setChecked(false);
+    QVERIFY(!page->grab().isNull());
+    basics->setChecked(true);
+    QVERIFY(!page->grab().isNull());
 }
 
 void TestPermTemplates::channelPageHidesServerBoxes() {
@@ -655,6 +745,90 @@ void TestPermTemplates::serverAdminGrants() {
     QCOMPARE(sent.value(id(QStringLiteral("b_channel_modify_make_default"))), 1);
 }
 
+// The name-in-tree value is collected and Server Admin's own table already
+// holds its grant (as it does the icon's): no second one is made from it.
+void TestPermTemplates::serverAdminNoSecondGrantForNameInTree() {
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    struct Unobserve {
+        ~Unobserve() { uilog::setObserverForTesting({}); }
+    } unobserve;
+    EasyPermissionsWidget* page = makePage(true);
+    feedIDs(page, {});
+    choose(page, 0);
+    auto* showName = page->findChild<QComboBox*>(QStringLiteral("showNameInTreeComboBox"));
+    showName->setCurrentIndex(2);
+    lines.clear();
+    const auto collected = page->collectedDefinitions();
+    QMap<QString, int> count;
+    QMap<QString, int> value;
+    for (const auto& [name, v] : collected) {
+        ++count[name];
+        value[name] = v;
+    }
+    QCOMPARE(value.value(QStringLiteral("i_group_show_name_in_tree")), 2);
+    QCOMPARE(count.value(QStringLiteral("i_needed_modify_power_group_show_name_in_tree")), 1);
+    QCOMPARE(count.value(QStringLiteral("i_needed_modify_power_icon_id")), 1);
+    for (auto it = count.cbegin(); it != count.cend(); ++it) QVERIFY2(it.value() == 1, qPrintable(it.key()));
+    QVERIFY2(lines.filter(QStringLiteral("Duplicate")).isEmpty(), qPrintable(lines.join(QLatin1Char('|'))));
+}
+
+// A combo box's "*" entry goes whatever its item, also "None" and
+// "Nobody" (whose table value is 0); "Unknown" gives nothing of it.
+void TestPermTemplates::starAppliesForNoneAndNobody() {
+    EasyPermissionsWidget* page = makePage(true);
+    feedIDs(page, {});
+    choose(page, 2);  // Guest
+    page->findChild<QGroupBox*>(QStringLiteral("manageChannelsGroupBox"))->setChecked(true);
+    page->findChild<QGroupBox*>(QStringLiteral("adminClientsGroupBox"))->setChecked(true);
+    auto* del = page->findChild<QComboBox*>(QStringLiteral("deleteChannelComboBox"));
+    auto* ban = page->findChild<QComboBox*>(QStringLiteral("canBanClientComboBox"));
+    del->setCurrentIndex(del->findText(QStringLiteral("None")));
+    ban->setCurrentIndex(ban->findText(QStringLiteral("Nobody")));
+    auto names = [](const QList<QPair<QString, int>>& defs) {
+        QMap<QString, int> out;
+        for (const auto& [name, v] : defs) out.insert(name, v);
+        return out;
+    };
+    QMap<QString, int> got = names(page->collectedDefinitions());
+    QCOMPARE(got.value(QStringLiteral("i_channel_delete_power"), -1), 60);
+    QVERIFY(!got.contains(QStringLiteral("b_channel_delete_temporary")));
+    QCOMPARE(got.value(QStringLiteral("i_client_ban_power"), -1), 0);
+    QVERIFY(!got.contains(QStringLiteral("b_client_ban_list")));
+    // The ban box undetermined: nothing of it.
+    ban->addItem(QStringLiteral("Unknown"));
+    ban->setCurrentIndex(ban->count() - 1);
+    got = names(page->collectedDefinitions());
+    QVERIFY(!got.contains(QStringLiteral("i_client_ban_power")));
+    QVERIFY(got.contains(QStringLiteral("i_channel_delete_power")));
+}
+
+// A combo box shown "Unknown" keeps the permissions its options stand for,
+// as a grey check box does.
+void TestPermTemplates::unknownComboKeepsItsPermissions() {
+    EasyPermissionsWidget* page = makePage(true);
+    const uint child = id(QStringLiteral("b_channel_create_child"));
+    const uint handled = id(QStringLiteral("b_client_use_reserved_slot"));
+    feedIDs(page, {{id(QStringLiteral("i_group_auto_update_type")), 30, 0}, {child, 1, 0}, {handled, 1, 0}});
+    auto* create = page->findChild<QComboBox*>(QStringLiteral("createChannelComboBox"));
+    QCOMPARE(create->currentText(), QStringLiteral("Unknown"));
+    QVERIFY(page->findChild<QGroupBox*>(QStringLiteral("manageChannelsGroupBox"))->isChecked());
+    // Something to delete beside it: the reserved slots unticked.
+    auto* reserved = page->findChild<QCheckBox*>(QStringLiteral("useReservedSlotsCheckBox"));
+    QVERIFY(reserved->isChecked());
+    reserved->click();
+    page->findChild<QPushButton*>(QStringLiteral("applyButton"))->click();
+    QVERIFY(!m_requests.isEmpty());
+    QVERIFY(!m_requests[0].add);
+    QList<uint> deleted;
+    for (const auto& e : m_requests[0].entries) deleted << e.first;
+    QVERIFY(deleted.contains(handled));
+    QVERIFY(!deleted.contains(child));
+    for (const Request& r : m_requests)
+        for (const auto& e : r.entries) QVERIFY(e.first != child);
+    QVERIFY(m_answers->asked.isEmpty());
+}
+
 void TestPermTemplates::nothingDiffersSendsNothing() {
     EasyPermissionsWidget* page = makePage(true);
     page->setNewGroupTemplate(1);
@@ -687,6 +861,8 @@ void TestPermTemplates::applyDuringIconChangeIsRefused() {
     for (const auto& [level, text] : lines)
         if (text == QLatin1String("EasyPermissions Apply/Discard: Aborting on state 4")) ++warnings;
     QCOMPARE(warnings, 1);
+    for (const auto& [level, text] : lines)
+        if (text.startsWith(QLatin1String("EasyPermissions Apply/Discard"))) QCOMPARE(level, int(LogLevel_WARNING));
     answer(page, false);
     QVERIFY(info(page).contains(QStringLiteral("Icon removed")));
 }
@@ -801,6 +977,40 @@ void TestPermTemplates::confirmDialogListIsPlainText() {
     dialog->reject();
     QCOMPARE(dialog->result(), int(QDialog::Rejected));
     delete dialog;
+}
+
+// The form wires the question's buttons: Remove accepts, Keep rejects, and
+// the More button unfolds the list.
+void TestPermTemplates::confirmDialogAnswers_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("result");
+    QTest::newRow("keep") << "keepButton" << int(QDialog::Rejected);
+    QTest::newRow("remove") << "removeButton" << int(QDialog::Accepted);
+}
+
+void TestPermTemplates::confirmDialogAnswers() {
+    QFETCH(QString, button);
+    QFETCH(int, result);
+    const QList<uint> ids = {id(QStringLiteral("b_virtualserver_stop"))};
+    PermissionsManager::setAdvancedPermissions(true);
+    QPointer<EasyConfirmDialog> dialog = new EasyConfirmDialog(m_manager, &ids, nullptr);
+    QVERIFY(dialog->isModal() || dialog->windowModality() == Qt::WindowModal);
+    QVERIFY(dialog->findChild<QPushButton*>(QStringLiteral("keepButton"))->isDefault());
+    auto* more = dialog->findChild<QPushButton*>(QStringLiteral("moreButton"));
+    auto* moreWidget = dialog->findChild<QWidget*>(QStringLiteral("moreWidget"));
+    QVERIFY(moreWidget->isHidden());
+    more->click();
+    QVERIFY(!moreWidget->isHidden());
+    more->click();
+    QVERIFY(moreWidget->isHidden());
+    int answered = -1;
+    QTimer::singleShot(0, dialog.data(), [&] { dialog->findChild<QPushButton*>(button)->click(); });
+    // An unwired button would leave the dialog open: ended with neither answer.
+    QTimer::singleShot(10000, dialog.data(), [&] { dialog->done(-1); });
+    answered = dialog->exec();
+    QCOMPARE(answered, result);
+    // It deletes itself once closed.
+    QTRY_VERIFY(dialog.isNull());
 }
 
 void TestPermTemplates::hostileList() {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -124,6 +125,21 @@ void TestPermTemplatesScreenshot::greyUndeterminedBox() {
     const int dark = darkest(shot, textRect(page, plain));
     QVERIFY2(grey > 80 && grey < 200, qPrintable(QString::number(grey)));
     QVERIFY2(dark < 60, qPrintable(QString::number(dark)));
+
+    // A folded section: below its title only the background, which the
+    // margin left of the section shows.
+    auto* folded = page->findChild<QGroupBox*>(QStringLiteral("adminServerGroupBox"));
+    QVERIFY(folded->isCheckable() && !folded->isChecked());
+    const QRect box(folded->mapTo(page, QPoint(0, 0)), folded->size());
+    const int background = qGray(shot.pixel(box.left() - 3, box.center().y()));
+    int framePixels = 0;
+    for (int y = box.top() + box.height() * 2 / 3; y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (std::abs(qGray(shot.pixel(x, y)) - background) > 8) ++framePixels;
+    QVERIFY2(framePixels == 0, qPrintable(QString::number(framePixels)));
+    // Every control fits the page's width.
+    auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    QVERIFY(!scroll->horizontalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(TestPermTemplatesScreenshot)
