@@ -32,6 +32,7 @@
 #include "permissions/groupadddialog.h"
 #include "permissions/permaddclientdialog.h"
 #include "permissions/permchunks.h"
+#include "permissions/permconfirmdeletegroupdialog.h"
 #include "permissions/permgroupcopydialog.h"
 #include "permissions/permgroupwidgets.h"
 #include "permissions/permissionnametable.h"
@@ -83,6 +84,8 @@ private slots:
     void groupAdded();
     void groupCopied_data();
     void groupCopied();
+    void deletedThroughTheConfirmation_data();
+    void deletedThroughTheConfirmation();
     void memberAddedByUniqueID();
     void memberAddedByDrag();
     void unknownIDAsksForInvitation_data();
@@ -388,6 +391,65 @@ void TestPermGroupsMainWindow::groupCopied() {
                                                       nullptr) == 0);
         QTRY_VERIFY_WITH_TIMEOUT(!bobsServerGroups().contains(int(to)), kWaitMs);
     }
+}
+
+// Remove on a group Bob is a member of opens the confirmation, which names
+// the group literally: without its check box the server refuses ("group is
+// not empty", shown in Alice's server tab) and the group stays in every
+// list; with it the group goes, from Alice's list and from Bob's groups.
+void TestPermGroupsMainWindow::deletedThroughTheConfirmation_data() {
+    QTest::addColumn<bool>("force");
+    QTest::newRow("without force") << false;
+    QTest::newRow("with force") << true;
+}
+
+void TestPermGroupsMainWindow::deletedThroughTheConfirmation() {
+    QFETCH(bool, force);
+    const QString name = QStringLiteral("Doomed & <i>Co</i>");
+    const uint64 group = makeGroup(name);
+    QVERIFY(group != 0);
+    m_session.server->addServerGroupMember(group, dbidOf(m_bob));
+    QTRY_VERIFY_WITH_TIMEOUT(bobsServerGroups().contains(int(group)), kWaitMs);
+    PermServerGroupWidget* tab = aliceServerTab();
+    QVERIFY(tab != nullptr);
+    PermChunkGroups* block = tab->groupsBlock();
+    QVERIFY(selectGroup(block, group));
+    QVERIFY(block->removeGroupButton()->isEnabled());
+    const int reported = m_session.serverTabText(m_alice).count(QStringLiteral("group is not empty"));
+    block->removeGroupButton()->click();
+    QPointer<PermConfirmDeleteGroupDialog> dialog = PermConfirmDeleteGroupDialog::dialogOf(tab, group);
+    QVERIFY(dialog);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->label()->text(),
+             QStringLiteral("<p>Please confirm deleting group <strong>Doomed &amp; &lt;i&gt;Co&lt;/i&gt;</strong>.</p>"));
+    QVERIFY(dialog->forceCheckBox() != nullptr && !dialog->forceCheckBox()->isChecked());
+    dialog->forceCheckBox()->setChecked(force);
+    QPushButton* deleteButton = nullptr;
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Delete Group")) deleteButton = b;
+    QVERIFY(deleteButton != nullptr);
+    const size_t deletes = m_session.commands(session(m_alice), "servergroupdel").size();
+    deleteButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), kWaitMs);
+    QVERIFY(answered(m_alice));
+    const auto sent = m_session.commands(session(m_alice), "servergroupdel");
+    QCOMPARE(sent.size(), deletes + 1);
+    QCOMPARE(sent.back().has("force") && sent.back().get("force").value_or("0") != "0", force);
+    if (!force) {
+        QCOMPARE(groupID(*m_session.server, GroupKind::Server, name), group);
+        QVERIFY(rowOf(block, group) >= 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session.serverTabText(m_alice).count(QStringLiteral("group is not empty")),
+                                  reported + 1, kWaitMs);
+        QCOMPARE(rights(m_bob)->getServerGroupName(group), name);
+        QVERIFY(bobsServerGroups().contains(int(group)));
+        return;
+    }
+    QCOMPARE(groupID(*m_session.server, GroupKind::Server, name), uint64(0));
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf(block, group) < 0, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rights(m_bob)->getServerGroupInfo(group) == nullptr, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!bobsServerGroups().contains(int(group)), kWaitMs);
+    // The list goes on with a group selected.
+    QTRY_VERIFY_WITH_TIMEOUT(block->currentGroupID() != 0 && block->currentGroupID() != group, kWaitMs);
 }
 
 // Bob's unique ID typed into the add dialog: Alice's connection asks for his
