@@ -333,7 +333,7 @@ void TestPermGroupsMainWindow::groupCopied() {
     QPointer<PermGroupCopyDialog> dialog = block->findChild<PermGroupCopyDialog*>();
     QVERIFY(dialog);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->copyFromLabel()->text().contains(sourceName), true);
+    QVERIFY(dialog->copyFromLabel()->text().contains(sourceName));
     if (to != 0) {
         const int index = dialog->targetGroupComboBox()->findData(QVariant::fromValue<quint64>(to));
         QVERIFY(index > 0);
