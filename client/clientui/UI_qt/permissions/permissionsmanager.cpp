@@ -326,10 +326,28 @@ bool PermissionsManager::isPermissionsIDFormatV2() const
     return m_connection->serverBuild(m_scHandlerID) >= kGroupedIDsBuild;
 }
 
-void PermissionsManager::clearServerGroupPermissions() { m_serverGroupPermissions.clear(); }
-void PermissionsManager::clearChannelGroupPermissions() { m_channelGroupPermissions.clear(); }
-void PermissionsManager::clearChannelPermissions() { m_channelPermissions.clear(); }
-void PermissionsManager::clearChannelClientPermissions() { m_channelClientPermissions.clear(); }
+// A list counts as cached while its target is marked received: the marks go
+// with the lists, or the tabs would show the dropped lists as empty ones.
+void PermissionsManager::clearServerGroupPermissions()
+{
+    m_serverGroupPermissions.clear();
+    m_serverGroupPermsReceived.clear();
+}
+void PermissionsManager::clearChannelGroupPermissions()
+{
+    m_channelGroupPermissions.clear();
+    m_channelGroupPermsReceived.clear();
+}
+void PermissionsManager::clearChannelPermissions()
+{
+    m_channelPermissions.clear();
+    m_channelPermsReceived.clear();
+}
+void PermissionsManager::clearChannelClientPermissions()
+{
+    m_channelClientPermissions.clear();
+    m_channelClientPermsReceived.clear();
+}
 
 // ---- database IDs by unique identifier
 

@@ -23,3 +23,19 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_permissions_e2e_tests)
+# Groups and their members in the permissions window between two identities.
+function(_vmx_add_permgroups_e2e_tests)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  vmx_add_qtest(NAME permissions_groups_mainwindow_test
+    SOURCES ${_here}/permissions/tst_permgroupsmainwindow.cpp ${_here}/identities/mainwindowsession.h
+      ${_here}/permissions/permmainwindowsupport.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET permissions_groups_mainwindow_test)
+    target_include_directories(permissions_groups_mainwindow_test PRIVATE ${_here}/identities)
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_permgroups_e2e_tests)

@@ -96,6 +96,7 @@ private slots:
     void instanceLookUp();
     void groupLists();
     void permissionListsOfTargets();
+    void clearedListsAreNoLongerCached();
     void neededPermission_data();
     void neededPermission();
     void grantFlag_data();
@@ -256,6 +257,32 @@ void TestPermissionsManager::permissionListsOfTargets()
     QCOMPARE(m->getCachedGroupPermissionValue(true, 6, QStringLiteral("unlisted")), 0);
     m->clearServerGroupPermissions();
     QCOMPARE(m->getCachedGroupPermissionValue(true, 6, QStringLiteral("i_group_sort_id")), 0);
+}
+
+// A cleared kind has no cached targets left: a tab that showed a dropped
+// list as received would show it empty instead of asking the server.
+void TestPermissionsManager::clearedListsAreNoLongerCached()
+{
+    PermissionsManager* m = make(std::make_shared<FakeConnection>());
+    m->onServerGroupPermList(6, 1, 75, 0, 0);
+    m->onServerGroupPermListFinished(6);
+    m->onChannelGroupPermList(5, 1, 50, 0, 0);
+    m->onChannelGroupPermListFinished(5);
+    m->onChannelPermList(2, 1, 10, 0, 0);
+    m->onChannelPermListFinished(2);
+    m->onChannelClientPermList(2, 40, 1, 1, 0, 0);
+    m->onChannelClientPermListFinished(2, 40);
+    m->clearServerGroupPermissions();
+    QVERIFY(!m->m_serverGroupPermsReceived.contains(6));
+    QVERIFY(m->m_channelGroupPermsReceived.contains(5));
+    m->clearChannelGroupPermissions();
+    QVERIFY(!m->m_channelGroupPermsReceived.contains(5));
+    m->clearChannelPermissions();
+    QVERIFY(!m->m_channelPermsReceived.contains(2));
+    m->clearChannelClientPermissions();
+    QVERIFY(!m->m_channelClientPermsReceived.contains(qMakePair(uint64(2), uint64(40))));
+    QVERIFY(m->m_serverGroupPermissions.isEmpty() && m->m_channelGroupPermissions.isEmpty() &&
+            m->m_channelPermissions.isEmpty() && m->m_channelClientPermissions.isEmpty());
 }
 
 void TestPermissionsManager::neededPermission_data()
