@@ -67,4 +67,8 @@ void installIdentities();
 // Tools menu windows (about box, change log, news pages, server list).
 void installToolWindows();
 
+// Every function above, in the order of the subsystems, as main() runs them;
+// returns the hotkey service the main window is attached to.
+std::shared_ptr<KeyBindingsService> installAll();
+
 }  // namespace program

@@ -10,26 +10,7 @@
 
 int main(int argc, char** argv) {
     crashhandler::installCrashHandler();
-    program::installServerTabs();
-    program::installBridge();
-    program::installTree();
-    program::installChat();
-    program::installBookmarks();
-    auto hotkeys = program::installHotkeys();
-    program::installSoundSetup();
-    program::installOptions();
-    program::installAdmin();
-    program::installPermissions();
-    program::installPermissionTemplates();
-    program::installFiles();
-    program::installFileTransfers();
-    program::installRemoteIcons();
-    // After the info frame and rich-text sets of the two above, which the
-    // contact look-ups are added to.
-    program::installIdentities();
-    program::installWhisper();
-    program::installAudio();
-    program::installToolWindows();
+    auto hotkeys = program::installAll();
     const int code = startup::run(argc, argv, [hotkeys](QWidget* parent) -> MainWindowHost* {
         KeyBindingsService::prepareStoredHotkeys();
         auto* window = new MainWindow(parent);

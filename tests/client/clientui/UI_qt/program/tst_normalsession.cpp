@@ -134,24 +134,7 @@ void TstNormalSession::initTestCase() {
     qRegisterMetaType<anyID>("anyID");
 
     // The composition of main(), in its order.
-    program::installServerTabs();
-    program::installBridge();
-    program::installTree();
-    program::installChat();
-    program::installBookmarks();
-    m_hotkeys = program::installHotkeys();
-    program::installSoundSetup();
-    program::installOptions();
-    program::installAdmin();
-    program::installPermissions();
-    program::installPermissionTemplates();
-    program::installFiles();
-    program::installFileTransfers();
-    program::installRemoteIcons();
-    program::installIdentities();
-    program::installWhisper();
-    program::installAudio();
-    program::installToolWindows();
+    m_hotkeys = program::installAll();
     MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
 
     VMXApplication* app = VMXApplication::instance();
