@@ -384,6 +384,8 @@ public:
     bool setRights(size_t session, const std::vector<std::pair<std::string, int>> &rights);
     // The server's clock of channel delete delays: moves it on by n seconds
     // and deletes every empty temporary channel whose delay has run out.
+    // The times of bans, privilege keys, complaints and temporary passwords
+    // move on with it (serverSeconds), so their expiry needs no real wait.
     void advanceSeconds(uint64_t n);
     // The right "channeladdperm" needs of a checked session ("" = none).
     void setChannelPermissionRight(const std::string &name);
@@ -542,6 +544,10 @@ private:
     // to carry the server password and the password's target channel.
     void applyTemporaryPassword(ServerCommand &clientinit) const;
     std::shared_ptr<TemporaryPasswordStore> m_tempPasswords;  // made on the first command
+    // Seconds since 1970 as the server's administration sees them: the
+    // configured wall clock plus everything advanceSeconds added.
+    uint64_t serverSeconds() const { return wallSeconds(m_cfg) + m_secondsAdvanced.load(); }
+    std::atomic<uint64_t> m_secondsAdvanced{0};
     // complaints and "banclient cldbid=" (loopbackserver_complaints.cpp).
     bool handleComplaints(Session &s, size_t session, const ServerCommand &cmd);
     std::shared_ptr<std::vector<Complaint>> m_complaints;

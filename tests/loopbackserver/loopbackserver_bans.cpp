@@ -46,7 +46,7 @@ bool LoopbackServer::handleBans(Session &s, size_t session, const ServerCommand 
         rule.uid = cmd.get("uid").value_or("");
         rule.duration = cmd.getUnsigned("time").value_or(0);
         rule.reason = cmd.get("banreason").value_or("");
-        rule.created = wallSeconds(m_cfg);
+        rule.created = serverSeconds();
         rule.creatorName = m_model->nickname(session);
         rule.creatorDbid = m_model->clientId(session);
         rule.creatorUid = m_model->uniqueId(session);
@@ -103,7 +103,7 @@ std::optional<Refusal> LoopbackServer::banRefusal(const std::string &omega, cons
         return std::nullopt;
     const auto digest = wire::sha1(wire::ByteView(reinterpret_cast<const uint8_t *>(omega.data()), omega.size()));
     const std::string uid = wire::base64(digest);
-    const uint64_t now = wallSeconds(m_cfg);
+    const uint64_t now = serverSeconds();
     for (BanRule &rule : m_bans->rules) {
         if (rule.duration != 0 && now >= rule.created + rule.duration)
             continue; // expired

@@ -220,6 +220,7 @@ void LoopbackServer::advanceSeconds(uint64_t n)
     // starts its delay now.
     noteChannelOccupancy();
     m_channelAdmin->seconds += n;
+    m_secondsAdvanced += n;
     // Children go first: a parent with a sub-channel left is not empty.
     for (bool deleted = true; deleted;) {
         deleted = false;

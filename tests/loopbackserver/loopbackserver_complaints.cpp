@@ -94,7 +94,7 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
                     c.targetName = d.nickname;
             }
         c.message = cmd.get("message").value_or("");
-        c.timestamp = wallSeconds(m_cfg);
+        c.timestamp = serverSeconds();
         list.push_back(c);
         answer(s, cmd, std::nullopt);
         return true;

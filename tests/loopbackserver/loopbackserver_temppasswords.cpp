@@ -45,7 +45,7 @@ void LoopbackServer::applyTemporaryPassword(ServerCommand &clientinit) const
 {
     if (!m_tempPasswords)
         return;
-    dropExpired(*m_tempPasswords, wallSeconds(m_cfg));
+    dropExpired(*m_tempPasswords, serverSeconds());
     const std::string sent = clientinit.get("client_server_password").value_or("");
     if (sent.empty())
         return;
@@ -70,7 +70,7 @@ bool LoopbackServer::handleTempPasswords(Session &s, size_t session, const Serve
     if (!m_tempPasswords)
         m_tempPasswords = std::make_shared<TemporaryPasswordStore>();
     TemporaryPasswordStore &store = *m_tempPasswords;
-    const uint64_t now = wallSeconds(m_cfg);
+    const uint64_t now = serverSeconds();
     dropExpired(store, now);
 
     const std::optional<std::map<std::string, int>> rights = rightsOf(session);

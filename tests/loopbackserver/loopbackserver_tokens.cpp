@@ -43,7 +43,7 @@ bool LoopbackServer::handleTokens(Session &s, size_t session, const ServerComman
         key.id1 = cmd.getUnsigned("tokenid1").value_or(0);
         key.id2 = cmd.getUnsigned("tokenid2").value_or(0);
         key.description = cmd.get("tokendescription").value_or("");
-        key.created = wallSeconds(m_cfg);
+        key.created = serverSeconds();
         static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         do {
             key.token.clear();

@@ -2,7 +2,8 @@
 // it: rights refused with their catalogue ID and nothing changed, the
 // server's defaults in a created channel's echo, changed keys only in an
 // edit's echo, descriptions, full channels, delete delays on the test's
-// clock and stored channel permissions.
+// clock (and the expiry of temporary passwords and bans on the same clock)
+// and stored channel permissions.
 #include "loopbackserver.h"
 #include "standinclient.h"
 
@@ -353,6 +354,60 @@ TEST_F(ChannelAdmin, ChannelPermissionsAreStoredAndListed)
     ASSERT_TRUE(list);
     EXPECT_EQ(list->raw, "notifychannelpermlist cid=1 permid=17 permvalue=60 permnegated=0 permskip=0|"
                          "permid=18 permvalue=-1 permnegated=0 permskip=0");
+}
+
+// The clock that runs out delete delays also ends temporary passwords and
+// bans: a fixed wall clock, so that only advanceSeconds moves it.
+TEST(ServerClock, TemporaryPasswordsAndBansExpireWithAdvanceSeconds)
+{
+    ServerConfig cfg = adminConfig();
+    cfg.wallClockSeconds = [] { return uint64_t(1700000000); };
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient a{srv.port()};
+    ASSERT_NE(logIn(a, srv, "Alice"), 0);
+
+    ASSERT_EQ(request(a, "servertemppasswordadd pw=guest desc duration=60 tcid=0 tcpw")->error.get("id"), "0");
+    auto listed = request(a, "servertemppasswordlist");
+    ASSERT_TRUE(listed);
+    auto list = listed->named("notifyservertemppasswordlist");
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->get("start"), "1700000000");
+    EXPECT_EQ(list->get("end"), "1700000060");
+    srv.advanceSeconds(59);
+    EXPECT_EQ(request(a, "servertemppasswordlist")->error.get("id"), "0");
+    EXPECT_EQ(srv.temporaryPasswords().size(), 1u);
+    srv.advanceSeconds(1);
+    EXPECT_EQ(request(a, "servertemppasswordlist")->error.get("id"), "1281"); // 0x0501: gone
+    EXPECT_TRUE(srv.temporaryPasswords().empty());
+
+    // A ban for 30 seconds, made now by the moved clock: Zed is refused
+    // (0x0d01) until it has run out.
+    ASSERT_EQ(request(a, "banadd name=Zed time=30")->error.get("id"), "0");
+    ASSERT_EQ(srv.bans().size(), 1u);
+    EXPECT_EQ(srv.bans().front().created, 1700000060u);
+    auto refusedLogin = [&] {
+        StandInClient z{srv.port()};
+        if (!z.handshake(z.clientinitiv()))
+            return std::string("no handshake");
+        auto iv = z.receiveType(kCommand);
+        if (!iv || !z.agreeKeys(*iv))
+            return std::string("no keys");
+        z.sendCommand("clientinit client_nickname=Zed");
+        while (auto t = z.nextCommand()) {
+            ServerCommand c = ServerCommand::parse(*t);
+            if (c.name == "error")
+                return c.get("id").value_or("");
+            if (c.name == "initserver")
+                return std::string("in");
+        }
+        return std::string("silent");
+    };
+    srv.advanceSeconds(29);
+    EXPECT_EQ(refusedLogin(), "3329");
+    EXPECT_EQ(srv.bans().front().enforcements, 1);
+    srv.advanceSeconds(1);
+    EXPECT_EQ(refusedLogin(), "in");
 }
 
 } // namespace

@@ -237,7 +237,7 @@ ClientDatabaseListViewer* ClientDatabaseListViewer::showClientDatabaseList(Serve
 void ClientDatabaseListViewer::showInfo(const QString& text, const QString& styleSheet)
 {
     m_ui->infoLabel->setStyleSheet(styleSheet);
-    m_ui->infoLabel->setText(text);
+    m_ui->infoLabel->setText(text.size() <= kInfoTextLimit ? text : text.left(kInfoTextLimit) + QChar(0x2026));
     m_ui->infoLabel->show();
 }
 

@@ -81,6 +81,11 @@ public:
     static constexpr int kMaxEntries = 100000;
     // "More" and the search controls come back after this long.
     static constexpr int kReenableMs = 1000;
+    // The info line beside the buttons shows this many characters of a text
+    // (a server's error text among them) and an ellipsis after them: the line
+    // is as wide as its text, and a text near the 1 MiB a command can carry
+    // made the window wider than any screen, which the painting failed on.
+    static constexpr int kInfoTextLimit = 200;
 
     explicit ClientDatabaseListViewer(ServerView* view);
     ~ClientDatabaseListViewer() override;

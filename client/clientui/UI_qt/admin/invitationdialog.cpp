@@ -196,24 +196,30 @@ void InvitationDialog::updateInvitationText()
 
     const ConnectInfo& info = m_serverView->connectInfo();
     QStringList parameters;
-    // The port as given decides, the port in use is written: an address on
-    // the default port that the lookup moved needs none.
-    if (info.requestedPort != kDefaultPort) parameters << QStringLiteral("port=%1").arg(info.port);
     const QString password = !m_tempPassword.isEmpty() ? m_tempPassword : m_serverPassword;
     if (!password.isEmpty()) parameters << QStringLiteral("password=") + encodeLinkValue(password);
     if (!channelPart.isEmpty()) parameters << channelPart;
     if (!m_token.isEmpty()) parameters << QStringLiteral("token=") + percentEncode(m_token);
     if (!serverUid.isEmpty()) parameters << QStringLiteral("server_uid=") + serverUid;
 
-    QString link = m_invitationType == HttpRedirection
-                       ? redirectionBase() + info.address + QLatin1Char('/')
-                       : QStringLiteral("vmxserver://") + info.address;
-    if (!parameters.isEmpty()) link += QLatin1Char('?') + parameters.join(QLatin1Char('&'));
+    const QString link = composeLink(static_cast<Type>(m_invitationType), redirectionBase(), info.address,
+                                     info.requestedPort, info.port, parameters);
     QString text = link;
     if (m_invitationType == HtmlCode)
         text = escapeHtml(QStringLiteral("<a href=\"") + link + QStringLiteral("\">") + tr("Invitation") +
                           QStringLiteral("</a>"));
     m_ui->invitationTextEdit->setText(text);
+}
+
+QString InvitationDialog::composeLink(Type type, const QString& redirectionBase, const QString& host,
+                                      quint16 requestedPort, quint16 portInUse, QStringList parameters)
+{
+    // The port as given decides, the port in use is written: an address on
+    // the default port that the lookup moved needs none.
+    if (requestedPort != kDefaultPort) parameters.prepend(QStringLiteral("port=%1").arg(portInUse));
+    QString link = type == HttpRedirection ? redirectionBase + host + QLatin1Char('/') : QStringLiteral("vmxserver://") + host;
+    if (!parameters.isEmpty()) link += QLatin1Char('?') + parameters.join(QLatin1Char('&'));
+    return link;
 }
 
 QString InvitationDialog::invitationText() const { return m_ui->invitationTextEdit->toPlainText(); }

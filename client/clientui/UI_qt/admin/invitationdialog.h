@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 #include <vmxclient/vmxclient_types.h>
 
@@ -41,6 +42,12 @@ public:
     // The base of the web redirection ("Misc"/"InvitationRedirectBase"),
     // empty while none is set; the http type is offered only with one.
     static QString redirectionBase();
+    // The link of a type (the HTML type holds the plain link): "vmxserver://"
+    // and the host, or the redirection base, the host and "/"; then "?" and
+    // the parameters, led by "port=" with the port in use unless the port as
+    // given was the default one. Without parameters there is no "?".
+    static QString composeLink(Type type, const QString& redirectionBase, const QString& host, quint16 requestedPort,
+                               quint16 portInUse, QStringList parameters);
 
     Ui::InvitationDialog* form() const { return m_ui; }
     QString invitationText() const;

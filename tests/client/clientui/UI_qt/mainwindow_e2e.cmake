@@ -38,6 +38,15 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   if(TARGET admin_mainwindow_test)
     target_include_directories(admin_mainwindow_test PRIVATE ${_here}/identities)
   endif()
+  # A temporary password, its invitation and the link handler (admin/).
+  vmx_add_qtest(NAME admin_temppasswordmainwindow_test
+    SOURCES ${_here}/admin/tst_temppasswordmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET admin_temppasswordmainwindow_test)
+    target_include_directories(admin_temppasswordmainwindow_test PRIVATE ${_here}/identities)
+  endif()
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_mainwindow_e2e_tests)

@@ -21,7 +21,8 @@
 // the rule edited; a wildcard name rule 'B*' keeps Bob out. An empty list is
 // no error; without the list right the window says so. With the right to
 // delete her own rules only, Alice cannot delete a rule of Bob's: the row
-// stays, and editing it inserts her copy and asks "BanDeleteOthers".
+// stays, and editing it inserts her copy and asks "BanDeleteOthers". A
+// refused complaints list opens no window and is told in her tab.
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -145,6 +146,8 @@ private slots:
     // and the row stays; editing it inserts her copy and asks
     // "BanDeleteOthers"; her own copy she deletes.
     void banOfAnotherCreatorUnderDeleteOwn();
+    // A refused complaints list: no window, the refusal told in the tab.
+    void complaintsWithoutListRight();
     void cleanupTestCase();
 
 private:
@@ -443,6 +446,8 @@ void TestAdminMainWindow::banFromTheTree() {
     QTRY_VERIFY_WITH_TIMEOUT(m_alice->treeModel()->getClientItem(bob) == nullptr, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_bob.isNull() || m_bob->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).contains(QStringLiteral("Client banned: Bob")), kWaitMs);
+    // His leave is a ban's (reason 6), not a kick or a quit.
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).contains(QStringLiteral("\"Bob\" was banned")), kWaitMs);
     QCOMPARE(m_session.server->bans().size(), size_t(1));
     QCOMPARE(QString::fromStdString(m_session.server->bans().front().uid), bobUid);
 
@@ -948,6 +953,23 @@ void TestAdminMainWindow::banOfAnotherCreatorUnderDeleteOwn() {
     QTRY_COMPARE_WITH_TIMEOUT(m_alice->permissionsManager()->getNeededPermission(QStringLiteral("b_client_ban_delete")), 1,
                               kWaitMs);
     list->close();
+}
+
+void TestAdminMainWindow::complaintsWithoutListRight() {
+    m_session.tabs()->setCurrentWidget(m_alice);
+    const uint32_t right = m_session.server->permissionId("b_client_complain_list");
+    m_session.server->failNext("complainlist", 0x0a08, "insufficient client permissions", {},
+                               right != 0 ? std::optional<uint32_t>(right) : std::nullopt);
+    const size_t lists = m_session.commands(sessionA(), "complainlist").size();
+    const QString refusal = QStringLiteral("insufficient client permissions");
+    const int told = m_session.serverTabText(m_alice).count(refusal);
+    m_session.window->onOpenComplainView();
+    QPointer<ComplainView> window = ComplainView::instance(handlerA());
+    QVERIFY(window.isNull() || !window->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(m_session.commands(sessionA(), "complainlist").size(), lists + 1, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_alice).count(refusal) > told, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(ComplainView::instance(handlerA()) == nullptr, kWaitMs);
+    QVERIFY(window.isNull());
 }
 
 void TestAdminMainWindow::cleanupTestCase() {

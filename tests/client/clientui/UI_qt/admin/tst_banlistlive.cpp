@@ -3,6 +3,7 @@
 // delete the old rule), removing, the answers it keeps quiet or tells, the
 // rights it follows and hostile list records.
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
@@ -11,6 +12,7 @@
 #include "admin/bandialog.h"
 #include "admin/banlist.h"
 #include "banfixture.h"
+#include "bookmarks/areyousuredialog.h"
 #include "liveviewfixture.h"
 #include "servercommand.h"
 #include "treemodel.h"
@@ -103,6 +105,7 @@ private slots:
     void showTwiceRaisesTheSameWindow();
     void hostileRecords();
     void highlightSettingStored();
+    void deleteQuestionNotShownAgain();
     void nameRuleKeepsClientOut();
     // Last: the banned client stays away.
     void banFromTheTree();
@@ -315,6 +318,34 @@ void TestBanListLive::highlightSettingStored()
                  .isEmpty());
     window->form()->highlightOwnBansCheckBox->setChecked(false);
     window->form()->banTableView->horizontalHeader()->showSection(4);
+}
+
+// "Do not show again" on the delete question is stored under its key, and
+// the next deletion asks nothing.
+void TestBanListLive::deleteQuestionNotShownAgain()
+{
+    const QString key = QStringLiteral("BanDeleteSelection");
+    SettingsDatabase::instance()->remove(QStringLiteral("Ask"), key);
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    window->onBanAdded(0, QString(), QStringLiteral("One"), QString(), 0, QString());
+    window->onBanAdded(0, QString(), QStringLiteral("Two"), QString(), 0, QString());
+    QVERIFY(waitRows(2));
+    window->form()->banTableView->selectRow(0);
+    m_questions.execAnswers << [](QDialog* dialog) {
+        if (auto* sure = qobject_cast<AreYouSureDialog*>(dialog)) sure->checkBox()->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    window->onRemoveBans();
+    QCOMPARE(m_questions.asked.count(QStringLiteral("dialog|Delete bans")), 1);
+    QVERIFY(SettingsDatabase::instance()->exists(QStringLiteral("Ask"), key));
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Ask"), key, true).toBool(), false);
+    QVERIFY(waitRows(1));
+    window->form()->banTableView->selectRow(0);
+    window->onRemoveBans();
+    QVERIFY(waitRows(0));
+    QCOMPARE(m_questions.asked.count(QStringLiteral("dialog|Delete bans")), 1);
+    SettingsDatabase::instance()->remove(QStringLiteral("Ask"), key);
 }
 
 void TestBanListLive::nameRuleKeepsClientOut()

@@ -3,12 +3,14 @@
 // channel table with defaults and the client's groups, a change of one
 // cell (sent, confirmed; a refusal restores the text; the same group sends
 // nothing), remove-all sending only the non-default rows, the picker
-// handing a client over, and entries for others ignored.
+// handing a client over, entries for others ignored, and the splitter's
+// state stored and read back.
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSplitter>
 #include <QStandardItemModel>
 #include <QTreeView>
 #include <QtTest>
@@ -107,6 +109,7 @@ private slots:
     void refusedChangeRestoresText();
     void removeAllSendsNonDefaultRows();
     void entriesForOthersIgnored();
+    void splitterStoredAndReadBack();
 };
 
 void TestChannelGroupsOfClient::initTestCase()
@@ -273,6 +276,33 @@ void TestChannelGroupsOfClient::entriesForOthersIgnored()
     QVERIFY(box != nullptr);
     QCOMPARE(box->currentText(), QStringLiteral("Unknown (424242)"));
     QVERIFY(!box->currentData().isValid());
+}
+
+// The splitter between the client picker and the table is stored when the
+// window closes and the next window opens with it.
+void TestChannelGroupsOfClient::splitterStoredAndReadBack()
+{
+    const QString group = QStringLiteral("Global");
+    const QString key = QStringLiteral("ChannelGroupsOfClientDialogSplitter");
+    SettingsDatabase::instance()->remove(group, key);
+    QVERIFY(openForFriend());
+    QSplitter* splitter = m_window->findChild<QSplitter*>();
+    QVERIFY(splitter != nullptr);
+    QCOMPARE(splitter->count(), 2);
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    const int total = splitter->sizes().at(0) + splitter->sizes().at(1);
+    QVERIFY(total > 100);
+    splitter->setSizes({total - 60, 60});
+    const QList<int> sizes = splitter->sizes();
+    m_window->close();
+    QTRY_VERIFY(m_window.isNull());
+    QVERIFY(!SettingsDatabase::instance()->getValue(group, key).toString().isEmpty());
+    QVERIFY(openForFriend());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QCOMPARE(m_window->findChild<QSplitter*>()->sizes(), sizes);
+    m_window->close();
+    QTRY_VERIFY(m_window.isNull());
+    SettingsDatabase::instance()->remove(group, key);
 }
 
 QTEST_MAIN(TestChannelGroupsOfClient)

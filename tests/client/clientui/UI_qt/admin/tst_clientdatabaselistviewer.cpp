@@ -170,6 +170,8 @@ private slots:
     void deleteOnlineEntryKeepsRow();
     void deleteTwoAsksOnce();
     void refusedDeleteShowsServerTextPlain();
+    void refusedDeleteHostileServerText_data();
+    void refusedDeleteHostileServerText();
     void sortingByTimeAndCaseIsKept();
     void storedSortOutOfRangeFallsBack();
     void hostileRows();
@@ -579,6 +581,43 @@ void TestClientDatabaseListViewer::deleteTwoAsksOnce()
     m_questions->asked.clear();
     window->onDeleteClient();
     QVERIFY(m_questions->asked.isEmpty());
+}
+
+// The server's error text of a refused delete is shown as plain text,
+// whatever it holds: markup, a direction override, bytes that are no UTF-8,
+// or nearly the 1 MiB a command can carry (cut, so that the window keeps a
+// size it can be drawn at).
+void TestClientDatabaseListViewer::refusedDeleteHostileServerText_data()
+{
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("markup") << QByteArray("<img src=/etc/passwd><b>x</b>");
+    QTest::newRow("direction override") << QByteArray("abc\xe2\x80\xae" "def");
+    QTest::newRow("invalid UTF-8") << QByteArray("bad\xff\xfe\xc3");
+    QTest::newRow("near 1 MiB") << QByteArray((1 << 20) - 4096, 'm');
+}
+
+void TestClientDatabaseListViewer::refusedDeleteHostileServerText()
+{
+    QFETCH(QByteArray, message);
+    ClientDatabaseListViewer* window = open();
+    QVERIFY(window != nullptr);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    const int row = rowOfNickname(QStringLiteral("Offline 6"));
+    QVERIFY(row >= 0);
+    selectRows({row});
+    m_live->server->failNext("clientdbdelete", 0x0a08, message.toStdString());
+    m_questions->questionAnswers = {QMessageBox::Yes};
+    window->onDeleteClient();
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), 20000);
+    QCOMPARE(window->form()->infoLabel->textFormat(), Qt::PlainText);
+    const QString full = QString::fromUtf8(message);
+    const QString shown = full.size() <= ClientDatabaseListViewer::kInfoTextLimit
+                              ? full
+                              : full.left(ClientDatabaseListViewer::kInfoTextLimit) + QChar(0x2026);
+    QCOMPARE(window->form()->infoLabel->text(), shown);
+    QVERIFY(window->form()->infoLabel->sizeHint().width() < 4000);
+    window->repaint();
+    QVERIFY(rowOfNickname(QStringLiteral("Offline 6")) >= 0);
 }
 
 void TestClientDatabaseListViewer::refusedDeleteShowsServerTextPlain()

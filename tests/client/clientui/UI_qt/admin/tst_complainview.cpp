@@ -1,9 +1,12 @@
 // The complaints window on a real server view logged in to the loopback
 // server: shown only after the list answer, one row per target with its
 // complaints, removing one, all of a target, refusals, banning a complaint's
-// author, connection loss and hostile texts.
+// author, connection loss and hostile texts; the header state and the
+// remove question's "do not show again" stored and read back.
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QStandardItemModel>
@@ -13,6 +16,8 @@
 #include "admin/bandialog.h"
 #include "admin/complainview.h"
 #include "banfixture.h"
+#include "bookmarks/areyousuredialog.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "liveviewfixture.h"
 #include "ui_banclientdialog.h"
 #include "ui_complainview.h"
@@ -110,6 +115,7 @@ private slots:
     void banAuthor();
     void hostileTexts();
     void connectionLostEmpties();
+    void settingsStoredAndReadBack();
 };
 
 void TestComplainView::emptyListShownSilently()
@@ -240,6 +246,57 @@ void TestComplainView::connectionLostEmpties()
     emit view()->serverViewConnectionEstablished(m_live->handler());
     QVERIFY(waitTargets(1));
     QVERIFY(m_window->form()->complainRemoveButton->isEnabled());
+}
+
+void TestComplainView::settingsStoredAndReadBack()
+{
+    // From an empty server: earlier cases leave complaints behind.
+    for (const auto& c : m_live->server->complaints())
+        vmxclient_requestComplainDelAll(m_live->handler(), c.targetDbid, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(m_live->server->complaints().empty(), 20000);
+    m_live->server->addComplaint(complaint(5, "Bob", 7, "Ann", "spam"));
+    m_live->server->addComplaint(complaint(5, "Bob", 8, "Cid", "noise"));
+    m_live->server->addComplaint(complaint(6, "Dan", 7, "Ann", "rude"));
+    QVERIFY(open());
+    QVERIFY(waitTargets(2));
+    // The tree's header (here its sort) is stored when the window closes
+    // and the next window opens with it.
+    const QString stateKey = m_window->objectName() + QStringLiteral("State");
+    m_window->form()->complainTreeView->header()->setSortIndicator(1, Qt::DescendingOrder);
+    m_window->close();
+    QTRY_VERIFY(m_window.isNull());
+    QVERIFY(!SettingsDatabase::instance()->getValue(QStringLiteral("Global"), stateKey).toString().isEmpty());
+    QVERIFY(open());
+    QVERIFY(waitTargets(2));
+    QCOMPARE(m_window->form()->complainTreeView->header()->sortIndicatorSection(), 1);
+    QCOMPARE(m_window->form()->complainTreeView->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+
+    // "Do not show again" on the remove question is stored under its key;
+    // the next removal asks nothing.
+    SettingsDatabase::instance()->remove(QStringLiteral("Ask"), QStringLiteral("ComplainRemoveSelection"));
+    select(model()->index(0, 0, targetRow(QStringLiteral("Bob"))));
+    m_questions.execAnswers << [](QDialog* dialog) {
+        if (auto* sure = qobject_cast<AreYouSureDialog*>(dialog)) sure->checkBox()->setChecked(true);
+        return int(QDialog::Accepted);
+    };
+    const int asked = m_questions.asked.size();
+    m_window->onDeleteComplain();
+    QCOMPARE(m_questions.asked.size(), asked + 1);
+    QVERIFY(SettingsDatabase::instance()->exists(QStringLiteral("Ask"), QStringLiteral("ComplainRemoveSelection")));
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Ask"), QStringLiteral("ComplainRemoveSelection"), true)
+                 .toBool(),
+             false);
+    QTRY_COMPARE_WITH_TIMEOUT(model()->rowCount(targetRow(QStringLiteral("Bob"))), 1, 20000);
+    select(targetRow(QStringLiteral("Dan")));
+    m_window->onDeleteComplain();
+    QCOMPARE(m_questions.asked.size(), asked + 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!targetRow(QStringLiteral("Dan")).isValid(), 20000);
+    SettingsDatabase::instance()->remove(QStringLiteral("Ask"), QStringLiteral("ComplainRemoveSelection"));
+    m_window->form()->complainTreeView->header()->setSortIndicator(0, Qt::AscendingOrder);
+    select(targetRow(QStringLiteral("Bob")));
+    QKeyEvent shiftDelete(QEvent::KeyPress, Qt::Key_Delete, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(m_window->form()->complainTreeView, &shiftDelete);
+    QVERIFY(waitTargets(0));
 }
 
 QTEST_MAIN(TestComplainView)

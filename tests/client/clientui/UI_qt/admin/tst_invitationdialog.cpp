@@ -1,4 +1,5 @@
-// The invitation dialog: the value encoding as a table, and the window on a
+// The invitation dialog: the value encoding and the link's composition (the
+// port rule, no "?" without parameters) as tables, and the window on a
 // real server view logged in to the loopback server (port, channel path and
 // its password, server password checks by build, key, types, copy).
 
@@ -80,6 +81,8 @@ private slots:
 
     void encoding_data();
     void encoding();
+    void composedLink_data();
+    void composedLink();
     void linkOnNewServer();
     void oldServerChecksNothing();
     void wrongServerPassword();
@@ -106,6 +109,40 @@ void TestInvitationDialog::encoding()
     QFETCH(QString, key);
     QCOMPARE(InvitationDialog::encodeLinkValue(value), encoded);
     QCOMPARE(InvitationDialog::percentEncode(value), key);
+}
+
+// The port rule (the port as given decides, the port in use is written) and
+// the "?" only before parameters, for each type's start.
+void TestInvitationDialog::composedLink_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("requestedPort");
+    QTest::addColumn<int>("portInUse");
+    QTest::addColumn<QStringList>("parameters");
+    QTest::addColumn<QString>("link");
+    QTest::newRow("default port, nothing") << 0 << 9987 << 9987 << QStringList() << "vmxserver://h.example";
+    QTest::newRow("default port moved by the lookup") << 0 << 9987 << 9990 << QStringList() << "vmxserver://h.example";
+    QTest::newRow("default port, a password") << 0 << 9987 << 9987 << QStringList{"password=x"}
+                                              << "vmxserver://h.example?password=x";
+    QTest::newRow("other port") << 0 << 9988 << 9988 << QStringList() << "vmxserver://h.example?port=9988";
+    QTest::newRow("other port moved: the port in use") << 0 << 9988 << 9990 << QStringList{"password=x", "token=k"}
+                                                       << "vmxserver://h.example?port=9990&password=x&token=k";
+    QTest::newRow("http, nothing") << 1 << 9987 << 9987 << QStringList() << "https://r.example/h.example/";
+    QTest::newRow("http, other port") << 1 << 9988 << 9988 << QStringList() << "https://r.example/h.example/?port=9988";
+    QTest::newRow("html holds the plain link") << 2 << 9987 << 9987 << QStringList() << "vmxserver://h.example";
+}
+
+void TestInvitationDialog::composedLink()
+{
+    QFETCH(int, type);
+    QFETCH(int, requestedPort);
+    QFETCH(int, portInUse);
+    QFETCH(QStringList, parameters);
+    QFETCH(QString, link);
+    QCOMPARE(InvitationDialog::composeLink(static_cast<InvitationDialog::Type>(type), QStringLiteral("https://r.example/"),
+                                           QStringLiteral("h.example"), quint16(requestedPort), quint16(portInUse),
+                                           parameters),
+             link);
 }
 
 void TestInvitationDialog::linkOnNewServer()

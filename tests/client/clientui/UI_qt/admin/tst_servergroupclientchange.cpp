@@ -105,6 +105,7 @@ private slots:
     void showTwiceAndPerConnection();
     void ownClientIsWarned();
     void hostileGroupText();
+    void hugeAndUndecodableGroupNames();
     // Last: the stranger's client ID goes to a newcomer.
     void reusedClientIDIsNotFollowed();
 };
@@ -300,6 +301,23 @@ void TestServerGroupClientChange::hostileGroupText()
     QVERIFY(m_live->server->scriptUpdateClient(liveview::kFriend, {{"client_servergroups", before.toStdString()}}));
     QTRY_COMPARE_WITH_TIMEOUT(getClientVariableAsQString(m_live->handler(), liveview::kFriend, client_servergroups),
                               before, 20000);
+}
+
+// A group name of 1 MiB and one of bytes that are no UTF-8 (as the library
+// hands them over, decoded with replacement characters) are listed as text
+// and drawn.
+void TestServerGroupClientChange::hugeAndUndecodableGroupNames()
+{
+    const QString huge(1 << 20, QLatin1Char('g'));
+    const QString undecodable = QString::fromUtf8("bad\xff\xfe\xc3");
+    rights()->groups << group(13, huge, 1, 400) << group(14, undecodable, 1, 500);
+    m_dialog = ServerGroupClientChange::showServerGroupsDialog(m_live->handler(), liveview::kFriend, view());
+    QVERIFY(m_dialog);
+    QVERIFY(row(huge + QStringLiteral(" (13)")) != nullptr);
+    QVERIFY(row(undecodable + QStringLiteral(" (14)")) != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
+    m_dialog->repaint();
+    QVERIFY(m_dialog->width() < 4000);
 }
 
 void TestServerGroupClientChange::reusedClientIDIsNotFollowed()
