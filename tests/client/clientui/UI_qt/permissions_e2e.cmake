@@ -15,7 +15,14 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
-  foreach(_t permissions_manager_mainwindow_test permissions_templates_mainwindow_test)
+  # The advanced switch, the stored views and splitters, closing rules.
+  vmx_add_qtest(NAME permissions_advanced_mainwindow_test
+    SOURCES ${_here}/permissions/tst_permadvancedmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  foreach(_t permissions_manager_mainwindow_test permissions_templates_mainwindow_test
+          permissions_advanced_mainwindow_test)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_here}/identities)
     endif()

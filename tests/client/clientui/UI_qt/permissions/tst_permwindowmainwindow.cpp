@@ -181,6 +181,7 @@ private slots:
     void emptyListsAndRefusedLists_data();
     void emptyListsAndRefusedLists();
     void overviewOfTheOtherUser();
+    void clientPickerLookups();
     void editsInEachTabReachTheOtherUser_data();
     void editsInEachTabReachTheOtherUser();
     void overviewOfTheOtherUserFromEverySource();
@@ -639,6 +640,57 @@ void TestPermWindowMainWindow::emptyListsAndRefusedLists() {
     QCOMPARE(error, 0xA08u);
     QCOMPARE(failed, bob->getPermissionIDByName(right));
     for (const QSignalSpy& spy : entries) QCOMPARE(spy.count(), 0);
+    delete window;
+}
+
+// The client tab's picker: a visible client by database ID shows at once
+// without asking the server; an unknown one is asked for and shows
+// "Unknown" without an error line; the refusal of a lookup the user has
+// replaced by a visible client meanwhile leaves that client chosen.
+void TestPermWindowMainWindow::clientPickerLookups() {
+    const std::optional<size_t> aliceSession = m_session.sessionOf(m_alice);
+    const std::optional<size_t> bobSession = m_session.sessionOf(m_bob);
+    QVERIFY(aliceSession && bobSession);
+    const QString bobDbid = QString::number(m_session.server->databaseIdOf(*bobSession));
+    PermissionsWidget* window = freshAliceWindow(kClientPage);
+    QVERIFY(window != nullptr);
+    PermClientWidget* tab = window->clientWidget();
+    PermChunkClient* picker = tab->clientBlock();
+    auto enter = [picker](const QString& text) {
+        picker->clientLineEdit()->setText(text);
+        picker->onClientChanged();
+    };
+    auto lookups = [&] { return m_session.commands(*aliceSession, "clientgetnamefromdbid").size(); };
+    const QString refusal = QStringLiteral("invalid clientID");
+    const int printed = m_session.serverTabText(m_alice).count(refusal);
+
+    const size_t before = lookups();
+    enter(bobDbid);
+    QCOMPARE(picker->clientNameLineEdit()->text(), QStringLiteral("Bob"));
+    QCOMPARE(QString::number(picker->clientDatabaseID()), bobDbid);
+    QVERIFY(tab->tree()->isEnabled());
+    QVERIFY(aliceAnswered());
+    QCOMPARE(lookups(), before);
+
+    // Unknown: asked, refused, "Unknown" and nothing chosen.
+    m_session.server->failNext("clientgetnamefromdbid", 0x0200, "invalid clientID");
+    enter(QStringLiteral("987654"));
+    QVERIFY(aliceAnswered());
+    QCOMPARE(lookups(), before + 1);
+    QCOMPARE(picker->clientNameLineEdit()->text(), QStringLiteral("Unknown"));
+    QCOMPARE(picker->clientDatabaseID(), uint64(0));
+    QVERIFY(!tab->tree()->isEnabled());
+
+    // Unknown again, but Bob chosen before the refusal comes.
+    m_session.server->failNext("clientgetnamefromdbid", 0x0200, "invalid clientID");
+    enter(QStringLiteral("987654"));
+    enter(bobDbid);
+    QVERIFY(aliceAnswered());
+    QCOMPARE(lookups(), before + 2);
+    QCOMPARE(picker->clientNameLineEdit()->text(), QStringLiteral("Bob"));
+    QCOMPARE(QString::number(picker->clientDatabaseID()), bobDbid);
+    QVERIFY(tab->tree()->isEnabled());
+    QCOMPARE(m_session.serverTabText(m_alice).count(refusal), printed);
     delete window;
 }
 
