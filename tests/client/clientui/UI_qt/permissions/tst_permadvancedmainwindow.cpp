@@ -133,6 +133,9 @@ PermissionsWidget* TestPermAdvancedMainWindow::openWindow() {
     m_session.tabs()->setCurrentWidget(m_alice);
     QAction* entry = actionNamed(m_session.window, QStringLiteral("&Server Groups"));
     if (entry == nullptr) return nullptr;
+    // The entry is brought up to date when its menu opens.
+    if (!QTest::qWaitFor([this, entry] { return permissionsMenu(m_session.window) && entry->isEnabled(); }, kWaitMs))
+        return nullptr;
     entry->trigger();
     PermissionsWidget* window = PermissionsWidget::windowOf(m_alice->getServerConnectionHandlerID());
     if (window == nullptr || !QTest::qWaitForWindowExposed(window)) return nullptr;
