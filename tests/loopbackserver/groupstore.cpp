@@ -331,7 +331,8 @@ const PermTable *GroupStore::channelClientPermsIf(uint64_t cid, uint64_t dbid) c
     return it == m_channelClient.end() ? nullptr : &it->second;
 }
 
-std::map<uint32_t, int> GroupStore::effective(uint64_t dbid, uint64_t cid) const
+std::map<uint32_t, int> GroupStore::effective(uint64_t dbid, uint64_t cid,
+                                              const std::map<uint32_t, int> *channelValues) const
 {
     // Server groups first: the highest value wins, except that negated
     // values, where any are set, give the lowest of them.
@@ -363,6 +364,12 @@ std::map<uint32_t, int> GroupStore::effective(uint64_t dbid, uint64_t cid) const
             base[id] = v;
     const uint32_t skipGroups = idOf("b_client_skip_channelgroup_permissions");
     const bool skipAll = skipGroups && base.count(skipGroups) && base[skipGroups].value != 0;
+    if (channelValues && !skipAll)
+        for (const auto &[id, value] : *channelValues) {
+            auto it = base.find(id);
+            if (it == base.end() || !it->second.skip)
+                base[id] = PermValue{value, false, false};
+        }
     if (auto g = m_channel.find(channelGroupOf(cid, dbid)); g != m_channel.end() && !skipAll)
         for (const auto &[id, v] : g->second.perms) {
             auto it = base.find(id);

@@ -111,8 +111,11 @@ public:
     // value, or the lowest of the negated ones), then its own values, then
     // its channel group unless a skip flag or
     // "b_client_skip_channelgroup_permissions" keeps them out, then its
-    // values in that channel. Grants included; zero values left out.
-    std::map<uint32_t, int> effective(uint64_t dbid, uint64_t cid) const;
+    // values in that channel. Grants included; zero values left out. The
+    // channel's own values (kept by the channel administration), when given,
+    // count like the channel group's and before it.
+    std::map<uint32_t, int> effective(uint64_t dbid, uint64_t cid,
+                                      const std::map<uint32_t, int> *channelValues = nullptr) const;
 
     // ---- the catalogue ----
     uint32_t idOf(const std::string &name) const;

@@ -587,6 +587,8 @@ private:
     std::optional<std::map<std::string, int>> groupRights(size_t session) const;
     // The stored channel permissions (ID -> value) of a channel.
     std::map<uint32_t, int> &channelPermissionStore(uint64_t cid);
+    // The same without making one: null while the channel has none.
+    const std::map<uint32_t, int> *channelPermissionsIf(uint64_t cid) const;
     // The groups of a fresh server, the defaults in "initserver" and the
     // group properties of clients coming onto the server.
     void setUpGroups(ModelSetup &setup);

@@ -176,6 +176,14 @@ std::map<uint32_t, int> &LoopbackServer::channelPermissionStore(uint64_t cid)
     return m_channelAdmin->permissions[cid];
 }
 
+const std::map<uint32_t, int> *LoopbackServer::channelPermissionsIf(uint64_t cid) const
+{
+    if (!m_channelAdmin)
+        return nullptr;
+    auto it = m_channelAdmin->permissions.find(cid);
+    return it == m_channelAdmin->permissions.end() ? nullptr : &it->second;
+}
+
 void LoopbackServer::setChannelPermissionRight(const std::string &name)
 {
     std::lock_guard lk(m_mutex);
@@ -470,6 +478,8 @@ bool LoopbackServer::handleChannelAdmin(Session &s, size_t session, const Server
     }
     for (const auto &[id, value] : values)
         ca.permissions[cid][id] = value;
+    // The clients in the channel are told what the values give them.
+    reconcileGroups();
     answer(s, cmd, std::nullopt);
     return true;
 }

@@ -163,7 +163,8 @@ std::optional<std::map<std::string, int>> LoopbackServer::groupRights(size_t ses
         return std::nullopt;
     const uint64_t dbid = databaseIdOfUid(*m_chat, m_model->uniqueId(session));
     std::map<std::string, int> out;
-    for (const auto &[id, value] : m_groups->store.effective(dbid, m_model->channelOf(session)))
+    const uint64_t cid = m_model->channelOf(session);
+    for (const auto &[id, value] : m_groups->store.effective(dbid, cid, channelPermissionsIf(cid)))
         if (std::string name = m_groups->store.nameOf(id); !name.empty())
             out[name] = value;
     return out;
@@ -305,6 +306,8 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
         std::map<uint32_t, int> &stored = channelPermissionStore(cid);
         for (size_t r = 0; r < cmd.records.size(); ++r)
             stored.erase(uint32_t(idOf(cmd, "permid", r)));
+        // The clients in the channel lose what the values gave them.
+        reconcileGroups();
         return ok();
     }
 

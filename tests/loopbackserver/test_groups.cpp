@@ -456,6 +456,38 @@ TEST_F(Groups, ValuesOnEveryTargetListedAndFollowedByOwnValues)
     }
 }
 
+// A channel's own values count for the clients in it like its channel
+// group's (a skip flag of the server group keeps them out) and are told
+// when they are set and removed.
+TEST_F(Groups, ChannelValuesCountForTheClientsInTheChannel)
+{
+    const std::string talk = pid("i_client_talk_power");
+    const std::string join = pid("i_channel_join_power");
+    const std::string cid = std::to_string(bobChannel());
+    auto told = [&](const std::string &name) {
+        std::map<uint32_t, int> now;
+        while (!now.count(id(name))) {
+            now = bobTold();
+            if (now.empty())
+                return std::optional<int>();
+        }
+        return std::optional<int>(now[id(name)]);
+    };
+    auto r = request(a, "servergroupaddperm sgid=8 permid=" + join + " permvalue=7 permnegated=0 permskip=1");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(told("i_channel_join_power"), 7);
+    r = request(a, "channeladdperm cid=" + cid + " permid=" + talk + " permvalue=12|permid=" + join + " permvalue=3");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    EXPECT_EQ(told("i_client_talk_power"), 12);
+    r = request(a, "channeldelperm cid=" + cid + " permid=" + talk);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+    EXPECT_EQ(told("i_client_talk_power"), 0);
+    // The skip flag kept the channel's 3 out.
+    EXPECT_EQ(srv.toldPermissions(1)[id("i_channel_join_power")], 7);
+}
+
 TEST_F(Groups, BadRecordsRefuseTheRequestUnlessItContinuesOnError)
 {
     const std::string talk = pid("i_client_talk_power");

@@ -685,7 +685,7 @@ void PermChunkClient::onClientChanged() {
     const uint64 entered = text.toULongLong(&isNumber, 10);
     anyID clientID = 0;
     uint64 databaseID = 0;
-    auto callback = [this](const ECBData& data) { onClientLookupError(data); };
+    auto callback = [this, text](const ECBData& data) { onClientLookupError(data, text); };
     if (isNumber) {
         databaseID = entered;
         clientID = findClientByDatabaseID(handler, entered);
@@ -729,12 +729,16 @@ void PermChunkClient::onClientNamefromUID(const QString& uid, uint64 clientDatab
     show(clientDatabaseID, nickname, uid);
 }
 
-void PermChunkClient::onClientLookupError(const ECBData& data) {
+void PermChunkClient::onClientLookupError(const ECBData& data, const QString& asked) {
+    if (data.error == kErrorInvalidClientID) data.errorMessage.clear();
+    // The answer to an input the user has since replaced: the client now
+    // chosen stays (a success for it was never awaited, a failure of the
+    // old one says nothing about it).
+    if (m_clientLineEdit->text() != asked) return;
     m_clientNameLineEdit->setText(tr("Unknown"));
     m_clientUniqueIdLineEdit->setText(tr("Unknown"));
     m_clientDatabaseID = 0;
     emit clientChanged(0);
-    if (data.error == kErrorInvalidClientID) data.errorMessage.clear();
 }
 
 void PermChunkClient::dragEnterEvent(QDragEnterEvent* event) {

@@ -212,7 +212,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void onClientLookupError(const ECBData& data);
+    // `asked` is the input the lookup was sent for.
+    void onClientLookupError(const ECBData& data, const QString& asked);
     void show(uint64 databaseID, const QString& nickname, const QString& uid);
 
     QPointer<ServerView> m_serverView;

@@ -647,7 +647,16 @@ void PermServerGroupWidget::onUpdateGroupClientsList(uint64 groupID) {
     } else if (m_canListClients) {
         const uint64 handler = m_scHandlerID;
         send([=](const char* code) { return vmxclient_requestServerGroupClientList(handler, groupID, 1, code); },
-             [this](const ECBData& data) { onListAnswer(data); }, false,
+             [this](const ECBData& data) {
+                 // A group without members is answered "empty result": its
+                 // list is empty, which is nothing to report.
+                 if (data.error == kErrorEmptyResult) {
+                     data.errorMessage.clear();
+                     return;
+                 }
+                 onListAnswer(data);
+             },
+             false,
              QStringLiteral("Error requesting server group clients list"));
     } else {
         info = tr("No permissions to display clients inside this group.");

@@ -20,6 +20,15 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
       target_include_directories(${_t} PRIVATE ${_here}/identities)
     endif()
   endforeach()
+  # The advanced switch, the stored views and splitters, closing rules.
+  vmx_add_qtest(NAME permissions_advanced_mainwindow_test
+    SOURCES ${_here}/permissions/tst_permadvancedmainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET permissions_advanced_mainwindow_test)
+    target_include_directories(permissions_advanced_mainwindow_test PRIVATE ${_here}/identities)
+  endif()
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_permissions_e2e_tests)

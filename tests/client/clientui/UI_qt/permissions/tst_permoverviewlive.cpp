@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -94,6 +95,7 @@ private slots:
     void grantsBeforeTheirPermissions();
     void overviewRightChecked();
     void hostileNamesAndEntries();
+    void hostileNicknameAndChannelInTheHeader();
 
 private:
     bool open();
@@ -326,6 +328,44 @@ void TestPermOverviewLive::hostileNamesAndEntries() {
     dialog->filterLineEdit()->setText(QStringLiteral("talk"));
     QCOMPARE(dialog->filterLineEdit()->text(), QStringLiteral("talk"));
     dialog->filterLineEdit()->clear();
+    QVERIFY(dialog->isVisible());
+}
+
+// Another client's nickname and his channel's name as a hostile server
+// gives them: the header and the client's item show them as typed, nothing
+// reads the FIFO their markup names, and the export carries them.
+void TestPermOverviewLive::hostileNicknameAndChannelInTheHeader() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("nick.png")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const std::string nickname = "<img src=\"" + fifo.toStdString() + "\">Friend\u202E";
+    const std::string channel = "<b>Parent</b>";
+    for (auto& c : m_lv->config.otherClients)
+        if (c.clid == kFriend) c.nickname = nickname;
+    for (auto& c : m_lv->config.channels)
+        if (c.cid == kParent) c.name = channel;
+    QVERIFY(open());
+    uint64 friendDbid = 0;
+    QVERIFY(vmxclient_getClientVariableAsUInt64(handler(), kFriend, client_database_id, &friendDbid) == ERROR_ok);
+    QVERIFY(friendDbid != 0);
+    QVERIFY(m_lv->server->setPermission(PermTarget{PermTargetKind::Client, friendDbid, 0}, id("i_client_talk_power"), 5));
+    QVERIFY(!request(friendDbid, kParent).isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(overview(friendDbid) != nullptr && overview(friendDbid)->finished(), 30000);
+    PermOverviewDialog* dialog = overview(friendDbid);
+    const QString shownNickname = QString::fromStdString(nickname);
+    QCOMPARE(dialog->headerLabel()->textFormat(), Qt::PlainText);
+    QCOMPARE(dialog->headerLabel()->text(),
+             shownNickname + QStringLiteral(" in channel \"") + QString::fromStdString(channel) + QLatin1Char('"'));
+    QTreeWidgetItem* clientSection = dialog->treeWidget()->topLevelItem(1);
+    QVERIFY(clientSection != nullptr && clientSection->childCount() == 1);
+    QCOMPARE(clientSection->child(0)->text(0), shownNickname);
+    QVERIFY(dialog->treeWidget()->topLevelItem(2)->childCount() <= 1);
+    // Nothing opened the FIFO: a writer finds no reader.
+    const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+    QCOMPARE(fd, -1);
+    QCOMPARE(errno, ENXIO);
+    QVERIFY(dialog->exportText().contains(QStringLiteral("\t") + shownNickname + QLatin1Char('\n')));
     QVERIFY(dialog->isVisible());
 }
 
