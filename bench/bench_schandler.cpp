@@ -9,6 +9,7 @@
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <malloc.h>
+#include <sched.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
@@ -240,6 +241,29 @@ int main() {
     std::set<pid_t> serverThreads;
     for (pid_t id : threadIds())
         if (before.count(id) == 0) serverThreads.insert(id);
+    // The server on a core of its own when the process may use more than
+    // one: its sends and bookkeeping would otherwise take turns with the
+    // client's threads on the same cores and move the client's figures.
+    // Threads started later inherit the affinity of the thread that starts
+    // them, so the library's threads stay off the server's core.
+    {
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        std::vector<int> cpus;
+        if (sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &allowed)) cpus.push_back(cpu);
+        if (cpus.size() >= 2) {
+            cpu_set_t serverSet, clientSet;
+            CPU_ZERO(&serverSet);
+            CPU_ZERO(&clientSet);
+            CPU_SET(cpus.back(), &serverSet);
+            for (size_t i = 0; i + 1 < cpus.size(); ++i) CPU_SET(cpus[i], &clientSet);
+            for (pid_t id : serverThreads) (void)sched_setaffinity(id, sizeof serverSet, &serverSet);
+            (void)sched_setaffinity(0, sizeof clientSet, &clientSet);
+            std::printf("server threads on CPU %d, the client on %zu other CPUs\n", cpus.back(), cpus.size() - 1);
+        }
+    }
 
     EventCallbackTable events{};
     ExtraEventCallbackTable extra{};

@@ -3,6 +3,8 @@
 // command values do.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +179,50 @@ BENCHMARK(BM_BufferEscapeSparse);
 BENCHMARK(BM_BufferCopyEscapedSparse);
 BENCHMARK(BM_BufferUnescapeSparse);
 
+// Steady rows: the measured path and its copy take turns in short trials of
+// a few calls each, and each side keeps its fastest trial. Other work on a
+// shared machine only ever makes a trial slower, so the fastest of many
+// trials stays put where the means of the rows above move by half between
+// runs; taking turns gives both sides the same conditions.
+template <typename F>
+double fastestTrialNs(F&& f, double& best) {
+    constexpr int kCallsPerTrial = 4;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int i = 0; i < kCallsPerTrial; ++i) {
+        f();
+        benchmark::ClobberMemory();
+    }
+    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - begin).count() /
+                      kCallsPerTrial;
+    best = std::min(best, ns);
+    return best;
+}
+
+// The texts of the steady rows, at the start of a 64-byte-aligned buffer
+// like the output: glibc's copy runs several times slower at some relative
+// addresses of source and target, so neither may depend on where the heap
+// put a string.
+alignas(64) char g_in[2 * 4096 + 64];
+
+void steadyRatio(const char* name, const std::string& original, bool unescape) {
+    constexpr int kTrials = 3000;
+    std::memcpy(g_in, original.data(), original.size());
+    const std::string_view text(g_in, original.size());
+    double copyBest = 1e30;
+    double pathBest = 1e30;
+    for (int t = 0; t < kTrials; ++t) {
+        fastestTrialNs([&] { std::memcpy(g_out, text.data(), text.size()); }, copyBest);
+        fastestTrialNs(
+            [&] {
+                benchmark::DoNotOptimize(unescape ? unescapeCommandTextTo(text, g_out)
+                                                  : escapeCommandTextTo(text, g_out));
+            },
+            pathBest);
+    }
+    std::printf("%s: %.0f ns, copy %.0f ns (fastest of %d trials each)\n", name, pathBest, copyBest, kTrials);
+    std::printf("ratio %s %.2f\n", name, pathBest / copyBest);
+}
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -218,5 +264,9 @@ int main(int argc, char** argv) {
     ratio("unescape_mixed_buffer_vs_copy", "BM_BufferUnescapeMixed", "BM_BufferCopyEscapedMixed");
     ratio("escape_sparse_buffer_vs_copy", "BM_BufferEscapeSparse", "BM_BufferCopySparse");
     ratio("unescape_sparse_buffer_vs_copy", "BM_BufferUnescapeSparse", "BM_BufferCopyEscapedSparse");
+    steadyRatio("escape_mixed_buffer_fastest_vs_copy", mixedText(), false);
+    steadyRatio("unescape_mixed_buffer_fastest_vs_copy", escapedMixed(), true);
+    steadyRatio("escape_sparse_buffer_fastest_vs_copy", sparseText(), false);
+    steadyRatio("unescape_sparse_buffer_fastest_vs_copy", escapedSparse(), true);
     return 0;
 }
