@@ -216,8 +216,10 @@ public:
     }
 
     // The server's session of a tab (sessions count from 0 in login order).
+    // The newest one with the tab's client id: a client id is given again
+    // after its session ended, so an older session may carry it too.
     std::optional<size_t> sessionOf(ServerView* view) const {
-        for (size_t s = 0; s < server->sessionCount(); ++s)
+        for (size_t s = server->sessionCount(); s-- > 0;)
             if (server->clientId(s) == view->getClientID()) return s;
         return std::nullopt;
     }

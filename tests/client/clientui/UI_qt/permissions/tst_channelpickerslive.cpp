@@ -296,7 +296,8 @@ void TestChannelPickersLive::windowAddsByIDAndUniqueID() {
     // Dropped clients: Ben, whose ID the manager knows now, is sent at once;
     // Anna's ID is asked for first.
     w->onAddDroppedClients({QStringLiteral("uidB="), QStringLiteral("uidA=")});
-    QCOMPARE(setRequestsFor(b), 2);
+    // Sent at once, but it reaches the server's log a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(setRequestsFor(b), 2, 30000);
     QCOMPARE(w->pendingUniqueIDs(), QSet<QString>{QStringLiteral("uidA=")});
     QTRY_COMPARE_WITH_TIMEOUT(setRequestsFor(a), 2, 30000);
     QVERIFY(w->pendingUniqueIDs().isEmpty());
