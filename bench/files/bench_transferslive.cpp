@@ -5,6 +5,10 @@
 //   once, until the library reports each complete (time / baseline);
 // - a 200 MB file in one batch against the same file requested directly
 //   (time / baseline);
+// - a 200 MB download and a 200 MB upload, each in one batch through the
+//   manager and the library, against the bare TCP copy of the same bytes
+//   into a file that the engine's own benchmark measures against
+//   (time / baseline);
 // - a 3 MiB download in a batch under a 1 MiB/s download limit: its average
 //   rate against the limit (rate / limit; at most a little above 1).
 #include <QApplication>
@@ -30,6 +34,7 @@
 #include "liveviewfixture.h"
 #include "filebrowsertestsupport.h"
 #include "shell/statusevents.h"
+#include "../plaintcpcopy.h"
 
 using namespace liveview;
 using vmx::loopback::ChannelFileStore;
@@ -92,13 +97,14 @@ void clearFolder(const QString& path) {
 }
 
 // One batch of `names`, until it is done; its seconds, -1 when it failed.
-double batchRound(const QStringList& names, qint64 size, const QString& folder) {
+double batchRound(const QStringList& names, qint64 size, const QString& folder, bool upload = false) {
     QList<TransferItem*> items;
     for (const QString& n : names) {
         auto* item = new TransferItem;
         item->source = n;
         item->targetFolder = folder;
         item->size = size;
+        item->upload = upload;
         items << item;
     }
     QElapsedTimer t;
@@ -165,6 +171,7 @@ int main(int argc, char** argv) {
     TransferThreadManager* manager = TransferThreadManager::instance();
     manager->setSimultaneousDownloads(10);
     manager->setDownloadSpeedLimit(0);
+    manager->setUploadSpeedLimit(0);
     const QString batchDir = downloads.path() + QStringLiteral("/batch");
     const QString directDir = downloads.path() + QStringLiteral("/direct");
     int rc = 0;
@@ -188,6 +195,31 @@ int main(int argc, char** argv) {
     std::printf("200 MB: batch %.3f s, direct %.3f s\n", bigBatch, bigDirect);
     if (bigBatch > 0 && bigDirect > 0)
         std::printf("ratio transfers_200mb_download_batch_vs_direct_request %.2f\n", bigBatch / bigDirect);
+    else
+        rc = 1;
+
+    // The bare copy, then the same size down and up through batches.
+    clearFolder(batchDir);
+    double plain = 0;
+    {
+        const std::string bytes(kBigSize, 'b');
+        plain = plaintcp::copy(batchDir.toStdString(), bytes).wall;
+        QFile::remove(batchDir + QStringLiteral("/plain.bin"));
+    }
+    const double bigDown = batchRound({QStringLiteral("/big.bin")}, qint64(kBigSize), batchDir);
+    const QString upSource = batchDir + QStringLiteral("/big.bin");
+    store->remove(kParent, "/big.bin");
+    const bool haveSource = QFileInfo(upSource).size() == qint64(kBigSize);
+    const double bigUp = haveSource ? batchRound({upSource}, qint64(kBigSize), QStringLiteral("/"), true) : -1;
+    const bool stored = bigUp > 0 && store->hasFile(kParent, "/big.bin");
+    QFile::remove(upSource);
+    std::printf("200 MB: plain TCP copy %.3f s, batch download %.3f s, batch upload %.3f s\n", plain, bigDown, bigUp);
+    if (plain > 0 && bigDown > 0)
+        std::printf("ratio transfers_200mb_download_batch_vs_plain_tcp %.2f\n", bigDown / plain);
+    else
+        rc = 1;
+    if (plain > 0 && stored)
+        std::printf("ratio transfers_200mb_upload_batch_vs_plain_tcp %.2f\n", bigUp / plain);
     else
         rc = 1;
 
