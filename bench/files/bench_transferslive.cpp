@@ -113,7 +113,11 @@ double batchRound(const QStringList& names, qint64 size, const QString& folder, 
     if (batch == nullptr) return -1;
     const bool done = QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs);
     const double s = t.nsecsElapsed() / 1e9;
-    if (!done || !batch->hasStatus(TransferThread::Finished)) return -1;
+    if (!done || !batch->hasStatus(TransferThread::Finished)) {
+        std::fprintf(stderr, "batch of %lld file(s) ended %s: %s\n", static_cast<long long>(names.size()),
+                     done ? "unfinished" : "by the time limit", qPrintable(batch->getErrorMessage()));
+        return -1;
+    }
     TransferThreadManager::instance()->removeTransferThread(batch->getUuid());
     QTest::qWaitFor([] { return TransferThreadManager::instance()->getTransferThreads().isEmpty(); }, kWaitMs);
     return s;
@@ -210,6 +214,7 @@ int main(int argc, char** argv) {
     const QString upSource = batchDir + QStringLiteral("/big.bin");
     store->remove(kParent, "/big.bin");
     const bool haveSource = QFileInfo(upSource).size() == qint64(kBigSize);
+    if (!haveSource) std::fprintf(stderr, "the downloaded 200 MB file is not there to upload\n");
     const double bigUp = haveSource ? batchRound({upSource}, qint64(kBigSize), QStringLiteral("/"), true) : -1;
     const bool stored = bigUp > 0 && store->hasFile(kParent, "/big.bin");
     QFile::remove(upSource);

@@ -243,6 +243,10 @@ void TestTransfersMainWindow::initTestCase() {
         return m_quitAnswer;
     };
     QVERIFY(m_downloads.isValid());
+    // Nothing lands in the user's own download folder: a browser the
+    // restore opens reads this when it is made.
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"),
+                                           m_downloads.path());
 
     QVERIFY(m_session.makeWindow());
     QStringList identities;
@@ -760,9 +764,10 @@ void TestTransfersMainWindow::folderDownloadWithAFolderRemovedBetweenListings() 
     };
     FileBrowser* b = browser(kParent);
     QVERIFY(b);
-    const QString folder = QDir::fromNativeSeparators(b->downloadDirectory());
-    QVERIFY(!folder.isEmpty());
-    QDir(folder + QStringLiteral("/walk")).removeRecursively();
+    const QString folder = m_downloads.path() + QStringLiteral("/walkdown");
+    QVERIFY(QDir().mkpath(folder));
+    b->onDownloadFolderChanged(folder);
+    QCOMPARE(QDir::fromNativeSeparators(b->downloadDirectory()), folder);
     QTRY_VERIFY_WITH_TIMEOUT(shownNames(b).contains(QStringLiteral("walk")), kWaitMs);
     QItemSelectionModel* selection = b->fileListView->selectionModel();
     selection->clearSelection();
@@ -1192,9 +1197,14 @@ int runNextLogin(quint16 port) {
     for (TransferThread* t : manager->getTransferThreads())
         if (t->hasFailed() || !t->hasStatus(TransferThread::Finished)) finished = false;
     if (finished) say(QStringLiteral("all finished"));
-    // The launcher entry is hidden once nothing runs.
-    QTest::qWaitFor([manager] { return manager->getActiveTransferCount(UIFileTransfer::BOTH) == 0; }, kWaitMs);
-    manager->updateTaskbarProgress(UIFileTransfer::DOWNLOAD);
+    // Long enough for the poll that follows the last transfer's end to
+    // hide the launcher entry's bar.
+    QTest::qWaitFor(
+        [manager] {
+            return manager->taskbarProgress() &&
+                   !manager->taskbarProgress()->lastProperties().value(QStringLiteral("progress-visible"), true).toBool();
+        },
+        kWaitMs);
     view->onDisconnectRequest(false);
     QTest::qWaitFor([&] { return !view || view->getConnectStatus() == ServerViewBase::Disconnected; }, 30000);
     window->quit();
