@@ -914,6 +914,9 @@ void TestTransfersMainWindow::disconnectStopsTheBatches() {
     QTRY_VERIFY_WITH_TIMEOUT(m_view->getConnectStatus() == ServerViewBase::Disconnected, kWaitMs);
     QVERIFY(batch->isCancelled());
     QVERIFY(!batch->hasStatus(TransferThread::Finished));
+    // Stopped, not failed: no error reaches the batch from the ended
+    // connection.
+    QVERIFY2(!batch->hasFailed() && batch->getErrorMessage().isEmpty(), qPrintable(batch->getErrorMessage()));
     const QList<vmx::loopback::ServerCommand> stopped = commands("ftstop").mid(stops);
     QCOMPARE(stopped.size(), 1);
     QVERIFY(!stopped.first().has("return_code"));
