@@ -21,20 +21,15 @@
 #include "common/filehelp.h"
 #include "common/filetransfer/filemanager.h"
 #include "filetransferendpoint.h"
+#include "plaintcpcopy.h"
 
 namespace {
 
 constexpr size_t kBytes = size_t(64) << 20;
 
-double cpuSeconds() {
-    rusage u{};
-    ::getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
-}
-
-double wallSeconds() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using plaintcp::cpuSeconds;
+using plaintcp::Measure;
+using plaintcp::wallSeconds;
 
 struct Done {
     std::mutex m;
@@ -52,11 +47,6 @@ struct Done {
         cv.wait_for(lock, std::chrono::seconds(120), [&] { return status != 0; });
         return status;
     }
-};
-
-struct Measure {
-    double wall;
-    double cpu;
 };
 
 Measure engineDownload(const std::string& folder, const std::string& content) {
@@ -106,48 +96,6 @@ Measure engineUpload(const std::string& folder, const std::string& content) {
     return r;
 }
 
-// The same bytes over one loopback TCP connection, received in 16 KiB
-// blocks and written to a file: what the engine's download does, minus the
-// engine.
-Measure plainCopy(const std::string& folder, const std::string& content) {
-    int lfd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(lfd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::listen(lfd, 1);
-    socklen_t len = sizeof a;
-    ::getsockname(lfd, reinterpret_cast<sockaddr*>(&a), &len);
-    std::thread server([&] {
-        int c = ::accept(lfd, nullptr, nullptr);
-        size_t off = 0;
-        while (off < content.size()) {
-            ssize_t n = ::send(c, content.data() + off, content.size() - off, MSG_NOSIGNAL);
-            if (n <= 0) break;
-            off += size_t(n);
-        }
-        ::close(c);
-    });
-    const double w0 = wallSeconds(), c0 = cpuSeconds();
-    int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    FILE* f = std::fopen((folder + "/plain.bin").c_str(), "wb");
-    char buf[16384];
-    size_t got = 0;
-    while (got < content.size()) {
-        ssize_t n = ::recv(s, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        std::fwrite(buf, 1, size_t(n), f);
-        got += size_t(n);
-    }
-    std::fclose(f);
-    ::close(s);
-    Measure r{wallSeconds() - w0, cpuSeconds() - c0};
-    server.join();
-    ::close(lfd);
-    return r;
-}
-
 }  // namespace
 
 int main() {
@@ -157,7 +105,7 @@ int main() {
     for (size_t i = 0; i < content.size(); ++i) content[i] = char((i * 2654435761u) >> 13);
     const double mib = double(kBytes) / double(1 << 20);
 
-    const Measure plain = plainCopy(folder, content);
+    const Measure plain = plaintcp::copy(folder, content);
     const Measure down = engineDownload(folder, content);
     const Measure up = engineUpload(folder, content);
     std::printf("bytes per run: %.0f MiB\n", mib);

@@ -5,6 +5,10 @@
 //   once, until the library reports each complete (time / baseline);
 // - a 200 MB file in one batch against the same file requested directly
 //   (time / baseline);
+// - a 200 MB download and a 200 MB upload, each in one batch through the
+//   manager and the library, against the bare TCP copy of the same bytes
+//   into a file that the engine's own benchmark measures against
+//   (time / baseline);
 // - a 3 MiB download in a batch under a 1 MiB/s download limit: its average
 //   rate against the limit (rate / limit; at most a little above 1).
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include "files/filebrowserseam.h"
 #include "files/filetransferservices.h"
 #include "files/transferitem.h"
+#include "files/transferresumedialog.h"
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
 #include "files/uifiletransfer.h"
@@ -30,6 +35,7 @@
 #include "liveviewfixture.h"
 #include "filebrowsertestsupport.h"
 #include "shell/statusevents.h"
+#include "../plaintcpcopy.h"
 
 using namespace liveview;
 using vmx::loopback::ChannelFileStore;
@@ -92,13 +98,14 @@ void clearFolder(const QString& path) {
 }
 
 // One batch of `names`, until it is done; its seconds, -1 when it failed.
-double batchRound(const QStringList& names, qint64 size, const QString& folder) {
+double batchRound(const QStringList& names, qint64 size, const QString& folder, bool upload = false) {
     QList<TransferItem*> items;
     for (const QString& n : names) {
         auto* item = new TransferItem;
         item->source = n;
         item->targetFolder = folder;
         item->size = size;
+        item->upload = upload;
         items << item;
     }
     QElapsedTimer t;
@@ -107,7 +114,15 @@ double batchRound(const QStringList& names, qint64 size, const QString& folder) 
     if (batch == nullptr) return -1;
     const bool done = QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs);
     const double s = t.nsecsElapsed() / 1e9;
-    if (!done || !batch->hasStatus(TransferThread::Finished)) return -1;
+    if (!done || !batch->hasStatus(TransferThread::Finished)) {
+        std::fprintf(stderr, "batch of %lld file(s) ended %s: %s (status 0x%x, %d queued, %d started, ready %d, thread done %d)\n",
+                     static_cast<long long>(names.size()), done ? "unfinished" : "by the time limit",
+                     qPrintable(batch->getErrorMessage()), batch->status(), batch->queuedItemCount(),
+                     batch->startedItemCount(), int(batch->isReadyToRemove()), int(batch->isFinished()));
+        for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
+            std::fprintf(stderr, "  record %s id %u status 0x%x finished %d\n", qPrintable(r->m_fileName), unsigned(r->m_transferID), r->m_status, int(r->m_finished));
+        return -1;
+    }
     TransferThreadManager::instance()->removeTransferThread(batch->getUuid());
     QTest::qWaitFor([] { return TransferThreadManager::instance()->getTransferThreads().isEmpty(); }, kWaitMs);
     return s;
@@ -153,6 +168,9 @@ int main(int argc, char** argv) {
     store->put(kParent, "/limited.bin", std::string(kLimitedSize, 'l'), 1700000000);
     auto lv = std::make_unique<LiveView>();
     lv->config.fileStore = store;
+    // Every round together runs longer than the fixture's server would
+    // stay up under the sanitizers.
+    lv->config.runTimeMs = 3600000;
     ServerViewSeams::current().fileBrowser = std::make_shared<FileBrowserSeam>();
     TransferManagerSeam::install(std::make_shared<TransferManagerService>());
     auto windowTransfers = std::make_shared<MainWindowTransfers>();
@@ -162,9 +180,16 @@ int main(int argc, char** argv) {
         return 1;
     }
     g_lv = lv.get();
+    // No question is expected; one that comes is told and answered so that
+    // the round goes on.
+    TransferResumeDialog::setRunner([](TransferResumeDialog* d) {
+        std::fprintf(stderr, "asked: %s\n", qPrintable(d->message()));
+        return int(TransferResumeDialog::OVERWRITE);
+    });
     TransferThreadManager* manager = TransferThreadManager::instance();
     manager->setSimultaneousDownloads(10);
     manager->setDownloadSpeedLimit(0);
+    manager->setUploadSpeedLimit(0);
     const QString batchDir = downloads.path() + QStringLiteral("/batch");
     const QString directDir = downloads.path() + QStringLiteral("/direct");
     int rc = 0;
@@ -191,6 +216,44 @@ int main(int argc, char** argv) {
     else
         rc = 1;
 
+    // The bare copy, then the same size down and up through batches. Ten
+    // download slots leave none for uploads.
+    manager->setSimultaneousDownloads(5);
+    manager->setSimultaneousUploads(5);
+    clearFolder(batchDir);
+    double plain = 0;
+    {
+        const std::string bytes(kBigSize, 'b');
+        plain = plaintcp::copy(batchDir.toStdString(), bytes).wall;
+        QFile::remove(batchDir + QStringLiteral("/plain.bin"));
+    }
+    const double bigDown = batchRound({QStringLiteral("/big.bin")}, qint64(kBigSize), batchDir);
+    const QString upSource = batchDir + QStringLiteral("/big.bin");
+    store->remove(kParent, "/big.bin");
+    const bool haveSource = QFileInfo(upSource).size() == qint64(kBigSize);
+    if (!haveSource) std::fprintf(stderr, "the downloaded 200 MB file is not there to upload\n");
+    const double bigUp = haveSource ? batchRound({upSource}, qint64(kBigSize), QStringLiteral("/"), true) : -1;
+    // The server keeps the bytes once their connection has ended.
+    const bool stored = bigUp > 0 &&
+                        QTest::qWaitFor(
+                            [&] {
+                                const auto ups = store->uploads();
+                                return !ups.empty() && ups.back().name == "/big.bin" && ups.back().stored;
+                            },
+                            60000) &&
+                        store->hasFile(kParent, "/big.bin");
+    if (bigUp > 0 && !stored) std::fprintf(stderr, "the uploaded 200 MB file did not reach the server's store\n");
+    QFile::remove(upSource);
+    std::printf("200 MB: plain TCP copy %.3f s, batch download %.3f s, batch upload %.3f s\n", plain, bigDown, bigUp);
+    if (plain > 0 && bigDown > 0)
+        std::printf("ratio transfers_200mb_download_batch_vs_plain_tcp %.2f\n", bigDown / plain);
+    else
+        rc = 1;
+    if (plain > 0 && stored)
+        std::printf("ratio transfers_200mb_upload_batch_vs_plain_tcp %.2f\n", bigUp / plain);
+    else
+        rc = 1;
+
     clearFolder(batchDir);
     manager->setDownloadSpeedLimit(kLimitKiB);
     const double limited = batchRound({QStringLiteral("/limited.bin")}, qint64(kLimitedSize), batchDir);
@@ -204,6 +267,7 @@ int main(int argc, char** argv) {
     }
     if (rc != 0) std::fprintf(stderr, "a transfer did not finish\n");
 
+    TransferResumeDialog::setRunner({});
     relay.reset();
     lv.reset();
     delete TransferThreadManager::instance();

@@ -11,16 +11,43 @@
 // existing file asks (Resume, Overwrite, Skip, Abort), and a download
 // halted goes on at the end of its partial file, one cancelled in the File
 // Transfers window (opened from the status bar) loses its partial file.
+// Uploads in the same window: one new, one onto a file the server keeps
+// (refused, asked, resumed or overwritten), a folder dropped onto the
+// browser. A folder download whose sub-folder goes between two listings,
+// a download from a channel with a password, two download slots, a speed
+// limit set in the File Transfers window, a disconnect with a running
+// download. After the quit with Save, the program started again in a
+// second process logs in, is offered the saved transfers and resumes them
+// once their folders are listed, with the launcher-entry signal on a
+// private session bus following the download.
 #include <QApplication>
+#include <QCheckBox>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QFile>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 
+#include <vmxclient/vmxclient_filetransfer.h>
+
+#include "bookmarks/passworddialog.h"
 #include "channelfilestore.h"
+#include "files/filebrowser.h"
+#include "files/filebrowserproxymodel.h"
+#include "files/filetransferservices.h"
+#include "files/taskbarprogress.h"
+#include "foundation/channelpasswordcache.h"
 #include "files/filelinks.h"
+#include "files/filebrowserviews.h"
+#include "files/gatheruploadinformation.h"
 #include "files/filetransfertreeview.h"
 #include "files/filetransferview.h"
 #include "files/transferresumedialog.h"
@@ -40,6 +67,11 @@ using vmx::loopback::FileTransferKnobs;
 namespace {
 
 constexpr uint64 kParent = 2;
+constexpr uint64 kLocked = 3;
+const char* const kLockedPassword = "open sesame";
+// Set for the second process: the port of the loopback server the first
+// one runs.
+const char* const kNextLoginPortVar = "VMX_TRANSFERS_NEXT_LOGIN_PORT";
 
 std::string pattern(size_t size, int seed) {
     std::string s(size, '\0');
@@ -74,6 +106,39 @@ public:
     QStringList titles;
 };
 
+// The program's transfer calls of the server view with a hook at the end
+// of each listing of a folder walk, before the walk asks for the next
+// folder.
+class HookedTransfers : public ServerViewTransfers {
+public:
+    std::function<void(const QString& path)> listFinished;
+    void onRecursiveFileListFinished(uint64 h, uint64 channelID, const QString& path, QWidget* parent) override {
+        if (listFinished) listFinished(path);
+        ServerViewTransfers::onRecursiveFileListFinished(h, channelID, path, parent);
+    }
+};
+
+// The launcher-entry signals seen on a bus.
+class LauncherWatch : public QObject {
+    Q_OBJECT
+public:
+    struct Update {
+        QString path;
+        QString uri;
+        QVariantMap properties;
+    };
+    QList<Update> updates;
+public slots:
+    void onUpdate(const QDBusMessage& message) {
+        const QList<QVariant> args = message.arguments();
+        Update u;
+        u.path = message.path();
+        if (args.size() >= 1) u.uri = args.at(0).toString();
+        if (args.size() >= 2) u.properties = qdbus_cast<QVariantMap>(args.at(1));
+        updates << u;
+    }
+};
+
 }  // namespace
 
 class TestTransfersMainWindow : public QObject {
@@ -87,7 +152,16 @@ private slots:
     void existingLocalFileAsks_data();
     void existingLocalFileAsks();
     void haltResumeAndCancelFromTheTransfersWindow();
+    void twoSlotsNeverOpenMoreThanTwoConnections();
+    void uploadAndRefusedUpload_data();
+    void uploadAndRefusedUpload();
+    void droppedFolderCreatesItsFoldersFirst();
+    void folderDownloadWithAFolderRemovedBetweenListings();
+    void passwordAskedAndRetried();
+    void speedLimitSetInTheTransfersWindow();
+    void disconnectStopsTheBatches();
     void quitAsksAndSaveKeepsTheRunningDownload();
+    void nextLoginOffersTheSavedTransfersAndResumes();
     void cleanupTestCase();
 
 private:
@@ -111,7 +185,38 @@ private:
                                                                     {item}, QString());
     }
 
+    bool waitDone(TransferThread* batch) const {
+        return QTest::qWaitFor([batch] { return batch->isReadyToRemove() && batch->isFinished(); }, kWaitMs);
+    }
+    TransferThread* upload(const QString& local, const QString& remoteFolder) {
+        auto* item = new TransferItem;
+        item->source = local;
+        item->targetFolder = remoteFolder;
+        item->size = QFileInfo(local).size();
+        item->upload = true;
+        return TransferThreadManager::instance()->addTransferThread(m_view->getServerConnectionHandlerID(), kParent,
+                                                                    {item}, QString());
+    }
+    // The channel's file browser of the current tab, listed again so that
+    // files put since show.
+    FileBrowser* browser(uint64 channelID);
+    // The rows the browser shows now.
+    static QStringList shownNames(FileBrowser* b);
+    // The File Transfers window, opened as a click on the status bar does.
+    FileTransferView* transfersWindow();
+    // The newest batch made after `before` batches were seen.
+    TransferThread* batchMadeSince(const QList<TransferThread*>& before) const {
+        for (TransferThread* t : TransferThreadManager::instance()->getTransferThreads())
+            if (!before.contains(t)) return t;
+        return nullptr;
+    }
+
     Session m_session;
+    std::shared_ptr<HookedTransfers> m_hooked = std::make_shared<HookedTransfers>();
+    QTemporaryDir m_uploads;
+    // The download running at the quit with Save, for the next login.
+    std::string m_savedContent;
+    qint64 m_savedPartial = 0;
     std::shared_ptr<AnsweringPrompts> m_prompts = std::make_shared<AnsweringPrompts>();
     std::shared_ptr<ChannelFileStore> m_store = std::make_shared<ChannelFileStore>();
     QTemporaryDir m_downloads;
@@ -131,11 +236,17 @@ void TestTransfersMainWindow::initTestCase() {
     QVERIFY(m_session.install());
     program::installFiles();
     program::installFileTransfers();
+    // The program's own transfer calls, with a hook for the folder walk.
+    ServerViewSeams::current().fileTransfer = m_hooked;
     MainWindowSeams::current().askQuitWithTransfers = [this](QWidget*, int active) {
         m_quitAsked << active;
         return m_quitAnswer;
     };
     QVERIFY(m_downloads.isValid());
+    // Nothing lands in the user's own download folder: a browser the
+    // restore opens reads this when it is made.
+    SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"),
+                                           m_downloads.path());
 
     QVERIFY(m_session.makeWindow());
     QStringList identities;
@@ -143,6 +254,8 @@ void TestTransfersMainWindow::initTestCase() {
                     &identities);
     vmx::loopback::ServerConfig config = m_session.serverConfig();
     config.fileStore = m_store;
+    for (vmx::loopback::ChannelSpec& c : config.channels)
+        if (c.cid == kLocked) c.password = kLockedPassword;
     m_store->makeFolder(kParent, "/docs");
     m_store->put(kParent, "/docs/report.bin", m_storedContent, 1700000000);
     m_session.startServer(config);
@@ -424,6 +537,406 @@ void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
     window->close();
 }
 
+FileBrowser* TestTransfersMainWindow::browser(uint64 channelID) {
+    if (auto* existing = qobject_cast<FileBrowser*>(m_view->browserOf(channelID))) {
+        existing->refresh(true);
+        if (!QTest::qWaitFor([&] { return !existing->isRefreshing(); }, kWaitMs)) return nullptr;
+        return existing;
+    }
+    QSignalSpy finished(m_view.data(), &ServerView::filebrowserListFinished);
+    m_view->onFileBrowserRequest(m_view->treeModel()->getChannelItem(channelID));
+    const bool ended = QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& args : finished)
+                if (args.at(1).toULongLong() == channelID) return true;
+            return false;
+        },
+        kWaitMs);
+    return ended ? qobject_cast<FileBrowser*>(m_view->browserOf(channelID)) : nullptr;
+}
+
+QStringList TestTransfersMainWindow::shownNames(FileBrowser* b) {
+    QStringList names;
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r) names << b->proxyModel()->index(r, 0).data().toString();
+    return names;
+}
+
+FileTransferView* TestTransfersMainWindow::transfersWindow() {
+    auto* display = m_session.window->findChild<StatusTransferDisplay*>();
+    if (display == nullptr) return nullptr;
+    emit display->showFileTransferView();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* v = qobject_cast<FileTransferView*>(w); v && v->isVisible()) return v;
+    return nullptr;
+}
+
+// Five files in one batch with two download slots: never more than two
+// data connections open at the loopback endpoint at once, every file whole.
+void TestTransfersMainWindow::twoSlotsNeverOpenMoreThanTwoConnections() {
+    QVERIFY(m_view);
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    manager->setSimultaneousDownloads(2);
+    // The transfers before ran one at a time.
+    QVERIFY(m_store->endpoint().peakOpenConnections() <= 2);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 400 * 1024;
+    m_store->setKnobs(knobs);
+    const QString folder = m_downloads.path() + QStringLiteral("/slots");
+    QVERIFY(QDir().mkpath(folder));
+    QList<TransferItem*> items;
+    for (int i = 0; i < 5; ++i) {
+        const std::string name = "/slot" + std::to_string(i) + ".bin";
+        m_store->put(kParent, name, pattern(200000, 10 + i), 1700000000);
+        auto* item = new TransferItem;
+        item->source = QString::fromStdString(name);
+        item->targetFolder = folder;
+        item->size = 200000;
+        items << item;
+    }
+    TransferThread* batch = manager->addTransferThread(m_view->getServerConnectionHandlerID(), kParent, items, QString());
+    QVERIFY(batch);
+    QVERIFY(batch->isQueue());
+    const bool done = waitDone(batch);
+    m_store->setKnobs({});
+    QVERIFY(done);
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    for (int i = 0; i < 5; ++i)
+        QCOMPARE(readAll(folder + QStringLiteral("/slot%1.bin").arg(i)), QByteArray::fromStdString(pattern(200000, 10 + i)));
+    QCOMPARE(m_store->endpoint().peakOpenConnections(), size_t(2));
+}
+
+void TestTransfersMainWindow::uploadAndRefusedUpload_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("atServer");  // what the server keeps before; empty: nothing
+    QTest::addColumn<int>("answer");           // to the question after the refusal
+    QTest::addColumn<qint64>("seekpos");       // where the server's bytes go on
+    const QByteArray local = QByteArray::fromStdString(pattern(260000, 21));
+    QTest::newRow("new file") << QStringLiteral("new.bin") << QByteArray() << -1 << qint64(0);
+    QTest::newRow("refused, resumed") << QStringLiteral("resumed.bin") << local.left(70000)
+                                      << int(TransferResumeDialog::RESUME) << qint64(70000);
+    QTest::newRow("refused, overwritten") << QStringLiteral("overwritten.bin")
+                                          << QByteArray::fromStdString(pattern(90000, 22))
+                                          << int(TransferResumeDialog::OVERWRITE) << qint64(0);
+}
+
+// An upload arrives byte for byte at the server's store. Onto a file the
+// server keeps, the server refuses it as existing (0x0802); the question
+// asked then decides: Resume sends the rest from the server's size on,
+// Overwrite sends the whole file again.
+void TestTransfersMainWindow::uploadAndRefusedUpload() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, atServer);
+    QFETCH(int, answer);
+    QFETCH(qint64, seekpos);
+    QVERIFY(m_view);
+    QVERIFY(m_uploads.isValid());
+    const QByteArray content = QByteArray::fromStdString(pattern(260000, 21));
+    const QString local = m_uploads.path() + QLatin1Char('/') + name;
+    QVERIFY(writeFile(local, content));
+    const std::string remote = "/" + name.toStdString();
+    if (!atServer.isEmpty()) m_store->put(kParent, remote, atServer.toStdString(), 1700000000);
+    QStringList questions;
+    TransferResumeDialog::setRunner([&](TransferResumeDialog* d) {
+        questions << d->message();
+        return answer;
+    });
+    const int before = int(commands("ftinitupload").size());
+    TransferThread* batch = upload(local, QStringLiteral("/"));
+    QVERIFY(batch);
+    const bool done = waitDone(batch);
+    TransferResumeDialog::setRunner({});
+    QVERIFY(done);
+    QVERIFY2(!batch->hasFailed(), qPrintable(batch->getErrorMessage()));
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, remote) == content.toStdString(), kWaitMs);
+    const QList<vmx::loopback::ServerCommand> inits = commands("ftinitupload").mid(before);
+    if (atServer.isEmpty()) {
+        QVERIFY(questions.isEmpty());
+        QCOMPARE(inits.size(), 1);
+    } else {
+        // Asked once, about this file; the first request went without
+        // overwrite or resume, the second with the answer.
+        QCOMPARE(questions.size(), 1);
+        QVERIFY(questions.first().contains(QStringLiteral("<strong>%1</strong>").arg(name)));
+        QCOMPARE(inits.size(), 2);
+        QCOMPARE(inits.first().get("overwrite").value_or("0"), std::string("0"));
+        QCOMPARE(inits.first().get("resume").value_or("0"), std::string("0"));
+        const bool resumed = answer == int(TransferResumeDialog::RESUME);
+        QCOMPARE(inits.last().get("resume").value_or("0"), std::string(resumed ? "1" : "0"));
+        QCOMPARE(inits.last().get("overwrite").value_or("0"), std::string(resumed ? "0" : "1"));
+    }
+    const auto uploads = m_store->uploads();
+    QVERIFY(!uploads.empty());
+    QCOMPARE(uploads.back().name, remote);
+    QCOMPARE(qint64(uploads.back().seekpos), seekpos);
+}
+
+// A local folder dropped onto the browser: the server's folders are made
+// before the files that go into them (in the order the server got the
+// commands), every file arrives, and the browser lists the new folders.
+void TestTransfersMainWindow::droppedFolderCreatesItsFoldersFirst() {
+    QVERIFY(m_view);
+    const QString root = m_uploads.path() + QStringLiteral("/dropped");
+    QVERIFY(QDir().mkpath(root + QStringLiteral("/inner/deep")));
+    QVERIFY(writeFile(root + QStringLiteral("/top.txt"), "top"));
+    QVERIFY(writeFile(root + QStringLiteral("/inner/mid.txt"), "middle"));
+    QVERIFY(writeFile(root + QStringLiteral("/inner/deep/low.txt"), "the lowest"));
+    FileBrowser* b = browser(kParent);
+    QVERIFY(b);
+    if (b->currentPath() != QLatin1String("/")) {
+        b->changeDirectory(QStringLiteral("/"));
+        QTRY_VERIFY_WITH_TIMEOUT(!b->isRefreshing() && b->currentPath() == QLatin1String("/"), kWaitMs);
+    }
+    const QList<TransferThread*> seen = TransferThreadManager::instance()->getTransferThreads();
+    const size_t logBefore = m_session.server->commands(m_sessionIndex).size();
+    // Onto an empty spot of the list, as from a desktop file manager.
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(root)});
+    QWidget* target = b->fileListView->viewport();
+    const QPointF at(target->width() - 2, target->height() - 2);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QVERIFY(drop.isAccepted());
+    // The gatherer's window shows the folders counted; Start once it is
+    // ready (unless its autostart went first).
+    const auto startGatherer = [&] {
+        if (batchMadeSince(seen) != nullptr) return true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* g = qobject_cast<GatherUploadInformation*>(w); g && g->isVisible() && g->pushButtonStart->isEnabled())
+                g->pushButtonStart->click();
+        return batchMadeSince(seen) != nullptr;
+    };
+    QVERIFY(QTest::qWaitFor(startGatherer, kWaitMs));
+    TransferThread* batch = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((batch = batchMadeSince(seen)) != nullptr, kWaitMs);
+    QVERIFY(waitDone(batch));
+    QVERIFY2(!batch->hasFailed(), qPrintable(batch->getErrorMessage()));
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/dropped/inner/deep/low.txt") == std::string("the lowest"),
+                             kWaitMs);
+    QCOMPARE(m_store->content(kParent, "/dropped/top.txt").value_or(""), std::string("top"));
+    QCOMPARE(m_store->content(kParent, "/dropped/inner/mid.txt").value_or(""), std::string("middle"));
+    std::vector<std::string> order;
+    const auto log = m_session.server->commands(m_sessionIndex);
+    for (size_t i = logBefore; i < log.size(); ++i) {
+        const auto& c = log[i];
+        if (c.name == "ftcreatedir") order.push_back("dir " + c.get("dirname").value_or(""));
+        if (c.name == "ftinitupload") order.push_back("file " + c.get("name").value_or(""));
+    }
+    const auto pos = [&](const std::string& s) {
+        return std::find(order.begin(), order.end(), s) - order.begin();
+    };
+    const auto n = std::ptrdiff_t(order.size());
+    for (const char* entry : {"dir /dropped", "dir /dropped/inner", "dir /dropped/inner/deep", "file /dropped/top.txt",
+                              "file /dropped/inner/mid.txt", "file /dropped/inner/deep/low.txt"})
+        QVERIFY2(pos(entry) < n, entry);
+    QVERIFY(pos("dir /dropped") < pos("dir /dropped/inner"));
+    QVERIFY(pos("dir /dropped/inner") < pos("dir /dropped/inner/deep"));
+    QVERIFY(pos("dir /dropped") < pos("file /dropped/top.txt"));
+    QVERIFY(pos("dir /dropped/inner") < pos("file /dropped/inner/mid.txt"));
+    QVERIFY(pos("dir /dropped/inner/deep") < pos("file /dropped/inner/deep/low.txt"));
+    QVERIFY(m_store->hasFolder(kParent, "/dropped/inner/deep"));
+    // The browser shows the new folder, and inside it its folder and file.
+    QTRY_VERIFY_WITH_TIMEOUT(shownNames(b).contains(QStringLiteral("dropped")), kWaitMs);
+    b->changeDirectory(QStringLiteral("/dropped"));
+    QTRY_VERIFY_WITH_TIMEOUT(!b->isRefreshing() && shownNames(b).contains(QStringLiteral("inner")) &&
+                                 shownNames(b).contains(QStringLiteral("top.txt")),
+                             kWaitMs);
+    b->changeDirectory(QStringLiteral("/"));
+    QTRY_VERIFY_WITH_TIMEOUT(!b->isRefreshing() && b->currentPath() == QLatin1String("/"), kWaitMs);
+}
+
+// A folder downloaded from the browser whose sub-folder goes while the walk
+// lists another one: the batch fails with the server's answer, every other
+// file arrives, nothing is made for the removed folder.
+void TestTransfersMainWindow::folderDownloadWithAFolderRemovedBetweenListings() {
+    QVERIFY(m_view);
+    for (const char* f : {"/walk", "/walk/a", "/walk/b", "/walk/a/x"}) m_store->makeFolder(kParent, f, 1700000000);
+    const std::string a1 = pattern(70000, 31), b1 = pattern(500, 32), x1 = pattern(90000, 33);
+    m_store->put(kParent, "/walk/a/a1.bin", a1, 1700000000);
+    m_store->put(kParent, "/walk/b/b1.bin", b1, 1700000000);
+    m_store->put(kParent, "/walk/a/x/x1.bin", x1, 1700000000);
+    m_store->put(kParent, "/walk/top.txt", "top", 1700000000);
+    m_hooked->listFinished = [this](const QString& path) {
+        if (path == QLatin1String("/walk/a")) m_store->remove(kParent, "/walk/b");
+    };
+    FileBrowser* b = browser(kParent);
+    QVERIFY(b);
+    const QString folder = m_downloads.path() + QStringLiteral("/walkdown");
+    QVERIFY(QDir().mkpath(folder));
+    b->onDownloadFolderChanged(folder);
+    QCOMPARE(QDir::fromNativeSeparators(b->downloadDirectory()), folder);
+    QTRY_VERIFY_WITH_TIMEOUT(shownNames(b).contains(QStringLiteral("walk")), kWaitMs);
+    QItemSelectionModel* selection = b->fileListView->selectionModel();
+    selection->clearSelection();
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r)
+        if (b->proxyModel()->index(r, 0).data().toString() == QLatin1String("walk"))
+            selection->select(b->proxyModel()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QList<TransferThread*> seen = TransferThreadManager::instance()->getTransferThreads();
+    b->onDownload();
+    TransferThread* batch = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((batch = batchMadeSince(seen)) != nullptr, kWaitMs);
+    const bool walked = QTest::qWaitFor(
+        [&] { return !UIFileTransferManager::instance()->hasRecursiveDownload(m_view->getServerConnectionHandlerID()); },
+        kWaitMs);
+    m_hooked->listFinished = {};
+    QVERIFY(walked);
+    const QString local = folder + QStringLiteral("/walk");
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(local + QStringLiteral("/a/x/x1.bin")), QByteArray::fromStdString(x1));
+    QCOMPARE(readAll(local + QStringLiteral("/a/a1.bin")), QByteArray::fromStdString(a1));
+    QCOMPARE(readAll(local + QStringLiteral("/top.txt")), QByteArray("top"));
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral("/b/b1.bin")));
+    QVERIFY(batch->hasFailed());
+    QCOMPARE(batch->getErrorMessage(), UIFileTransferManager::libraryErrorText(0x0803));
+}
+
+// A download from a channel with a password not remembered: the server
+// refuses it (0x030D), the password dialog asks, the same file is asked for
+// again with the password and arrives.
+void TestTransfersMainWindow::passwordAskedAndRetried() {
+    QVERIFY(m_view);
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    m_store->put(kLocked, "/secret.txt", "secret bytes", 1700000003);
+    if (ChannelPasswordCache* cache = ChannelPasswordCache::forServer(handler)) cache->removePassword(kLocked);
+    const QString folder = m_downloads.path() + QStringLiteral("/locked");
+    QVERIFY(QDir().mkpath(folder));
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<PasswordDialog*>(w);
+            if (dialog == nullptr || !dialog->isVisible()) continue;
+            auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("passwordlineEdit"));
+            if (edit == nullptr) continue;
+            ++asked;
+            edit->setText(QString::fromLatin1(kLockedPassword));
+            dialog->accept();
+        }
+    });
+    answer.start();
+    const int inits = int(commands("ftinitdownload").size());
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/secret.txt");
+    item->targetFolder = folder;
+    item->size = 12;
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(handler, kLocked, {item}, QString());
+    QVERIFY(batch);
+    const bool done = waitDone(batch);
+    answer.stop();
+    QVERIFY(done);
+    QCOMPARE(asked, 1);
+    QVERIFY2(!batch->hasFailed(), qPrintable(batch->getErrorMessage()));
+    QCOMPARE(readAll(folder + QStringLiteral("/secret.txt")), QByteArray("secret bytes"));
+    const QList<vmx::loopback::ServerCommand> sent = commands("ftinitdownload").mid(inits);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(sent.first().get("name").value_or(""), std::string("/secret.txt"));
+    QCOMPARE(sent.last().get("name").value_or(""), std::string("/secret.txt"));
+    QCOMPARE(sent.last().get("cid").value_or(""), std::to_string(kLocked));
+    QVERIFY(!sent.last().get("cpw").value_or("").empty());
+    QVERIFY(sent.last().get("cpw") != sent.first().get("cpw"));
+}
+
+// 256 KiB/s set in the File Transfers window: the bytes the loopback
+// endpoint sent for a 4 MiB download, over the library's own run time of
+// that transfer, stay under the limit plus one 200 ms grant. An upper
+// bound only.
+void TestTransfersMainWindow::speedLimitSetInTheTransfersWindow() {
+    QVERIFY(m_view);
+    const std::string content = pattern(4 * 1024 * 1024, 41);
+    m_store->put(kParent, "/limited.bin", content, 1700000000);
+    const QString folder = m_downloads.path() + QStringLiteral("/limited");
+    QVERIFY(QDir().mkpath(folder));
+    FileTransferView* window = transfersWindow();
+    QVERIFY(window);
+    auto* speed = window->findChild<QSpinBox*>(QStringLiteral("downloadSpeedSpinBox"));
+    auto* limited = window->findChild<QCheckBox*>(QStringLiteral("downloadSpeedCheckBox"));
+    QVERIFY(speed && limited);
+    speed->setValue(256);
+    limited->setChecked(true);
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    QCOMPARE(manager->getDownloadSpeedLimit(), quint64(256));
+    TransferThread* batch = download(QStringLiteral("/limited.bin"), qint64(content.size()), folder);
+    QVERIFY(batch);
+    // The library's id of the running transfer.
+    anyID transferID = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
+                if (r->getUuid() == batch->getUuid() && r->m_transferID != 0) transferID = r->m_transferID;
+            return transferID != 0;
+        }(),
+        kWaitMs);
+    const bool done = waitDone(batch);
+    limited->setChecked(false);
+    QCOMPARE(manager->getDownloadSpeedLimit(), quint64(0));
+    window->close();
+    QVERIFY(done);
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QCOMPARE(readAll(folder + QStringLiteral("/limited.bin")), QByteArray::fromStdString(content));
+    const auto downloads = m_store->downloads();
+    QVERIFY(!downloads.empty());
+    QCOMPARE(downloads.back().name, std::string("/limited.bin"));
+    const vmx::loopback::FileTransferRecord rec = m_store->endpoint().record(downloads.back().key);
+    QCOMPARE(rec.bytesSent, uint64_t(content.size()));
+    uint64 runMs = 0;
+    QCOMPARE(vmxclient_getTransferRunTime(transferID, &runMs), 0u);
+    QVERIFY(runMs > 0);
+    const double allowed = 256.0 * 1024.0 * (double(runMs) / 1000.0 + 0.2);
+    QVERIFY2(double(rec.bytesSent) <= allowed,
+             qPrintable(QStringLiteral("%1 bytes in %2 ms").arg(rec.bytesSent).arg(runMs)));
+}
+
+// Disconnecting the tab while a download runs stops its batch: the stop
+// goes to the server without waiting for an answer, the batch ends
+// cancelled with its partial file kept. The next tests log in again.
+void TestTransfersMainWindow::disconnectStopsTheBatches() {
+    QVERIFY(m_view);
+    const std::string content = pattern(2 * 1024 * 1024, 51);
+    m_store->put(kParent, "/interrupted.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    const QString folder = m_downloads.path() + QStringLiteral("/interrupted");
+    QVERIFY(QDir().mkpath(folder));
+    TransferThread* batch = download(QStringLiteral("/interrupted.bin"), qint64(content.size()), folder);
+    QVERIFY(batch);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 20000, kWaitMs);
+    const int stops = int(commands("ftstop").size());
+    const qsizetype asked = m_prompts->keys.size();
+    m_view->onDisconnectRequest(false);
+    QVERIFY(waitDone(batch));
+    m_store->setKnobs({});
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getConnectStatus() == ServerViewBase::Disconnected, kWaitMs);
+    QVERIFY(batch->isCancelled());
+    QVERIFY(!batch->hasStatus(TransferThread::Finished));
+    // Stopped, not failed: no error reaches the batch from the ended
+    // connection.
+    QVERIFY2(!batch->hasFailed() && batch->getErrorMessage().isEmpty(), qPrintable(batch->getErrorMessage()));
+    const QList<vmx::loopback::ServerCommand> stopped = commands("ftstop").mid(stops);
+    QCOMPARE(stopped.size(), 1);
+    QVERIFY(!stopped.first().has("return_code"));
+    QCOMPARE(stopped.first().get("delete").value_or("0"), std::string("0"));
+    QCOMPARE(m_prompts->keys.size(), asked);
+    const qint64 partial = QFileInfo(folder + QStringLiteral("/interrupted.bin")).size();
+    QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
+    TransferThreadManager::instance()->removeTransferThread(batch->getUuid());
+
+    // Logged in again for the quit below; the server may give the new
+    // login the client id of the one that left, so its session is the
+    // newest.
+    const size_t sessions = m_session.server->sessionCount();
+    m_view = m_session.connectTab(QStringLiteral("Dave"), QStringLiteral("Dave"));
+    QVERIFY(m_view);
+    QCOMPARE(m_session.server->sessionCount(), sessions + 1);
+    m_sessionIndex = sessions;
+    QCOMPARE(m_session.server->clientId(m_sessionIndex), m_view->getClientID());
+}
+
 void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     QVERIFY(m_view);
     const std::string content = pattern(3 * 1024 * 1024, 4);
@@ -506,10 +1019,106 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     const qint64 partial = QFileInfo(local).size();
     QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
     QCOMPARE(readAll(local), QByteArray::fromStdString(content).left(partial));
+    m_savedContent = content;
+    m_savedPartial = partial;
     // The question closed by the quit deleted nothing.
     QCOMPARE(readAll(clash), clashStart);
     // The disconnects of the quit asked nothing more.
     QCOMPARE(m_quitAsked.size(), 2);
+}
+
+// The program started again after the quit with Save, in a second process
+// on the same configuration folder and session bus of its own: its login
+// is offered the saved transfers, Yes resumes them once the folders they
+// are in are listed (the saved download at the end of its partial file,
+// the one whose question the quit closed asked again), and the program's
+// launcher entry on the session bus shows the download's progress and
+// hides it at the end.
+void TestTransfersMainWindow::nextLoginOffersTheSavedTransfersAndResumes() {
+    QVERIFY(m_session.window.isNull() || m_session.window->hasClosed());
+    QVERIFY(!m_savedContent.empty());
+    QVERIFY(QFileInfo::exists(unfinishedTransfersFilePath()));
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"), {"--session", "--nofork", "--print-address=1"});
+    QVERIFY2(daemon.waitForStarted(10000), "dbus-daemon is not installed (scripts/install-deps installs dbus)");
+    QTRY_VERIFY_WITH_TIMEOUT(daemon.canReadLine(), 10000);
+    const QString address = QString::fromUtf8(daemon.readLine().trimmed());
+    QVERIFY(!address.isEmpty());
+    LauncherWatch watch;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("launcherwatch"));
+        QVERIFY(bus.isConnected());
+        QVERIFY(bus.connect(QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+                            QStringLiteral("Update"), &watch, SLOT(onUpdate(QDBusMessage))));
+    }
+    // Slow enough for the launcher entry to show the download running.
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 1024 * 1024;
+    m_store->setKnobs(knobs);
+    const size_t sessionsBefore = m_session.server->sessionCount();
+
+    QProcess next;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VMX_CONFIG_DIR"), m_session.config.path());
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+    env.insert(QString::fromLatin1(kNextLoginPortVar), QString::number(m_session.server->port()));
+    next.setProcessEnvironment(env);
+    next.setProcessChannelMode(QProcess::SeparateChannels);
+    next.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(next.waitForStarted(10000));
+    // The bus's signals reach this process's own event loop.
+    QVERIFY(QTest::qWaitFor([&] { return next.state() == QProcess::NotRunning; }, 5 * kWaitMs));
+    const QString out = QString::fromUtf8(next.readAllStandardOutput());
+    const QString err = QString::fromUtf8(next.readAllStandardError());
+    QVERIFY2(next.exitStatus() == QProcess::NormalExit && next.exitCode() == 0, qPrintable(out + err.right(6000)));
+    QTRY_VERIFY_WITH_TIMEOUT(!watch.updates.isEmpty() && !watch.updates.last().properties.value(
+                                                             QStringLiteral("progress-visible"), true).toBool(),
+                             kWaitMs);
+    QDBusConnection::disconnectFromBus(QStringLiteral("launcherwatch"));
+    daemon.terminate();
+    daemon.waitForFinished(10000);
+    m_store->setKnobs({});
+
+    // Offered once, and what the batches did in the order they did it.
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter(QStringLiteral("asked ")),
+             QStringList{QStringLiteral("asked unfinishedTransfers Found 2 unfinished filetransfer(s)")});
+    const qsizetype listed = lines.indexOf(QStringLiteral("listed 2 /"));
+    const qsizetype created = lines.indexOf(QRegularExpression(QStringLiteral("created .*")));
+    QVERIFY2(listed >= 0 && created > listed, qPrintable(out + err.right(4000)));
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^created "))).size(), 2);
+    QVERIFY2(lines.contains(QStringLiteral("all finished")), qPrintable(out));
+
+    // The saved download went on at the end of its partial file.
+    QCOMPARE(m_session.server->sessionCount(), sessionsBefore + 1);
+    const size_t session = sessionsBefore;
+    std::optional<vmx::loopback::ServerCommand> init;
+    for (const auto& c : m_session.commands(session, "ftinitdownload"))
+        if (c.get("name").value_or("") == "/big.bin") init = c;
+    QVERIFY(init);
+    QCOMPARE(init->get("seekpos").value_or(""), std::to_string(m_savedPartial));
+    QCOMPARE(readAll(m_downloads.path() + QStringLiteral("/big.bin")), QByteArray::fromStdString(m_savedContent));
+    // The one whose question the quit closed was asked again and resumed.
+    QCOMPARE(readAll(m_downloads.path() + QStringLiteral("/clash.bin")), QByteArray::fromStdString(pattern(300000, 5)));
+    // The stored entries of this server left the file; another server's
+    // stayed.
+    UnfinishedTransferTable left;
+    QVERIFY(left.readFile(unfinishedTransfersFilePath()));
+    QCOMPARE(left.countEntries(serverKey()), 0);
+    QCOMPARE(left.lists.size(), 1);
+
+    // The launcher entry: every signal names the program's desktop file on
+    // its object path; the bar was shown partly filled while the download
+    // ran and hidden at the end.
+    bool partly = false;
+    for (const LauncherWatch::Update& u : watch.updates) {
+        QCOMPARE(u.uri, TaskbarProgress::appUri());
+        QCOMPARE(u.path, QStringLiteral("/com/canonical/unity/launcherentry/vmxclient"));
+        const double p = u.properties.value(QStringLiteral("progress"), -1.0).toDouble();
+        if (u.properties.value(QStringLiteral("progress-visible")).toBool() && p > 0.0 && p < 1.0) partly = true;
+    }
+    QVERIFY2(partly, qPrintable(QString::number(watch.updates.size())));
+    QCOMPARE(watch.updates.last().properties.value(QStringLiteral("progress-visible")).toBool(), false);
 }
 
 void TestTransfersMainWindow::cleanupTestCase() {
@@ -518,8 +1127,100 @@ void TestTransfersMainWindow::cleanupTestCase() {
     if (m_session.server) m_session.server->stop();
 }
 
+namespace {
+
+// The second process of nextLoginOffersTheSavedTransfersAndResumes: the
+// program on the first process's configuration folder logs in to its
+// server, answers the stored transfers' question Yes and every
+// existing-file question Resume, and prints what happened in order.
+int runNextLogin(quint16 port) {
+    const QString config = qEnvironmentVariable("VMX_CONFIG_DIR");
+    PasswordConfigFile::setFilePathForTesting(QDir(config).filePath(QStringLiteral("secrets.conf")));
+    if (SettingsDatabase::instance() == nullptr) return 2;
+    qRegisterMetaType<uint64>("uint64");
+    qRegisterMetaType<anyID>("anyID");
+    program::installServerTabs();
+    program::installBridge();
+    program::installTree();
+    program::installChat();
+    program::installBookmarks();
+    program::installAdmin();
+    program::installPermissions();
+    program::installIdentities();
+    program::installFiles();
+    program::installFileTransfers();
+    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+    auto prompts = std::make_shared<AnsweringPrompts>();
+    ServerViewSeams::current().prompts = prompts;
+    ServerViewSeams::current().notifications = std::make_shared<TextNotifications>();
+    TransferResumeDialog::setRunner([](TransferResumeDialog*) { return int(TransferResumeDialog::RESUME); });
+    QTextStream out(stdout);
+    const auto say = [&out](const QString& line) { out << line << '\n' << Qt::flush; };
+
+    VMXApplication* app = VMXApplication::instance();
+    app->setSingleInstanceEnabled(false);
+    app->setMainWindowFactory([](QWidget* parent) -> MainWindowHost* { return new MainWindow(parent); });
+    app->init({QStringLiteral("vmxclient")});
+    QPointer<MainWindow> window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    if (window == nullptr) return 3;
+    window->show();
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    QObject::connect(manager, &TransferThreadManager::transferThreadCreated, manager, [&](TransferThread* batch) {
+        say(QStringLiteral("created ") + batch->getUuid());
+    });
+    auto* tabs = qobject_cast<servertabs::ServerViewManager*>(window->serverViewManager());
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = port;
+    info.nickname = QStringLiteral("Carol");
+    info.identity = QStringLiteral("Carol");
+    tabs->addServerView(info);
+    QPointer<ServerView> view = tabs->getCurrentServerView();
+    if (!view) return 4;
+    // Connected before the login asks for any listing.
+    QObject::connect(view.data(), &ServerView::filebrowserListFinished, view.data(),
+                     [&](uint64, uint64 channelID, const QString& path) {
+                         say(QStringLiteral("listed %1 %2").arg(channelID).arg(path));
+                     });
+    if (!QTest::qWaitFor([&] { return view && view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, kWaitMs))
+        return 5;
+    if (!QTest::qWaitFor([&] { return prompts->keys.contains(QStringLiteral("unfinishedTransfers")); }, kWaitMs))
+        return 6;
+    for (qsizetype i = 0; i < prompts->titles.size(); ++i)
+        say(QStringLiteral("asked unfinishedTransfers ") + prompts->titles.at(i));
+    const auto allDone = [manager] {
+        const QList<TransferThread*> batches = manager->getTransferThreads();
+        if (batches.size() < 2) return false;
+        for (TransferThread* t : batches)
+            if (!(t->isReadyToRemove() && t->isFinished())) return false;
+        return true;
+    };
+    if (!QTest::qWaitFor(allDone, 3 * kWaitMs)) return 7;
+    bool finished = true;
+    for (TransferThread* t : manager->getTransferThreads())
+        if (t->hasFailed() || !t->hasStatus(TransferThread::Finished)) finished = false;
+    if (finished) say(QStringLiteral("all finished"));
+    // Long enough for the poll that follows the last transfer's end to
+    // hide the launcher entry's bar.
+    QTest::qWaitFor(
+        [manager] {
+            return manager->taskbarProgress() &&
+                   !manager->taskbarProgress()->lastProperties().value(QStringLiteral("progress-visible"), true).toBool();
+        },
+        kWaitMs);
+    view->onDisconnectRequest(false);
+    QTest::qWaitFor([&] { return !view || view->getConnectStatus() == ServerViewBase::Disconnected; }, 30000);
+    window->quit();
+    QTest::qWaitFor([&] { return window.isNull() || window->hasClosed(); }, 30000);
+    delete window.data();
+    return finished ? 0 : 8;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     VMXApplication app(argc, argv);
+    if (const QByteArray port = qgetenv(kNextLoginPortVar); !port.isEmpty()) return runNextLogin(port.toUShort());
     TestTransfersMainWindow test;
     return QTest::qExec(&test, argc, argv);
 }
