@@ -88,6 +88,12 @@ private slots:
     void hostileClientIdAnswers_data();
     void hostileClientIdAnswers();
     void ignoredWhispersOfUnknownAndOwnIds();
+    void refusedInitialLookup_data();
+    void refusedInitialLookup();
+    void outOfViewLookupAnswer_data();
+    void outOfViewLookupAnswer();
+    void sessionJoiningWhileHeld_data();
+    void sessionJoiningWhileHeld();
     void tabClosedWhileWhispering();
 
 private:
@@ -120,6 +126,39 @@ private:
         return value;
     }
     QList<int> played() { return m_live->seams.notifications->playedIds(m_live->handler()); }
+    // The whisper the server parsed from a voice packet sent after `before`
+    // records and a few more, so that a packet sent before the last change
+    // of the target does not count.
+    std::optional<vmx::loopback::LoopbackServer::WhisperRecord> nextWhisper(size_t before) {
+        if (!QTest::qWaitFor([&] { return m_live->server->whispers(0).size() > before + 3; }, 10000)) return std::nullopt;
+        return m_live->server->whispers(0).back();
+    }
+    static std::vector<uint16_t> sorted(std::vector<uint16_t> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    bool onlyTargetNotFound() {
+        const QList<int> ids = played();
+        return !ids.isEmpty() && ids.count(ActiveWhispers::kWhisperTargetNotFound) == ids.size();
+    }
+    // An empty whisper target sends nothing: neither to the channel nor as
+    // a whisper. Capture gives some 50 packets a second; a second with at
+    // most the one or two already under way shows the voice held back.
+    // (Nothing the server sees marks the end of a silence, so this waits.)
+    bool voiceSilent() {
+        const size_t voice = m_live->server->countReceived(vmx::loopback::wire::kVoice, 0);
+        const size_t whisper = m_live->server->countReceived(vmx::loopback::wire::kVoiceWhisper, 0);
+        QTest::qWait(1000);
+        return m_live->server->countReceived(vmx::loopback::wire::kVoice, 0) <= voice + 2 &&
+               m_live->server->countReceived(vmx::loopback::wire::kVoiceWhisper, 0) <= whisper + 2;
+    }
+    // Shows or hides the occupants of a channel the way the view's menu does.
+    bool subscribe(uint64 cid, bool on) {
+        const uint64 ids[] = {cid, 0};
+        const unsigned int error = on ? vmxclient_requestChannelSubscribe(m_live->handler(), ids, nullptr)
+                                      : vmxclient_requestChannelUnsubscribe(m_live->handler(), ids, nullptr);
+        return error == ERROR_ok;
+    }
     // Waits until the connection is back to talking in its channel.
     bool released() {
         return QTest::qWaitFor([this] { return !manager()->isWhispering(m_live->handler()) && !ownWhispering(); }, 5000);
@@ -180,6 +219,7 @@ void TstWhisperLive::init() {
 
 void TstWhisperLive::cleanup() {
     if (!m_live->view) return;
+    m_live->server->setClientIdsError(0);
     manager()->stopWhisper(0, kFriendList);
     for (const QUuid& u : {kChannelList, kGroupList, kEmptyList, kAbsentList, kSelfList}) manager()->stopWhisper(0, u);
     QVERIFY(released());
@@ -674,6 +714,222 @@ void TstWhisperLive::ignoredWhispersOfUnknownAndOwnIds() {
         if (mode != 0) QCOMPARE(m_history->calls.first().uid, Process::get().ownUid);
     }
     receiver()->setAllowWhisperMode(0);
+}
+
+void TstWhisperLive::refusedInitialLookup_data() {
+    QTest::addColumn<unsigned int>("error");
+    QTest::addColumn<bool>("besideFriend");
+    // The server refuses the lookup of an identity out of view (a missing
+    // right, any other error) or finds nobody: the list is applied without
+    // that entry once the answer is in, never left waiting.
+    QTest::newRow("refused 0xa08, alone") << 0xa08u << false;
+    QTest::newRow("refused 0x200, alone") << 0x200u << false;
+    QTest::newRow("refused 0xa08, beside a target in view") << 0xa08u << true;
+    QTest::newRow("nobody 0x501, alone") << 0x501u << false;
+}
+
+void TstWhisperLive::refusedInitialLookup() {
+    QFETCH(unsigned int, error);
+    QFETCH(bool, besideFriend);
+    const uint64 h = m_live->handler();
+    m_live->server->setClientIdsError(error);
+    const int asked = m_live->commands("clientgetids").size();
+    const size_t before = m_live->server->whispers(0).size();
+    if (besideFriend) manager()->startWhisperList(h, kFriendList);
+    manager()->startWhisperList(h, kAbsentList);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    QVERIFY(active);
+    QCOMPARE(active->pendingInitLookups(kAbsentList), 1);
+    QVERIFY(QTest::qWaitFor([&] { return active->pendingInitLookups(kAbsentList) == 0; }, 10000));
+    QCOMPARE(m_live->commands("clientgetids").size(), asked + 1);
+    m_live->server->setClientIdsError(0);
+    QVERIFY(manager()->isWhispering(h));
+    QVERIFY(active->activeLists().value(kAbsentList).isEmpty());
+    QCOMPARE(vad(), QByteArray("false"));
+    QCOMPARE(inputDeactivated(), 0);
+    QCOMPARE(marked(kFriend), besideFriend);
+    if (besideFriend) {
+        // Nothing is announced: the other list still reaches its target.
+        const auto record = nextWhisper(before);
+        QVERIFY(record);
+        QVERIFY(!record->group);
+        QVERIFY(record->channels.empty());
+        QCOMPARE(sorted(record->clients), std::vector<uint16_t>{kFriend});
+        QCOMPARE(sorted(record->reached), std::vector<uint16_t>{kFriend});
+        QVERIFY(played().isEmpty());
+    } else {
+        // Nobody to whisper to: announced, and the voice goes nowhere.
+        QVERIFY(onlyTargetNotFound());
+        QVERIFY(voiceSilent());
+    }
+}
+
+void TstWhisperLive::outOfViewLookupAnswer_data() {
+    QTest::addColumn<QString>("answer");
+    // What the server says at the lookup 270 s after the target left the
+    // user's view.
+    QTest::newRow("still on the server") << QStringLiteral("ids");
+    QTest::newRow("lookup refused") << QStringLiteral("refused");
+    QTest::newRow("gone from the server") << QStringLiteral("gone");
+}
+
+void TstWhisperLive::outOfViewLookupAnswer() {
+    QFETCH(QString, answer);
+    const uint64 h = m_live->handler();
+    const QString friendUid = m_live->clientUid(kFriend);
+    manager()->startWhisperList(h, kFriendList);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    QVERIFY(active);
+    // The friend's channel is hidden: the friend leaves the user's view,
+    // stays on the server and keeps being whispered to.
+    QVERIFY(subscribe(kParent, false));
+    QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kFriend) == nullptr; }, 10000));
+    QCOMPARE(active->invisibleLookups(), 1);
+    const QList<ClientLookupTimer*> lookups = active->findChildren<ClientLookupTimer*>();
+    QCOMPARE(lookups.size(), 1);
+    ClientLookupTimer* lookup = lookups.first();
+    QCOMPARE(lookup->uid(), friendUid);
+    QCOMPARE(ClientLookupTimer::intervalMs(), 270000);
+    QVERIFY(lookup->isRunning());
+    QCOMPARE(active->activeLists().value(kFriendList).size(), 1);
+    size_t before = m_live->server->whispers(0).size();
+    auto record = nextWhisper(before);
+    QVERIFY(record);
+    QCOMPARE(sorted(record->reached), std::vector<uint16_t>{kFriend});
+    QVERIFY(played().isEmpty());
+
+    if (answer == QLatin1String("gone")) {
+        // Leaving out of view tells this client nothing.
+        QVERIFY(m_live->server->scriptLeave(kFriend, 8, "bye"));
+    } else if (answer == QLatin1String("refused")) {
+        m_live->server->setClientIdsError(0xa08);
+    }
+    QSignalSpy done(lookup, &ClientLookupTimer::clientLookupDone);
+    const int asked = m_live->commands("clientgetids").size();
+    // The 270 s are up (the timer's own slot, no waiting).
+    lookup->onTimeout();
+    QVERIFY(m_live->waitCommand("clientgetids", asked + 1));
+    if (answer == QLatin1String("refused")) {
+        // A refusal is not passed on; the next lookup's answer is the
+        // first the list hears, so the refused one changed nothing.
+        m_live->server->setClientIdsError(0);
+        lookup->onTimeout();
+        QVERIFY(done.wait(10000));
+        QCOMPARE(done.size(), 1);
+    } else if (answer == QLatin1String("ids")) {
+        QVERIFY(done.wait(10000));
+    }
+    if (answer != QLatin1String("gone")) {
+        QCOMPARE(done.first().at(1).value<ClientsList>(), ClientsList{kFriend});
+        QCOMPARE(active->activeLists().value(kFriendList).size(), 1);
+        QCOMPARE(active->invisibleLookups(), 1);
+        before = m_live->server->whispers(0).size();
+        record = nextWhisper(before);
+        QVERIFY(record);
+        QCOMPARE(sorted(record->clients), std::vector<uint16_t>{kFriend});
+        // A refusal the list does not hear is the view's to report, as
+        // for any request of the user's; the answer is heard silently.
+        if (answer == QLatin1String("refused"))
+            QCOMPARE(played(), QList<int>{NOTIFY_SERVER_INSUFFICIENT_PERMISSIONS});
+        else
+            QVERIFY(played().isEmpty());
+    } else {
+        // Found gone: dropped, the lookup ends, the rest is applied and the
+        // empty target announced.
+        QVERIFY(QTest::qWaitFor([&] { return active->activeLists().value(kFriendList).isEmpty(); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return active->invisibleLookups() == 0; }, 10000));
+        QVERIFY(manager()->isWhispering(h));
+        QCOMPARE(vad(), QByteArray("false"));
+        QVERIFY(onlyTargetNotFound());
+        QVERIFY(voiceSilent());
+    }
+    manager()->stopWhisper(h, kFriendList);
+    QVERIFY(released());
+    // Back as the other rows expect it: the friend in view under its id.
+    if (answer == QLatin1String("gone"))
+        QVERIFY(m_live->server->scriptJoin({kFriend, kParent, "Friend"},
+                                           {{"client_unique_identifier", friendUid.toStdString()}}));
+    QVERIFY(subscribe(kParent, true));
+    QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kFriend) != nullptr; }, 10000));
+}
+
+void TstWhisperLive::sessionJoiningWhileHeld_data() {
+    QTest::addColumn<bool>("reconnect");
+    QTest::addColumn<bool>("outOfView");
+    // The friend's identity comes onto the server while the key is held:
+    // a second session beside the first, or the first again under a new id,
+    // into a channel the user sees; or a second session where the user does
+    // not look. Only the tree tells the list of a client coming: one out of
+    // view stays untargeted (no lookup runs while a session is in view, and
+    // one for a session out of view only asks whether that one is gone).
+    QTest::newRow("second session") << false << false;
+    QTest::newRow("reconnected, new id") << true << false;
+    QTest::newRow("second session out of view") << false << true;
+}
+
+void TstWhisperLive::sessionJoiningWhileHeld() {
+    QFETCH(bool, reconnect);
+    QFETCH(bool, outOfView);
+    const uint64 h = m_live->handler();
+    const QString friendUid = m_live->clientUid(kFriend);
+    QVERIFY(!friendUid.isEmpty());
+    constexpr anyID kNewSession = 17;
+    if (outOfView) {
+        const int asked = m_live->commands("channelunsubscribe").size();
+        QVERIFY(subscribe(kChild, false));
+        QVERIFY(m_live->waitCommand("channelunsubscribe", asked + 1));
+    }
+    manager()->startWhisperList(h, kFriendList);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    QVERIFY(active);
+    if (reconnect) {
+        QVERIFY(m_live->server->scriptLeave(kFriend, 8, "reconnecting"));
+        QVERIFY(QTest::qWaitFor([&] { return active->activeLists().value(kFriendList).isEmpty(); }, 10000));
+        QVERIFY(played().contains(ActiveWhispers::kWhisperTargetNotFound));  // beside the leave's own sound
+        m_live->seams.notifications->clear();
+    }
+    const int asked = m_live->commands("clientgetids").size();
+    QVERIFY(m_live->server->scriptJoin({kNewSession, kChild, "Friend again"},
+                                       {{"client_unique_identifier", friendUid.toStdString()}}));
+    QList<anyID> expected;
+    if (outOfView) {
+        bool seen = false;
+        for (const auto& c : m_live->server->visibleClients(0)) seen |= c.clid == kNewSession;
+        QVERIFY(!seen);
+        expected = {kFriend};
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kNewSession) != nullptr; }, 10000));
+        m_live->seams.notifications->clear();  // the join's own sound
+        // Taken in at once, from the tree: no lookup, no waiting for one.
+        QVERIFY(marked(kNewSession));
+        expected = reconnect ? QList<anyID>{kNewSession} : QList<anyID>{kFriend, kNewSession};
+    }
+    const size_t before = m_live->server->whispers(0).size();
+    const auto record = nextWhisper(before);
+    QVERIFY(record);
+    QCOMPARE(sorted(record->clients), std::vector<uint16_t>(expected.begin(), expected.end()));
+    QCOMPARE(sorted(record->reached), std::vector<uint16_t>(expected.begin(), expected.end()));
+    QList<anyID> targets;
+    for (const ActiveWhisperTarget* t : active->activeLists().value(kFriendList)) targets.append(static_cast<anyID>(t->id));
+    std::sort(targets.begin(), targets.end());
+    QCOMPARE(targets, expected);
+    QCOMPARE(m_live->commands("clientgetids").size(), asked);
+    QVERIFY(played().isEmpty());
+    manager()->stopWhisper(h, kFriendList);
+    QVERIFY(released());
+    QVERIFY(m_live->server->scriptLeave(kNewSession, 8, "done"));
+    if (outOfView) {
+        const int subscribed = m_live->commands("channelsubscribe").size();
+        QVERIFY(subscribe(kChild, true));
+        QVERIFY(m_live->waitCommand("channelsubscribe", subscribed + 1));
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kNewSession) == nullptr; }, 10000));
+    }
+    if (reconnect) {
+        QVERIFY(m_live->server->scriptJoin({kFriend, kParent, "Friend"},
+                                           {{"client_unique_identifier", friendUid.toStdString()}}));
+        QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kFriend) != nullptr; }, 10000));
+    }
 }
 
 void TstWhisperLive::tabClosedWhileWhispering() {
