@@ -5,9 +5,12 @@
 // errors on an injected clock, and a tab closed while whispering.
 #include <QtTest>
 
+#include "../mainwindow/wavtestfiles.h"
 #include "foundation/settings/settingstestsupport.h"
 #include "servercommand.h"
 #include "serverview/clientidcallbacks.h"
+#include "serverview/seams/svsoundsetup.h"
+#include "serverview/serverviewsupport.h"
 #include "liveviewfixture.h"
 #include "program/install.h"
 #include "shell/seams/mainwindowseams.h"
@@ -94,6 +97,10 @@ private slots:
     void outOfViewLookupAnswer();
     void sessionJoiningWhileHeld_data();
     void sessionJoiningWhileHeld();
+    void serverParsedTarget_data();
+    void serverParsedTarget();
+    void releaseDelay_data();
+    void releaseDelay();
     void tabClosedWhileWhispering();
 
 private:
@@ -176,6 +183,15 @@ void TstWhisperLive::initTestCase() {
     useConfigFolder(m_config.path());
     m_live = std::make_unique<LiveView>();
     m_live->sound->capture.vad = true;
+    // The view captures a tone loud enough for voice detection, so that
+    // after a whisper the channel gets plain voice again (silence would
+    // send nothing then). Long enough for the whole run, read at its pace.
+    const QString tone = m_config.filePath(QStringLiteral("tone.wav"));
+    QVERIFY(wavtest::writeToneWav(tone, 48000 * 600));
+    m_live->sound->capture.mode = "file";
+    m_live->sound->capture.device = QStringLiteral("cap;period=480;file=") + tone;
+    m_live->sound->capture.denoise = false;
+    m_live->sound->capture.agc = false;
     m_contacts = std::make_shared<ContactDouble>(Process::get().identity);
     ServerViewSeams::current().identities = m_contacts;
     ConnectInfo info;
@@ -930,6 +946,159 @@ void TstWhisperLive::sessionJoiningWhileHeld() {
                                            {{"client_unique_identifier", friendUid.toStdString()}}));
         QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kFriend) != nullptr; }, 10000));
     }
+}
+
+void TstWhisperLive::serverParsedTarget_data() {
+    QTest::addColumn<QList<QUuid>>("lists");
+    QTest::addColumn<bool>("friendHidden");  // the friend's channel not shown
+    QTest::addColumn<int>("kind");  // 0 list whisper, 1 group whisper, 2 nothing sent
+    QTest::addColumn<QList<quint16>>("clients");
+    QTest::addColumn<QList<quint64>>("channels");
+    QTest::addColumn<QList<int>>("notifications");
+    const int empty = ActiveWhispers::kWhisperListEmpty, notFound = ActiveWhispers::kWhisperTargetNotFound;
+    QTest::newRow("two lists' union") << QList<QUuid>{kFriendList, kChannelList} << false << 0
+                                      << QList<quint16>{kFriend} << QList<quint64>{kChild} << QList<int>{};
+    QTest::newRow("group overrides") << QList<QUuid>{kFriendList, kGroupList} << false << 1 << QList<quint16>{}
+                                     << QList<quint64>{} << QList<int>{};
+    QTest::newRow("empty list") << QList<QUuid>{kEmptyList} << false << 2 << QList<quint16>{} << QList<quint64>{}
+                                << QList<int>{empty};
+    QTest::newRow("only the own client") << QList<QUuid>{kSelfList} << false << 2 << QList<quint16>{}
+                                         << QList<quint64>{} << QList<int>{notFound};
+    QTest::newRow("absent target") << QList<QUuid>{kAbsentList} << false << 2 << QList<quint16>{} << QList<quint64>{}
+                                   << QList<int>{notFound};
+    QTest::newRow("out of view, found by the lookup") << QList<QUuid>{kFriendList} << true << 0
+                                                      << QList<quint16>{kFriend} << QList<quint64>{} << QList<int>{};
+}
+
+void TstWhisperLive::serverParsedTarget() {
+    QFETCH(QList<QUuid>, lists);
+    QFETCH(bool, friendHidden);
+    QFETCH(int, kind);
+    QFETCH(QList<quint16>, clients);
+    QFETCH(QList<quint64>, channels);
+    QFETCH(QList<int>, notifications);
+    const uint64 h = m_live->handler();
+    if (friendHidden) {
+        QVERIFY(subscribe(kParent, false));
+        QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kFriend) == nullptr; }, 10000));
+        m_live->seams.notifications->clear();
+    }
+    const int asked = m_live->commands("clientgetids").size();
+    const size_t before = m_live->server->whispers(0).size();
+    for (const QUuid& u : lists) manager()->startWhisperList(h, u);
+    ActiveWhispers* active = manager()->activeWhispers(h);
+    QVERIFY(active);
+    for (const QUuid& u : lists)
+        QVERIFY(QTest::qWaitFor([&] { return active->pendingInitLookups(u) == 0; }, 10000));
+    // A lookup only for what the tree does not show.
+    QCOMPARE(m_live->commands("clientgetids").size(),
+             asked + ((friendHidden || lists.contains(kAbsentList)) ? 1 : 0));
+    QVERIFY(manager()->isWhispering(h));
+    QCOMPARE(vad(), QByteArray("false"));
+    QCOMPARE(inputDeactivated(), 0);
+    QVERIFY(ownWhispering());
+    if (kind == 2) {
+        QVERIFY(voiceSilent());
+        QCOMPARE(played(), notifications);
+    } else {
+        const auto record = nextWhisper(before);
+        QVERIFY(record);
+        QCOMPARE(record->group, kind == 1);
+        if (kind == 1) {
+            QCOMPARE(int(record->groupType), 3);
+            QCOMPARE(int(record->groupMode), 0);
+            QCOMPARE(record->groupTarget, 0u);
+            // Everyone but the talker, the list's targets marked nowhere.
+            QCOMPARE(sorted(record->reached), (std::vector<uint16_t>{kFriend, kStranger}));
+            QVERIFY(!marked(kFriend));
+        } else {
+            QCOMPARE(sorted(record->clients), std::vector<uint16_t>(clients.begin(), clients.end()));
+            QCOMPARE(record->channels, std::vector<uint64_t>(channels.begin(), channels.end()));
+            QCOMPARE(record->error, 0u);
+        }
+        QCOMPARE(played(), notifications);
+    }
+    // Released (no delay on this profile): talking in the channel again,
+    // the next packet plain VOICE.
+    for (const QUuid& u : lists) manager()->stopWhisper(h, u);
+    QVERIFY(released());
+    QCOMPARE(vad(), QByteArray("true"));
+    const size_t voice = m_live->server->countReceived(vmx::loopback::wire::kVoice, 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_live->server->countReceived(vmx::loopback::wire::kVoice, 0) > voice + 3; },
+                            10000));
+    if (friendHidden) {
+        QVERIFY(subscribe(kParent, true));
+        QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kFriend) != nullptr; }, 10000));
+    }
+}
+
+void TstWhisperLive::releaseDelay_data() {
+    QTest::addColumn<QString>("stored");  // the profile's stored switches, "" for none
+    QTest::addColumn<int>("delayMs");     // 0: no delay
+    QTest::newRow("nothing stored: 300 ms") << QString() << 300;
+    QTest::newRow("stored 600 ms") << QStringLiteral("delay_ptt=true\ndelay_ptt_msecs=600") << 600;
+    QTest::newRow("stored off") << QStringLiteral("delay_ptt=false\ndelay_ptt_msecs=600") << 0;
+}
+
+void TstWhisperLive::releaseDelay() {
+    QFETCH(QString, stored);
+    QFETCH(int, delayMs);
+    const uint64 h = m_live->handler();
+    // The profile's switches as the settings reader gives them, applied by
+    // the view when it opens its capture again; the device stays the test's.
+    // (The config folder is fresh: the first row finds nothing stored.)
+    if (!stored.isEmpty())
+        svsettings::setValue(QStringLiteral("Profiles"), QStringLiteral("Capture/Talk/PreProcessing"), stored);
+    SvCaptureProfile read;
+    read.name = QStringLiteral("Talk");
+    SvSoundSetup().readCaptureProfile(read);
+    const SvCaptureProfile saved = m_live->sound->capture;
+    m_live->sound->capture.delayPushToTalk = read.delayPushToTalk;
+    m_live->sound->capture.delayPushToTalkMs = read.delayPushToTalkMs;
+    m_live->view->updateCaptureDevice();
+    QCOMPARE(ServerView::pushToTalkReleaseDelayed(), delayMs != 0);
+    if (delayMs != 0) QCOMPARE(ServerView::pushToTalkReleaseDelayMs(), delayMs);
+
+    manager()->startWhisperList(h, kFriendList);
+    QVERIFY(manager()->isWhispering(h));
+    if (delayMs != 0) {
+        // Pressed again within the delay: whispering goes on without a gap.
+        manager()->stopWhisper(h, kFriendList);
+        ActiveWhispers* active = manager()->activeWhispers(h);
+        QVERIFY(active && active->isReleasing());
+        manager()->startWhisperList(h, kFriendList);
+        QVERIFY(!active->isReleasing());
+        QCOMPARE(vad(), QByteArray("false"));
+    }
+    const size_t before = m_live->server->whispers(0).size();
+    QVERIFY(nextWhisper(before));
+    QElapsedTimer clock;
+    clock.start();
+    manager()->stopWhisper(h, kFriendList);
+    if (delayMs == 0) {
+        QVERIFY(!manager()->activeWhispers(h)->isReleasing());
+        QVERIFY(!ownWhispering());
+        QCOMPARE(vad(), QByteArray("true"));
+    } else {
+        // The target stays in force for the delay: the voice still goes to
+        // the friend only, and the channel hears it after.
+        QVERIFY(manager()->activeWhispers(h)->isReleasing());
+        QVERIFY(ownWhispering());
+        QCOMPARE(vad(), QByteArray("false"));
+        const size_t during = m_live->server->whispers(0).size();
+        QVERIFY(QTest::qWaitFor([&] { return m_live->server->whispers(0).size() > during; }, 10000));
+        QCOMPARE(sorted(m_live->server->whispers(0).back().clients), std::vector<uint16_t>{kFriend});
+        QVERIFY(released());
+        // Never early: the tail of what was said stays with the targets.
+        QVERIFY2(clock.elapsed() >= delayMs, QByteArray::number(clock.elapsed()));
+        QCOMPARE(vad(), QByteArray("true"));
+    }
+    const size_t voice = m_live->server->countReceived(vmx::loopback::wire::kVoice, 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_live->server->countReceived(vmx::loopback::wire::kVoice, 0) > voice + 3; },
+                            10000));
+    m_live->sound->capture = saved;
+    m_live->view->updateCaptureDevice();
+    QVERIFY(!ServerView::pushToTalkReleaseDelayed());
 }
 
 void TstWhisperLive::tabClosedWhileWhispering() {
