@@ -114,6 +114,11 @@ void applyContactVolume(quint64 handlerId, quint16 clientId, FriendFoeListItem* 
     vmxclient_setClientVolumeModifier(handlerId, clientId, volume);
 }
 
+float limitedContactVolume(float stored, float extraGain) {
+    const float volume = qBound(kContactVolumeMin, stored, kContactVolumeMax);
+    return volume + extraGain > kContactVolumeCeiling ? kContactVolumeCeiling - extraGain : volume;
+}
+
 QString extractTokenFromLog(const QString& pasted) {
     static const QRegularExpression logLine(QStringLiteral("(\\|WARNING \\|VirtualServer \\|  [0-9]+\\| )?token=(.*)$"),
                                             QRegularExpression::DotMatchesEverythingOption);

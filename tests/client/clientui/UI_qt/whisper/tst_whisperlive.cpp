@@ -97,6 +97,11 @@ private slots:
     void outOfViewLookupAnswer();
     void sessionJoiningWhileHeld_data();
     void sessionJoiningWhileHeld();
+    void automuteAndVolume_data();
+    void automuteAndVolume();
+    void contactTurnedOffOnEveryConnection();
+    void stampsAtAnyTimeOfDay_data();
+    void stampsAtAnyTimeOfDay();
     void serverParsedTarget_data();
     void serverParsedTarget();
     void releaseDelay_data();
@@ -192,10 +197,14 @@ void TstWhisperLive::initTestCase() {
     m_live->sound->capture.device = QStringLiteral("cap;period=480;file=") + tone;
     m_live->sound->capture.denoise = false;
     m_live->sound->capture.agc = false;
+    // Played voice is discarded; the tab's volume modifier needs a device.
+    m_live->sound->playback.mode = "file";
+    m_live->sound->playback.device = QStringLiteral("play");
     m_contacts = std::make_shared<ContactDouble>(Process::get().identity);
     ServerViewSeams::current().identities = m_contacts;
     ConnectInfo info;
     info.captureProfile = QStringLiteral("Talk");
+    info.playbackProfile = QStringLiteral("Listen");
     program::installWhisper();
     QVERIFY(m_live->connect(info));
     // A first seam call makes the manager, which finds the view by handler.
@@ -946,6 +955,128 @@ void TstWhisperLive::sessionJoiningWhileHeld() {
                                            {{"client_unique_identifier", friendUid.toStdString()}}));
         QVERIFY(QTest::qWaitFor([&] { return tree()->getClientItem(kFriend) != nullptr; }, 10000));
     }
+}
+
+void TstWhisperLive::automuteAndVolume_data() {
+    QTest::addColumn<bool>("automute");
+    QTest::addColumn<bool>("haveVolume");
+    QTest::addColumn<float>("stored");
+    QTest::addColumn<float>("tabGain");  // the tab's playback modifier
+    QTest::addColumn<float>("applied");  // while whispering, and after when stored
+    QTest::newRow("automute, +6 dB") << true << true << 6.0f << 0.0f << 6.0f;
+    QTest::newRow("neither: unmuted and reset at the end") << false << false << 0.0f << 0.0f << 0.0f;
+    QTest::newRow("+40 dB stored: 20 dB at most") << false << true << 40.0f << 0.0f << 20.0f;
+    QTest::newRow("-45 dB stored: -30 dB") << true << true << -45.0f << 0.0f << -30.0f;
+    QTest::newRow("+15 dB on a tab at +10 dB") << false << true << 15.0f << 10.0f << 10.0f;
+}
+
+void TstWhisperLive::automuteAndVolume() {
+    QFETCH(bool, automute);
+    QFETCH(bool, haveVolume);
+    QFETCH(float, stored);
+    QFETCH(float, tabGain);
+    QFETCH(float, applied);
+    const uint64 h = m_live->handler();
+    TreeItem* item = tree()->getClientItem(kFriend);
+    QVERIFY(item);
+    auto muted = [&] {
+        int value = -1;
+        vmxclient_getClientVariableAsInt(h, kFriend, client_is_muted, &value);
+        return value;
+    };
+    auto volume = [&] {
+        char* text = nullptr;
+        if (vmxclient_getClientVariableAsString(h, kFriend, client_volume_modificator, &text) != ERROR_ok || !text)
+            return -1000.0f;
+        const float v = QByteArray(text).toFloat();
+        vmxclient_freeMemory(text);
+        return v;
+    };
+    m_live->view->setVolumeModifier(tabGain);
+    QCOMPARE(m_live->view->volumeModifier(), tabGain);
+    // Muted by the user and louder than neutral before the whisper: what
+    // the contact does not ask for is undone at its end.
+    const anyID ids[] = {kFriend, 0};
+    QCOMPARE(vmxclient_requestMuteClients(h, ids, nullptr), 0u);
+    QCOMPARE(vmxclient_setClientVolumeModifier(h, kFriend, 5.0f), 0u);
+    QVERIFY(QTest::qWaitFor([&] { return muted() == 1; }, 5000));
+    QCOMPARE(vmxclient_requestUnmuteClients(h, ids, nullptr), 0u);
+    QVERIFY(QTest::qWaitFor([&] { return muted() == 0; }, 5000));
+    m_contacts->contacts.insert(m_live->clientUid(kFriend), {true, true, automute, haveVolume, stored});
+    receiver()->onClientWhispering(h, kFriend, 1, item);
+    QVERIFY(QTest::qWaitFor([&] { return muted() == (automute ? 1 : 0); }, 5000));
+    QCOMPARE(volume(), haveVolume ? applied : 5.0f);
+    receiver()->onClientWhispering(h, kFriend, 0, item);
+    // Automute keeps the client muted; without it the client is heard again.
+    QVERIFY(QTest::qWaitFor([&] { return muted() == (automute ? 1 : 0); }, 5000));
+    QCOMPARE(volume(), haveVolume ? applied : 0.0f);
+    QCOMPARE(vmxclient_requestUnmuteClients(h, ids, nullptr), 0u);
+    QVERIFY(QTest::qWaitFor([&] { return muted() == 0; }, 5000));
+    vmxclient_setClientVolumeModifier(h, kFriend, 0.0f);
+    m_live->view->setVolumeModifier(0.0f);
+    receiver()->onServerViewDisconnected(h);  // forgets the whisperer
+}
+
+void TstWhisperLive::contactTurnedOffOnEveryConnection() {
+    // A second tab on the same server, logged in as another client.
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_live->server->port();
+    info.nickname = QStringLiteral("Second Tab");
+    auto* second = new ServerView(nullptr, nullptr, info);
+    QVERIFY(QTest::qWaitFor([&] { return second->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return second->treeModel() && second->treeModel()->getClientItem(kFriend); }, 20000));
+    const uint64 h1 = m_live->handler(), h2 = second->getServerConnectionHandlerID();
+    const QString uid = m_live->clientUid(kFriend);
+    m_contacts->contacts.insert(uid, {true, true, false, false, 0.0f});
+    receiver()->setAllowWhisperMode(1);
+    for (uint64 h : {h1, h2}) {
+        receiver()->onWhisperReceived(h, kFriend);
+        receiver()->onWhisperReceived(h, kStranger);  // no contact: refused in mode 1
+        QVERIFY(receiver()->isOnAllowedList(h, kFriend));
+        QVERIFY(!receiver()->isOnAllowedList(h, kStranger));
+    }
+    m_contacts->contacts[uid].whisperAllow = false;
+    receiver()->onContactChanged({uid}, 9);
+    for (uint64 h : {h1, h2}) QVERIFY(!receiver()->isOnAllowedList(h, kFriend));
+    receiver()->setAllowWhisperMode(0);
+    receiver()->onServerViewDisconnected(h2);
+    second->onDisconnectRequest(false);
+    QVERIFY(QTest::qWaitFor([&] { return second->getConnectStatus() == STATUS_DISCONNECTED; }, 20000));
+    delete second;
+}
+
+void TstWhisperLive::stampsAtAnyTimeOfDay_data() {
+    QTest::addColumn<int>("stampedAtMsOfDay");
+    // The hour a whisperer out of view is stamped at changes nothing: it
+    // stays the server's last whisperer for the whole lifetime, also when
+    // that runs past midnight.
+    QTest::newRow("00:00") << 0;
+    QTest::newRow("12:00") << 12 * 3600 * 1000;
+    QTest::newRow("21:00") << 21 * 3600 * 1000;
+    QTest::newRow("23:59:59") << (24 * 3600 - 1) * 1000;
+}
+
+void TstWhisperLive::stampsAtAnyTimeOfDay() {
+    QFETCH(int, stampedAtMsOfDay);
+    const uint64 h = m_live->handler();
+    receiver()->onServerViewDisconnected(h);
+    constexpr qint64 kDay = 24LL * 3600 * 1000;
+    m_now = (m_now / kDay + 1) * kDay + stampedAtMsOfDay;
+    constexpr anyID kAway = 4100;
+    receiver()->onClientUIDfromClientID(h, kAway, QStringLiteral("away/+="), QStringLiteral("Away"));
+    receiver()->onClientWhispering(h, kAway, 1, nullptr);
+    receiver()->onClientWhispering(h, kAway, 0, nullptr);
+    // Ten-second ticks through the lifetime, then one past it.
+    for (qint64 passed = 10000; passed <= WhisperReceiveManager::kStampLifetimeMs; passed += 10 * 60 * 1000) {
+        m_now += 10 * 60 * 1000;
+        receiver()->expireStamps();
+        if (receiver()->getLastWhisperer(h) != QLatin1String("away/+="))
+            QFAIL(qPrintable(QStringLiteral("dropped after %1 ms").arg(passed)));
+    }
+    m_now += WhisperReceiveManager::kStampLifetimeMs;
+    receiver()->expireStamps();
+    QCOMPARE(receiver()->getLastWhisperer(h), QString());
 }
 
 void TstWhisperLive::serverParsedTarget_data() {
