@@ -89,6 +89,30 @@ private:
                IconManager::getIcon(QLatin1String(name)).pixmap(16, 16).toImage();
     }
 
+    // The icon's opaque pixels appear unchanged somewhere in the row.
+    static bool iconDrawnIn(const QImage& shot, const QRect& row, const QImage& icon) {
+        const QImage argb = icon.convertToFormat(QImage::Format_ARGB32);
+        QList<QPoint> opaque;
+        for (int y = 0; y < argb.height(); ++y)
+            for (int x = 0; x < argb.width(); ++x)
+                if (qAlpha(argb.pixel(x, y)) == 255) opaque.append(QPoint(x, y));
+        if (opaque.size() < 16) return false;
+        const QRect area = row.intersected(shot.rect());
+        for (int top = area.top(); top + argb.height() <= area.bottom() + 1; ++top) {
+            for (int left = area.left(); left + argb.width() <= area.right() + 1; ++left) {
+                bool all = true;
+                for (const QPoint& p : opaque) {
+                    if ((shot.pixel(left + p.x(), top + p.y()) | 0xff000000u) != argb.pixel(p)) {
+                        all = false;
+                        break;
+                    }
+                }
+                if (all) return true;
+            }
+        }
+        return false;
+    }
+
     QTemporaryDir m_config;
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
     std::shared_ptr<Contacts> m_contacts;
@@ -215,11 +239,35 @@ void TstWhisperHistory::titleAndStatusSequences() {
     QVERIFY(!list->item(0)->data(WhisperHistoryWidget::WhisperingRole).toBool());
     w->updateWhisperStatus(7, 5, m_bobUid, QStringLiteral("Bob"));
     QVERIFY(m_log.contains(QStringLiteral("Invalid whisper status in history: 5")));
-    // For review: the four state icons in their rows (not an assertion).
+    // For review: the four state icons in their rows, one entry each state.
+    w->updateWhisperStatus(14, -1, QStringLiteral("blocked="), QStringLiteral("Blocked"));
     w->resize(303, 260);
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
     const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    w->grab().save(folder + QStringLiteral("/whisperhistory.png"));
+    const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(shot.save(folder + QStringLiteral("/whisperhistory.png")));
+    // Each state's icon is drawn in its own entry's row of the picture.
+    const struct {
+        const char* uid;
+        const char* icon;
+    } rows[] = {{"blocked=", "16x16_add_foe.png"},
+                {"muted=", "16x16_input_muted_local.png"},
+                {"carol=", "16x16_player_off.png"},
+                {nullptr, "16x16_player_whisper.png"}};
+    for (const auto& r : rows) {
+        QListWidgetItem* item = nullptr;
+        for (int i = 0; i < list->count() && !item; ++i) {
+            QListWidgetItem* candidate = list->item(i);
+            if (r.uid ? candidate->data(WhisperHistoryWidget::UniqueIdRole).toString() == QLatin1String(r.uid)
+                      : candidate->data(WhisperHistoryWidget::UniqueIdRole).toString() == m_bobUid)
+                item = candidate;
+        }
+        QVERIFY2(item, r.icon);
+        const QRect row(list->viewport()->mapTo(w, list->visualItemRect(item).topLeft()), list->visualItemRect(item).size());
+        QVERIFY2(iconDrawnIn(shot, row, IconManager::getIcon(QLatin1String(r.icon)).pixmap(16, 16).toImage()), r.icon);
+    }
     // Hostile names are shown as text.
     w->updateWhisperStatus(13, 1, QStringLiteral("h="), QStringLiteral("<script>x</script>\u202e"));
     QVERIFY(list->item(0)->text().contains(QStringLiteral("<script>x</script>")));
