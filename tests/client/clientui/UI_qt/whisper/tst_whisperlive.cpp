@@ -324,6 +324,9 @@ void TstWhisperLive::replyAndHandlerZeroStop() {
     const QString friendUid = m_live->clientUid(kFriend);
     manager()->startWhisperReply(h, friendUid);
     QVERIFY(marked(kFriend));
+    const auto record = nextWhisper(m_live->server->whispers(0).size());
+    QVERIFY(record);
+    QCOMPARE(sorted(record->clients), std::vector<uint16_t>{kFriend});
     const int lists = manager()->whisperLists().size();
     // A second press while the reply runs changes nothing.
     manager()->startWhisperReply(h, m_live->clientUid(kStranger));
@@ -371,6 +374,10 @@ void TstWhisperLive::restartAfterConnectionLoss() {
     QVERIFY(!marked(kStranger));
     QVERIFY(!channelMarked(kChild));
     QCOMPARE(manager()->activeWhispers(h)->activeLists().keys(), QList<QUuid>{kFriendList});
+    const auto record = nextWhisper(m_live->server->whispers(0).size());
+    QVERIFY(record);
+    QCOMPARE(sorted(record->clients), std::vector<uint16_t>{kFriend});
+    QVERIFY(record->channels.empty());
     // Another server's identifier restarts nothing.
     manager()->onServerViewDisconnected(h);
     manager()->restartWhisperLists(h, QStringLiteral("another="));
@@ -458,6 +465,10 @@ void TstWhisperLive::releasedBeforeTheAnswers() {
     QCOMPARE(vad(), QByteArray("true"));
     QVERIFY(played().isEmpty());
     QVERIFY(manager()->startedLists(h, m_live->view->getServerUniqueIdentifier()).isEmpty());
+    // The voice goes to the channel as before.
+    const size_t voice = m_live->server->countReceived(vmx::loopback::wire::kVoice, 0);
+    QVERIFY(QTest::qWaitFor([&] { return m_live->server->countReceived(vmx::loopback::wire::kVoice, 0) > voice + 3; },
+                            10000));
 }
 
 void TstWhisperLive::clientConnectedTwice() {
