@@ -424,6 +424,9 @@ public:
     // bytes), the codec, the count byte when `countByte`, then the data.
     bool scriptVoice(size_t session, uint16_t talker, const wire::Bytes &voice, bool whisper,
                      bool countByte = false);
+    // Every "clientgetids" is refused with this error (0x0a08, 0x0501, any
+    // other) instead of answered; 0 answers again.
+    void setClientIdsError(uint32_t error);
 
     // ---- hand-made datagrams ----
     // A server packet with the session's next packet id of that type (or the
@@ -553,6 +556,7 @@ private:
     std::shared_ptr<std::vector<Complaint>> m_complaints;
     // "clientgetids" (loopbackserver_clientids.cpp); true when handled.
     bool handleClientIds(Session &s, const ServerCommand &cmd);
+    std::atomic<uint32_t> m_clientIdsError{0};
     // "clientgetuidfromclid" (loopbackserver_whisper.cpp); true when handled.
     bool handleUidFromClid(Session &s, const ServerCommand &cmd);
     // The sessions a whisper from `from` reaches; empty after a refusal,

@@ -14,6 +14,13 @@ bool LoopbackServer::handleClientIds(Session &s, const ServerCommand &cmd)
         return false;
     if (!m_cfg.autoAnswer)
         return true;
+    if (const uint32_t error = m_clientIdsError.load(); error != 0) {
+        const char *msg = error == 0x0501   ? "database empty result set"
+                          : error == 0x0a08 ? "insufficient client permissions"
+                                            : "error";
+        answer(s, cmd, Refusal{error, msg, {}, std::nullopt});
+        return true;
+    }
     const std::string uid = cmd.get("cluid").value_or("");
     CommandText t("notifyclientids");
     t.add("cluid", uid);
@@ -33,6 +40,11 @@ bool LoopbackServer::handleClientIds(Session &s, const ServerCommand &cmd)
     queueCommand(s, t.str(), wire::kCommand);
     answer(s, cmd, std::nullopt);
     return true;
+}
+
+void LoopbackServer::setClientIdsError(uint32_t error)
+{
+    m_clientIdsError.store(error);
 }
 
 } // namespace vmx::loopback

@@ -929,3 +929,46 @@ TEST(LoopbackServerAnswers, ClientIdLookupsAnsweredOnlyWhileAnswersAreAutomatic)
         }
     }
 }
+
+TEST(LoopbackServerAnswers, ClientIdLookupsRefusedWhileAnErrorIsSet)
+{
+    ServerConfig cfg = fastConfig();
+    cfg.liveModel = true;
+    LoopbackServer srv(cfg);
+    srv.start();
+    StandInClient a(srv.port()), b(srv.port());
+    ASSERT_NE(logIn(a, srv, "Alice"), 0);
+    ASSERT_NE(logIn(b, srv, "Bob"), 0);
+    auto enter = nextNamed(a, "notifycliententerview");
+    ASSERT_TRUE(enter);
+    const std::string bobUid = enter->get("client_unique_identifier").value_or("");
+
+    // A connected identity is refused too, and no id goes ahead of the
+    // refusal; each lookup gets its own.
+    srv.setClientIdsError(0x0a08);
+    a.sendCommand("clientgetids cluid=" + escapeText(bobUid) + " return_code=4");
+    a.sendCommand("clientgetids cluid=" + escapeText(bobUid) + " return_code=5");
+    for (const char *code : {"4", "5"}) {
+        std::optional<ServerCommand> next;
+        while (auto t = a.nextCommand()) {
+            next = ServerCommand::parse(*t);
+            EXPECT_NE(next->name, "notifyclientids");
+            if (next->name == "error")
+                break;
+        }
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->raw, std::string("error id=2568 msg=insufficient\\sclient\\spermissions return_code=") + code);
+    }
+    srv.setClientIdsError(0x0200);
+    a.sendCommand("clientgetids cluid=" + escapeText(bobUid) + " return_code=6");
+    auto answer = nextNamed(a, "error");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->raw, "error id=512 msg=error return_code=6");
+    // Cleared: answered again.
+    srv.setClientIdsError(0);
+    a.sendCommand("clientgetids cluid=" + escapeText(bobUid) + " return_code=7");
+    EXPECT_TRUE(nextNamed(a, "notifyclientids"));
+    answer = nextNamed(a, "error");
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->raw, "error id=0 msg=ok return_code=7");
+}

@@ -106,12 +106,16 @@ void applyContactVolume(quint64 handlerId, quint16 clientId, FriendFoeListItem* 
     const ContactSeam& contacts = foundationseams::contacts();
     if (!entry || !contacts.hasVolumeModifier(entry)) return;
     if (!force && widgetseams::volumeWindows().hasVolumeWindow(handlerId, clientId)) return;
-    float volume = qBound(kContactVolumeMin, contacts.volumeModifier(entry), kContactVolumeMax);
-    if (volume + extraGain > kContactVolumeCeiling) {
-        volume = kContactVolumeCeiling - extraGain;
-        contacts.setVolumeModifier(entry, volume);
-    }
+    const float bounded = qBound(kContactVolumeMin, contacts.volumeModifier(entry), kContactVolumeMax);
+    const float volume = limitedContactVolume(bounded, extraGain);
+    // Lowered for the ceiling: the contact keeps what was applied.
+    if (volume != bounded) contacts.setVolumeModifier(entry, volume);
     vmxclient_setClientVolumeModifier(handlerId, clientId, volume);
+}
+
+float limitedContactVolume(float stored, float extraGain) {
+    const float volume = qBound(kContactVolumeMin, stored, kContactVolumeMax);
+    return volume + extraGain > kContactVolumeCeiling ? kContactVolumeCeiling - extraGain : volume;
 }
 
 QString extractTokenFromLog(const QString& pasted) {

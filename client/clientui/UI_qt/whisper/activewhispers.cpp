@@ -107,8 +107,10 @@ void ActiveWhispers::removeWhisperList(const QUuid& uuid) {
         applyWhisperTarget(true);
         return;
     }
+    // Precise: a coarse timer may fire up to 5% early and cut the end of
+    // what was said to the whisper targets into the channel.
     if (ServerView::pushToTalkReleaseDelayed())
-        m_reactivationTimer.start(ServerView::pushToTalkReleaseDelayMs(), this);
+        m_reactivationTimer.start(ServerView::pushToTalkReleaseDelayMs(), Qt::PreciseTimer, this);
     else
         reactivateVoiceActivation();
 }

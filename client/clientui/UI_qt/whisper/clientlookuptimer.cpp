@@ -25,6 +25,7 @@ ClientLookupTimer::ClientLookupTimer(const QString& clientUid, ServerView* view,
 ClientLookupTimer::~ClientLookupTimer() { delete m_timer; }
 
 void ClientLookupTimer::restart() { m_timer->start(); }
+bool ClientLookupTimer::isRunning() const { return m_timer->isActive() && m_timer->interval() == g_intervalMs; }
 
 void ClientLookupTimer::onTimeout() {
     if (!m_view || !m_view->clientIDCallbacks()) return;

@@ -31,6 +31,7 @@ public:
 
     QString uid() const { return m_uid; }
     void restart();
+    bool isRunning() const;
 
 signals:
     void clientLookupDone(const QString& clientUid, const ClientsList& clientIDs);

@@ -195,8 +195,11 @@ void WhisperReceiveManager::onClientWhispering(uint64 h, anyID clientID, int sta
         }
         if (contact.found) {
             if (contact.automute) muteClient(h, clientID);
+            // Within the contact limits, and with the tab's own gain at
+            // most as loud as the contact list would make it.
             if (contact.haveVolumeModifier && view)
-                vmxclient_setClientVolumeModifier(h, clientID, contact.volumeModifier);
+                vmxclient_setClientVolumeModifier(h, clientID,
+                                                  limitedContactVolume(contact.volumeModifier, view->volumeModifier()));
         }
         m_whisperingClients[h].insert(clientID);
         m_lastWhisperer[h] = uid;

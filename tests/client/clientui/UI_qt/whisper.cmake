@@ -20,6 +20,12 @@ if(TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     TIMEOUT 600)
   if(TARGET whisper_live_test)
     target_include_directories(whisper_live_test PRIVATE ${_wh_sv} ${_wh_bridge} ${CMAKE_CURRENT_LIST_DIR})
+    # The view captures through the file sound backend, loaded at run time:
+    # without it no voice packet goes out and the rows that read the
+    # server's parsed whisper fail.
+    if(TARGET soundbackend_file)
+      add_dependencies(whisper_live_test soundbackend_file)
+    endif()
   endif()
 endif()
 

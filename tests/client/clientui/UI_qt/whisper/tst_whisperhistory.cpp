@@ -17,6 +17,8 @@
 #include "serverview.h"
 #include "tree/treemodel.h"
 #include "whisper/whisperhistorywidget.h"
+#include "chat/chattab.h"
+#include "chat/chattabwidget.h"
 #include "widgets/dialogprompts.h"
 
 namespace {
@@ -33,9 +35,21 @@ public:
     mutable QStringList asked;
 };
 
+// Every notification's line goes to the server tab, also without a sound
+// pack (the tab here has none).
+class ServerTabNotifications : public RecordingNotifications {
+public:
+    int getTextLocation(const QString&, int) const override { return ServerTab; }
+};
+
 class Contacts : public chatwindowsetup::NamedIdentities {
 public:
     WhisperContact whisperContact(const QString& uid) const override { return byUid.value(uid); }
+    bool setAutomute(const QString&, const QString& uid, bool on) override {
+        automute[uid] = on;
+        return true;
+    }
+    QHash<QString, bool> automute;
     bool setWhisperAllow(const QString&, const QString& uid, bool allow) override {
         byUid[uid].found = true;
         byUid[uid].whisperAllow = allow;
@@ -75,10 +89,36 @@ private:
                IconManager::getIcon(QLatin1String(name)).pixmap(16, 16).toImage();
     }
 
+    // The icon's opaque pixels appear unchanged somewhere in the row.
+    static bool iconDrawnIn(const QImage& shot, const QRect& row, const QImage& icon) {
+        const QImage argb = icon.convertToFormat(QImage::Format_ARGB32);
+        QList<QPoint> opaque;
+        for (int y = 0; y < argb.height(); ++y)
+            for (int x = 0; x < argb.width(); ++x)
+                if (qAlpha(argb.pixel(x, y)) == 255) opaque.append(QPoint(x, y));
+        if (opaque.size() < 16) return false;
+        const QRect area = row.intersected(shot.rect());
+        for (int top = area.top(); top + argb.height() <= area.bottom() + 1; ++top) {
+            for (int left = area.left(); left + argb.width() <= area.right() + 1; ++left) {
+                bool all = true;
+                for (const QPoint& p : opaque) {
+                    if ((shot.pixel(left + p.x(), top + p.y()) | 0xff000000u) != argb.pixel(p)) {
+                        all = false;
+                        break;
+                    }
+                }
+                if (all) return true;
+            }
+        }
+        return false;
+    }
+
     QTemporaryDir m_config;
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
     std::shared_ptr<Contacts> m_contacts;
     PokePrompts m_prompts;
+    std::shared_ptr<PromptTable> m_table;
+    ChatWindowAdapter* m_chat = nullptr;
     QPointer<MainWindow> m_window;
     servertabs::ServerViewManager* m_tabs = nullptr;
     ServerView* m_view = nullptr;
@@ -97,13 +137,15 @@ void TstWhisperHistory::initTestCase() {
     DialogPrompts::setCurrent(&m_prompts);
     const chatwindowsetup::ChatWindow started = chatwindowsetup::start();
     m_window = started.window;
+    m_chat = started.chat;
     QVERIFY(m_window != nullptr);
     m_tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
     QVERIFY(m_tabs != nullptr);
     m_contacts = std::make_shared<Contacts>();
     m_contacts->byName.insert(QStringLiteral("A"), chatwindowsetup::newIdentity());
     ServerViewSeams::current().identities = m_contacts;
-    ServerViewSeams::current().prompts = std::make_shared<PromptTable>();
+    m_table = std::make_shared<PromptTable>();
+    ServerViewSeams::current().prompts = m_table;
     uilog::setObserverForTesting([this](int, const QString& text, const QString&) { m_log << text; });
     WhisperHistoryWidget::setClockForTesting([this] { return m_now; });
     WhisperHistoryWidget::setRemoveDelaySource([] { return 5; });
@@ -197,11 +239,35 @@ void TstWhisperHistory::titleAndStatusSequences() {
     QVERIFY(!list->item(0)->data(WhisperHistoryWidget::WhisperingRole).toBool());
     w->updateWhisperStatus(7, 5, m_bobUid, QStringLiteral("Bob"));
     QVERIFY(m_log.contains(QStringLiteral("Invalid whisper status in history: 5")));
-    // For review: the four state icons in their rows (not an assertion).
+    // For review: the four state icons in their rows, one entry each state.
+    w->updateWhisperStatus(14, -1, QStringLiteral("blocked="), QStringLiteral("Blocked"));
     w->resize(303, 260);
+    list->clearSelection();
+    list->setCurrentItem(nullptr);
     const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
     QDir().mkpath(folder);
-    w->grab().save(folder + QStringLiteral("/whisperhistory.png"));
+    const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(shot.save(folder + QStringLiteral("/whisperhistory.png")));
+    // Each state's icon is drawn in its own entry's row of the picture.
+    const struct {
+        const char* uid;
+        const char* icon;
+    } rows[] = {{"blocked=", "16x16_add_foe.png"},
+                {"muted=", "16x16_input_muted_local.png"},
+                {"carol=", "16x16_player_off.png"},
+                {nullptr, "16x16_player_whisper.png"}};
+    for (const auto& r : rows) {
+        QListWidgetItem* item = nullptr;
+        for (int i = 0; i < list->count() && !item; ++i) {
+            QListWidgetItem* candidate = list->item(i);
+            if (r.uid ? candidate->data(WhisperHistoryWidget::UniqueIdRole).toString() == QLatin1String(r.uid)
+                      : candidate->data(WhisperHistoryWidget::UniqueIdRole).toString() == m_bobUid)
+                item = candidate;
+        }
+        QVERIFY2(item, r.icon);
+        const QRect row(list->viewport()->mapTo(w, list->visualItemRect(item).topLeft()), list->visualItemRect(item).size());
+        QVERIFY2(iconDrawnIn(shot, row, IconManager::getIcon(QLatin1String(r.icon)).pixmap(16, 16).toImage()), r.icon);
+    }
     // Hostile names are shown as text.
     w->updateWhisperStatus(13, 1, QStringLiteral("h="), QStringLiteral("<script>x</script>\u202e"));
     QVERIFY(list->item(0)->text().contains(QStringLiteral("<script>x</script>")));
@@ -357,6 +423,12 @@ void TstWhisperHistory::allowAndBlock() {
 }
 
 void TstWhisperHistory::actionsReachTheServer() {
+    // The notifications as the sound settings will give them: each line in
+    // the server tab, every sound recorded.
+    const auto notifications = std::make_shared<ServerTabNotifications>();
+    const auto before = ServerViewSeams::current().notifications;
+    ServerViewSeams::current().notifications = notifications;
+    const auto restore = qScopeGuard([before] { ServerViewSeams::current().notifications = before; });
     WhisperHistoryWidget* w = window();
     w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Bob"));
     QListWidgetItem* item = w->list()->item(0);
@@ -369,10 +441,63 @@ void TstWhisperHistory::actionsReachTheServer() {
     QCOMPARE(QString::fromStdString(poke->get("clid").value_or("")), QStringLiteral("7"));
     QCOMPARE(QString::fromStdString(poke->get("msg").value_or("")), m_prompts.reason);
     QVERIFY(w->m_currentItem == nullptr);
+    // The server's answer brings the line in the server tab.
+    ChatTab* serverTab = m_chat->widget()->getServerTab(m_handler);
+    QVERIFY(serverTab);
+    QTRY_VERIFY_WITH_TIMEOUT(serverTab->toPlainText().contains(QStringLiteral("You poked Bob with message: hello there")),
+                             20000);
+    QVERIFY(notifications->playedIds(m_handler).contains(0xA007));
     // Join Bob's channel: the own client moves to Far.
     w->m_currentItem = item;
     w->onJoinChannelOfClient();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->channelOf(0), uint64_t(2), 20000);
+    // Bob goes back to the Lobby; moved to the own channel he is in Far again.
+    QVERIFY(m_server->scriptAs(7, "clientmove clid=7 cid=1"));
+    auto bobChannel = [&] {
+        for (const auto& c : m_server->visibleClients(0))
+            if (c.clid == 7) return c.channel;
+        return uint64_t(0);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(bobChannel(), uint64_t(1), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel()->getClientItem(7) &&
+                                 m_view->treeModel()->getClientItem(7)->getParent() &&
+                                 m_view->treeModel()->getClientItem(7)->getParent()->getID() == 1,
+                             20000);
+    w->m_currentItem = item;
+    w->onMoveClientToOwnChannel();
+    QTRY_COMPARE_WITH_TIMEOUT(bobChannel(), uint64_t(2), 20000);
+    // A complaint with the reason asked for.
+    m_table->answer(QStringLiteral("complaintReason"), 0, QStringLiteral("too loud"));
+    w->m_currentItem = item;
+    w->onMakeComplaint();
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->complaints().size(), size_t(1), 20000);
+    QCOMPARE(m_server->complaints().front().message, std::string("too loud"));
+    uint64 bobDbid = 0;
+    QCOMPARE(vmxclient_getClientVariableAsUInt64(m_handler, 7, client_database_id, &bobDbid), 0u);
+    QCOMPARE(m_server->complaints().front().targetDbid, uint64_t(bobDbid));
+    // Mute: local, and the contact's automatic mute follows; again: unmuted.
+    int muted = -1;
+    w->m_currentItem = item;
+    w->onMuteClient();
+    QCOMPARE(vmxclient_getClientVariableAsInt(m_handler, 7, client_is_muted, &muted), 0u);
+    QCOMPARE(muted, 1);
+    QCOMPARE(m_contacts->automute.value(m_bobUid), true);
+    QVERIFY(item->data(WhisperHistoryWidget::MutedRole).toBool());
+    w->m_currentItem = item;
+    w->onMuteClient();
+    QCOMPARE(vmxclient_getClientVariableAsInt(m_handler, 7, client_is_muted, &muted), 0u);
+    QCOMPARE(muted, 0);
+    QCOMPARE(m_contacts->automute.value(m_bobUid), false);
+    // Kick from the server with its message, last: Bob is gone after it.
+    m_table->answer(QStringLiteral("kickFromServerReason"), 0, QStringLiteral("bye"));
+    w->m_currentItem = item;
+    w->onKickFromServer();
+    const auto kick = m_server->awaitCommand("clientkick", 0, 1, 20000);
+    QVERIFY(kick.has_value());
+    QCOMPARE(kick->get("clid").value_or(""), std::string("7"));
+    QCOMPARE(kick->get("reasonid").value_or(""), std::string("5"));
+    QCOMPARE(kick->get("reasonmsg").value_or(""), std::string("bye"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->treeModel()->getClientItem(7) == nullptr, 20000);
 }
 
 int main(int argc, char** argv) {
