@@ -127,6 +127,8 @@ void TestMasterVolumeMainWindow::initTestCase()
     if (!show->isChecked()) show->trigger();
     QVERIFY(widget());
     QTRY_VERIFY(widget()->isVisible());
+    // The tool bar was rebuilt with each new tab while the slider was
+    // hidden; shown now, it follows the current tab's profile.
     QTRY_VERIFY(widget()->isEnabled());
     QCOMPARE(widget()->profileName(), kProfile);
     QCOMPARE(widget()->value(), 0.0f);
