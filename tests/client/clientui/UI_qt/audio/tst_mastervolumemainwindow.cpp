@@ -6,6 +6,9 @@
 // Every hotkey set also holds a no-op on F12: once it came through twice,
 // every action of the keys before it has too, so "one step per key" is
 // checked without waiting for a time.
+// The sound pack hotkey names the tabs' pack: a name that is not one plain
+// pack folder ("", "..", "a/b", "../default") leaves every announcement of
+// the tab silent, while "default" plays.
 #include <QAction>
 #include <QSlider>
 #include <QtTest>
@@ -21,6 +24,8 @@
 #include "hotkeys/keybindingsmanager.h"
 #include "hotkeys/keybindingsservice.h"
 #include "shell/action.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
 
 // X11 last: its macros clash with Qt's headers.
 #include <X11/Xlib.h>
@@ -75,6 +80,8 @@ private slots:
     void initTestCase();
     void sliderWritesTheProfileAndReachesBothTabs();
     void hotkeysStepTheVolume();
+    void packHotkeyWithHostileNames_data();
+    void packHotkeyWithHostileNames();
     void cleanupTestCase();
 
 private:
@@ -82,12 +89,15 @@ private:
     // Both tabs play at `decibel` and the profile holds it.
     void expectEverywhere(float decibel);
     void tap(KeySym sym);
+    // Binds the default hotkey profile anew: `pairs` and the no-op on F12.
+    void bind(QList<QPair<Event*, Action*>> pairs);
     // Every action of the keys tapped so far has been handled.
     bool settle();
 
     TwoTabs m_tabs;
     std::shared_ptr<KeyBindingsService> m_hotkeys;
     Display* m_dpy = nullptr;
+    QTemporaryDir m_files;
     int m_noOps = 0;
     QList<float> m_announced;
 };
@@ -163,6 +173,17 @@ void TestMasterVolumeMainWindow::tap(KeySym sym)
     XSync(m_dpy, False);
 }
 
+void TestMasterVolumeMainWindow::bind(QList<QPair<Event*, Action*>> pairs)
+{
+    SettingsDatabase::instance()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"),
+                                           QStringLiteral("Default"));
+    pairs << keyDown(QStringLiteral("Keyboard123"), QStringLiteral("F12"), 9, QStringLiteral("None"));
+    HotkeySet set;
+    for (const auto& [event, action] : pairs) set.add(event, action);
+    set.saveProfile(QStringLiteral("Default"));
+    m_tabs.session.window->serverViewManager()->refreshHotkeys();
+}
+
 bool TestMasterVolumeMainWindow::settle()
 {
     for (int round = 0; round < 2; ++round) {
@@ -194,16 +215,8 @@ void TestMasterVolumeMainWindow::sliderWritesTheProfileAndReachesBothTabs()
 // does.
 void TestMasterVolumeMainWindow::hotkeysStepTheVolume()
 {
-    SettingsDatabase::instance()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"),
-                                           QStringLiteral("Default"));
-    HotkeySet set;
-    for (const auto& [event, action] :
-         {keyDown(QStringLiteral("Keyboard121"), QStringLiteral("F10"), 480, QStringLiteral("Increase")),
-          keyDown(QStringLiteral("Keyboard122"), QStringLiteral("F11"), 480, QStringLiteral("Decrease")),
-          keyDown(QStringLiteral("Keyboard123"), QStringLiteral("F12"), 9, QStringLiteral("None"))})
-        set.add(event, action);
-    set.saveProfile(QStringLiteral("Default"));
-    m_tabs.session.window->serverViewManager()->refreshHotkeys();
+    bind({keyDown(QStringLiteral("Keyboard121"), QStringLiteral("F10"), 480, QStringLiteral("Increase")),
+          keyDown(QStringLiteral("Keyboard122"), QStringLiteral("F11"), 480, QStringLiteral("Decrease"))});
     // The bindings are in force once the no-op comes through.
     QVERIFY(settle());
 
@@ -222,10 +235,81 @@ void TestMasterVolumeMainWindow::hotkeysStepTheVolume()
     expectEverywhere(-8.0f);
 }
 
+void TestMasterVolumeMainWindow::packHotkeyWithHostileNames_data()
+{
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<bool>("sounds");
+    QTest::newRow("default plays") << "default" << true;
+    QTest::newRow("empty") << "" << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("two levels") << "a/b" << false;
+    QTest::newRow("up and back") << "../default" << false;
+}
+
+// "Activate Soundpack" on F9 names the pack; then Bob leaves Alice's
+// channel and comes back while Alice's playback is written to a file.
+void TestMasterVolumeMainWindow::packHotkeyWithHostileNames()
+{
+    QFETCH(QString, pack);
+    QFETCH(bool, sounds);
+    ServerView* alice = m_tabs.alice;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    const uint64 b = m_tabs.bob->getServerConnectionHandlerID();
+    const anyID bobId = m_tabs.bob->getClientID();
+    const uint64 home = alice->getCurrentChannelID();
+    const uint64 other = 3;
+    QVERIFY(home != other);
+
+    QPair<Event*, Action*> choose = keyDown(QStringLiteral("Keyboard120"), QStringLiteral("F9"), 368, QStringLiteral("Activate"));
+    choose.second->setValue("Soundpack", pack);
+    bind({choose});
+    QVERIFY(settle());
+    // Every tab holding the hotkey takes the name.
+    alice->setSoundPackName(QStringLiteral("unset"));
+    tap(XK_F9);
+    QVERIFY(settle());
+    QCOMPARE(alice->getSoundPackName(), pack);
+
+    auto bobIn = [&](uint64 channel) {
+        TreeItem* item = alice->treeModel()->getClientItem(bobId);
+        return item && item->getParent() == alice->treeModel()->getChannelItem(channel);
+    };
+    QCOMPARE(vmxclient_requestClientMove(b, bobId, other, "", nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(bobIn(other), kWaitMs);
+    // Room for the round trip of the move and the whole sound after it.
+    const int frames = 48000 * 5;
+    const QString out = m_files.filePath(QStringLiteral("pack-%1.wav").arg(QTest::currentDataTag()));
+    vmxclient_closePlaybackDevice(a);
+    const QByteArray id = "play;rate=48000;frames=" + QByteArray::number(frames) + ";file=" + QFile::encodeName(out);
+    QCOMPARE(vmxclient_openPlaybackDevice(a, "file", id.constData()), 0u);
+    QCOMPARE(vmxclient_requestClientMove(b, bobId, home, "", nullptr), 0u);
+    // The tab announces the move while it puts Bob back into its tree.
+    QTRY_VERIFY_WITH_TIMEOUT(bobIn(home), kWaitMs);
+    const bool complete = QTest::qWaitFor(
+        [&] {
+            QFile f(out);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            const QByteArray head = f.read(44);
+            if (head.size() < 44) return false;
+            quint32 size = 0;
+            memcpy(&size, head.constData() + 40, 4);
+            return size == quint32(frames) * 4;
+        },
+        kWaitMs);
+    // The tab's own playback again (the shared profile's device).
+    alice->setPlaybackProfile(kProfile);
+    QVERIFY(complete);
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pcm = f.readAll().mid(44);
+    const bool silent = pcm.count('\0') == pcm.size();
+    QCOMPARE(!silent, sounds);
+}
+
 void TestMasterVolumeMainWindow::cleanupTestCase()
 {
     if (m_dpy) {
-        for (const KeySym sym : {XK_F10, XK_F11, XK_F12}) XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), False, 0);
+        for (const KeySym sym : {XK_F9, XK_F10, XK_F11, XK_F12}) XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), False, 0);
         XSync(m_dpy, False);
     }
     m_tabs.session.quit();
