@@ -64,13 +64,16 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME audio_sound3dmainwindow_test
     SOURCES ${_here}/audio/tst_sound3dmainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
-      ${_here}/identities/mainwindowsession.h
+      ${_here}/identities/mainwindowsession.h ${_here}/audio/audiotestsupport.h
     LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET audio_sound3dmainwindow_test)
     target_include_directories(audio_sound3dmainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
     add_dependencies(audio_sound3dmainwindow_test vmx_default_icons)
+    if(TARGET soundbackend_file)
+      add_dependencies(audio_sound3dmainwindow_test soundbackend_file)
+    endif()
   endif()
   # The audio tools in the main window (talking while muted).
   vmx_add_qtest(NAME audio_mainwindow_test
