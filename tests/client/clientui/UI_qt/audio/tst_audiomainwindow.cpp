@@ -24,6 +24,8 @@
 // recording flag, Bob's tab announces it, and once stopped Alice's file holds
 // exactly the mixed playback blocks the voice hooks handed the recorder
 // (Alice transmits nothing, so the mix is those blocks' stereo downmix).
+// A tab that disconnects while recording completes its file (last row: it
+// leaves Alice's tab disconnected).
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QtTest>
@@ -280,6 +282,7 @@ private slots:
     void joinAnnouncedWithThePacksFile();
     void joinSpokenWithTheSpeechPack();
     void recordingHoldsTheHookedBlocks();
+    void disconnectCompletesTheRecording();
     void cleanupTestCase();
 
 private:
@@ -691,6 +694,58 @@ void TestAudioMainWindow::recordingHoldsTheHookedBlocks()
 
     vmxclient_closePlaybackDevice(a);
     QCOMPARE(vmxclient_closeCaptureDevice(b), 0u);
+}
+
+void TestAudioMainWindow::disconnectCompletesTheRecording()
+{
+    ServerView* alice = m_tabs.alice;
+    ServerView* bob = m_tabs.bob;
+    MainWindow* window = m_tabs.session.window;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    const uint64 b = bob->getServerConnectionHandlerID();
+    const anyID bobId = bob->getClientID();
+
+    const QString tone = m_files.filePath(QStringLiteral("bob-disc.wav"));
+    QVERIFY(audiotest::writeFile(tone, audiotest::toneWav(30000, 440.0)));
+    bob->setInputMuted(false);
+    bob->setInputDeactivated(false);
+    const QByteArray device = "cap;period=480;file=" + QFile::encodeName(tone);
+    QCOMPARE(vmxclient_openCaptureDevice(b, "file", device.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "vad", "false"), 0u);
+    vmxclient_activateCaptureDevice(b);
+    struct Quiet {
+        uint64 h;
+        ~Quiet() { vmxclient_closeCaptureDevice(h); }
+    } quiet{b};
+    QVERIFY(openFilePlayback(a, m_files.filePath(QStringLiteral("alice-disc-out.wav")), 48000 * 60));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->treeModel()->getClientItem(bobId) && alice->treeModel()->getClientItem(bobId)->isTalking(),
+                             kWaitMs);
+
+    makeAliceCurrent();
+    const QString path = m_files.filePath(QStringLiteral("disconnected.wav"));
+    m_recordingFile = path;
+    window->updateAllActions();
+    QAction* start = actionNamed(window, QStringLiteral("Start &Recording"));
+    QVERIFY(start && start->isEnabled());
+    start->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Recorder::getInstance()->isRecording(a), kWaitMs);
+    // Some of Bob's voice is in the file's way before the tab goes.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > RecorderThread::kHeaderBytes + 48000 * 4 / 2, kWaitMs);
+
+    alice->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(alice->getConnectStatus(), int(ServerViewBase::Disconnected), kWaitMs);
+    QVERIFY(!Recorder::getInstance()->isRecording(a));
+    Recorder::getInstance()->wakeForTesting();
+    // Finished: the head's sizes hold what the file holds.
+    QVector<qint16> file;
+    QTRY_VERIFY_WITH_TIMEOUT(!(file = recordedSamples(path)).isEmpty(), kWaitMs);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray head = f.read(8);
+    quint32 riff = 0;
+    memcpy(&riff, head.constData() + 4, 4);
+    QCOMPARE(qint64(riff) + 8, f.size());
+    QVERIFY2(audiotest::rms(file) > 300, qPrintable(QString::number(audiotest::rms(file))));
 }
 
 void TestAudioMainWindow::cleanupTestCase()
