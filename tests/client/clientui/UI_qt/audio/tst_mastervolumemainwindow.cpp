@@ -228,7 +228,10 @@ void TestMasterVolumeMainWindow::hotkeysStepTheVolume()
     QCOMPARE(slider->value(), start + 2);
     expectEverywhere(-4.0f);
 
+    // Each press its own (two taps of one key between two polls of the
+    // key state are one press).
     tap(XK_F11);
+    QVERIFY(settle());
     tap(XK_F11);
     QVERIFY(settle());
     QCOMPARE(slider->value(), start - 2);
