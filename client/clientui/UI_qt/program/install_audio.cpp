@@ -320,6 +320,9 @@ public:
         if (m_widget) attach(m_widget);
     }
     bool isEnabled() const override { return m_widget && m_widget->isEnabled(); }
+    void updateFromCurrentServer() override {
+        if (m_widget) m_widget->updateFromCurrentServer();
+    }
     void increaseVolume() override {
         if (m_widget) m_widget->increaseVolume();
     }

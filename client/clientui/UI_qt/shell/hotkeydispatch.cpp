@@ -13,9 +13,11 @@ enum HotkeyActionType : int {
     kDisconnect = 32,
     kSwitchChannel = 336,
     kSelectServerTab = 352,
+    kSounds = 368,
     kPushToTalk = 320,
     kWhisper = 384,
     kTalkPower = 432,
+    kMasterVolume = 480,
     kPlugins = 496,
     kReloadSkin = 528,
     kSound3D = 592,
@@ -67,6 +69,12 @@ HotkeyRoute routeHotkeyAction(const HotkeyActionFields& action, const QString& o
         route.consumesPass = true;
     } else if (type == kDisconnect || type == kReloadSkin || type == kPlugins || type == kSound3D ||
                type == kTalkPower) {
+        return current();
+    } else if (type == kMasterVolume ||
+               (type == kSounds && action.mode != QLatin1String("Activate"))) {
+        // One slider and one sound mute serve the whole window: every tab
+        // holds its own copy of the hotkey, and running each copy would step
+        // the volume once per tab and toggle the mute back and forth.
         return current();
     } else if (type == kSelectServerTab) {
         route.consumesPass = true;

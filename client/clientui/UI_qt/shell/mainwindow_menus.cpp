@@ -98,7 +98,6 @@ void MainWindow::createMenus() {
 }
 
 void MainWindow::createToolBars() {
-    const bool volumeEnabled = m_pActionMasterVolumeWidget == nullptr || m_pActionMasterVolumeWidget->isEnabled();
     // The tool bar owns the wrappers of the widgets it shows; dropping a
     // wrapper drops its widget, so the old buttons go with their wrappers
     // (later: a button's menu may be what is running now) and the stretcher
@@ -157,7 +156,7 @@ void MainWindow::createToolBars() {
 
     m_pToolBar->addWidget(m_pToolbarStretcher);
     // The audio tools' slider; without them the slot holds an empty widget
-    // so the action keeps its visibility and enabled state.
+    // so the action keeps its visibility.
     QWidget* volume = m_seams.masterVolume->makeToolBarWidget(m_pToolBar);
     if (volume == nullptr) {
         volume = new QWidget;
@@ -165,6 +164,9 @@ void MainWindow::createToolBars() {
     }
     m_pActionMasterVolumeWidget = m_pToolBar->addWidget(volume);
     m_pActionMasterVolumeWidget->setVisible(m_pActionMasterVolume->isChecked());
-    m_pActionMasterVolumeWidget->setEnabled(volumeEnabled);
+    // A hidden action reads as disabled and hands that to its widget (and so
+    // does every change of the action): the slider decides from the current
+    // tab's playback profile again, or it would stay disabled once shown.
+    m_seams.masterVolume->updateFromCurrentServer();
     m_pToolBar->addAction(m_pActionHosterButton);
 }

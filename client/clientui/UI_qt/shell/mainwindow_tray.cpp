@@ -96,6 +96,9 @@ void MainWindow::onShowHideStatusBar(bool visible) {
 
 void MainWindow::onMasterVolumeVisible(bool visible) {
     if (m_pActionMasterVolumeWidget != nullptr) m_pActionMasterVolumeWidget->setVisible(visible);
+    // Showing or hiding the action set the slider's enabled state to the
+    // action's; the current tab's profile decides it.
+    m_seams.masterVolume->updateFromCurrentServer();
     SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("voiceVolumeInMainToolbar"),
                                            visible);
 }

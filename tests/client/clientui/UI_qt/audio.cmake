@@ -64,18 +64,22 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME audio_sound3dmainwindow_test
     SOURCES ${_here}/audio/tst_sound3dmainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
-      ${_here}/identities/mainwindowsession.h
+      ${_here}/identities/mainwindowsession.h ${_here}/audio/audiotestsupport.h
     LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET audio_sound3dmainwindow_test)
     target_include_directories(audio_sound3dmainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
     add_dependencies(audio_sound3dmainwindow_test vmx_default_icons)
+    if(TARGET soundbackend_file)
+      add_dependencies(audio_sound3dmainwindow_test soundbackend_file)
+    endif()
   endif()
   # The audio tools in the main window (talking while muted).
   vmx_add_qtest(NAME audio_mainwindow_test
     SOURCES ${_here}/audio/tst_audiomainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
       ${_here}/audio/audiotestsupport.h ${_here}/identities/mainwindowsession.h
+      ${_here}/audio/audioservicelookup.cpp ${_here}/audio/audioservicelookup.h
     LIBS vmx_program vmx_loopbackserver
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
@@ -87,6 +91,23 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
         add_dependencies(audio_mainwindow_test ${_dep})
       endif()
     endforeach()
+  endif()
+  # The tool bar's voice volume in the main window, its hotkeys through
+  # XTest on a private X server.
+  if(TARGET PkgConfig::VMX_XTST_TEST)
+    vmx_add_qtest(NAME audio_mastervolumemainwindow_test
+      SOURCES ${_here}/audio/tst_mastervolumemainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
+        ${_here}/identities/mainwindowsession.h
+      LIBS vmx_program vmx_loopbackserver PkgConfig::VMX_XTST_TEST XVFB
+      TIMEOUT 900
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    if(TARGET audio_mastervolumemainwindow_test)
+      target_include_directories(audio_mastervolumemainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
+      add_dependencies(audio_mastervolumemainwindow_test vmx_default_icons)
+      if(TARGET soundbackend_file)
+        add_dependencies(audio_mastervolumemainwindow_test soundbackend_file)
+      endif()
+    endif()
   endif()
 endif()
 endfunction()

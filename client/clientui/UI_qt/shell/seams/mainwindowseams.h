@@ -209,6 +209,9 @@ public:
     virtual void connectToMainWindow(QWidget* /*window*/,
                                      std::function<void(float value, const QString& soundPack)> /*sliderMoved*/) {}
     virtual bool isEnabled() const { return false; }
+    // Enables the slider for the current tab's playback profile (or
+    // disables it without one) and shows that profile's value.
+    virtual void updateFromCurrentServer() {}
     virtual void increaseVolume() {}
     virtual void decreaseVolume() {}
     // A playback profile's voice volume (dB) applied on the Playback page.

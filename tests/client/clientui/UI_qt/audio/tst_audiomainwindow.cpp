@@ -10,12 +10,22 @@
 //
 // One client's volume: Bob talks a steady tone and Alice's playback (the
 // file backend) is read back. Bob set to -10 dB in the volume window Alice's
-// tab opens for him plays at 0.316 of his level before.
+// tab opens for him plays at 0.316 of his level before. A steady tone keeps
+// its level in the listener's output from its first second on once the
+// talker's noise suppression is off; with it on, the suppression learns the
+// tone as noise within about a second and lowers it several times.
+//
+// Announcements: Bob comes back into Alice's channel and Alice's playback
+// holds the default pack's sound for it, sample for sample as that file
+// plays alone on a bare connection; with the "speech" pack the event is
+// spoken, and what plays is the synthesis of that text.
 //
 // Recording: "Start Recording" on Alice's tab asks the server for the own
 // recording flag, Bob's tab announces it, and once stopped Alice's file holds
 // exactly the mixed playback blocks the voice hooks handed the recorder
 // (Alice transmits nothing, so the mix is those blocks' stereo downmix).
+// A tab that disconnects while recording completes its file (last row: it
+// leaves Alice's tab disconnected).
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QtTest>
@@ -27,9 +37,11 @@
 #include <mutex>
 
 #include "audio/recorder.h"
+#include "audio/texttospeech.h"
 #include "audio/uservolumewidget.h"
 #include "audio/warnwhenmutedinfodialog.h"
 #include "audiomainwindowfixture.h"
+#include "audioservicelookup.h"
 #include "audiotestsupport.h"
 #include "options/mainwindowsvoptions.h"
 #include "serverview/serverviewsupport.h"
@@ -46,6 +58,17 @@ namespace {
 class WarningNotifications : public TextNotifications {
 public:
     std::shared_ptr<SvNotifications> real;
+    // While set, announcements are also made by the real service (its
+    // pack, its sounds and speech on the connection's playback).
+    bool announce = false;
+    bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64 channelID,
+                          const QString& channelName, anyID clientID, const QString& clientName,
+                          bool force) override {
+        TextNotifications::playNotification(scHandlerID, soundPack, notificationID, channelID, channelName, clientID,
+                                            clientName, force);
+        return !announce || real->playNotification(scHandlerID, soundPack, notificationID, channelID, channelName,
+                                                   clientID, clientName, force);
+    }
     void showWarnWhenMutedHint(QWidget* mainWindow) override { real->showWarnWhenMutedHint(mainWindow); }
     void showUserVolumeWidget(uint64 scHandlerID, anyID clientID) override {
         real->showUserVolumeWidget(scHandlerID, clientID);
@@ -184,6 +207,60 @@ bool isRunOfBlocks(const QVector<qint16>& file, const QList<QVector<qint16>>& bl
     return false;
 }
 
+// The part of a playback file from its first to its last sounding frame.
+QVector<qint16> soundingPart(const QVector<qint16>& samples)
+{
+    qsizetype first = 0;
+    while (first < samples.size() && samples[first] == 0) ++first;
+    qsizetype last = samples.size();
+    while (last > first && samples[last - 1] == 0) --last;
+    first -= first % 2;
+    last += last % 2;
+    return samples.mid(first, last - first);
+}
+
+// Opens a connection's playback as the file backend writing `frames` frames
+// at real-time pace to `path`.
+bool openFilePlayback(uint64 scHandlerID, const QString& path, int frames)
+{
+    vmxclient_closePlaybackDevice(scHandlerID);
+    const QByteArray id = "play;rate=48000;frames=" + QByteArray::number(frames) + ";file=" + QFile::encodeName(path);
+    return vmxclient_openPlaybackDevice(scHandlerID, "file", id.constData()) == 0;
+}
+
+// Waits until the file backend wrote all `frames` frames to `path`.
+bool playbackComplete(const QString& path, int frames)
+{
+    return QTest::qWaitFor(
+        [&] {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            const QByteArray head = f.read(44);
+            if (head.size() < 44) return false;
+            quint32 size = 0;
+            memcpy(&size, head.constData() + 40, 4);
+            return size == quint32(frames) * 4;
+        },
+        kWaitMs);
+}
+
+// A wave file played alone on a connection without a server: its output.
+QVector<qint16> playedAlone(const QString& wave, const QString& out, int frames)
+{
+    audiotest::FilePlayback bare(out);
+    if (!bare.open(frames)) return {};
+    if (vmxclient_playWaveFile(bare.handler(), QFile::encodeName(wave).constData()) != 0) return {};
+    if (!bare.finish(frames)) return {};
+    return audiotest::samplesOf(out);
+}
+
+uint64 channelOf(uint64 scHandlerID, anyID clientID)
+{
+    uint64 channel = 0;
+    vmxclient_getChannelOfClient(scHandlerID, clientID, &channel);
+    return channel;
+}
+
 QAction* actionNamed(QWidget* window, const QString& text)
 {
     for (QAction* a : window->findChildren<QAction*>())
@@ -199,11 +276,28 @@ class TestAudioMainWindow : public QObject {
 private slots:
     void initTestCase();
     void mutedTalkWarnsAtEachTickUntilDisabled();
+    void steadyTalkKeepsItsLevel_data();
+    void steadyTalkKeepsItsLevel();
     void volumeWindowLowersOneClient();
+    void joinAnnouncedWithThePacksFile();
+    void joinSpokenWithTheSpeechPack();
     void recordingHoldsTheHookedBlocks();
+    void disconnectCompletesTheRecording();
     void cleanupTestCase();
 
 private:
+    // Bob away into "Other" and back into Alice's channel; the announcements
+    // of the way back are made by the real service while `announce` holds.
+    void bobLeavesAndComesBack(const std::function<void()>& beforeReturn);
+    void makeAliceCurrent();
+    // What was announced, for a failure's message.
+    QString playedText() const {
+        QStringList out;
+        for (const auto& [h, id] : m_notifications->played) out << QStringLiteral("%1:0x%2").arg(h).arg(id, 0, 16);
+        return out.join(QLatin1Char(' '));
+    }
+    // The program makes the service with the first question put to it.
+    void startService() { m_notifications->real->getTextLocation(QStringLiteral("default"), NOTIFY_CONNECTION_CONNECTED); }
     TwoTabs m_tabs;
     std::shared_ptr<WarningNotifications> m_notifications = std::make_shared<WarningNotifications>();
     QList<FiredTimer*> m_timers;
@@ -281,6 +375,63 @@ void TestAudioMainWindow::mutedTalkWarnsAtEachTickUntilDisabled()
     QCOMPARE(vmxclient_closeCaptureDevice(a), 0u);
 }
 
+void TestAudioMainWindow::steadyTalkKeepsItsLevel_data()
+{
+    QTest::addColumn<bool>("denoise");
+    QTest::newRow("noise suppression off") << false;
+    QTest::newRow("noise suppression on") << true;
+}
+
+// What Alice plays of a steady tone Bob sends without gain control, in
+// half-second windows from his first packet on: level from the start
+// without noise suppression (nothing on the way raises or ramps it), and
+// with it the tone is taken for noise and falls well below its start.
+void TestAudioMainWindow::steadyTalkKeepsItsLevel()
+{
+    QFETCH(bool, denoise);
+    ServerView* alice = m_tabs.alice;
+    ServerView* bob = m_tabs.bob;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    const uint64 b = bob->getServerConnectionHandlerID();
+    const anyID bobId = bob->getClientID();
+    const QString tone = m_files.filePath(QStringLiteral("steady.wav"));
+    QVERIFY(audiotest::writeFile(tone, audiotest::toneWav(30000, 330.0)));
+    bob->setInputMuted(false);
+    bob->setInputDeactivated(false);
+    // Alice listens before Bob starts: his first packet is in the file.
+    const int frames = 48000 * 4;
+    const QString path = m_files.filePath(QStringLiteral("steady-out.wav"));
+    QVERIFY(openFilePlayback(a, path, frames));
+    const QByteArray device = "cap;period=480;file=" + QFile::encodeName(tone);
+    QCOMPARE(vmxclient_openCaptureDevice(b, "file", device.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "vad", "false"), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "agc", "false"), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "denoise", denoise ? "true" : "false"), 0u);
+    vmxclient_activateCaptureDevice(b);
+    const bool complete = playbackComplete(path, frames);
+    vmxclient_closePlaybackDevice(a);
+    QCOMPARE(vmxclient_closeCaptureDevice(b), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(!alice->treeModel()->getClientItem(bobId)->isTalking(), kWaitMs);
+    QVERIFY(complete);
+
+    // Windows from the one after Bob's voice began (the first holds its
+    // fade-in) to the end of the file.
+    const QVector<qint16> heard = soundingPart(audiotest::samplesOf(path));
+    const qsizetype window = 48000;
+    QList<double> levels;
+    for (qsizetype at = window; at + window <= heard.size(); at += window)
+        levels << audiotest::rms(heard.mid(at, window));
+    QVERIFY2(levels.size() >= 4, qPrintable(QString::number(levels.size())));
+    QString seen;
+    for (double l : levels) seen += QString::number(int(l)) + QLatin1Char(' ');
+    QVERIFY2(levels.first() > 3000, qPrintable(seen));
+    if (!denoise) {
+        for (double l : levels) QVERIFY2(std::abs(l - levels.first()) <= levels.first() * 0.05, qPrintable(seen));
+    } else {
+        QVERIFY2(levels.last() < levels.first() / 2, qPrintable(seen));
+    }
+}
+
 void TestAudioMainWindow::volumeWindowLowersOneClient()
 {
     ServerView* alice = m_tabs.alice;
@@ -298,15 +449,14 @@ void TestAudioMainWindow::volumeWindowLowersOneClient()
     QCOMPARE(vmxclient_openCaptureDevice(b, "file", device.constData()), 0u);
     QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "vad", "false"), 0u);
     QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "agc", "false"), 0u);
+    // Noise suppression would take the steady tone for noise and lower it
+    // while the row measures (steadyTalkKeepsItsLevel).
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "denoise", "false"), 0u);
     vmxclient_activateCaptureDevice(b);
     QTRY_VERIFY_WITH_TIMEOUT(bob->treeModel()->getClientItem(bobId) && bob->treeModel()->getClientItem(bobId)->isTalking(),
                              kWaitMs);
 
     const int frames = 48000 * 2;
-    // The first two seconds Alice plays of Bob's talk come about three times
-    // louder than every later pass (seen at each modifier; the cause is not
-    // found yet), so the level is taken from a second pass.
-    QVERIFY(playedLevel(a, m_files.filePath(QStringLiteral("settle.wav")), frames) > 300);
     const double before = playedLevel(a, m_files.filePath(QStringLiteral("before.wav")), frames);
     QVERIFY(alice->treeModel()->getClientItem(bobId) && alice->treeModel()->getClientItem(bobId)->isTalking());
     QVERIFY2(before > 300, qPrintable(QString::number(before)));
@@ -328,6 +478,127 @@ void TestAudioMainWindow::volumeWindowLowersOneClient()
     QVERIFY2(std::abs(ratio - 0.316) <= 0.316 * 0.05,
              qPrintable(QStringLiteral("%1 / %2 = %3").arg(after).arg(before).arg(ratio)));
     QCOMPARE(vmxclient_closeCaptureDevice(b), 0u);
+}
+
+void TestAudioMainWindow::makeAliceCurrent()
+{
+    auto* tabWidget = qobject_cast<QTabWidget*>(m_tabs.session.tabs());
+    if (tabWidget == nullptr) tabWidget = m_tabs.session.tabs()->findChild<QTabWidget*>();
+    QVERIFY(tabWidget);
+    tabWidget->setCurrentIndex(tabWidget->indexOf(m_tabs.alice));
+    QTRY_COMPARE(m_tabs.session.tabs()->getCurrentServerView(), m_tabs.alice.data());
+}
+
+// Alice sees every channel, so Bob stays in her tree on his way: the
+// events are the switches of a client that stays visible.
+void TestAudioMainWindow::bobLeavesAndComesBack(const std::function<void()>& beforeReturn)
+{
+    const uint64 a = m_tabs.alice->getServerConnectionHandlerID();
+    const uint64 b = m_tabs.bob->getServerConnectionHandlerID();
+    const anyID bobId = m_tabs.bob->getClientID();
+    const uint64 home = m_tabs.alice->getCurrentChannelID();
+    const uint64 other = 3;
+    QVERIFY(home != other);
+    QCOMPARE(vmxclient_requestClientMove(b, bobId, other, "", nullptr), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(channelOf(a, bobId), other, kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_notifications->playedOn(a, CLIENT_SWITCHED_FROM_CURRENT_CHANNEL_STAYS),
+                              qPrintable(playedText()), kWaitMs);
+    beforeReturn();
+    m_notifications->announce = true;
+    m_notifications->played.clear();
+    QCOMPARE(vmxclient_requestClientMove(b, bobId, home, "", nullptr), 0u);
+    QTRY_COMPARE_WITH_TIMEOUT(channelOf(a, bobId), home, kWaitMs);
+    QTRY_VERIFY2_WITH_TIMEOUT(m_notifications->playedOn(a, CLIENT_SWITCHED_TO_CURRENT_CHANNEL_STAYS),
+                              qPrintable(playedText()), kWaitMs);
+}
+
+// Bob comes back into Alice's channel: Alice's tab (pack "default") plays
+// the pack's sound for it on her playback, the very samples the file gives
+// played alone.
+void TestAudioMainWindow::joinAnnouncedWithThePacksFile()
+{
+    ServerView* alice = m_tabs.alice;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    // The connect dialog and bookmarks give a tab the current pack; the
+    // fixture's tabs are connected without one.
+    startService();
+    alice->setSoundPackName(QStringLiteral("default"));
+    const QString wave =
+        audioservicelookup::packWave(QStringLiteral("default"), CLIENT_SWITCHED_TO_CURRENT_CHANNEL_STAYS);
+    QVERIFY2(QFileInfo(wave).isFile(), qPrintable(wave));
+
+    const int frames = 48000 * 3;
+    const QString out = m_files.filePath(QStringLiteral("join-out.wav"));
+    struct Quiet {
+        WarningNotifications* n;
+        ~Quiet() { n->announce = false; }
+    } quiet{m_notifications.get()};
+    bobLeavesAndComesBack([&] { QVERIFY(openFilePlayback(a, out, frames)); });
+    if (QTest::currentTestFailed()) return;
+    QVERIFY(playbackComplete(out, frames));
+    vmxclient_closePlaybackDevice(a);
+    QCOMPARE(m_notifications->count(a, CLIENT_SWITCHED_TO_CURRENT_CHANNEL_STAYS), 1);
+
+    const QVector<qint16> heard = soundingPart(audiotest::samplesOf(out));
+    const QVector<qint16> alone = soundingPart(playedAlone(wave, m_files.filePath(QStringLiteral("join-alone.wav")), frames));
+    QVERIFY(alone.size() > 48000);
+    QCOMPARE(heard.size(), alone.size());
+    QVERIFY(heard == alone);
+}
+
+// With the "speech" pack on Alice's tab the same event is spoken: the
+// text of the pack's script with Bob's name, played on her connection as
+// that synthesis plays alone.
+void TestAudioMainWindow::joinSpokenWithTheSpeechPack()
+{
+    ServerView* alice = m_tabs.alice;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    startService();
+    TextToSpeech* speech = audioservicelookup::speechEngine();
+    QVERIFY2(speech, "espeak-ng starts");
+    makeAliceCurrent();
+    alice->setSoundPackName(QStringLiteral("speech"));
+    struct Restore {
+        ServerView* view;
+        WarningNotifications* n;
+        ~Restore() {
+            view->setSoundPackName(QStringLiteral("default"));
+            n->announce = false;
+        }
+    } restore{alice, m_notifications.get()};
+
+    // Each spoken text and a copy of its synthesis (the engine removes its
+    // file with the next text).
+    QStringList texts;
+    QString copy = m_files.filePath(QStringLiteral("spoken.wav"));
+    QFile::remove(copy);
+    QMetaObject::Connection watch = connect(speech, &TextToSpeech::spoken, this, [&](const QString& text, uint64) {
+        texts << text;
+        QFile::remove(copy);
+        QFile::copy(speech->lastFile(), copy);
+    });
+    struct Unwatch {
+        QMetaObject::Connection c;
+        ~Unwatch() { QObject::disconnect(c); }
+    } unwatch{watch};
+
+    const int frames = 48000 * 4;
+    const QString out = m_files.filePath(QStringLiteral("spoken-out.wav"));
+    bobLeavesAndComesBack([&] { QVERIFY(openFilePlayback(a, out, frames)); });
+    if (QTest::currentTestFailed()) return;
+    QTRY_COMPARE_WITH_TIMEOUT(texts, QStringList{QStringLiteral("Bob joined your channel")}, kWaitMs);
+    QVERIFY(playbackComplete(out, frames));
+    vmxclient_closePlaybackDevice(a);
+    QCOMPARE(speech->outputHandler() == 0 ? a : speech->outputHandler(), a);
+
+    const QVector<qint16> heard = soundingPart(audiotest::samplesOf(out));
+    QVERIFY2(QFileInfo(copy).size() > 44, qPrintable(copy));
+    const QVector<qint16> alone = soundingPart(playedAlone(copy, m_files.filePath(QStringLiteral("spoken-alone.wav")), frames));
+    // Half a second of speech at least, all of it within the four seconds.
+    QVERIFY2(alone.size() > 48000, qPrintable(QString::number(alone.size())));
+    QVERIFY2(audiotest::rms(heard) > 300, qPrintable(QString::number(audiotest::rms(heard))));
+    QCOMPARE(heard.size(), alone.size());
+    QVERIFY(heard == alone);
 }
 
 void TestAudioMainWindow::recordingHoldsTheHookedBlocks()
@@ -423,6 +694,58 @@ void TestAudioMainWindow::recordingHoldsTheHookedBlocks()
 
     vmxclient_closePlaybackDevice(a);
     QCOMPARE(vmxclient_closeCaptureDevice(b), 0u);
+}
+
+void TestAudioMainWindow::disconnectCompletesTheRecording()
+{
+    ServerView* alice = m_tabs.alice;
+    ServerView* bob = m_tabs.bob;
+    MainWindow* window = m_tabs.session.window;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    const uint64 b = bob->getServerConnectionHandlerID();
+    const anyID bobId = bob->getClientID();
+
+    const QString tone = m_files.filePath(QStringLiteral("bob-disc.wav"));
+    QVERIFY(audiotest::writeFile(tone, audiotest::toneWav(30000, 440.0)));
+    bob->setInputMuted(false);
+    bob->setInputDeactivated(false);
+    const QByteArray device = "cap;period=480;file=" + QFile::encodeName(tone);
+    QCOMPARE(vmxclient_openCaptureDevice(b, "file", device.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "vad", "false"), 0u);
+    vmxclient_activateCaptureDevice(b);
+    struct Quiet {
+        uint64 h;
+        ~Quiet() { vmxclient_closeCaptureDevice(h); }
+    } quiet{b};
+    QVERIFY(openFilePlayback(a, m_files.filePath(QStringLiteral("alice-disc-out.wav")), 48000 * 60));
+    QTRY_VERIFY_WITH_TIMEOUT(alice->treeModel()->getClientItem(bobId) && alice->treeModel()->getClientItem(bobId)->isTalking(),
+                             kWaitMs);
+
+    makeAliceCurrent();
+    const QString path = m_files.filePath(QStringLiteral("disconnected.wav"));
+    m_recordingFile = path;
+    window->updateAllActions();
+    QAction* start = actionNamed(window, QStringLiteral("Start &Recording"));
+    QVERIFY(start && start->isEnabled());
+    start->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Recorder::getInstance()->isRecording(a), kWaitMs);
+    // Some of Bob's voice is in the file's way before the tab goes.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > RecorderThread::kHeaderBytes + 48000 * 4 / 2, kWaitMs);
+
+    alice->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(alice->getConnectStatus(), int(ServerViewBase::Disconnected), kWaitMs);
+    QVERIFY(!Recorder::getInstance()->isRecording(a));
+    Recorder::getInstance()->wakeForTesting();
+    // Finished: the head's sizes hold what the file holds.
+    QVector<qint16> file;
+    QTRY_VERIFY_WITH_TIMEOUT(!(file = recordedSamples(path)).isEmpty(), kWaitMs);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray head = f.read(8);
+    quint32 riff = 0;
+    memcpy(&riff, head.constData() + 4, 4);
+    QCOMPARE(qint64(riff) + 8, f.size());
+    QVERIFY2(audiotest::rms(file) > 300, qPrintable(QString::number(audiotest::rms(file))));
 }
 
 void TestAudioMainWindow::cleanupTestCase()

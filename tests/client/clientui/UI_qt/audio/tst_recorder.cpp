@@ -2,8 +2,12 @@
 // downmix and the round's mix and balance from tables, the completed file
 // (WAV sizes, RF64 head and names past 2 GiB on a sparse file), and whole
 // recordings through the worker thread, stopped or ended by quitting.
+#include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
+
+#include <cstdio>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -370,41 +374,76 @@ void TstRecorder::startFailures() {
 
 // The system refuses the data (file size limit, SIGXFSZ ignored, so the
 // write fails with EFBIG): the failure is reported, the recording ends and
-// the file is completed for the whole frames it holds.
+// the file is completed for the whole frames it holds. The limit is set in
+// a child process of its own (this binary started again), so nothing else
+// of the test runs under it.
 void TstRecorder::writeFailure() {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit old{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
-    Recorder* recorder = Recorder::getInstance();
-    QSignalSpy failed(recorder, &Recorder::recordingFailed);
-    const uint64 h = 994;
     const QString path = m_dir.filePath(QStringLiteral("full.wav"));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--write-failure-child"), path});
+    QVERIFY(child.waitForStarted(30000));
+    QVERIFY(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(out + QString::fromUtf8(child.readAllStandardError()).right(2000)));
+    QVERIFY2(out.contains(QStringLiteral("failed: Failed to write recording file")), qPrintable(out));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray head = f.read(80);
+    QCOMPARE(u32At(head, 4), 1072u);
+    QCOMPARE(u32At(head, 76), 1000u);
+}
+
+namespace {
+
+// The child's part of writeFailure: records under a file size limit of
+// the head and 1002 data bytes; 0 when the failure ended the recording.
+int writeFailureChild(const QString& path) {
+    QTemporaryDir config;
+    QTemporaryDir program;
+    playbacktest::startLibrary(config, program);
+    std::signal(SIGXFSZ, SIG_IGN);
+    Recorder* recorder = Recorder::getInstance();
+    QString message;
+    QObject::connect(recorder, &Recorder::recordingFailed, recorder,
+                     [&](uint64, const QString& text) { message = text; });
+    const uint64 h = 994;
     recorder->startVoiceRecording(h, path);
-    QVERIFY(recorder->startRecording(h));
-    rlimit limited = old;
+    if (!recorder->startRecording(h)) return 2;
+    rlimit limited{};
+    if (getrlimit(RLIMIT_FSIZE, &limited) != 0) return 3;
     limited.rlim_cur = 80 + 1002;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) return 4;
     const unsigned int speakers[2] = {0x1, 0x2};
     unsigned int fill = 3;
     const QVector<qint16> buf(960, 77);
     for (int i = 0; i < 5; ++i) recorder->storePlaybackData(h, buf.constData(), 480, 2, speakers, &fill);
     recorder->wakeForTesting();
-    QTRY_VERIFY_WITH_TIMEOUT(failed.count() > 0, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!recorder->isRecording(h), 30000);
+    if (!QTest::qWaitFor([&] { return !message.isEmpty() && !recorder->isRecording(h); }, 30000)) return 5;
     recorder->wakeForTesting();
-    QTRY_VERIFY_WITH_TIMEOUT(
+    const bool finished = QTest::qWaitFor(
         [&] {
             QFile f(path);
             return f.open(QIODevice::ReadOnly) && u32At(f.read(80), 76) == 1000u;
-        }(),
+        },
         30000);
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &old), 0);
-    QVERIFY(failed.first().at(1).toString().startsWith(QStringLiteral("Failed to write recording file")));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(u32At(f.read(8), 4), 1072u);
+    std::printf("failed: %s\n", message.toUtf8().constData());
+    std::fflush(stdout);
     delete recorder;
+    return finished ? 0 : 6;
 }
 
-QTEST_MAIN(TstRecorder)
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--write-failure-child") == 0)
+        return writeFailureChild(QString::fromLocal8Bit(argv[2]));
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TstRecorder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "tst_recorder.moc"

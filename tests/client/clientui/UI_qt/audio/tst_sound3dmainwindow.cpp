@@ -2,7 +2,9 @@
 // two tabs on one loopback server. Alice opens the editor from her channel's
 // menu entry, drags Bob to the right and applies: the layout is stored,
 // and the editor opened again shows him there; a later drag closed with
-// Discard leaves the stored place.
+// Discard leaves the stored place. Bob then talks a steady tone: Alice's
+// playback (the file backend) holds him clearly louder on the right while
+// 3D sound is on, and equally loud on both sides once it is off.
 #include <QPushButton>
 #include <QtTest>
 
@@ -11,6 +13,7 @@
 #include "audio/sound3dmanager.h"
 #include "foundation/seams.h"
 #include "audiomainwindowfixture.h"
+#include "audiotestsupport.h"
 #include "tree/treeview.h"
 
 using namespace audiomainwindow;
@@ -60,6 +63,7 @@ class TestSound3DMainWindow : public QObject {
 private slots:
     void initTestCase();
     void editorFromChannelMenuAppliesAndDiscards();
+    void appliedPlaceIsHeardOnTheRight();
     void cleanupTestCase();
 
 private:
@@ -156,6 +160,86 @@ void TestSound3DMainWindow::editorFromChannelMenuAppliesAndDiscards()
     m_prompts.answer = PromptSeam::NoButton;
     w->close();
     QTRY_VERIFY(w.isNull());
+}
+
+// Energy of the left and the right channel of what Alice's connection plays
+// in two seconds, from a fresh file device.
+static void heardByAlice(uint64 a, const QString& out, double* left, double* right)
+{
+    const int frames = 48000 * 2;
+    vmxclient_closePlaybackDevice(a);
+    const QByteArray id = "play;rate=48000;frames=" + QByteArray::number(frames) + ";file=" + QFile::encodeName(out);
+    QCOMPARE(vmxclient_openPlaybackDevice(a, "file", id.constData()), 0u);
+    // The library forgets placements with the device: every connected tab
+    // is placed again as switching 3D sound on does.
+    const bool on = Sound3DManager::instance()->is3DSoundEnabled();
+    Sound3DManager::instance()->set3DSoundEnabled(!on);
+    Sound3DManager::instance()->set3DSoundEnabled(on);
+    const bool done = QTest::qWaitFor(
+        [&] {
+            QFile f(out);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            const QByteArray head = f.read(44);
+            if (head.size() < 44) return false;
+            quint32 size = 0;
+            memcpy(&size, head.constData() + 40, 4);
+            return size == quint32(frames) * 4;
+        },
+        kWaitMs);
+    vmxclient_closePlaybackDevice(a);
+    QVERIFY2(done, "the playback file was completed");
+    const QVector<qint16> samples = audiotest::samplesOf(out);
+    *left = 0;
+    *right = 0;
+    for (qsizetype i = 0; i + 1 < samples.size(); i += 2) {
+        *left += double(samples[i]) * samples[i];
+        *right += double(samples[i + 1]) * samples[i + 1];
+    }
+}
+
+void TestSound3DMainWindow::appliedPlaceIsHeardOnTheRight()
+{
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    const uint64 a = m_alice->getServerConnectionHandlerID();
+    const uint64 b = m_bob->getServerConnectionHandlerID();
+    const anyID bobId = m_bob->getClientID();
+    const Sound3DEntry* entry = Sound3DManager::findEntry(Sound3DManager::serverUniqueIdentifier(a),
+                                                          m_alice->getCurrentChannelID(), Sound3DEntry::Client,
+                                                          m_alice->treeModel()->getClientItem(bobId)->getUniqueID());
+    QVERIFY(entry);
+    QCOMPARE(entry->m_pos.x, 10.0f);
+
+    const QString tone = files.filePath(QStringLiteral("bob.wav"));
+    QVERIFY(audiotest::writeFile(tone, audiotest::toneWav(30000, 330.0)));
+    m_bob->setInputMuted(false);
+    m_bob->setInputDeactivated(false);
+    const QByteArray device = "cap;period=480;file=" + QFile::encodeName(tone);
+    QCOMPARE(vmxclient_openCaptureDevice(b, "file", device.constData()), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "vad", "false"), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "agc", "false"), 0u);
+    QCOMPARE(vmxclient_setPreProcessorConfigValue(b, "denoise", "false"), 0u);
+    vmxclient_activateCaptureDevice(b);
+    struct Quiet {
+        uint64 h;
+        ~Quiet() { vmxclient_closeCaptureDevice(h); }
+    } quiet{b};
+    // Bob sends (Alice hears talking only with a playback device open).
+    QTRY_VERIFY_WITH_TIMEOUT(m_bob->treeModel()->getClientItem(bobId)->isTalking(), kWaitMs);
+
+    double left = 0;
+    double right = 0;
+    QVERIFY(Sound3DManager::instance()->is3DSoundEnabled());
+    heardByAlice(a, files.filePath(QStringLiteral("on.wav")), &left, &right);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(right > 2 * left && left > 0, qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
+
+    Sound3DManager::instance()->set3DSoundEnabled(false);
+    heardByAlice(a, files.filePath(QStringLiteral("off.wav")), &left, &right);
+    Sound3DManager::instance()->set3DSoundEnabled(true);
+    if (QTest::currentTestFailed()) return;
+    QVERIFY2(right > 0 && std::abs(right - left) < 0.05 * right,
+             qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
 }
 
 void TestSound3DMainWindow::cleanupTestCase()

@@ -98,6 +98,7 @@ private slots:
   void storedRows();
   void loadingHostileRows_data();
   void loadingHostileRows();
+  void loadingManyRecords();
   void loadingReplacesOldEntries();
   void channelBlocksKeepTheirEntries();
   void precedence_data();
@@ -293,6 +294,31 @@ void TstSound3DManager::loadingHostileRows() {
   QCOMPARE(e->m_pos.y, expected);
   QCOMPARE(e->m_pos.z, 2.0f);
   QVERIFY(std::isfinite(e->m_pos.x));
+}
+
+// 100,000 stored records in one channel (outside input of that size) load
+// whole: every entry found at its place, the hostile numbers among them 0.
+void TstSound3DManager::loadingManyRecords() {
+  const QString server = QStringLiteral("many");
+  const int count = 100000;
+  QString value = QStringLiteral("ChannelID=4");
+  value.reserve(count * 64);
+  for (int i = 1; i <= count; ++i)
+    value += QStringLiteral("\nName=C%1\nId=%1\nUid=u%1\nType=1\nPosX=%2\nPosY=1\nPosZ=%3")
+                 .arg(i)
+                 .arg(i % 1000 == 0 ? QStringLiteral("nan") : QString::number(i % 10))
+                 .arg(i % 3);
+  SettingsDatabase::instance()->setValue(QStringLiteral("Positions3D"),
+                                         Sound3DManager::positionsKey(server), value);
+  Sound3DManager::loadPositions(server);
+  QCOMPARE(Sound3DManager::positions().value(server).value(4).size(), count);
+  for (int i : {1, 2, 999, 1000, 54321, count}) {
+    const Sound3DEntry *e = Sound3DManager::findEntry(
+        server, 4, Sound3DEntry::Client, QStringLiteral("u%1").arg(i));
+    QVERIFY2(e, qPrintable(QString::number(i)));
+    QCOMPARE(e->m_pos.x, i % 1000 == 0 ? 0.0f : float(i % 10));
+    QCOMPARE(e->m_pos.z, float(i % 3));
+  }
 }
 
 void TstSound3DManager::loadingReplacesOldEntries() {

@@ -115,6 +115,12 @@ private slots:
                                              << QStringList{"view0", "view1"};
         QTest::newRow("target Current: once on the current tab")
             << 48 << "Toggle" << "" << false << "Current" << two << ptt << QStringList{"current"};
+        QTest::newRow("master volume once on the current tab")
+            << 480 << "Increase" << "" << false << "" << two << ptt << QStringList{"current"};
+        QTest::newRow("sound mute toggled once")
+            << 368 << "Toggle" << "" << false << "" << two << ptt << QStringList{"current"};
+        QTest::newRow("sound pack set on every owner")
+            << 368 << "Activate" << "" << false << "" << two << ptt << QStringList{"view0", "view1"};
         QTest::newRow("none action runs nowhere") << 0 << "" << "" << false << "" << two << ptt << QStringList{};
     }
     void routing() {

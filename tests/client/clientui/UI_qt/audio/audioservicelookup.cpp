@@ -1,0 +1,21 @@
+#include "audioservicelookup.h"
+
+#include "audio/notifications.h"
+
+namespace audioservicelookup {
+
+QString packWave(const QString& pack, int notificationID)
+{
+    Notifications* service = Notifications::existingInstance();
+    if (service == nullptr) return {};
+    const QString file = service->getWaveFile(pack, NotificationId(notificationID));
+    return file.isEmpty() ? QString() : service->confinedSoundPath(pack, file);
+}
+
+TextToSpeech* speechEngine()
+{
+    Notifications* service = Notifications::existingInstance();
+    return service ? service->m_textToSpeech : nullptr;
+}
+
+}  // namespace audioservicelookup
