@@ -739,6 +739,12 @@ void TestPermTemplatesLive::iconSetAndRemoved() {
     QVERIFY(info->text().contains(QStringLiteral("color:blue")));
     QCOMPARE(m_lv->server->permission(target, icon)->value, 123);
     QTRY_VERIFY_WITH_TIMEOUT(page()->state() == EasyPermissionsWidget::STATE_NONE && page()->iconID() == 123u, 30000);
+    // The page shows the chosen icon before the reloaded list is back; the
+    // removal starts once that list arrived, so the list answered last is
+    // the one asked after the removal (on a loaded machine the earlier one
+    // came back after the removal's and showed the old icon again).
+    QTRY_VERIFY_WITH_TIMEOUT(m_manager->m_serverGroupPermsReceived.contains(group), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_manager->m_serverGroupPermissions.value(group).value(icon).value, 123, 30000);
 
     page()->onIconRemove();
     QTRY_VERIFY_WITH_TIMEOUT(info->text().contains(QStringLiteral("Icon removed")), 30000);

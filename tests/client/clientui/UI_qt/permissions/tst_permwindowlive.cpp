@@ -416,7 +416,11 @@ void TestPermWindowLive::members() {
     QVERIFY(m_answers->asked.last().endsWith(QStringLiteral("|IniviteForServerGroup")));
 
     // Removed after the question, which names the member and the group.
+    // (The member list may be refilling after the look-ups above: the row is
+    // chosen once it is back.)
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 20000);
     list->view()->selectionModel()->setCurrentIndex(list->proxy()->index(0, 0), QItemSelectionModel::ClearAndSelect);
+    QVERIFY(list->view()->selectionModel()->hasSelection());
     serverTab()->on_removeClientButton_clicked();
     QVERIFY(m_answers->asked.last().contains(QStringLiteral("\"Chat Tester\"\nfrom server group \"Normal\"")));
     auto inNormal = [this, own] {
