@@ -54,6 +54,11 @@ QString withSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+UIFileTransferManager::TransferStatusQuery& statusQuery() {
+    static UIFileTransferManager::TransferStatusQuery f;
+    return f;
+}
+
 UIFileTransferManager::ServerViewLookup& lookup() {
     static UIFileTransferManager::ServerViewLookup f;
     return f;
@@ -193,6 +198,8 @@ void UIFileTransferManager::timerEvent(QTimerEvent* event) {
 
 // ---------------------------------------------------------------- poll
 
+void UIFileTransferManager::setTransferStatusQuery(TransferStatusQuery query) { statusQuery() = std::move(query); }
+
 void UIFileTransferManager::pollTransfers() {
     TransferThreadManager* batches = TransferThreadManager::instance();
     const int countBefore = batches->getActiveTransferCount(UIFileTransfer::BOTH);
@@ -226,7 +233,8 @@ void UIFileTransferManager::pollTransfers() {
             continue;
         }
         int state = 0;
-        const unsigned int error = vmxclient_getTransferStatus(r->m_transferID, &state);
+        const unsigned int error = statusQuery() ? statusQuery()(r->m_transferID, &state)
+                                                 : vmxclient_getTransferStatus(r->m_transferID, &state);
         if (error == kInvalidTransferID) {
             log(LogLevel_INFO, QStringLiteral("Poll: Invalid filetransfer ID %1").arg(r->m_transferID));
             emit transferRemoved(r);
