@@ -445,7 +445,11 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
         // answered and no byte had arrived yet. It goes on as Overwrite;
         // resuming would append the server's file to the user's.
         const bool overwriteMarked = e.resume && isOverwriteMark(localFile);
-        const bool resume = e.resume && !overwriteMarked && prepareResume(localFile);
+        // Nothing kept (a connection that ended before the first byte)
+        // leaves nothing to continue; the library refuses to resume a file
+        // that is not there ("file not found"), so it is asked for anew.
+        const bool resume =
+            e.resume && !overwriteMarked && prepareResume(localFile) && QFileInfo::exists(localFile);
         const QFileInfo local(localFile);
         const bool resumable = local.exists() && static_cast<uint64>(local.size()) < e.size;
         UIFileTransfer* r = addTransfer(0, e.channelID, e.scHandlerID, false, remoteFile, e.uuid, localDir, remoteDir);
