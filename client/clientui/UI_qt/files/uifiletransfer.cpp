@@ -734,6 +734,16 @@ void UIFileTransferManager::resendTransfers() {
         // Only a regular file is sent again: a pipe would block the library.
         if (!local.isFile()) {
             log(LogLevel_WARNING, QStringLiteral("Trying to resend, file does not exist: ") + localFile);
+            // The batch still waits for this upload. Handed back unasked,
+            // its start fails the record (nothing but a regular file is
+            // opened), so the batch ends with an error instead of waiting
+            // for it for ever.
+            auto* item = new TransferItem;
+            item->source = localFile;
+            item->targetFolder = entry.remoteFolder;
+            item->upload = true;
+            TransferThreadManager::instance()->addTransferThread(entry.scHandlerID, entry.channelID, {item},
+                                                                 entry.uuid);
             continue;
         }
         const quint64 localSize = static_cast<quint64>(local.size());

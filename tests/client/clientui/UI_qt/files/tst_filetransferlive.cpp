@@ -111,8 +111,18 @@ private:
         if (out.setStopped) m_transfers->setStopped(id);
         if (out.uploadFinished && view)
             view->onUploadFinished(record.serverConnectionHandlerID, record.channelID, id, ev.fileName, record.path);
-        if (out.fileExists && view) view->onFileTransferFileExists(id, size, sc);
+        if (out.fileExists && view) {
+            if (beforeFileExists) beforeFileExists();
+            view->onFileTransferFileExists(id, size, sc);
+        }
     }
+
+public:
+    // Runs when an upload is refused because the server holds the file,
+    // before the tab hands the refusal on.
+    std::function<void()> beforeFileExists;
+
+private:
     std::shared_ptr<TransfersSeam> m_transfers;
     std::function<ServerView*()> m_view;
 };
@@ -1157,16 +1167,30 @@ QTEST_MAIN(TestFileTransferLive)
 // is never opened (the library's open of a FIFO would block the UI thread
 // until a writer came) and never asked for at the server.
 void TestFileTransferLive::fifoSourcesAreNeverOpened_data() {
-    QTest::addColumn<bool>("restored");
-    QTest::newRow("typed upload") << false;
-    QTest::newRow("restored upload") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed upload") << "typed";
+    QTest::newRow("restored upload") << "restored";
+    QTest::newRow("refused upload sent again") << "resent";
 }
 
 void TestFileTransferLive::fifoSourcesAreNeverOpened() {
-    QFETCH(bool, restored);
-    const QString fifo = m_uploads->path() + (restored ? QStringLiteral("/restored.pipe") : QStringLiteral("/typed.pipe"));
+    QFETCH(QString, how);
+    const bool restored = how == QStringLiteral("restored");
+    const QString fifo = m_uploads->path() + QLatin1Char('/') + how + QStringLiteral(".pipe");
     QFile::remove(fifo);
-    QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    if (how == QStringLiteral("resent")) {
+        // A regular file when it is sent; the server holds one of its name,
+        // so it is refused, and by the time it is to be sent again a pipe
+        // has taken its place.
+        m_store->put(kParent, "/resent.pipe", "older", 1700000000);
+        QVERIFY(writeFile(fifo, "newer bytes"));
+        m_relay->beforeFileExists = [fifo] {
+            QFile::remove(fifo);
+            ::mkfifo(fifo.toLocal8Bit().constData(), 0600);
+        };
+    } else {
+        QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    }
     const QString plain = m_uploads->path() + QStringLiteral("/beside.bin");
     QVERIFY(writeFile(plain, "plain bytes"));
     const std::string fifoName = "/" + QFileInfo(fifo).fileName().toStdString();
@@ -1199,6 +1223,7 @@ void TestFileTransferLive::fifoSourcesAreNeverOpened() {
         auto* item = new TransferItem;
         item->source = fifo;
         item->targetFolder = QStringLiteral("/");
+        item->size = QFileInfo(fifo).isFile() ? QFileInfo(fifo).size() : 0;
         item->upload = true;
         batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
         QVERIFY(batch);
@@ -1207,11 +1232,17 @@ void TestFileTransferLive::fifoSourcesAreNeverOpened() {
         // Its record failed, so the batch did.
         QVERIFY(batch->hasFailed());
     }
+    m_relay->beforeFileExists = {};
     watchdog.release();
     QVERIFY2(!watchdog.fired(), "the pipe was opened");
+    QVERIFY(m_questions.isEmpty());
     const QList<vmx::loopback::ServerCommand> sent = m_lv->commands("ftinitupload");
-    for (int i = inits; i < sent.size(); ++i) QVERIFY(sent.at(i).get("name").value_or("") != fifoName);
-    QVERIFY(!m_store->hasFile(kParent, fifoName));
+    // Only the refused first try reached the server.
+    const int tries = how == QStringLiteral("resent") ? 1 : 0;
+    int named = 0;
+    for (int i = inits; i < sent.size(); ++i) named += sent.at(i).get("name").value_or("") == fifoName ? 1 : 0;
+    QCOMPARE(named, tries);
+    QCOMPARE(m_store->content(kParent, fifoName).value_or(""), std::string(tries ? "older" : ""));
     QFile::remove(fifo);
     QFile::remove(unfinishedTransfersFilePath());
 }
