@@ -849,6 +849,11 @@ void LoopbackServer::onCommand(Session &s, const ServerCommand &cmd)
         answer(s, cmd, r);
         return;
     }
+    auto unanswered = m_unanswered.find(cmd.name);
+    if (unanswered != m_unanswered.end() && unanswered->second > 0) {
+        --unanswered->second;
+        return;
+    }
     bool hasCode = false;
     for (size_t r = 0; r < cmd.records.size(); ++r)
         hasCode = hasCode || cmd.has("return_code", r);
@@ -1737,6 +1742,12 @@ std::set<uint64_t> LoopbackServer::subscriptions(size_t session) const
 {
     std::lock_guard lk(m_mutex);
     return m_model->subscriptions(session);
+}
+
+void LoopbackServer::leaveUnanswered(const std::string &commandName, int n)
+{
+    std::lock_guard lk(m_mutex);
+    m_unanswered[commandName] += n;
 }
 
 } // namespace vmx::loopback

@@ -297,6 +297,9 @@ public:
     void failNext(const std::string &commandName, uint32_t id, const std::string &msg,
                   const std::string &extraMsg = {}, std::optional<uint32_t> failedPermId = std::nullopt);
     void setAutoAnswer(bool on);
+    // The next n commands with this name are taken and never answered
+    // (nor acted on): a server that leaves a request hanging.
+    void leaveUnanswered(const std::string &commandName, int n = 1);
     // Script calls through the live model (see LiveModel::script...): the
     // notifications go to every session concerned. `command` is a command
     // text such as "channelcreate channel_name=x"; false when refused or
@@ -515,6 +518,7 @@ private:
     std::map<std::pair<int, unsigned>, unsigned> m_dropsInARow;
     std::optional<Refusal> m_nextError;
     std::map<std::string, std::deque<Refusal>> m_failNext;
+    std::map<std::string, int> m_unanswered;
     std::unique_ptr<LiveModel> m_model;
     std::unique_ptr<ChatStore> m_chat;
     bool handleChat(Session &s, const ServerCommand &cmd);

@@ -54,6 +54,11 @@ QString withSlash(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+UIFileTransferManager::TransferStatusQuery& statusQuery() {
+    static UIFileTransferManager::TransferStatusQuery f;
+    return f;
+}
+
 UIFileTransferManager::ServerViewLookup& lookup() {
     static UIFileTransferManager::ServerViewLookup f;
     return f;
@@ -193,6 +198,8 @@ void UIFileTransferManager::timerEvent(QTimerEvent* event) {
 
 // ---------------------------------------------------------------- poll
 
+void UIFileTransferManager::setTransferStatusQuery(TransferStatusQuery query) { statusQuery() = std::move(query); }
+
 void UIFileTransferManager::pollTransfers() {
     TransferThreadManager* batches = TransferThreadManager::instance();
     const int countBefore = batches->getActiveTransferCount(UIFileTransfer::BOTH);
@@ -226,7 +233,8 @@ void UIFileTransferManager::pollTransfers() {
             continue;
         }
         int state = 0;
-        const unsigned int error = vmxclient_getTransferStatus(r->m_transferID, &state);
+        const unsigned int error = statusQuery() ? statusQuery()(r->m_transferID, &state)
+                                                 : vmxclient_getTransferStatus(r->m_transferID, &state);
         if (error == kInvalidTransferID) {
             log(LogLevel_INFO, QStringLiteral("Poll: Invalid filetransfer ID %1").arg(r->m_transferID));
             emit transferRemoved(r);
@@ -437,7 +445,11 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
         // answered and no byte had arrived yet. It goes on as Overwrite;
         // resuming would append the server's file to the user's.
         const bool overwriteMarked = e.resume && isOverwriteMark(localFile);
-        const bool resume = e.resume && !overwriteMarked && prepareResume(localFile);
+        // Nothing kept (a connection that ended before the first byte)
+        // leaves nothing to continue; the library refuses to resume a file
+        // that is not there ("file not found"), so it is asked for anew.
+        const bool resume =
+            e.resume && !overwriteMarked && prepareResume(localFile) && QFileInfo::exists(localFile);
         const QFileInfo local(localFile);
         const bool resumable = local.exists() && static_cast<uint64>(local.size()) < e.size;
         UIFileTransfer* r = addTransfer(0, e.channelID, e.scHandlerID, false, remoteFile, e.uuid, localDir, remoteDir);
@@ -722,6 +734,16 @@ void UIFileTransferManager::resendTransfers() {
         // Only a regular file is sent again: a pipe would block the library.
         if (!local.isFile()) {
             log(LogLevel_WARNING, QStringLiteral("Trying to resend, file does not exist: ") + localFile);
+            // The batch still waits for this upload. Handed back unasked,
+            // its start fails the record (nothing but a regular file is
+            // opened), so the batch ends with an error instead of waiting
+            // for it for ever.
+            auto* item = new TransferItem;
+            item->source = localFile;
+            item->targetFolder = entry.remoteFolder;
+            item->upload = true;
+            TransferThreadManager::instance()->addTransferThread(entry.scHandlerID, entry.channelID, {item},
+                                                                 entry.uuid);
             continue;
         }
         const quint64 localSize = static_cast<quint64>(local.size());

@@ -117,6 +117,10 @@ public:
 
     // One status tick; tests stop the timer and call it themselves.
     void pollTransfers();
+    // The library's state of one transfer as the tick asks for it (an
+    // error code; 2 in `state` once it has ended). Default: the library.
+    using TransferStatusQuery = std::function<unsigned int(anyID transferID, int* state)>;
+    static void setTransferStatusQuery(TransferStatusQuery query);
     void setPolling(bool on);
     bool isPolling() const;
 

@@ -9,6 +9,14 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <vmxclient/vmxclient_filetransfer.h>
 
 #include "bridgetestserver.h"
@@ -103,10 +111,59 @@ private:
         if (out.setStopped) m_transfers->setStopped(id);
         if (out.uploadFinished && view)
             view->onUploadFinished(record.serverConnectionHandlerID, record.channelID, id, ev.fileName, record.path);
-        if (out.fileExists && view) view->onFileTransferFileExists(id, size, sc);
+        if (out.fileExists && view) {
+            if (beforeFileExists) beforeFileExists();
+            view->onFileTransferFileExists(id, size, sc);
+        }
     }
+
+public:
+    // Runs when an upload is refused because the server holds the file,
+    // before the tab hands the refusal on.
+    std::function<void()> beforeFileExists;
+
+private:
     std::shared_ptr<TransfersSeam> m_transfers;
     std::function<ServerView*()> m_view;
+};
+
+// Opens the FIFO for writing once `ms` have passed without release(): a
+// reader blocked in its open then gets its end of file, so a row that would
+// hang fails instead. Without a reader the open fails at once and nothing
+// happens.
+class FifoWatchdog {
+public:
+    FifoWatchdog(const QString& fifo, int ms) : m_path(fifo.toLocal8Bit()) {
+        m_thread = std::thread([this, ms] {
+            std::unique_lock lock(m_mutex);
+            if (m_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return m_released; })) return;
+            m_fired = true;
+            lock.unlock();
+            const int fd = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) ::close(fd);
+        });
+    }
+    ~FifoWatchdog() {
+        release();
+        m_thread.join();
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool fired() {
+        std::lock_guard lock(m_mutex);
+        return m_fired;
+    }
+
+private:
+    QByteArray m_path;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_released = false;
+    bool m_fired = false;
+    std::thread m_thread;
 };
 
 // The server view's transfer calls with a hook at the end of each listing
@@ -151,6 +208,12 @@ private slots:
     void fileLinksThatAreRefused_data();
     void fileLinksThatAreRefused();
     void fileLinkEdgeCases();
+    void fifoSourcesAreNeverOpened_data();
+    void fifoSourcesAreNeverOpened();
+    void dataConnectionCutEndsWithAnError_data();
+    void dataConnectionCutEndsWithAnError();
+    // Last: the server leaves a request of this connection unanswered.
+    void folderCreationNeverAnswered();
 
 private:
     FileBrowser* open(uint64 channelID);
@@ -1100,4 +1163,176 @@ void TestFileTransferLive::fileLinkEdgeCases() {
 }
 
 QTEST_MAIN(TestFileTransferLive)
+// A pipe among the uploads, typed or restored from "transfers.dat": it
+// is never opened (the library's open of a FIFO would block the UI thread
+// until a writer came) and never asked for at the server.
+void TestFileTransferLive::fifoSourcesAreNeverOpened_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("typed upload") << "typed";
+    QTest::newRow("restored upload") << "restored";
+    QTest::newRow("refused upload sent again") << "resent";
+}
+
+void TestFileTransferLive::fifoSourcesAreNeverOpened() {
+    QFETCH(QString, how);
+    const bool restored = how == QStringLiteral("restored");
+    const QString fifo = m_uploads->path() + QLatin1Char('/') + how + QStringLiteral(".pipe");
+    QFile::remove(fifo);
+    if (how == QStringLiteral("resent")) {
+        // A regular file when it is sent; the server holds one of its name,
+        // so it is refused, and by the time it is to be sent again a pipe
+        // has taken its place.
+        m_store->put(kParent, "/resent.pipe", "older", 1700000000);
+        QVERIFY(writeFile(fifo, "newer bytes"));
+        m_relay->beforeFileExists = [fifo] {
+            QFile::remove(fifo);
+            ::mkfifo(fifo.toLocal8Bit().constData(), 0600);
+        };
+    } else {
+        QVERIFY(::mkfifo(fifo.toLocal8Bit().constData(), 0600) == 0);
+    }
+    const QString plain = m_uploads->path() + QStringLiteral("/beside.bin");
+    QVERIFY(writeFile(plain, "plain bytes"));
+    const std::string fifoName = "/" + QFileInfo(fifo).fileName().toStdString();
+    open(kParent);
+    FifoWatchdog watchdog(fifo, 20000);
+    const int inits = m_lv->commands("ftinitupload").size();
+    TransferThread* batch = nullptr;
+    if (restored) {
+        UnfinishedTransfer pipe;
+        pipe.channelID = kParent;
+        pipe.targetFolder = QStringLiteral("/");
+        pipe.source = fifo;
+        pipe.upload = true;
+        pipe.state = 1;
+        UnfinishedTransfer beside = pipe;
+        beside.source = plain;
+        UnfinishedTransferTable table;
+        table.add(TransferThreadManager::serverKeyOf(m_lv->handler()), {pipe, beside});
+        QVERIFY(table.writeFile(unfinishedTransfersFilePath()));
+        TransferThreadManager* manager = TransferThreadManager::instance();
+        QVERIFY(manager->countUnfinishedTransfers(m_lv->handler()) >= 1);
+        UnfinishedTransferTable answered;
+        manager->restoreTransfers(m_lv->handler(), answered);
+        // The regular file of the same list still goes up.
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/beside.bin") == std::string("plain bytes"), 30000);
+        batch = newBatch();
+        QVERIFY(batch);
+        QVERIFY(waitDone(batch));
+    } else {
+        auto* item = new TransferItem;
+        item->source = fifo;
+        item->targetFolder = QStringLiteral("/");
+        item->size = QFileInfo(fifo).isFile() ? QFileInfo(fifo).size() : 0;
+        item->upload = true;
+        batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+        QVERIFY(batch);
+        m_seen << batch;
+        QVERIFY(waitDone(batch, 30000));
+        // Its record failed, so the batch did.
+        QVERIFY(batch->hasFailed());
+    }
+    m_relay->beforeFileExists = {};
+    watchdog.release();
+    QVERIFY2(!watchdog.fired(), "the pipe was opened");
+    QVERIFY(m_questions.isEmpty());
+    const QList<vmx::loopback::ServerCommand> sent = m_lv->commands("ftinitupload");
+    // Only the refused first try reached the server.
+    const int tries = how == QStringLiteral("resent") ? 1 : 0;
+    int named = 0;
+    for (int i = inits; i < sent.size(); ++i) named += sent.at(i).get("name").value_or("") == fifoName ? 1 : 0;
+    QCOMPARE(named, tries);
+    QCOMPARE(m_store->content(kParent, fifoName).value_or(""), std::string(tries ? "older" : ""));
+    QFile::remove(fifo);
+    QFile::remove(unfinishedTransfersFilePath());
+}
+
+// The data connection of a download ends early (closed or reset after K
+// bytes): the batch fails with an error instead of reporting the file
+// done, the bytes kept are the file's start and no more, and a resumed
+// restart completes the file from there.
+void TestFileTransferLive::dataConnectionCutEndsWithAnError_data() {
+    QTest::addColumn<qint64>("cutAfter");
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("closed before the first byte") << qint64(0) << false;
+    QTest::newRow("closed after 150000 bytes") << qint64(150000) << false;
+    QTest::newRow("reset after 150000 bytes") << qint64(150000) << true;
+}
+
+void TestFileTransferLive::dataConnectionCutEndsWithAnError() {
+    QFETCH(qint64, cutAfter);
+    QFETCH(bool, reset);
+    const std::string content = pattern(400000, 9);
+    m_store->put(kParent, "/cut.bin", content, 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/cut.bin");
+    QFile::remove(local);
+    QFile::remove(local + QStringLiteral(".vmxpart"));
+    FileTransferKnobs knobs;
+    knobs.closeAfterBytes = cutAfter;
+    knobs.resetInsteadOfClose = reset;
+    m_store->setKnobs(knobs);
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/cut.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QVERIFY(waitDone(batch));
+    QVERIFY(batch->hasFailed());
+    QVERIFY(!batch->getErrorMessage().isEmpty());
+    const QByteArray kept = readAll(local);
+    QVERIFY2(kept.size() <= cutAfter, qPrintable(QString::number(kept.size())));
+    QCOMPARE(kept, QByteArray::fromStdString(content).left(kept.size()));
+
+    m_store->setKnobs({});
+    const int inits = m_lv->commands("ftinitdownload").size();
+    batch->restart(true);
+    const auto again = m_lv->waitCommand("ftinitdownload", inits + 1);
+    QVERIFY(again);
+    QCOMPARE(again->get("seekpos").value_or(""), std::to_string(kept.size()));
+    QVERIFY(waitDone(batch));
+    QVERIFY(!batch->hasFailed());
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+}
+
+// A folder upload whose folder the server never creates nor refuses: the
+// batch waits without holding the UI, starts none of the files behind the
+// folder, and a cancel ends it.
+void TestFileTransferLive::folderCreationNeverAnswered() {
+    QDir(m_uploads->path()).mkpath(QStringLiteral("quiet"));
+    QVERIFY(writeFile(m_uploads->path() + QStringLiteral("/quiet/a.txt"), "aaa"));
+    open(kParent);
+    m_lv->server->leaveUnanswered("ftcreatedir");
+    const int creates = m_lv->commands("ftcreatedir").size();
+    const int inits = m_lv->commands("ftinitupload").size();
+    QList<TransferItem*> items;
+    auto add = [&](const QString& source, const QString& target, qint64 size) {
+        auto* item = new TransferItem;
+        item->source = source;
+        item->targetFolder = target;
+        item->size = size;
+        item->upload = true;
+        items << item;
+    };
+    const QString base = m_uploads->path() + QStringLiteral("/quiet/");
+    add(base, QStringLiteral("/quiet/"), 0);
+    add(base + QStringLiteral("a.txt"), QStringLiteral("/quiet"), 3);
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QVERIFY(m_lv->waitCommand("ftcreatedir", creates + 1));
+    // The UI goes on serving events while the batch waits.
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
+    QVERIFY(!batch->isReadyToRemove());
+    QVERIFY(batch->getTransferredBytes() == 0);
+    batch->stopTransfers(true);
+    QVERIFY(waitDone(batch, 30000));
+    const QList<vmx::loopback::ServerCommand> sent = m_lv->commands("ftinitupload");
+    for (int i = inits; i < sent.size(); ++i) QVERIFY(sent.at(i).get("name").value_or("") != "/quiet/a.txt");
+    QVERIFY(!m_store->hasFile(kParent, "/quiet/a.txt"));
+}
+
 #include "tst_filetransferlive.moc"

@@ -6,6 +6,7 @@
 // as it does for ended ones.
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardItemModel>
@@ -90,6 +91,8 @@ private slots:
     void pollKeepsRecordsWithoutTransferID();
     void pollDropsTransfersTheLibraryForgot();
     void removeTransferOfAForeignPointerDeletesNothing();
+    void pollFollowsTheLibrarysState_data();
+    void pollFollowsTheLibrarysState();
 
     void batchQueries();
     void containsTransferComparesFolders();
@@ -100,6 +103,8 @@ private slots:
     void existingFileAnswers_data();
     void existingFileAnswers();
     void questionClosedByTheQuitLeavesTheBatchWaiting();
+    void refusedUploadsAreGathered_data();
+    void refusedUploadsAreGathered();
 
     void barTexts_data();
     void barTexts();
@@ -152,6 +157,7 @@ void TestFileTransfers::init() {
 
 void TestFileTransfers::cleanup() {
     TransferResumeDialog::setRunner({});
+    UIFileTransferManager::setTransferStatusQuery({});
     for (TransferThread* t : TransferThreadManager::instance()->getTransferThreads()) {
         t->stopTransfers(false);
         TransferThreadManager::instance()->removeTransferThread(t->getUuid());
@@ -389,6 +395,76 @@ void TestFileTransfers::removeTransferOfAForeignPointerDeletesNothing() {
     UIFileTransferManager::instance()->removeTransfer(nullptr);
 }
 
+// Two running records, A then B, through two ticks; the library reports
+// B as running and A as the row says. The signals of each tick in order.
+void TestFileTransfers::pollFollowsTheLibrarysState_data() {
+    QTest::addColumn<unsigned int>("status");  // A's status before the ticks
+    QTest::addColumn<unsigned int>("error");   // the library's answer for A
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("firstTick");
+    QTest::addColumn<QStringList>("secondTick");
+    const QStringList both{"update:A", "update:B", "speed", "counts"};
+    const QStringList retired{"update:A", "removed:A", "update:B", "speed", "counts"};
+    const QStringList onlyB{"update:B", "speed", "counts"};
+    QTest::newRow("running") << 0u << 0u << 1 << both << both;
+    QTest::newRow("ended: updated now, retired next tick") << 0u << 0u << 2 << both << retired;
+    QTest::newRow("ended after a refused password: kept, updated every tick") << 0x030Du << 0u << 2 << both << both;
+    QTest::newRow("ended with file not found: the tick ends there") << 0x0803u << 0u << 2 << QStringList{} << retired;
+    QTest::newRow("forgotten by the library: dropped without an update")
+        << 0u << 0x0805u << 0 << QStringList{"removed:A", "update:B", "speed", "counts"} << onlyB;
+    QTest::newRow("other library error: kept for the next tick") << 0u << 0x0001u << 0 << onlyB << onlyB;
+}
+
+void TestFileTransfers::pollFollowsTheLibrarysState() {
+    QFETCH(unsigned int, status);
+    QFETCH(unsigned int, error);
+    QFETCH(int, state);
+    QFETCH(QStringList, firstTick);
+    QFETCH(QStringList, secondTick);
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    const QString dir = m_dir->path() + QLatin1Char('/');
+    UIFileTransfer* a = m->addTransfer(0, 6, 5, false, QStringLiteral("/a.bin"), QStringLiteral("{b}"), dir, QStringLiteral("/"));
+    UIFileTransfer* b = m->addTransfer(0, 6, 5, false, QStringLiteral("/b.bin"), QStringLiteral("{b}"), dir, QStringLiteral("/"));
+    a->m_transferID = 101;
+    a->m_status = status;
+    b->m_transferID = 102;
+    QList<anyID> asked;
+    UIFileTransferManager::setTransferStatusQuery([&](anyID id, int* s) -> unsigned int {
+        asked << id;
+        if (id == 101) {
+            *s = state;
+            return error;
+        }
+        *s = 1;
+        return 0;
+    });
+    QStringList events;
+    QHash<UIFileTransfer*, QString> names{{a, QStringLiteral("A")}, {b, QStringLiteral("B")}};
+    QList<QMetaObject::Connection> links;
+    links << connect(m, &UIFileTransferManager::transferUpdate, this,
+                     [&](UIFileTransfer* r) { events << QStringLiteral("update:") + names.value(r); });
+    links << connect(m, &UIFileTransferManager::transferRemoved, this,
+                     [&](UIFileTransfer* r) { events << QStringLiteral("removed:") + names.value(r); });
+    links << connect(m, &UIFileTransferManager::displayTotalSpeed, this,
+                     [&](QString&, QString&) { events << QStringLiteral("speed"); });
+    links << connect(m, &UIFileTransferManager::updateTransferCount, this,
+                     [&] { events << QStringLiteral("counts"); });
+    LogCapture log;
+    m->pollTransfers();
+    QCOMPARE(events, firstTick);
+    // A tick that ends early asks nothing about the records behind.
+    QCOMPARE(asked.contains(102), !firstTick.isEmpty());
+    if (status == 0x030D) QVERIFY(!a->m_finished);
+    if (error == 0x0001) QVERIFY(log.has(QStringLiteral("Error getting transfer status when polling: 1")));
+    events.clear();
+    m->pollTransfers();
+    for (const QMetaObject::Connection& c : links) disconnect(c);
+    QCOMPARE(events, secondTick);
+    const bool gone = secondTick.contains(QStringLiteral("removed:A")) || firstTick.contains(QStringLiteral("removed:A"));
+    QCOMPARE(m->getTransfers().contains(a), !gone);
+    QVERIFY(m->getTransfers().contains(b));
+}
+
 // ---------------------------------------------------------------- batch
 
 void TestFileTransfers::batchQueries() {
@@ -578,6 +654,54 @@ void TestFileTransfers::questionClosedByTheQuitLeavesTheBatchWaiting() {
 }
 
 // ---------------------------------------------------------------- list
+
+// Uploads refused because the server holds the file are gathered: the
+// refusal that makes as many as there are uploads starts the pass at once,
+// fewer wait until a second has passed without a further refusal. The
+// refused transfers are unknown to the library here, so a pass shows as
+// one log line per entry it takes.
+void TestFileTransfers::refusedUploadsAreGathered_data() {
+    QTest::addColumn<bool>("asManyAsUploads");
+    QTest::newRow("as many as uploads: at once") << true;
+    QTest::newRow("fewer: a second after the last refusal") << false;
+}
+
+void TestFileTransfers::refusedUploadsAreGathered() {
+    QFETCH(bool, asManyAsUploads);
+    UIFileTransferManager* m = UIFileTransferManager::instance();
+    // At least three uploads so far, whatever ran before.
+    for (int i = 0; i < 3; ++i)
+        m->removeTransfer(m->addTransfer(0, 6, 5, true, QStringLiteral("/u%1.bin").arg(i), QStringLiteral("{b}"),
+                                         QStringLiteral("/"), m_dir->path() + QLatin1Char('/')));
+    const int uploads = m->uploadCount();
+    QVERIFY(uploads >= 3);
+    LogCapture log;
+    auto taken = [&] { return log.lines.filter(QStringLiteral("resending: Error getting filename")).size(); };
+    auto refuse = [&](int i) {
+        m->onFileExists(static_cast<anyID>(40000 + i), 6, QStringLiteral("{b}"), 10, 5, QStringLiteral("/"));
+    };
+    if (asManyAsUploads) {
+        for (int i = 0; i < uploads - 1; ++i) refuse(i);
+        QCOMPARE(taken(), 0);
+        refuse(uploads - 1);
+        QCOMPARE(taken(), uploads);
+        return;
+    }
+    refuse(0);
+    // No event is handled meanwhile, so the first refusal's wait is over
+    // by the time the second comes: only a wait started anew keeps the
+    // pass back for another second.
+    QThread::msleep(600);
+    refuse(1);
+    QElapsedTimer sinceLast;
+    sinceLast.start();
+    QCOMPARE(taken(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(taken() > 0, 10000);
+    // A coarse timer may fire up to 5% early.
+    QVERIFY2(sinceLast.elapsed() >= 950, qPrintable(QString::number(sinceLast.elapsed())));
+    // One pass took both.
+    QCOMPARE(taken(), 2);
+}
 
 void TestFileTransfers::barTexts_data() {
     QTest::addColumn<int>("progress");
