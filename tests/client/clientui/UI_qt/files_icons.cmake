@@ -49,11 +49,17 @@ if(TARGET vmx_program AND TARGET vmx_filetransferui
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME files_iconsmainwindow_test
     SOURCES ${_here}/files/tst_iconsmainwindow.cpp ${_here}/identities/mainwindowsession.h
+      ${_here}/testsupport/httpimageserver.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 600
-    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
   if(TARGET files_iconsmainwindow_test)
     target_include_directories(files_iconsmainwindow_test PRIVATE ${_here}/identities)
+    # The web server of the picture rows and the virtual-server dialog's
+    # form, for its icon pick.
+    target_include_directories(files_iconsmainwindow_test PRIVATE ${_here}/testsupport
+      $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
+    target_link_libraries(files_iconsmainwindow_test PRIVATE vmx_filetransferui)
   endif()
 endif()
 endfunction()
