@@ -48,3 +48,10 @@ if(TARGET vmx_program AND TARGET vmx_filebrowser
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_filebrowser_mainwindow_test)
+
+# The transfer list's row model and its proxy under Qt's model tester, and
+# the list's stored header layout.
+if(TARGET vmx_filetransferui)
+  vmx_add_qtest(NAME files_filetransfermodels_test
+    SOURCES ${_files}/tst_filetransfermodels.cpp ${_files}/filebrowsertestsupport.h LIBS vmx_filetransferui)
+endif()
