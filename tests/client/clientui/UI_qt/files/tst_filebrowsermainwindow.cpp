@@ -3,9 +3,15 @@
 // menu's entry opens the window on the channel's folders and files, a real
 // disconnect disables it and the tab's reconnect to the same server enables
 // it again, a reconnect of the tab to another server leaves it disabled,
-// and a channel the server deletes closes its window.
+// a channel the server deletes closes its window, and a link copied from
+// the window and pasted into the chat input reaches another client as a
+// link.
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
 #include <QtTest>
+
+#include "chat/chatlineedit.h"
 
 #include "channelfilestore.h"
 #include "files/filebrowser.h"
@@ -47,6 +53,7 @@ private slots:
     void channelMenuOpensTheBrowser();
     void reconnectToTheSameServerEnablesIt();
     void deletedChannelClosesItsWindow();
+    void copiedLinkReachesAnotherClientInChat();
     // Last: the tab leaves for another server.
     void anotherServerLeavesItDisabled();
     void cleanupTestCase();
@@ -69,7 +76,8 @@ void TestFileBrowserMainWindow::initTestCase() {
     SettingsDatabase::instance()->setValue(QStringLiteral("FileTransfer"), QStringLiteral("DownloadDir"),
                                            m_downloads.path());
     QStringList identities;
-    storeIdentities({{QStringLiteral("Fay"), QStringLiteral("Fay")}}, &identities);
+    storeIdentities({{QStringLiteral("Fay"), QStringLiteral("Fay")}, {QStringLiteral("Gus"), QStringLiteral("Gus")}},
+                    &identities);
 
     vmx::loopback::ServerConfig config = m_session.serverConfig();
     config.fileStore = m_store;
@@ -169,6 +177,64 @@ void TestFileBrowserMainWindow::deletedChannelClosesItsWindow() {
     QVERIFY(!m_view->browserOf(kOther));
     // The other channel's window stays.
     QVERIFY(m_view->browserOf(kParent));
+}
+
+void TestFileBrowserMainWindow::copiedLinkReachesAnotherClientInChat() {
+    // Gus's tab, the current one, copies a file's link; Fay reads it.
+    QPointer<ServerView> gus = m_session.connectTab(QStringLiteral("Gus"), QStringLiteral("Gus"));
+    QVERIFY(gus);
+    QCOMPARE(m_session.tabs()->getCurrentServerView(), gus.data());
+    std::swap(m_view, gus);
+    FileBrowser* b = open(kParent);
+    std::swap(m_view, gus);
+    QVERIFY(b);
+    QModelIndex file;
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r)
+        if (b->proxyModel()->index(r, 0).data().toString() == QLatin1String("zeta.txt"))
+            file = b->proxyModel()->index(r, 0);
+    QVERIFY(file.isValid());
+    // The row's context menu, its "Copy URL" chosen.
+    FileBrowser::setRunMenusForTesting(false);
+    b->resize(600, 400);
+    QApplication::processEvents();
+    b->onContextMenu(b->fileListView->visualRect(file).center());
+    b->fileListView->selectionModel()->select(file, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    b->onContextCopyURL();
+    FileBrowser::setRunMenusForTesting(true);
+    const QString copied = QApplication::clipboard()->text();
+    QVERIFY2(copied.startsWith(QStringLiteral("[URL=vmxfile://")) && copied.endsWith(QStringLiteral("]zeta.txt[/URL]")),
+             qPrintable(copied));
+
+    auto* input = m_session.window->findChild<ChatLineEdit*>();
+    QVERIFY(input);
+    m_session.window->activateWindow();
+    input->setFocus(Qt::OtherFocusReason);
+    QVERIFY(QTest::qWaitFor([&] { return input->hasFocus(); }, kWaitMs));
+    input->clear();
+    QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(!input->toPlainText().isEmpty());
+    QTest::keyClick(input, Qt::Key_Return);
+    const auto sender = m_session.sessionOf(gus);
+    QVERIFY(sender);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_session.commands(*sender, "sendtextmessage").empty(), kWaitMs);
+    const std::string sent = m_session.commands(*sender, "sendtextmessage").back().get("msg").value_or("");
+    QVERIFY2(sent.find("[URL=vmxfile://") != std::string::npos && sent.find("filename=zeta.txt") != std::string::npos,
+             sent.c_str());
+    // Fay's chat shows it as a link with the file's name as its text.
+    auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    QVERIFY(chat);
+    const uint64 fay = m_view->getServerConnectionHandlerID();
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (ChatTab* tab : {chat->widget()->getServerTab(fay), chat->widget()->getChannelTab(fay)})
+                if (tab != nullptr && tab->toHtml().contains(QStringLiteral("vmxfile://")) &&
+                    tab->toPlainText().contains(QStringLiteral("zeta.txt")))
+                    return true;
+            return false;
+        }(),
+        kWaitMs);
+    gus->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(gus->getConnectStatus() == int(ServerViewBase::Disconnected), kWaitMs);
 }
 
 void TestFileBrowserMainWindow::anotherServerLeavesItDisabled() {
