@@ -1,9 +1,12 @@
 // The transfer list's two models (the rows and the sorting proxy above
 // them) checked by Qt's model tester while batches come, change, go and
-// rows are removed, and the list's header layout: stored as lower-case
+// rows are removed; the list's header layout: stored as lower-case
 // hexadecimal text, restored on the first show, and replaced by the
-// default layout when the stored state is foreign or broken.
+// default layout when the stored state is foreign or broken; and its
+// "Open" and "Open Folder", which hand the desktop a file URL (caught here
+// as the desktop's handler of file URLs).
 #include <QAbstractItemModelTester>
+#include <QDesktopServices>
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QStandardItemModel>
@@ -37,6 +40,15 @@ QString storedHeader() {
     return SettingsDatabase::instance()->getValue(kTables, kHeaderKey).toString();
 }
 
+// What the desktop was asked to open.
+class Opener : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
 }  // namespace
 
 class TestFileTransferModels : public QObject {
@@ -50,6 +62,8 @@ private slots:
     void headerStoredAsLowerCaseHex();
     void headerFallback_data();
     void headerFallback();
+    void openAndOpenFolder_data();
+    void openAndOpenFolder();
 
 private:
     std::unique_ptr<TempSettings> m_settings;
@@ -173,6 +187,45 @@ void TestFileTransferModels::headerFallback() {
     QCOMPARE(view.header()->visualIndex(1), 0);
     QCOMPARE(view.header()->sectionResizeMode(1), QHeaderView::Interactive);
     QVERIFY(view.header()->stretchLastSection());
+}
+
+void TestFileTransferModels::openAndOpenFolder_data() {
+    QTest::addColumn<bool>("fileThere");
+    QTest::addColumn<bool>("folderThere");
+    QTest::newRow("downloaded file") << true << true;
+    QTest::newRow("file gone, folder there") << false << true;
+    QTest::newRow("folder gone") << false << false;
+}
+
+void TestFileTransferModels::openAndOpenFolder() {
+    QFETCH(bool, fileThere);
+    QFETCH(bool, folderThere);
+    UIFileTransferManager::instance()->setPolling(false);
+    QTemporaryDir dir;
+    const QString folder = folderThere ? dir.path() : dir.path() + QStringLiteral("/missing");
+    const QString file = folder + QStringLiteral("/a.txt");
+    if (fileThere) {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("a");
+    }
+    Opener opener;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opener, "open");
+    FileTransferTreeView view;
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(5, 6, {download(QStringLiteral("/a.txt"), folder)}, QString());
+    QVERIFY(batch);
+    QCOMPARE(view.itemModel()->rowCount(), 1);
+    const QModelIndex row = view.proxy()->index(0, 0);
+    view.setCurrentIndex(row);
+    view.selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.onContextOpenFile();
+    view.onContextOpenFolder();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    QList<QUrl> expected;
+    if (fileThere) expected << QUrl::fromLocalFile(file);
+    if (folderThere) expected << QUrl::fromLocalFile(folder);
+    QCOMPARE(opener.opened, expected);
 }
 
 QTEST_MAIN(TestFileTransferModels)
