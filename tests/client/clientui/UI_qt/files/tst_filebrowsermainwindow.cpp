@@ -5,13 +5,16 @@
 // it again, a reconnect of the tab to another server leaves it disabled,
 // a channel the server deletes closes its window, and a link copied from
 // the window and pasted into the chat input reaches another client as a
-// link.
+// link, and a download the server refuses sounds the failure once.
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QtTest>
 
 #include "chat/chatlineedit.h"
+#include "files/filetransfertreeview.h"
+#include "files/transferthread.h"
+#include "files/transferthreadmanager.h"
 
 #include "channelfilestore.h"
 #include "files/filebrowser.h"
@@ -28,6 +31,8 @@ namespace {
 
 constexpr uint64 kParent = 2;
 constexpr uint64 kOther = 3;
+// A refused download ends by the library's idle time-out of a minute.
+constexpr int kRefusedDownloadWaitMs = 150000;
 
 QStringList shownNames(QAbstractItemModel* model) {
     QStringList names;
@@ -54,6 +59,7 @@ private slots:
     void reconnectToTheSameServerEnablesIt();
     void deletedChannelClosesItsWindow();
     void copiedLinkReachesAnotherClientInChat();
+    void refusedDownloadSoundsOnce();
     // Last: the tab leaves for another server.
     void anotherServerLeavesItDisabled();
     void cleanupTestCase();
@@ -235,6 +241,50 @@ void TestFileBrowserMainWindow::copiedLinkReachesAnotherClientInChat() {
         kWaitMs);
     gus->onDisconnectRequest(false);
     QTRY_VERIFY_WITH_TIMEOUT(gus->getConnectStatus() == int(ServerViewBase::Disconnected), kWaitMs);
+}
+
+void TestFileBrowserMainWindow::refusedDownloadSoundsOnce() {
+    // The "File Transfers" window shows the batches (Ctrl+T).
+    QMetaObject::invokeMethod(m_session.window, "onShowFileTransferView");
+    FileTransferTreeView* list = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* found = w->findChild<FileTransferTreeView*>()) list = found;
+            return list != nullptr;
+        }(),
+        kWaitMs);
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    // Listed, then gone from the server before the download asks.
+    m_store->remove(kParent, "/a-file.bin");
+    QModelIndex file;
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r)
+        if (b->proxyModel()->index(r, 0).data().toString() == QLatin1String("a-file.bin"))
+            file = b->proxyModel()->index(r, 0);
+    QVERIFY(file.isValid());
+    b->fileListView->selectionModel()->select(file, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    constexpr int kTransferFailed = 0xA006;
+    auto failures = [&] { return m_session.notifications->played.count(std::make_pair(handler, kTransferFailed)); };
+    const qsizetype before = failures();
+    b->onDownload();
+    // The server refuses the download; the library ends it by its idle
+    // time-out (a minute without bytes), and the batch fails then.
+    TransferThread* batch = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (TransferThread* t : TransferThreadManager::instance()->getTransferThreads())
+                if (t->hasFailed() && t->isReadyToRemove()) batch = t;
+            return batch != nullptr;
+        }(),
+        kRefusedDownloadWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(failures(), before + 1, kWaitMs);
+    // Shown again and again in its failed state: no second sound.
+    for (int i = 0; i < 5; ++i) list->onTransferThreadUpdated(batch, nullptr);
+    QCOMPARE(failures(), before + 1);
+    // The server has the file again; that batch is not tried again here.
+    m_store->put(kParent, "/a-file.bin", "1234", 1700000001);
 }
 
 void TestFileBrowserMainWindow::anotherServerLeavesItDisabled() {
