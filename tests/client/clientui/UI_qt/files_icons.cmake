@@ -64,3 +64,12 @@ if(TARGET vmx_program AND TARGET vmx_filetransferui
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_icons_mainwindow_test)
+# The fetcher's web half against hostile addresses and bodies.
+if(TARGET vmx_uifoundation)
+  vmx_add_qtest(NAME files_remoteimagefetcher_web_test
+    SOURCES ${_icons}/tst_remoteimagefetcher_web.cpp ${CMAKE_CURRENT_LIST_DIR}/testsupport/httpimageserver.h
+    LIBS vmx_uifoundation)
+  if(TARGET files_remoteimagefetcher_web_test)
+    target_include_directories(files_remoteimagefetcher_web_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/testsupport)
+  endif()
+endif()
