@@ -1,6 +1,7 @@
 # Tests of the server icons (files/): the icon cache with its downloads fed
 # as the main window's transfer signals, the icon viewer offscreen, and both
-# on a real server view against the loopback server.
+# on a real server view against the loopback server (under a private X
+# server: they save the pictures of the tree's icons and of the viewer).
 set(_icons ${CMAKE_CURRENT_LIST_DIR}/files)
 if(TARGET vmx_filetransferui)
   vmx_add_qtest(NAME files_remoteicons_test
@@ -15,7 +16,7 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
     SOURCES ${_icons}/tst_remoteiconslive.cpp ${_icons}/filebrowsertestsupport.h ${_icons_sv}/liveviewfixture.h
       ${_icons_bridge}/bridgetestserver.cpp ${_icons_bridge}/bridgetestserver.h
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
-    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB)
   if(TARGET files_remoteiconslive_test)
     target_include_directories(files_remoteiconslive_test PRIVATE ${_icons_sv} ${_icons_bridge})
   endif()
@@ -26,7 +27,7 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
     SOURCES ${_icons}/tst_iconviewerlive.cpp ${_icons}/filebrowsertestsupport.h ${_icons_sv}/liveviewfixture.h
       ${_icons_bridge}/bridgetestserver.cpp ${_icons_bridge}/bridgetestserver.h
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
-    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB)
   if(TARGET files_iconviewerlive_test)
     # The virtual-server dialog's form, for its icon pick.
     target_include_directories(files_iconviewerlive_test PRIVATE ${_icons_sv} ${_icons_bridge}
