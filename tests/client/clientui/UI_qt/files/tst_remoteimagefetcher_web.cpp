@@ -2,7 +2,9 @@
 // local HTTP server: addresses with "%2e%2e" segments are refused without a
 // request, a 20 MiB body and an endless one are cut off at the size cap and leave no
 // file, and nothing is written outside the cache folder (a sentinel beside
-// it and a listing of the configuration folder stay as they were).
+// it and a listing of the configuration folder stay as they were). A cached
+// file that is no image is fetched again for a banner and the hoster
+// button, but not for a channel picture.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -35,6 +37,8 @@ private slots:
     void cleanupTestCase();
     void hostileAddressesAndBodies_data();
     void hostileAddressesAndBodies();
+    void cachedNonImage_data();
+    void cachedNonImage();
 
 private:
     QTemporaryDir m_config;
@@ -63,6 +67,7 @@ void TestRemoteImageFetcherWeb::initTestCase() {
     m_web.addRoute(QStringLiteral("/%2e%2e/%2e%2e/%2e%2e/sentinel.png"), picture);
     m_web.addRoute(QStringLiteral("/a/%2E%2E/%2e%2e/x.png"), picture);
     for (int i = 0; i < 8; ++i) m_web.addRoute(QStringLiteral("/ok%1.png").arg(i), picture);
+    for (int type = 0; type < 3; ++type) m_web.addRoute(QStringLiteral("/again%1.png").arg(type), picture);
     HttpImageServer::Route big;
     big.body = QByteArray(20 * 1024 * 1024, 'x');
     m_web.addRoute(QStringLiteral("/big.png"), big);
@@ -124,6 +129,40 @@ void TestRemoteImageFetcherWeb::hostileAddressesAndBodies() {
     QFile sentinel(m_sentinel);
     QVERIFY(sentinel.open(QIODevice::ReadOnly));
     QCOMPARE(sentinel.readAll(), QByteArray("sentinel"));
+}
+
+void TestRemoteImageFetcherWeb::cachedNonImage_data() {
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("fetched");
+    QTest::newRow("banner") << int(RemoteImageFetcher::BANNER) << true;
+    QTest::newRow("hoster button") << int(RemoteImageFetcher::HOSTER_BUTTON) << true;
+    QTest::newRow("channel picture") << int(RemoteImageFetcher::CHANNEL_IMAGE) << false;
+}
+
+void TestRemoteImageFetcherWeb::cachedNonImage() {
+    QFETCH(int, type);
+    QFETCH(bool, fetched);
+    const QString path = QStringLiteral("/again%1.png").arg(type);
+    const QUrl url(m_web.url(path));
+    const QString local = RemoteImageFetcher::localPathForUrl(url);
+    QVERIFY(!local.isEmpty());
+    QVERIFY(QDir().mkpath(QFileInfo(local).path()));
+    {
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("no image at all");
+    }
+    QCOMPARE(RemoteImageFetcher::m_instance->requestImage(url, 1, 9, type), QString());
+    if (fetched) {
+        QTRY_COMPARE_WITH_TIMEOUT(m_web.requests(path), 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QImage(local).isNull(), 20000);
+        return;
+    }
+    // A later picture arrives; this one was not asked for again.
+    const QUrl ok(m_web.url(QStringLiteral("/ok%1.png").arg(m_nextOk++)));
+    RemoteImageFetcher::m_instance->requestImage(ok, 1, 8, RemoteImageFetcher::CHANNEL_IMAGE);
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(RemoteImageFetcher::localPathForUrl(ok)), 20000);
+    QCOMPARE(m_web.requests(path), 0);
 }
 
 QTEST_MAIN(TestRemoteImageFetcherWeb)
