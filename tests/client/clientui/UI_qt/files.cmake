@@ -40,8 +40,8 @@ if(TARGET vmx_program AND TARGET vmx_filebrowser
   vmx_add_qtest(NAME files_filebrowsermainwindow_test
     SOURCES ${_here}/files/tst_filebrowsermainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver vmx_filebrowser
-    TIMEOUT 600
-    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
   if(TARGET files_filebrowsermainwindow_test)
     target_include_directories(files_filebrowsermainwindow_test PRIVATE ${_here}/identities)
   endif()

@@ -220,7 +220,11 @@ void TestFileBrowserMainWindow::copiedLinkReachesAnotherClientInChat() {
     QTest::keyClick(input, Qt::Key_V, Qt::ControlModifier);
     QVERIFY(!input->toPlainText().isEmpty());
     QTest::keyClick(input, Qt::Key_Return);
-    const auto sender = m_session.sessionOf(gus);
+    // Gus's visit is the newest of his client id (ids of visits that
+    // ended may come again).
+    std::optional<size_t> sender;
+    for (size_t session = m_session.server->sessionCount(); session-- > 0 && !sender;)
+        if (m_session.server->clientId(session) == gus->getClientID()) sender = session;
     QVERIFY(sender);
     QTRY_VERIFY_WITH_TIMEOUT(!m_session.commands(*sender, "sendtextmessage").empty(), kWaitMs);
     const std::string sent = m_session.commands(*sender, "sendtextmessage").back().get("msg").value_or("");
