@@ -28,3 +28,30 @@ if(TARGET vmx_filebrowser)
     endif()
   endif()
 endif()
+
+# The file browser in the real main window: the program's install functions
+# and every library it links, one tab on a loopback server with a file
+# store, real disconnects and reconnects. Defined once the program's target
+# is.
+function(_vmx_add_filebrowser_mainwindow_test)
+if(TARGET vmx_program AND TARGET vmx_filebrowser
+   AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  vmx_add_qtest(NAME files_filebrowsermainwindow_test
+    SOURCES ${_here}/files/tst_filebrowsermainwindow.cpp ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver vmx_filebrowser
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
+  if(TARGET files_filebrowsermainwindow_test)
+    target_include_directories(files_filebrowsermainwindow_test PRIVATE ${_here}/identities)
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_filebrowser_mainwindow_test)
+
+# The transfer list's row model and its proxy under Qt's model tester, and
+# the list's stored header layout.
+if(TARGET vmx_filetransferui)
+  vmx_add_qtest(NAME files_filetransfermodels_test
+    SOURCES ${_files}/tst_filetransfermodels.cpp ${_files}/filebrowsertestsupport.h LIBS vmx_filetransferui)
+endif()

@@ -1,6 +1,7 @@
 # Tests of the server icons (files/): the icon cache with its downloads fed
 # as the main window's transfer signals, the icon viewer offscreen, and both
-# on a real server view against the loopback server.
+# on a real server view against the loopback server (under a private X
+# server: they save the pictures of the tree's icons and of the viewer).
 set(_icons ${CMAKE_CURRENT_LIST_DIR}/files)
 if(TARGET vmx_filetransferui)
   vmx_add_qtest(NAME files_remoteicons_test
@@ -15,7 +16,7 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
     SOURCES ${_icons}/tst_remoteiconslive.cpp ${_icons}/filebrowsertestsupport.h ${_icons_sv}/liveviewfixture.h
       ${_icons_bridge}/bridgetestserver.cpp ${_icons_bridge}/bridgetestserver.h
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
-    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB)
   if(TARGET files_remoteiconslive_test)
     target_include_directories(files_remoteiconslive_test PRIVATE ${_icons_sv} ${_icons_bridge})
   endif()
@@ -26,7 +27,7 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
     SOURCES ${_icons}/tst_iconviewerlive.cpp ${_icons}/filebrowsertestsupport.h ${_icons_sv}/liveviewfixture.h
       ${_icons_bridge}/bridgetestserver.cpp ${_icons_bridge}/bridgetestserver.h
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
-    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB)
   if(TARGET files_iconviewerlive_test)
     # The virtual-server dialog's form, for its icon pick.
     target_include_directories(files_iconviewerlive_test PRIVATE ${_icons_sv} ${_icons_bridge}
@@ -49,12 +50,27 @@ if(TARGET vmx_program AND TARGET vmx_filetransferui
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME files_iconsmainwindow_test
     SOURCES ${_here}/files/tst_iconsmainwindow.cpp ${_here}/identities/mainwindowsession.h
+      ${_here}/testsupport/httpimageserver.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 600
-    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
   if(TARGET files_iconsmainwindow_test)
     target_include_directories(files_iconsmainwindow_test PRIVATE ${_here}/identities)
+    # The web server of the picture rows and the virtual-server dialog's
+    # form, for its icon pick.
+    target_include_directories(files_iconsmainwindow_test PRIVATE ${_here}/testsupport
+      $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
+    target_link_libraries(files_iconsmainwindow_test PRIVATE vmx_filetransferui)
   endif()
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_icons_mainwindow_test)
+# The fetcher's web half against hostile addresses and bodies.
+if(TARGET vmx_uifoundation)
+  vmx_add_qtest(NAME files_remoteimagefetcher_web_test
+    SOURCES ${_icons}/tst_remoteimagefetcher_web.cpp ${CMAKE_CURRENT_LIST_DIR}/testsupport/httpimageserver.h
+    LIBS vmx_uifoundation)
+  if(TARGET files_remoteimagefetcher_web_test)
+    target_include_directories(files_remoteimagefetcher_web_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/testsupport)
+  endif()
+endif()

@@ -1,5 +1,9 @@
 #include "serverviewtreeseam.h"
 
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+
 #include "../clientidcallbacks.h"
 #include "../serverview.h"
 #include "seams/serverviewseams.h"
@@ -12,6 +16,15 @@ ServerViewTreeSeam::ServerViewTreeSeam(ServerView* view) : m_view(view), m_group
 const TreeGroupLookup* ServerViewTreeSeam::permissionsManager() const
 {
     return m_view->permissionsManager() != nullptr ? &m_groups : nullptr;
+}
+
+void ServerViewTreeSeam::uploadToChannel(QDropEvent* event, TreeItem* channel)
+{
+    if (event == nullptr || event->mimeData() == nullptr || channel == nullptr) return;
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths.append(url.toLocalFile());
+    if (!paths.isEmpty()) m_view->uploadToChannel(paths, channel);
 }
 
 namespace {

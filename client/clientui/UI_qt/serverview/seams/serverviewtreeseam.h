@@ -21,6 +21,9 @@ public:
     // connected under it or the server refused).
     void requestClientIDs(const QString& uid, QObject* owner,
                           std::function<void(const QList<anyID>&)> done) override;
+    // Local files and folders dropped on a channel go up into it through
+    // the channel's file browser; other URLs are not the view's to send.
+    void uploadToChannel(QDropEvent* event, TreeItem* channel) override;
     // The groups of the view's permission manager; null without one.
     const TreeGroupLookup* permissionsManager() const override;
 

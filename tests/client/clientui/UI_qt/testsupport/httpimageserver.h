@@ -55,6 +55,8 @@ public:
     void addRoute(const QString& path, const Route& route) { m_routes.insert(path, route); }
     int requests(const QString& path) const { return m_requests.value(path); }
     QByteArray lastUserAgent() const { return m_userAgent; }
+    // The User-Agent of the latest request of one path ("" before any).
+    QByteArray userAgentOf(const QString& path) const { return m_userAgents.value(path); }
     qint64 endlessBytesSent() const { return m_endlessSent; }
     int openConnections() const { return m_open; }
 
@@ -106,11 +108,13 @@ private:
         buffer.clear();
         const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         const QString path = QString::fromLatin1(requestLine.value(1));
+        QByteArray userAgent;
         for (const QByteArray& line : lines) {
             if (line.toLower().startsWith("user-agent:"))
-                m_userAgent = line.mid(11).trimmed();
+                m_userAgent = userAgent = line.mid(11).trimmed();
         }
         ++m_requests[path];
+        m_userAgents.insert(path, userAgent);
         if (!m_routes.contains(path)) {
             socket->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
             socket->disconnectFromHost();
@@ -178,6 +182,7 @@ private:
     QHash<QString, int> m_requests;
     QHash<QTcpSocket*, QByteArray> m_buffers;
     QByteArray m_userAgent;
+    QHash<QString, QByteArray> m_userAgents;
     qint64 m_endlessSent = 0;
     int m_open = 0;
 };
