@@ -68,6 +68,23 @@ inline double rms(const QVector<qint16>& s) {
     return std::sqrt(sum / s.size());
 }
 
+// Waits until the file backend has completed a 16-bit stereo playback file
+// of `frames` frames (its header's data size is written once the frame cap
+// is reached).
+inline bool waitForStereoWav(const QString& path, int frames, int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly)) return false;
+            const QByteArray head = f.read(44);
+            if (head.size() < 44) return false;
+            quint32 size = 0;
+            memcpy(&size, head.constData() + 40, 4);
+            return size == quint32(frames) * 4;
+        },
+        timeoutMs);
+}
+
 // A connection without a server whose playback writes `frames` frames of
 // 48 kHz stereo to a WAV at real-time pace, then stops.
 class FilePlayback {
@@ -82,17 +99,7 @@ public:
     }
     // Waits for the frame cap (the header's size is written then) and closes.
     bool finish(int frames = 28800) {
-        const bool done = QTest::qWaitFor(
-            [&] {
-                QFile f(m_file);
-                if (!f.open(QIODevice::ReadOnly)) return false;
-                const QByteArray head = f.read(44);
-                if (head.size() < 44) return false;
-                quint32 size = 0;
-                memcpy(&size, head.constData() + 40, 4);
-                return size == quint32(frames) * 4;
-            },
-            60000);
+        const bool done = waitForStereoWav(m_file, frames, 60000);
         close();
         return done;
     }

@@ -123,17 +123,7 @@ double playedLevel(uint64 scHandlerID, const QString& path, int frames)
     vmxclient_closePlaybackDevice(scHandlerID);
     const QByteArray id = "play;rate=48000;frames=" + QByteArray::number(frames) + ";file=" + QFile::encodeName(path);
     if (vmxclient_openPlaybackDevice(scHandlerID, "file", id.constData()) != 0) return 0;
-    const bool done = QTest::qWaitFor(
-        [&] {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) return false;
-            const QByteArray head = f.read(44);
-            if (head.size() < 44) return false;
-            quint32 size = 0;
-            memcpy(&size, head.constData() + 40, 4);
-            return size == quint32(frames) * 4;
-        },
-        kWaitMs);
+    const bool done = audiotest::waitForStereoWav(path, frames, kWaitMs);
     vmxclient_closePlaybackDevice(scHandlerID);
     if (!done) return 0;
     const QVector<qint16> all = audiotest::samplesOf(path);
@@ -231,17 +221,7 @@ bool openFilePlayback(uint64 scHandlerID, const QString& path, int frames)
 // Waits until the file backend wrote all `frames` frames to `path`.
 bool playbackComplete(const QString& path, int frames)
 {
-    return QTest::qWaitFor(
-        [&] {
-            QFile f(path);
-            if (!f.open(QIODevice::ReadOnly)) return false;
-            const QByteArray head = f.read(44);
-            if (head.size() < 44) return false;
-            quint32 size = 0;
-            memcpy(&size, head.constData() + 40, 4);
-            return size == quint32(frames) * 4;
-        },
-        kWaitMs);
+    return audiotest::waitForStereoWav(path, frames, kWaitMs);
 }
 
 // A wave file played alone on a connection without a server: its output.

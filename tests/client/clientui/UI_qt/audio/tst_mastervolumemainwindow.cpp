@@ -18,6 +18,7 @@
 
 #include "audio/mastervolumewidget.h"
 #include "audiomainwindowfixture.h"
+#include "audiotestsupport.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/event.h"
 #include "hotkeys/hotkeyset.h"
@@ -288,17 +289,7 @@ void TestMasterVolumeMainWindow::packHotkeyWithHostileNames()
     QCOMPARE(vmxclient_requestClientMove(b, bobId, home, "", nullptr), 0u);
     // The tab announces the move while it puts Bob back into its tree.
     QTRY_VERIFY_WITH_TIMEOUT(bobIn(home), kWaitMs);
-    const bool complete = QTest::qWaitFor(
-        [&] {
-            QFile f(out);
-            if (!f.open(QIODevice::ReadOnly)) return false;
-            const QByteArray head = f.read(44);
-            if (head.size() < 44) return false;
-            quint32 size = 0;
-            memcpy(&size, head.constData() + 40, 4);
-            return size == quint32(frames) * 4;
-        },
-        kWaitMs);
+    const bool complete = audiotest::waitForStereoWav(out, frames, kWaitMs);
     // The tab's own playback again (the shared profile's device).
     alice->setPlaybackProfile(kProfile);
     QVERIFY(complete);

@@ -175,17 +175,7 @@ static void heardByAlice(uint64 a, const QString& out, double* left, double* rig
     const bool on = Sound3DManager::instance()->is3DSoundEnabled();
     Sound3DManager::instance()->set3DSoundEnabled(!on);
     Sound3DManager::instance()->set3DSoundEnabled(on);
-    const bool done = QTest::qWaitFor(
-        [&] {
-            QFile f(out);
-            if (!f.open(QIODevice::ReadOnly)) return false;
-            const QByteArray head = f.read(44);
-            if (head.size() < 44) return false;
-            quint32 size = 0;
-            memcpy(&size, head.constData() + 40, 4);
-            return size == quint32(frames) * 4;
-        },
-        kWaitMs);
+    const bool done = audiotest::waitForStereoWav(out, frames, kWaitMs);
     vmxclient_closePlaybackDevice(a);
     QVERIFY2(done, "the playback file was completed");
     const QVector<qint16> samples = audiotest::samplesOf(out);
