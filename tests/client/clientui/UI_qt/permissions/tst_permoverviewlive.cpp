@@ -252,8 +252,11 @@ void TestPermOverviewLive::overviewRightChecked() {
     QVERIFY(open());
     LoopbackServer& server = *m_lv->server;
     uint64 friendDbid = 0;
-    QVERIFY(vmxclient_getClientVariableAsUInt64(handler(), kFriend, client_database_id, &friendDbid) == ERROR_ok);
-    QVERIFY(friendDbid != 0 && friendDbid != m_ownDbid);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        vmxclient_getClientVariableAsUInt64(handler(), kFriend, client_database_id, &friendDbid) == ERROR_ok &&
+            friendDbid != 0,
+        30000);
+    QVERIFY(friendDbid != m_ownDbid);
     // Only the own overview: another client's is refused with the right it
     // lacks; the own one asked after it comes (answers keep their order).
     QVERIFY(server.setRights(0, {{"b_client_permissionoverview_own", 1}}));
@@ -346,9 +349,12 @@ void TestPermOverviewLive::hostileNicknameAndChannelInTheHeader() {
     for (auto& c : m_lv->config.channels)
         if (c.cid == kParent) c.name = channel;
     QVERIFY(open());
+    // The friend's entry may come a moment after the own one.
     uint64 friendDbid = 0;
-    QVERIFY(vmxclient_getClientVariableAsUInt64(handler(), kFriend, client_database_id, &friendDbid) == ERROR_ok);
-    QVERIFY(friendDbid != 0);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        vmxclient_getClientVariableAsUInt64(handler(), kFriend, client_database_id, &friendDbid) == ERROR_ok &&
+            friendDbid != 0,
+        30000);
     QVERIFY(m_lv->server->setPermission(PermTarget{PermTargetKind::Client, friendDbid, 0}, id("i_client_talk_power"), 5));
     QVERIFY(!request(friendDbid, kParent).isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(overview(friendDbid) != nullptr && overview(friendDbid)->finished(), 30000);
