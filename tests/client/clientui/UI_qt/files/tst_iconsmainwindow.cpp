@@ -101,11 +101,13 @@ private slots:
     void initTestCase();
     void treeDrawsIconsFromTheStore();
     void bannerFromAPasswordProtectedChannel();
+    // Before the rows below start transfers of their own: its refused
+    // download then ends at the library's idle time-out and nothing else.
+    void missingIconReportedOnce();
     void webPicturesCarryTheFetchersUserAgent();
     void stalledDownloadsKeepFiveOpen();
     void viewerListsUploadsRefusesAndDeletes();
     void virtualServerDialogPicksThroughTheViewer();
-    void missingIconReportedOnce();
     // Last: the tab's connection goes and comes back.
     void reconnectAsksTheMissingIconAgain();
     void cleanupTestCase();
