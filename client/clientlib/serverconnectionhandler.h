@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
@@ -433,7 +434,7 @@ private:
     bool enterTransport();
     void leaveTransport();
     void log(const std::string& message, int level) const;
-    uint32_t dispatchCommand(const std::string& text);
+    uint32_t dispatchCommand(std::string_view text);
     template <typename T, typename Getter>
     uint32_t readClientVariable(uint16_t clientID, uint64_t property, T& out, Getter getter);
     template <typename T, typename Getter>
