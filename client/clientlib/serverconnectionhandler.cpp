@@ -302,12 +302,15 @@ void ServerConnectionHandler::processCommandData(std::unique_ptr<IncomingPacket>
             }
         }
     }
-    const std::string text = packet->getCommandText();
-    packet.reset();
-    dispatchCommand(text);
+    // Parsed straight from the datagram: the parser makes the one copy of
+    // the text that its records share (a list command is megabytes).
+    const uint32_t size = packet->getPacketSize();
+    constexpr uint32_t header = IncomingPacket::getHeaderSize();
+    dispatchCommand(size > header ? std::string_view(reinterpret_cast<const char*>(packet->data()) + header, size - header)
+                                  : std::string_view());
 }
 
-uint32_t ServerConnectionHandler::dispatchCommand(const std::string& text) {
+uint32_t ServerConnectionHandler::dispatchCommand(std::string_view text) {
     bool ok = false;
     ParameterParser parser(text, ok);
     if (!ok || parser.getParamCount() == 0) {
@@ -319,7 +322,7 @@ uint32_t ServerConnectionHandler::dispatchCommand(const std::string& text) {
     const std::string name(parser.getParamByIndex(0));
     if (m_pExtraEventCallbacks && m_pExtraEventCallbacks->onIncomingClientQueryEvent && m_pForwardedCommandNames &&
         m_pForwardedCommandNames->count(name) != 0) {
-        m_pExtraEventCallbacks->onIncomingClientQueryEvent(m_serverConnectionHandlerID, text.c_str());
+        m_pExtraEventCallbacks->onIncomingClientQueryEvent(m_serverConnectionHandlerID, parser.wholeText());
     }
     auto it = m_commandHandlers.find(name);
     if (it == m_commandHandlers.end()) {

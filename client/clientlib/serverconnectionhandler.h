@@ -27,6 +27,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
@@ -445,7 +446,7 @@ private:
     bool enterTransport();
     void leaveTransport();
     void log(const std::string& message, int level) const;
-    uint32_t dispatchCommand(const std::string& text);
+    uint32_t dispatchCommand(std::string_view text);
     // The error answer under the sound and model locks; names the transfer
     // whose start the answer refused, if any.
     struct RefusedTransferStart {
