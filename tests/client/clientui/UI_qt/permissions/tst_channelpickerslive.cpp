@@ -296,9 +296,11 @@ void TestChannelPickersLive::windowAddsByIDAndUniqueID() {
     // Dropped clients: Ben, whose ID the manager knows now, is sent at once;
     // Anna's ID is asked for first.
     w->onAddDroppedClients({QStringLiteral("uidB="), QStringLiteral("uidA=")});
-    // Sent at once, but it reaches the server's log a moment later.
-    QTRY_COMPARE_WITH_TIMEOUT(setRequestsFor(b), 2, 30000);
+    // Anna waits for the server's answer, which no event has delivered yet
+    // (read later, her lookup may have come back already).
     QCOMPARE(w->pendingUniqueIDs(), QSet<QString>{QStringLiteral("uidA=")});
+    // Ben's request is sent at once, but it reaches the server's log a moment later.
+    QTRY_COMPARE_WITH_TIMEOUT(setRequestsFor(b), 2, 30000);
     QTRY_COMPARE_WITH_TIMEOUT(setRequestsFor(a), 2, 30000);
     QVERIFY(w->pendingUniqueIDs().isEmpty());
     QTRY_COMPARE_WITH_TIMEOUT(rows(w).size(), 2, 30000);
