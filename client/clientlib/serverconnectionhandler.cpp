@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/clientlib/schandlerconstants.h"
+#include "client/clientlib/serverconnectionhandler_notify.h"
 #include "common/chanclients/chanclients.h"
 #include "common/encryption/keymanager.h"
 #include "common/errorcodes.h"
@@ -441,6 +442,17 @@ uint32_t ServerConnectionHandler::readInvoker(ParameterParser& parser, Invoker& 
 // The server's error answer
 
 uint32_t ServerConnectionHandler::processError(ParameterParser& parser) {
+    RefusedTransferStart refused;
+    const uint32_t result = reportServerError(parser, refused);
+    // The engine is driven without the handler's locks, as by the transfer
+    // notifications: its status reports can reach code that takes them.
+    if (refused.clientTransferID != 0 && m_pFileManager != nullptr)
+        notify::refusedTransferStart(*m_pFileManager, refused.clientTransferID, refused.error, refused.message,
+                                     m_serverConnectionHandlerID, m_pExtraEventCallbacks);
+    return result;
+}
+
+uint32_t ServerConnectionHandler::reportServerError(ParameterParser& parser, RefusedTransferStart& refused) {
     Lock sound(m_soundLock);
     Lock model(m_modelLock);
     uint64_t hint = 0;
@@ -490,6 +502,16 @@ uint32_t ServerConnectionHandler::processError(ParameterParser& parser) {
         }
     }
     const char* rc = hasReturnCode ? returnCode.c_str() : nullptr;
+    // The answer to a transfer start request: taken out for every answer, a
+    // refusal ends the transfer once the error is reported.
+    if (hasReturnCode && !returnCode.empty()) {
+        if (const std::optional<uint16_t> transfer = m_pendingTransferStarts.take(returnCode);
+            transfer && id != ERROR_ok) {
+            refused.clientTransferID = *transfer;
+            refused.error = id;
+            refused.message = msg;
+        }
+    }
     uint64_t extraHint = 0;
     if (parser.hasParam("extra_msg", extraHint)) {
         const std::string extra = parser.getParamAsString("extra_msg", extraHint);
@@ -529,6 +551,11 @@ void ServerConnectionHandler::setConnectStatusForTesting(int32_t status) {
 void ServerConnectionHandler::setClientIDForTesting(uint16_t clientID) {
     Lock model(m_modelLock);
     m_clientID = clientID;
+}
+
+size_t ServerConnectionHandler::getPendingTransferStartCountForTesting() {
+    Lock model(m_modelLock);
+    return m_pendingTransferStarts.size();
 }
 
 size_t ServerConnectionHandler::getPendingClientUpdateCountForTesting() {
