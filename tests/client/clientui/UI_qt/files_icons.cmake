@@ -43,17 +43,22 @@ endif()
 
 # The icons and server images in the real main window: the program's
 # install functions and every library it links, one tab on a loopback
-# server with an icon store. Defined once the program's target is.
+# server with an icon store. Each group of rows runs in a process of its
+# own (fresh server, window and icon cache), so no row waits on transfers
+# or state another row left; VMX_TEST_ROWS names a group's rows. Defined
+# once the program's target is.
 function(_vmx_add_icons_mainwindow_test)
 if(TARGET vmx_program AND TARGET vmx_filetransferui
    AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  set(_env DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
   vmx_add_qtest(NAME files_iconsmainwindow_test
     SOURCES ${_here}/files/tst_iconsmainwindow.cpp ${_here}/identities/mainwindowsession.h
       ${_here}/testsupport/httpimageserver.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
-    ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
+    TIMEOUT 600
+    ENV ${_env}
+      "VMX_TEST_ROWS=treeDrawsIconsFromTheStore bannerFromAPasswordProtectedChannel webPicturesCarryTheFetchersUserAgent")
   if(TARGET files_iconsmainwindow_test)
     target_include_directories(files_iconsmainwindow_test PRIVATE ${_here}/identities)
     # The web server of the picture rows and the virtual-server dialog's
@@ -61,6 +66,21 @@ if(TARGET vmx_program AND TARGET vmx_filetransferui
     target_include_directories(files_iconsmainwindow_test PRIVATE ${_here}/testsupport
       $<TARGET_PROPERTY:vmx_servertabs,BINARY_DIR>/vmx_servertabs_autogen/include)
     target_link_libraries(files_iconsmainwindow_test PRIVATE vmx_filetransferui)
+    # The other groups run the same program with their rows.
+    foreach(_group
+        "stalled|600|stalledDownloadsKeepFiveOpen"
+        "viewer|600|viewerListsUploadsRefusesAndDeletes"
+        "serverdialog|600|virtualServerDialogPicksThroughTheViewer"
+        "missing|900|missingIconReportedOnce reconnectAsksTheMissingIconAgain")
+      string(REPLACE "|" ";" _parts "${_group}")
+      list(GET _parts 0 _name)
+      list(GET _parts 1 _timeout)
+      list(GET _parts 2 _rows)
+      add_test(NAME files_iconsmainwindow_${_name}_test
+        COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen $<TARGET_FILE:files_iconsmainwindow_test>)
+      set_tests_properties(files_iconsmainwindow_${_name}_test PROPERTIES TIMEOUT ${_timeout}
+        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};${_env};VMX_TEST_ROWS=${_rows}")
+    endforeach()
   endif()
 endif()
 endfunction()
