@@ -144,8 +144,12 @@ ServerConnectionHandler::ServerConnectionHandler(
     m_pOwnClientVariables->setVariableAsString(client_version_sign, getClientVersionSignature());
     m_pOwnClientVariables->setVariableAsString(client_platform, getClientPlatformText());
     m_pOwnClientVariables->setVariableAsUInt(client_flag_talking, 0);
-    // The per-server transfer limits start unlimited; the file manager keeps
-    // them once it is attached to the library.
+    // The connection's own transfer limits start unlimited; the engine keeps
+    // them by handler id and asks for them in every bandwidth pass.
+    if (m_pFileManager != nullptr) {
+        m_pFileManager->setBandwidthLimitVirtualServerUp(serverConnectionHandlerID, ~uint64_t(0));
+        m_pFileManager->setBandwidthLimitVirtualServerDown(serverConnectionHandlerID, ~uint64_t(0));
+    }
     m_pcurServerVariables = std::make_unique<Variables>(getVirtualServerPrototype());
     m_pServerConnectionVariables = std::make_unique<Variables>(getConnectionPrototype());
     m_pPacketHandler = std::make_unique<PacketHandler>(transmission, this, serverConnectionHandlerID, 1, true);

@@ -489,9 +489,13 @@ void FileManager::runManagerCycle() {
             t->checkTimeout();
         }
         std::lock_guard<std::recursive_mutex> lock(m_transferMutex);
+        // Read again: transfers ended by the ticks above were retired after
+        // `now`, and their age against it would wrap to almost 2^32 and drop
+        // them before anyone could read how they ended.
+        const uint64_t retireNow = CustomTime::now();
         for (auto it = m_retiredTransfers.begin(); it != m_retiredTransfers.end();) {
             // The tick wraps at 32 bits; the difference is taken the same way.
-            const uint64_t age = (now - it->second->m_retiredAt) & 0xFFFFFFFFull;
+            const uint64_t age = (retireNow - it->second->m_retiredAt) & 0xFFFFFFFFull;
             if (age >= ftc::kRetiredKeepMs) {
                 dropped.push_back(it->second);
                 it = m_retiredTransfers.erase(it);

@@ -76,8 +76,8 @@ public:
     // Limits in bytes per second; all ones = unlimited, 0 stops the direction.
     uint32_t setInstanceSpeedLimitUp(uint64_t bytesPerSecond);
     uint32_t setInstanceSpeedLimitDown(uint64_t bytesPerSecond);
-    uint32_t setBandwidthLimitVirtualServerUp(uint64_t handlerID, uint64_t bytesPerSecond);
-    uint32_t setBandwidthLimitVirtualServerDown(uint64_t handlerID, uint64_t bytesPerSecond);
+    uint32_t setBandwidthLimitVirtualServerUp(uint64_t handlerID, uint64_t bytesPerSecond) override;
+    uint32_t setBandwidthLimitVirtualServerDown(uint64_t handlerID, uint64_t bytesPerSecond) override;
 
     // Statistics: pairs (received/download, sent/upload).
     std::pair<uint64_t, uint64_t> getConnectionTransferStats(uint64_t handlerID, uint32_t& error) override;

@@ -16,6 +16,13 @@ public:
     virtual uint32_t startTransfer(uint16_t clientTransferID, const std::string& key, const std::string& address,
                                    uint32_t port) = 0;
     virtual uint32_t stopTransfer(uint16_t clientTransferID, bool deleteFile, uint32_t stopCode) = 0;
+    // The bandwidth limit of one server connection's uploads and downloads,
+    // in bytes per second (all ones: unlimited). An engine without limits
+    // ignores them.
+    virtual uint32_t setBandwidthLimitVirtualServerUp(uint64_t /*handlerID*/, uint64_t /*bytesPerSecond*/) { return 0; }
+    virtual uint32_t setBandwidthLimitVirtualServerDown(uint64_t /*handlerID*/, uint64_t /*bytesPerSecond*/) {
+        return 0;
+    }
     // Whether the transfer has not ended yet (an ended one has had its last
     // report). An engine that cannot tell says yes.
     virtual bool hasUnfinishedTransfer(uint16_t /*clientTransferID*/) { return true; }

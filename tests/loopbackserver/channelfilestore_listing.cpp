@@ -50,6 +50,9 @@ bool ChannelFileStore::hasFolder(uint64_t cid, const std::string& path) {
 
 bool ChannelFileStore::hasFile(uint64_t cid, const std::string& name) {
     std::lock_guard<std::mutex> lock(m_mutex);
+    // An upload whose connection has ended is a file already, before the
+    // next file command would take it in.
+    collectUploads();
     return m_files.count({cid, name}) != 0;
 }
 

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -85,7 +86,11 @@ public:
             self->m_events.push_back({id, status, text != nullptr ? text : "", value, handlerID, serverID});
         }
         self->m_cv.notify_all();
+        if (self->onEvent) self->onEvent();
     }
+    // Run after each report, on the reporting thread (time passing while a
+    // report is handled, say).
+    std::function<void()> onEvent;
     bool waitFor(uint16_t id, uint32_t status, int timeoutMs = 20000) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {

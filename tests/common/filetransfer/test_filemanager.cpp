@@ -378,6 +378,31 @@ TEST_F(FileManagerTest, UnstartedTransferTimesOutAfterSixtySeconds) {
     EXPECT_EQ(mgr->getTransferStatus(id, err), 2u);
 }
 
+// Time passes within one cycle (a report's receiver is busy, the machine is
+// loaded): the second of two transfers timing out together is retired a
+// little after the cycle's clock reading, and its end must stay readable
+// like the first's, or whoever handles its report cannot look it up.
+TEST_F(FileManagerTest, TransferRetiredLaterThanTheCyclesClockStaysReadable) {
+    const uint16_t first = download("first.bin");
+    const uint16_t second = download("second.bin");
+    ASSERT_NE(first, 0);
+    ASSERT_NE(second, 0);
+    for (int s = 0; s < 59; ++s) passSecond();
+    rec.onEvent = [this] { clock.advance(3); };
+    passSecond();
+    rec.onEvent = nullptr;
+    EXPECT_EQ(rec.codesFor(first), std::vector<uint32_t>{0x80e});
+    EXPECT_EQ(rec.codesFor(second), std::vector<uint32_t>{0x80e});
+    EXPECT_EQ(mgr->retiredTransferCount(), 2u);
+    for (uint16_t id : {first, second}) {
+        uint32_t err = 1;
+        EXPECT_EQ(mgr->getTransferStatus(id, err), 2u) << id;
+        EXPECT_EQ(err, 0u) << id;
+    }
+    for (int s = 0; s < 31; ++s) passSecond();
+    EXPECT_EQ(mgr->retiredTransferCount(), 0u);
+}
+
 TEST_F(FileManagerTest, StatisticsPerConnection) {
     uint32_t err = 1;
     EXPECT_EQ(mgr->getConnectionTransferStats(7, err), std::make_pair(uint64_t(0), uint64_t(0)));

@@ -89,6 +89,14 @@ public:
         calls.push_back("start " + std::to_string(id) + " " + key + " " + address + " " + std::to_string(port));
         return startResult;
     }
+    uint32_t setBandwidthLimitVirtualServerUp(uint64_t handlerID, uint64_t bytesPerSecond) override {
+        calls.push_back("limit up " + std::to_string(handlerID) + " " + std::to_string(bytesPerSecond));
+        return 0;
+    }
+    uint32_t setBandwidthLimitVirtualServerDown(uint64_t handlerID, uint64_t bytesPerSecond) override {
+        calls.push_back("limit down " + std::to_string(handlerID) + " " + std::to_string(bytesPerSecond));
+        return 0;
+    }
     uint32_t stopTransfer(uint16_t id, bool deleteFile, uint32_t stopCode) override {
         calls.push_back("stop " + std::to_string(id) + " " + std::to_string(deleteFile) + " " +
                         std::to_string(stopCode));
@@ -261,7 +269,9 @@ TEST(TransferNotificationsWithoutSlots, RunWithoutCallbackTable) {
     EXPECT_EQ(notify::startUpload(pp, engine, nullptr, 1, nullptr), 0u);
 }
 
-// The handler hands the start to the engine the library gave it.
+// The handler hands the start to the engine the library gave it, after
+// giving its own connection unlimited transfer limits there (without them
+// every bandwidth pass of the engine found the connection missing).
 TEST(TransferThroughDispatcher, UsesTheHandlersEngine) {
     schtest::EventRecorder recorder;
     addNotificationSlots(recorder);
@@ -280,7 +290,7 @@ TEST(TransferThroughDispatcher, UsesTheHandlersEngine) {
     // Not connected: there is no server connection whose address could stand in.
     inject("notifystartdownload clientftfid=4 serverftfid=8 ftkey=L port=2 size=7");
     inject("notifystatusfiletransfer clientftfid=3 status=2065 msg=done size=100");
-    EXPECT_EQ(engine.calls, (Lines{"seek 3 100", "serverid 3 9", "start 3 K 1.2.3.4 30033", "size 4 7", "serverid 4 8",
+    EXPECT_EQ(engine.calls, (Lines{"limit up 1 18446744073709551615", "limit down 1 18446744073709551615", "seek 3 100", "serverid 3 9", "start 3 K 1.2.3.4 30033", "size 4 7", "serverid 4 8",
                                    "stop 3 0 0"}));
     EXPECT_EQ(recorder.events(), (Lines{"onFileTransferStatusEvent 4 2059 could not open file transfer connection 0 1",
                                         "onFileTransferStatusEvent 3 2065 done 100 1"}));
