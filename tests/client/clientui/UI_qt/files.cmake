@@ -38,7 +38,8 @@ if(TARGET vmx_program AND TARGET vmx_filebrowser AND TARGET vmx_filetransferui
    AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME files_filebrowsermainwindow_test
-    SOURCES ${_here}/files/tst_filebrowsermainwindow.cpp ${_here}/identities/mainwindowsession.h
+    SOURCES ${_here}/files/tst_filebrowsermainwindow.cpp ${_here}/files/filebrowsertestsupport.h
+      ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver vmx_filebrowser
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)

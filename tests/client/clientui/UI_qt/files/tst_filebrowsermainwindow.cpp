@@ -5,7 +5,9 @@
 // it again, a reconnect of the tab to another server leaves it disabled,
 // a channel the server deletes closes its window, and a link copied from
 // the window and pasted into the chat input reaches another client as a
-// link, and a download the server refuses sounds the failure once.
+// link, a download the server refuses sounds the failure once, and local
+// files dropped on a channel of the tree after all that are uploaded into
+// it.
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
@@ -17,12 +19,14 @@
 #include "files/transferthreadmanager.h"
 
 #include "channelfilestore.h"
+#include "filebrowsertestsupport.h"
 #include "files/filebrowser.h"
 #include "files/filebrowserproxymodel.h"
 #include "files/filebrowsersupport.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
 #include "tree/treemodel.h"
+#include "tree/treeview.h"
 
 using namespace mainwindowsession;
 using vmx::loopback::ChannelFileStore;
@@ -60,6 +64,7 @@ private slots:
     void deletedChannelClosesItsWindow();
     void copiedLinkReachesAnotherClientInChat();
     void refusedDownloadSoundsOnce();
+    void treeChannelDropAfterTheOthersUploads();
     // Last: the tab leaves for another server.
     void anotherServerLeavesItDisabled();
     void cleanupTestCase();
@@ -289,6 +294,37 @@ void TestFileBrowserMainWindow::refusedDownloadSoundsOnce() {
     QCOMPARE(failures(), before + 1);
     // The server has the file again; that batch is not tried again here.
     m_store->put(kParent, "/a-file.bin", "1234", 1700000001);
+}
+
+void TestFileBrowserMainWindow::treeChannelDropAfterTheOthersUploads() {
+    // After a reconnect, a deleted channel, a second tab and a refused
+    // download: the drop on the channel's tree row still reaches the server.
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    QTemporaryDir local;
+    const QString path = local.filePath(QStringLiteral("dropped-on-tree.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("tree") == 4);
+    }
+    TreeView* tree = m_view->treeView();
+    const QModelIndex index = m_view->treeModel()->indexOf(m_view->treeModel()->getChannelItem(kParent));
+    QVERIFY(index.isValid());
+    tree->scrollTo(index);
+    QApplication::processEvents();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    QVERIFY(fbtest::dropOn(tree->viewport(), tree->visualRect(index).center(), &files, Qt::CopyAction));
+    const auto session = m_session.sessionOf(m_view);
+    QVERIFY(session);
+    const bool stored = QTest::qWaitFor(
+        [&] { return m_store->content(kParent, "/dropped-on-tree.txt") == std::optional<std::string>("tree"); },
+        kWaitMs);
+    std::string seen;
+    for (const auto& c : m_session.server->commands(*session))
+        if (c.name.rfind("ft", 0) == 0) seen += c.name + " " + c.get("name").value_or("") + "; ";
+    QVERIFY2(stored, seen.c_str());
+    QTRY_VERIFY_WITH_TIMEOUT(b->model()->findItems(QStringLiteral("dropped-on-tree.txt")).size() == 1, kWaitMs);
 }
 
 void TestFileBrowserMainWindow::anotherServerLeavesItDisabled() {

@@ -16,7 +16,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -33,8 +32,6 @@
 #include "files/filebrowsersupport.h"
 #include "files/filetransferservices.h"
 #include "files/gatheruploadinformation.h"
-#include "files/transferthread.h"
-#include "files/transferthreadmanager.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
 #include "serverview/clientidcallbacks.h"
@@ -810,13 +807,8 @@ void TestFileBrowserMainWindow2::treeDropWhileARefusedDownloadIsHeld() {
     b->onDownload();
     QTRY_VERIFY_WITH_TIMEOUT(static_cast<int>(m_session.commands(session(), "ftinitdownload").size()) > downloads,
                              kWaitMs);
-    auto failed = [] {
-        for (TransferThread* t : TransferThreadManager::instance()->getTransferThreads())
-            if (t->hasFailed()) return true;
-        return false;
-    };
-    QElapsedTimer clock;
-    clock.start();
+    // The library still holds the refused download (until its idle
+    // time-out of a minute); an upload does not wait for it.
     const QString late = m_local.filePath(QStringLiteral("late.txt"));
     QVERIFY(writeFile(late, "late"));
     TreeView* tree = m_view->treeView();
@@ -825,12 +817,11 @@ void TestFileBrowserMainWindow2::treeDropWhileARefusedDownloadIsHeld() {
     QApplication::processEvents();
     auto files = localFiles({late});
     QVERIFY(dropOn(tree->viewport(), tree->visualRect(index).center(), files.get(), Qt::CopyAction));
-    const int uploads = static_cast<int>(m_session.commands(session(), "ftinitupload").size());
-    QTRY_VERIFY_WITH_TIMEOUT(static_cast<int>(m_session.commands(session(), "ftinitupload").size()) > uploads,
-                             3 * kWaitMs);
-    qInfo("upload requested after %lld ms; download batch failed then: %d", clock.elapsed(), int(failed()));
-    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/late.txt") == std::optional<std::string>("late"), 3 * kWaitMs);
-    qInfo("upload stored after %lld ms; download batch failed then: %d", clock.elapsed(), int(failed()));
+    const bool stored =
+        QTest::qWaitFor([&] { return m_store->content(kParent, "/late.txt") == std::optional<std::string>("late"); },
+                        kWaitMs);
+    QVERIFY2(stored, commandLog(m_session, session(), {"ftinitupload", "ftinitdownload"}).c_str());
+    QTRY_VERIFY_WITH_TIMEOUT(b->model()->findItems(QStringLiteral("late.txt")).size() == 1, kWaitMs);
 }
 
 void TestFileBrowserMainWindow2::cleanupTestCase() {
