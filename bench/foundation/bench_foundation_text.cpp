@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "common/commandtext.h"
 
@@ -123,13 +124,28 @@ void BM_UnescapeSparse(benchmark::State& s) {
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * escapedSparse().size()));
 }
 
-// Buffer rows: measured path and baseline both write into the same reused
-// 64-byte-aligned buffer at offset 0, so neither pays for an allocation and
-// the copy's speed does not swing with where the heap put a fresh string
-// (the string-copy baseline moves by several times between runs for that).
-alignas(64) char g_out[2 * 4096 + 64];
+// Buffer rows: measured path and baseline both read the text from one
+// fixed page-aligned place and write into one reused buffer at a fixed
+// distance from it, so neither pays for an allocation and neither swings
+// with where the heap put a string. The distance matters on its own: when
+// the output sits a little past the input modulo 4 KiB, loads of the input
+// are taken for reads of the output stored just before (the processor
+// compares only the low twelve address bits), which slows a copy or an
+// escaper by several times at some distances and not at others. Half a page
+// apart neither side meets that; VMX_TEXT_OUT_OFFSET=<bytes> measures
+// another distance (modulo the page).
+constexpr size_t kPage = 4096;
+alignas(kPage) char g_area[6 * kPage];
+char* g_in = g_area;
+char* g_out = g_area + 2 * kPage + kPage / 2;
 
-void copyInto(benchmark::State& s, const std::string& text) {
+std::string_view placeInput(const std::string& text) {
+    std::memcpy(g_in, text.data(), text.size());
+    return {g_in, text.size()};
+}
+
+void copyInto(benchmark::State& s, const std::string& original) {
+    const std::string_view text = placeInput(original);
     for (auto _ : s) {
         std::memcpy(g_out, text.data(), text.size());
         benchmark::DoNotOptimize(g_out);
@@ -137,14 +153,16 @@ void copyInto(benchmark::State& s, const std::string& text) {
     }
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * text.size()));
 }
-void escapeInto(benchmark::State& s, const std::string& text) {
+void escapeInto(benchmark::State& s, const std::string& original) {
+    const std::string_view text = placeInput(original);
     for (auto _ : s) {
         benchmark::DoNotOptimize(escapeCommandTextTo(text, g_out));
         benchmark::ClobberMemory();
     }
     s.SetBytesProcessed(static_cast<int64_t>(s.iterations() * text.size()));
 }
-void unescapeInto(benchmark::State& s, const std::string& text) {
+void unescapeInto(benchmark::State& s, const std::string& original) {
+    const std::string_view text = placeInput(original);
     for (auto _ : s) {
         benchmark::DoNotOptimize(unescapeCommandTextTo(text, g_out));
         benchmark::ClobberMemory();
@@ -198,16 +216,10 @@ double fastestTrialNs(F&& f, double& best) {
     return best;
 }
 
-// The texts of the steady rows, at the start of a 64-byte-aligned buffer
-// like the output: glibc's copy runs several times slower at some relative
-// addresses of source and target, so neither may depend on where the heap
-// put a string.
-alignas(64) char g_in[2 * 4096 + 64];
-
+// The steady rows read and write the same places as the buffer rows.
 void steadyRatio(const char* name, const std::string& original, bool unescape) {
     constexpr int kTrials = 3000;
-    std::memcpy(g_in, original.data(), original.size());
-    const std::string_view text(g_in, original.size());
+    const std::string_view text = placeInput(original);
     double copyBest = 1e30;
     double pathBest = 1e30;
     for (int t = 0; t < kTrials; ++t) {
@@ -245,6 +257,10 @@ int main(int argc, char** argv) {
                                                      : CommandTextPath::Best;
         if (!forceCommandTextPathForTesting(forced)) std::printf("this processor cannot run %s\n", path);
     }
+    if (const char* offset = std::getenv("VMX_TEXT_OUT_OFFSET"))
+        g_out = g_area + 2 * kPage + std::strtoul(offset, nullptr, 10) % kPage;
+    std::printf("output %zu bytes past a page boundary from the input\n",
+                static_cast<size_t>(g_out - g_in) % kPage);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -10,6 +10,7 @@ add_library(vmx_schandler STATIC
   ${VMX_SCHANDLER_DIR}/serverconnectionhandler_login.cpp
   ${VMX_SCHANDLER_DIR}/serverconnectionhandler_edits.cpp
   ${VMX_SCHANDLER_DIR}/serverconnectionhandler_queries.cpp
+  ${VMX_SCHANDLER_DIR}/pendingtransferstarts.cpp
   ${VMX_SCHANDLER_NOTIFY_SOURCES}
 )
 target_include_directories(vmx_schandler PUBLIC ${CMAKE_SOURCE_DIR} ${VMX_SCHANDLER_DIR}/include)

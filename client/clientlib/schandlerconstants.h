@@ -1,6 +1,7 @@
 #pragma once
 // Fixed values of the server connection handler, each with why it is what it is.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace schandlerconstants {
@@ -41,5 +42,11 @@ inline constexpr int PASSWORD_TRANSFORM_BUFFER_SIZE = 128;
 
 // Capacity for the shared secret of the key agreement.
 inline constexpr uint32_t SHARED_SECRET_CAPACITY = 64;
+
+// Transfer start requests remembered per connection until their answer.
+// The server answers each within a round trip, so even a whole folder sent
+// at once stays far below this; the bound only keeps a server that never
+// answers from growing the list without end.
+inline constexpr size_t MAX_PENDING_TRANSFER_STARTS = 1000;
 
 }  // namespace schandlerconstants

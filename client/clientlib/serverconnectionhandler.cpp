@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "client/clientlib/schandlerconstants.h"
+#include "client/clientlib/serverconnectionhandler_notify.h"
 #include "common/chanclients/chanclients.h"
 #include "common/encryption/keymanager.h"
 #include "common/errorcodes.h"
@@ -301,12 +302,15 @@ void ServerConnectionHandler::processCommandData(std::unique_ptr<IncomingPacket>
             }
         }
     }
-    const std::string text = packet->getCommandText();
-    packet.reset();
-    dispatchCommand(text);
+    // Parsed straight from the datagram: the parser makes the one copy of
+    // the text that its records share (a list command is megabytes).
+    const uint32_t size = packet->getPacketSize();
+    constexpr uint32_t header = IncomingPacket::getHeaderSize();
+    dispatchCommand(size > header ? std::string_view(reinterpret_cast<const char*>(packet->data()) + header, size - header)
+                                  : std::string_view());
 }
 
-uint32_t ServerConnectionHandler::dispatchCommand(const std::string& text) {
+uint32_t ServerConnectionHandler::dispatchCommand(std::string_view text) {
     bool ok = false;
     ParameterParser parser(text, ok);
     if (!ok || parser.getParamCount() == 0) {
@@ -318,7 +322,7 @@ uint32_t ServerConnectionHandler::dispatchCommand(const std::string& text) {
     const std::string name(parser.getParamByIndex(0));
     if (m_pExtraEventCallbacks && m_pExtraEventCallbacks->onIncomingClientQueryEvent && m_pForwardedCommandNames &&
         m_pForwardedCommandNames->count(name) != 0) {
-        m_pExtraEventCallbacks->onIncomingClientQueryEvent(m_serverConnectionHandlerID, text.c_str());
+        m_pExtraEventCallbacks->onIncomingClientQueryEvent(m_serverConnectionHandlerID, parser.wholeText());
     }
     auto it = m_commandHandlers.find(name);
     if (it == m_commandHandlers.end()) {
@@ -441,6 +445,17 @@ uint32_t ServerConnectionHandler::readInvoker(ParameterParser& parser, Invoker& 
 // The server's error answer
 
 uint32_t ServerConnectionHandler::processError(ParameterParser& parser) {
+    RefusedTransferStart refused;
+    const uint32_t result = reportServerError(parser, refused);
+    // The engine is driven without the handler's locks, as by the transfer
+    // notifications: its status reports can reach code that takes them.
+    if (refused.clientTransferID != 0 && m_pFileManager != nullptr)
+        notify::refusedTransferStart(*m_pFileManager, refused.clientTransferID, refused.error, refused.message,
+                                     m_serverConnectionHandlerID, m_pExtraEventCallbacks);
+    return result;
+}
+
+uint32_t ServerConnectionHandler::reportServerError(ParameterParser& parser, RefusedTransferStart& refused) {
     Lock sound(m_soundLock);
     Lock model(m_modelLock);
     uint64_t hint = 0;
@@ -490,6 +505,16 @@ uint32_t ServerConnectionHandler::processError(ParameterParser& parser) {
         }
     }
     const char* rc = hasReturnCode ? returnCode.c_str() : nullptr;
+    // The answer to a transfer start request: taken out for every answer, a
+    // refusal ends the transfer once the error is reported.
+    if (hasReturnCode && !returnCode.empty()) {
+        if (const std::optional<uint16_t> transfer = m_pendingTransferStarts.take(returnCode);
+            transfer && id != ERROR_ok) {
+            refused.clientTransferID = *transfer;
+            refused.error = id;
+            refused.message = msg;
+        }
+    }
     uint64_t extraHint = 0;
     if (parser.hasParam("extra_msg", extraHint)) {
         const std::string extra = parser.getParamAsString("extra_msg", extraHint);
@@ -529,6 +554,11 @@ void ServerConnectionHandler::setConnectStatusForTesting(int32_t status) {
 void ServerConnectionHandler::setClientIDForTesting(uint16_t clientID) {
     Lock model(m_modelLock);
     m_clientID = clientID;
+}
+
+size_t ServerConnectionHandler::getPendingTransferStartCountForTesting() {
+    Lock model(m_modelLock);
+    return m_pendingTransferStarts.size();
 }
 
 size_t ServerConnectionHandler::getPendingClientUpdateCountForTesting() {

@@ -27,10 +27,13 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
 #include "client/clientlib/include/vmxclient/vmxclient_types.h"
+#include "client/clientlib/pendingtransferstarts.h"
+#include "client/clientlib/schandlerconstants.h"
 #include "common/parameter/commandbuilder.h"
 #include "common/parameter/parameterparser.h"
 #include "common/scbody.h"
@@ -154,6 +157,15 @@ public:
     uint32_t sendCommandText(const CommandBuilder& command, const char* returnCode);
     std::string hashPassword(const std::string& password) const;
     uint32_t requestConnectionInfo(uint16_t clientID, const char* returnCode);
+    // A transfer start request (ftinitupload, ftinitdownload) about to be
+    // sent with the caller's return code: its error answer ends the local
+    // transfer at once with the server's reason. Remembered before the send,
+    // so that no answer can come first; forgotten again when the send
+    // fails. Without a code (null or empty) nothing is remembered: such a
+    // refusal cannot be told apart and the transfer waits for its idle
+    // time-out.
+    void rememberTransferStart(const char* returnCode, uint16_t clientTransferID);
+    void forgetTransferStart(const char* returnCode, uint16_t clientTransferID);
 
     // ---- connection states and login
     uint32_t startConnection(std::unique_ptr<KeyManager> identity, uint64_t keyOffset, const std::string& serverAddress,
@@ -380,6 +392,7 @@ public:
     size_t getCommandTableSizeForTesting() const { return m_commandHandlers.size(); }
     bool hasCommandForTesting(const std::string& name) const { return m_commandHandlers.count(name) != 0; }
     size_t getPendingClientUpdateCountForTesting();
+    size_t getPendingTransferStartCountForTesting();
     uint64_t getServerBuildForTesting();
     int32_t getServerProtocolVersionForTesting();
     const Variables& ownClientVariablesForTesting() const { return *m_pOwnClientVariables; }
@@ -433,7 +446,15 @@ private:
     bool enterTransport();
     void leaveTransport();
     void log(const std::string& message, int level) const;
-    uint32_t dispatchCommand(const std::string& text);
+    uint32_t dispatchCommand(std::string_view text);
+    // The error answer under the sound and model locks; names the transfer
+    // whose start the answer refused, if any.
+    struct RefusedTransferStart {
+        uint16_t clientTransferID = 0;
+        uint32_t error = 0;
+        std::string message;
+    };
+    uint32_t reportServerError(ParameterParser& parser, RefusedTransferStart& refused);
     template <typename T, typename Getter>
     uint32_t readClientVariable(uint16_t clientID, uint64_t property, T& out, Getter getter);
     template <typename T, typename Getter>
@@ -508,6 +529,7 @@ private:
     std::map<uint16_t, uint64_t> m_ignoredWhisperTimes;
     std::map<uint16_t, std::string> m_pendingClientUpdates;
     uint16_t m_clientUpdateCounter = 0;
+    PendingTransferStarts m_pendingTransferStarts{schandlerconstants::MAX_PENDING_TRANSFER_STARTS};  // model lock
     std::atomic<int32_t> m_timerTickCount{0};
     std::vector<uint8_t> m_voiceDataBuffer;
     uint32_t m_voiceDataBufferForLatencyFactorSize = 0;

@@ -79,6 +79,18 @@ uint32_t ServerConnectionHandler::sendCommandText(const CommandBuilder& command,
     return ERROR_ok;
 }
 
+void ServerConnectionHandler::rememberTransferStart(const char* returnCode, uint16_t clientTransferID) {
+    if (returnCode == nullptr || *returnCode == '\0') return;
+    Lock model(m_modelLock);
+    m_pendingTransferStarts.remember(returnCode, clientTransferID);
+}
+
+void ServerConnectionHandler::forgetTransferStart(const char* returnCode, uint16_t clientTransferID) {
+    if (returnCode == nullptr || *returnCode == '\0') return;
+    Lock model(m_modelLock);
+    m_pendingTransferStarts.forget(returnCode, clientTransferID);
+}
+
 std::string ServerConnectionHandler::hashPassword(const std::string& password) const {
     if (m_pEventCallbacks && m_pEventCallbacks->onPasswordTransform) {
         char buffer[schandlerconstants::PASSWORD_TRANSFORM_BUFFER_SIZE] = {};

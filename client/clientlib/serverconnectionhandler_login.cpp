@@ -404,6 +404,8 @@ void ServerConnectionHandler::setDisconnected(uint32_t error) {
         m_allowedWhispersFrom.clear();
         m_pendingClientUpdates.clear();
         m_clientUpdateCounter = 0;
+        // No answer comes for a request of a connection that is gone.
+        m_pendingTransferStarts.clear();
         m_voiceDataBufferForLatencyFactorSize = 0;
         m_pcurServerVariables = std::make_unique<Variables>(getVirtualServerPrototype());
         m_pServerConnectionVariables = std::make_unique<Variables>(getConnectionPrototype());

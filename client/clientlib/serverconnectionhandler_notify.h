@@ -34,6 +34,12 @@ uint32_t startDownload(ParameterParser& pp, FileTransferEngine& engine, PacketHa
                        uint64_t handlerId, const ExtraEventCallbackTable* events);
 uint32_t statusFileTransfer(ParameterParser& pp, FileTransferEngine& engine, uint64_t handlerId,
                             const ExtraEventCallbackTable* events);
+// The server's error answer refused the start of a transfer: ended as if the
+// server had ended it with that status (reported with the server's text and
+// size 0, local file kept). A transfer that has ended meanwhile (halted by
+// its owner) has had its report and gets none.
+void refusedTransferStart(FileTransferEngine& engine, uint16_t clientTransferID, uint32_t error,
+                          const std::string& message, uint64_t handlerId, const ExtraEventCallbackTable* events);
 
 }  // namespace notify
 

@@ -111,6 +111,20 @@ uint32_t notify::startDownload(ParameterParser& pp, FileTransferEngine& engine, 
     return 0;
 }
 
+namespace {
+
+// The server has ended the transfer (or refused its start): reported with
+// the server's status, then the local side follows without a further report
+// and keeps its file.
+void endTransferAsServerSays(FileTransferEngine& engine, uint16_t clientTransferID, uint32_t status,
+                             const std::string& msg, uint64_t size, uint64_t handlerId,
+                             const ExtraEventCallbackTable* events) {
+    if (events) raise(events->onFileTransferStatusEvent, clientTransferID, status, msg.c_str(), size, handlerId);
+    engine.stopTransfer(clientTransferID, false, 0);
+}
+
+}  // namespace
+
 uint32_t notify::statusFileTransfer(ParameterParser& pp, FileTransferEngine& engine, uint64_t handlerId,
                                     const ExtraEventCallbackTable* events) {
     uint64_t h = 0;
@@ -122,11 +136,15 @@ uint32_t notify::statusFileTransfer(ParameterParser& pp, FileTransferEngine& eng
     if (pp.getErrorCode()) return pp.getErrorCode();
     const uint64_t size = pp.getParamAsUInt64("size", h);
     if (pp.getErrorCode()) return pp.getErrorCode();
-    if (events) raise(events->onFileTransferStatusEvent, clientTransferID, status, msg.c_str(), size, handlerId);
-    // The server has ended the transfer; the local side follows without a
-    // further report.
-    engine.stopTransfer(clientTransferID, false, 0);
+    endTransferAsServerSays(engine, clientTransferID, status, msg, size, handlerId, events);
     return 0;
+}
+
+void notify::refusedTransferStart(FileTransferEngine& engine, uint16_t clientTransferID, uint32_t error,
+                                  const std::string& message, uint64_t handlerId,
+                                  const ExtraEventCallbackTable* events) {
+    if (!engine.hasUnfinishedTransfer(clientTransferID)) return;
+    endTransferAsServerSays(engine, clientTransferID, error, message, 0, handlerId, events);
 }
 
 uint32_t ServerConnectionHandler::processStartUpload(ParameterParser& pp) {

@@ -330,6 +330,11 @@ uint32_t FileManager::stopTransfer(uint16_t id, bool removeFile, uint32_t status
     return 0;
 }
 
+bool FileManager::hasUnfinishedTransfer(uint16_t id) {
+    uint32_t error = 0;
+    return findRunningTransfer(id, error) != nullptr;
+}
+
 uint32_t FileManager::startTransfer(uint16_t id, const std::string& key, const std::string& host, uint32_t port) {
     uint32_t error = 0;
     TransferPtr t = findRunningTransfer(id, error);

@@ -52,6 +52,7 @@ public:
 
     // Steering a running transfer (0x0805 when it is not running).
     uint32_t stopTransfer(uint16_t clientTransferID, bool removeFile, uint32_t statusCode) override;
+    bool hasUnfinishedTransfer(uint16_t clientTransferID) override;
     uint32_t startTransfer(uint16_t clientTransferID, const std::string& key, const std::string& host,
                            uint32_t port) override;
     uint32_t setServerTransferID(uint16_t clientTransferID, uint16_t serverTransferID) override;

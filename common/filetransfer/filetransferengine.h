@@ -16,6 +16,9 @@ public:
     virtual uint32_t startTransfer(uint16_t clientTransferID, const std::string& key, const std::string& address,
                                    uint32_t port) = 0;
     virtual uint32_t stopTransfer(uint16_t clientTransferID, bool deleteFile, uint32_t stopCode) = 0;
+    // Whether the transfer has not ended yet (an ended one has had its last
+    // report). An engine that cannot tell says yes.
+    virtual bool hasUnfinishedTransfer(uint16_t /*clientTransferID*/) { return true; }
     // A connection's figures as pairs (received, sent): the current bytes per
     // second of its running transfers, and the bytes moved so far. An engine
     // without transfers answers zeros.

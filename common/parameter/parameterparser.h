@@ -76,6 +76,10 @@ public:
     bool getParamAsBool(std::string_view name, uint64_t& positionHint);
     float getParamAsFloat(std::string_view name, uint64_t& positionHint);
 
+    // The whole text parsed last, zero-terminated ("" before a parse). The
+    // per-record parsers share it.
+    const char* wholeText() const { return m_text ? m_text->c_str() : ""; }
+
     // The record this parser answers for (all parameters for a whole text).
     const MultiParamData& getPiece() const { return m_MyPiece; }
     // Number of records of a whole-text parser (0 for a per-record parser).

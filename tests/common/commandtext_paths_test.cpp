@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/commandtext.h"
@@ -149,6 +152,41 @@ TEST_P(CommandTextPaths, GeneratedTextsAtEveryLength) {
         }
         SCOPED_TRACE(length);
         checkText(text);
+    }
+}
+
+// Texts starting at every offset of a 32-byte block and ending at the end of
+// their allocation (so that a load past the text is reported by the address
+// checker), with runs of one to five backslashes placed across the 16-, 32-
+// and 64-byte boundaries: an odd run escapes the byte after it, which may
+// lie in the next block. Each text is escaped and unescaped as it is, and
+// its escaped form unescaped.
+TEST_P(CommandTextPaths, UnalignedStartsAndBackslashRunsAcrossBlocks) {
+    for (size_t offset = 0; offset < 32; ++offset) {
+        for (size_t run = 1; run <= 5; ++run) {
+            for (size_t boundary : {16u, 32u, 64u, 96u}) {
+                std::string text(130, 'n');
+                for (size_t j = 0; j < run; ++j) text[boundary - run / 2 + j] = '\\';
+                // After the run an escape letter, or at one boundary a high
+                // byte (dropped with an escaping backslash).
+                text[boundary - run / 2 + run] = boundary == 64 ? static_cast<char>(0xE4) : 'n';
+                text[boundary - 1 - run] = static_cast<char>(0xE4);
+                SCOPED_TRACE(std::to_string(offset) + "/" + std::to_string(run) + "/" + std::to_string(boundary));
+                const std::string escaped = referenceEscape(text);
+                for (const std::string* input : {static_cast<const std::string*>(&text), &escaped}) {
+                    std::vector<char> storage(offset + input->size());
+                    std::copy(input->begin(), input->end(), storage.begin() + static_cast<std::ptrdiff_t>(offset));
+                    const std::string_view view(storage.data() + offset, input->size());
+                    EXPECT_EQ(escapeCommandText(view), referenceEscape(*input));
+                    std::vector<char> escapeBuffer(2 * view.size());
+                    EXPECT_EQ(std::string(escapeBuffer.data(), escapeCommandTextTo(view, escapeBuffer.data())),
+                              referenceEscape(*input));
+                    std::vector<char> unescapeBuffer(view.size());
+                    EXPECT_EQ(std::string(unescapeBuffer.data(), unescapeCommandTextTo(view, unescapeBuffer.data())),
+                              referenceUnescape(*input));
+                }
+            }
+        }
     }
 }
 

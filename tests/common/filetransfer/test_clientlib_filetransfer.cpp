@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -15,8 +16,10 @@
 #include "client/clientlib/include/vmxclient/vmxclient_filetransfer.h"
 #include "client/clientlib/serverconnectionhandler.h"
 #include "common/cryptosetup.h"
+#include "common/filetransfer/filemanager.h"
 #include "common/packet/incomingpacket.h"
 #include "filetransferendpoint.h"
+#include "channelfilestore.h"
 #include "loopbackserver.h"
 #include "ftfixture.h"
 
@@ -28,12 +31,28 @@ struct LibraryEvents {
     static std::mutex mutex;
     static std::condition_variable cv;
     static std::vector<std::pair<anyID, unsigned int>> events;
-    static void onStatus(anyID id, unsigned int status, const char*, uint64, uint64) {
+    // Status and server error events in the order they came, as
+    // "status <transfer> <status> <text>" and "error <id> <return code>".
+    static std::vector<std::string> lines;
+    static void onStatus(anyID id, unsigned int status, const char* text, uint64, uint64) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             events.emplace_back(id, status);
+            lines.push_back("status " + std::to_string(id) + " " + std::to_string(status) + " " +
+                            (text != nullptr ? text : "(null)"));
         }
         cv.notify_all();
+    }
+    static void onServerError(uint64, const char*, unsigned int error, const char* returnCode, const char*) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            lines.push_back("error " + std::to_string(error) + " " + (returnCode != nullptr ? returnCode : "(null)"));
+        }
+        cv.notify_all();
+    }
+    static void onPermissionError(uint64 handler, const char* message, unsigned int error, const char* returnCode,
+                                  unsigned int) {
+        onServerError(handler, message, error, returnCode, nullptr);
     }
     static bool waitFor(anyID id, unsigned int status, int ms = 20000) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -43,22 +62,51 @@ struct LibraryEvents {
             return false;
         });
     }
+    static bool waitForLine(const std::string& line, int ms = 20000) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, std::chrono::milliseconds(ms),
+                           [&] { return std::find(lines.begin(), lines.end(), line) != lines.end(); });
+    }
+    // Every status line of one transfer.
+    static std::vector<std::string> statusLinesOf(anyID id) {
+        std::lock_guard<std::mutex> lock(mutex);
+        std::vector<std::string> out;
+        const std::string prefix = "status " + std::to_string(id) + " ";
+        for (const std::string& l : lines)
+            if (l.compare(0, prefix.size(), prefix) == 0) out.push_back(l);
+        return out;
+    }
+    static std::vector<std::string> allLines() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lines;
+    }
+    static void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        events.clear();
+        lines.clear();
+    }
 };
 std::mutex LibraryEvents::mutex;
 std::condition_variable LibraryEvents::cv;
 std::vector<std::pair<anyID, unsigned int>> LibraryEvents::events;
+std::vector<std::string> LibraryEvents::lines;
+
+// Where a line stands among the events, -1 when it is not there.
+long positionOf(const std::vector<std::string>& lines, const std::string& line) {
+    const auto it = std::find(lines.begin(), lines.end(), line);
+    return it == lines.end() ? -1 : static_cast<long>(it - lines.begin());
+}
 
 class LibraryFileTransferTest : public ::testing::Test {
 protected:
     void SetUp() override {
         registerCryptoFacilities();
-        {
-            // Client transfer ids start again with every library: events of an
-            // earlier test must not answer this one's waits.
-            std::lock_guard<std::mutex> lock(LibraryEvents::mutex);
-            LibraryEvents::events.clear();
-        }
+        // Client transfer ids start again with every library: events of an
+        // earlier test must not answer this one's waits.
+        LibraryEvents::clear();
         m_extra.onFileTransferStatusEvent = &LibraryEvents::onStatus;
+        m_events.onServerErrorEvent = &LibraryEvents::onServerError;
+        m_extra.onServerPermissionErrorEvent = &LibraryEvents::onPermissionError;
         ASSERT_EQ(vmxclient_initClientLib(&m_events, &m_extra, 0, nullptr, "./"), 0u);
         ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &m_id), 0u);
         uint32_t error = 0;
@@ -174,6 +222,107 @@ TEST_F(LibraryFileTransferTest, HaltAndStatusGetters) {
     EXPECT_EQ(name, reinterpret_cast<char*>(0x1));
     EXPECT_EQ(vmxclient_setInstanceSpeedLimitDown(~uint64(0)), 0u);
     EXPECT_EQ(vmxclient_setInstanceSpeedLimitUp(1024 * 100), 0u);
+}
+
+// The server names the start request its error answer belongs to only by
+// the return code: a refusal ends that transfer at once with the server's
+// reason (after the error itself is reported); every other answer leaves
+// the transfer alone.
+TEST_F(LibraryFileTransferTest, AnswersToStartRequests) {
+    struct Row {
+        const char* name;
+        bool upload;
+        const char* returnCode;            // of the request
+        std::vector<std::string> answers;  // as the server sends them
+        std::string ended;                 // "<status> <text>" of the refusal; empty: the transfer goes on
+    };
+    const std::vector<Row> rows = {
+        {"refused download", false, "d1", {"error id=2051 msg=file\\snot\\sfound return_code=d1"},
+         "2051 file not found"},
+        {"refused upload", true, "u1", {"error id=781 msg=invalid\\schannel\\spassword return_code=u1"},
+         "781 invalid channel password"},
+        {"refusal with an extra message", false, "x1",
+         {"error id=2051 msg=file\\snot\\sfound return_code=x1 extra_msg=more"}, "2051 file not found"},
+        {"refusal for a missing permission", false, "p1",
+         {"error id=2568 msg=insufficient\\sclient\\spermissions return_code=p1 failed_permid=42"},
+         "2568 insufficient client permissions"},
+        {"accepted, then the code comes back with an error", false, "ok",
+         {"error id=0 msg=ok return_code=ok", "error id=2051 msg=file\\snot\\sfound return_code=ok"}, ""},
+        {"the answer to another code", false, "mine", {"error id=2051 msg=file\\snot\\sfound return_code=other"},
+         ""},
+        {"no return code", false, nullptr, {"error id=2051 msg=file\\snot\\sfound"}, ""},
+        {"an empty return code", false, "", {"error id=2051 msg=file\\snot\\sfound return_code="}, ""},
+    };
+    FileManager* engine = smile->fileManager();
+    ASSERT_TRUE(engine);
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string local = "answer" + std::to_string(++n) + ".bin";
+        anyID id = 0;
+        if (row.upload) {
+            fttest::writeFile(dir.file(local), "payload");
+            ASSERT_EQ(vmxclient_sendFile(m_id, 5, "", ("/" + local).c_str(), 0, 0, dir.path().c_str(), &id,
+                                         row.returnCode),
+                      0u);
+        } else {
+            ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", ("/" + local).c_str(), 0, 0, dir.path().c_str(), &id,
+                                            row.returnCode),
+                      0u);
+        }
+        // The answers are handled on this thread: whatever they do is done
+        // when inject returns.
+        for (const std::string& answer : row.answers) inject(answer);
+        const std::vector<std::string> status = LibraryEvents::statusLinesOf(id);
+        if (row.ended.empty()) {
+            EXPECT_TRUE(status.empty()) << status.front();
+            EXPECT_TRUE(engine->hasUnfinishedTransfer(id));
+            EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, nullptr), 0u);
+            continue;
+        }
+        const std::string line = "status " + std::to_string(id) + " " + row.ended;
+        EXPECT_EQ(status, std::vector<std::string>{line});
+        const std::vector<std::string> all = LibraryEvents::allLines();
+        const std::string error = "error " + row.ended.substr(0, row.ended.find(' ')) + " " + row.returnCode;
+        EXPECT_GE(positionOf(all, error), 0);
+        EXPECT_LT(positionOf(all, error), positionOf(all, line));
+        EXPECT_FALSE(engine->hasUnfinishedTransfer(id));
+        int state = -1;
+        EXPECT_EQ(vmxclient_getTransferStatus(id, &state), 0u);
+        EXPECT_EQ(state, 2);
+        // Ended without a further report (no time-out, no cancel later).
+        EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, nullptr), 0x805u);
+        if (row.upload) {
+            EXPECT_EQ(fttest::readFile(dir.file(local)), "payload");
+        } else {
+            EXPECT_FALSE(fttest::fileExists(dir.file(local)));
+            EXPECT_FALSE(fttest::fileExists(dir.file(local + ".vmxpart")));
+        }
+    }
+    // "the answer to another code" is still waiting for its own.
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 1u);
+
+    // Two requests under one code are answered in the order they were sent.
+    anyID first = 0;
+    anyID second = 0;
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/twice1.bin", 0, 0, dir.path().c_str(), &first, "twice"), 0u);
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/twice2.bin", 0, 0, dir.path().c_str(), &second, "twice"), 0u);
+    inject("error id=0 msg=ok return_code=twice");
+    inject("error id=2051 msg=file\\snot\\sfound return_code=twice");
+    EXPECT_TRUE(LibraryEvents::statusLinesOf(first).empty());
+    EXPECT_EQ(LibraryEvents::statusLinesOf(second),
+              std::vector<std::string>{"status " + std::to_string(second) + " 2051 file not found"});
+    EXPECT_TRUE(engine->hasUnfinishedTransfer(first));
+
+    // A request that cannot be sent is not remembered; the end of the
+    // connection forgets the rest.
+    EXPECT_EQ(vmxclient_requestFile(m_id, 5, "", "/bad.bin", 0, 0, dir.path().c_str(), &first, "__no"), 0x602u);
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 1u);
+    anyID late = 0;
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/late.bin", 0, 0, dir.path().c_str(), &late, "late"), 0u);
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 2u);
+    m_handler->setDisconnected(0);
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 0u);
 }
 
 TEST_F(LibraryFileTransferTest, WholeTransfersThroughTheLibrary) {
@@ -301,6 +450,150 @@ TEST(LibraryFileTransferEndToEnd, RequestAndSendAgainstTheLoopbackServer) {
 
     EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
     ep.stop();
+}
+
+// Refused starts against the loopback server and its channel file store:
+// the library ends each refused transfer as soon as the refusal arrives, with
+// the server's reason, far sooner than the transfer's idle time-out.
+TEST(LibraryFileTransferEndToEnd, RefusedStartsEndAtOnce) {
+    registerCryptoFacilities();
+    LibraryEvents::clear();  // ids start again with every library
+    constexpr uint64 kLocked = 5;
+    auto store = std::make_shared<vmx::loopback::ChannelFileStore>();
+    store->setChannelPassword(kLocked, "pw");
+    store->put(kLocked, "/locked.bin", "locked bytes", 1);
+    store->put(1, "/stall.bin", fttest::pattern(50000, 3), 1);
+    vmx::loopback::ServerConfig config;
+    config.runTimeMs = 120000;
+    config.puzzleLevel = 20;
+    config.fileStore = store;
+    vmx::loopback::LoopbackServer server(config);
+    server.start();
+    fttest::TempDir dir;
+
+    static std::atomic<bool> established{false};
+    established = false;
+    EventCallbackTable events{};
+    events.onConnectStatusChangeEvent = [](uint64, int status, unsigned int) {
+        if (status == STATUS_CONNECTION_ESTABLISHED) established = true;
+    };
+    events.onServerErrorEvent = &LibraryEvents::onServerError;
+    ExtraEventCallbackTable extra{};
+    extra.onFileTransferStatusEvent = &LibraryEvents::onStatus;
+    ASSERT_EQ(vmxclient_initClientLib(&events, &extra, 0, nullptr, "./"), 0u);
+    uint64 id = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    ASSERT_EQ(vmxclient_startConnection(id, identity, "127.0.0.1", server.port(), "Refused", nullptr, 0, "", "", "hw"),
+              0u);
+    vmxclient_freeMemory(identity);
+    ASSERT_TRUE(fttest::waitUntil([] { return established.load(); }, 20000));
+    uint32_t lookup = 0;
+    std::shared_ptr<ServerConnectionHandler> handler = smile->getServerConnectionHandler(id, lookup);
+    ASSERT_TRUE(handler);
+    FileManager* engine = smile->fileManager();
+    ASSERT_TRUE(engine);
+
+    // Generous against a loaded machine, far below the one-minute idle
+    // time-out that used to end these transfers.
+    constexpr int kPromptlyMs = 10000;
+    struct Row {
+        const char* name;
+        bool upload;
+        uint64 channel;
+        const char* password;
+        const char* remote;
+        bool resume;  // a download continuing the local file "kept.bin"
+        const char* returnCode;
+        const char* ended;  // "<status> <server's text>"
+    };
+    const Row rows[] = {
+        {"missing file", false, 1, "", "/missing.bin", false, "m1", "2051 file not found"},
+        {"missing file, resumed", false, 1, "", "/kept.bin", true, "m2", "2051 file not found"},
+        {"download with a wrong channel password", false, kLocked, "bad", "/locked.bin", false, "w1",
+         "781 invalid channel password"},
+        {"upload with a wrong channel password", true, kLocked, "bad", "/up.bin", false, "w2",
+         "781 invalid channel password"},
+    };
+    const std::string partial = "the first bytes";
+    fttest::writeFile(dir.file("kept.bin"), partial);
+    fttest::writeFile(dir.file("up.bin"), "upload bytes");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        anyID transfer = 0;
+        if (row.upload) {
+            ASSERT_EQ(vmxclient_sendFile(id, row.channel, row.password, row.remote, 1, 0, dir.path().c_str(),
+                                         &transfer, row.returnCode),
+                      0u);
+        } else {
+            ASSERT_EQ(vmxclient_requestFile(id, row.channel, row.password, row.remote, 0, row.resume ? 1 : 0,
+                                            dir.path().c_str(), &transfer, row.returnCode),
+                      0u);
+        }
+        const std::string line = "status " + std::to_string(transfer) + " " + row.ended;
+        ASSERT_TRUE(LibraryEvents::waitForLine(line, kPromptlyMs));
+        const std::vector<std::string> all = LibraryEvents::allLines();
+        const std::string ended = row.ended;
+        const std::string error = "error " + ended.substr(0, ended.find(' ')) + " " + row.returnCode;
+        EXPECT_GE(positionOf(all, error), 0);
+        EXPECT_LT(positionOf(all, error), positionOf(all, line));
+        EXPECT_EQ(LibraryEvents::statusLinesOf(transfer), std::vector<std::string>{line});
+        // Stopped right after the report, on the thread that reported it.
+        EXPECT_TRUE(fttest::waitUntil([&] { return !engine->hasUnfinishedTransfer(transfer); }, kPromptlyMs));
+        int state = -1;
+        EXPECT_EQ(vmxclient_getTransferStatus(transfer, &state), 0u);
+        EXPECT_EQ(state, 2);
+    }
+    // The resumed download's local bytes stay for a later try; the refused
+    // plain download left nothing behind.
+    EXPECT_EQ(fttest::readFile(dir.file("kept.bin")), partial);
+    EXPECT_FALSE(fttest::fileExists(dir.file("missing.bin")));
+    EXPECT_FALSE(fttest::fileExists(dir.file("missing.bin.vmxpart")));
+    EXPECT_FALSE(fttest::fileExists(dir.file("locked.bin.vmxpart")));
+    EXPECT_EQ(fttest::readFile(dir.file("up.bin")), "upload bytes");
+    EXPECT_EQ(handler->getPendingTransferStartCountForTesting(), 0u);
+
+    // Without a return code the refusal cannot be told apart: reported as a
+    // server error, the transfer itself goes on until its idle time-out
+    // (not waited for here).
+    anyID unnamed = 0;
+    ASSERT_EQ(vmxclient_requestFile(id, 1, "", "/missing.bin", 0, 0, dir.path().c_str(), &unnamed, nullptr), 0u);
+    ASSERT_TRUE(LibraryEvents::waitForLine("error 2051 (null)", kPromptlyMs));
+    EXPECT_FALSE(LibraryEvents::waitFor(unnamed, 2051, 2000));
+    EXPECT_TRUE(LibraryEvents::statusLinesOf(unnamed).empty());
+    EXPECT_TRUE(engine->hasUnfinishedTransfer(unnamed));
+    EXPECT_EQ(vmxclient_haltTransfer(id, unnamed, 1, nullptr), 0u);
+
+    // An accepted start is forgotten with its answer: a later refusal of
+    // another request under the same code leaves the running transfer alone.
+    vmx::loopback::FileTransferKnobs stall;
+    stall.stallAfterKey = true;
+    store->setKnobs(stall);
+    anyID running = 0;
+    ASSERT_EQ(vmxclient_requestFile(id, 1, "", "/stall.bin", 0, 0, dir.path().c_str(), &running, "same"), 0u);
+    ASSERT_TRUE(LibraryEvents::waitForLine("error 0 same", kPromptlyMs));
+    EXPECT_EQ(handler->getPendingTransferStartCountForTesting(), 0u);
+    server.answerNextWith(0x0a08, "no");
+    ASSERT_EQ(vmxclient_requestFileInfo(id, 1, "", "/stall.bin", "same"), 0u);
+    ASSERT_TRUE(LibraryEvents::waitForLine("error 2568 same", kPromptlyMs));
+    // Answers are handled in order: once the next one is in, anything the
+    // refusal did is done.
+    ASSERT_EQ(vmxclient_requestFileInfo(id, 1, "", "/stall.bin", "marker"), 0u);
+    ASSERT_TRUE(LibraryEvents::waitForLine("error 0 marker", kPromptlyMs));
+    EXPECT_TRUE(LibraryEvents::statusLinesOf(running).empty());
+    EXPECT_TRUE(engine->hasUnfinishedTransfer(running));
+    // Halted through the server, which ends it as canceled.
+    ASSERT_TRUE(fttest::waitUntil(
+        [&] {
+            int state = 0;
+            return vmxclient_getTransferStatus(running, &state) == 0 && state == 1;
+        },
+        kPromptlyMs));
+    EXPECT_EQ(vmxclient_haltTransfer(id, running, 1, nullptr), 0u);
+    EXPECT_TRUE(LibraryEvents::waitFor(running, 0x812, kPromptlyMs));
+
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@ FileTransferStatusOutcome StatusEvents::fileTransferStatus(const FileTransferSta
     FileTransferStatusOutcome out;
     bool handled = false;
     if (event.hasRecord) {
+        // Left to the retry after the password question, as the poll leaves
+        // such a record unfinished: neither done nor reported.
+        if (event.status == kTransferInvalidChannelPassword && !event.sender) return out;
         if (event.status == kTransferComplete) {
             out.clearStoppedAndQueued = true;
             out.setDone = true;
@@ -34,8 +37,12 @@ FileTransferStatusOutcome StatusEvents::fileTransferStatus(const FileTransferSta
         out.fileExists = true;
         return out;
     }
+    // A refusal for the channel password without a record is the old request
+    // of a download already asked again, or another requester's, which gets
+    // the server's answer itself: not reported here.
+    const bool passwordRefusalElsewhere = event.status == kTransferInvalidChannelPassword && !event.hasRecord;
     if (!handled && event.status != kTransferComplete && event.status != kTransferCanceled && event.hasTab &&
-        event.notifyInChat) {
+        event.notifyInChat && !passwordRefusalElsewhere) {
         out.serverMessage = event.fileName.isEmpty()
                                 ? event.statusMessage
                                 : tr("Transfer \"%1\" reports: (%2)").arg(event.fileName, event.statusMessage);

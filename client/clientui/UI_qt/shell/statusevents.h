@@ -16,6 +16,10 @@
 inline constexpr unsigned int kTransferComplete = 0x0811;
 inline constexpr unsigned int kTransferCanceled = 0x0812;
 inline constexpr unsigned int kTransferFileExists = 0x0802;
+// The server refused the start for a wrong channel password. The request's
+// own answer callback deals with it (a download asks for the password and is
+// requested again); the refused transfer's status is no failure to report.
+inline constexpr unsigned int kTransferInvalidChannelPassword = 0x030D;
 
 struct FileTransferStatusEvent {
     unsigned int status = 0;

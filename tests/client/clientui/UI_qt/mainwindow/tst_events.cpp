@@ -53,6 +53,19 @@ private slots:
                                                   << "done error message";
         QTest::newRow("error handled by a receiver") << 0x0806u << false << true << quint64(1) << true << "failed";
         QTest::newRow("handler 0") << 0x0806u << true << false << quint64(0) << false << "done error noHandler";
+        // A download refused for its channel password waits for the retry
+        // after the password question: not done, nothing printed.
+        QTest::newRow("wrong channel password of a download record")
+            << kTransferInvalidChannelPassword << true << false << quint64(1) << false << "";
+        // An upload is not asked again: it fails like any refusal.
+        QTest::newRow("wrong channel password of an upload record")
+            << kTransferInvalidChannelPassword << true << true << quint64(1) << false << "done error message";
+        // The old request of a download already asked again, or another
+        // requester's: receivers hear of it, the chat does not.
+        QTest::newRow("wrong channel password without record")
+            << kTransferInvalidChannelPassword << false << false << quint64(1) << false << "failed";
+        QTest::newRow("refused start of a download record") << 0x0803u << true << false << quint64(1) << false
+                                                            << "done error message";
     }
     void transferStatus() {
         QFETCH(unsigned int, status);
