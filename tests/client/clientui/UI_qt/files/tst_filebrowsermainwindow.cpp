@@ -35,8 +35,6 @@ namespace {
 
 constexpr uint64 kParent = 2;
 constexpr uint64 kOther = 3;
-// A refused download ends by the library's idle time-out of a minute.
-constexpr int kRefusedDownloadWaitMs = 150000;
 
 QStringList shownNames(QAbstractItemModel* model) {
     QStringList names;
@@ -278,8 +276,8 @@ void TestFileBrowserMainWindow::refusedDownloadSoundsOnce() {
     auto failures = [&] { return m_session.notifications->played.count(std::make_pair(handler, kTransferFailed)); };
     const qsizetype before = failures();
     b->onDownload();
-    // The server refuses the download; the library ends it by its idle
-    // time-out (a minute without bytes), and the batch fails then.
+    // The server refuses the download; the library ends it at its answer
+    // and the batch fails.
     TransferThread* batch = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -287,7 +285,7 @@ void TestFileBrowserMainWindow::refusedDownloadSoundsOnce() {
                 if (t->hasFailed() && t->isReadyToRemove()) batch = t;
             return batch != nullptr;
         }(),
-        kRefusedDownloadWaitMs);
+        kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(failures(), before + 1, kWaitMs);
     // Shown again and again in its failed state: no second sound.
     for (int i = 0; i < 5; ++i) list->onTransferThreadUpdated(batch, nullptr);

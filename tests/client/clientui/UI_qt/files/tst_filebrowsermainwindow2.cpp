@@ -7,8 +7,8 @@
 // against the server's store, refused too; files moved by a drop from one
 // channel's window into another's, with the clash answered; file links
 // taken from the X clipboard by another program and pasted, or dragged,
-// into the chat input, reaching a second client as links; and client-ID
-// lookups of the tab.
+// into the chat input, reaching a second client as links; client-ID
+// lookups of the tab; and a tree drop right after a refused download.
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
@@ -156,7 +156,7 @@ private slots:
     void moveByDrop();
     void linksThroughClipboardAndDropReachChat();
     void clientIdLookups();
-    void treeDropWhileARefusedDownloadIsHeld();
+    void treeDropRightAfterARefusedDownload();
     void cleanupTestCase();
 
 private:
@@ -593,7 +593,7 @@ void TestFileBrowserMainWindow2::edits() {
 
 void TestFileBrowserMainWindow2::moveByDrop_data() {
     QTest::addColumn<bool>("clash");
-    QTest::addColumn<int>("answer");  // FileBrowserPrompts::Clash
+    QTest::addColumn<int>("answer");  // FileBrowserPrompts::Clash, when asked
     QTest::addColumn<QString>("newName");
     QTest::addColumn<bool>("moved");
 
@@ -761,13 +761,9 @@ void TestFileBrowserMainWindow2::linksThroughClipboardAndDropReachChat() {
 }
 
 void TestFileBrowserMainWindow2::clientIdLookups() {
-    // Gus is on the server (the row before); Fay's tab asks for his ids.
+    // Fay's tab asks for the ids under her own identifier.
     ClientIDCallbacks* lookups = m_view->clientIDCallbacks();
     QVERIFY(lookups);
-    ServerView* gus = nullptr;
-    for (ServerViewBase* base : m_session.tabs()->serverViews())
-        if (auto* v = qobject_cast<ServerView*>(base); v && v != m_view) gus = v;
-    QVERIFY(gus && gus->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED);
     QObject owner;
     QList<QList<anyID>> calls;
     QList<unsigned int> errors;
@@ -779,9 +775,9 @@ void TestFileBrowserMainWindow2::clientIdLookups() {
     };
     const uint64 handler = m_view->getServerConnectionHandlerID();
     const int sent = static_cast<int>(m_session.commands(session(), "clientgetids").size());
-    lookups->request(handler, uidOf(m_identities.at(1)), task, true, &owner);
+    lookups->request(handler, uidOf(m_identities.at(0)), task, true, &owner);
     QTRY_COMPARE_WITH_TIMEOUT(calls.size(), 1, kWaitMs);
-    QCOMPARE(calls.at(0), QList<anyID>{gus->getClientID()});
+    QCOMPARE(calls.at(0), QList<anyID>{m_view->getClientID()});
     QCOMPARE(errors.at(0), 0u);
     QCOMPARE(static_cast<int>(m_session.commands(session(), "clientgetids").size()), sent + 1);
     // Nobody under that identifier: "empty result", the task runs without ids.
@@ -791,7 +787,7 @@ void TestFileBrowserMainWindow2::clientIdLookups() {
     QCOMPARE(errors.at(1), 0x0501u);
 }
 
-void TestFileBrowserMainWindow2::treeDropWhileARefusedDownloadIsHeld() {
+void TestFileBrowserMainWindow2::treeDropRightAfterARefusedDownload() {
     FileBrowser* b = open(m_view, kParent);
     QVERIFY(b);
     if (b->currentPath() != QLatin1String("/")) b->on_fbRootButton_clicked();
@@ -807,8 +803,8 @@ void TestFileBrowserMainWindow2::treeDropWhileARefusedDownloadIsHeld() {
     b->onDownload();
     QTRY_VERIFY_WITH_TIMEOUT(static_cast<int>(m_session.commands(session(), "ftinitdownload").size()) > downloads,
                              kWaitMs);
-    // The library still holds the refused download (until its idle
-    // time-out of a minute); an upload does not wait for it.
+    // At once after the refusal: the upload does not wait for the
+    // refused download to be given up.
     const QString late = m_local.filePath(QStringLiteral("late.txt"));
     QVERIFY(writeFile(late, "late"));
     TreeView* tree = m_view->treeView();
