@@ -192,14 +192,16 @@ void ServerViewManager::connectView(ServerView* view) {
         connect(view, &ServerView::nicknameChanged, window, [window](ServerView* v) { window->onNicknameChanged(v); });
         connect(window, &MainWindow::printServerMessage, view, &ServerView::onPrintServerMessage);
         connect(window, &MainWindow::fileTransferFileExists, view, &ServerView::onFileTransferFileExists);
+        // A finished upload shows in the channel's browser window.
+        connect(window, &MainWindow::uploadFinished, view, &ServerView::onUploadFinished);
         connect(view, &ServerView::serverLogMessage, window, &MainWindow::serverLogMessage);
         connect(view, &ServerView::serverLogMessageFinished, window, &MainWindow::serverLogMessageFinished);
         // The info pane fetches the images of channel descriptions; their
         // transfers end through the window's signals.
         if (auto* frame = view->findChild<InfoFrame*>()) frame->followTransfers(window);
     }
-    // The whisper receive list, the chat tab widget's client-left handling
-    // and the finished uploads have no receiver in the view yet.
+    // The whisper receive list and the chat tab widget's client-left
+    // handling have no receiver in the view yet.
 }
 
 void ServerViewManager::addServerView(const ConnectInfo& info) {

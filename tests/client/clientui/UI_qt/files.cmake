@@ -34,16 +34,30 @@ endif()
 # store, real disconnects and reconnects. Defined once the program's target
 # is.
 function(_vmx_add_filebrowser_mainwindow_test)
-if(TARGET vmx_program AND TARGET vmx_filebrowser
+if(TARGET vmx_program AND TARGET vmx_filebrowser AND TARGET vmx_filetransferui
    AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
   vmx_add_qtest(NAME files_filebrowsermainwindow_test
-    SOURCES ${_here}/files/tst_filebrowsermainwindow.cpp ${_here}/identities/mainwindowsession.h
+    SOURCES ${_here}/files/tst_filebrowsermainwindow.cpp ${_here}/files/filebrowsertestsupport.h
+      ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver vmx_filebrowser
     TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
   if(TARGET files_filebrowsermainwindow_test)
     target_include_directories(files_filebrowsermainwindow_test PRIVATE ${_here}/identities)
+  endif()
+  # The rows that need a real X server (its clipboard read by another
+  # program) and the rest of the browser's rows in the same window: drops
+  # of local files on the tree and the window, navigation, listing answers,
+  # edits, moves between channels' windows and client-ID lookups.
+  vmx_add_qtest(NAME files_filebrowsermainwindow2_test
+    SOURCES ${_here}/files/tst_filebrowsermainwindow2.cpp ${_here}/files/filebrowsertestsupport.h
+      ${_here}/identities/mainwindowsession.h
+    LIBS vmx_program vmx_loopbackserver vmx_filetransferui XVFB
+    TIMEOUT 900
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
+  if(TARGET files_filebrowsermainwindow2_test)
+    target_include_directories(files_filebrowsermainwindow2_test PRIVATE ${_here}/identities)
   endif()
 endif()
 endfunction()

@@ -1,17 +1,29 @@
 #pragma once
 // Doubles of the file browser's seams: prompts answered from queues with
 // beeps counted, and a transfer manager that records the records it is
-// handed and says which transfers run.
+// handed and says which transfers run; and what the tests of a browser
+// window do with it: its rows by name, a selection, the end of a listing
+// and drops of real drag events.
 
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QItemSelectionModel>
 #include <QList>
+#include <QMimeData>
 #include <QQueue>
 #include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 
+#include <functional>
 #include <memory>
 
+#include "files/filebrowser.h"
 #include "files/filebrowserprompts.h"
+#include "files/filebrowserproxymodel.h"
+#include "files/filebrowsersupport.h"
 #include "files/filetransferseams.h"
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
@@ -70,8 +82,11 @@ public:
         return openSucceeds;
     }
     void beep() const override { ++beeps; }
+    // Runs while the clash question is open (the server may change meanwhile).
+    std::function<void(const ClashFacts&)> whileAsked;
     Clash askClash(QWidget*, const ClashFacts& facts, bool* applyToAll) const override {
         clashFacts << facts;
+        if (whileAsked) whileAsked(facts);
         asked << QStringLiteral("clash");
         const ClashAnswer a = clashes.isEmpty() ? ClashAnswer{Clash::SkipAll, false} : clashes.dequeue();
         *applyToAll = a.applyToAll;
@@ -133,3 +148,51 @@ struct TempSettings {
     }
     ~TempSettings() { SettingsDatabase::destroy(); }
 };
+
+namespace fbtest {
+
+// The names of column 0, in the model's row order.
+inline QStringList shownNames(QAbstractItemModel* model) {
+    QStringList names;
+    for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, 0).data().toString();
+    return names;
+}
+
+// The shown row of that name; invalid when none.
+inline QModelIndex proxyIndexOf(FileBrowser* b, const QString& name) {
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r)
+        if (b->proxyModel()->index(r, 0).data().toString() == name) return b->proxyModel()->index(r, 0);
+    return {};
+}
+
+// Exactly the rows of those names selected (both views share the selection).
+inline void select(FileBrowser* b, const QStringList& names) {
+    QItemSelectionModel* s = b->fileListView->selectionModel();
+    s->clearSelection();
+    for (int r = 0; r < b->proxyModel()->rowCount(); ++r) {
+        const QModelIndex index = b->proxyModel()->index(r, 0);
+        if (names.contains(index.data().toString())) s->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+}
+
+// The window shows that folder and its listing has ended.
+inline bool listed(FileBrowser* b, const QString& path, int timeoutMs) {
+    return QTest::qWaitFor([&] { return b->currentPath() == path && !b->isRefreshing(); }, timeoutMs);
+}
+
+// A drag as the window system delivers it: it enters the widget at `pos`,
+// moves there and is dropped; true when the widget took the drop. The
+// data stays the caller's.
+inline bool dropOn(QWidget* target, const QPoint& pos, QMimeData* data, Qt::DropActions actions) {
+    QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    if (!move.isAccepted()) return false;
+    QDropEvent drop(QPointF(pos), actions, data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+}  // namespace fbtest

@@ -5,7 +5,9 @@
 // it again, a reconnect of the tab to another server leaves it disabled,
 // a channel the server deletes closes its window, and a link copied from
 // the window and pasted into the chat input reaches another client as a
-// link, and a download the server refuses sounds the failure once.
+// link, a download the server refuses sounds the failure once, and local
+// files dropped on a channel of the tree after all that are uploaded into
+// it.
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
@@ -17,12 +19,14 @@
 #include "files/transferthreadmanager.h"
 
 #include "channelfilestore.h"
+#include "filebrowsertestsupport.h"
 #include "files/filebrowser.h"
 #include "files/filebrowserproxymodel.h"
 #include "files/filebrowsersupport.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
 #include "tree/treemodel.h"
+#include "tree/treeview.h"
 
 using namespace mainwindowsession;
 using vmx::loopback::ChannelFileStore;
@@ -31,8 +35,6 @@ namespace {
 
 constexpr uint64 kParent = 2;
 constexpr uint64 kOther = 3;
-// A refused download ends by the library's idle time-out of a minute.
-constexpr int kRefusedDownloadWaitMs = 150000;
 
 QStringList shownNames(QAbstractItemModel* model) {
     QStringList names;
@@ -60,6 +62,7 @@ private slots:
     void deletedChannelClosesItsWindow();
     void copiedLinkReachesAnotherClientInChat();
     void refusedDownloadSoundsOnce();
+    void treeChannelDropAfterTheOthersUploads();
     // Last: the tab leaves for another server.
     void anotherServerLeavesItDisabled();
     void cleanupTestCase();
@@ -273,8 +276,8 @@ void TestFileBrowserMainWindow::refusedDownloadSoundsOnce() {
     auto failures = [&] { return m_session.notifications->played.count(std::make_pair(handler, kTransferFailed)); };
     const qsizetype before = failures();
     b->onDownload();
-    // The server refuses the download; the library ends it by its idle
-    // time-out (a minute without bytes), and the batch fails then.
+    // The server refuses the download; the library ends it at its answer
+    // and the batch fails.
     TransferThread* batch = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -282,13 +285,44 @@ void TestFileBrowserMainWindow::refusedDownloadSoundsOnce() {
                 if (t->hasFailed() && t->isReadyToRemove()) batch = t;
             return batch != nullptr;
         }(),
-        kRefusedDownloadWaitMs);
+        kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(failures(), before + 1, kWaitMs);
     // Shown again and again in its failed state: no second sound.
     for (int i = 0; i < 5; ++i) list->onTransferThreadUpdated(batch, nullptr);
     QCOMPARE(failures(), before + 1);
     // The server has the file again; that batch is not tried again here.
     m_store->put(kParent, "/a-file.bin", "1234", 1700000001);
+}
+
+void TestFileBrowserMainWindow::treeChannelDropAfterTheOthersUploads() {
+    // After a reconnect, a deleted channel, a second tab and a refused
+    // download: the drop on the channel's tree row still reaches the server.
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    QTemporaryDir local;
+    const QString path = local.filePath(QStringLiteral("dropped-on-tree.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("tree") == 4);
+    }
+    TreeView* tree = m_view->treeView();
+    const QModelIndex index = m_view->treeModel()->indexOf(m_view->treeModel()->getChannelItem(kParent));
+    QVERIFY(index.isValid());
+    tree->scrollTo(index);
+    QApplication::processEvents();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(path)});
+    QVERIFY(fbtest::dropOn(tree->viewport(), tree->visualRect(index).center(), &files, Qt::CopyAction));
+    const auto session = m_session.sessionOf(m_view);
+    QVERIFY(session);
+    const bool stored = QTest::qWaitFor(
+        [&] { return m_store->content(kParent, "/dropped-on-tree.txt") == std::optional<std::string>("tree"); },
+        kWaitMs);
+    std::string seen;
+    for (const auto& c : m_session.server->commands(*session))
+        if (c.name.rfind("ft", 0) == 0) seen += c.name + " " + c.get("name").value_or("") + "; ";
+    QVERIFY2(stored, seen.c_str());
+    QTRY_VERIFY_WITH_TIMEOUT(b->model()->findItems(QStringLiteral("dropped-on-tree.txt")).size() == 1, kWaitMs);
 }
 
 void TestFileBrowserMainWindow::anotherServerLeavesItDisabled() {
