@@ -25,32 +25,14 @@
 
 using namespace liveview;
 using vmx::loopback::ChannelFileStore;
+using fbtest::proxyIndexOf;
+using fbtest::select;
+using fbtest::shownNames;
 
 namespace {
 
 constexpr uint64 kLocked = kOther;  // has a channel password
 const std::string kLockedPassword = "open sesame";
-
-QStringList shownNames(QAbstractItemModel* model) {
-    QStringList names;
-    for (int r = 0; r < model->rowCount(); ++r) names << model->index(r, 0).data().toString();
-    return names;
-}
-
-void select(FileBrowser* b, const QStringList& names) {
-    QItemSelectionModel* s = b->fileListView->selectionModel();
-    s->clearSelection();
-    for (int r = 0; r < b->proxyModel()->rowCount(); ++r) {
-        const QModelIndex index = b->proxyModel()->index(r, 0);
-        if (names.contains(index.data().toString())) s->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-}
-
-QModelIndex proxyIndexOf(FileBrowser* b, const QString& name) {
-    for (int r = 0; r < b->proxyModel()->rowCount(); ++r)
-        if (b->proxyModel()->index(r, 0).data().toString() == name) return b->proxyModel()->index(r, 0);
-    return {};
-}
 
 }  // namespace
 
@@ -145,7 +127,7 @@ FileBrowser* TestFileBrowserLive::open(uint64 channelID) {
 }
 
 bool TestFileBrowserLive::listed(FileBrowser* b, const QString& path) {
-    return QTest::qWaitFor([&] { return b->currentPath() == path && !b->isRefreshing(); }, 20000);
+    return fbtest::listed(b, path, 20000);
 }
 
 void TestFileBrowserLive::opensOnFoldersAndFiles() {
