@@ -54,17 +54,6 @@ void addChannel(CommandBuilder& command, const ServerConnectionHandler& handler,
     command.add("cpw", wirePassword(handler, channelPW));
 }
 
-// A start request goes out with its transfer remembered under the return
-// code first, so that the server's refusal ends the transfer at once (the
-// answer may arrive before the send returns).
-uint32_t sendTransferStart(ServerConnectionHandler& handler, const CommandBuilder& command, const char* returnCode,
-                           anyID transferID) {
-    handler.rememberTransferStart(returnCode, transferID);
-    const uint32_t error = clientlib::sendRequest(handler, command, returnCode);
-    if (error != 0) handler.forgetTransferStart(returnCode, transferID);
-    return error;
-}
-
 template <typename T, typename Get>
 uint32_t numberQuery(T* result, Get get) {
     FILETRANSFER_GUARD(0, manager);
@@ -156,7 +145,7 @@ unsigned int vmxclient_sendFile(uint64 handlerID, uint64 channelID, const char* 
     command.add("cpw", wirePassword(*handler, channelPW));
     command.addUShort("overwrite", uint16_t(overwrite));
     command.addUShort("resume", uint16_t(resume));
-    return sendTransferStart(*handler, command, returnCode, id);
+    return handler->sendTransferStart(command, returnCode, id);
 }
 
 unsigned int vmxclient_requestFile(uint64 handlerID, uint64 channelID, const char* channelPW, const char* file,
@@ -182,7 +171,7 @@ unsigned int vmxclient_requestFile(uint64 handlerID, uint64 channelID, const cha
     command.addUInt64("cid", channelID);
     command.add("cpw", wirePassword(*handler, channelPW));
     command.addUInt64("seekpos", seekpos);
-    return sendTransferStart(*handler, command, returnCode, id);
+    return handler->sendTransferStart(command, returnCode, id);
 }
 
 unsigned int vmxclient_haltTransfer(uint64 handlerID, anyID transferID, int deleteUnfinishedFile,

@@ -1,11 +1,11 @@
 #pragma once
 // The transfer start requests of one server connection whose answer has not
-// come back yet, by the caller's return code. The server refuses a start
+// come back yet, by the request's own tag. The server refuses a start
 // (missing file, wrong channel password, no right) only through its error
-// answer to that code; this list tells which local transfer the answer
-// ends. A caller may use one code for several requests: the server answers
-// in the order the commands were sent, so entries of one code are taken
-// oldest first.
+// answer, which echoes the return code; every start request therefore
+// carries the library's tag "__t<number>_" (followed by the caller's code,
+// if any), and this list tells which local transfer the answer ends and
+// whether the caller gave a code of its own.
 //
 // Not locked itself: the connection handler guards it with its model lock.
 
@@ -14,38 +14,44 @@
 #include <list>
 #include <map>
 #include <optional>
-#include <string>
-#include <string_view>
 
 class PendingTransferStarts {
 public:
+    struct Start {
+        uint16_t clientTransferID = 0;
+        // The caller gave a return code (possibly the empty one): its answer
+        // is reported with that code, also on success.
+        bool hasCallerCode = false;
+        bool operator==(const Start&) const = default;
+    };
+
     // `capacity` entries at most; a new one beyond it drops the oldest, whose
     // transfer then ends as it would without this list (idle time-out).
     explicit PendingTransferStarts(size_t capacity);
     PendingTransferStarts(const PendingTransferStarts&) = delete;
     PendingTransferStarts& operator=(const PendingTransferStarts&) = delete;
 
-    void remember(const std::string& returnCode, uint16_t clientTransferID);
-    // The oldest transfer waiting for this code's answer, taken out; none
-    // when no start request was sent with the code.
-    std::optional<uint16_t> take(std::string_view returnCode);
+    // The tag for the next request; numbers wrap, and with the bound far
+    // below their range a wrapped number is no longer pending.
+    uint16_t nextTag() { return m_nextTag++; }
+    // A tag still pending (only after a full wrap) is replaced.
+    void remember(uint16_t tag, Start start);
+    // The request of this tag, taken out; none when it is not pending.
+    std::optional<Start> take(uint16_t tag);
     // A request that could not be sent: its entry goes.
-    void forget(std::string_view returnCode, uint16_t clientTransferID);
+    void forget(uint16_t tag);
     void clear();
     size_t size() const { return m_order.size(); }
 
 private:
     struct Entry {
-        std::string returnCode;
-        uint16_t clientTransferID = 0;
+        uint16_t tag = 0;
+        Start start;
     };
     using Order = std::list<Entry>;
 
-    void erase(Order::iterator entry);
-
     size_t m_capacity;
+    uint16_t m_nextTag = 0;
     Order m_order;  // oldest first
-    // Equal codes keep their insertion order, so the first of a code is its
-    // oldest entry.
-    std::multimap<std::string, Order::iterator, std::less<>> m_byReturnCode;
+    std::map<uint16_t, Order::iterator> m_byTag;
 };

@@ -49,4 +49,9 @@ inline constexpr uint32_t SHARED_SECRET_CAPACITY = 64;
 // answers from growing the list without end.
 inline constexpr size_t MAX_PENDING_TRANSFER_STARTS = 1000;
 
+// The letter after "__" that marks the tag of a transfer start request
+// ("__t<number>_" and the caller's code), where the own-client updates use
+// "__<number>_": a digit can never be mistaken for it.
+inline constexpr char TRANSFER_START_TAG_MARK = 't';
+
 }  // namespace schandlerconstants

@@ -475,7 +475,38 @@ uint32_t ServerConnectionHandler::reportServerError(ParameterParser& parser, Ref
         hasReturnCode = true;
         returnCode = parser.getParamAsString("return_code", probe);
     }
-    if (hasReturnCode && returnCode.size() >= 2 && returnCode.compare(0, 2, "__") == 0) {
+    if (hasReturnCode && returnCode.size() >= 3 && returnCode.compare(0, 2, "__") == 0 &&
+        returnCode[2] == schandlerconstants::TRANSFER_START_TAG_MARK) {
+        // The answer to a transfer start request. Unlike a lost own-client
+        // update, nothing of the connection's state hangs on these tags, so
+        // a tag that does not read is logged and its answer dropped, and an
+        // unknown one (its entry dropped by the bound) only ends no transfer.
+        const size_t underscore = returnCode.find('_', 3);
+        bool failed = underscore == std::string::npos || underscore == 3;
+        // Only the plain decimal number the library wrote (no sign, blank or
+        // other base) names a request.
+        const std::string_view number =
+            failed ? std::string_view() : std::string_view(returnCode).substr(3, underscore - 3);
+        for (const char c : number) failed = failed || c < '0' || c > '9';
+        const uint16_t tag = failed ? 0 : stringToUShort(number, failed);
+        if (failed) {
+            log("Ignored error answer with an unreadable transfer tag \"" + returnCode + "\"", LogLevel_WARNING);
+            return ERROR_ok;
+        }
+        const std::optional<PendingTransferStarts::Start> start = m_pendingTransferStarts.take(tag);
+        if (start && id != ERROR_ok) {
+            refused.clientTransferID = start->clientTransferID;
+            refused.error = id;
+            refused.message = msg;
+        }
+        returnCode.erase(0, underscore + 1);
+        // An empty rest is no caller's code, unless the request says the
+        // caller gave the empty one.
+        if (returnCode.empty() && !(start && start->hasCallerCode)) {
+            if (id == ERROR_ok) return ERROR_ok;
+            hasReturnCode = false;
+        }
+    } else if (hasReturnCode && returnCode.size() >= 2 && returnCode.compare(0, 2, "__") == 0) {
         const size_t underscore = returnCode.size() < 3 ? std::string::npos : returnCode.find('_', 2);
         if (underscore == std::string::npos) return ERROR_invalid_parameter;
         bool failed = false;
@@ -509,16 +540,6 @@ uint32_t ServerConnectionHandler::reportServerError(ParameterParser& parser, Ref
         }
     }
     const char* rc = hasReturnCode ? returnCode.c_str() : nullptr;
-    // The answer to a transfer start request: taken out for every answer, a
-    // refusal ends the transfer once the error is reported.
-    if (hasReturnCode && !returnCode.empty()) {
-        if (const std::optional<uint16_t> transfer = m_pendingTransferStarts.take(returnCode);
-            transfer && id != ERROR_ok) {
-            refused.clientTransferID = *transfer;
-            refused.error = id;
-            refused.message = msg;
-        }
-    }
     uint64_t extraHint = 0;
     if (parser.hasParam("extra_msg", extraHint)) {
         const std::string extra = parser.getParamAsString("extra_msg", extraHint);

@@ -157,15 +157,13 @@ public:
     uint32_t sendCommandText(const CommandBuilder& command, const char* returnCode);
     std::string hashPassword(const std::string& password) const;
     uint32_t requestConnectionInfo(uint16_t clientID, const char* returnCode);
-    // A transfer start request (ftinitupload, ftinitdownload) about to be
-    // sent with the caller's return code: its error answer ends the local
-    // transfer at once with the server's reason. Remembered before the send,
-    // so that no answer can come first; forgotten again when the send
-    // fails. Without a code (null or empty) nothing is remembered: such a
-    // refusal cannot be told apart and the transfer waits for its idle
-    // time-out.
-    void rememberTransferStart(const char* returnCode, uint16_t clientTransferID);
-    void forgetTransferStart(const char* returnCode, uint16_t clientTransferID);
+    // Sends a transfer start request (ftinitupload, ftinitdownload) with the
+    // caller's return code (may be null) and the library's own tag, so that
+    // its error answer, with or without a caller's code, ends the local
+    // transfer at once with the server's reason. The tag is remembered under
+    // the model lock held through the send, so no answer can come first; it
+    // is forgotten again when the send fails.
+    uint32_t sendTransferStart(const CommandBuilder& command, const char* returnCode, uint16_t clientTransferID);
 
     // ---- connection states and login
     uint32_t startConnection(std::unique_ptr<KeyManager> identity, uint64_t keyOffset, const std::string& serverAddress,

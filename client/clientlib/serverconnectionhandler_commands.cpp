@@ -79,16 +79,16 @@ uint32_t ServerConnectionHandler::sendCommandText(const CommandBuilder& command,
     return ERROR_ok;
 }
 
-void ServerConnectionHandler::rememberTransferStart(const char* returnCode, uint16_t clientTransferID) {
-    if (returnCode == nullptr || *returnCode == '\0') return;
+uint32_t ServerConnectionHandler::sendTransferStart(const CommandBuilder& command, const char* returnCode,
+                                                    uint16_t clientTransferID) {
     Lock model(m_modelLock);
-    m_pendingTransferStarts.remember(returnCode, clientTransferID);
-}
-
-void ServerConnectionHandler::forgetTransferStart(const char* returnCode, uint16_t clientTransferID) {
-    if (returnCode == nullptr || *returnCode == '\0') return;
-    Lock model(m_modelLock);
-    m_pendingTransferStarts.forget(returnCode, clientTransferID);
+    const uint16_t tag = m_pendingTransferStarts.nextTag();
+    m_pendingTransferStarts.remember(tag, PendingTransferStarts::Start{clientTransferID, returnCode != nullptr});
+    // "t" keeps these tags apart from the own-client update numbers.
+    const std::string internal = std::string(1, schandlerconstants::TRANSFER_START_TAG_MARK) + std::to_string(tag);
+    const uint32_t error = sendCommand(command, returnCode, internal.c_str(), false, false);
+    if (error != ERROR_ok) m_pendingTransferStarts.forget(tag);
+    return error;
 }
 
 std::string ServerConnectionHandler::hashPassword(const std::string& password) const {

@@ -131,6 +131,23 @@ protected:
         out.swap(m_sent);
         return out;
     }
+    // The return code the server echoes for the last command sent: the last
+    // of its codes, the library's own tag for a transfer start.
+    std::string echoOfLastSent() {
+        std::lock_guard<std::mutex> guard(m_lock);
+        if (m_sent.empty()) return {};
+        const std::string& text = m_sent.back();
+        const std::string key = " return_code=";
+        const size_t at = text.rfind(key);
+        if (at == std::string::npos) return {};
+        const size_t from = at + key.size();
+        return text.substr(from, text.find(' ', from) - from);
+    }
+    int32_t connectionStatus() {
+        int32_t status = -1;
+        m_handler->getConnectionStatus(status);
+        return status;
+    }
     // As if the transport had delivered the server's notification.
     void inject(const std::string& text) {
         sockaddr_in from{};
@@ -166,9 +183,9 @@ TEST_F(LibraryFileTransferTest, CommandTextsByteForByte) {
     EXPECT_EQ(vmxclient_requestRenameFile(m_id, 3, "", 4, "", "/a", "/b", "rc"), 0u);
     const std::vector<std::string> expected = {
         "ftinitupload clientftfid=" + std::to_string(up) +
-            " name=\\/docs\\/a.txt size=10 cid=5 cpw overwrite=1 resume=0 return_code=rc",
+            " name=\\/docs\\/a.txt size=10 cid=5 cpw overwrite=1 resume=0 return_code=rc return_code=__t0_rc",
         "ftinitdownload clientftfid=" + std::to_string(down) +
-            " name=\\/docs\\/b.txt cid=5 cpw=5en6G6MezRroT3XKqkdPOmY\\/BfQ= seekpos=0 return_code=rc",
+            " name=\\/docs\\/b.txt cid=5 cpw=5en6G6MezRroT3XKqkdPOmY\\/BfQ= seekpos=0 return_code=rc return_code=__t1_rc",
         "ftgetfilelist cid=3 cpw path=\\/ return_code=rc",
         "ftgetfileinfo cid=3 cpw name=\\/a.txt return_code=rc",
         "ftdeletefile cid=3 cpw name=\\/a.txt|name=\\/b.txt return_code=rc",
@@ -225,33 +242,45 @@ TEST_F(LibraryFileTransferTest, HaltAndStatusGetters) {
 }
 
 // The server names the start request its error answer belongs to only by
-// the return code: a refusal ends that transfer at once with the server's
-// reason (after the error itself is reported); every other answer leaves
-// the transfer alone.
+// the return code it echoes: every start carries the library's own tag
+// before the caller's code, so a refusal ends that transfer at once with the
+// server's reason (after the error itself is reported), with or without a
+// caller's code; every other answer leaves the transfer alone. The caller
+// sees only its own code (or none) in the error events.
 TEST_F(LibraryFileTransferTest, AnswersToStartRequests) {
     struct Row {
         const char* name;
         bool upload;
         const char* returnCode;            // of the request
-        std::vector<std::string> answers;  // as the server sends them
+        std::vector<std::string> answers;  // as the server sends them; "{rc}": the request's echoed code
         std::string ended;                 // "<status> <text>" of the refusal; empty: the transfer goes on
+        std::vector<std::string> errors;   // the error events raised, in order
     };
+    const std::string notFound = "error id=2051 msg=file\\snot\\sfound";
     const std::vector<Row> rows = {
-        {"refused download", false, "d1", {"error id=2051 msg=file\\snot\\sfound return_code=d1"},
-         "2051 file not found"},
-        {"refused upload", true, "u1", {"error id=781 msg=invalid\\schannel\\spassword return_code=u1"},
-         "781 invalid channel password"},
-        {"refusal with an extra message", false, "x1",
-         {"error id=2051 msg=file\\snot\\sfound return_code=x1 extra_msg=more"}, "2051 file not found"},
+        {"refused download", false, "d1", {notFound + " return_code={rc}"}, "2051 file not found", {"error 2051 d1"}},
+        {"refused upload", true, "u1", {"error id=781 msg=invalid\\schannel\\spassword return_code={rc}"},
+         "781 invalid channel password", {"error 781 u1"}},
+        {"refusal with an extra message", false, "x1", {notFound + " return_code={rc} extra_msg=more"},
+         "2051 file not found", {"error 2051 x1"}},
         {"refusal for a missing permission", false, "p1",
-         {"error id=2568 msg=insufficient\\sclient\\spermissions return_code=p1 failed_permid=42"},
-         "2568 insufficient client permissions"},
+         {"error id=2568 msg=insufficient\\sclient\\spermissions return_code={rc} failed_permid=42"},
+         "2568 insufficient client permissions", {"error 2568 p1"}},
+        {"refused download without a return code", false, nullptr, {notFound + " return_code={rc}"},
+         "2051 file not found", {"error 2051 (null)"}},
+        {"refused upload without a return code", true, nullptr,
+         {"error id=2568 msg=insufficient\\sclient\\spermissions return_code={rc} failed_permid=42"},
+         "2568 insufficient client permissions", {"error 2568 (null)"}},
+        {"refused download with the empty return code", false, "", {notFound + " return_code={rc}"},
+         "2051 file not found", {"error 2051 "}},
         {"accepted, then the code comes back with an error", false, "ok",
-         {"error id=0 msg=ok return_code=ok", "error id=2051 msg=file\\snot\\sfound return_code=ok"}, ""},
-        {"the answer to another code", false, "mine", {"error id=2051 msg=file\\snot\\sfound return_code=other"},
-         ""},
-        {"no return code", false, nullptr, {"error id=2051 msg=file\\snot\\sfound"}, ""},
-        {"an empty return code", false, "", {"error id=2051 msg=file\\snot\\sfound return_code="}, ""},
+         {"error id=0 msg=ok return_code={rc}", notFound + " return_code={rc}"}, "", {"error 0 ok", "error 2051 ok"}},
+        {"accepted without a return code: nothing raised", false, nullptr, {"error id=0 msg=ok return_code={rc}"}, "",
+         {}},
+        {"accepted with the empty return code", false, "", {"error id=0 msg=ok return_code={rc}"}, "", {"error 0 "}},
+        {"the answer to another code", false, "mine", {notFound + " return_code=other"}, "", {"error 2051 other"}},
+        {"only the caller's code echoed", false, "bare", {notFound + " return_code=bare"}, "", {"error 2051 bare"}},
+        {"an answer without any return code", false, nullptr, {notFound}, "", {"error 2051 (null)"}},
     };
     FileManager* engine = smile->fileManager();
     ASSERT_TRUE(engine);
@@ -259,6 +288,7 @@ TEST_F(LibraryFileTransferTest, AnswersToStartRequests) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string local = "answer" + std::to_string(++n) + ".bin";
+        const size_t before = LibraryEvents::allLines().size();
         anyID id = 0;
         if (row.upload) {
             fttest::writeFile(dir.file(local), "payload");
@@ -270,9 +300,19 @@ TEST_F(LibraryFileTransferTest, AnswersToStartRequests) {
                                             row.returnCode),
                       0u);
         }
+        const std::string echo = echoOfLastSent();
+        ASSERT_EQ(echo.compare(0, 3, "__t"), 0) << echo;
         // The answers are handled on this thread: whatever they do is done
         // when inject returns.
-        for (const std::string& answer : row.answers) inject(answer);
+        for (std::string answer : row.answers) {
+            if (const size_t at = answer.find("{rc}"); at != std::string::npos) answer.replace(at, 4, echo);
+            inject(answer);
+        }
+        const std::vector<std::string> all = LibraryEvents::allLines();
+        std::vector<std::string> errors;
+        for (size_t i = before; i < all.size(); ++i)
+            if (all[i].compare(0, 6, "error ") == 0) errors.push_back(all[i]);
+        EXPECT_EQ(errors, row.errors);
         const std::vector<std::string> status = LibraryEvents::statusLinesOf(id);
         if (row.ended.empty()) {
             EXPECT_TRUE(status.empty()) << status.front();
@@ -282,10 +322,9 @@ TEST_F(LibraryFileTransferTest, AnswersToStartRequests) {
         }
         const std::string line = "status " + std::to_string(id) + " " + row.ended;
         EXPECT_EQ(status, std::vector<std::string>{line});
-        const std::vector<std::string> all = LibraryEvents::allLines();
-        const std::string error = "error " + row.ended.substr(0, row.ended.find(' ')) + " " + row.returnCode;
-        EXPECT_GE(positionOf(all, error), 0);
-        EXPECT_LT(positionOf(all, error), positionOf(all, line));
+        ASSERT_FALSE(row.errors.empty());
+        EXPECT_GE(positionOf(all, row.errors.back()), 0);
+        EXPECT_LT(positionOf(all, row.errors.back()), positionOf(all, line));
         EXPECT_FALSE(engine->hasUnfinishedTransfer(id));
         int state = -1;
         EXPECT_EQ(vmxclient_getTransferStatus(id, &state), 0u);
@@ -299,30 +338,82 @@ TEST_F(LibraryFileTransferTest, AnswersToStartRequests) {
             EXPECT_FALSE(fttest::fileExists(dir.file(local + ".vmxpart")));
         }
     }
-    // "the answer to another code" is still waiting for its own.
-    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 1u);
+    // The three rows whose own tag never came back are still waiting.
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 3u);
 
-    // Two requests under one code are answered in the order they were sent.
+    // Two requests under one code: each answer names its own request, in
+    // whatever order the answers come.
     anyID first = 0;
     anyID second = 0;
     ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/twice1.bin", 0, 0, dir.path().c_str(), &first, "twice"), 0u);
+    const std::string firstEcho = echoOfLastSent();
     ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/twice2.bin", 0, 0, dir.path().c_str(), &second, "twice"), 0u);
-    inject("error id=0 msg=ok return_code=twice");
-    inject("error id=2051 msg=file\\snot\\sfound return_code=twice");
+    const std::string secondEcho = echoOfLastSent();
+    EXPECT_NE(firstEcho, secondEcho);
+    inject(notFound + " return_code=" + secondEcho);
+    inject("error id=0 msg=ok return_code=" + firstEcho);
     EXPECT_TRUE(LibraryEvents::statusLinesOf(first).empty());
     EXPECT_EQ(LibraryEvents::statusLinesOf(second),
               std::vector<std::string>{"status " + std::to_string(second) + " 2051 file not found"});
     EXPECT_TRUE(engine->hasUnfinishedTransfer(first));
+    EXPECT_EQ(vmxclient_haltTransfer(m_id, first, 1, nullptr), 0u);
 
     // A request that cannot be sent is not remembered; the end of the
     // connection forgets the rest.
     EXPECT_EQ(vmxclient_requestFile(m_id, 5, "", "/bad.bin", 0, 0, dir.path().c_str(), &first, "__no"), 0x602u);
-    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 1u);
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 3u);
     anyID late = 0;
     ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/late.bin", 0, 0, dir.path().c_str(), &late, "late"), 0u);
-    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 2u);
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/later.bin", 0, 0, dir.path().c_str(), &late, nullptr), 0u);
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 5u);
     m_handler->setDisconnected(0);
     EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 0u);
+}
+
+// Transfer tags the library never sent, or sent with a number no longer
+// pending: the connection stays, no transfer ends, an unknown tag's caller
+// code is still reported, and an unreadable one is dropped with a log line.
+TEST_F(LibraryFileTransferTest, UnreadableAndUnknownTransferTags) {
+    FileManager* engine = smile->fileManager();
+    ASSERT_TRUE(engine);
+    anyID waiting = 0;
+    ASSERT_EQ(vmxclient_requestFile(m_id, 5, "", "/waiting.bin", 0, 0, dir.path().c_str(), &waiting, nullptr), 0u);
+    const std::string echo = echoOfLastSent();
+    ASSERT_EQ(echo, "__t0_");
+    struct Row {
+        const char* returnCode;  // as the server echoes it
+        const char* error;       // the error event raised; null: none
+    };
+    const Row rows[] = {
+        {"__t", nullptr},          {"__t_", nullptr},         {"__t0", nullptr},  {"__tx_", nullptr},
+        {"__t-1_", nullptr},       {"__t+0_", nullptr},       {"__t\\s0_", nullptr}, {"__t70000_", nullptr},
+        {"__t0x0_mine", nullptr},  {"__t99_", "error 2051 (null)"},  {"__t99_mine", "error 2051 mine"},
+        {"__t1_\\s", "error 2051  "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.returnCode);
+        const size_t before = LibraryEvents::allLines().size();
+        inject(std::string("error id=2051 msg=file\\snot\\sfound return_code=") + row.returnCode);
+        const std::vector<std::string> all = LibraryEvents::allLines();
+        const std::vector<std::string> raised(all.begin() + long(before), all.end());
+        EXPECT_EQ(raised, row.error ? std::vector<std::string>{row.error} : std::vector<std::string>{});
+        EXPECT_EQ(connectionStatus(), STATUS_CONNECTION_ESTABLISHED);
+        EXPECT_TRUE(engine->hasUnfinishedTransfer(waiting));
+    }
+    // A success with an unknown tag and no caller's code raises nothing.
+    const size_t before = LibraryEvents::allLines().size();
+    inject("error id=0 msg=ok return_code=__t98_");
+    EXPECT_EQ(LibraryEvents::allLines().size(), before);
+    // The real tag still ends its own transfer.
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 1u);
+    inject("error id=2051 msg=file\\snot\\sfound return_code=" + echo);
+    EXPECT_EQ(LibraryEvents::statusLinesOf(waiting),
+              std::vector<std::string>{"status " + std::to_string(waiting) + " 2051 file not found"});
+    EXPECT_EQ(m_handler->getPendingTransferStartCountForTesting(), 0u);
+    // The own-client update tags are read as before: an unknown number ends
+    // the connection.
+    inject("error id=2051 msg=file\\snot\\sfound return_code=__7_");
+    EXPECT_EQ(connectionStatus(), STATUS_DISCONNECTED);
 }
 
 TEST_F(LibraryFileTransferTest, WholeTransfersThroughTheLibrary) {
@@ -515,6 +606,11 @@ TEST(LibraryFileTransferEndToEnd, RefusedStartsEndAtOnce) {
          "781 invalid channel password"},
         {"upload with a wrong channel password", true, kLocked, "bad", "/up.bin", false, "w2",
          "781 invalid channel password"},
+        // The icon cache, avatars, description images and banners ask
+        // without a return code: their refusals end as promptly.
+        {"missing file, no return code", false, 1, "", "/missing.bin", false, nullptr, "2051 file not found"},
+        {"upload with a wrong channel password, no return code", true, kLocked, "bad", "/up.bin", false, nullptr,
+         "781 invalid channel password"},
     };
     const std::string partial = "the first bytes";
     fttest::writeFile(dir.file("kept.bin"), partial);
@@ -535,7 +631,8 @@ TEST(LibraryFileTransferEndToEnd, RefusedStartsEndAtOnce) {
         ASSERT_TRUE(LibraryEvents::waitForLine(line, kPromptlyMs));
         const std::vector<std::string> all = LibraryEvents::allLines();
         const std::string ended = row.ended;
-        const std::string error = "error " + ended.substr(0, ended.find(' ')) + " " + row.returnCode;
+        const std::string error = "error " + ended.substr(0, ended.find(' ')) + " " +
+                                  (row.returnCode != nullptr ? row.returnCode : "(null)");
         EXPECT_GE(positionOf(all, error), 0);
         EXPECT_LT(positionOf(all, error), positionOf(all, line));
         EXPECT_EQ(LibraryEvents::statusLinesOf(transfer), std::vector<std::string>{line});
@@ -554,22 +651,30 @@ TEST(LibraryFileTransferEndToEnd, RefusedStartsEndAtOnce) {
     EXPECT_EQ(fttest::readFile(dir.file("up.bin")), "upload bytes");
     EXPECT_EQ(handler->getPendingTransferStartCountForTesting(), 0u);
 
-    // Without a return code the refusal cannot be told apart: reported as a
-    // server error, the transfer itself goes on until its idle time-out
-    // (not waited for here).
-    anyID unnamed = 0;
-    ASSERT_EQ(vmxclient_requestFile(id, 1, "", "/missing.bin", 0, 0, dir.path().c_str(), &unnamed, nullptr), 0u);
-    ASSERT_TRUE(LibraryEvents::waitForLine("error 2051 (null)", kPromptlyMs));
-    EXPECT_FALSE(LibraryEvents::waitFor(unnamed, 2051, 2000));
-    EXPECT_TRUE(LibraryEvents::statusLinesOf(unnamed).empty());
-    EXPECT_TRUE(engine->hasUnfinishedTransfer(unnamed));
-    EXPECT_EQ(vmxclient_haltTransfer(id, unnamed, 1, nullptr), 0u);
-
-    // An accepted start is forgotten with its answer: a later refusal of
-    // another request under the same code leaves the running transfer alone.
+    // An accepted start without a return code is forgotten with its answer,
+    // which raises nothing: once a later answer is in, none has come for it.
     vmx::loopback::FileTransferKnobs stall;
     stall.stallAfterKey = true;
     store->setKnobs(stall);
+    fttest::TempDir elsewhere;
+    anyID untagged = 0;
+    ASSERT_EQ(vmxclient_requestFile(id, 1, "", "/stall.bin", 0, 0, elsewhere.path().c_str(), &untagged, nullptr), 0u);
+    ASSERT_TRUE(fttest::waitUntil(
+        [&] {
+            int state = 0;
+            return vmxclient_getTransferStatus(untagged, &state) == 0 && state == 1;
+        },
+        kPromptlyMs));
+    ASSERT_EQ(vmxclient_requestFileInfo(id, 1, "", "/stall.bin", "first marker"), 0u);
+    ASSERT_TRUE(LibraryEvents::waitForLine("error 0 first marker", kPromptlyMs));
+    EXPECT_EQ(positionOf(LibraryEvents::allLines(), "error 0 (null)"), -1);
+    EXPECT_EQ(handler->getPendingTransferStartCountForTesting(), 0u);
+    EXPECT_TRUE(LibraryEvents::statusLinesOf(untagged).empty());
+    EXPECT_EQ(vmxclient_haltTransfer(id, untagged, 1, nullptr), 0u);
+    EXPECT_TRUE(LibraryEvents::waitFor(untagged, 0x812, kPromptlyMs));
+
+    // An accepted start is forgotten with its answer: a later refusal of
+    // another request under the same code leaves the running transfer alone.
     anyID running = 0;
     ASSERT_EQ(vmxclient_requestFile(id, 1, "", "/stall.bin", 0, 0, dir.path().c_str(), &running, "same"), 0u);
     ASSERT_TRUE(LibraryEvents::waitForLine("error 0 same", kPromptlyMs));

@@ -1,5 +1,5 @@
-// The transfer start requests waiting for their answer: taken by return
-// code in send order, forgotten after a failed send, bounded.
+// The transfer start requests waiting for their answer: taken by tag,
+// forgotten after a failed send, bounded.
 
 #include <gtest/gtest.h>
 
@@ -7,53 +7,56 @@
 
 namespace {
 
-TEST(PendingTransferStarts, OneCodeIsAnsweredInSendOrder) {
+using Start = PendingTransferStarts::Start;
+
+TEST(PendingTransferStarts, TakenByTagOnce) {
     PendingTransferStarts starts(10);
-    starts.remember("a", 1);
-    starts.remember("b", 2);
-    starts.remember("a", 3);
-    EXPECT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts.take("a"), std::optional<uint16_t>(1));
-    EXPECT_EQ(starts.take("a"), std::optional<uint16_t>(3));
-    EXPECT_EQ(starts.take("a"), std::nullopt);
-    // A code that is only a prefix of another, or another's extension, is a
-    // different code.
-    EXPECT_EQ(starts.take(""), std::nullopt);
-    EXPECT_EQ(starts.take("bb"), std::nullopt);
-    EXPECT_EQ(starts.take("b"), std::optional<uint16_t>(2));
+    const uint16_t a = starts.nextTag();
+    const uint16_t b = starts.nextTag();
+    EXPECT_NE(a, b);
+    starts.remember(a, Start{1, true});
+    starts.remember(b, Start{2, false});
+    EXPECT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts.take(b), std::optional<Start>(Start{2, false}));
+    EXPECT_EQ(starts.take(b), std::nullopt);
+    EXPECT_EQ(starts.take(4711), std::nullopt);
+    EXPECT_EQ(starts.take(a), std::optional<Start>(Start{1, true}));
     EXPECT_EQ(starts.size(), 0u);
 }
 
 TEST(PendingTransferStarts, AFailedSendForgetsOnlyItsOwnEntry) {
     PendingTransferStarts starts(10);
-    starts.remember("a", 1);
-    starts.remember("a", 2);
-    starts.forget("a", 2);
-    starts.forget("a", 7);   // never remembered: nothing changes
-    starts.forget("zz", 1);  // another code
+    starts.remember(1, Start{1, true});
+    starts.remember(2, Start{2, true});
+    starts.forget(2);
+    starts.forget(7);  // never remembered: nothing changes
     EXPECT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts.take("a"), std::optional<uint16_t>(1));
+    EXPECT_EQ(starts.take(1), std::optional<Start>(Start{1, true}));
 }
 
 TEST(PendingTransferStarts, TheOldestGoesWhenFull) {
     PendingTransferStarts starts(3);
-    starts.remember("a", 1);
-    starts.remember("b", 2);
-    starts.remember("a", 3);
-    starts.remember("c", 4);  // drops ("a", 1)
+    starts.remember(1, Start{1, false});
+    starts.remember(2, Start{2, false});
+    starts.remember(3, Start{3, false});
+    starts.remember(4, Start{4, false});  // drops tag 1
     EXPECT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts.take("a"), std::optional<uint16_t>(3));
-    starts.remember("d", 5);
-    starts.remember("e", 6);  // drops ("b", 2)
-    EXPECT_EQ(starts.take("b"), std::nullopt);
-    EXPECT_EQ(starts.take("c"), std::optional<uint16_t>(4));
+    EXPECT_EQ(starts.take(1), std::nullopt);
+    EXPECT_EQ(starts.take(3), std::optional<Start>(Start{3, false}));
+    // A tag still pending is replaced, not doubled.
+    starts.remember(2, Start{9, true});
+    EXPECT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts.take(2), std::optional<Start>(Start{9, true}));
+    EXPECT_EQ(starts.take(2), std::nullopt);
     starts.clear();
     EXPECT_EQ(starts.size(), 0u);
-    EXPECT_EQ(starts.take("d"), std::nullopt);
-    // Still usable after the clear and after many drops.
-    for (uint16_t id = 1; id <= 100; ++id) starts.remember("x", id);
+    EXPECT_EQ(starts.take(4), std::nullopt);
+    // Still usable after the clear and after many drops; tags wrap.
+    for (int i = 0; i < 70000; ++i) {
+        const uint16_t tag = starts.nextTag();
+        starts.remember(tag, Start{uint16_t(tag + 1), false});
+    }
     EXPECT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts.take("x"), std::optional<uint16_t>(98));
 }
 
 }  // namespace

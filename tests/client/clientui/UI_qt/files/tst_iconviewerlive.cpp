@@ -249,8 +249,10 @@ void TestIconViewerLive::listedNames() {
     QCOMPARE(viewer->remoteList()->item(0)->data(IconViewer::IconPathRole).toString(),
              IconManager::iconPackPath + QStringLiteral("group_300.png"));
 
-    // 10,000 listed icons the server does not hold, listed twice: five
-    // downloads, one waiting request per icon.
+    // 10,000 listed icons, listed twice: five downloads, one waiting request
+    // per icon. The server leaves the downloads unanswered, so that they hold
+    // their slots (a refusal would end each at once and drain the queue).
+    m_lv->server->leaveUnanswered("ftinitdownload", 10000);
     RemoteIconsManager* icons = RemoteIconsManager::instance();
     const int queuedBefore = icons->queuedCountForTesting();
     std::vector<ChannelFileStore::ListedEntry> many;
@@ -263,7 +265,8 @@ void TestIconViewerLive::listedNames() {
     QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(m_lv->commands("ftgetfilelist").size()), listsBefore + 2, 60000);
     QTest::qWait(500);
     QCOMPARE(icons->pendingCountForTesting(), RemoteIconsManager::MaxParallelTransfers);
-    QVERIFY(icons->queuedCountForTesting() <= 10000);
+    // Requests still waiting from the rows before come on top.
+    QVERIFY(icons->queuedCountForTesting() <= queuedBefore + 10000);
     QVERIFY(icons->queuedCountForTesting() >= 10000 - RemoteIconsManager::MaxParallelTransfers);
 }
 

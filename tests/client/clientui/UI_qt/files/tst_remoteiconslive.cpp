@@ -225,23 +225,27 @@ void TestRemoteIconsLive::stalledDownloadsKeepFiveOpen() {
     vmx::loopback::FileTransferKnobs knobs;
     knobs.stallAfterKey = true;
     m_store->setKnobs(knobs);
+    // The missing icon asked again above is refused at once: once its
+    // refusal is in, all five slots are free.
+    QTRY_COMPARE_WITH_TIMEOUT(RemoteIconsManager::instance()->pendingCountForTesting(), 0, 30000);
     const int before = iconDownloads();
     for (quint32 id = 9001; id <= 9008; ++id) {
         m_store->put(0, "/icon_" + std::to_string(id), pngOf(Qt::green).toStdString(), 1);
         for (int paint = 0; paint < 3; ++paint)
             RemoteIconsManager::instance()->getIconPath(m_lv->handler(), id, id, RemoteIconsManager::OwnerChannel, 0);
     }
-    // The missing icon asked again above may still hold one of the five.
     RemoteIconsManager* icons = RemoteIconsManager::instance();
-    QTRY_VERIFY_WITH_TIMEOUT(iconDownloads() - before >= 4, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(iconDownloads() - before, RemoteIconsManager::MaxParallelTransfers, 30000);
     for (int i = 0; i < 10; ++i) {
         paintTree();
         QTest::qWait(100);
     }
     QCOMPARE(icons->pendingCountForTesting(), RemoteIconsManager::MaxParallelTransfers);
     QVERIFY(iconDownloads() - before <= RemoteIconsManager::MaxParallelTransfers);
-    // One waiting request per icon, however often each was asked for.
-    QCOMPARE(icons->queuedCountForTesting() + (iconDownloads() - before), 8);
+    // One waiting request per icon, however often each was asked for: the
+    // eight, and the missing icon painted in the tree while the five are
+    // busy (dropped when its turn comes, as it failed).
+    QCOMPARE(icons->queuedCountForTesting() + (iconDownloads() - before), 8 + 1);
     m_store->endpoint().releaseStalls();
 }
 
