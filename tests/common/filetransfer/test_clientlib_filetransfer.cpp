@@ -471,6 +471,27 @@ TEST_F(LibraryFileTransferTest, WholeTransfersThroughTheLibrary) {
     EXPECT_FALSE(fttest::fileExists(dir.file("slow.bin")));
 }
 
+// Starts the library with its transfer reports (and, when asked, its server
+// errors) going to LibraryEvents, and logs one connection in to the loopback
+// server at `port`. The tables are the caller's: the library keeps them.
+void startLoggedIn(uint16_t port, const char* nickname, bool withServerErrors, EventCallbackTable& events,
+                   ExtraEventCallbackTable& extra, uint64& id) {
+    static std::atomic<bool> established{false};
+    established = false;
+    events.onConnectStatusChangeEvent = [](uint64, int status, unsigned int) {
+        if (status == STATUS_CONNECTION_ESTABLISHED) established = true;
+    };
+    if (withServerErrors) events.onServerErrorEvent = &LibraryEvents::onServerError;
+    extra.onFileTransferStatusEvent = &LibraryEvents::onStatus;
+    ASSERT_EQ(vmxclient_initClientLib(&events, &extra, 0, nullptr, "./"), 0u);
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    char* identity = nullptr;
+    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
+    ASSERT_EQ(vmxclient_startConnection(id, identity, "127.0.0.1", port, nickname, nullptr, 0, "", "", "hw"), 0u);
+    vmxclient_freeMemory(identity);
+    ASSERT_TRUE(fttest::waitUntil([] { return established.load(); }, 20000));
+}
+
 // The whole path through the library: a real login to the loopback voice
 // server, the request leaves over the connection as a command, the server's
 // start notification comes back over it, the bytes use the file-transfer port.
@@ -489,23 +510,10 @@ TEST(LibraryFileTransferEndToEnd, RequestAndSendAgainstTheLoopbackServer) {
     ep.start();
     fttest::TempDir dir;
 
-    static std::atomic<bool> established{false};
-    established = false;
     EventCallbackTable events{};
-    events.onConnectStatusChangeEvent = [](uint64, int status, unsigned int) {
-        if (status == STATUS_CONNECTION_ESTABLISHED) established = true;
-    };
     ExtraEventCallbackTable extra{};
-    extra.onFileTransferStatusEvent = &LibraryEvents::onStatus;
-    ASSERT_EQ(vmxclient_initClientLib(&events, &extra, 0, nullptr, "./"), 0u);
     uint64 id = 0;
-    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
-    char* identity = nullptr;
-    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
-    ASSERT_EQ(vmxclient_startConnection(id, identity, "127.0.0.1", server.port(), "Filer", nullptr, 0, "", "", "hw"),
-              0u);
-    vmxclient_freeMemory(identity);
-    ASSERT_TRUE(fttest::waitUntil([] { return established.load(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn(server.port(), "Filer", false, events, extra, id));
 
     const std::string content = fttest::pattern(150000, 17);
     anyID down = 0;
@@ -562,24 +570,10 @@ TEST(LibraryFileTransferEndToEnd, RefusedStartsEndAtOnce) {
     server.start();
     fttest::TempDir dir;
 
-    static std::atomic<bool> established{false};
-    established = false;
     EventCallbackTable events{};
-    events.onConnectStatusChangeEvent = [](uint64, int status, unsigned int) {
-        if (status == STATUS_CONNECTION_ESTABLISHED) established = true;
-    };
-    events.onServerErrorEvent = &LibraryEvents::onServerError;
     ExtraEventCallbackTable extra{};
-    extra.onFileTransferStatusEvent = &LibraryEvents::onStatus;
-    ASSERT_EQ(vmxclient_initClientLib(&events, &extra, 0, nullptr, "./"), 0u);
     uint64 id = 0;
-    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
-    char* identity = nullptr;
-    ASSERT_EQ(vmxclient_createIdentity(&identity), 0u);
-    ASSERT_EQ(vmxclient_startConnection(id, identity, "127.0.0.1", server.port(), "Refused", nullptr, 0, "", "", "hw"),
-              0u);
-    vmxclient_freeMemory(identity);
-    ASSERT_TRUE(fttest::waitUntil([] { return established.load(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(startLoggedIn(server.port(), "Refused", true, events, extra, id));
     uint32_t lookup = 0;
     std::shared_ptr<ServerConnectionHandler> handler = smile->getServerConnectionHandler(id, lookup);
     ASSERT_TRUE(handler);

@@ -11,6 +11,7 @@
 #include <QItemSelectionModel>
 #include <QList>
 #include <QMimeData>
+#include <QPointer>
 #include <QQueue>
 #include <QSet>
 #include <QStringList>
@@ -173,6 +174,23 @@ inline void select(FileBrowser* b, const QStringList& names) {
         const QModelIndex index = b->proxyModel()->index(r, 0);
         if (names.contains(index.data().toString())) s->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
+}
+
+// What a channel menu's "Open File Browser" does in a server view `view`;
+// the window once the server's listing has come and it shows rows, else
+// null. (A template so that the offscreen tests need no server view.)
+template <class View>
+FileBrowser* openBrowserOf(View* view, uint64 channelID, int timeoutMs) {
+    auto* channel = view->treeModel()->getChannelItem(channelID);
+    if (channel == nullptr) return nullptr;
+    view->onFileBrowserRequest(channel);
+    QPointer<FileBrowser> b;
+    if (!QTest::qWaitFor([&] { return (b = qobject_cast<FileBrowser*>(view->browserOf(channelID))) != nullptr; },
+                         timeoutMs))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return b && !b->isRefreshing() && b->model()->rowCount() > 0; }, timeoutMs))
+        return nullptr;
+    return b;
 }
 
 // The window shows that folder and its listing has ended.

@@ -102,18 +102,9 @@ void TestFileBrowserMainWindow::initTestCase() {
 }
 
 FileBrowser* TestFileBrowserMainWindow::open(uint64 channelID) {
-    TreeItem* channel = m_view->treeModel()->getChannelItem(channelID);
-    if (channel == nullptr) return nullptr;
-    // What the channel menu's "Open File Browser" calls.
-    m_view->onFileBrowserRequest(channel);
-    QPointer<FileBrowser> b;
-    // Made once the server's listing has come.
-    if (!QTest::qWaitFor([&] { return (b = qobject_cast<FileBrowser*>(m_view->browserOf(channelID))) != nullptr; },
-                         kWaitMs))
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return b && !b->isRefreshing() && b->model()->rowCount() > 0; }, kWaitMs))
-        return nullptr;
-    return b;
+    // What the channel menu's "Open File Browser" calls; made once the
+    // server's listing has come.
+    return fbtest::openBrowserOf(m_view.data(), channelID, kWaitMs);
 }
 
 // The tab's connection goes (the user's disconnect) and comes back to the

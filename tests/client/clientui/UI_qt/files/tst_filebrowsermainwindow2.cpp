@@ -212,20 +212,11 @@ void TestFileBrowserMainWindow2::initTestCase() {
 // window has its listing. A window the channel has already is shown as it
 // is, at its folder (one made hidden for an upload has no listing yet).
 FileBrowser* TestFileBrowserMainWindow2::open(ServerView* view, uint64 channelID) {
-    TreeItem* channel = view->treeModel()->getChannelItem(channelID);
-    if (channel == nullptr) return nullptr;
     if (QPointer<FileBrowser> open = qobject_cast<FileBrowser*>(view->browserOf(channelID))) {
         open->show();
         return QTest::qWaitFor([&] { return open && !open->isRefreshing(); }, kWaitMs) ? open.data() : nullptr;
     }
-    view->onFileBrowserRequest(channel);
-    QPointer<FileBrowser> b;
-    if (!QTest::qWaitFor([&] { return (b = qobject_cast<FileBrowser*>(view->browserOf(channelID))) != nullptr; },
-                         kWaitMs))
-        return nullptr;
-    if (!QTest::qWaitFor([&] { return b && !b->isRefreshing() && b->model()->rowCount() > 0; }, kWaitMs))
-        return nullptr;
-    return b;
+    return fbtest::openBrowserOf(view, channelID, kWaitMs);
 }
 
 void TestFileBrowserMainWindow2::treeChannelDropUploads() {
