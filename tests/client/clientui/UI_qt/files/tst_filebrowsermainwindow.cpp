@@ -216,26 +216,15 @@ void TestFileBrowserMainWindow::copiedLinkReachesAnotherClientInChat() {
     QTest::keyClick(input, Qt::Key_Return);
     // Gus's visit is the newest of his client id (ids of visits that
     // ended may come again).
-    std::optional<size_t> sender;
-    for (size_t session = m_session.server->sessionCount(); session-- > 0 && !sender;)
-        if (m_session.server->clientId(session) == gus->getClientID()) sender = session;
+    const std::optional<size_t> sender = m_session.sessionOf(gus);
     QVERIFY(sender);
     QTRY_VERIFY_WITH_TIMEOUT(!m_session.commands(*sender, "sendtextmessage").empty(), kWaitMs);
     const std::string sent = m_session.commands(*sender, "sendtextmessage").back().get("msg").value_or("");
     QVERIFY2(sent.find("[URL=vmxfile://") != std::string::npos && sent.find("filename=zeta.txt") != std::string::npos,
              sent.c_str());
     // Fay's chat shows it as a link with the file's name as its text.
-    auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
-    QVERIFY(chat);
-    const uint64 fay = m_view->getServerConnectionHandlerID();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (ChatTab* tab : {chat->widget()->getServerTab(fay), chat->widget()->getChannelTab(fay)})
-                if (tab != nullptr && tab->toHtml().contains(QStringLiteral("vmxfile://")) &&
-                    tab->toPlainText().contains(QStringLiteral("zeta.txt")))
-                    return true;
-            return false;
-        }(),
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabHtml(m_view).contains(QStringLiteral("vmxfile://")) &&
+                                 m_session.serverTabText(m_view).contains(QStringLiteral("zeta.txt")),
         kWaitMs);
     gus->onDisconnectRequest(false);
     QTRY_VERIFY_WITH_TIMEOUT(gus->getConnectStatus() == int(ServerViewBase::Disconnected), kWaitMs);

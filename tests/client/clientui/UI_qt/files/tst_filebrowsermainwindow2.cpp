@@ -736,18 +736,9 @@ void TestFileBrowserMainWindow2::linksThroughClipboardAndDropReachChat() {
     QVERIFY2(second.find("[URL=vmxfile://") != std::string::npos && second.find("filename=two.bin") != std::string::npos,
              second.c_str());
     // Fay's chat shows both as links with the files' names as their text.
-    auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
-    QVERIFY(chat);
-    const uint64 fay = m_view->getServerConnectionHandlerID();
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (ChatTab* tab : {chat->widget()->getServerTab(fay), chat->widget()->getChannelTab(fay)})
-                if (tab != nullptr && tab->toHtml().count(QStringLiteral("vmxfile://")) >= 2 &&
-                    tab->toPlainText().contains(QStringLiteral("one.txt")) &&
-                    tab->toPlainText().contains(QStringLiteral("two.bin")))
-                    return true;
-            return false;
-        }(),
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabHtml(m_view).count(QStringLiteral("vmxfile://")) >= 2 &&
+                                 m_session.serverTabText(m_view).contains(QStringLiteral("one.txt")) &&
+                                 m_session.serverTabText(m_view).contains(QStringLiteral("two.bin")),
         kWaitMs);
 }
 

@@ -234,13 +234,17 @@ public:
 
     // The plain text of a tab's server and channel chat tabs (notices go to
     // either, as the notification settings say).
-    QString serverTabText(ServerView* view) const {
+    QString serverTabText(ServerView* view) const { return chatTabsOf(view, false); }
+    // The same tabs as HTML (links keep their addresses there).
+    QString serverTabHtml(ServerView* view) const { return chatTabsOf(view, true); }
+
+    QString chatTabsOf(ServerView* view, bool html) const {
         auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
         if (chat == nullptr) return {};
         QString out;
         for (ChatTab* tab : {chat->widget()->getServerTab(view->getServerConnectionHandlerID()),
                              chat->widget()->getChannelTab(view->getServerConnectionHandlerID())})
-            if (tab != nullptr) out += tab->toPlainText() + QLatin1Char('\n');
+            if (tab != nullptr) out += (html ? tab->toHtml() : tab->toPlainText()) + QLatin1Char('\n');
         return out;
     }
 
