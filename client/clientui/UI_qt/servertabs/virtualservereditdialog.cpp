@@ -373,6 +373,7 @@ void VirtualServerEditDialog::onServerVariablesUpdated()
 {
     if (m_loaded) return;
     m_loaded = true;
+    const uint64 chosenIconID = m_currentIconID;
     QList<const Field*> logging;
     for (const Field& field : m_fields) {
         if (field.kind == Widget::GroupCombo) continue;
@@ -394,7 +395,10 @@ void VirtualServerEditDialog::onServerVariablesUpdated()
                 m_remembered.insert(field.property, value);
             else
                 m_remembered.insert(field.property, currentValue(field));
-            if (field.kind == Widget::Icon) m_rememberedIconID = m_currentIconID;
+            if (field.kind == Widget::Icon) {
+                m_rememberedIconID = m_currentIconID;
+                if (m_iconChosenBeforeLoad) showValue(field, qulonglong(chosenIconID));
+            }
         }
         if (field.kind == Widget::Check && field.widget != webServerListCheckBox)
             logging.append(&field);

@@ -116,6 +116,9 @@ private:
     QString m_passwordFocusText;
     uint64 m_currentIconID = 0;
     uint64 m_rememberedIconID = 0;
+    // An icon picked or removed before the server's values came: it stays
+    // the choice when they come (else the load would undo it unseen).
+    bool m_iconChosenBeforeLoad = false;
     bool m_loaded = false;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;

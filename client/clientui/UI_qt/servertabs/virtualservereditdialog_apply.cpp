@@ -299,6 +299,7 @@ void VirtualServerEditDialog::onIconEdit()
 
 void VirtualServerEditDialog::onIconDoubleClicked(quint32 iconID)
 {
+    if (!m_loaded) m_iconChosenBeforeLoad = true;
     m_currentIconID = iconID;
     showIcon(m_currentIconID);
     onCheckChanges();
@@ -314,6 +315,7 @@ void VirtualServerEditDialog::onCancelled()
 
 void VirtualServerEditDialog::onIconRemove()
 {
+    if (!m_loaded) m_iconChosenBeforeLoad = true;
     m_currentIconID = 0;
     setNoIcon();
     onCheckChanges();

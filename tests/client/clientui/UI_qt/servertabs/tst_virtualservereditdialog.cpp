@@ -85,6 +85,8 @@ private slots:
     void eachFieldAloneIsWrittenAsItsOwnKeyThenReadAgain_data();
     void eachFieldAloneIsWrittenAsItsOwnKeyThenReadAgain();
     void untouchedApplySendsNothing();
+    void iconChosenBeforeTheValuesCameIsKept_data();
+    void iconChosenBeforeTheValuesCameIsKept();
     void password_data();
     void password();
     void oldProtocolHasNoEncryptionRow();
@@ -223,6 +225,39 @@ void TestVirtualServerEditDialog::eachFieldAloneIsWrittenAsItsOwnKeyThenReadAgai
     d->applyButton()->click();
     QVERIFY(f.sentinel());
     QCOMPARE(f.commands("serveredit").size(), 1);
+    d->close();
+}
+
+void TestVirtualServerEditDialog::iconChosenBeforeTheValuesCameIsKept_data()
+{
+    QTest::addColumn<Edit>("choose");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("picked") << Edit([](VirtualServerEditDialog* d) { d->onIconDoubleClicked(123456); }) << "123456";
+    QTest::newRow("removed") << Edit([](VirtualServerEditDialog* d) { d->onIconRemove(); }) << "0";
+}
+
+// The icon button works as soon as the dialog shows; a choice made before
+// the server's values have come must survive their arrival.
+void TestVirtualServerEditDialog::iconChosenBeforeTheValuesCameIsKept()
+{
+    QFETCH(Edit, choose);
+    QFETCH(QString, written);
+    Fixture f;
+    f.config.extraServerProperties.push_back({"virtualserver_icon_id", "777"});
+    QVERIFY(f.connect());
+    const int reads = f.commands("servergetvariables").size();
+    f.windows().showVirtualServerEditDialog(f.view);
+    VirtualServerEditDialog* d = VirtualServerEditDialog::instance(f.handler());
+    QVERIFY(d);
+    // No event has run since the request: its answer cannot have come yet.
+    choose(d);
+    QVERIFY(f.waitCommandCount("servergetvariables", reads + 1));
+    QTest::qWait(300);
+    QVERIFY(d->onCheckChanges());
+    d->applyButton()->click();
+    const auto sent = f.waitCommand("serveredit");
+    QVERIFY(sent);
+    QCOMPARE(editedKeys(*sent), (QMap<QString, QString>{{QStringLiteral("virtualserver_icon_id"), written}}));
     d->close();
 }
 
