@@ -6,7 +6,9 @@
 //
 // It listens on 127.0.0.1 only, prints the port, and stops by itself after
 // the run time (default ten minutes). It has server and channel groups; the
-// first client to log in is a server administrator.
+// first client to log in is a server administrator. Every channel has a file
+// store (the default channel starts with a few files to browse and fetch).
+#include "channelfilestore.h"
 #include "loopbackserver.h"
 
 #include "client/clientui/UI_qt/permissions/permissionnametable.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -96,6 +99,19 @@ int main(int argc, char **argv)
             cfg.channels.push_back(spec);
         }
     }
+    // Without a store the server would answer file listings with a bare "ok"
+    // and the client's file browser would have nothing to show.
+    cfg.fileStore = std::make_shared<ChannelFileStore>();
+    const uint64_t defaultChannel = 1;
+    const uint64_t since = uint64_t(std::chrono::duration_cast<std::chrono::seconds>(
+                                        std::chrono::system_clock::now().time_since_epoch())
+                                        .count());
+    cfg.fileStore->put(defaultChannel, "/welcome.txt",
+                       "Files kept for this channel by the loopback test server.\n"
+                       "Upload, download, rename and delete them from the file browser.\n",
+                       since);
+    cfg.fileStore->makeFolder(defaultChannel, "/docs", since);
+    cfg.fileStore->put(defaultChannel, "/docs/notes.txt", "Nothing here is kept after the server stops.\n", since);
     cfg.faults.toClient = Faults::all(both);
     cfg.faults.fromClient = Faults::all(both);
 
