@@ -5,12 +5,16 @@
 // threads' CPU clocks: the CPU inside processCommandData against the bare
 // apply's, and the rest of its threads' CPU per received datagram against a
 // bare recvfrom + ack loop; the server resends nothing during the run.
+// Both builds of the model are first builds on new mappings, and both get
+// their huge pages in the same state (see freshenHugePages).
 
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <malloc.h>
 #include <sched.h>
 #include <netinet/in.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -27,6 +31,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <set>
 #include <string>
@@ -40,6 +45,7 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #include "common/cryptosetup.h"
 #include "common/encryption/keymanager.h"
 #include "common/net/udpsockets.h"
+#include "common/packet/incomingpacket.h"
 #include "common/parameter/parameterparser.h"
 #include "common/properties.h"
 #include "common/propertytables.h"
@@ -55,7 +61,21 @@ std::mutex g_lock;
 std::condition_variable g_changed;
 bool g_established = false;
 bool g_failed = false;
-std::vector<std::string> g_texts;  // the login's channel and client commands as received
+
+// The login's channel and client commands as received, one after the other
+// in storage reserved and touched before the login: the callback runs inside
+// the measured calls, and a listener that copies megabytes into fresh heap
+// pages there would charge the library with its own page faults.
+struct ReceivedTexts {
+    std::string bytes;
+    std::vector<std::pair<size_t, size_t>> spans;  // offset, length
+};
+ReceivedTexts g_received;
+constexpr size_t kReservedTextBytes = size_t{16} << 20;
+constexpr size_t kReservedTexts = 16384;
+bool g_receivedOverflow = false;
+// Where the list commands were processed: list commands per CPU.
+std::vector<unsigned> g_commandsOnCpu(CPU_SETSIZE, 0);
 
 void onStatus(uint64, int status, unsigned error) {
     std::lock_guard<std::mutex> g(g_lock);
@@ -73,10 +93,26 @@ std::chrono::steady_clock::time_point g_lastList;
 
 void onRaw(uint64, const char* text) {
     const auto now = std::chrono::steady_clock::now();
+    const size_t length = std::strlen(text);
     std::lock_guard<std::mutex> g(g_lock);
-    if (g_texts.empty()) g_firstList = now;
+    if (g_received.spans.empty()) g_firstList = now;
     g_lastList = now;
-    g_texts.emplace_back(text);
+    // Beyond the reservation the copy would reallocate: noted and still kept.
+    if (g_received.bytes.size() + length > g_received.bytes.capacity() ||
+        g_received.spans.size() == g_received.spans.capacity())
+        g_receivedOverflow = true;
+    const int cpu = sched_getcpu();
+    if (cpu >= 0 && cpu < CPU_SETSIZE) ++g_commandsOnCpu[static_cast<size_t>(cpu)];
+    g_received.spans.emplace_back(g_received.bytes.size(), length);
+    g_received.bytes.append(text, length);
+}
+
+void reserveReceivedTexts() {
+    // Written once so that every page is resident before the login.
+    g_received.bytes.assign(kReservedTextBytes, '\0');
+    g_received.bytes.clear();
+    g_received.spans.reserve(kReservedTexts);
+    std::memset(static_cast<void*>(g_received.spans.data()), 0, kReservedTexts * sizeof(g_received.spans[0]));
 }
 
 // The ids of this process's threads.
@@ -106,6 +142,70 @@ double threadCpuMs() {
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + t.tv_nsec * 1e-6;
+}
+
+// Minor page faults of one thread of this process so far.
+uint64_t minorFaultsOf(pid_t id) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", static_cast<int>(id));
+    FILE* f = std::fopen(path, "r");
+    if (!f) return 0;
+    char line[1024];
+    const size_t n = std::fread(line, 1, sizeof line - 1, f);
+    std::fclose(f);
+    line[n] = '\0';
+    // Fields after the name in parentheses (which may hold blanks): state
+    // is field 3, minflt field 10.
+    const char* p = std::strrchr(line, ')');
+    if (!p) return 0;
+    unsigned long long value = 0;
+    if (std::sscanf(p + 1, " %*c %*d %*d %*d %*d %*d %*u %llu", &value) != 1) return 0;
+    return value;
+}
+
+uint64_t minorFaultsOf(const std::set<pid_t>& ids) {
+    uint64_t total = 0;
+    for (pid_t id : ids) total += minorFaultsOf(id);
+    return total;
+}
+
+uint64_t ownMinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<uint64_t>(usage.ru_minflt);
+}
+
+// Both builds take their slabs from new mappings, so each first touch of a
+// slab is a huge-page fault. What that fault costs depends on where the
+// kernel's page comes from: on a guest that reports free memory to its host,
+// a page freed a few seconds ago has been given back and costs the host's
+// faults again on first touch (about 1.5 ms per 2 MiB here), one freed a
+// moment ago costs only its clearing (about 0.1 ms). Left alone, which kind
+// each build gets decides more of the ratio than either build's code. Just
+// before each build, huge pages are touched and freed again on every CPU the
+// client may run on, so both builds find recently freed pages first. The
+// number of page faults stays the same; their cost is the same for both.
+void freshenHugePages(const std::vector<int>& cpus, size_t bytesPerCpu) {
+    constexpr size_t kHuge = size_t{2} << 20;
+    const size_t bytes = (bytesPerCpu + kHuge - 1) & ~(kHuge - 1);
+    std::vector<std::thread> threads;
+    for (int cpu : cpus) {
+        threads.emplace_back([cpu, bytes] {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cpu, &one);
+            (void)sched_setaffinity(0, sizeof one, &one);
+            void* raw = mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (raw == MAP_FAILED) return;
+            auto* at = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kHuge - 1) & ~(uintptr_t{kHuge} - 1));
+#ifdef MADV_HUGEPAGE
+            madvise(at, bytes, MADV_HUGEPAGE);
+#endif
+            for (size_t offset = 0; offset < bytes; offset += 4096) at[offset] = 1;
+            munmap(raw, bytes + kHuge);
+        });
+    }
+    for (auto& t : threads) t.join();
 }
 
 // Datagrams the client's sockets received (the transport's incoming hook).
@@ -167,43 +267,96 @@ size_t heapInUse() {
 }
 
 // The same texts straight into a model: parse, fill property tables, add.
-// Wall milliseconds; `cpuMs` gets the thread CPU time of the same span (the
-// model's teardown is in neither).
-double applyToBareModel(const std::vector<std::string>& texts, double& cpuMs) {
-    const double cpuBegin = threadCpuMs();
-    const auto begin = std::chrono::steady_clock::now();
-    ChanClients model(1);
-    for (const auto& text : texts) {
-        bool ok = false;
-        ParameterParser parser(text, ok);
-        if (!ok) continue;
-        const std::string name(parser.getParamByIndex(0));
-        ParameterPieces records(parser);
-        while (ParameterParser* r = records.next()) {
-            uint64_t hint = 0;
-            if (name == "channellist") {
-                const uint64_t cid = r->getParamAsUInt64("cid", hint);
-                const uint64_t cpid = r->getParamAsUInt64("cpid", hint);
-                Variables props(getChannelPrototype(), model.getMemory());
-                props.setFromParameters(*r);
-                uint32_t error = 0;
-                model.addChannel(cid, cpid, std::move(props), error, 0);
-            } else if (name == "notifycliententerview") {
-                // Each record's own fields; the first record's target stands
-                // for records that do not repeat it.
-                uint64_t h2 = 0;
-                const uint64_t ctid =
-                    r->hasParam("ctid", h2) ? r->getParamAsUInt64("ctid", h2) : parser.getParamAsUInt64("ctid", h2 = 0);
-                const uint16_t clid = r->getParamAsAnyID("clid", hint);
-                Variables props(getClientPrototype(), model.getMemory());
-                props.setFromParameters(*r);
-                uint32_t error = 0;
-                model.addClient(clid, ctid, std::move(props), error);
-            }
+// Wall milliseconds of the whole span; `cpuMs` gets the thread CPU time of
+// each text's parse and apply read as the handler's calls are read (the
+// clock around each text, summed), `spanCpuMs` that of the whole span in one
+// reading. The model's teardown is in none of them.
+void applyOneText(ChanClients& model, std::string_view text) {
+    bool ok = false;
+    ParameterParser parser(text, ok);
+    if (!ok) return;
+    const std::string name(parser.getParamByIndex(0));
+    ParameterPieces records(parser);
+    while (ParameterParser* r = records.next()) {
+        uint64_t hint = 0;
+        if (name == "channellist") {
+            const uint64_t cid = r->getParamAsUInt64("cid", hint);
+            const uint64_t cpid = r->getParamAsUInt64("cpid", hint);
+            Variables props(getChannelPrototype(), model.getMemory());
+            props.setFromParameters(*r);
+            uint32_t error = 0;
+            model.addChannel(cid, cpid, std::move(props), error, 0);
+        } else if (name == "notifycliententerview") {
+            // Each record's own fields; the first record's target stands
+            // for records that do not repeat it.
+            uint64_t h2 = 0;
+            const uint64_t ctid =
+                r->hasParam("ctid", h2) ? r->getParamAsUInt64("ctid", h2) : parser.getParamAsUInt64("ctid", h2 = 0);
+            const uint16_t clid = r->getParamAsAnyID("clid", hint);
+            Variables props(getClientPrototype(), model.getMemory());
+            props.setFromParameters(*r);
+            uint32_t error = 0;
+            model.addClient(clid, ctid, std::move(props), error);
         }
     }
-    cpuMs = threadCpuMs() - cpuBegin;
+}
+
+double applyToBareModel(const ReceivedTexts& texts, double& cpuMs, double& spanCpuMs, uint64_t& faults) {
+    const uint64_t faultsBegin = ownMinorFaults();
+    const double spanBegin = threadCpuMs();
+    const auto begin = std::chrono::steady_clock::now();
+    uint64_t perTextNs = 0;
+    ChanClients model(1);
+    for (const auto& [offset, length] : texts.spans) {
+        timespec t0{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        // The parser's buffers go back to their pool inside the reading, as
+        // in the handler's call.
+        applyOneText(model, std::string_view(texts.bytes.data() + offset, length));
+        timespec t1{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        perTextNs += static_cast<uint64_t>((t1.tv_sec - t0.tv_sec) * 1000000000LL + (t1.tv_nsec - t0.tv_nsec));
+    }
+    spanCpuMs = threadCpuMs() - spanBegin;
+    cpuMs = static_cast<double>(perTextNs) * 1e-6;
+    faults = ownMinorFaults() - faultsBegin;
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+}
+
+// The same texts handed to a handler's processCommandData on this thread,
+// one after the other, without a transport: the handler's own cost beside the
+// bare apply's, apart from what running between the receive path's work on
+// the transport's threads adds. Alternates with bare applies; the least of
+// `rounds` of each. Thread CPU milliseconds, each call or text read apart.
+void compareWithoutTransport(const ReceivedTexts& texts, const std::vector<int>& cpus, size_t freshenBytes,
+                             int rounds, double& handlerMs, double& bareMs) {
+    handlerMs = 0;
+    bareMs = 0;
+    for (int round = 0; round < rounds; ++round) {
+        EventCallbackTable events{};
+        uint32_t error = 0;
+        auto handler = ServerConnectionHandler::create(2, nullptr, &events, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                                       0, nullptr, nullptr, error);
+        handler->setConnectStatusForTesting(STATUS_CONNECTED);
+        std::atomic<uint64_t> ns{0};
+        handler->setCommandCpuSinkForTesting(&ns);
+        std::vector<std::unique_ptr<IncomingPacket>> packets;
+        packets.reserve(texts.spans.size());
+        for (const auto& [offset, length] : texts.spans)
+            packets.push_back(std::make_unique<IncomingPacket>(std::string_view(texts.bytes.data() + offset, length),
+                                                               0, sockaddr_in{}));
+        freshenHugePages(cpus, freshenBytes);
+        for (auto& packet : packets) handler->processCommandData(std::move(packet), nullptr, 2, false);
+        handler.reset();
+        ServerConnectionHandler::waitForDeferredDestruction();
+        double bare = 0, span = 0;
+        uint64_t faults = 0;
+        freshenHugePages(cpus, freshenBytes);
+        applyToBareModel(texts, bare, span, faults);
+        const double direct = static_cast<double>(ns.load()) * 1e-6;
+        if (round == 0 || direct < handlerMs) handlerMs = direct;
+        if (round == 0 || bare < bareMs) bareMs = bare;
+    }
 }
 
 }  // namespace
@@ -246,6 +399,7 @@ int main() {
     // client's threads on the same cores and move the client's figures.
     // Threads started later inherit the affinity of the thread that starts
     // them, so the library's threads stay off the server's core.
+    std::vector<int> clientCpus;
     {
         cpu_set_t allowed;
         CPU_ZERO(&allowed);
@@ -262,8 +416,13 @@ int main() {
             for (pid_t id : serverThreads) (void)sched_setaffinity(id, sizeof serverSet, &serverSet);
             (void)sched_setaffinity(0, sizeof clientSet, &clientSet);
             std::printf("server threads on CPU %d, the client on %zu other CPUs\n", cpus.back(), cpus.size() - 1);
+            cpus.pop_back();
         }
+        clientCpus = cpus;
     }
+    // Twice a model's slabs on each CPU: the build may run on any of them.
+    constexpr size_t kFreshenBytesPerCpu = size_t{32} << 20;
+    reserveReceivedTexts();
 
     EventCallbackTable events{};
     ExtraEventCallbackTable extra{};
@@ -279,6 +438,11 @@ int main() {
     auto identity = KeyManager::createKeyPair(*getThreadPrng());
     std::atomic<uint64_t> commandCpuNs{0};
     handler->setCommandCpuSinkForTesting(&commandCpuNs);
+    // The calls that carry the commands the bare model is fed: the others
+    // (the key agreement of the handshake above all) have no counterpart
+    // there.
+    std::atomic<uint64_t> listCommandCpuNs{0};
+    handler->setNamedCommandCpuSinkForTesting(&listCommandCpuNs, &forwarded);
     const pid_t mainThread = static_cast<pid_t>(syscall(SYS_gettid));
     auto libraryThreads = [&] {
         std::set<pid_t> ids;
@@ -286,8 +450,10 @@ int main() {
             if (serverThreads.count(id) == 0 && id != mainThread) ids.insert(id);
         return ids;
     };
+    freshenHugePages(clientCpus, kFreshenBytesPerCpu);
     const std::set<pid_t> libraryBefore = libraryThreads();
     const double libraryCpuBefore = cpuSecondsOf(libraryBefore);
+    const uint64_t libraryFaultsBefore = minorFaultsOf(libraryBefore);
     const double serverCpuBefore = cpuSecondsOf(serverThreads);
     const auto begin = std::chrono::steady_clock::now();
     handler->startConnection(std::move(identity), 0, "127.0.0.1", server.port(), "Bench", "", "", "", "", nullptr);
@@ -302,8 +468,11 @@ int main() {
     const double loginMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
     const double serverMs = (cpuSecondsOf(serverThreads) - serverCpuBefore) * 1000.0;
     // Threads that started during the login count from zero.
-    const double libraryMs = (cpuSecondsOf(libraryThreads()) - libraryCpuBefore) * 1000.0;
+    const std::set<pid_t> libraryAfter = libraryThreads();
+    const double libraryMs = (cpuSecondsOf(libraryAfter) - libraryCpuBefore) * 1000.0;
+    const uint64_t libraryFaults = minorFaultsOf(libraryAfter) - libraryFaultsBefore;
     const double commandMs = static_cast<double>(commandCpuNs.load()) * 1e-6;
+    const double listCommandMs = static_cast<double>(listCommandCpuNs.load()) * 1e-6;
     const uint64_t datagrams = g_datagrams.load();
     const auto msBetween = [](std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
         return std::chrono::duration<double, std::milli>(b - a).count();
@@ -313,25 +482,68 @@ int main() {
                 loginMs - msBetween(begin, g_lastList));
     std::vector<uint16_t> clients;
     handler->getClientList(clients);
-    std::vector<std::string> texts;
+    ReceivedTexts texts;
     {
         std::lock_guard<std::mutex> g(g_lock);
-        texts = g_texts;
+        texts = g_received;
     }
+    if (g_receivedOverflow) std::printf("note: the received texts outgrew their reservation\n");
     double bareCpuMs = 0;
-    const double bareMs = applyToBareModel(texts, bareCpuMs);
+    double bareSpanCpuMs = 0;
+    uint64_t bareFaults = 0;
+    // The bare apply on the CPU that processed most of the list commands,
+    // right after them. How fast a CPU of this guest runs changes with the
+    // load beside it on the host, from second to second and from CPU to
+    // CPU; the same CPU a moment later sees about the same load.
+    int commandCpu = -1;
+    unsigned onCommandCpu = 0;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (g_commandsOnCpu[static_cast<size_t>(cpu)] > onCommandCpu) {
+                onCommandCpu = g_commandsOnCpu[static_cast<size_t>(cpu)];
+                commandCpu = cpu;
+            }
+    }
+    cpu_set_t mainCpus;
+    CPU_ZERO(&mainCpus);
+    const bool pinBare = commandCpu >= 0 && sched_getaffinity(0, sizeof mainCpus, &mainCpus) == 0;
+    if (pinBare) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(commandCpu, &one);
+        (void)sched_setaffinity(0, sizeof one, &one);
+    }
+    freshenHugePages(clientCpus, kFreshenBytesPerCpu);
+    const double bareMs = applyToBareModel(texts, bareCpuMs, bareSpanCpuMs, bareFaults);
+    double directMs = 0, bareAgainMs = 0;
+    compareWithoutTransport(texts, clientCpus, kFreshenBytesPerCpu, 3, directMs, bareAgainMs);
+    if (pinBare) (void)sched_setaffinity(0, sizeof mainCpus, &mainCpus);
+    if (commandCpu >= 0)
+        std::printf("%u of the %zu list commands processed on CPU %d, the bare apply there too\n", onCommandCpu,
+                    texts.spans.size(), commandCpu);
     const double bareReceiveMs = bareReceiveAckMsPerDatagram(4000, 500);
     const double receiveMsPerDatagram = datagrams ? (libraryMs - commandMs) / static_cast<double>(datagrams) : 0.0;
-    std::printf("library threads' CPU during the login: %.1f ms, of it inside processCommandData %.1f ms; "
-                "%llu datagrams received\n",
-                libraryMs, commandMs, static_cast<unsigned long long>(datagrams));
-    std::printf("receive path per datagram: %.2f us; bare recvfrom + ack: %.2f us; bare apply %.1f ms thread CPU\n",
-                receiveMsPerDatagram * 1e3, bareReceiveMs * 1e3, bareCpuMs);
+    std::printf("library threads' CPU during the login: %.1f ms, of it inside processCommandData %.1f ms "
+                "(%.1f ms for the %zu list commands); %llu datagrams received, %llu page faults\n",
+                libraryMs, commandMs, listCommandMs, texts.spans.size(), static_cast<unsigned long long>(datagrams),
+                static_cast<unsigned long long>(libraryFaults));
+    std::printf("receive path per datagram: %.2f us; bare recvfrom + ack: %.2f us\n", receiveMsPerDatagram * 1e3,
+                bareReceiveMs * 1e3);
+    std::printf("bare apply of the list commands: %.1f ms thread CPU read per text (%.1f ms in one reading), "
+                "%llu page faults\n",
+                bareCpuMs, bareSpanCpuMs, static_cast<unsigned long long>(bareFaults));
     std::printf("ratio login_receive_cpu_per_datagram_vs_bare_recv_ack %.2f\n",
                 bareReceiveMs > 0 ? receiveMsPerDatagram / bareReceiveMs : 0.0);
-    std::printf("ratio login_command_cpu_vs_bare_apply %.2f\n", bareCpuMs > 0 ? commandMs / bareCpuMs : 0.0);
+    // The same commands on both sides, each read with the same clock calls.
+    std::printf("ratio login_command_cpu_vs_bare_apply %.2f\n", bareCpuMs > 0 ? listCommandMs / bareCpuMs : 0.0);
+    std::printf("every command's call (the handshake's key agreement included) / bare apply: %.2f\n",
+                bareCpuMs > 0 ? commandMs / bareCpuMs : 0.0);
+    std::printf("the list commands through processCommandData on the bare apply's thread, no transport: %.1f ms, "
+                "bare apply %.1f ms (least of 3 each, alternating): %.2f\n",
+                directMs, bareAgainMs, bareAgainMs > 0 ? directMs / bareAgainMs : 0.0);
     std::printf("login to %d channels / %zu clients: %.1f ms to established\n", kChannels, clients.size(), loginMs);
-    std::printf("same %zu command texts into a bare model: %.1f ms\n", texts.size(), bareMs);
+    std::printf("same %zu command texts into a bare model: %.1f ms\n", texts.spans.size(), bareMs);
     // The server runs in this process: its own CPU time during the login
     // (building, compressing, encrypting and sending the lists) is taken out
     // of the span. That assumes the client waits for all of it, which holds
@@ -345,6 +557,7 @@ int main() {
     // What the handler holds is what its destruction gives back (the server
     // runs in this process too, so growth during the login would count it).
     handler->setCommandCpuSinkForTesting(nullptr);
+    handler->setNamedCommandCpuSinkForTesting(nullptr, nullptr);
     // The model's slabs are not in the heap's figure: their bytes in use are
     // added, and what a closed connection leaves in the slab cache (counted
     // as in use afterwards: the next connection takes it).

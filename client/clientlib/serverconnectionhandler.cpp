@@ -254,17 +254,25 @@ void ServerConnectionHandler::processVoiceData(std::unique_ptr<IncomingPacket> p
 }
 
 namespace {
-// Thread CPU time spent inside one call, added to a bench's sink.
+// Thread CPU time spent inside one call, added to a bench's sink, and to its
+// second sink when the call's command is one the bench names.
 class CommandCpuMeter {
 public:
-    explicit CommandCpuMeter(std::atomic<uint64_t>* sink) : m_sink(sink) {
-        if (m_sink) m_start = threadCpuNanos();
+    CommandCpuMeter(std::atomic<uint64_t>* sink, std::atomic<uint64_t>* namedSink)
+        : m_sink(sink), m_namedSink(namedSink) {
+        if (m_sink || m_namedSink) m_start = threadCpuNanos();
     }
     ~CommandCpuMeter() {
-        if (m_sink) m_sink->fetch_add(threadCpuNanos() - m_start, std::memory_order_relaxed);
+        if (!m_sink && !m_namedSink) return;
+        const uint64_t spent = threadCpuNanos() - m_start;
+        if (m_sink) m_sink->fetch_add(spent, std::memory_order_relaxed);
+        if (m_namedSink && named) m_namedSink->fetch_add(spent, std::memory_order_relaxed);
     }
     CommandCpuMeter(const CommandCpuMeter&) = delete;
     CommandCpuMeter& operator=(const CommandCpuMeter&) = delete;
+
+    bool wantsName() const { return m_namedSink != nullptr; }
+    bool named = false;
 
 private:
     static uint64_t threadCpuNanos() {
@@ -273,13 +281,14 @@ private:
         return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
     }
     std::atomic<uint64_t>* m_sink;
+    std::atomic<uint64_t>* m_namedSink;
     uint64_t m_start = 0;
 };
 }  // namespace
 
 void ServerConnectionHandler::processCommandData(std::unique_ptr<IncomingPacket> packet, PacketHandler*, uint64_t,
                                                  bool) {
-    CommandCpuMeter cpu(m_commandCpuSink.load(std::memory_order_relaxed));
+    CommandCpuMeter cpu(m_commandCpuSink.load(std::memory_order_relaxed), m_namedCommandCpuSink.load());
     TransportScope scope(this);
     TransportHold self(this);
     if (!self || !enterTransport()) return;
@@ -311,10 +320,12 @@ void ServerConnectionHandler::processCommandData(std::unique_ptr<IncomingPacket>
     const uint32_t size = packet->getPacketSize();
     constexpr uint32_t header = IncomingPacket::getHeaderSize();
     dispatchCommand(size > header ? std::string_view(reinterpret_cast<const char*>(packet->data()) + header, size - header)
-                                  : std::string_view());
+                                  : std::string_view(),
+                    cpu.wantsName() ? m_namedCommandCpuNames.load() : nullptr, &cpu.named);
 }
 
-uint32_t ServerConnectionHandler::dispatchCommand(std::string_view text) {
+uint32_t ServerConnectionHandler::dispatchCommand(std::string_view text, const std::set<std::string, std::less<>>* names,
+                                                  bool* isNamed) {
     bool ok = false;
     ParameterParser parser(text, ok);
     if (!ok || parser.getParamCount() == 0) {
@@ -323,7 +334,9 @@ uint32_t ServerConnectionHandler::dispatchCommand(std::string_view text) {
         setDisconnected(ERROR_invalid_parameter);
         return ERROR_invalid_parameter;
     }
-    const std::string name(parser.getParamByIndex(0));
+    // A view into the parser's text, which lives until the end of the call.
+    const std::string_view name = parser.getParamByIndex(0);
+    if (names && isNamed) *isNamed = names->count(name) != 0;
     if (m_pExtraEventCallbacks && m_pExtraEventCallbacks->onIncomingClientQueryEvent && m_pForwardedCommandNames &&
         m_pForwardedCommandNames->count(name) != 0) {
         m_pExtraEventCallbacks->onIncomingClientQueryEvent(m_serverConnectionHandlerID, parser.wholeText());

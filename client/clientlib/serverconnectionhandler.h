@@ -383,6 +383,14 @@ public:
     // Bench seam: while set, the thread CPU time spent inside each
     // processCommandData call is added to *sink (nanoseconds).
     void setCommandCpuSinkForTesting(std::atomic<uint64_t>* sink) { m_commandCpuSink.store(sink); }
+    // The same for the calls whose command is one of `names` only (a bench
+    // that compares the calls with a model fed the same commands). `names`
+    // must outlive the setting; null sink: off.
+    void setNamedCommandCpuSinkForTesting(std::atomic<uint64_t>* sink, const std::set<std::string, std::less<>>* names) {
+        m_namedCommandCpuSink.store(nullptr);
+        m_namedCommandCpuNames.store(names);
+        m_namedCommandCpuSink.store(sink);
+    }
     // Puts the handler into a state without a real login (dispatcher tests).
     void setConnectStatusForTesting(int32_t status);
     void setClientIDForTesting(uint16_t clientID);
@@ -444,7 +452,10 @@ private:
     bool enterTransport();
     void leaveTransport();
     void log(const std::string& message, int level) const;
-    uint32_t dispatchCommand(std::string_view text);
+    // `isNamed`, when given, is set to whether the command's name is in
+    // `names` (the named CPU seam).
+    uint32_t dispatchCommand(std::string_view text, const std::set<std::string, std::less<>>* names = nullptr,
+                             bool* isNamed = nullptr);
     // The error answer under the sound and model locks; names the transfer
     // whose start the answer refused, if any.
     struct RefusedTransferStart {
@@ -534,6 +545,8 @@ private:
     VoiceDataBufferInformation m_voiceDataBufferInformation;
     mutable std::recursive_mutex m_modelLock;
     std::atomic<std::atomic<uint64_t>*> m_commandCpuSink{nullptr};
+    std::atomic<std::atomic<uint64_t>*> m_namedCommandCpuSink{nullptr};
+    std::atomic<const std::set<std::string, std::less<>>*> m_namedCommandCpuNames{nullptr};
     mutable std::recursive_mutex m_soundLock;
     mutable std::recursive_mutex m_encoderLock;
     SoundDeviceManager* m_pSoundDeviceManager;

@@ -140,6 +140,28 @@ TEST(Dispatch, ForwardedCommandsAreReportedRawEvenWhenTheirHandlerFails) {
     EXPECT_EQ(rec.events(), (Events{"raw 1 rd", "status 1 0 1539"}));
 }
 
+TEST(Dispatch, OnlyWholeForwardedNamesAreReportedRawAheadOfTheirEvents) {
+    EventRecorder rec;
+    const std::set<std::string, std::less<>> forwarded{"channellist", "notifycliententerview"};
+    HandlerFixture f(rec, 1, &forwarded);
+    f.establish();
+    const size_t before = rec.events().size();
+    const std::string entering =
+        "notifycliententerview cfid=0 ctid=2 reasonid=0 clid=7 client_nickname=Ann|clid=8 client_nickname=Bob";
+    f.inject(entering);
+    // Longer and shorter names that share the start of a forwarded one.
+    f.inject("channellistfinished");
+    f.inject("channellis cid=1");
+    f.inject("notifycliententervie clid=9");
+    const Events all = rec.events();
+    ASSERT_GE(all.size(), before);
+    EXPECT_EQ(Events(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()),
+              (Events{"raw 1 " + entering, "move 1 7 0 2 0 ", "move 1 8 0 2 0 ", "status 1 4 0"}));
+    std::string nickname;
+    EXPECT_EQ(f.handler->getClientVariableAsString(8, client_nickname, nickname), 0u);
+    EXPECT_EQ(nickname, "Bob");
+}
+
 TEST(ChannelList, FirstPacketKeepsTheServersOrderAndReportsEstablishing) {
     EventRecorder rec;
     HandlerFixture f(rec);
