@@ -194,6 +194,13 @@ ClientLibPrivate::~ClientLibPrivate() {
     m_pLogUser.reset();
 }
 
+bool ClientLibPrivate::findServerConnectionHandlerLocked(uint64_t serverConnectionHandlerID) {
+    auto it = m_ServerConnectionHandlerMap.find(serverConnectionHandlerID);
+    if (it == m_ServerConnectionHandlerMap.end()) return false;
+    m_lastFound = &*it;
+    return true;
+}
+
 uint64_t ClientLibPrivate::takeNextServerConnectionHandlerID() {
     std::lock_guard<std::recursive_mutex> guard(m_Mutex);
     return m_NextServerConnectionHandlerID++;

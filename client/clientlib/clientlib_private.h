@@ -45,13 +45,10 @@ public:
     // Inline: every public call about a connection starts here.
     HandlerPtr getServerConnectionHandler(uint64_t serverConnectionHandlerID, uint32_t& error) {
         std::lock_guard<std::recursive_mutex> guard(m_Mutex);
-        if (m_lastFound == nullptr || m_lastFound->first != serverConnectionHandlerID) {
-            auto it = m_ServerConnectionHandlerMap.find(serverConnectionHandlerID);
-            if (it == m_ServerConnectionHandlerMap.end()) {
-                error = 0x0707;
-                return {};
-            }
-            m_lastFound = &*it;
+        if ((m_lastFound == nullptr || m_lastFound->first != serverConnectionHandlerID) &&
+            !findServerConnectionHandlerLocked(serverConnectionHandlerID)) {
+            error = 0x0707;
+            return {};
         }
         error = 0;
         return m_lastFound->second;
@@ -104,6 +101,9 @@ public:
     static std::string logFileNameForDateTime(const std::string& dateTime);
 
 private:
+    // Under m_Mutex: points m_lastFound at the id's entry; false when the map
+    // has none.
+    bool findServerConnectionHandlerLocked(uint64_t serverConnectionHandlerID);
     void createLogSinks(uint32_t logTypes, const char* logFolder);
     void registerCrypto();
     void fillNameSets();
