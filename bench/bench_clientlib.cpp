@@ -2,7 +2,7 @@
 // directly, and how many full connection cycles per second the library
 // manages against the loopback server.
 //
-//   bench_clientlib [clients=5000] [cycles=20]
+//   bench_clientlib [clients=5000] [cycles=20]   (cycles 0: the getter only)
 
 #include <algorithm>
 #include <atomic>
@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,11 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Clients per timed getter pass (a block stays in the cache) and the trials
+// per block whose fastest counts.
+constexpr int kGetterBlock = 500;
+constexpr int kGetterTrials = 200;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -65,40 +71,115 @@ int benchGetter(int clientCount) {
         std::printf("getter: only %d of %d clients entered the model\n", visible, clientCount);
     }
 
-    const int rounds = 40;
-    long long sum = 0;
     ChanClients* model = handler->chanClientsForTesting();
-    // Five runs of each, alternating; the ratio's smallest and median.
+    long long sum = 0;
+    auto publicPass = [&](int first, int last) {
+        for (int clid = first; clid <= last; ++clid) {
+            int value = 0;
+            vmxclient_getClientVariableAsInt(id, static_cast<anyID>(clid), client_input_muted, &value);
+            sum += value;
+        }
+    };
+    auto directPass = [&](int first, int last) {
+        for (int clid = first; clid <= last; ++clid) {
+            Client* client = model->findClient(static_cast<uint16_t>(clid));
+            if (client) sum += client->getVariableAsInt(client_input_muted);
+        }
+    };
+    // Each trial times one pass over a block of clients small enough to stay
+    // in the cache, right after an untimed pass of the same kind over the
+    // same block, so both kinds start from the same warm state; the fastest
+    // trial of each block is kept. A pass over the whole model instead reads
+    // mostly from memory, and how much of it the other processes on the
+    // machine have left in the shared cache moved that ratio 0.05-0.7.
+    const int block = std::min(kGetterBlock, clientCount);
+    const int blocks = clientCount / block;
+    auto timed = [](auto&& pass, int first, int last) {
+        pass(first, last);
+        const auto start = Clock::now();
+        pass(first, last);
+        return secondsSince(start);
+    };
     std::vector<double> ratios;
-    double publicSeconds = 0;
-    double directSeconds = 0;
+    double publicPerCall = 0;
+    double directPerCall = 0;
     for (int run = 0; run < 5; ++run) {
-        auto start = Clock::now();
-        for (int r = 0; r < rounds; ++r) {
-            for (int clid = 1; clid <= clientCount; ++clid) {
-                int value = 0;
-                vmxclient_getClientVariableAsInt(id, static_cast<anyID>(clid), client_input_muted, &value);
-                sum += value;
+        double publicSum = 0;
+        double directSum = 0;
+        for (int b = 0; b < blocks; ++b) {
+            const int first = 1 + b * block;
+            const int last = first + block - 1;
+            double publicBest = 1e9;
+            double directBest = 1e9;
+            for (int trial = 0; trial < kGetterTrials; ++trial) {
+                publicBest = std::min(publicBest, timed(publicPass, first, last));
+                directBest = std::min(directBest, timed(directPass, first, last));
             }
+            publicSum += publicBest;
+            directSum += directBest;
         }
-        publicSeconds = secondsSince(start);
-        start = Clock::now();
-        for (int r = 0; r < rounds; ++r) {
-            for (int clid = 1; clid <= clientCount; ++clid) {
-                Client* client = model->findClient(static_cast<uint16_t>(clid));
-                if (client) sum += client->getVariableAsInt(client_input_muted);
-            }
-        }
-        directSeconds = secondsSince(start);
-        ratios.push_back(directSeconds / publicSeconds);
+        publicPerCall = publicSum / (static_cast<double>(blocks) * block);
+        directPerCall = directSum / (static_cast<double>(blocks) * block);
+        ratios.push_back(directSum / publicSum);
     }
     std::sort(ratios.begin(), ratios.end());
-    const double calls = static_cast<double>(rounds) * clientCount;
-    std::printf("getter on a %d-client model: public %.0f calls/s, direct %.0f reads/s (last run), "
-                "ratio public/direct min %.3f median %.3f (checksum %lld)\n",
-                clientCount, calls / publicSeconds, calls / directSeconds, ratios.front(), ratios[2], sum);
+    std::printf("getter on a %d-client model, fastest of %d trials per block of %d: public %.1f ns/call, "
+                "direct %.1f ns/read (last run), ratio public/direct min %.3f median %.3f (checksum %lld)\n",
+                clientCount, kGetterTrials, block, publicPerCall * 1e9, directPerCall * 1e9, ratios.front(),
+                ratios[2], sum);
     std::printf("ratio getter_public_vs_direct %.3f\n", ratios[2]);
     std::printf("ratio getter_public_vs_direct_min %.3f\n", ratios.front());
+
+    // What the call's frame alone costs here, for reading the ratio: two
+    // recursive mutexes taken once each with a lock_guard and a shared
+    // reference copied under the first and dropped after the second, around
+    // the direct read; no lookup, no checks.
+    {
+        std::recursive_mutex outer;
+        std::recursive_mutex inner;
+        auto reference = std::make_shared<int>(0);
+        auto framedPass = [&](int first, int last) {
+            for (int clid = first; clid <= last; ++clid) {
+                std::shared_ptr<int> held;
+                {
+                    std::lock_guard<std::recursive_mutex> guard(outer);
+                    held = reference;
+                }
+                std::lock_guard<std::recursive_mutex> guard(inner);
+                Client* client = model->findClient(static_cast<uint16_t>(clid));
+                if (client) sum += client->getVariableAsInt(client_input_muted) + *held;
+            }
+        };
+        double framedSum = 0;
+        double directSum = 0;
+        for (int b = 0; b < blocks; ++b) {
+            const int first = 1 + b * block;
+            const int last = first + block - 1;
+            double framedBest = 1e9;
+            double directBest = 1e9;
+            for (int trial = 0; trial < kGetterTrials; ++trial) {
+                framedBest = std::min(framedBest, timed(framedPass, first, last));
+                directBest = std::min(directBest, timed(directPass, first, last));
+            }
+            framedSum += framedBest;
+            directSum += directBest;
+        }
+        const double calls = static_cast<double>(blocks) * block;
+        std::printf("getter frame alone (two recursive lock_guards and a shared reference around the direct read): "
+                    "%.1f ns/call against %.1f ns direct, the most a getter can reach: %.3f (checksum %lld)\n",
+                    framedSum * 1e9 / calls, directSum * 1e9 / calls, directSum / framedSum, sum);
+    }
+
+    // One pass over the whole model, for reference only: memory-bound, and
+    // the shared cache decides it more than the code does.
+    const auto sweepStart = Clock::now();
+    publicPass(1, clientCount);
+    const double sweepPublic = secondsSince(sweepStart);
+    const auto sweepDirectStart = Clock::now();
+    directPass(1, clientCount);
+    const double sweepDirect = secondsSince(sweepDirectStart);
+    std::printf("getter, one cold pass over all %d clients: public %.1f ns/call, direct %.1f ns/read\n",
+                clientCount, sweepPublic * 1e9 / clientCount, sweepDirect * 1e9 / clientCount);
     handler.reset();
     vmxclient_destroyClientLib();
     return 0;
@@ -153,12 +234,26 @@ int benchCycles(int cycles) {
     return 0;
 }
 
+// A whole positive or zero number, or -1.
+int countArgument(const char* text) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value > 60000) return -1;
+    return static_cast<int>(value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int clients = argc > 1 ? std::atoi(argv[1]) : 5000;
-    const int cycles = argc > 2 ? std::atoi(argv[2]) : 20;
+    // Only the two counts: anything else (a benchmark-library flag, say) was
+    // once read as 0 clients and printed the ratio of two empty loops.
+    const int clients = argc > 1 ? countArgument(argv[1]) : 5000;
+    const int cycles = argc > 2 ? countArgument(argv[2]) : 20;
+    if (argc > 3 || clients < 1 || cycles < 0) {
+        std::fprintf(stderr, "usage: bench_clientlib [clients 1-60000, default 5000] [cycles, default 20]\n");
+        return 2;
+    }
     benchGetter(clients);
-    benchCycles(cycles);
+    if (cycles > 0) benchCycles(cycles);
     return 0;
 }

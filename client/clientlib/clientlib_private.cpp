@@ -166,6 +166,7 @@ ClientLibPrivate::~ClientLibPrivate() {
     {
         std::lock_guard<std::recursive_mutex> guard(m_Mutex);
         handlers.swap(m_ServerConnectionHandlerMap);
+        m_lastFound = nullptr;
     }
     for (auto& entry : handlers) {
         if (!entry.second) continue;
@@ -193,16 +194,11 @@ ClientLibPrivate::~ClientLibPrivate() {
     m_pLogUser.reset();
 }
 
-ClientLibPrivate::HandlerPtr ClientLibPrivate::getServerConnectionHandler(uint64_t serverConnectionHandlerID,
-                                                                          uint32_t& error) {
-    std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+bool ClientLibPrivate::findServerConnectionHandlerLocked(uint64_t serverConnectionHandlerID) {
     auto it = m_ServerConnectionHandlerMap.find(serverConnectionHandlerID);
-    if (it == m_ServerConnectionHandlerMap.end()) {
-        error = 0x0707;
-        return {};
-    }
-    error = 0;
-    return it->second;
+    if (it == m_ServerConnectionHandlerMap.end()) return false;
+    m_lastFound = &*it;
+    return true;
 }
 
 uint64_t ClientLibPrivate::takeNextServerConnectionHandlerID() {
@@ -222,6 +218,7 @@ ClientLibPrivate::HandlerPtr ClientLibPrivate::removeServerConnectionHandler(uin
     auto it = m_ServerConnectionHandlerMap.find(serverConnectionHandlerID);
     if (it == m_ServerConnectionHandlerMap.end()) return {};
     HandlerPtr handler = std::move(it->second);
+    if (m_lastFound == &*it) m_lastFound = nullptr;
     m_ServerConnectionHandlerMap.erase(it);
     return handler;
 }

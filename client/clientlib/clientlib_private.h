@@ -42,7 +42,17 @@ public:
     ClientLibPrivate& operator=(const ClientLibPrivate&) = delete;
 
     // Shared reference and error 0, or an empty reference and 0x0707.
-    HandlerPtr getServerConnectionHandler(uint64_t serverConnectionHandlerID, uint32_t& error);
+    // Inline: every public call about a connection starts here.
+    HandlerPtr getServerConnectionHandler(uint64_t serverConnectionHandlerID, uint32_t& error) {
+        std::lock_guard<std::recursive_mutex> guard(m_Mutex);
+        if ((m_lastFound == nullptr || m_lastFound->first != serverConnectionHandlerID) &&
+            !findServerConnectionHandlerLocked(serverConnectionHandlerID)) {
+            error = 0x0707;
+            return {};
+        }
+        error = 0;
+        return m_lastFound->second;
+    }
 
     // Spawn bookkeeping: the next id (under the lock), and the insertion of a
     // constructed handler under it.
@@ -91,6 +101,9 @@ public:
     static std::string logFileNameForDateTime(const std::string& dateTime);
 
 private:
+    // Under m_Mutex: points m_lastFound at the id's entry; false when the map
+    // has none.
+    bool findServerConnectionHandlerLocked(uint64_t serverConnectionHandlerID);
     void createLogSinks(uint32_t logTypes, const char* logFolder);
     void registerCrypto();
     void fillNameSets();
@@ -115,6 +128,9 @@ private:
     std::recursive_mutex m_Mutex;
     uint64_t m_NextServerConnectionHandlerID = 1;
     std::map<uint64_t, HandlerPtr> m_ServerConnectionHandlerMap;
+    // The entry the last lookup found: calls come in runs for one connection.
+    // Guarded by m_Mutex; null whenever an entry is taken out of the map.
+    std::pair<const uint64_t, HandlerPtr>* m_lastFound = nullptr;
     NameSet m_AllowedRawCommands;
     NameSet m_ForwardedNotifications;
     std::string m_programFolder;

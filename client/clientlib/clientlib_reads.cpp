@@ -5,6 +5,7 @@
 #include "client/clientlib/include/vmxclient/vmxclient.h"
 
 #include "client/clientlib/clientlib_frame.h"
+#include "client/clientlib/serverconnectionhandler_variablereads.h"
 #include "common/errorcodes.h"
 
 namespace {
@@ -50,46 +51,57 @@ unsigned int vmxclient_getClientSelfVariableAsString(uint64 id, uint64 flag, cha
 }
 
 unsigned int vmxclient_getClientVariableAsInt(uint64 id, anyID clientID, uint64 flag, int* result) {
-    return readNumber<int, int32_t>(
-        id, result, [&](H& h, int32_t& v) { return h.getClientVariableAsInt(clientID, flag, v); });
+    return readNumber<int, int32_t>(id, result, [&](H& h, int32_t& v) {
+        return h.readClientVariable(clientID, flag, v, schandlerreads::AsInt{});
+    });
 }
 
 unsigned int vmxclient_getClientVariableAsUInt64(uint64 id, anyID clientID, uint64 flag, uint64* result) {
-    return readNumber<uint64, uint64_t>(
-        id, result, [&](H& h, uint64_t& v) { return h.getClientVariableAsUInt64(clientID, flag, v); });
+    return readNumber<uint64, uint64_t>(id, result, [&](H& h, uint64_t& v) {
+        return h.readClientVariable(clientID, flag, v, schandlerreads::AsUInt64{});
+    });
 }
 
 unsigned int vmxclient_getClientVariableAsString(uint64 id, anyID clientID, uint64 flag, char** result) {
-    return readText(id, result,
-                    [&](H& h, std::string& v) { return h.getClientVariableAsString(clientID, flag, v); });
+    return readText(id, result, [&](H& h, std::string& v) {
+        return h.readClientVariable(clientID, flag, v, schandlerreads::AsString{});
+    });
 }
 
 unsigned int vmxclient_getChannelVariableAsInt(uint64 id, uint64 channelID, uint64 flag, int* result) {
-    return readNumber<int, int32_t>(
-        id, result, [&](H& h, int32_t& v) { return h.getChannelVariableAsInt(channelID, flag, v); });
+    return readNumber<int, int32_t>(id, result, [&](H& h, int32_t& v) {
+        return h.readChannelVariable(channelID, flag, v, schandlerreads::AsInt{});
+    });
 }
 
 unsigned int vmxclient_getChannelVariableAsUInt64(uint64 id, uint64 channelID, uint64 flag, uint64* result) {
-    return readNumber<uint64, uint64_t>(
-        id, result, [&](H& h, uint64_t& v) { return h.getChannelVariableAsUInt64(channelID, flag, v); });
+    return readNumber<uint64, uint64_t>(id, result, [&](H& h, uint64_t& v) {
+        return h.readChannelVariable(channelID, flag, v, schandlerreads::AsUInt64{});
+    });
 }
 
 unsigned int vmxclient_getChannelVariableAsString(uint64 id, uint64 channelID, uint64 flag, char** result) {
-    return readText(id, result,
-                    [&](H& h, std::string& v) { return h.getChannelVariableAsString(channelID, flag, v); });
+    return readText(id, result, [&](H& h, std::string& v) {
+        return h.readChannelVariable(channelID, flag, v, schandlerreads::AsString{});
+    });
 }
 
 unsigned int vmxclient_getServerVariableAsInt(uint64 id, uint64 flag, int* result) {
-    return readNumber<int, int32_t>(id, result, [&](H& h, int32_t& v) { return h.getServerVariableAsInt(flag, v); });
+    return readNumber<int, int32_t>(id, result, [&](H& h, int32_t& v) {
+        return h.readServerVariable(flag, v, schandlerreads::AsInt{});
+    });
 }
 
 unsigned int vmxclient_getServerVariableAsUInt64(uint64 id, uint64 flag, uint64* result) {
-    return readNumber<uint64, uint64_t>(id, result,
-                                        [&](H& h, uint64_t& v) { return h.getServerVariableAsUInt64(flag, v); });
+    return readNumber<uint64, uint64_t>(id, result, [&](H& h, uint64_t& v) {
+        return h.readServerVariable(flag, v, schandlerreads::AsUInt64{});
+    });
 }
 
 unsigned int vmxclient_getServerVariableAsString(uint64 id, uint64 flag, char** result) {
-    return readText(id, result, [&](H& h, std::string& v) { return h.getServerVariableAsString(flag, v); });
+    return readText(id, result, [&](H& h, std::string& v) {
+        return h.readServerVariable(flag, v, schandlerreads::AsString{});
+    });
 }
 
 unsigned int vmxclient_getConnectionVariableAsUInt64(uint64 id, anyID clientID, uint64 flag, uint64* result) {

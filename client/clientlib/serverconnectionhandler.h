@@ -286,6 +286,16 @@ public:
     uint32_t getServerVariableAsInt(uint64_t property, int32_t& out);
     uint32_t getServerVariableAsUInt64(uint64_t property, uint64_t& out);
     uint32_t getServerVariableAsString(uint64_t property, std::string& out);
+    // What the nine getters above run, defined in
+    // serverconnectionhandler_variablereads.h: a caller that includes it gets
+    // the whole read inline (the library's public getters, called per row by
+    // the interface). `Getter` is one of the readers defined there.
+    template <typename T, typename Getter>
+    uint32_t readClientVariable(uint16_t clientID, uint64_t property, T& out, Getter getter);
+    template <typename T, typename Getter>
+    uint32_t readChannelVariable(uint64_t channelID, uint64_t property, T& out, Getter getter);
+    template <typename T, typename Getter>
+    uint32_t readServerVariable(uint64_t property, T& out, Getter getter);
     uint32_t getClientSelfVariableAsInt(uint64_t property, int32_t& out);
     uint32_t getClientSelfVariableAsString(uint64_t property, std::string& out);
     uint32_t getClientList(std::vector<uint16_t>& out);
@@ -464,12 +474,6 @@ private:
         std::string message;
     };
     uint32_t reportServerError(ParameterParser& parser, RefusedTransferStart& refused);
-    template <typename T, typename Getter>
-    uint32_t readClientVariable(uint16_t clientID, uint64_t property, T& out, Getter getter);
-    template <typename T, typename Getter>
-    uint32_t readChannelVariable(uint64_t channelID, uint64_t property, T& out, Getter getter);
-    template <typename T, typename Getter>
-    uint32_t readServerVariable(uint64_t property, T& out, Getter getter);
     uint32_t readConnectionValue(uint16_t clientID, uint64_t property, int form, uint64_t* u, double* d,
                                  std::string* s);
     // Under the model lock; sets fromTransfers (and returns 0) for an own

@@ -4,6 +4,7 @@
 
 #include "client/clientlib/schandlerconstants.h"
 #include "client/clientlib/serverconnectionhandler.h"
+#include "client/clientlib/serverconnectionhandler_variablereads.h"
 #include "common/chanclients/chanclients.h"
 #include "common/errorcodes.h"
 #include "common/filetransfer/filetransferengine.h"
@@ -27,106 +28,33 @@ enum ConnectionValueForm { FORM_UINT64, FORM_DOUBLE, FORM_STRING };
 // ---------------------------------------------------------------------------
 // Properties
 
-namespace {
-
-// The answer for client_is_muted and client_flag_talking, which the handler
-// keeps outside the model: both are numbers, so read as any access type they
-// are 1 or 0 ("1" or "0" as text).
-template <typename T>
-T flagAnswer(bool on) {
-    if constexpr (std::is_same_v<T, std::string>) {
-        return on ? "1" : "0";
-    } else {
-        return static_cast<T>(on ? 1 : 0);
-    }
-}
-
-}  // namespace
-
-// One lock_guard each: these run for every getter call, where the lock is
-// most of the cost.
-template <typename T, typename Getter>
-uint32_t ServerConnectionHandler::readClientVariable(uint16_t clientID, uint64_t property, T& out, Getter getter) {
-    std::lock_guard<std::recursive_mutex> model(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (property == client_is_muted || property == client_flag_talking) {
-        const bool on = property == client_is_muted ? m_mutedClients.count(clientID) != 0
-                                                    : m_clientTalkStatus.count(clientID) != 0;
-        out = flagAnswer<T>(on);
-        return ERROR_ok;
-    }
-    if (!m_pChanClients) return ERROR_not_connected;
-    Client* client = m_pChanClients->findClient(clientID);
-    if (!client) return ERROR_invalid_clientid;
-    if (!client->isValidVariable(property)) return ERROR_invalid_parameter;
-    uint32_t error = ERROR_ok;
-    T value = getter(*client, property, &error);
-    if (error == ERROR_ok) out = value;
-    return error;
-}
-
-template <typename T, typename Getter>
-uint32_t ServerConnectionHandler::readChannelVariable(uint64_t channelID, uint64_t property, T& out,
-                                                      Getter getter) {
-    std::lock_guard<std::recursive_mutex> model(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) return ERROR_not_connected;
-    Channel* channel = m_pChanClients->getChannel(channelID);
-    if (!channel) return ERROR_invalid_channelid;
-    if (!channel->isValidVariable(property)) return ERROR_invalid_parameter;
-    uint32_t error = ERROR_ok;
-    T value = getter(*channel, property, &error);
-    if (error == ERROR_ok) out = value;
-    return error;
-}
-
-template <typename T, typename Getter>
-uint32_t ServerConnectionHandler::readServerVariable(uint64_t property, T& out, Getter getter) {
-    std::lock_guard<std::recursive_mutex> model(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTED) return ERROR_not_connected;
-    if (!m_pcurServerVariables->isValidVariable(property)) return ERROR_invalid_parameter;
-    uint32_t error = ERROR_ok;
-    T value = getter(*m_pcurServerVariables, property, &error);
-    if (error == ERROR_ok) out = value;
-    return error;
-}
-
-namespace {
-
-// The readers above have checked the number with isValidVariable().
-auto asInt = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getValidVariableAsInt(p, e); };
-auto asUInt64 = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getValidVariableAsUInt64(p, e); };
-auto asString = [](const Variables& v, uint64_t p, uint32_t* e) { return v.getValidVariableAsString(p, e); };
-
-}  // namespace
-
 uint32_t ServerConnectionHandler::getClientVariableAsInt(uint16_t clientID, uint64_t property, int32_t& out) {
-    return readClientVariable(clientID, property, out, asInt);
+    return readClientVariable(clientID, property, out, schandlerreads::AsInt{});
 }
 uint32_t ServerConnectionHandler::getClientVariableAsUInt64(uint16_t clientID, uint64_t property, uint64_t& out) {
-    return readClientVariable(clientID, property, out, asUInt64);
+    return readClientVariable(clientID, property, out, schandlerreads::AsUInt64{});
 }
 uint32_t ServerConnectionHandler::getClientVariableAsString(uint16_t clientID, uint64_t property, std::string& out) {
-    return readClientVariable(clientID, property, out, asString);
+    return readClientVariable(clientID, property, out, schandlerreads::AsString{});
 }
 uint32_t ServerConnectionHandler::getChannelVariableAsInt(uint64_t channelID, uint64_t property, int32_t& out) {
-    return readChannelVariable(channelID, property, out, asInt);
+    return readChannelVariable(channelID, property, out, schandlerreads::AsInt{});
 }
 uint32_t ServerConnectionHandler::getChannelVariableAsUInt64(uint64_t channelID, uint64_t property, uint64_t& out) {
-    return readChannelVariable(channelID, property, out, asUInt64);
+    return readChannelVariable(channelID, property, out, schandlerreads::AsUInt64{});
 }
 uint32_t ServerConnectionHandler::getChannelVariableAsString(uint64_t channelID, uint64_t property,
                                                              std::string& out) {
-    return readChannelVariable(channelID, property, out, asString);
+    return readChannelVariable(channelID, property, out, schandlerreads::AsString{});
 }
 uint32_t ServerConnectionHandler::getServerVariableAsInt(uint64_t property, int32_t& out) {
-    return readServerVariable(property, out, asInt);
+    return readServerVariable(property, out, schandlerreads::AsInt{});
 }
 uint32_t ServerConnectionHandler::getServerVariableAsUInt64(uint64_t property, uint64_t& out) {
-    return readServerVariable(property, out, asUInt64);
+    return readServerVariable(property, out, schandlerreads::AsUInt64{});
 }
 uint32_t ServerConnectionHandler::getServerVariableAsString(uint64_t property, std::string& out) {
-    return readServerVariable(property, out, asString);
+    return readServerVariable(property, out, schandlerreads::AsString{});
 }
 
 uint32_t ServerConnectionHandler::getClientSelfVariableAsInt(uint64_t property, int32_t& out) {

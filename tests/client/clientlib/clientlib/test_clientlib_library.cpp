@@ -32,6 +32,7 @@
 #include "common/filehelp.h"
 #include "common/log/log.h"
 #include "common/log/loguser.h"
+#include "common/properties.h"
 #include "common/randomnumber.h"
 #include "loopbackserver.h"
 
@@ -760,6 +761,104 @@ TEST_F(LibraryTest, ConcurrentSpawnsLookupsAndDestroysKeepIdsDistinct) {
     for (uint64 id = 2; id <= kSpawners * kPerSpawner; id += 2) evenIds.push_back(id);
     EXPECT_EQ(smile->getServerConnectionHandlerIDs(), evenIds);
     // The library goes down with the rest still spawned.
+    EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+}
+
+// A connection's getter answered from a handler that is established and has
+// no model yet: client_is_muted needs no client.
+unsigned int mutedOf(uint64 id, int* value) {
+    return vmxclient_getClientVariableAsInt(id, 1, client_is_muted, value);
+}
+
+void establish(uint64 id) {
+    uint32_t error = 0;
+    auto handler = smile->getServerConnectionHandler(id, error);
+    ASSERT_TRUE(handler);
+    handler->setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHED);
+}
+
+// Lookups remember the entry they found last; a destroyed handler's id must
+// answer 0x0707 afterwards however the lookups before it went, and the other
+// handlers must still be found.
+TEST_F(LibraryTest, DestroyedHandlerIsNotFoundAgainWhicheverHandlerWasLookedUpLast) {
+    struct Row {
+        const char* name;
+        bool lastLookupIsTheVictim;
+    };
+    for (const Row& row : {Row{"victim looked up last", true}, Row{"other looked up last", false}}) {
+        SCOPED_TRACE(row.name);
+        ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+        uint64 victim = 0;
+        uint64 other = 0;
+        ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &victim), 0u);
+        ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &other), 0u);
+        establish(victim);
+        establish(other);
+        int value = -1;
+        ASSERT_EQ(mutedOf(row.lastLookupIsTheVictim ? other : victim, &value), 0u);
+        ASSERT_EQ(mutedOf(row.lastLookupIsTheVictim ? victim : other, &value), 0u);
+        ASSERT_EQ(vmxclient_destroyServerConnectionHandler(victim), 0u);
+        value = -1;
+        EXPECT_EQ(mutedOf(victim, &value), 0x0707u);
+        EXPECT_EQ(value, -1);
+        EXPECT_EQ(mutedOf(other, &value), 0u);
+        EXPECT_EQ(value, 0);
+        EXPECT_EQ(mutedOf(victim, &value), 0x0707u);
+        // A handler spawned afterwards is found under its own id only.
+        uint64 next = 0;
+        ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &next), 0u);
+        EXPECT_NE(next, victim);
+        int status = -1;
+        EXPECT_EQ(vmxclient_getConnectionStatus(next, &status), 0u);
+        EXPECT_EQ(status, STATUS_DISCONNECTED);
+        EXPECT_EQ(mutedOf(victim, &value), 0x0707u);
+        EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+        // A new library knows none of the old ids.
+        ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+        EXPECT_EQ(mutedOf(other, &value), 0x0707u);
+        EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
+    }
+}
+
+// Getters on two handlers race the destruction of one of them: each call
+// answers 0 from a live handler or 0x0707 once it is gone, never anything
+// from a freed one (the sanitizer builds see a use after free or a race).
+TEST_F(LibraryTest, GettersRacingAHandlersDestructionAnswerFromALiveHandlerOr0707) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    uint64 keeper = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &keeper), 0u);
+    establish(keeper);
+    for (int round = 0; round < 20; ++round) {
+        uint64 victim = 0;
+        ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &victim), 0u);
+        establish(victim);
+        std::atomic<int> started{0};
+        std::atomic<int> unexpected{0};
+        auto reader = [&] {
+            started.fetch_add(1);
+            // Ends when the destruction is seen; alternating ids moves the
+            // remembered entry between the two handlers on every call.
+            for (;;) {
+                int value = -1;
+                const unsigned int victimAnswer = mutedOf(victim, &value);
+                if (victimAnswer == 0x0707u) break;
+                if (victimAnswer != 0 || value != 0) unexpected.fetch_add(1);
+                value = -1;
+                if (mutedOf(keeper, &value) != 0 || value != 0) unexpected.fetch_add(1);
+            }
+            int value = -1;
+            if (mutedOf(victim, &value) != 0x0707u || value != -1) unexpected.fetch_add(1);
+        };
+        std::thread first(reader);
+        std::thread second(reader);
+        while (started.load() < 2) std::this_thread::yield();
+        EXPECT_EQ(vmxclient_destroyServerConnectionHandler(victim), 0u);
+        first.join();
+        second.join();
+        EXPECT_EQ(unexpected.load(), 0) << "round " << round;
+    }
+    int value = -1;
+    EXPECT_EQ(mutedOf(keeper, &value), 0u);
     EXPECT_EQ(vmxclient_destroyClientLib(), 0u);
 }
 
