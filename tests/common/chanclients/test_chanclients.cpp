@@ -327,6 +327,28 @@ TEST(ChanClientsClients, AddCodes) {
     EXPECT_EQ(ids, (std::vector<uint16_t>{alice, static_cast<uint16_t>(alice + 1), 500}));
 }
 
+// Clients entering a channel in any id order (a list mostly ascends): the
+// channel's client and subscriber lists hold each once, in id order, and a
+// client moved back into a channel that lists higher ids lands among them.
+TEST(ChanClientsClients, ClientsEnteringInAnyIdOrderAreListedInIdOrder) {
+    ChanClients model(1);
+    addOk(model, 1, 0, channelProps("A"));
+    addOk(model, 2, 0, channelProps("B", 1));
+    const uint16_t order[] = {5, 9, 2, 7, 10, 1};
+    for (uint16_t id : order) addClientOk(model, id, 1, std::to_string(id).insert(0, 1, 'n'));
+    std::vector<uint16_t> ids;
+    model.getChannel(1)->collectClientIds(ids);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{1, 2, 5, 7, 9, 10}));
+    EXPECT_EQ(model.getChannel(1)->getSubscriberCount(), 6u);
+    for (uint16_t id : order) EXPECT_TRUE(model.getChannel(1)->isClientSubscribed(id)) << id;
+    EXPECT_EQ(model.moveClient(7, 2), 0u);
+    EXPECT_EQ(model.moveClient(7, 1), 0u);
+    ids.clear();
+    model.getChannel(1)->collectClientIds(ids);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{1, 2, 5, 7, 9, 10}));
+    EXPECT_EQ(model.getChannel(1)->getSubscriberCount(), 6u);
+}
+
 TEST(ChanClientsClients, EditCodesAndNicknameIndex) {
     ChanClients model(1);
     addOk(model, 1, 0, channelProps("A"));
