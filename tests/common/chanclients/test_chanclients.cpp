@@ -349,6 +349,25 @@ TEST(ChanClientsClients, ClientsEnteringInAnyIdOrderAreListedInIdOrder) {
     EXPECT_EQ(model.getChannel(1)->getSubscriberCount(), 6u);
 }
 
+// Channels listed in any id order, each placed after a sibling that is not
+// always the one listed last: display order, names and a clashing name.
+TEST(ChanClientsClients, ChannelsListedInAnyIdOrderKeepTheirPlacesAndNames) {
+    ChanClients model(1);
+    const struct {
+        uint64_t id;
+        uint64_t order;
+        const char* name;
+    } listed[] = {{5, 0, "e"}, {3, 5, "c"}, {9, 5, "i"}, {1, 0, "a"}, {7, 3, "g"}};
+    for (const auto& c : listed) addOk(model, c.id, 0, channelProps(c.name, c.order));
+    EXPECT_EQ(displayOrder(model), (std::vector<uint64_t>{1, 5, 9, 3, 7}));
+    for (const auto& c : listed) EXPECT_EQ(model.getSubchannelIDByName(c.name), c.id) << c.name;
+    uint32_t error = 0;
+    EXPECT_EQ(model.addChannel(4, 0, channelProps("c", 7), error), 0u);
+    EXPECT_EQ(error, 0x0303u);
+    EXPECT_EQ(model.getSubchannelIDByName("c"), 3u);
+    EXPECT_EQ(model.getChannel(4), nullptr);
+}
+
 TEST(ChanClientsClients, EditCodesAndNicknameIndex) {
     ChanClients model(1);
     addOk(model, 1, 0, channelProps("A"));
