@@ -1,11 +1,16 @@
 // Throughput of the model's hot paths, each printed against the cost of only
 // splitting the same command text on "|" and " " (the least any reader does).
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -27,7 +32,10 @@ double secondsSince(Clock::time_point start) {
 }
 
 // The baseline: visit every byte once and cut at "|" and " ".
-size_t splitOnly(const std::string& text) {
+// One out-of-line copy at a fixed alignment: inlined into each caller its
+// loop was laid out anew by every change elsewhere in the file, and this
+// branchy loop's speed moved by 15 % with the layout.
+__attribute__((noinline, aligned(64))) size_t splitOnly(const std::string& text) {
     size_t tokens = 0;
     size_t records = 0;
     bool inToken = false;
@@ -59,6 +67,72 @@ long minorFaults() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_minflt;
+}
+
+// The split's first pass in this process, run before anything else touches
+// the text, beside its best of five: the first build is a first run too.
+struct FirstSplit {
+    double seconds = 0;
+    long faults = 0;
+};
+
+template <typename F>
+double splitBestOf(int rounds, F&& split, FirstSplit& first) {
+    const long faultsBefore = minorFaults();
+    auto start = Clock::now();
+    split();
+    first.seconds = secondsSince(start);
+    first.faults = minorFaults() - faultsBefore;
+    return std::min(first.seconds, bestOf(rounds - 1, split));
+}
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// A 2 MiB page as the model's slabs and the parser's large buffers ask for
+// one (aligned, MADV_HUGEPAGE), touched and given back; the time of the
+// touch. Returns 0 when the page cannot be mapped.
+double touchFreshHugePageMicros() {
+    void* raw = mmap(nullptr, 2 * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return 0;
+    auto* page = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) & ~(kHugePage - 1));
+#ifdef MADV_HUGEPAGE
+    madvise(page, kHugePage, MADV_HUGEPAGE);
+#endif
+    auto start = Clock::now();
+    for (size_t offset = 0; offset < kHugePage; offset += 4096) page[offset] = 1;
+    const double micros = secondsSince(start) * 1e6;
+    munmap(raw, 2 * kHugePage);
+    return micros;
+}
+
+// On a virtual machine whose balloon reports free memory to the host (here
+// 2 MiB blocks free for 2 s), a fresh 2 MiB page costs the guest's zeroing
+// (some 0.2 ms) or, when the kernel hands out a block the host has taken
+// back, 2-3 ms more while the host backs it again: which one depends on how
+// much memory any process on the machine freed in the last seconds, and
+// moved the first build by up to 4x between runs. Before a first build the
+// bench therefore touches and gives back as much memory as the build needs,
+// so the build's pages are fresh to the process and the kernel (the same
+// page faults and zeroing) but backed by the host, like the text the split
+// reads. VMX_BENCH_MEMORY_AS_FOUND=1 leaves the kernel's memory as found.
+void prepareFreshMemory(const char* what) {
+    const double asFound = touchFreshHugePageMicros();
+    if (std::getenv("VMX_BENCH_MEMORY_AS_FOUND")) {
+        std::printf("%s: a fresh 2 MiB page as found: %.0f us (memory left as found)\n", what, asFound);
+        return;
+    }
+    constexpr size_t kPages = 24;  // above the 5,000-client build's 10 (7 slabs, 3 parser buffers)
+    void* raw = mmap(nullptr, (kPages + 1) * kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw != MAP_FAILED) {
+        auto* pages = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + kHugePage - 1) & ~(kHugePage - 1));
+#ifdef MADV_HUGEPAGE
+        madvise(pages, kPages * kHugePage, MADV_HUGEPAGE);
+#endif
+        for (size_t offset = 0; offset < kPages * kHugePage; offset += 4096) pages[offset] = 1;
+        munmap(raw, (kPages + 1) * kHugePage);
+    }
+    std::printf("%s: a fresh 2 MiB page as found: %.0f us, after %zu were touched and given back: %.0f us\n", what,
+                asFound, kPages, touchFreshHugePageMicros());
 }
 
 // The first build of a list in this process (fresh memory: every page is
@@ -131,8 +205,10 @@ void report(const char* what, double seconds, double units, const char* unit, do
 
 void benchClientList() {
     const int n = 5000;
+    prepareFreshMemory("client list");
     const std::string text = clientListText(n);
-    double split = bestOf(5, [&] { g_sink = g_sink + splitOnly(text); });
+    FirstSplit firstSplit;
+    double split = splitBestOf(5, [&] { g_sink = g_sink + splitOnly(text); }, firstSplit);
     double teardown = 0;
     FirstBuild first;
     double apply = bestOfBuilt(4, [&] {
@@ -168,7 +244,9 @@ void benchClientList() {
     report("  parse + apply (properties, addClient)", apply, n, "records", split);
     report("  teardown of that model (not in the line above)", teardown, n, "records", split);
     report("  first parse + apply in this process (fresh memory)", first.seconds, n, "records", split);
-    std::printf("  page faults: first build %ld, a rebuild %ld\n", first.faults, first.rebuildFaults);
+    report("  first split in this process", firstSplit.seconds, n, "records", split);
+    std::printf("  page faults: first build %ld, a rebuild %ld; first split %ld\n", first.faults, first.rebuildFaults,
+                firstSplit.faults);
     std::printf("ratio client_list_parse_vs_split %.3f\n", split / parseOnly);
     std::printf("ratio client_list_parse_apply_vs_split %.3f\n", split / apply);
     std::printf("ratio client_list_first_parse_apply_vs_split %.3f\n", split / first.seconds);
@@ -176,8 +254,10 @@ void benchClientList() {
 
 void benchChannelList() {
     const int n = 2000;
+    prepareFreshMemory("channel list");
     const std::string text = channelListText(n);
-    double split = bestOf(5, [&] { g_sink = g_sink + splitOnly(text); });
+    FirstSplit firstSplit;
+    double split = splitBestOf(5, [&] { g_sink = g_sink + splitOnly(text); }, firstSplit);
     double teardown = 0;
     FirstBuild first;
     double apply = bestOfBuilt(4, [&] {
@@ -203,7 +283,9 @@ void benchChannelList() {
     report("  parse + apply (properties, addChannel)", apply, n, "records", split);
     report("  teardown of that model (not in the line above)", teardown, n, "records", split);
     report("  first parse + apply in this process (fresh memory)", first.seconds, n, "records", split);
-    std::printf("  page faults: first build %ld, a rebuild %ld\n", first.faults, first.rebuildFaults);
+    report("  first split in this process", firstSplit.seconds, n, "records", split);
+    std::printf("  page faults: first build %ld, a rebuild %ld; first split %ld\n", first.faults, first.rebuildFaults,
+                firstSplit.faults);
     std::printf("ratio channel_list_parse_apply_vs_split %.3f\n", split / apply);
     std::printf("ratio channel_list_first_parse_apply_vs_split %.3f\n", split / first.seconds);
 }
@@ -364,18 +446,39 @@ void benchLookups() {
     std::printf("  (client ids are 16-bit: 65535 is the largest possible client table)\n");
 }
 
+// Runs one part in a new process: each list's first build must find the
+// process's caches (model slabs, parser buffers) empty, whatever ran before.
+int runPart(const char* self, const char* part) {
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child < 0) return 1;
+    if (child == 0) {
+        execl(self, self, part, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return 1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     // An argument runs only the named part ("clients", "channels", "move",
-    // "lookups", "reenter", "resident"), for profiling one of them.
-    const std::string only = argc > 1 ? argv[1] : "";
-    // First, while the process has touched little memory.
-    if (only.empty() || only == "resident") benchResident();
-    if (only.empty() || only == "clients") benchClientList();
-    if (only.empty() || only == "channels") benchChannelList();
-    if (only.empty() || only == "move") benchMove();
-    if (only.empty() || only == "lookups") benchLookups();
-    if (only.empty() || only == "reenter") benchReenter();
+    // "lookups", "reenter", "resident"), for profiling one of them; without
+    // one every part runs in a process of its own.
+    if (argc < 2) {
+        int failed = 0;
+        for (const char* part : {"resident", "clients", "channels", "move", "lookups", "reenter"})
+            failed |= runPart("/proc/self/exe", part);
+        return failed;
+    }
+    const std::string only = argv[1];
+    if (only == "resident") benchResident();
+    if (only == "clients") benchClientList();
+    if (only == "channels") benchChannelList();
+    if (only == "move") benchMove();
+    if (only == "lookups") benchLookups();
+    if (only == "reenter") benchReenter();
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "common/modelslabs.h"
 
+#include "common/freshpages.h"
+
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -24,7 +26,6 @@
 
 namespace {
 constexpr size_t kBlockAlignment = 16;
-
 // Slabs of closed connections; own lock, separate from any model's.
 std::mutex g_cacheLock;
 std::vector<void*>& cache() {
@@ -43,9 +44,7 @@ void* mapSlab() {
     const uintptr_t end = aligned + ModelSlabs::kSlabBytes;
     if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
     void* slab = reinterpret_cast<void*>(aligned);
-#ifdef MADV_HUGEPAGE
-    madvise(slab, ModelSlabs::kSlabBytes, MADV_HUGEPAGE);
-#endif
+    freshpages::adviseHuge(slab, ModelSlabs::kSlabBytes);
     return slab;
 }
 
@@ -119,6 +118,8 @@ ModelSlabs::~ModelSlabs() {
 
 bool ModelSlabs::usesSlabs() { return !VMX_SLAB_PASS_THROUGH; }
 
+void ModelSlabs::refuseHugePagesForTesting(bool refuse) { freshpages::refuseHugePagesForTesting(refuse); }
+
 size_t ModelSlabs::slabCount() const {
     SpinGuard guard(m_lock);
     return m_slabs.size();
@@ -148,17 +149,43 @@ void ModelSlabs::dropCache() {
     for (void* slab : slabs) munmap(slab, kSlabBytes);
 }
 
+// The first page's fault tells whether the kernel gave the slab a huge
+// page; without one the slab is populated a step ahead of the blocks.
+void ModelSlabs::startSlab(void* slab) {
+    m_slabs.push_back(slab);
+    m_bump = static_cast<char*>(slab);
+    m_bumpLeft = kSlabBytes;
+    m_prefaulted = m_bump + kSlabBytes;
+    if (freshpages::populate(slab, freshpages::kPage) && !freshpages::isHugePage(slab)) {
+        m_prefaulted = m_bump + freshpages::kPage;
+        prefaultUpTo(m_prefaulted);
+    }
+}
+
+// Populates whole steps from the populated part's end until `end` is
+// covered (at least one step).
+void ModelSlabs::prefaultUpTo(const char* end) {
+    char* const slabStart = static_cast<char*>(m_slabs.back());
+    char* const slabEnd = slabStart + kSlabBytes;
+    const size_t done = static_cast<size_t>(m_prefaulted - slabStart);
+    size_t upTo = (done / kPrefaultStep + 1) * kPrefaultStep;
+    while (slabStart + upTo < end) upTo += kPrefaultStep;
+    char* const stepEnd = slabStart + upTo < slabEnd ? slabStart + upTo : slabEnd;
+    // Pages that do not go in are touched when blocks land on them.
+    freshpages::populate(m_prefaulted, static_cast<size_t>(stepEnd - m_prefaulted));
+    m_prefaulted = stepEnd;
+}
+
 inline void* ModelSlabs::carve(size_t rounded) {
     if (m_bumpLeft < rounded) [[unlikely]] {
         // The rest of the old slab stays unused: at most one block's size.
-        void* slab = takeSlab();
-        m_slabs.push_back(slab);
-        m_bump = static_cast<char*>(slab);
-        m_bumpLeft = kSlabBytes;
+        startSlab(takeSlab());
     }
     void* p = m_bump;
     m_bump += rounded;
     m_bumpLeft -= rounded;
+    if (m_bump > m_prefaulted) [[unlikely]]
+        prefaultUpTo(m_bump);
     return p;
 }
 

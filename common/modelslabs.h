@@ -9,6 +9,11 @@
 // the slab count stays at the first build's), and the last slabs of a closed
 // connection wait in a small process-wide cache for the next one.
 //
+// Where the kernel grants no huge page (huge pages off, or none free) a
+// slab's 4 KiB pages are populated ahead of the blocks carved from it, a step
+// at a time with MADV_POPULATE_WRITE: one call for 64 pages costs about half
+// of 64 separate first touches.
+//
 // Slabs of a model destroyed while blocks are still in use are neither
 // cached nor unmapped.
 //
@@ -36,6 +41,10 @@ public:
     // Slabs a closed connection leaves for the next one. Two hold a model of
     // a few thousand clients; more would keep memory that no one may use.
     static constexpr size_t kCachedSlabs = 2;
+    // What is populated at once of a slab without a huge page: large enough
+    // that the calls cost little beside the pages, small enough that a
+    // connection of a few clients keeps little more resident than it uses.
+    static constexpr size_t kPrefaultStep = size_t{256} << 10;
 
     ModelSlabs();
     ~ModelSlabs() override;
@@ -55,12 +64,18 @@ public:
     // True when blocks come from slabs (false under ThreadSanitizer).
     static bool usesSlabs();
 
+    // Tests: new slabs (and the parser's large buffers) are mapped with huge
+    // pages refused, as on a system that grants none.
+    static void refuseHugePagesForTesting(bool refuse);
+
 private:
     void* do_allocate(size_t bytes, size_t alignment) override;
     void do_deallocate(void* p, size_t bytes, size_t alignment) override;
     bool do_is_equal(const std::pmr::memory_resource& other) const noexcept override { return this == &other; }
 
     void* carve(size_t rounded);
+    void startSlab(void* slab);
+    void prefaultUpTo(const char* end);
 
     class SpinGuard {
     public:
@@ -84,6 +99,8 @@ private:
     std::vector<void*> m_slabs;
     char* m_bump = nullptr;
     size_t m_bumpLeft = 0;
+    // Populated part of the current slab ends here (its end for a huge page).
+    char* m_prefaulted = nullptr;
     size_t m_inUse = 0;
     size_t m_largeInUse = 0;
     static constexpr size_t kClassCount = 64 + (kLargestBlock / 256) - 4;

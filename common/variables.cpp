@@ -7,6 +7,7 @@
 #include "common/variableconversions.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -463,6 +464,11 @@ namespace {
 struct KeyOrder {
     const VariablesPrototype* prototype = nullptr;
     std::vector<uint64_t> indexes;
+    // The name at a position whose key is not registered (a list's ids and
+    // reasons beside the properties): met again there, it is skipped without
+    // a lookup, which it would not pass either, as the prototype does not
+    // change.
+    std::vector<std::string> unknown;
 };
 
 // Exact comparison of two names, eight bytes at a time: the names are a few
@@ -488,15 +494,23 @@ constexpr uint64_t kRememberedKeys = 4096;
 
 uint64_t indexOfKey(const VariablesPrototype& prototype, KeyOrder& order, uint64_t position,
                     std::string_view name) {
-    if (position < order.indexes.size()) {
-        const uint64_t known = order.indexes[static_cast<size_t>(position)];
-        if (known != VariablesPrototype::kNotFound && sameName(prototype.getVariableName(known), name)) return known;
+    const auto at = static_cast<size_t>(position);
+    if (at < order.indexes.size()) {
+        const uint64_t known = order.indexes[at];
+        if (known != VariablesPrototype::kNotFound) {
+            if (sameName(prototype.getVariableName(known), name)) return known;
+        } else if (sameName(order.unknown[at], name)) {
+            return VariablesPrototype::kNotFound;
+        }
     }
     const uint64_t index = prototype.findIndexByName(name);
     if (position < kRememberedKeys) {
-        if (position >= order.indexes.size())
-            order.indexes.resize(static_cast<size_t>(position) + 1, VariablesPrototype::kNotFound);
-        order.indexes[static_cast<size_t>(position)] = index;
+        if (at >= order.indexes.size()) {
+            order.indexes.resize(at + 1, VariablesPrototype::kNotFound);
+            order.unknown.resize(at + 1);
+        }
+        order.indexes[at] = index;
+        if (index == VariablesPrototype::kNotFound) order.unknown[at].assign(name);
     }
     return index;
 }
@@ -508,6 +522,7 @@ uint32_t Variables::setFromParameters(ParameterParser& parser) {
     if (order.prototype != m_Prototype) {
         order.prototype = m_Prototype;
         order.indexes.clear();
+        order.unknown.clear();
     }
     // Values without a backslash are their own unescaped form and are read
     // straight from the text; only the others go through one reused buffer.

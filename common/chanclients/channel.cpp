@@ -119,11 +119,27 @@ uint32_t Channel::validateProperties(const Variables& p) {
     return 0;
 }
 
+namespace {
+// A server lists clients by ascending id, so an entering client's id is
+// mostly above every id of the list: it goes to the end without a search.
+bool insertById(std::pmr::map<uint16_t, Client*>& list, uint16_t id, Client* client) {
+    if (list.empty() || list.rbegin()->first < id) {
+        list.emplace_hint(list.end(), id, client);
+        return true;
+    }
+    return list.emplace(id, client).second;
+}
+
+bool aboveAll(const std::pmr::map<uint16_t, Client*>& list, uint16_t id) {
+    return list.empty() || list.rbegin()->first < id;
+}
+}  // namespace
+
 uint32_t Channel::addClient(Client* client) {
     uint16_t id = client->getClientID();
-    if (!m_ChannelClientList.emplace(id, client).second) return ERROR_invalid_clientid;
+    if (!insertById(m_ChannelClientList, id, client)) return ERROR_invalid_clientid;
     client->setChannel(this);
-    if (!isClientSubscribed(id)) subscribeClient(client);
+    if (aboveAll(m_SubscriberList, id) || !isClientSubscribed(id)) subscribeClient(client);
     return 0;
 }
 
@@ -159,7 +175,7 @@ void Channel::collectClientIds(std::vector<uint16_t>& ids) const {
 
 uint32_t Channel::subscribeClient(Client* client) {
     uint16_t id = client->getClientID();
-    if (!m_SubscriberList.emplace(id, client).second) return ERROR_already_subscribed;
+    if (!insertById(m_SubscriberList, id, client)) return ERROR_already_subscribed;
     client->channelSubscribe(this);
     return 0;
 }

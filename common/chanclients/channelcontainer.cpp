@@ -1,12 +1,23 @@
 #include "common/chanclients/channelcontainer.h"
 
+#include <iterator>
+
 #include "common/chanclients/channel.h"
 #include "common/modelsupport.h"
 #include "common/properties.h"
 
 namespace {
 const char* const kChannel = "ChanContain";
+
+// A server lists channels by ascending id, each ordered after the one before
+// it: the id asked for is mostly the highest of the list, found at its end
+// without a search.
+template <typename Map>
+auto findById(Map& list, uint64_t id) {
+    if (!list.empty() && std::prev(list.end())->first == id) return std::prev(list.end());
+    return list.find(id);
 }
+}  // namespace
 
 ChannelContainer::ChannelContainer(ChannelContainer* parent, std::pmr::memory_resource* memory)
     : m_SubchannelList(modelmemory::orHeap(memory)),
@@ -32,14 +43,24 @@ void ChannelContainer::linkSubchannel(Channel* channel, uint32_t& error) {
         return;
     }
     std::string name = channel->getVariableAsString(channel_name);
-    if (getSubchannelIDByName(name) != 0) {
+    // One search finds a sibling of that name or the place of the new one.
+    auto place = m_SubchannelNameList.lower_bound(name);
+    if (place != m_SubchannelNameList.end() && std::string_view(place->first) == name && place->second != 0) {
         error = ERROR_channel_name_is_already_in_use;
         return;
     }
     insertSubchannelAfter(order, channel);
-    m_SubchannelList[channel->getChannelID()] = channel;
-    m_SubchannelNameList.insert_or_assign(std::pmr::string(name, m_SubchannelNameList.get_allocator()),
-                                          channel->getChannelID());
+    const uint64_t id = channel->getChannelID();
+    if (m_SubchannelList.empty() || std::prev(m_SubchannelList.end())->first < id) {
+        m_SubchannelList.emplace_hint(m_SubchannelList.end(), id, channel);
+    } else {
+        m_SubchannelList[id] = channel;
+    }
+    if (place != m_SubchannelNameList.end() && std::string_view(place->first) == name) {
+        place->second = id;
+    } else {
+        m_SubchannelNameList.emplace_hint(place, std::pmr::string(name, m_SubchannelNameList.get_allocator()), id);
+    }
     error = 0;
 }
 
@@ -75,7 +96,7 @@ uint64_t ChannelContainer::getSubchannelIDByName(const std::string& name) const 
 }
 
 bool ChannelContainer::isValidChannelOrder(uint64_t order) const {
-    return order == 0 || m_SubchannelList.count(order) != 0;
+    return order == 0 || findById(m_SubchannelList, order) != m_SubchannelList.end();
 }
 
 bool ChannelContainer::hasPermanentSubchannel() const {
@@ -93,7 +114,7 @@ bool ChannelContainer::hasPermanentOrSemiPermanentSubchannel() const {
 }
 
 void ChannelContainer::insertSubchannelAfter(uint64_t order, Channel* channel) {
-    auto it = order == 0 ? m_SubchannelList.end() : m_SubchannelList.find(order);
+    auto it = order == 0 ? m_SubchannelList.end() : findById(m_SubchannelList, order);
     Channel* above = it == m_SubchannelList.end() ? nullptr : it->second;
     Channel* below = above ? above->m_pNext : m_pFirstSubchannel;
     channel->m_pPrev = above;

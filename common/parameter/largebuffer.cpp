@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/freshpages.h"
+
 namespace {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kMapped = false;
@@ -29,10 +31,14 @@ void* allocate(size_t bytes) {
     if (aligned > start) munmap(raw, aligned - start);
     const uintptr_t end = aligned + size;
     if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
-#ifdef MADV_HUGEPAGE
-    madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
-#endif
-    return reinterpret_cast<void*>(aligned);
+    void* buffer = reinterpret_cast<void*>(aligned);
+    freshpages::adviseHuge(buffer, size);
+    // The parse writes the buffer from its start right away. Without a huge
+    // page its 4 KiB pages come in one call instead of one fault each (the
+    // text copy is written whole, the parameter list mostly).
+    if (freshpages::populate(buffer, freshpages::kPage) && !freshpages::isHugePage(buffer))
+        freshpages::populate(static_cast<char*>(buffer) + freshpages::kPage, bytes - freshpages::kPage);
+    return buffer;
 }
 
 void deallocate(void* p, size_t bytes) noexcept {

@@ -133,84 +133,66 @@ bool ParameterParser::parse(const char* text, size_t length) {
 
 namespace {
 
-// Stop positions of the tokenizer, found 64 bytes at a time: per block one
-// bit mask of the separators (blank, "|") and one of "=", so each token costs
-// a bit search instead of a test per byte. Bits at and past the end of the
-// text count as stops of every kind.
-class StopScanner {
+// The positions of blanks, "|" and "=", found 64 bytes at a time as one bit
+// mask per block: the tokenizer visits only these (two or three per
+// parameter) instead of scanning for each kind of stop in turn.
+class StopBits {
 public:
-    StopScanner(const char* text, size_t end) : m_text(text), m_end(end) {}
-
-    // First position >= pos that ends a name (separator, "=" or the end).
-    size_t nameEnd(size_t pos) { return scan(pos, [](const Block& b) { return b.separator | b.equals | b.beyond; }); }
-    // First position >= pos that ends a value (separator or the end).
-    size_t valueEnd(size_t pos) { return scan(pos, [](const Block& b) { return b.separator | b.beyond; }); }
-    // First position >= pos that is not a separator (or the end).
-    size_t skipSeparators(size_t pos) { return scan(pos, [](const Block& b) { return ~b.separator; }); }
-
-private:
-    struct Block {
-        uint64_t separator = 0;
-        uint64_t equals = 0;
-        uint64_t beyond = 0;
-    };
-
-    template <typename Select>
-    size_t scan(size_t pos, Select select) {
-        while (pos < m_end) {
-            const size_t index = pos >> 6;
-            if (index != m_blockIndex) load(index);
-            const uint64_t hits = select(m_block) >> (pos & 63);
-            if (hits != 0) return std::min(m_end, pos + static_cast<size_t>(__builtin_ctzll(hits)));
-            pos = (index + 1) << 6;
-        }
-        return m_end;
+    StopBits(const char* text, size_t from, size_t end) : m_text(text), m_end(end), m_base(from & ~size_t{63}) {
+        m_bits = load(m_base) & (~uint64_t{0} << (from & 63));
     }
 
-    void load(size_t index) {
-        m_blockIndex = index;
-        const size_t start = index << 6;
+    // The next stop, in text order; `end` when none is left.
+    size_t next() {
+        while (m_bits == 0) {
+            m_base += 64;
+            if (m_base >= m_end) return m_end;
+            m_bits = load(m_base);
+        }
+        const size_t at = m_base + static_cast<size_t>(__builtin_ctzll(m_bits));
+        m_bits &= m_bits - 1;
+        return at;
+    }
+
+private:
+    // Stops of the block at `start`; none at or past the end of the text,
+    // which is never read beyond.
+    uint64_t load(size_t start) const {
         const char* bytes = m_text + start;
         char padded[64];
-        uint64_t beyond = 0;
+        size_t valid = 64;
         if (start + 64 > m_end) {
-            // The last block: never read past the text.
-            const size_t valid = m_end - start;
-            std::memset(padded, 0, sizeof padded);
+            valid = m_end - start;
+            std::memset(padded, 'x', sizeof padded);
             std::memcpy(padded, bytes, valid);
             bytes = padded;
-            beyond = ~uint64_t{0} << valid;
         }
-        uint64_t separator = 0;
-        uint64_t equals = 0;
+        uint64_t stops = 0;
 #if defined(__SSE2__)
         const __m128i blank = _mm_set1_epi8(' ');
         const __m128i bar = _mm_set1_epi8('|');
         const __m128i eq = _mm_set1_epi8('=');
         for (int part = 0; part < 4; ++part) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
-            const auto sep = static_cast<uint64_t>(static_cast<uint32_t>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)))));
-            const auto e = static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, eq))));
-            separator |= sep << (part * 16);
-            equals |= e << (part * 16);
+            const __m128i hit =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)), _mm_cmpeq_epi8(v, eq));
+            stops |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (part * 16);
         }
 #else
         for (int i = 0; i < 64; ++i) {
-            if (bytes[i] == ' ' || bytes[i] == '|') separator |= uint64_t{1} << i;
-            if (bytes[i] == '=') equals |= uint64_t{1} << i;
+            if (bytes[i] == ' ' || bytes[i] == '|' || bytes[i] == '=') stops |= uint64_t{1} << i;
         }
 #endif
-        m_block.separator = separator & ~beyond;
-        m_block.equals = equals & ~beyond;
-        m_block.beyond = beyond;
+        return valid == 64 ? stops : stops & ((uint64_t{1} << valid) - 1);
     }
 
     const char* m_text;
     size_t m_end;
-    size_t m_blockIndex = SIZE_MAX;
-    Block m_block;
+    size_t m_base;
+    uint64_t m_bits = 0;
 };
+
+inline bool isSeparator(char c) { return c == ' ' || c == '|'; }
 
 }  // namespace
 
@@ -225,37 +207,59 @@ bool ParameterParser::tokenize() {
     while (end > pos && (isOuterSpace(t[end - 1]) || t[end - 1] == '|')) --end;
     if (pos >= end) return true;
 
-    StopScanner stops(t, end);
-    bool recordDue = true;
-    MultiParamData record;
     auto& params = *m_params;
     // About one parameter per sixteen bytes in list commands: one allocation
     // instead of a dozen regrowths for a long text.
     params.reserve(std::max<size_t>(8, end / 16));
-    while (pos < end) {
-        pos = stops.skipSeparators(pos);
-        if (pos >= end) break;
-        if (recordDue) {
-            record = MultiParamData{static_cast<uint32_t>(pos), 0, static_cast<uint32_t>(params.size()), 0};
-            recordDue = false;
+    constexpr size_t kNone = SIZE_MAX;
+    StopBits stops(t, pos, end);
+    bool recordDue = true;
+    MultiParamData record;
+    // Between parameters: a run of separators is skipped, and the next
+    // parameter starts where the run ends. Inside one: the first "=" ends
+    // the name, a separator or the end of the text ends the parameter.
+    bool between = true;
+    size_t runEnd = pos;  // first position after the separators seen so far
+    size_t start = 0;     // the parameter's first character
+    size_t equals = kNone;
+    for (;;) {
+        const size_t at = stops.next();
+        if (between) {
+            if (at == runEnd && at < end && isSeparator(t[at])) {
+                ++runEnd;
+                continue;
+            }
+            if (runEnd >= end) break;
+            between = false;
+            start = runEnd;
+            equals = kNone;
+            if (recordDue) {
+                record = MultiParamData{static_cast<uint32_t>(start), 0, static_cast<uint32_t>(params.size()), 0};
+                recordDue = false;
+            }
+        }
+        if (at < end && t[at] == '=') {
+            if (equals == kNone) equals = at;
+            continue;
         }
         Param p;
-        p.m_nameOffset = static_cast<uint32_t>(pos);
-        pos = stops.nameEnd(pos);
-        p.m_nameLength = static_cast<uint32_t>(pos - p.m_nameOffset);
-        if (pos < end && t[pos] == '=') {
-            ++pos;
-            p.m_valueOffset = static_cast<uint32_t>(pos);
-            pos = stops.valueEnd(pos);
-            p.m_valueLength = static_cast<uint32_t>(pos - p.m_valueOffset);
+        p.m_nameOffset = static_cast<uint32_t>(start);
+        p.m_nameLength = static_cast<uint32_t>((equals == kNone ? at : equals) - start);
+        if (equals != kNone) {
+            p.m_valueOffset = static_cast<uint32_t>(equals + 1);
+            p.m_valueLength = static_cast<uint32_t>(at - equals - 1);
         }
         params.push_back(p);
-        if (pos < end && t[pos] == '|') {
-            record.m_length = static_cast<uint32_t>(pos - record.m_offset);
+        if (at >= end) break;
+        // Only the separator that ends a parameter can close its record.
+        if (t[at] == '|') {
+            record.m_length = static_cast<uint32_t>(at - record.m_offset);
             record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
             m_pieces->push_back(record);
             recordDue = true;
         }
+        between = true;
+        runEnd = at + 1;
     }
     if (!recordDue && params.size() > record.m_firstParam) {
         record.m_length = static_cast<uint32_t>(end - record.m_offset);

@@ -327,6 +327,47 @@ TEST(ChanClientsClients, AddCodes) {
     EXPECT_EQ(ids, (std::vector<uint16_t>{alice, static_cast<uint16_t>(alice + 1), 500}));
 }
 
+// Clients entering a channel in any id order (a list mostly ascends): the
+// channel's client and subscriber lists hold each once, in id order, and a
+// client moved back into a channel that lists higher ids lands among them.
+TEST(ChanClientsClients, ClientsEnteringInAnyIdOrderAreListedInIdOrder) {
+    ChanClients model(1);
+    addOk(model, 1, 0, channelProps("A"));
+    addOk(model, 2, 0, channelProps("B", 1));
+    const uint16_t order[] = {5, 9, 2, 7, 10, 1};
+    for (uint16_t id : order) addClientOk(model, id, 1, std::to_string(id).insert(0, 1, 'n'));
+    std::vector<uint16_t> ids;
+    model.getChannel(1)->collectClientIds(ids);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{1, 2, 5, 7, 9, 10}));
+    EXPECT_EQ(model.getChannel(1)->getSubscriberCount(), 6u);
+    for (uint16_t id : order) EXPECT_TRUE(model.getChannel(1)->isClientSubscribed(id)) << id;
+    EXPECT_EQ(model.moveClient(7, 2), 0u);
+    EXPECT_EQ(model.moveClient(7, 1), 0u);
+    ids.clear();
+    model.getChannel(1)->collectClientIds(ids);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{1, 2, 5, 7, 9, 10}));
+    EXPECT_EQ(model.getChannel(1)->getSubscriberCount(), 6u);
+}
+
+// Channels listed in any id order, each placed after a sibling that is not
+// always the one listed last: display order, names and a clashing name.
+TEST(ChanClientsClients, ChannelsListedInAnyIdOrderKeepTheirPlacesAndNames) {
+    ChanClients model(1);
+    const struct {
+        uint64_t id;
+        uint64_t order;
+        const char* name;
+    } listed[] = {{5, 0, "e"}, {3, 5, "c"}, {9, 5, "i"}, {1, 0, "a"}, {7, 3, "g"}};
+    for (const auto& c : listed) addOk(model, c.id, 0, channelProps(c.name, c.order));
+    EXPECT_EQ(displayOrder(model), (std::vector<uint64_t>{1, 5, 9, 3, 7}));
+    for (const auto& c : listed) EXPECT_EQ(model.getSubchannelIDByName(c.name), c.id) << c.name;
+    uint32_t error = 0;
+    EXPECT_EQ(model.addChannel(4, 0, channelProps("c", 7), error), 0u);
+    EXPECT_EQ(error, 0x0303u);
+    EXPECT_EQ(model.getSubchannelIDByName("c"), 3u);
+    EXPECT_EQ(model.getChannel(4), nullptr);
+}
+
 TEST(ChanClientsClients, EditCodesAndNicknameIndex) {
     ChanClients model(1);
     addOk(model, 1, 0, channelProps("A"));

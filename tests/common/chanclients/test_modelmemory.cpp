@@ -3,8 +3,10 @@
 // return reuse it, and that AddressSanitizer still sees a freed client's text.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -162,6 +164,96 @@ TEST(ModelMemory, AClosedModelLeavesSlabsForTheNextOne) {
         leaking.allocate(256, 16);
     }
     EXPECT_EQ(ModelSlabs::cachedSlabCount(), 0u);
+}
+
+// Slabs on a system that grants no huge page: each is populated a step ahead
+// of the blocks carved from it (not all at once, so a small connection keeps
+// little resident), the blocks across the steps are usable, and clients who
+// leave and return still need no new slab.
+bool pageResident(const void* p) {
+    unsigned char resident = 0;
+    void* page = reinterpret_cast<void*>(reinterpret_cast<uintptr_t>(p) & ~uintptr_t{4095});
+    return mincore(page, 4096, &resident) == 0 && (resident & 1) != 0;
+}
+
+bool kernelPopulates() {
+    void* probe = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return false;
+#ifndef MADV_POPULATE_WRITE
+    constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+    const bool ok = madvise(probe, 4096, MADV_POPULATE_WRITE) == 0 || errno != EINVAL;
+    munmap(probe, 4096);
+    return ok;
+}
+
+struct HugePagesRefused {
+    HugePagesRefused() {
+        ModelSlabs::dropCache();  // every slab below is freshly mapped
+        ModelSlabs::refuseHugePagesForTesting(true);
+    }
+    ~HugePagesRefused() {
+        ModelSlabs::refuseHugePagesForTesting(false);
+        ModelSlabs::dropCache();
+    }
+};
+
+TEST(ModelMemory, WithoutHugePagesASlabIsPopulatedAStepAheadOfItsBlocks) {
+    if (!ModelSlabs::usesSlabs()) GTEST_SKIP() << "blocks come from the heap in this build";
+    HugePagesRefused refused;
+    constexpr size_t kStep = ModelSlabs::kPrefaultStep;
+    constexpr size_t kBlock = 1024;
+    ModelSlabs slabs;
+    std::vector<unsigned char*> blocks;
+    blocks.push_back(static_cast<unsigned char*>(slabs.allocate(kBlock, 16)));
+    unsigned char* const start = blocks.front();
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(start) % ModelSlabs::kSlabBytes, 0u);
+    if (kernelPopulates()) {
+        struct Row {
+            size_t offset;
+            bool resident;
+        };
+        const Row firstStep[] = {{0, true}, {kStep - 4096, true}, {kStep, false}, {ModelSlabs::kSlabBytes - 4096, false}};
+        for (const Row& row : firstStep) EXPECT_EQ(pageResident(start + row.offset), row.resident) << row.offset;
+        // Carving past the first step populates the second one only.
+        while (static_cast<size_t>(blocks.back() + kBlock - start) <= kStep)
+            blocks.push_back(static_cast<unsigned char*>(slabs.allocate(kBlock, 16)));
+        const Row secondStep[] = {{kStep, true}, {2 * kStep - 4096, true}, {2 * kStep, false}};
+        for (const Row& row : secondStep) EXPECT_EQ(pageResident(start + row.offset), row.resident) << row.offset;
+    }
+    // Fill two slabs and more: every block holds what was written to it.
+    while (slabs.slabCount() < 3) blocks.push_back(static_cast<unsigned char*>(slabs.allocate(kBlock, 16)));
+    for (size_t i = 0; i < blocks.size(); ++i) std::memset(blocks[i], static_cast<int>(i & 0xFF), kBlock);
+    size_t wrong = 0;
+    for (size_t i = 0; i < blocks.size(); ++i)
+        wrong += blocks[i][0] != (i & 0xFF) || blocks[i][kBlock - 1] != (i & 0xFF);
+    EXPECT_EQ(wrong, 0u);
+    for (unsigned char* block : blocks) slabs.deallocate(block, kBlock, 16);
+    EXPECT_EQ(slabs.bytesInUse(), 0u);
+}
+
+TEST(ModelMemory, WithoutHugePagesClientsThatLeaveAndReturnNeedNoNewSlabs) {
+    if (!ModelSlabs::usesSlabs()) GTEST_SKIP() << "blocks come from the heap in this build";
+    HugePagesRefused refused;
+    auto model = twoChannels();
+    const int clients = 2000;
+    auto enterAll = [&] {
+        for (int i = 1; i <= clients; ++i) {
+            Variables props(getClientPrototype(), model->getMemory());
+            props.setVariableAsString(client_nickname, "client " + std::to_string(i));
+            uint32_t error = 0;
+            model->addClient(static_cast<uint16_t>(i), 1 + static_cast<uint64_t>(i % 2), std::move(props), error);
+        }
+    };
+    enterAll();
+    const size_t slabs = model->getSlabs().slabCount();
+    EXPECT_GE(slabs, 2u);
+    for (int round = 0; round < 5; ++round) {
+        for (int i = 1; i <= clients; ++i) model->delClient(static_cast<uint16_t>(i));
+        enterAll();
+    }
+    EXPECT_EQ(model->getSlabs().slabCount(), slabs);
+    EXPECT_EQ(model->findClient(clients)->getVariableAsString(client_nickname), "client " + std::to_string(clients));
 }
 
 // Several threads allocate and free from one model memory at once: no block

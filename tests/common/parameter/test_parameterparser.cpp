@@ -1,10 +1,14 @@
 // Reading command text: records, escaping, bare keys, hints and errors.
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+
+#include <cstring>
 
 #include <string>
 #include <vector>
 
+#include "common/freshpages.h"
 #include "common/log/log.h"
 #include "common/parameter/commandbuilder.h"
 #include "common/parameter/parameterparser.h"
@@ -343,6 +347,56 @@ TEST(ParameterParserBuffers, AKeptRecordOfAMegabyteListOutlivesLaterLargeParses)
     EXPECT_EQ(kept.getParamAsAnyID("clid", hint), 29999);
     EXPECT_EQ(paramTextAsString(kept, "client_nickname"), "first29999");
     EXPECT_EQ(paramTextAsString(kept, "x"), std::string(40, 'v'));
+}
+
+// Where the kernel grants no huge page, a large buffer's asked-for bytes are
+// populated when it is mapped (one call instead of a fault per page) and the
+// rest of its mapping is left alone; a list parsed that way reads as ever.
+TEST(ParameterParserBuffers, WithoutHugePagesALargeBufferIsPopulatedWhenMapped) {
+    struct Refused {
+        Refused() { freshpages::refuseHugePagesForTesting(true); }
+        ~Refused() { freshpages::refuseHugePagesForTesting(false); }
+    } refused;
+    const size_t bytes = (size_t{3} << 20) + 100;
+    auto* buffer = static_cast<char*>(largebuffer::allocate(bytes));
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    auto resident = [](const char* p) {
+        unsigned char in = 0;
+        return mincore(const_cast<char*>(p), 4096, &in) == 0 && (in & 1) != 0;
+    };
+    const struct {
+        size_t offset;
+        bool resident;
+    } rows[] = {{0, true}, {size_t{1} << 20, true}, {bytes - 1, true}, {(size_t{3} << 20) + (size_t{512} << 10), false}};
+    if (freshpages::populate(buffer, 4096)) {
+        for (const auto& row : rows)
+            EXPECT_EQ(resident(buffer + (row.offset & ~size_t{4095})), row.resident) << row.offset;
+    }
+#endif
+    std::memset(buffer, 'x', bytes);
+    EXPECT_EQ(buffer[bytes - 1], 'x');
+    largebuffer::deallocate(buffer, bytes);
+
+    std::string text;
+    for (int i = 0; i < 40000; ++i) {
+        const std::string number = std::to_string(i);
+        if (i != 0) text += '|';
+        text.append("clid=").append(number).append(" client_nickname=n").append(number);
+    }
+    bool ok = false;
+    ParameterParser whole(text, ok);
+    ASSERT_TRUE(ok);
+    ParameterPieces pieces(whole);
+    ASSERT_EQ(pieces.size(), 40000u);
+    int wrong = 0;
+    for (int i = 0; i < 40000; ++i) {
+        ParameterParser* record = pieces.next();
+        uint64_t hint = 0;
+        std::string expected = "n";
+        expected += std::to_string(i);
+        wrong += record->getParamAsAnyID("clid", hint) != i || paramTextAsString(*record, "client_nickname") != expected;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 // A parser's buffers that went back are taken by the next parse with nothing

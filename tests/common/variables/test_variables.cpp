@@ -434,6 +434,35 @@ TEST(VariablesText, SetFromParametersFollowsEachRecordsOwnKeyOrder) {
     }
 }
 
+// A key that no property has is remembered at its position, and only that
+// exact name is skipped there later: a registered key, a case variant or an
+// empty name at that position is judged on its own.
+TEST(VariablesText, SetFromParametersSkipsOnlyTheSameUnknownKeyAtAPosition) {
+    struct Step {
+        const char* text;
+        std::vector<std::pair<uint64_t, std::string>> expected;
+    };
+    const Step steps[] = {
+        {"x unknown=1 client_nickname=A", {{client_nickname, "A"}, {client_away, "0"}}},
+        {"x unknown=2 client_nickname=B", {{client_nickname, "B"}, {client_away, "0"}}},
+        {"x client_away=1 client_nickname=C", {{client_nickname, "C"}, {client_away, "1"}}},
+        {"x unknowN=1 client_nickname=D", {{client_nickname, "D"}, {client_away, "0"}}},
+        {"x unknowN=1 client_away=1", {{client_nickname, ""}, {client_away, "1"}}},
+        {"x =1 client_nickname=E", {{client_nickname, "E"}, {client_away, "0"}}},
+        {"x client_away=1 client_nickname=F", {{client_nickname, "F"}, {client_away, "1"}}},
+        {"client_away=1 unknown client_nickname=G", {{client_nickname, "G"}, {client_away, "1"}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.text);
+        bool ok = false;
+        ParameterParser parser(step.text, ok);
+        ASSERT_TRUE(ok);
+        Variables table(getClientPrototype());
+        EXPECT_EQ(table.setFromParameters(parser), 0u);
+        for (const auto& [property, value] : step.expected) EXPECT_EQ(table.getVariableAsString(property), value);
+    }
+}
+
 TEST(VariablesText, DiffOutputReadsBackIntoAnEqualTable) {
     Variables original(getClientPrototype());
     Variables edited(original);
