@@ -26,6 +26,8 @@ struct UDPServer::Record : SocketRecord {
     // The one receive pending on the socket: its buffer and sender.
     std::unique_ptr<IncomingPacket> pending;
     udp::endpoint pendingSender;
+    // Buffers the last drain did not fill, for the next one.
+    std::vector<std::unique_ptr<IncomingPacket>> spares;
 };
 
 // Completion of a socket's receive. It counts as a continuation of the
@@ -257,48 +259,72 @@ void UDPServer::onReceive(const std::shared_ptr<Record>& rec, const boost::syste
     }
     TransmissionReceiveBase* receiver = nullptr;
     // A burst (a login's lists) leaves many datagrams queued behind this one.
-    // They are taken now, without a completion each, which saves most of the
-    // per-datagram cost. They are read before the next receive is started:
-    // that receive may read at once when data is queued, and would otherwise
-    // overtake them, so one worker would no longer hand datagrams on in
-    // arrival order. The number per wake-up is bounded so that a flooded
-    // socket does not keep this worker from the other sockets' completions.
-    // The lock is taken per read, so that sends on the socket (this
-    // connection's acknowledgements from another thread) do not wait for the
-    // whole drain.
-    std::array<std::pair<std::unique_ptr<IncomingPacket>, sockaddr_in>, transportconstants::RECEIVE_DRAIN_MAX - 1>
-        queued;
+    // They are taken now, with one call and without a completion each, which
+    // saves most of the per-datagram cost. They are read before the next
+    // receive is started: that receive may read at once when data is queued,
+    // and would otherwise overtake them, so one worker would no longer hand
+    // datagrams on in arrival order. The number per wake-up is bounded so
+    // that a flooded socket does not keep this worker from the other
+    // sockets' completions.
+    constexpr size_t kShare = transportconstants::RECEIVE_DRAIN_MAX - 1;
+    std::array<std::pair<std::unique_ptr<IncomingPacket>, sockaddr_in>, kShare> queued;
     size_t queuedCount = 0;
-    std::unique_ptr<IncomingPacket> next;
+    std::array<std::unique_ptr<IncomingPacket>, kShare> buffers;
     {
         std::lock_guard<std::mutex> rg(rec->lock);
         receiver = rec->receiver;
         if (!receiver) return;
         ++rec->inFlight;
-    }
-    while (queuedCount < queued.size()) {
-        if (!next) next = std::make_unique<IncomingPacket>(rec->id, rec.get());
-        sockaddr_storage address{};
-        socklen_t addressLength = sizeof address;
-        ssize_t received = -1;
-        {
-            std::lock_guard<std::mutex> rg(rec->lock);
-            if (rec->closed) break;
-            received = ::recvfrom(rec->socket->native_handle(), next->mutableData(),
-                                  transportconstants::RECEIVE_BUFFER_SIZE, MSG_DONTWAIT,
-                                  reinterpret_cast<sockaddr*>(&address), &addressLength);
+        for (size_t i = 0; i < kShare && !rec->spares.empty(); ++i) {
+            buffers[i] = std::move(rec->spares.back());
+            rec->spares.pop_back();
         }
-        if (received < 0) break;  // nothing queued, or an error the next receive reports
-        if (received == 0 || size_t(received) > transportconstants::MAX_DATAGRAM_SIZE) continue;
-        next->setPacketSize(uint32_t(received));
-        queued[queuedCount++] = {std::move(next), ipv4SenderOf(address)};
+    }
+    std::array<mmsghdr, kShare> messages{};
+    std::array<iovec, kShare> pieces{};
+    std::array<sockaddr_storage, kShare> addresses;
+    for (size_t i = 0; i < kShare; ++i) {
+        if (!buffers[i]) buffers[i] = std::make_unique<IncomingPacket>(rec->id, rec.get());
+        // The same buffer of one byte more than the largest datagram as the
+        // pending receive's, with the same rule for a longer one.
+        pieces[i] = {buffers[i]->mutableData(), transportconstants::RECEIVE_BUFFER_SIZE};
+        messages[i].msg_hdr.msg_name = &addresses[i];
+        messages[i].msg_hdr.msg_namelen = sizeof addresses[i];
+        messages[i].msg_hdr.msg_iov = &pieces[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    int read = -1;
+    {
+        std::lock_guard<std::mutex> rg(rec->lock);
+        if (!rec->closed)
+            read = ::recvmmsg(rec->socket->native_handle(), messages.data(), unsigned(kShare), MSG_DONTWAIT, nullptr);
+    }
+    // Nothing queued, or an error the next receive reports: read < 0.
+    for (int i = 0; i < read; ++i) {
+        const size_t length = messages[size_t(i)].msg_len;
+        if (length == 0 || length > transportconstants::MAX_DATAGRAM_SIZE ||
+            (messages[size_t(i)].msg_hdr.msg_flags & MSG_TRUNC) != 0)
+            continue;  // dropped; its buffer is used again
+        buffers[size_t(i)]->setPacketSize(uint32_t(length));
+        queued[queuedCount++] = {std::move(buffers[size_t(i)]), ipv4SenderOf(addresses[size_t(i)])};
+    }
+    std::unique_ptr<IncomingPacket> next;
+    {
+        std::lock_guard<std::mutex> rg(rec->lock);
+        for (auto& b : buffers) {
+            if (!b) continue;
+            if (!next)
+                next = std::move(b);
+            else
+                rec->spares.push_back(std::move(b));
+        }
     }
     // A drain that took its full share leaves the socket's next datagram
     // most likely queued: the receive started now completes at once, as
     // this worker's next completion. Otherwise the receive waits, and a
     // resting worker is called back to watch the sockets while this one
     // hands on.
-    const bool continuing = queuedCount == queued.size();
+    const bool continuing = read == int(kShare);
     if (continuing) {
         m_continuing.fetch_add(1);
     } else {
@@ -308,7 +334,7 @@ void UDPServer::onReceive(const std::shared_ptr<Record>& rec, const boost::syste
             m_restEnd.notify_all();
         }
     }
-    // The buffer of a read that found nothing serves the next receive.
+    // A buffer the drain did not fill serves the next receive.
     startReceive(rec, std::move(next));
 
     t_inCallback = rec.get();
