@@ -34,9 +34,11 @@ struct UDPServer::Record : SocketRecord {
 // completion that started it: when the receive finds a datagram queued
 // already, that datagram is handed on by the same worker right after the
 // datagrams it holds, instead of waking the other worker for it (which then
-// contends with this one for the same connection, line by line). A receive
-// that has to wait is completed by whichever worker watches the sockets, so
-// datagrams arriving while this worker is busy are still taken at once.
+// contends with this one for the same connection, datagram by datagram). A
+// receive that has to wait is completed by whichever worker watches the
+// sockets, so datagrams arriving while this worker is busy are still taken at
+// once. The price: datagrams queued behind a burst (voice among a login's
+// lists) wait for the burst's datagrams ahead of them to be handed on.
 struct UDPServer::ReceiveHandler {
     UDPServer* server;
     std::shared_ptr<Record> record;
