@@ -197,66 +197,72 @@ bool Connection::insertIncoming(std::unique_ptr<IncomingPacket>& packet, uint8_t
 }
 
 std::unique_ptr<IncomingPacket> Connection::nextOrderedCommand(uint8_t type) {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
     if (!isResendingPacketType(type)) return nullptr;
-    if (m_CommandInProgress[commandSlot(type)]) return nullptr;
-    auto& list = m_SortedPacketList[type];
-    auto& scan = m_FragmentScan[type];
-
+    // A command's packets leave the ordered list under the lock; merging and
+    // expanding them (kilobytes for a login's lists) happen after it, so that
+    // the receive path of other datagrams and the senders do not wait for
+    // that. The busy mark keeps every other caller off this type meanwhile.
     for (;;) {
-        if (list.empty()) return nullptr;
-        const uint16_t wanted = uint16_t(m_LastDeliveredID[type] + 1);
-        auto start = list.begin();
-        if (!(start->first > m_LastDeliveredID[type])) start = list.lower_bound(wanted);
-        if (start == list.end() || start->first != wanted) return nullptr;
+        std::unique_ptr<IncomingPacket> single;
+        std::vector<std::unique_ptr<IncomingPacket>> fragments;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            if (m_CommandInProgress[commandSlot(type)]) return nullptr;
+            auto& list = m_SortedPacketList[type];
+            auto& scan = m_FragmentScan[type];
+            if (list.empty()) return nullptr;
+            const uint16_t wanted = uint16_t(m_LastDeliveredID[type] + 1);
+            auto start = list.begin();
+            if (!(start->first > m_LastDeliveredID[type])) start = list.lower_bound(wanted);
+            if (start == list.end() || start->first != wanted) return nullptr;
 
-        if (!start->second->hasFragmentFlag()) {
-            std::unique_ptr<IncomingPacket> result = std::move(start->second);
-            list.erase(start);
-            m_LastDeliveredID[type] = wanted;
-            if (result->isCompressed()) result->decompress();
+            if (!start->second->hasFragmentFlag()) {
+                single = std::move(start->second);
+                list.erase(start);
+                m_LastDeliveredID[type] = wanted;
+            } else {
+                auto pos = scan.underWay ? scan.position : start;
+                scan.underWay = true;
+                auto step = [&](uint16_t& expected) {
+                    expected = uint16_t(expected + 1);
+                    ++pos;
+                    if (expected == 0) pos = list.begin();  // ids wrapped: 65535 is the largest key
+                };
+                uint16_t expected = pos->first;
+                step(expected);
+                while (pos != list.end() && pos->first == expected && !pos->second->hasFragmentFlag()) step(expected);
+                if (pos == list.end() || pos->first != expected) {
+                    scan.position = pos == list.begin() ? std::prev(list.end()) : std::prev(pos);
+                    return nullptr;
+                }
+                // pos holds the last fragment.
+                scan.underWay = false;
+                m_LastDeliveredID[type] = pos->first;
+                for (auto it = start;;) {
+                    fragments.push_back(std::move(it->second));
+                    const bool last = it == pos;
+                    it = list.erase(it);
+                    if (last) break;
+                    if (it == list.end()) it = list.begin();
+                }
+            }
             m_CommandInProgress[commandSlot(type)] = true;
-            return result;
         }
-
-        auto pos = scan.underWay ? scan.position : start;
-        scan.underWay = true;
-        auto step = [&](uint16_t& expected) {
-            expected = uint16_t(expected + 1);
-            ++pos;
-            if (expected == 0) pos = list.begin();  // ids wrapped: 65535 is the largest key
-        };
-        uint16_t expected = pos->first;
-        step(expected);
-        while (pos != list.end() && pos->first == expected && !pos->second->hasFragmentFlag()) step(expected);
-        if (pos == list.end() || pos->first != expected) {
-            scan.position = pos == list.begin() ? std::prev(list.end()) : std::prev(pos);
-            return nullptr;
+        if (single) {
+            if (single->isCompressed()) single->decompress();
+            return single;
         }
-        // pos holds the last fragment.
-        scan.underWay = false;
-        const uint16_t lastId = pos->first;
-        m_LastDeliveredID[type] = lastId;
-        std::vector<const IncomingPacket*> fragments;
-        std::vector<uint16_t> ids;
-        auto it = start;
-        for (;;) {
-            fragments.push_back(it->second.get());
-            ids.push_back(it->first);
-            if (it == pos) break;
-            ++it;
-            if (it == list.end()) it = list.begin();
-        }
-        auto merged = std::make_unique<IncomingPacket>(fragments);
-        for (uint16_t id : ids) list.erase(id);
-        if (merged->getPacketSize() == 0 || !merged->isValidPacket()) {
-            // Corrupt or oversized: the whole command goes, later ones still flow.
-            transportlog::log("dropping fragmented command that could not be merged", transportlog::WARNING,
-                              CHANNEL, 0);
-            continue;
-        }
-        m_CommandInProgress[commandSlot(type)] = true;
-        return merged;
+        std::vector<const IncomingPacket*> parts;
+        parts.reserve(fragments.size());
+        for (const auto& f : fragments) parts.push_back(f.get());
+        auto merged = std::make_unique<IncomingPacket>(parts);
+        parts.clear();
+        fragments.clear();
+        if (merged->getPacketSize() != 0 && merged->isValidPacket()) return merged;
+        // Corrupt or oversized: the whole command goes, later ones still flow.
+        transportlog::log("dropping fragmented command that could not be merged", transportlog::WARNING, CHANNEL, 0);
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_CommandInProgress[commandSlot(type)] = false;
     }
 }
 

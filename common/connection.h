@@ -66,6 +66,13 @@ public:
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
+    // Holds the lock over a run of calls. Each call takes it again, which
+    // costs the holder of a recursive lock next to nothing, so a datagram's
+    // checks cost one round trip of the lock instead of one per call. Not to
+    // be held while the resend queue's or the handler's connection table lock
+    // is taken, a receiver is called or a packet goes to the socket.
+    std::unique_lock<std::recursive_mutex> hold() const { return std::unique_lock<std::recursive_mutex>(m_lock); }
+
     // --- ids, handshake values, ordered delivery
     // Returns false (and logs) on a repeated or zero id: a peer's repeat must not end the process.
     bool setClientID(uint16_t clientId);

@@ -254,8 +254,13 @@ void PacketHandler::sendPacket(std::unique_ptr<OutgoingPacket> packet) {
 void PacketHandler::handToTransmission(std::unique_ptr<OutgoingPacket> packet,
                                        const std::shared_ptr<Connection>& connection) {
     const uint32_t overhead = m_transmission->getPacketOverhead();
-    connection->addSentTraffic(packet->getType(), packet->getPacketSize() + overhead, 1);
-    m_transmission->send(std::move(packet), connection->getSocketRecord(), connection->getPeerSockAddr());
+    sockaddr_storage destination;
+    {
+        auto held = connection->hold();
+        connection->addSentTraffic(packet->getType(), packet->getPacketSize() + overhead, 1);
+        destination = connection->getPeerSockAddr();
+    }
+    m_transmission->send(std::move(packet), connection->getSocketRecord(), destination);
 }
 
 void PacketHandler::sendPacket(std::unique_ptr<OutgoingPacket> packet, uint8_t packetType, bool skipPacketIDBranding,
@@ -266,7 +271,11 @@ void PacketHandler::sendPacket(std::unique_ptr<OutgoingPacket> packet, uint8_t p
     TRANSPORT_ASSERT(packet->getType() == packetType, CHANNEL);
     auto connection = getConnection();
     if (!connection) return;
+    sendPacketOn(connection, std::move(packet), packetType, skipPacketIDBranding, newPacketId);
+}
 
+void PacketHandler::sendPacketOn(const std::shared_ptr<Connection>& connection, std::unique_ptr<OutgoingPacket> packet,
+                                 uint8_t packetType, bool skipPacketIDBranding, bool newPacketId) {
     if (isResendingPacketType(packetType) && !skipPacketIDBranding) {
         auto* command = dynamic_cast<OutgoingResendingPacket*>(packet.get());
         TRANSPORT_ASSERT(command != nullptr, CHANNEL);
@@ -290,26 +299,33 @@ void PacketHandler::sendPacket(std::unique_ptr<OutgoingPacket> packet, uint8_t p
         packet->hasFlag(FLAG_COMPRESSED))
         packet->removeTrailingByte();
 
-    packet->setDestination(connection->getPeerAddress());
-    packet->setSocketID(connection->getSocketID());
-    TRANSPORT_ASSERT(packet->getPacketSize() <= PACKET_MTU || packet->getType() == VOICE_WHISPER, CHANNEL);
-
+    packetprotection::KeyNonce kn;
+    bool encrypt = false;
+    {
+        // One lock round trip for the packet's connection state.
+        auto held = connection->hold();
+        packet->setDestination(connection->getPeerAddress());
+        packet->setSocketID(connection->getSocketID());
+        TRANSPORT_ASSERT(packet->getPacketSize() <= PACKET_MTU || packet->getType() == VOICE_WHISPER, CHANNEL);
+        if (!skipPacketIDBranding) {
+            if (newPacketId) {
+                const PacketIdAndGeneration n = connection->nextPacketId(packetType);
+                packet->setPacketID(n.id);
+                packet->setGenerationID(n.generation);
+            }
+            if (!packet->isUnencrypted()) {
+                if (!connection->getKeyNonce(1, packet->getPacketID(), packetType, packet->getGenerationID(), kn))
+                    return;
+                encrypt = true;
+            } else {
+                TRANSPORT_ASSERT(!isResendingPacketType(packetType), CHANNEL);
+                const auto tag = connection->getUnencryptedTag();
+                packet->setTag(tag.data());
+            }
+        }
+    }
     if (!skipPacketIDBranding) {
-        if (newPacketId) {
-            const PacketIdAndGeneration n = connection->nextPacketId(packetType);
-            packet->setPacketID(n.id);
-            packet->setGenerationID(n.generation);
-        }
-        if (!packet->isUnencrypted()) {
-            packetprotection::KeyNonce kn;
-            if (!connection->getKeyNonce(1, packet->getPacketID(), packetType, packet->getGenerationID(), kn))
-                return;
-            packet->encrypt(kn.data(), kn.data() + SYMMETRIC_LENGTH);
-        } else {
-            TRANSPORT_ASSERT(!isResendingPacketType(packetType), CHANNEL);
-            const auto tag = connection->getUnencryptedTag();
-            packet->setTag(tag.data());
-        }
+        if (encrypt) packet->encrypt(kn.data(), kn.data() + SYMMETRIC_LENGTH);
         if (packetType == PING) connection->addPing(packet->getPacketID());
         if (isResendingPacketType(packetType)) {
             std::unique_ptr<OutgoingResendingPacket> command(static_cast<OutgoingResendingPacket*>(packet.release()));
@@ -361,35 +377,52 @@ void PacketHandler::receivePacket(std::unique_ptr<IncomingPacket> packet) {
     auto connection = getConnection();
     if (!connection) return;
 
-    const uint32_t generation = connection->getIncomingGeneration(pid, type);
-    if (generation == Connection::GENERATION_INVALID) return;
-    packet->setGenerationID(generation);
+    uint32_t generation = 0;
+    bool hasClientId = false;
+    bool fixedKeyCommand = false;
+    packetprotection::KeyNonce kn;
+    const bool encrypted = !packet->isUnencrypted();
+    {
+        // The checks before the decryption in one round trip of the lock.
+        auto held = connection->hold();
+        generation = connection->getIncomingGeneration(pid, type);
+        if (generation == Connection::GENERATION_INVALID) return;
+        packet->setGenerationID(generation);
 
-    const bool hasClientId = connection->hasClientID();
-    if (type != COMMAND && !(connection->isCryptoInitComplete() && (type == ACK || hasClientId))) return;
+        hasClientId = connection->hasClientID();
+        if (type != COMMAND && !(connection->isCryptoInitComplete() && (type == ACK || hasClientId))) return;
 
-    const bool fixedKeyCommand = type == COMMAND && pid == 0 && generation == 0;
-    // Anyone knows the fixed key: its command is taken only from the server.
-    if (fixedKeyCommand && !sameEndpoint(packet->getSenderAddress(), connection->getPeerAddress())) return;
+        fixedKeyCommand = type == COMMAND && pid == 0 && generation == 0;
+        // Anyone knows the fixed key: its command is taken only from the server.
+        if (fixedKeyCommand && !sameEndpoint(packet->getSenderAddress(), connection->getPeerAddress())) return;
 
-    if (!packet->isUnencrypted()) {
-        packetprotection::KeyNonce kn;
-        if (!connection->getKeyNonce(0, pid, type, generation, kn)) return;
-        if (!packet->decrypt(kn.data(), kn.data() + SYMMETRIC_LENGTH)) return;
-    } else {
-        if (isResendingPacketType(type)) return;
-        const auto tag = connection->getUnencryptedTag();
-        if (packet->hasTag(tag.data())) {
-            connection->setPlainPacketSeen();
-        } else if (connection->isPlainPacketSeen() || (type != VOICE && type != VOICE_WHISPER) ||
-                   !sameEndpoint(packet->getSenderAddress(), connection->getPeerAddress())) {
-            return;
+        if (encrypted) {
+            if (!connection->getKeyNonce(0, pid, type, generation, kn)) return;
+        } else {
+            if (isResendingPacketType(type)) return;
+            const auto tag = connection->getUnencryptedTag();
+            if (packet->hasTag(tag.data())) {
+                connection->setPlainPacketSeen();
+            } else if (connection->isPlainPacketSeen() || (type != VOICE && type != VOICE_WHISPER) ||
+                       !sameEndpoint(packet->getSenderAddress(), connection->getPeerAddress())) {
+                return;
+            }
         }
     }
+    if (encrypted && !packet->decrypt(kn.data(), kn.data() + SYMMETRIC_LENGTH)) return;
 
     const uint32_t overhead = m_transmission ? m_transmission->getPacketOverhead() : 0;
-    if (connection->recordIncoming(type, pid, packet->getPacketSize() + overhead, packet->getSenderAddress()))
-        deliverPseudoCommand("dummy_newip");
+    bool newAddress = false;
+    uint16_t clientId = 0;
+    sockaddr_in peerAddress{};
+    {
+        auto held = connection->hold();
+        newAddress =
+            connection->recordIncoming(type, pid, packet->getPacketSize() + overhead, packet->getSenderAddress());
+        clientId = connection->getClientID();
+        peerAddress = connection->getPeerAddress();
+    }
+    if (newAddress) deliverPseudoCommand("dummy_newip");
 
     switch (type) {
         case VOICE:
@@ -399,9 +432,9 @@ void PacketHandler::receivePacket(std::unique_ptr<IncomingPacket> packet) {
             if (m_receiver) m_receiver->processWhisperVoiceData(std::move(packet), this, m_handlerId, false);
             return;
         case PING:
-            sendPacket(OutgoingPacket::createAnswer(PONG, pid, connection->getClientID(),
-                                                    connection->sendsPlainControlPackets()),
-                       PONG, false, true);
+            sendPacketOn(connection,
+                         OutgoingPacket::createAnswer(PONG, pid, clientId, connection->sendsPlainControlPackets()),
+                         PONG, false, true);
             return;
         case PONG:
             connection->pongReceived(readBE16(packet->data() + SERVER_HEADER_SIZE));
@@ -423,12 +456,12 @@ void PacketHandler::receivePacket(std::unique_ptr<IncomingPacket> packet) {
     if (!hasClientId) {
         packet->setConnection(connection.get());
         if (!fixedKeyCommand)
-            sendPacket(OutgoingPacket::createAnswer(ACK, pid, connection->getPeerAddress()), ACK, false, true);
+            sendPacketOn(connection, OutgoingPacket::createAnswer(ACK, pid, peerAddress), ACK, false, true);
     } else {
         const PacketType answer = type == COMMAND ? ACK : ACK_LOW;
-        sendPacket(OutgoingPacket::createAnswer(answer, pid, connection->getClientID(),
-                                                connection->sendsPlainControlPackets()),
-                   answer, false, true);
+        sendPacketOn(connection,
+                     OutgoingPacket::createAnswer(answer, pid, clientId, connection->sendsPlainControlPackets()),
+                     answer, false, true);
     }
     if (!connection->insertIncoming(packet, type, pid)) return;
     while (auto command = connection->nextOrderedCommand(type)) {

@@ -104,6 +104,9 @@ private:
     void reportConnectFailed(uint32_t status);
     void deliverPseudoCommand(const std::string& text);
     void handToTransmission(std::unique_ptr<OutgoingPacket> packet, const std::shared_ptr<Connection>& connection);
+    // sendPacket with the connection already in hand (the receive path's answers).
+    void sendPacketOn(const std::shared_ptr<Connection>& connection, std::unique_ptr<OutgoingPacket> packet,
+                      uint8_t packetType, bool skipPacketIDBranding, bool newPacketId);
     std::vector<std::pair<uint16_t, std::shared_ptr<Connection>>> connectionList() const;
 
     Transmission* m_transmission;

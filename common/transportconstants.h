@@ -48,6 +48,11 @@ inline constexpr uint32_t RECEIVE_BUFFER_SIZE = MAX_DATAGRAM_SIZE + 1;
 // already queued behind it, read without waiting. Enough to take a burst in
 // few wake-ups, few enough that other sockets' completions wait little.
 inline constexpr uint32_t RECEIVE_DRAIN_MAX = 32;
+// Longest rest of a worker woken for nothing while another one hands on a
+// burst (UDPServer): short against a voice frame (20 ms), long against the
+// gaps between datagrams (some microseconds), so that a rest saves many
+// wake-ups and another socket's datagram waits at most this long.
+inline constexpr uint32_t RECEIVE_IDLE_REST_MS = 1;
 // Kernel receive buffer asked for on every UDP socket (SO_RCVBUF): room for a
 // login's burst of list datagrams.
 inline constexpr uint32_t SOCKET_RECEIVE_BUFFER_BYTES = 2 * 1024 * 1024;

@@ -45,10 +45,19 @@ public:
     struct Record;
 
 private:
+    struct ReceiveHandler;
     void startPool();
-    void startReceive(const std::shared_ptr<Record>& record);
-    void onReceive(const std::shared_ptr<Record>& record, std::unique_ptr<IncomingPacket> packet,
-                   const boost::asio::ip::udp::endpoint& from, const boost::system::error_code& error, size_t bytes);
+    // The pool thread's loop: runs the completion service until it is
+    // stopped or out of work, resting after a wake-up that brought nothing
+    // while another worker holds the socket's next receive (below).
+    void runWorker();
+    void restWhileAnotherWorkerContinues();
+    // Stops the completion service and wakes resting workers.
+    void stopService();
+    // Starts the one pending receive of the socket, into `buffer` when one
+    // is given (a packet whose datagram was not kept), else into a new one.
+    void startReceive(const std::shared_ptr<Record>& record, std::unique_ptr<IncomingPacket> buffer = nullptr);
+    void onReceive(const std::shared_ptr<Record>& record, const boost::system::error_code& error, size_t bytes);
     // Wraps up one received datagram (incoming hook, length) and gives it to the receiver.
     void handOn(TransmissionReceiveBase* receiver, std::unique_ptr<IncomingPacket> packet, const sockaddr_in& sender,
                 size_t bytes);
@@ -66,4 +75,12 @@ private:
     std::mutex m_threadIdLock;
     std::vector<std::thread::id> m_threadIds;
     bool m_running = false;
+    // Workers inside a completion whose next receive found a datagram
+    // queued already, so that it runs on the same worker right after.
+    std::atomic<int> m_continuing{0};
+    // Resting workers and the count that ends their rest early.
+    std::mutex m_restLock;
+    std::condition_variable m_restEnd;
+    std::atomic<int> m_resting{0};
+    std::atomic<uint64_t> m_restEpoch{0};
 };

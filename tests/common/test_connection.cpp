@@ -191,6 +191,20 @@ TEST_F(ConnectionTest, CommandInProgressBlocksOnlyItsType) {
     EXPECT_EQ(drain(), std::vector<std::string>{"b"});
 }
 
+// A merged command holds its type's busy mark from the moment its packets
+// leave the ordered list, like a single one.
+TEST_F(ConnectionTest, AMergedCommandHoldsItsTypeUntilDone) {
+    EXPECT_TRUE(insert(0, 0x12, "a"));
+    EXPECT_TRUE(insert(1, 0x12, "b"));
+    EXPECT_TRUE(insert(2, 0x02, "c"));
+    auto merged = conn->nextOrderedCommand(COMMAND);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->getCommandText(), "ab");
+    EXPECT_FALSE(conn->nextOrderedCommand(COMMAND));  // busy
+    conn->commandDone(COMMAND);
+    EXPECT_EQ(drain(), std::vector<std::string>{"c"});
+}
+
 TEST_F(ConnectionTest, FragmentsAcrossTheIdWrap) {
     deliverUpTo(65533);
     EXPECT_TRUE(insert(0, 0x12, "C"));

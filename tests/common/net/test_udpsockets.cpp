@@ -12,7 +12,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "common/packetprotection.h"
 #include "common/scbody.h"
 #include "common/time/timerthread.h"
+#include "common/transportconstants.h"
 
 namespace {
 using namespace std::chrono_literals;
@@ -479,4 +482,130 @@ TEST(UDPServer, AFloodedSocketLeavesTheOtherSocketsTheirDatagrams) {
     EXPECT_EQ(flooded.last, marker);
     EXPECT_GT(flooded.count, 1u);
     EXPECT_EQ(flooded.faults, 0u);
+}
+
+// The same flood with the library's two workers, where a burst stays with
+// the worker that holds it and the other one rests meanwhile: every datagram
+// sent to the quiet socket arrives, and each of the flooded one's arrives
+// once and whole (the two workers may hand them over crosswise).
+TEST(UDPServer, AFloodedSocketLeavesTheOtherSocketsTheirDatagramsWithTwoWorkers) {
+    UDPServer udp(2);
+    class OnceReceiver : public TransmissionReceiveBase {
+    public:
+        void receivePacket(std::unique_ptr<IncomingPacket> p) override {
+            uint32_t sequence = 0;
+            if (p->getPacketSize() >= 4) std::memcpy(&sequence, p->data(), 4);
+            std::lock_guard<std::mutex> g(lock);
+            if (p->getPacketSize() != 64 || (sequence != marker && !seen.insert(sequence).second)) ++faults;
+            if (sequence == marker) markerSeen = true;
+            cv.notify_all();
+        }
+        bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+            std::unique_lock<std::mutex> g(lock);
+            return cv.wait_for(g, limit, done);
+        }
+        std::mutex lock;
+        std::condition_variable cv;
+        std::set<uint32_t> seen;
+        uint32_t marker = 0;
+        bool markerSeen = false;
+        size_t faults = 0;
+    } flooded, quiet;
+    const int32_t floodedId = udp.openSocket(&flooded, "127.0.0.1", 0, false);
+    const int32_t quietId = udp.openSocket(&quiet, "127.0.0.1", 0, false);
+    ASSERT_TRUE(floodedId > 0 && quietId > 0);
+    const uint16_t floodedPort = udp.getLocalPort(floodedId);
+    const uint16_t quietPort = udp.getLocalPort(quietId);
+    PeerSocket peer;
+    constexpr uint32_t floodCount = 10000, quietCount = 100;
+    const uint32_t marker = floodCount + 1;
+    {
+        std::lock_guard<std::mutex> g(flooded.lock);
+        flooded.marker = marker;
+    }
+    std::vector<uint8_t> datagram(64, 0xA5);
+    for (uint32_t i = 1; i <= floodCount; ++i) {
+        std::memcpy(datagram.data(), &i, 4);
+        peer.sendTo(floodedPort, datagram);
+        if (i % (floodCount / quietCount) == 0) {
+            const uint32_t q = i / (floodCount / quietCount);
+            std::memcpy(datagram.data(), &q, 4);
+            peer.sendTo(quietPort, datagram);
+        }
+    }
+    EXPECT_TRUE(quiet.waitFor([&] { return quiet.seen.size() >= quietCount; }, 30s));
+    // Part of the flood may be dropped by the kernel; a marker sent until it
+    // arrives shows that the flood has been taken.
+    std::memcpy(datagram.data(), &marker, 4);
+    bool markerSeen = false;
+    for (int attempt = 0; attempt < 100 && !markerSeen; ++attempt) {
+        peer.sendTo(floodedPort, datagram);
+        markerSeen = flooded.waitFor([&] { return flooded.markerSeen; }, 100ms);
+    }
+    udp.closeSockets(&flooded);
+    udp.closeSockets(&quiet);
+    std::lock_guard<std::mutex> gq(quiet.lock);
+    std::lock_guard<std::mutex> gf(flooded.lock);
+    EXPECT_EQ(quiet.seen.size(), size_t(quietCount));
+    EXPECT_EQ(quiet.faults, 0u);
+    EXPECT_TRUE(markerSeen);
+    EXPECT_GT(flooded.seen.size(), 1u);
+    EXPECT_EQ(flooded.faults, 0u);
+}
+
+// While the worker holding a burst is busy inside its hand-on, the other
+// worker is woken by the burst's later datagrams for nothing (that socket's
+// next receive is the busy worker's) and rests; it still comes back for a
+// second socket, whose datagrams arrive before the busy worker is let go.
+// Afterwards every datagram of the burst arrives once.
+TEST(UDPServer, ASecondSocketIsServedWhileABurstWorkerIsHeld) {
+    UDPServer udp(2);
+    GatedReceiver holdFirst, holdSecond, burst;
+    CountingReceiver other;
+    std::vector<uint16_t> ports;
+    for (TransmissionReceiveBase* r : std::initializer_list<TransmissionReceiveBase*>{&holdFirst, &holdSecond, &burst, &other}) {
+        const int32_t id = udp.openSocket(r, "127.0.0.1", 0, false);
+        ASSERT_GT(id, 0);
+        ports.push_back(udp.getLocalPort(id));
+    }
+    const uint16_t burstPort = ports[2], otherPort = ports[3];
+    PeerSocket peer;
+    // Both workers held elsewhere, so that the whole burst is queued before
+    // a worker takes its first datagram.
+    peer.sendTo(ports[0], std::vector<uint8_t>(20, 0));
+    ASSERT_TRUE(holdFirst.waitFor(1));
+    peer.sendTo(ports[1], std::vector<uint8_t>(20, 0));
+    ASSERT_TRUE(holdSecond.waitFor(1));
+    constexpr int kQueued = 2 * int(transportconstants::RECEIVE_DRAIN_MAX) + 8;
+    for (int i = 0; i < kQueued; ++i) peer.sendTo(burstPort, std::vector<uint8_t>(20 + size_t(i), uint8_t(i)));
+    // The second worker takes the burst (its next receive finds a datagram
+    // queued) and is held in the burst's first hand-on; the first one goes
+    // back to watching the sockets.
+    holdSecond.open();
+    ASSERT_TRUE(burst.waitFor(1));
+    holdFirst.open();
+    // Datagrams arriving on the burst's socket now wake the free worker for
+    // nothing; then the second socket's come.
+    constexpr int kLater = 20, kOther = 10;
+    for (int i = 0; i < kLater; ++i) peer.sendTo(burstPort, std::vector<uint8_t>(300, uint8_t(i)));
+    for (int i = 0; i < kOther; ++i) peer.sendTo(otherPort, std::vector<uint8_t>(40, uint8_t(i)));
+    const bool otherServed = other.waitFor(kOther);
+    {
+        std::lock_guard<std::mutex> g(burst.lock);
+        EXPECT_EQ(burst.sizes.size(), 1u);  // the burst's worker was still held
+    }
+    burst.open();
+    EXPECT_TRUE(otherServed);
+    EXPECT_TRUE(burst.waitFor(size_t(kQueued + kLater)));
+    udp.closeSockets(&holdFirst);
+    udp.closeSockets(&holdSecond);
+    udp.closeSockets(&burst);
+    udp.closeSockets(&other);
+    std::lock_guard<std::mutex> g(burst.lock);
+    std::vector<uint32_t> sizes = burst.sizes;
+    std::sort(sizes.begin(), sizes.end());
+    std::vector<uint32_t> expected;
+    for (int i = 0; i < kQueued; ++i) expected.push_back(uint32_t(20 + i));
+    for (int i = 0; i < kLater; ++i) expected.push_back(300);
+    EXPECT_EQ(sizes, expected);
 }
