@@ -20,9 +20,6 @@ struct EscapeTables {
     std::array<const char*, 128> escape{};
     std::array<char, 128> unescape{};
     std::array<bool, 256> special{};
-    // The unescape table over every byte value, for code that looks up
-    // bytes it then overwrites without testing them first.
-    std::array<uint8_t, 256> unescapeAll{};
     EscapeTables() {
         for (auto& e : escape) e = "";
         escape['\\'] = "\\\\";
@@ -46,8 +43,6 @@ struct EscapeTables {
         unescape['s'] = ' ';
         unescape['t'] = '\t';
         unescape['v'] = '\v';
-        for (size_t i = 0; i < unescapeAll.size(); ++i)
-            unescapeAll[i] = static_cast<uint8_t>(i < unescape.size() ? unescape[i] : i);
         for (size_t i = 0; i < kEscapeSetSize; ++i) special[static_cast<unsigned char>(kEscapeSet[i])] = true;
     }
 };
@@ -80,8 +75,7 @@ std::atomic<int> g_forcedPath{static_cast<int>(CommandTextPath::Best)};
 
 bool hasAvx2() {
 #if defined(__x86_64__) || defined(__i386__)
-    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                            __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+    static const bool has = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     return has;
 #else
     return false;
