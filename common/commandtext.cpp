@@ -372,9 +372,14 @@ __attribute__((target("avx2,popcnt"))) char* writeAvx2(const char* src, size_t n
     const Avx2Constants c = avx2Constants();
     const Expansion& e = expansion();
     const PairExpansion& pe = pairExpansion();
-    // Thirty-two bytes per step, a step writing at most 64 bytes. While 64
-    // bytes of text are left, at least as much room is (the result is never
-    // shorter than the text), so only the last steps test the room.
+    // Thirty-two bytes per step (two per round while there are enough), a
+    // step writing at most 64 bytes. While 64 bytes of text are left, at
+    // least as much room is (the result is never shorter than the text), so
+    // only the last steps test the room.
+    for (; i + 96 <= n; i += 64) {
+        dst = escapeStepAvx2(src + i, dst, c, e, pe);
+        dst = escapeStepAvx2(src + i + 32, dst, c, e, pe);
+    }
     for (; i + 64 <= n; i += 32) dst = escapeStepAvx2(src + i, dst, c, e, pe);
     for (; i + 32 <= n && dst + 64 <= dstEnd; i += 32) dst = escapeStepAvx2(src + i, dst, c, e, pe);
     return writeScalar(src, n, i, dst);
@@ -484,43 +489,52 @@ char* unescapeSse2(const char* src, size_t n, char* dst, char* dstEnd) {
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
-// As the sixteen-byte form, with plain runs of 32 bytes copied at once.
+// As the sixteen-byte form, with plain runs of 32 bytes copied at once: one
+// chunk of 32 bytes at src + i, `skip` as there. Returns the new end of the
+// output.
+__attribute__((target("avx2,popcnt"), always_inline)) inline char* unescapeChunkAvx2(const char* src, size_t i,
+                                                                                  char* dst, unsigned& skip,
+                                                                                  const char* un) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))));
+    unsigned from = skip;
+    mask &= ~((uint32_t{1} << from) - 1u);
+    if (mask == 0 && from == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+        return dst + 32;
+    }
+    while (mask != 0) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
+        dst += k - from;
+        const auto next = static_cast<unsigned char>(src[i + k + 1]);
+        if (next < 0x80) *dst++ = un[next];
+        from = k + 2;
+        mask = from >= 32 ? 0u : mask & ~((uint32_t{1} << from) - 1u);
+    }
+    if (from < 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
+        dst += 32 - from;
+        skip = 0;
+    } else {
+        skip = from - 32;
+    }
+    return dst;
+}
+
+// Two chunks per round while there are enough; a chunk reads up to 64
+// bytes from its start and writes up to 64 bytes from the output's end.
 __attribute__((target("avx2,popcnt"))) char* unescapeAvx2(const char* src, size_t n, char* dst, char* dstEnd) {
-    const auto& un = tables().unescape;
-    const __m256i backslash = _mm256_set1_epi8('\\');
+    const char* un = tables().unescape.data();
     size_t i = 0;
     unsigned skip = 0;
-    while (i + 64 <= n && dst + 64 <= dstEnd) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, backslash)));
-        unsigned from = skip;
-        mask &= ~((uint32_t{1} << from) - 1u);
-        if (mask == 0 && from == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-            dst += 32;
-            i += 32;
-            continue;
-        }
-        while (mask != 0) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
-            dst += k - from;
-            const auto next = static_cast<unsigned char>(src[i + k + 1]);
-            if (next < 0x80) *dst++ = un[next];
-            from = k + 2;
-            mask = from >= 32 ? 0u : mask & ~((uint32_t{1} << from) - 1u);
-        }
-        if (from < 32) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
-            dst += 32 - from;
-            skip = 0;
-        } else {
-            skip = from - 32;
-        }
-        i += 32;
+    for (; i + 96 <= n && dst + 96 <= dstEnd; i += 64) {
+        dst = unescapeChunkAvx2(src, i, dst, skip, un);
+        dst = unescapeChunkAvx2(src, i + 32, dst, skip, un);
     }
+    for (; i + 64 <= n && dst + 64 <= dstEnd; i += 32) dst = unescapeChunkAvx2(src, i, dst, skip, un);
     return unescapeScalar(src, n, i + skip, dst);
 }
 #endif
