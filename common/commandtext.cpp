@@ -206,11 +206,42 @@ const Expansion& expansion() {
     return e;
 }
 
+// For each sixteen bytes with at most two members: the shuffle over both
+// lanes of a 32-byte register that spreads them to 16 + members bytes, a
+// backslash (an index with the top bit set) before each member. Entries are
+// found by a multiplicative hash of the sixteen-bit mask, distinct for
+// every mask of at most two bits.
+constexpr uint32_t kPairHash = 0x6cac6d9fu;
+inline uint32_t pairSlot(uint32_t mask16) { return (mask16 * kPairHash) >> 23; }
+// The entry's byte offset in the table.
+inline size_t pairEntry(uint32_t mask16) { return ((mask16 * kPairHash) >> 18) & ~size_t{31}; }
+struct PairExpansion {
+    alignas(32) uint8_t shuffle[512][32];
+    PairExpansion() {
+        for (unsigned a = 0; a <= 16; ++a)
+            for (unsigned b = a; b <= 16; ++b) {
+                if (b == a && a != 16) continue;
+                const uint32_t m = (a < 16 ? 1u << a : 0u) | (b < 16 ? 1u << b : 0u);
+                uint8_t* entry = shuffle[pairSlot(m)];
+                for (unsigned j = 0; j < 32; ++j) entry[j] = 0x80;
+                unsigned out = 0;
+                for (unsigned j = 0; j < 16; ++j) {
+                    if (m & (1u << j)) entry[out++] = 0x80;
+                    entry[out++] = static_cast<uint8_t>(j);
+                }
+            }
+    }
+};
+const PairExpansion& pairExpansion() {
+    static const PairExpansion e;
+    return e;
+}
+
 // The constants of the thirty-two-byte form, made once per call rather
 // than once per step.
 struct Avx2Constants {
     __m256i lowNibbles, highNibbles, nibble, lowLetters, highLetters;
-    __m128i backslashes;
+    __m256i backslashes;
 };
 
 __attribute__((target("avx2,popcnt"))) inline Avx2Constants avx2Constants() {
@@ -232,7 +263,7 @@ __attribute__((target("avx2,popcnt"))) inline Avx2Constants avx2Constants() {
                                     's', 0, 0, 0, 0, 0, 0, 'a', 'b', 't', 'n', 'v', kF, 'r', 0, '/');
     c.highLetters = _mm256_setr_epi8(0, 0, 0, 0, 0, kF ^ '\\', 0, kF ^ 'p', 0, 0, 0, 0, 0, 0, 0, 0,  //
                                      0, 0, 0, 0, 0, kF ^ '\\', 0, kF ^ 'p', 0, 0, 0, 0, 0, 0, 0, 0);
-    c.backslashes = _mm_set1_epi8('\\');
+    c.backslashes = _mm256_set1_epi8('\\');
     return c;
 }
 
@@ -266,12 +297,73 @@ __attribute__((target("avx2,popcnt"))) Count countAvx2(const char* src, size_t n
     return countScalar(src, n, i, c);
 }
 
-// One group of eight bytes with its mask: sixteen bytes stored at dst,
+// One group of eight bytes, spread by the table entry at byte offset
+// `entry` (sixteen times its mask): sixteen bytes stored at dst,
 // 8 + popcount(mask) of them meant.
-__attribute__((target("avx2,popcnt"))) inline void expandGroup(__m128i group, unsigned mask, char* dst,
+__attribute__((target("avx2,popcnt"))) inline void expandGroup(__m128i group, uint64_t entry, char* dst,
                                                                const Expansion& e) {
-    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(e.shuffle[mask]));
+    const __m128i shuffle =
+        _mm_load_si128(reinterpret_cast<const __m128i*>(reinterpret_cast<const uint8_t*>(e.shuffle) + entry));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(group, shuffle));
+}
+
+// Escapes the 32 bytes at src to dst (at most 64 bytes written); returns
+// the end of what they became.
+__attribute__((target("avx2,popcnt"), always_inline)) inline char* escapeStepAvx2(const char* src, char* dst,
+                                                                   const Avx2Constants& c, const Expansion& e,
+                                                                   const PairExpansion& pe) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+    const Scan32 s = scan32(v, c);
+    const uint32_t mask = s.mask;
+    if (mask == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+        return dst + 32;
+    }
+    // Members replaced by their letters (bytes elsewhere unchanged).
+    const __m256i letters =
+        _mm256_xor_si256(_mm256_shuffle_epi8(c.lowLetters, s.low), _mm256_shuffle_epi8(c.highLetters, s.high));
+    const __m256i t = _mm256_blendv_epi8(letters, v, s.plain);
+    const uint32_t lowMask = mask & 0xFFFFu;
+    const uint32_t highMask = mask >> 16;
+    const size_t lowCount = static_cast<size_t>(_mm_popcnt_u32(lowMask));
+    const size_t highCount = static_cast<size_t>(_mm_popcnt_u32(highMask));
+    // At most two members in each half of sixteen bytes (counts + 13 stay
+    // below 16): each half is one shuffle of itself, copied to both lanes,
+    // and one store of 32 bytes.
+    if (__builtin_expect(((lowCount + 13) | (highCount + 13)) < 16, 1)) {
+        const auto* pairs = &pe.shuffle[0][0];
+        const __m256i lowShuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs + pairEntry(lowMask)));
+        const __m256i highShuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs + pairEntry(highMask)));
+        const __m256i low = _mm256_permute4x64_epi64(t, 0x44);
+        const __m256i high = _mm256_permute4x64_epi64(t, 0xEE);
+        // Indices with the top bit set are the backslashes.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                            _mm256_blendv_epi8(_mm256_shuffle_epi8(low, lowShuffle), c.backslashes, lowShuffle));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 16 + lowCount),
+                            _mm256_blendv_epi8(_mm256_shuffle_epi8(high, highShuffle), c.backslashes, highShuffle));
+        return dst + 32 + lowCount + highCount;
+    }
+    // Denser text: four groups of eight bytes, spread by table. Groups 0
+    // and 2 (one per lane) and 1 and 3 are each put beside eight
+    // backslashes.
+    const __m256i even = _mm256_unpacklo_epi64(t, c.backslashes);
+    const __m256i odd = _mm256_unpackhi_epi64(t, c.backslashes);
+    // The table offsets of the four groups: their masks times sixteen.
+    // Each group's place follows from the masks alone (a shift leaves a
+    // popcount as it is), so the four stores do not wait for one another.
+    const uint64_t entries = static_cast<uint64_t>(mask) << 4;
+    const uint64_t e0 = entries & 0xFF0u;
+    const uint64_t e1 = (entries >> 8) & 0xFF0u;
+    const uint64_t e2 = (entries >> 16) & 0xFF0u;
+    const uint64_t e3 = (entries >> 24) & 0xFF0u;
+    const size_t p1 = 8 + static_cast<size_t>(_mm_popcnt_u64(e0));
+    const size_t p2 = 16 + lowCount;
+    const size_t p3 = p2 + 8 + static_cast<size_t>(_mm_popcnt_u64(e2));
+    expandGroup(_mm256_castsi256_si128(even), e0, dst, e);
+    expandGroup(_mm256_castsi256_si128(odd), e1, dst + p1, e);
+    expandGroup(_mm256_extracti128_si256(even, 1), e2, dst + p2, e);
+    expandGroup(_mm256_extracti128_si256(odd, 1), e3, dst + p3, e);
+    return dst + 32 + lowCount + highCount;
 }
 
 // Escapes src[i..n) to dst, which has room up to dstEnd; returns the end.
@@ -279,37 +371,17 @@ __attribute__((target("avx2,popcnt"))) char* writeAvx2(const char* src, size_t n
                                                        char* dstEnd) {
     const Avx2Constants c = avx2Constants();
     const Expansion& e = expansion();
-    // Thirty-two bytes per step: a step without a member is one copy; one
-    // with members spreads its four groups of eight bytes by table, without a
-    // branch per member. A step writes at most 64 bytes.
-    while (i + 32 <= n && dst + 64 <= dstEnd) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        const Scan32 s = scan32(v, c);
-        const unsigned mask = s.mask;
-        if (mask == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-            dst += 32;
-            i += 32;
-            continue;
-        }
-        // Members replaced by their letters (bytes elsewhere unchanged).
-        const __m256i letters =
-            _mm256_xor_si256(_mm256_shuffle_epi8(c.lowLetters, s.low), _mm256_shuffle_epi8(c.highLetters, s.high));
-        const __m256i t = _mm256_blendv_epi8(letters, v, s.plain);
-        const __m128i low = _mm256_castsi256_si128(t);
-        const __m128i high = _mm256_extracti128_si256(t, 1);
-        // Each group's place follows from the mask alone, so the four
-        // stores do not wait for one another.
-        const unsigned p1 = 8 + static_cast<unsigned>(__builtin_popcount(mask & 0xFFu));
-        const unsigned p2 = 16 + static_cast<unsigned>(__builtin_popcount(mask & 0xFFFFu));
-        const unsigned p3 = 24 + static_cast<unsigned>(__builtin_popcount(mask & 0xFFFFFFu));
-        expandGroup(_mm_unpacklo_epi64(low, c.backslashes), mask & 0xFF, dst, e);
-        expandGroup(_mm_unpackhi_epi64(low, c.backslashes), (mask >> 8) & 0xFF, dst + p1, e);
-        expandGroup(_mm_unpacklo_epi64(high, c.backslashes), (mask >> 16) & 0xFF, dst + p2, e);
-        expandGroup(_mm_unpackhi_epi64(high, c.backslashes), mask >> 24, dst + p3, e);
-        dst += 32 + __builtin_popcount(mask);
-        i += 32;
+    const PairExpansion& pe = pairExpansion();
+    // Thirty-two bytes per step (two per round while there are enough), a
+    // step writing at most 64 bytes. While 64 bytes of text are left, at
+    // least as much room is (the result is never shorter than the text), so
+    // only the last steps test the room.
+    for (; i + 96 <= n; i += 64) {
+        dst = escapeStepAvx2(src + i, dst, c, e, pe);
+        dst = escapeStepAvx2(src + i + 32, dst, c, e, pe);
     }
+    for (; i + 64 <= n; i += 32) dst = escapeStepAvx2(src + i, dst, c, e, pe);
+    for (; i + 32 <= n && dst + 64 <= dstEnd; i += 32) dst = escapeStepAvx2(src + i, dst, c, e, pe);
     return writeScalar(src, n, i, dst);
 }
 #endif
@@ -417,43 +489,52 @@ char* unescapeSse2(const char* src, size_t n, char* dst, char* dstEnd) {
 #endif
 
 #if defined(__x86_64__) || defined(__i386__)
-// As the sixteen-byte form, with plain runs of 32 bytes copied at once.
+// As the sixteen-byte form, with plain runs of 32 bytes copied at once: one
+// chunk of 32 bytes at src + i, `skip` as there. Returns the new end of the
+// output.
+__attribute__((target("avx2,popcnt"), always_inline)) inline char* unescapeChunkAvx2(const char* src, size_t i,
+                                                                                  char* dst, unsigned& skip,
+                                                                                  const char* un) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, _mm256_set1_epi8('\\'))));
+    unsigned from = skip;
+    mask &= ~((uint32_t{1} << from) - 1u);
+    if (mask == 0 && from == 0) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
+        return dst + 32;
+    }
+    while (mask != 0) {
+        const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
+        dst += k - from;
+        const auto next = static_cast<unsigned char>(src[i + k + 1]);
+        if (next < 0x80) *dst++ = un[next];
+        from = k + 2;
+        mask = from >= 32 ? 0u : mask & ~((uint32_t{1} << from) - 1u);
+    }
+    if (from < 32) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
+        dst += 32 - from;
+        skip = 0;
+    } else {
+        skip = from - 32;
+    }
+    return dst;
+}
+
+// Two chunks per round while there are enough; a chunk reads up to 64
+// bytes from its start and writes up to 64 bytes from the output's end.
 __attribute__((target("avx2,popcnt"))) char* unescapeAvx2(const char* src, size_t n, char* dst, char* dstEnd) {
-    const auto& un = tables().unescape;
-    const __m256i backslash = _mm256_set1_epi8('\\');
+    const char* un = tables().unescape.data();
     size_t i = 0;
     unsigned skip = 0;
-    while (i + 64 <= n && dst + 64 <= dstEnd) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
-        uint32_t mask = static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v, backslash)));
-        unsigned from = skip;
-        mask &= ~((uint32_t{1} << from) - 1u);
-        if (mask == 0 && from == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), v);
-            dst += 32;
-            i += 32;
-            continue;
-        }
-        while (mask != 0) {
-            const unsigned k = static_cast<unsigned>(__builtin_ctz(mask));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
-            dst += k - from;
-            const auto next = static_cast<unsigned char>(src[i + k + 1]);
-            if (next < 0x80) *dst++ = un[next];
-            from = k + 2;
-            mask = from >= 32 ? 0u : mask & ~((uint32_t{1} << from) - 1u);
-        }
-        if (from < 32) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst),
-                                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i + from)));
-            dst += 32 - from;
-            skip = 0;
-        } else {
-            skip = from - 32;
-        }
-        i += 32;
+    for (; i + 96 <= n && dst + 96 <= dstEnd; i += 64) {
+        dst = unescapeChunkAvx2(src, i, dst, skip, un);
+        dst = unescapeChunkAvx2(src, i + 32, dst, skip, un);
     }
+    for (; i + 64 <= n && dst + 64 <= dstEnd; i += 32) dst = unescapeChunkAvx2(src, i, dst, skip, un);
     return unescapeScalar(src, n, i + skip, dst);
 }
 #endif

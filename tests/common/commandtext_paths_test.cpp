@@ -94,7 +94,7 @@ TEST_P(CommandTextPaths, EveryMemberAloneAndAmongOtherBytes) {
 // Lengths just below, at and above one and two blocks, and a long text; each
 // plain, all members, and with members at its first and last byte.
 TEST_P(CommandTextPaths, LengthsAroundTheBlockSizes) {
-    for (size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 4096u}) {
+    for (size_t length : {15u, 16u, 17u, 31u, 32u, 33u, 63u, 64u, 65u, 95u, 96u, 97u, 127u, 128u, 129u, 4096u}) {
         SCOPED_TRACE(length);
         std::string plain(length, 'q');
         checkText(plain);
@@ -120,6 +120,60 @@ TEST_P(CommandTextPaths, MemberAtEveryOffsetOfABlock) {
             text[block + offset + 1] = '\\';
             text[block + offset + 2] = '/';
             checkText(text);
+        }
+    }
+}
+
+// Two members at every pair of offsets of a 32-byte block (both in one
+// half of sixteen, or one in each), and three in one half: every placement
+// of up to two members in sixteen bytes is spread differently from the
+// denser ones. The block is the first of the text and one well inside it,
+// with plain text, a high byte or a member on either side.
+TEST_P(CommandTextPaths, MembersAtEveryPairOfOffsetsOfABlock) {
+    for (size_t block : {0u, 64u}) {
+        for (size_t a = 0; a < 32; ++a) {
+            for (size_t b = a + 1; b < 32; ++b) {
+                SCOPED_TRACE(std::to_string(block) + ":" + std::to_string(a) + "," + std::to_string(b));
+                std::string text(block + 96, 'k');
+                text[block + a] = kMembers[a % (sizeof kMembers - 1)];
+                text[block + b] = kMembers[(b + 3) % (sizeof kMembers - 1)];
+                checkText(text);
+                if (block > 0) {
+                    text[block - 1] = static_cast<char>(0xE4);
+                    text[block + 32] = '|';
+                    checkText(text);
+                }
+                const size_t third = (b + 5) % 16 + (a < 16 ? 0 : 16);
+                if (third != a && third != b) {
+                    text[block + third] = '\\';
+                    checkText(text);
+                }
+            }
+        }
+    }
+}
+
+// Runs of one to seventy backslashes ending just before, at and just after
+// the 32-, 64-, 96- and 128-byte boundaries, followed by an escape letter, a
+// high byte (dropped with an escaping backslash) or the end of the text (a
+// trailing lone backslash is dropped): which backslash escapes which byte
+// depends on the run's length and where it started, across blocks.
+TEST_P(CommandTextPaths, BackslashRunsOfEveryLengthAtBlockEdges) {
+    for (size_t run = 1; run <= 70; ++run) {
+        for (size_t boundary : {32u, 64u, 96u, 128u}) {
+            for (size_t shift = 0; shift < 3; ++shift) {
+                const size_t end = boundary + shift;  // first byte after the run
+                if (end < run) continue;
+                for (int after = 0; after < 3; ++after) {
+                    SCOPED_TRACE(std::to_string(run) + "/" + std::to_string(end) + "/" + std::to_string(after));
+                    std::string text(end + 40, 't');
+                    for (size_t j = end - run; j < end; ++j) text[j] = '\\';
+                    if (after == 0) text[end] = 'n';
+                    if (after == 1) text[end] = static_cast<char>(0xE4);
+                    if (after == 2) text.resize(end);
+                    checkText(text);
+                }
+            }
         }
     }
 }
