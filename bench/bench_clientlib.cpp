@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "client/clientlib/clientlib_private.h"
@@ -100,24 +101,30 @@ int benchGetter(int clientCount) {
         pass(first, last);
         return secondsSince(start);
     };
+    // Both kinds over every block, taking turns; the sums of each block's
+    // fastest trial.
+    auto fastestSums = [&](auto&& measured, auto&& baseline) {
+        double measuredSum = 0;
+        double baselineSum = 0;
+        for (int b = 0; b < blocks; ++b) {
+            const int first = 1 + b * block;
+            const int last = first + block - 1;
+            double measuredBest = 1e9;
+            double baselineBest = 1e9;
+            for (int trial = 0; trial < kGetterTrials; ++trial) {
+                measuredBest = std::min(measuredBest, timed(measured, first, last));
+                baselineBest = std::min(baselineBest, timed(baseline, first, last));
+            }
+            measuredSum += measuredBest;
+            baselineSum += baselineBest;
+        }
+        return std::pair{measuredSum, baselineSum};
+    };
     std::vector<double> ratios;
     double publicPerCall = 0;
     double directPerCall = 0;
     for (int run = 0; run < 5; ++run) {
-        double publicSum = 0;
-        double directSum = 0;
-        for (int b = 0; b < blocks; ++b) {
-            const int first = 1 + b * block;
-            const int last = first + block - 1;
-            double publicBest = 1e9;
-            double directBest = 1e9;
-            for (int trial = 0; trial < kGetterTrials; ++trial) {
-                publicBest = std::min(publicBest, timed(publicPass, first, last));
-                directBest = std::min(directBest, timed(directPass, first, last));
-            }
-            publicSum += publicBest;
-            directSum += directBest;
-        }
+        const auto [publicSum, directSum] = fastestSums(publicPass, directPass);
         publicPerCall = publicSum / (static_cast<double>(blocks) * block);
         directPerCall = directSum / (static_cast<double>(blocks) * block);
         ratios.push_back(directSum / publicSum);
@@ -150,20 +157,7 @@ int benchGetter(int clientCount) {
                 if (client) sum += client->getVariableAsInt(client_input_muted) + *held;
             }
         };
-        double framedSum = 0;
-        double directSum = 0;
-        for (int b = 0; b < blocks; ++b) {
-            const int first = 1 + b * block;
-            const int last = first + block - 1;
-            double framedBest = 1e9;
-            double directBest = 1e9;
-            for (int trial = 0; trial < kGetterTrials; ++trial) {
-                framedBest = std::min(framedBest, timed(framedPass, first, last));
-                directBest = std::min(directBest, timed(directPass, first, last));
-            }
-            framedSum += framedBest;
-            directSum += directBest;
-        }
+        const auto [framedSum, directSum] = fastestSums(framedPass, directPass);
         const double calls = static_cast<double>(blocks) * block;
         std::printf("getter frame alone (two recursive lock_guards and a shared reference around the direct read): "
                     "%.1f ns/call against %.1f ns direct, the most a getter can reach: %.3f (checksum %lld)\n",

@@ -414,6 +414,23 @@ TEST(UDPServer, CloseDuringAQueuedBurstStopsTheHandOn) {
     EXPECT_EQ(r.sizes.size(), afterClose);
 }
 
+namespace {
+// Sends floodCount numbered datagrams to floodedPort and, spread among them,
+// quietCount numbered ones to quietPort (the number in the first four bytes).
+void sendFlood(PeerSocket& peer, uint16_t floodedPort, uint16_t quietPort, uint32_t floodCount, uint32_t quietCount,
+               std::vector<uint8_t>& datagram) {
+    for (uint32_t i = 1; i <= floodCount; ++i) {
+        std::memcpy(datagram.data(), &i, 4);
+        peer.sendTo(floodedPort, datagram);
+        if (i % (floodCount / quietCount) == 0) {
+            const uint32_t q = i / (floodCount / quietCount);
+            std::memcpy(datagram.data(), &q, 4);
+            peer.sendTo(quietPort, datagram);
+        }
+    }
+}
+}  // namespace
+
 // One socket flooded with 10,000 datagrams does not keep the only worker from
 // a second socket: every datagram sent to the second arrives, and the flooded
 // one's arrive in the order sent with their own contents.
@@ -450,15 +467,7 @@ TEST(UDPServer, AFloodedSocketLeavesTheOtherSocketsTheirDatagrams) {
     PeerSocket peer;
     constexpr uint32_t floodCount = 10000, quietCount = 100;
     std::vector<uint8_t> datagram(64, 0xA5);
-    for (uint32_t i = 1; i <= floodCount; ++i) {
-        std::memcpy(datagram.data(), &i, 4);
-        peer.sendTo(floodedPort, datagram);
-        if (i % (floodCount / quietCount) == 0) {
-            const uint32_t q = i / (floodCount / quietCount);
-            std::memcpy(datagram.data(), &q, 4);
-            peer.sendTo(quietPort, datagram);
-        }
-    }
+    sendFlood(peer, floodedPort, quietPort, floodCount, quietCount, datagram);
     EXPECT_TRUE(quiet.waitFor(quietCount));
     // The kernel may drop part of the flood when its buffer is full; the last
     // one sent is looked for as a marker that the flood has been taken.
@@ -524,15 +533,7 @@ TEST(UDPServer, AFloodedSocketLeavesTheOtherSocketsTheirDatagramsWithTwoWorkers)
         flooded.marker = marker;
     }
     std::vector<uint8_t> datagram(64, 0xA5);
-    for (uint32_t i = 1; i <= floodCount; ++i) {
-        std::memcpy(datagram.data(), &i, 4);
-        peer.sendTo(floodedPort, datagram);
-        if (i % (floodCount / quietCount) == 0) {
-            const uint32_t q = i / (floodCount / quietCount);
-            std::memcpy(datagram.data(), &q, 4);
-            peer.sendTo(quietPort, datagram);
-        }
-    }
+    sendFlood(peer, floodedPort, quietPort, floodCount, quietCount, datagram);
     EXPECT_TRUE(quiet.waitFor([&] { return quiet.seen.size() >= quietCount; }, 30s));
     // Part of the flood may be dropped by the kernel; a marker sent until it
     // arrives shows that the flood has been taken.
