@@ -8,6 +8,7 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QStandardPaths>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
 
 #include <zlib.h>
@@ -40,6 +41,20 @@ constexpr unsigned int kEmptyResult = 0x0501;
 const IconViewerPrompts* g_prompts = nullptr;
 
 void log(int level, const QString& text) { uilog::write(level, text, QString()); }
+
+// The lists show icons without captions; the style would frame the current
+// item's empty caption as a stray mark under its icon. Selection still shows
+// which icon is chosen.
+class IconOnlyDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
+    }
+};
 
 QObject* mainWindow() {
     for (QWidget* widget : QApplication::topLevelWidgets())
@@ -138,6 +153,8 @@ IconViewer::IconViewer(ServerView* serverView, QWidget* parent, quint32 currentI
       m_serverView(serverView), m_currentIconId(currentIconID) {
     setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
+    remoteIconsListWidget->setItemDelegate(new IconOnlyDelegate(remoteIconsListWidget));
+    localIconsListWidget->setItemDelegate(new IconOnlyDelegate(localIconsListWidget));
     setWindowIcon(IconManager::getIcon(QStringLiteral("group_300.png")));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     const QString pack =

@@ -304,6 +304,25 @@ void TestIconViewerLive::uploadNamesTheFileByItsCrc() {
     viewer->resize(420, 280);
     viewer->grab().save(qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) +
                         QStringLiteral("/screenshots/icon_viewer.png"));
+
+    // An icon has no caption: the current one, in the focused list, shows
+    // no focus frame around the empty caption under it.
+    QListWidget* list = viewer->remoteList();
+    viewer->activateWindow();
+    list->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(list->hasFocus(), 5000);
+    list->clearSelection();
+    list->selectionModel()->setCurrentIndex(list->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    const QImage shot = list->viewport()->grab().toImage();
+    const QRect item = list->visualItemRect(list->item(0));
+    const QColor background = list->viewport()->palette().color(list->viewport()->backgroundRole());
+    int marked = 0;
+    for (int y = item.top() + list->iconSize().height() + 2; y <= item.bottom(); ++y)
+        for (int x = item.left(); x <= item.right(); ++x)
+            if (shot.pixelColor(x * shot.width() / list->viewport()->width(),
+                                y * shot.height() / list->viewport()->height()) != background)
+                ++marked;
+    QCOMPARE(marked, 0);
 }
 
 void TestIconViewerLive::sevenFilesStartFive() {
