@@ -652,8 +652,11 @@ void TstWhisperMainWindow::reconnectRestartsList() {
     QTRY_VERIFY_WITH_TIMEOUT(sessionOf(m_a) != size_t(-1), kWaitMs);
     // A new visit with its own session: what it whispers is recorded anew.
     QVERIFY(sessionOf(m_a) != before);
+    // The list may start before the new tree shows Bea and Other; its first
+    // packets then name nobody until their ids are known, so the record
+    // looked at is the first that reached someone.
     vmx::loopback::LoopbackServer::WhisperRecord record;
-    QVERIFY(whisperAfter(m_a, 0, &record));
+    QVERIFY(whisperAfter(m_a, 0, &record, [](const auto& r) { return !r.reached.empty(); }));
     QVERIFY(!record.group);
     QCOMPARE(record.reached, ids({m_b, m_d}));
     // The connection loaded the tab's hotkeys anew: the release is the new
