@@ -370,6 +370,12 @@ int main() {
     // Nothing is resent during the run: the client's figures count each
     // datagram once, and the server's resends do not compete for the cores.
     cfg.resendIntervalMs = cfg.runTimeMs;
+    // Where the client's receive buffer cannot hold the server's burst (a
+    // stock kernel grants 425,984 bytes), datagrams are dropped and only
+    // resends complete the login: VMX_BENCH_RESEND_MS=150 gives the server
+    // the usual resend interval for that measurement.
+    if (const char* resend = std::getenv("VMX_BENCH_RESEND_MS"))
+        cfg.resendIntervalMs = static_cast<uint32_t>(std::strtoul(resend, nullptr, 10));
     auto channel = [](uint64_t cid, uint64_t cpid, std::string name, bool isDefault) {
         vmx::loopback::ChannelSpec c;
         c.cid = cid;
