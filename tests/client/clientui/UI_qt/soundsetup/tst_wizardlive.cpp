@@ -229,7 +229,8 @@ void TstWizardLive::finishOpensOnlyTheServerList() {
     QSignalSpy afterSpy(&after, &QTimer::timeout);
     after.start(400);
     QVERIFY(QTest::qWaitFor([this] { return m_doubles.serverListOpened == 1; }, 10000));
-    QVERIFY(afterSpy.wait(10000));
+    // Under load the 400 ms can be over before the wait above ends.
+    QTRY_COMPARE_WITH_TIMEOUT(afterSpy.count(), 1, 10000);
     QCOMPARE(m_doubles.serverListOpened, 1);
     QCOMPARE(m_doubles.bookmarks->managerRequests, 0);
     QVERIFY(m_doubles.opened.isEmpty());

@@ -853,7 +853,9 @@ void TstWhisperLive::outOfViewLookupAnswer() {
         QVERIFY(done.wait(10000));
         QCOMPARE(done.size(), 1);
     } else if (answer == QLatin1String("ids")) {
-        QVERIFY(done.wait(10000));
+        // The answer can come while the wait for the request above still
+        // runs the event loop: count what came instead of waiting for more.
+        QTRY_COMPARE_WITH_TIMEOUT(done.size(), 1, 10000);
     }
     if (answer != QLatin1String("gone")) {
         QCOMPARE(done.first().at(1).value<ClientsList>(), ClientsList{kFriend});
