@@ -5,6 +5,7 @@
 
 #include "shell/mainwindow.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QPixmap>
@@ -60,6 +61,9 @@ void MainWindow::onFileTransferStatusEvent(anyID transferID, unsigned int status
 namespace {
 // The notification whose text settings say where transfer reports go.
 constexpr int kFileTransferCompleteNotification = 0xA002;
+// How often a first-start wizard kept back by an open question looks again:
+// soon enough to follow the answer without a visible pause.
+constexpr int kFirstStartWizardRetryMs = 200;
 }  // namespace
 
 void MainWindow::onHandleFileTransferStatusEvent(anyID transferID, uint status, const QString& statusMessage,
@@ -272,6 +276,13 @@ void MainWindow::onUpdateDone() {
     // A pending first-start wizard comes first; the news pages wait for
     // the next start.
     if (m_firstStart) {
+        // A question the start left open (the plug-in file type) would end
+        // up under the modal wizard, unanswerable until the wizard closes:
+        // the wizard waits for it. Queued links keep waiting meanwhile.
+        if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != m_pSetupWizard) {
+            QTimer::singleShot(kFirstStartWizardRetryMs, this, &MainWindow::onUpdateDone);
+            return;
+        }
         m_firstStart = false;
         if (m_pSetupWizard != nullptr || createSetupWizard(true)) {
             uilog::info(QStringLiteral("First start: showing the setup wizard"));

@@ -11,9 +11,11 @@
 // in their declared order; the later ones open the wizard from the menu.
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -153,8 +155,19 @@ void TstSetupWizard::firstStartWaitsForTheUpdateCheck() {
     QVERIFY(QTest::qWaitFor([this] { return m_doubles.updater->checks == 1; }, 10000));
     QVERIFY(wizard() == nullptr);
     QVERIFY(!m_window->readyForRequests());
+    // A question still open then (as the plug-in file type's at a first
+    // start) keeps the modal wizard back until it is answered.
+    auto* question = new QMessageBox(QMessageBox::Information, QStringLiteral("Information"), QStringLiteral("?"));
+    question->setAttribute(Qt::WA_DeleteOnClose);
+    question->setWindowModality(Qt::ApplicationModal);
+    question->show();
+    QCOMPARE(QApplication::activeModalWidget(), question);
     m_doubles.updater->pending();
-    QVERIFY(wizard() != nullptr);
+    QTest::qWait(500);
+    QVERIFY(wizard() == nullptr);
+    QVERIFY(!m_window->readyForRequests());
+    question->close();
+    QVERIFY(QTest::qWaitFor([this] { return wizard() != nullptr; }, 10000));
     QVERIFY(wizard()->isVisible());
     QVERIFY(wizard()->isFirstStart());
     QVERIFY(wizard()->isModal());
