@@ -139,6 +139,11 @@ WhisperDialog::WhisperDialog(QWidget* parent) : ImprovedWidget(parent) {
     setHistoryButtonText();
     restoreGeometry();
 
+    // The pane of the lists holds the only way to make a list: it never
+    // folds away, so a first opening's zero width gives it its smallest
+    // size, and a stored state with it folded (as earlier openings saved
+    // it) opens it again.
+    splitter_2->setCollapsible(0, false);
     SettingsDatabase* settings = SettingsDatabase::instance();
     const QString key = kSettingsGroup + QStringLiteral("/splitter");
     if (settings && settings->getValue(QString(), key).isValid()) {

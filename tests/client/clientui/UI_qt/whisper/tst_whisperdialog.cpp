@@ -308,6 +308,10 @@ void TstWhisperDialog::opensEmpty() {
     const QList<int> sizes = d->splitter->sizes();
     QCOMPARE(sizes.size(), 2);
     QVERIFY(qAbs(sizes[0] - 2 * sizes[1]) <= 2);
+    // The lists' pane is as narrow as it can be, but there: its New button
+    // is the only way to a first list.
+    QVERIFY(d->splitter_2->sizes().value(0) > 0);
+    QVERIFY(!d->whisperListAddButton->visibleRegion().isEmpty());
     // A second request brings the same window forward.
     WhisperDialog::showWhisperDialog();
     QCOMPARE(WhisperDialog::instance(), d);
