@@ -28,6 +28,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "client/clientlib/include/vmxclient/vmxclient_callbacks.h"
@@ -111,7 +112,13 @@ class ServerConnectionHandler : public SCBody,
                                 public std::enable_shared_from_this<ServerConnectionHandler> {
 public:
     using CommandHandler = std::function<uint32_t(ServerConnectionHandler&, ParameterParser&)>;
-    using CommandHandlerMap = std::map<std::string, CommandHandler, std::less<>>;
+    // Looked up once per received command by the name's view into the text:
+    // hashed, and without a string made for the key.
+    struct CommandNameHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    using CommandHandlerMap = std::unordered_map<std::string, CommandHandler, CommandNameHash, std::equal_to<>>;
     using Lock = std::unique_lock<std::recursive_mutex>;
 
     // Arguments in the library's order. `error` receives 0, or 0x0101 when

@@ -5,9 +5,11 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #include "client/clientlib/schandlerconstants.h"
 #include "client/clientlib/serverconnectionhandler.h"
@@ -292,8 +294,11 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
     // Channels of the first packet are placed one after the other in the
     // order the server lists them: each follows the previous sibling listed
     // under the same parent (order 0 for every record would put each new
-    // channel first and reverse the server's order).
-    std::map<uint64_t, uint64_t> lastChildOfParent;
+    // channel first and reverse the server's order). Later packets keep the
+    // order they carry, so only the first one keeps this list: the last
+    // child listed per parent, ascending by parent (a packet names a few
+    // dozen parents, so one block searched by halves beats a node per parent).
+    std::vector<std::pair<uint64_t, uint64_t>> lastChildOfParent;
     // A bare "channellist" has a first record that holds only the name.
     const bool noRecord = parser.getParamCount() <= 1;
     while (ParameterParser* record = noRecord ? nullptr : records.next()) {
@@ -315,9 +320,14 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
             emptySince = now - static_cast<uint64_t>(static_cast<int64_t>(emptySeconds) * 1000);
         }
         if (!m_pChanClients) m_pChanClients = std::make_unique<ChanClients>(m_serverConnectionHandlerID);
+        auto last = lastChildOfParent.end();
         if (first) {
-            auto last = lastChildOfParent.find(cpid);
-            properties.setVariableAsUInt64(channel_order, last == lastChildOfParent.end() ? 0 : last->second);
+            last = std::lower_bound(lastChildOfParent.begin(), lastChildOfParent.end(), cpid,
+                                    [](const std::pair<uint64_t, uint64_t>& e, uint64_t parent) {
+                                        return e.first < parent;
+                                    });
+            const bool known = last != lastChildOfParent.end() && last->first == cpid;
+            properties.setVariableAsUInt64(channel_order, known ? last->second : 0);
         }
         uint32_t error = ERROR_ok;
         m_pChanClients->addChannel(cid, cpid, std::move(properties), error, emptySince);
@@ -325,7 +335,12 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
             log("Error from ChanClients: " + errorCodeToMessage(error), LogLevel_ERROR);
             return error;
         }
-        lastChildOfParent[cpid] = cid;
+        if (first) {
+            if (last != lastChildOfParent.end() && last->first == cpid)
+                last->second = cid;
+            else
+                lastChildOfParent.emplace(last, cpid, cid);
+        }
         Channel* channel = m_pChanClients->getChannel(cid);
         if (!channel) {
             log("Assertion \"m_pChanClients->getChannel(cID) != 0\" failed", LogLevel_ERROR);

@@ -169,6 +169,9 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
     // switches once, after every record, outside the model lock.
     bool codecSwitchDue = false;
     uint32_t switchCodec = 0, switchQuality = 0;
+    // Every record goes to the same channel, and no record removes a
+    // channel: it is looked up once, for the first record that needs it.
+    Channel* target = nullptr;
     for (ParameterParser* rec = first; rec != nullptr; rec = records.next()) {
         uint64_t h = 0;
         const uint16_t clid = rec->getParamAsAnyID("clid", h);
@@ -200,7 +203,7 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
             return ERROR_invalid_channelid;
         }
         if (newChannel != 0) {
-            Channel* target = m_pChanClients->getChannel(newChannel);
+            if (target == nullptr) target = m_pChanClients->getChannel(newChannel);
             if (target == nullptr) {
                 log("Unknown \"to\"-channel in Client move", LogLevel_ERROR);
                 return ERROR_invalid_channelid;

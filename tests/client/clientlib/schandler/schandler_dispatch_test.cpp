@@ -177,6 +177,22 @@ TEST(ChannelList, FirstPacketKeepsTheServersOrderAndReportsEstablishing) {
     EXPECT_EQ(order, (std::vector<uint64_t>{10, 12, 11, 13, 14}));
 }
 
+// Siblings listed apart, under parents that come in no particular order (a
+// parent first seen after a higher one included), each follow the one listed
+// before them under the same parent.
+TEST(ChannelList, FirstPacketKeepsTheServersOrderUnderEachParent) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.handler->setConnectStatusForTesting(STATUS_CONNECTED);
+    f.inject("channellist cid=1 cpid=0 channel_name=A|cid=2 cpid=0 channel_name=B|cid=3 cpid=2 channel_name=B1"
+             "|cid=4 cpid=1 channel_name=A1|cid=5 cpid=2 channel_name=B2|cid=6 cpid=1 channel_name=A2"
+             "|cid=7 cpid=0 channel_name=C|cid=8 cpid=1 channel_name=A3|cid=9 cpid=7 channel_name=C1");
+    f.inject("channellistfinished");
+    std::vector<uint64_t> order;
+    f.handler->chanClientsForTesting()->collectSubchannelIDsInTreeOrder(order);
+    EXPECT_EQ(order, (std::vector<uint64_t>{1, 4, 6, 8, 2, 3, 5, 7, 9}));
+}
+
 TEST(ChannelList, WithoutAnyRecordEndsTheConnection) {
     EventRecorder rec;
     HandlerFixture f(rec);
