@@ -21,14 +21,10 @@ bool isOuterSpace(char c) { return c == '\r' || c == '\n' || c == ' '; }
 }  // namespace
 
 namespace {
-// The buffers of one parse. They go back to the pool when the last parser
-// holding them (the whole text's or a per-record parser copied out of it)
-// drops them, on whatever thread that happens, hence the lock.
-struct ParseBuffers {
-    ParameterParser::Text text;
-    ParameterParser::ParamList params;
-    std::vector<ParameterParser::MultiParamData> pieces;
-};
+// The buffers of one parse go back to the pool when the last parser holding
+// them (the whole text's or a per-record parser copied out of it) drops
+// them, on whatever thread that happens, hence the lock.
+using ParseBuffers = ParameterParser::Buffers;
 
 class ParseBufferPool {
 public:
@@ -81,11 +77,7 @@ private:
 ParameterParser::ParameterParser() = default;
 
 void ParameterParser::takePooledBuffers() {
-    std::shared_ptr<ParseBuffers> buffers = ParseBufferPool::instance().take();
-    m_params = std::shared_ptr<ParamList>(buffers, &buffers->params);
-    m_pieces = std::shared_ptr<std::vector<MultiParamData>>(buffers, &buffers->pieces);
-    Text* text = &buffers->text;
-    m_text = std::shared_ptr<Text>(std::move(buffers), text);
+    m_buffers = ParseBufferPool::instance().take();
 }
 
 ParameterParser::ParameterParser(std::string_view text, bool& ok) {
@@ -94,18 +86,16 @@ ParameterParser::ParameterParser(std::string_view text, bool& ok) {
 }
 
 void ParameterParser::clearAll() {
-    m_text.reset();
-    m_params.reset();
-    m_pieces.reset();
+    m_buffers.reset();
     m_MyPiece = MultiParamData{};
     m_errorCode = 0;
+    m_isPiece = false;
 }
 
 bool ParameterParser::parse(const std::string& text) {
     if (text.empty()) {
         clearAll();
-        m_params = std::make_shared<ParamList>();
-        m_pieces = std::make_shared<std::vector<MultiParamData>>();
+        m_buffers = std::make_shared<Buffers>();
         return true;
     }
     return parse(text.data(), text.size());
@@ -115,14 +105,13 @@ bool ParameterParser::parse(const char* text, size_t length) {
     clearAll();
     if (length == 0 && text != nullptr) length = std::strlen(text);
     if (length == 0 || text == nullptr) {
-        m_params = std::make_shared<ParamList>();
-        m_pieces = std::make_shared<std::vector<MultiParamData>>();
+        m_buffers = std::make_shared<Buffers>();
         return true;
     }
     // Offsets are 32-bit; a longer text cannot be described and is refused.
     if (length >= UINT32_MAX) return false;
     takePooledBuffers();
-    m_text->assign(text, length);
+    m_buffers->text.assign(text, length);
     m_MyPiece = MultiParamData{0, static_cast<uint32_t>(length), 0, 0};
     if (!tokenize()) {
         clearAll();
@@ -197,8 +186,8 @@ inline bool isSeparator(char c) { return c == ' ' || c == '|'; }
 }  // namespace
 
 bool ParameterParser::tokenize() {
-    const char* t = m_text->data();
-    size_t end = m_text->size();
+    const char* t = m_buffers->text.data();
+    size_t end = m_buffers->text.size();
     // A zero byte cannot stand anywhere but inside a name or a value (it is
     // neither a separator nor trimmed), so one scan of the whole text decides.
     if (std::memchr(t, '\0', end) != nullptr) return false;
@@ -207,7 +196,8 @@ bool ParameterParser::tokenize() {
     while (end > pos && (isOuterSpace(t[end - 1]) || t[end - 1] == '|')) --end;
     if (pos >= end) return true;
 
-    auto& params = *m_params;
+    auto& params = m_buffers->params;
+    auto& pieces = m_buffers->pieces;
     // About one parameter per sixteen bytes in list commands: one allocation
     // instead of a dozen regrowths for a long text.
     params.reserve(std::max<size_t>(8, end / 16));
@@ -255,7 +245,7 @@ bool ParameterParser::tokenize() {
         if (t[at] == '|') {
             record.m_length = static_cast<uint32_t>(at - record.m_offset);
             record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
-            m_pieces->push_back(record);
+            pieces.push_back(record);
             recordDue = true;
         }
         between = true;
@@ -264,7 +254,7 @@ bool ParameterParser::tokenize() {
     if (!recordDue && params.size() > record.m_firstParam) {
         record.m_length = static_cast<uint32_t>(end - record.m_offset);
         record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
-        m_pieces->push_back(record);
+        pieces.push_back(record);
     }
     m_MyPiece.m_paramSize = static_cast<uint32_t>(params.size());
     return true;
@@ -293,9 +283,9 @@ int64_t ParameterParser::findParam(std::string_view name, uint64_t& positionHint
     }
     const uint64_t count = m_MyPiece.m_paramSize;
     auto matches = [&](uint64_t i) {
-        const Param& p = (*m_params)[m_MyPiece.m_firstParam + i];
+        const Param& p = m_buffers->params[m_MyPiece.m_firstParam + i];
         return p.m_nameLength == name.size() &&
-               (name.empty() || std::memcmp(m_text->data() + p.m_nameOffset, name.data(), name.size()) == 0);
+               (name.empty() || std::memcmp(m_buffers->text.data() + p.m_nameOffset, name.data(), name.size()) == 0);
     };
     for (uint64_t i = positionHint; i < count; ++i) {
         if (matches(i)) {
@@ -393,12 +383,13 @@ std::string paramTextAsString(ParameterParser& parser, std::string_view name) {
 }
 
 ParameterPieces::ParameterPieces(const ParameterParser& whole) {
-    if (!whole.m_pieces) return;
-    m_pieces.reserve(whole.m_pieces->size());
-    for (const auto& record : *whole.m_pieces) {
+    if (!whole.m_buffers || whole.m_isPiece) return;
+    const auto& records = whole.m_buffers->pieces;
+    m_pieces.reserve(records.size());
+    for (const auto& record : records) {
         ParameterParser piece;
-        piece.m_text = whole.m_text;
-        piece.m_params = whole.m_params;
+        piece.m_buffers = whole.m_buffers;
+        piece.m_isPiece = true;
         piece.m_MyPiece = record;
         m_pieces.push_back(std::move(piece));
     }

@@ -50,8 +50,8 @@ public:
     // Inline: applying a record reads every name and value through these.
     std::string_view getParamByIndex(uint64_t index) const {
         const Param& p = paramAt(index);
-        if (!m_text) return std::string_view();
-        return std::string_view(m_text->data() + p.m_nameOffset, p.m_nameLength);
+        if (!m_buffers) return std::string_view();
+        return std::string_view(m_buffers->text.data() + p.m_nameOffset, p.m_nameLength);
     }
     std::string getParamNameByIndex(uint64_t index) const;
     std::string getValueByIndex(uint64_t index);             // unescaped; sets error 0
@@ -59,7 +59,7 @@ public:
         m_errorCode = 0;
         const Param& p = paramAt(index);
         if (p.m_valueLength == 0) return std::string_view();
-        return std::string_view(m_text->data() + p.m_valueOffset, p.m_valueLength);
+        return std::string_view(m_buffers->text.data() + p.m_valueOffset, p.m_valueLength);
     }
 
     // By name. `positionHint` is kept by the caller between lookups: the
@@ -78,19 +78,27 @@ public:
 
     // The whole text parsed last, zero-terminated ("" before a parse). The
     // per-record parsers share it.
-    const char* wholeText() const { return m_text ? m_text->c_str() : ""; }
+    const char* wholeText() const { return m_buffers ? m_buffers->text.c_str() : ""; }
 
     // The record this parser answers for (all parameters for a whole text).
     const MultiParamData& getPiece() const { return m_MyPiece; }
+    // The record's parameters in text order (getParamCount() of them, their
+    // offsets into wholeText()), for a reader that visits every one: the
+    // by-index getters check the index and the text on each call.
+    const Param* recordParams() const {
+        return m_buffers && m_MyPiece.m_paramSize != 0 ? m_buffers->params.data() + m_MyPiece.m_firstParam : nullptr;
+    }
+    // What getRawValueByIndex leaves behind, for a reader of recordParams().
+    void clearErrorCode() { m_errorCode = 0; }
     // Number of records of a whole-text parser (0 for a per-record parser).
-    size_t getPieceCount() const { return m_pieces ? m_pieces->size() : 0; }
+    size_t getPieceCount() const { return m_buffers && !m_isPiece ? m_buffers->pieces.size() : 0; }
 
 private:
     friend class ParameterPieces;
     void clearAll();
     bool tokenize();
     const Param& paramAt(uint64_t index) const {
-        if (index < m_MyPiece.m_paramSize) return (*m_params)[m_MyPiece.m_firstParam + index];
+        if (index < m_MyPiece.m_paramSize) return m_buffers->params[m_MyPiece.m_firstParam + index];
         return paramOutOfRange();
     }
     // Asserts the index and gives an empty parameter.
@@ -100,21 +108,28 @@ private:
     template <typename T, typename Convert>
     T getParamConverted(std::string_view name, uint64_t& positionHint, Convert convert);
 
-    // The three buffers below come together from a small pool and share one
-    // owner: a long list's text and parameters would otherwise be fresh
-    // memory, paid for in page faults, on every parse.
-    void takePooledBuffers();
-
 public:
     using Text = std::basic_string<char, std::char_traits<char>, LargeBufferAllocator<char>>;
     using ParamList = std::vector<Param, LargeBufferAllocator<Param>>;
+    // The buffers of one parse, shared by the whole text's parser and every
+    // per-record parser made from it. They come from a small pool: a long
+    // list's text and parameters would otherwise be fresh memory, paid for
+    // in page faults, on every parse.
+    struct Buffers {
+        Text text;                            // zero-terminated copy
+        ParamList params;                     // every parameter in text order
+        std::vector<MultiParamData> pieces;   // records
+    };
 
 private:
-    std::shared_ptr<Text> m_text;                         // zero-terminated copy
-    std::shared_ptr<ParamList> m_params;                  // every parameter in text order
-    std::shared_ptr<std::vector<MultiParamData>> m_pieces;  // records (whole-text parser only)
+    void takePooledBuffers();
+
+    // One reference for all three buffers: a list's per-record parsers are
+    // thousands, each one counted reference and 40 bytes.
+    std::shared_ptr<Buffers> m_buffers;
     MultiParamData m_MyPiece;
     uint32_t m_errorCode = 0;
+    bool m_isPiece = false;  // a per-record parser (answers no piece count)
 };
 
 // getParamAsString with a fresh position hint of its own.
