@@ -463,6 +463,35 @@ TEST(VariablesText, SetFromParametersSkipsOnlyTheSameUnknownKeyAtAPosition) {
     }
 }
 
+// Unknown keys remembered at early positions stay judged by their own
+// names after longer records made room for more positions (and after the
+// names of a record far longer than any list's record were looked up
+// without being remembered).
+TEST(VariablesText, SetFromParametersKeepsUnknownKeysAcrossLongerRecords) {
+    auto record = [](size_t unknownKeys, const char* nickname) {
+        std::string text = "x";
+        for (size_t i = 0; i < unknownKeys; ++i) text += " u" + std::to_string(i) + "=1";
+        text += " client_nickname=";
+        text += nickname;
+        text += " client_away=1";
+        return text;
+    };
+    const std::pair<size_t, const char*> steps[] = {{2, "A"}, {3, "B"}, {40, "C"}, {2, "D"}, {300, "E"},
+                                                    {5000, "F"}, {3, "G"}, {0, "H"}};
+    for (const auto& [unknownKeys, nickname] : steps) {
+        const std::string text = record(unknownKeys, nickname);
+        SCOPED_TRACE(unknownKeys);
+        bool ok = false;
+        ParameterParser parser(text, ok);
+        ASSERT_TRUE(ok);
+        Variables table(getClientPrototype());
+        EXPECT_EQ(table.setFromParameters(parser), 0u);
+        EXPECT_EQ(table.getVariableAsString(client_nickname), nickname);
+        EXPECT_EQ(table.getVariableAsUInt(client_away), 1u);
+        EXPECT_FALSE(table.isVariableSet(client_talk_power));
+    }
+}
+
 TEST(VariablesText, DiffOutputReadsBackIntoAnEqualTable) {
     Variables original(getClientPrototype());
     Variables edited(original);
