@@ -122,13 +122,24 @@ bool ParameterParser::parse(const char* text, size_t length) {
 
 namespace {
 
-// The positions of blanks, "|" and "=", found 64 bytes at a time as one bit
-// mask per block: the tokenizer visits only these (two or three per
-// parameter) instead of scanning for each kind of stop in turn.
+// The positions of blanks, "|", "=" and zero bytes, found 64 bytes at a
+// time as one bit mask per block: the tokenizer visits only these (two or
+// three per parameter) instead of scanning for each kind of stop in turn,
+// and a zero byte is met on the same pass.
 class StopBits {
 public:
     StopBits(const char* text, size_t from, size_t end) : m_text(text), m_end(end), m_base(from & ~size_t{63}) {
         m_bits = load(m_base) & (~uint64_t{0} << (from & 63));
+    }
+
+    // Drops the stops before `from` (at or after the last one given).
+    void skipTo(size_t from) {
+        const size_t base = from & ~size_t{63};
+        if (base != m_base) {
+            m_base = base;
+            m_bits = base < m_end ? load(base) : 0;
+        }
+        m_bits &= ~uint64_t{0} << (from & 63);
     }
 
     // The next stop, in text order; `end` when none is left.
@@ -161,15 +172,17 @@ private:
         const __m128i blank = _mm_set1_epi8(' ');
         const __m128i bar = _mm_set1_epi8('|');
         const __m128i eq = _mm_set1_epi8('=');
+        const __m128i zero = _mm_setzero_si128();
         for (int part = 0; part < 4; ++part) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
             const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)), _mm_cmpeq_epi8(v, eq));
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, zero)));
             stops |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (part * 16);
         }
 #else
         for (int i = 0; i < 64; ++i) {
-            if (bytes[i] == ' ' || bytes[i] == '|' || bytes[i] == '=') stops |= uint64_t{1} << i;
+            if (bytes[i] == ' ' || bytes[i] == '|' || bytes[i] == '=' || bytes[i] == '\0') stops |= uint64_t{1} << i;
         }
 #endif
         return valid == 64 ? stops : stops & ((uint64_t{1} << valid) - 1);
@@ -188,12 +201,12 @@ inline bool isSeparator(char c) { return c == ' ' || c == '|'; }
 bool ParameterParser::tokenize() {
     const char* t = m_buffers->text.data();
     size_t end = m_buffers->text.size();
-    // A zero byte cannot stand anywhere but inside a name or a value (it is
-    // neither a separator nor trimmed), so one scan of the whole text decides.
-    if (std::memchr(t, '\0', end) != nullptr) return false;
     size_t pos = 0;
     while (pos < end && isOuterSpace(t[pos])) ++pos;
     while (end > pos && (isOuterSpace(t[end - 1]) || t[end - 1] == '|')) --end;
+    // A zero byte cannot stand anywhere but inside a name or a value (it is
+    // neither a separator nor trimmed): one in the text refuses it, and the
+    // scan below stops at every one.
     if (pos >= end) return true;
 
     auto& params = m_buffers->params;
@@ -201,61 +214,58 @@ bool ParameterParser::tokenize() {
     // About one parameter per sixteen bytes in list commands: one allocation
     // instead of a dozen regrowths for a long text.
     params.reserve(std::max<size_t>(8, end / 16));
-    constexpr size_t kNone = SIZE_MAX;
     StopBits stops(t, pos, end);
-    bool recordDue = true;
-    MultiParamData record;
-    // Between parameters: a run of separators is skipped, and the next
-    // parameter starts where the run ends. Inside one: the first "=" ends
-    // the name, a separator or the end of the text ends the parameter.
-    bool between = true;
-    size_t runEnd = pos;  // first position after the separators seen so far
-    size_t start = 0;     // the parameter's first character
-    size_t equals = kNone;
+    // A run of separators before the first parameter is skipped (and closes
+    // no record).
+    if (isSeparator(t[pos])) {
+        while (pos < end && isSeparator(t[pos])) ++pos;
+        if (pos >= end) return true;
+        stops.skipTo(pos);
+    }
+    MultiParamData record{static_cast<uint32_t>(pos), 0, 0, 0};
+    // `pos` is a parameter's first character, never a separator: the first
+    // "=" ends its name, a separator or the end of the text ends it. Only
+    // the separator that ends a parameter can close its record; a run of
+    // them is skipped, and the next parameter starts where it ends.
     for (;;) {
-        const size_t at = stops.next();
-        if (between) {
-            if (at == runEnd && at < end && isSeparator(t[at])) {
-                ++runEnd;
-                continue;
-            }
-            if (runEnd >= end) break;
-            between = false;
-            start = runEnd;
-            equals = kNone;
-            if (recordDue) {
-                record = MultiParamData{static_cast<uint32_t>(start), 0, static_cast<uint32_t>(params.size()), 0};
-                recordDue = false;
-            }
-        }
-        if (at < end && t[at] == '=') {
-            if (equals == kNone) equals = at;
-            continue;
-        }
+        size_t at = stops.next();
         Param p;
-        p.m_nameOffset = static_cast<uint32_t>(start);
-        p.m_nameLength = static_cast<uint32_t>((equals == kNone ? at : equals) - start);
-        if (equals != kNone) {
+        p.m_nameOffset = static_cast<uint32_t>(pos);
+        if (at < end && t[at] == '=') {
+            p.m_nameLength = static_cast<uint32_t>(at - pos);
+            const size_t equals = at;
+            do {
+                at = stops.next();
+            } while (at < end && t[at] == '=');
             p.m_valueOffset = static_cast<uint32_t>(equals + 1);
             p.m_valueLength = static_cast<uint32_t>(at - equals - 1);
+        } else {
+            p.m_nameLength = static_cast<uint32_t>(at - pos);
         }
+        if (at >= end) {
+            params.push_back(p);
+            break;
+        }
+        const char c = t[at];
+        if (c == '\0') return false;
         params.push_back(p);
-        if (at >= end) break;
-        // Only the separator that ends a parameter can close its record.
-        if (t[at] == '|') {
+        if (c == '|') {
             record.m_length = static_cast<uint32_t>(at - record.m_offset);
             record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
             pieces.push_back(record);
-            recordDue = true;
         }
-        between = true;
-        runEnd = at + 1;
+        pos = at + 1;
+        if (isSeparator(t[pos])) {
+            // The text ends in no separator (trimmed above), so a run ends
+            // before it.
+            while (isSeparator(t[pos])) ++pos;
+            stops.skipTo(pos);
+        }
+        if (c == '|') record = MultiParamData{static_cast<uint32_t>(pos), 0, static_cast<uint32_t>(params.size()), 0};
     }
-    if (!recordDue && params.size() > record.m_firstParam) {
-        record.m_length = static_cast<uint32_t>(end - record.m_offset);
-        record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
-        pieces.push_back(record);
-    }
+    record.m_length = static_cast<uint32_t>(end - record.m_offset);
+    record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
+    pieces.push_back(record);
     m_MyPiece.m_paramSize = static_cast<uint32_t>(params.size());
     return true;
 }
