@@ -359,9 +359,48 @@ uint32_t Variables::setVariableAsString(uint64_t aIndex, std::string_view x) {
     return storeText(v, x, m_Memory);
 }
 
+namespace {
+// A number of at most nine digits without a sign, up to the text's end or
+// its first non-digit: every number conversion gives it as it is (it fits
+// each of their ranges), so the received lists' flags and counters skip the
+// general parse. False when the general parse must decide (a sign, no
+// digit, ten digits or more).
+inline bool shortNumber(std::string_view x, uint32_t& out) {
+    const size_t n = x.size() < 10 ? x.size() : 10;
+    uint32_t v = 0;
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(x[i])) - '0';
+        if (d > 9) break;
+        v = v * 10 + d;
+    }
+    if (i == 0 || i == 10) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
 // The text into a registered slot of any type (its set flag already on).
 uint32_t Variables::storeText(VariableValue& v, std::string_view x, std::pmr::memory_resource* memory) {
     bool failed = false;
+    uint32_t number = 0;
+    switch (v.type) {
+        case vt_int:
+        case vt_uint:
+        case vt_uint64:
+            if (shortNumber(x, number)) {
+                if (v.type == vt_int) {
+                    v.value.i = static_cast<int32_t>(number);
+                } else if (v.type == vt_uint) {
+                    v.value.u = number;
+                } else {
+                    v.value.u64 = number;
+                }
+                return 0;
+            }
+            break;
+        default: break;
+    }
     switch (v.type) {
         case vt_int: v.value.i = stringToIntChecked(x.data(), x.size(), failed); break;
         case vt_uint: v.value.u = stringToUInt(x.data(), x.size(), failed); break;

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/commandtext.h"
 #include "common/log/log.h"
 #include "common/parameter/parameterparser.h"
 #include "common/properties.h"
@@ -460,6 +461,43 @@ TEST(VariablesText, SetFromParametersSkipsOnlyTheSameUnknownKeyAtAPosition) {
         Variables table(getClientPrototype());
         EXPECT_EQ(table.setFromParameters(parser), 0u);
         for (const auto& [property, value] : step.expected) EXPECT_EQ(table.getVariableAsString(property), value);
+    }
+}
+
+// Numbers written as text, through setVariableAsString and through a
+// received record, give what the number conversions give: short plain digit
+// runs and everything around them (signs, ten digits and more, the range
+// edges, trailing non-digits, no digit at all).
+TEST(VariablesText, NumberTextsStoreWhatTheConversionsGive) {
+    const std::string texts[] = {"0",          "7",           "75",          "007",         "123456789",
+                                 "999999999",  "1234567890",  "000000000012", "2147483647", "2147483648",
+                                 "4294967295", "4294967296",  "18446744073709551615", "18446744073709551616",
+                                 "-1",         "-5",          "+5",          "-2147483648", "12abc",
+                                 "1 ",         "9x9",         "abc",         "",            "\xff" "1"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        bool intFailed = false;
+        bool uintFailed = false;
+        bool uint64Failed = false;
+        const int32_t i = stringToIntChecked(text.data(), text.size(), intFailed);
+        const uint32_t u = stringToUInt(text.data(), text.size(), uintFailed);
+        const uint64_t u64 = stringToUInt64(text.data(), text.size(), uint64Failed);
+        Variables set(testPrototype());
+        EXPECT_EQ(set.setVariableAsString(P_INT, text), intFailed ? 0x0604u : 0u);
+        EXPECT_EQ(set.setVariableAsString(P_UINT, text), uintFailed ? 0x0604u : 0u);
+        EXPECT_EQ(set.setVariableAsString(P_UINT64, text), uint64Failed ? 0x0604u : 0u);
+        EXPECT_EQ(set.getVariableAsInt(P_INT), i);
+        EXPECT_EQ(set.getVariableAsUInt(P_UINT), u);
+        EXPECT_EQ(set.getVariableAsUInt64(P_UINT64), u64);
+        for (const auto& [key, property] : {std::pair<const char*, uint64_t>{"i", P_INT}, {"u", P_UINT}, {"u64", P_UINT64}}) {
+            const bool failed = property == P_INT ? intFailed : property == P_UINT ? uintFailed : uint64Failed;
+            bool ok = false;
+            ParameterParser parser(std::string(key) + "=" + escapeCommandText(text), ok);
+            ASSERT_TRUE(ok);
+            Variables received(testPrototype());
+            EXPECT_EQ(received.setFromParameters(parser), failed ? 0x0604u : 0u) << key;
+            EXPECT_EQ(received.getVariableAsUInt64(property), set.getVariableAsUInt64(property)) << key;
+        }
     }
 }
 
