@@ -21,6 +21,11 @@ bool isOuterSpace(char c) { return c == '\r' || c == '\n' || c == ' '; }
 }  // namespace
 
 namespace {
+// About one parameter per sixteen bytes and one record per 256 in list
+// commands: one allocation instead of a dozen regrowths for a long text.
+size_t paramEstimate(size_t length) { return std::max<size_t>(8, length / 16); }
+size_t pieceEstimate(size_t length) { return std::max<size_t>(1, length / 256); }
+
 // The buffers of one parse go back to the pool when the last parser holding
 // them (the whole text's or a per-record parser copied out of it) drops
 // them, on whatever thread that happens, hence the lock.
@@ -54,8 +59,10 @@ public:
 
 private:
     void give(ParseBuffers* buffers) {
-        const size_t bytes = buffers->text.capacity() + buffers->params.capacity() * sizeof(ParameterParser::Param) +
-                             buffers->pieces.capacity() * sizeof(ParameterParser::MultiParamData);
+        const size_t listBytes = buffers->room.taken ? 0 : buffers->params.capacity() * sizeof(ParameterParser::Param);
+        const size_t pieceBytes =
+            buffers->pieceRoom.taken ? 0 : buffers->pieces.capacity() * sizeof(ParameterParser::MultiParamData);
+        const size_t bytes = buffers->text.bytes() + listBytes + pieceBytes;
         if (bytes <= kLargestKeptBytes) {
             buffers->text.clear();
             buffers->params.clear();
@@ -75,6 +82,24 @@ private:
 }  // namespace
 
 ParameterParser::ParameterParser() = default;
+
+size_t ParameterParser::TextBlock::assign(const char* text, size_t length, size_t after) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    const size_t offset = (length + 1 + kAlign - 1) & ~(kAlign - 1);
+    const size_t wanted = offset + after;
+    if (m_bytes < wanted) {
+        largebuffer::deallocate(m_data, m_bytes);
+        m_data = nullptr;
+        m_bytes = 0;
+        m_size = 0;
+        m_data = static_cast<char*>(largebuffer::allocate(wanted));
+        m_bytes = wanted;
+    }
+    std::memcpy(m_data, text, length);
+    m_data[length] = '\0';
+    m_size = length;
+    return offset;
+}
 
 void ParameterParser::takePooledBuffers() {
     m_buffers = ParseBufferPool::instance().take();
@@ -111,7 +136,17 @@ bool ParameterParser::parse(const char* text, size_t length) {
     // Offsets are 32-bit; a longer text cannot be described and is refused.
     if (length >= UINT32_MAX) return false;
     takePooledBuffers();
-    m_buffers->text.assign(text, length);
+    // The lists go behind the text (their estimates as in tokenize()); lists
+    // in the block's room are let go before the block is written.
+    Buffers& buffers = *m_buffers;
+    buffers.params = ParamList(buffers.params.get_allocator());
+    buffers.pieces = PieceList(buffers.pieces.get_allocator());
+    const size_t listBytes = paramEstimate(length) * sizeof(Param);
+    const size_t pieceBytes = pieceEstimate(length) * sizeof(MultiParamData);
+    const size_t offset = buffers.text.assign(text, length, listBytes + pieceBytes);
+    char* const room = const_cast<char*>(buffers.text.data()) + offset;
+    buffers.room = Room{room, listBytes, false};
+    buffers.pieceRoom = Room{room + listBytes, pieceBytes, false};
     m_MyPiece = MultiParamData{0, static_cast<uint32_t>(length), 0, 0};
     if (!tokenize()) {
         clearAll();
@@ -211,9 +246,8 @@ bool ParameterParser::tokenize() {
 
     auto& params = m_buffers->params;
     auto& pieces = m_buffers->pieces;
-    // About one parameter per sixteen bytes in list commands: one allocation
-    // instead of a dozen regrowths for a long text.
-    params.reserve(std::max<size_t>(8, end / 16));
+    params.reserve(paramEstimate(end));
+    pieces.reserve(pieceEstimate(end));
     StopBits stops(t, pos, end);
     // A run of separators before the first parameter is skipped (and closes
     // no record).

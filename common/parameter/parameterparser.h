@@ -109,16 +109,80 @@ private:
     T getParamConverted(std::string_view name, uint64_t& positionHint, Convert convert);
 
 public:
-    using Text = std::basic_string<char, std::char_traits<char>, LargeBufferAllocator<char>>;
-    using ParamList = std::vector<Param, LargeBufferAllocator<Param>>;
+    // The text copy and, in the room behind it, the parameter and record
+    // lists: one block of memory for all three, so that a long list's first
+    // parse touches as few fresh pages as they need together (each buffer
+    // of its own would start on a page of its own, a 2 MiB page for a
+    // login's lists).
+    class TextBlock {
+    public:
+        TextBlock() = default;
+        TextBlock(const TextBlock&) = delete;
+        TextBlock& operator=(const TextBlock&) = delete;
+        ~TextBlock() { largebuffer::deallocate(m_data, m_bytes); }
+        const char* data() const { return m_data; }
+        size_t size() const { return m_size; }
+        const char* c_str() const { return m_data ? m_data : ""; }
+        size_t bytes() const { return m_bytes; }
+        // The text, zero-terminated, with room for `after` more bytes behind
+        // it from the returned offset on (aligned for any parameter list).
+        size_t assign(const char* text, size_t length, size_t after);
+        void clear() { m_size = 0; }
+
+    private:
+        char* m_data = nullptr;
+        size_t m_size = 0;
+        size_t m_bytes = 0;
+    };
+    // Room for one list in a text block; from elsewhere when the list
+    // outgrows it.
+    struct Room {
+        char* at = nullptr;
+        size_t bytes = 0;
+        bool taken = false;
+    };
+    template <typename T>
+    struct RoomAllocator {
+        using value_type = T;
+        explicit RoomAllocator(Room* room) noexcept : m_room(room) {}
+        template <typename U>
+        RoomAllocator(const RoomAllocator<U>& other) noexcept : m_room(other.m_room) {}
+        T* allocate(size_t n) {
+            if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
+            if (!m_room->taken && m_room->at != nullptr && n * sizeof(T) <= m_room->bytes) {
+                m_room->taken = true;
+                return reinterpret_cast<T*>(m_room->at);
+            }
+            return static_cast<T*>(largebuffer::allocate(n * sizeof(T)));
+        }
+        void deallocate(T* p, size_t n) noexcept {
+            if (p != nullptr && reinterpret_cast<char*>(p) == m_room->at && m_room->taken) {
+                m_room->taken = false;
+                return;
+            }
+            largebuffer::deallocate(p, n * sizeof(T));
+        }
+        template <typename U>
+        bool operator==(const RoomAllocator<U>& other) const noexcept {
+            return m_room == other.m_room;
+        }
+        Room* m_room;
+    };
+    using ParamList = std::vector<Param, RoomAllocator<Param>>;
+    using PieceList = std::vector<MultiParamData, RoomAllocator<MultiParamData>>;
     // The buffers of one parse, shared by the whole text's parser and every
     // per-record parser made from it. They come from a small pool: a long
     // list's text and parameters would otherwise be fresh memory, paid for
     // in page faults, on every parse.
     struct Buffers {
-        Text text;                            // zero-terminated copy
+        Buffers() : params(RoomAllocator<Param>(&room)), pieces(RoomAllocator<MultiParamData>(&pieceRoom)) {}
+        Buffers(const Buffers&) = delete;
+        Buffers& operator=(const Buffers&) = delete;
+        TextBlock text;                       // zero-terminated copy
+        Room room;                            // behind the text in its block
+        Room pieceRoom;                       // behind that
         ParamList params;                     // every parameter in text order
-        std::vector<MultiParamData> pieces;   // records
+        PieceList pieces;                     // records
     };
 
 private:

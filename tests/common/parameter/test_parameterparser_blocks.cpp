@@ -97,6 +97,42 @@ TEST(ParameterParserBlocks, RecordsAndParametersMatchTheByteRulesAtEveryLength) 
     }
 }
 
+// Parses one after another on a thread reuse their buffers: texts growing
+// and shrinking across the sizes kept in a block of their own, with far more
+// parameters and records than a list command's (their lists outgrow the room
+// kept for them), still read by the byte rules; a record's parser kept from
+// an earlier parse still reads its own names and values.
+TEST(ParameterParserBlocks, ReusedBuffersFollowTheByteRulesAcrossSizes) {
+    uint32_t state = 11;
+    ParameterParser kept;
+    std::vector<Token> keptWant;
+    for (size_t length : {size_t{300}, size_t{1200000}, size_t{200}, size_t{2500000}, size_t{1300000}, size_t{40}}) {
+        SCOPED_TRACE(length);
+        const std::string text = randomCommand(state, length);
+        size_t wantRecords = 0, gotRecords = 0;
+        const std::vector<Token> want = referenceTokens(text, wantRecords);
+        const std::vector<Token> got = parsedTokens(text, gotRecords);
+        ASSERT_EQ(gotRecords, wantRecords);
+        ASSERT_EQ(got, want);
+        if (length == 1200000) {
+            bool ok = false;
+            ParameterParser parser(text, ok);
+            ASSERT_TRUE(ok);
+            ParameterPieces pieces(parser);
+            for (size_t i = 0; i < 3; ++i) ASSERT_NE(pieces.next(), nullptr);
+            kept = *pieces.next();
+            for (const Token& t : want)
+                if (t.record == 3) keptWant.push_back({t.name, t.value, 0});
+        }
+    }
+    ASSERT_FALSE(keptWant.empty());
+    ASSERT_EQ(kept.getParamCount(), keptWant.size());
+    for (uint64_t i = 0; i < kept.getParamCount(); ++i) {
+        EXPECT_EQ(kept.getParamByIndex(i), keptWant[i].name);
+        EXPECT_EQ(kept.getRawValueByIndex(i), keptWant[i].value);
+    }
+}
+
 TEST(ParameterParserBlocks, ZeroByteAnywhereFailsTheParse) {
     for (size_t at = 0; at < 130; ++at) {
         std::string text = "name " + std::string(140, 'k');
