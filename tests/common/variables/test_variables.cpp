@@ -489,7 +489,8 @@ TEST(VariablesText, NumberTextsStoreWhatTheConversionsGive) {
         EXPECT_EQ(set.getVariableAsInt(P_INT), i);
         EXPECT_EQ(set.getVariableAsUInt(P_UINT), u);
         EXPECT_EQ(set.getVariableAsUInt64(P_UINT64), u64);
-        for (const auto& [key, property] : {std::pair<const char*, uint64_t>{"i", P_INT}, {"u", P_UINT}, {"u64", P_UINT64}}) {
+        const std::pair<const char*, uint64_t> keys[] = {{"i", P_INT}, {"u", P_UINT}, {"u64", P_UINT64}};
+        for (const auto& [key, property] : keys) {
             const bool failed = property == P_INT ? intFailed : property == P_UINT ? uintFailed : uint64Failed;
             bool ok = false;
             ParameterParser parser(std::string(key) + "=" + escapeCommandText(text), ok);
