@@ -621,7 +621,7 @@ uint32_t Variables::setFromParameters(ParameterParser& parser) {
         // As getRawValueByIndex leaves it.
         parser.clearErrorCode();
         std::string_view value;
-        if (p.m_valueLength != 0) value = std::string_view(text + p.m_valueOffset, p.m_valueLength);
+        if (p.m_valueLength != 0) value = std::string_view(text + p.valueOffset(), p.m_valueLength);
         if (holdsBackslash(value)) {
             unescapeCommandTextInto(value, unescaped);
             value = unescaped;

@@ -59,9 +59,12 @@ public:
 
 private:
     void give(ParseBuffers* buffers) {
-        const size_t listBytes = buffers->room.taken ? 0 : buffers->params.capacity() * sizeof(ParameterParser::Param);
-        const size_t pieceBytes =
-            buffers->pieceRoom.taken ? 0 : buffers->pieces.capacity() * sizeof(ParameterParser::MultiParamData);
+        const size_t listBytes = buffers->room.taken.load(std::memory_order_relaxed)
+                                     ? 0
+                                     : buffers->params.capacity() * sizeof(ParameterParser::Param);
+        const size_t pieceBytes = buffers->pieceRoom.taken.load(std::memory_order_relaxed)
+                                      ? 0
+                                      : buffers->pieces.capacity() * sizeof(ParameterParser::MultiParamData);
         const size_t bytes = buffers->text.bytes() + listBytes + pieceBytes;
         if (bytes <= kLargestKeptBytes) {
             buffers->text.clear();
@@ -142,11 +145,13 @@ bool ParameterParser::parse(const char* text, size_t length) {
     buffers.params = ParamList(buffers.params.get_allocator());
     buffers.pieces = PieceList(buffers.pieces.get_allocator());
     const size_t listBytes = paramEstimate(length) * sizeof(Param);
-    const size_t pieceBytes = pieceEstimate(length) * sizeof(MultiParamData);
-    const size_t offset = buffers.text.assign(text, length, listBytes + pieceBytes);
+    const size_t pieceBytes = (pieceEstimate(length) * sizeof(MultiParamData) + 15) & ~size_t{15};
+    const size_t parserBytes = pieceEstimate(length) * sizeof(ParameterParser);
+    const size_t offset = buffers.text.assign(text, length, pieceBytes + parserBytes + listBytes);
     char* const room = const_cast<char*>(buffers.text.data()) + offset;
-    buffers.room = Room{room, listBytes, false};
-    buffers.pieceRoom = Room{room + listBytes, pieceBytes, false};
+    buffers.pieceRoom.place(room, pieceBytes);
+    buffers.parserRoom.place(room + pieceBytes, parserBytes);
+    buffers.room.place(room + pieceBytes + parserBytes, listBytes);
     m_MyPiece = MultiParamData{0, static_cast<uint32_t>(length), 0, 0};
     if (!tokenize()) {
         clearAll();
@@ -293,7 +298,6 @@ bool ParameterParser::tokenize() {
             do {
                 at = stops.next();
             } while (at < end && t[at] == '=');
-            p.m_valueOffset = static_cast<uint32_t>(equals + 1);
             p.m_valueLength = static_cast<uint32_t>(at - equals - 1);
         } else {
             p.m_nameLength = static_cast<uint32_t>(at - pos);
@@ -448,8 +452,18 @@ std::string paramTextAsString(ParameterParser& parser, std::string_view name) {
     return parser.getParamAsString(name, hint);
 }
 
-ParameterPieces::ParameterPieces(const ParameterParser& whole) {
-    if (!whole.m_buffers || whole.m_isPiece) return;
+namespace {
+// The room of a parser without buffers: never taken.
+ParameterParser::Room* noRoom() {
+    static ParameterParser::Room none;
+    return &none;
+}
+}  // namespace
+
+ParameterPieces::ParameterPieces(const ParameterParser& whole)
+    : m_buffers(whole.m_isPiece ? nullptr : whole.m_buffers),
+      m_pieces(ParameterParser::RoomAllocator<ParameterParser>(m_buffers ? &m_buffers->parserRoom : noRoom())) {
+    if (!m_buffers) return;
     const auto& records = whole.m_buffers->pieces;
     m_pieces.reserve(records.size());
     for (const auto& record : records) {

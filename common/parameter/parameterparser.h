@@ -3,6 +3,7 @@
 // The text is split once; lookups work on offsets into one shared copy, so
 // per-record parsers made from a whole-text parser cost no copy of the text.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,13 +15,15 @@
 
 class ParameterParser {
 public:
-    // One parameter: offsets and lengths into the shared text. A parameter
-    // written without "=" has value offset 0 and value length 0.
+    // One parameter: offsets and lengths into the shared text. Its value
+    // starts behind the name and its "=" (12 bytes a parameter: a login's
+    // lists hold some hundred thousand); a parameter written without "="
+    // has value length 0.
     struct Param {
         uint32_t m_nameOffset = 0;
         uint32_t m_nameLength = 0;
-        uint32_t m_valueOffset = 0;
         uint32_t m_valueLength = 0;
+        uint32_t valueOffset() const { return m_nameOffset + m_nameLength + 1; }
     };
 
     // One record ("piece") of the text.
@@ -59,7 +62,7 @@ public:
         m_errorCode = 0;
         const Param& p = paramAt(index);
         if (p.m_valueLength == 0) return std::string_view();
-        return std::string_view(m_buffers->text.data() + p.m_valueOffset, p.m_valueLength);
+        return std::string_view(m_buffers->text.data() + p.valueOffset(), p.m_valueLength);
     }
 
     // By name. `positionHint` is kept by the caller between lookups: the
@@ -109,11 +112,12 @@ private:
     T getParamConverted(std::string_view name, uint64_t& positionHint, Convert convert);
 
 public:
-    // The text copy and, in the room behind it, the parameter and record
-    // lists: one block of memory for all three, so that a long list's first
-    // parse touches as few fresh pages as they need together (each buffer
-    // of its own would start on a page of its own, a 2 MiB page for a
-    // login's lists).
+    // The text copy and, in the room behind it, the record list, the
+    // records' parsers (ParameterPieces) and the parameter list: one block
+    // of memory for all of them, so that a long list's first parse touches
+    // as few fresh pages as they need together (each buffer of its own would
+    // start on a page of its own, a 2 MiB page for a login's lists). The
+    // parameter list, the one of unknown length, comes last.
     class TextBlock {
     public:
         TextBlock() = default;
@@ -136,10 +140,16 @@ public:
     };
     // Room for one list in a text block; from elsewhere when the list
     // outgrows it.
+    // Taken and given back under any thread for the records' parsers.
     struct Room {
         char* at = nullptr;
         size_t bytes = 0;
-        bool taken = false;
+        std::atomic<bool> taken{false};
+        void place(char* where, size_t size) {
+            at = where;
+            bytes = size;
+            taken.store(false, std::memory_order_relaxed);
+        }
     };
     template <typename T>
     struct RoomAllocator {
@@ -149,15 +159,15 @@ public:
         RoomAllocator(const RoomAllocator<U>& other) noexcept : m_room(other.m_room) {}
         T* allocate(size_t n) {
             if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-            if (!m_room->taken && m_room->at != nullptr && n * sizeof(T) <= m_room->bytes) {
-                m_room->taken = true;
+            if (m_room->at != nullptr && n * sizeof(T) <= m_room->bytes &&
+                !m_room->taken.exchange(true, std::memory_order_acquire)) {
                 return reinterpret_cast<T*>(m_room->at);
             }
             return static_cast<T*>(largebuffer::allocate(n * sizeof(T)));
         }
         void deallocate(T* p, size_t n) noexcept {
-            if (p != nullptr && reinterpret_cast<char*>(p) == m_room->at && m_room->taken) {
-                m_room->taken = false;
+            if (p != nullptr && reinterpret_cast<char*>(p) == m_room->at) {
+                m_room->taken.store(false, std::memory_order_release);
                 return;
             }
             largebuffer::deallocate(p, n * sizeof(T));
@@ -179,8 +189,9 @@ public:
         Buffers(const Buffers&) = delete;
         Buffers& operator=(const Buffers&) = delete;
         TextBlock text;                       // zero-terminated copy
-        Room room;                            // behind the text in its block
-        Room pieceRoom;                       // behind that
+        Room room;                            // last in the text's block
+        Room pieceRoom;                       // behind the text
+        Room parserRoom;                      // behind the records
         ParamList params;                     // every parameter in text order
         PieceList pieces;                     // records
     };
@@ -209,6 +220,8 @@ public:
     size_t size() const { return m_pieces.size(); }
 
 private:
-    std::vector<ParameterParser> m_pieces;
+    // Held until the parsers' room is given back.
+    std::shared_ptr<ParameterParser::Buffers> m_buffers;
+    std::vector<ParameterParser, ParameterParser::RoomAllocator<ParameterParser>> m_pieces;
     size_t m_cursor = 0;
 };
