@@ -386,25 +386,26 @@ uint32_t Variables::storeText(VariableValue& v, std::string_view x, std::pmr::me
     uint32_t number = 0;
     switch (v.type) {
         case vt_int:
-        case vt_uint:
-        case vt_uint64:
             if (shortNumber(x, number)) {
-                if (v.type == vt_int) {
-                    v.value.i = static_cast<int32_t>(number);
-                } else if (v.type == vt_uint) {
-                    v.value.u = number;
-                } else {
-                    v.value.u64 = number;
-                }
+                v.value.i = static_cast<int32_t>(number);
                 return 0;
             }
+            v.value.i = stringToIntChecked(x.data(), x.size(), failed);
             break;
-        default: break;
-    }
-    switch (v.type) {
-        case vt_int: v.value.i = stringToIntChecked(x.data(), x.size(), failed); break;
-        case vt_uint: v.value.u = stringToUInt(x.data(), x.size(), failed); break;
-        case vt_uint64: v.value.u64 = stringToUInt64(x.data(), x.size(), failed); break;
+        case vt_uint:
+            if (shortNumber(x, number)) {
+                v.value.u = number;
+                return 0;
+            }
+            v.value.u = stringToUInt(x.data(), x.size(), failed);
+            break;
+        case vt_uint64:
+            if (shortNumber(x, number)) {
+                v.value.u64 = number;
+                return 0;
+            }
+            v.value.u64 = stringToUInt64(x.data(), x.size(), failed);
+            break;
         case vt_string: v.value.s.assign(x, memory); break;
         case vt_bool: v.value.b = x == "1"; break;
         case vt_double: v.value.d = stringToDoubleChecked(x, failed); break;
