@@ -359,13 +359,53 @@ uint32_t Variables::setVariableAsString(uint64_t aIndex, std::string_view x) {
     return storeText(v, x, m_Memory);
 }
 
+namespace {
+// A number of at most nine digits without a sign, up to the text's end or
+// its first non-digit: every number conversion gives it as it is (it fits
+// each of their ranges), so the received lists' flags and counters skip the
+// general parse. False when the general parse must decide (a sign, no
+// digit, ten digits or more).
+inline bool shortNumber(std::string_view x, uint32_t& out) {
+    const size_t n = x.size() < 10 ? x.size() : 10;
+    uint32_t v = 0;
+    size_t i = 0;
+    for (; i < n; ++i) {
+        const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(x[i])) - '0';
+        if (d > 9) break;
+        v = v * 10 + d;
+    }
+    if (i == 0 || i == 10) return false;
+    out = v;
+    return true;
+}
+}  // namespace
+
 // The text into a registered slot of any type (its set flag already on).
 uint32_t Variables::storeText(VariableValue& v, std::string_view x, std::pmr::memory_resource* memory) {
     bool failed = false;
+    uint32_t number = 0;
     switch (v.type) {
-        case vt_int: v.value.i = stringToIntChecked(x.data(), x.size(), failed); break;
-        case vt_uint: v.value.u = stringToUInt(x.data(), x.size(), failed); break;
-        case vt_uint64: v.value.u64 = stringToUInt64(x.data(), x.size(), failed); break;
+        case vt_int:
+            if (shortNumber(x, number)) {
+                v.value.i = static_cast<int32_t>(number);
+                return 0;
+            }
+            v.value.i = stringToIntChecked(x.data(), x.size(), failed);
+            break;
+        case vt_uint:
+            if (shortNumber(x, number)) {
+                v.value.u = number;
+                return 0;
+            }
+            v.value.u = stringToUInt(x.data(), x.size(), failed);
+            break;
+        case vt_uint64:
+            if (shortNumber(x, number)) {
+                v.value.u64 = number;
+                return 0;
+            }
+            v.value.u64 = stringToUInt64(x.data(), x.size(), failed);
+            break;
         case vt_string: v.value.s.assign(x, memory); break;
         case vt_bool: v.value.b = x == "1"; break;
         case vt_double: v.value.d = stringToDoubleChecked(x, failed); break;
@@ -456,61 +496,90 @@ std::string Variables::getUpdateDiff(const Variables& original, const Variables&
 namespace {
 // The keys of the last record applied on this thread, by position: the
 // records of one list name the same keys in the same order, so a key is
-// first compared with the prototype's name of the index found at its
-// position there (the same exact, case-sensitive match as the name index,
-// against the table's own prototype, so a stale entry only costs a lookup)
-// and the index is only asked on a miss. Kept per thread, beside the
-// prototype, which any thread may read.
+// first compared with the name found at its position there (the same exact,
+// case-sensitive match as the name index, against the table's own
+// prototype, so a stale entry only costs a lookup) and the index is only
+// asked on a miss. Kept per thread, beside the prototype, which any thread
+// may read.
 struct KeyOrder {
-    const VariablesPrototype* prototype = nullptr;
-    std::vector<uint64_t> indexes;
-    // The name at a position whose key is not registered (a list's ids and
-    // reasons beside the properties): met again there, it is skipped without
-    // a lookup, which it would not pass either, as the prototype does not
+    // The name met at a position and the number it has in the prototype. A
+    // name that is not registered (a list's ids and reasons beside the
+    // properties) keeps kNotFound: met again there, it is skipped without a
+    // lookup, which it would not pass either, as the prototype does not
     // change.
+    struct Known {
+        const char* name;
+        size_t length;
+        uint64_t index;
+    };
+    const VariablesPrototype* prototype = nullptr;
+    std::vector<Known> keys;
+    // The texts of the names that are not registered (the prototype holds
+    // the others); `keys` points into them.
     std::vector<std::string> unknown;
 };
 
-// Exact comparison of two names, eight bytes at a time: the names are a few
-// dozen bytes long, too short for a library call to pay.
-inline bool sameName(std::string_view a, std::string_view b) {
-    const size_t n = a.size();
-    if (n != b.size()) return false;
-    if (n < 8) return n == 0 || std::memcmp(a.data(), b.data(), n) == 0;
+// Exact comparison of two names of the same length `n`, eight bytes at a
+// time: the names are a few dozen bytes long, too short for a library call
+// to pay.
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+    if (n < 8) {
+        if (n >= 4) {
+            uint32_t x = 0;
+            uint32_t y = 0;
+            uint32_t u = 0;
+            uint32_t v = 0;
+            std::memcpy(&x, a, 4);
+            std::memcpy(&y, b, 4);
+            std::memcpy(&u, a + n - 4, 4);
+            std::memcpy(&v, b + n - 4, 4);
+            return ((x ^ y) | (u ^ v)) == 0;
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
     uint64_t x = 0;
     uint64_t y = 0;
     for (size_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&x, a.data() + i, 8);
-        std::memcpy(&y, b.data() + i, 8);
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
         if (x != y) return false;
     }
-    std::memcpy(&x, a.data() + n - 8, 8);
-    std::memcpy(&y, b.data() + n - 8, 8);
+    std::memcpy(&x, a + n - 8, 8);
+    std::memcpy(&y, b + n - 8, 8);
     return x == y;
 }
 
 // Records longer than this are looked up without being remembered.
 constexpr uint64_t kRememberedKeys = 4096;
 
-uint64_t indexOfKey(const VariablesPrototype& prototype, KeyOrder& order, uint64_t position,
-                    std::string_view name) {
-    const auto at = static_cast<size_t>(position);
-    if (at < order.indexes.size()) {
-        const uint64_t known = order.indexes[at];
-        if (known != VariablesPrototype::kNotFound) {
-            if (sameName(prototype.getVariableName(known), name)) return known;
-        } else if (sameName(order.unknown[at], name)) {
-            return VariablesPrototype::kNotFound;
-        }
-    }
+// A key that is not the one remembered at its position: the name index
+// answers, and the position remembers the key for the next record.
+__attribute__((noinline)) uint64_t lookUpKey(const VariablesPrototype& prototype, KeyOrder& order, uint64_t position,
+                                             std::string_view name) {
     const uint64_t index = prototype.findIndexByName(name);
-    if (position < kRememberedKeys) {
-        if (at >= order.indexes.size()) {
-            order.indexes.resize(at + 1, VariablesPrototype::kNotFound);
-            order.unknown.resize(at + 1);
+    if (position >= kRememberedKeys) return index;
+    const auto at = static_cast<size_t>(position);
+    const size_t capacityBefore = order.unknown.capacity();
+    if (at >= order.keys.size()) {
+        order.keys.resize(at + 1, KeyOrder::Known{nullptr, SIZE_MAX, VariablesPrototype::kNotFound});
+        order.unknown.resize(at + 1);
+    }
+    if (index != VariablesPrototype::kNotFound) {
+        const std::string_view registered = prototype.getVariableName(index);
+        order.keys[at] = KeyOrder::Known{registered.data(), registered.size(), index};
+    } else {
+        order.unknown[at].assign(name);
+        order.keys[at] = KeyOrder::Known{order.unknown[at].data(), name.size(), VariablesPrototype::kNotFound};
+    }
+    if (order.unknown.capacity() != capacityBefore) {
+        // The texts moved with their vector: the unknown entries point at
+        // them again.
+        for (size_t i = 0; i < order.keys.size(); ++i) {
+            if (order.keys[i].index == VariablesPrototype::kNotFound && order.keys[i].name != nullptr)
+                order.keys[i].name = order.unknown[i].data();
         }
-        order.indexes[at] = index;
-        if (index == VariablesPrototype::kNotFound) order.unknown[at].assign(name);
     }
     return index;
 }
@@ -518,19 +587,42 @@ uint64_t indexOfKey(const VariablesPrototype& prototype, KeyOrder& order, uint64
 
 uint32_t Variables::setFromParameters(ParameterParser& parser) {
     const uint64_t count = parser.getParamCount();
+    if (count == 0) return 0;
     thread_local KeyOrder order;
     if (order.prototype != m_Prototype) {
         order.prototype = m_Prototype;
-        order.indexes.clear();
+        order.keys.clear();
         order.unknown.clear();
+    }
+    const ParameterParser::Param* params = parser.recordParams();
+    const char* text = parser.wholeText();
+    // The records of a list follow each other in one text, which the
+    // tokenizer read long before (it is out of the near caches by now): the
+    // next record's bytes are asked for while this one is applied, so that
+    // its names and values are there when it comes.
+    {
+        const ParameterParser::MultiParamData& piece = parser.getPiece();
+        const char* next = text + piece.m_offset + piece.m_length;
+        for (uint32_t ahead = 0; ahead < piece.m_length; ahead += 64) __builtin_prefetch(next + ahead);
     }
     // Values without a backslash are their own unescaped form and are read
     // straight from the text; only the others go through one reused buffer.
     std::string unescaped;
     for (uint64_t i = 0; i < count; ++i) {
-        uint64_t index = indexOfKey(*m_Prototype, order, i, parser.getParamByIndex(i));
+        const ParameterParser::Param& p = params[i];
+        const char* name = text + p.m_nameOffset;
+        const size_t length = p.m_nameLength;
+        uint64_t index = VariablesPrototype::kNotFound;
+        if (i < order.keys.size() && order.keys[i].length == length && sameBytes(order.keys[i].name, name, length)) {
+            index = order.keys[i].index;
+        } else {
+            index = lookUpKey(*m_Prototype, order, i, std::string_view(name, length));
+        }
         if (index == VariablesPrototype::kNotFound) continue;
-        std::string_view value = parser.getRawValueByIndex(i);
+        // As getRawValueByIndex leaves it.
+        parser.clearErrorCode();
+        std::string_view value;
+        if (p.m_valueLength != 0) value = std::string_view(text + p.valueOffset(), p.m_valueLength);
         if (holdsBackslash(value)) {
             unescapeCommandTextInto(value, unescaped);
             value = unescaped;

@@ -246,6 +246,24 @@ uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, Variables
                                 uint32_t& error) {
     error = 0;
     std::string nickname = properties.getVariableAsString(client_nickname);
+    Channel* channel = nullptr;
+    if (clientId != 0 && findClient(clientId) == nullptr && (channel = getChannel(channelId)) != nullptr) {
+        // A listed client entering with a free id into a known channel: only
+        // its nickname can refuse it, and the name's place in the map is
+        // found once, for the check and for the entry (every step through
+        // the map's nodes is a cache miss in a big model).
+        auto placed = m_Nicknames.try_emplace(std::pmr::string(nickname, m_Nicknames.get_allocator()), clientId);
+        if (!placed.second) {
+            error = ERROR_nickname_is_already_in_use;
+            return 0;
+        }
+        try {
+            return enterClient(clientId, channel, std::move(properties), error);
+        } catch (...) {
+            m_Nicknames.erase(placed.first);
+            throw;
+        }
+    }
     if (m_Nicknames.find(nickname) != m_Nicknames.end()) {
         error = ERROR_nickname_is_already_in_use;
         return 0;
@@ -262,18 +280,23 @@ uint16_t ChanClients::addClient(uint16_t clientId, uint64_t channelId, Variables
         error = ERROR_invalid_clientid;
         return 0;
     }
-    Channel* channel = getChannel(channelId);
+    channel = getChannel(channelId);
     if (channel == nullptr) {
         error = ERROR_invalid_channelid;
         return 0;
     }
+    const uint16_t entered = enterClient(clientId, channel, std::move(properties), error);
+    m_Nicknames.emplace(std::pmr::string(nickname, m_Nicknames.get_allocator()), clientId);
+    return entered;
+}
+
+uint16_t ChanClients::enterClient(uint16_t clientId, Channel* channel, Variables properties, uint32_t& error) {
     uint32_t createError = 0;
     auto client = modelmemory::make<Client>(&m_slabs, m_schandlerId, clientId, channel, std::move(properties),
                                             createError, &m_slabs);
     if (m_Clients.size() <= clientId) m_Clients.resize(static_cast<size_t>(clientId) + 1);
     m_Clients[clientId] = std::move(client);
     ++m_clientCount;
-    m_Nicknames.emplace(std::pmr::string(nickname, m_Nicknames.get_allocator()), clientId);
     clearEmptySinceUpwards(channel);
     error = createError;
     return clientId;

@@ -79,6 +79,8 @@ public:
 
 private:
     void clearEmptySinceUpwards(Channel* channel);
+    // The client made, stored and counted; its nickname is the caller's.
+    uint16_t enterClient(uint16_t clientId, Channel* channel, Variables properties, uint32_t& error);
     ChannelContainer* containerOf(Channel* channel) const;
 
     uint64_t m_schandlerId;

@@ -1,5 +1,5 @@
 #pragma once
-// Allocator of the parser's text copy and parameter list. A login's lists
+// Memory of the parser's text copy and lists. A login's lists
 // are megabytes; from the ordinary heap each 4 KiB page of such a buffer is
 // touched for the first time by the parse, and on a virtual machine a first
 // touch costs as much as parsing the page. Buffers from 1 MiB on are mapped
@@ -15,20 +15,3 @@ namespace largebuffer {
 void* allocate(size_t bytes);
 void deallocate(void* p, size_t bytes) noexcept;
 }  // namespace largebuffer
-
-template <typename T>
-struct LargeBufferAllocator {
-    using value_type = T;
-    LargeBufferAllocator() noexcept = default;
-    template <typename U>
-    LargeBufferAllocator(const LargeBufferAllocator<U>&) noexcept {}
-    T* allocate(size_t n) {
-        if (n > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_array_new_length();
-        return static_cast<T*>(largebuffer::allocate(n * sizeof(T)));
-    }
-    void deallocate(T* p, size_t n) noexcept { largebuffer::deallocate(p, n * sizeof(T)); }
-    template <typename U>
-    bool operator==(const LargeBufferAllocator<U>&) const noexcept {
-        return true;
-    }
-};

@@ -21,14 +21,15 @@ bool isOuterSpace(char c) { return c == '\r' || c == '\n' || c == ' '; }
 }  // namespace
 
 namespace {
-// The buffers of one parse. They go back to the pool when the last parser
-// holding them (the whole text's or a per-record parser copied out of it)
-// drops them, on whatever thread that happens, hence the lock.
-struct ParseBuffers {
-    ParameterParser::Text text;
-    ParameterParser::ParamList params;
-    std::vector<ParameterParser::MultiParamData> pieces;
-};
+// About one parameter per sixteen bytes and one record per 256 in list
+// commands: one allocation instead of a dozen regrowths for a long text.
+size_t paramEstimate(size_t length) { return std::max<size_t>(8, length / 16); }
+size_t pieceEstimate(size_t length) { return std::max<size_t>(1, length / 256); }
+
+// The buffers of one parse go back to the pool when the last parser holding
+// them (the whole text's or a per-record parser copied out of it) drops
+// them, on whatever thread that happens, hence the lock.
+using ParseBuffers = ParameterParser::Buffers;
 
 class ParseBufferPool {
 public:
@@ -58,8 +59,13 @@ public:
 
 private:
     void give(ParseBuffers* buffers) {
-        const size_t bytes = buffers->text.capacity() + buffers->params.capacity() * sizeof(ParameterParser::Param) +
-                             buffers->pieces.capacity() * sizeof(ParameterParser::MultiParamData);
+        const size_t listBytes = buffers->room.taken.load(std::memory_order_relaxed)
+                                     ? 0
+                                     : buffers->params.capacity() * sizeof(ParameterParser::Param);
+        const size_t pieceBytes = buffers->pieceRoom.taken.load(std::memory_order_relaxed)
+                                      ? 0
+                                      : buffers->pieces.capacity() * sizeof(ParameterParser::MultiParamData);
+        const size_t bytes = buffers->text.bytes() + listBytes + pieceBytes;
         if (bytes <= kLargestKeptBytes) {
             buffers->text.clear();
             buffers->params.clear();
@@ -80,12 +86,26 @@ private:
 
 ParameterParser::ParameterParser() = default;
 
+size_t ParameterParser::TextBlock::assign(const char* text, size_t length, size_t after) {
+    constexpr size_t kAlign = alignof(std::max_align_t);
+    const size_t offset = (length + 1 + kAlign - 1) & ~(kAlign - 1);
+    const size_t wanted = offset + after;
+    if (m_bytes < wanted) {
+        largebuffer::deallocate(m_data, m_bytes);
+        m_data = nullptr;
+        m_bytes = 0;
+        m_size = 0;
+        m_data = static_cast<char*>(largebuffer::allocate(wanted));
+        m_bytes = wanted;
+    }
+    std::memcpy(m_data, text, length);
+    m_data[length] = '\0';
+    m_size = length;
+    return offset;
+}
+
 void ParameterParser::takePooledBuffers() {
-    std::shared_ptr<ParseBuffers> buffers = ParseBufferPool::instance().take();
-    m_params = std::shared_ptr<ParamList>(buffers, &buffers->params);
-    m_pieces = std::shared_ptr<std::vector<MultiParamData>>(buffers, &buffers->pieces);
-    Text* text = &buffers->text;
-    m_text = std::shared_ptr<Text>(std::move(buffers), text);
+    m_buffers = ParseBufferPool::instance().take();
 }
 
 ParameterParser::ParameterParser(std::string_view text, bool& ok) {
@@ -94,18 +114,16 @@ ParameterParser::ParameterParser(std::string_view text, bool& ok) {
 }
 
 void ParameterParser::clearAll() {
-    m_text.reset();
-    m_params.reset();
-    m_pieces.reset();
+    m_buffers.reset();
     m_MyPiece = MultiParamData{};
     m_errorCode = 0;
+    m_isPiece = false;
 }
 
 bool ParameterParser::parse(const std::string& text) {
     if (text.empty()) {
         clearAll();
-        m_params = std::make_shared<ParamList>();
-        m_pieces = std::make_shared<std::vector<MultiParamData>>();
+        m_buffers = std::make_shared<Buffers>();
         return true;
     }
     return parse(text.data(), text.size());
@@ -115,14 +133,25 @@ bool ParameterParser::parse(const char* text, size_t length) {
     clearAll();
     if (length == 0 && text != nullptr) length = std::strlen(text);
     if (length == 0 || text == nullptr) {
-        m_params = std::make_shared<ParamList>();
-        m_pieces = std::make_shared<std::vector<MultiParamData>>();
+        m_buffers = std::make_shared<Buffers>();
         return true;
     }
     // Offsets are 32-bit; a longer text cannot be described and is refused.
     if (length >= UINT32_MAX) return false;
     takePooledBuffers();
-    m_text->assign(text, length);
+    // The lists go behind the text (their estimates as in tokenize()); lists
+    // in the block's room are let go before the block is written.
+    Buffers& buffers = *m_buffers;
+    buffers.params = ParamList(buffers.params.get_allocator());
+    buffers.pieces = PieceList(buffers.pieces.get_allocator());
+    const size_t listBytes = paramEstimate(length) * sizeof(Param);
+    const size_t pieceBytes = (pieceEstimate(length) * sizeof(MultiParamData) + 15) & ~size_t{15};
+    const size_t parserBytes = pieceEstimate(length) * sizeof(ParameterParser);
+    const size_t offset = buffers.text.assign(text, length, pieceBytes + parserBytes + listBytes);
+    char* const room = const_cast<char*>(buffers.text.data()) + offset;
+    buffers.pieceRoom.place(room, pieceBytes);
+    buffers.parserRoom.place(room + pieceBytes, parserBytes);
+    buffers.room.place(room + pieceBytes + parserBytes, listBytes);
     m_MyPiece = MultiParamData{0, static_cast<uint32_t>(length), 0, 0};
     if (!tokenize()) {
         clearAll();
@@ -133,13 +162,24 @@ bool ParameterParser::parse(const char* text, size_t length) {
 
 namespace {
 
-// The positions of blanks, "|" and "=", found 64 bytes at a time as one bit
-// mask per block: the tokenizer visits only these (two or three per
-// parameter) instead of scanning for each kind of stop in turn.
+// The positions of blanks, "|", "=" and zero bytes, found 64 bytes at a
+// time as one bit mask per block: the tokenizer visits only these (two or
+// three per parameter) instead of scanning for each kind of stop in turn,
+// and a zero byte is met on the same pass.
 class StopBits {
 public:
     StopBits(const char* text, size_t from, size_t end) : m_text(text), m_end(end), m_base(from & ~size_t{63}) {
         m_bits = load(m_base) & (~uint64_t{0} << (from & 63));
+    }
+
+    // Drops the stops before `from` (at or after the last one given).
+    void skipTo(size_t from) {
+        const size_t base = from & ~size_t{63};
+        if (base != m_base) {
+            m_base = base;
+            m_bits = base < m_end ? load(base) : 0;
+        }
+        m_bits &= ~uint64_t{0} << (from & 63);
     }
 
     // The next stop, in text order; `end` when none is left.
@@ -172,15 +212,17 @@ private:
         const __m128i blank = _mm_set1_epi8(' ');
         const __m128i bar = _mm_set1_epi8('|');
         const __m128i eq = _mm_set1_epi8('=');
+        const __m128i zero = _mm_setzero_si128();
         for (int part = 0; part < 4; ++part) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + part * 16));
             const __m128i hit =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)), _mm_cmpeq_epi8(v, eq));
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, blank), _mm_cmpeq_epi8(v, bar)),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, eq), _mm_cmpeq_epi8(v, zero)));
             stops |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(hit))) << (part * 16);
         }
 #else
         for (int i = 0; i < 64; ++i) {
-            if (bytes[i] == ' ' || bytes[i] == '|' || bytes[i] == '=') stops |= uint64_t{1} << i;
+            if (bytes[i] == ' ' || bytes[i] == '|' || bytes[i] == '=' || bytes[i] == '\0') stops |= uint64_t{1} << i;
         }
 #endif
         return valid == 64 ? stops : stops & ((uint64_t{1} << valid) - 1);
@@ -194,78 +236,96 @@ private:
 
 inline bool isSeparator(char c) { return c == ' ' || c == '|'; }
 
+// Exact comparison of `n` bytes: the keys looked up are a few bytes long
+// ("clid", "cid"), where a library call costs more than the comparison.
+inline bool sameBytes(const char* a, const char* b, size_t n) {
+    if (n >= 4 && n <= 8) {
+        uint32_t x = 0;
+        uint32_t y = 0;
+        uint32_t u = 0;
+        uint32_t v = 0;
+        std::memcpy(&x, a, 4);
+        std::memcpy(&y, b, 4);
+        std::memcpy(&u, a + n - 4, 4);
+        std::memcpy(&v, b + n - 4, 4);
+        return ((x ^ y) | (u ^ v)) == 0;
+    }
+    if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    return std::memcmp(a, b, n) == 0;
+}
+
 }  // namespace
 
 bool ParameterParser::tokenize() {
-    const char* t = m_text->data();
-    size_t end = m_text->size();
-    // A zero byte cannot stand anywhere but inside a name or a value (it is
-    // neither a separator nor trimmed), so one scan of the whole text decides.
-    if (std::memchr(t, '\0', end) != nullptr) return false;
+    const char* t = m_buffers->text.data();
+    size_t end = m_buffers->text.size();
     size_t pos = 0;
     while (pos < end && isOuterSpace(t[pos])) ++pos;
     while (end > pos && (isOuterSpace(t[end - 1]) || t[end - 1] == '|')) --end;
+    // A zero byte cannot stand anywhere but inside a name or a value (it is
+    // neither a separator nor trimmed): one in the text refuses it, and the
+    // scan below stops at every one.
     if (pos >= end) return true;
 
-    auto& params = *m_params;
-    // About one parameter per sixteen bytes in list commands: one allocation
-    // instead of a dozen regrowths for a long text.
-    params.reserve(std::max<size_t>(8, end / 16));
-    constexpr size_t kNone = SIZE_MAX;
+    auto& params = m_buffers->params;
+    auto& pieces = m_buffers->pieces;
+    params.reserve(paramEstimate(end));
+    pieces.reserve(pieceEstimate(end));
     StopBits stops(t, pos, end);
-    bool recordDue = true;
-    MultiParamData record;
-    // Between parameters: a run of separators is skipped, and the next
-    // parameter starts where the run ends. Inside one: the first "=" ends
-    // the name, a separator or the end of the text ends the parameter.
-    bool between = true;
-    size_t runEnd = pos;  // first position after the separators seen so far
-    size_t start = 0;     // the parameter's first character
-    size_t equals = kNone;
+    // A run of separators before the first parameter is skipped (and closes
+    // no record).
+    if (isSeparator(t[pos])) {
+        while (pos < end && isSeparator(t[pos])) ++pos;
+        if (pos >= end) return true;
+        stops.skipTo(pos);
+    }
+    MultiParamData record{static_cast<uint32_t>(pos), 0, 0, 0};
+    // `pos` is a parameter's first character, never a separator: the first
+    // "=" ends its name, a separator or the end of the text ends it. Only
+    // the separator that ends a parameter can close its record; a run of
+    // them is skipped, and the next parameter starts where it ends.
     for (;;) {
-        const size_t at = stops.next();
-        if (between) {
-            if (at == runEnd && at < end && isSeparator(t[at])) {
-                ++runEnd;
-                continue;
-            }
-            if (runEnd >= end) break;
-            between = false;
-            start = runEnd;
-            equals = kNone;
-            if (recordDue) {
-                record = MultiParamData{static_cast<uint32_t>(start), 0, static_cast<uint32_t>(params.size()), 0};
-                recordDue = false;
-            }
-        }
-        if (at < end && t[at] == '=') {
-            if (equals == kNone) equals = at;
-            continue;
-        }
+        size_t at = stops.next();
         Param p;
-        p.m_nameOffset = static_cast<uint32_t>(start);
-        p.m_nameLength = static_cast<uint32_t>((equals == kNone ? at : equals) - start);
-        if (equals != kNone) {
-            p.m_valueOffset = static_cast<uint32_t>(equals + 1);
+        p.m_nameOffset = static_cast<uint32_t>(pos);
+        if (at < end && t[at] == '=') {
+            p.m_nameLength = static_cast<uint32_t>(at - pos);
+            const size_t equals = at;
+            do {
+                at = stops.next();
+            } while (at < end && t[at] == '=');
             p.m_valueLength = static_cast<uint32_t>(at - equals - 1);
+        } else {
+            p.m_nameLength = static_cast<uint32_t>(at - pos);
         }
+        if (at >= end) {
+            params.push_back(p);
+            break;
+        }
+        const char c = t[at];
+        if (c == '\0') return false;
         params.push_back(p);
-        if (at >= end) break;
-        // Only the separator that ends a parameter can close its record.
-        if (t[at] == '|') {
+        if (c == '|') {
             record.m_length = static_cast<uint32_t>(at - record.m_offset);
             record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
-            m_pieces->push_back(record);
-            recordDue = true;
+            pieces.push_back(record);
         }
-        between = true;
-        runEnd = at + 1;
+        pos = at + 1;
+        if (isSeparator(t[pos])) {
+            // The text ends in no separator (trimmed above), so a run ends
+            // before it.
+            while (isSeparator(t[pos])) ++pos;
+            stops.skipTo(pos);
+        }
+        if (c == '|') record = MultiParamData{static_cast<uint32_t>(pos), 0, static_cast<uint32_t>(params.size()), 0};
     }
-    if (!recordDue && params.size() > record.m_firstParam) {
-        record.m_length = static_cast<uint32_t>(end - record.m_offset);
-        record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
-        m_pieces->push_back(record);
-    }
+    record.m_length = static_cast<uint32_t>(end - record.m_offset);
+    record.m_paramSize = static_cast<uint32_t>(params.size() - record.m_firstParam);
+    pieces.push_back(record);
     m_MyPiece.m_paramSize = static_cast<uint32_t>(params.size());
     return true;
 }
@@ -293,9 +353,9 @@ int64_t ParameterParser::findParam(std::string_view name, uint64_t& positionHint
     }
     const uint64_t count = m_MyPiece.m_paramSize;
     auto matches = [&](uint64_t i) {
-        const Param& p = (*m_params)[m_MyPiece.m_firstParam + i];
+        const Param& p = m_buffers->params[m_MyPiece.m_firstParam + i];
         return p.m_nameLength == name.size() &&
-               (name.empty() || std::memcmp(m_text->data() + p.m_nameOffset, name.data(), name.size()) == 0);
+               sameBytes(m_buffers->text.data() + p.m_nameOffset, name.data(), name.size());
     };
     for (uint64_t i = positionHint; i < count; ++i) {
         if (matches(i)) {
@@ -392,13 +452,24 @@ std::string paramTextAsString(ParameterParser& parser, std::string_view name) {
     return parser.getParamAsString(name, hint);
 }
 
-ParameterPieces::ParameterPieces(const ParameterParser& whole) {
-    if (!whole.m_pieces) return;
-    m_pieces.reserve(whole.m_pieces->size());
-    for (const auto& record : *whole.m_pieces) {
+namespace {
+// The room of a parser without buffers: never taken.
+ParameterParser::Room* noRoom() {
+    static ParameterParser::Room none;
+    return &none;
+}
+}  // namespace
+
+ParameterPieces::ParameterPieces(const ParameterParser& whole)
+    : m_buffers(whole.m_isPiece ? nullptr : whole.m_buffers),
+      m_pieces(ParameterParser::RoomAllocator<ParameterParser>(m_buffers ? &m_buffers->parserRoom : noRoom())) {
+    if (!m_buffers) return;
+    const auto& records = whole.m_buffers->pieces;
+    m_pieces.reserve(records.size());
+    for (const auto& record : records) {
         ParameterParser piece;
-        piece.m_text = whole.m_text;
-        piece.m_params = whole.m_params;
+        piece.m_buffers = whole.m_buffers;
+        piece.m_isPiece = true;
         piece.m_MyPiece = record;
         m_pieces.push_back(std::move(piece));
     }

@@ -327,6 +327,46 @@ TEST(ChanClientsClients, AddCodes) {
     EXPECT_EQ(ids, (std::vector<uint16_t>{alice, static_cast<uint16_t>(alice + 1), 500}));
 }
 
+// A client listed with its own id: when several refusals apply the
+// nickname's comes first, and a refused client leaves neither its id nor its
+// nickname taken.
+TEST(ChanClientsClients, ListedClientRefusalsInTheirOrderLeaveNoTrace) {
+    ChanClients model(1);
+    addOk(model, 1, 0, channelProps("A"));
+    const uint16_t alice = addClientOk(model, 7, 1, "Alice");
+    struct Case {
+        const char* label;
+        uint16_t id;
+        uint64_t channel;
+        const char* nick;
+        uint32_t error;
+    };
+    const Case cases[] = {
+        {"present id and a taken nickname", alice, 1, "Alice", 0x0201},
+        {"present id and an unknown channel", alice, 9, "Bob", 0x0200},
+        {"free id, unknown channel, taken nickname", 60, 9, "Alice", 0x0201},
+        {"free id and an unknown channel", 60, 9, "Carol", 0x0300},
+        {"free id and a taken nickname", 61, 1, "Alice", 0x0201},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        uint32_t error = 0;
+        EXPECT_EQ(model.addClient(c.id, c.channel, clientProps(c.nick), error), 0);
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(model.getClientCount(), 1u);
+        EXPECT_EQ(model.findClient(60), nullptr);
+        EXPECT_EQ(model.findClient(61), nullptr);
+    }
+    EXPECT_EQ(addClientOk(model, 60, 1, "Carol"), 60);
+    EXPECT_EQ(addClientOk(model, 61, 1, "Bob"), 61);
+    uint32_t error = 0;
+    EXPECT_EQ(model.addClient(62, 1, clientProps("Carol"), error), 0);
+    EXPECT_EQ(error, 0x0201u);
+    model.delClient(60);
+    EXPECT_EQ(addClientOk(model, 62, 1, "Carol"), 62);
+    EXPECT_EQ(model.findClient(alice)->getVariableAsString(client_nickname), "Alice");
+}
+
 // Clients entering a channel in any id order (a list mostly ascends): the
 // channel's client and subscriber lists hold each once, in id order, and a
 // client moved back into a channel that lists higher ids lands among them.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,87 @@ TEST(ParameterParserBlocks, RecordsAndParametersMatchTheByteRulesAtEveryLength) 
             ASSERT_EQ(gotRecords, wantRecords) << "text \"" << text << "\"";
             ASSERT_EQ(got, want) << "text \"" << text << "\"";
         }
+    }
+}
+
+// Parses one after another on a thread reuse their buffers: texts growing
+// and shrinking across the sizes kept in a block of their own, with far more
+// parameters and records than a list command's (their lists outgrow the room
+// kept for them), still read by the byte rules; a record's parser kept from
+// an earlier parse still reads its own names and values.
+TEST(ParameterParserBlocks, ReusedBuffersFollowTheByteRulesAcrossSizes) {
+    uint32_t state = 11;
+    ParameterParser kept;
+    std::vector<Token> keptWant;
+    for (size_t length : {size_t{300}, size_t{1200000}, size_t{200}, size_t{2500000}, size_t{1300000}, size_t{40}}) {
+        SCOPED_TRACE(length);
+        const std::string text = randomCommand(state, length);
+        size_t wantRecords = 0, gotRecords = 0;
+        const std::vector<Token> want = referenceTokens(text, wantRecords);
+        const std::vector<Token> got = parsedTokens(text, gotRecords);
+        ASSERT_EQ(gotRecords, wantRecords);
+        ASSERT_EQ(got, want);
+        if (length == 1200000) {
+            bool ok = false;
+            ParameterParser parser(text, ok);
+            ASSERT_TRUE(ok);
+            ParameterPieces pieces(parser);
+            for (size_t i = 0; i < 3; ++i) ASSERT_NE(pieces.next(), nullptr);
+            kept = *pieces.next();
+            for (const Token& t : want)
+                if (t.record == 3) keptWant.push_back({t.name, t.value, 0});
+        }
+    }
+    ASSERT_FALSE(keptWant.empty());
+    ASSERT_EQ(kept.getParamCount(), keptWant.size());
+    for (uint64_t i = 0; i < kept.getParamCount(); ++i) {
+        EXPECT_EQ(kept.getParamByIndex(i), keptWant[i].name);
+        EXPECT_EQ(kept.getRawValueByIndex(i), keptWant[i].value);
+    }
+}
+
+// The records' parsers of one parse: two sets of them at once, a set that
+// outlives its whole-text parser and the later parses on the thread, and
+// sets with more records than a list command's, each read the records by the
+// byte rules.
+TEST(ParameterParserBlocks, RecordParsersOfOneParseStayIndependent) {
+    uint32_t state = 5;
+    auto tokensOf = [](ParameterPieces& pieces) {
+        std::vector<Token> out;
+        size_t record = 0;
+        while (ParameterParser* piece = pieces.next()) {
+            for (uint64_t i = 0; i < piece->getParamCount(); ++i) {
+                out.push_back(
+                    {std::string(piece->getParamByIndex(i)), std::string(piece->getRawValueByIndex(i)), record});
+            }
+            ++record;
+        }
+        return out;
+    };
+    for (size_t length : {size_t{60}, size_t{5000}, size_t{1100000}}) {
+        SCOPED_TRACE(length);
+        const std::string text = randomCommand(state, length);
+        size_t records = 0;
+        const std::vector<Token> want = referenceTokens(text, records);
+        std::unique_ptr<ParameterPieces> outliving;
+        {
+            bool ok = false;
+            ParameterParser parser(text, ok);
+            ASSERT_TRUE(ok);
+            ParameterPieces first(parser);
+            ParameterPieces second(parser);
+            outliving = std::make_unique<ParameterPieces>(parser);
+            EXPECT_EQ(first.size(), records);
+            EXPECT_EQ(tokensOf(second), want);
+            EXPECT_EQ(tokensOf(first), want);
+        }
+        for (int i = 0; i < 2; ++i) {
+            bool ok = false;
+            ParameterParser later(randomCommand(state, length), ok);
+            ASSERT_TRUE(ok);
+            ParameterPieces laterPieces(later);
+        }
+        EXPECT_EQ(tokensOf(*outliving), want);
     }
 }
 

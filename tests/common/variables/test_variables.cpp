@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/commandtext.h"
 #include "common/log/log.h"
 #include "common/parameter/parameterparser.h"
 #include "common/properties.h"
@@ -460,6 +461,73 @@ TEST(VariablesText, SetFromParametersSkipsOnlyTheSameUnknownKeyAtAPosition) {
         Variables table(getClientPrototype());
         EXPECT_EQ(table.setFromParameters(parser), 0u);
         for (const auto& [property, value] : step.expected) EXPECT_EQ(table.getVariableAsString(property), value);
+    }
+}
+
+// Numbers written as text, through setVariableAsString and through a
+// received record, give what the number conversions give: short plain digit
+// runs and everything around them (signs, ten digits and more, the range
+// edges, trailing non-digits, no digit at all).
+TEST(VariablesText, NumberTextsStoreWhatTheConversionsGive) {
+    const std::string texts[] = {"0",          "7",           "75",          "007",         "123456789",
+                                 "999999999",  "1234567890",  "000000000012", "2147483647", "2147483648",
+                                 "4294967295", "4294967296",  "18446744073709551615", "18446744073709551616",
+                                 "-1",         "-5",          "+5",          "-2147483648", "12abc",
+                                 "1 ",         "9x9",         "abc",         "",            "\xff" "1"};
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        bool intFailed = false;
+        bool uintFailed = false;
+        bool uint64Failed = false;
+        const int32_t i = stringToIntChecked(text.data(), text.size(), intFailed);
+        const uint32_t u = stringToUInt(text.data(), text.size(), uintFailed);
+        const uint64_t u64 = stringToUInt64(text.data(), text.size(), uint64Failed);
+        Variables set(testPrototype());
+        EXPECT_EQ(set.setVariableAsString(P_INT, text), intFailed ? 0x0604u : 0u);
+        EXPECT_EQ(set.setVariableAsString(P_UINT, text), uintFailed ? 0x0604u : 0u);
+        EXPECT_EQ(set.setVariableAsString(P_UINT64, text), uint64Failed ? 0x0604u : 0u);
+        EXPECT_EQ(set.getVariableAsInt(P_INT), i);
+        EXPECT_EQ(set.getVariableAsUInt(P_UINT), u);
+        EXPECT_EQ(set.getVariableAsUInt64(P_UINT64), u64);
+        const std::pair<const char*, uint64_t> keys[] = {{"i", P_INT}, {"u", P_UINT}, {"u64", P_UINT64}};
+        for (const auto& [key, property] : keys) {
+            const bool failed = property == P_INT ? intFailed : property == P_UINT ? uintFailed : uint64Failed;
+            bool ok = false;
+            ParameterParser parser(std::string(key) + "=" + escapeCommandText(text), ok);
+            ASSERT_TRUE(ok);
+            Variables received(testPrototype());
+            EXPECT_EQ(received.setFromParameters(parser), failed ? 0x0604u : 0u) << key;
+            EXPECT_EQ(received.getVariableAsUInt64(property), set.getVariableAsUInt64(property)) << key;
+        }
+    }
+}
+
+// Unknown keys remembered at early positions stay judged by their own
+// names after longer records made room for more positions (and after the
+// names of a record far longer than any list's record were looked up
+// without being remembered).
+TEST(VariablesText, SetFromParametersKeepsUnknownKeysAcrossLongerRecords) {
+    auto record = [](size_t unknownKeys, const char* nickname) {
+        std::string text = "x";
+        for (size_t i = 0; i < unknownKeys; ++i) text += " u" + std::to_string(i) + "=1";
+        text += " client_nickname=";
+        text += nickname;
+        text += " client_away=1";
+        return text;
+    };
+    const std::pair<size_t, const char*> steps[] = {{2, "A"}, {3, "B"}, {40, "C"}, {2, "D"}, {300, "E"},
+                                                    {5000, "F"}, {3, "G"}, {0, "H"}};
+    for (const auto& [unknownKeys, nickname] : steps) {
+        const std::string text = record(unknownKeys, nickname);
+        SCOPED_TRACE(unknownKeys);
+        bool ok = false;
+        ParameterParser parser(text, ok);
+        ASSERT_TRUE(ok);
+        Variables table(getClientPrototype());
+        EXPECT_EQ(table.setFromParameters(parser), 0u);
+        EXPECT_EQ(table.getVariableAsString(client_nickname), nickname);
+        EXPECT_EQ(table.getVariableAsUInt(client_away), 1u);
+        EXPECT_FALSE(table.isVariableSet(client_talk_power));
     }
 }
 
