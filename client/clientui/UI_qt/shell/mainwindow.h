@@ -626,6 +626,8 @@ private:
     QWidget* m_pIdentityManager = nullptr;
     QWidget* m_pSetupWizard = nullptr;
     bool m_firstStart = false;
+    // The first-start wizard is waiting for a question of the start.
+    bool m_firstStartWizardHeld = false;
     // Builds and connects the wizard through the seam; false without one.
     bool createSetupWizard(bool firstStart);
     QHash<QString, QPair<QString, int>> m_subscribeModes;

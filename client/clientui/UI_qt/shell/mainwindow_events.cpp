@@ -280,6 +280,9 @@ void MainWindow::onUpdateDone() {
         // up under the modal wizard, unanswerable until the wizard closes:
         // the wizard waits for it. Queued links keep waiting meanwhile.
         if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != m_pSetupWizard) {
+            if (!m_firstStartWizardHeld)
+                uilog::info(QStringLiteral("First start: the setup wizard waits for an open question"));
+            m_firstStartWizardHeld = true;
             QTimer::singleShot(kFirstStartWizardRetryMs, this, &MainWindow::onUpdateDone);
             return;
         }

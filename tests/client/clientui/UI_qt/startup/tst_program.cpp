@@ -256,16 +256,21 @@ private slots:
     }
 
     // A first start asks about the plug-in file type before the main loop
-    // runs; a SIGTERM while that question is open still ends the program,
-    // also when the setup wizard of a new user is open beside it (closing
-    // it asks whether to abort the setup, which held the quit).
+    // runs; a SIGTERM while that question is open still ends the program.
+    // A new user's setup wizard waits for the question (under the modal
+    // wizard it could not be answered); a SIGTERM while the wizard is open
+    // ends the program too (closing it asks whether to abort the setup,
+    // which held the quit).
     void sigtermDuringFirstStartQuestion_data() {
         QTest::addColumn<bool>("newUser");
-        QTest::newRow("question") << false;
-        QTest::newRow("question and setup wizard") << true;
+        QTest::addColumn<bool>("question");
+        QTest::newRow("question") << false << true;
+        QTest::newRow("question of a new user, the wizard waiting") << true << true;
+        QTest::newRow("setup wizard of a new user") << true << false;
     }
     void sigtermDuringFirstStartQuestion() {
         QFETCH(bool, newUser);
+        QFETCH(bool, question);
         QTemporaryDir config;
         QVERIFY(config.isValid());
         if (!newUser) {
@@ -273,13 +278,19 @@ private slots:
             QVERIFY(secrets.open(QIODevice::WriteOnly));
             secrets.close();
         }
+        // The shared configuration's settings say not to ask.
+        if (!question) QVERIFY(QFile::copy(m_config.path() + "/settings.db", config.path() + "/settings.db"));
         Program program(config.path(), {});
         QVERIFY2(program.waitReady(), program.everything().constData());
-        if (newUser)
+        if (newUser && question)
+            QVERIFY2(program.waitFor("First start: the setup wizard waits for an open question"),
+                     program.everything().constData());
+        if (newUser && !question)
             QVERIFY2(program.waitFor("First start: showing the setup wizard"), program.everything().constData());
         const int code = program.terminate();
         QVERIFY2(code == 0, (QByteArray::number(code) + "\n" + program.everything()).constData());
         QVERIFY(!QFileInfo::exists(SingleInstanceChecker::socketPath()));
+        if (question) QVERIFY(!program.everything().contains("First start: showing the setup wizard"));
     }
 
 private:
