@@ -47,6 +47,10 @@ int main(int argc, char **argv)
         cfg.permissionNames.emplace_back(name);
     cfg.groups = true;
     cfg.adminFirstClient = true;
+    // A tab keeps its socket, and so its address, when it connects again (a
+    // bookmark or the connect dialog used on a connected tab, a reconnect):
+    // the new handshake is a new visit, not more of the old one.
+    cfg.newSessionOnNewHandshake = true;
     int channels = 0;
     FaultRule both;
     for (int i = 1; i < argc; ++i) {

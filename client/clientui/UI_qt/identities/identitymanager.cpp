@@ -477,7 +477,10 @@ void IdentityManager::addEntry(const QString& name, const QString& identity, con
     f.setWeight(QFont::Normal);
     item->setFont(f);
     m_changedIdentities.insert(name, name);
-    if (makeCurrent) m_ui->identitiesListWidget->setCurrentItem(item);
+    // The list allows several selected entries; a plain setCurrentItem would
+    // add the new one to the selection and a following Remove would take the
+    // entries selected before it as well.
+    if (makeCurrent) m_ui->identitiesListWidget->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
     m_ui->nicknameLineEdit->setFocus();
     checkModified();
 }

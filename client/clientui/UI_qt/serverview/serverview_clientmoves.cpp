@@ -497,6 +497,14 @@ bool ServerView::clientEnterView(anyID clientID, uint64 channelID, int visibilit
         item->setDescription(getClientVariableAsQString(m_scHandlerID, clientID, client_description));
         if (created) m_pTreeModel->addItem(channelID, item);
         updateClient(clientID, clientName, false, false, nullptr);
+        // A partner seen again (also in the client list after our own
+        // reconnect, which prints no line) gets their greyed tab back.
+        SvChat& chat = *svSeams().chat;
+        for (const ChatTabSpecifier& tab : chat.getTabsOfServer(m_scHandlerID, uniqueClientID)) {
+            if (!chat.isInactive(tab)) continue;
+            chat.clientRejoinedChat(tab, m_scHandlerID, clientID, clientName);
+            break;
+        }
     } else {
         if (visibility != RETAIN_VISIBILITY) uilog::assertion("visibility == RETAIN_VISIBILITY");
         m_pTreeModel->moveTreeItem(clientID, channelID, Client);

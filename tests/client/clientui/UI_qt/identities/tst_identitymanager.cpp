@@ -56,6 +56,7 @@ private slots:
     void removeAnswers_data();
     void removeAnswers();
     void removingTheDefaultMovesIt();
+    void removeTakesOnlyTheEntryShown();
     void identityInUseCannotBeRemoved();
     void choosingDefaultAloneMarksModified();
     void closeQuestion_data();
@@ -231,6 +232,18 @@ void IdentityManagerTest::removingTheDefaultMovesIt() {
     QVERIFY(list()->item(0)->font().bold());
     m_dialog->accept();
     QCOMPARE(IdentityManager::getDefaultIdentityName(), QStringLiteral("Home"));
+}
+
+void IdentityManagerTest::removeTakesOnlyTheEntryShown() {
+    storeTwo();
+    open();
+    // Adding makes the new entry the only selected one: removing it right
+    // away must leave the stored identities alone.
+    child<QToolButton>("idAddButton")->click();
+    QCOMPARE(list()->selectedItems().size(), 1);
+    m_prompts->buttonAnswers = {PromptSeam::Yes};
+    child<QToolButton>("idRemoveButton")->click();
+    QCOMPARE(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
 }
 
 void IdentityManagerTest::identityInUseCannotBeRemoved() {

@@ -56,6 +56,7 @@ private slots:
     void parkedPrivateMessages();
     void sending();
     void privateMessageToDepartedPartner();
+    void partnerBackInViewReactivatesTab();
     void clientIdLookup();
     void devices();
     void deviceValuesReachTheLibraryAsText_data();
@@ -342,6 +343,44 @@ void TestServerViewChat::privateMessageToDepartedPartner() {
     QVERIFY(left);
     for (const SvChat::Line& l : live.linesOf(TextMessageTarget_SERVER, 0, -1))
         QVERIFY2(!l.text.contains(QLatin1String("invalid clientID")), qPrintable(l.text));
+}
+
+// A greyed private tab comes back when its partner is seen again without a
+// line of its own: clients that come into view by a subscription (or in the
+// client list after the own reconnect).
+void TestServerViewChat::partnerBackInViewReactivatesTab() {
+    LiveView live;
+    live.mainWindow->mode = 1;  // only the own channel: the stranger is out of view
+    QVERIFY(live.connect());
+    TreeModel* model = live.view->treeModel();
+    live.view->treeView()->setCurrentIndex(model->getIndex(kOther));
+    live.view->onSubscribeChannelRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kStranger) != nullptr, 20000);
+    const QString uid = live.clientUid(kStranger);
+    QVERIFY(!uid.isEmpty());
+    live.view->onOpenChatRequest(kStranger, QStringLiteral("Stranger"), uid);
+    ChatTabSpecifier tab;
+    tab.scHandlerID = live.handler();
+    tab.mode = TextMessageTarget_CLIENT;
+    tab.targetID = kStranger;
+    tab.name = uid;
+    tab.uniqueID = uid;
+    QVERIFY(live.chat().hasTab(tab));
+
+    live.view->treeView()->setCurrentIndex(model->getIndex(kOther));
+    live.view->onUnsubscribeChannelRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kStranger) == nullptr, 20000);
+    QVERIFY(live.chat().chatPartnerLeftView(tab));
+    QVERIFY(live.chat().isInactive(tab));
+
+    live.view->treeView()->setCurrentIndex(model->getIndex(kOther));
+    live.view->onSubscribeChannelRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kStranger) != nullptr, 20000);
+    QVERIFY(!live.chat().isInactive(tab));
+    bool rejoined = false;
+    for (const SvChat::Line& l : live.chat().linesOf(live.handler()))
+        rejoined = rejoined || l.text == QLatin1String("Stranger rejoined chat.");
+    QVERIFY(rejoined);
 }
 
 // ---- client-id lookups

@@ -27,6 +27,18 @@ LibraryConnection::~LibraryConnection() {
 
 bool LibraryConnection::connectTo(const ConnectInfo& info) {
     if (!m_library || vmxclient_spawnNewServerConnectionHandler(0, &m_handler) != 0) return false;
+    m_info = info;
+    return reconnect();
+}
+
+bool LibraryConnection::reconnect() {
+    if (m_handler == 0) return false;
+    const ConnectInfo info = m_info;
+    if (m_status != STATUS_DISCONNECTED) {
+        vmxclient_stopConnection(m_handler, "");
+        m_status = STATUS_DISCONNECTED;
+        emit serverStatusChanged(m_handler, m_status);
+    }
     char* identity = nullptr;
     if (vmxclient_createIdentity(&identity) != 0) return false;
     m_nickname = info.nickname;

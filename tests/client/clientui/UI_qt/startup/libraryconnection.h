@@ -13,6 +13,8 @@ public:
     ~LibraryConnection() override;
 
     bool connectTo(const ConnectInfo& info);
+    // Ends the visit and connects again on the same handler, as a tab does.
+    bool reconnect();
 
     bool hasCurrentTab() const override { return m_handler != 0; }
     uint64 currentHandlerId() const override { return m_handler; }
@@ -29,5 +31,6 @@ private:
     int m_status = 0;
     anyID m_clientId = 0;
     QString m_nickname;
+    ConnectInfo m_info;
     QTimer m_poll;
 };

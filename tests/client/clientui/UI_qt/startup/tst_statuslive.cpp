@@ -1,6 +1,7 @@
 // The server status widget against the loopback server through the real
 // library: "Disconnected" and the disconnected state without a connection,
-// then "Connected as" the nickname and valid ping values after the login.
+// then "Connected as" the nickname and valid ping values after the login,
+// and again after connecting anew on the same handler.
 #include <QLabel>
 #include <QProcess>
 #include <QRegularExpression>
@@ -53,6 +54,12 @@ private slots:
         };
         QTRY_VERIFY_WITH_TIMEOUT(plain().startsWith(QStringLiteral("Connected as Live Tester")), 30000);
         QTRY_COMPARE_WITH_TIMEOUT(status->pingWidget()->state(), int(PingWidget::Valid), 30000);
+
+        // Connecting again from the same tab (its socket, so its address,
+        // stays) is a new visit that logs in again.
+        QVERIFY(connection.reconnect());
+        QCOMPARE(status->label()->text(), QStringLiteral("Connecting"));
+        QTRY_VERIFY_WITH_TIMEOUT(plain().startsWith(QStringLiteral("Connected as Live Tester")), 30000);
     }
 
 private:
