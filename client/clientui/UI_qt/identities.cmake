@@ -20,7 +20,7 @@ file(GLOB VMX_IDENTITIES_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/identities/friendfoe*.ui)
 add_library(vmx_identities ${VMX_UI_LIBRARY_TYPE} ${VMX_IDENTITIES_SOURCES})
 target_include_directories(vmx_identities PUBLIC ${CMAKE_CURRENT_LIST_DIR}/identities)
-target_link_libraries(vmx_identities PUBLIC vmx_servertabs vmx_bookmarks vmx_serverview vmx_tree vmx_shell vmx_uifoundation
+target_link_libraries(vmx_identities PUBLIC vmx_chat vmx_servertabs vmx_bookmarks vmx_serverview vmx_tree vmx_shell vmx_uifoundation
   vmxclient Qt6::Widgets)
 set_target_properties(vmx_identities PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The dialogs' generated form classes, for the tests that look inside them.

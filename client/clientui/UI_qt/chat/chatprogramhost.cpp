@@ -6,6 +6,36 @@
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 
+namespace {
+std::shared_ptr<const ChatContacts>& installedContacts() {
+    static std::shared_ptr<const ChatContacts> contacts;
+    return contacts;
+}
+}  // namespace
+
+void ChatProgramHost::setContacts(std::shared_ptr<const ChatContacts> contacts) {
+    installedContacts() = std::move(contacts);
+}
+
+FriendFoeListItem* ChatProgramHost::contactOf(const QString& uniqueID) const {
+    const auto& contacts = installedContacts();
+    return contacts ? contacts->contactOf(uniqueID) : nullptr;
+}
+
+ChatWidgetHost::Contact ChatProgramHost::contact(const FriendFoeListItem* c) const {
+    const auto& contacts = installedContacts();
+    return contacts && c ? contacts->contact(c) : Contact{};
+}
+
+QString ChatProgramHost::contactDisplayName(const FriendFoeListItem* c, const QString& nickname) const {
+    const auto& contacts = installedContacts();
+    return contacts && c ? contacts->displayName(c, nickname) : nickname;
+}
+
+void ChatProgramHost::watchContacts(ChatTabWidget* widget) {
+    if (const auto& contacts = installedContacts(); contacts && widget) contacts->watch(widget);
+}
+
 void ChatProgramHost::setServerViews(ServerViewManager* views) { m_views = views; }
 
 ServerView* ChatProgramHost::serverView(uint64 scHandlerID) const {

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "chat/chattabwidget.h"
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
 #include "friendfoelist.h"
@@ -84,6 +85,47 @@ void FriendFoeTreeContacts::endTransaction(FriendFoeListSeenItem* entry) const {
 
 void FriendFoeTreeContacts::updateSeenItems(uint64 h, const QString& serverName, const QString&) const {
     list()->updateSeenItems(h, serverName);
+}
+
+// ---- chat tabs
+
+FriendFoeListItem* FriendFoeChatContacts::contactOf(const QString& uniqueID) const {
+    return list()->getFriendFoe(uniqueID);
+}
+
+ChatWidgetHost::Contact FriendFoeChatContacts::contact(const FriendFoeListItem* c) const {
+    ChatWidgetHost::Contact out;
+    if (!c) return out;
+    out.uniqueIDs = c->ids();
+    out.status = c->status();
+    out.customName = c->nickname();
+    out.nickShowType = c->nickShowType();
+    return out;
+}
+
+QString FriendFoeChatContacts::displayName(const FriendFoeListItem* c, const QString& nickname) const {
+    if (!c) return nickname;
+    switch (c->nickShowType()) {
+        case FriendFoeListItem::Both: return c->nickname() + QLatin1Char(' ') + nickname;
+        case FriendFoeListItem::OnlyCustom: return c->nickname();
+        default: return nickname;
+    }
+}
+
+void FriendFoeChatContacts::watch(ChatTabWidget* widget) const {
+    FriendFoeListData* data = list();
+    QObject::connect(data, &FriendFoeListData::friendFoeAdded, widget,
+                     qOverload<FriendFoeListItem*>(&ChatTabWidget::onFriendFoeChanged));
+    QObject::connect(data, &FriendFoeListData::friendFoeRemoved, widget,
+                     qOverload<FriendFoeListItem*>(&ChatTabWidget::onFriendFoeChanged));
+    QObject::connect(data, &FriendFoeListData::friendFoeNickNameChanged, widget,
+                     qOverload<FriendFoeListItem*>(&ChatTabWidget::onFriendFoeChanged));
+    QObject::connect(data, &FriendFoeListData::friendFoePropertyChanged, widget,
+                     [widget](FriendFoeListItem::Property p, FriendFoeListItem* c) {
+                         widget->onFriendFoeChanged(int(p), c);
+                     });
+    QObject::connect(data, &FriendFoeListData::idsAdded, widget,
+                     qOverload<FriendFoeListItem*, const QStringList&>(&ChatTabWidget::onFriendFoeChanged));
 }
 
 // ---- foundation
@@ -259,6 +301,7 @@ void install() {
     static const FriendFoeContactSeam foundation;
     foundationseams::setContacts(&foundation);
     ServerViewSeams::current().identities = std::make_shared<ContactSvIdentities>();
+    ChatProgramHost::setContacts(std::make_shared<FriendFoeChatContacts>());
     MainWindowSeams::current().contacts = std::make_shared<FriendFoeContactsSeam>();
     InfoFrameServices::install(std::make_shared<ContactInfoFrameServices>(InfoFrameServices::installedServices()));
     RichTextServices::install(std::make_shared<ContactRichTextServices>(RichTextServices::installedServices()));

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "chat/chatprogramhost.h"
 #include "foundation/seams.h"
 #include "identities/identitymanager_seams.h"
 #include "servertabs/infoframeservices.h"
@@ -34,6 +35,15 @@ public:
     void setSeenName(FriendFoeListSeenItem* entry, const QString& name) const override;
     void endTransaction(FriendFoeListSeenItem* entry) const override;
     void updateSeenItems(uint64 h, const QString& serverName, const QString& address) const override;
+};
+
+// The chat tabs' contacts: their tab texts follow a contact's changes.
+class FriendFoeChatContacts : public ChatContacts {
+public:
+    FriendFoeListItem* contactOf(const QString& uniqueID) const override;
+    ChatWidgetHost::Contact contact(const FriendFoeListItem* contact) const override;
+    QString displayName(const FriendFoeListItem* contact, const QString& nickname) const override;
+    void watch(ChatTabWidget* widget) const override;
 };
 
 class FriendFoeContactSeam : public ContactSeam {

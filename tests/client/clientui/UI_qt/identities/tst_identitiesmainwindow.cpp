@@ -114,6 +114,7 @@ private slots:
     void phoneticNicknameReachesTheOtherClient();
     void contactEntryOpensTheContactsWindowOnTheContact();
     void blockedContactsPokesAreIgnored();
+    void contactChangesReachThePrivateChatTab();
     void clientDraggedFromTheTreeBecomesFriend();
     void hostileServerNameShownAsText();
     void mutingFromTheTreeSetsAutoMute();
@@ -244,6 +245,39 @@ void TestIdentitiesMainWindow::blockedContactsPokesAreIgnored() {
     QVERIFY(!m_session.notifications->playedOn(alice, kPokeNotification));
     QVERIFY(!privateChatText(m_alice, m_bobUid).contains(QStringLiteral("second chat")));
     list->removeFriendFoe(list->getFriendFoe(m_bobUid));
+}
+
+// The text of Alice's first private tab with a client; empty when none.
+QString privateTabText(ServerView* view, const QString& uid) {
+    auto* chat = dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get());
+    if (chat == nullptr) return {};
+    const auto tabs = chat->widget()->getPrivateTabsByUid(view->getServerConnectionHandlerID(), uid);
+    if (tabs.isEmpty()) return {};
+    const int index = chat->widget()->indexOf(tabs.first());
+    return index < 0 ? QString() : chat->widget()->tabText(index);
+}
+
+void TestIdentitiesMainWindow::contactChangesReachThePrivateChatTab() {
+    const uint64 bob = m_bob->getServerConnectionHandlerID();
+    QCOMPARE(vmxclient_requestSendPrivateTextMsg(bob, "hello tab", m_alice->getClientID(), nullptr), 0u);
+    QTRY_VERIFY_WITH_TIMEOUT(privateChatText(m_alice, m_bobUid).contains(QStringLiteral("hello tab")), kWaitMs);
+    QVERIFY(!privateTabText(m_alice, m_bobUid).contains(QStringLiteral("Pal")));
+    // Made a contact while the tab is open: the tab shows its name at once,
+    // then follows its renaming and its display mode.
+    FriendFoeListData* list = FriendFoeList::instance();
+    list->addFriendFoe(QStringLiteral("Pal"), m_bobUid, FriendFoeListItem::Friend);
+    FriendFoeListItem* contact = list->getFriendFoe(m_bobUid);
+    QVERIFY(contact != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(privateTabText(m_alice, m_bobUid).contains(QStringLiteral("Pal")), kWaitMs);
+    contact->setNickname(QStringLiteral("Buddy"));
+    QTRY_VERIFY_WITH_TIMEOUT(privateTabText(m_alice, m_bobUid).contains(QStringLiteral("Buddy")), kWaitMs);
+    const QString both = privateTabText(m_alice, m_bobUid);
+    contact->setProperty(FriendFoeListItem::NickShowType, int(FriendFoeListItem::OnlyCustom));
+    QTRY_VERIFY_WITH_TIMEOUT(privateTabText(m_alice, m_bobUid) != both, kWaitMs);
+    QVERIFY(privateTabText(m_alice, m_bobUid).contains(QStringLiteral("Buddy")));
+    QVERIFY(privateTabText(m_alice, m_bobUid).size() < both.size());
+    list->removeFriendFoe(contact);
+    QTRY_VERIFY_WITH_TIMEOUT(!privateTabText(m_alice, m_bobUid).contains(QStringLiteral("Buddy")), kWaitMs);
 }
 
 // The Contacts window the window's entry opens.
