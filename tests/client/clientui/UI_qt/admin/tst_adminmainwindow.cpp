@@ -126,6 +126,7 @@ private slots:
     void refusedKeyDeleteKeepsItsRow();
     void queryLoginNameTakenTheSecondTime();
     void channelGroupChangeReachesBob();
+    void channelGroupsOfClientFromTheMenuPicksAClient();
     // Bob is banned.
     void banFromTheTree();
     // The rule removed, Bob back, he complains and is banned again.
@@ -364,6 +365,33 @@ void TestAdminMainWindow::queryLoginNameTakenTheSecondTime() {
     QTRY_VERIFY_WITH_TIMEOUT(m_prompts->keys.contains(QStringLiteral("serverQueryLoginUsed")), kWaitMs);
     QCOMPARE(m_session.commands(sessionA(), "clientsetserverquerylogin").size(), sent + 1);
     QVERIFY(passwordWindows().isEmpty());
+}
+
+// Opened from the main window the window has no client yet: the picker is
+// where the user names one, by the unique identifier typed in.
+void TestAdminMainWindow::channelGroupsOfClientFromTheMenuPicksAClient() {
+    const anyID bob = m_bob->getClientID();
+    const uint64 channel = m_session.server->channelOf(sessionB());
+    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, 0, QString());
+    QPointer<ChannelGroupsOfClientDialog> dialog = ChannelGroupsOfClientDialog::instance(handlerA());
+    QVERIFY(dialog);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("clientLineEdit"));
+    QVERIFY(field != nullptr);
+    QVERIFY(!field->isReadOnly());
+    field->setText(getClientVariableAsQString(handlerA(), bob, client_unique_identifier));
+    QTest::keyClick(field, Qt::Key_Return);
+    // The table asks the server for Bob's groups.
+    const std::string bobDb = std::to_string(m_session.server->databaseIdOf(sessionB()));
+    auto askedForBob = [&] {
+        for (const vmx::loopback::ServerCommand& c : m_session.commands(sessionA(), "channelgroupclientlist"))
+            if (c.get("cldbid") == std::optional<std::string>(bobDb)) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(askedForBob(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->removeAllButton()->isEnabled(), kWaitMs);
+    QVERIFY(dialog->groupCell(channel) != nullptr);
+    dialog->close();
+    QTRY_VERIFY(dialog.isNull());
 }
 
 void TestAdminMainWindow::channelGroupChangeReachesBob() {
