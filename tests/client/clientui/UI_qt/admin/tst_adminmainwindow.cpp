@@ -126,7 +126,6 @@ private slots:
     void refusedKeyDeleteKeepsItsRow();
     void queryLoginNameTakenTheSecondTime();
     void channelGroupChangeReachesBob();
-    void channelGroupsOfClientFromTheMenuPicksAClient();
     // Bob is banned.
     void banFromTheTree();
     // The rule removed, Bob back, he complains and is banned again.
@@ -149,6 +148,9 @@ private slots:
     void banOfAnotherCreatorUnderDeleteOwn();
     // A refused complaints list: no window, the refusal told in the tab.
     void complaintsWithoutListRight();
+    // Last: its lookup of the empty picker leaves a server answer in
+    // Alice's tab that the ban list rows look for.
+    void channelGroupsOfClientFromTheMenuPicksAClient();
     void cleanupTestCase();
 
 private:
@@ -398,7 +400,9 @@ void TestAdminMainWindow::channelGroupChangeReachesBob() {
     const anyID bob = m_bob->getClientID();
     const uint64 bobDb = m_session.server->databaseIdOf(sessionB());
     const uint64 channel = m_session.server->channelOf(sessionB());
-    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, QStringLiteral("Bob"));
+    // As the tree's client menu opens it: the database ID and the identifier.
+    const QString bobUid = getClientVariableAsQString(handlerA(), bob, client_unique_identifier);
+    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, bobUid);
     QPointer<ChannelGroupsOfClientDialog> dialog = ChannelGroupsOfClientDialog::instance(handlerA());
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->groupCell(channel) != nullptr &&
@@ -423,7 +427,7 @@ void TestAdminMainWindow::channelGroupChangeReachesBob() {
     // so that no editor of the first choice is still open).
     dialog->close();
     QTRY_VERIFY(dialog.isNull());
-    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, QStringLiteral("Bob"));
+    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, bobUid);
     dialog = ChannelGroupsOfClientDialog::instance(handlerA());
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->groupCell(channel) != nullptr &&
