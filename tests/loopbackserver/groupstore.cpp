@@ -113,12 +113,14 @@ void GroupStore::setUpDefaults()
 
     // The administrators: every right, every power at 75 (some limits have
     // a value of their own), and the grant of every permission at 75 so
-    // that they can change them all.
+    // that they can change them all. The rights that are restrictions (a
+    // forced channel password, forced push-to-talk, ...) are left out.
     for (const auto &[name, id] : m_ids) {
         if (startsWith(name, "b_")) {
             if (name != "b_client_skip_channelgroup_permissions" && name != "b_client_is_sticky" &&
                 name != "b_permission_modify_power_ignore" &&
-                name != "b_client_force_push_to_talk" && name != "b_channel_group_inheritance_end")
+                name != "b_client_force_push_to_talk" && name != "b_channel_group_inheritance_end" &&
+                name != "b_channel_create_modify_with_force_password")
                 admin.perms[id] = {1, false, false};
         } else if (name.find("_needed_") == std::string::npos && name.find("_power") != std::string::npos) {
             admin.perms[id] = {75, false, false};

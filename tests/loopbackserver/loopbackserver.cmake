@@ -22,6 +22,7 @@ add_library(vmx_loopbackserver STATIC
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_channeladmin.cpp
   ${CMAKE_CURRENT_LIST_DIR}/groupstore.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loopbackserver_groups.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/standaloneconfig.cpp
 )
 target_include_directories(vmx_loopbackserver PUBLIC ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_SOURCE_DIR})
 # The project's crypto set-up decides the process-wide AES registration.

@@ -10,6 +10,7 @@
 // store (the default channel starts with a few files to browse and fetch).
 #include "channelfilestore.h"
 #include "loopbackserver.h"
+#include "standaloneconfig.h"
 
 #include "client/clientui/UI_qt/permissions/permissionnametable.h"
 
@@ -41,16 +42,11 @@ int main(int argc, char **argv)
     using namespace vmx::loopback;
     ServerConfig cfg;
     cfg.runTimeMs = 600000;
-    // The permission names the client knows, server and channel groups, and
-    // the first client to log in administers the server.
+    // The permission names the client knows, and the rules of a small real
+    // server.
     for (const char *name : permissionnametable::kNames)
         cfg.permissionNames.emplace_back(name);
-    cfg.groups = true;
-    cfg.adminFirstClient = true;
-    // A tab keeps its socket, and so its address, when it connects again (a
-    // bookmark or the connect dialog used on a connected tab, a reconnect):
-    // the new handshake is a new visit, not more of the old one.
-    cfg.newSessionOnNewHandshake = true;
+    applyStandaloneRules(cfg);
     int channels = 0;
     FaultRule both;
     for (int i = 1; i < argc; ++i) {

@@ -5,6 +5,7 @@
 // clock (and the expiry of temporary passwords and bans on the same clock)
 // and stored channel permissions.
 #include "loopbackserver.h"
+#include "standaloneconfig.h"
 #include "standinclient.h"
 
 #include <gtest/gtest.h>
@@ -255,6 +256,34 @@ TEST_F(ChannelAdmin, DescriptionsAndBadRequests)
         EXPECT_EQ(reply->error.get("id"), "1538") << bad;
         EXPECT_TRUE(srv.channelPermissions(1).empty()) << bad;
     }
+}
+
+// The server started by hand answers a description request with the
+// description, as the client's channel edit waits for it.
+TEST(StandaloneServer, SendsTheDescriptionAskedFor)
+{
+    ServerConfig c;
+    c.runTimeMs = 30000;
+    c.puzzleLevel = 50;
+    c.permissionNames = kCatalogue;
+    applyStandaloneRules(c);
+    ChannelSpec lobby;
+    lobby.cid = 1;
+    lobby.name = "Lobby";
+    lobby.isDefault = true;
+    lobby.properties = {{"channel_description", "Read me"}};
+    c.channels = {lobby};
+    LoopbackServer srv(c);
+    srv.start();
+    StandInClient a{srv.port()};
+    ASSERT_NE(logIn(a, srv, "Alice"), 0);
+    auto reply = request(a, "channelgetdescription cid=1");
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->error.get("id"), "0");
+    auto desc = reply->named("notifychanneledited");
+    ASSERT_TRUE(desc);
+    EXPECT_EQ(desc->get("cid"), "1");
+    EXPECT_EQ(desc->get("channel_description"), "Read me");
 }
 
 TEST_F(ChannelAdmin, FullChannelsKeepClientsOut)

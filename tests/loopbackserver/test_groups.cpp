@@ -213,6 +213,9 @@ TEST_F(Groups, LoginBringsDefaultsGroupFieldsListsAndOwnValues)
     auto bobValues = valuesIn(*named(bobLogin, "notifyclientneededpermissions"));
     EXPECT_EQ(aliceValues[id("b_virtualserver_servergroup_create")], 1);
     EXPECT_EQ(aliceValues[id("i_group_modify_power")], 75);
+    // Restrictions are no rights: the administrator is not forced to give
+    // every new channel a password.
+    EXPECT_EQ(aliceValues.count(id("b_channel_create_modify_with_force_password")), 0u);
     EXPECT_EQ(aliceValues.count(id("b_virtualserver_servergroup_create") | kGrantFlag), 0u)
         << "grants are not told as own values";
     EXPECT_EQ(bobValues.count(id("b_virtualserver_servergroup_create")), 0u);

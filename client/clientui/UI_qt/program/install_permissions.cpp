@@ -4,8 +4,11 @@
 // main window's seam.
 #include "program/install.h"
 
+#include <QPointer>
+
 #include <functional>
 
+#include "permissions/permchunks.h"
 #include "permissions/permi18n.h"
 #include "permissions/permissionsmanager.h"
 #include "permissions/permissionswidget.h"
@@ -46,6 +49,21 @@ public:
     }
     void permissionOverviewFinished(QObject* window) override {
         if (auto* dialog = qobject_cast<PermOverviewDialog*>(window)) dialog->onPermissionOverviewFinished();
+    }
+    // The editor's own picker: a unique identifier typed in or a client
+    // dropped from the tree, with its nickname and identifier shown.
+    SvClientPicker makeClientPicker(QWidget* view, QWidget* parent,
+                                    std::function<void(uint64)> clientChanged) override {
+        auto* chunk = new PermChunkClient(parent);
+        chunk->setServerView(qobject_cast<ServerView*>(view));
+        if (clientChanged) QObject::connect(chunk, &PermChunkClient::clientChanged, chunk, clientChanged);
+        SvClientPicker picker;
+        picker.widget = chunk;
+        QPointer<PermChunkClient> guard(chunk);
+        picker.setClient = [guard](uint64 clientDatabaseID, const QString& text) {
+            if (!guard.isNull()) guard->setClient(clientDatabaseID, text);
+        };
+        return picker;
     }
     void showPermissionsWidget(uint64 scHandlerID, int page, uint64 clientDatabaseID, const QString& uid,
                                uint64 channelID) override {

@@ -120,6 +120,10 @@ private:
     // the choice when they come (else the load would undo it unseen).
     bool m_iconChosenBeforeLoad = false;
     bool m_loaded = false;
+    // While the default-group lists are filled from the server's values:
+    // selecting the server's own default is no choice of the user's, so it
+    // does not warn about a permanent group.
+    bool m_fillingDefaultGroups = false;
     QPushButton* m_okButton = nullptr;
     QPushButton* m_cancelButton = nullptr;
     QPushButton* m_applyButton = nullptr;

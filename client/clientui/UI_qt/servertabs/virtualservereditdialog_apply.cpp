@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QPixmap>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QToolTip>
 
 #include <algorithm>
@@ -153,6 +154,8 @@ void VirtualServerEditDialog::onApply()
 
 void VirtualServerEditDialog::onRetrieveDefaultGroups()
 {
+    m_fillingDefaultGroups = true;
+    const auto filled = qScopeGuard([this] { m_fillingDefaultGroups = false; });
     defaultServerGroupComboBox->clear();
     defaultChannelGroupComboBox->clear();
     defaultChannelAdminGroupComboBox->clear();
@@ -215,7 +218,7 @@ void VirtualServerEditDialog::onRetrieveDefaultGroups()
 
 void VirtualServerEditDialog::warnIfPermanentGroup(QComboBox* comboBox, int index)
 {
-    if (comboBox->itemData(index, kSaveFlagRole).toInt() != 1) return;
+    if (m_fillingDefaultGroups || comboBox->itemData(index, kSaveFlagRole).toInt() != 1) return;
     warnAbout(this, QStringLiteral("permanentDefaultGroup"), tr("Warning"),
               tr("<p>You have selected a permanent group as default.</p><p style=\"color:red;\">Be careful, all "
                  "existing users in the selected group will be removed!</p>"));

@@ -148,6 +148,9 @@ private slots:
     void banOfAnotherCreatorUnderDeleteOwn();
     // A refused complaints list: no window, the refusal told in the tab.
     void complaintsWithoutListRight();
+    // Last: its lookup of the empty picker leaves a server answer in
+    // Alice's tab that the ban list rows look for.
+    void channelGroupsOfClientFromTheMenuPicksAClient();
     void cleanupTestCase();
 
 private:
@@ -366,11 +369,40 @@ void TestAdminMainWindow::queryLoginNameTakenTheSecondTime() {
     QVERIFY(passwordWindows().isEmpty());
 }
 
+// Opened from the main window the window has no client yet: the picker is
+// where the user names one, by the unique identifier typed in.
+void TestAdminMainWindow::channelGroupsOfClientFromTheMenuPicksAClient() {
+    const anyID bob = m_bob->getClientID();
+    const uint64 channel = m_session.server->channelOf(sessionB());
+    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, 0, QString());
+    QPointer<ChannelGroupsOfClientDialog> dialog = ChannelGroupsOfClientDialog::instance(handlerA());
+    QVERIFY(dialog);
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("clientLineEdit"));
+    QVERIFY(field != nullptr);
+    QVERIFY(!field->isReadOnly());
+    field->setText(getClientVariableAsQString(handlerA(), bob, client_unique_identifier));
+    QTest::keyClick(field, Qt::Key_Return);
+    // The table asks the server for Bob's groups.
+    const std::string bobDb = std::to_string(m_session.server->databaseIdOf(sessionB()));
+    auto askedForBob = [&] {
+        for (const vmx::loopback::ServerCommand& c : m_session.commands(sessionA(), "channelgroupclientlist"))
+            if (c.get("cldbid") == std::optional<std::string>(bobDb)) return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(askedForBob(), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->removeAllButton()->isEnabled(), kWaitMs);
+    QVERIFY(dialog->groupCell(channel) != nullptr);
+    dialog->close();
+    QTRY_VERIFY(dialog.isNull());
+}
+
 void TestAdminMainWindow::channelGroupChangeReachesBob() {
     const anyID bob = m_bob->getClientID();
     const uint64 bobDb = m_session.server->databaseIdOf(sessionB());
     const uint64 channel = m_session.server->channelOf(sessionB());
-    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, QStringLiteral("Bob"));
+    // As the tree's client menu opens it: the database ID and the identifier.
+    const QString bobUid = getClientVariableAsQString(handlerA(), bob, client_unique_identifier);
+    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, bobUid);
     QPointer<ChannelGroupsOfClientDialog> dialog = ChannelGroupsOfClientDialog::instance(handlerA());
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->groupCell(channel) != nullptr &&
@@ -395,7 +427,7 @@ void TestAdminMainWindow::channelGroupChangeReachesBob() {
     // so that no editor of the first choice is still open).
     dialog->close();
     QTRY_VERIFY(dialog.isNull());
-    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, QStringLiteral("Bob"));
+    ChannelGroupsOfClientDialog::showChannelGroupsOfClient(m_alice, bobDb, bobUid);
     dialog = ChannelGroupsOfClientDialog::instance(handlerA());
     QVERIFY(dialog);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->groupCell(channel) != nullptr &&

@@ -92,6 +92,7 @@ private slots:
     void oldProtocolHasNoEncryptionRow();
     void longTextsAreCutAndRememberedAsShown();
     void defaultGroupListsAndWarnings();
+    void permanentDefaultsOfTheServerLoadWithoutWarning();
     void cancelAsksWhileTitleBarCloseAndLossDiscard();
     void permissionsEnableTheirFields();
     void hostMessagePreview_data();
@@ -435,6 +436,34 @@ void TestVirtualServerEditDialog::defaultGroupListsAndWarnings()
     QCOMPARE(ui.defaultServerGroupComboBox->currentData().toULongLong(), 6ull);
     QVERIFY(ui.defaultServerGroupComboBox->itemData(2, Qt::FontRole).value<QFont>().bold());
     QVERIFY(!d->onCheckChanges());
+    d->close();
+}
+
+void TestVirtualServerEditDialog::permanentDefaultsOfTheServerLoadWithoutWarning()
+{
+    // Most servers keep their default groups permanent; the server's own
+    // choice, selected by the load or a refill, is not the user's.
+    Fixture f;
+    auto& table = *f.permissions->table;
+    table.serverGroups = {{3, 1, 0, QStringLiteral("Early"), false},
+                          {6, 1, 0, QStringLiteral("Admin"), true},
+                          {8, 1, 0, QStringLiteral("Guest"), true}};
+    table.channelGroups = {{5, 1, 0, QStringLiteral("Channel Admin"), true}, {8, 1, 0, QStringLiteral("Guest"), true}};
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    auto& ui = d->form();
+    QCOMPARE(ui.defaultServerGroupComboBox->currentIndex(), 2);
+    QCOMPARE(ui.defaultChannelGroupComboBox->currentIndex(), 1);
+    QVERIFY(f.seams.prompts->askedKeys().isEmpty());
+    emit f.view->permissionsManager()->defaultServerGroupChanged(8);
+    emit f.view->permissionsManager()->defaultChannelGroupChanged(8);
+    QCOMPARE(ui.defaultServerGroupComboBox->currentIndex(), 2);
+    QVERIFY(f.seams.prompts->askedKeys().isEmpty());
+    QVERIFY(!d->onCheckChanges());
+    // Picking a permanent group still warns.
+    ui.defaultServerGroupComboBox->setCurrentIndex(1);
+    QCOMPARE(f.seams.prompts->askedKeys(), QStringList{"permanentDefaultGroup"});
     d->close();
 }
 
