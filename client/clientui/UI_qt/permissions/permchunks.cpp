@@ -681,6 +681,9 @@ void PermChunkClient::onClientChanged() {
     if (!m_serverView) return;
     const uint64 handler = m_serverView->getServerConnectionHandlerID();
     const QString text = m_clientLineEdit->text();
+    // Nothing entered names nobody: no lookup (the server would only answer
+    // with an error the user sees in the tab).
+    if (text.trimmed().isEmpty()) return;
     bool isNumber = false;
     const uint64 entered = text.toULongLong(&isNumber, 10);
     anyID clientID = 0;

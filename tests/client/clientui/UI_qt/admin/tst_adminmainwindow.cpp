@@ -390,6 +390,11 @@ void TestAdminMainWindow::channelGroupsOfClientFromTheMenuPicksAClient() {
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(askedForBob(), kWaitMs);
+    // The window opened with no client looked nobody up (an empty name's
+    // lookup only brought the server's error into Alice's tab).
+    for (const vmx::loopback::ServerCommand& c : m_session.commands(sessionA(), "clientgetnamefromuid"))
+        QVERIFY(!c.get("cluid").value_or(std::string()).empty());
+    QVERIFY(!m_session.serverTabText(m_alice).contains(QStringLiteral("empty result set")));
     QTRY_VERIFY_WITH_TIMEOUT(dialog->removeAllButton()->isEnabled(), kWaitMs);
     QVERIFY(dialog->groupCell(channel) != nullptr);
     dialog->close();
