@@ -1,4 +1,5 @@
 #include "common/variables.h"
+#include "common/shortbytes.h"
 
 #include "common/commandtext.h"
 #include "common/modelsupport.h"
@@ -519,37 +520,6 @@ struct KeyOrder {
     std::vector<std::string> unknown;
 };
 
-// Exact comparison of two names of the same length `n`, eight bytes at a
-// time: the names are a few dozen bytes long, too short for a library call
-// to pay.
-inline bool sameBytes(const char* a, const char* b, size_t n) {
-    if (n < 8) {
-        if (n >= 4) {
-            uint32_t x = 0;
-            uint32_t y = 0;
-            uint32_t u = 0;
-            uint32_t v = 0;
-            std::memcpy(&x, a, 4);
-            std::memcpy(&y, b, 4);
-            std::memcpy(&u, a + n - 4, 4);
-            std::memcpy(&v, b + n - 4, 4);
-            return ((x ^ y) | (u ^ v)) == 0;
-        }
-        for (size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    uint64_t x = 0;
-    uint64_t y = 0;
-    for (size_t i = 0; i + 8 <= n; i += 8) {
-        std::memcpy(&x, a + i, 8);
-        std::memcpy(&y, b + i, 8);
-        if (x != y) return false;
-    }
-    std::memcpy(&x, a + n - 8, 8);
-    std::memcpy(&y, b + n - 8, 8);
-    return x == y;
-}
 
 // Records longer than this are looked up without being remembered.
 constexpr uint64_t kRememberedKeys = 4096;
@@ -613,7 +583,7 @@ uint32_t Variables::setFromParameters(ParameterParser& parser) {
         const char* name = text + p.m_nameOffset;
         const size_t length = p.m_nameLength;
         uint64_t index = VariablesPrototype::kNotFound;
-        if (i < order.keys.size() && order.keys[i].length == length && sameBytes(order.keys[i].name, name, length)) {
+        if (i < order.keys.size() && order.keys[i].length == length && sameShortBytes(order.keys[i].name, name, length)) {
             index = order.keys[i].index;
         } else {
             index = lookUpKey(*m_Prototype, order, i, std::string_view(name, length));

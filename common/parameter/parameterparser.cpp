@@ -1,4 +1,5 @@
 #include "common/parameter/parameterparser.h"
+#include "common/shortbytes.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -236,28 +237,6 @@ private:
 
 inline bool isSeparator(char c) { return c == ' ' || c == '|'; }
 
-// Exact comparison of `n` bytes: the keys looked up are a few bytes long
-// ("clid", "cid"), where a library call costs more than the comparison.
-inline bool sameBytes(const char* a, const char* b, size_t n) {
-    if (n >= 4 && n <= 8) {
-        uint32_t x = 0;
-        uint32_t y = 0;
-        uint32_t u = 0;
-        uint32_t v = 0;
-        std::memcpy(&x, a, 4);
-        std::memcpy(&y, b, 4);
-        std::memcpy(&u, a + n - 4, 4);
-        std::memcpy(&v, b + n - 4, 4);
-        return ((x ^ y) | (u ^ v)) == 0;
-    }
-    if (n < 4) {
-        for (size_t i = 0; i < n; ++i)
-            if (a[i] != b[i]) return false;
-        return true;
-    }
-    return std::memcmp(a, b, n) == 0;
-}
-
 }  // namespace
 
 bool ParameterParser::tokenize() {
@@ -355,7 +334,7 @@ int64_t ParameterParser::findParam(std::string_view name, uint64_t& positionHint
     auto matches = [&](uint64_t i) {
         const Param& p = m_buffers->params[m_MyPiece.m_firstParam + i];
         return p.m_nameLength == name.size() &&
-               sameBytes(m_buffers->text.data() + p.m_nameOffset, name.data(), name.size());
+               sameShortBytes(m_buffers->text.data() + p.m_nameOffset, name.data(), name.size());
     };
     for (uint64_t i = positionHint; i < count; ++i) {
         if (matches(i)) {
