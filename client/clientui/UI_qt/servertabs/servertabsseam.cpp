@@ -38,7 +38,10 @@ SvInfoFrame* ServerTabsSeam::makeInfoFrame(uint64 scHandlerID, QWidget* parent) 
     // The tabs' own info pane: server, channel and client pages.
     return InfoFramePanel::create(scHandlerID, parent);
 }
-void ServerTabsSeam::focusChatInput() { m_next->focusChatInput(); }
+void ServerTabsSeam::focusChatInput() {
+    if (m_tabs != nullptr && m_tabs->focusChatInput()) return;
+    m_next->focusChatInput();
+}
 void ServerTabsSeam::refreshServerConnectionInfo(uint64 scHandlerID) { m_next->refreshServerConnectionInfo(scHandlerID); }
 void ServerTabsSeam::refreshClientConnectionInfo(uint64 scHandlerID, anyID clientID) {
     m_next->refreshClientConnectionInfo(scHandlerID, clientID);

@@ -104,6 +104,13 @@ ServerViewManager::~ServerViewManager() {
         seams.serverTabs = mine->next();
 }
 
+bool ServerViewManager::focusChatInput() {
+    MainWindow* window = asMainWindow(m_mainWindow);
+    if (window == nullptr) return false;
+    window->focusChatInput();
+    return true;
+}
+
 ImprovedTabBar* ServerViewManager::improvedTabBar() const { return qobject_cast<ImprovedTabBar*>(tabBar()); }
 
 QAction* ServerViewManager::serverTabsAction() const {

@@ -66,6 +66,9 @@ public:
     bool isAllDisconnected() const;
     void updateCloseButtons();
     QAction* serverTabsAction() const override;
+    // Gives the main window's chat input the keyboard focus; false without
+    // a main window.
+    bool focusChatInput();
 
     // ---- tab menu and profiles
     void buildProfileMenus(ServerView* view);

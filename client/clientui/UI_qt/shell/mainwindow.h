@@ -228,6 +228,9 @@ public:
     void muteInputOnWorkstationLock(bool locked);
 
     // ---- chat line ----
+    // Brings the window to the front with the keyboard focus in the chat
+    // input, so what the user types next goes into the chat just opened.
+    void focusChatInput();
 
     // ---- tray, close and quit ----
     // Handed to the library bridge as its user-logging callback.

@@ -83,6 +83,11 @@ QWidget* MainWindow::chatInputWidget() const {
     return m_pChatInput != nullptr ? static_cast<QWidget*>(m_pChatInput) : m_pChatLine;
 }
 
+void MainWindow::focusChatInput() {
+    activateWindow();
+    if (QWidget* input = chatInputWidget()) input->setFocus(Qt::OtherFocusReason);
+}
+
 namespace {
 
 // A stored chat text as the rich input shows it: typed, not formatted.

@@ -49,6 +49,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
+#include "tree/treeview.h"
 
 namespace {
 
@@ -310,12 +311,17 @@ QString TstChatWindowLive::chatsFolder() const {
 }
 
 void TstChatWindowLive::privateMessagesBothWays() {
-    // Bob opens a chat with Alice from his view and writes.
+    // Bob opens a chat with Alice from his view, the focus still in his
+    // tree, and writes: the opened chat takes what he types next.
     const anyID aliceInB = idOf(m_bob, m_alice);
+    m_window->activateWindow();
+    m_bob.view->treeView()->setFocus(Qt::OtherFocusReason);
+    QVERIFY(QTest::qWaitFor([this] { return m_bob.view->treeView()->hasFocus(); }, 10000));
     m_bob.view->onOpenChatRequest(aliceInB, m_alice.nickname, m_alice.uid);
     ChatTab* bobTab = chat()->getPrivateTab(m_bob.handler, aliceInB, m_alice.uid);
     QVERIFY(bobTab != nullptr);
     QCOMPARE(chat()->currentChatTab(), bobTab);
+    QTRY_VERIFY_WITH_TIMEOUT(m_input->hasFocus(), 10000);
     send(QStringLiteral("hello alice"));
     QVERIFY(QTest::qWaitFor([this] { return !chat()->getPrivateTabsByUid(m_alice.handler, m_bob.uid).isEmpty(); },
                             20000));
