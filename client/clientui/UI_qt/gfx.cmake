@@ -172,6 +172,51 @@ list(APPEND _vmx_default_pack
 # The temporary server password windows and their entries in the tree's menu.
 list(APPEND _vmx_default_pack temp_server_password:16x16_temp_server_password.png
   temp_server_password_add:16x16_temp_server_password_add.png)
+# The server tab menu's profile submenus, the master volume and the 32-pixel
+# status rows of the client info.
+list(APPEND _vmx_default_pack
+  capture:16x16_capture.png
+  playback:16x16_playback.png playback:24x24_playback.png
+  notifications:16x16_notifications.png
+  hardware_input_muted:32x32_hardware_input_muted.png
+  hardware_output_muted:32x32_hardware_output_muted.png
+  input_muted:32x32_input_muted.png
+  input_muted_local:32x32_input_muted_local.png
+  output_muted:32x32_output_muted.png)
+# The chat input's emoticon and text-format buttons.
+list(APPEND _vmx_default_pack emoticon_smile:16x16_emoticon.png textformat:16x16_textformat.png)
+# The bookmark menu and manager.
+list(APPEND _vmx_default_pack
+  bookmark_add:16x16_bookmark_add.png bookmark_add_folder:16x16_bookmark_add_folder.png
+  bookmark_manager:16x16_bookmark_manager.png bookmark_remove:16x16_bookmark_remove.png)
+# The tree's marks beside channels and clients: talker, talk-power request
+# (the own one as its cancel), moderated, music codec, password, whisper
+# list, default channel and the hovered overlay mark.
+list(APPEND _vmx_default_pack
+  is_talker:16x16_is_talker.png
+  request_talk_power:16x16_request_talk_power.png
+  request_talk_power_cancel:16x16_request_talk_power_cancel.png
+  moderated:16x16_moderated.png music:16x16_music.png register:16x16_register.png
+  whisperlists:16x16_on_whisperlist.png default:16x16_default.png
+  overwolf_selected:16x16_overwolf_selected.png)
+# The view's context actions not listed above (the two-size ones in both
+# sizes) and the window entries that share their drawings.
+list(APPEND _vmx_default_pack
+  subscribe_to_channel:16x16_subscribe_to_all_channels.png
+  unsubscribe_from_channel:16x16_unsubscribe_from_all_channels.png
+  unsubscribe_from_channel:24x24_unsubscribe_from_all_channels.png
+  channel_delete:16x16_channel_delete.png channel_delete:24x24_channel_delete.png
+  channel_expand_all:16x16_channel_expand_all.png channel_expand_all:24x24_channel_expand_all.png
+  channel_collapse_all:16x16_channel_collapse_all.png channel_collapse_all:24x24_channel_collapse_all.png
+  kick_from_channel:16x16_kick_from_channel.png kick_from_channel:24x24_kick_from_channel.png
+  permission_overview:16x16_permission_overview.png permission_overview:24x24_permission_overview.png
+  is_talker:24x24_is_talker.png revoke_talker:16x16_revoke_talker.png revoke_talker:24x24_revoke_talker.png
+  request_talk_power:24x24_request_talk_power.png request_talk_power_cancel:24x24_request_talk_power_cancel.png
+  capture:24x24_capture.png
+  virtualserver_edit:16x16_virtualserver_edit.png virtualserver_edit:24x24_virtualserver_edit.png
+  upload_avatar:16x16_upload_avatar.png delete_avatar:16x16_delete_avatar.png
+  remove_friend:16x16_remove_friend.png remove_foe:16x16_remove_foe.png
+  send_complaint:16x16_send_complain.png)
 foreach(entry IN LISTS _vmx_default_pack)
   string(REPLACE ":" ";" pair ${entry})
   list(GET pair 0 drawing)

@@ -138,30 +138,47 @@ void TestIconManager::applicationIcon() {
     QVERIFY(centre(logo, {64, 64}).alpha() > 0);
 }
 
-// Every icon file the foundation and the widget kit ask for by name is in
-// the default pack that the build draws.
+// Every icon file the interface asks for by name is in the default pack
+// that the build draws. A sized name ("16x16_x.png") is the file itself;
+// the image loaders add ".png" to one given without it. A bare "x.png" is
+// either a file of its own ("group_300.png") or the name of a two-size icon,
+// whose 16-pixel file must exist.
 void TestIconManager::defaultPackHoldsEveryNamedIcon() {
     const QString source = qEnvironmentVariable("VMX_SOURCE_DIR");
     const QString binary = qEnvironmentVariable("VMX_BINARY_DIR");
     if (source.isEmpty() || binary.isEmpty()) QSKIP("needs VMX_SOURCE_DIR and VMX_BINARY_DIR");
-    static const QRegularExpression named(QStringLiteral("\"(?:iconpath:)?([0-9]+x[0-9]+_[A-Za-z0-9_]+\\.png)\""));
+    static const QRegularExpression named(
+        QStringLiteral("\"(?:iconpath:)?([0-9]+x[0-9]+_[A-Za-z0-9_]+)(?:\\.png)?\""));
+    static const QRegularExpression bare(QStringLiteral("\"([a-z][a-z0-9_]*\\.png)\""));
+    // Comments quote file names that are no icons.
+    static const QRegularExpression comment(QStringLiteral("(^|\\s)//[^\\n]*"));
     QStringList names;
-    for (const char* folder : {"client/clientui/UI_qt/foundation", "client/clientui/UI_qt/widgets"}) {
-        QDirIterator it(source + QLatin1Char('/') + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
-                        QDir::Files);
-        while (it.hasNext()) {
-            QFile file(it.next());
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            auto matches = named.globalMatch(QString::fromUtf8(file.readAll()));
-            while (matches.hasNext()) names.append(matches.next().captured(1));
-        }
+    QStringList sized;
+    QDirIterator it(source + QStringLiteral("/client/clientui/UI_qt"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                    QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll()).remove(comment);
+        auto matches = named.globalMatch(text);
+        while (matches.hasNext()) names.append(matches.next().captured(1) + QStringLiteral(".png"));
+        matches = bare.globalMatch(text);
+        while (matches.hasNext()) sized.append(matches.next().captured(1));
     }
     names.removeDuplicates();
-    QVERIFY(names.contains(QStringLiteral("16x16_warning.png")));
+    sized.removeDuplicates();
+    // The scan itself works: names from the foundation, the tree's marks
+    // and the view's two-size actions.
+    for (const char* name : {"16x16_warning.png", "16x16_is_talker.png", "16x16_overwolf_selected.png"})
+        QVERIFY2(names.contains(QLatin1String(name)), name);
+    QVERIFY(sized.contains(QStringLiteral("channel_delete.png")));
     const QString pack = binary + QStringLiteral("/bin/gfx/default/");
-    for (const QString& name : names) QVERIFY2(QImage(pack + name).width() > 0, qPrintable(pack + name));
+    auto drawn = [&pack](const QString& name) { return QImage(pack + name).width() > 0; };
+    for (const QString& name : names) QVERIFY2(drawn(name), qPrintable(pack + name));
+    for (const QString& name : sized)
+        QVERIFY2(drawn(name) || drawn(QStringLiteral("16x16_") + name), qPrintable(pack + QStringLiteral("16x16_") + name));
     for (const char* name : {"100x100_broken_image.png", "200x200_loading_image.png", "16x16_check_update.png"})
-        QVERIFY2(QImage(pack + QLatin1String(name)).width() > 0, name);
+        QVERIFY2(drawn(QLatin1String(name)), name);
 }
 
 QTEST_MAIN(TestIconManager)

@@ -22,6 +22,11 @@ vmx_add_qtest(NAME tst_filehelpers
 vmx_add_qtest(NAME tst_iconmanager
   SOURCES ${_uift}/tst_iconmanager.cpp
   LIBS vmx_uifoundation)
+# Its scan of the interface's icon names includes the ping widget's, which
+# the shell renders into the pack.
+if(TARGET tst_iconmanager AND TARGET vmx_shell_icons)
+  add_dependencies(tst_iconmanager vmx_shell_icons)
+endif()
 
 vmx_add_qtest(NAME tst_clienthelpers
   SOURCES ${_uift}/tst_clienthelpers.cpp
