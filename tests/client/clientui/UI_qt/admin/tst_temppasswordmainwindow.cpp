@@ -194,6 +194,8 @@ void TestTempPasswordMainWindow::temporaryPasswordInvitation() {
     QVERIFY(add->channelHasPassword());
     QPushButton* ok = f->buttonBox->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled());
+    // The channel's password is a secret of its own: typed unseen.
+    QCOMPARE(f->channelPasswordLineEdit->echoMode(), QLineEdit::Password);
 
     // A wrong channel password: checked, refused, the dialog stays red and
     // nothing is added.
