@@ -238,9 +238,8 @@ void InvitationDialog::onTokenAddFinished(int)
     if (dialog == nullptr) {
         m_token.clear();
     } else if (!dialog->getToken().isEmpty()) {
+        // The key joins the invitation in the type the user has chosen.
         m_token = dialog->getToken();
-        // A new key starts again from the plain link.
-        m_ui->comboBoxInvitationType->setCurrentIndex(0);
     }
     updateInvitationText();
 }

@@ -11,11 +11,13 @@
 #include <QtTest>
 
 #include "admin/invitationdialog.h"
+#include "admin/tokenview.h"
 #include "foundation/channelpasswordcache.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingstestsupport.h"
 #include "liveviewfixture.h"
 #include "ui_invitationdialog.h"
+#include "ui_tokenadd.h"
 
 namespace {
 
@@ -197,6 +199,18 @@ void TestInvitationDialog::linkOnNewServer()
     InvitationDialog::showInvitationDialog(view(), QStringLiteral("k2"), QString(), false);
     QCOMPARE(m_dialog->form()->comboBoxInvitationType->currentIndex(), int(InvitationDialog::VmxLink));
     QCOMPARE(text(), prefix() + QStringLiteral("&password=Serv%5C%26er&token=k2"));
+    // A key made in the Add Privilege Key dialog joins the invitation in the
+    // type chosen: the HTML anchor stays an anchor.
+    m_dialog->form()->comboBoxInvitationType->setCurrentIndex(InvitationDialog::HtmlCode);
+    QPointer<TokenAdd> add = TokenAdd::showTokenAdd(view(), m_dialog, true);
+    QVERIFY(add);
+    QVERIFY(QObject::connect(add, SIGNAL(finished(int)), m_dialog, SLOT(onTokenAddFinished(int))));
+    add->form()->tokenLineEdit->setText(QStringLiteral("k3"));
+    add->done(QDialog::Accepted);
+    QCOMPARE(m_dialog->form()->comboBoxInvitationType->currentIndex(), int(InvitationDialog::HtmlCode));
+    QCOMPARE(text(), QStringLiteral("<a href=\"") + prefix() + QStringLiteral("&password=Serv%5C%26er&token=k3") +
+                         QStringLiteral("\">Invitation</a>"));
+    if (add) add->close();
 
     // Losing another connection changes nothing; losing its own closes it.
     emit view()->connectionLost(m_live->handler() + 1000);
