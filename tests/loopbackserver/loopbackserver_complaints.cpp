@@ -35,6 +35,7 @@ bool LoopbackServer::handleComplaints(Session &s, size_t session, const ServerCo
             m_bans = std::make_shared<BanStore>();
         BanRule rule;
         rule.id = m_bans->nextId++;
+        rule.created = serverSeconds();
         rule.duration = cmd.getUnsigned("time").value_or(0);
         rule.reason = cmd.get("banreason").value_or("");
         rule.creatorName = m_model->nickname(session);

@@ -707,6 +707,9 @@ TEST_F(Groups, BanByDatabaseIdMakesTheClientLeave)
     ASSERT_EQ(rules.size(), 1u);
     EXPECT_EQ(rules.front().uid, bobUid);
     EXPECT_EQ(rules.front().lastNickname, "Bob");
+    // Made now: its minute runs from the ban, not from 1970.
+    EXPECT_NE(rules.front().created, 0u);
+    EXPECT_EQ(request(a, "banlist")->id(), "0");
     // A database id nobody online holds records the rule only.
     EXPECT_EQ(request(a, "banclient cldbid=999 time=60")->id(), "0");
     EXPECT_EQ(srv.bans().size(), 2u);
