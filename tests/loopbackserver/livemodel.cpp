@@ -316,6 +316,12 @@ size_t LiveModel::clientsIn(uint64_t cid) const
         std::count_if(m_members.begin(), m_members.end(), [&](const Member &m) { return m.channel == cid; }));
 }
 
+std::string LiveModel::channelPasswordWire(uint64_t cid) const
+{
+    const Channel *c = channel(cid);
+    return c != nullptr ? c->passwordWire : std::string();
+}
+
 uint64_t LiveModel::defaultChannel() const
 {
     for (const Channel &c : m_channels)

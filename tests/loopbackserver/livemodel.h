@@ -181,6 +181,9 @@ public:
     // Replaces a property in place, or adds it at the end.
     void setServerProperty(const std::string &key, const std::string &value);
     uint64_t defaultChannel() const;
+    // The channel's password as clients send it (hashed); empty without one
+    // or for an unknown channel.
+    std::string channelPasswordWire(uint64_t cid) const;
     // Clients in the channel itself (fakes included), sub-channels not counted.
     size_t clientsIn(uint64_t cid) const;
     // Whisper receivers, the talker never among them, ascending client ids

@@ -1,6 +1,6 @@
 // The loopback server's password checks: "verifyserverpassword" (0x0404
 // when wrong) and "verifychannelpassword" (0x030d when wrong), against the
-// login rules' server password and the configured channels' passwords.
+// login rules' server password and the channels' current passwords.
 #include "loopbackserver.h"
 
 namespace vmx::loopback {
@@ -18,12 +18,10 @@ bool LoopbackServer::handlePasswordChecks(Session &s, const ServerCommand &cmd)
             answer(s, cmd, Refusal{0x0404, "invalid server password", {}, std::nullopt});
         return true;
     }
-    const std::string cid = cmd.get("cid").value_or("");
-    std::string plain;
-    for (const ChannelSpec &c : m_cfg.channels)
-        if (std::to_string(c.cid) == cid)
-            plain = c.password;
-    if (!plain.empty() && sent == LiveModel::passwordWire(plain))
+    // The channel as it is now: made or given a password while the server
+    // runs, or configured so.
+    const std::string wire = m_model->channelPasswordWire(cmd.getUnsigned("cid").value_or(0));
+    if (!wire.empty() && sent == wire)
         answer(s, cmd, std::nullopt);
     else
         answer(s, cmd, Refusal{0x030d, "invalid channel password", {}, std::nullopt});

@@ -440,3 +440,26 @@ TEST(ServerClock, TemporaryPasswordsAndBansExpireWithAdvanceSeconds)
 }
 
 } // namespace
+
+TEST_F(ChannelAdmin, PasswordChecksKnowChannelsMadeAndEditedLive)
+{
+    // The client sends a channel's password as it checks it: hashed.
+    const std::string made = LiveModel::passwordWire("made");
+    auto reply = request(a, "channelcreate cpid=0 channel_name=Locked channel_password=" + escapeText(made));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->error.get("id"), "0");
+    auto created = reply->named("notifychannelcreated");
+    ASSERT_TRUE(created);
+    const std::string cid = created->get("cid").value_or("");
+    const auto check = [&](const std::string &plain) {
+        auto r = request(a, "verifychannelpassword cid=" + cid + " password=" + escapeText(LiveModel::passwordWire(plain)));
+        return r ? r->error.get("id").value_or("") : std::string("none");
+    };
+    EXPECT_EQ(check("made"), "0");
+    EXPECT_EQ(check("wrong"), "781");
+    reply = request(a, "channeledit cid=" + cid + " channel_password=" + escapeText(LiveModel::passwordWire("edited")));
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->error.get("id"), "0");
+    EXPECT_EQ(check("edited"), "0");
+    EXPECT_EQ(check("made"), "781");
+}
