@@ -12,6 +12,12 @@ QString packWave(const QString& pack, int notificationID)
     return file.isEmpty() ? QString() : service->confinedSoundPath(pack, file);
 }
 
+QString currentPack()
+{
+    Notifications* service = Notifications::existingInstance();
+    return service ? service->currentSoundPack() : QString();
+}
+
 TextToSpeech* speechEngine()
 {
     Notifications* service = Notifications::existingInstance();

@@ -12,6 +12,8 @@ namespace audioservicelookup {
 // The full path of the wave file a pack plays for an event; empty when the
 // service does not run or the pack names none.
 QString packWave(const QString& pack, int notificationID);
+// The service's current sound pack; empty when the service does not run.
+QString currentPack();
 // The service's speech engine; null without one.
 TextToSpeech* speechEngine();
 
