@@ -18,6 +18,12 @@ QString currentPack()
     return service ? service->currentSoundPack() : QString();
 }
 
+QString packName(const QString& folder)
+{
+    Notifications* service = Notifications::existingInstance();
+    return service ? service->getSoundPackName(folder) : QString();
+}
+
 TextToSpeech* speechEngine()
 {
     Notifications* service = Notifications::existingInstance();

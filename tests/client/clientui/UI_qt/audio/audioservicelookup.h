@@ -14,6 +14,8 @@ namespace audioservicelookup {
 QString packWave(const QString& pack, int notificationID);
 // The service's current sound pack; empty when the service does not run.
 QString currentPack();
+// A pack's display name; empty when the service does not run.
+QString packName(const QString& folder);
 // The service's speech engine; null without one.
 TextToSpeech* speechEngine();
 

@@ -26,6 +26,7 @@
 // (Alice transmits nothing, so the mix is those blocks' stereo downmix).
 // A tab that disconnects while recording completes its file (last row: it
 // leaves Alice's tab disconnected).
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QtTest>
@@ -48,6 +49,7 @@
 #include "serverview/serverviewtreesupport.h"
 #include "shell/voicedatahooks.h"
 #include "soundsetup/soundpackpage.h"
+#include "bookmarks/bookmarksmanager.h"
 
 using namespace audiomainwindow;
 
@@ -265,6 +267,7 @@ private slots:
     void recordingHoldsTheHookedBlocks();
     void disconnectCompletesTheRecording();
     void wizardMaleVoiceIsAPack();
+    void bookmarkOffersEverySoundPack();
     void cleanupTestCase();
 
 private:
@@ -761,6 +764,22 @@ void TestAudioMainWindow::wizardMaleVoiceIsAPack()
 
     QTest::mouseClick(page.femaleSoundPackRadioButton, Qt::LeftButton);
     QCOMPARE(audioservicelookup::currentPack(), QStringLiteral("default"));
+}
+
+// A bookmark can name any installed sound pack: the manager's box lists
+// them all by their display names after "Default" (the current pack).
+void TestAudioMainWindow::bookmarkOffersEverySoundPack()
+{
+    startService();
+    BookmarksManager manager;
+    QComboBox* packs = manager.findChild<QComboBox*>(QStringLiteral("soundPackComboBox"));
+    QVERIFY(packs);
+    QCOMPARE(packs->count(), 4);
+    for (const char* folder : {"default", "default_male", "speech"}) {
+        const int at = packs->findData(QLatin1String(folder));
+        QVERIFY2(at > 0, folder);
+        QCOMPARE(packs->itemText(at), audioservicelookup::packName(QLatin1String(folder)));
+    }
 }
 
 void TestAudioMainWindow::cleanupTestCase()
