@@ -74,7 +74,9 @@ add_custom_command(OUTPUT ${_vmx_tone_files}
   COMMENT "Making the default sound pack's tones"
   VERBATIM)
 set(_vmx_pack_files)
-foreach(_pack IN ITEMS default speech)
+# default_male borrows the default pack's tones; its voice comes from
+# soundsetup.cmake.
+foreach(_pack IN ITEMS default default_male speech)
   set(_out ${_vmx_audio_sound_dir}/${_pack}/settings.ini)
   add_custom_command(OUTPUT ${_out}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_vmx_audio}/sounds/${_pack}/settings.ini ${_out}

@@ -27,13 +27,28 @@ QString ConnectDialogSources::phoneticNickname(const QString& identity) const {
 }
 
 QStringList ConnectDialogSources::profileNames(const QString& kind) const {
-    const QString name = defaultProfile(kind);
-    return name.isEmpty() ? QStringList() : QStringList{name};
+    // Every stored profile of the kind, so a bookmark or a connection can
+    // name any of them (the profile service lists the default first).
+    if (!MainWindowSeams::current().profiles) return {};
+    QStringList names = MainWindowSeams::current().profiles->getProfileNames(kind);
+    names.removeAll(QString());
+    return names;
 }
 
 QString ConnectDialogSources::defaultProfile(const QString& kind) const {
     return MainWindowSeams::current().profiles ? MainWindowSeams::current().profiles->getDefaultProfile(kind)
                                                : QString();
+}
+
+QList<ConnectDialogSources::SoundPack> ConnectDialogSources::soundPacks() const {
+    QList<SoundPack> packs;
+    NotificationsSeam* service = MainWindowSeams::current().notifications.get();
+    if (service == nullptr) return packs;
+    for (const QString& folder : service->soundPacks()) {
+        const QString name = service->soundPackName(folder);
+        packs.append({folder, name.isEmpty() ? folder : name});
+    }
+    return packs;
 }
 
 QString ConnectDialogSources::currentSoundPack() const {

@@ -25,7 +25,8 @@ public:
     // kind: "Capture", "Playback" or "Hotkeys". The default profile first.
     virtual QStringList profileNames(const QString& kind) const;
     virtual QString defaultProfile(const QString& kind) const;
-    virtual QList<SoundPack> soundPacks() const { return {}; }
+    // The installed sound packs, in the notifications' order.
+    virtual QList<SoundPack> soundPacks() const;
     virtual QString currentSoundPack() const;
 
     // The installed sources; installing null puts the default back. The

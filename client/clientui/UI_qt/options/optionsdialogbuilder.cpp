@@ -40,8 +40,15 @@ OptionsDialog* OptionsDialogBuilder::build(MainWindow* window, QWidget** hotkeys
     // The pages in the list's order; one line each. A page that is not
     // there (null) gets no row.
     QList<AbstractOptionsPage*> pages;
-    pages << new ApplicationSetup(dialog, window);
-    pages << new GUISetupDialog(dialog, tabs, window, window->getTrayIcon());
+    // The microphone switch and the opacity slider act on the window before
+    // apply; Cancel (the dialog's rejected()) puts the window back to the
+    // stored values by restoring both pages.
+    auto* application = new ApplicationSetup(dialog, window);
+    pages << application;
+    QObject::connect(dialog, &QDialog::rejected, application, &AbstractOptionsPage::restore);
+    auto* design = new GUISetupDialog(dialog, tabs, window, window->getTrayIcon());
+    pages << design;
+    QObject::connect(dialog, &QDialog::rejected, design, &AbstractOptionsPage::restore);
     auto* downloads = new DownloadSetupDialog(dialog);
     pages << downloads;
     QObject::connect(downloads, &DownloadSetupDialog::downloadFolderChanged, window, &MainWindow::downloadFolderChanged);

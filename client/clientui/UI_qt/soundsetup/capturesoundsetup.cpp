@@ -480,6 +480,11 @@ void CaptureSoundSetupDialog::onDeleteProfile(const QString& name) {
         m_serverViewManager->updateHotkeys();
     }
     hotkeyenv::restoreHotkeysPage();
+    // The push-to-talk button read the hotkeys when the neighbouring profile
+    // was loaded, before they were removed: it shows them as they are now.
+    if (!self) return;
+    m_ui->hotkeyPushButton->onProfileChanged();
+    setTestVoiceText();
 }
 
 void CaptureSoundSetupDialog::onLinkActivated(const QString& link) {

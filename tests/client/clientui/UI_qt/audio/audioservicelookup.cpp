@@ -12,6 +12,18 @@ QString packWave(const QString& pack, int notificationID)
     return file.isEmpty() ? QString() : service->confinedSoundPath(pack, file);
 }
 
+QString currentPack()
+{
+    Notifications* service = Notifications::existingInstance();
+    return service ? service->currentSoundPack() : QString();
+}
+
+QString packName(const QString& folder)
+{
+    Notifications* service = Notifications::existingInstance();
+    return service ? service->getSoundPackName(folder) : QString();
+}
+
 TextToSpeech* speechEngine()
 {
     Notifications* service = Notifications::existingInstance();

@@ -26,6 +26,7 @@
 // (Alice transmits nothing, so the mix is those blocks' stereo downmix).
 // A tab that disconnects while recording completes its file (last row: it
 // leaves Alice's tab disconnected).
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QtTest>
@@ -47,6 +48,8 @@
 #include "serverview/serverviewsupport.h"
 #include "serverview/serverviewtreesupport.h"
 #include "shell/voicedatahooks.h"
+#include "soundsetup/soundpackpage.h"
+#include "bookmarks/bookmarksmanager.h"
 
 using namespace audiomainwindow;
 
@@ -263,6 +266,8 @@ private slots:
     void joinSpokenWithTheSpeechPack();
     void recordingHoldsTheHookedBlocks();
     void disconnectCompletesTheRecording();
+    void wizardMaleVoiceIsAPack();
+    void bookmarkOffersEverySoundPack();
     void cleanupTestCase();
 
 private:
@@ -726,6 +731,55 @@ void TestAudioMainWindow::disconnectCompletesTheRecording()
     memcpy(&riff, head.constData() + 4, 4);
     QCOMPARE(qint64(riff) + 8, f.size());
     QVERIFY2(audiotest::rms(file) > 300, qPrintable(QString::number(audiotest::rms(file))));
+}
+
+// The setup wizard's two voices are the program's built-in packs: choosing
+// "Male" makes "default_male" the current pack, whose events play its own
+// spoken sounds or the default pack's tones, all files beside the program;
+// "Female" goes back to "default".
+void TestAudioMainWindow::wizardMaleVoiceIsAPack()
+{
+    startService();
+    QCOMPARE(audioservicelookup::currentPack(), QStringLiteral("default"));
+    SoundPackPage page;
+    page.initializePage();
+    QVERIFY(page.femaleSoundPackRadioButton->isChecked());
+
+    QTest::mouseClick(page.maleSoundPackRadioButton, Qt::LeftButton);
+    QCOMPARE(audioservicelookup::currentPack(), QStringLiteral("default_male"));
+    QVERIFY(page.maleSoundPackRadioButton->isChecked());
+    QCOMPARE(page.currentSoundPackLabel->text(), QStringLiteral("Default (male voice)"));
+    const QString male = QStringLiteral("default_male");
+    for (int id : {int(YOU_SWITCHED_CHANNEL), int(CHANNEL_CREATED_BY_YOU), int(CLIENT_SWITCHED_TO_CURRENT_CHANNEL_STAYS),
+                   int(CLIENT_SWITCHED_FROM_CURRENT_CHANNEL_STAYS)}) {
+        const QString wave = audioservicelookup::packWave(male, id);
+        QVERIFY2(QFileInfo(wave).isFile() && wave.contains(QStringLiteral("/default_male/")),
+                 qPrintable(QStringLiteral("0x%1: %2").arg(id, 0, 16).arg(wave)));
+    }
+    const QString tone = audioservicelookup::packWave(male, NOTIFY_CONNECTION_CONNECTED);
+    QVERIFY2(QFileInfo(tone).isFile(), qPrintable(tone));
+    QCOMPARE(QFileInfo(tone).canonicalFilePath(),
+             QFileInfo(audioservicelookup::packWave(QStringLiteral("default"), NOTIFY_CONNECTION_CONNECTED))
+                 .canonicalFilePath());
+
+    QTest::mouseClick(page.femaleSoundPackRadioButton, Qt::LeftButton);
+    QCOMPARE(audioservicelookup::currentPack(), QStringLiteral("default"));
+}
+
+// A bookmark can name any installed sound pack: the manager's box lists
+// them all by their display names after "Default" (the current pack).
+void TestAudioMainWindow::bookmarkOffersEverySoundPack()
+{
+    startService();
+    BookmarksManager manager;
+    QComboBox* packs = manager.findChild<QComboBox*>(QStringLiteral("soundPackComboBox"));
+    QVERIFY(packs);
+    QCOMPARE(packs->count(), 4);
+    for (const char* folder : {"default", "default_male", "speech"}) {
+        const int at = packs->findData(QLatin1String(folder));
+        QVERIFY2(at > 0, folder);
+        QCOMPARE(packs->itemText(at), audioservicelookup::packName(QLatin1String(folder)));
+    }
 }
 
 void TestAudioMainWindow::cleanupTestCase()

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QSet>
 #include <QSlider>
@@ -85,6 +87,7 @@ private slots:
     void fifosAreNeverOpened();
     void tenThousandStyleSheets();
     void builderPutsThePagesInTheirRows();
+    void cancelPutsThePreviewsBack();
     void warnWhenMutedFollowsTheWindow();
     void autostartEntryFollowsEveryApply();
     void designChangeStateRecomputedWhenShown();
@@ -625,6 +628,38 @@ void GeneralPagesTest::builderPutsThePagesInTheirRows() {
     delete again.data();
     QVERIFY(window->hotkeysOptionsPage() == nullptr);
     OptionsSoundPages::setCurrent(nullptr);
+}
+
+// The microphone switch and the opacity slider act on the window before
+// apply; Cancel in the options window puts the window back to the stored
+// values (the window stayed 30 % opaque until the next start before).
+void GeneralPagesTest::cancelPutsThePreviewsBack() {
+    auto sound = std::make_shared<opttest::SoundPagesDouble>();
+    sound->makePages = true;
+    OptionsSoundPages::setCurrent(sound);
+    struct Reset {
+        ~Reset() { OptionsSoundPages::setCurrent(nullptr); }
+    } reset;
+    MainWindow* window = m_window->window;
+    QPointer<OptionsDialog> dialog = qobject_cast<OptionsDialog*>(window->optionsDialog());
+    QVERIFY(dialog != nullptr);
+    ApplicationSetup* application = dialog->findChild<ApplicationSetup*>();
+    GUISetupDialog* design = dialog->findChild<GUISetupDialog*>();
+    QVERIFY(application != nullptr && design != nullptr);
+    QVERIFY(!window->activateMicOnServerTabSwitch());
+    application->activateMicCheckBox->click();
+    QVERIFY(window->activateMicOnServerTabSwitch());
+    design->opacitySlider->setValue(30);
+    QVERIFY(qAbs(window->windowOpacity() - 0.3) < 0.01);
+
+    QDialogButtonBox* buttons = dialog->findChild<QDialogButtonBox*>();
+    QVERIFY(buttons != nullptr);
+    buttons->button(QDialogButtonBox::Cancel)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 5000);
+    QVERIFY(qAbs(window->windowOpacity() - 1.0) < 0.01);
+    QVERIFY(!window->activateMicOnServerTabSwitch());
+    QCOMPARE(storedText(QStringLiteral("WindowOpacity")), QStringLiteral("<none>"));
+    QCOMPARE(storedText(QStringLiteral("ActivateMicCheckBox")), QStringLiteral("<none>"));
 }
 
 void GeneralPagesTest::warnWhenMutedFollowsTheWindow() {

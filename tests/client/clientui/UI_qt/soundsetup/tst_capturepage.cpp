@@ -59,6 +59,7 @@ private slots:
     void delaySeconds();
     void deviceListEventRefills();
     void deleteQuestionEscapesName();
+    void deletedHotkeyLeavesTheButton();
     void hotkeysSwitchedOff();
     void hostileRecord();
 };
@@ -300,6 +301,24 @@ void TestCapturePage::deleteQuestionEscapesName() {
         QCOMPARE(profiles.contains(name), answer == QMessageBox::No);
         QVERIFY(profiles.contains(QStringLiteral("Default")));
     }
+}
+
+// Yes to the hotkey question removes the deleted profile's push-to-talk
+// hotkey; the page's hotkey button no longer shows its keys (it kept
+// showing them until the options window was opened again).
+void TestCapturePage::deletedHotkeyLeavesTheButton() {
+    storeDefault(fileMain(), QString());
+    db()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"), QStringLiteral("Keys"));
+    db()->setValue(QStringLiteral("Hotkeys"), QStringLiteral("Hotkeys/Keys"),
+                   QStringLiteral("Event_Type=0\nEvent_EventIdentifier={a}\nEvent_Key1=F7\nAction_Type=320\n"
+                                  "Action_Mode=Activate\nAction_Auto=true\nAction_Profile=Gone\nZZZ=---ENDMARKER---"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    QCOMPARE(page.form()->hotkeyPushButton->text(), QStringLiteral("F7"));
+    QueuedPrompts prompts;
+    prompts.answers = {QMessageBox::Yes};
+    page.onDeleteProfile(QStringLiteral("Gone"));
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(page.form()->hotkeyPushButton->text(), QStringLiteral("No Hotkey Assigned"));
 }
 
 QTEST_MAIN(TestCapturePage)

@@ -7,6 +7,7 @@
 // removes it from the hotkeys and the Hotkeys page shows that; start-up
 // makes the default profiles.
 
+#include <QComboBox>
 #include <QDialog>
 #include <QTemporaryDir>
 #include <QTableWidget>
@@ -17,7 +18,9 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/uilog.h"
 #include "loopbackserver.h"
+#include "bookmarks/bookmarksmanager.h"
 #include "options/optionsdialogbuilder.h"
+#include "soundsetup/capturesoundsetup.h"
 #include "program/install.h"
 #include "serverview.h"
 #include "soundsetup/playbacksoundsetup.h"
@@ -53,6 +56,7 @@ private slots:
     void startUpMadeTheDefaults();
     void tabsOpenTheirProfiles();
     void playbackApplyReachesTheTab();
+    void bookmarkOffersEveryProfile();
     void deleteProfileTwoTabsUse();
     void startUpWithProfilesButNoDefault();
 
@@ -173,6 +177,34 @@ void TstSoundSetupLive::playbackApplyReachesTheTab() {
         QTRY_COMPARE_WITH_TIMEOUT(playbackValue(handler, "volume_modifier"), 4.5f, 10000);
     }
     QVERIFY(playbackValue(m_first->getServerConnectionHandlerID(), "volume_factor_wave") > -2000.0f);
+}
+
+// A bookmark can name any stored capture, playback and hotkey profile: the
+// manager's boxes list every one of them after "None", the default first,
+// not only the default profile.
+void TstSoundSetupLive::bookmarkOffersEveryProfile() {
+    CaptureSoundSetupDialog::onCreateProfileWithDefaultSettings(QStringLiteral("Talk"));
+    {
+        BookmarksManager manager;
+        const struct {
+            const char* box;
+            const char* kind;
+            const char* other;
+        } rows[] = {{"captureComboBox", "Capture", "Talk"},
+                    {"playbackComboBox", "Playback", "Music"},
+                    {"hotkeyComboBox", "Hotkeys", "Keys"}};
+        for (const auto& row : rows) {
+            QComboBox* box = manager.findChild<QComboBox*>(QLatin1String(row.box));
+            QVERIFY2(box, row.box);
+            const QStringList names = ProfileManager::getProfileNames(QLatin1String(row.kind));
+            QVERIFY2(names.size() >= 2 && names.contains(QLatin1String(row.other)), qPrintable(names.join(',')));
+            QStringList shown;
+            for (int i = 1; i < box->count(); ++i) shown << box->itemText(i);
+            QCOMPARE(shown, names);
+        }
+    }
+    SettingsDatabase::instance()->remove("Profiles", "Capture/Talk");
+    SettingsDatabase::instance()->remove("Profiles", "Capture/Talk/PreProcessing");
 }
 
 void TstSoundSetupLive::deleteProfileTwoTabsUse() {
