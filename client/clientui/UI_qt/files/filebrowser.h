@@ -52,6 +52,10 @@ public:
     // ---- listing and navigation
     void addFileEntry(const QString& name, const QString& path, uint64 size, uint64 datetime, bool isDir,
                       uint64 incompleteSize);
+    // A finished upload: a listed file of that name (one the upload
+    // replaced or continued) takes the new size and time; otherwise the
+    // file is added as a listing entry is.
+    void showUploadedFile(const QString& name, const QString& path, uint64 size, uint64 datetime);
     void onListFinished(const QString& path);
     void removeFileEntry(const QString& name, const QString& path);
     void updateCounterLabel();

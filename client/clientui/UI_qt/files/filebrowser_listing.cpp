@@ -96,6 +96,33 @@ void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 
     m_model->appendRow({nameItem, sizeItem, typeItem, dateItem});
 }
 
+void FileBrowser::showUploadedFile(const QString& name, const QString& path, uint64 size, uint64 datetime) {
+    if (path == m_currentPath && m_listedNames.contains(name)) {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            QStandardItem* nameItem = m_model->item(row, 0);
+            if (nameItem == nullptr || nameItem->data(fbrole::Name).toString() != name) continue;
+            // A folder of that name is no file the upload wrote.
+            if (nameItem->data(fbrole::IsDir).toBool()) return;
+            const QString sizeText = formatByteSize(size, true);
+            const QString date = dateText(datetime);
+            nameItem->setData(QVariant::fromValue<quint64>(size), fbrole::Size);
+            nameItem->setData(QVariant::fromValue<quint64>(datetime), fbrole::DateTime);
+            nameItem->setData(QVariant::fromValue<quint64>(0), fbrole::Incomplete);
+            nameItem->setToolTip((sizeText + QLatin1String(" - ") + date).toHtmlEscaped());
+            if (QStandardItem* sizeItem = m_model->item(row, 1)) {
+                sizeItem->setText(sizeText);
+                sizeItem->setData(QVariant::fromValue<quint64>(size), fbrole::SortKey);
+            }
+            if (QStandardItem* dateItem = m_model->item(row, 3)) {
+                dateItem->setText(date);
+                dateItem->setData(QVariant::fromValue<quint64>(datetime), fbrole::SortKey);
+            }
+            return;
+        }
+    }
+    addFileEntry(name, path, size, datetime, false, 0);
+}
+
 void FileBrowser::onListFinished(const QString& path) {
     updateCounterLabel();
     if (path != m_currentPath) return;

@@ -27,6 +27,11 @@ void FileBrowserSeam::addFileEntry(QObject* browser, const QString& name, const 
     if (FileBrowser* b = fb(browser)) b->addFileEntry(name, path, size, datetime, isFolder, incomplete);
 }
 
+void FileBrowserSeam::showUploadedFile(QObject* browser, const QString& name, const QString& path, uint64 size,
+                                       uint64 datetime) {
+    if (FileBrowser* b = fb(browser)) b->showUploadedFile(name, path, size, datetime);
+}
+
 void FileBrowserSeam::onListFinished(QObject* browser, const QString& path) {
     if (FileBrowser* b = fb(browser)) b->onListFinished(path);
 }

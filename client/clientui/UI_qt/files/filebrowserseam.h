@@ -13,6 +13,8 @@ public:
                          bool show) override;
     void addFileEntry(QObject* browser, const QString& name, const QString& path, uint64 size, uint64 datetime,
                       bool isFolder, uint64 incomplete) override;
+    void showUploadedFile(QObject* browser, const QString& name, const QString& path, uint64 size,
+                          uint64 datetime) override;
     void onListFinished(QObject* browser, const QString& path) override;
     void changeDirectory(QObject* browser, const QString& path) override;
     QString currentPath(QObject* browser) const override;

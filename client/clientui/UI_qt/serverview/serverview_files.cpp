@@ -208,7 +208,9 @@ void ServerView::onUploadFinished(uint64 scHandlerID, uint64 channelID, anyID tr
     uint64 size = 0;
     if (vmxclient_getTransferFileSize(transferID, &size) != ERROR_ok) size = 0;
     const uint64 now = static_cast<uint64>(QDateTime::currentSecsSinceEpoch());
-    browsers().addFileEntry(browser, fileName, folder, size, now, false, 0);
+    // An upload that replaced or continued a listed file gives that row its
+    // new size and time, so the window does not go on showing the old file.
+    browsers().showUploadedFile(browser, fileName, folder, size, now);
     browsers().onListFinished(browser, folder);
 }
 

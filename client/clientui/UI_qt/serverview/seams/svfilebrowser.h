@@ -19,6 +19,10 @@ public:
                                  const QString& /*path*/, bool /*show*/) { return nullptr; }
     virtual void addFileEntry(QObject* /*browser*/, const QString& /*name*/, const QString& /*path*/,
                               uint64 /*size*/, uint64 /*datetime*/, bool /*isFolder*/, uint64 /*incomplete*/) {}
+    // A finished upload's file: updates the listed file of that name, or
+    // adds it as addFileEntry does.
+    virtual void showUploadedFile(QObject* /*browser*/, const QString& /*name*/, const QString& /*path*/,
+                                  uint64 /*size*/, uint64 /*datetime*/) {}
     virtual void onListFinished(QObject* /*browser*/, const QString& /*path*/) {}
     virtual void changeDirectory(QObject* /*browser*/, const QString& /*path*/) {}
     virtual QString currentPath(QObject* /*browser*/) const { return QStringLiteral("/"); }

@@ -501,6 +501,28 @@ void TestFileBrowserLive::finishedUploadShowsInTheWindow() {
     QStandardItem* up = b->model()->findItems(QStringLiteral("up.txt")).value(0);
     QVERIFY(up && !up->data(fbrole::IsDir).toBool());
     QVERIFY(up->data(fbrole::DateTime).toULongLong() > 1700000000u);
+
+    // An upload that replaced a listed file (Overwrite or Resume answered
+    // for it) shows the finished file's size and time in that row, not the
+    // old file's; no second row of the name.
+    QStandardItem* one = b->model()->findItems(QStringLiteral("one.txt")).value(0);
+    QVERIFY(one);
+    QCOMPARE(one->data(fbrole::DateTime).toULongLong(), quint64(1700000000u));
+    m_lv->view->onUploadFinished(m_lv->handler(), kParent, 0, QStringLiteral("one.txt"), QStringLiteral("/"));
+    QCOMPARE(b->model()->rowCount(), rows + 1);
+    QCOMPARE(b->model()->findItems(QStringLiteral("one.txt")).size(), 1);
+    // No transfer of that ID: the library tells no size, so 0.
+    QCOMPARE(one->data(fbrole::Size).toULongLong(), quint64(0));
+    QCOMPARE(b->model()->item(one->row(), 1)->text(), QStringLiteral("0 Bytes"));
+    QCOMPARE(b->model()->item(one->row(), 1)->data(fbrole::SortKey).toULongLong(), quint64(0));
+    const quint64 when = one->data(fbrole::DateTime).toULongLong();
+    QVERIFY(when > 1700000000u);
+    QCOMPARE(b->model()->item(one->row(), 3)->data(fbrole::SortKey).toULongLong(), when);
+    // A folder of the name stays a folder.
+    m_lv->view->onUploadFinished(m_lv->handler(), kParent, 0, QStringLiteral("alpha"), QStringLiteral("/"));
+    QCOMPARE(b->model()->findItems(QStringLiteral("alpha")).size(), 1);
+    QVERIFY(b->model()->findItems(QStringLiteral("alpha")).value(0)->data(fbrole::IsDir).toBool());
+    QCOMPARE(b->model()->rowCount(), rows + 1);
 }
 
 namespace {
