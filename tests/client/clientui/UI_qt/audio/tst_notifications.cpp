@@ -62,6 +62,7 @@ private slots:
     void readOnlyPack();
     void waveFileSyntax();
     void changeAndDiscard();
+    void shippedPacks();
 
     void confinement_data();
     void confinement();
@@ -458,6 +459,38 @@ void TstNotifications::changeAndDiscard() {
     playbacktest::Log log;
     QVERIFY(!n->changeSoundPack(QStringLiteral("gone")));
     QCOMPARE(log.count(QStringLiteral("Invalid sound pack, aborting change"), 2, QStringLiteral("ClientUI")), 1);
+}
+
+// The packs laid out beside the program: each can be chosen (the setup
+// wizard offers "default" and "default_male" as its two voices) and every
+// sound it plays is a file the pack reaches.
+void TstNotifications::shippedPacks() {
+    Notifications::Options o;
+    o.soundFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/sound/");
+    o.clock = [this] { return m_now; };
+    o.makeSpeech = [](unsigned int*) -> TextToSpeech* { return nullptr; };
+    Notifications n(o);
+    const QStringList packs = n.getSoundPacks();
+    QStringList names;
+    for (const QString& pack : {QStringLiteral("default"), QStringLiteral("default_male"), QStringLiteral("speech")}) {
+        QVERIFY2(packs.contains(pack), qPrintable(pack));
+        QVERIFY2(n.changeSoundPack(pack), qPrintable(pack));
+        QCOMPARE(n.currentSoundPack(), pack);
+        QVERIFY(n.isSoundPackReadOnly(pack));
+        names << n.getSoundPackName(pack);
+        int played = 0;
+        for (const notify::EventName& event : notify::events()) {
+            const QString script = n.getSoundScript(pack, event.id);
+            if (!script.startsWith(QLatin1String("play("))) continue;
+            ++played;
+            const QString path = n.confinedSoundPath(pack, n.getWaveFile(pack, event.id));
+            QVERIFY2(!path.isEmpty() && QFileInfo(path).isFile(), qPrintable(pack + QLatin1Char(' ') + script));
+        }
+        QVERIFY(played > 0);  // "speech" too: its test sounds come from "default"
+    }
+    // Three names a person can tell apart in the pack lists.
+    QCOMPARE(QSet<QString>(names.begin(), names.end()).size(), 3);
+    QVERIFY(!names.contains(QString()));
 }
 
 // ------------------------------------------------------------------ outside input
