@@ -79,6 +79,7 @@ set(_vmx_pack_files)
 foreach(_pack IN ITEMS default default_male speech)
   set(_out ${_vmx_audio_sound_dir}/${_pack}/settings.ini)
   add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_vmx_audio_sound_dir}/${_pack}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_vmx_audio}/sounds/${_pack}/settings.ini ${_out}
     DEPENDS ${_vmx_audio}/sounds/${_pack}/settings.ini
     VERBATIM)
