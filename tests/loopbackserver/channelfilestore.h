@@ -12,6 +12,8 @@
 #include "servercommand.h"
 
 #include <cstdint>
+#include <ctime>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +26,10 @@ namespace vmx::loopback {
 
 class ChannelFileStore {
 public:
+    // The time, in seconds since 1970, that folders made and files uploaded
+    // are listed with.
+    std::function<uint64_t()> clock = [] { return static_cast<uint64_t>(std::time(nullptr)); };
+
     struct File {
         std::string content;
         uint64_t datetime = 0;

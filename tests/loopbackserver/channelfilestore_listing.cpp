@@ -149,7 +149,7 @@ std::optional<ChannelFileStore::Reply> ChannelFileStore::handleBrowse(const Serv
         } else if (folderExists(path) || m_files.count({cid, path})) {
             reply.refusal = kExists;
         } else {
-            m_folders[{cid, path}] = 0;
+            m_folders[{cid, path}] = clock();
         }
         return reply;
     }

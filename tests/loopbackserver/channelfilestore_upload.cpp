@@ -72,7 +72,7 @@ void ChannelFileStore::collectUploads() {
             continue;
         }
         m_partials.erase(key);
-        m_files[key] = File{std::move(bytes), 0};
+        m_files[key] = File{std::move(bytes), clock()};
     }
 }
 

@@ -230,5 +230,17 @@ TEST(ChannelFileStoreAvatars, DownloadKnobs) {
     }
 }
 
+TEST(ChannelFileStore, MadeFoldersAreListedWithTheirTime) {
+    ChannelFileStore store;
+    store.clock = [] { return uint64_t(1700000123); };
+    auto made = store.handle(parse("ftcreatedir cid=5 cpw dirname=\\/new"));
+    ASSERT_TRUE(made.has_value());
+    EXPECT_FALSE(made->refusal.has_value());
+    auto listed = store.handle(parse("ftgetfilelist cid=5 cpw path=\\/"));
+    ASSERT_TRUE(listed.has_value() && !listed->commands.empty());
+    EXPECT_NE(listed->commands[0].find("name=new size=0 datetime=1700000123 type=0"), std::string::npos)
+        << listed->commands[0];
+}
+
 }  // namespace
 }  // namespace vmx::loopback

@@ -1,5 +1,7 @@
 #include "bookmarksmanager.h"
 
+#include "shell/mainwindow.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -1168,7 +1170,11 @@ void BookmarksManager::closeEvent(QCloseEvent* event) {
         m_closing = true;
         m_pPendingConfirmation->reject();
     }
-    if (!hasUnsavedChanges()) {
+    // Closed by the program's quit (a SIGTERM at logout, or Quit with the
+    // window open), nobody is left to answer: the edits are dropped, as
+    // Discard would. Asking held the quit for good and left this window
+    // behind the closed main window.
+    if (!hasUnsavedChanges() || MainWindow::isClosing()) {
         event->accept();
         return;
     }

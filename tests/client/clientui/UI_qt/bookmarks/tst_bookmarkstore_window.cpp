@@ -118,6 +118,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(managers().isEmpty(), 5000);
     }
 
+    // Last: the main window's quit is for good in this process.
+    void quitDropsUnsavedEditsWithoutAsking() {
+        BookmarkWindowSeams wiring(std::make_shared<StandInEvtConverter>());
+        QPointer<MainWindow> window = new MainWindow;
+        wiring.seam->rebuildMenu();
+        wiring.seam->attach(window);
+        window->show();
+        window->onBookmarksManagerRequest();
+        QCOMPARE(managers().size(), 1);
+        QPointer<BookmarksManager> manager = managers().at(0);
+        TablePrompts prompts;
+        DialogPrompts::setCurrent(&prompts);
+        manager->findChild<QAbstractButton*>(QStringLiteral("newBookmarkFolderButton"))->click();
+        QVERIFY(manager->hasUnsavedChanges());
+        const QHash<QString, QString> before = BookmarksStorage::readRow(uuidText(1));
+        // Asked while the program runs; a quit asks nothing and the window goes.
+        QVERIFY(!manager->close());
+        QCOMPARE(prompts.questions.size(), 1);
+        QVERIFY(window->close());
+        QTRY_VERIFY_WITH_TIMEOUT(manager.isNull(), 5000);
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(BookmarksStorage::readRow(uuidText(1)), before);
+        DialogPrompts::setCurrent(nullptr);
+        delete window.data();
+    }
+
 private:
     QTemporaryDir m_dir;
     TestSources m_sources;
