@@ -385,7 +385,8 @@ void MainWindow::createStatusBarWidgets() {
         display->hide();
     }
 
-    m_pServerStatusWidget = new ServerStatusWidget(new ServerViewStatusSource(m_pServerViewManager), this);
+    m_pServerStatusWidget = new ServerStatusWidget(
+        new ServerViewStatusSource(m_pServerViewManager, [this] { return defaultIdentityName(); }), this);
     bar->addPermanentWidget(m_pServerStatusWidget);
 }
 
