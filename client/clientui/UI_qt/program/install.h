@@ -10,7 +10,8 @@ class KeyBindingsService;
 
 namespace program {
 
-// Subsystem 14: the real event bridge and the tree's queued types.
+// Subsystem 14: the real event bridge, the tree's queued types and the
+// channel tree the foundation's helpers and widgets ask.
 void installBridge();
 void installTree();
 // Subsystems 15 and 16: the server view in the server tabs, the per-server

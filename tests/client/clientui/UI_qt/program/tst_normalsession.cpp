@@ -3,15 +3,16 @@
 // builds the real main window, and one server tab logs in through the real
 // library to a loopback server started here. The session connects, joins a
 // channel, chats, shows the server, channel and client pages of the info
-// frame, sets a phonetic nickname after hearing it, opens the connection-info
-// windows of the server, the own client and another client, disconnects and
-// quits. Every line the library and the
-// interface log on the way is collected; a session like this one writes no
-// ERROR, no CRITICAL and no assertion line.
+// frame, drops a channel of the tree on a default-channel field, sets a
+// phonetic nickname after hearing it, opens the connection-info windows of
+// the server, the own client and another client, disconnects and quits.
+// Every line the library and the interface log on the way is collected; a
+// session like this one writes no ERROR, no CRITICAL and no assertion line.
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QMutex>
@@ -46,6 +47,7 @@
 #include "tree/treemodel.h"
 #include "tree/treeview.h"
 #include "ui_phoneticnicknamedialog.h"
+#include "widgets/defaultchannellineedit.h"
 
 namespace {
 
@@ -231,6 +233,23 @@ void TstNormalSession::session() {
     QVERIFY(showInInfoFrame(view, model->getChannelItem(kOther), 1, kOther));
     QVERIFY(showInInfoFrame(view, model->getClientItem(own), 2, own));
     QVERIFY(showInInfoFrame(view, model->getClientItem(kFriend), 2, kFriend));
+
+    // A channel dragged from the tree onto a default-channel field (the
+    // connect dialog's and the bookmarks' one) gives its path in this tab.
+    {
+        const QModelIndex channel = model->indexOf(model->getChannelItem(kOther));
+        QVERIFY(channel.isValid());
+        view->treeView()->setCurrentIndex(channel);
+        std::unique_ptr<QMimeData> drag(model->mimeData({channel}));
+        QVERIFY(drag != nullptr);
+        const TreeItem* dropped = DefaultChannelLineEdit::droppedChannel(drag.get(), view->treeView());
+        QCOMPARE(dropped, model->getChannelItem(kOther));
+        DefaultChannelLineEdit field;
+        QSignalSpy paths(&field, &DefaultChannelLineEdit::channelPathDropped);
+        field.dropChannel(dropped);
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths.at(0).at(0).toString(), QStringLiteral("Other"));
+    }
 
     // A phonetic nickname, heard first: Play speaks exactly the typed name
     // on this tab's playback device, OK hands it to the tab.
