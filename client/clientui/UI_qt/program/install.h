@@ -15,7 +15,8 @@ namespace program {
 void installBridge();
 void installTree();
 // Subsystems 15 and 16: the server view in the server tabs, the per-server
-// windows.
+// windows, the main window's status bar and visibility for the rich-text
+// views.
 void installServerTabs();
 // Subsystem 17: bookmarks, connect dialog, address lookup;
 // shutDownBookmarks ends the lookups still under way.

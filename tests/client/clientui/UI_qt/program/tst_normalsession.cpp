@@ -2,12 +2,13 @@
 // main() calls put the real services into the seams, the application object
 // builds the real main window, and one server tab logs in through the real
 // library to a loopback server started here. The session connects, joins a
-// channel, chats, shows the server, channel and client pages of the info
-// frame, drops a channel of the tree on a default-channel field, sets a
-// phonetic nickname after hearing it, opens the connection-info windows of
-// the server, the own client and another client, disconnects and quits.
-// Every line the library and the interface log on the way is collected; a
-// session like this one writes no ERROR, no CRITICAL and no assertion line.
+// channel, chats (a link under the mouse shows in the status bar), shows the
+// server, channel and client pages of the info frame, drops a channel of the
+// tree on a default-channel field, sets a phonetic nickname after hearing
+// it, opens the connection-info windows of the server, the own client and
+// another client, disconnects and quits. Every line the library and the
+// interface log on the way is collected; a session like this one writes no
+// ERROR, no CRITICAL and no assertion line.
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QSignalSpy>
 #include <QMutex>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +39,7 @@
 #include "serverview/serverview.h"
 #include "servertabs/connectioninfodialog.h"
 #include "servertabs/infoframe.h"
+#include "servertabs/richtextservices.h"
 #include "servertabs/serverconnectioninfodialog.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
@@ -225,6 +228,22 @@ void TstNormalSession::session() {
             return tab != nullptr && tab->toPlainText().contains(QStringLiteral("hello from the session"));
         },
         20000));
+
+    // A link under the mouse in the chat shows in the window's status bar;
+    // moving images stand still while the window is minimized.
+    {
+        ChatTab* tab = chat->widget()->getChannelTab(handler);
+        const QString link = QStringLiteral("https://example.org/session");
+        tab->onAnchorHighlighted(link);
+        QCOMPARE(m_window->statusBar()->currentMessage(), link);
+        tab->onAnchorHighlighted(QString());
+        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(!RichTextServices::current().animationsPaused());
+        m_window->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(RichTextServices::current().animationsPaused(), 20000);
+        m_window->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!RichTextServices::current().animationsPaused(), 20000);
+    }
 
     // The info pages: server, channel, the own client and another one.
     const anyID own = view->getClientID();
