@@ -10,11 +10,13 @@ class KeyBindingsService;
 
 namespace program {
 
-// Subsystem 14: the real event bridge and the tree's queued types.
+// Subsystem 14: the real event bridge, the tree's queued types and the
+// channel tree the foundation's helpers and widgets ask.
 void installBridge();
 void installTree();
 // Subsystems 15 and 16: the server view in the server tabs, the per-server
-// windows.
+// windows, the main window's status bar and visibility for the rich-text
+// views.
 void installServerTabs();
 // Subsystem 17: bookmarks, connect dialog, address lookup;
 // shutDownBookmarks ends the lookups still under way.

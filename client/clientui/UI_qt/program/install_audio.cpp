@@ -31,6 +31,7 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/seams/serverviewmanager.h"
 #include "shell/voicedatahooks.h"
+#include "tree/treeseams.h"
 #include "widgets/widgetseams.h"
 
 namespace program {
@@ -122,6 +123,16 @@ public:
         FriendFoeList::instance()->setVolumeModifier(nickname, uid, decibels);
     }
     void removeModifier(const QString& uid) const override { FriendFoeList::instance()->removeVolumeModifier(uid); }
+};
+
+// The names the tree's contacts give clients (a contact's phonetic
+// nickname, or the client's own again once the contact is gone) are the
+// names spoken announcements use.
+class TreeSpeech : public TreeSpeechNames {
+public:
+    void setClientSpeechName(uint64 h, anyID client, const QString& name) const override {
+        service()->setClientSpeechName(h, client, name);
+    }
 };
 
 class VolumeWindows : public VolumeWindowSeam {
@@ -407,6 +418,8 @@ void installAudio() {
     UserVolumeWidget::setContacts(&volumeContacts);
     static const VolumeWindows volumeWindows;
     widgetseams::setVolumeWindows(&volumeWindows);
+    static const TreeSpeech treeSpeech;
+    treeseams::setSpeechNames(&treeSpeech);
     // The phonetic nickname is heard the way announcements say a client's
     // name: through the notifications' engine, on the current tab's device.
     PhoneticNicknameDialog::setSpeaker(

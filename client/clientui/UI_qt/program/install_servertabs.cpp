@@ -1,15 +1,48 @@
 // The server tabs: one tab per connection, each a real server view, and the
-// per-server windows (connection info, server editor).
+// per-server windows (connection info, server editor); the main window's
+// part in the rich-text views of the tabs, the chat and the inboxes.
 #include "program/install.h"
+
+#include <memory>
 
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/seams/svmainwindowadapter.h"
+#include "servertabs/richtextservices.h"
 #include "servertabs/serverviewmanager.h"
 #include "servertabs/serverwindowsseam.h"
 #include "shell/mainwindow.h"
+#include "shell/platform/platformhelpers.h"
 #include "shell/seams/mainwindowseams.h"
+#include "shell/vmxapplication.h"
 
 namespace program {
+
+namespace {
+
+MainWindow* runningMainWindow() {
+    VMXApplication* app = VMXApplication::instance();
+    MainWindowHost* host = app != nullptr ? app->mainWindow() : nullptr;
+    return host != nullptr ? qobject_cast<MainWindow*>(host->widget()) : nullptr;
+}
+
+// What the rich-text views ask of the main window: its status bar shows
+// the link under the mouse, and moving images stand still while the window
+// is hidden or minimized, unless a full-screen window has the foreground.
+// The later subsystems add their answers on top of these.
+class WindowRichText : public RichTextServices {
+public:
+    QStatusBar* statusBar() const override {
+        MainWindow* window = runningMainWindow();
+        return window != nullptr ? window->statusBar() : nullptr;
+    }
+    bool animationsPaused() const override {
+        MainWindow* window = runningMainWindow();
+        if (window == nullptr) return false;
+        return (window->isHidden() || window->isMinimized()) && !platform::helpers().isForegroundWindowFullscreen();
+    }
+};
+
+}  // namespace
 
 void installServerTabs() {
     // The tabs put their own seam in front of the windows' one.
@@ -21,6 +54,7 @@ void installServerTabs() {
         // The window places the tabs.
         return new servertabs::ServerViewManager(window, nullptr);
     };
+    RichTextServices::install(std::make_shared<WindowRichText>());
 }
 
 }  // namespace program

@@ -149,6 +149,7 @@ public:
     TreeItem* getSelectedTreeItem() const;
     void setIdentityName(const QString& name);
     QString* getConnectInfoField() { return &m_connectInfo.identity; }
+    QString getIdentityName() const override { return m_connectInfo.identity; }
     void refreshClientConnectionInfo(anyID clientID, const QString& nickname);
     void setPreviewWidgetVisible(bool visible);
     // The smallest delete delay of the unbroken chain of temporary channels

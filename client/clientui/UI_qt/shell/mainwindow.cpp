@@ -21,6 +21,7 @@
 #include "statuswhisperdisplay.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "trayicon.h"
+#include "vmxapplication.h"
 #include "widgets/improvedmenubar.h"
 #include "widgets/improvedtoolbar.h"
 #include "widgets/improvedwidget.h"
@@ -68,7 +69,8 @@ void MainWindow::setNoGeometry(bool noGeometry) {
 }
 
 bool MainWindow::noGeometry() {
-    return s_noGeometry;
+    // "-nogeometry" on the command line, or a caller's own switch.
+    return s_noGeometry || startupflags::noGeometry;
 }
 
 QSize MainWindow::firstStartSize(const QRect& available) {
@@ -383,7 +385,8 @@ void MainWindow::createStatusBarWidgets() {
         display->hide();
     }
 
-    m_pServerStatusWidget = new ServerStatusWidget(new ServerViewStatusSource(m_pServerViewManager), this);
+    m_pServerStatusWidget = new ServerStatusWidget(
+        new ServerViewStatusSource(m_pServerViewManager, [this] { return defaultIdentityName(); }), this);
     bar->addPermanentWidget(m_pServerStatusWidget);
 }
 
@@ -479,7 +482,7 @@ void MainWindow::placeWindow(bool* showMaximized) {
     *showMaximized = false;
     SettingsDatabase* db = settings();
     const QString global = QStringLiteral("Global");
-    if (s_noGeometry || !db->exists(global, QStringLiteral("MainWindowGeometry"))) {
+    if (noGeometry() || !db->exists(global, QStringLiteral("MainWindowGeometry"))) {
         QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
         const QRect a = screen->availableGeometry();
         const QSize size = firstStartSize(a);
@@ -511,7 +514,7 @@ int MainWindow::screenNumberOf(const QWidget* widget) {
 MainWindow::~MainWindow() {
     SettingsDatabase* db = settings();
     const QString global = QStringLiteral("Global");
-    if (!s_noGeometry) {
+    if (!noGeometry()) {
         db->setValue(global, QStringLiteral("MainWindowGeometry"), QString::fromLatin1(saveGeometry().toHex()));
         db->setValue(global, QStringLiteral("MainWindowMaximized"), isMaximized());
         const QList<QScreen*> screens = QGuiApplication::screens();

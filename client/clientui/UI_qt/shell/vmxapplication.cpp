@@ -10,6 +10,7 @@
 #include "shell/serverlink.h"
 #include "shell/singleinstancechecker.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "widgets/widgetseams.h"
 
 namespace startupflags {
 bool noHotkeys = false;
@@ -29,12 +30,28 @@ std::function<void()>& beforeSingletonsHook() {
     return hook;
 }
 
+// What the widget kit asks of the application: the main window once the
+// start-up has built it (windows centre over it and follow it to the tray)
+// and the "-nogeometry" switch.
+class ApplicationShell : public ShellSeam {
+public:
+    QWidget* mainWindow() const override {
+        VMXApplication* app = VMXApplication::instance();
+        MainWindowHost* host = app != nullptr ? app->mainWindow() : nullptr;
+        return host != nullptr ? host->widget() : nullptr;
+    }
+    bool noGeometry() const override { return startupflags::noGeometry; }
+};
+
+const ApplicationShell g_applicationShell;
+
 }  // namespace
 
 VMXApplication::VMXApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Vocamesh 3"));
     setQuitOnLastWindowClosed(false);
     connect(this, &QCoreApplication::aboutToQuit, this, &VMXApplication::onAboutToQuit);
+    widgetseams::setShell(&g_applicationShell);
     // The native event filter of the platform helpers has nothing to do on
     // Linux: no overlay posts window messages here.
 }
@@ -45,6 +62,8 @@ VMXApplication::~VMXApplication() {
     SingletonBase::destroyAll();
     SettingsDatabase::destroy();
     delete m_hiddenParent;
+    // Windows closed above still obeyed the switches.
+    widgetseams::setShell(nullptr);
 }
 
 VMXApplication* VMXApplication::instance() { return qobject_cast<VMXApplication*>(QCoreApplication::instance()); }

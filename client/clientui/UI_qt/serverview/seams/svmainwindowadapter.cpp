@@ -73,6 +73,10 @@ void MainWindowServerViewAdapter::checkForUpdates() {
     if (m_window) m_window->onCheckUpdate();
 }
 
+bool MainWindowServerViewAdapter::updateCheckRunning() const {
+    return m_window && m_window->seams().updater && m_window->seams().updater->exists();
+}
+
 void MainWindowServerViewAdapter::showServerVersionNotice(uint64 scHandlerID) {
     if (!m_window) return;
     ServerViewBase* view =

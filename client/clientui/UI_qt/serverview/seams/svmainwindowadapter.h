@@ -28,6 +28,8 @@ public:
     bool isForegroundWindowFullscreen() const override;
     void useToken(QWidget* view, bool firstTime) override;
     void checkForUpdates() override;
+    // The window's updater is checking: the outdated-client question waits.
+    bool updateCheckRunning() const override;
     // Over the tab's parent widget, through the updater.
     void showServerVersionNotice(uint64 scHandlerID) override;
     void setUnreadOfflineMessages(int count) override;

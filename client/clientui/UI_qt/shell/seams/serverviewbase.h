@@ -55,6 +55,9 @@ public:
     virtual void onSetPhoneticsNickname(const QString& name) = 0;
     // The phonetic nickname the connection uses.
     virtual QString getPhoneticsNickname() const { return {}; }
+    // The name of the stored identity the connection logs in with; empty
+    // for the default identity.
+    virtual QString getIdentityName() const { return {}; }
     // The splitter state between tree and info frame ("InfoAreaWidth").
     virtual QByteArray splitterState() const = 0;
 

@@ -5,7 +5,8 @@
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_errors.h>
 
-ServerViewStatusSource::ServerViewStatusSource(ServerViewManager* tabs) : ServerStatusSource(tabs), m_tabs(tabs) {
+ServerViewStatusSource::ServerViewStatusSource(ServerViewManager* tabs, std::function<QString()> defaultIdentity)
+    : ServerStatusSource(tabs), m_tabs(tabs), m_defaultIdentity(std::move(defaultIdentity)) {
     connect(tabs, &ServerViewManager::serverStatusChanged, this, &ServerStatusSource::serverStatusChanged);
     connect(tabs, &ServerViewManager::tabsModified, this, &ServerStatusSource::tabsModified);
 }
@@ -40,3 +41,10 @@ QString ServerViewStatusSource::ownNickname() const {
     vmxclient_freeMemory(nickname);
     return result;
 }
+
+QString ServerViewStatusSource::identityName() const {
+    const ServerViewBase* view = m_tabs->getCurrentServerView();
+    return view != nullptr ? view->getIdentityName() : QString();
+}
+
+QString ServerViewStatusSource::defaultIdentityName() const { return m_defaultIdentity ? m_defaultIdentity() : QString(); }

@@ -4,6 +4,8 @@
 // client from the library while that handler is connected. With the
 // stand-in tabs it answers "not connected".
 
+#include <functional>
+
 #include "shell/serverstatussource.h"
 
 class ServerViewManager;
@@ -12,15 +14,20 @@ class ServerViewManager;
 class ServerViewStatusSource : public ServerStatusSource {
 public:
     // Follows the tab widget's status and tab signals; a child of it.
-    explicit ServerViewStatusSource(ServerViewManager* tabs);
+    // `defaultIdentity` names the default identity, shown for a tab that
+    // names none.
+    explicit ServerViewStatusSource(ServerViewManager* tabs, std::function<QString()> defaultIdentity = {});
 
     bool hasCurrentTab() const override;
     uint64 currentHandlerId() const override;
     int currentStatus() const override;
     anyID ownClientId() const override;
     QString ownNickname() const override;
-    QString identityName() const override { return {}; }
+    // The identity the current tab logs in with.
+    QString identityName() const override;
+    QString defaultIdentityName() const override;
 
 private:
     ServerViewManager* m_tabs;
+    std::function<QString()> m_defaultIdentity;
 };

@@ -18,7 +18,8 @@
 // Announcements: Bob comes back into Alice's channel and Alice's playback
 // holds the default pack's sound for it, sample for sample as that file
 // plays alone on a bare connection; with the "speech" pack the event is
-// spoken, and what plays is the synthesis of that text.
+// spoken, and what plays is the synthesis of that text. A contact's
+// phonetic nickname is the name spoken for its client.
 //
 // Recording: "Start Recording" on Alice's tab asks the server for the own
 // recording flag, Bob's tab announces it, and once stopped Alice's file holds
@@ -41,6 +42,7 @@
 #include "audio/texttospeech.h"
 #include "audio/uservolumewidget.h"
 #include "audio/warnwhenmutedinfodialog.h"
+#include "identities/friendfoelist.h"
 #include "audiomainwindowfixture.h"
 #include "audioservicelookup.h"
 #include "audiotestsupport.h"
@@ -264,6 +266,7 @@ private slots:
     void volumeWindowLowersOneClient();
     void joinAnnouncedWithThePacksFile();
     void joinSpokenWithTheSpeechPack();
+    void contactsPhoneticNicknameIsSpoken();
     void recordingHoldsTheHookedBlocks();
     void disconnectCompletesTheRecording();
     void wizardMaleVoiceIsAPack();
@@ -584,6 +587,65 @@ void TestAudioMainWindow::joinSpokenWithTheSpeechPack()
     QVERIFY2(audiotest::rms(heard) > 300, qPrintable(QString::number(audiotest::rms(heard))));
     QCOMPARE(heard.size(), alone.size());
     QVERIFY(heard == alone);
+}
+
+// Bob a contact of Alice's with a phonetic nickname: her announcements say
+// that name; once he is no contact any more they say his own again.
+void TestAudioMainWindow::contactsPhoneticNicknameIsSpoken()
+{
+    ServerView* alice = m_tabs.alice;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    startService();
+    TextToSpeech* speech = audioservicelookup::speechEngine();
+    QVERIFY2(speech, "espeak-ng starts");
+    makeAliceCurrent();
+    alice->setSoundPackName(QStringLiteral("speech"));
+    TreeItem* bobItem = alice->treeModel()->getClientItem(m_tabs.bob->getClientID());
+    QVERIFY(bobItem != nullptr);
+    const QString bobUid = bobItem->getUniqueID();
+    QVERIFY(!bobUid.isEmpty());
+    FriendFoeListData* contacts = FriendFoeList::instance();
+    struct Restore {
+        ServerView* view;
+        WarningNotifications* n;
+        FriendFoeListData* contacts;
+        QString uid;
+        ~Restore() {
+            view->setSoundPackName(QStringLiteral("default"));
+            n->announce = false;
+            if (contacts->getFriendFoe(uid) != nullptr) contacts->removeFriendFoe(uid);
+        }
+    } restore{alice, m_notifications.get(), contacts, bobUid};
+
+    QStringList texts;
+    QMetaObject::Connection watch =
+        connect(speech, &TextToSpeech::spoken, this, [&](const QString& text, uint64) { texts << text; });
+    struct Unwatch {
+        QMetaObject::Connection c;
+        ~Unwatch() { QObject::disconnect(c); }
+    } unwatch{watch};
+
+    const int frames = 48000 * 4;
+    const QString out = m_files.filePath(QStringLiteral("contact-out.wav"));
+    contacts->addFriendFoe(QStringLiteral("Bob"), bobUid, FriendFoeListItem::Friend);
+    FriendFoeListItem* contact = contacts->getFriendFoe(bobUid);
+    QVERIFY(contact != nullptr);
+    contact->setProperty(FriendFoeListItem::PhoneticNickname, QStringLiteral("Bobby"));
+    bobLeavesAndComesBack([&] { QVERIFY(openFilePlayback(a, out, frames)); });
+    if (QTest::currentTestFailed()) return;
+    QTRY_COMPARE_WITH_TIMEOUT(texts, QStringList{QStringLiteral("Bobby joined your channel")}, kWaitMs);
+    QVERIFY(playbackComplete(out, frames));
+    vmxclient_closePlaybackDevice(a);
+
+    // Only the way back is announced again, as in the first round.
+    m_notifications->announce = false;
+    texts.clear();
+    contacts->removeFriendFoe(bobUid);
+    bobLeavesAndComesBack([&] { QVERIFY(openFilePlayback(a, out, frames)); });
+    if (QTest::currentTestFailed()) return;
+    QTRY_COMPARE_WITH_TIMEOUT(texts, QStringList{QStringLiteral("Bob joined your channel")}, kWaitMs);
+    QVERIFY(playbackComplete(out, frames));
+    vmxclient_closePlaybackDevice(a);
 }
 
 void TestAudioMainWindow::recordingHoldsTheHookedBlocks()

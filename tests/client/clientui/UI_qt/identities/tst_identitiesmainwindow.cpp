@@ -16,7 +16,9 @@
 // demands, the tab stores the improved identity and gets in with the same
 // unique identifier, and no identity text reaches a log line or a record of
 // the client log on the way. Renaming an identity moves its bookmarks, and
-// an identity exported and imported again is the same client.
+// an identity exported and imported again is the same client. The status
+// bar names the identity the current tab logs in with.
+#include <QAction>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -45,6 +47,7 @@
 #include "identities/phoneticnicknamedialog.h"
 #include "identitytestsupport.h"
 #include "mainwindowsession.h"
+#include "shell/serverstatuswidget.h"
 #include "tree/treeview.h"
 #include "ui_identityqualitywidget.h"
 #include "ui_phoneticnicknamedialog.h"
@@ -112,6 +115,7 @@ class TestIdentitiesMainWindow : public QObject {
 private slots:
     void initTestCase();
     void phoneticNicknameReachesTheOtherClient();
+    void statusBarNamesTheCurrentTabsIdentity();
     void contactEntryOpensTheContactsWindowOnTheContact();
     void blockedContactsPokesAreIgnored();
     void contactChangesReachThePrivateChatTab();
@@ -176,6 +180,31 @@ void TestIdentitiesMainWindow::phoneticNicknameReachesTheOtherClient() {
     QVERIFY(clientVariable(m_alice->getServerConnectionHandlerID(), m_bob->getClientID(), client_nickname_phonetic)
                 .isEmpty());
     PhoneticNicknameDialog::setSpeaker({});
+}
+
+void TestIdentitiesMainWindow::statusBarNamesTheCurrentTabsIdentity() {
+    // "Show Identity" alone: the label names the identity the current tab
+    // logs in with (Alice's is also the default one).
+    ServerStatusWidget* status = m_session.window->findChild<ServerStatusWidget*>();
+    QVERIFY(status != nullptr);
+    const QList<QAction*> shown = status->displayActions();
+    QList<bool> before;
+    for (QAction* action : shown) before << action->isChecked();
+    shown.at(0)->setChecked(false);
+    shown.at(1)->setChecked(true);
+    shown.at(2)->setChecked(false);
+    status->onContextMenuChanged();
+    m_session.tabs()->setCurrentWidget(m_bob);
+    QTRY_COMPARE_WITH_TIMEOUT(status->label()->text(), QStringLiteral("Connected as Bob"), kWaitMs);
+    // A tab that names no identity logs in with the default one.
+    m_bob->setIdentityName(QString());
+    status->onUpdateLabel();
+    QCOMPARE(status->label()->text(), QStringLiteral("Connected as Alice"));
+    m_bob->setIdentityName(QStringLiteral("Bob"));
+    m_session.tabs()->setCurrentWidget(m_alice);
+    QTRY_COMPARE_WITH_TIMEOUT(status->label()->text(), QStringLiteral("Connected as Alice"), kWaitMs);
+    for (int i = 0; i < shown.size(); ++i) shown.at(i)->setChecked(before.at(i));
+    status->onContextMenuChanged();
 }
 
 void TestIdentitiesMainWindow::contactEntryOpensTheContactsWindowOnTheContact() {

@@ -7,6 +7,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "shell/serverstatuswidget.h"
 #include "shell/trayicon.h"
+#include "shell/vmxapplication.h"
 #include "widgets/improvedtoolbar.h"
 
 #include <QAction>
@@ -85,6 +86,7 @@ private slots:
     void cleanup();
 
     void firstStartPlacesAndStoresDefaults();
+    void noGeometryNeitherReadsNorWritesGeometry_data();
     void noGeometryNeitherReadsNorWritesGeometry();
     void lostMaximizedScreenUsesPrimary();
     void storedGeometryIsRestored();
@@ -153,6 +155,7 @@ void MainWindowTest::init() {
     for (const QString& key : db->getKeys(kApplication)) db->remove(kApplication, key);
     db->remove(QStringLiteral("WhisperReceive"), QStringLiteral("PreviousAllowedWhisperMode"));
     MainWindow::setNoGeometry(false);
+    startupflags::noGeometry = false;
     MainWindow::resetAutoconnectForTesting();
     m_journal.events.clear();
     m_warnings.clear();
@@ -217,7 +220,16 @@ void MainWindowTest::firstStartPlacesAndStoresDefaults() {
     QVERIFY(db->exists(kGlobal, QStringLiteral("ChatAreaHeight")));
 }
 
+void MainWindowTest::noGeometryNeitherReadsNorWritesGeometry_data() {
+    QTest::addColumn<bool>("commandLine");
+    // Set by the window's own switch, or by "-nogeometry" as the
+    // application object reads it from the command line.
+    QTest::newRow("switch") << false;
+    QTest::newRow("command line") << true;
+}
+
 void MainWindowTest::noGeometryNeitherReadsNorWritesGeometry() {
+    QFETCH(bool, commandLine);
     SettingsDatabase* db = SettingsDatabase::instance();
     {
         // A stored geometry from an earlier run, far from the first-start size.
@@ -226,7 +238,10 @@ void MainWindowTest::noGeometryNeitherReadsNorWritesGeometry() {
         db->setValue(kGlobal, QStringLiteral("MainWindowGeometry"), QString::fromLatin1(probe.saveGeometry().toHex()));
     }
     const QString stored = db->getValue(kGlobal, QStringLiteral("MainWindowGeometry")).toString();
-    MainWindow::setNoGeometry(true);
+    if (commandLine)
+        startupflags::noGeometry = true;
+    else
+        MainWindow::setNoGeometry(true);
     MainWindow* w = makeWindow();
     const QRect available = w->screen()->availableGeometry();
     QCOMPARE(w->size(), MainWindow::firstStartSize(available));

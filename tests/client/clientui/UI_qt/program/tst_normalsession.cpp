@@ -2,20 +2,23 @@
 // main() calls put the real services into the seams, the application object
 // builds the real main window, and one server tab logs in through the real
 // library to a loopback server started here. The session connects, joins a
-// channel, chats, shows the server, channel and client pages of the info
-// frame, sets a phonetic nickname after hearing it, opens the connection-info
-// windows of the server, the own client and another client, disconnects and
-// quits. Every line the library and the
+// channel, chats (a link under the mouse shows in the status bar), shows the
+// server, channel and client pages of the info frame, drops a channel of the
+// tree on a default-channel field, sets a phonetic nickname after hearing
+// it, opens the connection-info windows of the server, the own client and
+// another client, disconnects and quits. Every line the library and the
 // interface log on the way is collected; a session like this one writes no
 // ERROR, no CRITICAL and no assertion line.
 
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QMutex>
 #include <QPointer>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -36,6 +39,7 @@
 #include "serverview/serverview.h"
 #include "servertabs/connectioninfodialog.h"
 #include "servertabs/infoframe.h"
+#include "servertabs/richtextservices.h"
 #include "servertabs/serverconnectioninfodialog.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
@@ -46,6 +50,7 @@
 #include "tree/treemodel.h"
 #include "tree/treeview.h"
 #include "ui_phoneticnicknamedialog.h"
+#include "widgets/defaultchannellineedit.h"
 
 namespace {
 
@@ -224,6 +229,22 @@ void TstNormalSession::session() {
         },
         20000));
 
+    // A link under the mouse in the chat shows in the window's status bar;
+    // moving images stand still while the window is minimized.
+    {
+        ChatTab* tab = chat->widget()->getChannelTab(handler);
+        const QString link = QStringLiteral("https://example.org/session");
+        tab->onAnchorHighlighted(link);
+        QCOMPARE(m_window->statusBar()->currentMessage(), link);
+        tab->onAnchorHighlighted(QString());
+        QVERIFY(m_window->statusBar()->currentMessage().isEmpty());
+        QVERIFY(!RichTextServices::current().animationsPaused());
+        m_window->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(RichTextServices::current().animationsPaused(), 20000);
+        m_window->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!RichTextServices::current().animationsPaused(), 20000);
+    }
+
     // The info pages: server, channel, the own client and another one.
     const anyID own = view->getClientID();
     QVERIFY(model->rootItem() != nullptr);
@@ -231,6 +252,23 @@ void TstNormalSession::session() {
     QVERIFY(showInInfoFrame(view, model->getChannelItem(kOther), 1, kOther));
     QVERIFY(showInInfoFrame(view, model->getClientItem(own), 2, own));
     QVERIFY(showInInfoFrame(view, model->getClientItem(kFriend), 2, kFriend));
+
+    // A channel dragged from the tree onto a default-channel field (the
+    // connect dialog's and the bookmarks' one) gives its path in this tab.
+    {
+        const QModelIndex channel = model->indexOf(model->getChannelItem(kOther));
+        QVERIFY(channel.isValid());
+        view->treeView()->setCurrentIndex(channel);
+        std::unique_ptr<QMimeData> drag(model->mimeData({channel}));
+        QVERIFY(drag != nullptr);
+        const TreeItem* dropped = DefaultChannelLineEdit::droppedChannel(drag.get(), view->treeView());
+        QCOMPARE(dropped, model->getChannelItem(kOther));
+        DefaultChannelLineEdit field;
+        QSignalSpy paths(&field, &DefaultChannelLineEdit::channelPathDropped);
+        field.dropChannel(dropped);
+        QCOMPARE(paths.size(), 1);
+        QCOMPARE(paths.at(0).at(0).toString(), QStringLiteral("Other"));
+    }
 
     // A phonetic nickname, heard first: Play speaks exactly the typed name
     // on this tab's playback device, OK hands it to the tab.

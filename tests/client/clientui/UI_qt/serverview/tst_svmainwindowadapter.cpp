@@ -1,6 +1,7 @@
 // The server view's window seam on the real main window: the two per-server
 // tables reach the window and its files, the privilege-key prompt opens in
-// its first-time form, and a window that is gone turns every call into
+// its first-time form, the outdated-client question waits while the
+// window's updater checks, and a window that is gone turns every call into
 // nothing.
 
 #include <QApplication>
@@ -17,14 +18,22 @@
 #include "standinserverviewmanager.h"
 #include "foundation/settings/settingsdatabase.h"
 
+// An updater whose check runs while the test says so.
+class SwitchedUpdater : public UpdaterSeam {
+public:
+    bool exists() const override { return running; }
+    bool running = false;
+};
+
 class TestSvMainWindowAdapter : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_config;
     QStringList m_prompts;
 
-    MainWindow* makeWindow() {
+    MainWindow* makeWindow(std::shared_ptr<UpdaterSeam> updater = {}) {
         MainWindowSeams::current() = MainWindowSeams();
+        MainWindowSeams::current().updater = std::move(updater);
         MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
         MainWindowSeams::current().askText = [this](QWidget*, const QString& title, const QString& label,
                                                     QString*) {
@@ -77,6 +86,7 @@ private slots:
         adapter.updateTrayToolTip();
         adapter.useToken(nullptr, true);
         adapter.setUnreadOfflineMessages(2);
+        QVERIFY(!adapter.updateCheckRunning());
 
         // A new window reads them back.
         QPointer<MainWindow> again = makeWindow();
@@ -84,6 +94,18 @@ private slots:
         QVERIFY(second.isResolvedAddress(QStringLiteral("voice.example")));
         QCOMPARE(second.storedSubscribeMode(QStringLiteral("uid=")), 1);
         delete again;
+    }
+
+    void updateCheckIsTheWindowsUpdaters() {
+        auto updater = std::make_shared<SwitchedUpdater>();
+        QPointer<MainWindow> window = makeWindow(updater);
+        MainWindowServerViewAdapter adapter(window);
+        QVERIFY(!adapter.updateCheckRunning());
+        updater->running = true;
+        QVERIFY(adapter.updateCheckRunning());
+        updater->running = false;
+        QVERIFY(!adapter.updateCheckRunning());
+        delete window;
     }
 
     void privilegeKeyPromptAndStatusBar() {

@@ -35,6 +35,8 @@
 #include "shell/styles.h"
 #include "shell/vmxapplication.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "widgets/improvedwidget.h"
+#include "widgets/widgetseams.h"
 
 namespace {
 
@@ -384,8 +386,9 @@ private slots:
         app->setMainWindowFactory([host](QWidget*) { return host; });
         const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
         app->init({"vmxclient", "connectbookmark=" + uuid, "vmxserver://one:1?password=p",
-                   "vmxserver://two?port=2", "-nohotkeys", "connectbookmark=a=b"});
+                   "vmxserver://two?port=2", "-nohotkeys", "-nogeometry", "connectbookmark=a=b"});
         QVERIFY(startupflags::noHotkeys);
+        QVERIFY(startupflags::noGeometry);
         QCOMPARE(app->queuedServerLinks().size(), 2);
         QCOMPARE(app->queuedBookmarkConnects().size(), 2);
         QTest::qWait(3 * VMXApplication::kQueueIntervalMs);
@@ -424,6 +427,40 @@ private slots:
         QCOMPARE(host->events.first(), QStringLiteral("link five:9987 fill"));
         QTest::qWait(2 * VMXApplication::kQueueIntervalMs);
         QCOMPARE(host->events.size(), 1);
+    }
+
+    // The widget kit asks the application object for the main window and
+    // the switches (the queues' start above gave "-nogeometry"): a window
+    // without parent opens centred over the main window, and neither reads
+    // nor writes its stored geometry.
+    void widgetKitFollowsTheApplication() {
+        auto* app = VMXApplication::instance();
+        QVERIFY(app->mainWindow() != nullptr);
+        QWidget* main = app->mainWindow()->widget();
+        QCOMPARE(widgetseams::shell().mainWindow(), main);
+        QVERIFY(widgetseams::shell().noGeometry());
+        main->setGeometry(100, 120, 600, 400);
+        const QString key = QStringLiteral("ProbeWindowGeometry");
+        {
+            QWidget probe;
+            probe.setGeometry(5, 6, 300, 200);
+            settings()->setValue(QStringLiteral("Global"), key, QString::fromLatin1(probe.saveGeometry().toHex()));
+        }
+        const QString stored = value(QStringLiteral("Global"), key);
+        {
+            ImprovedWidget window;
+            window.setObjectName(QStringLiteral("ProbeWindow"));
+            window.resize(200, 100);
+            QVERIFY(!window.restoreGeometry());
+            const QRect frame = main->frameGeometry();
+            const QRect inner = main->geometry();
+            QCOMPARE(window.pos(), QPoint(frame.x() + frame.width() / 2 - (frame.width() - inner.width()) / 2 - 100,
+                                          frame.y() + frame.height() / 2 - (frame.height() - inner.height()) / 2 - 50));
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.move(window.x() + 30, window.y() + 20);
+        }
+        QCOMPARE(value(QStringLiteral("Global"), key), stored);
     }
 
     void statusDisplaySetting_data() {
