@@ -244,7 +244,7 @@ void FileTransferTreeView::onTransferThreadUpdated(TransferThread* batch, UIFile
                 auto notifications = ServerViewSeams::current().notifications;
                 if (view != nullptr && notifications) {
                     item->setData(true, FailureSoundRole);
-                    notifications->playNotification(batch->scHandlerID(), view->getServerLabel(),
+                    notifications->playNotification(batch->scHandlerID(), view->getSoundPackName(),
                                                     kTransferFailedNotification);
                 }
             }

@@ -851,7 +851,7 @@ void TransferThread::onTransferRemoved(UIFileTransfer* r) {
         if (r->m_status == kComplete && (active == 0 || pending == 0) && !m_pServerView.isNull()) {
             auto notifications = ServerViewSeams::current().notifications;
             if (notifications)
-                notifications->playNotification(m_scHandlerID, m_pServerView->getServerLabel(),
+                notifications->playNotification(m_scHandlerID, m_pServerView->getSoundPackName(),
                                                 kTransferCompleteNotification);
         }
         SettingsDatabase* db = SettingsDatabase::instance();

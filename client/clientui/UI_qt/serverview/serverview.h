@@ -138,7 +138,7 @@ public:
                           bool& found) override;
     bool isOwnClientWhispering() const override;
     QString getPlaybackProfileName() const { return m_connectInfo.playbackProfile; }
-    QString getSoundPackName() const { return m_soundPackName; }
+    QString getSoundPackName() const override { return m_soundPackName; }
     void setSoundPackName(const QString& name) { m_soundPackName = name; }
     QString getServerName() const;
     TreeItem* getServerItem() const;

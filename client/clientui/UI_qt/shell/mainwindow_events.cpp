@@ -97,7 +97,7 @@ void MainWindow::onHandleFileTransferStatusEvent(anyID transferID, uint status, 
         m_pServerViewManager != nullptr ? m_pServerViewManager->getServerView(serverConnectionHandlerID) : nullptr;
     event.hasTab = view != nullptr;
     event.notifyInChat = view != nullptr &&
-                         m_seams.notifications->getTextLocation(view->getServerLabel(), kFileTransferCompleteNotification) != 0;
+                         m_seams.notifications->getTextLocation(view->getSoundPackName(), kFileTransferCompleteNotification) != 0;
 
     const FileTransferStatusOutcome out = StatusEvents::fileTransferStatus(event, [&] {
         bool handled = false;

@@ -31,8 +31,10 @@ public:
     // Connection attempt under way.
     virtual bool isConnecting() const = 0;
     virtual QString getServerNameCached() const = 0;
-    // The bookmark label of the connection (notification settings follow it).
+    // The bookmark label of the connection.
     virtual QString getServerLabel() const { return {}; }
+    // The sound pack the connection's notifications play from.
+    virtual QString getSoundPackName() const { return {}; }
     virtual QIcon tabIcon() const = 0;
     // The capture device is open for this tab.
     virtual bool isCaptureActivated() const = 0;

@@ -372,6 +372,9 @@ void TestTransfersMainWindow::downloadShowsInTheStatusBarAndPlaysTheSound() {
     QVERIFY(display);
     const uint64 handler = m_view->getServerConnectionHandlerID();
     const qsizetype playedBefore = m_session.notifications->played.count(std::make_pair(handler, 0xA002));
+    // The tab plays from a pack of its own (the Self menu's choice).
+    const QString packBefore = m_view->getSoundPackName();
+    m_view->setSoundPackName(QStringLiteral("speech"));
     TransferThread* batch = download(QStringLiteral("/five.bin"), qint64(content.size()), folder);
     QVERIFY(batch);
     bool shownRunning = false;
@@ -388,6 +391,10 @@ void TestTransfersMainWindow::downloadShowsInTheStatusBarAndPlaysTheSound() {
     QTRY_VERIFY_WITH_TIMEOUT(display->isHidden(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(m_session.notifications->played.count(std::make_pair(handler, 0xA002)), playedBefore + 1,
                               kWaitMs);
+    // Played from the tab's own sound pack, as its other notifications are.
+    const qsizetype last = m_session.notifications->played.lastIndexOf(std::make_pair(handler, 0xA002));
+    QCOMPARE(m_session.notifications->packs.at(last), QStringLiteral("speech"));
+    m_view->setSoundPackName(packBefore);
 }
 
 void TestTransfersMainWindow::existingLocalFileAsks_data() {

@@ -109,16 +109,23 @@ public:
 // the notifications played are kept per connection.
 class TextNotifications : public SvNotifications {
 public:
-    bool playNotification(uint64 scHandlerID, const QString&, int notificationID, uint64, const QString&, anyID,
-                          const QString&, bool) override {
+    bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64, const QString&,
+                          anyID, const QString&, bool) override {
         played.append({scHandlerID, notificationID});
+        packs.append(soundPack);
         return true;
     }
-    int getTextLocation(const QString&, int) const override { return ServerTab; }
+    int getTextLocation(const QString& soundPack, int) const override {
+        askedPacks.append(soundPack);
+        return ServerTab;
+    }
     bool playedOn(uint64 scHandlerID, int notificationID) const {
         return played.contains(std::make_pair(scHandlerID, notificationID));
     }
     QList<std::pair<uint64, int>> played;
+    // The sound pack each play named, in the order of `played`.
+    QStringList packs;
+    mutable QStringList askedPacks;
 };
 
 class Session {
