@@ -253,6 +253,26 @@ QAction* actionNamed(QWidget* window, const QString& text)
     return nullptr;
 }
 
+// The speech pack on a tab for one test; the default pack and quiet
+// announcements come back when it ends.
+struct SpeechPackFor {
+    SpeechPackFor(ServerView* tab, WarningNotifications* notifications) : view(tab), n(notifications) {
+        view->setSoundPackName(QStringLiteral("speech"));
+    }
+    ~SpeechPackFor() {
+        view->setSoundPackName(QStringLiteral("default"));
+        n->announce = false;
+    }
+    ServerView* view;
+    WarningNotifications* n;
+};
+
+// A connection undone when the test ends, however it ends.
+struct DisconnectAtEnd {
+    QMetaObject::Connection c;
+    ~DisconnectAtEnd() { QObject::disconnect(c); }
+};
+
 }  // namespace
 
 class TestAudioMainWindow : public QObject {
@@ -545,30 +565,18 @@ void TestAudioMainWindow::joinSpokenWithTheSpeechPack()
     TextToSpeech* speech = audioservicelookup::speechEngine();
     QVERIFY2(speech, "espeak-ng starts");
     makeAliceCurrent();
-    alice->setSoundPackName(QStringLiteral("speech"));
-    struct Restore {
-        ServerView* view;
-        WarningNotifications* n;
-        ~Restore() {
-            view->setSoundPackName(QStringLiteral("default"));
-            n->announce = false;
-        }
-    } restore{alice, m_notifications.get()};
+    const SpeechPackFor speechPack(alice, m_notifications.get());
 
     // Each spoken text and a copy of its synthesis (the engine removes its
     // file with the next text).
     QStringList texts;
     QString copy = m_files.filePath(QStringLiteral("spoken.wav"));
     QFile::remove(copy);
-    QMetaObject::Connection watch = connect(speech, &TextToSpeech::spoken, this, [&](const QString& text, uint64) {
+    const DisconnectAtEnd watch{connect(speech, &TextToSpeech::spoken, this, [&](const QString& text, uint64) {
         texts << text;
         QFile::remove(copy);
         QFile::copy(speech->lastFile(), copy);
-    });
-    struct Unwatch {
-        QMetaObject::Connection c;
-        ~Unwatch() { QObject::disconnect(c); }
-    } unwatch{watch};
+    })};
 
     const int frames = 48000 * 4;
     const QString out = m_files.filePath(QStringLiteral("spoken-out.wav"));
@@ -599,31 +607,23 @@ void TestAudioMainWindow::contactsPhoneticNicknameIsSpoken()
     TextToSpeech* speech = audioservicelookup::speechEngine();
     QVERIFY2(speech, "espeak-ng starts");
     makeAliceCurrent();
-    alice->setSoundPackName(QStringLiteral("speech"));
+    const SpeechPackFor speechPack(alice, m_notifications.get());
     TreeItem* bobItem = alice->treeModel()->getClientItem(m_tabs.bob->getClientID());
     QVERIFY(bobItem != nullptr);
     const QString bobUid = bobItem->getUniqueID();
     QVERIFY(!bobUid.isEmpty());
     FriendFoeListData* contacts = FriendFoeList::instance();
-    struct Restore {
-        ServerView* view;
-        WarningNotifications* n;
+    struct NoContactAtEnd {
         FriendFoeListData* contacts;
         QString uid;
-        ~Restore() {
-            view->setSoundPackName(QStringLiteral("default"));
-            n->announce = false;
+        ~NoContactAtEnd() {
             if (contacts->getFriendFoe(uid) != nullptr) contacts->removeFriendFoe(uid);
         }
-    } restore{alice, m_notifications.get(), contacts, bobUid};
+    } noContact{contacts, bobUid};
 
     QStringList texts;
-    QMetaObject::Connection watch =
-        connect(speech, &TextToSpeech::spoken, this, [&](const QString& text, uint64) { texts << text; });
-    struct Unwatch {
-        QMetaObject::Connection c;
-        ~Unwatch() { QObject::disconnect(c); }
-    } unwatch{watch};
+    const DisconnectAtEnd watch{
+        connect(speech, &TextToSpeech::spoken, this, [&](const QString& text, uint64) { texts << text; })};
 
     const int frames = 48000 * 4;
     const QString out = m_files.filePath(QStringLiteral("contact-out.wav"));
