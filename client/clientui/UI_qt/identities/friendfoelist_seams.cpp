@@ -104,12 +104,7 @@ ChatWidgetHost::Contact FriendFoeChatContacts::contact(const FriendFoeListItem* 
 }
 
 QString FriendFoeChatContacts::displayName(const FriendFoeListItem* c, const QString& nickname) const {
-    if (!c) return nickname;
-    switch (c->nickShowType()) {
-        case FriendFoeListItem::Both: return c->nickname() + QLatin1Char(' ') + nickname;
-        case FriendFoeListItem::OnlyCustom: return c->nickname();
-        default: return nickname;
-    }
+    return FriendFoeListItem::getDisplayName(c, nickname);
 }
 
 void FriendFoeChatContacts::watch(ChatTabWidget* widget) const {

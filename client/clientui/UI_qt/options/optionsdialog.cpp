@@ -24,7 +24,6 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/serverviewbase.h"
 #include "shell/seams/serverviewmanager.h"
-#include "shell/vmxapplication.h"
 #include "widgets/abstractoptionspage.h"
 #include "widgets/dialogprompts.h"
 #include "widgets/improveditemdelegate.h"
@@ -37,12 +36,6 @@ namespace {
 const QString kGlobal = QStringLiteral("Global");
 const QString kLastOptionsPage = QStringLiteral("LastOptionsPage");
 const QString kSource = QStringLiteral("client/clientui/UI_qt/options/optionsdialog: ");
-
-MainWindow* runningMainWindow() {
-    VMXApplication* app = VMXApplication::instance();
-    if (app == nullptr || app->mainWindow() == nullptr) return nullptr;
-    return qobject_cast<MainWindow*>(app->mainWindow()->widget());
-}
 
 }  // namespace
 
@@ -159,7 +152,7 @@ void OptionsDialog::selectCurrentServerProfile(AbstractOptionsPage* page, bool c
         uilog::assertion(kSource + (capture ? QStringLiteral("capture") : QStringLiteral("playback")));
         return;
     }
-    MainWindow* window = runningMainWindow();
+    MainWindow* window = MainWindow::running();
     if (window == nullptr) {
         uilog::assertion(kSource + QStringLiteral("mainWindow"));
         return;

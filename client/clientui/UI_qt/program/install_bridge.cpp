@@ -12,7 +12,6 @@
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
-#include "shell/vmxapplication.h"
 #include "tree/channeltreeservice.h"
 #include "tree/treeitem.h"
 
@@ -23,9 +22,7 @@ namespace {
 // The channel tree of the main window's current server tab, null without
 // a window or a tab.
 const TreeModel* currentTreeModel() {
-    VMXApplication* app = VMXApplication::instance();
-    MainWindowHost* host = app != nullptr ? app->mainWindow() : nullptr;
-    auto* window = host != nullptr ? qobject_cast<MainWindow*>(host->widget()) : nullptr;
+    MainWindow* window = MainWindow::running();
     ServerViewManager* tabs = window != nullptr ? window->serverViewManager() : nullptr;
     auto* view = tabs != nullptr ? qobject_cast<ServerView*>(tabs->getCurrentServerView()) : nullptr;
     return view != nullptr ? view->treeModel() : nullptr;

@@ -21,12 +21,6 @@ namespace program {
 
 namespace {
 
-MainWindow* runningMainWindow() {
-    VMXApplication* app = VMXApplication::instance();
-    if (app == nullptr || app->mainWindow() == nullptr) return nullptr;
-    return qobject_cast<MainWindow*>(app->mainWindow()->widget());
-}
-
 // Runs at quit before the singletons are destroyed: the cache clearing
 // the user asked for.
 void clearCacheAtQuit() { clearCacheOnClose(); }
@@ -39,9 +33,9 @@ void installOptions() {
     static StatusPresetServices presets;
     MainWindowSeams::current().statusModel = std::shared_ptr<StatusModelSeam>(&presets, [](StatusModelSeam*) {});
     AwayPresetStore::setCurrent(&presets);
-    ServerViewSeams::current().options = std::make_shared<MainWindowSvOptions>(&runningMainWindow);
+    ServerViewSeams::current().options = std::make_shared<MainWindowSvOptions>(&MainWindow::running);
     MsgDialog::setOptionsOpener([](const QString& playback, const QString& capture) {
-        OptionsDialogBuilder::selectSoundProfiles(runningMainWindow(), playback, capture);
+        OptionsDialogBuilder::selectSoundProfiles(MainWindow::running(), playback, capture);
     });
     // Whatever another subsystem hooked there runs after the clearing.
     std::function<void()> earlier = VMXApplication::beforeSingletonsDestroyed();

@@ -13,17 +13,10 @@
 #include "shell/mainwindow.h"
 #include "shell/platform/platformhelpers.h"
 #include "shell/seams/mainwindowseams.h"
-#include "shell/vmxapplication.h"
 
 namespace program {
 
 namespace {
-
-MainWindow* runningMainWindow() {
-    VMXApplication* app = VMXApplication::instance();
-    MainWindowHost* host = app != nullptr ? app->mainWindow() : nullptr;
-    return host != nullptr ? qobject_cast<MainWindow*>(host->widget()) : nullptr;
-}
 
 // What the rich-text views ask of the main window: its status bar shows
 // the link under the mouse, and moving images stand still while the window
@@ -32,11 +25,11 @@ MainWindow* runningMainWindow() {
 class WindowRichText : public RichTextServices {
 public:
     QStatusBar* statusBar() const override {
-        MainWindow* window = runningMainWindow();
+        MainWindow* window = MainWindow::running();
         return window != nullptr ? window->statusBar() : nullptr;
     }
     bool animationsPaused() const override {
-        MainWindow* window = runningMainWindow();
+        MainWindow* window = MainWindow::running();
         if (window == nullptr) return false;
         return (window->isHidden() || window->isMinimized()) && !platform::helpers().isForegroundWindowFullscreen();
     }

@@ -238,6 +238,9 @@ public:
                                           uint64 logID, const char* logTime, const char* completeLogString);
     // Set once a close of the window started the quit sequence.
     static bool isClosing();
+    // The program's main window once the start-up has built it; null before,
+    // and in tests without an application object.
+    static MainWindow* running();
     void setHideOnClose(bool hide) { m_hideOnClose = hide; }
     void closeWithoutHiding();
     void onReconnectAfterStandby();

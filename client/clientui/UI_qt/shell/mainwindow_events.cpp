@@ -26,26 +26,15 @@
 #include "shell/newswidget.h"
 #include "shell/weblinks.h"
 #include "shell/trayicon.h"
-#include "shell/vmxapplication.h"
 #include "foundation/settings/settingsdatabase.h"
 
 #include <vmxclient/vmxclient_filetransfer.h>
 #include <vmxclient/vmxclient_properties.h>
 
-namespace {
-
-MainWindow* runningMainWindow() {
-    VMXApplication* app = VMXApplication::instance();
-    if (app == nullptr || app->mainWindow() == nullptr) return nullptr;
-    return qobject_cast<MainWindow*>(app->mainWindow()->widget());
-}
-
-}  // namespace
-
 void MainWindow::onFileTransferStatusEvent(anyID transferID, unsigned int status, const char* statusMessage,
                                            uint64 remotefileSize, uint64 serverConnectionHandlerID) {
     // Library texts are UTF-8.
-    if (MainWindow* window = runningMainWindow()) {
+    if (MainWindow* window = MainWindow::running()) {
         emit window->callHandleFileTransferStatusEvent(transferID, status,
                                                        QString::fromUtf8(statusMessage != nullptr ? statusMessage : ""),
                                                        remotefileSize, serverConnectionHandlerID);

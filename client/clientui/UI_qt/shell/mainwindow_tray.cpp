@@ -20,6 +20,7 @@
 #include "shell/seams/connectionhooks.h"
 #include "shell/seams/serverviewmanager.h"
 #include "shell/trayicon.h"
+#include "shell/vmxapplication.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "widgets/improvedtoolbar.h"
 #include "widgets/mainwindowtrayrelay.h"
@@ -38,6 +39,12 @@ bool trayUsable(TrayIcon* tray) { return tray != nullptr && TrayIcon::canHideToT
 }  // namespace
 
 bool MainWindow::isClosing() { return s_mainWindowClosing; }
+
+MainWindow* MainWindow::running() {
+    VMXApplication* app = VMXApplication::instance();
+    MainWindowHost* host = app != nullptr ? app->mainWindow() : nullptr;
+    return host != nullptr ? qobject_cast<MainWindow*>(host->widget()) : nullptr;
+}
 
 void MainWindow::hideToTray(bool keepMark) {
     // Without a tray a hidden window could not be brought back.

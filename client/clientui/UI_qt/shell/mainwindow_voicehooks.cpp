@@ -5,22 +5,11 @@
 
 #include "shell/mainwindow.h"
 
-#include "shell/vmxapplication.h"
 #include "shell/voicedatahooks.h"
-
-namespace {
-
-MainWindow* runningMainWindow() {
-    VMXApplication* app = VMXApplication::instance();
-    if (app == nullptr || app->mainWindow() == nullptr) return nullptr;
-    return qobject_cast<MainWindow*>(app->mainWindow()->widget());
-}
-
-}  // namespace
 
 void MainWindow::onSoundDeviceListChangedEvent(const char* modeID, int playOrCap) {
     // Emitted on the library's thread; Qt queues it to the window's thread.
-    if (MainWindow* window = runningMainWindow())
+    if (MainWindow* window = MainWindow::running())
         emit window->soundDeviceListChangedEvent(QString::fromUtf8(modeID != nullptr ? modeID : ""), playOrCap);
     voicedatahooks::onSoundDeviceListChangedEvent(modeID, playOrCap);
 }

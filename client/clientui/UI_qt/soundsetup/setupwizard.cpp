@@ -12,7 +12,6 @@
 #include "servertabs/serverviewmanager.h"
 #include "shell/linkopener.h"
 #include "shell/mainwindow.h"
-#include "shell/vmxapplication.h"
 #include "shell/weblinks.h"
 #include "soundsetup/playbacksoundsetup.h"
 #include "soundsetup/pttorvadtestmodepage.h"
@@ -102,11 +101,7 @@ QString SetupWizard::onBanner(const QString& text) {
     return QStringLiteral("<span style=\"color:white;\">%1</span>").arg(text);
 }
 
-MainWindow* SetupWizard::mainWindow() {
-    VMXApplication* app = VMXApplication::instance();
-    if (app == nullptr || app->mainWindow() == nullptr) return nullptr;
-    return qobject_cast<MainWindow*>(app->mainWindow()->widget());
-}
+MainWindow* SetupWizard::mainWindow() { return MainWindow::running(); }
 
 void SetupWizard::updateKeyBindings() {
     MainWindow* window = mainWindow();
