@@ -138,6 +138,9 @@ public:
                           bool& found) override;
     bool isOwnClientWhispering() const override;
     QString getPlaybackProfileName() const { return m_connectInfo.playbackProfile; }
+    // The label the connection was started with (a bookmark's name), kept
+    // across reconnects.
+    QString getServerLabel() const override { return m_connectInfo.label; }
     QString getSoundPackName() const override { return m_soundPackName; }
     void setSoundPackName(const QString& name) { m_soundPackName = name; }
     QString getServerName() const;

@@ -23,7 +23,6 @@ const std::vector<std::string> kInterfaceHeaders = {
 
 // Each default that stays, and why.
 const std::map<std::string, std::string> kExpectedDefaults = {
-    {"ServerViewBase::getServerLabel", "the label notifications follow; read by the notifications (subsystem 28), which give what they need of the view"},
 };
 
 TEST(SeamDefaults, OnlyTheListedDefaultsStayUnfilled) {
