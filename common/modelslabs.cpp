@@ -48,6 +48,13 @@ void* mapSlab() {
     return slab;
 }
 
+// The sanitizer keeps its marks of a range after the range is unmapped:
+// memory mapped there later, by anyone, would read as poisoned.
+void unmapSlab(void* slab) {
+    VMX_SLAB_UNPOISON(slab, ModelSlabs::kSlabBytes);
+    munmap(slab, ModelSlabs::kSlabBytes);
+}
+
 void* takeSlab() {
     {
         std::lock_guard<std::mutex> guard(g_cacheLock);
@@ -73,7 +80,7 @@ void giveBackSlab(void* slab) {
             return;
         }
     }
-    munmap(slab, ModelSlabs::kSlabBytes);
+    unmapSlab(slab);
 }
 }  // namespace
 
@@ -146,7 +153,7 @@ void ModelSlabs::dropCache() {
         std::lock_guard<std::mutex> guard(g_cacheLock);
         slabs.swap(cache());
     }
-    for (void* slab : slabs) munmap(slab, kSlabBytes);
+    for (void* slab : slabs) unmapSlab(slab);
 }
 
 // The first page's fault tells whether the kernel gave the slab a huge

@@ -166,6 +166,43 @@ TEST(ModelMemory, AClosedModelLeavesSlabsForTheNextOne) {
     EXPECT_EQ(ModelSlabs::cachedSlabCount(), 0u);
 }
 
+// Memory that is mapped later where slabs were unmapped, straight from a
+// closed model or from the cache, belongs to whoever maps it: nothing of the
+// slabs' poisoning under AddressSanitizer stays behind on it.
+TEST(ModelMemory, MemoryMappedWhereSlabsWereIsFreeOfThem) {
+    if (!ModelSlabs::usesSlabs()) GTEST_SKIP() << "blocks come from the heap in this build";
+    ModelSlabs::dropCache();
+    std::vector<uintptr_t> starts;
+    {
+        // One model more than the cache holds: its slab is unmapped at once.
+        std::vector<std::unique_ptr<ModelSlabs>> models;
+        for (size_t i = 0; i < ModelSlabs::kCachedSlabs + 1; ++i) {
+            models.push_back(std::make_unique<ModelSlabs>());
+            void* block = models.back()->allocate(64, 16);  // the first block starts its slab
+            starts.push_back(reinterpret_cast<uintptr_t>(block));
+            models.back()->deallocate(block, 64, 16);
+        }
+    }
+    ModelSlabs::dropCache();
+    size_t mapped = 0;
+    for (uintptr_t start : starts) {
+        ASSERT_EQ(start % ModelSlabs::kSlabBytes, 0u);
+#ifndef MAP_FIXED_NOREPLACE
+        constexpr int MAP_FIXED_NOREPLACE = 0x100000;
+#endif
+        void* p = mmap(reinterpret_cast<void*>(start), ModelSlabs::kSlabBytes, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (p == MAP_FAILED) continue;  // the range was taken again meanwhile
+        if (reinterpret_cast<uintptr_t>(p) == start) {
+            ++mapped;
+            std::memset(p, 1, ModelSlabs::kSlabBytes);
+            EXPECT_EQ(static_cast<unsigned char*>(p)[ModelSlabs::kSlabBytes - 1], 1);
+        }
+        munmap(p, ModelSlabs::kSlabBytes);
+    }
+    EXPECT_GT(mapped, 0u);
+}
+
 // Slabs on a system that grants no huge page: each is populated a step ahead
 // of the blocks carved from it (not all at once, so a small connection keeps
 // little resident), the blocks across the steps are usable, and clients who
