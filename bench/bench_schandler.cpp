@@ -3,8 +3,9 @@
 // texts parsed and applied to a bare model without any transport, and the
 // handler's memory per client of that model. The client is measured by its
 // threads' CPU clocks: the CPU inside processCommandData against the bare
-// apply's, and the rest of its threads' CPU per received datagram against a
-// bare recvfrom + ack loop; the server resends nothing during the run.
+// apply's, and the rest of its threads' CPU per received datagram (less the
+// meter's own clock reads) against a bare recvfrom + ack loop; the server
+// resends nothing during the run.
 // Both builds of the model are first builds on new mappings, and both get
 // their huge pages in the same state (see freshenHugePages).
 
@@ -257,6 +258,27 @@ double bareReceiveAckMsPerDatagram(int count, size_t size) {
     return cpuMs / count;
 }
 
+// What the handler's CPU meter costs its thread outside the calls it
+// measures, per call, in thread CPU milliseconds. The meter reads the thread
+// CPU clock at the start and at the end of each call; on a guest where that
+// read is a system call (about 1 us here) the part of the first read before
+// its sample and the part of the second after its sample fall outside the
+// call, on the library thread. That is the meter's cost, not the receive
+// path's, and no user's client pays it: the receive figure leaves it out.
+// Measured as the meter reads: pairs of reads with nothing between them, the
+// thread's whole CPU time less the time the pairs report.
+double meterCostOutsideMsPerCall(int pairs) {
+    const double begin = threadCpuMs();
+    double inside = 0;
+    for (int i = 0; i < pairs; ++i) {
+        const double a = threadCpuMs();
+        const double b = threadCpuMs();
+        inside += b - a;
+    }
+    const double whole = threadCpuMs() - begin;
+    return std::max(0.0, whole - inside) / pairs;
+}
+
 // Bytes allocated right now (the sanitizer's allocator replaces malloc's).
 size_t heapInUse() {
 #ifdef VMX_BENCH_SANITIZER_HEAP
@@ -443,7 +465,8 @@ int main() {
     // of a login.
     auto identity = KeyManager::createKeyPair(*getThreadPrng());
     std::atomic<uint64_t> commandCpuNs{0};
-    handler->setCommandCpuSinkForTesting(&commandCpuNs);
+    std::atomic<uint64_t> commandCalls{0};
+    handler->setCommandCpuSinkForTesting(&commandCpuNs, &commandCalls);
     // The calls that carry the commands the bare model is fed: the others
     // (the key agreement of the handshake above all) have no counterpart
     // there.
@@ -524,18 +547,28 @@ int main() {
     const double bareMs = applyToBareModel(texts, bareCpuMs, bareSpanCpuMs, bareFaults);
     double directMs = 0, bareAgainMs = 0;
     compareWithoutTransport(texts, clientCpus, kFreshenBytesPerCpu, 3, directMs, bareAgainMs);
+    // On the CPU where most calls ran, like the bare apply.
+    const double meterOutsideMs = meterCostOutsideMsPerCall(4000);
     if (pinBare) (void)sched_setaffinity(0, sizeof mainCpus, &mainCpus);
     if (commandCpu >= 0)
         std::printf("%u of the %zu list commands processed on CPU %d, the bare apply there too\n", onCommandCpu,
                     texts.spans.size(), commandCpu);
     const double bareReceiveMs = bareReceiveAckMsPerDatagram(4000, 500);
-    const double receiveMsPerDatagram = datagrams ? (libraryMs - commandMs) / static_cast<double>(datagrams) : 0.0;
+    const uint64_t calls = commandCalls.load();
+    const double meterMs = meterOutsideMs * static_cast<double>(calls);
+    const double receiveMsPerDatagram =
+        datagrams ? std::max(0.0, libraryMs - commandMs - meterMs) / static_cast<double>(datagrams) : 0.0;
+    const double withMeterMsPerDatagram = datagrams ? (libraryMs - commandMs) / static_cast<double>(datagrams) : 0.0;
     std::printf("library threads' CPU during the login: %.1f ms, of it inside processCommandData %.1f ms "
                 "(%.1f ms for the %zu list commands); %llu datagrams received, %llu page faults\n",
                 libraryMs, commandMs, listCommandMs, texts.spans.size(), static_cast<unsigned long long>(datagrams),
                 static_cast<unsigned long long>(libraryFaults));
     std::printf("receive path per datagram: %.2f us; bare recvfrom + ack: %.2f us\n", receiveMsPerDatagram * 1e3,
                 bareReceiveMs * 1e3);
+    std::printf("  the CPU meter's clock reads outside the %llu calls it measured: %.2f us each, %.1f ms, left out "
+                "(with them: %.2f us per datagram, %.2f the bare loop)\n",
+                static_cast<unsigned long long>(calls), meterOutsideMs * 1e3, meterMs, withMeterMsPerDatagram * 1e3,
+                bareReceiveMs > 0 ? withMeterMsPerDatagram / bareReceiveMs : 0.0);
     std::printf("bare apply of the list commands: %.1f ms thread CPU read per text (%.1f ms in one reading), "
                 "%llu page faults\n",
                 bareCpuMs, bareSpanCpuMs, static_cast<unsigned long long>(bareFaults));

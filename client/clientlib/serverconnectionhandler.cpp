@@ -258,14 +258,15 @@ namespace {
 // second sink when the call's command is one the bench names.
 class CommandCpuMeter {
 public:
-    CommandCpuMeter(std::atomic<uint64_t>* sink, std::atomic<uint64_t>* namedSink)
-        : m_sink(sink), m_namedSink(namedSink) {
+    CommandCpuMeter(std::atomic<uint64_t>* sink, std::atomic<uint64_t>* calls, std::atomic<uint64_t>* namedSink)
+        : m_sink(sink), m_calls(calls), m_namedSink(namedSink) {
         if (m_sink || m_namedSink) m_start = threadCpuNanos();
     }
     ~CommandCpuMeter() {
         if (!m_sink && !m_namedSink) return;
         const uint64_t spent = threadCpuNanos() - m_start;
         if (m_sink) m_sink->fetch_add(spent, std::memory_order_relaxed);
+        if (m_sink && m_calls) m_calls->fetch_add(1, std::memory_order_relaxed);
         if (m_namedSink && named) m_namedSink->fetch_add(spent, std::memory_order_relaxed);
     }
     CommandCpuMeter(const CommandCpuMeter&) = delete;
@@ -281,6 +282,7 @@ private:
         return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
     }
     std::atomic<uint64_t>* m_sink;
+    std::atomic<uint64_t>* m_calls;
     std::atomic<uint64_t>* m_namedSink;
     uint64_t m_start = 0;
 };
@@ -288,7 +290,8 @@ private:
 
 void ServerConnectionHandler::processCommandData(std::unique_ptr<IncomingPacket> packet, PacketHandler*, uint64_t,
                                                  bool) {
-    CommandCpuMeter cpu(m_commandCpuSink.load(std::memory_order_relaxed), m_namedCommandCpuSink.load());
+    CommandCpuMeter cpu(m_commandCpuSink.load(std::memory_order_relaxed),
+                        m_commandCallSink.load(std::memory_order_relaxed), m_namedCommandCpuSink.load());
     TransportScope scope(this);
     TransportHold self(this);
     if (!self || !enterTransport()) return;

@@ -398,8 +398,14 @@ public:
         std::function<void(const std::string& text, bool lowPriority, bool allowBeforeLogin, bool lastPacket)>;
     void setOutgoingCommandObserverForTesting(OutgoingCommandObserver observer);
     // Bench seam: while set, the thread CPU time spent inside each
-    // processCommandData call is added to *sink (nanoseconds).
-    void setCommandCpuSinkForTesting(std::atomic<uint64_t>* sink) { m_commandCpuSink.store(sink); }
+    // processCommandData call is added to *sink (nanoseconds), and each such
+    // call adds 1 to *calls when given (a bench takes the clock reads' own
+    // cost outside the calls out of its figures).
+    void setCommandCpuSinkForTesting(std::atomic<uint64_t>* sink, std::atomic<uint64_t>* calls = nullptr) {
+        m_commandCpuSink.store(nullptr);
+        m_commandCallSink.store(calls);
+        m_commandCpuSink.store(sink);
+    }
     // The same for the calls whose command is one of `names` only (a bench
     // that compares the calls with a model fed the same commands). `names`
     // must outlive the setting; null sink: off.
@@ -556,6 +562,7 @@ private:
     VoiceDataBufferInformation m_voiceDataBufferInformation;
     mutable std::recursive_mutex m_modelLock;
     std::atomic<std::atomic<uint64_t>*> m_commandCpuSink{nullptr};
+    std::atomic<std::atomic<uint64_t>*> m_commandCallSink{nullptr};
     std::atomic<std::atomic<uint64_t>*> m_namedCommandCpuSink{nullptr};
     std::atomic<const std::set<std::string, std::less<>>*> m_namedCommandCpuNames{nullptr};
     mutable std::recursive_mutex m_soundLock;
