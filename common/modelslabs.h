@@ -35,9 +35,12 @@
 class ModelSlabs : public std::pmr::memory_resource {
 public:
     static constexpr size_t kSlabBytes = size_t{2} << 20;
-    // Larger blocks (hash tables' bucket arrays of big servers) come from the
-    // ordinary heap: one of them would leave most of a slab unused.
-    static constexpr size_t kLargestBlock = size_t{64} << 10;
+    // Larger blocks (hash tables' bucket arrays of the biggest servers) come
+    // from the ordinary heap: one of them would leave much of a slab unused.
+    // The nickname index of several thousand clients (some 160 KiB of
+    // buckets) still comes from slabs, so that growing it touches no fresh
+    // heap pages.
+    static constexpr size_t kLargestBlock = size_t{256} << 10;
     // Slabs a closed connection leaves for the next one. Two hold a model of
     // a few thousand clients; more would keep memory that no one may use.
     static constexpr size_t kCachedSlabs = 2;

@@ -23,7 +23,13 @@ ChanClients::ChanClients(uint64_t schandlerId)
     : ChannelContainer(nullptr, &m_slabs),
       m_schandlerId(schandlerId),
       m_Channels(&m_slabs),
-      m_Nicknames(&m_slabs) {}
+      m_Nicknames(&m_slabs) {
+    // Entering a client walks the nodes of its nickname's bucket, and in a
+    // model of thousands of clients each node is a cache miss (the nodes lie
+    // between the clients' slots and texts). At a quarter load most buckets
+    // hold no node or one, for 32 bytes of buckets per client.
+    m_Nicknames.max_load_factor(0.25f);
+}
 
 ChanClients::~ChanClients() {
     // Clients first, in ascending id order: each leaves its channel and its

@@ -8,13 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "common/shortbytes.h"
+
 namespace modelmemory {
 
 // Names compared and hashed as views, so that a lookup with any text builds
 // no key.
 struct NameLess {
     using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return a < b; }
+    bool operator()(std::string_view a, std::string_view b) const { return shortBytesLess(a, b); }
 };
 struct NameHash {
     using is_transparent = void;

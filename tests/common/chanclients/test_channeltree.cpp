@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/chanclients/chanclients.h"
 #include "common/chanclients/modelconstants.h"
 #include "common/log/log.h"
+#include "common/shortbytes.h"
 #include "common/time/customtime.h"
 #include "tests/common/modeltest/logcapture.h"
 #include "tests/common/modeltest/modelfixtures.h"
@@ -99,6 +103,47 @@ TEST(ChannelAdd, RefusalsLeaveTheTreeUnchanged) {
     EXPECT_EQ(add(model, 7, 2, channelProps("Lobby")), 0u);
     EXPECT_EQ(model.getSubchannelIDByName("lobby"), 6u);
     EXPECT_EQ(model.getChannel(2)->getSubchannelIDByName("Lobby"), 7u);
+}
+
+// The name map orders names as byte strings (unsigned bytes, a prefix
+// first), word-wise for short names: every pair of a set built to meet the
+// word edges (lengths around 8, 16, 24 and 32, a difference in the first or
+// last byte of a word, bytes above 0x7F, prefixes) orders as the plain byte
+// comparison does, and siblings so named are each found by their name.
+TEST(ChannelNames, OrderIsByteOrderAndEverySiblingIsFound) {
+    std::vector<std::string> names;
+    for (size_t length : {1, 3, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 40}) {
+        const std::string base(length, 'a');
+        names.push_back(base);
+        for (size_t at : {size_t{0}, length / 2, length - 1}) {
+            for (char c : {'A', 'b', '\x7F', '\x80', '\xFF'}) {
+                std::string changed = base;
+                changed[at] = c;
+                names.push_back(changed);
+            }
+        }
+    }
+    for (const std::string& a : names) {
+        for (const std::string& b : names) {
+            ASSERT_EQ(shortBytesLess(a, b), std::string_view(a) < std::string_view(b)) << a << " / " << b;
+        }
+    }
+    // Names must be valid UTF-8 for a channel; the ASCII ones go into a tree.
+    ChanClients model(1);
+    uint64_t id = 0;
+    std::vector<std::pair<std::string, uint64_t>> added;
+    for (const std::string& name : names) {
+        if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x7F; }))
+            continue;
+        ++id;
+        if (add(model, id, 0, channelProps(name)) == 0) added.emplace_back(name, id);
+    }
+    ASSERT_GT(added.size(), 50u);
+    for (const auto& [name, channel] : added) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(model.getSubchannelIDByName(name), channel);
+        EXPECT_EQ(add(model, 1000 + channel, 0, channelProps(name)), 0x0303u);
+    }
 }
 
 TEST(ChannelValidate, ChecksRunInTheirOrder) {

@@ -130,6 +130,29 @@ TEST(ModelMemory, ClientsThatLeaveAndReturnNeedNoNewSlabs) {
     EXPECT_EQ(model->getSlabs().bytesInUse(), bytes);
 }
 
+// A big server's nickname index grows its bucket array many times while the
+// list arrives; those arrays stay in the model's slabs, and every nickname
+// is still found and refused a second time.
+TEST(ModelMemory, TheNicknameIndexOfThousandsOfClientsStaysInSlabs) {
+    if (!ModelSlabs::usesSlabs()) GTEST_SKIP() << "blocks come from the heap in this build";
+    auto model = twoChannels();
+    const int clients = 6000;
+    for (int i = 1; i <= clients; ++i) {
+        Variables props(getClientPrototype(), model->getMemory());
+        props.setVariableAsString(client_nickname, "User " + std::to_string(i));
+        addClientOk(*model, static_cast<uint16_t>(i), 1 + static_cast<uint64_t>(i % 2), std::move(props));
+    }
+    EXPECT_EQ(model->getSlabs().largeBytesInUse(), 0u);
+    for (int i : {1, 2999, clients}) {
+        Variables props(getClientPrototype(), model->getMemory());
+        props.setVariableAsString(client_nickname, "User " + std::to_string(i));
+        uint32_t error = 0;
+        EXPECT_EQ(model->addClient(static_cast<uint16_t>(clients + 1), 1, std::move(props), error), 0u);
+        EXPECT_EQ(error, 0x0201u) << i;
+    }
+    EXPECT_EQ(model->getClientCount(), static_cast<size_t>(clients));
+}
+
 TEST(ModelMemory, AClosedModelLeavesSlabsForTheNextOne) {
     if (!ModelSlabs::usesSlabs()) GTEST_SKIP() << "blocks come from the heap in this build";
     ModelSlabs::dropCache();
