@@ -309,8 +309,11 @@ bool LoopbackServer::handleChannelAdmin(Session &s, size_t session, const Server
         need(kTypeCreateRights[type]);
         if (cpid != 0)
             need("b_channel_create_child");
+        // A key set to what a new channel has anyway changes nothing and
+        // needs no right (clients name the inherited family limit).
+        const Properties defaults = serverDefaults(m_cfg.defaultDeleteDelay);
         for (const auto &[key, right] : kCreateRights)
-            if (cmd.has(key))
+            if (cmd.has(key) && (!propOf(defaults, key) || cmd.get(key) != propOf(defaults, key)))
                 need(right);
         if (auto codec = numberIn(cmd.get("channel_codec")); codec && *codec >= 0 && *codec < 6)
             need(kCodecRights[*codec]);
