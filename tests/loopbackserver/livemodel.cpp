@@ -1048,6 +1048,21 @@ LiveModel::Answer LiveModel::apply(size_t session, const ServerCommand &cmd)
         return clientPoke(*me, cmd);
     if (n == "clientupdate")
         return clientUpdate(*me, cmd);
+    if (n == "clientedit") {
+        // Another client's talker flag or description, told like its own
+        // update; granted talk power answers its pending request.
+        Member *target = byClid(uint16_t(numberOr0(cmd, "clid")));
+        if (!target)
+            return Answer{true, kInvalidClient, {}};
+        ServerCommand edit = cmd;
+        if (cmd.get("client_is_talker") == std::optional<std::string>("1") &&
+            getProp(target->props, "client_talk_request") == std::optional<std::string>("1"))
+            for (auto &record : edit.records) {
+                record.push_back({"client_talk_request", std::string("0")});
+                record.push_back({"client_talk_request_msg", std::string()});
+            }
+        return clientUpdate(*target, edit);
+    }
     if (n == "channelcreate")
         return channelCreate(*me, cmd);
     if (n == "channeledit")

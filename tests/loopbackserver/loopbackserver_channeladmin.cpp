@@ -255,7 +255,8 @@ bool LoopbackServer::handleChannelAdmin(Session &s, size_t session, const Server
 {
     const std::string &n = cmd.name;
     if (n != "channelcreate" && n != "channeledit" && n != "channelgetdescription" && n != "clientmove" &&
-        n != "channelpermlist" && n != "channeladdperm")
+        n != "channelpermlist" && n != "channeladdperm" && n != "clientkick" && n != "channeldelete" &&
+        n != "clientedit")
         return false;
     // Without the server's channel rules a description request keeps the
     // plain answer and nothing else (tests that hold a pending description).
@@ -308,8 +309,11 @@ bool LoopbackServer::handleChannelAdmin(Session &s, size_t session, const Server
         need(kTypeCreateRights[type]);
         if (cpid != 0)
             need("b_channel_create_child");
+        // A key set to what a new channel has anyway changes nothing and
+        // needs no right (clients name the inherited family limit).
+        const Properties defaults = serverDefaults(m_cfg.defaultDeleteDelay);
         for (const auto &[key, right] : kCreateRights)
-            if (cmd.has(key))
+            if (cmd.has(key) && (!propOf(defaults, key) || cmd.get(key) != propOf(defaults, key)))
                 need(right);
         if (auto codec = numberIn(cmd.get("channel_codec")); codec && *codec >= 0 && *codec < 6)
             need(kCodecRights[*codec]);
@@ -397,11 +401,60 @@ bool LoopbackServer::handleChannelAdmin(Session &s, size_t session, const Server
         return true;
     }
 
+    // Acting on other clients: the asker's power must be set and reach what
+    // each target needs (its own "needed" value in its channel).
+    auto needPowerOver = [&](uint16_t target, const std::string &power, const std::string &needed) {
+        if (!rights || refusal || target == m_model->clientId(session))
+            return;
+        std::optional<size_t> other = m_model->sessionOf(target);
+        std::optional<std::map<std::string, int>> theirs = other ? rightsOf(*other) : std::nullopt;
+        int wanted = 0;
+        if (theirs)
+            if (auto it = theirs->find(needed); it != theirs->end())
+                wanted = it->second;
+        if (valueOf(power) <= 0 || valueOf(power) < wanted)
+            refusal = refusedFor(power);
+    };
+    if (n == "clientkick") {
+        const bool fromServer = numberIn(cmd.get("reasonid")).value_or(0) == 5;
+        for (size_t r = 0; r < cmd.records.size(); ++r)
+            needPowerOver(uint16_t(numberIn(cmd.get("clid", r)).value_or(0)),
+                          fromServer ? "i_client_kick_from_server_power" : "i_client_kick_from_channel_power",
+                          fromServer ? "i_client_needed_kick_from_server_power"
+                                     : "i_client_needed_kick_from_channel_power");
+        if (refusal)
+            return refuse(*refusal);
+        return runModel(cmd);
+    }
+    if (n == "clientedit") {
+        if (cmd.has("client_is_talker"))
+            need("b_client_set_flag_talker");
+        if (cmd.has("client_description"))
+            need("b_client_modify_description");
+        if (refusal)
+            return refuse(*refusal);
+        return runModel(cmd);
+    }
+    if (n == "channeldelete") {
+        if (const ChannelSpec *c = findChannel(all, uint64_t(numberIn(cmd.get("cid")).value_or(0)))) {
+            const int type = channelType(propOf(c->properties, "channel_flag_permanent"),
+                                         propOf(c->properties, "channel_flag_semi_permanent"));
+            need(type == 2 ? "b_channel_delete_permanent"
+                           : type == 1 ? "b_channel_delete_semi_permanent" : "b_channel_delete_temporary");
+        }
+        if (refusal)
+            return refuse(*refusal);
+        return runModel(cmd);
+    }
+
     if (n == "clientmove") {
         const uint64_t cid = uint64_t(numberIn(cmd.get("cid")).value_or(0));
         const uint16_t clid = uint16_t(numberIn(cmd.get("clid")).value_or(0));
         const ChannelSpec *c = findChannel(all, cid);
         const uint16_t mover = clid == 0 ? m_model->clientId(session) : clid;
+        needPowerOver(mover, "i_client_move_power", "i_client_needed_move_power");
+        if (refusal)
+            return refuse(*refusal);
         std::optional<uint64_t> from;
         for (const LiveModel::VisibleClient &v : m_model->visibleClients(session))
             if (v.clid == mover)

@@ -68,6 +68,7 @@ struct LoopbackServer::GroupState {
     struct Shown {
         std::string serverGroups;
         uint64_t channelGroup = 0;
+        bool prioritySpeaker = false;
     };
     std::map<uint16_t, Shown> shown;
     // Own values each session was last told.
@@ -217,12 +218,20 @@ void LoopbackServer::reconcileGroups()
         const uint64_t dbid = databaseIdOfUid(*m_chat, k.uid);
         if (dbid == 0)
             continue;
-        GroupState::Shown now{store.serverGroupsText(dbid), store.channelGroupOf(k.channel, dbid)};
+        // Priority speaker is a permission value the server shows as a
+        // client flag: set on the client, in its channel or by a group.
+        const std::map<uint32_t, int> values = store.effective(dbid, k.channel, channelPermissionsIf(k.channel));
+        const auto speaker = values.find(store.idOf("b_client_is_priority_speaker"));
+        GroupState::Shown now{store.serverGroupsText(dbid), store.channelGroupOf(k.channel, dbid),
+                              speaker != values.end() && speaker->second != 0};
         auto it = gs.shown.find(k.clid);
         // A client seen for the first time entered with these values.
         if (it != gs.shown.end()) {
             if (it->second.serverGroups != now.serverGroups)
                 deliver(m_model->scriptUpdateClient(k.clid, {{"client_servergroups", now.serverGroups}}));
+            if (it->second.prioritySpeaker != now.prioritySpeaker)
+                deliver(m_model->scriptUpdateClient(
+                    k.clid, {{"client_is_priority_speaker", now.prioritySpeaker ? "1" : "0"}}));
             if (it->second.channelGroup != now.channelGroup) {
                 m_model->setClientProperty(k.clid, "client_channel_group_id", std::to_string(now.channelGroup));
                 m_model->setClientProperty(k.clid, "client_channel_group_inherited_channel_id",
@@ -719,6 +728,8 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
         const uint64_t dbid = idOf(cmd, "cldbid");
         if (!databaseClient(database, dbid))
             return refuse(kInvalidClient);
+        if (auto r = below("i_client_permission_modify_power", 1, 0x0a08, "insufficient client permissions"))
+            return refuse(*r);
         table = &store.clientPerms(dbid);
     } else {
         const uint64_t cid = idOf(cmd, "cid"), dbid = idOf(cmd, "cldbid");
@@ -726,6 +737,9 @@ bool LoopbackServer::handleGroups(Session &s, size_t session, const ServerComman
             return refuse(kInvalidChannel);
         if (!databaseClient(database, dbid))
             return refuse(kInvalidClient);
+        // A value on a client needs a power over clients' values at all.
+        if (auto r = below("i_client_permission_modify_power", 1, 0x0a08, "insufficient client permissions"))
+            return refuse(*r);
         table = &store.channelClientPerms(cid, dbid);
     }
     const bool remove = n.find("delperm") != std::string::npos;

@@ -23,7 +23,7 @@ const std::vector<std::string> kCatalogue = {
     "i_channel_create_modify_with_codec_maxquality", "i_channel_create_modify_temp_delete_delay",
     "b_channel_modify_name", "b_channel_modify_topic", "b_channel_modify_make_temporary",
     "b_channel_modify_maxclients", "b_virtualserver_channel_permission_list", "b_channel_modify_permissions",
-    "i_channel_needed_join_power", "i_icon_id"};
+    "i_channel_needed_join_power", "i_icon_id", "b_channel_create_with_maxfamilyclients"};
 
 uint32_t idOf(const std::string &name)
 {
@@ -158,6 +158,12 @@ TEST_F(ChannelAdmin, MissingRightsAreRefusedWithTheirIdAndChangeNothing)
         {"", "channelcreate cpid=0 channel_name=Q7 channel_codec_quality=7", ""},
         {"", "channelcreate cpid=0 channel_name=Q8 channel_codec_quality=8",
          "i_channel_create_modify_with_codec_maxquality"},
+        // Keys set to a new channel's defaults need no right: the family
+        // limit stays inherited.
+        {"", "channelcreate cpid=0 channel_name=F1 channel_flag_maxfamilyclients_inherited=1 "
+             "channel_flag_maxfamilyclients_unlimited=0 channel_flag_maxclients_unlimited=1", ""},
+        {"", "channelcreate cpid=0 channel_name=F2 channel_flag_maxfamilyclients_inherited=0",
+         "b_channel_create_with_maxfamilyclients"},
         {"", "channelcreate cpid=0 channel_name=D60 channel_delete_delay=60", ""},
         {"", "channelcreate cpid=0 channel_name=D61 channel_delete_delay=61",
          "i_channel_create_modify_temp_delete_delay"},

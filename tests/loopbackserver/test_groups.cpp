@@ -778,6 +778,66 @@ TEST_F(Groups, ChannelRequestsAreCheckedAgainstTheMemberships)
     EXPECT_EQ(r->id(), "0");
 }
 
+TEST_F(Groups, ActionsOnOtherClientsNeedTheirPowerAndShowTheirEffect)
+{
+    const std::string alice = std::to_string(a.clientId);
+    const std::string cid = std::to_string(bobChannel());
+    // A guest acting on the administrator: each refused with the right it lacks.
+    const std::pair<std::string, std::string> refused[] = {
+        {"clientkick reasonid=5 reasonmsg=out clid=" + alice, "i_client_kick_from_server_power"},
+        {"clientkick reasonid=4 reasonmsg=out clid=" + alice, "i_client_kick_from_channel_power"},
+        {"clientmove clid=" + alice + " cid=" + cid, "i_client_move_power"},
+        {"clientedit clid=" + alice + " client_is_talker=1", "b_client_set_flag_talker"},
+        {"clientedit clid=" + alice + " client_description=x", "b_client_modify_description"},
+        {"channelclientaddperm cid=" + cid + " cldbid=" + std::to_string(aliceDb) +
+             " permsid=b_client_is_priority_speaker permvalue=1",
+         "i_client_permission_modify_power"},
+        {"channeldelete cid=" + cid + " force=1", "b_channel_delete_permanent"},
+    };
+    for (const auto &[command, right] : refused) {
+        auto r = request(b, command);
+        ASSERT_TRUE(r) << command;
+        EXPECT_EQ(r->id(), "2568") << command;
+        EXPECT_EQ(r->error.get("failed_permid"), pid(right)) << command;
+    }
+    EXPECT_EQ(srv.channelOf(0), bobChannel());
+
+    // The administrator's priority speaker value and talker flag reach
+    // everyone who sees the guest, the flag ending the guest's request.
+    ASSERT_EQ(request(b, "clientupdate client_talk_request=1 client_talk_request_msg=please")->id(), "0");
+    auto r = request(a, "channelclientaddperm cid=" + cid + " cldbid=" + bobDbid() +
+                            " permsid=b_client_is_priority_speaker permvalue=1");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->id(), "0");
+    // The administrator is told before the answer, the guest in its own stream.
+    std::optional<ServerCommand> shown, toGuest;
+    for (const ServerCommand &c : r->before)
+        if (c.name == "notifyclientupdated" && c.has("client_is_priority_speaker"))
+            shown = c;
+    while ((toGuest = nextNamed(b, "notifyclientupdated")) && !toGuest->has("client_is_priority_speaker")) {
+    }
+    for (const auto &u : {shown, toGuest}) {
+        ASSERT_TRUE(u);
+        EXPECT_EQ(u->get("clid"), bob());
+        EXPECT_EQ(u->get("client_is_priority_speaker"), "1");
+    }
+    r = request(a, "clientedit clid=" + bob() + " client_is_talker=1");
+    ASSERT_TRUE(r);
+    ASSERT_EQ(r->id(), "0");
+    std::optional<ServerCommand> granted;
+    for (const ServerCommand &c : r->before)
+        if (c.name == "notifyclientupdated" && c.has("client_is_talker"))
+            granted = c;
+    ASSERT_TRUE(granted);
+    EXPECT_EQ(granted->get("clid"), bob());
+    EXPECT_EQ(granted->get("client_is_talker"), "1");
+    EXPECT_EQ(granted->get("client_talk_request"), "0");
+    // The administrator may kick the guest.
+    r = request(a, "clientkick reasonid=5 reasonmsg=bye clid=" + bob());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->id(), "0");
+}
+
 TEST(GroupsEmptyLists, HeaderOnlyFormAsAKnob)
 {
     ServerConfig cfg = groupsConfig();

@@ -34,6 +34,9 @@ void ServerView::onClientSetServerGroup(QAction* action)
 {
     const TreeItem* target = moderationTarget(nullptr);
     if (target == nullptr || action == nullptr) return;
+    // "Server Groups Dialog" shares the menu and opens its own window; it is
+    // no group entry.
+    if (action == m_pServerGroupsDialogAction) return;
     const anyID clientID = static_cast<anyID>(target->getID() & 0xFFFF);
     bool numeric = false;
     const uint64 groupID = action->data().toULongLong(&numeric);

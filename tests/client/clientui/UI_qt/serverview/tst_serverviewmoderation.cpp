@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDirIterator>
 #include <QtTest>
 
 #include <functional>
@@ -376,6 +377,7 @@ private slots:
     void localMuteThroughContacts();
     void clientRemovedWhileQuestionOpen_data();
     void clientRemovedWhileQuestionOpen();
+    void serverGroupsDialogEntryIsNoGroup();
 
 private:
     QTemporaryDir m_config;
@@ -856,4 +858,39 @@ void TestServerViewModeration::clientRemovedWhileQuestionOpen() {
 }
 
 QTEST_MAIN(TestServerViewModeration)
+// "Server Groups Dialog" sits in the "Set Server Group" menu, so picking it
+// reaches the group slot too: it opens its window and is no group with bad
+// data, so it changes nothing and logs no error. Entries whose data is not
+// a number still log, which also shows that the log is written in order.
+void TestServerViewModeration::serverGroupsDialogEntryIsNoGroup() {
+    Moderation m;
+    QVERIFY(m.connect());
+    const auto logged = [] {
+        int n = 0;
+        QDirIterator it(Process::get().logs.path(), {QStringLiteral("*.log")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly)) n += int(file.readAll().count("Invalid action data for server group"));
+        }
+        return n;
+    };
+    const int before = logged();
+    const int adds = m.count("servergroupaddclient"), removals = m.count("servergroupdelclient");
+    m.select(kFriend);
+    QAction* bad = m.checkable(0, true);
+    bad->setData(QStringLiteral("x"));
+    m.view()->onClientSetServerGroup(bad);
+    QTRY_COMPARE_WITH_TIMEOUT(logged(), before + 1, 10000);
+    QAction* entry = m.view()->serverGroupsDialogAction();
+    QVERIFY(entry != nullptr);
+    m.view()->onClientSetServerGroup(entry);
+    m.view()->onClientSetServerGroup(bad);
+    QTRY_VERIFY_WITH_TIMEOUT(logged() >= before + 2, 10000);
+    QCOMPARE(logged(), before + 2);
+    QVERIFY(m.flush());
+    QCOMPARE(m.count("servergroupaddclient"), adds);
+    QCOMPARE(m.count("servergroupdelclient"), removals);
+}
+
 #include "tst_serverviewmoderation.moc"
