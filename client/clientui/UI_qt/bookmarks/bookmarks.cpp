@@ -143,7 +143,7 @@ void Bookmarks::setClockForTesting(std::function<QDateTime()> c) { statisticsClo
 
 // ---- menu ----
 
-void Bookmarks::buildMenu() {
+void Bookmarks::buildMenu(bool withDefaultEntry) {
     auto* retired = new RetiredMenuItems;
     retired->records = m_bookmarks;
     m_bookmarks.clear();
@@ -166,6 +166,7 @@ void Bookmarks::buildMenu() {
     m_pMenu->addSeparator();
 
     if (!SettingsDatabase::instance()->exists(BookmarksStorage::table(), QString())) {
+        if (!withDefaultEntry) return;
         createDefaultEntry();
         // Built from the stored entry, unless it could not be stored.
         if (!SettingsDatabase::instance()->exists(BookmarksStorage::table(), QString())) return;

@@ -46,8 +46,10 @@ public:
     const QList<BookmarksMenu*>& folderMenus() const { return m_folderMenus; }
 
     // Reloads every record from storage and rebuilds the menu; makes the
-    // default entry first when the table does not exist.
-    void buildMenu();
+    // default entry first when the table does not exist, unless
+    // `withDefaultEntry` is false: the menu is then built without it and the
+    // next full rebuild stores it.
+    void buildMenu(bool withDefaultEntry = true);
 
     Bookmark* findBookmark(const QUuid& uuid) const;
     QString getServerUID(const QString& uuidText) const;

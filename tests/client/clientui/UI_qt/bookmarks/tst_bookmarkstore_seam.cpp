@@ -65,6 +65,44 @@ private slots:
         delete Bookmarks::instance();
     }
 
+    // The main window reaches the seam before it has made its default
+    // profiles (its first tab switches "Add to Bookmarks" off, the autoconnect
+    // timer asks for bookmarks) and, on a first start, before the setup wizard
+    // has asked for the nickname. Those early uses give the menu its actions
+    // but store no public-server entry; the window's rebuild stores it with
+    // the profiles and the nickname the user has by then.
+    void earlyUsesLeaveTheDefaultEntryToTheRebuild() {
+        BookmarkStoreFolder::clear();
+        m_sources.profiles.clear();
+        m_sources.identities.clear();
+        m_sources.defaultIdentity = QStringLiteral("Default");
+
+        BookmarksMainWindowSeam seam;
+        seam.setAddToBookmarksEnabled(false);
+        QVERIFY(seam.getAutoconnectBookmarks().isEmpty());
+        QVERIFY(!SettingsDatabase::instance()->exists(BookmarksStorage::table(), QString()));
+        const QList<QAction*> items = Bookmarks::instance()->getMenu()->actions();
+        QVERIFY(items.contains(Bookmarks::instance()->getManageBookmarksAction()));
+        QVERIFY(items.contains(Bookmarks::instance()->getAddToBookmarksAction()));
+
+        for (const char* kind : {"Capture", "Playback", "Hotkeys"})
+            m_sources.profiles.insert(QLatin1String(kind), {QStringLiteral("Default")});
+        m_sources.identities.insert(QStringLiteral("Default"), {QStringLiteral("Newbie"), QString()});
+        seam.rebuildMenu();
+        const std::vector<BookmarksStorage::Entry> stored = BookmarksStorage::load();
+        QCOMPARE(stored.size(), size_t(1));
+        const Bookmark* entry = stored.front().bookmark.get();
+        QVERIFY(entry != nullptr);
+        QCOMPARE(entry->name, BookmarksStorage::defaultEntryName());
+        QCOMPARE(entry->nick, QStringLiteral("Newbie"));
+        QCOMPARE(entry->captureProfile, QStringLiteral("Default"));
+        QCOMPARE(entry->playbackProfile, QStringLiteral("Default"));
+        QCOMPARE(entry->hotkeyProfile, QStringLiteral("Default"));
+        QCOMPARE(seam.getAutoconnectBookmarks().size(), 0);
+        QCOMPARE(Bookmarks::instance()->bookmarks().size(), 1);
+        delete Bookmarks::instance();
+    }
+
 private:
     QTemporaryDir m_dir;
     TestSources m_sources;
