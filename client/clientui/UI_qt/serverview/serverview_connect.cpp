@@ -58,9 +58,12 @@ void ServerView::onConnectToServer(const ConnectInfo& info, bool reconnect)
         onDisconnectRequest(false);
         return;
     }
-    emit serverNameChanged(m_scHandlerID, getServerNameCached());
     m_connectInfo = info;
     m_connectInfo.address = m_connectInfo.address.trimmed();
+    // Named after the new request: a tab used again for another server
+    // would otherwise keep the previous server's name while it connects,
+    // and for good when the attempt fails.
+    emit serverNameChanged(m_scHandlerID, getServerNameCached());
     if (!reconnect) m_soundPackName = m_connectInfo.soundPack;
     m_showQueryClients = m_connectInfo.showServerQueryClients;
     if (isIpAddressLiteral(m_connectInfo.address)) {
@@ -70,6 +73,9 @@ void ServerView::onConnectToServer(const ConnectInfo& info, bool reconnect)
         return;
     }
     m_lookupInProgress = true;
+    // The window's disconnect entries (and their shortcuts) follow the
+    // attempt; a menu that is never opened would leave them as they were.
+    seams().mainWindow->updateDisconnectActions();
     printMessage(tr("Trying to resolve hostname %1").arg(hostNameSpan(m_connectInfo.address)), TextMessageType_Normal);
     svlog::info(m_scHandlerID, QStringLiteral("Trying to resolve ") + m_connectInfo.address);
     const bool known = seams().mainWindow->isResolvedAddress(m_connectInfo.address);
@@ -111,10 +117,9 @@ void ServerView::onLookupFinished(const QString& address, int port, const QStrin
         printMessage(tr("Failed to resolve hostname '%1'").arg(escapeHtml(m_connectInfo.address)), TextMessageType_ServerError);
         svlog::info(m_scHandlerID, QStringLiteral("Failed to resolve ") + m_connectInfo.address);
     }
-    if (m_isReconnect && !m_disconnectRequested) {
-        seams().mainWindow->updateDisconnectActions();
+    seams().mainWindow->updateDisconnectActions();
+    if (m_isReconnect && !m_disconnectRequested)
         QTimer::singleShot(kAutoreconnectDelayMs, this, &ServerView::onAutoreconnect);
-    }
 }
 
 void ServerView::initiateConnection()
@@ -126,6 +131,9 @@ void ServerView::initiateConnection()
                  TextMessageType_Normal);
     m_connectStatus = STATUS_CONNECTING;
     syncTreeSeam();
+    // Until the library reports the first status, only this refresh lets
+    // "Disconnect from Current" (Ctrl+D) cancel the attempt.
+    seams().mainWindow->updateDisconnectActions();
 
     updatePlaybackDevice();
     updateCaptureDevice();
@@ -181,12 +189,14 @@ void ServerView::initiateConnection()
         seams().mainWindow->openIdentityManager();
         m_connectStatus = STATUS_DISCONNECTED;
         syncTreeSeam();
+        seams().mainWindow->updateDisconnectActions();
         return;
     }
     char* text = nullptr;
     if (vmxclient_getErrorMessage(result, &text) != 0 || text == nullptr) {
         m_connectStatus = STATUS_DISCONNECTED;
         syncTreeSeam();
+        seams().mainWindow->updateDisconnectActions();
         return;
     }
     const QString message = QString::fromUtf8(text);
@@ -197,6 +207,7 @@ void ServerView::initiateConnection()
                                       .arg(message, QString::number(result)));
     m_connectStatus = STATUS_DISCONNECTED;
     syncTreeSeam();
+    seams().mainWindow->updateDisconnectActions();
 }
 
 void ServerView::onHandleInvalidServerPassword()
