@@ -40,6 +40,7 @@ void ServerView::onConnectToServer() { onConnectToServer(m_connectInfo, false); 
 void ServerView::onConnectToServer(const ConnectInfo& info, bool reconnect)
 {
     svlog::info(m_scHandlerID, QStringLiteral("Connect to server: ") + info.address);
+    m_firstConnectPending = false;
     m_isReconnect = reconnect;
     if (info.address.isEmpty() || info.port == 0) {
         printMessage(tr("Invalid server address: <span class='TextMessage_HostName'>%1:%2</span>")

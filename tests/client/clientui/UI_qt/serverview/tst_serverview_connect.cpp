@@ -130,6 +130,7 @@ private slots:
     void failedLookupLetsTheNextConnectThrough();
     void connectWhileConnectedGoesToTheNextServer();
     void reusedTabIsNamedAfterTheNewServer();
+    void tabIsBusyFromItsOpeningToItsFirstAttempt();
     void disconnectEntriesFollowTheAttempt_data();
     void disconnectEntriesFollowTheAttempt();
     void disconnectTable_data();
@@ -283,6 +284,24 @@ void TestServerViewConnect::reusedTabIsNamedAfterTheNewServer()
     v.view->onConnectToServer(infoFor(QStringLiteral("127.0.0.1"), server->port()), false);
     QCOMPARE(v.view->getConnectStatus(), int(STATUS_CONNECTING));
     QCOMPARE(names.last().at(1).toString(), QStringLiteral("127.0.0.1"));
+}
+
+// A tab opened for an address counts as connecting from the start, before
+// its first attempt runs: the window then gives the next link to a new tab
+// instead of starting it here, which the scheduled attempt would overrun.
+void TestServerViewConnect::tabIsBusyFromItsOpeningToItsFirstAttempt()
+{
+    auto server = startServer([](ServerConfig& c) { c.ignoreClientStep = 0; });
+    ViewUnderTest idle(infoFor(QString(), 0));
+    QVERIFY(!idle.view->isConnecting());
+    ViewUnderTest opened(infoFor(QStringLiteral("127.0.0.1"), server->port()));
+    QCOMPARE(opened.view->getConnectStatus(), int(STATUS_DISCONNECTED));
+    QVERIFY(opened.view->isConnecting());
+    QVERIFY(opened.waitFor(STATUS_CONNECTING));
+    QVERIFY(opened.view->isConnecting());
+    opened.view->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+    QVERIFY(!opened.view->isConnecting());
 }
 
 // The window's refreshes of its disconnect entries, each with what the
