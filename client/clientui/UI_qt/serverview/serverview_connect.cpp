@@ -299,7 +299,7 @@ void ServerView::handleConnected()
     m_pTreeModel->setServerAddress(m_connectInfo.address, m_connectInfo.requestedPort);
     seams().notifications->setServerSpeechName(m_scHandlerID,
                                                getServerVariableAsQString(m_scHandlerID, virtualserver_name_phonetic));
-    seams().mainWindow->updateSelfActionIcons();
+    seams().mainWindow->updateSelfActionIcons(m_scHandlerID);
     const int stored = seams().mainWindow->storedSubscribeMode(m_serverUID);
     m_subscribeMode = stored >= 0 ? static_cast<quint32>(stored) : defaultSubscribeMode();
     emit connected(m_scHandlerID);
