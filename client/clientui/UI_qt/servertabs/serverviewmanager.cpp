@@ -351,12 +351,16 @@ bool ServerViewManager::askCloseConnected(ServerView* view, bool onlyTab) {
     const QString text = onlyTab ? tr("You are still connected to <strong>%1</strong>.<br>Disconnect tab?")
                                  : tr("You are still connected to <strong>%1</strong>.<br>Disconnect and close tab?");
     question.text = text.arg(view->getServerNameCached().toHtmlEscaped());
-    // A stored "do not ask again" answers yes at once.
-    const QVariant stored = svsettings::value(QStringLiteral("Ask"), question.key, QVariant());
-    if (stored.isValid() && !stored.toString().isEmpty() && stored.toBool()) return true;
+    question.offerDoNotShowAgain = true;
+    // The key holds whether to ask (true when absent); once the user ticked
+    // "Do not show again" it is false and the close goes ahead unasked.
+    if (!svsettings::boolValue(QStringLiteral("Ask"), question.key, true)) return true;
     ServerViewSeams& seams = ServerViewSeams::current();
     seams.fillStandIns();
-    return seams.prompts->ask(this, question).accepted();
+    const SvPromptAnswer answer = seams.prompts->ask(this, question);
+    // Ticked, the question is off for good, whatever the answer this time.
+    if (answer.doNotShowAgain) svsettings::setValue(QStringLiteral("Ask"), question.key, false);
+    return answer.accepted();
 }
 
 void ServerViewManager::onMiddleMousePressed(int index) {

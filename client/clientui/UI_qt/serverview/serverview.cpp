@@ -135,8 +135,10 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         m_privateChatLookupTimer.start(kPrivateChatLookupIntervalMs, this);
         m_pHotkeySet = seams.hotkeys->makeHotkeySet();
         updateContextActions();
-        if (!m_connectInfo.address.isEmpty() && m_connectInfo.port != 0)
+        if (!m_connectInfo.address.isEmpty() && m_connectInfo.port != 0) {
+            m_firstConnectPending = true;
             QTimer::singleShot(kInitialConnectDelayMs, this, qOverload<>(&ServerView::onConnectToServer));
+        }
         // There is no overlay on this platform: its monitor never reports a
         // start or stop, so onOverwolfStartStop is not wired to anything.
     }
@@ -233,7 +235,8 @@ quint32 ServerView::defaultSubscribeMode()
 
 bool ServerView::isConnecting() const
 {
-    return m_lookupInProgress || (m_connectStatus > STATUS_DISCONNECTED && m_connectStatus < STATUS_CONNECTION_ESTABLISHED);
+    return m_firstConnectPending || m_lookupInProgress ||
+           (m_connectStatus > STATUS_DISCONNECTED && m_connectStatus < STATUS_CONNECTION_ESTABLISHED);
 }
 
 QString ServerView::getServerName() const

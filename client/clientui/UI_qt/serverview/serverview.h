@@ -803,6 +803,9 @@ private:
     bool m_kickedOrBanned = false;
     QString m_ownUID;
     bool m_lookupInProgress = false;
+    // Built with an address, the tab starts its first attempt a moment
+    // later; until then it is taken, not a free tab for the next request.
+    bool m_firstConnectPending = false;
     QString m_soundPackName;
     uint64 m_lastVisitedChannelID = 0;
     int m_movedEventCount = 0;

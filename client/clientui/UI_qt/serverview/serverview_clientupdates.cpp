@@ -135,7 +135,7 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
             item->setDescription(description);
         }
     }
-    if (own) svSeams().mainWindow->updateSelfActionIcons();
+    if (own) svSeams().mainWindow->updateSelfActionIcons(m_scHandlerID);
     // The own unread offline-message count may have grown (an open inbox refreshes).
     if (own) updateUnreadOfflineMessages(0);
     updateClient(clientID, nickname, talkerChanged, talkPowerChanged, item);
@@ -258,7 +258,7 @@ void ServerView::onTalkStatusChange(int status, int isReceivedWhisper, anyID cli
     }
     if (own) {
         m_ownTalking = status == 1;
-        svSeams().mainWindow->updateSelfActionIcons();
+        svSeams().mainWindow->updateSelfActionIcons(m_scHandlerID);
         if (status == 2 && svSeams().options->warnWhenMuted() && !mutedWarningTimer().isActive())
             mutedWarningTimer().start(1000);
         if (m_echoReduction && status == 1) {

@@ -40,6 +40,7 @@ void ServerView::onConnectToServer() { onConnectToServer(m_connectInfo, false); 
 void ServerView::onConnectToServer(const ConnectInfo& info, bool reconnect)
 {
     svlog::info(m_scHandlerID, QStringLiteral("Connect to server: ") + info.address);
+    m_firstConnectPending = false;
     m_isReconnect = reconnect;
     if (info.address.isEmpty() || info.port == 0) {
         printMessage(tr("Invalid server address: <span class='TextMessage_HostName'>%1:%2</span>")
@@ -58,9 +59,12 @@ void ServerView::onConnectToServer(const ConnectInfo& info, bool reconnect)
         onDisconnectRequest(false);
         return;
     }
-    emit serverNameChanged(m_scHandlerID, getServerNameCached());
     m_connectInfo = info;
     m_connectInfo.address = m_connectInfo.address.trimmed();
+    // Named after the new request: a tab used again for another server
+    // would otherwise keep the previous server's name while it connects,
+    // and for good when the attempt fails.
+    emit serverNameChanged(m_scHandlerID, getServerNameCached());
     if (!reconnect) m_soundPackName = m_connectInfo.soundPack;
     m_showQueryClients = m_connectInfo.showServerQueryClients;
     if (isIpAddressLiteral(m_connectInfo.address)) {
@@ -70,6 +74,9 @@ void ServerView::onConnectToServer(const ConnectInfo& info, bool reconnect)
         return;
     }
     m_lookupInProgress = true;
+    // The window's disconnect entries (and their shortcuts) follow the
+    // attempt; a menu that is never opened would leave them as they were.
+    seams().mainWindow->updateDisconnectActions();
     printMessage(tr("Trying to resolve hostname %1").arg(hostNameSpan(m_connectInfo.address)), TextMessageType_Normal);
     svlog::info(m_scHandlerID, QStringLiteral("Trying to resolve ") + m_connectInfo.address);
     const bool known = seams().mainWindow->isResolvedAddress(m_connectInfo.address);
@@ -111,10 +118,9 @@ void ServerView::onLookupFinished(const QString& address, int port, const QStrin
         printMessage(tr("Failed to resolve hostname '%1'").arg(escapeHtml(m_connectInfo.address)), TextMessageType_ServerError);
         svlog::info(m_scHandlerID, QStringLiteral("Failed to resolve ") + m_connectInfo.address);
     }
-    if (m_isReconnect && !m_disconnectRequested) {
-        seams().mainWindow->updateDisconnectActions();
+    seams().mainWindow->updateDisconnectActions();
+    if (m_isReconnect && !m_disconnectRequested)
         QTimer::singleShot(kAutoreconnectDelayMs, this, &ServerView::onAutoreconnect);
-    }
 }
 
 void ServerView::initiateConnection()
@@ -126,6 +132,9 @@ void ServerView::initiateConnection()
                  TextMessageType_Normal);
     m_connectStatus = STATUS_CONNECTING;
     syncTreeSeam();
+    // Until the library reports the first status, only this refresh lets
+    // "Disconnect from Current" (Ctrl+D) cancel the attempt.
+    seams().mainWindow->updateDisconnectActions();
 
     updatePlaybackDevice();
     updateCaptureDevice();
@@ -181,12 +190,14 @@ void ServerView::initiateConnection()
         seams().mainWindow->openIdentityManager();
         m_connectStatus = STATUS_DISCONNECTED;
         syncTreeSeam();
+        seams().mainWindow->updateDisconnectActions();
         return;
     }
     char* text = nullptr;
     if (vmxclient_getErrorMessage(result, &text) != 0 || text == nullptr) {
         m_connectStatus = STATUS_DISCONNECTED;
         syncTreeSeam();
+        seams().mainWindow->updateDisconnectActions();
         return;
     }
     const QString message = QString::fromUtf8(text);
@@ -197,6 +208,7 @@ void ServerView::initiateConnection()
                                       .arg(message, QString::number(result)));
     m_connectStatus = STATUS_DISCONNECTED;
     syncTreeSeam();
+    seams().mainWindow->updateDisconnectActions();
 }
 
 void ServerView::onHandleInvalidServerPassword()
@@ -287,7 +299,7 @@ void ServerView::handleConnected()
     m_pTreeModel->setServerAddress(m_connectInfo.address, m_connectInfo.requestedPort);
     seams().notifications->setServerSpeechName(m_scHandlerID,
                                                getServerVariableAsQString(m_scHandlerID, virtualserver_name_phonetic));
-    seams().mainWindow->updateSelfActionIcons();
+    seams().mainWindow->updateSelfActionIcons(m_scHandlerID);
     const int stored = seams().mainWindow->storedSubscribeMode(m_serverUID);
     m_subscribeMode = stored >= 0 ? static_cast<quint32>(stored) : defaultSubscribeMode();
     emit connected(m_scHandlerID);

@@ -211,6 +211,17 @@ void MainWindow::onConnectRequest() {
     }
 }
 
+namespace {
+// A tab that can take a link or a bookmark of the command line: not
+// connected, and no attempt under way or about to start. A tab still
+// resolving a host name would refuse the request, and one whose first
+// attempt is still scheduled would start that attempt over the request, so
+// one of the two would be lost; such a tab leaves it to a new one.
+bool isFreeTab(const ServerViewBase* view) {
+    return view != nullptr && view->getConnectStatus() == ServerViewBase::Disconnected && !view->isConnecting();
+}
+}  // namespace
+
 void MainWindow::connectWithConnectInfo(ConnectInfo info, bool fillProfiles) {
     if (m_pServerViewManager == nullptr) return;
     ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
@@ -232,7 +243,7 @@ void MainWindow::connectWithConnectInfo(ConnectInfo info, bool fillProfiles) {
     }
     if (info.soundPack.isEmpty()) info.soundPack = m_seams.notifications->currentSoundPack();
 
-    if (view->getConnectStatus() == ServerViewBase::Disconnected)
+    if (isFreeTab(view))
         m_pServerViewManager->connectInView(info, nullptr);
     else
         m_pServerViewManager->addServerView(info);
@@ -240,7 +251,7 @@ void MainWindow::connectWithConnectInfo(ConnectInfo info, bool fillProfiles) {
 
 void MainWindow::connectToBookmarkId(const QString& uuid) {
     ServerViewBase* view = m_pServerViewManager->getCurrentServerView();
-    const bool newTab = view == nullptr || view->getConnectStatus() != ServerViewBase::Disconnected;
+    const bool newTab = !isFreeTab(view);
     m_seams.bookmarks->connectToBookmark(QUuid::fromString(uuid), newTab);
 }
 

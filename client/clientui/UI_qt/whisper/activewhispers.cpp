@@ -239,7 +239,7 @@ void ActiveWhispers::reactivateVoiceActivation() {
         m_view->setInputDeactivated(true);
         ServerViewSeams& seams = ServerViewSeams::current();
         seams.fillStandIns();
-        seams.mainWindow->updateSelfActionIcons();
+        seams.mainWindow->updateSelfActionIcons(handlerID());
     }
     if (!m_activeWhisperLists.isEmpty())
         applyWhisperTarget(true);

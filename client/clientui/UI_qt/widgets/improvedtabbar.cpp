@@ -3,6 +3,7 @@
 #include "foundation/settings/settingsdatabase.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 
 namespace {
@@ -39,6 +40,19 @@ void ImprovedTabBar::mousePressEvent(QMouseEvent* event) {
     default:
         break;
     }
+}
+
+void ImprovedTabBar::contextMenuEvent(QContextMenuEvent* event) {
+    // A right press on a tab was reported as rightMousePressed, and the
+    // owner has shown that tab's menu by now. On X11 the context-menu event
+    // follows the press; passed on, it would open the tab widget's own menu
+    // as well once the tab's menu closed. Beside the tabs, and from the
+    // keyboard, it goes on to the tab widget as before.
+    if (event->reason() == QContextMenuEvent::Mouse && tabAt(event->pos()) >= 0) {
+        event->accept();
+        return;
+    }
+    QTabBar::contextMenuEvent(event);
 }
 
 void ImprovedTabBar::setupServerTabsAction() {

@@ -27,6 +27,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     QAction* m_serverTabsAction = nullptr;

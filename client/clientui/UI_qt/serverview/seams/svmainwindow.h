@@ -15,7 +15,8 @@ public:
     virtual ~SvMainWindow() = default;
     virtual void updateDisconnectActions() {}
     virtual void updateHosterButton() {}
-    virtual void updateSelfActionIcons() {}
+    // The own-status icons (tab, tray) of the view with this handler.
+    virtual void updateSelfActionIcons(uint64 /*scHandlerID*/) {}
     virtual void updateTrayToolTip() {}
     virtual void updateAllActions() {}
     // The set of resolved addresses ("resolved.dat").

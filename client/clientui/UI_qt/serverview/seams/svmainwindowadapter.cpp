@@ -25,8 +25,12 @@ void MainWindowServerViewAdapter::updateHosterButton() {
     if (m_window) m_window->updateHosterButton(m_window->currentServerConnectionHandlerID());
 }
 
-void MainWindowServerViewAdapter::updateSelfActionIcons() {
-    if (ServerViewBase* view = currentView(m_window)) m_window->updateSelfActionIcons(view);
+void MainWindowServerViewAdapter::updateSelfActionIcons(uint64 scHandlerID) {
+    // The icons of the tab that asked: a tab in the background that
+    // connects, talks or changes its own state shows it on its own tab.
+    ServerViewManager* tabs = m_window ? m_window->serverViewManager() : nullptr;
+    if (ServerViewBase* view = tabs ? tabs->getServerView(scHandlerID) : nullptr)
+        m_window->updateSelfActionIcons(view);
 }
 
 void MainWindowServerViewAdapter::updateTrayToolTip() {

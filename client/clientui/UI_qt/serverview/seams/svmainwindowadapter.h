@@ -1,8 +1,9 @@
 #pragma once
 // The server view's window seam served by the real main window. The view
-// only names "the current tab" implicitly (tool bar, tray and own-status
-// icons belong to whichever tab is shown), so each refresh asks the window
-// for its current view. A window that is gone makes every call a no-op.
+// mostly names "the current tab" implicitly (tool bar and tray belong to
+// whichever tab is shown), so those refreshes ask the window for its current
+// view; the own-status icons name their tab. A window that is gone makes
+// every call a no-op.
 
 #include <QPointer>
 
@@ -16,7 +17,7 @@ public:
 
     void updateDisconnectActions() override;
     void updateHosterButton() override;
-    void updateSelfActionIcons() override;
+    void updateSelfActionIcons(uint64 scHandlerID) override;
     void updateTrayToolTip() override;
     void updateAllActions() override;
     bool isResolvedAddress(const QString& address) const override;

@@ -808,6 +808,23 @@ void MainWindowTest::startupRequestsReachConnections() {
     host->connectWithInfo(link, false);
     QCOMPARE(m_journal.events.last(), QStringLiteral("connect in new tab"));
     QCOMPARE(m_manager->connected.last().nickname, QStringLiteral("Ana"));
+
+    // Not connected but with an attempt under way or about to start (a host
+    // name being resolved, a tab just opened for an address): taking the
+    // request there would lose it or the tab's own, so a new tab gets it.
+    m_manager->view(0)->status = 0;
+    m_manager->view(0)->connecting = true;
+    link.nickname = QStringLiteral("Bea");
+    host->connectWithInfo(link, false);
+    QCOMPARE(m_journal.events.last(), QStringLiteral("connect in new tab"));
+    QCOMPARE(m_manager->connected.last().nickname, QStringLiteral("Bea"));
+    host->connectToBookmark(bookmark.toString());
+    QCOMPARE(m_bookmarks->byUuid.last(), (QPair<QUuid, bool>{bookmark, true}));
+    // Idle again, the current tab takes it.
+    m_manager->view(0)->connecting = false;
+    link.nickname = QStringLiteral("Cid");
+    host->connectWithInfo(link, false);
+    QCOMPARE(m_journal.events.last(), QStringLiteral("connect in current"));
 }
 
 void MainWindowTest::missingIconPackWarnsOnce() {

@@ -20,6 +20,7 @@
 #include "pluginsupporttesting.h"
 #include "tabsfixture.h"
 #include "foundation/iconmanager.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "widgets/improvedtabbar.h"
 
 using namespace tabstest;
@@ -62,6 +63,7 @@ private slots:
     void closeTable_data();
     void closeTable();
     void closeAllButThisKeepsDeclined();
+    void closeQuestionCanBeSilenced();
     void playbackDrainedBeforeTabGoes();
     void onlyTabClosedThenReconnectedStays();
     void menuActsOnItsTabWhenIndexesShift();
@@ -238,6 +240,39 @@ void TestServerTabs::closeTable() {
         QCOMPARE(f.count(server, "clientdisconnect"), 0);
     // One tab left: the bar goes.
     QCOMPARE(tabs.tabBar()->isHidden(), removed);
+}
+
+// The question before closing a connected tab offers "Do not show again";
+// ticked, later closes of connected tabs go ahead without it.
+void TestServerTabs::closeQuestionCanBeSilenced() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    QVERIFY(db != nullptr);
+    db->remove(QStringLiteral("Ask"), kCloseKey);
+    Fixture f({QStringLiteral("A&B"), QStringLiteral("Second")});
+    servertabs::ServerViewManager& tabs = *f.tabs;
+    tabs.show();
+    f.seams.prompts->answer(kCloseKey, 0, QString(), true);
+    ServerView* first = f.open(0);
+    ServerView* second = f.open(1);
+    QVERIFY(first != nullptr && second != nullptr);
+    QCOMPARE(tabs.count(), 3);
+
+    QSignalSpy secondGone(second, &QObject::destroyed);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(f.closeButton(tabs.indexOf(second))), Qt::LeftButton);
+    QCOMPARE(f.seams.prompts->askedKeys(), QStringList{kCloseKey});
+    QVERIFY(f.seams.prompts->asked().first().request.offerDoNotShowAgain);
+    QVERIFY(secondGone.wait(kWaitMs) || secondGone.size() == 1);
+    QCOMPARE(db->getValue(QStringLiteral("Ask"), kCloseKey, QStringLiteral("true")).toString(),
+             QStringLiteral("false"));
+
+    f.seams.prompts->clear();
+    QSignalSpy firstGone(first, &QObject::destroyed);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(f.closeButton(tabs.indexOf(first))), Qt::LeftButton);
+    QVERIFY(firstGone.wait(kWaitMs) || firstGone.size() == 1);
+    QVERIFY(f.seams.prompts->askedKeys().isEmpty());
+    QVERIFY(f.waitCommand(0, "clientdisconnect"));
+    QCOMPARE(tabs.count(), 1);
+    db->remove(QStringLiteral("Ask"), kCloseKey);
 }
 
 void TestServerTabs::closeAllButThisKeepsDeclined() {

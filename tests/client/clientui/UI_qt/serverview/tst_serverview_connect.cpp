@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QHostAddress>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QUdpSocket>
@@ -128,6 +129,10 @@ private slots:
     void connectLines();
     void failedLookupLetsTheNextConnectThrough();
     void connectWhileConnectedGoesToTheNextServer();
+    void reusedTabIsNamedAfterTheNewServer();
+    void tabIsBusyFromItsOpeningToItsFirstAttempt();
+    void disconnectEntriesFollowTheAttempt_data();
+    void disconnectEntriesFollowTheAttempt();
     void disconnectTable_data();
     void disconnectTable();
     void droppedServerIsRejoinedOnceBack();
@@ -263,6 +268,96 @@ void TestServerViewConnect::connectWhileConnectedGoesToTheNextServer()
     QCOMPARE(v.view->nextConnectInfo().port, quint16(0));
     QCOMPARE(v.view->getServerName(), QStringLiteral("Second Server"));
     QCOMPARE(done.count(), 0);
+}
+
+// A tab that failed to reach one server and is then used for another is
+// named after the one it now connects to, not the one it gave up on.
+void TestServerViewConnect::reusedTabIsNamedAfterTheNewServer()
+{
+    auto server = startServer([](ServerConfig& c) { c.ignoreClientStep = 0; });
+    ViewUnderTest v(infoFor(QStringLiteral("placeholder"), 0));
+    QSignalSpy names(v.view.get(), &ServerView::serverNameChanged);
+    v.view->onConnectToServer(infoFor(QStringLiteral("nowhere.test"), server->port()), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!v.view->isLookupInProgress(), kWaitMs);
+    QVERIFY(!names.isEmpty());
+    QCOMPARE(names.last().at(1).toString(), QStringLiteral("nowhere.test"));
+    v.view->onConnectToServer(infoFor(QStringLiteral("127.0.0.1"), server->port()), false);
+    QCOMPARE(v.view->getConnectStatus(), int(STATUS_CONNECTING));
+    QCOMPARE(names.last().at(1).toString(), QStringLiteral("127.0.0.1"));
+}
+
+// A tab opened for an address counts as connecting from the start, before
+// its first attempt runs: the window then gives the next link to a new tab
+// instead of starting it here, which the scheduled attempt would overrun.
+void TestServerViewConnect::tabIsBusyFromItsOpeningToItsFirstAttempt()
+{
+    auto server = startServer([](ServerConfig& c) { c.ignoreClientStep = 0; });
+    ViewUnderTest idle(infoFor(QString(), 0));
+    QVERIFY(!idle.view->isConnecting());
+    ViewUnderTest opened(infoFor(QStringLiteral("127.0.0.1"), server->port()));
+    QCOMPARE(opened.view->getConnectStatus(), int(STATUS_DISCONNECTED));
+    QVERIFY(opened.view->isConnecting());
+    QVERIFY(opened.waitFor(STATUS_CONNECTING));
+    QVERIFY(opened.view->isConnecting());
+    opened.view->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(opened.view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+    QVERIFY(!opened.view->isConnecting());
+}
+
+// The window's refreshes of its disconnect entries, each with what the
+// window would read from the tab at that moment: whether it counts as
+// connecting (a status above disconnected or a lookup under way).
+class DisconnectEntriesProbe : public SvMainWindow {
+public:
+    QPointer<ServerView> view;
+    QList<bool> seen;
+    void updateDisconnectActions() override { record(); }
+    void updateAllActions() override { record(); }
+
+private:
+    void record()
+    {
+        if (view) seen.append(view->getConnectStatus() != STATUS_DISCONNECTED || view->isConnecting());
+    }
+};
+
+void TestServerViewConnect::disconnectEntriesFollowTheAttempt_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("resolves");
+    QTest::newRow("ip literal") << "127.0.0.1" << true;
+    QTest::newRow("host name") << "loopback.test" << true;
+    QTest::newRow("unknown host name") << "nowhere.test" << false;
+}
+
+// "Disconnect from Current" and its Ctrl+D are enabled by the window's
+// refresh only: a tab that starts an attempt must ask for one, or the entry
+// stays disabled until the user happens to open the menu, and a stalled
+// attempt cannot be cancelled from the keyboard.
+void TestServerViewConnect::disconnectEntriesFollowTheAttempt()
+{
+    QFETCH(QString, address);
+    QFETCH(bool, resolves);
+    // A server that never answers the handshake: the tab stays connecting.
+    auto server = startServer([](ServerConfig& c) { c.ignoreClientStep = 0; });
+    m_seams->lookup->resolves(QStringLiteral("loopback.test"), QStringLiteral("127.0.0.1"));
+    auto probe = std::make_shared<DisconnectEntriesProbe>();
+    ServerViewSeams::current().mainWindow = probe;
+    ViewUnderTest v(infoFor(QStringLiteral("placeholder"), 0));
+    probe->view = v.view.get();
+    v.view->onConnectToServer(infoFor(address, server->port()), false);
+    if (resolves) {
+        QTRY_VERIFY_WITH_TIMEOUT(v.view->getConnectStatus() == STATUS_CONNECTING && !probe->seen.isEmpty() &&
+                                     probe->seen.last(),
+                                 kWaitMs);
+        v.view->onDisconnectRequest(false);
+        QTRY_COMPARE_WITH_TIMEOUT(v.view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!v.view->isLookupInProgress(), kWaitMs);
+        QVERIFY(probe->seen.contains(true));
+    }
+    // Once the attempt is over the entries are refreshed for an idle tab.
+    QTRY_VERIFY_WITH_TIMEOUT(!probe->seen.isEmpty() && !probe->seen.last(), kWaitMs);
 }
 
 // ---- how a connection ends

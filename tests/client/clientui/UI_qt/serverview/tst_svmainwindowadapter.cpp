@@ -5,6 +5,7 @@
 // nothing.
 
 #include <QApplication>
+#include <QIcon>
 #include <QPointer>
 #include <QSet>
 #include <QTemporaryDir>
@@ -23,6 +24,16 @@ class SwitchedUpdater : public UpdaterSeam {
 public:
     bool exists() const override { return running; }
     bool running = false;
+};
+
+// A tab that never connected, under a handler id of its own.
+class NumberedView : public StandInServerView {
+public:
+    NumberedView(uint64 id, QWidget* parent) : StandInServerView(parent), m_id(id) {}
+    uint64 getServerConnectionHandlerID() const override { return m_id; }
+
+private:
+    uint64 m_id;
 };
 
 class TestSvMainWindowAdapter : public QObject {
@@ -82,7 +93,7 @@ private slots:
         QCOMPARE(adapter.storedSubscribeMode(QStringLiteral("uid=")), -1);
         adapter.setResolvedAddress(QStringLiteral("x"), true);
         adapter.updateAllActions();
-        adapter.updateSelfActionIcons();
+        adapter.updateSelfActionIcons(7);
         adapter.updateTrayToolTip();
         adapter.useToken(nullptr, true);
         adapter.setUnreadOfflineMessages(2);
@@ -94,6 +105,28 @@ private slots:
         QVERIFY(second.isResolvedAddress(QStringLiteral("voice.example")));
         QCOMPARE(second.storedSubscribeMode(QStringLiteral("uid=")), 1);
         delete again;
+    }
+
+    // The own-status icon goes to the tab that asked for it, also when that
+    // tab is in the background (it connected, talks or was muted there).
+    void ownStatusIconReachesItsOwnTab() {
+        StandInServerViewManager* tabs = nullptr;
+        MainWindowSeams::current() = MainWindowSeams();
+        MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+        MainWindowSeams::current().makeServerViewManager = [&tabs](QWidget* window) -> ServerViewManager* {
+            tabs = new StandInServerViewManager(window);
+            return tabs;
+        };
+        QPointer<MainWindow> window = new MainWindow;
+        QVERIFY(tabs != nullptr);
+        auto* background = new NumberedView(7, tabs);
+        const int at = tabs->addTab(background, QStringLiteral("background"));
+        QVERIFY(tabs->currentIndex() != at);
+        tabs->setTabIcon(at, QIcon());
+        MainWindowServerViewAdapter adapter(window);
+        adapter.updateSelfActionIcons(7);
+        QVERIFY(!tabs->tabIcon(at).isNull());
+        delete window;
     }
 
     void updateCheckIsTheWindowsUpdaters() {

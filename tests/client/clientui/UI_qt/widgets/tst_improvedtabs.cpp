@@ -9,6 +9,8 @@
 #include "widgettestenv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -61,6 +63,16 @@ public:
         ++closeButtonsConnected;
     }
     void updateTabFlags(ImprovedTabWidget*, QWidget*) const override { ++flagUpdates; }
+};
+
+// Counts the context-menu events that reach the watched widget.
+class ContextMenuCounter : public QObject {
+public:
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::ContextMenu) ++count;
+        return false;
+    }
 };
 
 QStringList labels(const QTabWidget& widget) {
@@ -244,6 +256,37 @@ private slots:
         QCOMPARE(left.count(), 1);
         QCOMPARE(widget.currentIndex(), 1);
         QTest::mouseRelease(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    }
+
+    // The menu of a tab is its owner's, shown on the right press; the
+    // context-menu event that X11 sends after the press stays with the tab
+    // bar there. Beside the tabs, and from the keyboard, the tab widget gets
+    // it for its own menu.
+    void contextMenuOverATabStaysWithTheBar() {
+        ImprovedTabWidget widget;
+        for (const char* name : {"one", "two", "three"})
+            widget.addTab(new QWidget, QString::fromLatin1(name));
+        widget.resize(600, 200);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        ImprovedTabBar* bar = widget.improvedTabBar();
+        ContextMenuCounter reached;
+        widget.installEventFilter(&reached);
+
+        const QPoint onTwo = bar->tabRect(2).center();
+        QContextMenuEvent onTab(QContextMenuEvent::Mouse, onTwo, bar->mapToGlobal(onTwo));
+        QApplication::sendEvent(bar, &onTab);
+        QCOMPARE(reached.count, 0);
+
+        const QPoint beyond(bar->tabRect(2).right() + 20, bar->tabRect(2).center().y());
+        QVERIFY(bar->tabAt(beyond) < 0);
+        QContextMenuEvent besideTabs(QContextMenuEvent::Mouse, beyond, bar->mapToGlobal(beyond));
+        QApplication::sendEvent(bar, &besideTabs);
+        QCOMPARE(reached.count, 1);
+
+        QContextMenuEvent fromKeyboard(QContextMenuEvent::Keyboard, onTwo, bar->mapToGlobal(onTwo));
+        QApplication::sendEvent(bar, &fromKeyboard);
+        QCOMPARE(reached.count, 2);
     }
 
     void serverTabsAction() {
