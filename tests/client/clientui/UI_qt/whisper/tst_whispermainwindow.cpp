@@ -12,8 +12,11 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScopeGuard>
 
 
+#include "hotkeys/event.h"
+#include "hotkeys/hotkeyprofilenames.h"
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/keybindingsservice.h"
 #include "hotkeys/keybindingsmanager.h"
@@ -119,6 +122,7 @@ private slots:
     void replyHotkeyWhispersBack();
     void absentTargetAnnouncedOnce();
     void reconnectRestartsList();
+    void pushToTalkHeldThroughWhisper();
     void tabClosedWhileWhispering();
 
 private:
@@ -665,6 +669,76 @@ void TstWhisperMainWindow::reconnectRestartsList() {
     QVERIFY(release);
     m_session.window->queueHotkeyAction(release, true);
     QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(h), kWaitMs);
+}
+
+void TstWhisperMainWindow::pushToTalkHeldThroughWhisper() {
+    // Bea talks by push-to-talk on F7. A whisper that starts and ends while
+    // F7 is held leaves her microphone on: she goes on talking to her
+    // channel until she lets F7 go. Without F7 the end of the whisper
+    // switches the microphone off again.
+    const uint64 hb = handler(m_b);
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    // The tabs' hotkey profile: the default one.
+    const QString profile = HotkeyProfileNames::defaultProfile();
+    const QVariant stored = settings->getValue(HotkeySet::kTable, HotkeySet::profileKey(profile));
+    {
+        HotkeySet set;
+        set.loadProfile(profile);
+        for (const QString& mode : {QStringLiteral("Down"), QStringLiteral("Up")}) {
+            auto* event = new Event(1);
+            event->setValue("Type", 1);
+            event->setValue("Mode", mode);
+            event->setValue("KeyIdentifier1", QStringLiteral("Keyboard118"));
+            event->setValue("Key1", QStringLiteral("F7"));
+            auto* action = new Action(320);
+            action->setValue("Mode", mode == QLatin1String("Down") ? QStringLiteral("Activate") : QStringLiteral("Deactivate"));
+            action->setValue("Auto", true);
+            action->setValue("Profile", QStringLiteral("Default"));
+            set.add(event, action);
+        }
+        set.saveProfile(profile);
+    }
+    m_session.tabs()->refreshHotkeys();
+    const auto restore = qScopeGuard([&] {
+        key(XK_F7, false);
+        if (stored.isValid())
+            settings->setValue(HotkeySet::kTable, HotkeySet::profileKey(profile), stored);
+        else
+            settings->remove(HotkeySet::kTable, HotkeySet::profileKey(profile));
+        m_session.tabs()->refreshHotkeys();
+    });
+    auto* toAnn = new WhisperList(QStringLiteral("Ann only"), WhisperList::ClientsAndChannels, 0);
+    toAnn->entries.append(new WhisperTarget{WhisperTarget::ClientEntry, QStringLiteral("Ann"), uidOf(m_identities.at(0))});
+    const QUuid list = addList(toAnn);
+    QVERIFY(makeCurrent(m_b));
+    const auto inputOff = [hb] {
+        int value = -1;
+        return vmxclient_getClientSelfVariableAsInt(hb, client_input_deactivated, &value) == 0 ? value : -1;
+    };
+    const auto whisperingMark = [&] {
+        TreeItem* own = m_b->treeModel()->getClientItem(m_b->getClientID());
+        return own != nullptr && own->isWhispering();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
+
+    key(XK_F7, true);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 0, kWaitMs);
+    whispers().startWhisperList(hb, list);
+    QTRY_VERIFY_WITH_TIMEOUT(whisperingMark(), kWaitMs);
+    whispers().stopWhisper(hb, list);
+    // The end of the whisper (after the release delay) clears the mark.
+    QTRY_VERIFY_WITH_TIMEOUT(!whisperingMark(), kWaitMs);
+    QCOMPARE(inputOff(), 0);
+    const size_t voice = voiceFrom(m_b);
+    QTRY_VERIFY_WITH_TIMEOUT(voiceFrom(m_b) > voice + 10, kWaitMs);
+    key(XK_F7, false);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
+
+    whispers().startWhisperList(hb, list);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 0, kWaitMs);
+    whispers().stopWhisper(hb, list);
+    QTRY_VERIFY_WITH_TIMEOUT(!whisperingMark(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
 }
 
 void TstWhisperMainWindow::tabClosedWhileWhispering() {
