@@ -675,7 +675,8 @@ void TstWhisperMainWindow::pushToTalkHeldThroughWhisper() {
     // Bea talks by push-to-talk on F7. A whisper that starts and ends while
     // F7 is held leaves her microphone on: she goes on talking to her
     // channel until she lets F7 go. Without F7 the end of the whisper
-    // switches the microphone off again.
+    // switches the microphone off again, and a whisper started just after
+    // F7 was let go keeps it on.
     const uint64 hb = handler(m_b);
     SettingsDatabase* settings = SettingsDatabase::instance();
     // The tabs' hotkey profile: the default one.
@@ -736,6 +737,23 @@ void TstWhisperMainWindow::pushToTalkHeldThroughWhisper() {
 
     whispers().startWhisperList(hb, list);
     QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 0, kWaitMs);
+    whispers().stopWhisper(hb, list);
+    QTRY_VERIFY_WITH_TIMEOUT(!whisperingMark(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
+
+    // A whisper started while the release of F7 is still delayed is not
+    // cut off when the delay runs out: Ann hears far more than the delay.
+    key(XK_F7, true);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 0, kWaitMs);
+    key(XK_F7, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_b->isPushToTalkHeld(), kWaitMs);
+    if (inputOff() != 0) QSKIP("the release delay ran out before the whisper could start");
+    const size_t whispered = whisperCount(m_b);
+    whispers().startWhisperList(hb, list);
+    QTRY_VERIFY_WITH_TIMEOUT(whisperingMark(), kWaitMs);
+    // 50 packets are a second of voice, the delay is 300 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(whisperCount(m_b) > whispered + 50, kWaitMs);
+    QCOMPARE(inputOff(), 0);
     whispers().stopWhisper(hb, list);
     QTRY_VERIFY_WITH_TIMEOUT(!whisperingMark(), kWaitMs);
     QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
