@@ -640,6 +640,11 @@ void TstWhisperMainWindow::reconnectRestartsList() {
     const size_t before = sessionOf(m_a);
     m_session.window->queueHotkeyAction(press, true);
     QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(h), kWaitMs);
+    // Bea lets Ann's whisper through and hears it.
+    QTRY_VERIFY_WITH_TIMEOUT(WhisperReceiveManager::instance()->isOnAllowedList(handler(m_b), m_a->getClientID()),
+                             kWaitMs);
+    const QList<double> heardBefore = listen({m_b}, QStringLiteral("beforereconnect"));
+    QVERIFY2(heardBefore.value(0) > kHeard, qPrintable(QString::number(heardBefore.value(0))));
     m_a->onDisconnectRequest(true);
     QTRY_VERIFY_WITH_TIMEOUT(m_a->getConnectStatus() == int(ServerViewBase::Disconnected), kWaitMs);
     QVERIFY(!whispers().isWhispering(h));
@@ -663,6 +668,10 @@ void TstWhisperMainWindow::reconnectRestartsList() {
     QVERIFY(whisperAfter(m_a, 0, &record, [](const auto& r) { return !r.reached.empty(); }));
     QVERIFY(!record.group);
     QCOMPARE(record.reached, ids({m_b, m_d}));
+    // Bea hears the new visit too, also when the server gave Ann her old
+    // client id, which Bea's library forgot when the old visit left.
+    const QList<double> heardAfter = listen({m_b}, QStringLiteral("afterreconnect"));
+    QVERIFY2(heardAfter.value(0) > kHeard, qPrintable(QString::number(heardAfter.value(0))));
     // The connection loaded the tab's hotkeys anew: the release is the new
     // set's.
     Action* release = hotkeyAction(m_a, m_list, QStringLiteral("DeactivatePushToWhisper"));
