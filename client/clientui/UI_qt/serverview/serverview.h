@@ -236,8 +236,11 @@ public:
     void setOutputMuted(bool muted);
     void setInputDeactivated(bool deactivated);
     // Push-to-talk holds the input open (a delayed release leaves it so).
-    void setPushToTalkHeld(bool held) { m_pushToTalkHeld = held; }
-    bool isPushToTalkHeld() const { return m_pushToTalkHeld; }
+    // It is the flag the window's push-to-talk hotkey sets on the press and
+    // clears on the release, so that what reads it (the end of a whisper)
+    // sees the key that is really held.
+    void setPushToTalkHeld(bool held) { setLocalMicrophone(held); }
+    bool isPushToTalkHeld() const { return isLocalMicrophone(); }
 
     // ---- timers (serverview_timers.cpp)
     // Tests: the three timers' ids, 0 while stopped.
@@ -783,7 +786,6 @@ private:
     quint32 m_subscribeMode = 0;
     bool m_postConnectDone = false;
     bool m_postConnectRestorePending = false;
-    bool m_pushToTalkHeld = false;
     bool m_forcedPushToTalk = false;
     quint32 m_tabState = 1;
     QString m_playbackDeviceName;

@@ -24,10 +24,12 @@ void ServerView::deactivateInputDelayed() {
         setInputDeactivated(true);
         return;
     }
-    // A press again within the delay keeps the microphone open.
+    // A press again within the delay keeps the microphone open, and so
+    // does a whisper started within it: the whisper switched the input on
+    // and switches it off itself when it ends.
     QPointer<ServerView> self(this);
     QTimer::singleShot(pushToTalkReleaseDelayMs(), this, [self] {
-        if (self && !self->isLocalMicrophone()) self->setInputDeactivated(true);
+        if (self && !self->isLocalMicrophone() && !self->isOwnClientWhispering()) self->setInputDeactivated(true);
     });
 }
 

@@ -26,7 +26,7 @@ void ServerView::timerEvent(QTimerEvent* event)
     }
     if (id != 0 && id == m_pushToTalkReleaseTimer.timerId()) {
         m_pushToTalkReleaseTimer.stop();
-        if (!m_pushToTalkHeld) setInputDeactivated(true);
+        if (!isPushToTalkHeld()) setInputDeactivated(true);
         return;
     }
     ServerViewBase::timerEvent(event);

@@ -216,7 +216,10 @@ void PttOrVadPage::applyVoiceActivationChoice(ServerView* view) {
     record.insert(QStringLiteral("continous_transmission"), QStringLiteral("false"));
     settings->setValue(QStringLiteral("Profiles"), key, stringListFromSetting(record, QLatin1Char('\n')));
 
-    view->setPushToTalkHeld(!vad);
+    // Choosing how the microphone is switched on holds no key down: a
+    // held mark left behind would keep the input open when a whisper ends
+    // and turn the first push-to-talk toggle into a release.
+    view->setPushToTalkHeld(false);
     if (!view->isCaptureActivated()) return;
     const uint64 handler = view->getServerConnectionHandlerID();
     unsigned int error = vmxclient_setPreProcessorConfigValue(handler, "vad", vad ? "true" : "false");

@@ -148,12 +148,15 @@ void WhisperReceiveManager::onWhisperReceived(uint64 h, anyID clientID) {
     QString uid, nickname;
     bool pending = false;
     if (isWhisperAllowedByMode(h, clientID, &uid, &nickname, &pending)) {
-        if (!m_allowedClients.value(h).contains(clientID)) {
-            if (const unsigned int error = vmxclient_allowWhispersFrom(h, clientID); error != ERROR_ok)
-                logLine(QStringLiteral("Error adding to allowed whisper list: %1").arg(error), LogLevel_ERROR);
-            else
-                m_allowedClients[h].insert(clientID, uid);
-        }
+        // The library reports only whispers of clients that are not on its
+        // list, so it is asked again also for a client id recorded here: it
+        // forgets a client that leaves, and the server hands the id to the
+        // next client (the same user reconnecting, or someone else), who
+        // would otherwise never be heard.
+        if (const unsigned int error = vmxclient_allowWhispersFrom(h, clientID); error != ERROR_ok)
+            logLine(QStringLiteral("Error adding to allowed whisper list: %1").arg(error), LogLevel_ERROR);
+        else
+            m_allowedClients[h].insert(clientID, uid);
     } else if (!pending) {
         m_history->updateWhisperStatus(h, m_autoShowHistory, clientID, -1, uid, nickname);
         if (!m_history->isVisible(h)) emit whisperReceived(h);

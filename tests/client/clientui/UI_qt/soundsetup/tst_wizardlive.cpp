@@ -191,7 +191,9 @@ void TstWizardLive::pushToTalkReconfiguresTheTab() {
     QCOMPARE(vmxclient_getPreProcessorConfigValue(handler, "vad", &vad), 0u);
     QCOMPARE(QByteArray(vad), QByteArray("false"));
     vmxclient_freeMemory(vad);
-    QVERIFY(m_view->isPushToTalkHeld());
+    // Nothing holds the key yet: the end of a whisper would otherwise leave
+    // the microphone open.
+    QVERIFY(!m_view->isPushToTalkHeld());
 }
 
 void TstWizardLive::cancelAsksAndNoKeepsThePage() {

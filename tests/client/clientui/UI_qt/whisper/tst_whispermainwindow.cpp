@@ -12,8 +12,11 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QScopeGuard>
 
 
+#include "hotkeys/event.h"
+#include "hotkeys/hotkeyprofilenames.h"
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/keybindingsservice.h"
 #include "hotkeys/keybindingsmanager.h"
@@ -119,6 +122,7 @@ private slots:
     void replyHotkeyWhispersBack();
     void absentTargetAnnouncedOnce();
     void reconnectRestartsList();
+    void pushToTalkHeldThroughWhisper();
     void tabClosedWhileWhispering();
 
 private:
@@ -636,6 +640,11 @@ void TstWhisperMainWindow::reconnectRestartsList() {
     const size_t before = sessionOf(m_a);
     m_session.window->queueHotkeyAction(press, true);
     QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(h), kWaitMs);
+    // Bea lets Ann's whisper through and hears it.
+    QTRY_VERIFY_WITH_TIMEOUT(WhisperReceiveManager::instance()->isOnAllowedList(handler(m_b), m_a->getClientID()),
+                             kWaitMs);
+    const QList<double> heardBefore = listen({m_b}, QStringLiteral("beforereconnect"));
+    QVERIFY2(heardBefore.value(0) > kHeard, qPrintable(QString::number(heardBefore.value(0))));
     m_a->onDisconnectRequest(true);
     QTRY_VERIFY_WITH_TIMEOUT(m_a->getConnectStatus() == int(ServerViewBase::Disconnected), kWaitMs);
     QVERIFY(!whispers().isWhispering(h));
@@ -659,12 +668,104 @@ void TstWhisperMainWindow::reconnectRestartsList() {
     QVERIFY(whisperAfter(m_a, 0, &record, [](const auto& r) { return !r.reached.empty(); }));
     QVERIFY(!record.group);
     QCOMPARE(record.reached, ids({m_b, m_d}));
+    // Bea hears the new visit too, also when the server gave Ann her old
+    // client id, which Bea's library forgot when the old visit left.
+    const QList<double> heardAfter = listen({m_b}, QStringLiteral("afterreconnect"));
+    QVERIFY2(heardAfter.value(0) > kHeard, qPrintable(QString::number(heardAfter.value(0))));
     // The connection loaded the tab's hotkeys anew: the release is the new
     // set's.
     Action* release = hotkeyAction(m_a, m_list, QStringLiteral("DeactivatePushToWhisper"));
     QVERIFY(release);
     m_session.window->queueHotkeyAction(release, true);
     QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(h), kWaitMs);
+}
+
+void TstWhisperMainWindow::pushToTalkHeldThroughWhisper() {
+    // Bea talks by push-to-talk on F7. A whisper that starts and ends while
+    // F7 is held leaves her microphone on: she goes on talking to her
+    // channel until she lets F7 go. Without F7 the end of the whisper
+    // switches the microphone off again, and a whisper started just after
+    // F7 was let go keeps it on.
+    const uint64 hb = handler(m_b);
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    // The tabs' hotkey profile: the default one.
+    const QString profile = HotkeyProfileNames::defaultProfile();
+    const QVariant stored = settings->getValue(HotkeySet::kTable, HotkeySet::profileKey(profile));
+    {
+        HotkeySet set;
+        set.loadProfile(profile);
+        for (const QString& mode : {QStringLiteral("Down"), QStringLiteral("Up")}) {
+            auto* event = new Event(1);
+            event->setValue("Type", 1);
+            event->setValue("Mode", mode);
+            event->setValue("KeyIdentifier1", QStringLiteral("Keyboard118"));
+            event->setValue("Key1", QStringLiteral("F7"));
+            auto* action = new Action(320);
+            action->setValue("Mode", mode == QLatin1String("Down") ? QStringLiteral("Activate") : QStringLiteral("Deactivate"));
+            action->setValue("Auto", true);
+            action->setValue("Profile", QStringLiteral("Default"));
+            set.add(event, action);
+        }
+        set.saveProfile(profile);
+    }
+    m_session.tabs()->refreshHotkeys();
+    const auto restore = qScopeGuard([&] {
+        key(XK_F7, false);
+        if (stored.isValid())
+            settings->setValue(HotkeySet::kTable, HotkeySet::profileKey(profile), stored);
+        else
+            settings->remove(HotkeySet::kTable, HotkeySet::profileKey(profile));
+        m_session.tabs()->refreshHotkeys();
+    });
+    auto* toAnn = new WhisperList(QStringLiteral("Ann only"), WhisperList::ClientsAndChannels, 0);
+    toAnn->entries.append(new WhisperTarget{WhisperTarget::ClientEntry, QStringLiteral("Ann"), uidOf(m_identities.at(0))});
+    const QUuid list = addList(toAnn);
+    QVERIFY(makeCurrent(m_b));
+    const auto inputOff = [hb] {
+        int value = -1;
+        return vmxclient_getClientSelfVariableAsInt(hb, client_input_deactivated, &value) == 0 ? value : -1;
+    };
+    const auto whisperingMark = [&] {
+        TreeItem* own = m_b->treeModel()->getClientItem(m_b->getClientID());
+        return own != nullptr && own->isWhispering();
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
+
+    key(XK_F7, true);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 0, kWaitMs);
+    whispers().startWhisperList(hb, list);
+    QTRY_VERIFY_WITH_TIMEOUT(whisperingMark(), kWaitMs);
+    whispers().stopWhisper(hb, list);
+    // The end of the whisper (after the release delay) clears the mark.
+    QTRY_VERIFY_WITH_TIMEOUT(!whisperingMark(), kWaitMs);
+    QCOMPARE(inputOff(), 0);
+    const size_t voice = voiceFrom(m_b);
+    QTRY_VERIFY_WITH_TIMEOUT(voiceFrom(m_b) > voice + 10, kWaitMs);
+    key(XK_F7, false);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
+
+    whispers().startWhisperList(hb, list);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 0, kWaitMs);
+    whispers().stopWhisper(hb, list);
+    QTRY_VERIFY_WITH_TIMEOUT(!whisperingMark(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
+
+    // A whisper started while the release of F7 is still delayed is not
+    // cut off when the delay runs out: Ann hears far more than the delay.
+    key(XK_F7, true);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 0, kWaitMs);
+    key(XK_F7, false);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_b->isPushToTalkHeld(), kWaitMs);
+    if (inputOff() != 0) QSKIP("the release delay ran out before the whisper could start");
+    const size_t whispered = whisperCount(m_b);
+    whispers().startWhisperList(hb, list);
+    QTRY_VERIFY_WITH_TIMEOUT(whisperingMark(), kWaitMs);
+    // 50 packets are a second of voice, the delay is 300 ms.
+    QTRY_VERIFY_WITH_TIMEOUT(whisperCount(m_b) > whispered + 50, kWaitMs);
+    QCOMPARE(inputOff(), 0);
+    whispers().stopWhisper(hb, list);
+    QTRY_VERIFY_WITH_TIMEOUT(!whisperingMark(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, kWaitMs);
 }
 
 void TstWhisperMainWindow::tabClosedWhileWhispering() {
