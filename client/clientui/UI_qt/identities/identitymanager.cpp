@@ -57,8 +57,29 @@ QString IdentityManager::defaultWord() { return tr("Default"); }
 
 QSettings* IdentityManager::secrets() {
     QSettings* s = PasswordConfigFile::settings();
-    if (s != nullptr) adoptLooseKeys(s);
+    if (s != nullptr) {
+        restoreLostCount(s);
+        adoptLooseKeys(s);
+    }
     return s;
+}
+
+void IdentityManager::restoreLostCount(QSettings* s) {
+    // The count is the last line of the group. A secrets file cut short
+    // there (a crash, a full disk, a copy broken off) kept every record but
+    // read as holding none, and the next connection then made a new default
+    // identity over the first of them.
+    int found = 0;
+    s->beginGroup(kArray);
+    if (!s->contains(QStringLiteral("size"))) {
+        const QStringList entries = s->childGroups();
+        while (entries.contains(QString::number(found + 1))) ++found;
+    }
+    s->endGroup();
+    if (found == 0) return;
+    s->setValue(kArray + QStringLiteral("/size"), found);
+    s->sync();
+    uilog::warning(QStringLiteral("The identities of the secrets file had lost their count; %1 found again").arg(found));
 }
 
 bool IdentityManager::isLooseKey(const QString& key) {

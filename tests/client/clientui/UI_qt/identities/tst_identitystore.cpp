@@ -35,6 +35,7 @@ private slots:
     void firstStartRecord_data();
     void firstStartRecord();
     void firstStartRecordNeverOverwritesRecords();
+    void recordsOfACutFileKept();
     void standInKeysAdopted();
     void seamsReadTheStore();
     void uniqueName_data();
@@ -230,6 +231,39 @@ void IdentityStoreTest::firstStartRecordNeverOverwritesRecords() {
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].first, 1);  // ERROR: the program goes on
     QCOMPARE(lines[0].second, QStringLiteral("getIdentityList().isEmpty()"));
+}
+
+void IdentityStoreTest::recordsOfACutFileKept() {
+    QString def = QStringLiteral("Work");
+    IdentityManager::writeStore({{QStringLiteral("Work"), QStringLiteral("1Vwork"), QStringLiteral("worker"), QString()},
+                                 {QStringLiteral("Home"), QStringLiteral("2Vhome"), QStringLiteral("homer"), QString()}},
+                                &def);
+    // The file broken off after the records, as a crash or a full disk
+    // leaves it: the default's name and the count behind them are gone.
+    QFile file(PasswordConfigFile::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype cut = bytes.indexOf("\nSelectedIdentity=");
+    QVERIFY(cut > 0);
+    bytes.truncate(cut + 6);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    PasswordConfigFile::settings()->sync();  // read again, as by the next start
+
+    QList<std::pair<int, QString>> lines;
+    uilog::setObserverForTesting([&](int level, const QString& text, const QString&) { lines.append({level, text}); });
+    const QStringList names = IdentityManager::getIdentityList();
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("Home")), QStringLiteral("2Vhome"));
+    uilog::setObserverForTesting({});
+    // An empty list would have the next connection make a new default
+    // identity over the first record.
+    QCOMPARE(names, (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
+    QCOMPARE(IdentityManager::getNickname(QStringLiteral("Work")), QStringLiteral("worker"));
+    QVERIFY(identitytest::identitiesSection().endsWith("\nsize=2\n"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].first, 2);  // WARNING
 }
 
 void IdentityStoreTest::standInKeysAdopted() {
