@@ -106,7 +106,9 @@ bool checkSettingsVersion(const QString& configPath) {
 
 bool checkSettingsWritable() {
     SettingsDatabase* settings = SettingsDatabase::instance();
-    if (settings->database().isOpen()) return true;
+    // A store that opened read-only loses every change as surely as one that
+    // did not open at all.
+    if (settings->database().isOpen() && settings->isWritable()) return true;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
                     QStringLiteral("<span style=\"font-weight:bold; color: red\"><p>Vocamesh 3 cannot write to the "
                                    "configuration file:<br>%1</p><p>You can use Vocamesh 3, but all settings will be "

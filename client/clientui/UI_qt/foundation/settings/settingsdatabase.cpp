@@ -179,6 +179,16 @@ SettingsDatabase::SettingsDatabase() : QObject(nullptr) {
             return;
         }
     }
+    // SQLite opens a file it may not write (or one in a folder where it
+    // cannot make its journal) read-only without a word; only a write shows
+    // it. The probe's table goes again with the rollback.
+    {
+        QSqlQuery probe(m_database);
+        if (probe.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            m_writable = probe.exec(QStringLiteral("CREATE TABLE \"VMXWriteProbe\" (x)"));
+            probe.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
 
     if (m_database.tables(QSql::Tables).contains(directoryTable())) {
         loadTimestamps();

@@ -26,6 +26,7 @@
 #include "foundation/singleton.h"
 #include "foundation/uilog.h"
 #include "modalanswerer.h"
+#include "../foundation/settings/withoutpermissionbypass.h"
 #include "shell/linkopener.h"
 #include "shell/masterpassword.h"
 #include "shell/pluginassociation.h"
@@ -145,6 +146,45 @@ private slots:
         QCOMPARE(QFile::exists(config + "settings_5.db"), copied);
         QVERIFY(startup::checkSettingsWritable());  // open: no dialog
         settings()->setValue("General", "DatabaseVersion", startup::kSettingsVersion);
+    }
+
+    void readOnlySettingsAreReported_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("Ignore") << "Ignore" << true;
+        QTest::newRow("Abort") << "Abort" << false;
+    }
+    void readOnlySettingsAreReported() {
+        QFETCH(QString, button);
+        QFETCH(bool, goOn);
+        // A configuration folder and store the user may only read: the
+        // store opens, read-only, and no change would be kept.
+        const QString folder = ConfigLocation::configPath();
+        const QString file = folder + "settings.db";
+        QVERIFY(settings()->database().isOpen());
+        const QFile::Permissions fileMode = QFile::permissions(file);
+        const QFile::Permissions folderMode = QFile::permissions(folder);
+        SettingsDatabase::destroy();
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        ModalAnswerer answers;
+        answers.clickButton(button);
+        bool opened = false;
+        bool result = false;
+        {
+            WithoutPermissionBypass asUser;
+            opened = settings()->database().isOpen();
+            result = startup::checkSettingsWritable();
+            SettingsDatabase::destroy();
+        }
+        QFile::setPermissions(folder, folderMode);
+        QFile::setPermissions(file, fileMode);
+        QVERIFY(opened);
+        QCOMPARE(result, goOn);
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.seenBoxes().size(), 1);
+        QVERIFY(answers.seenBoxes().first().startsWith("Error | "));
+        QVERIFY(settings()->isWritable());
     }
 
     void qtStyle_data() {

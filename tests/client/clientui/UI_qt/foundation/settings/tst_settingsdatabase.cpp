@@ -3,6 +3,7 @@
 // table names that carry SQL, a store that could not open, and the change
 // notice between running copies.
 #include <QBitArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSharedMemory>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include "settingstestsupport.h"
+#include "withoutpermissionbypass.h"
 #include "foundation/settings/settingsdatabase.h"
 
 namespace {
@@ -426,6 +428,36 @@ private slots:
         SettingsDatabase::destroy();
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), damaged);  // left for the user to recover
+    }
+
+    void readOnlyStoreIsNotWritable() {
+        SettingsDatabase* db = open();
+        QVERIFY(db->isWritable());
+        QVERIFY(db->setValue(QStringLiteral("Global"), QStringLiteral("k"), QStringLiteral("v")));
+        SettingsDatabase::destroy();
+        const QFile::Permissions fileMode = QFile::permissions(dbFile());
+        const QFile::Permissions folderMode = QFile::permissions(m_dir->path());
+        QVERIFY(QFile::setPermissions(dbFile(), QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        {
+            WithoutPermissionBypass asUser;
+            db = SettingsDatabase::instance();
+            const bool opened = db->database().isOpen();
+            const bool writable = db->isWritable();
+            const QString read = db->getValue(QStringLiteral("Global"), QStringLiteral("k")).toString();
+            const bool written = db->setValue(QStringLiteral("Global"), QStringLiteral("k"), QStringLiteral("w"));
+            SettingsDatabase::destroy();
+            QFile::setPermissions(m_dir->path(), folderMode);
+            QFile::setPermissions(dbFile(), fileMode);
+            QVERIFY(opened);  // SQLite falls back to reading
+            QVERIFY(!writable);
+            QCOMPARE(read, QStringLiteral("v"));
+            QVERIFY(!written);
+        }
+        db = SettingsDatabase::instance();
+        QVERIFY(db->isWritable());
+        QVERIFY(!db->exists(QStringLiteral("VMXWriteProbe"), QString()));  // the probe leaves nothing
+        QCOMPARE(db->getValue(QStringLiteral("Global"), QStringLiteral("k")).toString(), QStringLiteral("v"));
     }
 
     void notifierKeyIsPerFolder() {
