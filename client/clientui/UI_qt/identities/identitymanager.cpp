@@ -44,6 +44,14 @@ const QString kPhonetic = QStringLiteral("phoneticNickname");
 constexpr int kNameMax = 30;
 constexpr int kNicknameMin = 3;
 
+// The records are the user's keys to every server: a write that did not
+// reach the file (a folder in its place, no permission, a full disk) must
+// not pass unnoticed, or the next start finds the identities gone.
+void reportUnsaved(const QSettings* s) {
+    if (s->status() == QSettings::NoError) return;
+    uilog::error(QStringLiteral("The identities could not be saved to the secrets file %1").arg(s->fileName()));
+}
+
 IdentityManager::InUseCheck& inUseCheck() {
     static IdentityManager::InUseCheck check;
     return check;
@@ -197,6 +205,7 @@ void IdentityManager::setIdentityValue(const QString& key, const QString& value,
     s->endArray();
     if (!written) return;
     s->sync();
+    reportUnsaved(s);
     if (key == kIdentity && m_instance != nullptr) m_instance->onStoredIdentityChanged(wanted, value);
 }
 
@@ -244,6 +253,7 @@ void IdentityManager::createDefaultIdentity(const QString& nickname) {
     s->endArray();
     s->setValue(kSelected, defaultWord());
     s->sync();
+    reportUnsaved(s);
 }
 
 IdentityManager::Store IdentityManager::readStore() {
@@ -288,6 +298,7 @@ void IdentityManager::writeStore(const QList<Record>& records, QString* defaultN
         s->setValue(kSelected, chosen);
     }
     s->sync();
+    reportUnsaved(s);
 }
 
 void IdentityManager::setInUseCheckForTesting(InUseCheck check) { inUseCheck() = std::move(check); }

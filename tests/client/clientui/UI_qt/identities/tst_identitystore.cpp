@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "foundation/singleton.h"
 #include "foundation/uilog.h"
 #include "identities/identitymanager.h"
 #include "identities/identitymanager_exportfile.h"
@@ -36,6 +37,7 @@ private slots:
     void firstStartRecord();
     void firstStartRecordNeverOverwritesRecords();
     void recordsOfACutFileKept();
+    void unsavedStoreIsReported();
     void standInKeysAdopted();
     void seamsReadTheStore();
     void uniqueName_data();
@@ -264,6 +266,25 @@ void IdentityStoreTest::recordsOfACutFileKept() {
     QVERIFY(identitytest::identitiesSection().endsWith("\nsize=2\n"));
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].first, 2);  // WARNING
+}
+
+void IdentityStoreTest::unsavedStoreIsReported() {
+    // A folder where the secrets file should be: nothing can be written.
+    const QString path = PasswordConfigFile::filePath();
+    QTemporaryDir other;
+    const QString blocked = other.filePath(QStringLiteral("secrets.conf"));
+    QVERIFY(QDir().mkdir(blocked));
+    SingletonBase::destroyAll();
+    PasswordConfigFile::setFilePathForTesting(blocked);
+    QList<std::pair<int, QString>> lines;
+    uilog::setObserverForTesting([&](int level, const QString& text, const QString&) { lines.append({level, text}); });
+    IdentityManager::createDefaultIdentity(QStringLiteral("Alice"));  // as the first connection does
+    uilog::setObserverForTesting({});
+    SingletonBase::destroyAll();
+    PasswordConfigFile::setFilePathForTesting(path);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].first, 1);  // ERROR
+    QVERIFY2(lines[0].second.contains(blocked), qPrintable(lines[0].second));
 }
 
 void IdentityStoreTest::standInKeysAdopted() {
