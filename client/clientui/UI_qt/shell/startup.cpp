@@ -119,6 +119,16 @@ bool checkSettingsWritable() {
     return box.exec() == QMessageBox::Ignore;
 }
 
+std::function<void()> signalQuit(MainWindowHost* window, std::function<void()> noWindow) {
+    QPointer<QWidget> alive(window ? window->widget() : nullptr);
+    return [window, alive, noWindow = std::move(noWindow)] {
+        if (window && alive)
+            window->quit();
+        else if (noWindow)
+            noWindow();
+    };
+}
+
 int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory) {
     // 1, 2: meta types; Qt's generator seeds itself, and every random
     // number of the interface comes from QRandomGenerator.
@@ -210,12 +220,7 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     // From here on SIGTERM and SIGINT end the program in order; one that
     // arrives before the event loop runs waits in the pipe until it does.
     MainWindowHost* window = app->mainWindow();
-    StartupSignalBridge signalBridge([window] {
-        if (window)
-            window->quit();
-        else
-            QCoreApplication::quit();
-    });
+    StartupSignalBridge signalBridge(signalQuit(window, [] { QCoreApplication::quit(); }));
     if (window) scheduleStartupScreenshot(window->widget());
     // 19
     if (importMs >= 0)

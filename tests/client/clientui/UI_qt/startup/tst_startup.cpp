@@ -148,6 +148,33 @@ private slots:
         settings()->setValue("General", "DatabaseVersion", startup::kSettingsVersion);
     }
 
+    // The window deletes itself once its close is accepted; a second
+    // SIGTERM that comes after that must not reach it.
+    void signalAfterTheWindowIsGone() {
+        struct WidgetHost : QWidget, MainWindowHost {
+            int* quits = nullptr;
+            QWidget* widget() override { return this; }
+            bool readyForRequests() const override { return true; }
+            void connectWithInfo(const ConnectInfo&, bool) override {}
+            void connectToBookmark(const QString&) override {}
+            void bringToTop() override {}
+            void quit() override { ++*quits; }
+        };
+        int quits = 0;
+        int fallbacks = 0;
+        auto* host = new WidgetHost;
+        host->quits = &quits;
+        const std::function<void()> onSignal = startup::signalQuit(host, [&] { ++fallbacks; });
+        onSignal();
+        QCOMPARE(quits, 1);
+        delete host;
+        onSignal();
+        QCOMPARE(quits, 1);
+        QCOMPARE(fallbacks, 1);
+        startup::signalQuit(nullptr, [&] { ++fallbacks; })();
+        QCOMPARE(fallbacks, 2);
+    }
+
     void readOnlySettingsAreReported_data() {
         QTest::addColumn<QString>("button");
         QTest::addColumn<bool>("goOn");
