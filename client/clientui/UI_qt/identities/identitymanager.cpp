@@ -44,6 +44,14 @@ const QString kPhonetic = QStringLiteral("phoneticNickname");
 constexpr int kNameMax = 30;
 constexpr int kNicknameMin = 3;
 
+// The records are the user's keys to every server: a write that did not
+// reach the file (a folder in its place, no permission, a full disk) must
+// not pass unnoticed, or the next start finds the identities gone.
+void reportUnsaved(const QSettings* s) {
+    if (s->status() == QSettings::NoError) return;
+    uilog::error(QStringLiteral("The identities could not be saved to the secrets file %1").arg(s->fileName()));
+}
+
 IdentityManager::InUseCheck& inUseCheck() {
     static IdentityManager::InUseCheck check;
     return check;
@@ -57,8 +65,29 @@ QString IdentityManager::defaultWord() { return tr("Default"); }
 
 QSettings* IdentityManager::secrets() {
     QSettings* s = PasswordConfigFile::settings();
-    if (s != nullptr) adoptLooseKeys(s);
+    if (s != nullptr) {
+        restoreLostCount(s);
+        adoptLooseKeys(s);
+    }
     return s;
+}
+
+void IdentityManager::restoreLostCount(QSettings* s) {
+    // The count is the last line of the group. A secrets file cut short
+    // there (a crash, a full disk, a copy broken off) kept every record but
+    // read as holding none, and the next connection then made a new default
+    // identity over the first of them.
+    int found = 0;
+    s->beginGroup(kArray);
+    if (!s->contains(QStringLiteral("size"))) {
+        const QStringList entries = s->childGroups();
+        while (entries.contains(QString::number(found + 1))) ++found;
+    }
+    s->endGroup();
+    if (found == 0) return;
+    s->setValue(kArray + QStringLiteral("/size"), found);
+    s->sync();
+    uilog::warning(QStringLiteral("The identities of the secrets file had lost their count; %1 found again").arg(found));
 }
 
 bool IdentityManager::isLooseKey(const QString& key) {
@@ -176,6 +205,7 @@ void IdentityManager::setIdentityValue(const QString& key, const QString& value,
     s->endArray();
     if (!written) return;
     s->sync();
+    reportUnsaved(s);
     if (key == kIdentity && m_instance != nullptr) m_instance->onStoredIdentityChanged(wanted, value);
 }
 
@@ -223,6 +253,7 @@ void IdentityManager::createDefaultIdentity(const QString& nickname) {
     s->endArray();
     s->setValue(kSelected, defaultWord());
     s->sync();
+    reportUnsaved(s);
 }
 
 IdentityManager::Store IdentityManager::readStore() {
@@ -267,6 +298,7 @@ void IdentityManager::writeStore(const QList<Record>& records, QString* defaultN
         s->setValue(kSelected, chosen);
     }
     s->sync();
+    reportUnsaved(s);
 }
 
 void IdentityManager::setInUseCheckForTesting(InUseCheck check) { inUseCheck() = std::move(check); }

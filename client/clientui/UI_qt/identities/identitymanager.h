@@ -119,6 +119,9 @@ private:
     // they become records the first time the store is read.
     static void adoptLooseKeys(QSettings* s);
     static bool isLooseKey(const QString& key);
+    // A file cut short loses the array's count, written after its records;
+    // the records still there are counted again.
+    static void restoreLostCount(QSettings* s);
 
     void addEntry(const QString& name, const QString& identity, const QString& nickname, bool makeCurrent);
     void showEntry(QListWidgetItem* item);

@@ -183,7 +183,13 @@ void MainWindow::onQuit() {
     close();
 }
 
-void MainWindow::onIdentityManager() { m_seams.identities->showIdentityManager(this); }
+void MainWindow::onIdentityManager() {
+    // Asked for by a question that returned into the quit (a SIGTERM over
+    // it): a window opened now is the one the quit did not close, and the
+    // program would run on with nothing shown.
+    if (m_closeAccepted) return;
+    m_seams.identities->showIdentityManager(this);
+}
 
 void MainWindow::onConnectDestroyed() {
     m_pConnectDialog = nullptr;

@@ -106,7 +106,9 @@ bool checkSettingsVersion(const QString& configPath) {
 
 bool checkSettingsWritable() {
     SettingsDatabase* settings = SettingsDatabase::instance();
-    if (settings->database().isOpen()) return true;
+    // A store that opened read-only loses every change as surely as one that
+    // did not open at all.
+    if (settings->database().isOpen() && settings->isWritable()) return true;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Error"),
                     QStringLiteral("<span style=\"font-weight:bold; color: red\"><p>Vocamesh 3 cannot write to the "
                                    "configuration file:<br>%1</p><p>You can use Vocamesh 3, but all settings will be "
@@ -115,6 +117,16 @@ bool checkSettingsWritable() {
                     QMessageBox::Ignore | QMessageBox::Abort);
     box.setDefaultButton(QMessageBox::Abort);
     return box.exec() == QMessageBox::Ignore;
+}
+
+std::function<void()> signalQuit(MainWindowHost* window, std::function<void()> noWindow) {
+    QPointer<QWidget> alive(window ? window->widget() : nullptr);
+    return [window, alive, noWindow = std::move(noWindow)] {
+        if (window && alive)
+            window->quit();
+        else if (noWindow)
+            noWindow();
+    };
 }
 
 int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory) {
@@ -208,12 +220,7 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     // From here on SIGTERM and SIGINT end the program in order; one that
     // arrives before the event loop runs waits in the pipe until it does.
     MainWindowHost* window = app->mainWindow();
-    StartupSignalBridge signalBridge([window] {
-        if (window)
-            window->quit();
-        else
-            QCoreApplication::quit();
-    });
+    StartupSignalBridge signalBridge(signalQuit(window, [] { QCoreApplication::quit(); }));
     if (window) scheduleStartupScreenshot(window->widget());
     // 19
     if (importMs >= 0)

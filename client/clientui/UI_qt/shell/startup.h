@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTranslator;
 
 #include "shell/vmxapplication.h"
@@ -34,6 +36,11 @@ bool checkSettingsVersion(const QString& configPath);
 
 // Settings that cannot be written: asks Ignore/Abort. False on Abort.
 bool checkSettingsWritable();
+// What SIGTERM and SIGINT do once the main window exists: its orderly quit,
+// or `noWindow` when there is none or it is gone already (the window
+// deletes itself when its close is accepted, and a second signal may come
+// after that).
+std::function<void()> signalQuit(MainWindowHost* window, std::function<void()> noWindow);
 
 // Loads and installs one translation: the program's own file
 // "<program folder>/translations/<baseName><language>" first; for Qt's own

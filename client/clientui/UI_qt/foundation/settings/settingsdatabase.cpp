@@ -165,6 +165,30 @@ SettingsDatabase::SettingsDatabase() : QObject(nullptr) {
             return;
         }
     }
+    // A file damaged inside (a lost sector, a copy broken off) still passes
+    // that probe, then reads some of its tables as empty, so the program
+    // would go on with those settings silently at their defaults and write
+    // into the broken pages. It counts as not opened and is left as it is.
+    {
+        QSqlQuery check(m_database);
+        const bool sound = check.exec(QStringLiteral("PRAGMA quick_check")) && check.next() &&
+                           check.value(0).toString() == QLatin1String("ok");
+        check.finish();
+        if (!sound) {
+            m_database.close();
+            return;
+        }
+    }
+    // SQLite opens a file it may not write (or one in a folder where it
+    // cannot make its journal) read-only without a word; only a write shows
+    // it. The probe's table goes again with the rollback.
+    {
+        QSqlQuery probe(m_database);
+        if (probe.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            m_writable = probe.exec(QStringLiteral("CREATE TABLE \"VMXWriteProbe\" (x)"));
+            probe.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
 
     if (m_database.tables(QSql::Tables).contains(directoryTable())) {
         loadTimestamps();

@@ -27,6 +27,9 @@ public:
     static void destroy();
 
     QSqlDatabase database() const;
+    // The open file also takes writes. A file or folder without write
+    // permission still opens, read-only, and every write then fails.
+    bool isWritable() const { return m_writable; }
 
     QVariant getValue(const QString& table, const QString& key, const QVariant& defaultValue = QVariant());
     bool setValue(const QString& table, const QString& key, const QVariant& value);
@@ -80,4 +83,5 @@ private:
     QSharedMemory* m_sharedMemory = nullptr;
     QHash<QString, quint32> m_tableTimestamps;
     bool m_transactionOpen = false;
+    bool m_writable = false;
 };

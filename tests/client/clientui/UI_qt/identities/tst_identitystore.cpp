@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include "foundation/singleton.h"
 #include "foundation/uilog.h"
 #include "identities/identitymanager.h"
 #include "identities/identitymanager_exportfile.h"
@@ -35,6 +36,8 @@ private slots:
     void firstStartRecord_data();
     void firstStartRecord();
     void firstStartRecordNeverOverwritesRecords();
+    void recordsOfACutFileKept();
+    void unsavedStoreIsReported();
     void standInKeysAdopted();
     void seamsReadTheStore();
     void uniqueName_data();
@@ -230,6 +233,58 @@ void IdentityStoreTest::firstStartRecordNeverOverwritesRecords() {
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].first, 1);  // ERROR: the program goes on
     QCOMPARE(lines[0].second, QStringLiteral("getIdentityList().isEmpty()"));
+}
+
+void IdentityStoreTest::recordsOfACutFileKept() {
+    QString def = QStringLiteral("Work");
+    IdentityManager::writeStore({{QStringLiteral("Work"), QStringLiteral("1Vwork"), QStringLiteral("worker"), QString()},
+                                 {QStringLiteral("Home"), QStringLiteral("2Vhome"), QStringLiteral("homer"), QString()}},
+                                &def);
+    // The file broken off after the records, as a crash or a full disk
+    // leaves it: the default's name and the count behind them are gone.
+    QFile file(PasswordConfigFile::filePath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray bytes = file.readAll();
+    file.close();
+    const qsizetype cut = bytes.indexOf("\nSelectedIdentity=");
+    QVERIFY(cut > 0);
+    bytes.truncate(cut + 6);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+    file.close();
+    PasswordConfigFile::settings()->sync();  // read again, as by the next start
+
+    QList<std::pair<int, QString>> lines;
+    uilog::setObserverForTesting([&](int level, const QString& text, const QString&) { lines.append({level, text}); });
+    const QStringList names = IdentityManager::getIdentityList();
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("Home")), QStringLiteral("2Vhome"));
+    uilog::setObserverForTesting({});
+    // An empty list would have the next connection make a new default
+    // identity over the first record.
+    QCOMPARE(names, (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
+    QCOMPARE(IdentityManager::getNickname(QStringLiteral("Work")), QStringLiteral("worker"));
+    QVERIFY(identitytest::identitiesSection().endsWith("\nsize=2\n"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].first, 2);  // WARNING
+}
+
+void IdentityStoreTest::unsavedStoreIsReported() {
+    // A folder where the secrets file should be: nothing can be written.
+    const QString path = PasswordConfigFile::filePath();
+    QTemporaryDir other;
+    const QString blocked = other.filePath(QStringLiteral("secrets.conf"));
+    QVERIFY(QDir().mkdir(blocked));
+    SingletonBase::destroyAll();
+    PasswordConfigFile::setFilePathForTesting(blocked);
+    QList<std::pair<int, QString>> lines;
+    uilog::setObserverForTesting([&](int level, const QString& text, const QString&) { lines.append({level, text}); });
+    IdentityManager::createDefaultIdentity(QStringLiteral("Alice"));  // as the first connection does
+    uilog::setObserverForTesting({});
+    SingletonBase::destroyAll();
+    PasswordConfigFile::setFilePathForTesting(path);
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].first, 1);  // ERROR
+    QVERIFY2(lines[0].second.contains(blocked), qPrintable(lines[0].second));
 }
 
 void IdentityStoreTest::standInKeysAdopted() {

@@ -4,6 +4,8 @@
 // time; without a tray, hiding minimises so the window stays reachable.
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -78,6 +80,7 @@ class WindowBTest : public QObject {
 private:
     QTemporaryDir m_config;
     MainWindow* m_window = nullptr;
+    std::shared_ptr<IdentitySeam> m_identities;
 
     void build(int tabs) {
         s_tabs = tabs;
@@ -93,6 +96,7 @@ private:
             }
             return s_manager;
         };
+        if (m_identities) MainWindowSeams::current().identities = m_identities;
         m_window = new MainWindow;
         // The library runs now: give each double a handler of its own.
         for (DoubleView* view : s_views) QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &view->handler), 0u);
@@ -245,6 +249,38 @@ private slots:
         QCOMPARE(s_manager->disconnectAllCalls, 1);
         QVERIFY(MainWindow::isClosing());
         // Closed (and deleted) once the bound is over.
+        QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
+        m_window = nullptr;
+        s_views.clear();
+    }
+
+    // A question a tab had open when the quit came (a SIGTERM over "You need
+    // to setup your identity.") returns into the closed window; the
+    // identities window it then asks for would be the one window the quit
+    // did not close, and the program would run on without any shown.
+    void identitiesWindowNotOpenedAfterTheClose() {
+        struct CountingIdentities : IdentitySeam {
+            int shown = 0;
+            void showIdentityManager(QWidget*) override { ++shown; }
+        };
+        auto identities = std::make_shared<CountingIdentities>();
+        m_identities = identities;
+        build(1);
+        m_identities.reset();
+        QPointer<MainWindow> window(m_window);
+        m_window->show();
+        m_window->onIdentityManager();
+        QCOMPARE(identities->shown, 1);
+        QTimer::singleShot(0, m_window, [&] { window->close(); });
+        {
+            QMessageBox question(QMessageBox::Warning, QStringLiteral("Warning"),
+                                 QStringLiteral("You need to setup your identity."), QMessageBox::Ok, m_window);
+            question.exec();  // ended by the quit
+        }
+        QVERIFY(!window.isNull());
+        QVERIFY(window->hasClosed());
+        window->onIdentityManager();
+        QCOMPARE(identities->shown, 1);
         QVERIFY(QTest::qWaitFor([&] { return window.isNull(); }, 60000));
         m_window = nullptr;
         s_views.clear();

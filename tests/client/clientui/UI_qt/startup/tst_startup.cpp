@@ -26,6 +26,7 @@
 #include "foundation/singleton.h"
 #include "foundation/uilog.h"
 #include "modalanswerer.h"
+#include "../foundation/settings/withoutpermissionbypass.h"
 #include "shell/linkopener.h"
 #include "shell/masterpassword.h"
 #include "shell/pluginassociation.h"
@@ -145,6 +146,72 @@ private slots:
         QCOMPARE(QFile::exists(config + "settings_5.db"), copied);
         QVERIFY(startup::checkSettingsWritable());  // open: no dialog
         settings()->setValue("General", "DatabaseVersion", startup::kSettingsVersion);
+    }
+
+    // The window deletes itself once its close is accepted; a second
+    // SIGTERM that comes after that must not reach it.
+    void signalAfterTheWindowIsGone() {
+        struct WidgetHost : QWidget, MainWindowHost {
+            int* quits = nullptr;
+            QWidget* widget() override { return this; }
+            bool readyForRequests() const override { return true; }
+            void connectWithInfo(const ConnectInfo&, bool) override {}
+            void connectToBookmark(const QString&) override {}
+            void bringToTop() override {}
+            void quit() override { ++*quits; }
+        };
+        int quits = 0;
+        int fallbacks = 0;
+        auto* host = new WidgetHost;
+        host->quits = &quits;
+        const std::function<void()> onSignal = startup::signalQuit(host, [&] { ++fallbacks; });
+        onSignal();
+        QCOMPARE(quits, 1);
+        delete host;
+        onSignal();
+        QCOMPARE(quits, 1);
+        QCOMPARE(fallbacks, 1);
+        startup::signalQuit(nullptr, [&] { ++fallbacks; })();
+        QCOMPARE(fallbacks, 2);
+    }
+
+    void readOnlySettingsAreReported_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("goOn");
+        QTest::newRow("Ignore") << "Ignore" << true;
+        QTest::newRow("Abort") << "Abort" << false;
+    }
+    void readOnlySettingsAreReported() {
+        QFETCH(QString, button);
+        QFETCH(bool, goOn);
+        // A configuration folder and store the user may only read: the
+        // store opens, read-only, and no change would be kept.
+        const QString folder = ConfigLocation::configPath();
+        const QString file = folder + "settings.db";
+        QVERIFY(settings()->database().isOpen());
+        const QFile::Permissions fileMode = QFile::permissions(file);
+        const QFile::Permissions folderMode = QFile::permissions(folder);
+        SettingsDatabase::destroy();
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        ModalAnswerer answers;
+        answers.clickButton(button);
+        bool opened = false;
+        bool result = false;
+        {
+            WithoutPermissionBypass asUser;
+            opened = settings()->database().isOpen();
+            result = startup::checkSettingsWritable();
+            SettingsDatabase::destroy();
+        }
+        QFile::setPermissions(folder, folderMode);
+        QFile::setPermissions(file, fileMode);
+        QVERIFY(opened);
+        QCOMPARE(result, goOn);
+        QCOMPARE(answers.pending(), 0);
+        QCOMPARE(answers.seenBoxes().size(), 1);
+        QVERIFY(answers.seenBoxes().first().startsWith("Error | "));
+        QVERIFY(settings()->isWritable());
     }
 
     void qtStyle_data() {

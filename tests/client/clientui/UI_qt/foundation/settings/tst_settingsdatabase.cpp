@@ -3,6 +3,7 @@
 // table names that carry SQL, a store that could not open, and the change
 // notice between running copies.
 #include <QBitArray>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSharedMemory>
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 #include "settingstestsupport.h"
+#include "withoutpermissionbypass.h"
 #include "foundation/settings/settingsdatabase.h"
 
 namespace {
@@ -382,6 +384,80 @@ private slots:
         QFile same(dbFile());
         QVERIFY(same.open(QIODevice::ReadOnly));
         QCOMPARE(same.readAll(), QByteArray(4096, 'x'));  // left as it was
+    }
+
+    void damagedPageStaysClosedForWrites() {
+        SettingsDatabase* db = open();
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(db->setValue(QStringLiteral("Bookmarks"), QString::number(i), QString(200, QLatin1Char('b'))));
+        QVERIFY(db->setValue(QStringLiteral("Global"), QStringLiteral("k"), QStringLiteral("v")));
+        SettingsDatabase::destroy();
+        int rootPage = 0;
+        int pageSize = 0;
+        {
+            sqlite3* raw = nullptr;
+            QCOMPARE(sqlite3_open_v2(dbFile().toUtf8().constData(), &raw, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(raw, "SELECT rootpage FROM sqlite_master WHERE name = 'Bookmarks'", -1, &st,
+                                   nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                rootPage = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+            if (sqlite3_prepare_v2(raw, "PRAGMA page_size", -1, &st, nullptr) == SQLITE_OK &&
+                sqlite3_step(st) == SQLITE_ROW)
+                pageSize = sqlite3_column_int(st, 0);
+            sqlite3_finalize(st);
+            sqlite3_close(raw);
+        }
+        QVERIFY(rootPage > 1);
+        QVERIFY(pageSize > 0);
+        // One page of the file lost, the rest as it was: the file still
+        // opens and its other tables read.
+        QFile f(dbFile());
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.seek(qint64(rootPage - 1) * pageSize));
+        QCOMPARE(f.write(QByteArray(pageSize, '\xa5')), qint64(pageSize));
+        QVERIFY(f.seek(0));
+        const QByteArray damaged = f.readAll();
+        f.close();
+
+        db = SettingsDatabase::instance();
+        QVERIFY(!db->database().isOpen());
+        QCOMPARE(db->getValue(QStringLiteral("Global"), QStringLiteral("k"), 3).toInt(), 3);
+        QVERIFY(!db->setValue(QStringLiteral("Global"), QStringLiteral("k"), QStringLiteral("w")));
+        SettingsDatabase::destroy();
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), damaged);  // left for the user to recover
+    }
+
+    void readOnlyStoreIsNotWritable() {
+        SettingsDatabase* db = open();
+        QVERIFY(db->isWritable());
+        QVERIFY(db->setValue(QStringLiteral("Global"), QStringLiteral("k"), QStringLiteral("v")));
+        SettingsDatabase::destroy();
+        const QFile::Permissions fileMode = QFile::permissions(dbFile());
+        const QFile::Permissions folderMode = QFile::permissions(m_dir->path());
+        QVERIFY(QFile::setPermissions(dbFile(), QFile::ReadOwner));
+        QVERIFY(QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::ExeOwner));
+        {
+            WithoutPermissionBypass asUser;
+            db = SettingsDatabase::instance();
+            const bool opened = db->database().isOpen();
+            const bool writable = db->isWritable();
+            const QString read = db->getValue(QStringLiteral("Global"), QStringLiteral("k")).toString();
+            const bool written = db->setValue(QStringLiteral("Global"), QStringLiteral("k"), QStringLiteral("w"));
+            SettingsDatabase::destroy();
+            QFile::setPermissions(m_dir->path(), folderMode);
+            QFile::setPermissions(dbFile(), fileMode);
+            QVERIFY(opened);  // SQLite falls back to reading
+            QVERIFY(!writable);
+            QCOMPARE(read, QStringLiteral("v"));
+            QVERIFY(!written);
+        }
+        db = SettingsDatabase::instance();
+        QVERIFY(db->isWritable());
+        QVERIFY(!db->exists(QStringLiteral("VMXWriteProbe"), QString()));  // the probe leaves nothing
+        QCOMPARE(db->getValue(QStringLiteral("Global"), QStringLiteral("k")).toString(), QStringLiteral("v"));
     }
 
     void notifierKeyIsPerFolder() {
