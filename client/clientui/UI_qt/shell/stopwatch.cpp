@@ -18,8 +18,11 @@ public:
 }  // namespace
 
 const StopwatchClock& StopwatchClock::steady() {
-    static const SteadyClock clock;
-    return clock;
+    // Never destroyed: the audio threads time their hooks with this clock and
+    // can still be inside one while exit() runs the static destructors; a
+    // destroyed clock would turn their next read into a pure virtual call.
+    static const SteadyClock* const clock = new SteadyClock;
+    return *clock;
 }
 
 Stopwatch::Stopwatch(const char* label, int limitMilliseconds, const StopwatchClock& clock)

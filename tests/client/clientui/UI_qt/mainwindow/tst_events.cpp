@@ -8,6 +8,13 @@
 #include "shell/statusevents.h"
 #include "shell/stopwatch.h"
 
+#include <atomic>
+#include <cstdlib>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class ManualClock : public StopwatchClock {
@@ -151,6 +158,39 @@ private slots:
             clock.now += elapsedNs;
         }
         QCOMPARE(log.lines.isEmpty() ? QString() : log.lines.join(QLatin1Char('|')), line);
+    }
+
+    // An audio thread can still be timing a hook while exit() runs the static
+    // destructors. The child process keeps a thread doing that and exits; it
+    // must end normally, without a pure virtual call or a sanitizer report.
+    void steadyClockOutlivesTheExit() {
+        int err[2];
+        QVERIFY(::pipe(err) == 0);
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            ::dup2(err[1], STDERR_FILENO);
+            ::close(err[0]);
+            static std::atomic<bool> running{false};
+            std::thread([] {
+                for (;;) {
+                    Stopwatch watch("hook", 1000000);
+                    running.store(true);
+                }
+            }).detach();
+            while (!running.load()) std::this_thread::yield();
+            std::exit(0);
+        }
+        ::close(err[1]);
+        QByteArray output;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) output.append(buffer, int(n));
+        ::close(err[0]);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY2(!WIFSIGNALED(status), output.constData());
+        QVERIFY2(!output.contains("pure virtual"), output.constData());
+        QVERIFY2(!output.contains("runtime error"), output.constData());
     }
 
     void dailyUpdateCheck() {
