@@ -82,6 +82,15 @@ QStringList labels(const QTabWidget& widget) {
     return texts;
 }
 
+// Three tabs laid out on screen, so that the bar's tab rectangles are real.
+bool showThreeTabs(ImprovedTabWidget& widget) {
+    for (const char* name : {"one", "two", "three"})
+        widget.addTab(new QWidget, QString::fromLatin1(name));
+    widget.resize(600, 200);
+    widget.show();
+    return QTest::qWaitForWindowExposed(&widget);
+}
+
 }  // namespace
 
 class TestImprovedTabs : public QObject {
@@ -228,11 +237,7 @@ private slots:
 
     void tabBarPresses() {
         ImprovedTabWidget widget;
-        for (const char* name : {"one", "two", "three"})
-            widget.addTab(new QWidget, QString::fromLatin1(name));
-        widget.resize(600, 200);
-        widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(showThreeTabs(widget));
         ImprovedTabBar* bar = widget.improvedTabBar();
         QSignalSpy left(bar, &ImprovedTabBar::leftMousePressed);
         QSignalSpy right(bar, &ImprovedTabBar::rightMousePressed);
@@ -264,11 +269,7 @@ private slots:
     // it for its own menu.
     void contextMenuOverATabStaysWithTheBar() {
         ImprovedTabWidget widget;
-        for (const char* name : {"one", "two", "three"})
-            widget.addTab(new QWidget, QString::fromLatin1(name));
-        widget.resize(600, 200);
-        widget.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        QVERIFY(showThreeTabs(widget));
         ImprovedTabBar* bar = widget.improvedTabBar();
         ContextMenuCounter reached;
         widget.installEventFilter(&reached);
