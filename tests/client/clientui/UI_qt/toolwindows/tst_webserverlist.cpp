@@ -153,7 +153,7 @@ void TestWebServerList::wrapperFilters() {
     f.usersMin = usersRange ? 1 : 0;
     f.usersMax = usersRange ? 100 : 0;
     wrapper.requestServers(f);
-    QVERIFY(done.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
     QCOMPARE(names(servers), expected);
 }
 
@@ -164,19 +164,19 @@ void TestWebServerList::wrapperPlaces() {
     QCOMPARE(countries.value("Bosnia and Herzegovina"), 28 * 0 + (('B' - 'A') * 26 + ('A' - 'A') + 1));
     QSignalSpy regions(&wrapper, &WebServerListWrapper::receiveRegionsForCountry);
     wrapper.requestRegionsForCountry(83);
-    QVERIFY(regions.count() == 1 || regions.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(regions.count(), 1, 20000);
     QCOMPARE(regions.first().at(0).toInt(), 83);
     QCOMPARE(regions.first().at(1).value<StringIntMap>(), (StringIntMap{{"Bayern", 10}, {"Nordrhein-Westfalen", 11}}));
     QSignalSpy cities(&wrapper, &WebServerListWrapper::receiveCitiesForRegion);
     wrapper.requestCitiesForRegion(10);
-    QVERIFY(cities.count() == 1 || cities.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(cities.count(), 1, 20000);
     QCOMPARE(cities.first().at(1).value<StringIntMap>(),
              (StringIntMap{{QString::fromUtf8("München"), 100}, {QString::fromUtf8("Nürnberg"), 101}}));
     // The addresses come as text; a numeric one is unchanged.
     QSignalSpy servers(&wrapper, &WebServerListWrapper::receiveServer);
     QSignalSpy done(&wrapper, &WebServerListWrapper::receiveServerDone);
     wrapper.requestServers(WebServerListFilter());
-    QVERIFY(done.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
     const QList<Row> rows = rowsOf(servers);
     QCOMPARE(rows.first().address, QString("192.0.2.10"));
     QCOMPARE(rows.first().port, 9987);
@@ -227,16 +227,16 @@ void TestWebServerList::wrapperOneRequestAtATime() {
     only.name = "Gamma";
     wrapper.requestServers(WebServerListFilter());
     wrapper.requestServers(only);  // ignored: the first is pending
-    QVERIFY(done.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 20000);
     QCOMPARE(servers.count(), 3);
     wrapper.requestServers(only);
-    QVERIFY(done.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 2, 20000);
     QCOMPARE(names(servers).mid(3), QStringList{"Gamma"});
     // No service: the client's failure to connect is told as such.
     WebServerListWrapper nowhere(nullptr, "127.0.0.1", FakeServerListService::unusedPort());
     QSignalSpy error(&nowhere, &WebServerListWrapper::receiveError);
     nowhere.requestServers(WebServerListFilter());
-    QVERIFY(error.wait(20000));
+    QTRY_COMPARE_WITH_TIMEOUT(error.count(), 1, 20000);
     QCOMPARE(error.first().first().toString(), QString("Failed to connect to weblist server."));
 }
 
