@@ -24,6 +24,10 @@ void BookmarksServerViewSeam::setPhoneticsNickname(const QString& bookmarkID, co
     Bookmarks::instance()->setPhoneticsNickname(bookmarkID, nickname);
 }
 
+void BookmarksServerViewSeam::renameProfile(const QString& kind, const QString& oldName, const QString& newName) {
+    Bookmarks::instance()->renameProfile(kind, oldName, newName);
+}
+
 void BookmarksServerViewSeam::updateDefaultChannel(const QString& serverUID, const QString& path, uint64 channelID,
                                                    bool matchById) {
     // By id: a renamed or moved channel gives its bookmarks the new path.

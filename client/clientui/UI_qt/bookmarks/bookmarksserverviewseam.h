@@ -14,6 +14,7 @@ public:
     void updateServerIcon(const QUuid& bookmark, const QString& iconPath) override;
     void setNickname(const QString& bookmarkID, const QString& nickname) override;
     void setPhoneticsNickname(const QString& bookmarkID, const QString& nickname) override;
+    void renameProfile(const QString& kind, const QString& oldName, const QString& newName) override;
     void updateDefaultChannel(const QString& serverUID, const QString& path, uint64 channelID, bool matchById) override;
     void onConnectionEstablished(uint64 scHandlerID, const QUuid& bookmark) override;
     QString bookmarkServerUID(const QUuid& bookmark) const override;

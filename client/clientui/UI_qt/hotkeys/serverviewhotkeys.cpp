@@ -65,3 +65,7 @@ ServerViewHotkeys::Bindings ServerViewHotkeys::gather(const QList<const SvHotkey
 void ServerViewHotkeys::setKeyBindings(const QList<const SvHotkeySet*>& sets) {
     if (m_sink) m_sink(gather(sets));
 }
+
+void ServerViewHotkeys::renameProfileInHotkeys(int actionType, const QString& oldName, const QString& newName) {
+    HotkeySet::renameProfileInHotkeys(actionType, oldName, newName);
+}

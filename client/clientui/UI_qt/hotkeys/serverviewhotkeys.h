@@ -51,6 +51,7 @@ public:
     SvHotkeySet* makeHotkeySet() override;
     // The tab manager's rebuild of the bindings reaches this.
     void setKeyBindings(const QList<const SvHotkeySet*>& sets);
+    void renameProfileInHotkeys(int actionType, const QString& oldName, const QString& newName) override;
 
     // The pairs of the sets in their order, group 0 before group 1 in each.
     static Bindings gather(const QList<const SvHotkeySet*>& sets);

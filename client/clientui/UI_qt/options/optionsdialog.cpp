@@ -274,3 +274,7 @@ void OptionsDialog::selectSoundProfile(const QPair<QString, QString>& names) {
         if (index < m_pageList->count()) m_pageList->setCurrentRow(index);
     }
 }
+
+void OptionsDialog::reloadPages() {
+    for (AbstractOptionsPage* page : std::as_const(m_pages)) page->reloadAfterProfileRename();
+}

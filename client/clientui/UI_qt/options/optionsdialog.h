@@ -57,6 +57,9 @@ public:
 
     AbstractOptionsPage* currentPage() const;
     const QList<AbstractOptionsPage*>& pages() const { return m_pages; }
+    // After a profile rename (the server tabs ask, by name, as they know no
+    // options dialog): every page reads again what names the profile.
+    Q_INVOKABLE void reloadPages();
     QListWidget* pageList() const { return m_pageList; }
     HeadlineLabel* headline() const { return m_headline; }
     QStackedWidget* pageStack() const { return m_pageStack; }

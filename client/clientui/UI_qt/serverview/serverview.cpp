@@ -477,19 +477,36 @@ void ServerView::updateTabState(int state, uint64 scHandlerID)
 
 void ServerView::renameHotkeyProfile(const QString& oldName, const QString& newName)
 {
-    if (m_connectInfo.hotkeyProfile != oldName) return;
-    m_connectInfo.hotkeyProfile = newName;
-    loadHotkeyProfile(newName);
+    if (m_connectInfo.hotkeyProfile == oldName) m_connectInfo.hotkeyProfile = newName;
+    renameProfileEverywhere(QStringLiteral("Hotkeys"), {304}, oldName, newName);
 }
 
 void ServerView::renameCaptureProfile(const QString& oldName, const QString& newName)
 {
     if (m_connectInfo.captureProfile == oldName) m_connectInfo.captureProfile = newName;
+    renameProfileEverywhere(QStringLiteral("Capture"), {320, 272, 48, 384}, oldName, newName);
 }
 
 void ServerView::renamePlaybackProfile(const QString& oldName, const QString& newName)
 {
     if (m_connectInfo.playbackProfile == oldName) m_connectInfo.playbackProfile = newName;
+    renameProfileEverywhere(QStringLiteral("Playback"), {288}, oldName, newName);
+}
+
+void ServerView::renameProfileEverywhere(const QString& kind, std::initializer_list<int> actionTypes,
+                                         const QString& oldName, const QString& newName)
+{
+    // Bookmarks and hotkeys name profiles by their names: left alone, a
+    // bookmark would open a profile that no longer exists and the
+    // push-to-talk key of the renamed capture profile would switch nothing.
+    // Every tab passes the rename on; after the first nothing names the old
+    // name any more.
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
+    seams.bookmarks->renameProfile(kind, oldName, newName);
+    for (int type : actionTypes) seams.hotkeys->renameProfileInHotkeys(type, oldName, newName);
+    seams.mainWindow->reloadOptionsDialog();
+    loadHotkeyProfile(getHotkeyProfileName());
 }
 
 void ServerView::loadHotkeyProfile(const QString& name)

@@ -27,6 +27,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -674,6 +675,11 @@ private:
     // ================================================================
     // Construction stages (serverview.cpp).
     void buildGui();
+    // A profile of `kind` got a new name: the bookmarks, the stored hotkeys
+    // (actions of `actionTypes`), an open options dialog and this tab's
+    // hotkeys follow.
+    void renameProfileEverywhere(const QString& kind, std::initializer_list<int> actionTypes, const QString& oldName,
+                                 const QString& newName);
     // Connects the 93 JumpPad signals, queued (serverview_wiring.cpp).
     void connectEventConverter();
     // The library call of a connection attempt (serverview_connect.cpp).

@@ -27,6 +27,10 @@ signals:
 public slots:
     virtual void apply() = 0;
     virtual void restore() = 0;
+    // A capture, playback or hotkey profile was renamed while the dialog is
+    // open: a page that shows what refers to profiles by name reads it again.
+    // Most pages show nothing of the kind.
+    virtual void reloadAfterProfileRename() {}
 
 protected:
     // Stores the flag, then tells the dialog.

@@ -56,6 +56,12 @@ public:
 public slots:
     void apply() override;
     void restore() override;
+    // Its hotkeys name capture, playback and hotkey profiles: the rename was
+    // written into the stored profiles, and the rows show them again. Edits
+    // not applied yet stay as they are.
+    void reloadAfterProfileRename() override {
+        if (!isChanged()) restore();
+    }
     void on_hotkeyAddButton_clicked();
     void on_hotkeyRemoveButton_clicked();
     void onItemRemoved(int row);

@@ -20,6 +20,9 @@ public:
     virtual void updateServerIcon(const QUuid& /*bookmark*/, const QString& /*iconPath*/) {}
     virtual void setNickname(const QString& /*bookmarkID*/, const QString& /*nickname*/) {}
     virtual void setPhoneticsNickname(const QString& /*bookmarkID*/, const QString& /*nickname*/) {}
+    // Bookmarks naming the profile of that kind ("Capture", "Playback",
+    // "Hotkeys") by its old name name the new one.
+    virtual void renameProfile(const QString& /*kind*/, const QString& /*oldName*/, const QString& /*newName*/) {}
     // The stored default channel of the bookmarks of a server: with
     // `matchById` those whose default channel id is `channelID` get the
     // path, otherwise those whose path is `path` get the id.

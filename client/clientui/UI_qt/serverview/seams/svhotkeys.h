@@ -24,4 +24,7 @@ public:
     // Every tab's hotkey set, in the tabs' order: the window's key bindings
     // are rebuilt from their pairs. Absent: nothing to bind.
     virtual void setKeyBindings(const QList<const SvHotkeySet*>& /*sets*/) {}
+    // The stored hotkey profiles: actions of this type that name the old
+    // profile name the new one. Absent: nothing is stored.
+    virtual void renameProfileInHotkeys(int /*actionType*/, const QString& /*oldName*/, const QString& /*newName*/) {}
 };

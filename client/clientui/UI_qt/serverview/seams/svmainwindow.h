@@ -18,6 +18,8 @@ public:
     // The own-status icons (tab, tray) of the view with this handler.
     virtual void updateSelfActionIcons(uint64 /*scHandlerID*/) {}
     virtual void updateTrayToolTip() {}
+    // An open options dialog reads its pages again (after a profile rename).
+    virtual void reloadOptionsDialog() {}
     virtual void updateAllActions() {}
     // The set of resolved addresses ("resolved.dat").
     virtual bool isResolvedAddress(const QString& /*address*/) const { return false; }

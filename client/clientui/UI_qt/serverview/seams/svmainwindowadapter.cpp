@@ -1,5 +1,7 @@
 #include "svmainwindowadapter.h"
 
+#include <QDialog>
+
 #include "../serverview.h"
 #include "shell/mainwindow.h"
 #include "shell/platform/platformhelpers.h"
@@ -35,6 +37,12 @@ void MainWindowServerViewAdapter::updateSelfActionIcons(uint64 scHandlerID) {
 
 void MainWindowServerViewAdapter::updateTrayToolTip() {
     if (m_window) m_window->updateTrayToolTip(currentView(m_window));
+}
+
+void MainWindowServerViewAdapter::reloadOptionsDialog() {
+    // Called by name: the options dialog belongs to a layer above the tabs.
+    if (QObject* dialog = m_window ? m_window->optionsDialog() : nullptr)
+        QMetaObject::invokeMethod(dialog, "reloadPages");
 }
 
 void MainWindowServerViewAdapter::updateAllActions() {

@@ -19,6 +19,7 @@ public:
     void updateHosterButton() override;
     void updateSelfActionIcons(uint64 scHandlerID) override;
     void updateTrayToolTip() override;
+    void reloadOptionsDialog() override;
     void updateAllActions() override;
     bool isResolvedAddress(const QString& address) const override;
     void setResolvedAddress(const QString& address, bool resolved) override;

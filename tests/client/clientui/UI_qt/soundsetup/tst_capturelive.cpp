@@ -5,14 +5,21 @@
 // sends the voice to the server (the stored level 50 kept it back); a voice
 // test started and ended on the page gives the tab its capture device back,
 // so its voice goes on; applying push-to-talk switches the tab's input off.
+// Renaming the profile on the page carries the name into the stored
+// hotkeys, the bookmarks and the tab.
 #include <QDialog>
+#include <QListWidget>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+#include "bookmarks/bookmarks.h"
+#include "bookmarks/bookmarksserverviewseam.h"
 #include "capturetestsupport.h"
+#include "hotkeys/hotkeyset.h"
+#include "hotkeys/serverviewhotkeys.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "loopbackserver.h"
 #include "options/optionsdialogbuilder.h"
@@ -41,6 +48,7 @@ private slots:
     void voiceActivationApplySendsVoice();
     void voiceTestGivesTheDeviceBack();
     void pushToTalkApplyDeactivatesInput();
+    void renamedProfileFollowsEverywhere();
 
 private:
     CaptureSoundSetupDialog* capturePage();
@@ -163,6 +171,36 @@ void TstCaptureLive::voiceTestGivesTheDeviceBack() {
     // The tab's capture device is the active one again: its voice goes on.
     const size_t after = m_server->countReceived(vmx::loopback::wire::kVoice, 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->countReceived(vmx::loopback::wire::kVoice, 0) > after + 10, 30000);
+}
+
+// Before, only the tab took the new name: the push-to-talk key still named
+// "Default" and switched nothing, and the bookmarks opened a profile that no
+// longer existed.
+void TstCaptureLive::renamedProfileFollowsEverywhere() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    QVERIFY(db->setValue(QStringLiteral("Hotkeys"), QStringLiteral("Hotkeys/Keys"),
+                         QStringLiteral("Event_Type=0\nEvent_EventIdentifier={a}\nEvent_Key1=F7\nAction_Type=320\n"
+                                        "Action_Mode=Activate\nAction_Auto=true\nAction_Profile=Default\n"
+                                        "ZZZ=---ENDMARKER---")));
+    ServerViewSeams::current().bookmarks = std::make_shared<BookmarksServerViewSeam>();
+    ServerViewSeams::current().hotkeys = std::make_shared<ServerViewHotkeys>(nullptr);
+    QSignalSpy bookmarks(Bookmarks::instance(), &Bookmarks::profileRenamed);
+
+    CaptureSoundSetupDialog* page = capturePage();
+    QVERIFY(page != nullptr);
+    QListWidget* list = page->form()->profileManager->findChild<QListWidget*>();
+    QVERIFY(list != nullptr);
+    const QList<QListWidgetItem*> items = list->findItems(QStringLiteral("Default"), Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    items.first()->setText(QStringLiteral("Mic"));
+
+    QCOMPARE(m_view->getCaptureProfileName(), QStringLiteral("Mic"));
+    HotkeySet keys;
+    keys.loadProfile(QStringLiteral("Keys"));
+    QCOMPARE(keys.allPairs().size(), 1);
+    QCOMPARE(keys.allPairs().first().second->getValue(QStringLiteral("Profile")).toString(), QStringLiteral("Mic"));
+    QVERIFY(!bookmarks.isEmpty());
+    QCOMPARE(bookmarks.first(), QVariantList({QStringLiteral("Capture"), QStringLiteral("Default"), QStringLiteral("Mic")}));
 }
 
 int main(int argc, char** argv) {
