@@ -1,9 +1,16 @@
 #pragma once
-// One per lookup: its signal carries the lookup's result to the receiver's
-// thread (connected queued by VMDNSWrapper).
+// One per lookup, living on the thread that asked. The lookup's thread
+// stores the result under the connector's lock and queues a call to
+// emitResult(), which reads it back under the same lock and emits
+// lookupFinished on the asking thread. Handing the strings over under a lock
+// of our own (rather than as arguments of a queued signal) orders them for
+// every reader, including the thread sanitizer, which cannot see the locks
+// inside Qt's event queue.
 
 #include <QObject>
 #include <QString>
+
+#include <mutex>
 
 class VMDNSConnector : public QObject {
     Q_OBJECT
@@ -12,9 +19,20 @@ public:
     ~VMDNSConnector() override;
     static int liveCount();
 
-    QString m_address;
-    QString m_name;
+    // Any thread: stores the result and queues its emission. Called once.
+    void deliver(const QString& address, int port, const QString& name, bool viaVmdns, unsigned status);
 
 signals:
     void lookupFinished(QString address, int port, QString name, bool viaVmdns, uint status);
+
+private slots:
+    void emitResult();
+
+private:
+    std::mutex m_mutex;
+    QString m_address;
+    QString m_name;
+    int m_port = 0;
+    bool m_viaVmdns = false;
+    unsigned m_status = 0;
 };

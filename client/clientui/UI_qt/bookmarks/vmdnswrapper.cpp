@@ -87,11 +87,10 @@ void VMDNSWrapper::lookupDnsOnly(const QString& host, QObject* receiver, const c
 
 void VMDNSWrapper::deliverResult(VMDNSConnector* connector, const std::string& address, int port,
                                  const std::string& name, bool viaVmdns, unsigned status) {
-    if (status != VMDNSClient::LookupFailed) {
-        connector->m_address = fromUtf8UpToNul(address);
-        connector->m_name = fromUtf8UpToNul(name);
-    }
-    emit connector->lookupFinished(connector->m_address, port, connector->m_name, viaVmdns, status);
+    // A failed lookup reports no address and no name.
+    const bool failed = status == VMDNSClient::LookupFailed;
+    connector->deliver(failed ? QString() : fromUtf8UpToNul(address), port,
+                       failed ? QString() : fromUtf8UpToNul(name), viaVmdns, status);
     appendFinished(connector);
 }
 

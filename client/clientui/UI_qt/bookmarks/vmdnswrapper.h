@@ -1,8 +1,8 @@
 #pragma once
 // The interface's way to the address lookup: owns the one VMDNSClient,
 // turns a lookup with a receiver's slot into a lookup with a callback, and
-// carries the result to the receiver's thread as a queued signal of a
-// short-lived connector object.
+// carries the result to the receiver's thread through a short-lived
+// connector object (see vmdnsconnector.h).
 
 #include "vmdnsclient.h"
 #include "vmdnsconnector.h"
