@@ -210,6 +210,23 @@ void IdentityManager::setIdentityValue(const QString& key, const QString& value,
 }
 
 QString IdentityManager::getIdentity(const QString& name) { return getIdentityValue(kIdentity, name); }
+
+bool IdentityManager::recordHoldsKeyOf(const QString& name, const QString& identity) {
+    auto uidOf = [](const QString& id) {
+        QString uid;
+        char* made = nullptr;
+        const QByteArray bytes = id.toUtf8();
+        if (!id.isEmpty() && vmxclient_identityStringToUniqueIdentifier(bytes.constData(), &made) == 0 &&
+            made != nullptr) {
+            uid = QString::fromUtf8(made);
+            vmxclient_freeMemory(made);
+        }
+        return uid;
+    };
+    const QString mine = uidOf(identity);
+    return !mine.isEmpty() && uidOf(getIdentity(name)) == mine;
+}
+
 QString IdentityManager::getNickname(const QString& name) { return getIdentityValue(kNickname, name); }
 QString IdentityManager::getPhoneticNickname(const QString& name) { return getIdentityValue(kPhonetic, name); }
 void IdentityManager::setIdentity(const QString& name, const QString& identity) {

@@ -54,6 +54,11 @@ public:
     static QString getNickname(const QString& name);
     static QString getPhoneticNickname(const QString& name);
     static void setIdentity(const QString& name, const QString& identity);
+    // Whether the record `name` finds (by the lookup and its fallback to the
+    // default identity) holds the same key as `identity`: an improved
+    // identity keeps its key and unique identifier, so this tells whether it
+    // may be stored under that name.
+    static bool recordHoldsKeyOf(const QString& name, const QString& identity);
     static void setNickname(const QString& nickname, const QString& name);
     static void setPhoneticNickname(const QString& phoneticNickname, const QString& name);
     static QString getIdentityValue(const QString& key, const QString& name);

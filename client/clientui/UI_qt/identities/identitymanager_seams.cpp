@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include "foundation/uilog.h"
 #include "identities/identitymanager.h"
 #include "identities/identityqualitywidget.h"
 #include "identities/phoneticnicknamedialog.h"
@@ -42,6 +43,17 @@ bool StoreSvIdentities::improveIdentity(const QString& name, int level, Improved
     if (dialog == nullptr) return false;
     QObject::connect(dialog, &IdentityQualityWidget::identityAvailable, dialog,
                      [done](const QString& n, const QString& identity, bool* handled) {
+                         // The tab stores the result under its identity's
+                         // name and connects with it. Renamed, removed or
+                         // no longer the default meanwhile, that name finds
+                         // another record (the default identity), whose
+                         // key this would replace.
+                         if (!IdentityManager::recordHoldsKeyOf(storeName(n), identity)) {
+                             uilog::warning(QStringLiteral(
+                                 "The improved identity belongs to no stored identity and was not saved"));
+                             if (handled != nullptr) *handled = true;
+                             return;
+                         }
                          if (done) done(n, identity, handled);
                      });
     return true;

@@ -253,7 +253,15 @@ void IdentityQualityWidget::onCalculationFinished() {
 void IdentityQualityWidget::publishIdentity() {
     bool handled = false;
     emit identityAvailable(m_name, m_identity, &handled);
-    if (!handled) IdentityManager::setIdentity(m_name, m_identity);
+    if (handled) return;
+    // Nobody took it: it goes into its record. A name that no record bears
+    // (an identity added in the identities dialog and discarded there, or
+    // renamed since) would fall back to the default identity and put this
+    // key over the user's own.
+    if (IdentityManager::recordHoldsKeyOf(m_name, m_identity))
+        IdentityManager::setIdentity(m_name, m_identity);
+    else
+        uilog::warning(QStringLiteral("The improved identity belongs to no stored identity and was not saved"));
 }
 
 void IdentityQualityWidget::stopThread() {

@@ -46,6 +46,9 @@ private slots:
     void closingMidSearchEndsTheThread();
     void stopBetweenTwoSearchesIsKept();
     void resultStoredWhenNobodyTakesIt();
+    void resultOfAnotherKeyNotStored_data();
+    void resultOfAnotherKeyNotStored();
+    void serverTabOfARenamedIdentityStoresNothing();
 
 private:
     QTemporaryDir m_dir;
@@ -257,6 +260,60 @@ void IdentityQualityTest::resultStoredWhenNobodyTakesIt() {
     const QString stored = IdentityManager::getIdentity(QStringLiteral("A"));
     QVERIFY(identitytest::levelOf(stored) >= 9);
     QCOMPARE(identitytest::uidOf(stored), identitytest::uidOf(m_identity));
+}
+
+void IdentityQualityTest::resultOfAnotherKeyNotStored_data() {
+    QTest::addColumn<QString>("name");
+    // An identity added in the identities dialog and improved there, and
+    // the dialog then closed with Discard: no record bears its name, and
+    // the name lookup's fallback would put it over the default identity.
+    QTest::newRow("unsaved identity") << QStringLiteral("New identity");
+    // The record of that name was replaced by another key meanwhile.
+    QTest::newRow("record holds another key") << QStringLiteral("A");
+}
+
+void IdentityQualityTest::resultOfAnotherKeyNotStored() {
+    QFETCH(QString, name);
+    QString def = QStringLiteral("A");
+    IdentityManager::writeStore({{QStringLiteral("A"), m_identity, QStringLiteral("nick"), QString()}}, &def);
+    const QString other = identitytest::newLevel8Identity();
+    QVERIFY(identitytest::uidOf(other) != identitytest::uidOf(m_identity));
+    QPointer<IdentityQualityWidget> w = IdentityQualityWidget::showIdentityQualityWidget(name, other);
+    w->form()->requestedQualitySpinBox->setValue(9);
+    w->form()->startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->form()->startButton->isEnabled(), kWaitMs);
+    QVERIFY(identitytest::levelOf(w->identity()) >= 9);
+    // The user's key stays as it was.
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("A")), m_identity);
+    QCOMPARE(IdentityManager::getIdentityList(), QStringList{QStringLiteral("A")});
+}
+
+void IdentityQualityTest::serverTabOfARenamedIdentityStoresNothing() {
+    // A server refused identity B; while its level is raised the user
+    // renames B to C in the identities dialog. The tab still knows B, which
+    // the lookup now takes for the default identity A.
+    const QString other = identitytest::newLevel8Identity();
+    QString def = QStringLiteral("A");
+    IdentityManager::writeStore({{QStringLiteral("A"), m_identity, QStringLiteral("nick"), QString()},
+                                 {QStringLiteral("B"), other, QStringLiteral("nick"), QString()}},
+                                &def);
+    StoreSvIdentities tab;
+    int calls = 0;
+    QVERIFY(tab.improveIdentity(QStringLiteral("B"), 9, [&](const QString& name, const QString& identity, bool* handled) {
+        // What the server tab does with it.
+        ++calls;
+        tab.setIdentity(name, identity);
+        *handled = true;
+    }));
+    QPointer<IdentityQualityWidget> w = IdentityQualityWidget::instance();
+    IdentityManager::writeStore({{QStringLiteral("A"), m_identity, QStringLiteral("nick"), QString()},
+                                 {QStringLiteral("C"), other, QStringLiteral("nick"), QString()}},
+                                &def);
+    w->form()->startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kWaitMs);
+    QCOMPARE(calls, 0);
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("A")), m_identity);
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("C")), other);
 }
 
 QTEST_MAIN(IdentityQualityTest)
