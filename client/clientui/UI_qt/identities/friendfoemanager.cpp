@@ -201,24 +201,30 @@ QModelIndex FriendFoeManager::indexOfFriendFoe(FriendFoeListItem* contact) const
     return {};
 }
 
-int FriendFoeManager::sortedRow(FriendFoeListItem* contact) const {
+int FriendFoeManager::sortedRow(FriendFoeListItem* contact, int ownRow) const {
     // The rows are kept in order, so the first row that sorts after the
     // contact is found by halving instead of a scan from the top (a window
-    // of 10,000 contacts is built row by row).
-    auto after = [&](int r) {
-        FriendFoeTreeItem* node = nodeOf(m_model->index(r, 0));
+    // of 10,000 contacts is built row by row). A renamed or re-rated
+    // contact's own row still stands at its old place, out of order: the
+    // halving runs over the other rows only, or it could land on that row
+    // and take the rows after it for rows before the new place.
+    const int total = m_model->rowCount();
+    const bool skip = ownRow >= 0 && ownRow < total;
+    auto rowAt = [&](int i) { return skip && i >= ownRow ? i + 1 : i; };
+    auto after = [&](int i) {
+        FriendFoeTreeItem* node = nodeOf(m_model->index(rowAt(i), 0));
         const FriendFoeListItem* other = node ? node->contact() : nullptr;
         if (!other) return false;
         if (other->status() != contact->status()) return other->status() > contact->status();
         return other->nickname().compare(contact->nickname(), Qt::CaseInsensitive) > 0;
     };
-    int low = 0, high = m_model->rowCount();
+    int low = 0, high = skip ? total - 1 : total;
     while (low < high) {
         const int mid = low + (high - low) / 2;
         if (after(mid)) high = mid;
         else low = mid + 1;
     }
-    return low;
+    return low == (skip ? total - 1 : total) ? total : rowAt(low);
 }
 
 QModelIndex FriendFoeManager::addFriendFoeRow(FriendFoeListItem* contact, bool connectSignals) {
@@ -331,7 +337,7 @@ void FriendFoeManager::onFriendFoeRemoved(FriendFoeListItem* contact) {
 void FriendFoeManager::onNickNameChanged(FriendFoeListItem* contact) {
     const QModelIndex i = indexOfFriendFoe(contact);
     if (!i.isValid()) return;
-    const int p = sortedRow(contact);
+    const int p = sortedRow(contact, i.row());
     if (p != i.row() && p != i.row() + 1) emit moveNode(contact);
     else emit m_model->dataChanged(i, i);
 }

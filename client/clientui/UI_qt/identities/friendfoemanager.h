@@ -44,7 +44,10 @@ public:
     void selectFriendFoe(const QString& uid);
     void adjustToolBoxSize();
     QModelIndex indexOfFriendFoe(FriendFoeListItem* contact) const;
-    int sortedRow(FriendFoeListItem* contact) const;
+    // The first row whose contact sorts after `contact`, or the row count.
+    // `ownRow` is the contact's own row while it is in the tree (-1 when it
+    // is not): that row is passed over, as it may be out of place.
+    int sortedRow(FriendFoeListItem* contact, int ownRow = -1) const;
     QModelIndex addFriendFoeRow(FriendFoeListItem* contact, bool connectSignals);
     void applyStatus(FriendFoeTreeItem* node, int status, bool force);
     AbstractTreeModel* model() const { return m_model; }

@@ -131,6 +131,20 @@ private slots:
         QCOMPARE(m_window->nicknameLineEdit->text(), QStringLiteral("zoe"));
     }
 
+    void renameFromTheMiddleRowMovesIt() {
+        // The renamed contact's own row, still at its old place, sits
+        // between rows that sort after its new name; the search for its new
+        // place must not take that row for one that sorts before it.
+        list()->addFriendFoe(QStringLiteral("bob"), QStringLiteral("b"), 0);
+        list()->addFriendFoe(QStringLiteral("dave"), QStringLiteral("d"), 0);
+        QCOMPARE(topNames(), (QStringList{"Alice", "bob", "carol", "dave", "Zed", "Ned"}));
+        contact(QStringLiteral("d"))->setNickname(QStringLiteral("Aaron"));
+        QTRY_COMPARE(topNames(), (QStringList{"Aaron", "Alice", "bob", "carol", "Zed", "Ned"}));
+        QCOMPARE(m_window->treeView->currentIndex().row(), 0);
+        contact(QStringLiteral("b"))->setNickname(QStringLiteral("Ab"));
+        QTRY_COMPARE(topNames(), (QStringList{"Aaron", "Ab", "Alice", "carol", "Zed", "Ned"}));
+    }
+
     void statusChangeAppliesDefaults_data() {
         QTest::addColumn<bool>("storedDefaults");
         QTest::newRow("nothing stored") << false;
