@@ -52,6 +52,20 @@ void reportUnsaved(const QSettings* s) {
     uilog::error(QStringLiteral("The identities could not be saved to the secrets file %1").arg(s->fileName()));
 }
 
+// The unique identifier the library derives from an identity's key; empty
+// when it refuses the string. An improved identity keeps it.
+QString uniqueIdentifierOf(const QString& identity) {
+    QString uid;
+    char* made = nullptr;
+    const QByteArray bytes = identity.toUtf8();
+    if (!identity.isEmpty() && vmxclient_identityStringToUniqueIdentifier(bytes.constData(), &made) == 0 &&
+        made != nullptr) {
+        uid = QString::fromUtf8(made);
+        vmxclient_freeMemory(made);
+    }
+    return uid;
+}
+
 IdentityManager::InUseCheck& inUseCheck() {
     static IdentityManager::InUseCheck check;
     return check;
@@ -212,19 +226,8 @@ void IdentityManager::setIdentityValue(const QString& key, const QString& value,
 QString IdentityManager::getIdentity(const QString& name) { return getIdentityValue(kIdentity, name); }
 
 bool IdentityManager::recordHoldsKeyOf(const QString& name, const QString& identity) {
-    auto uidOf = [](const QString& id) {
-        QString uid;
-        char* made = nullptr;
-        const QByteArray bytes = id.toUtf8();
-        if (!id.isEmpty() && vmxclient_identityStringToUniqueIdentifier(bytes.constData(), &made) == 0 &&
-            made != nullptr) {
-            uid = QString::fromUtf8(made);
-            vmxclient_freeMemory(made);
-        }
-        return uid;
-    };
-    const QString mine = uidOf(identity);
-    return !mine.isEmpty() && uidOf(getIdentity(name)) == mine;
+    const QString mine = uniqueIdentifierOf(identity);
+    return !mine.isEmpty() && uniqueIdentifierOf(getIdentity(name)) == mine;
 }
 
 QString IdentityManager::getNickname(const QString& name) { return getIdentityValue(kNickname, name); }
@@ -695,9 +698,18 @@ void IdentityManager::on_improvedIdentityQualityButton_clicked() {
 
 void IdentityManager::onImprovedIdentityAvailable(const QString& name, const QString& identity, bool* handled) {
     QListWidgetItem* current = m_ui->identitiesListWidget->currentItem();
+    // The entry the search was started for: by the name it had then, as
+    // long as it still holds that key; renamed since, by its key alone.
+    const QString uid = uniqueIdentifierOf(identity);
+    QList<QListWidgetItem*> takers, named;
     for (int i = 0; i < m_ui->identitiesListWidget->count(); ++i) {
         QListWidgetItem* item = m_ui->identitiesListWidget->item(i);
-        if (item->text() != name) continue;
+        if (uid.isEmpty() || uniqueIdentifierOf(item->data(IdentityRole).toString()) != uid) continue;
+        takers.append(item);
+        if (item->text() == name) named.append(item);
+    }
+    if (!named.isEmpty()) takers = named;
+    for (QListWidgetItem* item : std::as_const(takers)) {
         item->setData(IdentityRole, identity);
         if (item == current) {
             const QString nick = m_ui->nicknameLineEdit->text(), phonetic = m_ui->phoneticNicknameLineEdit->text();

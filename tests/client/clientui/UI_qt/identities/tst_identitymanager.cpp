@@ -19,6 +19,8 @@
 #include "foundation/uilog.h"
 #include "identities/identitymanager_seams.h"
 #include "identities/identitymanager.h"
+#include "identities/identityqualitywidget.h"
+#include "ui_identityqualitywidget.h"
 #include "identitytestsupport.h"
 
 using Record = IdentityManager::Record;
@@ -63,6 +65,7 @@ private slots:
     void closeQuestion();
     void okWritesWholeStore();
     void storeWriteWhileOpenIsKept();
+    void improvedIdentityFollowsARenamedEntry();
     void importFile_data();
     void importFile();
     void exportThenImportKeepsUniqueIdentifier();
@@ -331,6 +334,34 @@ void IdentityManagerTest::storeWriteWhileOpenIsKept() {
     m_dialog->accept();
     QCOMPARE(IdentityManager::getIdentity(QStringLiteral("Home")), better);
     QCOMPARE(IdentityManager::getNickname(QStringLiteral("Work")), QStringLiteral("Edited"));
+}
+
+void IdentityManagerTest::improvedIdentityFollowsARenamedEntry() {
+    // The user starts raising the level of Work and renames the entry while
+    // the search runs: the improved identity still belongs to that entry.
+    storeTwo();
+    open();
+    list()->setCurrentRow(0);
+    child<QToolButton>("improvedIdentityQualityButton")->click();
+    QPointer<IdentityQualityWidget> w = IdentityQualityWidget::instance();
+    QVERIFY(w);
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    edit->setText(QStringLiteral("Job"));
+    emit edit->textEdited(QStringLiteral("Job"));
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("Job"));
+    ImproverThread::setSleepForTesting([](unsigned long) {});
+    w->form()->requestedQualitySpinBox->setValue(9);
+    w->form()->startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->form()->startButton->isEnabled(), 60000);
+    ImproverThread::setSleepForTesting({});
+    QVERIFY(identitytest::levelOf(list()->item(0)->data(IdentityManager::IdentityRole).toString()) >= 9);
+    QCOMPARE(child<QLabel>("idQualityLevelLabel")->text(), QString::number(w->currentLevel()));
+    m_dialog->accept();
+    const QString stored = IdentityManager::getIdentity(QStringLiteral("Job"));
+    QVERIFY(identitytest::levelOf(stored) >= 9);
+    QCOMPARE(identitytest::uidOf(stored), identitytest::uidOf(m_a));
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("Home")), m_b);
+    delete w.data();
 }
 
 void IdentityManagerTest::importFile_data() {
