@@ -1,6 +1,7 @@
 #include "identityqualitywidget.h"
 
 #include <QCloseEvent>
+#include <QLayout>
 #include <QTimer>
 
 #include <cmath>
@@ -174,6 +175,7 @@ IdentityQualityWidget::IdentityQualityWidget(const QString& name, const QString&
         m_ui->topInfoLabel->hide();
         m_ui->topLine->hide();
     }
+    fitHeight();
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(100);
     connect(m_pTimer, &QTimer::timeout, this, &IdentityQualityWidget::onProgressBarTimeout);
@@ -185,6 +187,17 @@ IdentityQualityWidget::~IdentityQualityWidget() {
     delete m_pThread;
     delete m_ui;
     if (m_instance == this) m_instance = nullptr;
+}
+
+void IdentityQualityWidget::fitHeight() {
+    // The red warning and the hint wrap over several lines; at the form's
+    // width they need more height than its initial size gives, and a label
+    // held to less is cut off mid-line.
+    QLayout* l = layout();
+    if (l == nullptr || !l->hasHeightForWidth()) return;
+    l->activate();
+    const int needed = l->totalHeightForWidth(width());
+    if (needed > height()) resize(width(), needed);
 }
 
 void IdentityQualityWidget::updateCurrentLevel() {
@@ -200,6 +213,7 @@ void IdentityQualityWidget::updateCurrentLevel() {
 
 void IdentityQualityWidget::on_startButton_clicked() {
     m_ui->infoLabel->setText(tr("<p>Improving security level. This can take a long time.</p>"));
+    fitHeight();
     m_pTimer->start();
     m_ui->progressBar->setRange(0, 0);
     m_ui->estimatedLabel->setText(tr("Unknown"));
@@ -239,6 +253,7 @@ void IdentityQualityWidget::onCalculationFinished() {
     if (m_closing) return;
     m_pTimer->stop();
     m_ui->infoLabel->setText(tr("<p>Finished improving security level.</p>"));
+    fitHeight();
     m_ui->progressBar->setRange(0, 100);
     m_ui->startButton->setEnabled(true);
     m_ui->requestedQualitySpinBox->setEnabled(true);

@@ -105,6 +105,8 @@ protected:
 
 private:
     void updateCurrentLevel();
+    // Grows the window to the height its wrapped texts need at its width.
+    void fitHeight();
     void publishIdentity();
     void stopThread();
 

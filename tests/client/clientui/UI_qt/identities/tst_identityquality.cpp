@@ -34,6 +34,8 @@ private slots:
 
     void proposals_data();
     void proposals();
+    void wrappedTextsFitTheWindow_data();
+    void wrappedTextsFitTheWindow();
     void secondOpenReturnsNothing();
     void serverTabGetsNoSecondDialog();
     void atOrBelowTargetFinishesAtOnce();
@@ -95,6 +97,28 @@ void IdentityQualityTest::proposals() {
     QCOMPARE(w->form()->topInfoLabel->isVisible(), warning);
     QCOMPARE(w->form()->topLine->isVisible(), warning);
     QCOMPARE(w->form()->estimatedLabel->text(), QStringLiteral("Unknown"));
+}
+
+void IdentityQualityTest::wrappedTextsFitTheWindow_data() {
+    QTest::addColumn<quint32>("requested");
+    QTest::newRow("from the identities dialog") << IdentityQualityWidget::kNoLevel;
+    QTest::newRow("server demands 10") << quint32(10);
+}
+
+void IdentityQualityTest::wrappedTextsFitTheWindow() {
+    // The red warning and the hint below wrap over several lines: each gets
+    // the height its lines need, none is cut off.
+    QFETCH(quint32, requested);
+    IdentityQualityWidget* w = IdentityQualityWidget::showIdentityQualityWidget(QStringLiteral("A"), m_identity, requested);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    for (QLabel* label : {w->form()->topInfoLabel, w->form()->infoLabel}) {
+        if (!label->isVisible()) continue;
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(QStringLiteral("%1: %2 < %3")
+                                .arg(label->objectName())
+                                .arg(label->height())
+                                .arg(label->heightForWidth(label->width()))));
+    }
 }
 
 void IdentityQualityTest::secondOpenReturnsNothing() {
