@@ -230,6 +230,21 @@ bool IdentityManager::recordHoldsKeyOf(const QString& name, const QString& ident
     return !mine.isEmpty() && uniqueIdentifierOf(getIdentity(name)) == mine;
 }
 
+bool IdentityManager::storeImprovedIdentity(const QString& name, const QString& identity) {
+    const QString mine = uniqueIdentifierOf(identity);
+    if (mine.isEmpty()) return false;
+    if (uniqueIdentifierOf(getIdentity(name)) == mine) {
+        setIdentity(name, identity);
+        return true;
+    }
+    for (const QString& other : getIdentityList()) {
+        if (uniqueIdentifierOf(getIdentity(other)) != mine) continue;
+        setIdentity(other, identity);
+        return true;
+    }
+    return false;
+}
+
 QString IdentityManager::getNickname(const QString& name) { return getIdentityValue(kNickname, name); }
 QString IdentityManager::getPhoneticNickname(const QString& name) { return getIdentityValue(kPhonetic, name); }
 void IdentityManager::setIdentity(const QString& name, const QString& identity) {

@@ -59,6 +59,10 @@ public:
     // identity keeps its key and unique identifier, so this tells whether it
     // may be stored under that name.
     static bool recordHoldsKeyOf(const QString& name, const QString& identity);
+    // Stores an improved identity into the record `name` finds when that
+    // holds its key, else into the record that does (renamed since); false
+    // when no record holds it.
+    static bool storeImprovedIdentity(const QString& name, const QString& identity);
     static void setNickname(const QString& nickname, const QString& name);
     static void setPhoneticNickname(const QString& phoneticNickname, const QString& name);
     static QString getIdentityValue(const QString& key, const QString& name);

@@ -269,13 +269,12 @@ void IdentityQualityWidget::publishIdentity() {
     bool handled = false;
     emit identityAvailable(m_name, m_identity, &handled);
     if (handled) return;
-    // Nobody took it: it goes into its record. A name that no record bears
-    // (an identity added in the identities dialog and discarded there, or
-    // renamed since) would fall back to the default identity and put this
-    // key over the user's own.
-    if (IdentityManager::recordHoldsKeyOf(m_name, m_identity))
-        IdentityManager::setIdentity(m_name, m_identity);
-    else
+    // Nobody took it: it goes into the record holding its key. The name
+    // alone would not do: one that no record bears (an identity added in
+    // the identities dialog and discarded there, or renamed since) falls
+    // back to the default identity and would put this key over the user's
+    // own.
+    if (!IdentityManager::storeImprovedIdentity(m_name, m_identity))
         uilog::warning(QStringLiteral("The improved identity belongs to no stored identity and was not saved"));
 }
 

@@ -51,6 +51,7 @@ private slots:
     void resultOfAnotherKeyNotStored_data();
     void resultOfAnotherKeyNotStored();
     void serverTabOfARenamedIdentityStoresNothing();
+    void resultFollowsARenamedRecord();
 
 private:
     QTemporaryDir m_dir;
@@ -338,6 +339,25 @@ void IdentityQualityTest::serverTabOfARenamedIdentityStoresNothing() {
     QCOMPARE(calls, 0);
     QCOMPARE(IdentityManager::getIdentity(QStringLiteral("A")), m_identity);
     QCOMPARE(IdentityManager::getIdentity(QStringLiteral("C")), other);
+}
+
+void IdentityQualityTest::resultFollowsARenamedRecord() {
+    // Opened from the identities dialog for B, which the user then renamed
+    // to C there and saved: the steps after that go to C, the record
+    // holding B's key.
+    const QString other = identitytest::newLevel8Identity();
+    QString def = QStringLiteral("A");
+    IdentityManager::writeStore({{QStringLiteral("A"), m_identity, QStringLiteral("nick"), QString()},
+                                 {QStringLiteral("C"), other, QStringLiteral("nick"), QString()}},
+                                &def);
+    QPointer<IdentityQualityWidget> w = IdentityQualityWidget::showIdentityQualityWidget(QStringLiteral("B"), other);
+    w->form()->requestedQualitySpinBox->setValue(9);
+    w->form()->startButton->click();
+    QTRY_VERIFY_WITH_TIMEOUT(w->form()->startButton->isEnabled(), kWaitMs);
+    const QString stored = IdentityManager::getIdentity(QStringLiteral("C"));
+    QVERIFY(identitytest::levelOf(stored) >= 9);
+    QCOMPARE(stored, w->identity());
+    QCOMPARE(IdentityManager::getIdentity(QStringLiteral("A")), m_identity);
 }
 
 QTEST_MAIN(IdentityQualityTest)
