@@ -141,6 +141,9 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
     posYLabel->hide();
     posZLabel->hide();
     clientsTreeWidget->installEventFilter(this);
+    // The view also changes size while the window keeps its own, when the
+    // side panel grows (the test mode's controls are wider than the rest).
+    m_pGraphicsView->installEventFilter(this);
     testmodeGroupBox->setChecked(false);
     sound3DTestWidget->hide();
     connect(testmodeGroupBox, &QGroupBox::toggled, this, &Sound3DWidget::onToggledTestMode);
@@ -741,6 +744,10 @@ bool Sound3DWidget::eventFilter(QObject* watched, QEvent* event)
         onDeleteItem();
         return true;
     }
+    if (watched == m_pGraphicsView && event->type() == QEvent::Resize && isVisible()) {
+        const QSize fitted(m_pGraphicsView->width() - kSceneMargin, m_pGraphicsView->height() - kSceneMargin);
+        if (sceneSize() != fitted) fitSceneToView();
+    }
     return SvSound3DWidget::eventFilter(watched, event);
 }
 
@@ -1182,6 +1189,12 @@ void Sound3DWidget::showEvent(QShowEvent* event)
 
 void Sound3DWidget::resizeEvent(QResizeEvent* event)
 {
+    fitSceneToView();
+    SvSound3DWidget::resizeEvent(event);
+}
+
+void Sound3DWidget::fitSceneToView()
+{
     updateSceneRect();
     const QSize size = sceneSize();
     for (CustomGraphicsItem* item : items()) {
@@ -1191,7 +1204,6 @@ void Sound3DWidget::resizeEvent(QResizeEvent* event)
         item->setPos(px, py);
         if (item->m_isMe) m_myPosition = QPoint(px, py);
     }
-    SvSound3DWidget::resizeEvent(event);
 }
 
 void Sound3DWidget::closeEvent(QCloseEvent* event)

@@ -134,6 +134,9 @@ protected:
 private:
     bool halfSizes(int* hw, int* hh) const;
     void updateSceneRect();
+    // The scene fitted to the view's size, the items placed again by their
+    // fractions of it.
+    void fitSceneToView();
     // Puts an item's top-left corner where its 3D position lies.
     void placeFromPosition(CustomGraphicsItem* item);
     void connectItem(CustomGraphicsItem* item);

@@ -192,7 +192,14 @@ void ServerViewManager::connectView(ServerView* view) {
         seams.fillStandIns();
         seams.whisper->onServerViewDisconnected(scHandlerID);
     });
-    if (window != nullptr) connect(view, &ServerView::connectionLost, window, &MainWindow::onStopRecording);
+    // The stop action works on the current tab: only the current tab's own
+    // lost connection may reach it. Another tab losing its connection must
+    // not end the recording the user runs on the current one.
+    if (window != nullptr)
+        connect(view, &ServerView::connectionLost, window, [this, window](uint64 scHandlerID) {
+            ServerView* current = getCurrentServerView();
+            if (current != nullptr && current->getServerConnectionHandlerID() == scHandlerID) window->onStopRecording();
+        });
     connect(view, &ServerView::serverNameChanged, this, &ServerViewManager::onServerNameChanged);
     connect(view, &ServerView::playbackDeviceClosed, this, &ServerViewManager::onPlaybackDeviceClosed);
     if (window != nullptr) {

@@ -25,8 +25,9 @@
 // recording flag, Bob's tab announces it, and once stopped Alice's file holds
 // exactly the mixed playback blocks the voice hooks handed the recorder
 // (Alice transmits nothing, so the mix is those blocks' stereo downmix).
-// A tab that disconnects while recording completes its file (last row: it
-// leaves Alice's tab disconnected).
+// Another tab losing its connection leaves Alice's recording running. A tab
+// that disconnects while recording completes its file (last row: it leaves
+// Alice's tab disconnected).
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
@@ -288,6 +289,7 @@ private slots:
     void joinSpokenWithTheSpeechPack();
     void contactsPhoneticNicknameIsSpoken();
     void recordingHoldsTheHookedBlocks();
+    void otherTabsLossKeepsTheRecording();
     void disconnectCompletesTheRecording();
     void wizardMaleVoiceIsAPack();
     void bookmarkOffersEverySoundPack();
@@ -741,6 +743,53 @@ void TestAudioMainWindow::recordingHoldsTheHookedBlocks()
 
     vmxclient_closePlaybackDevice(a);
     QCOMPARE(vmxclient_closeCaptureDevice(b), 0u);
+}
+
+// A third tab connects and goes while Alice records on the current tab: her
+// recording and the server's flag for it stay until she stops it herself.
+void TestAudioMainWindow::otherTabsLossKeepsTheRecording()
+{
+    ServerView* alice = m_tabs.alice;
+    MainWindow* window = m_tabs.session.window;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    QPointer<ServerView> carol = m_tabs.session.connectTab(QStringLiteral("Bob"), QStringLiteral("Carol"));
+    QVERIFY(carol);
+    makeAliceCurrent();
+
+    const QString path = m_files.filePath(QStringLiteral("kept.wav"));
+    m_recordingFile = path;
+    window->updateAllActions();
+    QAction* start = actionNamed(window, QStringLiteral("Start &Recording"));
+    QAction* stop = actionNamed(window, QStringLiteral("Stop &Recording"));
+    QVERIFY(start && start->isEnabled() && stop);
+    start->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Recorder::getInstance()->isRecording(a), kWaitMs);
+    const std::optional<size_t> aliceSession = m_tabs.session.sessionOf(alice);
+    QVERIFY(aliceSession);
+    // Alice's requests to clear her recording flag so far.
+    auto stopsAsked = [&] {
+        int n = 0;
+        for (const auto& c : m_tabs.session.commands(*aliceSession, "clientupdate"))
+            for (const auto& record : c.records)
+                for (const auto& p : record)
+                    if (p.key == "client_is_recording" && p.value == "0") ++n;
+        return n;
+    };
+    const int stopsBefore = stopsAsked();
+
+    QSignalSpy lost(carol.data(), &ServerView::connectionLost);
+    carol->onDisconnectRequest(false);
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, kWaitMs);
+    QCOMPARE(m_tabs.session.tabs()->getCurrentServerView(), alice);
+    QVERIFY(Recorder::getInstance()->isRecording(a));
+    QVERIFY(!Recorder::getInstance()->isStopPending(a));
+    QCOMPARE(stopsAsked(), stopsBefore);
+    window->updateAllActions();
+    QVERIFY(stop->isEnabled());
+
+    stop->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!Recorder::getInstance()->isRecording(a), kWaitMs);
+    QCOMPARE(stopsAsked(), stopsBefore + 1);
 }
 
 void TestAudioMainWindow::disconnectCompletesTheRecording()

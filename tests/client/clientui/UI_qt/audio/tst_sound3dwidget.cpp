@@ -5,11 +5,14 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGraphicsScene>
+#include <QGroupBox>
+#include <QStyleOptionGroupBox>
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimerEvent>
 #include <QTreeWidget>
@@ -141,6 +144,7 @@ private slots:
     void testUserNumbering();
     void windowControls();
     void resizeKeepsFractions();
+    void testModeKeepsTheSceneFitted();
     void deletingEntries();
     void knownEntries();
     void groupMenus();
@@ -831,6 +835,44 @@ void TstSound3DWidget::resizeKeepsFractions()
     QVERIFY(std::abs(carol->pos().x() - (after.width() - 20) / 4.0) <= 2.0);
     QVERIFY2(std::abs(carol->pos().y() - (after.height() - 20) * 3 / 4.0) <= 2.0,
              qPrintable(QStringLiteral("%1 in %2 (was %3)").arg(carol->pos().y()).arg(after.height()).arg(before.height())));
+}
+
+// Test mode shows wider controls beside the view, which narrows the view
+// while the window keeps its size: the scene follows the view, so no scroll
+// bar appears and the items keep their places on the scale.
+void TstSound3DWidget::testModeKeepsTheSceneFitted()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    // Tall enough for the test mode's controls: the window keeps its size.
+    w->resize(700, 850);
+    QTRY_COMPARE(w->m_pGraphicsView->height(), w->sceneSize().height() + 8);
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    const QSize before = w->sceneSize();
+    carol->m_placing = true;
+    carol->setPos((before.width() - 20) / 4, (before.height() - 20) / 2);
+    carol->m_placing = false;
+    const int viewWidth = w->m_pGraphicsView->width();
+    const QSize window = w->size();
+
+    // The user's click on the group box's check box.
+    QGroupBox* box = w->testmodeGroupBox;
+    QStyleOptionGroupBox option;
+    option.initFrom(box);
+    option.subControls = QStyle::SC_GroupBoxCheckBox;
+    option.text = box->title();
+    option.state |= QStyle::State_Off;
+    const QRect check = box->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, check.center());
+    QVERIFY(box->isChecked());
+    QTRY_VERIFY(w->m_pGraphicsView->width() != viewWidth);
+    QCOMPARE(w->size(), window);
+    const QSize after = w->sceneSize();
+    QCOMPARE(after, QSize(w->m_pGraphicsView->width() - 8, w->m_pGraphicsView->height() - 8));
+    QTRY_VERIFY(!w->m_pGraphicsView->horizontalScrollBar()->isVisible());
+    QVERIFY2(std::abs(carol->pos().x() - (after.width() - 20) / 4.0) <= 2.0,
+             qPrintable(QStringLiteral("%1 in %2 (was %3)").arg(carol->pos().x()).arg(after.width()).arg(before.width())));
 }
 
 void TstSound3DWidget::deletingEntries()
