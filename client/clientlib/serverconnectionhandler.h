@@ -496,6 +496,10 @@ private:
 
     // ---- members, in the order the object is described
     std::map<uint16_t, ClientTalkStatus> m_clientTalkStatus;
+    // Streams whose stop was reported ahead of the playback: of a client
+    // that left, or of everyone when the connection or its playback ended.
+    // The playback still ends each of them; that end only counts down here.
+    std::map<uint16_t, ClientTalkStatus> m_endedTalkStreams;
     const uint64_t m_serverConnectionHandlerID;
     Transmission* m_pTransmission;
     const EventCallbackTable* m_pEventCallbacks;

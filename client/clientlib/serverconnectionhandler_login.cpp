@@ -437,6 +437,11 @@ void ServerConnectionHandler::endAllClientTalkStatus() {
     {
         Lock model(m_modelLock);
         ended.swap(m_clientTalkStatus);
+        for (const auto& [clientId, status] : ended) {
+            ClientTalkStatus& streams = m_endedTalkStreams[clientId];
+            streams.m_TalkingNormally += status.m_TalkingNormally;
+            streams.m_Whispering += status.m_Whispering;
+        }
     }
     if (!m_pEventCallbacks || !m_pEventCallbacks->onTalkStatusChangeEvent) return;
     for (const auto& [clientId, status] : ended) {

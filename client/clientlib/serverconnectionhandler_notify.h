@@ -127,18 +127,24 @@ inline const char* textOrNull(const std::string& text, bool present) {
 }
 
 // Drops what the handler keeps about a client that leaves the view.
-// A client shown as talking must not stay so once it is gone: no packet of
-// its voice will end the talk burst any more. Client ids are reused by the
-// server, so whatever is kept under the id would otherwise be attributed to
-// the next client that gets it.
+// A client shown as talking stops being so at once: the user sees it gone.
+// Its streams still play out and end later; their counts move to
+// `endedStreams`, so those ends are expected rather than broken counts.
+// Client ids are reused by the server, so whatever is kept under the id
+// would otherwise be attributed to the next client that gets it.
 template <typename TalkMap, typename InfoCache, typename WhisperTimes, typename IdSet>
-void forgetLeavingClient(uint16_t clientID, TalkMap& talkStatus, InfoCache& connectionInfo,
+void forgetLeavingClient(uint16_t clientID, TalkMap& talkStatus, TalkMap& endedStreams, InfoCache& connectionInfo,
                          WhisperTimes& ignoredWhisperTimes, IdSet& allowedWhispers, uint64_t handlerId,
                          const EventCallbackTable* events) {
     auto talk = talkStatus.find(clientID);
     if (talk != talkStatus.end()) {
         const auto status = talk->second;
         talkStatus.erase(talk);
+        if (status.m_TalkingNormally > 0 || status.m_Whispering > 0) {
+            auto& ended = endedStreams[clientID];
+            ended.m_TalkingNormally += status.m_TalkingNormally;
+            ended.m_Whispering += status.m_Whispering;
+        }
         auto slot = events != nullptr ? events->onTalkStatusChangeEvent : nullptr;
         if (status.m_TalkingNormally > 0) raise(slot, handlerId, static_cast<int>(STATUS_NOT_TALKING), 0, clientID);
         if (status.m_Whispering > 0) raise(slot, handlerId, static_cast<int>(STATUS_NOT_TALKING), 1, clientID);

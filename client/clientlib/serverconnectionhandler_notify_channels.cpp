@@ -286,8 +286,8 @@ uint32_t ServerConnectionHandler::processChannelUnsubscribed(ParameterParser& pp
                 leave.addSeparator();
                 appended = true;
             }
-            notify::forgetLeavingClient(clid, m_clientTalkStatus, m_connectionInfoCache, m_ignoredWhisperTimes,
-                                        m_allowedWhispersFrom, m_serverConnectionHandlerID, m_pEventCallbacks);
+            notify::forgetLeavingClient(clid, m_clientTalkStatus, m_endedTalkStreams, m_connectionInfoCache,
+                                        m_ignoredWhisperTimes, m_allowedWhispersFrom, m_serverConnectionHandlerID, m_pEventCallbacks);
             m_pChanClients->delClient(clid);
         }
         if (rawEvent && appended) {

@@ -344,8 +344,8 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
 }
 
 void ServerConnectionHandler::forgetLeavingClient(uint16_t clientID) {
-    notify::forgetLeavingClient(clientID, m_clientTalkStatus, m_connectionInfoCache, m_ignoredWhisperTimes,
-                                m_allowedWhispersFrom, m_serverConnectionHandlerID, m_pEventCallbacks);
+    notify::forgetLeavingClient(clientID, m_clientTalkStatus, m_endedTalkStreams, m_connectionInfoCache,
+                                m_ignoredWhisperTimes, m_allowedWhispersFrom, m_serverConnectionHandlerID, m_pEventCallbacks);
 }
 
 // ---- news about single clients

@@ -87,10 +87,21 @@ void ServerConnectionHandler::clientStoppedTalking(uint16_t clientId, bool whisp
     uint32_t oldValue = 0;
     {
         Lock model(m_modelLock);
+        // The end of a stream whose stop was reported already (its client
+        // left, or the connection ended) is expected and changes nothing
+        // else: the id may belong to a new client by now.
+        auto ended = m_endedTalkStreams.find(clientId);
+        if (ended != m_endedTalkStreams.end()) {
+            uint32_t& streams = whisper ? ended->second.m_Whispering : ended->second.m_TalkingNormally;
+            if (streams > 0) {
+                --streams;
+                if (ended->second.m_Whispering == 0 && ended->second.m_TalkingNormally == 0)
+                    m_endedTalkStreams.erase(ended);
+                return;
+            }
+        }
         auto it = m_clientTalkStatus.find(clientId);
         if (it == m_clientTalkStatus.end()) {
-            // The client left (its stop was reported then) or the connection
-            // went away before the playback finished its stream.
             logBrokenInvariant(m_serverConnectionHandlerID, "iter != m_clientTalkStatus.end()");
             return;
         }

@@ -284,13 +284,16 @@ TEST(ForgetLeavingClient, EndsTalkingAndPrunesEveryCacheOfThatClientOnly) {
     schtest::EventRecorder recorder;
     addNotificationSlots(recorder);
     std::map<uint16_t, TalkStatusFake> talk{{7, {1, 1}}, {8, {1, 0}}, {9, {0, 0}}};
+    std::map<uint16_t, TalkStatusFake> ended{{7, {1, 0}}};  // one stream of an earlier visit still playing
     std::map<uint16_t, int> info{{7, 1}, {8, 1}};
     std::map<uint16_t, uint64_t> times{{7, 10}, {8, 10}};
     std::set<uint16_t> allowed{7, 8};
 
-    notify::forgetLeavingClient(7, talk, info, times, allowed, 3, &recorder.events1);
+    notify::forgetLeavingClient(7, talk, ended, info, times, allowed, 3, &recorder.events1);
     EXPECT_EQ(recorder.events(), (Lines{"onTalkStatusChangeEvent 3 0 0 7", "onTalkStatusChangeEvent 3 0 1 7"}));
     EXPECT_EQ(talk.count(7), 0u);
+    EXPECT_EQ(ended[7].m_TalkingNormally, 2u) << "the streams still playing are kept for their ends";
+    EXPECT_EQ(ended[7].m_Whispering, 1u);
     EXPECT_EQ(info.count(7), 0u);
     EXPECT_EQ(times.count(7), 0u);
     EXPECT_EQ(allowed.count(7), 0u);
@@ -298,9 +301,10 @@ TEST(ForgetLeavingClient, EndsTalkingAndPrunesEveryCacheOfThatClientOnly) {
     EXPECT_EQ(info.count(8), 1u);
 
     recorder.clear();
-    notify::forgetLeavingClient(9, talk, info, times, allowed, 3, &recorder.events1);
+    notify::forgetLeavingClient(9, talk, ended, info, times, allowed, 3, &recorder.events1);
     EXPECT_EQ(recorder.events(), Lines{}) << "a client not talking is not reported";
-    notify::forgetLeavingClient(8, talk, info, times, allowed, 3, nullptr);  // no table: nothing to call
+    EXPECT_EQ(ended.count(9), 0u);
+    notify::forgetLeavingClient(8, talk, ended, info, times, allowed, 3, nullptr);  // no table: nothing to call
     EXPECT_EQ(talk.count(8), 0u);
 }
 

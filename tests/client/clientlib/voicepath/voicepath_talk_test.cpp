@@ -9,6 +9,7 @@
 
 #include "common/properties.h"
 #include "schandlertesthelpers.h"
+#include "tests/client/clientlib/voicepath/voicepathtesthelpers.h"
 
 using schtest::EventRecorder;
 using schtest::HandlerFixture;
@@ -110,17 +111,37 @@ TEST(TalkStatus, OwnStatusCarriesTheCurrentTargetNotThePendingOne) {
     EXPECT_EQ(t.talk(), (std::vector<std::string>{"talk 1 0 5", "talk 1 1 5"}));
 }
 
+// A client that leaves, or a connection that ends, stops the talking shown
+// at once; the playback ends those streams later. Those ends are expected:
+// reported once, never as a broken count, and never taken from a new client
+// that got the id meanwhile.
 TEST(TalkStatus, LeavingClientStopsTalking) {
+    voicetest::LogLines log;
     TalkFixture t;
     t.fixture.handler->clientStartedTalking(7, false);
+    t.fixture.handler->clientStartedTalking(7, true);
     t.fixture.inject("notifyclientleftview cfid=1 ctid=0 reasonid=8 reasonmsg=bye clid=7");
-    EXPECT_EQ(t.talk(), (std::vector<std::string>{"talk 1 0 7", "talk 0 0 7"}));
-    // the playback's own stop afterwards is not reported a second time
+    EXPECT_EQ(t.talk(), (std::vector<std::string>{"talk 1 0 7", "talk 1 1 7", "talk 0 0 7", "talk 0 1 7"}));
+    // The id comes back with a new client, who talks.
+    t.fixture.inject("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=7 client_nickname=Bea");
+    t.fixture.handler->clientStartedTalking(7, false);
+    EXPECT_TRUE(t.talking(7));
+    // The playback's own ends of the old streams come afterwards.
     t.fixture.handler->clientStoppedTalking(7, false);
-    EXPECT_EQ(t.talk().size(), 2u);
+    t.fixture.handler->clientStoppedTalking(7, true);
+    EXPECT_TRUE(t.talking(7)) << "the new client still talks";
+    EXPECT_EQ(log.count("Assertion"), 0u);
+    t.fixture.handler->clientStoppedTalking(7, false);
+    EXPECT_EQ(t.talk(), (std::vector<std::string>{"talk 1 0 7", "talk 1 1 7", "talk 0 0 7", "talk 0 1 7", "talk 1 0 7",
+                                                  "talk 0 0 7"}));
+    EXPECT_FALSE(t.talking(7));
+    // Only a stop beyond every stream counted is a broken count.
+    t.fixture.handler->clientStoppedTalking(7, false);
+    EXPECT_EQ(log.count("Assertion \"iter != m_clientTalkStatus.end()\" failed"), 1u);
 }
 
 TEST(TalkStatus, DisconnectStopsEveryoneHeard) {
+    voicetest::LogLines log;
     TalkFixture t;
     t.fixture.handler->clientStartedTalking(7, false);
     t.fixture.handler->clientStartedTalking(7, true);
@@ -128,6 +149,10 @@ TEST(TalkStatus, DisconnectStopsEveryoneHeard) {
     const std::vector<std::string> talk = t.talk();
     EXPECT_EQ(std::count(talk.begin(), talk.end(), "talk 0 0 7"), 1);
     EXPECT_EQ(std::count(talk.begin(), talk.end(), "talk 0 1 7"), 1);
+    t.fixture.handler->clientStoppedTalking(7, true);
+    t.fixture.handler->clientStoppedTalking(7, false);
+    EXPECT_EQ(t.talk(), talk) << "the playback's ends are not reported again";
+    EXPECT_EQ(log.count("Assertion"), 0u);
 }
 
 TEST(WhisperFrom, AllowAndRemove) {
