@@ -114,7 +114,18 @@ void PluginDialog::updateContextActions(QListWidgetItem* item) {
 }
 
 void PluginDialog::on_pluginsListWidget_currentItemChanged(QListWidgetItem* current, QListWidgetItem*) {
-    if (current == nullptr) return;
+    if (current == nullptr) {
+        // No row any more (Reload All of a folder left empty): the details
+        // and the Settings button of the plug-in shown before would belong
+        // to one that is gone.
+        for (QLineEdit* field : {pluginNameLineEdit, pluginVersionLineEdit, pluginAuthorLineEdit,
+                                 pluginKeywordLineEdit, pluginAPIVersionLineEdit}) {
+            field->clear();
+        }
+        pluginDescTextEdit->clear();
+        updateConfigureButton(nullptr);
+        return;
+    }
     pluginNameLineEdit->setText(current->text());
     pluginVersionLineEdit->setText(current->data(VersionRole).toString());
     pluginAuthorLineEdit->setText(current->data(AuthorRole).toString());

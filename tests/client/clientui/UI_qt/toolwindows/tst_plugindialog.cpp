@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMutex>
@@ -533,6 +534,26 @@ private slots:
         row("Test plugin late")->setCheckState(Qt::Unchecked);
         QVERIFY(!plugin("late")->m_activated);
         QCOMPARE(changed.count(), 2);
+    }
+
+    void reloadAllOfAnEmptiedFolderLeavesNoDetails() {
+        fillFolder();
+        openDialog();
+        // alpha, row 0, is on and offers its settings.
+        QCOMPARE(m_dialog->pluginNameLineEdit->text(), QStringLiteral("Test plugin alpha"));
+        QVERIFY(m_dialog->pluginConfigureButton->isEnabled());
+        for (const QString& file : QDir(pluginsDir()).entryList(QDir::Files)) QVERIFY(QFile::remove(pluginsDir() + file));
+        m_dialog->pluginsReloadAllButton->click();
+        QCOMPARE(m_dialog->pluginsListWidget->count(), 0);
+        // Nothing is left of a plug-in that is gone.
+        for (QLineEdit* field : {m_dialog->pluginNameLineEdit, m_dialog->pluginVersionLineEdit,
+                                 m_dialog->pluginAuthorLineEdit, m_dialog->pluginKeywordLineEdit,
+                                 m_dialog->pluginAPIVersionLineEdit}) {
+            QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName() + QLatin1String(": ") + field->text()));
+        }
+        QVERIFY(m_dialog->pluginDescTextEdit->toPlainText().isEmpty());
+        QVERIFY(!m_dialog->pluginConfigureButton->isEnabled());
+        QCOMPARE(m_dialog->requiredAPIVersionLineEdit->text(), QStringLiteral("19"));
     }
 
     // ---- the host's notices
