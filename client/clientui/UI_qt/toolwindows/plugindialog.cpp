@@ -12,6 +12,7 @@
 #include "foundation/iconmanager.h"
 #include "foundation/seams.h"
 #include "pluginsupport.h"
+#include "pluginsupport_library.h"
 #include "pluginsupport_plugininfo.h"
 
 PluginDialog* PluginDialog::s_instance = nullptr;
@@ -250,7 +251,16 @@ void PluginDialog::onContextSettings(QListWidgetItem* item) {
     if (plugin->m_offersConfigure == kConfigureOnThread) {
         (new PluginConfigureThread(plugin, handle))->start(QThread::InheritPriority);
     } else if (plugin->m_offersConfigure == kConfigureOnUiThread) {
-        plugin->exportAt<PluginExport_configure>()(handle, static_cast<QWidget*>(this));
+        // Settings that show a dialog of their own run an event loop inside
+        // the plug-in, in which it can be switched off (a hotkey) and its
+        // library freed: a reference of its own keeps the code there until
+        // the entry returns.
+        QString error;
+        void* reference = pluginlibrary::open(plugin->m_filePath, &error);
+        if (reference == nullptr) return;
+        const auto configure = plugin->exportAt<PluginExport_configure>();
+        configure(handle, static_cast<QWidget*>(this));
+        pluginlibrary::close(reference);
     }
 }
 

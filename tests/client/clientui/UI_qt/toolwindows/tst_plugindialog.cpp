@@ -21,6 +21,8 @@
 
 #include <dlfcn.h>
 
+#include <functional>
+
 #include "toolwindowstestsupport.h"
 #include "foundation/seams.h"
 #include "pluginsupport.h"
@@ -43,6 +45,9 @@ QMutex s_pdlgConfigureLock;
 QWaitCondition s_pdlgConfigureOpened;
 QList<ConfigureCall> s_pdlgConfigureCalls;
 bool s_pdlgConfigureHeld = false;
+// Run inside the configure entry, on its thread: what happens while a
+// plug-in's settings are open.
+std::function<void()> s_pdlgDuringConfigure;
 
 QList<ConfigureCall> configureCalls() {
     QMutexLocker locker(&s_pdlgConfigureLock);
@@ -58,9 +63,12 @@ void holdConfigure(bool hold) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void vmxtest_configure(const char* tag, void* handle, void* parent) {
-    QMutexLocker locker(&s_pdlgConfigureLock);
-    s_pdlgConfigureCalls.append({QString::fromUtf8(tag), handle, parent, QThread::currentThread()});
-    while (s_pdlgConfigureHeld) s_pdlgConfigureOpened.wait(&s_pdlgConfigureLock);
+    {
+        QMutexLocker locker(&s_pdlgConfigureLock);
+        s_pdlgConfigureCalls.append({QString::fromUtf8(tag), handle, parent, QThread::currentThread()});
+        while (s_pdlgConfigureHeld) s_pdlgConfigureOpened.wait(&s_pdlgConfigureLock);
+    }
+    if (s_pdlgDuringConfigure) s_pdlgDuringConfigure();
 }
 
 namespace {
@@ -358,6 +366,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!m_dialog->isBlockedAfterConfigure(), 10000);
         beta->setCheckState(Qt::Unchecked);
         QVERIFY(!plugin("beta")->m_activated);
+    }
+
+    void switchedOffWhileItsSettingsRunOnTheUiThread() {
+        fillFolder();
+        openDialog();
+        QListWidgetItem* beta = row("Test plugin beta");
+        m_dialog->pluginsListWidget->setCurrentItem(beta);
+        // Settings that run a dialog of their own run an event loop, in which
+        // a hotkey can switch the plug-in off: its code must still be there
+        // when the entry returns.
+        s_pdlgDuringConfigure = [this] { plugin("beta")->deactivate(); };
+        m_dialog->pluginConfigureButton->click();
+        s_pdlgDuringConfigure = nullptr;
+        QCOMPARE(configureCalls().size(), 1);
+        QCOMPARE(pstest::journalOf("beta").count("configured"), 1);
+        QVERIFY(!plugin("beta")->m_activated);
+        QCOMPARE(beta->checkState(), Qt::Unchecked);
+        QVERIFY(!libraryMapped(plugin("beta")->m_filePath));
     }
 
     void settingsOnlyWhenOfferedAndOn() {
