@@ -2,12 +2,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QThread>
 #include <QUuid>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "foundation/bbcodetext.h"
 #include "foundation/configlocation.h"
@@ -68,8 +72,22 @@ PluginServerTab* reachTab(quint64 serverConnectionHandlerID, unsigned int* error
     return tab;
 }
 
+// The hand-over of requests from other threads to the UI thread: one lock
+// and one condition for every waiting caller, and how many plug-in
+// shutdowns the UI thread is inside.
+QMutex s_handOverLock;
+QWaitCondition s_handOverChanged;
+int s_shutdownsRunning = 0;
+
+struct HandOver {
+    bool running = false;    // the UI thread has taken the work
+    bool done = false;
+    bool abandoned = false;  // the caller gave up; the work must not run
+};
+
 // Runs `work` on the UI thread: directly when the caller is on it, else
-// queued there and waited for. False when it could not be run.
+// queued there and waited for. False when it could not be run, and when
+// the UI thread was busy with a plug-in's shutdown before it took the work.
 template <class Work>
 bool runOnUiThread(Work work) {
     QCoreApplication* app = QCoreApplication::instance();
@@ -78,7 +96,31 @@ bool runOnUiThread(Work work) {
         work();
         return true;
     }
-    return QMetaObject::invokeMethod(app, work, Qt::BlockingQueuedConnection);
+    auto state = std::make_shared<HandOver>();
+    const bool queued = QMetaObject::invokeMethod(
+        app,
+        [state, work] {
+            {
+                QMutexLocker locker(&s_handOverLock);
+                if (state->abandoned) return;
+                state->running = true;
+            }
+            work();
+            QMutexLocker locker(&s_handOverLock);
+            state->done = true;
+            s_handOverChanged.wakeAll();
+        },
+        Qt::QueuedConnection);
+    if (!queued) return false;
+    QMutexLocker locker(&s_handOverLock);
+    while (!state->done) {
+        if (!state->running && s_shutdownsRunning > 0) {
+            state->abandoned = true;
+            return false;
+        }
+        s_handOverChanged.wait(&s_handOverLock);
+    }
+    return true;
 }
 
 // A caller inside a walk under the shared plug-in lock must not wait for
@@ -193,6 +235,17 @@ bool missing(const char* text) { return text == nullptr || *text == '\0'; }
 }  // namespace
 
 namespace pluginhost {
+
+UiThreadInShutdown::UiThreadInShutdown() {
+    QMutexLocker locker(&s_handOverLock);
+    ++s_shutdownsRunning;
+    s_handOverChanged.wakeAll();
+}
+
+UiThreadInShutdown::~UiThreadInShutdown() {
+    QMutexLocker locker(&s_handOverLock);
+    --s_shutdownsRunning;
+}
 
 void copyTextResult(const QByteArray& utf8, char* buffer, size_t size) {
     if (buffer == nullptr || size == 0) return;

@@ -12,6 +12,19 @@
 
 namespace pluginhost {
 
+// Held by the UI thread while it runs a plug-in's vmxplugin_shutdown. A
+// plug-in that ends its own threads there waits for them; one of them may be
+// waiting for the UI thread in getBookmarkList, pluginConnect or
+// pluginConnectToBookmark. Such calls give up (their invocation fails, the
+// request is dropped) instead of waiting for good.
+class UiThreadInShutdown {
+public:
+    UiThreadInShutdown();
+    ~UiThreadInShutdown();
+    UiThreadInShutdown(const UiThreadInShutdown&) = delete;
+    UiThreadInShutdown& operator=(const UiThreadInShutdown&) = delete;
+};
+
 unsigned int setClientVolumeModifier(uint64 serverConnectionHandlerID, anyID clientID, float value);
 unsigned int requestChannelSubscribe(uint64 serverConnectionHandlerID, const uint64* channelIDArray, const char* returnCode);
 unsigned int requestChannelSubscribeAll(uint64 serverConnectionHandlerID, const char* returnCode);

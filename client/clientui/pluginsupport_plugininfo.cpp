@@ -9,6 +9,7 @@
 #include "foundation/uilog.h"
 #include "pluginsupport.h"
 #include "pluginsupport_functiontable.h"
+#include "pluginsupport_hostfunctions.h"
 #include "pluginsupport_library.h"
 #include "pluginsupport_uiservices.h"
 
@@ -179,7 +180,10 @@ bool PluginInfo::controlPluginSignatureAccepted() {
 
 void PluginInfo::unload() {
     if (m_valid && g_pluginSupport != nullptr) g_pluginSupport->unregisterKeyword(this);
-    if (hasExport(PluginExport_shutdown)) exportAt<PluginExport_shutdown>()();
+    if (hasExport(PluginExport_shutdown)) {
+        const pluginhost::UiThreadInShutdown shuttingDown;
+        exportAt<PluginExport_shutdown>()();
+    }
     if (m_library != nullptr) {
         pluginlibrary::close(m_library);
         m_exports.fill(nullptr);

@@ -142,19 +142,27 @@ QString MainWindow::defaultProfileName(int kind) const {
     return m_seams.profiles->getDefaultProfile(QLatin1String(kinds[kind]));
 }
 
+// Plug-ins name sound packs by their display names; the service and the
+// connections by their folders.
 bool MainWindow::hasNotifications() const {
-    return false;
+    return m_seams.notifications->isAvailable();
 }
 
 QStringList MainWindow::soundPackDisplayNames() const {
-    return {};
+    QStringList names;
+    for (const QString& folder : m_seams.notifications->soundPacks())
+        names.append(m_seams.notifications->soundPackName(folder));
+    return names;
 }
 
 QString MainWindow::currentSoundPackDisplayName() const {
-    return m_seams.notifications->currentSoundPack();
+    const QString folder = m_seams.notifications->currentSoundPack();
+    return folder.isEmpty() ? QString() : m_seams.notifications->soundPackName(folder);
 }
 
-QString MainWindow::soundPackFolder(const QString&) const {
+QString MainWindow::soundPackFolder(const QString& displayName) const {
+    for (const QString& folder : m_seams.notifications->soundPacks())
+        if (m_seams.notifications->soundPackName(folder) == displayName) return folder;
     return {};
 }
 

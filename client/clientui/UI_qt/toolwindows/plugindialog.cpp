@@ -12,6 +12,7 @@
 #include "foundation/iconmanager.h"
 #include "foundation/seams.h"
 #include "pluginsupport.h"
+#include "pluginsupport_library.h"
 #include "pluginsupport_plugininfo.h"
 
 PluginDialog* PluginDialog::s_instance = nullptr;
@@ -114,7 +115,18 @@ void PluginDialog::updateContextActions(QListWidgetItem* item) {
 }
 
 void PluginDialog::on_pluginsListWidget_currentItemChanged(QListWidgetItem* current, QListWidgetItem*) {
-    if (current == nullptr) return;
+    if (current == nullptr) {
+        // No row any more (Reload All of a folder left empty): the details
+        // and the Settings button of the plug-in shown before would belong
+        // to one that is gone.
+        for (QLineEdit* field : {pluginNameLineEdit, pluginVersionLineEdit, pluginAuthorLineEdit,
+                                 pluginKeywordLineEdit, pluginAPIVersionLineEdit}) {
+            field->clear();
+        }
+        pluginDescTextEdit->clear();
+        updateConfigureButton(nullptr);
+        return;
+    }
     pluginNameLineEdit->setText(current->text());
     pluginVersionLineEdit->setText(current->data(VersionRole).toString());
     pluginAuthorLineEdit->setText(current->data(AuthorRole).toString());
@@ -239,7 +251,16 @@ void PluginDialog::onContextSettings(QListWidgetItem* item) {
     if (plugin->m_offersConfigure == kConfigureOnThread) {
         (new PluginConfigureThread(plugin, handle))->start(QThread::InheritPriority);
     } else if (plugin->m_offersConfigure == kConfigureOnUiThread) {
-        plugin->exportAt<PluginExport_configure>()(handle, static_cast<QWidget*>(this));
+        // Settings that show a dialog of their own run an event loop inside
+        // the plug-in, in which it can be switched off (a hotkey) and its
+        // library freed: a reference of its own keeps the code there until
+        // the entry returns.
+        QString error;
+        void* reference = pluginlibrary::open(plugin->m_filePath, &error);
+        if (reference == nullptr) return;
+        const auto configure = plugin->exportAt<PluginExport_configure>();
+        configure(handle, static_cast<QWidget*>(this));
+        pluginlibrary::close(reference);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QtTest>
 
 #include <cstddef>
+#include <functional>
 #include <thread>
 
 #include "pluginsupport.h"
@@ -242,6 +243,10 @@ const SlotRow kSlots[] = {
     {208, "getClientNeededPermission", offsetof(PluginFunctionTable, getClientNeededPermission), reinterpret_cast<const void*>(&pluginhost::getClientNeededPermission)},
 };
 
+// The test plug-ins' shutdown runs this, as a plug-in would end its own
+// threads there.
+std::function<void(const QString& tag)> s_atShutdown;
+
 PluginInfo* byName(const QString& name) {
     if (g_pluginSupport == nullptr) return nullptr;
     for (PluginInfo* plugin : g_pluginSupport->plugins()) {
@@ -265,6 +270,10 @@ QByteArray openssl(const QStringList& arguments, const QByteArray& input, bool* 
 }
 
 }  // namespace
+
+extern "C" __attribute__((visibility("default"))) void vmxtest_shutdown(const char* tag) {
+    if (s_atShutdown) s_atShutdown(QString::fromUtf8(tag));
+}
 
 class PluginSupportTest : public QObject {
     Q_OBJECT
@@ -790,6 +799,42 @@ private slots:
         QCOMPARE(bookmarks.load(), 0x704u);
         QCOMPARE(toBookmark.load(), 0x704u);
         QVERIFY(m_services.connects.isEmpty());
+    }
+
+    void threadWaitingForTheUiThreadEndsInItsPluginsShutdown() {
+        // A plug-in whose thread asks to connect while the plug-in is being
+        // switched off, and whose shutdown waits for that thread.
+        loadCase(QStringLiteral("pair"), {});
+        PluginInfo* a = byTag("a");
+        QVERIFY(a != nullptr && a->m_activated);
+        const PluginFunctionTable table = *pstest::tableOf(a);
+        m_services.connects.clear();
+        std::atomic<unsigned int> answer{0xFFFF};
+        std::thread worker([&answer, table] {
+            uint64 handler = 0;
+            answer = table.pluginConnect(PLUGIN_CONNECT_TAB_NEW, nullptr, "h:1", nullptr, "n", nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &handler);
+        });
+        s_atShutdown = [&worker](const QString& tag) {
+            if (tag == QLatin1String("a") && worker.joinable()) worker.join();
+        };
+        a->deactivate();
+        s_atShutdown = nullptr;
+        QVERIFY(!worker.joinable());
+        // The request could not be run: it is dropped, now and later.
+        QCOMPARE(answer.load(), 1u);
+        QCoreApplication::processEvents();
+        QVERIFY(m_services.connects.isEmpty());
+
+        // Without a shutdown running the same request waits and is run.
+        std::thread caller([&answer, table] {
+            uint64 handler = 0;
+            answer = table.pluginConnect(PLUGIN_CONNECT_TAB_NEW, nullptr, "h:1", nullptr, "n", nullptr, nullptr,
+                                         nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &handler);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(answer.load() == 0u, 30000);
+        caller.join();
+        QCOMPARE(m_services.connects.size(), 1);
     }
 
     void connectToBookmarkNeedsAValidUuid() {

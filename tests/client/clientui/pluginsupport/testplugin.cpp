@@ -82,6 +82,10 @@ VMXPLUGIN_EXPORT int vmxplugin_init(void) {
 VMXPLUGIN_EXPORT void vmxplugin_shutdown(void) {
     g_shutDown = true;
     journal("shutdown");
+    // A test may act as the plug-in's own shutdown work (ending its threads).
+    using Hook = void (*)(const char*);
+    static Hook hook = reinterpret_cast<Hook>(dlsym(RTLD_DEFAULT, "vmxtest_shutdown"));
+    if (hook != nullptr) hook(TP_ID);
 }
 
 // ---- optional exports

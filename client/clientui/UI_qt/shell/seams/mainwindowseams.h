@@ -135,6 +135,8 @@ public:
 class NotificationsSeam {
 public:
     virtual ~NotificationsSeam() = default;
+    // Whether the notifications service is there (the stand-in: no).
+    virtual bool isAvailable() const { return false; }
     virtual QString currentSoundPack() const { return {}; }
     // Where the notification's text is shown for a server label; 0: not.
     virtual int getTextLocation(const QString& /*serverLabel*/, int /*notificationID*/) const { return 0; }

@@ -5,6 +5,7 @@
 #include "mainwindowdoubles.h"
 
 #include "foundation/settings/settingsdatabase.h"
+#include "pluginsupport_hostfunctions.h"
 #include "shell/serverstatuswidget.h"
 #include "shell/trayicon.h"
 #include "shell/vmxapplication.h"
@@ -75,6 +76,19 @@ public:
     bool overlayInstalled = false;
 };
 
+// Two installed sound packs, the second one current.
+class TwoSoundPacks : public NotificationsSeam {
+public:
+    bool isAvailable() const override { return true; }
+    QString currentSoundPack() const override { return QStringLiteral("bells"); }
+    QStringList soundPacks() const override { return {QStringLiteral("calm"), QStringLiteral("bells")}; }
+    QString soundPackName(const QString& folder) const override {
+        if (folder == QLatin1String("calm")) return QStringLiteral("Calm voice");
+        if (folder == QLatin1String("bells")) return QStringLiteral("Loud bells");
+        return {};
+    }
+};
+
 }  // namespace
 
 class MainWindowTest : public QObject {
@@ -107,6 +121,7 @@ private slots:
     void autoconnectRunsAtIntervals();
     void pluginConnectTabChoice_data();
     void pluginConnectTabChoice();
+    void pluginsNameSoundPacksByDisplayName();
     void linkWithoutNicknameUsesFallback();
     void awayMenu_data();
     void awayMenu();
@@ -598,6 +613,43 @@ void MainWindowTest::pluginConnectTabChoice() {
     w->onPluginConnectToBookmarkRequest(bookmark, static_cast<PluginConnectTab>(tab), &handler);
     QCOMPARE(m_bookmarks->byUuid.size(), 1);
     QCOMPARE(m_bookmarks->byUuid.first().second, where == QLatin1String("connect in new tab"));
+}
+
+void MainWindowTest::pluginsNameSoundPacksByDisplayName() {
+    // Without the notifications service there is no list to give.
+    makeWindow();
+    int current = 5;
+    char** names = nullptr;
+    QCOMPARE(pluginhost::getProfileList(PLUGIN_GUI_SOUNDPACK, &current, &names), 0x704u);
+    QCOMPARE(current, -1);
+    delete m_window.data();
+
+    MainWindowSeams::current().notifications = std::make_shared<TwoSoundPacks>();
+    makeWindow();
+    QCOMPARE(pluginhost::getProfileList(PLUGIN_GUI_SOUNDPACK, &current, &names), 0u);
+    QVERIFY(names != nullptr);
+    QStringList listed;
+    for (char** name = names; *name != nullptr; ++name) {
+        listed << QString::fromUtf8(*name);
+        vmxclient_freeMemory(*name);
+    }
+    vmxclient_freeMemory(names);
+    QCOMPARE(listed, QStringList({QStringLiteral("Calm voice"), QStringLiteral("Loud bells")}));
+    QCOMPARE(current, 1);
+
+    // A connection gets the pack named, the current one when none is named,
+    // none for a name no pack has.
+    const auto connectWith = [this](const char* pack) {
+        uint64 handler = 0;
+        const unsigned int error =
+            pluginhost::pluginConnect(PLUGIN_CONNECT_TAB_NEW, "", "host.example:1234", "", "Nick", "", "", "", "", "",
+                                      pack, "", "", "", &handler);
+        return error == 0 && !m_manager->connected.isEmpty() ? m_manager->connected.last().soundPack
+                                                              : QStringLiteral("error %1").arg(error);
+    };
+    QCOMPARE(connectWith("Calm voice"), QStringLiteral("calm"));
+    QCOMPARE(connectWith(""), QStringLiteral("bells"));
+    QCOMPARE(connectWith("No such pack"), QString());
 }
 
 void MainWindowTest::linkWithoutNicknameUsesFallback() {

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QColor>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMutex>
@@ -19,6 +20,8 @@
 #include <QtTest>
 
 #include <dlfcn.h>
+
+#include <functional>
 
 #include "toolwindowstestsupport.h"
 #include "foundation/seams.h"
@@ -42,6 +45,9 @@ QMutex s_pdlgConfigureLock;
 QWaitCondition s_pdlgConfigureOpened;
 QList<ConfigureCall> s_pdlgConfigureCalls;
 bool s_pdlgConfigureHeld = false;
+// Run inside the configure entry, on its thread: what happens while a
+// plug-in's settings are open.
+std::function<void()> s_pdlgDuringConfigure;
 
 QList<ConfigureCall> configureCalls() {
     QMutexLocker locker(&s_pdlgConfigureLock);
@@ -57,9 +63,12 @@ void holdConfigure(bool hold) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) void vmxtest_configure(const char* tag, void* handle, void* parent) {
-    QMutexLocker locker(&s_pdlgConfigureLock);
-    s_pdlgConfigureCalls.append({QString::fromUtf8(tag), handle, parent, QThread::currentThread()});
-    while (s_pdlgConfigureHeld) s_pdlgConfigureOpened.wait(&s_pdlgConfigureLock);
+    {
+        QMutexLocker locker(&s_pdlgConfigureLock);
+        s_pdlgConfigureCalls.append({QString::fromUtf8(tag), handle, parent, QThread::currentThread()});
+        while (s_pdlgConfigureHeld) s_pdlgConfigureOpened.wait(&s_pdlgConfigureLock);
+    }
+    if (s_pdlgDuringConfigure) s_pdlgDuringConfigure();
 }
 
 namespace {
@@ -359,6 +368,24 @@ private slots:
         QVERIFY(!plugin("beta")->m_activated);
     }
 
+    void switchedOffWhileItsSettingsRunOnTheUiThread() {
+        fillFolder();
+        openDialog();
+        QListWidgetItem* beta = row("Test plugin beta");
+        m_dialog->pluginsListWidget->setCurrentItem(beta);
+        // Settings that run a dialog of their own run an event loop, in which
+        // a hotkey can switch the plug-in off: its code must still be there
+        // when the entry returns.
+        s_pdlgDuringConfigure = [this] { plugin("beta")->deactivate(); };
+        m_dialog->pluginConfigureButton->click();
+        s_pdlgDuringConfigure = nullptr;
+        QCOMPARE(configureCalls().size(), 1);
+        QCOMPARE(pstest::journalOf("beta").count("configured"), 1);
+        QVERIFY(!plugin("beta")->m_activated);
+        QCOMPARE(beta->checkState(), Qt::Unchecked);
+        QVERIFY(!libraryMapped(plugin("beta")->m_filePath));
+    }
+
     void settingsOnlyWhenOfferedAndOn() {
         fillFolder();
         openDialog();
@@ -533,6 +560,26 @@ private slots:
         row("Test plugin late")->setCheckState(Qt::Unchecked);
         QVERIFY(!plugin("late")->m_activated);
         QCOMPARE(changed.count(), 2);
+    }
+
+    void reloadAllOfAnEmptiedFolderLeavesNoDetails() {
+        fillFolder();
+        openDialog();
+        // alpha, row 0, is on and offers its settings.
+        QCOMPARE(m_dialog->pluginNameLineEdit->text(), QStringLiteral("Test plugin alpha"));
+        QVERIFY(m_dialog->pluginConfigureButton->isEnabled());
+        for (const QString& file : QDir(pluginsDir()).entryList(QDir::Files)) QVERIFY(QFile::remove(pluginsDir() + file));
+        m_dialog->pluginsReloadAllButton->click();
+        QCOMPARE(m_dialog->pluginsListWidget->count(), 0);
+        // Nothing is left of a plug-in that is gone.
+        for (QLineEdit* field : {m_dialog->pluginNameLineEdit, m_dialog->pluginVersionLineEdit,
+                                 m_dialog->pluginAuthorLineEdit, m_dialog->pluginKeywordLineEdit,
+                                 m_dialog->pluginAPIVersionLineEdit}) {
+            QVERIFY2(field->text().isEmpty(), qPrintable(field->objectName() + QLatin1String(": ") + field->text()));
+        }
+        QVERIFY(m_dialog->pluginDescTextEdit->toPlainText().isEmpty());
+        QVERIFY(!m_dialog->pluginConfigureButton->isEnabled());
+        QCOMPARE(m_dialog->requiredAPIVersionLineEdit->text(), QStringLiteral("19"));
     }
 
     // ---- the host's notices
