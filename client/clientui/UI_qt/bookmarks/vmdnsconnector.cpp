@@ -16,28 +16,18 @@ void VMDNSConnector::deliver(const QString& address, int port, const QString& na
                              unsigned status) {
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_address = address;
-        m_name = name;
-        m_port = port;
-        m_viaVmdns = viaVmdns;
-        m_status = status;
+        m_result = Result{address, port, name, viaVmdns, status};
     }
-    QMetaObject::invokeMethod(this, &VMDNSConnector::emitResult, Qt::QueuedConnection);
+    // Invoked by name, so the queued call carries nothing made by our code:
+    // its event is made and read inside Qt only.
+    QMetaObject::invokeMethod(this, "emitResult", Qt::QueuedConnection);
 }
 
 void VMDNSConnector::emitResult() {
-    QString address;
-    QString name;
-    int port;
-    bool viaVmdns;
-    unsigned status;
+    Result r;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        address = m_address;
-        name = m_name;
-        port = m_port;
-        viaVmdns = m_viaVmdns;
-        status = m_status;
+        r = m_result;
     }
-    emit lookupFinished(address, port, name, viaVmdns, status);
+    emit lookupFinished(r.address, r.port, r.name, r.viaVmdns, r.status);
 }

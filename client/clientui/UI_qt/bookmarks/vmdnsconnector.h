@@ -29,10 +29,13 @@ private slots:
     void emitResult();
 
 private:
+    struct Result {
+        QString address;
+        int port = 0;
+        QString name;
+        bool viaVmdns = false;
+        unsigned status = 0;
+    };
     std::mutex m_mutex;
-    QString m_address;
-    QString m_name;
-    int m_port = 0;
-    bool m_viaVmdns = false;
-    unsigned m_status = 0;
+    Result m_result;  // under m_mutex
 };
