@@ -602,6 +602,13 @@ size_t ServerConnectionHandler::getPendingTransferStartCountForTesting() {
     return m_pendingTransferStarts.size();
 }
 
+size_t ServerConnectionHandler::getEndedTalkStreamCountForTesting() {
+    Lock model(m_modelLock);
+    size_t streams = 0;
+    for (const auto& [clientId, status] : m_endedTalkStreams) streams += status.m_TalkingNormally + status.m_Whispering;
+    return streams;
+}
+
 size_t ServerConnectionHandler::getPendingClientUpdateCountForTesting() {
     Lock model(m_modelLock);
     return m_pendingClientUpdates.size();

@@ -422,6 +422,9 @@ public:
     bool hasCommandForTesting(const std::string& name) const { return m_commandHandlers.count(name) != 0; }
     size_t getPendingClientUpdateCountForTesting();
     size_t getPendingTransferStartCountForTesting();
+    // Streams whose stop was reported ahead of the playback and whose end
+    // has not come yet.
+    size_t getEndedTalkStreamCountForTesting();
     uint64_t getServerBuildForTesting();
     int32_t getServerProtocolVersionForTesting();
     const Variables& ownClientVariablesForTesting() const { return *m_pOwnClientVariables; }

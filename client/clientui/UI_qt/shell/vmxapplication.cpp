@@ -174,6 +174,13 @@ void VMXApplication::onConnectBookmarksTimer() {
 }
 
 void VMXApplication::onOtherInstanceActivate(const QString& message) {
+    // A second start that comes while the program quits (its window's close
+    // accepted) must not show that window again: the window would stand
+    // after the quit, and the program would never end.
+    if (m_mainWindow && m_mainWindow->hasClosed()) {
+        uilog::info(QStringLiteral("A second start's request came while quitting and was dropped"));
+        return;
+    }
     const QStringList parts = message.split(QLatin1Char('#'), Qt::SkipEmptyParts);
     for (const QString& part : parts) {
         if (!m_mainWindow) continue;

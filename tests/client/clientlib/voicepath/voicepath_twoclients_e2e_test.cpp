@@ -285,6 +285,71 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
     udpB.stop();
 }
 
+// A leaves while B still hears it: B shows the stop at once, and the end of
+// A's stream that B's playback reports afterwards is expected, not a broken
+// count (it used to log an assertion at ERROR for every such leave).
+TEST(TwoClientsLeave, TalkerWhoLeavesMidStream) {
+    const Encoded voice = encodeOpus(OPUS_APPLICATION_VOIP, 32000);
+    voicetest::LogLines log;
+    ServerConfig cfg;
+    cfg.runTimeMs = 60000;
+    cfg.puzzleLevel = 20;
+    cfg.firstClientId = 7;
+    LoopbackServer srv(cfg);
+    srv.start();
+
+    EventRecorder rec;
+    rec.events1.onTalkStatusChangeEvent = recordTalk;
+    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
+    HandlerFixture a(rec, 1);
+    UDPServer udpB(1);
+    uint32_t err = 0;
+    std::shared_ptr<ServerConnectionHandler> b = ServerConnectionHandler::create(
+        2, &udpB, &rec.events1, &rec.events2, &rec.events3, nullptr, sound.playbackManager(), nullptr, 0,
+        sound.soundDeviceManager(), nullptr, err);
+    ASSERT_EQ(err, 0u);
+    for (auto* h : {a.handler.get(), b.get()}) {
+        ASSERT_EQ(h->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
+                                     h == b.get() ? "B" : "A", "", "", "", "hw", nullptr),
+                  0u);
+        ASSERT_TRUE(rec.waitFor("status " + std::to_string(h->getServerConnectionHandlerID()) + " 4 0"));
+    }
+    const uint16_t idA = a.handler->getClientID();
+    ASSERT_EQ(a.handler->setClientSelfVariableAsInt(client_input_hardware, 1), 0u);
+    a.handler->flushClientSelfUpdates(nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        int32_t v = 0;
+        return b->getClientVariableAsInt(idA, client_input_hardware, v) == 0 && v == 1;
+    }));
+    ASSERT_EQ(b->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480"), 0u);
+
+    // A talks until B hears it, then leaves without ending the transmission.
+    const std::string startB = "talk 2 1 0 " + std::to_string(idA);
+    auto heard = [&] { return !rec.eventsStartingWith(startB).empty(); };
+    a.handler->setOwnTalkStatus(STATUS_TALKING);
+    auto next = std::chrono::steady_clock::now();
+    for (size_t f = 0; f < voice.frames.size() && !heard(); ++f) {
+        ASSERT_EQ(a.handler->sendVoiceData(voice.frames[f].data(), static_cast<uint32_t>(voice.frames[f].size()), 4),
+                  0u);
+        next += std::chrono::milliseconds(20);
+        std::this_thread::sleep_until(next);
+    }
+    ASSERT_TRUE(heard()) << ::testing::PrintToString(rec.eventsStartingWith("talk"));
+    ASSERT_EQ(a.handler->stopConnection("bye"), 0u);
+    EXPECT_TRUE(rec.waitFor("talk 2 0 0 " + std::to_string(idA), 15000));
+    // B's playback ends the stream it still had.
+    EXPECT_TRUE(waitUntil([&] { return b->getEndedTalkStreamCountForTesting() == 0; }, 15000));
+    EXPECT_EQ(log.count("Assertion"), 0u);
+    const std::vector<std::string> talk = rec.eventsStartingWith("talk 2 ");
+    EXPECT_EQ(std::count(talk.begin(), talk.end(), "talk 2 0 0 " + std::to_string(idA)), 1)
+        << ::testing::PrintToString(talk);
+
+    b->closePlaybackDevice();
+    b.reset();
+    ServerConnectionHandler::waitForDeferredDestruction();
+    udpB.stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     VoicePath, TwoClients,
     ::testing::Values(CodecCase{"OpusVoice", 4, [] { return encodeOpus(OPUS_APPLICATION_VOIP, 32000); }, 0.8},

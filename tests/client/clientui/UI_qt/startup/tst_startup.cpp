@@ -59,9 +59,11 @@ public:
     void connectToBookmark(const QString& id) override { events.append(QStringLiteral("bookmark ") + id); }
     void bringToTop() override { events.append(QStringLiteral("bringToTop")); window.show(); }
     void quit() override {}
+    bool hasClosed() const override { return closed; }
 
     QWidget window;
     bool ready = true;
+    bool closed = false;  // the window's close at quit was accepted
     QStringList events;
     ConnectInfo lastInfo;
 };
@@ -479,6 +481,17 @@ private slots:
         QCOMPARE(app->queuedServerLinks().size(), 2);
         QTRY_COMPARE_WITH_TIMEOUT(host->events.size(), 2, 10000);
         QCOMPARE(host->events, (QStringList{"link three:9987 fill", "link four:4 fill"}));
+
+        // A second start during the quit (the window closed, hidden) shows
+        // nothing again and queues nothing: the program must end.
+        host->events.clear();
+        host->closed = true;
+        host->window.hide();
+        app->onOtherInstanceActivate(QStringLiteral("#vmxserver://late#"));
+        QVERIFY(host->events.isEmpty());
+        QVERIFY(host->window.isHidden());
+        QVERIFY(app->queuedServerLinks().isEmpty());
+        host->closed = false;
 
         // A clicked server link comes through the link opener.
         host->events.clear();
