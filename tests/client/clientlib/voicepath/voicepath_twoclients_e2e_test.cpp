@@ -201,6 +201,56 @@ struct CodecCase {
 
 void PrintTo(const CodecCase& c, std::ostream* os) { *os << c.name; }
 
+// A on a handler fixture and B on a handler of its own, both logged in to one
+// loopback server with the sound wiring of a program; A says it has a
+// microphone, so B may hear it. Talk events are recorded as "talk h s w c".
+struct TwoConnectedClients {
+    TwoConnectedClients() : srv(config()), sound(&rec.events1, SoundDeviceManager::programFolder()), a(rec, 1) {
+        srv.start();
+        rec.events1.onTalkStatusChangeEvent = recordTalk;
+    }
+    ~TwoConnectedClients() {
+        b.reset();
+        ServerConnectionHandler::waitForDeferredDestruction();
+        udpB.stop();
+    }
+    static ServerConfig config() {
+        ServerConfig cfg;
+        cfg.runTimeMs = 60000;
+        cfg.puzzleLevel = 20;
+        cfg.firstClientId = 7;
+        return cfg;
+    }
+    void connect() {
+        uint32_t err = 0;
+        b = ServerConnectionHandler::create(2, &udpB, &rec.events1, &rec.events2, &rec.events3, nullptr,
+                                            sound.playbackManager(), nullptr, 0, sound.soundDeviceManager(), nullptr,
+                                            err);
+        ASSERT_EQ(err, 0u);
+        for (auto* h : {a.handler.get(), b.get()}) {
+            ASSERT_EQ(h->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
+                                         h == b.get() ? "B" : "A", "", "", "", "hw", nullptr),
+                      0u);
+            ASSERT_TRUE(rec.waitFor("status " + std::to_string(h->getServerConnectionHandlerID()) + " 4 0"));
+        }
+        idA = a.handler->getClientID();
+        ASSERT_EQ(a.handler->setClientSelfVariableAsInt(client_input_hardware, 1), 0u);
+        a.handler->flushClientSelfUpdates(nullptr);
+        ASSERT_TRUE(waitUntil([&] {
+            int32_t v = 0;
+            return b->getClientVariableAsInt(idA, client_input_hardware, v) == 0 && v == 1;
+        }));
+    }
+
+    LoopbackServer srv;
+    EventRecorder rec;
+    SoundWiring sound;
+    HandlerFixture a;
+    UDPServer udpB{1};
+    std::shared_ptr<ServerConnectionHandler> b;
+    uint16_t idA = 0;
+};
+
 class TwoClients : public ::testing::TestWithParam<CodecCase> {};
 
 TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
@@ -208,38 +258,13 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
     const Encoded voice = c.encode();
     voicetest::ArrivalGaps gaps;  // outlives the listener that feeds it
 
-    ServerConfig cfg;
-    cfg.runTimeMs = 60000;
-    cfg.puzzleLevel = 20;
-    cfg.firstClientId = 7;
-    LoopbackServer srv(cfg);
-    srv.start();
-
-    EventRecorder rec;
-    rec.events1.onTalkStatusChangeEvent = recordTalk;
-    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
-    HandlerFixture a(rec, 1);
-    UDPServer udpB(1);
-    uint32_t err = 0;
-    std::shared_ptr<ServerConnectionHandler> b = ServerConnectionHandler::create(
-        2, &udpB, &rec.events1, &rec.events2, &rec.events3, nullptr, sound.playbackManager(), nullptr, 0,
-        sound.soundDeviceManager(), nullptr, err);
-    ASSERT_EQ(err, 0u);
-
-    for (auto* h : {a.handler.get(), b.get()}) {
-        ASSERT_EQ(h->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
-                                     h == b.get() ? "B" : "A", "", "", "", "hw", nullptr),
-                  0u);
-        ASSERT_TRUE(rec.waitFor("status " + std::to_string(h->getServerConnectionHandlerID()) + " 4 0"));
-    }
-    const uint16_t idA = a.handler->getClientID();
-    // A says it has a microphone, so B may hear it
-    ASSERT_EQ(a.handler->setClientSelfVariableAsInt(client_input_hardware, 1), 0u);
-    a.handler->flushClientSelfUpdates(nullptr);
-    ASSERT_TRUE(waitUntil([&] {
-        int32_t v = 0;
-        return b->getClientVariableAsInt(idA, client_input_hardware, v) == 0 && v == 1;
-    }));
+    TwoConnectedClients t;
+    t.connect();
+    if (::testing::Test::HasFatalFailure()) return;
+    EventRecorder& rec = t.rec;
+    HandlerFixture& a = t.a;
+    std::shared_ptr<ServerConnectionHandler>& b = t.b;
+    const uint16_t idA = t.idA;
 
     b->setIncomingVoiceObserverForTesting([&gaps](const VoicePacket& p) { gaps.note(p.getVoiceClientID()); });
     const std::string wav = tempWav(c.name);
@@ -280,9 +305,6 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
     std::printf("[ %s ] correlation with the source: %.3f (threshold %.2f)\n", c.name, r, c.threshold);
     EXPECT_GT(r, c.threshold);
 
-    b.reset();
-    ServerConnectionHandler::waitForDeferredDestruction();
-    udpB.stop();
 }
 
 // A leaves while B still hears it: B shows the stop at once, and the end of
@@ -291,36 +313,13 @@ TEST_P(TwoClients, VoiceOfAComesOutOfBsFilePlayback) {
 TEST(TwoClientsLeave, TalkerWhoLeavesMidStream) {
     const Encoded voice = encodeOpus(OPUS_APPLICATION_VOIP, 32000);
     voicetest::LogLines log;
-    ServerConfig cfg;
-    cfg.runTimeMs = 60000;
-    cfg.puzzleLevel = 20;
-    cfg.firstClientId = 7;
-    LoopbackServer srv(cfg);
-    srv.start();
-
-    EventRecorder rec;
-    rec.events1.onTalkStatusChangeEvent = recordTalk;
-    SoundWiring sound(&rec.events1, SoundDeviceManager::programFolder());
-    HandlerFixture a(rec, 1);
-    UDPServer udpB(1);
-    uint32_t err = 0;
-    std::shared_ptr<ServerConnectionHandler> b = ServerConnectionHandler::create(
-        2, &udpB, &rec.events1, &rec.events2, &rec.events3, nullptr, sound.playbackManager(), nullptr, 0,
-        sound.soundDeviceManager(), nullptr, err);
-    ASSERT_EQ(err, 0u);
-    for (auto* h : {a.handler.get(), b.get()}) {
-        ASSERT_EQ(h->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
-                                     h == b.get() ? "B" : "A", "", "", "", "hw", nullptr),
-                  0u);
-        ASSERT_TRUE(rec.waitFor("status " + std::to_string(h->getServerConnectionHandlerID()) + " 4 0"));
-    }
-    const uint16_t idA = a.handler->getClientID();
-    ASSERT_EQ(a.handler->setClientSelfVariableAsInt(client_input_hardware, 1), 0u);
-    a.handler->flushClientSelfUpdates(nullptr);
-    ASSERT_TRUE(waitUntil([&] {
-        int32_t v = 0;
-        return b->getClientVariableAsInt(idA, client_input_hardware, v) == 0 && v == 1;
-    }));
+    TwoConnectedClients t;
+    t.connect();
+    if (::testing::Test::HasFatalFailure()) return;
+    EventRecorder& rec = t.rec;
+    HandlerFixture& a = t.a;
+    std::shared_ptr<ServerConnectionHandler>& b = t.b;
+    const uint16_t idA = t.idA;
     ASSERT_EQ(b->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480"), 0u);
 
     // A talks until B hears it, then leaves without ending the transmission.
@@ -345,9 +344,6 @@ TEST(TwoClientsLeave, TalkerWhoLeavesMidStream) {
         << ::testing::PrintToString(talk);
 
     b->closePlaybackDevice();
-    b.reset();
-    ServerConnectionHandler::waitForDeferredDestruction();
-    udpB.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P(
