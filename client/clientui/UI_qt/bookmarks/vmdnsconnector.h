@@ -1,16 +1,23 @@
 #pragma once
 // One per lookup, living on the thread that asked. The lookup's thread
-// stores the result under the connector's lock and queues a call to
-// emitResult(), which reads it back under the same lock and emits
-// lookupFinished on the asking thread. Handing the strings over under a lock
-// of our own (rather than as arguments of a queued signal) orders them for
-// every reader, including the thread sanitizer, which cannot see the locks
-// inside Qt's event queue.
+// stores the result (plain std::strings) under the connector's own lock and
+// wakes the connector through an eventfd; the asking thread's event loop
+// sees the descriptor readable, reads the result back under the same lock,
+// turns it into QStrings and emits lookupFinished there.
+//
+// The lookup thread calls nothing of Qt: posting an event (or a queued call)
+// from it would write into the asking thread's event queue, whose memory Qt
+// orders with futex locks that ThreadSanitizer cannot see, so every such
+// hand-over reads as a race. An eventfd wake-up and a std::mutex are both
+// visible to it, and they are all that crosses the threads here.
 
 #include <QObject>
 #include <QString>
 
 #include <mutex>
+#include <string>
+
+class QSocketNotifier;
 
 class VMDNSConnector : public QObject {
     Q_OBJECT
@@ -19,8 +26,10 @@ public:
     ~VMDNSConnector() override;
     static int liveCount();
 
-    // Any thread: stores the result and queues its emission. Called once.
-    void deliver(const QString& address, int port, const QString& name, bool viaVmdns, unsigned status);
+    // Any thread: stores the result and wakes the asking thread. Called
+    // once. The connector deletes itself (deleteLater) after it emitted.
+    void deliver(const std::string& address, int port, const std::string& name, bool viaVmdns,
+                 unsigned status);
 
 signals:
     void lookupFinished(QString address, int port, QString name, bool viaVmdns, uint status);
@@ -30,12 +39,15 @@ private slots:
 
 private:
     struct Result {
-        QString address;
+        std::string address;
         int port = 0;
-        QString name;
+        std::string name;
         bool viaVmdns = false;
         unsigned status = 0;
     };
+    int m_wakeFd = -1;                      // eventfd; -1 when none could be made
+    QSocketNotifier* m_notifier = nullptr;  // child, on the asking thread
     std::mutex m_mutex;
-    Result m_result;  // under m_mutex
+    Result m_result;       // under m_mutex
+    bool m_emitted = false;  // asking thread only
 };

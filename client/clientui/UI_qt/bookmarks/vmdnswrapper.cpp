@@ -32,8 +32,9 @@ void appendFinished(VMDNSWrapper::VMDNSConnector* c) {
 }
 
 // Travels with the final callback. A lookup whose client was destroyed never
-// calls back; when its request is freed the connector goes to the finished
-// list all the same, so it is freed by the next cleanup.
+// calls back; when its request is freed its connector goes to the finished
+// list, so it is freed by the next cleanup. (A connector that was given a
+// result frees itself.)
 struct ConnectorTicket {
     VMDNSWrapper::VMDNSConnector* connector;
     bool delivered = false;
@@ -41,10 +42,6 @@ struct ConnectorTicket {
         if (!delivered) appendFinished(connector);
     }
 };
-
-QString fromUtf8UpToNul(const std::string& s) {
-    return QString::fromUtf8(s.c_str());  // ends at the first NUL
-}
 
 VMDNSClient::FinishedCallback callbackFor(VMDNSWrapper::VMDNSConnector* connector) {
     auto ticket = std::make_shared<ConnectorTicket>();
@@ -87,11 +84,10 @@ void VMDNSWrapper::lookupDnsOnly(const QString& host, QObject* receiver, const c
 
 void VMDNSWrapper::deliverResult(VMDNSConnector* connector, const std::string& address, int port,
                                  const std::string& name, bool viaVmdns, unsigned status) {
-    // A failed lookup reports no address and no name.
-    const bool failed = status == VMDNSClient::LookupFailed;
-    connector->deliver(failed ? QString() : fromUtf8UpToNul(address), port,
-                       failed ? QString() : fromUtf8UpToNul(name), viaVmdns, status);
-    appendFinished(connector);
+    // The connector frees itself once it has emitted on the asking thread:
+    // freed from the finished list instead, a cleanup between this call and
+    // that emission would drop the result.
+    connector->deliver(address, port, name, viaVmdns, status);
 }
 
 void VMDNSWrapper::cleanup() {

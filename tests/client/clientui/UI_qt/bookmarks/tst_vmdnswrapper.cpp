@@ -39,6 +39,7 @@ private slots:
     void failedLookupGivesEmptyTexts();
     void vmdnsResultReachesTheSlot();
     void twoLookupsTwoSignals();
+    void cleanupBeforeTheSignalKeepsTheResult();
     void deadReceiverGetsNothing();
     void uiThreadRunsWhileALookupWaits();
     void dnsOnly();
@@ -142,6 +143,25 @@ void TestVmdnsWrapper::twoLookupsTwoSignals() {
     QSet<int> ports;
     for (const auto& h : receiver.hits) ports << h.port;
     QCOMPARE(ports, (QSet<int>{1, 2}));
+}
+
+void TestVmdnsWrapper::cleanupBeforeTheSignalKeepsTheResult() {
+    // The main window's cleanup timer may run between a result's arrival and
+    // its emission on the asking thread; the connector must outlive it.
+    m_dns->addHost("a.com", "127.0.0.2");
+    Receiver receiver;
+    const char* slot = SLOT(onLookupFinished(QString,int,QString,bool,uint));
+    VMDNSWrapper::lookup(QStringLiteral("10.0.0.1"), 1, false, &receiver, slot);  // answered during the call
+    VMDNSWrapper::lookup(QStringLiteral("a.com"), 2, false, &receiver, slot);
+    // Waits without running the event loop, so that nothing is emitted yet.
+    QDeadlineTimer deadline(30000);
+    while (VMDNSClient::runningMethodThreads() != 0 && !deadline.hasExpired()) QThread::msleep(1);
+    QCOMPARE(VMDNSClient::runningMethodThreads(), 0);
+    VMDNSWrapper::cleanup();
+    VMDNSWrapper::cleanup();
+    QCOMPARE(receiver.hits.size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(receiver.hits.size(), 2, 20000);
+    QTRY_COMPARE(VMDNSWrapper::liveConnectors(), 0);
 }
 
 void TestVmdnsWrapper::deadReceiverGetsNothing() {
