@@ -9,15 +9,16 @@ if(TARGET vmx_bookmarks)
   vmx_add_qtest(NAME tst_vmdnsclient
     SOURCES ${_vmx_bm_t}/tst_vmdnsclient.cpp ${_vmx_bm_t}/vmdnstestsupport.h
     LIBS vmx_bookmarks)
+  # Both run under the thread sanitizer with the project's plain
+  # suppressions: a lookup thread touches nothing of Qt (answers cross as
+  # std::strings under a std::mutex and an eventfd wake-up), so none of the
+  # event-queue frames of bridge/tsan.supp may be needed here.
   vmx_add_qtest(NAME tst_vmdnswrapper
     SOURCES ${_vmx_bm_t}/tst_vmdnswrapper.cpp ${_vmx_bm_t}/vmdnstestsupport.h
-    LIBS vmx_bookmarks)
-  # Answers cross to the UI thread as Qt's posted events, whose hand-over the
-  # thread sanitizer cannot see inside the uninstrumented Qt (bridge/tsan.supp).
+    LIBS vmx_bookmarks LABELS tsan)
   vmx_add_qtest(NAME tst_vmdnsstress
     SOURCES ${_vmx_bm_t}/tst_vmdnsstress.cpp ${_vmx_bm_t}/vmdnstestsupport.h
-    LIBS vmx_bookmarks LABELS tsan
-    ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${CMAKE_CURRENT_LIST_DIR}/bridge/tsan.supp")
+    LIBS vmx_bookmarks LABELS tsan)
   # Runs itself again in namespaces of its own with dnsmasq; skipped with a
   # message when not root.
   vmx_add_qtest(NAME tst_vmdnsnameserver
