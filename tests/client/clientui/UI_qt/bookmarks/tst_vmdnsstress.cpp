@@ -49,6 +49,11 @@ void TestVmdnsStress::init() {
     m_dns->addHost("vmdns.test", "127.0.0.1");
     VMDNSClient::Options o;
     o.vmdnsPort = closedLoopbackPort();
+    // The clock stands still, so that every lookup ends by its methods'
+    // outcomes alone: on a loaded machine the time limits could otherwise
+    // pass first (a held lookup would report before the client is destroyed,
+    // a slow VMDNS answer would lose to a failure).
+    o.timeSource = std::make_shared<FakeClock>(1000);
     m_dns->install(o);
     VMDNSWrapper::setClientOptionsForTesting(o);
     VMDNSWrapper::destroy();
