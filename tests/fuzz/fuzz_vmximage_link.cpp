@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "files/iconviewer.h"
-#include "foundation/remoteimagefetcher.h"
+#include "files/iconid.h"
+#include "foundation/vmximagelinks.h"
 
 namespace {
 
@@ -40,11 +40,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The text as a link, and as the part after the scheme.
     for (const QString& link : {text, QStringLiteral("vmximage://") + text}) {
-        RemoteImageFetcher::VmxImageLink parsed;
-        if (RemoteImageFetcher::parseVmxImageLink(link, &parsed) != RemoteImageFetcher::LinkOk) continue;
-        const QString local = RemoteImageFetcher::localPathForVmxImage(parsed);
-        if (!local.isEmpty()) checkBelow(local, RemoteImageFetcher::cacheRoot());
-        const QString remote = RemoteImageFetcher::remoteFileOf(parsed);
+        VmxImageLinks::VmxImageLink parsed;
+        if (VmxImageLinks::parseVmxImageLink(link, &parsed) != VmxImageLinks::LinkOk) continue;
+        const QString local = VmxImageLinks::localPathForVmxImage(parsed);
+        if (!local.isEmpty()) checkBelow(local, VmxImageLinks::cacheRoot());
+        const QString remote = VmxImageLinks::remoteFileOf(parsed);
         check(remote.endsWith(parsed.fileName));
     }
 
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // names "icon_<id>" in the server's icon folder.
     QString idText;
     quint32 id = 0;
-    if (IconViewer::parseIconId(text, &idText, &id)) {
+    if (iconid::parse(text, &idText, &id)) {
         check(idText == QString::number(id));
         const QString root = QStringLiteral("/cache/server/icons/");
         checkBelow(root + QStringLiteral("icon_") + idText, root);

@@ -57,6 +57,8 @@ set(VMX_FILETRANSFERUI_SOURCES
   # Server icons: the per-server cache and the icon viewer.
   ${_vmx_files}/remoteiconsmanager.cpp
   ${_vmx_files}/remoteiconsmanager.h
+  ${_vmx_files}/iconid.cpp
+  ${_vmx_files}/iconid.h
   ${_vmx_files}/iconviewer.cpp
   ${_vmx_files}/iconviewer.h
   ${_vmx_files}/iconviewer.ui

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the fuzz targets that read a small op script
 (packet handler receive path and handshake, voice receive path, command
-text) and of those that read server text or files (file-transfer answers,
-server-list cache). Every seed is built here from the datagram and text
+text) and of those that read server text, files or drag data (file-transfer
+answers, server-list cache, permission cache, contact records, dropped
+clients, file links). Every seed is built here from the datagram and text
 layouts; run it again after changing a harness's input format:
 
     python3 tests/fuzz/seeds/make_seeds.py
@@ -248,3 +249,84 @@ write(P, 'numbered_form', perm_file('1352201071', [(0x1101, 'b_serverinstance_he
                                                    (0x5301, 'i_client_talk_power')], None, 'voice.example', 9987))
 write(P, 'grouped_form', perm_file('1352201072', [(1, 'b_channel_modify_name'), (2, 'b_serverinstance_help_view'),
                                                   (3, 'i_client_talk_power')], [1, 2, 3], 'voice.example', 9987))
+
+# ---------------------------------------------------------------- stored contact records
+# One "Key=value" line per field, in the order the writer puts them; the
+# reader takes the first of a repeated key and skips a record without a
+# nickname.
+C = 'fuzz_contact_records'
+
+
+def contact(fields):
+    return '\n'.join(k + '=' + v for k, v in fields)
+
+
+write(C, 'friend_as_written', contact([
+    ('Nickname', 'Alice'), ('Friend', '0'), ('Automute', 'false'), ('IgnorePublicMessages', 'false'),
+    ('IgnorePrivateMessages', 'false'), ('IgnorePokes', 'false'), ('IgnoreAvatar', 'false'),
+    ('IgnoreAwayMessage', 'false'), ('NickShowType', '0'), ('HaveVolumeModifier', 'false'),
+    ('VolumeModifier', '0'), ('WhisperAllow', 'true'), ('PhoneticNickname', ''), ('LastSeen', ''),
+    ('LastSeenServerName', ''), ('LastSeenServerAddress', ''),
+    ('IDS', 'Kq3b9Zx0yAvL2mP8sT4uW6eR1oI=')]))
+write(C, 'blocked_seen_with_volume', contact([
+    ('Nickname', 'Mallory'), ('Friend', '1'), ('Automute', 'true'), ('IgnorePublicMessages', 'true'),
+    ('IgnorePrivateMessages', 'true'), ('IgnorePokes', 'true'), ('IgnoreAvatar', 'true'),
+    ('IgnoreAwayMessage', 'true'), ('NickShowType', '2'), ('HaveVolumeModifier', 'true'),
+    ('VolumeModifier', '-12.5'), ('WhisperAllow', 'false'), ('PhoneticNickname', 'Mal-or-ee'),
+    ('LastSeen', '2026-03-14T15:09:26'), ('LastSeenServerName', 'Example Voice'),
+    ('LastSeenServerAddress', 'voice.example.com:9987'), ('IDS', 'Zx9b3Kq0yAvL2mP8sT4uW6eR1oI=')]))
+write(C, 'nickname_only', contact([('Nickname', 'Bob')]))
+write(C, 'neutral_custom_name_unicode', contact([
+    ('Nickname', '\u00c9lo\u00efse \u6771\u4eac'), ('Friend', '2'), ('NickShowType', '1'),
+    ('PhoneticNickname', 'Eloise'), ('HaveVolumeModifier', '1'), ('VolumeModifier', '6'),
+    ('WhisperAllow', '0')]) + '\n')
+
+# ---------------------------------------------------------------- dropped clients
+# Records one after another in the Qt 4.8 data stream: the 64-bit id, the
+# name and the unique identifier (a null text is length 0xFFFFFFFF).
+D = 'fuzz_contact_drop'
+
+
+def qnull():
+    return u32(0xFFFFFFFF)
+
+
+def client_record(cid, name, uid):
+    return struct.pack('>q', cid) + qtext(name) + (qnull() if uid is None else qtext(uid))
+
+
+write(D, 'one_contact', client_record(5, 'Alice', 'Kq3b9Zx0yAvL2mP8sT4uW6eR1oI='))
+write(D, 'three_clients', client_record(5, 'Alice', 'Kq3b9Zx0yAvL2mP8sT4uW6eR1oI=') +
+      client_record(17, 'Bob', 'Zx9b3Kq0yAvL2mP8sT4uW6eR1oI=') +
+      client_record(65535, '\u00c9lo\u00efse', 'aB3dE5gH7jK9mN1pQ3sT5vX7zA='))
+write(D, 'contact_without_client_id', client_record(0, 'Carol', 'cC3dE5gH7jK9mN1pQ3sT5vX7zA='))
+write(D, 'item_without_identifier', client_record(2, 'Lobby', None) + client_record(3, '', ''))
+
+# ---------------------------------------------------------------- file links
+# A link: host, "?", then port, serverUID, channel, path, filename, isDir,
+# size and fileDateTime as "key=value" joined by "&" ("&", "<", ">" and '"'
+# of path and name escaped). A drag of links ("vmx/files") is one Qt 4.8
+# stream text per link.
+L = 'fuzz_filelink'
+
+
+def escape_html(text):
+    return text.replace('&', '&amp;').replace('<', '&lt;').replace('>', '&gt;').replace('"', '&quot;')
+
+
+def file_link(host, port, uid, channel, path, name, is_dir, size, stamp):
+    return (host + '?port=' + str(port) + '&serverUID=' + uid + '&channel=' + str(channel) + '&path=' +
+            escape_html(path) + '&filename=' + escape_html(name) + '&isDir=' + ('1' if is_dir else '0') +
+            '&size=' + str(size) + '&fileDateTime=' + str(stamp))
+
+
+FILE_LINK = file_link('voice.example.com', 9987, 'Kq3b9Zx0yAvL2mP8sT4uW6eR1oI=', 3, '/docs',
+                      'notes & plans <v2>.txt', False, 1234, 1700000000)
+FOLDER_LINK = file_link('10.0.0.7', 10011, 'Zx9b3Kq0yAvL2mP8sT4uW6eR1oI=', 12, '/', 'Pictures', True, 0,
+                        1699999999)
+write(L, 'file_link', FILE_LINK)
+write(L, 'folder_link_with_password', FOLDER_LINK + '&serverpassword=s3cret')
+write(L, 'two_links_dragged', qtext(FILE_LINK) + qtext(FOLDER_LINK))
+write(L, 'one_link_dragged_unicode', qtext(file_link('voice.example.com', 9987, 'Kq3b9Zx0yAvL2mP8sT4uW6eR1oI=',
+                                                     4, '/M\u00fcsik/\u6771\u4eac', 'caf\u00e9 "live".ogg', False,
+                                                     5242880, 1700000123)))

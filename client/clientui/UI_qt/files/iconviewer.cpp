@@ -23,6 +23,7 @@
 #include "foundation/iconmanager.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/uilog.h"
+#include "iconid.h"
 #include "remoteiconsmanager.h"
 #include "serverview/pendinglistreturncodes.h"
 #include "serverview/seams/svpermissions.h"
@@ -186,26 +187,6 @@ IconViewer::~IconViewer() {
     if (!m_iconChosen) emit cancelled();
 }
 
-bool IconViewer::parseIconId(const QString& fileName, QString* idText, quint32* id) {
-    const int underscore = fileName.lastIndexOf(QLatin1Char('_'));
-    if (underscore < 0) {
-        log(LogLevel_ERROR, QStringLiteral("No CRC found in downloaded icon file"));
-        return false;
-    }
-    QString text = fileName.mid(underscore + 1);
-    const int dot = text.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0) text = text.left(dot);
-    bool ok = false;
-    const quint32 value = text.toUInt(&ok, 10);
-    if (!ok) {
-        log(LogLevel_WARNING, QStringLiteral("Failed to extract CRC from icon filename: ") + fileName);
-        return false;
-    }
-    if (idText) *idText = QString::number(value);
-    if (id) *id = value;
-    return true;
-}
-
 void IconViewer::loadLocalIcons() {
     localIconsListWidget->clear();
     const QDir folder(IconManager::iconPackPath);
@@ -220,7 +201,7 @@ void IconViewer::loadLocalIcons() {
 void IconViewer::addLocalIcon(const QString& path) {
     QString idText;
     quint32 id = 0;
-    if (!parseIconId(QFileInfo(path).fileName(), &idText, &id)) return;
+    if (!iconid::parse(QFileInfo(path).fileName(), &idText, &id)) return;
     auto* item = new QListWidgetItem(QIcon(path), QString(), localIconsListWidget);
     item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     item->setData(IconPathRole, path);
@@ -291,7 +272,7 @@ void IconViewer::onIconAvailable(const QString& serverUniqueIdentifier, quint32,
 void IconViewer::addRemoteIcon(const QString& path) {
     QString idText;
     quint32 id = 0;
-    if (!parseIconId(QFileInfo(path).fileName(), &idText, &id)) return;
+    if (!iconid::parse(QFileInfo(path).fileName(), &idText, &id)) return;
     const QString key = QStringLiteral("icon_") + idText;
     if (findRemoteItem(key) != nullptr) return;
     auto* item = new QListWidgetItem(QIcon(path), QString(), remoteIconsListWidget);

@@ -56,10 +56,6 @@ public:
     IconViewer(ServerView* serverView, QWidget* parent, quint32 currentIconID);
     ~IconViewer() override;
 
-    // The id in a file name: the decimal number after its last "_", up to
-    // its last "."; false without one.
-    static bool parseIconId(const QString& fileName, QString* idText, quint32* id);
-
     QListWidget* remoteList() const { return remoteIconsListWidget; }
     QListWidget* localList() const { return localIconsListWidget; }
     int pendingUploadCount() const { return static_cast<int>(m_pendingUploads.size()); }

@@ -1,8 +1,6 @@
 #include "foundation/remoteimagefetcher.h"
 
-#include "foundation/bbcodetext.h"
 #include "foundation/channelpasswordcache.h"
-#include "foundation/configlocation.h"
 #include "foundation/uilog.h"
 
 #include "common/filetransfer/pathconfinement.h"
@@ -11,8 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
-#include <QImageReader>
-#include <QRegularExpression>
 
 #include <vmxclient/vmxclient.h>
 #include <QNetworkAccessManager>
@@ -23,7 +19,6 @@ RemoteImageFetcher* RemoteImageFetcher::m_instance = nullptr;
 
 namespace {
 const char* const kUserAgent = "Vocamesh3-ImageFetcher-1.0";
-const QString kCacheFolder = QStringLiteral("cache/remote/");
 const QString kTemporaryFolder = QStringLiteral("temp/");
 // Item kind of the info frame's channel page.
 constexpr short kChannelItemKind = 1;
@@ -83,8 +78,6 @@ RemoteImageFetcher::~RemoteImageFetcher() {
         delete request;
     }
 }
-
-QString RemoteImageFetcher::cacheRoot() { return ConfigLocation::configPath() + kCacheFolder; }
 
 QString RemoteImageFetcher::localPathForUrl(const QUrl& url) {
     const QString hostAndPath = url.host() + url.path();
@@ -192,56 +185,6 @@ QString RemoteImageFetcher::requestImage(const QUrl& url, quint64 handlerId, qui
     m_requests.insert(reply, record);
     connect(reply, &QNetworkReply::readyRead, this, &RemoteImageFetcher::onDownloadReadyRead);
     return QString();
-}
-
-RemoteImageFetcher::LinkResult RemoteImageFetcher::parseVmxImageLink(const QString& link, VmxImageLink* out) {
-    static const QRegularExpression pattern(QStringLiteral("vmximage://(.+)\\?((?:.+=.+&?)+)"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch match = pattern.match(link);
-    if (!match.hasMatch()) return LinkNoMatch;
-    VmxImageLink result;
-    result.fileName = unescapeHtml(match.captured(1));
-    const QByteArray suffix = QFileInfo(result.fileName).suffix().toLower().toUtf8();
-    if (!QImageReader::supportedImageFormats().contains(suffix)) return LinkNotImage;
-    for (const QString& part : match.captured(2).split(QLatin1Char('&'))) {
-        const int equals = part.indexOf(QLatin1Char('='));
-        if (equals < 0) return LinkBadPart;
-        const QString key = part.left(equals);
-        const QString value = part.mid(equals + 1);
-        if (key == QLatin1String("password")) {
-            result.password = value;
-        } else if (key == QLatin1String("channel")) {
-            bool ok = false;
-            result.channelID = value.toULongLong(&ok, 10);
-            if (!ok) return LinkBadChannel;
-            result.subFolder = QStringLiteral("channel") + value;
-        } else if (key == QLatin1String("path")) {
-            result.remoteFolder = value;
-            if (!value.isEmpty() && value != QLatin1String("/")) result.subFolder += value;
-        }
-    }
-    if (result.subFolder.size() > 1 && result.subFolder.endsWith(QLatin1Char('/'))) result.subFolder.chop(1);
-    *out = result;
-    return LinkOk;
-}
-
-QString RemoteImageFetcher::localPathForVmxImage(const VmxImageLink& link) {
-    // Folder and name are the server's text: both must stay below the
-    // cache folder.
-    // A link without "channel" starts its folder with the path's "/".
-    QString subFolder = link.subFolder;
-    while (subFolder.startsWith(QLatin1Char('/'))) subFolder.remove(0, 1);
-    if (checkConfinedFolderPart(subFolder.toUtf8().toStdString()) != 0 ||
-        checkConfinedName(link.fileName.toUtf8().toStdString()) != 0)
-        return QString();
-    QString folder = cacheRoot() + subFolder;
-    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
-    return QDir::cleanPath(QDir::fromNativeSeparators(folder + link.fileName));
-}
-
-QString RemoteImageFetcher::remoteFileOf(const VmxImageLink& link) {
-    return link.remoteFolder.endsWith(QLatin1Char('/')) ? link.remoteFolder + link.fileName
-                                                        : link.remoteFolder + QLatin1Char('/') + link.fileName;
 }
 
 QString RemoteImageFetcher::requestVmxImage(const QString& link, quint64 handlerId, int type) {
@@ -363,7 +306,7 @@ void RemoteImageFetcher::storeReceived(QNetworkReply* reply, RequestedImage* rec
 }
 
 QString RemoteImageFetcher::moveToTemporary(const QString& path) {
-    const QString marker = QStringLiteral("/") + kCacheFolder;
+    const QString marker = QStringLiteral("/") + QLatin1String(kCacheFolder);
     const int at = path.indexOf(marker);
     if (at < 0)
         return QString();

@@ -16,11 +16,14 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+#include "foundation/vmximagelinks.h"
+
 class QFile;
 class QNetworkAccessManager;
 class QNetworkReply;
 
-class RemoteImageFetcher : public QObject {
+// The link readers and the cache folder come from VmxImageLinks.
+class RemoteImageFetcher : public QObject, public VmxImageLinks {
     Q_OBJECT
 
 public:
@@ -43,28 +46,10 @@ public:
     // library's file transfer.
     QString requestVmxImage(const QString& link, quint64 handlerId, int type);
 
-    // What a server image link names.
-    struct VmxImageLink {
-        QString fileName;
-        quint64 channelID = 0;
-        QString password;
-        QString remoteFolder = QStringLiteral("/");
-        // Below the cache folder: "channel<id>" and the folder as written.
-        QString subFolder;
-    };
-    enum LinkResult { LinkOk = 0, LinkNoMatch, LinkBadPart, LinkNotImage, LinkBadChannel };
-    static LinkResult parseVmxImageLink(const QString& link, VmxImageLink* out);
-    // The cached file of a link, or empty when the link's folder or name
-    // would leave the cache folder.
-    static QString localPathForVmxImage(const VmxImageLink& link);
-    // The remote file: folder and name joined by one "/".
-    static QString remoteFileOf(const VmxImageLink& link);
     // Empties a folder of the image cache (sub-folders included, the folder
     // itself stays); refuses a path that is not one.
     static void cleanupDirectory(const QString& path);
 
-    // The cache folder, ending with "/".
-    static QString cacheRoot();
     // The cached file of a web address, or empty when the address cannot be
     // kept inside the cache folder.
     static QString localPathForUrl(const QUrl& url);

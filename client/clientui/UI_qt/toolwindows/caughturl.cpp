@@ -4,8 +4,11 @@
 #include <QDataStream>
 #include <QIODevice>
 
+#include "foundation/streamdatetime.h"
+
 QDataStream& operator<<(QDataStream& out, const CaughtUrl& url) {
-    out << qint16(url.timesMentioned) << url.lastMentioned;
+    out << qint16(url.timesMentioned);
+    streamdatetime::write(out, url.lastMentioned);
     out << quint32(url.mentionedBy.size());
     for (const QString& name : url.mentionedBy) out << name.toUtf8().toBase64();
     return out;
@@ -17,7 +20,8 @@ QDataStream& operator<<(QDataStream& out, const CaughtUrl& url) {
 QDataStream& operator>>(QDataStream& in, CaughtUrl& url) {
     url = CaughtUrl();
     qint16 times = 0;
-    in >> times >> url.lastMentioned;
+    in >> times;
+    url.lastMentioned = streamdatetime::read(in);
     quint32 names = 0;
     in >> names;
     for (quint32 i = 0; i < names && in.status() == QDataStream::Ok; ++i) {

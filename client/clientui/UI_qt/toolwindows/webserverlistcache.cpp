@@ -6,6 +6,8 @@
 #include <QStandardItemModel>
 #include <QVariant>
 
+#include "foundation/streamdatetime.h"
+
 namespace webserverlistcache {
 
 namespace {
@@ -82,7 +84,9 @@ QByteArray writeCache(const QStandardItemModel& model, const QDateTime& lastUpda
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_4_8);
-    out << kMagic << kVersion << lastUpdate << qint32(model.rowCount()) << qint32(model.columnCount());
+    out << kMagic << kVersion;
+    streamdatetime::write(out, lastUpdate);
+    out << qint32(model.rowCount()) << qint32(model.columnCount());
     for (int r = 0; r < model.rowCount(); ++r)
         for (int c = 0; c < model.columnCount(); ++c) writeItem(out, model.item(r, c));
     return bytes;
@@ -101,8 +105,7 @@ LoadResult readCache(const QByteArray& bytes, const QDateTime& now, QDateTime* l
     if (in.status() != QDataStream::Ok || magic != kMagic) return LoadResult::BadMagic;
     in >> version;
     if (in.status() != QDataStream::Ok || version != kVersion) return LoadResult::BadVersion;
-    QDateTime stored;
-    in >> stored;
+    const QDateTime stored = streamdatetime::read(in);
     if (in.status() != QDataStream::Ok) return LoadResult::Damaged;
     *lastUpdate = stored;
     // A time far in the future (a damaged file, a clock set back) would

@@ -6,7 +6,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include <QtEndian>
 #include <QtTest>
 
@@ -35,11 +37,12 @@ QByteArray str(const QString& s) {
     return b;
 }
 QByteArray bytes(const QByteArray& a) { return u32(quint32(a.size())) + a; }
-// A local date and time: Julian day, milliseconds since midnight, and the
-// time spec as the 4.8 form writes local time (0xFF).
-QByteArray localTime(const QDate& date, const QTime& time) {
-    return u32(quint32(date.toJulianDay())) + u32(quint32(time.msecsSinceStartOfDay())) + QByteArray(1, '\xff');
+// A date and time: Julian day, milliseconds since midnight, and the time
+// spec byte (0xFF: local time as the 4.8 form writes it, 2: UTC).
+QByteArray storedTime(const QDate& date, const QTime& time, char spec) {
+    return u32(quint32(date.toJulianDay())) + u32(quint32(time.msecsSinceStartOfDay())) + QByteArray(1, spec);
 }
+QByteArray localTime(const QDate& date, const QTime& time) { return storedTime(date, time, '\xff'); }
 QByteArray header() { return QByteArray::fromHex("564d580200000001"); }
 
 const QDateTime kNow(QDate(2026, 12, 29), QTime(12, 0, 0));
@@ -87,6 +90,10 @@ private slots:
 
     void writesTheFixture();
     void readsTheFixture();
+    void storedTimeSpecs_data();
+    void storedTimeSpecs();
+    void timesOfOtherSpecsAreStoredAsUtc_data();
+    void timesOfOtherSpecsAreStoredAsUtc();
     void savedAtExitAndLoadedAgain();
     void expiry();
     void nothingExpiredLeavesTheFileAlone();
@@ -236,6 +243,77 @@ void TestUrlCatcher::readsTheFixture() {
     big.replace(header().size() + 4 + str(QStringLiteral("http%3A%2F%2Fwww.example.org")).size(), 2, "\xff\xff");
     writeFile(m_folders->configDir() + "urls.dat", big);
     QCOMPARE(UrlCatcher::instance()->urls().constBegin().value().timesMentioned, quint16(65535));
+}
+
+// Every time spec byte a file can hold reads as the time Qt has always
+// made of it, and without Qt's warning: Qt's own reader hands the zone byte
+// (4, stored without its zone) to a call that does not take it, once per
+// entry read. What is read is written back with the same meaning.
+void TestUrlCatcher::storedTimeSpecs_data() {
+    QTest::addColumn<char>("spec");
+    QTest::addColumn<int>("readAs");  // Qt::TimeSpec
+    QTest::addColumn<char>("writtenAs");
+    QTest::newRow("local, as written") << '\xff' << int(Qt::LocalTime) << '\xff';
+    QTest::newRow("local standard time") << '\0' << int(Qt::LocalTime) << '\xff';
+    QTest::newRow("local summer time") << '\1' << int(Qt::LocalTime) << '\xff';
+    QTest::newRow("UTC") << '\2' << int(Qt::UTC) << '\2';
+    QTest::newRow("offset, stored without it") << '\3' << int(Qt::UTC) << '\2';
+    QTest::newRow("zone, stored without it") << '\4' << int(Qt::LocalTime) << '\xff';
+    QTest::newRow("unknown byte") << '\x7f' << int(Qt::LocalTime) << '\xff';
+}
+
+void TestUrlCatcher::storedTimeSpecs() {
+    QFETCH(char, spec);
+    QFETCH(int, readAs);
+    QFETCH(char, writtenAs);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("setTimeSpec|TimeZone")));
+    const QString key = QStringLiteral("http%3A%2F%2Fwww.example.org");
+    auto file = [&](char s) {
+        return header() + u32(1) + str(key) + u16(3) + storedTime(kNow.date(), kNow.time(), s) + u32(2) +
+               bytes("Qm9i") + bytes("SsO8cmdlbg==");
+    };
+    QByteArray stored = file(spec);
+    QBuffer in(&stored);
+    in.open(QIODevice::ReadOnly);
+    CaughtUrls urls;
+    QCOMPARE(urlfile::read(&in, &urls), urlfile::ReadResult::Loaded);
+    const QDateTime read = urls.value(key).lastMentioned;
+    QCOMPARE(int(read.timeSpec()), readAs);
+    QCOMPARE(read, QDateTime(kNow.date(), kNow.time(), Qt::TimeSpec(readAs)));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QVERIFY(urlfile::write(&out, urls));
+    QCOMPARE(out.data().toHex(), file(writtenAs).toHex());
+}
+
+// The file's form holds no offset and no zone: a time that has one is
+// stored as the same instant in UTC, not as its wall time.
+void TestUrlCatcher::timesOfOtherSpecsAreStoredAsUtc_data() {
+    QTest::addColumn<QDateTime>("time");
+    QTest::newRow("two hours east") << QDateTime(kNow.date(), kNow.time(), Qt::OffsetFromUTC, 7200);
+    QTest::newRow("zone nine hours east") << QDateTime(kNow.date(), kNow.time(), QTimeZone(9 * 3600));
+    QTest::newRow("an hour west across midnight") << QDateTime(kNow.date(), QTime(23, 30), Qt::OffsetFromUTC, -3600);
+}
+
+void TestUrlCatcher::timesOfOtherSpecsAreStoredAsUtc() {
+    QFETCH(QDateTime, time);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("setTimeSpec|TimeZone")));
+    CaughtUrl url = fixtureUrl();
+    url.lastMentioned = time;
+    const QString key = QStringLiteral("k");
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    QVERIFY(urlfile::write(&out, CaughtUrls{{key, url}}));
+    const QDateTime utc = time.toUTC();
+    QCOMPARE(out.data().toHex(), (header() + u32(1) + str(key) + u16(3) + storedTime(utc.date(), utc.time(), '\2') +
+                                  u32(2) + bytes("Qm9i") + bytes("SsO8cmdlbg=="))
+                                     .toHex());
+    QByteArray stored = out.data();
+    QBuffer in(&stored);
+    in.open(QIODevice::ReadOnly);
+    CaughtUrls urls;
+    QCOMPARE(urlfile::read(&in, &urls), urlfile::ReadResult::Loaded);
+    QCOMPARE(urls.value(key).lastMentioned, time);
 }
 
 void TestUrlCatcher::savedAtExitAndLoadedAgain() {

@@ -1,6 +1,7 @@
 // The server list's stored forms against byte-exact fixtures: the list
 // cache file and the filter record, written and read back, and every kind
 // of damage a file can bring (which gives no list, quickly).
+#include <QRegularExpression>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QtEndian>
@@ -24,21 +25,31 @@ QByteArray str(const QString& s) {
 }
 // A QVariant holding a text: type 10, not null, the text.
 QByteArray variantText(const QString& s) { return u32(10) + QByteArray(1, '\0') + str(s); }
-// The time 2026-12-29 12:00:00 UTC: Julian day, milliseconds, and the
-// time spec as Qt 4.8 streams it (2 for UTC).
-QByteArray fixtureTime() {
-    return u32(quint32(QDate(2026, 12, 29).toJulianDay())) + u32(12 * 3600 * 1000) + QByteArray(1, '\2');
+// The time 2026-12-29 12:00:00: Julian day, milliseconds, and the time
+// spec as Qt 4.8 streams it (2 for UTC, 0xFF for local time).
+QByteArray fixtureTime(char spec = '\2') {
+    return u32(quint32(QDate(2026, 12, 29).toJulianDay())) + u32(12 * 3600 * 1000) + QByteArray(1, spec);
 }
 QDateTime fixtureDateTime() { return QDateTime(QDate(2026, 12, 29), QTime(12, 0), Qt::UTC); }
 // One item with only its text, flags selectable and enabled (33).
 QByteArray textItem(const QString& text) { return u32(1) + u32(0) + variantText(text) + u32(33); }
-QByteArray header(qint32 rows, qint32 columns) {
-    return u32(0x9A48D3CE) + u32(1) + fixtureTime() + u32(quint32(rows)) + u32(quint32(columns));
+QByteArray header(qint32 rows, qint32 columns, char spec = '\2') {
+    return u32(0x9A48D3CE) + u32(1) + fixtureTime(spec) + u32(quint32(rows)) + u32(quint32(columns));
 }
-QByteArray oneRowFile() {
-    QByteArray b = header(1, 7);
+QByteArray oneRowFile(char spec = '\2') {
+    QByteArray b = header(1, 7, spec);
     for (const char* t : {"a", "b", "c", "d", "e", "f", "g"}) b += textItem(QString::fromLatin1(t));
     return b;
+}
+// The row of oneRowFile() in a model.
+void appendOneRow(QStandardItemModel* model) {
+    QList<QStandardItem*> row;
+    for (const char* t : {"a", "b", "c", "d", "e", "f", "g"}) {
+        auto* item = new QStandardItem(QString::fromLatin1(t));
+        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+        row << item;
+    }
+    model->appendRow(row);
 }
 }  // namespace
 
@@ -49,6 +60,9 @@ private slots:
     void writesTheFixture();
     void readsTheFixture();
     void keepsTheRowData();
+    void storedTimeSpecs_data();
+    void storedTimeSpecs();
+    void offsetTimeIsStoredAsUtc();
     void refused_data();
     void refused();
     void filterFixture();
@@ -59,13 +73,7 @@ private slots:
 
 void TestWebServerListCache::writesTheFixture() {
     QStandardItemModel model(0, 7);
-    QList<QStandardItem*> row;
-    for (const char* t : {"a", "b", "c", "d", "e", "f", "g"}) {
-        auto* item = new QStandardItem(QString::fromLatin1(t));
-        item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-        row << item;
-    }
-    model.appendRow(row);
+    appendOneRow(&model);
     QCOMPARE(writeCache(model, fixtureDateTime()).toHex(), oneRowFile().toHex());
 }
 
@@ -79,6 +87,44 @@ void TestWebServerListCache::readsTheFixture() {
     QCOMPARE(rows.first().at(6)->text(), QString("g"));
     QCOMPARE(rows.first().at(0)->flags(), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     for (const auto& r : rows) qDeleteAll(r);
+}
+
+// The time of the last list, whatever spec byte the file holds, reads as
+// Qt has always read it and without Qt's warning (its own reader hands the
+// zone byte, stored without its zone, to a call that does not take it);
+// written again it keeps its meaning. A time with an offset is stored as the
+// same instant in UTC: the form holds no offset.
+void TestWebServerListCache::storedTimeSpecs_data() {
+    QTest::addColumn<char>("spec");
+    QTest::addColumn<QDateTime>("readAs");
+    QTest::addColumn<char>("writtenAs");
+    const QDateTime local(QDate(2026, 12, 29), QTime(12, 0), Qt::LocalTime);
+    QTest::newRow("UTC") << '\2' << fixtureDateTime() << '\2';
+    QTest::newRow("offset, stored without it") << '\3' << fixtureDateTime() << '\2';
+    QTest::newRow("local") << '\xff' << local << '\xff';
+    QTest::newRow("zone, stored without it") << '\4' << local << '\xff';
+}
+
+void TestWebServerListCache::storedTimeSpecs() {
+    QFETCH(char, spec);
+    QFETCH(QDateTime, readAs);
+    QFETCH(char, writtenAs);
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("setTimeSpec|TimeZone")));
+    QDateTime stored;
+    QList<QList<QStandardItem*>> rows;
+    QCOMPARE(readCache(oneRowFile(spec), readAs, &stored, &rows), LoadResult::Loaded);
+    QCOMPARE(stored.timeSpec(), readAs.timeSpec());
+    QCOMPARE(stored, readAs);
+    QStandardItemModel model(0, 7);
+    model.appendRow(rows.first());
+    QCOMPARE(writeCache(model, stored).toHex(), oneRowFile(writtenAs).toHex());
+}
+
+void TestWebServerListCache::offsetTimeIsStoredAsUtc() {
+    QStandardItemModel model(0, 7);
+    appendOneRow(&model);
+    const QDateTime east(QDate(2026, 12, 29), QTime(14, 0), Qt::OffsetFromUTC, 7200);
+    QCOMPARE(writeCache(model, east).toHex(), oneRowFile('\2').toHex());
 }
 
 // What the window stores in a row comes back; the flag icon and the
