@@ -813,10 +813,10 @@ LiveModel::Answer LiveModel::channelCreate(Member &me, const ServerCommand &cmd)
         setProp(c.props, "channel_flag_password", "1");
     m_channels.push_back(c);
     insertChild(cpid, cid, order);
-    if (m_setup.rules.subscribeAll)
-        for (Member &m : m_members)
-            if (m.session)
-                m.subscribed.insert(cid);
+    // Nobody is subscribed to the new channel yet, also with every channel
+    // subscribed at login: a client that wants it asks (a client that
+    // subscribes to all does at once), and is told. Marking it here would
+    // leave the client unaware, and its request would find nothing to do.
     CommandText t("notifychannelcreated");
     t.add("cid", (long long)cid).add("cpid", (long long)cpid).add("channel_order", (long long)orderOf(cid));
     for (const auto &[k, v] : c.props)
