@@ -193,7 +193,9 @@ uint16_t FileManager::addTransfer(const std::string& localFolder, const std::str
         target.replaceExisting = overwrite;
     }
     uint32_t openError = 0;
-    const int fd = openFileUtf8(openPath, flags, S_IRUSR | S_IWUSR, openError);
+    // A downloaded file is the user's like any other they save: its mode
+    // follows their umask.
+    const int fd = openFileUtf8(openPath, flags, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH, openError);
     if (fd < 0) {
         error = openError != 0 ? openError : ERROR_file_input_output_error;
         return 0;

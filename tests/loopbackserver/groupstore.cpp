@@ -156,6 +156,15 @@ void GroupStore::setUpDefaults()
     tplGuest.perms = guest.perms;
     queryAdmin.perms = admin.perms;
     queryGuest.perms = guest.perms;
+    // The kind of each default group and of its template, as servers mark
+    // them so that later versions can update their permissions; clients
+    // recognise the groups' templates by it. The query groups have none.
+    for (GroupRecord *g : {&admin, &tplAdmin})
+        put(g->perms, "i_group_auto_update_type", 45);
+    for (GroupRecord *g : {&normal, &tplNormal})
+        put(g->perms, "i_group_auto_update_type", 30);
+    for (GroupRecord *g : {&guest, &tplGuest})
+        put(g->perms, "i_group_auto_update_type", 15);
 
     GroupRecord &cTplAdmin = make(m_channel, 1, "Channel Admin", 0);
     GroupRecord &cTplOperator = make(m_channel, 2, "Operator", 0);
@@ -177,6 +186,10 @@ void GroupStore::setUpDefaults()
         put(g->perms, "i_group_needed_member_add_power", g == &cGuest ? 0 : 50);
         put(g->perms, "i_group_needed_member_remove_power", g == &cGuest ? 0 : 50);
     }
+    put(cAdmin.perms, "i_group_auto_update_type", 40);
+    put(cOperator.perms, "i_group_auto_update_type", 35);
+    put(cVoice.perms, "i_group_auto_update_type", 25);
+    put(cGuest.perms, "i_group_auto_update_type", 10);
     put(cAdmin.perms, "i_group_show_name_in_tree", 2);
     cTplAdmin.perms = cAdmin.perms;
     cTplOperator.perms = cOperator.perms;

@@ -513,9 +513,16 @@ LiveModel::Login LiveModel::login(size_t session, const ServerCommand &ci, const
     // What the newcomer finds at login comes into its view through its
     // subscriptions (reason 2), the own client included: nobody connected
     // just now but the newcomer itself, which the others hear of below.
+    // Set up so, the own client comes first on its own with another reason.
+    const bool ownApart = m_setup.ownEnterReason != 2;
+    if (ownApart) {
+        CommandText t("notifycliententerview");
+        t.add("cfid", 0LL).add("ctid", (long long)self.channel).add("reasonid", (long long)m_setup.ownEnterReason);
+        r.toNewcomer.push_back(t.str() + " " + enterRecord(self));
+    }
     std::map<uint64_t, std::vector<const Member *>> byChannel;
     for (const Member &m : m_members)
-        if (sees(self, m))
+        if (sees(self, m) && !(ownApart && &m == &self))
             byChannel[m.channel].push_back(&m);
     for (uint64_t cid : treeOrder()) {
         auto it = byChannel.find(cid);
@@ -806,10 +813,10 @@ LiveModel::Answer LiveModel::channelCreate(Member &me, const ServerCommand &cmd)
         setProp(c.props, "channel_flag_password", "1");
     m_channels.push_back(c);
     insertChild(cpid, cid, order);
-    if (m_setup.rules.subscribeAll)
-        for (Member &m : m_members)
-            if (m.session)
-                m.subscribed.insert(cid);
+    // Nobody is subscribed to the new channel yet, also with every channel
+    // subscribed at login: a client that wants it asks (a client that
+    // subscribes to all does at once), and is told. Marking it here would
+    // leave the client unaware, and its request would find nothing to do.
     CommandText t("notifychannelcreated");
     t.add("cid", (long long)cid).add("cpid", (long long)cpid).add("channel_order", (long long)orderOf(cid));
     for (const auto &[k, v] : c.props)

@@ -95,6 +95,7 @@ struct ModelSetup {
     Properties serverProperties;       // virtual-server keys of "initserver", in order
     uint16_t protocolVersion = 6;
     int channelListPackets = 2;
+    int ownEnterReason = 2;  // of the own client's enter view at login
     // Further properties of a client as it comes onto the server (a login,
     // a fake client, a scripted join): uid, nickname, channel, connected.
     std::function<Properties(const std::string &, const std::string &, uint64_t, bool)> memberProperties;

@@ -159,6 +159,7 @@ LoopbackServer::LoopbackServer(ServerConfig cfg) : m_cfg(std::move(cfg)), m_rng(
     setup.rules = m_cfg.loginRules;
     setup.protocolVersion = m_cfg.protocolVersion;
     setup.channelListPackets = m_cfg.channelListPackets;
+    setup.ownEnterReason = m_cfg.ownEnterReason;
     setup.serverProperties = {{"virtualserver_name", m_cfg.serverName},
                               {"virtualserver_welcomemessage", "Welcome to the loopback server"},
                               {"virtualserver_platform", "Linux"},

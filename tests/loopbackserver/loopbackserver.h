@@ -185,6 +185,11 @@ struct ServerConfig {
     std::vector<std::pair<std::string, std::string>> extraServerProperties;
     uint16_t protocolVersion = 6;
     int channelListPackets = 2;         // the channel list spread over this many commands
+    // The reason id of the own client's enter view at login: 2, as it comes
+    // into its view through its subscriptions (with the others of its
+    // channel), or 0, as servers do that announce it as having just
+    // connected, in a notification of its own before the others.
+    int ownEnterReason = 2;
     std::vector<ChannelSpec> channels;  // empty: a small default tree
     std::vector<FakeClientSpec> otherClients;
     uint16_t firstClientId = 2;

@@ -280,6 +280,8 @@ TEST(LiveModelRequests, EveryClientHearsWhatItSees)
         {0, "channelcreate  cpid=0 channel_name=Temp channel_flag_permanent=0", 0,
          both("notifychannelcreated cid=4 cpid=0 channel_order=3 channel_name=Temp channel_flag_permanent=0 " +
               kInvAlicia)},
+        // Subscribed to all at login, Alicia asks for the new channel too.
+        {0, "channelsubscribe cid=4", 0, {{0, "notifychannelsubscribed cid=4"}}},
         {0, "channelcreate  cpid=0 channel_name=Temp", 0x0303, {}},
         {0, "channelcreate  cpid=4 channel_name=Perm channel_flag_permanent=1", 0x0308, {}},
         {0, "channelcreate  cpid=0 channel_name=D2 channel_flag_default=1", 0x0306, {}},

@@ -3,6 +3,7 @@
 // early ends, refused connects and stalls.
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,34 @@ INSTANTIATE_TEST_SUITE_P(
             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;
     });
+
+// A downloaded file is created like any file the user saves: its mode is
+// what the umask leaves of read and write for everyone. The umask is the
+// process's, so it is set only around the download and put back.
+struct UmaskCase {
+    mode_t umask;
+    mode_t expected;
+};
+
+class DownloadModeTable : public TransferTest, public ::testing::WithParamInterface<UmaskCase> {};
+
+TEST_P(DownloadModeTable, FollowsTheUmask) {
+    const UmaskCase& c = GetParam();
+    const std::string path = dir.file("m.bin");
+    const mode_t before = ::umask(c.umask);
+    const uint16_t id = startDownload("m.bin", fttest::pattern(4000, 2));
+    const std::vector<uint32_t> codes = id != 0 ? finalCodes(id) : std::vector<uint32_t>{};
+    ::umask(before);
+    ASSERT_EQ(codes, std::vector<uint32_t>{kComplete});
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, DownloadModeTable,
+                         ::testing::Values(UmaskCase{022, 0644}, UmaskCase{002, 0664}, UmaskCase{077, 0600}),
+                         [](const auto& info) { return "umask0" + std::to_string(info.param.umask / 8 % 8) +
+                                                       std::to_string(info.param.umask % 8); });
 
 TEST_F(TransferTest, FailedOverwriteKeepsTheUsersFileAndSuccessReplacesIt) {
     const std::string path = dir.file("doc.txt");

@@ -134,6 +134,14 @@ void FileBrowser::onUpload() {
     checkDirectory(start, true, true);
     if (start.isEmpty())
         fblog::write(LogLevel_WARNING, QStringLiteral("Failed to find last upload path"), m_scHandlerID);
+    // The dialog takes a path that is not a folder as a file to select and
+    // puts its name into the name field (a fresh account's "Documents" that
+    // does not exist yet): it opens in the nearest folder that exists.
+    while (!start.isEmpty() && !QFileInfo(start).isDir()) {
+        const QString parent = QFileInfo(start).absolutePath();
+        start = parent == QFileInfo(start).absoluteFilePath() ? QString() : parent;
+    }
+    if (start.isEmpty()) start = QDir::homePath();
     const QStringList chosen = FileBrowserPrompts::current().getOpenFileNames(this, tr("Upload Files"), start);
     if (chosen.isEmpty()) return;
     TransferManagerSeam& manager = TransferManagerSeam::current();

@@ -79,8 +79,19 @@ void ServerView::onClientMove(anyID clientID, uint64 oldChannelID, uint64 newCha
 {
     if (clientType == 1 && dropsQueryClient(clientType, m_showQueryClients, isServerQueryClientVisible(clientID)))
         return;
-    const QPersistentModelIndex top = keepTopRow();
     const bool own = clientID == m_clientID;
+    // Some servers announce the own client in the channel list of the login
+    // as having just connected (old channel 0, reason 0) rather than as
+    // coming into view through its subscriptions. Until it has an item it
+    // has not shown up in this view yet: that is its first appearance, not
+    // a connect to announce.
+    if (own && visibility == ENTER_VISIBILITY && oldChannelID == 0 && newChannelID != 0 &&
+        m_pTreeModel->getClientItem(clientID) == nullptr) {
+        onClientMoveSubscription(clientID, oldChannelID, newChannelID, visibility, clientName, clientType,
+                                 uniqueClientID, talkPower);
+        return;
+    }
+    const QPersistentModelIndex top = keepTopRow();
     if (own) {
         if (m_lastVisitedChannelID == newChannelID) {
             m_lastVisitedChannelID = 0;

@@ -63,11 +63,7 @@ void HotkeyPushButton::setCaptureProfileManager(CaptureProfiles* manager) {
 void HotkeyPushButton::updateText(const QString& actionName) {
     m_actionName = actionName;
     const int group = actionGroup(actionName);
-    QString profile;
-    // A page that came after the button is not followed: the button keeps
-    // the default profile until it is built again.
-    if (!m_hasHotkeysSetup || !hotkeyenv::hotkeysPageProfile(&profile)) profile = HotkeyProfileNames::defaultProfile();
-    const QStringList texts = group != 0 ? hotkeyTexts(profile, group) : QStringList();
+    const QStringList texts = group != 0 ? hotkeyTexts(shownProfile(), group) : QStringList();
     m_text = texts.isEmpty() ? tr("No Hotkey Assigned") : texts.first();
     setText(m_text);
 }
@@ -99,6 +95,14 @@ QStringList HotkeyPushButton::hotkeyTexts(const QString& hotkeyProfile, int grou
     return texts;
 }
 
+QString HotkeyPushButton::shownProfile() const {
+    QString profile;
+    // A page that came after the button is not followed: the button keeps
+    // the default profile until it is built again.
+    if (!m_hasHotkeysSetup || !hotkeyenv::hotkeysPageProfile(&profile)) profile = HotkeyProfileNames::defaultProfile();
+    return profile;
+}
+
 QString HotkeyPushButton::captureProfile() const {
     return m_captureProfileManager ? m_captureProfileManager->currentProfile() : defaultCaptureProfile();
 }
@@ -115,6 +119,19 @@ void HotkeyPushButton::onClicked(bool) {
     for (const QString& eventMode : {QStringLiteral("Down"), QStringLiteral("Up")}) {
         if (const Event* event = set.findHotkeysForAction(m_actionName, capture, eventMode, false))
             excluded.append(event->getValue(QStringLiteral("EventIdentifier")).toString());
+    }
+    // A mute button's own binding is the toggle pair it shows, which a
+    // recording replaces. It is not marked automatic, so the search above
+    // passes it over, and recording the button's own key again would warn
+    // of an overlap with itself.
+    if (actionGroup(m_actionName) == 48 || actionGroup(m_actionName) == 64) {
+        HotkeySet own;
+        own.loadProfile(shownProfile());
+        if (const Action* toggle =
+                own.findHotkeysForActionOrWhisper(m_actionName, capture, QStringLiteral("Toggle"), true)) {
+            if (const Event* event = HotkeySet::findEventForAction(&own, toggle))
+                excluded.append(event->getValue(QStringLiteral("EventIdentifier")).toString());
+        }
     }
     m_recordedKeys.clear();
     m_recordedKeyNames.clear();

@@ -72,6 +72,8 @@ protected:
 
 private:
     QString captureProfile() const;
+    // The hotkey profile whose binding the button shows.
+    QString shownProfile() const;
 
     QPointer<QWidget> m_pMainWindow;
     QStringList m_recordedKeys;

@@ -4,6 +4,9 @@
 // it hands to the transfer manager.
 #include <QAbstractItemModelTester>
 #include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -87,6 +90,7 @@ private slots:
     void answersFromAMoveAndANewFolder();
     void downloadRecords();
     void uploadDialogTakesRegularFilesOnly();
+    void uploadDialogOpensInAFolderWithNoNameFilledIn();
     void lookups();
     void dragPixmaps_data();
     void dragPixmaps();
@@ -476,6 +480,43 @@ void TestFileBrowser::uploadDialogTakesRegularFilesOnly() {
     QVERIFY(r.at(0).upload);
     QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("FileTransfer"), QStringLiteral("UploadDir")).toString(),
              dir.path());
+}
+
+// A fresh account without a last upload folder, a Downloads or a Documents
+// folder: the real dialog opens in the home folder with nothing in its name
+// field (a folder that does not exist was taken as a file to select).
+void TestFileBrowser::uploadDialogOpensInAFolderWithNoNameFilledIn() {
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QByteArray oldHome = qgetenv("HOME");
+    const QByteArray oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    m_prompts.reset();  // the program's own dialog
+    QString directory;
+    QString nameField = QStringLiteral("<no dialog>");
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        watch.stop();
+        directory = dialog->directory().absolutePath();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        nameField = edit != nullptr ? edit->text() : QStringLiteral("<no name field>");
+        dialog->reject();
+    });
+    watch.start();
+    FileBrowser b(1, 2, QStringLiteral("/up"), nullptr);
+    b.onUpload();
+    qputenv("HOME", oldHome);
+    if (oldConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldConfig);
+    QCOMPARE(nameField, QString());
+    QCOMPARE(directory, QDir(home.path()).absolutePath());
+    QVERIFY(m_transfers->batches.isEmpty());
 }
 
 void TestFileBrowser::lookups() {

@@ -38,6 +38,7 @@
 #endif
 #ifdef VMX_HOTKEY_CAPTURE_PAGE
 #include "soundsetup/capturesoundsetup.h"
+#include "soundsetup/setupwizard.h"
 #endif
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
@@ -134,6 +135,8 @@ private slots:
     void pluginRecordsAndFiresItsHotkey();
     void pushButtonRecordingDrivesPushToTalk_data();
     void pushButtonRecordingDrivesPushToTalk();
+    void wizardButtonTakesAShortTap_data();
+    void wizardButtonTakesAShortTap();
 
 private:
     void key(KeySym sym, bool down) {
@@ -760,6 +763,83 @@ void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
         QTRY_COMPARE_WITH_TIMEOUT(firedOfType(320, QStringLiteral("Deactivate"), tab), 1, kWaitMs);
         QCOMPARE(firedOfType(320, QStringLiteral("Activate"), tab), 1);
     }
+#endif
+}
+
+// The setup wizard's microphone-mute button on the default hotkey profile
+// with the program's storing step: a key no profile binds (F10; the "Talk"
+// profile holds F9) tapped as briefly as a quick finger does (the release
+// follows the press after 0, 20 or 50 ms on the X server) is stored at once
+// and shown on the button, and recording the same key again for that
+// button is no overlap with itself.
+void HotkeysLiveTest::wizardButtonTakesAShortTap_data() {
+    QTest::addColumn<int>("heldMs");
+    QTest::newRow("0 ms") << 0;
+    QTest::newRow("20 ms") << 20;
+    QTest::newRow("50 ms") << 50;
+}
+
+void HotkeysLiveTest::wizardButtonTakesAShortTap() {
+#if !defined(VMX_HOTKEY_RECORDING_STORED) || !defined(VMX_HOTKEY_CAPTURE_PAGE)
+    QSKIP("the tool windows or the sound setup are not built");
+#else
+    QFETCH(int, heldMs);
+    hktest::storeProfile(QStringLiteral("Default"), {});
+    m_window->serverViewManager()->refreshHotkeys();
+    hktest::Prompts prompts;
+    DialogPrompts::setCurrent(&prompts);
+    HotkeyPushButton::setRecordingHandler(&HotkeyRecording::onDoneRecording);
+    // Voice activation, so that the wizard offers the microphone's row.
+    SettingsDatabase::instance()->setValue(QStringLiteral("Profiles"), QStringLiteral("Capture/Default/PreProcessing"),
+                                           QStringLiteral("vad=true"));
+    QPointer<SetupWizard> wizard = new SetupWizard(m_window, false);
+    struct Restore {
+        QPointer<SetupWizard>& wizard;
+        ~Restore() {
+            delete wizard.data();
+            HotkeyPushButton::setRecordingHandler({});
+            DialogPrompts::setCurrent(nullptr);
+        }
+    } restore{wizard};
+    wizard->setStartId(SetupWizard::Optional);
+    wizard->show();
+    QVERIFY(QTest::qWaitForWindowExposed(wizard));
+    QCOMPARE(wizard->currentId(), int(SetupWizard::Optional));
+    auto* page = qobject_cast<OptionalPage*>(wizard->currentPage());
+    QVERIFY(page != nullptr);
+    HotkeyPushButton& button = *page->microphoneButton();
+    QVERIFY(button.isVisible());
+    QCOMPARE(button.text(), QStringLiteral("No Hotkey Assigned"));
+
+    const KeyCode f10 = XKeysymToKeycode(m_dpy, XK_F10);
+    for (int round = 0; round < 2; ++round) {
+        button.click();
+        QPointer<RecorderLabel> recorder = openRecorder();
+        QVERIFY(recorder);
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->manager()->isCaptureArmed(), kWaitMs);
+        XTestFakeKeyEvent(m_dpy, f10, True, 0);
+        XTestFakeKeyEvent(m_dpy, f10, False, static_cast<unsigned long>(heldMs));
+        XSync(m_dpy, False);
+        QTRY_VERIFY_WITH_TIMEOUT(recorder.isNull() || !recorder->isVisible(), kWaitMs);
+        // One toggle pair on F10 in the default profile, also after the
+        // second recording, and the button shows it.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [] {
+                HotkeySet stored;
+                stored.loadProfile(QStringLiteral("Default"));
+                return !stored.allPairs().isEmpty();
+            }(),
+            kWaitMs);
+        HotkeySet stored;
+        stored.loadProfile(QStringLiteral("Default"));
+        QStringList pairs;
+        for (const HotkeySet::Pair& p : stored.allPairs())
+            pairs << QStringLiteral("%1 %2 %3").arg(p.first->getKeyList().join('+'), QString::number(p.second->getType()),
+                                                   p.second->getValue("Mode").toString());
+        QCOMPARE(pairs, QStringList{QStringLiteral("F10 48 Toggle")});
+        QTRY_COMPARE_WITH_TIMEOUT(button.text(), QStringLiteral("F10"), kWaitMs);
+    }
+    QVERIFY2(prompts.asked.isEmpty(), qPrintable(prompts.asked.join(QLatin1Char('\n'))));
 #endif
 }
 

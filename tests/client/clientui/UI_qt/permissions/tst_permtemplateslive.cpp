@@ -118,6 +118,8 @@ class TestPermTemplatesLive : public QObject {
 private slots:
     void init();
     void cleanup();
+    void defaultGroupsShownAsTheirTemplates_data();
+    void defaultGroupsShownAsTheirTemplates();
     void templateAppliedReachesTheServer_data();
     void templateAppliedReachesTheServer();
     void newGroupFilledFromItsTemplate();
@@ -178,6 +180,43 @@ bool TestPermTemplatesLive::open(const char* version) {
     m_window = PermissionsWidget::showPermissionsWidget(m_lv->view, 0, 0, QString(), 0);
     if (!m_window) return false;
     return QTest::qWaitFor([this] { return serverTab()->groupsBlock()->model()->rowCount() >= 3; }, 30000);
+}
+
+// The server's own groups as a fresh server has them: each is shown as the
+// template it was made from, with the controls usable, not as "Unknown".
+void TestPermTemplatesLive::defaultGroupsShownAsTheirTemplates_data() {
+    QTest::addColumn<bool>("channelGroup");
+    QTest::addColumn<uint64>("group");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("Server Admin") << false << uint64(6) << QStringLiteral("Server Admin");
+    QTest::newRow("Normal") << false << uint64(7) << QStringLiteral("Normal");
+    QTest::newRow("Guest") << false << uint64(8) << QStringLiteral("Guest");
+    QTest::newRow("Channel Admin") << true << uint64(5) << QStringLiteral("Channel Admin");
+    QTest::newRow("Operator") << true << uint64(6) << QStringLiteral("Operator");
+    QTest::newRow("Voice") << true << uint64(7) << QStringLiteral("Voice");
+    QTest::newRow("Channel Guest") << true << uint64(8) << QStringLiteral("Channel Guest");
+}
+
+void TestPermTemplatesLive::defaultGroupsShownAsTheirTemplates() {
+    QFETCH(bool, channelGroup);
+    QFETCH(uint64, group);
+    QFETCH(QString, shown);
+    QVERIFY(open());
+    PermGroupTab* tab = channelGroup ? static_cast<PermGroupTab*>(m_window->channelGroupWidget())
+                                            : static_cast<PermGroupTab*>(serverTab());
+    QVERIFY(tab != nullptr);
+    m_window->tabWidget()->setCurrentWidget(tab);
+    auto* shownPage = qobject_cast<EasyPermissionsWidget*>(tab->templatePage());
+    QVERIFY(shownPage != nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(tab->groupsBlock()->model()->rowCount() >= 3, 30000);
+    QVERIFY(selectGroup(tab->groupsBlock(), group));
+    const auto& received =
+        channelGroup ? m_manager->m_channelGroupPermsReceived : m_manager->m_serverGroupPermsReceived;
+    QTRY_VERIFY_WITH_TIMEOUT(received.contains(group), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!shownPage->isApplying(), 30000);
+    auto* templates = shownPage->findChild<QComboBox*>(QStringLiteral("templateComboBox"));
+    QTRY_COMPARE_WITH_TIMEOUT(templates->currentText(), shown, 30000);
+    QVERIFY(shownPage->findChild<QWidget*>(QStringLiteral("scrollArea"))->isEnabled());
 }
 
 void TestPermTemplatesLive::templateAppliedReachesTheServer_data() {

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <QDataStream>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -73,6 +74,34 @@ QString difference(ServerView* view, LoopbackServer& server)
 
 std::string passwordWire(const char* plain) { return vmx::loopback::LiveModel::passwordWire(plain); }
 
+// The library's log files of this run, each with its size so far.
+std::map<QString, qint64> logSizes()
+{
+    std::map<QString, qint64> sizes;
+    QDirIterator it(Process::get().logs.path(), {QStringLiteral("*.log")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        sizes[path] = QFileInfo(path).size();
+    }
+    return sizes;
+}
+
+// The ERROR lines written to the library's log files since the sizes taken.
+QStringList errorLinesSince(const std::map<QString, qint64>& before)
+{
+    QStringList errors;
+    for (const auto& [path, size] : logSizes()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        const auto known = before.find(path);
+        file.seek(known == before.end() ? 0 : known->second);
+        for (const QByteArray& line : file.readAll().split('\n'))
+            if (line.contains("|ERROR")) errors.append(QString::fromUtf8(line));
+    }
+    return errors;
+}
+
 
 // Starts the server and builds a view with the address, which connects by
 // itself; true once established and the post-connect subscription ended.
@@ -118,6 +147,9 @@ private slots:
     void otherViewSeesTheTalker();
     void ownTalkStatus();
     void hiddenQueryClientsChangeNothing();
+    void newChannelSubscribedInSubscribeAllMode();
+    void ownClientAtLogin_data();
+    void ownClientAtLogin();
 };
 
 void TestServerViewTree::initTestCase()
@@ -660,6 +692,91 @@ void TestServerViewTree::hiddenQueryClientsChangeNothing()
                        QStringLiteral("p="), 0);
     QVERIFY(view->treeModel()->getClientItem(62) != nullptr);
     QCOMPARE(live.seams.notifications->playedIds(live.handler()), QList<int>{0x4112});
+}
+
+// The own needed permissions as a server that lets a client subscribe to
+// any number of channels grants them.
+class UnlimitedSubscriptions : public SvPermissions {
+public:
+    class Manager : public SvPermissionsManager {
+    public:
+        using SvPermissionsManager::SvPermissionsManager;
+        int getNeededPermission(const QString& name, bool* known) const override {
+            const bool mine = name == QLatin1String("i_client_max_channel_subscriptions");
+            if (known != nullptr) *known = mine;
+            return mine ? -1 : 0;
+        }
+        bool hasNeededPermissions() const override { return true; }
+    };
+    SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new Manager(parent); }
+};
+
+// "Subscribe to all channels" on a server that subscribes every channel at
+// login: a sub-channel someone creates later is subscribed too, as the
+// library reports it, not left "Not subscribed".
+void TestServerViewTree::newChannelSubscribedInSubscribeAllMode()
+{
+    LiveView live;
+    // Into the fresh seams the live view installed.
+    ServerViewSeams::current().permissions = std::make_shared<UnlimitedSubscriptions>();
+    live.config.loginRules.subscribeAll = true;
+    live.mainWindow->mode = 0;
+    QVERIFY(connectView(live));
+    QCOMPARE(live.view->permissionsManager()->getNeededPermission(QStringLiteral("i_client_max_channel_subscriptions")), -1);
+    LoopbackServer& server = *live.server;
+    QVERIFY(server.scriptAs(kFriend, "channelcreate channel_name=Unterkanal cpid=" + std::to_string(kParent)));
+    uint64 created = 0;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (const ChannelSpec& c : server.channels())
+                if (c.name == "Unterkanal") created = c.cid;
+            return created != 0 && live.view->treeModel()->getChannelItem(created) != nullptr;
+        },
+        kWaitMs));
+    auto subscribed = [&] {
+        int flag = 0;
+        return vmxclient_getChannelVariableAsInt(live.handler(), created, channel_flag_are_subscribed, &flag) == 0 &&
+               flag != 0;
+    };
+    QVERIFY2(QTest::qWaitFor(subscribed, kWaitMs),
+             qPrintable(QStringLiteral("channel %1 not subscribed after %2 subscribe requests")
+                            .arg(created)
+                            .arg(live.commands("channelsubscribe").size())));
+    QVERIFY(server.subscriptions(0).count(created) == 1);
+}
+
+// The own client at login, announced as servers do it: as come into view
+// through its subscriptions (reason 2), or as having just connected (old
+// channel 0, reason 0) on its own before the others. Either way it shows up
+// in its channel as its first appearance: no "connected" line or sound of
+// its own, and no ERROR in the log.
+void TestServerViewTree::ownClientAtLogin_data()
+{
+    QTest::addColumn<int>("reason");
+    QTest::newRow("through its subscriptions") << 2;
+    QTest::newRow("as just connected") << 0;
+}
+
+void TestServerViewTree::ownClientAtLogin()
+{
+    QFETCH(int, reason);
+    LiveView live;
+    live.config.ownEnterReason = reason;
+    const std::map<QString, qint64> before = logSizes();
+    QVERIFY(connectView(live));
+    LoopbackServer& server = *live.server;
+    QVERIFY2(QTest::qWaitFor([&] { return difference(live.view, server).isEmpty(); }, kWaitMs),
+             qPrintable(difference(live.view, server)));
+    const anyID own = live.ownId();
+    QVERIFY(live.view->treeModel()->getClientItem(own) != nullptr);
+    QCOMPARE(live.view->getCurrentChannelID(), uint64(server.channelOf(0)));
+    for (const SvChat::Line& line : live.chat().linesOf(live.handler()))
+        QVERIFY2(line.kind != TextMessageType_ClientConnected, qPrintable(line.text));
+    // The sounds of a client connecting into the own channel and elsewhere.
+    for (const int connected : {0x4112, 0x4111})
+        QVERIFY(!live.seams.notifications->playedIds(live.handler()).contains(connected));
+    const QStringList errors = errorLinesSince(before);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestServerViewTree)
