@@ -5,6 +5,9 @@
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_sound.h>
 
+#include "foundation/uilog.h"
+#include "shell/stopwatch.h"
+
 namespace {
 
 // Speaker bits that feed each side of the stereo file; centre positions
@@ -17,9 +20,12 @@ void logError(const QString& text) {
 }
 
 void assertThat(bool condition, const char* text) {
-    if (!condition) vmxclient_logMessage((QByteArray("Assertion failed: ") + text).constData(), LogLevel_ERROR,
-                                         "recorder", 0);
+    if (!condition) uilog::assertion(QString::fromLatin1(text));
 }
+
+// Every section that takes the lock is timed: the hooks hold it on the
+// audio threads.
+constexpr int kLockedSectionLimitMs = 10;
 
 }  // namespace
 
@@ -78,6 +84,7 @@ bool Recorder::startRecording(uint64 scHandlerID, QString* error) {
             auto data = std::make_unique<RecorderHandlerData>();
             data->handlerId = scHandlerID;
             data->file = std::move(file);
+            Stopwatch guard("Recorder::startRecording", kLockedSectionLimitMs, RecorderThread::guardClock());
             QMutexLocker lock(&m_RecorderThread.m_lock);
             assertThat(!m_RecorderThread.m_Data.count(scHandlerID), "!m_RecorderThread.m_Data.contains(scHandlerID)");
             m_RecorderThread.m_Data[scHandlerID] = std::move(data);
@@ -95,6 +102,7 @@ bool Recorder::startRecording(uint64 scHandlerID, QString* error) {
 
 void Recorder::stopRecording(uint64 scHandlerID) {
     m_pendingStops.remove(scHandlerID);
+    Stopwatch guard("Recorder::stopRecording", kLockedSectionLimitMs, RecorderThread::guardClock());
     QMutexLocker lock(&m_RecorderThread.m_lock);
     auto it = m_RecorderThread.m_Data.find(scHandlerID);
     if (it == m_RecorderThread.m_Data.end()) return;
@@ -105,6 +113,7 @@ void Recorder::stopRecording(uint64 scHandlerID) {
 
 bool Recorder::isRecording(uint64 scHandlerID) {
     if (!m_RecorderThread.m_active) return false;
+    Stopwatch guard("Recorder::isRecording", kLockedSectionLimitMs, RecorderThread::guardClock());
     QMutexLocker lock(&m_RecorderThread.m_lock);
     return m_RecorderThread.m_Data.count(scHandlerID) != 0;
 }
@@ -149,6 +158,7 @@ void Recorder::storePlaybackData(uint64 scHandlerID, const short* samples, int s
     block.frames = sampleCount;
     block.m_Channels = 2;
     block.voice = true;
+    Stopwatch guard("Recorder::storePlaybackData", kLockedSectionLimitMs, RecorderThread::guardClock());
     QMutexLocker lock(&m_RecorderThread.m_lock);
     auto it = m_RecorderThread.m_Data.find(scHandlerID);
     if (it != m_RecorderThread.m_Data.end()) it->second->playbackQueue.append(std::move(block));
@@ -169,6 +179,7 @@ void Recorder::storeCaptureData(uint64 scHandlerID, const short* samples, int sa
     block.frames = sampleCount;
     block.m_Channels = channels;
     block.voice = voice;
+    Stopwatch guard("Recorder::storeCaptureData", kLockedSectionLimitMs, RecorderThread::guardClock());
     QMutexLocker lock(&m_RecorderThread.m_lock);
     auto it = m_RecorderThread.m_Data.find(scHandlerID);
     if (it == m_RecorderThread.m_Data.end()) return;

@@ -6,6 +6,9 @@
 
 #include <cstring>
 
+#include "foundation/uilog.h"
+#include "shell/stopwatch.h"
+
 namespace {
 
 void putU32(char* at, quint32 v) { qToLittleEndian(v, at); }
@@ -23,7 +26,24 @@ QByteArray u32(quint32 v) {
 
 qint16 saturate(int v) { return qint16(qBound(-32768, v, 32767)); }
 
+// The sections holding the lock are short on the audio threads' account; a
+// longer one is logged. The worker's turn includes its wait of up to a
+// second.
+constexpr int kLockedSectionLimitMs = 10;
+constexpr int kWorkerTurnLimitMs = 2000;
+
+std::atomic<const StopwatchClock*> g_guardClock{nullptr};
+
 }  // namespace
+
+const StopwatchClock& RecorderThread::guardClock() {
+    const StopwatchClock* clock = g_guardClock.load(std::memory_order_acquire);
+    return clock != nullptr ? *clock : StopwatchClock::steady();
+}
+
+void RecorderThread::setGuardClockForTesting(const StopwatchClock* clock) {
+    g_guardClock.store(clock, std::memory_order_release);
+}
 
 RecorderThread::RecorderThread() = default;
 
@@ -171,6 +191,9 @@ QVector<qint16> RecorderThread::mix(const Batch& batch) {
     QVector<qint16> out(qsizetype(n) * 2, 0);
     qint64 pos = n - batch.playbackFrames;
     for (const RecorderBlock& b : batch.playback) {
+        // Playback blocks are stereo or mono; any other count is read as
+        // mono, which stays inside its samples.
+        if (b.m_Channels != 2 && b.m_Channels != 1) uilog::assertion(QStringLiteral("i->m_Channels == 1"));
         for (int f = 0; f < b.frames && pos < n; ++f, ++pos) {
             if (b.m_Channels == 2) {
                 out[pos * 2] = b.samples[f * 2];
@@ -181,6 +204,10 @@ QVector<qint16> RecorderThread::mix(const Batch& batch) {
         }
     }
     pos = n - batch.captureFrames;
+    if (pos < 0) {
+        uilog::assertion(QStringLiteral("bufOfs >= 0"));
+        pos = 0;
+    }
     for (const RecorderBlock& b : batch.capture) {
         const qint64 k = qMin<qint64>(b.frames, n - pos);
         if (b.voice) {
@@ -199,30 +226,37 @@ QVector<qint16> RecorderThread::mix(const Batch& batch) {
 
 void RecorderThread::run() {
     setPriority(QThread::HighestPriority);
-    QMutexLocker lock(&m_lock);
     while (true) {
-        if (!m_stop) m_wake.wait(&m_lock, 1000);
-        if (m_stop) break;
         std::vector<std::pair<RecorderHandlerData*, bool>> work;
-        for (auto& [id, data] : m_Data) work.emplace_back(data.get(), false);
-        std::vector<std::unique_ptr<RecorderHandlerData>> finished = std::move(m_finished);
-        m_finished.clear();
-        for (auto& data : finished) work.emplace_back(data.get(), true);
-        lock.unlock();
+        std::vector<std::unique_ptr<RecorderHandlerData>> finished;
+        {
+            // The guard ends after the lock is released: its line is
+            // written outside it.
+            Stopwatch turn("RecorderThread::run", kWorkerTurnLimitMs, guardClock());
+            QMutexLocker lock(&m_lock);
+            if (!m_stop) {
+                Stopwatch waiting("RecorderThread::run (wait)", kWorkerTurnLimitMs, guardClock());
+                m_wake.wait(&m_lock, 1000);
+            }
+            if (m_stop) break;
+            for (auto& [id, data] : m_Data) work.emplace_back(data.get(), false);
+            finished = std::move(m_finished);
+            m_finished.clear();
+            for (auto& data : finished) work.emplace_back(data.get(), true);
+        }
         for (auto& [data, finishing] : work) handle(data, finishing);
         // The finished records are gone with `finished`; the live ones stay
         // in m_Data, which only this thread and stopRecording (under the
         // lock, moving them to m_finished) change.
         finished.clear();
-        lock.relock();
     }
-    lock.unlock();
     doFinish();
 }
 
 void RecorderThread::doFinish() {
     std::vector<std::unique_ptr<RecorderHandlerData>> all;
     {
+        Stopwatch guard("RecorderThread::doFinish", kLockedSectionLimitMs, guardClock());
         QMutexLocker lock(&m_lock);
         for (auto& [id, data] : m_Data) all.push_back(std::move(data));
         m_Data.clear();
@@ -238,6 +272,7 @@ void RecorderThread::handle(RecorderHandlerData* data, bool finishing) {
     if (finishing) {
         balance(data, &batch);
     } else {
+        Stopwatch guard("RecorderThread::handle (1)", kLockedSectionLimitMs, guardClock());
         QMutexLocker lock(&m_lock);
         balance(data, &batch);
     }

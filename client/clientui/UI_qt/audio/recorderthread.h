@@ -18,6 +18,8 @@
 
 #include <vmxclient/vmxclient_types.h>
 
+class StopwatchClock;
+
 // One hook call's worth of sound, interleaved.
 struct RecorderBlock {
     QVector<qint16> samples;
@@ -86,6 +88,12 @@ public:
     std::vector<std::unique_ptr<RecorderHandlerData>> m_finished;
     QWaitCondition m_wake;
     bool m_stop = false;
+
+    // The clock of the timing guards around the locked sections (the hooks,
+    // start, stop and the worker's rounds): the steady clock, or the one a
+    // test installs (null puts the steady clock back).
+    static const StopwatchClock& guardClock();
+    static void setGuardClockForTesting(const StopwatchClock* clock);
 
     // Reports a failed recording (on this thread); the recorder relays it.
     std::function<void(uint64 handlerId, const QString& error)> onFailure;

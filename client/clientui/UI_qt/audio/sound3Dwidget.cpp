@@ -197,7 +197,7 @@ bool Sound3DWidget::maybeApply()
         PromptSeam::Message message;
         message.title = tr("Unsaved Changes");
         message.text = tr("The settings have been modified.\nDo you want to apply your changes?");
-        message.icon = PromptSeam::NoIcon;
+        message.icon = PromptSeam::Question;
         const QPointer<Sound3DWidget> self(this);
         const int pressed = foundationseams::prompts().askButtons(
             this, message, PromptSeam::Apply | PromptSeam::Discard | PromptSeam::Cancel, PromptSeam::Apply, false);

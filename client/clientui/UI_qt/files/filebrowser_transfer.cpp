@@ -150,16 +150,24 @@ void FileBrowser::onUpload() {
     for (const QString& path : chosen) {
         const QFileInfo info(path);
         const QString name = info.fileName();
-        // A typed path may name a pipe or a device: opening one for reading
-        // can block for ever, and its "size" means nothing. Only regular
-        // files are sent.
-        if (!isValidFileName(name) || !info.isFile()) {
+        if (!isValidFileName(name)) {
             fblog::write(LogLevel_INFO, QStringLiteral("Upload file contains an invalid character - skipping upload"),
                          m_scHandlerID);
             if (m_serverView)
                 m_serverView->printMessageIfThisServer(
                     tr("Upload file contains bad character, skipping upload \"%1\"").arg(name.toHtmlEscaped()),
                     m_scHandlerID, 18);
+            continue;
+        }
+        // A typed path may name a pipe, a device or a socket: it is skipped
+        // although its name is fine, since reading a pipe can block the
+        // transfer for ever and such a file has no size to send. The notice
+        // says so, rather than blaming the name.
+        if (!info.isFile()) {
+            fblog::write(LogLevel_INFO, QStringLiteral("Upload skipped, not a regular file: ") + path, m_scHandlerID);
+            if (m_serverView)
+                m_serverView->printMessageIfThisServer(
+                    tr("Skipping upload \"%1\": not a regular file").arg(name.toHtmlEscaped()), m_scHandlerID, 18);
             continue;
         }
         lastFolder = info.absolutePath();

@@ -100,10 +100,13 @@ void GatherInfoThread::run() {
         if (stopped()) break;
         const QFileInfo info(file.path);
         if (!nameOk(info.fileName())) continue;
-        // Pipes, devices and sockets are no files to send: reading one may
-        // never end.
+        // A chosen pipe, device or socket is skipped although its name is
+        // fine: reading a pipe can block the transfer for ever, and such a
+        // file has no size to send. The notice says so, rather than blaming
+        // the name.
         if (!info.isFile()) {
-            emit informationServerMessage(tr("Upload contains bad character, skipping upload \"%1\"").arg(info.fileName()));
+            fblog::plain(LogLevel_INFO, QStringLiteral("Upload skipped, not a regular file: ") + file.path);
+            emit informationServerMessage(tr("Skipping upload \"%1\": not a regular file").arg(info.fileName()));
             continue;
         }
         emit informationProcessCurrentFilePath(file.path, file.base);

@@ -6,15 +6,25 @@
 #include <QPushButton>
 #include <QToolTip>
 
+namespace {
+QMessageBox::Icon boxIcon(PromptSeam::Icon icon) {
+    switch (icon) {
+    case PromptSeam::Information: return QMessageBox::Information;
+    case PromptSeam::Warning: return QMessageBox::Warning;
+    case PromptSeam::Question: return QMessageBox::Question;
+    case PromptSeam::NoIcon: break;
+    }
+    return QMessageBox::NoIcon;
+}
+}  // namespace
+
 int PromptSeam::showMessage(QWidget* parent, const Message& message) const {
     QMessageBox box(parent);
     box.setWindowTitle(message.title);
     box.setText(message.text);
     if (!message.informativeText.isEmpty()) box.setInformativeText(message.informativeText);
     if (!message.windowIcon.isNull()) box.setWindowIcon(message.windowIcon);
-    box.setIcon(message.icon == Warning ? QMessageBox::Warning
-                : message.icon == Information ? QMessageBox::Information
-                                              : QMessageBox::NoIcon);
+    box.setIcon(boxIcon(message.icon));
     box.setStandardButtons(QMessageBox::Ok);
     box.setDefaultButton(QMessageBox::Ok);
     QList<QAbstractButton*> extra;
@@ -35,9 +45,7 @@ int PromptSeam::askButtons(QWidget* parent, const Message& message, int buttons,
     box.setText(message.text);
     if (!message.informativeText.isEmpty()) box.setInformativeText(message.informativeText);
     if (!message.windowIcon.isNull()) box.setWindowIcon(message.windowIcon);
-    box.setIcon(message.icon == Warning ? QMessageBox::Warning
-                : message.icon == Information ? QMessageBox::Information
-                                              : QMessageBox::Question);
+    box.setIcon(boxIcon(message.icon));
     box.setStandardButtons(QMessageBox::StandardButtons(buttons));
     if (defaultButton != NoButton) box.setDefaultButton(QMessageBox::StandardButton(defaultButton));
     if (windowModal) box.setWindowModality(Qt::WindowModal);

@@ -66,7 +66,8 @@ public:
 // answer from a table.
 class PromptSeam {
 public:
-    enum Icon { NoIcon = 0, Information = 1, Warning = 2 };
+    // The box's icon, with QMessageBox's values.
+    enum Icon { NoIcon = 0, Information = 1, Warning = 2, Question = 4 };
     struct Message {
         Icon icon = Information;
         QString title;

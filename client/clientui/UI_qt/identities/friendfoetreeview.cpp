@@ -48,7 +48,7 @@ void FriendFoeTreeView::onRemoveItem(bool skipConfirmation) {
                      .arg(QStringLiteral("<strong>") + escapeHtml(contact->nickname()) + QStringLiteral("</strong>")) +
                  QStringLiteral("<p><em>") + tr("Press \"[SHIFT + DEL]\" to delete without confirmation.") +
                  QStringLiteral("</em></p>");
-        m.icon = PromptSeam::NoIcon;
+        m.icon = PromptSeam::Question;
         const int answer = foundationseams::prompts().askButtons(this, m, PromptSeam::Ok | PromptSeam::Cancel,
                                                                   PromptSeam::Ok, true);
         if (answer != PromptSeam::Ok) return;

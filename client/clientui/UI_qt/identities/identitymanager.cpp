@@ -589,7 +589,7 @@ void IdentityManager::on_idRemoveButton_clicked() {
         return;
     }
     PromptSeam::Message q;
-    q.icon = PromptSeam::NoIcon;
+    q.icon = PromptSeam::Question;
     q.title = tr("Confirmation");
     q.text = tr("Do you really want to delete the selected identitie(s)?", nullptr, n);
     if (foundationseams::prompts().askButtons(this, q, PromptSeam::Yes | PromptSeam::No, PromptSeam::No, true) !=
@@ -806,7 +806,7 @@ void IdentityManager::reject() {
     checkModified();
     if (m_modified) {
         PromptSeam::Message q;
-        q.icon = PromptSeam::NoIcon;
+        q.icon = PromptSeam::Question;
         q.title = tr("Confirmation");
         q.text = tr("<p>Identities have been changed.</p><p>Do you want to <strong>Save</strong>, "
                     "<strong>Discard</strong> your changes<br>or <strong>Abort</strong> closing this window?</p>");

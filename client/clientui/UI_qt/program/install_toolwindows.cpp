@@ -2,7 +2,7 @@
 // sheet inspector, the about box, change log, news pages and server list;
 // the URL catcher and its window; the storing of the hotkey push button's
 // recordings, and the sound setup pages' device box; the plug-in dialog;
-// the client log's buffer and window.
+// the client log's buffer and window; the channel tree's overlay marks.
 #include "program/install.h"
 
 #include "hotkeys/setup/hotkeypushbutton.h"
@@ -16,6 +16,7 @@
 #include "toolwindows/hotkeyrecording.h"
 #include "toolwindows/clientlogdata.h"
 #include "toolwindows/toolwindowsseams.h"
+#include "tree/treeseams.h"
 
 namespace program {
 
@@ -53,6 +54,8 @@ void installToolWindows() {
     RichTextServices::install(std::make_shared<AvatarRichTextServices>(RichTextServices::installedServices()));
     HotkeyPushButton::setRecordingHandler(&HotkeyRecording::onDoneRecording);
     soundsetupseams::setDeviceComboBoxFactory([](QWidget* parent) -> QComboBox* { return new DeviceComboBox(parent); });
+    static const TreeOverlayProgramSeam overlay;
+    treeseams::setOverlay(&overlay);
 }
 
 }  // namespace program

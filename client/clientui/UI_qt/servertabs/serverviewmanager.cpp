@@ -214,8 +214,10 @@ void ServerViewManager::connectView(ServerView* view) {
         // transfers end through the window's signals.
         if (auto* frame = view->findChild<InfoFrame*>()) frame->followTransfers(window);
     }
-    // The whisper receive list and the chat tab widget's client-left
-    // handling have no receiver in the view yet.
+    // Two more receivers hear of every view: the whisper receive list
+    // forgets a lost connection through the whisper seam above, and the chat
+    // tab widget learns of clients leaving through the chat seam, to which
+    // each view hands itself when it is made.
 }
 
 void ServerViewManager::addServerView(const ConnectInfo& info) {

@@ -144,6 +144,13 @@ bool ToolWindowsProgramSeam::isOverlayInstalled() const { return Overwolf::Overw
 void ToolWindowsProgramSeam::startOverlay() { Overwolf::OverwolfMonitor::startOverwolf(); }
 void ToolWindowsProgramSeam::installOverlay() { Overwolf::OverwolfMonitor::installOverwolf(); }
 
+bool TreeOverlayProgramSeam::clientHasOverlay(uint64 scHandlerID, anyID clientID) const {
+    return Overwolf::OverwolfMonitor::clientHasOverwolf(scHandlerID, clientID);
+}
+bool TreeOverlayProgramSeam::isInstalled() const { return Overwolf::OverwolfMonitor::isInstalled(); }
+void TreeOverlayProgramSeam::startOverlay() const { Overwolf::OverwolfMonitor::startOverwolf(); }
+void TreeOverlayProgramSeam::installOverlay() const { Overwolf::OverwolfMonitor::installOverwolf(); }
+
 void ServerViewToolWindowsProgramSeam::updateOwnBadges(uint64 scHandlerID, anyID clientID) {
     Overwolf::OverwolfMonitor::updateOwnBadges(scHandlerID, clientID);
 }

@@ -5,6 +5,7 @@
 
 #include "serverview/seams/svtoolwindows.h"
 #include "shell/seams/mainwindowseams.h"
+#include "tree/treeseams.h"
 
 #include <QString>
 
@@ -67,6 +68,17 @@ public:
 };
 
 // Failed avatar downloads reach the manager of their connection.
+// The channel tree's overlay marks: another client's badges, read by the
+// overlay monitor; a double click on a mark starts or installs the overlay
+// as the monitor can (here: not installed).
+class TreeOverlayProgramSeam : public TreeOverlay {
+public:
+    bool clientHasOverlay(uint64 scHandlerID, anyID clientID) const override;
+    bool isInstalled() const override;
+    void startOverlay() const override;
+    void installOverlay() const override;
+};
+
 class AvatarProgramSeam : public AvatarSeam {
 public:
     bool downloadFailed(uint64 serverConnectionHandlerID, anyID transferID, unsigned int status) override;

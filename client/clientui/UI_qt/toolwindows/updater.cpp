@@ -67,6 +67,7 @@ QString Updater::updateProgramPath() {
 }
 
 void Updater::checkForUpdate(bool automatic, bool newsOnly) {
+    uilog::write(LogLevel_INFO, QStringLiteral("Checking for updates..."), QString());
     m_automatic = automatic;
     m_newsOnly = newsOnly;
     if (QFileInfo(updateIniPath()).isFile()) {

@@ -32,7 +32,7 @@ UrlCatcherViewer::UrlCatcherViewer(const CaughtUrls& urls) : ImprovedWidget(null
 void UrlCatcherViewer::on_clearButton_clicked() {
     if (tableView->model()->rowCount() == 0) return;
     PromptSeam::Message question;
-    question.icon = PromptSeam::NoIcon;
+    question.icon = PromptSeam::Question;
     question.title = tr("Confirmation");
     question.text = tr("Delete all URL entries?");
     const int answer = foundationseams::prompts().askButtons(this, question, PromptSeam::Yes | PromptSeam::No,

@@ -285,8 +285,10 @@ QList<TreeIconInfo> TreeDelegate::getClientIcons(TreeItem* item) const {
                              : QStringLiteral("16x16_request_talk_power.png"),
                       tip});
     }
-    // The in-game overlay does not exist on this platform, so its badge is
-    // never shown.
+    // The overlay cannot run here, but another client's mark is his own
+    // data and is shown as it is.
+    if (s_enableOverwolfIcons && treeseams::overlay().clientHasOverlay(m_scHandlerID, id))
+        icons.append({QStringLiteral("16x16_overwolf.png"), tr("Using Overwolf")});
     if (s_enableCountryFlags) {
         QString code;
         if (lib.clientString(m_scHandlerID, id, client_country, &code) == 0) {

@@ -10,10 +10,12 @@ const TreeLibrary g_realLibrary;
 const TreeContacts g_noContacts;
 const TreeRemoteIcons g_noIcons;
 const TreeSpeechNames g_noSpeech;
+const TreeOverlay g_noOverlay;
 const TreeLibrary* g_library = nullptr;
 const TreeContacts* g_contacts = nullptr;
 const TreeRemoteIcons* g_icons = nullptr;
 const TreeSpeechNames* g_speech = nullptr;
+const TreeOverlay* g_overlay = nullptr;
 
 unsigned int readString(unsigned int error, char* text, QString* out) {
     if (error == 0 && text && out) *out = QString::fromUtf8(text);
@@ -76,4 +78,6 @@ const TreeRemoteIcons& remoteIcons() { return g_icons ? *g_icons : g_noIcons; }
 void setRemoteIcons(const TreeRemoteIcons* icons) { g_icons = icons; }
 const TreeSpeechNames& speechNames() { return g_speech ? *g_speech : g_noSpeech; }
 void setSpeechNames(const TreeSpeechNames* names) { g_speech = names; }
+const TreeOverlay& overlay() { return g_overlay ? *g_overlay : g_noOverlay; }
+void setOverlay(const TreeOverlay* overlay) { g_overlay = overlay; }
 }  // namespace treeseams

@@ -146,6 +146,18 @@ public:
     }
 };
 
+// The in-game overlay as the tree shows it: whether a client's own data
+// says he uses it (his overlay mark), and what a double click on that mark
+// does. The stand-in knows no client using it and has nothing to start.
+class TreeOverlay {
+public:
+    virtual ~TreeOverlay() = default;
+    virtual bool clientHasOverlay(uint64 /*h*/, anyID /*client*/) const { return false; }
+    virtual bool isInstalled() const { return false; }
+    virtual void startOverlay() const {}
+    virtual void installOverlay() const {}
+};
+
 // Names under which spoken notifications announce clients.
 class TreeSpeechNames {
 public:
@@ -164,4 +176,6 @@ const TreeRemoteIcons& remoteIcons();
 void setRemoteIcons(const TreeRemoteIcons* icons);
 const TreeSpeechNames& speechNames();
 void setSpeechNames(const TreeSpeechNames* names);
+const TreeOverlay& overlay();
+void setOverlay(const TreeOverlay* overlay);
 }  // namespace treeseams

@@ -105,7 +105,14 @@ void TreeView::mouseDoubleClickEvent(QMouseEvent* event) {
                 m_serverView->onRevokeTalkPower(id);
                 return;
             }
-            // The overlay badge is never drawn on this platform.
+            if (kind == IconOverwolf) {
+                const TreeOverlay& overlay = treeseams::overlay();
+                if (overlay.isInstalled())
+                    overlay.startOverlay();
+                else
+                    overlay.installOverlay();
+                return;
+            }
             emit clientDoubleClicked(item);
         }
     }

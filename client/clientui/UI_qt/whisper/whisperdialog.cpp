@@ -12,6 +12,7 @@
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
 #include "foundation/iconmanager.h"
+#include "foundation/seams.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/uilog.h"
 #include "hotkeys/hotkeyset.h"
@@ -248,10 +249,13 @@ void WhisperDialog::onDelWhisperList() {
     if (WhisperList* list = m_whisperList.value(uuid)) {
         if (!list->entries.isEmpty()) {
             if (list->name.isEmpty()) return;
-            const auto answer = DialogPrompts::current().question(
-                this, list->name, tr("You are about to delete a list which is not empty\nDo you really want to delete?"),
-                QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
-            if (answer != QMessageBox::Ok) return;
+            PromptSeam::Message box;
+            box.icon = PromptSeam::Information;
+            box.title = list->name;
+            box.text = tr("You are about to delete a list which is not empty\nDo you really want to delete?");
+            const int answer = foundationseams::prompts().askButtons(this, box, PromptSeam::Ok | PromptSeam::Cancel,
+                                                                     PromptSeam::Cancel, false);
+            if (answer != PromptSeam::Ok) return;
             // The question ran an event loop: the dialog's state may have moved.
             list = m_whisperList.value(uuid);
         }

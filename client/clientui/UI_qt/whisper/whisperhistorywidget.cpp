@@ -29,7 +29,6 @@
 #include "shell/seams/mainwindowseams.h"
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
-#include "widgets/dialogprompts.h"
 #include "widgets/windowcloseshortcut.h"
 
 QHash<uint64, WhisperHistoryWidget*> WhisperHistoryWidget::m_instances;
@@ -543,11 +542,19 @@ void WhisperHistoryWidget::onPokeClient() {
     const QString nick = item->data(NicknameRole).toString();
     const QString uid = item->data(UniqueIdRole).toString();
     QPointer<WhisperHistoryWidget> self(this);
-    bool ok = false;
-    const QString reason = DialogPrompts::current()
-                               .getText(this, tr("Poke"), tr("Poke Reason:"), QLineEdit::Normal, QString(), &ok)
-                               .left(kPokeReasonMaxLength);
-    if (!self || !ok) return;
+    SvPromptRequest request;
+    request.key = QStringLiteral("pokeReason");
+    request.kind = SvPromptRequest::TextInput;
+    request.title = tr("Poke");
+    request.text = tr("Poke Reason:");
+    // The field takes no more while typing.
+    request.maxLength = kPokeReasonMaxLength;
+    request.icon = QStringLiteral("16x16_poke.png");
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
+    const SvPromptAnswer answer = seams.prompts->ask(this, request);
+    if (!self || !answer.accepted()) return;
+    const QString reason = answer.text.trimmed().left(kPokeReasonMaxLength);
     v = view();
     if (!v) return;
     const QString code = v->errorCallbackList()->add(

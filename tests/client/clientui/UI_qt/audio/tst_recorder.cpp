@@ -12,11 +12,19 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <vmxclient/vmxclient.h>
 
+#include <QMutex>
+
+#include <atomic>
+
 #include "audio/recorder.h"
+#include "foundation/uilog.h"
+#include "shell/stopwatch.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "soundsetup/playbacktestsupport.h"
 
@@ -48,6 +56,41 @@ QVector<qint16> dataOf(const QString& path) {
 
 quint32 u32At(const QByteArray& b, int at) { return qFromLittleEndian<quint32>(b.constData() + at); }
 
+// A clock that moves on 2001 ms at every reading, on any thread: every
+// timed section then takes longer than the longest limit.
+class LeapingClock : public StopwatchClock {
+public:
+    std::int64_t nowNanoseconds() const override { return m_now.fetch_add(2001LL * 1000000) + 2001LL * 1000000; }
+
+private:
+    mutable std::atomic<std::int64_t> m_now{0};
+};
+
+// The lines logged on any thread while it lives: level, channel, text.
+struct ThreadLog {
+    mutable QMutex lock;
+    QStringList lines;
+    ThreadLog() {
+        uilog::setObserverForTesting([this](int level, const QString& text, const QString& channel) {
+            QMutexLocker locked(&lock);
+            lines << QString::number(level) + QLatin1Char('|') + channel + QLatin1Char('|') + text;
+        });
+    }
+    ~ThreadLog() { uilog::setObserverForTesting({}); }
+    QStringList taken() const {
+        QMutexLocker locked(&lock);
+        return lines;
+    }
+    // The guards' lines as label -> limit.
+    QMap<QString, int> guards() const {
+        static const QRegularExpression line(QStringLiteral("^4\\|ClientUI\\|LIMSTOPWATCH (.+): \\d+ ms (\\d+)$"));
+        QMap<QString, int> out;
+        for (const QString& l : taken())
+            if (const QRegularExpressionMatch m = line.match(l); m.hasMatch()) out.insert(m.captured(1), m.captured(2).toInt());
+        return out;
+    }
+};
+
 }  // namespace
 
 class TstRecorder : public QObject {
@@ -59,6 +102,7 @@ private slots:
     void downmix_data();
     void downmix();
     void mix();
+    void mixOddChannelCount();
     void preRoll();
     void balanceDropsStaleCapture();
     void balanceLongSurplus();
@@ -69,6 +113,7 @@ private slots:
     void quitCompletesFile();
     void startFailures();
     void writeFailure();
+    void timingGuards();
 
 private:
     QTemporaryDir m_config;
@@ -146,6 +191,17 @@ void TstRecorder::mix() {
     mono.playback.append(block({11, -12}, 1));
     mono.playbackFrames = 2;
     QCOMPARE(RecorderThread::mix(mono), (QVector<qint16>{11, 11, -12, -12}));
+}
+
+// A playback block of neither one nor two channels breaks the recorder's own
+// rule: the assertion is logged and the block read as mono.
+void TstRecorder::mixOddChannelCount() {
+    RecorderThread::Batch batch;
+    batch.playback.append(block({5, 6, 7, -8, 9, 10}, 3));
+    batch.playbackFrames = 2;
+    ThreadLog log;
+    QCOMPARE(RecorderThread::mix(batch), (QVector<qint16>{5, 5, 6, 6}));
+    QCOMPARE(log.taken(), QStringList{QStringLiteral("1||i->m_Channels == 1")});
 }
 
 // Speech that starts marks up to three earlier blocks, stops at one
@@ -393,6 +449,41 @@ void TstRecorder::writeFailure() {
     const QByteArray head = f.read(80);
     QCOMPARE(u32At(head, 4), 1072u);
     QCOMPARE(u32At(head, 76), 1000u);
+}
+
+// Each section that takes the recorder's lock runs inside its timing guard
+// with its limit: a clock on which every section lasts 2001 ms makes each
+// guard log once it has run.
+void TstRecorder::timingGuards() {
+    LeapingClock clock;
+    RecorderThread::setGuardClockForTesting(&clock);
+    const auto restore = qScopeGuard([] { RecorderThread::setGuardClockForTesting(nullptr); });
+    ThreadLog log;
+    Recorder* recorder = Recorder::getInstance();
+    const uint64 h = 995;
+    recorder->startVoiceRecording(h, m_dir.filePath(QStringLiteral("timed.wav")));
+    QVERIFY(recorder->startRecording(h));
+    const unsigned int speakers[2] = {0x1, 0x2};
+    unsigned int fill = 3;
+    const QVector<qint16> buf(960, 5);
+    recorder->storePlaybackData(h, buf.constData(), 480, 2, speakers, &fill);
+    recorder->storeCaptureData(h, buf.constData(), 480, 1, true);
+    // A round of the worker while recording balances under the lock.
+    recorder->wakeForTesting();
+    QTRY_VERIFY_WITH_TIMEOUT(log.guards().contains(QStringLiteral("RecorderThread::handle (1)")), 30000);
+    recorder->stopVoiceRecording(h);
+    recorder->stopRecording(h);
+    delete recorder;  // the worker finishes what is left
+    const QMap<QString, int> expected{{QStringLiteral("Recorder::isRecording"), 10},
+                                      {QStringLiteral("Recorder::startRecording"), 10},
+                                      {QStringLiteral("Recorder::stopRecording"), 10},
+                                      {QStringLiteral("Recorder::storePlaybackData"), 10},
+                                      {QStringLiteral("Recorder::storeCaptureData"), 10},
+                                      {QStringLiteral("RecorderThread::handle (1)"), 10},
+                                      {QStringLiteral("RecorderThread::doFinish"), 10},
+                                      {QStringLiteral("RecorderThread::run"), 2000},
+                                      {QStringLiteral("RecorderThread::run (wait)"), 2000}};
+    QCOMPARE(log.guards(), expected);
 }
 
 namespace {

@@ -83,8 +83,10 @@ class AnsweringPrompts : public PromptSeam {
 public:
     mutable int asked = 0;
     int answer = NoButton;
-    int askButtons(QWidget*, const Message&, int, int, bool) const override {
+    mutable int lastIcon = -1;
+    int askButtons(QWidget*, const Message& message, int, int, bool) const override {
         ++asked;
+        lastIcon = message.icon;
         return answer;
     }
 };
@@ -562,6 +564,7 @@ void TstSound3DWidget::closeQuestion()
     m_sent.clear();
     w->close();
     QCOMPARE(m_prompts.asked, 1);
+    QCOMPARE(m_prompts.lastIcon, int(PromptSeam::Question));
     if (!closes) {
         QVERIFY(w->isVisible());
         QVERIFY(w->isModified());

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QTemporaryFile>
 #include <QHeaderView>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -27,6 +28,7 @@
 #include "files/filebrowsersupport.h"
 #include "files/filebrowserviews.h"
 #include "files/filelinks.h"
+#include "foundation/uilog.h"
 #include "shell/platform/fakeplatform.h"
 
 namespace {
@@ -465,12 +467,24 @@ void TestFileBrowser::uploadDialogTakesRegularFilesOnly() {
     f.write("12345");
     f.close();
     FileBrowser b(1, 2, QStringLiteral("/up"), nullptr);
+    QStringList log;
+    // The skips; the notice about a missing upload folder is not counted.
+    uilog::setObserverForTesting([&log](int level, const QString& text, const QString& channel) {
+        if (level == LogLevel_INFO) log << QString::number(level) + QLatin1Char('|') + channel + QLatin1Char('|') + text;
+    });
+    const auto stopLog = qScopeGuard([] { uilog::setObserverForTesting({}); });
     m_prompts->answers.files.enqueue({fifo, QStringLiteral("/dev/zero"), dir.path()});
     b.onUpload();  // returns: nothing was opened
     QVERIFY(m_transfers->batches.isEmpty());
     QCOMPARE(m_prompts->answers.beeps, 1);
+    // Each is skipped as what it is, not for its name.
+    const QString skipped = QStringLiteral("4|FileBrowser|Upload skipped, not a regular file: ");
+    QCOMPARE(log, (QStringList{skipped + fifo, skipped + QStringLiteral("/dev/zero"), skipped + dir.path()}));
+    log.clear();
     m_prompts->answers.files.enqueue({fifo, file, dir.filePath(QStringLiteral("bad:name"))});
     b.onUpload();
+    QCOMPARE(log, (QStringList{skipped + fifo,
+                               QStringLiteral("4|FileBrowser|Upload file contains an invalid character - skipping upload")}));
     QCOMPARE(m_transfers->batches.size(), 1);
     const QList<TransferItem> r = m_transfers->batches.at(0).records;
     QCOMPARE(r.size(), 1);

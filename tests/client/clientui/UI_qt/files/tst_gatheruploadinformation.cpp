@@ -6,11 +6,18 @@
 #include <QPointer>
 #include <QtTest>
 
+#include <QMutex>
+#include <QScopeGuard>
+#include <QSignalSpy>
+
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "filebrowsertestsupport.h"
 #include "files/gatheruploadinformation.h"
+#include "foundation/uilog.h"
 
 namespace {
 
@@ -21,6 +28,34 @@ void touch(const QString& path, int bytes = 1) {
 }
 
 using Row = QPair<QString, QString>;  // local path relative to the tree, remote folder
+
+// A bound local socket at `path`; -1 when it could not be made.
+int boundSocket(const QString& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = path.toLocal8Bit();
+    if (fd < 0 || size_t(name.size()) >= sizeof address.sun_path) return -1;
+    memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The lines the walker logs on its own thread.
+struct WalkerLog {
+    QMutex lock;
+    QStringList lines;
+    WalkerLog() {
+        uilog::setObserverForTesting([this](int level, const QString& text, const QString& channel) {
+            QMutexLocker locked(&lock);
+            lines << QString::number(level) + QLatin1Char('|') + channel + QLatin1Char('|') + text;
+        });
+    }
+    ~WalkerLog() { uilog::setObserverForTesting({}); }
+};
 
 }  // namespace
 
@@ -37,6 +72,8 @@ private slots:
     void pathsFromSeveralFolders();
     void folderAndItsSubfolderOnce();
     void linkLoopPipesAndDevices();
+    void specialFilesAreNoBadNames_data();
+    void specialFilesAreNoBadNames();
     void countdown_data();
     void countdown();
     void cancelDuringTheWalk();
@@ -192,6 +229,50 @@ void TestGatherUpload::linkLoopPipesAndDevices() {
     QVERIFY(!locals.contains("/dev/zero"));
     QVERIFY(!locals.contains("/loop/again/"));  // the link is not entered
     for (const QString& l : locals) QVERIFY2(!l.contains("again/again"), qPrintable(l));
+}
+
+// A chosen pipe, device or socket is skipped with its own notice and log
+// line; the notice for a bad name stays the name's. The regular file beside
+// it is still reported.
+void TestGatherUpload::specialFilesAreNoBadNames_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("pipe") << "pipe";
+    QTest::newRow("device") << "device";
+    QTest::newRow("socket") << "socket";
+}
+
+void TestGatherUpload::specialFilesAreNoBadNames() {
+    QFETCH(QString, kind);
+    touch(m_root + "/real.txt", 4);
+    touch(m_root + "/bad:name", 1);
+    QString special = m_root + "/special";
+    int socketFd = -1;
+    if (kind == QLatin1String("pipe")) {
+        QVERIFY(::mkfifo(special.toLocal8Bit().constData(), 0600) == 0);
+    } else if (kind == QLatin1String("device")) {
+        special = QStringLiteral("/dev/null");
+    } else {
+        socketFd = boundSocket(special);
+        QVERIFY(socketFd >= 0);
+    }
+    const auto closeSocket = qScopeGuard([socketFd] {
+        if (socketFd >= 0) ::close(socketFd);
+    });
+    const QString name = QFileInfo(special).fileName();
+    GatherInfoThread walker({special, m_root + "/real.txt", m_root + "/bad:name"});
+    QSignalSpy messages(&walker, &GatherInfoThread::informationServerMessage);
+    QSignalSpy reported(&walker, &GatherInfoThread::informationProcessCurrentFilePath);
+    WalkerLog log;
+    walker.start();
+    QVERIFY(walker.wait(60000));
+    QStringList texts;
+    for (const QList<QVariant>& m : messages) texts << m.at(0).toString();
+    QCOMPARE(texts, (QStringList{QStringLiteral("Skipping upload \"%1\": not a regular file").arg(name),
+                                 QStringLiteral("Upload contains bad character, skipping upload \"bad:name\"")}));
+    QCOMPARE(reported.size(), 1);
+    QCOMPARE(reported.at(0).at(0).toString(), m_root + "/real.txt");
+    QCOMPARE(log.lines, (QStringList{QStringLiteral("4||Upload skipped, not a regular file: ") + special,
+                                     QStringLiteral("4||Upload contains bad character, skipping upload")}));
 }
 
 void TestGatherUpload::countdown_data() {

@@ -19,6 +19,11 @@ vmx_add_qtest(NAME tst_filehelpers
   SOURCES ${_uift}/tst_filehelpers.cpp ${_uift}/prompttestsupport.h
   LIBS vmx_uifoundation)
 
+# The real message boxes of the prompt seam, answered as they show.
+vmx_add_qtest(NAME tst_promptseam
+  SOURCES ${_uift}/tst_promptseam.cpp
+  LIBS vmx_uifoundation)
+
 vmx_add_qtest(NAME tst_iconmanager
   SOURCES ${_uift}/tst_iconmanager.cpp
   LIBS vmx_uifoundation)

@@ -37,8 +37,10 @@ class QueuedPrompts : public PromptSeam {
 public:
     mutable QList<int> answers;
     mutable QStringList asked;
+    mutable QList<int> icons;
     int askButtons(QWidget*, const Message& m, int, int, bool) const override {
         asked << m.text;
+        icons << m.icon;
         return answers.isEmpty() ? int(NoButton) : answers.takeFirst();
     }
     void showToolTip(const QPoint&, const QString& text, QWidget*) const override { tips << text; }
@@ -354,6 +356,7 @@ private slots:
         QTest::keyClick(m_window->treeView, Qt::Key_Delete);
         QVERIFY(contact(QStringLiteral("z")));
         QCOMPARE(m_prompts.asked.size(), 1);
+        QCOMPARE(m_prompts.icons.last(), int(PromptSeam::Question));
         m_prompts.answers = {PromptSeam::NoButton};
         QTest::keyClick(m_window->treeView, Qt::Key_Delete);
         QVERIFY(contact(QStringLiteral("z")));

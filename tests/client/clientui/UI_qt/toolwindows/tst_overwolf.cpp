@@ -1,7 +1,8 @@
 // The overlay monitor on a platform without the overlay, and the overlay
 // entry of the badges on a real server view logged in to the loopback
 // server through the real library: what the own client sends (from the
-// first clientinit on), and what another client's badges say.
+// first clientinit on), what another client's badges say, and his overlay
+// mark in the tab's channel tree.
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -14,6 +15,11 @@
 #include "liveviewfixture.h"
 #include "toolwindows/overwolf.h"
 #include "toolwindows/toolwindowsseams.h"
+#include "tree/treedelegate.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
+#include "tree/treeseams.h"
+#include "tree/treeview.h"
 
 using Overwolf::OverwolfMonitor;
 
@@ -43,6 +49,31 @@ private:
     std::unique_ptr<liveview::LiveView> m_live;
     QList<LogLine> m_log;
     anyID m_nextFake = 40;
+    TreeOverlayProgramSeam m_treeOverlay;
+
+    // A client with these badges ("<none>": none at all) joins the own
+    // channel; his id once the library knows him, 0 when not.
+    anyID joinWithBadges(const QString& badges) {
+        uint64 channel = 0;
+        if (vmxclient_getChannelOfClient(m_live->handler(), m_live->ownId(), &channel) != 0) return 0;
+        const anyID clid = m_nextFake++;
+        vmx::loopback::Properties extra;
+        if (badges != QLatin1String("<none>")) extra.push_back({"client_badges", badges.toStdString()});
+        if (!m_live->server->scriptJoin({clid, channel, "Badge " + std::to_string(clid)}, extra)) return 0;
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                char* name = nullptr;
+                const bool known =
+                    vmxclient_getClientVariableAsString(m_live->handler(), clid, client_nickname, &name) == 0;
+                if (name) vmxclient_freeMemory(name);
+                return known && m_live->view->treeModel()->getClientItem(clid) != nullptr;
+            },
+            20000);
+        return seen ? clid : 0;
+    }
+    static bool hasMark(const QList<TreeIconInfo>& icons) {
+        return icons.contains(TreeIconInfo{QStringLiteral("16x16_overwolf.png"), QStringLiteral("Using Overwolf")});
+    }
 
     QList<LogLine> overlayLines() const {
         QList<LogLine> out;
@@ -86,6 +117,8 @@ private slots:
         // The tab's badges go through the tool windows as the program puts
         // them in, from the connect on.
         ServerViewSeams::current().toolWindows = std::make_shared<ServerViewToolWindowsProgramSeam>();
+        // The tree reads the marks as the program has it.
+        treeseams::setOverlay(&m_treeOverlay);
         QVERIFY(m_live->connect());
         uilog::setObserverForTesting(
             [this](int level, const QString& text, const QString& channel) { m_log << LogLine{level, text, channel}; });
@@ -94,6 +127,7 @@ private slots:
         uilog::setObserverForTesting({});
         m_live.reset();
         ServerViewSeams::current().toolWindows.reset();
+        treeseams::setOverlay(nullptr);
     }
     void init() { m_log.clear(); }
 
@@ -236,22 +270,56 @@ private slots:
     void otherClient() {
         QFETCH(QString, badges);
         QFETCH(bool, hasOverlay);
-        uint64 channel = 0;
-        QCOMPARE(vmxclient_getChannelOfClient(m_live->handler(), m_live->ownId(), &channel), 0u);
-        const anyID clid = m_nextFake++;
-        vmx::loopback::Properties extra;
-        if (badges != QLatin1String("<none>")) extra.push_back({"client_badges", badges.toStdString()});
-        QVERIFY(m_live->server->scriptJoin({clid, channel, "Badge " + std::to_string(clid)}, extra));
-        QVERIFY(QTest::qWaitFor(
-            [&] {
-                char* name = nullptr;
-                const bool seen = vmxclient_getClientVariableAsString(m_live->handler(), clid, client_nickname, &name) == 0;
-                if (name) vmxclient_freeMemory(name);
-                return seen;
-            },
-            20000));
+        const anyID clid = joinWithBadges(badges);
+        QVERIFY(clid != 0);
         QCOMPARE(OverwolfMonitor::clientHasOverwolf(m_live->handler(), clid), hasOverlay);
+        // The tab's tree shows the same as his mark, while the design
+        // option lets it.
+        TreeItem* item = m_live->view->treeModel()->getClientItem(clid);
+        TreeDelegate* delegate = m_live->view->treeView()->treeDelegate();
+        QCOMPARE(hasMark(delegate->getClientIcons(item)), hasOverlay);
+        TreeDelegate::setEnableOverwolfIcons(false);
+        QVERIFY(!hasMark(delegate->getClientIcons(item)));
+        TreeDelegate::setEnableOverwolfIcons(true);
         QVERIFY(overlayLines().isEmpty());
+    }
+
+    // The mark is painted at the row's right edge as a clickable icon; a
+    // double click on it offers the overlay's installer (none here, which
+    // is logged) instead of the client's usual double click.
+    void markInThePaintedTree() {
+        const anyID clid = joinWithBadges(QStringLiteral("Overwolf=1"));
+        QVERIFY(clid != 0);
+        m_live->view->resize(700, 500);
+        m_live->view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_live->view));
+        TreeView* tree = m_live->view->treeView();
+        tree->expandAll();
+        TreeItem* item = m_live->view->treeModel()->getClientItem(clid);
+        const QModelIndex index = m_live->view->treeModel()->indexOf(item);
+        tree->scrollTo(index);
+        const QImage painted = tree->viewport()->grab().toImage();
+        const TreeIconPosition mark = item->getIconPositions().value(IconOverwolf);
+        QCOMPARE(mark.kind, int(IconOverwolf));
+        const QRect row = tree->visualRect(index);
+        QVERIFY2(row.contains(QPoint(mark.x, mark.y + 8)), qPrintable(QStringLiteral("%1,%2").arg(mark.x).arg(mark.y)));
+        // Without the option the same square is plain row.
+        TreeDelegate::setEnableOverwolfIcons(false);
+        const QImage plain = tree->viewport()->grab().toImage();
+        TreeDelegate::setEnableOverwolfIcons(true);
+        const QRect square(mark.x, mark.y, 16, 16);
+        QVERIFY(painted.copy(square) != plain.copy(square));
+        // The first click of a double click makes the row current.
+        tree->setCurrentIndex(index);
+        tree->viewport()->grab();  // the mark is clickable again
+
+        QSignalSpy doubleClicked(tree, &TreeView::clientDoubleClicked);
+        m_log.clear();
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(mark.x + 8, mark.y + 8));
+        QCOMPARE(doubleClicked.count(), 0);
+        const QList<LogLine> lines = overlayLines();
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines.at(0).text, QStringLiteral("Overlay not available on this platform"));
     }
     void unknownClientHasNoOverlay() {
         QVERIFY(!OverwolfMonitor::clientHasOverwolf(m_live->handler(), 65001));

@@ -200,6 +200,11 @@ void TestUpdater::channels() {
     if (answer.count(',') >= 4) expected << "\"news\"";
     QCOMPARE(m_folders->updateProgramArguments(), expected);
     QVERIFY(log.has(LogLevel_INFO, "Update check, my version: " + ownBuild() + ", latest version: " + arguments.at(2)));
+    // The check opens with its own line, before anything else it writes.
+    QVERIFY(!log.lines.isEmpty());
+    QCOMPARE(log.lines.first().level, int(LogLevel_INFO));
+    QCOMPARE(log.lines.first().text, QStringLiteral("Checking for updates..."));
+    QCOMPARE(log.lines.first().channel, QString());
 }
 
 void TestUpdater::news_data() {

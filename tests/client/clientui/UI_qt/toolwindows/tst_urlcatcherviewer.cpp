@@ -31,6 +31,7 @@ public:
     ~AnsweringPrompts() override { foundationseams::setPrompts(nullptr); }
     int askButtons(QWidget*, const Message& message, int buttons, int, bool windowModal) const override {
         asked << message.text;
+        lastIcon = message.icon;
         lastButtons = buttons;
         lastWindowModal = windowModal;
         return answer;
@@ -38,6 +39,7 @@ public:
     int answer = No;
     mutable QStringList asked;
     mutable int lastButtons = 0;
+    mutable int lastIcon = -1;
     mutable bool lastWindowModal = false;
 };
 
@@ -302,6 +304,7 @@ void TestUrlCatcherViewer::clearList() {
     viewer->clearButton->click();
     QCOMPARE(prompts.asked, QStringList{"Delete all URL entries?"});
     QCOMPARE(prompts.lastButtons, PromptSeam::Yes | PromptSeam::No);
+    QCOMPARE(prompts.lastIcon, int(PromptSeam::Question));
     QVERIFY(prompts.lastWindowModal);
     QCOMPARE(viewer->tableView->urlModel()->rowCount(), 2);
     QCOMPARE(UrlCatcher::instance()->urls().size(), 2);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QScopeGuard>
 #include <QtTest>
 
 #include "foundation/singleton.h"
@@ -24,6 +25,13 @@ class FileIcons : public TreeRemoteIcons {
 public:
     QHash<quint32, QString> paths;
     QString getIconPath(uint64, quint32 iconId, uint64, int, uint64) const override { return paths.value(iconId); }
+};
+
+// The clients whose data carry the overlay mark.
+class MarkedClients : public TreeOverlay {
+public:
+    QSet<anyID> marked;
+    bool clientHasOverlay(uint64, anyID client) const override { return marked.contains(client); }
 };
 
 struct Painted {
@@ -59,7 +67,9 @@ private slots:
     void initTestCase() {
         QVERIFY(m_pack.isValid());
         // The music icon is 24x24 and must be left out.
-        writeIconPack(m_pack.path(), iconNames(), {{QStringLiteral("16x16_music.png"), 24}});
+        writeIconPack(m_pack.path(),
+                      iconNames() << QStringLiteral("16x16_overwolf.png") << QStringLiteral("16x16_overwolf_selected.png"),
+                      {{QStringLiteral("16x16_music.png"), 24}});
         for (quint32 id : {30u, 70u, 90u}) {
             QImage image(16, 16, QImage::Format_ARGB32);
             const QString path = m_pack.filePath(QStringLiteral("icon_%1.png").arg(id));
@@ -290,6 +300,48 @@ private slots:
         QToolTip::hideText();
         delegate.onTreeItemDeleted(other);
         QVERIFY(delegate.iconToolTips(other).isEmpty());
+    }
+
+    // Another client's overlay mark comes after his talk request and before
+    // his country flag, is clickable, shows its own picture while hovered,
+    // and stays away while the design option is off.
+    void overlayMark() {
+        ModelFixture f;
+        MarkedClients overlay;
+        overlay.marked.insert(10);
+        treeseams::setOverlay(&overlay);
+        const auto restore = qScopeGuard([] {
+            treeseams::setOverlay(nullptr);
+            TreeDelegate::s_enableCountryFlags = false;
+            TreeDelegate::s_enableOverwolfIcons = true;
+        });
+        f.channel(1, 0, QStringLiteral("A"));
+        TreeItem* marked = f.client(10, 1, QStringLiteral("x"));
+        TreeItem* plain = f.client(11, 1, QStringLiteral("y"));
+        f.lib.setInt(KClient, 10, client_talk_request, 1);
+        f.lib.setString(KClient, 10, client_country, QStringLiteral("DE"));
+        TreeDelegate delegate(&f.view);
+        TreeDelegate::s_enableCountryFlags = true;
+        QStringList files;
+        for (const TreeIconInfo& icon : delegate.getClientIcons(marked)) files << icon.fileName;
+        QCOMPARE(files, (QStringList{"16x16_request_talk_power.png", "16x16_overwolf.png", "countries/de.png"}));
+        QCOMPARE(delegate.getClientIcons(marked).at(1).tip, QStringLiteral("Using Overwolf"));
+        const TreeIconInfo mark{QStringLiteral("16x16_overwolf.png"), QStringLiteral("Using Overwolf")};
+        QVERIFY(!delegate.getClientIcons(plain).contains(mark));
+        TreeDelegate::s_enableCountryFlags = false;
+
+        Painted out(300);
+        paint(delegate, f, marked, out, QRect(0, 0, 300, 20));
+        // Two icons flush right: the mark is the last, at x 280.
+        QCOMPARE(marked->getIconPositions().value(IconOverwolf), (TreeIconPosition{IconOverwolf, 280, 2, 0}));
+        QCOMPARE(out.at(284, 9), colourOf(QStringLiteral("16x16_overwolf.png")));
+        marked->setIconPosition({IconOverwolf, 280, 2, 3});
+        Painted hovered(300);
+        paint(delegate, f, marked, hovered, QRect(0, 0, 300, 20));
+        QCOMPARE(hovered.at(284, 9), colourOf(QStringLiteral("16x16_overwolf_selected.png")));
+
+        TreeDelegate::s_enableOverwolfIcons = false;
+        QVERIFY(!delegate.getClientIcons(marked).contains(mark));
     }
 
     void ownTalkRequest() {

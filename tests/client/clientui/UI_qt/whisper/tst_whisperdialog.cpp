@@ -20,6 +20,7 @@
 #include <memory>
 
 #include "chatwindowsetup.h"
+#include "foundation/seams.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/hotkeyprofilenames.h"
 #include "hotkeys/hotkeyset.h"
@@ -66,6 +67,18 @@ public:
     mutable QStringList texts;
     mutable QStringList asked;
     QString profileChoice;
+};
+
+// Boxes with standard buttons, answered from a queue and recorded as
+// "icon|title|text|buttons|default".
+class BoxPrompts : public PromptSeam {
+public:
+    int askButtons(QWidget*, const Message& m, int buttons, int defaultButton, bool) const override {
+        asked << QStringLiteral("%1|%2|%3|%4|%5").arg(m.icon).arg(m.title, m.text).arg(buttons).arg(defaultButton);
+        return answers.isEmpty() ? int(NoButton) : answers.takeFirst();
+    }
+    mutable QList<int> answers;
+    mutable QStringList asked;
 };
 
 class RecordingWhisper : public SvWhisper {
@@ -207,6 +220,7 @@ private:
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
     std::shared_ptr<ContactIdentities> m_identities;
     TablePrompts m_prompts;
+    BoxPrompts m_boxes;
     QPointer<MainWindow> m_window;
     servertabs::ServerViewManager* m_tabs = nullptr;
     ServerView* m_view = nullptr;
@@ -220,6 +234,7 @@ void TstWhisperDialog::initTestCase() {
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
     DialogPrompts::setCurrent(&m_prompts);
+    foundationseams::setPrompts(&m_boxes);
     QVERIFY(VMXApplication::instance() != nullptr);
     const chatwindowsetup::ChatWindow started = chatwindowsetup::start();
     m_window = started.window;
@@ -271,6 +286,7 @@ void TstWhisperDialog::cleanupTestCase() {
     delete m_window.data();
     if (m_server) m_server->stop();
     DialogPrompts::setCurrent(nullptr);
+    foundationseams::setPrompts(nullptr);
 }
 
 void TstWhisperDialog::init() {
@@ -283,6 +299,8 @@ void TstWhisperDialog::init() {
     m_prompts.texts.clear();
     m_prompts.asked.clear();
     m_prompts.profileChoice.clear();
+    m_boxes.answers.clear();
+    m_boxes.asked.clear();
     m_identities->list.clear();
 }
 
@@ -348,15 +366,22 @@ void TstWhisperDialog::addRenameDelete() {
     QCOMPARE(d->whisperListView->currentIndex().data().toString(), QStringLiteral("TeamRed"));
     QVERIFY(d->buttonBox->button(QDialogButtonBox::Apply)->isEnabled());
 
-    // Deleting a list with targets asks; Cancel keeps it.
+    // Deleting a list with targets asks in an information box, Cancel
+    // the default; Cancel keeps it.
     m_prompts.asked.clear();
     d->selectRow(1);  // index 4: WhisperList 2 with Bob
     QCOMPARE(d->whisperListView->currentIndex().data().toString(), QStringLiteral("WhisperList 2"));
-    m_prompts.buttons = {QMessageBox::Cancel};
+    m_boxes.answers = {PromptSeam::Cancel};
     d->onDelWhisperList();
-    QCOMPARE(m_prompts.asked.size(), 1);
+    QCOMPARE(m_boxes.asked,
+             QStringList{QStringLiteral("%1|WhisperList 2|You are about to delete a list which is not empty\n"
+                                        "Do you really want to delete?|%2|%3")
+                             .arg(int(PromptSeam::Information))
+                             .arg(int(PromptSeam::Ok | PromptSeam::Cancel))
+                             .arg(int(PromptSeam::Cancel))});
+    QVERIFY(m_prompts.asked.isEmpty());
     QCOMPARE(d->m_whisperListModel->rowCount(), 4);
-    m_prompts.buttons = {QMessageBox::Ok};
+    m_boxes.answers = {PromptSeam::Ok};
     d->onDelWhisperList();
     QCOMPARE(d->m_whisperListModel->rowCount(), 3);
     QVERIFY(!d->m_whisperList.contains(kB));
@@ -364,17 +389,17 @@ void TstWhisperDialog::addRenameDelete() {
     QVERIFY(d->m_hotkeyCleanupLists.contains(kB.toString()));
 
     // A nameless list with targets is never deleted; an empty list goes unasked.
-    m_prompts.asked.clear();
+    m_boxes.asked.clear();
     for (int r = 0; r < d->m_whisperListModel->rowCount(); ++r)
         if (d->m_whisperListModel->item(r)->data(WhisperDialog::UuidRole).toString() == kC.toString()) d->selectRow(r);
     d->onDelWhisperList();
     QVERIFY(d->m_whisperList.contains(kC));
-    QVERIFY(m_prompts.asked.isEmpty());
+    QVERIFY(m_boxes.asked.isEmpty());
     for (int r = 0; r < d->m_whisperListModel->rowCount(); ++r)
         if (d->m_whisperListModel->item(r)->data(WhisperDialog::UuidRole).toString() == kA.toString()) d->selectRow(r);
     d->onDelWhisperList();
     QVERIFY(!d->m_whisperList.contains(kA));
-    QVERIFY(m_prompts.asked.isEmpty());
+    QVERIFY(m_boxes.asked.isEmpty());
 }
 
 void TstWhisperDialog::quickAccessTree() {

@@ -19,21 +19,8 @@
 #include "whisper/whisperhistorywidget.h"
 #include "chat/chattab.h"
 #include "chat/chattabwidget.h"
-#include "widgets/dialogprompts.h"
 
 namespace {
-
-class PokePrompts : public DialogPrompts {
-public:
-    QString getText(QWidget*, const QString& title, const QString& label, QLineEdit::EchoMode, const QString&,
-                    bool* ok) const override {
-        asked << title + QLatin1Char('|') + label;
-        *ok = true;
-        return reason;
-    }
-    QString reason;
-    mutable QStringList asked;
-};
 
 // Every notification's line goes to the server tab, also without a sound
 // pack (the tab here has none).
@@ -116,7 +103,6 @@ private:
     QTemporaryDir m_config;
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
     std::shared_ptr<Contacts> m_contacts;
-    PokePrompts m_prompts;
     std::shared_ptr<PromptTable> m_table;
     ChatWindowAdapter* m_chat = nullptr;
     QPointer<MainWindow> m_window;
@@ -134,7 +120,6 @@ void TstWhisperHistory::initTestCase() {
     QVERIFY(SettingsDatabase::instance() != nullptr);
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
-    DialogPrompts::setCurrent(&m_prompts);
     const chatwindowsetup::ChatWindow started = chatwindowsetup::start();
     m_window = started.window;
     m_chat = started.chat;
@@ -191,7 +176,6 @@ void TstWhisperHistory::cleanupTestCase() {
     if (!chatwindowsetup::disconnectTab(m_view)) qWarning("the server tab did not disconnect");
     delete m_window.data();
     if (m_server) m_server->stop();
-    DialogPrompts::setCurrent(nullptr);
 }
 
 void TstWhisperHistory::init() {
@@ -433,13 +417,23 @@ void TstWhisperHistory::actionsReachTheServer() {
     w->updateWhisperStatus(7, 1, m_bobUid, QStringLiteral("Bob"));
     QListWidgetItem* item = w->list()->item(0);
     // Poke with a reason: the request with the reason.
-    m_prompts.reason = QStringLiteral("hello [b]there[/b]");
+    const QString reason = QStringLiteral("hello [b]there[/b]");
+    m_table->answer(QStringLiteral("pokeReason"), 0, QStringLiteral("  ") + reason + QStringLiteral(" "));
+    m_table->clear();
     w->m_currentItem = item;
     w->onPokeClient();
+    // The reason field: at most 100 characters while typing, the poke icon.
+    QCOMPARE(m_table->askedKeys(), QStringList{QStringLiteral("pokeReason")});
+    const SvPromptRequest asked = m_table->asked().at(0).request;
+    QCOMPARE(asked.kind, SvPromptRequest::TextInput);
+    QCOMPARE(asked.title, QStringLiteral("Poke"));
+    QCOMPARE(asked.text, QStringLiteral("Poke Reason:"));
+    QCOMPARE(asked.maxLength, 100);
+    QCOMPARE(asked.icon, QStringLiteral("16x16_poke.png"));
     const auto poke = m_server->awaitCommand("clientpoke", 0, 1, 20000);
     QVERIFY(poke.has_value());
     QCOMPARE(QString::fromStdString(poke->get("clid").value_or("")), QStringLiteral("7"));
-    QCOMPARE(QString::fromStdString(poke->get("msg").value_or("")), m_prompts.reason);
+    QCOMPARE(QString::fromStdString(poke->get("msg").value_or("")), reason);
     QVERIFY(w->m_currentItem == nullptr);
     // The server's answer brings the line in the server tab.
     ChatTab* serverTab = m_chat->widget()->getServerTab(m_handler);
