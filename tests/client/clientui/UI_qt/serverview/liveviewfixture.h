@@ -167,7 +167,10 @@ public:
         s.soundSetup = sound;
         seams.lookup->resolves(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"));
         config.puzzleLevel = 20;
-        config.runTimeMs = 240000;
+        // The fixture stops its server; the server's own end only reaps one
+        // a crashed test left behind, so it comes after any test's time-out
+        // (on a loaded machine a test outlived a 4 min end).
+        config.runTimeMs = 3600000;
         config.extraServerProperties = {{"virtualserver_unique_identifier", kServerUid.toStdString()}};
         config.loginRules.subscribeAll = false;
         ChannelSpec def{kDefault, 0, "Default Channel"};
