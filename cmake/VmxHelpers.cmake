@@ -21,9 +21,23 @@ function(vmx_sources_present out)
   set(${out} ${ok} PARENT_SCOPE)
 endfunction()
 
+# vmx_live_label(<out> "<libs>" <labels...>): the labels, with "live" added
+# when the libraries bring the loopback server (itself, or the stand-in and
+# client driver its own tests log in with). Such a test logs in to a real
+# server and waits on it, so scripts/soak-tests live N runs exactly those.
+function(vmx_live_label out libs)
+  set(labels ${ARGN})
+  list(FILTER libs INCLUDE REGEX "^vmx_loopback(server|_standin|_clientdriver)$")
+  if(libs)
+    list(APPEND labels live)
+  endif()
+  set(${out} ${labels} PARENT_SCOPE)
+endfunction()
+
 # vmx_add_test(NAME <name> SOURCES <src...> LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>])
 # One test executable, registered as one ctest entry. Label a test "tsan" to
-# run it in the ThreadSanitizer pass of scripts/test as well.
+# run it in the ThreadSanitizer pass of scripts/test as well. A test linking
+# the loopback server is labelled "live" (see vmx_live_label).
 function(vmx_add_test)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT VMX_BUILD_TESTS OR VMX_FUZZ)
@@ -40,6 +54,7 @@ function(vmx_add_test)
     set(T_TIMEOUT 300)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT})
+  vmx_live_label(T_LABELS "${T_LIBS}" ${T_LABELS})
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()
@@ -106,6 +121,7 @@ function(vmx_add_qtest)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};${T_ENV}")
+  vmx_live_label(T_LABELS "${T_LIBS}" ${T_LABELS})
   if(T_LABELS)
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   endif()

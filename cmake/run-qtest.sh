@@ -26,7 +26,10 @@ if [[ "$mode" == "xvfb" ]]; then
   mkfifo "$fifo"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>"$home/xvfb.log" &
   xvfb_pid=$!
-  read -r -t 30 display <"$fifo" || { echo "run-qtest: Xvfb did not start" >&2; cat "$home/xvfb.log" >&2; exit 1; }
+  # Ends on the display number, or at once when Xvfb exits without one (its
+  # end closes the pipe); a busy machine may take any time to start it, and
+  # the test's own time-out bounds the wait.
+  read -r display <"$fifo" || { echo "run-qtest: Xvfb did not start" >&2; cat "$home/xvfb.log" >&2; exit 1; }
   export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
   # libxkbcommon-x11 hands strndup a buffer without a terminating zero, which
   # is allowed (strndup stops at n) but trips AddressSanitizer's strict string

@@ -200,7 +200,7 @@ void StandInClient::sendFragments(const Bytes &payload, bool compressed)
         // lose the command: at most kAhead fragments go unacknowledged.
         // Without acknowledgements it stops waiting after the first miss.
         constexpr size_t kAhead = 32;
-        if (i >= kAhead && waitForAcks && !awaitAck(uint16_t(pid - 1 - kAhead), 10000))
+        if (i >= kAhead && waitForAcks && !awaitAck(uint16_t(pid - 1 - kAhead), kArrivalWaitMs))
             waitForAcks = false;
         send(c);
     }

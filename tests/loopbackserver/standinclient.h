@@ -14,6 +14,12 @@
 
 namespace vmx::loopback::test {
 
+// The bound of a wait for something the server will send: generous, since a
+// loaded machine (several builds, sanitizers) stretches each step; the wait
+// ends as soon as it arrives. A test that shows something does not come
+// passes its own short bound.
+constexpr int kArrivalWaitMs = 60000;
+
 class StandInClient {
 public:
     explicit StandInClient(uint16_t serverPort);
@@ -23,9 +29,9 @@ public:
 
     void send(const wire::Bytes &datagram);
     // Next datagram within the bound, or none.
-    std::optional<wire::Bytes> receive(int timeoutMs = 2000);
+    std::optional<wire::Bytes> receive(int timeoutMs = kArrivalWaitMs);
     // Next datagram whose low type bits match (others are kept aside).
-    std::optional<wire::Bytes> receiveType(uint8_t type, int timeoutMs = 2000);
+    std::optional<wire::Bytes> receiveType(uint8_t type, int timeoutMs = kArrivalWaitMs);
 
     wire::Bytes init(uint8_t step, const wire::Bytes &data) const;
     // Steps 0 to 4 with the given init command; true when step 3 arrived
@@ -42,7 +48,7 @@ public:
     // Opens a server command packet; none when it does not verify.
     std::optional<wire::Bytes> openServer(const wire::Bytes &datagram) const;
     // The next complete server command (fragments joined), acknowledged.
-    std::optional<std::string> nextCommand(int timeoutMs = 2000);
+    std::optional<std::string> nextCommand(int timeoutMs = kArrivalWaitMs);
     void ack(uint16_t pid, uint8_t type = wire::kAck);
 
     wire::Seed seed{};

@@ -28,7 +28,6 @@ Bytes bytesOf(std::initializer_list<int> l)
 ServerConfig fastConfig()
 {
     ServerConfig c;
-    c.runTimeMs = 20000;
     c.puzzleLevel = 50;
     c.liveModel = false;
     return c;

@@ -21,6 +21,10 @@
 
 namespace fttest {
 
+// The bound of every wait on a transfer: generous, since a loaded machine
+// (several builds, sanitizers) stretches each step; a wait ends on its event.
+constexpr int kWaitMs = 60000;
+
 class TempDir {
 public:
     TempDir() {
@@ -91,7 +95,7 @@ public:
     // Run after each report, on the reporting thread (time passing while a
     // report is handled, say).
     std::function<void()> onEvent;
-    bool waitFor(uint16_t id, uint32_t status, int timeoutMs = 20000) {
+    bool waitFor(uint16_t id, uint32_t status, int timeoutMs = kWaitMs) {
         std::unique_lock<std::mutex> lock(m_mutex);
         return m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
             for (auto& e : m_events)
@@ -100,7 +104,7 @@ public:
         });
     }
     // Waits for the first final status of id (anything but 0x810).
-    uint32_t waitFinal(uint16_t id, int timeoutMs = 20000) {
+    uint32_t waitFinal(uint16_t id, int timeoutMs = kWaitMs) {
         std::unique_lock<std::mutex> lock(m_mutex);
         uint32_t found = 0;
         m_cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {

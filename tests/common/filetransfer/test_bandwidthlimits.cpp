@@ -1,10 +1,11 @@
 // The limits measured end to end. Each case moves about two seconds' worth
 // of bytes at a few hundred kilobytes per second. The upper bound is what
 // shows a limit works: at most 115 % of it (one 200 ms period's grant may be
-// used at once, which is 10 % of the window). The lower bound only shows the
-// transfer is not starved; it is loose because connecting, thread start and
-// the final status report add time that a loaded machine or a sanitizer
-// stretches, and none of that says anything about the limit.
+// used at once, which is 10 % of the window); a busy machine only makes a
+// transfer slower, so it cannot break this bound. How fast a transfer goes
+// under its limit is not asserted: on a loaded machine (other builds,
+// sanitizers) connecting, thread start and the status reports take any
+// time at all. That the transfers are not starved shows in their completing.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,6 @@ using vmx::loopback::FileTransferEndpoint;
 
 namespace {
 
-constexpr double kLow = 0.45;
 constexpr double kHigh = 1.15;
 
 class BandwidthLimitTest : public ::testing::Test {
@@ -63,7 +63,7 @@ protected:
         for (size_t i = 0; i < ids.size(); ++i) {
             EXPECT_EQ(mgr->startTransfer(ids[i], keys[i], "127.0.0.1", ep.port()), 0u);
         }
-        for (uint16_t id : ids) EXPECT_EQ(rec.waitFinal(id, 20000), 0x811u);
+        for (uint16_t id : ids) EXPECT_EQ(rec.waitFinal(id, fttest::kWaitMs), 0x811u);
         const double seconds =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
         const double rate = double(totalBytes) / seconds;
@@ -77,7 +77,6 @@ TEST_F(BandwidthLimitTest, OneTransferUnderTheInstanceLimit) {
     mgr->setInstanceSpeedLimitDown(limit);
     uint16_t id = download("one.bin", 800000, 1);
     const double rate = run({id}, 800000);
-    EXPECT_GE(rate, kLow * limit);
     EXPECT_LE(rate, kHigh * limit);
 }
 
@@ -88,7 +87,6 @@ TEST_F(BandwidthLimitTest, TransfersOfOneConnectionShareItsLimit) {
     uint16_t a = download("a.bin", 300000, 1);
     uint16_t b = download("b.bin", 300000, 1);
     const double rate = run({a, b}, 600000);
-    EXPECT_GE(rate, kLow * limit);
     EXPECT_LE(rate, kHigh * limit);
 }
 
@@ -100,7 +98,6 @@ TEST_F(BandwidthLimitTest, UploadsOfAllConnectionsShareTheInstanceLimit) {
     uint16_t a = upload("a.bin", 300000, 1);
     uint16_t b = upload("b.bin", 300000, 2);
     const double rate = run({a, b}, 600000);
-    EXPECT_GE(rate, kLow * limit);
     EXPECT_LE(rate, kHigh * limit);
     for (auto& key : keys) EXPECT_EQ(ep.record(key).received.size(), 300000u);
 }

@@ -73,7 +73,7 @@ protected:
     }
     // Codes of id once it has ended (waits for its final status).
     std::vector<uint32_t> finalCodes(uint16_t id) {
-        rec.waitFinal(id, 20000);
+        rec.waitFinal(id, fttest::kWaitMs);
         return rec.codesFor(id);
     }
 };
@@ -104,7 +104,7 @@ TEST_P(DownloadTable, EndsWithTheRightCodesAndBytes) {
     uint16_t id = startDownload("f.bin", content, k, false, c.localHave > 0, &key);
     ASSERT_NE(id, 0);
     EXPECT_EQ(finalCodes(id), c.codes) << c.label;
-    ASSERT_TRUE(ep.waitFinished(key, 20000));
+    ASSERT_TRUE(ep.waitFinished(key, fttest::kWaitMs));
     EXPECT_FALSE(fttest::fileExists(path + ".vmxpart")) << c.label;
     if (c.expectedLocal == std::string::npos) {
         EXPECT_FALSE(fttest::fileExists(path)) << c.label;
@@ -224,7 +224,7 @@ TEST_F(TransferTest, HaltWithDeleteRemovesTheRunningDownload) {
             uint32_t e = 0;
             return mgr->getTransferSeekPosition(id, e) > 0;
         },
-        20000));
+        fttest::kWaitMs));
     ASSERT_EQ(mgr->setTransferHaltRequested(id, true), 0u);
     ASSERT_EQ(mgr->stopTransfer(id, false, 0), 0u);  // what the server's status notification does
     EXPECT_TRUE(rec.codesFor(id).empty());
@@ -260,7 +260,7 @@ TEST_P(UploadTable, EndsWithTheRightCodesAndBytes) {
     uint16_t id = startUpload("u.bin", key, c.knobs, c.seekpos);
     ASSERT_NE(id, 0);
     EXPECT_EQ(finalCodes(id), c.codes) << c.label;
-    ASSERT_TRUE(ep.waitFinished(key, 20000));
+    ASSERT_TRUE(ep.waitFinished(key, fttest::kWaitMs));
     const auto r = ep.record(key);
     if (c.exactBytes) {
         EXPECT_TRUE(r.sawEof) << c.label;
@@ -303,7 +303,7 @@ TEST_F(TransferTest, UploadOfAFileThatShrankOrGrew) {
     ASSERT_EQ(mgr->startTransfer(grow, k2, "127.0.0.1", ep.port()), 0u);
     EXPECT_EQ(finalCodes(shrink), std::vector<uint32_t>{0x809});
     EXPECT_EQ(finalCodes(grow), (std::vector<uint32_t>{kSurplus, kComplete}));
-    ASSERT_TRUE(ep.waitFinished(k2, 20000));
+    ASSERT_TRUE(ep.waitFinished(k2, fttest::kWaitMs));
     EXPECT_TRUE(ep.record(k2).received == content);
 }
 
@@ -323,7 +323,7 @@ TEST_F(TransferTest, UploadFollowsADownloadThatIsStillWriting) {
     ep.releaseStalls();
     EXPECT_EQ(finalCodes(down), std::vector<uint32_t>{kComplete});
     EXPECT_EQ(finalCodes(up), std::vector<uint32_t>{kComplete});
-    ASSERT_TRUE(ep.waitFinished(key, 20000));
+    ASSERT_TRUE(ep.waitFinished(key, fttest::kWaitMs));
     EXPECT_TRUE(ep.record(key).received == content);
     EXPECT_TRUE(fttest::readFile(dir.file("live.bin")) == content);
 }
@@ -363,7 +363,7 @@ TEST(TransferStall, StalledDownloadTimesOutUnderTheInjectedClock) {
         k.stallAfterKey = true;
         ep.addDownload(key, fttest::pattern(5000), 0, k);
         ASSERT_EQ(mgr.startTransfer(id, key, "127.0.0.1", ep.port()), 0u);
-        ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 20000));
+        ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, fttest::kWaitMs));
         // Hand out a few grant periods so that the loop waits on the socket.
         for (int i = 0; i < 5; ++i) {
             clock.advance(200);
@@ -382,7 +382,7 @@ TEST(TransferStall, StalledDownloadTimesOutUnderTheInjectedClock) {
         grantFor(300);
         EXPECT_TRUE(rec.codesFor(id).empty());
         clock.advance(2000);
-        grantFor(20000);
+        grantFor(fttest::kWaitMs);
         EXPECT_EQ(rec.waitFinal(id, 100), 0x80eu);
         EXPECT_EQ(rec.codesFor(id), std::vector<uint32_t>{0x80e});
         EXPECT_FALSE(fttest::fileExists(dir.file("stall.bin.vmxpart")));
@@ -400,13 +400,13 @@ TEST_F(TransferTest, ResumePositionIsFixedOnceTheUploadRuns) {
     FileTransferKnobs stall;
     stall.stallAfterKey = true;
     uint16_t id = startUpload("fixed.bin", key, stall, 100);
-    ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 20000));
+    ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, fttest::kWaitMs));
     // A second start notification must not move the file under the running loop.
     EXPECT_EQ(mgr->setTransferSeekPosition(id, 0), 0x602u);
     EXPECT_EQ(mgr->startTransfer(id, key, "127.0.0.1", ep.port()), 0x602u);
     ep.releaseStalls();
     EXPECT_EQ(finalCodes(id), std::vector<uint32_t>{kComplete});
-    ASSERT_TRUE(ep.waitFinished(key, 20000));
+    ASSERT_TRUE(ep.waitFinished(key, fttest::kWaitMs));
     EXPECT_TRUE(ep.record(key).received == fttest::pattern(50000, 8).substr(100));
 }
 
@@ -427,7 +427,7 @@ TEST_F(TransferTest, WriteFailureEndsTheDownloadAtOnce) {
     small.rlim_cur = 20000;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     uint16_t id = startDownload("big.bin", fttest::pattern(200000, 6));
-    const uint32_t code = rec.waitFinal(id, 20000);
+    const uint32_t code = rec.waitFinal(id, fttest::kWaitMs);
     ::setrlimit(RLIMIT_FSIZE, &old);
     ::signal(SIGXFSZ, previous);
     EXPECT_EQ(code, 0x80du);
@@ -478,7 +478,7 @@ TEST(TransferRace, UploadCreatedWhileTheDownloadCompletesFindsTheFile) {
                 ended = mgr.getTransferStatus(down, e) == 2;
             }
             ASSERT_TRUE(ended) << "round " << round;
-            ASSERT_EQ(rec.waitFinal(down, 20000), 0x811u) << "round " << round;
+            ASSERT_EQ(rec.waitFinal(down, fttest::kWaitMs), 0x811u) << "round " << round;
             EXPECT_TRUE(fttest::readFile(dir.file(name)) == content) << "round " << round;
         }
         EXPECT_TRUE(refusals.empty()) << "upload creation refused with 0x" << std::hex
@@ -529,7 +529,7 @@ TEST(TransferShutdown, DestroyDuringStallsWhileCallersRead) {
     start(mgr->sendFile(dir.path(), "up.bin", 2, err, "/"), true, slow);
     start(mgr->requestFile(dir.path(), "halted.bin", 2, false, false, err, "/"), false, slow);
     for (const auto& key : keys) {
-        ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, 20000));
+        ASSERT_TRUE(fttest::waitUntil([&] { return ep.record(key).connected; }, fttest::kWaitMs));
     }
 
     std::atomic<bool> done{false};
@@ -551,11 +551,11 @@ TEST(TransferShutdown, DestroyDuringStallsWhileCallersRead) {
     });
     // A halt with deletion of a transfer that moves bytes, as the server's
     // status notification ends it.
-    ASSERT_TRUE(fttest::waitUntil([&] { return mgr->getTransferSeekPosition(ids[4], err) > 0; }, 20000));
+    ASSERT_TRUE(fttest::waitUntil([&] { return mgr->getTransferSeekPosition(ids[4], err) > 0; }, fttest::kWaitMs));
     EXPECT_EQ(mgr->setTransferHaltRequested(ids[4], true), 0u);
     EXPECT_EQ(mgr->stopTransfer(ids[4], false, 0), 0u);
     EXPECT_FALSE(fttest::fileExists(dir.file("halted.bin.vmxpart")));
-    EXPECT_TRUE(fttest::waitUntil([&] { return reads.load() > 10; }, 20000));
+    EXPECT_TRUE(fttest::waitUntil([&] { return reads.load() > 10; }, fttest::kWaitMs));
 
     done = true;
     reader.join();

@@ -95,8 +95,7 @@ private:
         const int before = count("clientdblist");
         m_window = ClientDatabaseListViewer::showClientDatabaseList(view());
         if (m_window.isNull()) return nullptr;
-        if (!QTest::qWaitFor([&] { return count("clientdblist") > before && m_window->cursor().shape() != Qt::BusyCursor; },
-                             20000))
+        if (!QTest::qWaitFor([&] { return count("clientdblist") > before && m_window->cursor().shape() != Qt::BusyCursor; }, liveview::kLiveWaitMs))
             return nullptr;
         return m_window;
     }
@@ -144,11 +143,11 @@ private:
     {
         while (m_window->entryCount() < kTotal) {
             const int before = m_window->entryCount();
-            if (!QTest::qWaitFor([&] { return m_window->form()->moreClientsButton->isEnabled(); }, 20000)) return false;
+            if (!QTest::qWaitFor([&] { return m_window->form()->moreClientsButton->isEnabled(); }, liveview::kLiveWaitMs)) return false;
             m_window->form()->moreClientsButton->click();
-            if (!QTest::qWaitFor([&] { return m_window->entryCount() > before; }, 20000)) return false;
+            if (!QTest::qWaitFor([&] { return m_window->entryCount() > before; }, liveview::kLiveWaitMs)) return false;
         }
-        return QTest::qWaitFor([&] { return m_window->model()->rowCount() == kTotal; }, 20000);
+        return QTest::qWaitFor([&] { return m_window->model()->rowCount() == kTotal; }, liveview::kLiveWaitMs);
     }
 
 private slots:
@@ -204,7 +203,7 @@ void TestClientDatabaseListViewer::init()
     // A fresh set of offline entries per case, created forty days apart (so
     // that their texts do not sort like their times).
     removeScripted();
-    QVERIFY(QTest::qWaitFor([&] { return m_live->server->databaseClients().size() == kTotal - kOffline; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return m_live->server->databaseClients().size() == kTotal - kOffline; }, liveview::kLiveWaitMs));
     for (int i = 0; i < kOffline; ++i) {
         vmx::loopback::DatabaseClient c;
         c.uid = offlineUid(i);
@@ -306,29 +305,29 @@ void TestClientDatabaseListViewer::pagesOfTenUpToTheEnd()
     auto first = m_live->commands("clientdblist").last();
     QCOMPARE(first.get("start").value_or(""), std::string("0"));
     QCOMPARE(first.get("duration").value_or(""), std::string("10"));
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     QVERIFY(window->form()->infoLabel->isHidden());
     // "More" comes back a second after the page.
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), liveview::kLiveWaitMs);
     window->form()->moreClientsButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 20, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 20, liveview::kLiveWaitMs);
     QCOMPARE(m_live->commands("clientdblist").last().get("start").value_or(""), std::string("10"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), liveview::kLiveWaitMs);
     window->form()->moreClientsButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 25, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 25, liveview::kLiveWaitMs);
     // Past the end: the notice, silently, and "More" again after a second.
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), liveview::kLiveWaitMs);
     const int lists = count("clientdblist");
     window->form()->moreClientsButton->click();
     // The request reaches the server's log through the network: wait for it.
     const auto past = m_live->waitCommand("clientdblist", lists + 1);
     QVERIFY(past.has_value());
     QCOMPARE(past->get("start").value_or(""), std::string("25"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), liveview::kLiveWaitMs);
     QCOMPARE(window->form()->infoLabel->text(), QStringLiteral("All clients already received"));
     QCOMPARE(window->form()->infoLabel->styleSheet(), QString());
     QCOMPARE(window->model()->rowCount(), 25);
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), liveview::kLiveWaitMs);
     QVERIFY(window->cursor().shape() != Qt::BusyCursor);
     QVERIFY(!chatMentions(QStringLiteral("empty")));
     // Every entry once, with the server's fields.
@@ -372,7 +371,7 @@ void TestClientDatabaseListViewer::searchByNicknameAndBack()
 {
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     window->form()->searchLineEdit->setText(QStringLiteral("ine 1"));
     const int finds = count("clientdbfind");
     QTest::keyClick(window->form()->searchLineEdit, Qt::Key_Return);
@@ -388,25 +387,25 @@ void TestClientDatabaseListViewer::searchByNicknameAndBack()
     QVERIFY(window->form()->clientsTableView->isColumnHidden(2));
     QVERIFY(window->form()->clientsTableView->isColumnHidden(6));
     // "Offline 1" and "Offline 10" to "Offline 19".
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 11, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 11, liveview::kLiveWaitMs);
     const int row = rowOfNickname(QStringLiteral("Offline 12"));
     QVERIFY(row >= 0);
     QCOMPARE(cell(row, 2), QString());  // no creation time in a search result
     QCOMPARE(cell(row, 6), QString());
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->searchLineEdit->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->searchLineEdit->isEnabled(), liveview::kLiveWaitMs);
     QVERIFY(window->form()->searchGoButton->isEnabled());
     QTest::qWait(1300);
     QVERIFY(!window->form()->moreClientsButton->isEnabled());  // stays off while searching
     // Clearing goes back to the list from its first entry.
     const int lists = count("clientdblist");
     window->form()->searchClearButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(count("clientdblist"), lists + 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(count("clientdblist"), lists + 1, liveview::kLiveWaitMs);
     QCOMPARE(m_live->commands("clientdblist").last().get("start").value_or(""), std::string("0"));
     QVERIFY(!window->isSearching());
     QVERIFY(!window->form()->clientsTableView->isColumnHidden(2));
     QVERIFY(!window->form()->clientsTableView->isColumnHidden(6));
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->moreClientsButton->isEnabled(), liveview::kLiveWaitMs);
 }
 
 void TestClientDatabaseListViewer::droppedClientSearchesByIdentifier()
@@ -421,7 +420,7 @@ void TestClientDatabaseListViewer::droppedClientSearchesByIdentifier()
     QCOMPARE(window->form()->searchByComboBox->currentIndex(), 1);
     QCOMPARE(find->get("pattern").value_or(""), std::string("%offline7uid=%"));
     QVERIFY(find->has("-uid"));
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 1, liveview::kLiveWaitMs);
     QCOMPARE(cell(0, 0), QStringLiteral("Offline 7"));
 }
 
@@ -431,21 +430,21 @@ void TestClientDatabaseListViewer::searchWithoutMatch()
     QVERIFY(window != nullptr);
     window->form()->searchLineEdit->setText(QStringLiteral("nobody here"));
     window->form()->searchGoButton->click();
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), liveview::kLiveWaitMs);
     QCOMPARE(window->form()->infoLabel->text(), QStringLiteral("No clients found"));
     QCOMPARE(window->form()->infoLabel->styleSheet(), QStringLiteral("color:red;"));
     QCOMPARE(window->model()->rowCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(window->cursor().shape() != Qt::BusyCursor, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->cursor().shape() != Qt::BusyCursor, liveview::kLiveWaitMs);
     QTest::qWait(200);
     QVERIFY(!chatMentions(QStringLiteral("empty")));
     // A search the server refuses is its tab's to report; the cursor comes back.
     m_live->server->setRefuseDatabaseFind(true);
     const int finds = count("clientdbfind");
     window->form()->searchLineEdit->setText(QStringLiteral("Offline"));
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->searchGoButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->searchGoButton->isEnabled(), liveview::kLiveWaitMs);
     window->form()->searchGoButton->click();
-    QTRY_COMPARE_WITH_TIMEOUT(count("clientdbfind"), finds + 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->cursor().shape() != Qt::BusyCursor, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(count("clientdbfind"), finds + 1, liveview::kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(window->cursor().shape() != Qt::BusyCursor, liveview::kLiveWaitMs);
     QCOMPARE(window->model()->rowCount(), 0);
     m_live->server->setRefuseDatabaseFind(false);
 }
@@ -454,7 +453,7 @@ void TestClientDatabaseListViewer::contextMenuByRights()
 {
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     selectRows({0});
     std::unique_ptr<QMenu> menu(window->buildContextMenu());
     QCOMPARE(menuTexts(menu.get()),
@@ -491,7 +490,7 @@ void TestClientDatabaseListViewer::copyActions()
 {
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     const int row = rowOfNickname(QStringLiteral("Offline 4"));
     QVERIFY(row >= 0);
     selectRows({row});
@@ -508,7 +507,7 @@ void TestClientDatabaseListViewer::deleteOfflineEntry()
 {
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     const int row = rowOfNickname(QStringLiteral("Offline 5"));
     QVERIFY(row >= 0);
     const uint64 id = window->proxyModel()->index(row, 0).data(Qt::UserRole + 1).toULongLong();
@@ -529,7 +528,7 @@ void TestClientDatabaseListViewer::deleteOfflineEntry()
     const auto sent = m_live->waitCommand("clientdbdelete", deletes + 1);
     QVERIFY(sent.has_value());
     QCOMPARE(sent->get("cldbid").value_or(""), std::to_string(id));
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 9, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 9, liveview::kLiveWaitMs);
     QCOMPARE(rowOfNickname(QStringLiteral("Offline 5")), -1);
     QCOMPARE(window->form()->infoLabel->text(), QStringLiteral("Client deleted"));
     QCOMPARE(window->form()->infoLabel->styleSheet(), QString());
@@ -541,7 +540,7 @@ void TestClientDatabaseListViewer::deleteOnlineEntryKeepsRow()
 {
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     // The own client is on the server.
     const int row = rowOfNickname(QStringLiteral("Chat Tester"));
     QVERIFY(row >= 0);
@@ -549,7 +548,7 @@ void TestClientDatabaseListViewer::deleteOnlineEntryKeepsRow()
     m_questions->questionAnswers = {QMessageBox::Yes};
     window->onDeleteClient();
     QTRY_COMPARE_WITH_TIMEOUT(window->form()->infoLabel->text(),
-                              QStringLiteral("This client is currently online and cannot be deleted."), 20000);
+                              QStringLiteral("This client is currently online and cannot be deleted."), liveview::kLiveWaitMs);
     QCOMPARE(window->form()->infoLabel->styleSheet(), QStringLiteral("color:red;"));
     QCOMPARE(window->model()->rowCount(), 10);
     QVERIFY(rowOfNickname(QStringLiteral("Chat Tester")) >= 0);
@@ -562,7 +561,7 @@ void TestClientDatabaseListViewer::deleteTwoAsksOnce()
 {
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     const int a = rowOfNickname(QStringLiteral("Offline 0"));
     const int b = rowOfNickname(QStringLiteral("Offline 1"));
     QVERIFY(a >= 0 && b >= 0);
@@ -574,7 +573,7 @@ void TestClientDatabaseListViewer::deleteTwoAsksOnce()
              QStringList{QStringLiteral("question|Confirmation|Permanently delete <strong>all selected clients</strong>?"
                                         "<br>This operation cannot be undone.")});
     QVERIFY(m_live->waitCommand("clientdbdelete", deletes + 2).has_value());
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 8, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 8, liveview::kLiveWaitMs);
     QCOMPARE(static_cast<int>(m_live->server->databaseClients().size()), kTotal - 2);
     // Nothing selected: no question.
     window->form()->clientsTableView->clearSelection();
@@ -601,14 +600,14 @@ void TestClientDatabaseListViewer::refusedDeleteHostileServerText()
     QFETCH(QByteArray, message);
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     const int row = rowOfNickname(QStringLiteral("Offline 6"));
     QVERIFY(row >= 0);
     selectRows({row});
     m_live->server->failNext("clientdbdelete", 0x0a08, message.toStdString());
     m_questions->questionAnswers = {QMessageBox::Yes};
     window->onDeleteClient();
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), liveview::kLiveWaitMs);
     QCOMPARE(window->form()->infoLabel->textFormat(), Qt::PlainText);
     const QString full = QString::fromUtf8(message);
     const QString shown = full.size() <= ClientDatabaseListViewer::kInfoTextLimit
@@ -625,13 +624,13 @@ void TestClientDatabaseListViewer::refusedDeleteShowsServerTextPlain()
     QVERIFY(m_live->server->setRights(0, {{"b_virtualserver_client_dblist", 1}}));
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     const int row = rowOfNickname(QStringLiteral("Offline 6"));
     QVERIFY(row >= 0);
     selectRows({row});
     m_questions->questionAnswers = {QMessageBox::Yes};
     window->onDeleteClient();
-    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->form()->infoLabel->isVisible(), liveview::kLiveWaitMs);
     QVERIFY(window->form()->infoLabel->text().contains(QStringLiteral("insufficient")));
     QCOMPARE(window->form()->infoLabel->styleSheet(), QStringLiteral("color:red;"));
     QCOMPARE(window->form()->infoLabel->textFormat(), Qt::PlainText);
@@ -644,10 +643,10 @@ void TestClientDatabaseListViewer::refusedDeleteShowsServerTextPlain()
     QVERIFY(m_live->server->setRights(0, {}));
     const int lists = count("clientdblist");
     m_window = ClientDatabaseListViewer::showClientDatabaseList(view());
-    QTRY_COMPARE_WITH_TIMEOUT(count("clientdblist"), lists + 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->cursor().shape() != Qt::BusyCursor, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(count("clientdblist"), lists + 1, liveview::kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->cursor().shape() != Qt::BusyCursor, liveview::kLiveWaitMs);
     QCOMPARE(m_window->model()->rowCount(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->form()->moreClientsButton->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->form()->moreClientsButton->isEnabled(), liveview::kLiveWaitMs);
 }
 
 void TestClientDatabaseListViewer::sortingByTimeAndCaseIsKept()
@@ -688,7 +687,7 @@ void TestClientDatabaseListViewer::sortingByTimeAndCaseIsKept()
     header = window->form()->clientsTableView->horizontalHeader();
     QCOMPARE(header->sortIndicatorSection(), 4);
     QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
     QVERIFY(window->proxyModel()->index(0, 4).data().toULongLong() >=
             window->proxyModel()->index(9, 4).data().toULongLong());
 }
@@ -702,14 +701,14 @@ void TestClientDatabaseListViewer::storedSortOutOfRangeFallsBack()
     const QHeaderView* header = window->form()->clientsTableView->horizontalHeader();
     QCOMPARE(header->sortIndicatorSection(), 0);
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 10, liveview::kLiveWaitMs);
 }
 
 void TestClientDatabaseListViewer::hostileRows()
 {
     // Only these and the clients on the server, all on the first page.
     removeScripted();
-    QTRY_VERIFY_WITH_TIMEOUT(m_live->server->databaseClients().size() == kTotal - kOffline, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_live->server->databaseClients().size() == kTotal - kOffline, liveview::kLiveWaitMs);
     struct Hostile {
         std::string nick, uid, ip, description;
         uint64_t created;
@@ -729,7 +728,7 @@ void TestClientDatabaseListViewer::hostileRows()
     }
     ClientDatabaseListViewer* window = open();
     QVERIFY(window != nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 5, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(window->model()->rowCount(), 5, liveview::kLiveWaitMs);
     int row = rowOfNickname(QStringLiteral("<img src=/etc/passwd>"));
     QVERIFY(row >= 0);
     QCOMPARE(cell(row, 5), QStringLiteral("<b>1.1.1.1</b>"));
@@ -762,7 +761,7 @@ void TestClientDatabaseListViewer::unreadablePageKeepsWindowUsable()
     // A record the library cannot read drops the whole page: no rows and no
     // finished notice, only the server's answer.
     removeScripted();
-    QTRY_VERIFY_WITH_TIMEOUT(m_live->server->databaseClients().size() == kTotal - kOffline, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_live->server->databaseClients().size() == kTotal - kOffline, liveview::kLiveWaitMs);
     vmx::loopback::DatabaseClient c;
     c.nickname = "bad\xff\xfe";
     c.uid = "badutf8uid=";
@@ -775,9 +774,9 @@ void TestClientDatabaseListViewer::unreadablePageKeepsWindowUsable()
     m_scripted.push_back(m_live->server->addDatabaseEntry(huge));
     const int lists = count("clientdblist");
     m_window = ClientDatabaseListViewer::showClientDatabaseList(view());
-    QTRY_COMPARE_WITH_TIMEOUT(count("clientdblist"), lists + 1, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->cursor().shape() != Qt::BusyCursor, 20000);
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->form()->moreClientsButton->isEnabled(), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(count("clientdblist"), lists + 1, liveview::kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->cursor().shape() != Qt::BusyCursor, liveview::kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->form()->moreClientsButton->isEnabled(), liveview::kLiveWaitMs);
     // Whatever the library made of it, nothing but text is shown.
     for (int r = 0; r < m_window->proxyModel()->rowCount(); ++r) {
         QVERIFY(!cell(r, 0).isNull());

@@ -69,6 +69,14 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// The server answered the halt of the transfer of that file: its record
+// waits to be resumed.
+bool haltAnswered(const QString& fileName) {
+    for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
+        if (r->m_fileName == fileName && r->m_halted) return true;
+    return false;
+}
+
 // What the main window does with the library's status of a transfer.
 class StatusRelay {
 public:
@@ -307,14 +315,14 @@ void TestFileTransferLive::init() {
 void TestFileTransferLive::cleanup() {
     // Every test leaves its batches done; the window's clean-up takes them.
     m_window->treeView()->onCleanup();
-    QTRY_VERIFY_WITH_TIMEOUT(TransferThreadManager::instance()->getTransferThreads().isEmpty(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(TransferThreadManager::instance()->getTransferThreads().isEmpty(), kLiveWaitMs);
 }
 
 FileBrowser* TestFileTransferLive::open(uint64 channelID) {
     if (auto* existing = qobject_cast<FileBrowser*>(m_lv->view->browserOf(channelID))) {
         // Listed again so that files put since show.
         existing->refresh(true);
-        QTest::qWaitFor([&] { return !existing->isRefreshing(); }, 20000);
+        QTest::qWaitFor([&] { return !existing->isRefreshing(); }, kLiveWaitMs);
         return existing;
     }
     QSignalSpy finished(m_lv->view, &ServerView::filebrowserListFinished);
@@ -324,8 +332,7 @@ FileBrowser* TestFileTransferLive::open(uint64 channelID) {
             for (const QList<QVariant>& args : finished)
                 if (args.at(1).toULongLong() == channelID) return true;
             return false;
-        },
-        20000);
+        }, kLiveWaitMs);
     if (!ended) return nullptr;
     return qobject_cast<FileBrowser*>(m_lv->view->browserOf(channelID));
 }
@@ -338,8 +345,7 @@ void TestFileTransferLive::select(FileBrowser* b, const QStringList& names) {
             for (int r = 0; r < b->proxyModel()->rowCount(); ++r)
                 if (names.contains(b->proxyModel()->index(r, 0).data().toString())) ++found;
             return found == names.size();
-        },
-        20000);
+        }, kLiveWaitMs);
     QItemSelectionModel* s = b->fileListView->selectionModel();
     s->clearSelection();
     for (int r = 0; r < b->proxyModel()->rowCount(); ++r) {
@@ -401,8 +407,8 @@ TransferThread* TestFileTransferLive::startOverwriteDownload(const char* name, c
         TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
     if (batch == nullptr) return nullptr;
     m_seen << batch;
-    if (!QTest::qWaitFor([&] { return m_questions.size() == 1; }, 20000)) return nullptr;
-    if (!QTest::qWaitFor([&] { return batch->getTransferredBytes() > 100000; }, 30000)) return nullptr;
+    if (!QTest::qWaitFor([&] { return m_questions.size() == 1; }, kLiveWaitMs)) return nullptr;
+    if (!QTest::qWaitFor([&] { return batch->getTransferredBytes() > 100000; }, kLiveWaitMs)) return nullptr;
     return batch;
 }
 
@@ -434,7 +440,7 @@ void TestFileTransferLive::downloadFromTheBrowserShowsInTheWindow() {
     QVERIFY(waitDone(batch));
     QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/big.bin")), QByteArray::fromStdString(content));
     QVERIFY(batch->hasStatus(TransferThread::Finished));
-    QTRY_VERIFY_WITH_TIMEOUT(m_lv->seams.notifications->playedIds(m_lv->handler()).contains(0xA002), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_lv->seams.notifications->playedIds(m_lv->handler()).contains(0xA002), kLiveWaitMs);
     QCOMPARE(m_lv->seams.notifications->playedIds(m_lv->handler()).count(0xA002), 1);
     // The status counts went back to nothing.
     QCOMPARE(TransferThreadManager::instance()->getActiveTransferCount(UIFileTransfer::BOTH), 0);
@@ -468,7 +474,7 @@ void TestFileTransferLive::existingLocalFileAsks() {
     b->onDownload();
     TransferThread* batch = newBatch();
     QVERIFY(batch);
-    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, kLiveWaitMs);
     QVERIFY(m_questions.first().contains(QStringLiteral("<strong>clash.bin</strong>")));
     QVERIFY(m_questions.first().contains(QStringLiteral("resume or overwrite")));
     QVERIFY(waitDone(batch));
@@ -496,14 +502,20 @@ void TestFileTransferLive::haltResumeAndCancel() {
     b->onDownload();
     TransferThread* batch = newBatch();
     QVERIFY(batch);
-    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, kLiveWaitMs);
     const int stops = m_lv->commands("ftstop").size();
+    const qsizetype statuses = m_relay->statuses.size();
     batch->toggleHalt();
     QVERIFY(m_lv->waitCommand("ftstop", stops + 1));
-    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(batch->getUuid()), QStringLiteral("halted"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), kLiveWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(batch->getUuid()), QStringLiteral("halted"), kLiveWaitMs);
     // The partial file stays while halted; resuming continues at its end.
-    QTest::qWait(1500);
+    // The batch shows halted at once, but the library's transfer writes on
+    // until the server's stop reaches it: its size is read once the library
+    // reported the stop (the file is closed then) and the server answered
+    // the halt (the record waits to be resumed).
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(haltAnswered(QStringLiteral("/slow.bin")), kLiveWaitMs);
     const qint64 partial = QFileInfo(local).size();
     QVERIFY(partial > 0 && partial < static_cast<qint64>(content.size()));
     const int inits = m_lv->commands("ftinitdownload").size();
@@ -525,11 +537,11 @@ void TestFileTransferLive::haltResumeAndCancel() {
     b->onDownload();
     TransferThread* second = newBatch();
     QVERIFY(second);
-    QTRY_VERIFY_WITH_TIMEOUT(second->getTransferredBytes() > 50000, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(second->getTransferredBytes() > 50000, kLiveWaitMs);
     m_window->treeView()->stopTransferRow(rowOf(second->getUuid()), true);
     QVERIFY(second->isReadyToRemove());
-    QTRY_COMPARE_WITH_TIMEOUT(stateOf(second->getUuid()), QStringLiteral("cancelled"), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(cancelled) && !QFileInfo::exists(cancelled + ".vmxpart"), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(second->getUuid()), QStringLiteral("cancelled"), kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(cancelled) && !QFileInfo::exists(cancelled + ".vmxpart"), kLiveWaitMs);
     QVERIFY(waitDone(second));
 }
 
@@ -551,7 +563,7 @@ void TestFileTransferLive::uploadAndRefusedUploadAnswered() {
     QVERIFY(batch);
     m_seen << batch;
     QVERIFY(waitDone(batch));
-    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/up.bin") == first.toStdString(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/up.bin") == first.toStdString(), kLiveWaitMs);
     QVERIFY(batch->hasStatus(TransferThread::Finished));
     QVERIFY(!batch->hasFailed());
 
@@ -562,9 +574,9 @@ void TestFileTransferLive::uploadAndRefusedUploadAnswered() {
     TransferThread* again = upload();
     QVERIFY(again);
     m_seen << again;
-    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, kLiveWaitMs);
     QVERIFY(m_questions.first().contains(QStringLiteral("<strong>up.bin</strong>")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/up.bin") == second.toStdString(), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/up.bin") == second.toStdString(), kLiveWaitMs);
     QVERIFY(waitDone(again));
     QVERIFY(!again->hasFailed());
     const auto inits = m_lv->commands("ftinitupload");
@@ -596,7 +608,7 @@ void TestFileTransferLive::folderUploadCreatesFoldersFirst() {
     m_seen << batch;
     QVERIFY(batch->isQueue());
     QVERIFY(waitDone(batch));
-    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/tree/sub/b.txt") == std::string("bbbb"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/tree/sub/b.txt") == std::string("bbbb"), kLiveWaitMs);
     QCOMPARE(m_store->content(kParent, "/tree/a.txt").value_or(""), std::string("aaa"));
     QVERIFY(m_store->hasFolder(kParent, "/tree"));
     QVERIFY(m_store->hasFolder(kParent, "/tree/sub"));
@@ -628,11 +640,11 @@ void TestFileTransferLive::passwordAskedAndRetried() {
         TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kLocked, {item}, QString());
     QVERIFY(batch);
     m_seen << batch;
-    QTRY_COMPARE_WITH_TIMEOUT(m_passwordAsked, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_passwordAsked, 1, kLiveWaitMs);
     const auto retry = m_lv->waitCommand("ftinitdownload", inits + 2);
     QVERIFY(retry);
     QVERIFY(!retry->get("cpw").value_or("").empty());
-    QTRY_COMPARE_WITH_TIMEOUT(readAll(local), QByteArray("secret bytes"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(local), QByteArray("secret bytes"), kLiveWaitMs);
     QVERIFY(waitDone(batch));
     QVERIFY(!batch->hasFailed());
 }
@@ -658,8 +670,8 @@ void TestFileTransferLive::passwordRetryKeepsOverwrite() {
         TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kLocked, {item}, QString());
     QVERIFY(batch);
     m_seen << batch;
-    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 30000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_passwordAsked, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, kLiveWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_passwordAsked, 1, kLiveWaitMs);
     const auto retry = m_lv->waitCommand("ftinitdownload", inits + 2);
     QVERIFY(retry);
     QVERIFY(!retry->get("cpw").value_or("").empty());
@@ -726,7 +738,7 @@ void TestFileTransferLive::speedLimitSetInTheWindow() {
     QVERIFY(!downloads.empty());
     const vmx::loopback::FileTransferRecord rec = m_store->endpoint().record(downloads.back().key);
     QCOMPARE(rec.bytesSent, uint64_t(content.size()));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_relay->completed.isEmpty(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_relay->completed.isEmpty(), kLiveWaitMs);
     uint64 runMs = 0;
     QCOMPARE(vmxclient_getTransferRunTime(m_relay->completed.last(), &runMs), 0u);
     const double allowed = 256.0 * 1024.0 * (double(runMs) / 1000.0 + 0.2);
@@ -747,7 +759,7 @@ void TestFileTransferLive::disconnectStopsTheBatches() {
         TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
     QVERIFY(batch);
     m_seen << batch;
-    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 10000, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 10000, kLiveWaitMs);
     const int stopsBefore = m_lv->commands("ftstop").size();
     TransferThreadManager::instance()->stopServerTransfers(m_lv->handler());
     QVERIFY(batch->isCancelled());
@@ -829,7 +841,7 @@ void TestFileTransferLive::restoredOverwriteNeverAppendsToTheOldFile() {
     manager->stopServerTransfers(m_lv->handler());
     QVERIFY(waitDone(batch));
     // The library reports the stop once the file is closed and settled.
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, kLiveWaitMs);
     QVERIFY(QFileInfo(partialFile).size() > 0);
     QCOMPARE(readAll(local), old);
     const qint64 partial = QFileInfo(partialFile).size();
@@ -870,18 +882,12 @@ void TestFileTransferLive::haltedOverwriteResumesItsOwnBytes() {
     const qsizetype statuses = m_relay->statuses.size();
     batch->toggleHalt();
     QVERIFY(m_lv->waitCommand("ftstop", stops + 1));
-    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), kLiveWaitMs);
     // The library reports the stop once the file is closed and settled.
-    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, kLiveWaitMs);
     QVERIFY(QFileInfo(partialFile).size() > 0);
     // Resume continues the records whose halt the server has answered.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [] {
-            for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers())
-                if (r->m_fileName == QStringLiteral("/halted.bin") && r->m_halted) return true;
-            return false;
-        }(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(haltAnswered(QStringLiteral("/halted.bin")), kLiveWaitMs);
     QCOMPARE(readAll(local), old);
     const qint64 partial = QFileInfo(partialFile).size();
     const int inits = m_lv->commands("ftinitdownload").size();
@@ -915,8 +921,7 @@ void TestFileTransferLive::folderDownloadWithAFolderRemovedBetweenListings() {
     b->onDownload();
     TransferThread* batch = newBatch();
     QVERIFY(batch);
-    QVERIFY(QTest::qWaitFor([&] { return !UIFileTransferManager::instance()->hasRecursiveDownload(m_lv->handler()); },
-                            30000));
+    QVERIFY(QTest::qWaitFor([&] { return !UIFileTransferManager::instance()->hasRecursiveDownload(m_lv->handler()); }, kLiveWaitMs));
     m_hooked->listFinished = {};
     QTRY_VERIFY_WITH_TIMEOUT(readAll(local + QStringLiteral("/a/x/x1.bin")) == QByteArray::fromStdString(x1), 60000);
     QVERIFY(waitDone(batch));
@@ -960,7 +965,7 @@ void TestFileTransferLive::fileLinkDownloadsIntoTheDownloadFolder() {
     UIFileTransferManager::instance()->downloadUrl(folderLink, false);
     TransferThread* folderBatch = newBatch();
     QVERIFY(folderBatch);
-    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_downloads->path() + QStringLiteral("/sub/s.txt")), QByteArray("sub file"), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(m_downloads->path() + QStringLiteral("/sub/s.txt")), QByteArray("sub file"), kLiveWaitMs);
     QVERIFY(waitDone(folderBatch));
     QVERIFY(!folderBatch->hasFailed());
     UIFileTransferManager::setCurrentViewLookup({});
@@ -1035,7 +1040,7 @@ void TestFileTransferLive::overwriteSavedBeforeTheFirstByte() {
     TransferThread* batch = manager->addTransferThread(m_lv->handler(), kParent, {item}, QString());
     QVERIFY(batch);
     m_seen << batch;
-    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_questions.size(), 1, kLiveWaitMs);
     QVERIFY(m_lv->waitCommand("ftinitdownload", inits + 1));
     QCOMPARE(batch->getTransferredBytes(), uint64(0));
 
@@ -1043,7 +1048,7 @@ void TestFileTransferLive::overwriteSavedBeforeTheFirstByte() {
     manager->stopServerTransfers(m_lv->handler());
     QVERIFY(waitDone(batch));
     // The library reports the stop once the file is settled.
-    QTRY_VERIFY_WITH_TIMEOUT(!m_relay->statuses.isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_relay->statuses.isEmpty(), kLiveWaitMs);
     QCOMPARE(readAll(local), old);
     QVERIFY(QFileInfo::exists(partialFile));
 
@@ -1085,12 +1090,12 @@ void TestFileTransferLive::fileLinkEdgeCases() {
     int before = listedPaths().size();
     m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("slow.bin"), false, 1, 0),
                    true);
-    QTRY_VERIFY_WITH_TIMEOUT(listedPaths().size() > before, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(listedPaths().size() > before, kLiveWaitMs);
     QCOMPARE(listedPaths().mid(before).first(), QStringLiteral("/docs"));
     before = listedPaths().size();
     m->downloadUrl(filelinks::makeLink(host, 1, uid, kParent, QStringLiteral("/docs"), QStringLiteral("pics"), true, 0, 0),
                    true);
-    QTRY_VERIFY_WITH_TIMEOUT(listedPaths().size() > before, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(listedPaths().size() > before, kLiveWaitMs);
     QCOMPARE(listedPaths().mid(before).first(), QStringLiteral("/docs/pics"));
     QVERIFY(newBatch() == nullptr);
 
@@ -1195,7 +1200,7 @@ void TestFileTransferLive::fifoSourcesAreNeverOpened() {
     QVERIFY(writeFile(plain, "plain bytes"));
     const std::string fifoName = "/" + QFileInfo(fifo).fileName().toStdString();
     open(kParent);
-    FifoWatchdog watchdog(fifo, 20000);
+    FifoWatchdog watchdog(fifo, kLiveWaitMs);
     const int inits = m_lv->commands("ftinitupload").size();
     TransferThread* batch = nullptr;
     if (restored) {
@@ -1215,7 +1220,7 @@ void TestFileTransferLive::fifoSourcesAreNeverOpened() {
         UnfinishedTransferTable answered;
         manager->restoreTransfers(m_lv->handler(), answered);
         // The regular file of the same list still goes up.
-        QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/beside.bin") == std::string("plain bytes"), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, "/beside.bin") == std::string("plain bytes"), kLiveWaitMs);
         batch = newBatch();
         QVERIFY(batch);
         QVERIFY(waitDone(batch));
@@ -1228,7 +1233,7 @@ void TestFileTransferLive::fifoSourcesAreNeverOpened() {
         batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
         QVERIFY(batch);
         m_seen << batch;
-        QVERIFY(waitDone(batch, 30000));
+        QVERIFY(waitDone(batch, kLiveWaitMs));
         // Its record failed, so the batch did.
         QVERIFY(batch->hasFailed());
     }
@@ -1325,11 +1330,11 @@ void TestFileTransferLive::folderCreationNeverAnswered() {
     // The UI goes on serving events while the batch waits.
     bool ran = false;
     QMetaObject::invokeMethod(qApp, [&ran] { ran = true; }, Qt::QueuedConnection);
-    QTRY_VERIFY_WITH_TIMEOUT(ran, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(ran, kLiveWaitMs);
     QVERIFY(!batch->isReadyToRemove());
     QVERIFY(batch->getTransferredBytes() == 0);
     batch->stopTransfers(true);
-    QVERIFY(waitDone(batch, 30000));
+    QVERIFY(waitDone(batch, kLiveWaitMs));
     const QList<vmx::loopback::ServerCommand> sent = m_lv->commands("ftinitupload");
     for (int i = inits; i < sent.size(); ++i) QVERIFY(sent.at(i).get("name").value_or("") != "/quiet/a.txt");
     QVERIFY(!m_store->hasFile(kParent, "/quiet/a.txt"));

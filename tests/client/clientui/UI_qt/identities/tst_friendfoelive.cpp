@@ -69,7 +69,7 @@ private slots:
         QVERIFY(c);
         QCOMPARE(c->status(), 0);
         QVERIFY(!c->autoMute() && c->whisperAllow());
-        QTRY_COMPARE_WITH_TIMEOUT(c->getSeenItems().size(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(c->getSeenItems().size(), 1, liveview::kLiveWaitMs);
         FriendFoeListSeenItem* entry = c->getSeenItems().first();
         QCOMPARE(entry->getServerName(), QStringLiteral("Alpha"));
         const QModelIndex row = window.indexOfFriendFoe(c);
@@ -79,10 +79,10 @@ private slots:
         QCOMPARE(tree->data(tree->indexOf(item), Qt::ForegroundRole).value<QColor>(), QColor(Qt::darkGreen));
 
         QVERIFY(live.server->scriptAs(liveview::kFriend, "serveredit sid=1 virtualserver_name=Beta"));
-        QTRY_COMPARE_WITH_TIMEOUT(entry->getServerName(), QStringLiteral("Beta"), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(entry->getServerName(), QStringLiteral("Beta"), liveview::kLiveWaitMs);
 
         QVERIFY(live.server->scriptLeave(liveview::kFriend, 8, "bye"));
-        QTRY_VERIFY_WITH_TIMEOUT(c->getSeenItems().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(c->getSeenItems().isEmpty(), liveview::kLiveWaitMs);
         QCOMPARE(c->lastSeen().date(), QDate::currentDate());
         QCOMPARE(c->lastSeenServerName(), QStringLiteral("Beta"));
         QVERIFY(c->getLastSeenText().contains(QStringLiteral(" on Beta")));
@@ -114,7 +114,7 @@ private slots:
         const std::string strangerUid = live.clientUid(liveview::kStranger).toStdString();
         QVERIFY(live.server->scriptRawTextMessage(0, 1, liveview::kFriend, "Friend", uid.toStdString(), "blockedchat"));
         QVERIFY(live.server->scriptRawTextMessage(0, 1, liveview::kStranger, "Stranger", strangerUid, "strangerchat"));
-        QTRY_VERIFY_WITH_TIMEOUT(tabHas(live, QStringLiteral("strangerchat")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(tabHas(live, QStringLiteral("strangerchat")), liveview::kLiveWaitMs);
         QVERIFY(!tabHas(live, QStringLiteral("blockedchat")));
         FriendFoeList::instance()->removeFriendFoe(uid);
     }
@@ -138,8 +138,7 @@ private slots:
                 int muted = 0;
                 return vmxclient_getClientVariableAsInt(live.handler(), liveview::kStranger, client_is_muted, &muted) == 0 &&
                        muted == 1;
-            }(),
-            20000);
+            }(), liveview::kLiveWaitMs);
         FriendFoeList::instance()->removeFriendFoe(uid);
     }
 };

@@ -382,6 +382,10 @@ void TestPermWindowMainWindow::groupActionsReachTheOtherUser() {
     QTRY_COMPARE_WITH_TIMEOUT(groupID(*m_session.server, QStringLiteral("Reviewers (Copy)")), uint64(0), kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(rowOf(block, copy) < 0, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(bob->getServerGroupInfo(copy) == nullptr, kWaitMs);
+    // The server sends the new list before it answers the delete, and that
+    // answer selects the first group: it must not land in the next test,
+    // after that test has chosen its group.
+    QVERIFY(aliceAnswered());
 }
 
 // Alice enters Bob's database ID in the Normal group: he shows in her list

@@ -31,6 +31,9 @@ using vmx::loopback::ServerConfig;
 // friend (7) sits in 2, the stranger (9) in 4.
 constexpr uint64 kDefault = 1, kParent = 2, kChild = 3, kOther = 4;
 constexpr anyID kFriend = 7, kStranger = 9;
+// The bound of every wait on the server or the view: generous, since a
+// loaded machine (several builds, sanitizers) stretches each step.
+constexpr int kLiveWaitMs = 60000;
 const QString kServerUid = QStringLiteral("loopServer/+=");
 
 // One identity for the whole run, so the own unique identifier is known
@@ -164,7 +167,10 @@ public:
         s.soundSetup = sound;
         seams.lookup->resolves(QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.1"));
         config.puzzleLevel = 20;
-        config.runTimeMs = 240000;
+        // The fixture stops its server; the server's own end only reaps one
+        // a crashed test left behind, so it comes after any test's time-out
+        // (on a loaded machine a test outlived a 4 min end).
+        config.runTimeMs = 3600000;
         config.extraServerProperties = {{"virtualserver_unique_identifier", kServerUid.toStdString()}};
         config.loginRules.subscribeAll = false;
         ChannelSpec def{kDefault, 0, "Default Channel"};
@@ -180,7 +186,7 @@ public:
     ~LiveView() {
         if (view) {
             view->onDisconnectRequest(false);
-            QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+            QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, kLiveWaitMs);
             delete view;
         }
         if (server) server->stop();
@@ -197,15 +203,19 @@ public:
         info.nickname = QStringLiteral("Chat Tester");
         // A view built with an address connects by itself.
         view = new ServerView(nullptr, nullptr, info);
-        if (!QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000))
+        if (!QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, kLiveWaitMs))
             return false;
+        // The view's post-connect step runs on a timer once the connection
+        // is established and starts the subscription settle() waits out; on
+        // a busy machine that timer can fire later than any fixed pause.
+        if (!QTest::qWaitFor([this] { return view->isPostConnectDone(); }, kLiveWaitMs)) return false;
         return settle();
     }
 
     // Lets queued events run until no subscription is under way.
     bool settle() {
         QTest::qWait(300);
-        return QTest::qWaitFor([this] { return view->subscribeOperation() == 0; }, 20000);
+        return QTest::qWaitFor([this] { return view->subscribeOperation() == 0; }, kLiveWaitMs);
     }
 
     uint64 handler() const { return view->getServerConnectionHandlerID(); }
@@ -231,7 +241,7 @@ public:
     // running (the view sends from its slots).
     std::optional<vmx::loopback::ServerCommand> waitCommand(const std::string& name, int n = 1) const {
         if (n < 1) return std::nullopt;  // there is no 0th command: a test that counted too early
-        if (!QTest::qWaitFor([&] { return commands(name).size() >= n; }, 20000)) return std::nullopt;
+        if (!QTest::qWaitFor([&] { return commands(name).size() >= n; }, kLiveWaitMs)) return std::nullopt;
         return commands(name).at(n - 1);
     }
     QList<SvChat::Line> linesOf(int mode, uint64 target, int kind = TextMessageType_Message) const {
