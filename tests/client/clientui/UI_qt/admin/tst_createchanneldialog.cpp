@@ -367,7 +367,7 @@ void TestCreateChannelDialog::defaultChannelSendsNoLimits()
 
 void TestCreateChannelDialog::iconSentOnceOverApplyThenOk()
 {
-    f.icons->iconFile = QFINDTESTDATA("tst_createchanneldialog.cpp");  // any existing file
+    f.icons->iconFile = QCoreApplication::applicationFilePath();  // any existing file
     CreateChannelDialog* d = f.openEdit(kEdited);
     auto out = record(d);
     f.icons->pick = 4242;
