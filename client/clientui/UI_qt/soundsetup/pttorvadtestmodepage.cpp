@@ -74,7 +74,7 @@ PttOrVadTestModePage::PttOrVadTestModePage(QWidget* parent) : QWizardPage(parent
         "a green input jack. Refer to your computer or sound card's user manual for further info. Some microphones "
         "are equipped with a mute switch, which you should physically slide to the \"off\" position. You may also "
         "need to verify your computer's mixer settings (eg - in Windows this is done by right-clicking on the speaker "
-        "icon on the lower right corner of your notification area, and left-clicking on \"recording devices\"). If "
+        "icon on the lower right corner of your systray, and left-clicking on \"recording devices\"). If "
         "your microphone is connected to an alternate sound card, you can change the device used by Vocamesh to "
         "capture audio later via Settings > Options. In this case simply skip this step to continue.</p>");
 }

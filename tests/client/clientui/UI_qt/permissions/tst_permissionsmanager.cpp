@@ -405,9 +405,22 @@ void TestPermissionsManager::defaultGroups()
     c->variableError = ERROR_not_connected;
     m->onReceiveServerUpdate();
     QCOMPARE(m->defaultServerGroup(), uint64(0));
+    QCOMPARE(m->defaultChannelGroup(), uint64(0));
     QVERIFY(m_log.isEmpty());
+    // A failed read forgets the groups without announcing a change.
+    QCOMPARE(server.size(), 1);
+    QCOMPARE(channel.size(), 1);
+    // Read again, the groups come back with their signals.
+    c->variableError = 0;
+    m->onReceiveServerUpdate();
+    QCOMPARE(server.size(), 2);
+    QCOMPARE(server.last().first().toULongLong(), 8ull);
+    QCOMPARE(channel.size(), 2);
     c->variableError = 0x500;
     m->onReceiveServerUpdate();
+    QCOMPARE(m->defaultServerGroup(), uint64(0));
+    QCOMPARE(server.size(), 2);
+    QCOMPARE(channel.size(), 2);
     QCOMPARE(m_log.size(), 2);
     QCOMPARE(m_log.first().text, QStringLiteral("Error querying default server group: 1280"));
     QCOMPARE(m_log.first().channel, QStringLiteral("PermManager"));

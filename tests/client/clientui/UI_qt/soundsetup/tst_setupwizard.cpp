@@ -283,7 +283,7 @@ void TstSetupWizard::testPageRunsAtOnceAndStoresTheLevel() {
     QVERIFY(page->isComplete());
     QVERIFY(page->subTitle().contains(QStringLiteral("Voice Activation Detection")));
     QVERIFY(page->subTitle().startsWith(QStringLiteral("<span style=\"color:white;\">")));
-    QVERIFY(page->tipBox()->toPlainText().contains(QStringLiteral("notification area")));
+    QVERIFY(page->tipBox()->toPlainText().contains(QStringLiteral("corner of your systray")));
     QVERIFY(!page->tipBox()->toPlainText().contains(QStringLiteral("systray")));
     // A first start tests at once, without the test button.
     QVERIFY(page->testHandlerId() != 0);
