@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kAssertionSource = QStringLiteral("client/clientui/UI_qt/soundsetup/setupwizard");
 // The own-client property "the microphone input is off".
 constexpr uint64 kClientInputDeactivated = 10;
 // The library's answer when a handler has no capture device open.
@@ -32,7 +31,7 @@ constexpr int kMessageDefineHotkey = 4;
 
 SetupWizard* wizardOrAssert() {
     SetupWizard* wizard = SetupWizard::getSetupWizard();
-    if (wizard == nullptr) uilog::assertion(kAssertionSource + QStringLiteral(": SetupWizard::getSetupWizard()"));
+    if (wizard == nullptr) uilog::assertion(QStringLiteral("SetupWizard::getSetupWizard()"));
     return wizard;
 }
 
@@ -136,6 +135,14 @@ void PttOrVadTestModePage::onEnableTestVoice(bool on) {
     if (m_testHandlerId != 0) return;
     m_previousCaptureHandlerId = tabs->activeCaptureHandlerID();
     m_testHandlerId = EvtConverter::spawnServerConnectionHandler();
+    if (m_testHandlerId == 0) {
+        // No handler, no test (the refusal is logged where the handler was
+        // spawned): nothing may be opened on handler 0, and the button must
+        // not stay at "Stop Test" for a test that is not running.
+        m_previousCaptureHandlerId = 0;
+        m_vadControl->setTestActive(false);
+        return;
+    }
     m_vadControl->setServerConnectionHandlerID(m_testHandlerId, false);
     updateCaptureSystem();
 

@@ -181,7 +181,9 @@ void TestPermissionsManager::instanceLookUp()
     QCOMPARE(PermissionsManager::instance(99), nullptr);
     QCOMPARE(m_log.size(), 1);
     QCOMPARE(m_log.first().level, int(LogLevel_ERROR));  // never CRITICAL: that ends the process
-    QCOMPARE(m_log.first().text, QStringLiteral("it != m_instances.constEnd()"));
+    QVERIFY2(uilog::isAssertionLineOf(m_log.first().text, QStringLiteral("it != m_instances.constEnd()"),
+                                      QStringLiteral("client/clientui/UI_qt/permissions/permissionsmanager")),
+             qPrintable(m_log.first().text));
     delete m;
     QVERIFY(!PermissionsManager::hasInstance(kHandler));
 }
@@ -604,7 +606,8 @@ void TestPermissionsManager::groupEndFromOldServer()
     QCOMPARE(m->m_permissionGroupEndIDs, QList<quint32>{0x1100});
     QCOMPARE(m_log.size(), 1);
     QCOMPARE(m_log.first().level, int(LogLevel_ERROR));
-    QCOMPARE(m_log.first().text, QStringLiteral("isPermissionsIDFormatV2()"));
+    QVERIFY2(uilog::isAssertionLineOf(m_log.first().text, QStringLiteral("isPermissionsIDFormatV2()")),
+             qPrintable(m_log.first().text));
 }
 
 void TestPermissionsManager::duplicateNamesKeepTablesInverse()

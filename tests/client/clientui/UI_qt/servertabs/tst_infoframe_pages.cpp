@@ -602,7 +602,7 @@ void TstInfoFramePages::clientPagePermissionsAssertion() {
     services->manager = manager;
     QStringList assertions;
     uilog::setObserverForTesting([&assertions](int, const QString& text, const QString&) {
-        if (text.startsWith(QLatin1String("ASSERT"))) assertions << text;
+        if (text.startsWith(QLatin1String("Assertion \""))) assertions << text;
     });
     QVERIFY(start());
     QVERIFY(live->server->scriptJoin({34, kOther, "Perm"}, {{"client_servergroups", "6"}}));
