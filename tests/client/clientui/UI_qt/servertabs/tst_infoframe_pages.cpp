@@ -611,7 +611,10 @@ void TstInfoFramePages::clientPagePermissionsAssertion() {
     uilog::setObserverForTesting({});
     QVERIFY(frame->lastHtml().contains(QStringLiteral("Perm")));
     QCOMPARE(!assertions.isEmpty(), asserted);
-    if (asserted) QVERIFY2(assertions.first().contains(QStringLiteral("ASSERT pm")), qPrintable(assertions.first()));
+    if (asserted)
+        QVERIFY2(uilog::isAssertionLineOf(assertions.first(), QStringLiteral("pm"),
+                                          QStringLiteral("client/clientui/UI_qt/servertabs/infoframe_client")),
+                 qPrintable(assertions.first()));
 }
 
 void TstInfoFramePages::clientAvatarSizes() {

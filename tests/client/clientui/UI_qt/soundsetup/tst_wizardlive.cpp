@@ -52,6 +52,7 @@ private slots:
     void pushToTalkReconfiguresTheTab();
     void cancelAsksAndNoKeepsThePage();
     void finishOpensOnlyTheServerList();
+    void firstPushToTalkToggleOpensTheMicrophone();
 
 private:
     QTemporaryDir m_config;
@@ -210,25 +211,7 @@ void TstWizardLive::pushToTalkReconfiguresTheTab() {
     QCOMPARE(vmxclient_getPreProcessorConfigValue(handler, "vad", &vad), 0u);
     QCOMPARE(QByteArray(vad), QByteArray("false"));
     vmxclient_freeMemory(vad);
-    // Choosing push-to-talk holds no key down. Marked as held, the first
-    // toggle of push-to-talk would be taken as a release and leave the
-    // microphone off (and the end of a whisper would leave it on).
-    QVERIFY(!m_view->isPushToTalkHeld());
-    Action* toggle = nullptr;
-    for (const auto& [event, action] : std::as_const(m_bindings))
-        if (action != nullptr && action->getType() == 320 &&
-            action->getValue(QStringLiteral("Mode")).toString() == QLatin1String("Toggle"))
-            toggle = action;
-    QVERIFY(toggle != nullptr);
-    const auto inputOff = [handler] {
-        int value = -1;
-        return vmxclient_getClientSelfVariableAsInt(handler, 10, &value) == 0 ? value : -1;
-    };
-    m_window->queueHotkeyAction(toggle, true);
-    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 0, 20000);
-    QVERIFY(m_view->isPushToTalkHeld());
-    m_window->queueHotkeyAction(toggle, true);
-    QTRY_COMPARE_WITH_TIMEOUT(inputOff(), 1, 20000);
+    // Choosing push-to-talk holds no key down (see the last slot).
     QVERIFY(!m_view->isPushToTalkHeld());
 }
 
@@ -274,6 +257,35 @@ void TstWizardLive::finishOpensOnlyTheServerList() {
     QVERIFY(m_doubles.opened.isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return wizard.isNull(); }, 10000));
     QVERIFY(m_window->readyForRequests());
+}
+
+// Once the wizard is closed the tab has its capture device back. Marked as
+// held by the push-to-talk choice, the first toggle of push-to-talk would
+// be taken as a release and leave the microphone off (and the end of a
+// whisper would leave it on).
+void TstWizardLive::firstPushToTalkToggleOpensTheMicrophone() {
+    QVERIFY(SetupWizard::getSetupWizard() == nullptr);
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    const auto flag = [handler](int property) {
+        int value = -1;
+        return vmxclient_getClientSelfVariableAsInt(handler, property, &value) == 0 ? value : -1;
+    };
+    // 8: the input hardware is there; 10: the input is off.
+    QTRY_COMPARE_WITH_TIMEOUT(flag(8), 1, 20000);
+    QCOMPARE(flag(10), 1);
+    QVERIFY(!m_view->isPushToTalkHeld());
+    Action* toggle = nullptr;
+    for (const auto& [event, action] : std::as_const(m_bindings))
+        if (action != nullptr && action->getType() == 320 &&
+            action->getValue(QStringLiteral("Mode")).toString() == QLatin1String("Toggle"))
+            toggle = action;
+    QVERIFY(toggle != nullptr);
+    m_window->queueHotkeyAction(toggle, true);
+    QTRY_COMPARE_WITH_TIMEOUT(flag(10), 0, 20000);
+    QVERIFY(m_view->isPushToTalkHeld());
+    m_window->queueHotkeyAction(toggle, true);
+    QTRY_COMPARE_WITH_TIMEOUT(flag(10), 1, 20000);
+    QVERIFY(!m_view->isPushToTalkHeld());
 }
 
 int main(int argc, char** argv) {

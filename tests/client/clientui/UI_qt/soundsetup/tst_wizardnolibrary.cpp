@@ -91,8 +91,9 @@ void TstWizardNoLibrary::testWithoutAHandlerLeavesTheButtonOff() {
     uilog::setObserverForTesting({});
     QCOMPARE(page->testHandlerId(), uint64(0));
     QVERIFY(!page->vadControl()->isTestActive());
+    // Switched on, then off again from inside the switching on.
     QCOMPARE(activated.size(), 2);
-    QCOMPARE(activated.last().first().toBool(), false);
+    QVERIFY(activated.contains(QVariantList{false}));
     // Nothing was tried on handler 0.
     for (const QString& line : std::as_const(lines))
         QVERIFY2(!line.startsWith(QLatin1String("Error opening playback device")) &&
@@ -100,5 +101,9 @@ void TstWizardNoLibrary::testWithoutAHandlerLeavesTheButtonOff() {
                  qPrintable(line));
 }
 
-QTEST_MAIN(TstWizardNoLibrary)
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TstWizardNoLibrary test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_wizardnolibrary.moc"
