@@ -194,7 +194,7 @@ void PluginInfo::unload() {
 
 bool PluginInfo::activate() {
     if (m_activated) {
-        uilog::assertion(QStringLiteral("Assertion \"!m_activated\" failed at client/clientui/pluginsupport:1278; "));
+        uilog::assertion(QStringLiteral("!m_activated"));
     }
     bool error = false;
     QString message;

@@ -6,12 +6,14 @@
 
 #include <QString>
 
+#include <source_location>
+
 namespace adminlog {
 
 void error(const QString& text);
 void warning(const QString& text);
 void info(const QString& text);
 // A broken invariant: the text written at ERROR, and the caller goes on.
-void assertion(const QString& text);
+void assertion(const QString& expression, const std::source_location& where = std::source_location::current());
 
 }  // namespace adminlog

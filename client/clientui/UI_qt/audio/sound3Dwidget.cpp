@@ -176,9 +176,7 @@ ServerView* Sound3DWidget::serverView() const { return m_view; }
 void Sound3DWidget::assertion(const char* what, int line) const
 {
     // Reachable (an editor outliving its tab): logged, the caller stops.
-    uilog::assertion(QStringLiteral("Assertion \"%1\" failed at client/clientui/UI_qt/tools/sound3Dwidget:%2")
-                         .arg(QString::fromLatin1(what))
-                         .arg(line));
+    uilog::assertionAt(QString::fromLatin1(what), __FILE__, static_cast<unsigned>(line));
 }
 
 void Sound3DWidget::updateTitle() { setWindowTitle(tr("[3D Sound] %1").arg(m_channelPathName)); }
@@ -249,9 +247,7 @@ QString Sound3DWidget::soundPackName(bool* found) const
 {
     *found = false;
     if (!m_view) {
-        uilog::assertion(QStringLiteral("Assertion \"serverView\" failed at client/clientui/UI_qt/tools/"
-                                        "customgraphicsitem:%1")
-                             .arg(__LINE__));
+        uilog::assertion(QStringLiteral("serverView"));
         return {};
     }
     *found = true;

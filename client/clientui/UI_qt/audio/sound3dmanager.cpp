@@ -137,10 +137,7 @@ void Sound3DManager::updateCurrentServer() {
   if (h == 0) {
     // Reachable by how the program was put together: not CRITICAL, which
     // would end the process in the library.
-    uilog::assertion(
-        QStringLiteral("Assertion \"srvView\" failed at "
-                       "client/clientui/UI_qt/tools/sound3Dwidget:%1")
-            .arg(__LINE__));
+    uilog::assertion(QStringLiteral("srvView"));
     return;
   }
   updateServer(h);

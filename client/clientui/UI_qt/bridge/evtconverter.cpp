@@ -14,10 +14,9 @@ namespace {
 
 const QString kChannel = QStringLiteral("EvtConverter");
 
-void logAssertion(const char* expression)
+void logAssertion(const char* expression, const std::source_location& where = std::source_location::current())
 {
-    uilog::assertion(QStringLiteral("ASSERT: \"%1\" in file client/clientui/UI_qt/evtconverter")
-                         .arg(QLatin1String(expression)));
+    uilog::assertion(QLatin1String(expression), where);
 }
 
 // ---- the tables' layout, checked against the library's header ----

@@ -7,9 +7,9 @@ namespace {
 
 const QString kChannel = QStringLiteral("EvtConverter");
 
-void logAssertionFalse()
+void logAssertionFalse(const std::source_location& where = std::source_location::current())
 {
-    uilog::assertion(QStringLiteral("ASSERT: \"false\" in file client/clientui/UI_qt/evtconverter"));
+    uilog::assertion(QStringLiteral("false"), where);
 }
 
 // Reads one library text and releases it. False when the read or the

@@ -199,13 +199,13 @@ QString formatByteSize(quint64 bytes, bool binary) {
         ++steps;
     }
     if (v < base) {
-        if (steps != 0) uilog::assertion(QStringLiteral("ASSERT: steps == 0 in clientuihelpers formatByteSize"));
+        if (steps != 0) uilog::assertion(QStringLiteral("steps == 0"));
         return QString::number(v) + (binary ? QStringLiteral(" Bytes") : QString());
     }
     ++steps;
     static const char* const units[] = {"", " K", " M", " G", " T", " P", " E"};
     if (steps <= 0 || steps > 6) {
-        uilog::assertion(QStringLiteral("ASSERT: steps > 0 in clientuihelpers formatByteSize"));
+        uilog::assertion(QStringLiteral("steps > 0"));
         return QString::number(bytes);
     }
     QString unit = QLatin1String(units[steps]);

@@ -28,6 +28,45 @@ void info(const QString& text) { write(LogLevel_INFO, text, QStringLiteral("Clie
 void warning(const QString& text) { write(LogLevel_WARNING, text, QStringLiteral("ClientUI")); }
 void error(const QString& text) { write(LogLevel_ERROR, text, QStringLiteral("ClientUI")); }
 void debug(const QString& text) { write(LogLevel_DEBUG, text, QStringLiteral("ClientUI")); }
-void assertion(const QString& text) { write(LogLevel_ERROR, text, QString()); }
+QString sourcePath(const char* file) {
+    QString path = QString::fromUtf8(file ? file : "");
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // From the top of the source tree, whatever the compiler was handed
+    // (an absolute path, one relative to the build folder): the last
+    // "client" or "common" folder, with "tests" before it when it is there.
+    path.prepend(QLatin1Char('/'));
+    qsizetype at = path.lastIndexOf(QLatin1String("/client/"));
+    if (at < 0) at = path.lastIndexOf(QLatin1String("/common/"));
+    if (at >= 6 && path.mid(at - 6, 6) == QLatin1String("/tests")) at -= 6;
+    path = at >= 0 ? path.mid(at + 1) : path.mid(1);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash + 1) path.truncate(dot);
+    return path;
+}
+
+QString assertionText(const QString& expression, const char* file, unsigned line) {
+    return QStringLiteral("Assertion \"") + expression + QStringLiteral("\" failed at ") + sourcePath(file) +
+           QLatin1Char(':') + QString::number(line);
+}
+
+void assertionAt(const QString& expression, const char* file, unsigned line) {
+    write(LogLevel_ERROR, assertionText(expression, file, line), QString());
+}
+
+bool isAssertionLineOf(const QString& text, const QString& expression, const QString& path) {
+    const QString head = QStringLiteral("Assertion \"") + expression + QStringLiteral("\" failed at ");
+    if (!text.startsWith(head)) return false;
+    const QString where = text.mid(head.size());
+    const qsizetype colon = where.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0 || colon + 1 >= where.size()) return false;
+    bool number = false;
+    where.mid(colon + 1).toUInt(&number);
+    return number && (path.isEmpty() || where.left(colon) == path);
+}
+
+void assertion(const QString& expression, const std::source_location& where) {
+    assertionAt(expression, where.file_name(), static_cast<unsigned>(where.line()));
+}
 
 }  // namespace uilog

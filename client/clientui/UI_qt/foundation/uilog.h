@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <source_location>
 
 namespace uilog {
 
@@ -15,15 +16,28 @@ void warning(const QString& text);
 void error(const QString& text);
 void debug(const QString& text);
 
-// Assertion lines and crypto errors: written with an empty channel. The
-// library ends the process on a CRITICAL line, and these texts can be reached
-// by stored data or server input, so they are written at ERROR and the caller
-// goes on.
-void assertion(const QString& text);
+// A broken invariant, given its expression: the line
+//   Assertion "<expression>" failed at <path>:<line>
+// with the calling source file's path from the top of the source tree
+// (without its extension) and the calling line, written with an empty
+// channel. The library ends the process on a CRITICAL line, and these
+// invariants can be broken by stored data or server input, so the line is
+// written at ERROR and the caller goes on.
+void assertion(const QString& expression, const std::source_location& where = std::source_location::current());
+// The same line for an expression that stands for another place.
+void assertionAt(const QString& expression, const char* file, unsigned line);
+// The text of such a line, and the path as it names a source file.
+QString assertionText(const QString& expression, const char* file, unsigned line);
+QString sourcePath(const char* file);
 
 // One line on a channel of the caller's choice (level 1 ERROR .. 5 DEVEL;
 // CRITICAL is written as ERROR for the reason above).
 void write(int level, const QString& text, const QString& channel);
+
+// Tests: whether `text` is the assertion line of `expression`, written in
+// the source file `path` (from the top of the tree, without extension;
+// empty: any file) at any line.
+bool isAssertionLineOf(const QString& text, const QString& expression, const QString& path = QString());
 
 // Tests: every line written is also handed to the observer (level as
 // written, text, channel); an empty function removes it.

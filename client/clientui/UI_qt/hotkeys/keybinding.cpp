@@ -10,9 +10,8 @@ constexpr int kBitsPerChunk = static_cast<int>(sizeof(std::int32_t)) * 8;
 // These checks guard the bit set's own arithmetic; no input reaches them
 // while every number comes from one key index, so they are reported and
 // the work goes on.
-void brokenInvariant(const char* expression) {
-    uilog::assertion(QStringLiteral("ASSERT: \"%1\" in file client/clientui/UI_qt/hotkeys/keybinding")
-                         .arg(QLatin1String(expression)));
+void brokenInvariant(const char* expression, const std::source_location& where = std::source_location::current()) {
+    uilog::assertion(QLatin1String(expression), where);
 }
 
 }  // namespace

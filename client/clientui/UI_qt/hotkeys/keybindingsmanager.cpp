@@ -13,9 +13,8 @@ namespace {
 
 std::atomic<bool> g_hotkeysDisabled{false};
 
-void brokenInvariant(const char* expression) {
-    uilog::assertion(QStringLiteral("ASSERT: \"%1\" in file client/clientui/UI_qt/hotkeys/keybindingsmanager")
-                         .arg(QLatin1String(expression)));
+void brokenInvariant(const char* expression, const std::source_location& where = std::source_location::current()) {
+    uilog::assertion(QLatin1String(expression), where);
 }
 
 // "Discard" as stored: a text from a profile, or a bool set by a dialog.

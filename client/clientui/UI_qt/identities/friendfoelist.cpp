@@ -14,7 +14,6 @@ std::function<QDateTime()>& testClock() {
     return c;
 }
 // The assertion convention names the source the broken invariant is in.
-const QString kSource = QStringLiteral("client/clientui/UI_qt/identities/friendfoelist");
 }  // namespace
 
 // ---- seen entries
@@ -61,7 +60,7 @@ void FriendFoeListSeenItem::decreaseTracCount() {
     // A server that repeats a client's leave reaches this; the count must not
     // go below zero or the entry would never be taken out again.
     if (m_tracCount < 1) {
-        uilog::assertion(kSource + QStringLiteral(": m_tracCount > 0"));
+        uilog::assertion(QStringLiteral("m_tracCount > 0"));
         return;
     }
     if (--m_tracCount == 0) emit changed(this);

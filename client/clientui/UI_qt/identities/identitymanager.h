@@ -81,7 +81,12 @@ public:
     static QByteArray encodeName(const QString& name);
     static QString decodeName(const QString& stored);
     // `base`, or base_1, base_2, ... : the first that no name in `names`
-    // bears, ignoring case.
+    // bears, ignoring case. Counting the names that begin with `base` and
+    // appending that count gives a name already taken (a list holding only
+    // base_1 gets base_1 again), and a name is the key every bookmark and
+    // server tab finds its identity by, so two entries of one name would
+    // make one of them unreachable. Letter case is ignored as the dialog's
+    // own duplicate check ignores it.
     static QString uniqueName(const QString& base, const QStringList& names);
 
     // ---- the dialog

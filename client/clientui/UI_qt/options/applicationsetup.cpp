@@ -204,5 +204,4 @@ void ApplicationSetup::on_resetAllConfirmationsButton_clicked() {
 void ApplicationSetup::onManageSubscriptionsLinkActivated(const QString& link) {
     if (link != QLatin1String("jumpTo:Subscriptions")) return;
     SubscriptionsDialog::showDialog(this, m_mainWindow);
-    SubscriptionsDialog::showDialog(this, m_mainWindow);
 }

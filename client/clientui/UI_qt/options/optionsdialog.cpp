@@ -35,7 +35,6 @@ namespace {
 
 const QString kGlobal = QStringLiteral("Global");
 const QString kLastOptionsPage = QStringLiteral("LastOptionsPage");
-const QString kSource = QStringLiteral("client/clientui/UI_qt/options/optionsdialog: ");
 
 }  // namespace
 
@@ -149,12 +148,12 @@ bool OptionsDialog::confirmPageChanges(AbstractOptionsPage* page) {
 
 void OptionsDialog::selectCurrentServerProfile(AbstractOptionsPage* page, bool capture) {
     if (page == nullptr) {
-        uilog::assertion(kSource + (capture ? QStringLiteral("capture") : QStringLiteral("playback")));
+        uilog::assertion(capture ? QStringLiteral("capture") : QStringLiteral("playback"));
         return;
     }
     MainWindow* window = MainWindow::running();
     if (window == nullptr) {
-        uilog::assertion(kSource + QStringLiteral("mainWindow"));
+        uilog::assertion(QStringLiteral("mainWindow"));
         return;
     }
     // Without a current server tab the page keeps its selection.
@@ -176,8 +175,7 @@ void OptionsDialog::changePage(QListWidgetItem* current, QListWidgetItem* previo
         const int previousRow = m_pageList->row(previous);
         left = pageOfRow(previousRow);
         if (left == nullptr) {
-            uilog::assertion(kSource +
-                             QStringLiteral("previousItemIndex >= 0 && previousItemIndex < m_pagesList.size()"));
+            uilog::assertion(QStringLiteral("previousItemIndex >= 0 && previousItemIndex < m_pagesList.size()"));
         } else {
             bool refused = false;
             if (left->objectName() == QLatin1String(kCapturePageName)) {

@@ -143,11 +143,9 @@ void SecuritySetupDialog::apply() {
     } else if (!PasswordConfigFile::masterPassword().isEmpty()) {
         PasswordConfigFile::forceWriteKey(QString());
     }
-    // What is in force now is what a later change starts from: after the
-    // encryption was removed, checking the box again asks for a new
-    // password instead of reusing the old one unasked.
-    m_pendingMasterPassword = PasswordConfigFile::masterPassword();
-    changeMasterPasswordPushButton->setEnabled(!m_pendingMasterPassword.isEmpty());
+    // The pending password stays as it is (only restore() takes the one in
+    // force): after the encryption was removed, checking the box again
+    // offers the old password, and the next apply encrypts under it.
 
     db->setValue(kTable, kClearCacheOnClose, clearCacheOnCloseCheckBox->isChecked());
     db->setValue(kTable, kClearURLsOnClose, clearURLsOnCloseCheckBox->isChecked());

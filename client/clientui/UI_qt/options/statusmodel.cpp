@@ -103,8 +103,12 @@ bool StatusModel::savePresets() {
     db->remove(kTable, QString());
     bool ok = db->createTable(kTable);
     for (const StatusPreset& p : m_presets) ok = db->setAll(kTable, withoutLineFeeds(p.name), storedForm(p)) && ok;
-    db->commitTransaction();
-    return ok;
+    // The commit alone does not say that every preset was stored: two names
+    // that differ only by a line feed share one key, the second row is
+    // refused and the commit still succeeds, so that preset would be lost
+    // while the save reported success.
+    const bool committed = db->commitTransaction();
+    return committed && ok;
 }
 
 QModelIndex StatusModel::addPreset(const QString& name, const QString& message, int type, int index, int time) {

@@ -164,16 +164,19 @@ void PermissionsManager::onDisconnected() { clearAll(); }
 
 void PermissionsManager::onReceiveServerUpdate()
 {
-    const auto read = [this](int variable, const char* what) -> uint64 {
+    // A failed read forgets the group without a change signal: the member
+    // and the value read are both 0 afterwards.
+    const auto read = [this](int variable, const char* what, uint64& member) -> uint64 {
         quint64 value = 0;
         const unsigned int error = m_connection->serverVariableAsUInt64(m_scHandlerID, variable, &value);
         if (error == ERROR_ok) return value;
         if (error != ERROR_not_connected)
             logLine(LogLevel_ERROR, QStringLiteral("Error querying default %1 group: %2").arg(QLatin1String(what)).arg(error));
+        member = 0;
         return 0;
     };
-    const uint64 serverGroup = read(kDefaultServerGroupVariable, "server");
-    const uint64 channelGroup = read(kDefaultChannelGroupVariable, "channel");
+    const uint64 serverGroup = read(kDefaultServerGroupVariable, "server", m_defaultServerGroupID);
+    const uint64 channelGroup = read(kDefaultChannelGroupVariable, "channel", m_defaultChannelGroupID);
     if (serverGroup != m_defaultServerGroupID) {
         m_defaultServerGroupID = serverGroup;
         emit defaultServerGroupChanged(serverGroup);

@@ -13,6 +13,8 @@ namespace permlog {
 
 inline void error(const QString& text) { uilog::write(LogLevel_ERROR, text, QString()); }
 inline void warning(const QString& text) { uilog::write(LogLevel_WARNING, text, QString()); }
-inline void assertion(const QString& text) { uilog::assertion(text); }
+inline void assertion(const QString& expression, const std::source_location& where = std::source_location::current()) {
+    uilog::assertion(expression, where);
+}
 
 }  // namespace permlog

@@ -271,7 +271,7 @@ bool InfoFrame::showClientInfoFromTemplate(uint64 scHandlerID, TreeItem* item, Q
 
     if (InfoFrameServices::current().permissionsPresent() &&
         !InfoFrameServices::current().hasPermissionsManager(scHandlerID))
-        uilog::assertion(QStringLiteral("ASSERT pm in client/clientui/UI_qt/infoframe"));
+        uilog::assertion(QStringLiteral("pm"));
     InfoGroup channelGroup;
     if (InfoFrameServices::current().channelGroup(scHandlerID, static_cast<uint64>(channelGroupID), &channelGroup)) {
         const uint64 inherited = getClientVariableAsUInt64(scHandlerID, clientID, client_channel_group_inherited_channel_id);
@@ -351,7 +351,7 @@ bool InfoFrame::buildClientPage(TreeItem* item, QString& out) {
     f.hasContact = InfoFrameServices::current().contact(item->getUniqueID(), &f.contact);
     f.rawGroupIds = str(client_servergroups).split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (InfoFrameServices::current().permissionsPresent() && !InfoFrameServices::current().hasPermissionsManager(h))
-        uilog::assertion(QStringLiteral("ASSERT pm in client/clientui/UI_qt/infoframe"));
+        uilog::assertion(QStringLiteral("pm"));
 
     int lastConnected = 0, talkRequest = 0;
     uint64 channelGroupID = 0, inheritedChannelID = 0;

@@ -34,7 +34,6 @@
 namespace servertabs {
 
 namespace {
-const QString kSource = QStringLiteral("client/clientui/UI_qt/serverviewmanager");
 // A chat message arrived while the tab was in the background.
 constexpr int kTabStateNewMessage = 4;
 constexpr int kTabStateNormal = 1;
@@ -43,7 +42,7 @@ const QColor kNewMessageColor(QStringLiteral("#0075C4"));
 void assertion(const char* expression, int line) {
     // Reachable only through a broken invariant of the tabs, but logged at
     // error level so that a wrong guess about that never ends the program.
-    uilog::assertion(QStringLiteral("%1 (%2:%3)").arg(QString::fromLatin1(expression), kSource).arg(line));
+    uilog::assertionAt(QString::fromLatin1(expression), __FILE__, static_cast<unsigned>(line));
 }
 
 MainWindow* asMainWindow(QWidget* window) { return qobject_cast<MainWindow*>(window); }

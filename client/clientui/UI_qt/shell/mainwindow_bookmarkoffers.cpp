@@ -11,8 +11,7 @@ namespace {
 // The manager could not be made (no bookmarks service behind the seam):
 // reachable by how the program was put together, so written at ERROR.
 void logNoManager(int line) {
-    uilog::assertion(
-        QStringLiteral("Assertion \"m_pBookmarksManager\" failed at client\\clientui\\UI_qt\\mainwindow:%1").arg(line));
+    uilog::assertionAt(QStringLiteral("m_pBookmarksManager"), __FILE__, static_cast<unsigned>(line));
 }
 
 }  // namespace

@@ -90,13 +90,10 @@ unsigned int captureDevices(const QByteArray& mode, QList<DeviceEntry>& out) {
     return ERROR_ok;
 }
 
-// Writes a record back as it was read, only when it is stored: a profile
-// that a tab or bookmark still names after it was deleted must not come
-// back into every list by being read.
+// Writes a record back as it was read, also when it was not stored: the
+// profile then exists with its keys and is listed.
 void writeBack(const QString& key, const SettingsHash& map) {
-    SettingsDatabase* db = SettingsDatabase::instance();
-    if (!db->exists(kProfiles, key)) return;
-    db->setValue(kProfiles, key, stringListFromSetting(map, QLatin1Char('\n')));
+    SettingsDatabase::instance()->setValue(kProfiles, key, stringListFromSetting(map, QLatin1Char('\n')));
 }
 
 }  // namespace
@@ -142,9 +139,7 @@ bool CaptureSoundSetupDialog::readCaptureProfile(CaptureProfileSettings& p, bool
     const SettingsHash pre = mapFromSetting(db->getValue(kProfiles, preKey(p.name), QString()));
     p.denoise = readBool(pre, QStringLiteral("denoise"), true);
     p.continuousTransmission = readBool(pre, QStringLiteral("continous_transmission"), false);
-    // A record without "vad" (the wizard once stored the other keys only)
-    // is no voice activation: the microphone must not open by itself.
-    p.vad = readBool(pre, QStringLiteral("vad"), false);
+    p.vad = readBool(pre, QStringLiteral("vad"), true);
     p.voiceActivationLevel = readLevel(pre, QStringLiteral("voiceactivation_level"));
     p.agc = readBool(pre, QStringLiteral("agc"), true);
     p.echoReduction = readBool(pre, QStringLiteral("echo_reduction"), false);
@@ -250,8 +245,7 @@ void CaptureSoundSetupDialog::onCreateProfileWithDefaultSettings(const QString& 
     // start-up pick the name "Default" again), so no process-ending line:
     // the stored records stay and the caller makes that profile the default.
     if (profiles.indexOf(saveFormat(name)) != -1)
-        uilog::assertion(QStringLiteral("Assertion \"profiles.indexOf(ProfileManager::profileNameToSaveFormat(profileName)) "
-                                        "== -1\" failed at client/clientui/UI_qt/soundsetup/capturesoundsetup:126; "));
+        uilog::assertion(QStringLiteral("profiles.indexOf(ProfileManager::profileNameToSaveFormat(profileName)) == -1"));
     db->setAll(kProfiles, mainKey(name),
                QStringList{QStringLiteral("Mode="), QStringLiteral("Device="), QStringLiteral("DeviceDisplayName=")});
     db->setAll(kProfiles, preKey(name),

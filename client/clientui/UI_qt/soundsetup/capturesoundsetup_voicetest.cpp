@@ -52,7 +52,13 @@ void CaptureSoundSetupDialog::onEnableVADTest(bool enable) {
         if (!m_serverViewManager || m_testHandlerId != 0) return;
         m_previousCaptureHandlerId = m_serverViewManager->activeCaptureHandlerID();
         m_testHandlerId = EvtConverter::spawnServerConnectionHandler();
-        if (m_testHandlerId == 0) return;
+        if (m_testHandlerId == 0) {
+            // No handler, no test (the refusal is logged where the handler
+            // was spawned): the button must not stay at "Stop Test" for a
+            // test that is not running.
+            m_ui->vadControl->setTestActive(false);
+            return;
+        }
         m_ui->vadControl->setServerConnectionHandlerID(m_testHandlerId, false);
         m_ui->vadControl->setPttDelay(m_savedProfile.delayPtt, m_savedProfile.delayPttMsecs);
         updateCaptureSystem(true);

@@ -75,11 +75,7 @@ QStringList PlaybackSoundSetupDialog::newProfileLines() {
 bool PlaybackSoundSetupDialog::readPlaybackProfile(PlaybackProfileSettings& p, bool noValidation) {
     SettingsDatabase* db = SettingsDatabase::instance();
     const QString key = kPrefix + p.name;
-    // A profile that is not stored (deleted while a tab or bookmark still
-    // names it) is read as defaults but not stored again, or it would come
-    // back into every list.
-    const bool stored = db && db->exists(kProfiles, key);
-    const QVariant value = stored ? db->getValue(kProfiles, key) : QVariant();
+    const QVariant value = db ? db->getValue(kProfiles, key) : QVariant();
     SettingsHash map = mapFromSetting(value);
     bool oldModeUnsupported = false;
 
@@ -158,7 +154,9 @@ bool PlaybackSoundSetupDialog::readPlaybackProfile(PlaybackProfileSettings& p, b
         log(LogLevel_INFO, QStringLiteral("G35 mono fix applied"));
     }
 
-    if (stored) db->setValue(kProfiles, key, stringListFromSetting(map, QLatin1Char('\n')));
+    // Written back on every read; a profile that was not stored is stored
+    // by it (with the mono expansion as its one key) and so listed.
+    if (db) db->setValue(kProfiles, key, stringListFromSetting(map, QLatin1Char('\n')));
     if (noValidation) return true;
     return modeOk && deviceOk && !oldModeUnsupported;
 }
@@ -250,9 +248,7 @@ void PlaybackSoundSetupDialog::onCreateProfileWithDefaultSettings(const QString&
     // Reachable by stored data (profiles stored without a default), so it is
     // reported and the stored record is kept.
     if (profiles.indexOf(ProfileManager::profileNameToSaveFormat(name)) != -1)
-        uilog::assertion(QStringLiteral("Assertion \"profiles.indexOf(ProfileManager::profileNameToSaveFormat("
-                                        "profileName)) == -1\" failed at "
-                                        "client/clientui/UI_qt/setup/playbacksoundsetup:370; "));
+        uilog::assertion(QStringLiteral("profiles.indexOf(ProfileManager::profileNameToSaveFormat(profileName)) == -1"));
     db->setAll(kProfiles, kPrefix + name, newProfileLines());
 }
 

@@ -19,7 +19,6 @@
 
 namespace {
 
-const QString kAssertionSource = QStringLiteral("client/clientui/UI_qt/soundsetup/setupwizard");
 // The own-client property "the microphone input is off".
 constexpr uint64 kClientInputDeactivated = 10;
 // The library's answer when a handler has no capture device open.
@@ -32,7 +31,7 @@ constexpr int kMessageDefineHotkey = 4;
 
 SetupWizard* wizardOrAssert() {
     SetupWizard* wizard = SetupWizard::getSetupWizard();
-    if (wizard == nullptr) uilog::assertion(kAssertionSource + QStringLiteral(": SetupWizard::getSetupWizard()"));
+    if (wizard == nullptr) uilog::assertion(QStringLiteral("SetupWizard::getSetupWizard()"));
     return wizard;
 }
 
@@ -74,7 +73,7 @@ PttOrVadTestModePage::PttOrVadTestModePage(QWidget* parent) : QWizardPage(parent
         "a green input jack. Refer to your computer or sound card's user manual for further info. Some microphones "
         "are equipped with a mute switch, which you should physically slide to the \"off\" position. You may also "
         "need to verify your computer's mixer settings (eg - in Windows this is done by right-clicking on the speaker "
-        "icon on the lower right corner of your notification area, and left-clicking on \"recording devices\"). If "
+        "icon on the lower right corner of your systray, and left-clicking on \"recording devices\"). If "
         "your microphone is connected to an alternate sound card, you can change the device used by Vocamesh to "
         "capture audio later via Settings > Options. In this case simply skip this step to continue.</p>");
 }
@@ -136,6 +135,14 @@ void PttOrVadTestModePage::onEnableTestVoice(bool on) {
     if (m_testHandlerId != 0) return;
     m_previousCaptureHandlerId = tabs->activeCaptureHandlerID();
     m_testHandlerId = EvtConverter::spawnServerConnectionHandler();
+    if (m_testHandlerId == 0) {
+        // No handler, no test (the refusal is logged where the handler was
+        // spawned): nothing may be opened on handler 0, and the button must
+        // not stay at "Stop Test" for a test that is not running.
+        m_previousCaptureHandlerId = 0;
+        m_vadControl->setTestActive(false);
+        return;
+    }
     m_vadControl->setServerConnectionHandlerID(m_testHandlerId, false);
     updateCaptureSystem();
 

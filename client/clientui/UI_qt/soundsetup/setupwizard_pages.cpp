@@ -29,7 +29,6 @@
 
 namespace {
 
-const QString kAssertionSource = QStringLiteral("client/clientui/UI_qt/soundsetup/setupwizard");
 
 // The own-client property "the microphone input is off".
 constexpr uint64 kClientInputDeactivated = 10;
@@ -40,7 +39,7 @@ constexpr int kTipSpacing = 12;
 
 SetupWizard* wizardOrAssert() {
     SetupWizard* wizard = SetupWizard::getSetupWizard();
-    if (wizard == nullptr) uilog::assertion(kAssertionSource + QStringLiteral(": SetupWizard::getSetupWizard()"));
+    if (wizard == nullptr) uilog::assertion(QStringLiteral("SetupWizard::getSetupWizard()"));
     return wizard;
 }
 
@@ -211,9 +210,6 @@ void PttOrVadPage::applyVoiceActivationChoice(ServerView* view) {
     SettingsDatabase* settings = SettingsDatabase::instance();
     SettingsHash record = mapFromSetting(settings->getValue(QStringLiteral("Profiles"), key, QString()));
     record.insert(QStringLiteral("vad"), vad ? QStringLiteral("true") : QStringLiteral("false"));
-    // Continuous transmission would win over either choice and leave the
-    // microphone sending: the user just chose how it is switched on.
-    record.insert(QStringLiteral("continous_transmission"), QStringLiteral("false"));
     settings->setValue(QStringLiteral("Profiles"), key, stringListFromSetting(record, QLatin1Char('\n')));
 
     // Choosing how the microphone is switched on holds no key down: a

@@ -13,7 +13,6 @@
 
 namespace {
 
-const QString kAssertionSource = QStringLiteral("client/clientui/UI_qt/soundsetup/setupwizard");
 const QString kFemalePack = QStringLiteral("default");
 const QString kMalePack = QStringLiteral("default_male");
 const QString kButtonPrefix = QStringLiteral("testSoundButton_");
@@ -90,7 +89,7 @@ void SoundPackPage::onTestSoundButtonClicked() {
     if (!name.startsWith(kButtonPrefix)) return;
     const QStringList parts = name.mid(kButtonPrefix.size()).split(QLatin1Char('_'), Qt::SkipEmptyParts);
     if (parts.size() != 2) {
-        uilog::assertion(kAssertionSource + QStringLiteral(": sl.size() == 2"));
+        uilog::assertion(QStringLiteral("sl.size() == 2"));
         return;
     }
     const QString folder = ConfigLocation::applicationPath() + QStringLiteral("sound/default") +

@@ -19,7 +19,6 @@
 namespace {
 
 // Assertion lines name the button's source, as the button's own do.
-const QString kSource = QStringLiteral("client/clientui/UI_qt/tools/hotkeypushbutton");
 
 const QString kPushToTalk = QStringLiteral("Push-To-Talk");
 const QString kSpeaker = QStringLiteral("Speaker");
@@ -78,7 +77,7 @@ QString HotkeyRecording::captureProfile(const HotkeyPushButton* button) {
 void HotkeyRecording::onDoneRecording(HotkeyPushButton* button) {
     if (!button) return;
     if (button->recordedKeys().size() != button->recordedKeyNames().size())
-        uilog::assertion(kSource + QStringLiteral(": keys.size() == keyNames.size()"));
+        uilog::assertion(QStringLiteral("keys.size() == keyNames.size()"));
     const bool clearing = isClearing(button);
     // ESC on a button without a hotkey: there is nothing to clear.
     if (clearing && button->text() == HotkeyPushButton::tr("No Hotkey Assigned")) return;
@@ -187,7 +186,7 @@ void HotkeyRecording::removePushToTalkHotkey(HotkeyPushButton* button, const QSt
 
 void HotkeyRecording::refresh(const HotkeyPushButton* button) {
     QWidget* window = hotkeyenv::mainWindow();
-    if (!window) uilog::assertion(kSource + QStringLiteral(": m_pMainWindow"));
+    if (!window) uilog::assertion(QStringLiteral("m_pMainWindow"));
     if (auto* mainWindow = qobject_cast<MainWindow*>(window)) {
         // Each tab reloads its own profile; the bindings are rebuilt once
         // from all of them.

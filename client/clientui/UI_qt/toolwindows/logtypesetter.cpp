@@ -2,23 +2,20 @@
 
 #include <QHash>
 
+#include "foundation/settings/settingsdatabasehelper.h"
+
 namespace {
 
 // Splits at line feeds, drops empty lines and splits each line at its first
-// "=", as the settings helpers do for every key=value record.
+// "=" with the settings helpers' field reader, which reports a line
+// without "=" (only this program writes these values).
 QList<QPair<QString, QString>> fieldsOf(const QVariant& value)
 {
     QList<QPair<QString, QString>> fields;
     if (!value.isValid()) return fields;
     const QStringList lines = value.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     fields.reserve(lines.size());
-    for (const QString& line : lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
-            fields.append({line, line});
-        else
-            fields.append({line.left(eq), line.mid(eq + 1)});
-    }
+    for (const QString& line : lines) fields.append(readSettingField(line));
     return fields;
 }
 

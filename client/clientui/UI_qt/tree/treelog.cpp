@@ -5,7 +5,7 @@
 namespace treelog {
 void model(int level, const QString& text) { uilog::write(level, text, QStringLiteral("TreeModel")); }
 void ui(int level, const QString& text) { uilog::write(level, text, QStringLiteral("ClientUI")); }
-void assertion(const char* source, const QString& condition) {
-    uilog::assertion(QStringLiteral("%1: %2").arg(QLatin1String(source), condition));
+void assertion(const char* /*source*/, const QString& condition, const std::source_location& where) {
+    uilog::assertion(condition, where);
 }
 }  // namespace treelog

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <source_location>
+
 #include <vmxclient/vmxclient_types.h>
 
 namespace treelog {
@@ -14,5 +16,5 @@ constexpr int kInfo = 4;
 void model(int level, const QString& text);
 void ui(int level, const QString& text);
 // An assertion line with the source path it belongs to.
-void assertion(const char* source, const QString& condition);
+void assertion(const char* source, const QString& condition, const std::source_location& where = std::source_location::current());
 }  // namespace treelog

@@ -142,8 +142,11 @@ QStringList ProfileManager::getProfileNames(const QString& kind) {
         names[i] = profileNameToSaveFormat(names.at(i));
     }
     if (at < 0) {
-        // An empty default is put right by the start-up; a default that names
-        // a removed profile must not hide every stored one.
+        // An empty default is put right by the start-up. A default that names
+        // no stored profile (a rename whose key could not be renamed still
+        // moves the default; a record removed by hand) is never repaired, so
+        // answering no names would hide every stored profile of the kind
+        // from every list for good: they are listed, with a warning.
         if (defaultName.isEmpty()) return {};
         uilog::warning(QStringLiteral("Default ") + kind + QStringLiteral(" profile \"") +
                        profileNameToSaveFormat(defaultName) + QStringLiteral("\" is not stored"));
@@ -332,8 +335,9 @@ void ProfileManager::onAddProfile() {
                                          : askNameOnly(this, &entered);
     if (!accepted) return;
     const QString name = profileNameToSaveFormat(entered);
-    // A stored name the list cannot give back, or one it folds into another,
-    // would make the new profile vanish from every list.
+    // A stored name the list cannot give back, or one it folds into another
+    // (the listing keeps one of two names differing only in letter case),
+    // would make a profile vanish from every list.
     if (!isListableName(m_kind, name) || equalsIgnoringCase(m_names, name)) {
         DialogPrompts::current().warning(this, tr("Add profile"),
                                          tr("A profile cannot be named \"%1\".").arg(name.toHtmlEscaped()));
@@ -368,8 +372,10 @@ void ProfileManager::onItemChanged(QListWidgetItem* item) {
     const QString text = item->text();
     const QString old = profileNameToSaveFormat(m_names.at(row));
     const QString renamed = profileNameToSaveFormat(text);
-    // Refused: nothing, "All", a name of another profile ignoring case (the
-    // list would show only one of the two), a name the list cannot give back.
+    // Refused: nothing, "All", a name of another profile ignoring case, a
+    // name the list cannot give back. The listing folds names differing only
+    // in letter case, so a rename refused only on an exact match would let
+    // the renamed profile or the other one disappear from every list.
     if (renamed == old || !isListableName(m_kind, renamed) || equalsIgnoringCase(m_names, renamed, row)) {
         if (text != old) {
             const QSignalBlocker block(m_list);

@@ -99,6 +99,10 @@ if(TARGET vmx_soundsetup)
     SOURCES ${_ss}/tst_setupwizard.cpp ${_ss}/wizardfixture.h
     LIBS vmx_soundsetup
     TIMEOUT 300)
+  # The microphone test where no handler can be spawned (no library).
+  vmx_add_qtest(NAME soundsetup_wizard_nolibrary_test
+    SOURCES ${_ss}/tst_wizardnolibrary.cpp ${_ss}/wizardfixture.h
+    LIBS vmx_soundsetup)
   # On a private X server: the microphone test on the file backend with
   # the push-to-talk key sent through XTest, and the pages as pictures.
   find_package(PkgConfig QUIET)

@@ -364,7 +364,7 @@ void convertBookmarks(int count, const QString& prefix) {
     if (!g_bookmarksFile) {
         // Reached only through the bookmarks group conversion, which opens
         // the file first; without it there is nothing to read.
-        uilog::assertion(QStringLiteral("ASSERT: \"g_bookmarksFile\" in file client/clientui/UI_qt/tools/settingsconverterhelper"));
+        uilog::assertion(QStringLiteral("g_bookmarksFile"));
         return;
     }
     QSettings& s = *g_bookmarksFile;

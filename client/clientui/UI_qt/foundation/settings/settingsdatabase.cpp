@@ -432,11 +432,11 @@ void SettingsDatabase::beginTransaction() {
     if (m_database.isOpen()) m_transactionOpen = m_database.transaction();
 }
 
-void SettingsDatabase::commitTransaction() {
-    if (m_database.isOpen() && m_transactionOpen) {
-        m_database.commit();
-        m_transactionOpen = false;
-    }
+bool SettingsDatabase::commitTransaction() {
+    if (!m_database.isOpen()) return false;
+    if (!m_transactionOpen) return true;  // every write committed itself
+    m_transactionOpen = false;
+    return m_database.commit();
 }
 
 void SettingsDatabase::convertFromVersion(int version) {

@@ -44,7 +44,8 @@ public:
     void publishTimestamps();
     void loadTimestamps();
     void beginTransaction();
-    void commitTransaction();
+    // Whether the open transaction was committed (true without one).
+    bool commitTransaction();
     void convertFromVersion(int version);
 
     // The constructor had to create the directory table (new or empty file).

@@ -133,7 +133,7 @@ QPair<QString, QString> readSettingField(const QString& line) {
     const qsizetype pos = line.indexOf(QLatin1Char('='));
     if (pos == -1) {
         // Stored text can hold such a line, so it is reported, not fatal.
-        uilog::assertion(QStringLiteral("ASSERT: \"pos != -1\" in file client/clientui/UI_qt/tools/settingsdatabasehelper"));
+        uilog::assertion(QStringLiteral("pos != -1"));
         return {line, line};
     }
     return {line.left(pos), line.mid(pos + 1)};

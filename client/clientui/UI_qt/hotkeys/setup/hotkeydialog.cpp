@@ -32,8 +32,8 @@ using namespace hotkeytree;
 namespace {
 const QString kSizeKey = QStringLiteral("HotkeyDialog");
 
-void assertionFailed(const char* what) {
-    uilog::assertion(QStringLiteral("%1: %2").arg(kSourceFile, QLatin1String(what)));
+void assertionFailed(const char* what, const std::source_location& where = std::source_location::current()) {
+    uilog::assertion(QLatin1String(what), where);
 }
 
 int codeOf(const QModelIndex& index) {

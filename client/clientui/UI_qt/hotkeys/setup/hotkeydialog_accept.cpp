@@ -24,8 +24,8 @@ namespace {
 
 const QString kProfileSeparator = QStringLiteral("\\,");
 
-void assertionFailed(const char* what) {
-    uilog::assertion(QStringLiteral("%1: %2").arg(kSourceFile, QLatin1String(what)));
+void assertionFailed(const char* what, const std::source_location& where = std::source_location::current()) {
+    uilog::assertion(QLatin1String(what), where);
 }
 
 QString newIdentifier() {

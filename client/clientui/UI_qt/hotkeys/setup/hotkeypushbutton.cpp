@@ -15,7 +15,6 @@
 #include "foundation/settings/settingsdatabase.h"
 
 namespace {
-const QString kSource = QStringLiteral("client/clientui/UI_qt/tools/hotkeypushbutton");
 
 HotkeyPushButton::RecordingHandler& recordingHandler() {
     static HotkeyPushButton::RecordingHandler handler;
@@ -34,7 +33,7 @@ QString defaultCaptureProfile() {
 HotkeyPushButton::HotkeyPushButton(QWidget* parent) : QPushButton(parent) {
     m_pMainWindow = hotkeyenv::mainWindow();
     if (!m_pMainWindow) {
-        uilog::assertion(kSource + QStringLiteral(": m_pMainWindow"));
+        uilog::assertion(QStringLiteral("m_pMainWindow"));
     } else {
         QString ignored;
         m_hasHotkeysSetup = hotkeyenv::hotkeysPageProfile(&ignored);
@@ -177,7 +176,7 @@ bool HotkeyPushButton::removeToggleHotkey(const QString& hotkeyProfile, const QS
 
     QWidget* window = hotkeyenv::mainWindow();
     if (!window) {
-        uilog::assertion(kSource + QStringLiteral(": m_pMainWindow"));
+        uilog::assertion(QStringLiteral("m_pMainWindow"));
         return true;
     }
     if (auto* mainWindow = qobject_cast<MainWindow*>(window)) {

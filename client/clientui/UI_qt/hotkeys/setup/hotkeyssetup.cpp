@@ -44,8 +44,7 @@ HotkeysSetup::HotkeysSetup(QWidget* parent, ServerViewManager* serverViewManager
     setDescription(tr("Configure Hotkeys"));
     m_hotkeySet = new HotkeySet;
     if (!m_pServerViewManager || !m_pMainWindow)
-        uilog::assertion(QStringLiteral("client/clientui/UI_qt/setup/hotkeyssetup: "
-                                        "m_pServerViewManager && m_pMainWindow"));
+        uilog::assertion(QStringLiteral("m_pServerViewManager && m_pMainWindow"));
 
     hotkeyAddButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_add.png")));
     hotkeyRemoveButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_delete.png")));

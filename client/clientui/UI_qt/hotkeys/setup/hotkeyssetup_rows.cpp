@@ -33,8 +33,8 @@ QString catalogueName(int group, const QString& mode) {
     return QCoreApplication::translate(HotkeyCatalogue::kContext, name.toUtf8().constData());
 }
 
-void brokenInvariant(const char* what) {
-    uilog::assertion(QStringLiteral("client/clientui/UI_qt/setup/hotkeyssetup: %1").arg(QLatin1String(what)));
+void brokenInvariant(const char* what, const std::source_location& where = std::source_location::current()) {
+    uilog::assertion(QLatin1String(what), where);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include "hotkeys/setup/hotkeytreeroles.h"
 
 namespace {
-void assertIndex(const QModelIndex& index) {
-    if (!index.isValid()) uilog::assertion(QStringLiteral("%1: index.isValid()").arg(hotkeytree::kSourceFile));
+void assertIndex(const QModelIndex& index, const std::source_location& where = std::source_location::current()) {
+    if (!index.isValid()) uilog::assertion(QStringLiteral("index.isValid()"), where);
 }
 }  // namespace
 

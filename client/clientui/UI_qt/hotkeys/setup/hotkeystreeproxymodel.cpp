@@ -55,7 +55,7 @@ bool HotkeysTreeProxyModel::anyDescendantMatches(const QModelIndex& index) const
 bool HotkeysTreeProxyModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const {
     const QModelIndex ind = sourceModel()->index(sourceRow, 0, sourceParent);
     if (!ind.isValid()) {
-        uilog::assertion(QStringLiteral("%1: ind.isValid()").arg(hotkeytree::kSourceFile));
+        uilog::assertion(QStringLiteral("ind.isValid()"));
         return false;
     }
     if (!m_showAdvanced && ind.data(hotkeytree::AdvancedRole).toBool()) return false;

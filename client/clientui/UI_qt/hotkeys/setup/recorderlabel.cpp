@@ -18,10 +18,9 @@
 #include "hotkeys/setup/hotkeyenvironment.h"
 
 namespace {
-const QString kSource = QStringLiteral("client/clientui/UI_qt/setup/hotkeydialog");
 
-void assertionFailed(const char* what) {
-    uilog::assertion(QStringLiteral("%1: %2").arg(kSource, QLatin1String(what)));
+void assertionFailed(const char* what, const std::source_location& where = std::source_location::current()) {
+    uilog::assertion(QLatin1String(what), where);
 }
 
 RecorderLabel::EscapeTimerStarter& escapeStarter() {

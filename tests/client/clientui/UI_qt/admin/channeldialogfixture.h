@@ -142,7 +142,7 @@ public:
     bool has(int level, const QString& text) const
     {
         for (const Line& line : lines)
-            if (line.level == level && line.text == text) return true;
+            if (line.level == level && (line.text == text || uilog::isAssertionLineOf(line.text, text))) return true;
         return false;
     }
     QList<Line> lines;

@@ -554,7 +554,7 @@ void TstSound3DManager::noCurrentTabPlacesNothing() {
   QVERIFY(m_sent.isEmpty());
   QCOMPARE(
       log.count(QStringLiteral("Assertion \"srvView\" failed at "
-                               "client/clientui/UI_qt/tools/sound3Dwidget:"),
+                               "client/clientui/UI_qt/audio/sound3dmanager:"),
                 LogLevel_ERROR, QString()),
       1);
 }

@@ -2,6 +2,7 @@
 // of the window's and the current tab's action tables, and the window that
 // edits the list while the real toolbar follows.
 
+#include <algorithm>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QDialogButtonBox>
@@ -165,7 +166,9 @@ void ToolbarLayoutTest::serverTabEntriesFollowCurrentTab() {
     uilog::setObserverForTesting([&](int, const QString& text, const QString&) { assertions << text; });
     m_window = std::make_unique<MainWindow>();
     // The tab's entry replaces the window's own toggle under the same id.
-    QVERIFY(assertions.contains(QStringLiteral("!actionList.contains(it.key())")));
+    QVERIFY(std::any_of(assertions.cbegin(), assertions.cend(), [](const QString& line) {
+        return uilog::isAssertionLineOf(line, QStringLiteral("!actionList.contains(it.key())"));
+    }));
     QStringList names = layout();
     QCOMPARE(names.mid(4, 3), (QStringList{QStringLiteral("|"), QStringLiteral("first"), QStringLiteral("|")}));
     // A rebuild takes whichever tab is current then.
@@ -185,7 +188,10 @@ void ToolbarLayoutTest::mergeOfTables() {
     QCOMPARE(merged.value(2), &c);
     QCOMPARE(merged.value(3), &c);
     QVERIFY(merged.contains(0));
-    QCOMPARE(assertions.count(QStringLiteral("!actionList.contains(it.key())")), 1);
+    QCOMPARE(std::count_if(assertions.cbegin(), assertions.cend(), [](const QString& line) {
+                 return uilog::isAssertionLineOf(line, QStringLiteral("!actionList.contains(it.key())"));
+             }),
+             1);
 }
 
 void ToolbarLayoutTest::wrongKindsAddNothing() {

@@ -461,7 +461,8 @@ void TestBridgeCallbacks::failedQueryEmitsNothing_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("channel");
     const QString flags = QStringLiteral("Error while querying client flags, this should never happen...");
-    const QString assertion = QStringLiteral("ASSERT: \"false\" in file client/clientui/UI_qt/evtconverter");
+    // The assertion line names the expression and the jump pad's source.
+    const QString assertion = QStringLiteral("assertion:false");
     QTest::newRow("onClientMove") << 9 << flags << "EvtConverter";
     QTest::newRow("onClientMoveSubscription") << 10 << flags << "EvtConverter";
     QTest::newRow("onClientBanFromServer") << 33 << flags << "EvtConverter";
@@ -484,7 +485,11 @@ void TestBridgeCallbacks::failedQueryEmitsNothing()
     QCOMPARE(spy.count(), 0);
     const std::vector<LogLine> lines = log.lines();
     QCOMPARE(int(lines.size()), 1);
-    QCOMPARE(lines[0].text, line);
+    if (line.startsWith(QLatin1String("assertion:")))
+        QVERIFY2(uilog::isAssertionLineOf(lines[0].text, line.mid(10), QStringLiteral("client/clientui/UI_qt/bridge/jumppad")),
+                 qPrintable(lines[0].text));
+    else
+        QCOMPARE(lines[0].text, line);
     QCOMPARE(lines[0].channel, channel);
     QCOMPARE(lines[0].level, int(LogLevel_ERROR));
 }

@@ -62,8 +62,9 @@ private slots:
         LogCapture log;
         QVERIFY(getEvtConverter() == nullptr);
         QCOMPARE(int(log.lines.size()), 1);
-        QCOMPARE(log.lines[0].text,
-                 QStringLiteral("ASSERT: \"m_pEvtConverter != 0\" in file client/clientui/UI_qt/evtconverter"));
+        QVERIFY2(uilog::isAssertionLineOf(log.lines[0].text, QStringLiteral("m_pEvtConverter != 0"),
+                                          QStringLiteral("client/clientui/UI_qt/bridge/evtconverter")),
+                 qPrintable(log.lines[0].text));
         QCOMPARE(EvtConverter::spawnServerConnectionHandler(), uint64(0));
         QVERIFY(EvtConverter::getJumpPad(1) == nullptr);
     }
@@ -126,8 +127,9 @@ private slots:
             EvtConverter::create(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                  logs.path());
             QCOMPARE(int(log.lines.size()), 1);
-            QCOMPARE(log.lines[0].text,
-                     QStringLiteral("ASSERT: \"m_pEvtConverter == 0\" in file client/clientui/UI_qt/evtconverter"));
+            QVERIFY2(uilog::isAssertionLineOf(log.lines[0].text, QStringLiteral("m_pEvtConverter == 0"),
+                                              QStringLiteral("client/clientui/UI_qt/bridge/evtconverter")),
+                     qPrintable(log.lines[0].text));
         }
         QVERIFY(EvtConverter::getJumpPad(id) != nullptr);
         EvtConverter::destroyServerConnectionHandler(id);

@@ -85,7 +85,7 @@ struct Environment {
     }
     bool logged(const QString& text, int level) const {
         for (const LogLine& l : logs)
-            if (l.text == text && l.level == level) return true;
+            if ((l.text == text || uilog::isAssertionLineOf(l.text, text)) && l.level == level) return true;
         return false;
     }
     QString chatsFolder() const {

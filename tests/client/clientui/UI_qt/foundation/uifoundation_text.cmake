@@ -47,3 +47,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     target_compile_definitions(tst_clienthelpers_library PRIVATE VMX_LOOPBACK_SERVER="$<TARGET_FILE:loopbackserver>")
   endif()
 endif()
+
+vmx_add_qtest(NAME tst_uilog
+  SOURCES ${_uift}/tst_uilog.cpp
+  LIBS vmx_uifoundation)

@@ -2,6 +2,7 @@
 // an empty store, adding, renaming, removing, the default, import and
 // export (with a hostile table of files), the modified state and its
 // question, and a store write that lands while the dialog is open.
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -444,7 +445,9 @@ void IdentityManagerTest::secretsNeverLogged() {
     uilog::setObserverForTesting({});
     // The refused first-start record is the last line; once the library has
     // handed it on, every line before it has been handed on as well.
-    QVERIFY(lines.contains(QStringLiteral("getIdentityList().isEmpty()")));
+    QVERIFY(std::any_of(lines.cbegin(), lines.cend(), [](const QString& line) {
+        return uilog::isAssertionLineOf(line, QStringLiteral("getIdentityList().isEmpty()"));
+    }));
     QTRY_VERIFY_WITH_TIMEOUT(libraryRecords().join(QLatin1Char('\n')).contains(QStringLiteral("getIdentityList().isEmpty()")),
                              20000);
     lines << libraryRecords();

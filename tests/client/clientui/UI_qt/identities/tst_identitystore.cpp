@@ -232,7 +232,9 @@ void IdentityStoreTest::firstStartRecordNeverOverwritesRecords() {
     QCOMPARE(IdentityManager::getIdentityList(), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
     QCOMPARE(lines.size(), 1);
     QCOMPARE(lines[0].first, 1);  // ERROR: the program goes on
-    QCOMPARE(lines[0].second, QStringLiteral("getIdentityList().isEmpty()"));
+    QVERIFY2(uilog::isAssertionLineOf(lines[0].second, QStringLiteral("getIdentityList().isEmpty()"),
+                                      QStringLiteral("client/clientui/UI_qt/identities/identitymanager")),
+             qPrintable(lines[0].second));
 }
 
 void IdentityStoreTest::recordsOfACutFileKept() {

@@ -42,7 +42,7 @@ public:
     int count(const QString& text) const {
         int n = 0;
         for (const auto& l : lines)
-            if (l.second == text) ++n;
+            if (l.second == text || uilog::isAssertionLineOf(l.second, text)) ++n;
         return n;
     }
     QList<QPair<int, QString>> lines;

@@ -55,7 +55,7 @@ private slots:
     void switchOffWrongOrCancelled_data();
     void switchOffWrongOrCancelled();
     void switchOff();
-    void switchedOffPasswordIsNotReusedUnasked();
+    void switchedOffPasswordComesBackOnRecheck();
     void setThenUncheckedBeforeApplyWritesNothing();
     void uncheckRecheckIsUnchanged();
     void clearChannelPasswords();
@@ -305,10 +305,12 @@ void TstSecuritySetup::switchOff() {
     QVERIFY(secretsBytes().contains(kMarker.toUtf8()));
     QCOMPARE(stored(QStringLiteral("ClearURLsOnClose")), QStringLiteral("true"));
     QVERIFY(!page.isChanged());
-    QVERIFY(!page.changeMasterPasswordPushButton->isEnabled());
+    // The removed password is still pending (apply does not restore), so
+    // the change button stays open.
+    QVERIFY(page.changeMasterPasswordPushButton->isEnabled());
 }
 
-void TstSecuritySetup::switchedOffPasswordIsNotReusedUnasked() {
+void TstSecuritySetup::switchedOffPasswordComesBackOnRecheck() {
     encryptWith(kFirst);
     SecuritySetupDialog page;
     page.masterPasswordCheckBox->click();
@@ -317,26 +319,19 @@ void TstSecuritySetup::switchedOffPasswordIsNotReusedUnasked() {
     QVERIFY(!PasswordConfigFile::isEncrypted());
     m_questions->clear();
 
-    // Checking the box again on the same page asks for a new password; the
-    // old one does not come back by itself.
-    bool currentShown = true;
-    m_questions->execAnswers << PageQuestions::recordCurrentFieldShown(&currentShown,
-                                                                       [](QDialog*) { return int(QDialog::Rejected); });
+    // Apply does not restore the page: the removed password is still the
+    // pending one, so checking the box again asks nothing and the next
+    // apply encrypts under it once more.
     page.masterPasswordCheckBox->click();
-    QCOMPARE(m_questions->asked, QStringList{QStringLiteral("exec|ChangeMasterPasswordDialog")});
-    QVERIFY(!currentShown);
-    QVERIFY(!page.masterPasswordCheckBox->isChecked());
-    QVERIFY(!page.isChanged());
+    QVERIFY(m_questions->asked.isEmpty());
+    QVERIFY(page.masterPasswordCheckBox->isChecked());
+    QVERIFY(page.changeMasterPasswordPushButton->isEnabled());
+    QVERIFY(page.isChanged());
     page.apply();
-    QVERIFY(!PasswordConfigFile::isEncrypted());
-    QVERIFY(secretsBytes().contains(kMarker.toUtf8()));
-
-    // A new password typed there is the one that encrypts.
-    m_questions->execAnswers << PageQuestions::typePasswords(QString(), kSecond, kSecond);
-    page.masterPasswordCheckBox->click();
-    page.apply();
+    QVERIFY(m_questions->asked.isEmpty());
     QVERIFY(PasswordConfigFile::isEncrypted());
-    QVERIFY(PasswordConfigFile::masterPassword() == kSecond);
+    QVERIFY(PasswordConfigFile::masterPassword() == kFirst);
+    QVERIFY(!page.isChanged());
 }
 
 void TstSecuritySetup::setThenUncheckedBeforeApplyWritesNothing() {

@@ -325,6 +325,23 @@ private slots:
         QCOMPARE(folder.db()->getKeys(kTable).size(), 10001);
         QCOMPARE(StatusModel::presetsOfType(1).size(), 5000);
     }
+
+    // Two names that differ only by a line feed are two presets in the list
+    // but one key in the table: the second row is refused inside a commit
+    // that succeeds, and the save must not report that as stored.
+    void savingPresetsThatShareAKeyFails() {
+        OptionsTestFolder folder;
+        StatusModel model;
+        model.addPreset("Lunch\nBreak", "first", 0, -1, 0);
+        model.addPreset("LunchBreak", "second", 0, -1, 0);
+        QCOMPARE(model.rowCount(), 2);
+        QVERIFY(!model.savePresets());
+        QCOMPARE(folder.db()->getKeys(kTable), QStringList{"LunchBreak"});
+        QCOMPARE(StatusModel::readPreset("LunchBreak").message, QString("first"));
+        // Without the clash the same list saves.
+        QVERIFY(model.removeRows(1, 1, {}));
+        QVERIFY(model.savePresets());
+    }
 };
 
 QTEST_MAIN(TestStatusModel)

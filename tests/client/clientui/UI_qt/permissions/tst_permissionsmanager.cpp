@@ -181,7 +181,9 @@ void TestPermissionsManager::instanceLookUp()
     QCOMPARE(PermissionsManager::instance(99), nullptr);
     QCOMPARE(m_log.size(), 1);
     QCOMPARE(m_log.first().level, int(LogLevel_ERROR));  // never CRITICAL: that ends the process
-    QCOMPARE(m_log.first().text, QStringLiteral("it != m_instances.constEnd()"));
+    QVERIFY2(uilog::isAssertionLineOf(m_log.first().text, QStringLiteral("it != m_instances.constEnd()"),
+                                      QStringLiteral("client/clientui/UI_qt/permissions/permissionsmanager")),
+             qPrintable(m_log.first().text));
     delete m;
     QVERIFY(!PermissionsManager::hasInstance(kHandler));
 }
@@ -405,9 +407,22 @@ void TestPermissionsManager::defaultGroups()
     c->variableError = ERROR_not_connected;
     m->onReceiveServerUpdate();
     QCOMPARE(m->defaultServerGroup(), uint64(0));
+    QCOMPARE(m->defaultChannelGroup(), uint64(0));
     QVERIFY(m_log.isEmpty());
+    // A failed read forgets the groups without announcing a change.
+    QCOMPARE(server.size(), 1);
+    QCOMPARE(channel.size(), 1);
+    // Read again, the groups come back with their signals.
+    c->variableError = 0;
+    m->onReceiveServerUpdate();
+    QCOMPARE(server.size(), 2);
+    QCOMPARE(server.last().first().toULongLong(), 8ull);
+    QCOMPARE(channel.size(), 2);
     c->variableError = 0x500;
     m->onReceiveServerUpdate();
+    QCOMPARE(m->defaultServerGroup(), uint64(0));
+    QCOMPARE(server.size(), 2);
+    QCOMPARE(channel.size(), 2);
     QCOMPARE(m_log.size(), 2);
     QCOMPARE(m_log.first().text, QStringLiteral("Error querying default server group: 1280"));
     QCOMPARE(m_log.first().channel, QStringLiteral("PermManager"));
@@ -591,7 +606,8 @@ void TestPermissionsManager::groupEndFromOldServer()
     QCOMPARE(m->m_permissionGroupEndIDs, QList<quint32>{0x1100});
     QCOMPARE(m_log.size(), 1);
     QCOMPARE(m_log.first().level, int(LogLevel_ERROR));
-    QCOMPARE(m_log.first().text, QStringLiteral("isPermissionsIDFormatV2()"));
+    QVERIFY2(uilog::isAssertionLineOf(m_log.first().text, QStringLiteral("isPermissionsIDFormatV2()")),
+             qPrintable(m_log.first().text));
 }
 
 void TestPermissionsManager::duplicateNamesKeepTablesInverse()

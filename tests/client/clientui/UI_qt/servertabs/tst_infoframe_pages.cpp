@@ -602,7 +602,7 @@ void TstInfoFramePages::clientPagePermissionsAssertion() {
     services->manager = manager;
     QStringList assertions;
     uilog::setObserverForTesting([&assertions](int, const QString& text, const QString&) {
-        if (text.startsWith(QLatin1String("ASSERT"))) assertions << text;
+        if (text.startsWith(QLatin1String("Assertion \""))) assertions << text;
     });
     QVERIFY(start());
     QVERIFY(live->server->scriptJoin({34, kOther, "Perm"}, {{"client_servergroups", "6"}}));
@@ -611,7 +611,10 @@ void TstInfoFramePages::clientPagePermissionsAssertion() {
     uilog::setObserverForTesting({});
     QVERIFY(frame->lastHtml().contains(QStringLiteral("Perm")));
     QCOMPARE(!assertions.isEmpty(), asserted);
-    if (asserted) QVERIFY2(assertions.first().contains(QStringLiteral("ASSERT pm")), qPrintable(assertions.first()));
+    if (asserted)
+        QVERIFY2(uilog::isAssertionLineOf(assertions.first(), QStringLiteral("pm"),
+                                          QStringLiteral("client/clientui/UI_qt/servertabs/infoframe_client")),
+                 qPrintable(assertions.first()));
 }
 
 void TstInfoFramePages::clientAvatarSizes() {

@@ -11,6 +11,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
+#include "servertabs/serverviewmanager.h"
 #include "soundsetup/capturesoundsetup.h"
 #include "soundsetup/vadcontrol.h"
 #include "ui_capturesoundsetup.h"
@@ -34,6 +35,7 @@ private slots:
         QVERIFY(db() != nullptr);
     }
     void failedListsKeepTheRecord();
+    void voiceTestWithoutAHandlerLeavesTheButtonOff();
 
 private:
     QTemporaryDir m_config;
@@ -81,6 +83,24 @@ void TestCapturePageNoLibrary::failedListsKeepTheRecord() {
     QCOMPARE(pre.value(QStringLiteral("voiceactivation_level")).toString(), QStringLiteral("-7"));
     // The other profile was not touched.
     QCOMPARE(storedMap(QStringLiteral("Capture/Other")).value(QStringLiteral("Mode")).toString(), QString());
+}
+
+// Without a library no handler can be spawned for the voice test: the test
+// does not run, and its button must not stay at "Stop Test" for it.
+void TestCapturePageNoLibrary::voiceTestWithoutAHandlerLeavesTheButtonOff() {
+    servertabs::ServerViewManager tabs(nullptr, nullptr);
+    CaptureSoundSetupDialog page(nullptr, &tabs, nullptr);
+    VADControl* control = page.form()->vadControl;
+    QSignalSpy activated(control, &VADControl::vadActivated);
+    control->setTestActive(true);
+    QCOMPARE(page.testHandlerId(), uint64(0));
+    QVERIFY(!control->isTestActive());
+    // Switched on, then off again from inside the switching on.
+    QCOMPARE(activated.size(), 2);
+    QVERIFY(activated.contains(QVariantList{false}));
+    // Pressed again, the same: nothing runs, the button is off.
+    control->setTestActive(true);
+    QVERIFY(!control->isTestActive());
 }
 
 QTEST_MAIN(TestCapturePageNoLibrary)

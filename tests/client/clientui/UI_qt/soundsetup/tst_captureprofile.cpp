@@ -47,7 +47,7 @@ private slots:
     void conversion();
     void deviceLookups_data();
     void deviceLookups();
-    void notStoredStaysUnstored();
+    void notStoredIsStoredByReading();
     void writeBackKeepsUnknownKeys();
     void existingNameKeepsRecords();
     void levelTexts_data();
@@ -194,23 +194,28 @@ void TestCaptureProfile::deviceLookups() {
     QCOMPARE(CaptureSoundSetupDialog::deviceIdForName("nosuchmode", QStringLiteral("File capture")), QString());
 }
 
-void TestCaptureProfile::notStoredStaysUnstored() {
-    // A tab or bookmark may still name a deleted profile: reading it gives
-    // the defaults and must not store it again (it would be listed again).
+void TestCaptureProfile::notStoredIsStoredByReading() {
+    // A profile that is not stored reads as every key's default and is
+    // stored by the read, both records empty, so it is listed from then on.
     CaptureProfileSettings p;
     p.name = QStringLiteral("Deleted");
     QVERIFY(CaptureSoundSetupDialog::readCaptureProfile(p, false));
-    QVERIFY(!db()->exists(kProfiles, QStringLiteral("Capture/Deleted")));
-    QVERIFY(!db()->exists(kProfiles, QStringLiteral("Capture/Deleted/PreProcessing")));
+    QVERIFY(db()->exists(kProfiles, QStringLiteral("Capture/Deleted")));
+    QVERIFY(db()->exists(kProfiles, QStringLiteral("Capture/Deleted/PreProcessing")));
+    QCOMPARE(stored(QStringLiteral("Capture/Deleted")), QString());
+    QCOMPARE(stored(QStringLiteral("Capture/Deleted/PreProcessing")), QString());
     QVERIFY(p.denoise);
     QVERIFY(p.agc);
     QVERIFY(p.delayPtt);
     QCOMPARE(p.delayPttMsecs, 300);
     QCOMPARE(p.echoReductionDb, 10);
-    // A record without "vad" is push-to-talk: the microphone does not open
-    // by itself.
-    QVERIFY(!p.vad);
+    QCOMPARE(p.voiceActivationLevel, 0.0f);
+    // Without a stored "vad" the profile is in voice activation.
+    QVERIFY(p.vad);
     QVERIFY(!p.continuousTransmission);
+    QVERIFY(!p.vadOverPtt);
+    db()->remove(kProfiles, QStringLiteral("Capture/Deleted"));
+    db()->remove(kProfiles, QStringLiteral("Capture/Deleted/PreProcessing"));
 }
 
 void TestCaptureProfile::writeBackKeepsUnknownKeys() {
@@ -235,7 +240,8 @@ void TestCaptureProfile::existingNameKeepsRecords() {
     db()->setValue(kProfiles, QStringLiteral("Capture/Default/PreProcessing"), QStringLiteral("vad=false"));
     LogRecorder log;
     CaptureSoundSetupDialog::onCreateProfileWithDefaultSettings(QStringLiteral("Default"));
-    QVERIFY(log.has(QStringLiteral("Assertion \"profiles.indexOf(ProfileManager::profileNameToSaveFormat(profileName)) == -1\" failed at"),
+    QVERIFY(log.has(QStringLiteral("Assertion \"profiles.indexOf(ProfileManager::profileNameToSaveFormat(profileName)) == -1\" "
+                                   "failed at client/clientui/UI_qt/soundsetup/capturesoundsetup_profile:"),
                     LogLevel_ERROR, QString()));
     for (const LogLine& l : log.lines) QVERIFY(l.level != LogLevel_CRITICAL);
     QCOMPARE(stored(QStringLiteral("Capture/Default")), QStringLiteral("Mode=file"));

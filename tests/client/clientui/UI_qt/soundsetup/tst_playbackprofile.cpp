@@ -30,7 +30,7 @@ private slots:
     void waveConversion_data();
     void waveConversion();
     void headsetRuleOncePerProfile();
-    void missingProfileIsNotStored();
+    void missingProfileIsStoredByReading();
     void deviceIdForName();
     void newProfileLines();
     void newProfileOverExisting();
@@ -172,9 +172,9 @@ void PlaybackProfileTest::headsetRuleOncePerProfile() {
     QCOMPARE(p.monoSoundExpansion, 0);
 }
 
-// A profile a tab or bookmark still names after it was deleted reads as
-// defaults and must not come back into every list.
-void PlaybackProfileTest::missingProfileIsNotStored() {
+// A profile that is not stored reads as defaults and is stored by the read
+// with the mono expansion as its one key, so it is listed from then on.
+void PlaybackProfileTest::missingProfileIsStoredByReading() {
     SettingsDatabase::instance()->setValue("Profiles", "DefaultPlaybackProfile", "Default");
     SettingsDatabase::instance()->setValue("Profiles", "Playback/Default", "Mode=");
     PlaybackProfileSettings p;
@@ -185,8 +185,10 @@ void PlaybackProfileTest::missingProfileIsNotStored() {
     QCOMPARE(p.volumeFactorWaveDb, -17.0f);
     QCOMPARE(p.monoSoundExpansion, 2);
     QVERIFY(!p.playMicClicksOnOwn);
-    QVERIFY(!SettingsDatabase::instance()->exists("Profiles", "Playback/Deleted"));
-    QCOMPARE(ProfileManager::getProfileNames("Playback"), QStringList{"Default"});
+    QCOMPARE(SettingsDatabase::instance()->getValue("Profiles", "Playback/Deleted").toString(),
+             QStringLiteral("MonoSoundExpansion=2"));
+    QCOMPARE(ProfileManager::getProfileNames("Playback"), (QStringList{"Default", "Deleted"}));
+    SettingsDatabase::instance()->remove("Profiles", "Playback/Deleted");
 }
 
 void PlaybackProfileTest::deviceIdForName() {
@@ -214,7 +216,7 @@ void PlaybackProfileTest::newProfileOverExisting() {
     QCOMPARE(SettingsDatabase::instance()->getValue("Profiles", "Playback/Default").toString(),
              QStringLiteral("VolumeModifier=3"));
     QCOMPARE(log.count("Assertion \"profiles.indexOf(ProfileManager::profileNameToSaveFormat(profileName)) == -1\" "
-                       "failed at client/clientui/UI_qt/setup/playbacksoundsetup:370; ",
+                       "failed at client/clientui/UI_qt/soundsetup/playbacksoundsetup_profile:",
                        LogLevel_ERROR, QString()),
              1);
 }

@@ -1,11 +1,11 @@
 // The first start end to end: the real main window with the program's sound
 // setup installed (its install file puts the wizard behind the window's
 // seam), one tab logged in to the loopback server with a capture profile in
-// continuous transmission. The wizard opens once the update check is done;
-// Next on the nickname page stores it at the identity seam; choosing
-// push-to-talk stores "vad" and ends continuous transmission, and the tab
-// switches its microphone input off; Cancel asks; Finish with only
-// the public server list ticked opens that and nothing else.
+// voice activation and the tabs' real hotkey sets. The wizard opens once the
+// update check is done; Next on the nickname page stores it at the identity
+// seam; choosing push-to-talk stores "vad", the tab switches its microphone
+// input off and the first push-to-talk toggle opens it; Cancel asks; Finish
+// with only the public server list ticked opens that and nothing else.
 //
 // The slots walk one wizard and run in their declared order.
 
@@ -25,9 +25,11 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "hotkeys/hotkeyset.h"
+#include "hotkeys/serverviewhotkeys.h"
 #include "hotkeys/setup/hotkeypushbutton.h"
 #include "loopbackserver.h"
 #include "program/install.h"
+#include "serverview/seams/serverviewseams.h"
 #include "serverview/serverview.h"
 #include "wizardfixture.h"
 
@@ -50,11 +52,13 @@ private slots:
     void pushToTalkReconfiguresTheTab();
     void cancelAsksAndNoKeepsThePage();
     void finishOpensOnlyTheServerList();
+    void firstPushToTalkToggleOpensTheMicrophone();
 
 private:
     QTemporaryDir m_config;
     wizardfixture::Doubles m_doubles;
     QPointer<MainWindow> m_window;
+    ServerViewHotkeys::Bindings m_bindings;  // the tabs' hotkeys as last bound
     servertabs::ServerViewManager* m_tabs = nullptr;
     ServerView* m_view = nullptr;
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
@@ -71,8 +75,7 @@ void TstWizardLive::initTestCase() {
     QVERIFY(settings->setValue("Profiles", "DefaultCaptureProfile", "Default"));
     QVERIFY(settings->setValue("Profiles", "Capture/Default",
                                QStringLiteral("Mode=file\nDevice=cap;period=480;file=") + in));
-    QVERIFY(settings->setValue("Profiles", "Capture/Default/PreProcessing",
-                               "continous_transmission=true\nvad=false\nvoiceactivation_level=-30"));
+    QVERIFY(settings->setValue("Profiles", "Capture/Default/PreProcessing", "vad=true\nvoiceactivation_level=-30"));
     QVERIFY(settings->setValue("Profiles", "DefaultPlaybackProfile", "Default"));
     QVERIFY(settings->setValue("Profiles", "Playback/Default",
                                "Mode=file\nDevice=play;pace=fast\nDeviceDisplayName=File playback"));
@@ -89,9 +92,25 @@ void TstWizardLive::initTestCase() {
     action->setValue(QStringLiteral("Auto"), QStringLiteral("true"));
     action->setValue(QStringLiteral("Profile"), QStringLiteral("Default"));
     set.add(event, action);
+    // F2 toggles push-to-talk.
+    auto* toggleEvent = new Event(1);
+    toggleEvent->setValue(QStringLiteral("Mode"), QStringLiteral("Down"));
+    toggleEvent->setValue(QStringLiteral("KeyIdentifier1"), QStringLiteral("Keyboard113"));
+    toggleEvent->setValue(QStringLiteral("Key1"), QStringLiteral("F2"));
+    toggleEvent->setValue(QStringLiteral("EventIdentifier"), QUuid::createUuid().toString());
+    auto* toggle = new Action(320);
+    toggle->setValue(QStringLiteral("Mode"), QStringLiteral("Toggle"));
+    toggle->setValue(QStringLiteral("Auto"), QStringLiteral("false"));
+    toggle->setValue(QStringLiteral("Profile"), QStringLiteral("Default"));
+    set.add(toggleEvent, toggle);
     set.saveProfile(QStringLiteral("Default"));
 
-    m_window = wizardfixture::start(m_doubles, [](MainWindowSeams&) { program::installSoundSetup(); });
+    m_window = wizardfixture::start(m_doubles, [this](MainWindowSeams&) {
+        program::installSoundSetup();
+        // The tabs' hotkey sets are real, their bindings kept here.
+        ServerViewSeams::current().hotkeys =
+            std::make_shared<ServerViewHotkeys>([this](const ServerViewHotkeys::Bindings& pairs) { m_bindings = pairs; });
+    });
     QVERIFY(m_window != nullptr);
     m_identities->identity = newIdentity();
     QVERIFY(!m_identities->identity.isEmpty());
@@ -164,10 +183,11 @@ void TstWizardLive::pushToTalkReconfiguresTheTab() {
     QVERIFY(wizard != nullptr);
     auto* ptt = wizard->currentPage()->findChild<QRadioButton*>(QStringLiteral("pttRadioButton"));
     QVERIFY(ptt != nullptr);
-    QVERIFY(ptt->isChecked());
+    QVERIFY(!ptt->isChecked());
+    ptt->click();
     QCOMPARE(wizard->pttHotkeyText(), QStringLiteral("F1"));
     QVERIFY(wizard->button(QWizard::NextButton)->isEnabled());
-    // Continuous transmission: the microphone is on at the server.
+    // Voice activation: the microphone input is on at the server.
     int deactivated = -1;
     QCOMPARE(vmxclient_getClientSelfVariableAsInt(m_view->getServerConnectionHandlerID(), 10, &deactivated), 0u);
     QCOMPARE(deactivated, 0);
@@ -176,7 +196,7 @@ void TstWizardLive::pushToTalkReconfiguresTheTab() {
     const SettingsHash record =
         mapFromSetting(SettingsDatabase::instance()->getValue("Profiles", "Capture/Default/PreProcessing", QString()));
     QCOMPARE(record.value(QStringLiteral("vad")).toString(), QStringLiteral("false"));
-    QCOMPARE(record.value(QStringLiteral("continous_transmission")).toString(), QStringLiteral("false"));
+    QVERIFY(!record.contains(QStringLiteral("continous_transmission")));
     QCOMPARE(record.value(QStringLiteral("voiceactivation_level")).toString(), QStringLiteral("-30"));
     // The tab now waits for the key: its microphone input is off and its
     // speech preprocessor no longer gates by voice.
@@ -191,8 +211,7 @@ void TstWizardLive::pushToTalkReconfiguresTheTab() {
     QCOMPARE(vmxclient_getPreProcessorConfigValue(handler, "vad", &vad), 0u);
     QCOMPARE(QByteArray(vad), QByteArray("false"));
     vmxclient_freeMemory(vad);
-    // Nothing holds the key yet: the end of a whisper would otherwise leave
-    // the microphone open.
+    // Choosing push-to-talk holds no key down (see the last slot).
     QVERIFY(!m_view->isPushToTalkHeld());
 }
 
@@ -238,6 +257,35 @@ void TstWizardLive::finishOpensOnlyTheServerList() {
     QVERIFY(m_doubles.opened.isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return wizard.isNull(); }, 10000));
     QVERIFY(m_window->readyForRequests());
+}
+
+// Once the wizard is closed the tab has its capture device back. Marked as
+// held by the push-to-talk choice, the first toggle of push-to-talk would
+// be taken as a release and leave the microphone off (and the end of a
+// whisper would leave it on).
+void TstWizardLive::firstPushToTalkToggleOpensTheMicrophone() {
+    QVERIFY(SetupWizard::getSetupWizard() == nullptr);
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    const auto flag = [handler](int property) {
+        int value = -1;
+        return vmxclient_getClientSelfVariableAsInt(handler, property, &value) == 0 ? value : -1;
+    };
+    // 8: the input hardware is there; 10: the input is off.
+    QTRY_COMPARE_WITH_TIMEOUT(flag(8), 1, 20000);
+    QCOMPARE(flag(10), 1);
+    QVERIFY(!m_view->isPushToTalkHeld());
+    Action* toggle = nullptr;
+    for (const auto& [event, action] : std::as_const(m_bindings))
+        if (action != nullptr && action->getType() == 320 &&
+            action->getValue(QStringLiteral("Mode")).toString() == QLatin1String("Toggle"))
+            toggle = action;
+    QVERIFY(toggle != nullptr);
+    m_window->queueHotkeyAction(toggle, true);
+    QTRY_COMPARE_WITH_TIMEOUT(flag(10), 0, 20000);
+    QVERIFY(m_view->isPushToTalkHeld());
+    m_window->queueHotkeyAction(toggle, true);
+    QTRY_COMPARE_WITH_TIMEOUT(flag(10), 1, 20000);
+    QVERIFY(!m_view->isPushToTalkHeld());
 }
 
 int main(int argc, char** argv) {

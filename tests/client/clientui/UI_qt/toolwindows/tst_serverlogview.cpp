@@ -18,8 +18,11 @@
 
 #include <memory>
 
+#include <vmxclient/vmxclient_types.h>
+
 #include "foundation/seams.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "foundation/uilog.h"
 #include "serverlogtestsupport.h"
 #include "toolwindows/logtextedit.h"
 #include "toolwindows/logtypesetter.h"
@@ -741,8 +744,23 @@ void TestServerLogView::hostileSettings()
     QVERIFY(LogTypeSetter::readHighlightRules(QStringLiteral("\n\n=x\n")).isEmpty());
     QVERIFY(LogTypeSetter::readHighlightRules(QVariant()).isEmpty());
     // "Exclude=" alone is no term: as one, every line would contain it.
-    QCOMPARE(LogTypeSetter::readExcludeTerms(QStringLiteral("no equals\nExclude=\nExclude=x")),
-             (QStringList{"no equals", "x"}));
+    // Only this program writes these values: a line without "=" is read
+    // as its own key and value, and reported as a broken invariant.
+    {
+        QStringList lines;
+        uilog::setObserverForTesting([&lines](int level, const QString& text, const QString&) {
+            if (level == LogLevel_ERROR) lines << text;
+        });
+        QCOMPARE(LogTypeSetter::readExcludeTerms(QStringLiteral("no equals\nExclude=\nExclude=x")),
+                 (QStringList{"no equals", "x"}));
+        LogTypeSetter::readHighlightRules(QStringLiteral("Keyword=a\nno equals sign"));
+        uilog::setObserverForTesting({});
+        QCOMPARE(lines.size(), 2);
+        for (const QString& line : std::as_const(lines))
+            QVERIFY2(uilog::isAssertionLineOf(line, QStringLiteral("pos != -1"),
+                                              QStringLiteral("client/clientui/UI_qt/foundation/settings/settingsdatabasehelper")),
+                     qPrintable(line));
+    }
 
     db()->setValue(kGroup, QStringLiteral("Highlight"), stored);
     QWidget parent;

@@ -7,8 +7,11 @@
 #include "logrecorder.h"
 #include "updatefixture.h"
 
+#include "bookmarks/vmdnswrapper.h"
 #include "foundation/configlocation.h"
 #include "toolwindows/updatechecker.h"
+
+#include <arpa/inet.h>
 
 #include <vmxclient/vmxclient_types.h>
 
@@ -26,6 +29,7 @@ private slots:
     void failures();
     void realTimeout();
     void fixedServicePort();
+    void hostFoundThroughItsServiceRecord();
 
 private:
     UpdateChecker* startChecker(quint16 port);
@@ -183,6 +187,42 @@ void TestUpdateChecker::fixedServicePort() {
     QSignalSpy available(checker, &UpdateChecker::updateCheckAvailable);
     QVERIFY(available.wait(5000));
     QCOMPARE(service.requests, QList<QByteArray>{"3"});
+}
+
+// The update host is looked up as a server name is: a name that plain DNS
+// does not know but whose service record names a known host is found, and
+// the request still goes to the service port, not the record's.
+void TestUpdateChecker::hostFoundThroughItsServiceRecord() {
+    UpdateServiceFixture service;
+    service.script({{QByteArray("1,2,3,4,5")}});
+    VMDNSClient::Options options;
+    options.vmdnsPort = 1;  // nothing listens: the VMDNS queries fail
+    options.resolveHost = [](const std::string& host, in_addr& address) {
+        if (host != "target.updates.test") return -1;
+        return inet_pton(AF_INET, "127.0.0.1", &address) == 1 ? 0 : -1;
+    };
+    options.querySrv = [](const std::string& owner, std::string& target, uint16_t& port) -> unsigned {
+        if (owner != "_vmx._udp.check.updates.test") return 1;
+        target = "target.updates.test";
+        port = 9987;
+        return 0;
+    };
+    VMDNSWrapper::destroy();
+    VMDNSWrapper::setClientOptionsForTesting(options);
+    const auto restore = qScopeGuard([] {
+        VMDNSWrapper::destroy();
+        VMDNSWrapper::setClientOptionsForTesting(VMDNSClient::Options());
+    });
+    UpdateChecker::create(QStringLiteral("check.updates.test"), service.port());
+    UpdateChecker* checker = UpdateChecker::instance();
+    QSignalSpy available(checker, &UpdateChecker::updateCheckAvailable);
+    QSignalSpy failed(checker, &UpdateChecker::updateCheckFailed);
+    checker->start();
+    QVERIFY(available.wait(30000));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(service.requests, QList<QByteArray>{"3"});
+    QCOMPARE(available.first().first().toStringList(), (QStringList{"1", "2", "3", "4", "5"}));
+    QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
 }
 
 QTEST_MAIN(TestUpdateChecker)

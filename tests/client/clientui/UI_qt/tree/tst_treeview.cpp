@@ -349,10 +349,21 @@ private slots:
         QFETCH(QString, cleaned);
         QFETCH(int, state);
         NameValidator v(3, 30);
-        int pos = static_cast<int>(input.size());
+        const QString typed = input;
+        const int typedAt = static_cast<int>(input.size());
+        int pos = typedAt;
         QCOMPARE(int(v.validate(input, pos)), state);
         QCOMPARE(input, cleaned);
-        QVERIFY(pos <= input.size());
+        // The validator changes the text, never the cursor.
+        QCOMPARE(pos, typedAt);
+        // A line edit given such a cursor ends it at the cleaned text.
+        if (state != int(QValidator::Invalid)) {
+            QLineEdit edit;
+            edit.setValidator(&v);
+            edit.insert(typed);
+            QCOMPARE(edit.text(), cleaned);
+            QCOMPARE(edit.cursorPosition(), int(cleaned.size()));
+        }
     }
 
     void renameOwnNickname() {
