@@ -9,6 +9,7 @@
 // thread does: the list whispers to its own targets, the pack becomes the
 // tab's.
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTableWidget>
 
 #include <algorithm>
@@ -183,8 +184,17 @@ void TstHotkeysMainWindow::initTestCase() {
     storeIdentities({{QStringLiteral("Ann"), QStringLiteral("Ann")}, {QStringLiteral("Bea"), QStringLiteral("Bea")}},
                     &m_identities);
     QCOMPARE(m_identities.size(), 2);
-    m_ann = m_session.connectTab(QStringLiteral("Ann"), QStringLiteral("Ann"));
+    // Ann talks on the capture profile "Default"; Bea only listens.
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_session.server->port();
+    info.nickname = QStringLiteral("Ann");
+    info.identity = QStringLiteral("Ann");
+    info.captureProfile = QStringLiteral("Default");
+    m_session.tabs()->addServerView(info);
+    m_ann = m_session.tabs()->getCurrentServerView();
     QVERIFY(m_ann);
+    QTRY_VERIFY_WITH_TIMEOUT(m_ann->treeModel()->getClientItem(m_ann->getClientID()) != nullptr, kWaitMs);
     m_bea = m_session.connectTab(QStringLiteral("Bea"), QStringLiteral("Bea"));
     QVERIFY(m_bea);
     QTRY_VERIFY_WITH_TIMEOUT(m_ann->treeModel()->getClientItem(m_bea->getClientID()) != nullptr, kWaitMs);
@@ -384,7 +394,8 @@ void TstHotkeysMainWindow::hotkeyOfEachKind() {
         break;
     }
     case SoundPack: {
-        QCOMPARE(m_ann->getSoundPackName(), QStringLiteral("default"));
+        // The connection started without a pack of its own.
+        QCOMPARE(m_ann->getSoundPackName(), QString());
         Action* press = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((press = soundPackAction()) != nullptr, kWaitMs);
         m_session.window->queueHotkeyAction(press, true);
