@@ -20,8 +20,10 @@
 #include "hotkeys/hotkeyset.h"
 #include "pluginsupport.h"
 #include "serverview/seams/serverviewseams.h"
+#include "hotkeys/setup/hotkeydialog.h"
 #include "hotkeys/setup/hotkeyenvironment.h"
 #include "hotkeys/setup/hotkeyfeedback.h"
+#include "hotkeys/setup/hotkeystreeproxymodel.h"
 #include "shell/action.h"
 #include "shell/seams/evtconverterseam.h"
 #include "shell/seams/mainwindowseams.h"
@@ -123,6 +125,22 @@ inline QStandardItem* findRow(const QStandardItemModel* model, const QStringList
         parent = next;
     }
     return parent;
+}
+
+// The hotkey dialog worked as the user does: the keys recorded, the row
+// under `path` chosen (advanced rows shown), OK. The dialog's result; 0
+// when there is no such row.
+inline int recordChooseAccept(HotkeyDialog* dialog, const QStringList& ids, const QStringList& names,
+                              const QStringList& path) {
+    dialog->onDoneRecording(ids, names, names.join(" + "), QString());
+    QStandardItem* row = findRow(dialog->model(), path);
+    if (!row) return 0;
+    dialog->proxy()->setShowAdvanced(true);
+    const QModelIndex index = dialog->proxy()->mapFromSource(row->index());
+    dialog->actionTreeView->setCurrentIndex(index);
+    dialog->onClicked(index);
+    dialog->accept();
+    return dialog->result();
 }
 
 inline QStringList childTexts(const QStandardItem* row) {

@@ -30,6 +30,15 @@ const QUuid kTeam = QUuid::fromString(QStringLiteral("{0b7a1c7e-0000-4000-8000-0
 const QUuid kNight = QUuid::fromString(QStringLiteral("{0b7a1c7e-0000-4000-8000-00000000000b}"));
 const QUuid kTeamAgain = QUuid::fromString(QStringLiteral("{0b7a1c7e-0000-4000-8000-00000000000c}"));
 
+// A stored hotkey's event on F1, for the dialog to edit.
+Event storedF1() {
+    Event event(1);
+    event.setValue("Mode", "Down");
+    event.setValue("Key1", "F1");
+    event.setValue("KeyIdentifier1", "Keyboard112");
+    return event;
+}
+
 // Sound packs as (folder, display name).
 using Packs = QList<QPair<QString, QString>>;
 
@@ -88,6 +97,8 @@ private:
     // Selects the source row under `path` as a click would.
     QModelIndex choose(HotkeyDialog& dialog, const QStringList& path);
     QList<Made> acceptWith(HotkeyDialog& dialog, const QStringList& path, bool* closed = nullptr);
+    // F1 recorded, the row under `path` chosen, OK: the actions handed over.
+    QList<Action> acceptedActions(HotkeyDialog& dialog, const QStringList& path);
 
     Doubles m_doubles;
     ListsAndPacks m_listsAndPacks;
@@ -146,6 +157,19 @@ QList<Made> HotkeyDialogTest::acceptWith(HotkeyDialog& dialog, const QStringList
     dialog.accept();
     if (closed) *closed = !finished.isEmpty();
     return made;
+}
+
+QList<Action> HotkeyDialogTest::acceptedActions(HotkeyDialog& dialog, const QStringList& path) {
+    QList<Action> actions;
+    connect(&dialog, &HotkeyDialog::addHotkey, this, [&actions](Event* e, Action* a) {
+        actions.append(*a);
+        delete e;
+        delete a;
+    });
+    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
+    if (!choose(dialog, path).isValid()) return actions;
+    dialog.accept();
+    return actions;
 }
 
 void HotkeyDialogTest::captureProfileRows_data() {
@@ -448,15 +472,8 @@ void HotkeyDialogTest::acceptPushToWhisperForAll() {
     Event event;
     Action none;
     HotkeyDialog dialog(nullptr, &event, &none, false);
-    QList<Action> actions;
-    connect(&dialog, &HotkeyDialog::addHotkey, this, [&actions](Event* e, Action* a) {
-        actions.append(*a);
-        delete e;
-        delete a;
-    });
-    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
-    QVERIFY(choose(dialog, {"Whisper", "Activate Push-To-Whisper", "Night", "for all Capture Profiles"}).isValid());
-    dialog.accept();
+    const QList<Action> actions =
+        acceptedActions(dialog, {"Whisper", "Activate Push-To-Whisper", "Night", "for all Capture Profiles"});
     QCOMPARE(actions.size(), 2);
     QCOMPARE(actions.at(0).getValue("Mode").toString(), QStringLiteral("DeactivatePushToWhisper"));
     QCOMPARE(actions.at(1).getValue("Mode").toString(), QStringLiteral("ActivatePushToWhisper"));
@@ -527,15 +544,7 @@ void HotkeyDialogTest::acceptFamilies() {
         row->setText(edit);
         path.last() = edit;
     }
-    QList<Action> actions;
-    connect(&dialog, &HotkeyDialog::addHotkey, this, [&actions](Event* e, Action* a) {
-        actions.append(*a);
-        delete e;
-        delete a;
-    });
-    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
-    choose(dialog, path);
-    dialog.accept();
+    const QList<Action> actions = acceptedActions(dialog, path);
     QCOMPARE(actions.size(), count);
     QCOMPARE(actions.last().getValue(parameter).toString(), value);
 }
@@ -614,10 +623,7 @@ void HotkeyDialogTest::matchItem() {
     QFETCH(QStringList, expected);
     setCaptureProfiles(profiles);
     m_channelPaths = {"Lobby", "a\\/b"};
-    Event event(1);
-    event.setValue("Mode", "Down");
-    event.setValue("Key1", "F1");
-    event.setValue("KeyIdentifier1", "Keyboard112");
+    Event event = storedF1();
     Action action(type);
     for (auto it = values.cbegin(); it != values.cend(); ++it) action.setValue(it.key(), it.value());
     HotkeyDialog dialog(nullptr, &event, &action, true);
@@ -642,10 +648,7 @@ void HotkeyDialogTest::matchItemTellsListsOfOneNameApart_data() {
 // list's row: OK unchanged must not move the hotkey to the other list.
 void HotkeyDialogTest::matchItemTellsListsOfOneNameApart() {
     QFETCH(QUuid, list);
-    Event event(1);
-    event.setValue("Mode", "Down");
-    event.setValue("Key1", "F1");
-    event.setValue("KeyIdentifier1", "Keyboard112");
+    Event event = storedF1();
     Action action(384);
     action.setValue("Mode", "ActivatePushToWhisper");
     action.setValue("Uuid", list.toString());

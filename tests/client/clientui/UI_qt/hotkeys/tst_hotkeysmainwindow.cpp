@@ -13,6 +13,7 @@
 #include <QTableWidget>
 
 #include <algorithm>
+#include <functional>
 
 #include "../mainwindow/wavtestfiles.h"
 #include "hotkeys/keybindingsmanager.h"
@@ -22,12 +23,15 @@
 #include "hotkeys/setup/hotkeyssetup.h"
 #include "hotkeys/setup/hotkeystreeproxymodel.h"
 #include "hotkeys/setup/hotkeytreeroles.h"
+#include "hotkeysetupfixture.h"
 #include "mainwindowsession.h"
 #include "shell/action.h"
 #include "whisper/whispermanager.h"
 #include "widgets/dialogprompts.h"
 
 using namespace mainwindowsession;
+using hktest::findRow;
+using hktest::recordChooseAccept;
 
 namespace {
 
@@ -65,18 +69,6 @@ QStringList pathOf(const QStandardItem* row) {
     QStringList path;
     for (; row != nullptr; row = row->parent()) path.prepend(row->text());
     return path;
-}
-
-QStandardItem* findRow(const QStandardItemModel* model, const QStringList& path) {
-    QStandardItem* parent = model->invisibleRootItem();
-    for (const QString& text : path) {
-        QStandardItem* next = nullptr;
-        for (int r = 0; r < parent->rowCount() && next == nullptr; ++r)
-            if (parent->child(r)->text() == text) next = parent->child(r);
-        if (next == nullptr) return nullptr;
-        parent = next;
-    }
-    return parent;
 }
 
 QStringList sortedChildTexts(const QStandardItem* row) {
@@ -121,16 +113,25 @@ private:
             if (pair.second && pair.second->getType() == 368) return pair.second;
         return nullptr;
     }
-    // The next whisper the server parsed from the talker after `count`.
-    bool whisperAfter(size_t count, vmx::loopback::LoopbackServer::WhisperRecord* out) {
+    using Record = vmx::loopback::LoopbackServer::WhisperRecord;
+    // `press` handed to the window as the key bindings thread does; the
+    // first whisper of the kind asked for that the server then parsed from
+    // the talker (packets of a list before may still be on their way).
+    bool pressAndWhisper(Action* press, Record* out, const std::function<bool(const Record&)>& kind) {
+        const size_t count = whisperCount();
+        m_session.window->queueHotkeyAction(press, true);
+        if (!QTest::qWaitFor([&] { return whispers().isWhispering(handler(m_ann)); }, kWaitMs)) return false;
         const std::optional<size_t> session = m_session.sessionOf(m_ann);
         if (!session) return false;
         return QTest::qWaitFor(
             [&] {
                 const auto all = m_session.server->whispers(*session);
-                if (all.size() <= count) return false;
-                *out = all.back();
-                return true;
+                for (size_t i = count; i < all.size(); ++i) {
+                    if (!kind(all[i])) continue;
+                    *out = all[i];
+                    return true;
+                }
+                return false;
             },
             kWaitMs);
     }
@@ -235,8 +236,8 @@ void TstHotkeysMainWindow::cleanupTestCase() {
 
 void TstHotkeysMainWindow::cleanup() {
     m_prompts.run = {};
-    if (m_ann == nullptr) return;
-    whispers().stopWhisper(handler(m_ann), QUuid());
+    if (m_ann == nullptr || m_bea == nullptr) return;
+    for (ServerView* v : {m_ann, m_bea}) whispers().stopWhisper(handler(v), QUuid());
     for (const QUuid& list : {m_beaOnly, m_otherChannel}) whispers().stopWhisper(handler(m_ann), list);
 }
 
@@ -244,7 +245,8 @@ void TstHotkeysMainWindow::cleanup() {
 // reply made; "Activate Soundpack" offers the three shipped packs by their
 // display names.
 void TstHotkeysMainWindow::treeOffersListsAndPacks() {
-    whispers().startWhisperReply(handler(m_ann), uidOf(m_identities.at(1)));
+    // Bea's reply to Ann: her tab sends no voice, the reply list is made.
+    whispers().startWhisperReply(handler(m_bea), uidOf(m_identities.at(0)));
     bool replyList = false;
     for (const WhisperList* list : WhisperManager::m_instance->whisperLists()) replyList = replyList || list->temporary;
     QVERIFY(replyList);
@@ -312,21 +314,13 @@ void TstHotkeysMainWindow::hotkeyOfEachKind() {
     QTableWidget* table = hotkeys->hotkeyTableWidget;
 
     // Added through the dialog: keys, the row, OK.
-    bool chosen = false;
+    int result = -1;
     m_prompts.run = [&](HotkeyDialog* dialog) {
-        dialog->onDoneRecording({keyId}, {keyName}, keyName, QString());
-        QStandardItem* row = findRow(dialog->model(), path);
-        if (row == nullptr) return int(QDialog::Rejected);
-        chosen = true;
-        dialog->proxy()->setShowAdvanced(true);
-        const QModelIndex index = dialog->proxy()->mapFromSource(row->index());
-        dialog->actionTreeView->setCurrentIndex(index);
-        dialog->onClicked(index);
-        dialog->accept();
-        return dialog->result();
+        result = recordChooseAccept(dialog, {keyId}, {keyName}, path);
+        return result;
     };
     hotkeys->hotkeyAddButton->click();
-    QVERIFY2(chosen, qPrintable(path.join(QStringLiteral(" > "))));
+    QVERIFY2(result == QDialog::Accepted, qPrintable(path.join(QStringLiteral(" > "))));
     QCOMPARE(m_prompts.asked, QStringList());
 
     // Its row names the list or the pack.
@@ -351,42 +345,33 @@ void TstHotkeysMainWindow::hotkeyOfEachKind() {
     QCOMPARE(table->item(row, 1)->text(), actionText);
 
     // Pressed on the live connection, as the key bindings thread hands it
-    // to the window.
+    // to the window. Adding saved the profile and the tab loaded it anew.
     const uint64 h = handler(m_ann);
+    const HotkeySet* set = talkerSet();
+    QVERIFY(set);
     switch (kind) {
     case PushToWhisper: {
-        Action* press = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((press = talkerSet() ? talkerSet()->findActionByUuid(m_beaOnly, QString(),
-                                                                                   "ActivatePushToWhisper", false)
-                                                      : nullptr) != nullptr,
-                                 kWaitMs);
-        const size_t count = whisperCount();
-        m_session.window->queueHotkeyAction(press, true);
-        QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(h), kWaitMs);
-        vmx::loopback::LoopbackServer::WhisperRecord record;
-        QVERIFY(whisperAfter(count, &record));
+        Action* press = set->findActionByUuid(m_beaOnly, QString(), "ActivatePushToWhisper", false);
+        QVERIFY(press);
+        Record record;
+        QVERIFY(pressAndWhisper(press, &record, [](const Record& r) { return !r.clients.empty(); }));
         QVERIFY(!record.group);
         QCOMPARE(record.clients, std::vector<uint16_t>{uint16_t(m_bea->getClientID())});
         QVERIFY(record.channels.empty());
         QCOMPARE(record.reached, std::vector<uint16_t>{uint16_t(m_bea->getClientID())});
         // The release half the dialog added ends it.
-        Action* release = talkerSet()->findActionByUuid(m_beaOnly, QString(), "DeactivatePushToWhisper", false);
+        Action* release = set->findActionByUuid(m_beaOnly, QString(), "DeactivatePushToWhisper", false);
         QVERIFY(release);
         m_session.window->queueHotkeyAction(release, true);
         QTRY_VERIFY_WITH_TIMEOUT(!whispers().isWhispering(h), kWaitMs);
         break;
     }
     case SwitchListOn: {
-        Action* press = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (press = talkerSet() ? talkerSet()->findActionByUuid(m_otherChannel, QString(), "Activate", true) : nullptr) !=
-                nullptr,
-            kWaitMs);
-        const size_t count = whisperCount();
-        m_session.window->queueHotkeyAction(press, true);
-        QTRY_VERIFY_WITH_TIMEOUT(whispers().isWhispering(h), kWaitMs);
-        vmx::loopback::LoopbackServer::WhisperRecord record;
-        QVERIFY(whisperAfter(count, &record));
+        // Not a pair: only the "all" query sees it.
+        Action* press = set->findActionByUuid(m_otherChannel, QString(), "Activate", true);
+        QVERIFY(press);
+        Record record;
+        QVERIFY(pressAndWhisper(press, &record, [](const Record& r) { return !r.channels.empty(); }));
         QVERIFY(!record.group);
         QVERIFY(record.clients.empty());
         QCOMPARE(record.channels, std::vector<uint64_t>{3});
@@ -396,8 +381,8 @@ void TstHotkeysMainWindow::hotkeyOfEachKind() {
     case SoundPack: {
         // The connection started without a pack of its own.
         QCOMPARE(m_ann->getSoundPackName(), QString());
-        Action* press = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((press = soundPackAction()) != nullptr, kWaitMs);
+        Action* press = soundPackAction();
+        QVERIFY(press);
         m_session.window->queueHotkeyAction(press, true);
         QTRY_COMPARE_WITH_TIMEOUT(m_ann->getSoundPackName(), QStringLiteral("default_male"), kWaitMs);
         break;

@@ -141,16 +141,7 @@ std::unique_ptr<HotkeysSetup> HotkeysSetupTest::makePage() {
 void HotkeysSetupTest::answerDialogWith(const QStringList& ids, const QStringList& names, const QStringList& path) {
     m_prompts.runDialog = [ids, names, path](QDialog* d) {
         auto* dialog = qobject_cast<HotkeyDialog*>(d);
-        if (!dialog) return 0;
-        dialog->onDoneRecording(ids, names, names.join(" + "), QString());
-        QStandardItem* row = findRow(dialog->model(), path);
-        if (!row) return 0;
-        dialog->proxy()->setShowAdvanced(true);
-        const QModelIndex index = dialog->proxy()->mapFromSource(row->index());
-        dialog->actionTreeView->setCurrentIndex(index);
-        dialog->onClicked(index);
-        dialog->accept();
-        return dialog->result();
+        return dialog ? recordChooseAccept(dialog, ids, names, path) : 0;
     };
 }
 
