@@ -114,6 +114,15 @@ public:
     void onWhisperError(uint64 scHandlerID, unsigned int error) override {
         manager()->onWhisperError(scHandlerID, error);
     }
+    // The hotkey windows list and name the lists through these.
+    QList<QPair<QUuid, QString>> whisperLists() const override {
+        QList<QPair<QUuid, QString>> out;
+        const WhisperLists& lists = manager()->whisperLists();
+        for (auto it = lists.cbegin(); it != lists.cend(); ++it)
+            if (it.value() && !it.value()->temporary) out.append({it.key(), it.value()->name});
+        return out;
+    }
+    QString whisperListName(const QUuid& list) const override { return manager()->getWhisperListName(list); }
 };
 
 class WindowWhisper : public WhisperSeam {

@@ -125,3 +125,27 @@ function(_vmx_add_hotkeys_live_test)
   endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_hotkeys_live_test)
+
+# Hotkeys for whisper lists and sound packs end to end: the real main window
+# and options window with the program's services, two tabs on a loopback
+# server, the talker's capture on the file backend. Defined after the
+# program's target is (as mainwindow_e2e.cmake).
+function(_vmx_add_hotkeys_mainwindow_test)
+  if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+    set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+    vmx_add_qtest(NAME hotkeys_mainwindow_test
+      SOURCES ${_here}/hotkeys/tst_hotkeysmainwindow.cpp ${_here}/identities/mainwindowsession.h
+      LIBS vmx_program vmx_loopbackserver XVFB
+      TIMEOUT 900
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    if(TARGET hotkeys_mainwindow_test)
+      target_include_directories(hotkeys_mainwindow_test PRIVATE ${_here}/identities)
+      foreach(_dep soundbackend_file vmx_default_icons vmx_sound_packs)
+        if(TARGET ${_dep})
+          add_dependencies(hotkeys_mainwindow_test ${_dep})
+        endif()
+      endforeach()
+    endif()
+  endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_hotkeys_mainwindow_test)

@@ -2,9 +2,10 @@
 // The modal dialog in which the user makes one hotkey or changes one: the
 // keys (recorded through the key recorder), press or release, and the
 // action picked from a tree of every action with its targets (profiles,
-// bookmarks, channels, plug-ins). Adding hands each new hotkey back as new
-// records through `addHotkey`; editing changes the given records in place
-// and hands back only a newly made release partner. UI thread.
+// bookmarks, channels, whisper lists, sound packs, plug-ins). Adding hands
+// each new hotkey back as new records through `addHotkey`; editing changes
+// the given records in place and hands back only a newly made release
+// partner. UI thread.
 
 #include <QDialog>
 #include <QList>
@@ -96,8 +97,9 @@ private:
     };
 
     void buildTree();
-    void addCaptureProfileRows(QStandardItem* parent, bool listForAll, const QList<int>& extraRoles,
-                               const QList<QVariant>& extraValues);
+    // The capture profile rows below `parent`, leaves of `code` and `mode`.
+    void addCaptureProfileRows(QStandardItem* parent, int code, const QString& mode, bool listForAll,
+                               const QList<int>& extraRoles, const QList<QVariant>& extraValues);
     // Registers a leaf row for the edited action's search.
     void leafMade(QStandardItem* row);
     void fillAction(Action& action, const QModelIndex& index, const QString& mode) const;

@@ -228,9 +228,15 @@ QStandardItem* HotkeyDialog::matchItem(QStandardItem* row, QStandardItem* best, 
     if (type == 0 || !row) return best;
     const QString mode = text(action, "Mode");
     if (mode != row->data(ModeRole).toString()) return best;
-    // Whisper lists are not built yet: a list uuid names no list.
-    const QString flag = (type == 384 && !text(action, "Uuid").isEmpty()) ? QString() : text(action, "Flag");
+    const QString listId = type == 384 ? text(action, "Uuid") : QString();
+    const QString flag = !listId.isEmpty() ? hotkeyenv::whisperListName(QUuid::fromString(listId)) : text(action, "Flag");
     if (flag != row->data(FlagRole).toString()) return best;
+    // Two lists may carry the same name (a rename does not refuse one):
+    // the name alone would preselect the other list, and OK would then
+    // silently point the hotkey at it. A list row must have the list's id.
+    if (!listId.isEmpty() && row->data(UuidRole).isValid() &&
+        QUuid::fromString(row->data(UuidRole).toString()) != QUuid::fromString(listId))
+        return best;
 
     const int rowCode = row->data(ActionCodeRole).toInt();
     const QStringList profiles = HotkeySet::profileList(text(action, "Profile"));

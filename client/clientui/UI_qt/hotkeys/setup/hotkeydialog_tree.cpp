@@ -71,8 +71,8 @@ void HotkeyDialog::leafMade(QStandardItem* row) {
     m_matchedItem = matchItem(row, m_matchedItem, *m_action);
 }
 
-void HotkeyDialog::addCaptureProfileRows(QStandardItem* parent, bool listForAll, const QList<int>& extraRoles,
-                                         const QList<QVariant>& extraValues) {
+void HotkeyDialog::addCaptureProfileRows(QStandardItem* parent, int code, const QString& mode, bool listForAll,
+                                         const QList<int>& extraRoles, const QList<QVariant>& extraValues) {
     const QStringList names = ProfileManager::getProfileNames(QStringLiteral("Capture"));
     QStringList entries = names;
     QString marker;
@@ -80,8 +80,6 @@ void HotkeyDialog::addCaptureProfileRows(QStandardItem* parent, bool listForAll,
         marker = QUuid::createUuid().toString();
         entries.append(marker);
     }
-    const int code = parent->data(ActionCodeRole).toInt();
-    const QString mode = parent->data(ModeRole).toString();
     for (const QString& entry : entries) {
         QStandardItem* row;
         if (!marker.isEmpty() && entry == marker) {
@@ -103,6 +101,8 @@ void HotkeyDialog::buildTree() {
     const hotkeyenv::BookmarkList bookmarks = hotkeyenv::bookmarkList();
     const QStringList channelPaths = hotkeyenv::currentChannelPaths();
     const QList<PluginInfo*> plugins = g_pluginSupport ? g_pluginSupport->plugins() : QList<PluginInfo*>();
+    const hotkeyenv::WhisperListEntries whisperLists = hotkeyenv::whisperLists();
+    const hotkeyenv::SoundPackList soundPacks = hotkeyenv::soundPacks();
 
     for (const HotkeyGroupEntry& group : HotkeyCatalogue::groupTable()) {
         const int code = group.id;
@@ -152,10 +152,7 @@ void HotkeyDialog::buildTree() {
                 case 48:
                     if (mode == QLatin1String("ActivateLocalMute") || mode == QLatin1String("DeactivateLocalMute") ||
                         mode == QLatin1String("ToggleLocalMute")) {
-                        actionRow->setData(code, ActionCodeRole);
-                        actionRow->setData(mode, ModeRole);
-                        addCaptureProfileRows(actionRow, true, {}, {});
-                        actionRow->setData(QVariant(), ActionCodeRole);
+                        addCaptureProfileRows(actionRow, code, mode, true, {}, {});
                     } else {
                         makeActionLeaf();
                     }
@@ -183,11 +180,7 @@ void HotkeyDialog::buildTree() {
                     break;
                 }
                 case 320: {
-                    groupRow->setData(code, ActionCodeRole);
-                    groupRow->setData(mode, ModeRole);
-                    addCaptureProfileRows(groupRow, true, {FixedDirectionRole}, {true});
-                    groupRow->setData(QVariant(), ActionCodeRole);
-                    groupRow->setData(QVariant(), ModeRole);
+                    addCaptureProfileRows(groupRow, code, mode, true, {FixedDirectionRole}, {true});
                     groupRow->setData(false, AdvancedRole);
                     break;
                 }
@@ -223,8 +216,15 @@ void HotkeyDialog::buildTree() {
                     }
                     break;
                 case 368:
-                    // Installed sound packs come with the notifications; none yet.
-                    if (mode != QLatin1String("Activate")) makeActionLeaf();
+                    if (mode == QLatin1String("Activate")) {
+                        for (const auto& pack : soundPacks) {
+                            QStandardItem* row = childLeaf(pack.second);
+                            row->setData(pack.first, SoundPackRole);
+                            leafMade(row);
+                        }
+                    } else {
+                        makeActionLeaf();
+                    }
                     break;
                 case 384:
                     if (mode == QLatin1String("ActivateReplyPushToWhisper") || mode == QLatin1String("ActivateReply") ||
@@ -235,8 +235,20 @@ void HotkeyDialog::buildTree() {
                     } else if (mode == QLatin1String("ActivateBlock") || mode == QLatin1String("DeactivateBlock") ||
                                mode == QLatin1String("ToggleBlock")) {
                         makeActionLeaf();
+                    } else if (mode == QLatin1String("ActivatePushToWhisper") || mode == QLatin1String("Activate") ||
+                               mode == QLatin1String("Deactivate")) {
+                        // One row per list; below it the capture profiles
+                        // the list whispers with.
+                        const bool held = mode == QLatin1String("ActivatePushToWhisper");
+                        for (const auto& list : whisperLists) {
+                            const QString id = list.first.toString();
+                            QStandardItem* listRow = fixedRow(list.second);
+                            listRow->setData(id, UuidRole);
+                            actionRow->appendRow(listRow);
+                            addCaptureProfileRows(listRow, code, mode, false,
+                                                  {FlagRole, UuidRole, FixedDirectionRole}, {list.second, id, held});
+                        }
                     }
-                    // Whisper lists come with the whisper dialog; none yet.
                     break;
                 case 496:
                     if (mode == QLatin1String("Hotkey")) {

@@ -7,6 +7,7 @@
 
 #include "bookmarks/bookmarks.h"
 #include "hotkeys/keybindingsmanager.h"
+#include "serverview/seams/serverviewseams.h"
 #include "shell/vmxapplication.h"
 
 namespace hotkeyenv {
@@ -84,6 +85,25 @@ void setBookmarkSource(std::function<BookmarkList()> source) {
 BookmarkList bookmarkList() {
     if (bookmarkSource()) return bookmarkSource()();
     return Bookmarks::instance()->getBookmarkList();
+}
+
+WhisperListEntries whisperLists() {
+    const std::shared_ptr<SvWhisper> whisper = ServerViewSeams::current().whisper;
+    return whisper ? whisper->whisperLists() : WhisperListEntries();
+}
+
+QString whisperListName(const QUuid& list) {
+    const std::shared_ptr<SvWhisper> whisper = ServerViewSeams::current().whisper;
+    return whisper ? whisper->whisperListName(list) : QString();
+}
+
+SoundPackList soundPacks() {
+    const std::shared_ptr<SvNotifications> notifications = ServerViewSeams::current().notifications;
+    SoundPackList packs;
+    if (!notifications) return packs;
+    for (const QString& folder : notifications->getSoundPacks())
+        packs.append({folder, notifications->getSoundPackName(folder)});
+    return packs;
 }
 
 }  // namespace hotkeyenv

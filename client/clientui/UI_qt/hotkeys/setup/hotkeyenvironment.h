@@ -59,4 +59,16 @@ using BookmarkList = QList<QPair<QString, QUuid>>;
 void setBookmarkSource(std::function<BookmarkList()> source);
 BookmarkList bookmarkList();
 
+// The whisper lists a whisper hotkey can name (id, name), without the
+// temporary reply lists, and the name of one list (empty when no list has
+// the id); from the server view's whisper service, none without it.
+using WhisperListEntries = QList<QPair<QUuid, QString>>;
+WhisperListEntries whisperLists();
+QString whisperListName(const QUuid& list);
+
+// The installed sound packs as (folder, display name), in the packs' order;
+// from the server view's notifications service, none without it.
+using SoundPackList = QList<QPair<QString, QString>>;
+SoundPackList soundPacks();
+
 }  // namespace hotkeyenv

@@ -8,6 +8,7 @@
 #include "foundation/uilog.h"
 #include "hotkeys/event.h"
 #include "hotkeys/hotkeycatalogue.h"
+#include "hotkeys/setup/hotkeyenvironment.h"
 #include "hotkeys/setup/hotkeyssetup.h"
 #include "widgets/profilemanager.h"
 #include "shell/action.h"
@@ -210,8 +211,8 @@ void HotkeysSetup::setActionCell(Action* action, int row, bool isNew, const QStr
         case 384: {
             result = shortName;
             const QUuid uuid = QUuid::fromString(text(action, "Uuid"));
-            // Whisper list names come with the whisper lists; none yet.
-            if (!uuid.isNull()) result = shortName + QStringLiteral(" \"%1\" (%2)").arg(QString(), joined);
+            if (!uuid.isNull())
+                result = shortName + QStringLiteral(" \"%1\" (%2)").arg(hotkeyenv::whisperListName(uuid), joined);
             down = catalogueName(384, mode);
             up = catalogueName(384, oppositeMode(mode));
             break;

@@ -1,7 +1,10 @@
 #pragma once
 // Whisper lists. Absent: nothing is kept.
 
+#include <QList>
+#include <QPair>
 #include <QString>
+#include <QUuid>
 
 #include <vmxclient/vmxclient_types.h>
 
@@ -20,4 +23,9 @@ public:
     virtual void clientUIDKnown(uint64 /*scHandlerID*/, anyID /*clientID*/, const QString& /*uid*/,
                                 const QString& /*nickname*/) {}
     virtual void onWhisperError(uint64 /*scHandlerID*/, unsigned int /*error*/) {}
+    // The lists a whisper hotkey can name, as (id, name), in the lists'
+    // own order; the temporary reply lists are not among them.
+    virtual QList<QPair<QUuid, QString>> whisperLists() const { return {}; }
+    // The name of the list with that id; empty when no list has it.
+    virtual QString whisperListName(const QUuid& /*list*/) const { return {}; }
 };

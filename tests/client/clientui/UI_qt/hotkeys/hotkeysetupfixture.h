@@ -19,8 +19,11 @@
 #include "hotkeys/event.h"
 #include "hotkeys/hotkeyset.h"
 #include "pluginsupport.h"
+#include "serverview/seams/serverviewseams.h"
+#include "hotkeys/setup/hotkeydialog.h"
 #include "hotkeys/setup/hotkeyenvironment.h"
 #include "hotkeys/setup/hotkeyfeedback.h"
+#include "hotkeys/setup/hotkeystreeproxymodel.h"
 #include "shell/action.h"
 #include "shell/seams/evtconverterseam.h"
 #include "shell/seams/mainwindowseams.h"
@@ -124,6 +127,22 @@ inline QStandardItem* findRow(const QStandardItemModel* model, const QStringList
     return parent;
 }
 
+// The hotkey dialog worked as the user does: the keys recorded, the row
+// under `path` chosen (advanced rows shown), OK. The dialog's result; 0
+// when there is no such row.
+inline int recordChooseAccept(HotkeyDialog* dialog, const QStringList& ids, const QStringList& names,
+                              const QStringList& path) {
+    dialog->onDoneRecording(ids, names, names.join(" + "), QString());
+    QStandardItem* row = findRow(dialog->model(), path);
+    if (!row) return 0;
+    dialog->proxy()->setShowAdvanced(true);
+    const QModelIndex index = dialog->proxy()->mapFromSource(row->index());
+    dialog->actionTreeView->setCurrentIndex(index);
+    dialog->onClicked(index);
+    dialog->accept();
+    return dialog->result();
+}
+
 inline QStringList childTexts(const QStandardItem* row) {
     QStringList texts;
     for (int r = 0; row && r < row->rowCount(); ++r) texts.append(row->child(r)->text());
@@ -181,6 +200,45 @@ struct Doubles {
         feedback.beeps = 0;
         feedback.tips.clear();
     }
+};
+
+// The whisper lists and sound packs the server view's services give the
+// hotkey windows, from the test's tables; `install` puts them into the
+// seams, `uninstall` puts the stand-ins back.
+class WhisperLists : public SvWhisper {
+public:
+    QList<QPair<QUuid, QString>> lists;
+    QList<QPair<QUuid, QString>> whisperLists() const override { return lists; }
+    QString whisperListName(const QUuid& id) const override {
+        for (const auto& list : lists)
+            if (list.first == id) return list.second;
+        return {};
+    }
+};
+
+class SoundPacks : public SvNotifications {
+public:
+    QList<QPair<QString, QString>> packs;  // folder, display name
+    QStringList getSoundPacks() const override {
+        QStringList folders;
+        for (const auto& pack : packs) folders.append(pack.first);
+        return folders;
+    }
+    QString getSoundPackName(const QString& folder) const override {
+        for (const auto& pack : packs)
+            if (pack.first == folder) return pack.second;
+        return {};
+    }
+};
+
+struct ListsAndPacks {
+    std::shared_ptr<WhisperLists> whisper = std::make_shared<WhisperLists>();
+    std::shared_ptr<SoundPacks> sounds = std::make_shared<SoundPacks>();
+    void install() {
+        ServerViewSeams::current().whisper = whisper;
+        ServerViewSeams::current().notifications = sounds;
+    }
+    void uninstall() { ServerViewSeams::resetToStandIns(); }
 };
 
 // The main window without the library: the tests that need one bring it up

@@ -1,5 +1,7 @@
 // The hotkey dialog offscreen on a real settings file: the action tree's
-// rows for the stored profiles and the current server's channels, when OK
+// rows for the stored profiles, the current server's channels, the whisper
+// lists and the sound packs (the server view's services answering from
+// tables), when OK
 // can be pressed, what OK makes of each kind of row (pairs partner first,
 // the duplicate refusal), and which row stands for an edited hotkey.
 
@@ -21,6 +23,24 @@ using namespace hktest;
 namespace {
 
 const QString kNoHotkey = QStringLiteral("No Hotkey Assigned");
+
+// Three lists, two of them named alike (a rename may do that), and two
+// packs whose display names are not their folders.
+const QUuid kTeam = QUuid::fromString(QStringLiteral("{0b7a1c7e-0000-4000-8000-00000000000a}"));
+const QUuid kNight = QUuid::fromString(QStringLiteral("{0b7a1c7e-0000-4000-8000-00000000000b}"));
+const QUuid kTeamAgain = QUuid::fromString(QStringLiteral("{0b7a1c7e-0000-4000-8000-00000000000c}"));
+
+// A stored hotkey's event on F1, for the dialog to edit.
+Event storedF1() {
+    Event event(1);
+    event.setValue("Mode", "Down");
+    event.setValue("Key1", "F1");
+    event.setValue("KeyIdentifier1", "Keyboard112");
+    return event;
+}
+
+// Sound packs as (folder, display name).
+using Packs = QList<QPair<QString, QString>>;
 
 struct Made {
     QString eventMode;
@@ -45,6 +65,10 @@ private slots:
 
     void captureProfileRows_data();
     void captureProfileRows();
+    void whisperListRows_data();
+    void whisperListRows();
+    void soundPackRows_data();
+    void soundPackRows();
     void channelRows();
     void fileBrowserKeepsStoredPath();
     void awayMessageRow_data();
@@ -57,11 +81,14 @@ private slots:
     void escapeClearsRecording();
     void acceptPushToTalkPair();
     void acceptForAllCaptureProfiles();
+    void acceptPushToWhisperForAll();
     void acceptFamilies_data();
     void acceptFamilies();
     void acceptRefusesDuplicate();
     void matchItem_data();
     void matchItem();
+    void matchItemTellsListsOfOneNameApart_data();
+    void matchItemTellsListsOfOneNameApart();
     void advancedEditShowsAdvanced();
     void noHotkeysDisablesRecording();
     void contextMenu();
@@ -70,8 +97,11 @@ private:
     // Selects the source row under `path` as a click would.
     QModelIndex choose(HotkeyDialog& dialog, const QStringList& path);
     QList<Made> acceptWith(HotkeyDialog& dialog, const QStringList& path, bool* closed = nullptr);
+    // F1 recorded, the row under `path` chosen, OK: the actions handed over.
+    QList<Action> acceptedActions(HotkeyDialog& dialog, const QStringList& path);
 
     Doubles m_doubles;
+    ListsAndPacks m_listsAndPacks;
     Feedback& m_feedback = m_doubles.feedback;
     QStringList m_channelPaths;
 };
@@ -79,9 +109,11 @@ private:
 void HotkeyDialogTest::initTestCase() {
     QVERIFY(m_doubles.install());
     hotkeyenv::setChannelPathSource([this] { return m_channelPaths; });
+    m_listsAndPacks.install();
 }
 
 void HotkeyDialogTest::cleanupTestCase() {
+    m_listsAndPacks.uninstall();
     hotkeyenv::setChannelPathSource({});
     m_doubles.uninstall();
 }
@@ -90,6 +122,8 @@ void HotkeyDialogTest::init() {
     resetHotkeyProfiles({"Default"});
     setCaptureProfiles({"Default"});
     m_channelPaths.clear();
+    m_listsAndPacks.whisper->lists = {{kTeam, "Team"}, {kNight, "Night"}, {kTeamAgain, "Team"}};
+    m_listsAndPacks.sounds->packs = {{"female", "Female voice"}, {"male", "Male voice"}};
     m_doubles.reset();
     KeyBindingsManager::setHotkeysDisabled(false);
 }
@@ -125,6 +159,19 @@ QList<Made> HotkeyDialogTest::acceptWith(HotkeyDialog& dialog, const QStringList
     return made;
 }
 
+QList<Action> HotkeyDialogTest::acceptedActions(HotkeyDialog& dialog, const QStringList& path) {
+    QList<Action> actions;
+    connect(&dialog, &HotkeyDialog::addHotkey, this, [&actions](Event* e, Action* a) {
+        actions.append(*a);
+        delete e;
+        delete a;
+    });
+    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
+    if (!choose(dialog, path).isValid()) return actions;
+    dialog.accept();
+    return actions;
+}
+
 void HotkeyDialogTest::captureProfileRows_data() {
     QTest::addColumn<QStringList>("profiles");
     QTest::addColumn<QStringList>("rows");
@@ -152,6 +199,88 @@ void HotkeyDialogTest::captureProfileRows() {
     // The press half is the only push-to-talk row: always on key down.
     QCOMPARE(findRow(dialog.model(), {"Push-to-Talk", "Default"})->data(hotkeytree::FixedDirectionRole).toBool(), true);
     QCOMPARE(findRow(dialog.model(), {"Push-to-Talk"})->data(hotkeytree::AdvancedRole).toBool(), false);
+}
+
+void HotkeyDialogTest::whisperListRows_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("held");
+    QTest::addColumn<QStringList>("profiles");
+    QTest::newRow("push-to-whisper, one profile") << "Activate Push-To-Whisper" << "ActivatePushToWhisper" << true
+                                                   << QStringList{"Default"};
+    QTest::newRow("push-to-whisper, two profiles") << "Activate Push-To-Whisper" << "ActivatePushToWhisper" << true
+                                                    << QStringList{"Default", "Loud"};
+    QTest::newRow("activate list") << "Activate Whisperlist" << "Activate" << false
+                                   << QStringList{"Default", "Loud"};
+    QTest::newRow("deactivate list") << "Deactivate Whisperlist" << "Deactivate" << false
+                                     << QStringList{"Default"};
+}
+
+// One row per list below each list action, its id on it but nothing to
+// choose; the capture profiles below it carry the list and the direction
+// rule, "for all" stands for "All".
+void HotkeyDialogTest::whisperListRows() {
+    QFETCH(QString, action);
+    QFETCH(QString, mode);
+    QFETCH(bool, held);
+    QFETCH(QStringList, profiles);
+    setCaptureProfiles(profiles);
+    Event event;
+    Action none;
+    HotkeyDialog dialog(nullptr, &event, &none, false);
+    QStandardItem* actionRow = findRow(dialog.model(), {"Whisper", action});
+    QVERIFY(actionRow);
+    QCOMPARE(childTexts(actionRow), (QStringList{"Team", "Night", "Team"}));
+    QStringList leaves = profiles;
+    if (profiles.size() > 1) leaves << "for all Capture Profiles";
+    const QList<QUuid> ids = {kTeam, kNight, kTeamAgain};
+    for (int r = 0; r < actionRow->rowCount(); ++r) {
+        QStandardItem* list = actionRow->child(r);
+        QCOMPARE(QUuid::fromString(list->data(hotkeytree::UuidRole).toString()), ids.at(r));
+        QCOMPARE(list->data(hotkeytree::ActionCodeRole).toInt(), 0);
+        QCOMPARE(childTexts(list), leaves);
+        for (int l = 0; l < list->rowCount(); ++l) {
+            QStandardItem* leaf = list->child(l);
+            QCOMPARE(leaf->data(hotkeytree::ActionCodeRole).toInt(), 384);
+            QCOMPARE(leaf->data(hotkeytree::ModeRole).toString(), mode);
+            QCOMPARE(leaf->data(hotkeytree::FlagRole).toString(), list->text());
+            QCOMPARE(QUuid::fromString(leaf->data(hotkeytree::UuidRole).toString()), ids.at(r));
+            QCOMPARE(leaf->data(hotkeytree::FixedDirectionRole).toBool(), held);
+            const bool forAll = l == profiles.size();
+            QCOMPARE(leaf->data(hotkeytree::ProfileRole).toString(), forAll ? QStringLiteral("All") : profiles.at(l));
+            QCOMPARE(leaf->font().italic(), forAll);
+        }
+    }
+    // The reply and block actions stay leaves of their own.
+    QCOMPARE(findRow(dialog.model(), {"Whisper", "Activate Reply to a Whisper"})->rowCount(), 0);
+}
+
+void HotkeyDialogTest::soundPackRows_data() {
+    QTest::addColumn<Packs>("packs");
+    QTest::newRow("two packs") << Packs{{"female", "Female voice"}, {"male", "Male voice"}};
+    QTest::newRow("none installed") << Packs{};
+}
+
+// One leaf per pack, shown by its display name, carrying its folder; with
+// no pack the action row stays and cannot be chosen.
+void HotkeyDialogTest::soundPackRows() {
+    QFETCH(Packs, packs);
+    m_listsAndPacks.sounds->packs = packs;
+    Event event;
+    Action none;
+    HotkeyDialog dialog(nullptr, &event, &none, false);
+    QStandardItem* activate = findRow(dialog.model(), {"Sounds", "Activate Soundpack"});
+    QVERIFY(activate);
+    QCOMPARE(activate->data(hotkeytree::ActionCodeRole).toInt(), 0);
+    QCOMPARE(activate->rowCount(), packs.size());
+    for (int r = 0; r < packs.size(); ++r) {
+        QStandardItem* leaf = activate->child(r);
+        QCOMPARE(leaf->text(), packs.at(r).second);
+        QCOMPARE(leaf->data(hotkeytree::SoundPackRole).toString(), packs.at(r).first);
+        QCOMPARE(leaf->data(hotkeytree::ActionCodeRole).toInt(), 368);
+        QCOMPARE(leaf->data(hotkeytree::ModeRole).toString(), QStringLiteral("Activate"));
+    }
+    QCOMPARE(findRow(dialog.model(), {"Sounds", "Mute Sounds"})->data(hotkeytree::ActionCodeRole).toInt(), 368);
 }
 
 void HotkeyDialogTest::channelRows() {
@@ -336,6 +465,27 @@ void HotkeyDialogTest::acceptForAllCaptureProfiles() {
     QCOMPARE(made.at(0).profile, QStringLiteral("A\\,B"));
 }
 
+// Push-to-whisper on a list for every capture profile: the pair, release
+// first, both naming the list, "All" and the hotkey profile worked on.
+void HotkeyDialogTest::acceptPushToWhisperForAll() {
+    setCaptureProfiles({"A", "B"});
+    Event event;
+    Action none;
+    HotkeyDialog dialog(nullptr, &event, &none, false);
+    const QList<Action> actions =
+        acceptedActions(dialog, {"Whisper", "Activate Push-To-Whisper", "Night", "for all Capture Profiles"});
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions.at(0).getValue("Mode").toString(), QStringLiteral("DeactivatePushToWhisper"));
+    QCOMPARE(actions.at(1).getValue("Mode").toString(), QStringLiteral("ActivatePushToWhisper"));
+    for (const Action& a : actions) {
+        QCOMPARE(a.getType(), 384);
+        QCOMPARE(a.getValue("Profile").toString(), QStringLiteral("All"));
+        QCOMPARE(QUuid::fromString(a.getValue("Uuid").toString()), kNight);
+        QCOMPARE(a.getValue("Target").toString(), QStringLiteral("Default"));
+        QCOMPARE(a.getValue("Auto").toBool(), true);
+    }
+}
+
 void HotkeyDialogTest::acceptFamilies_data() {
     QTest::addColumn<QStringList>("path");
     QTest::addColumn<QString>("edit");  // typed into the row; empty: untouched
@@ -363,6 +513,14 @@ void HotkeyDialogTest::acceptFamilies_data() {
     QTest::newRow("hotkey profile switch")
         << QStringList{"Hotkey Profile", "Activate Hotkey Profile", "Default"} << QString() << 1 << "Profile"
         << "Default";
+    QTest::newRow("activate a whisper list: one hotkey naming it")
+        << QStringList{"Whisper", "Activate Whisperlist", "Night", "Default"} << QString() << 1 << "Uuid"
+        << kNight.toString();
+    QTest::newRow("deactivate a whisper list: its profile")
+        << QStringList{"Whisper", "Deactivate Whisperlist", "Night", "Default"} << QString() << 1 << "Profile"
+        << "Default";
+    QTest::newRow("sound pack: its folder, not its display name")
+        << QStringList{"Sounds", "Activate Soundpack", "Male voice"} << QString() << 1 << "Soundpack" << "male";
 }
 
 void HotkeyDialogTest::acceptFamilies() {
@@ -386,15 +544,7 @@ void HotkeyDialogTest::acceptFamilies() {
         row->setText(edit);
         path.last() = edit;
     }
-    QList<Action> actions;
-    connect(&dialog, &HotkeyDialog::addHotkey, this, [&actions](Event* e, Action* a) {
-        actions.append(*a);
-        delete e;
-        delete a;
-    });
-    dialog.onDoneRecording({"Keyboard112"}, {"F1"}, "F1", QString());
-    choose(dialog, path);
-    dialog.accept();
+    const QList<Action> actions = acceptedActions(dialog, path);
     QCOMPARE(actions.size(), count);
     QCOMPARE(actions.last().getValue(parameter).toString(), value);
 }
@@ -447,6 +597,21 @@ void HotkeyDialogTest::matchItem_data() {
     QTest::newRow("away with message")
         << 80 << QVariantMap{{"Mode", "Toggle With Message"}, {"AwayMessage", "Lunch"}} << QStringList{"Default"}
         << QStringList{"Away Status", "Toggle Away Status with Message", "Lunch"};
+    QTest::newRow("push-to-whisper for all")
+        << 384 << QVariantMap{{"Mode", "ActivatePushToWhisper"}, {"Uuid", kNight.toString()}, {"Profile", "All"}}
+        << QStringList{"Default", "Loud"}
+        << QStringList{"Whisper", "Activate Push-To-Whisper", "Night", "for all Capture Profiles"};
+    QTest::newRow("whisper list, one profile")
+        << 384 << QVariantMap{{"Mode", "Activate"}, {"Uuid", kNight.toString()}, {"Profile", "Loud"}}
+        << QStringList{"Default", "Loud"} << QStringList{"Whisper", "Activate Whisperlist", "Night", "Loud"};
+    QTest::newRow("whisper list gone: none")
+        << 384
+        << QVariantMap{{"Mode", "ActivatePushToWhisper"}, {"Uuid", QUuid::createUuid().toString()}, {"Profile", "Default"}}
+        << QStringList{"Default"} << QStringList{};
+    QTest::newRow("sound pack") << 368 << QVariantMap{{"Mode", "Activate"}, {"Soundpack", "male"}}
+                                << QStringList{"Default"} << QStringList{"Sounds", "Activate Soundpack", "Male voice"};
+    QTest::newRow("sound pack not installed: none")
+        << 368 << QVariantMap{{"Mode", "Activate"}, {"Soundpack", "gone"}} << QStringList{"Default"} << QStringList{};
     QTest::newRow("unknown mode: none") << 32 << QVariantMap{{"Mode", "Nowhere"}} << QStringList{"Default"}
                                         << QStringList{};
 }
@@ -458,10 +623,7 @@ void HotkeyDialogTest::matchItem() {
     QFETCH(QStringList, expected);
     setCaptureProfiles(profiles);
     m_channelPaths = {"Lobby", "a\\/b"};
-    Event event(1);
-    event.setValue("Mode", "Down");
-    event.setValue("Key1", "F1");
-    event.setValue("KeyIdentifier1", "Keyboard112");
+    Event event = storedF1();
     Action action(type);
     for (auto it = values.cbegin(); it != values.cend(); ++it) action.setValue(it.key(), it.value());
     HotkeyDialog dialog(nullptr, &event, &action, true);
@@ -474,6 +636,30 @@ void HotkeyDialogTest::matchItem() {
     QCOMPARE(dialog.actionTreeView->currentIndex(), dialog.proxy()->mapFromSource(found->index()));
     QCOMPARE(dialog.hotkeyPushButton->text(), QStringLiteral("F1"));
     QVERIFY2(!dialog.okButton()->isEnabled(), "nothing changed yet");
+}
+
+void HotkeyDialogTest::matchItemTellsListsOfOneNameApart_data() {
+    QTest::addColumn<QUuid>("list");
+    QTest::newRow("the first \"Team\"") << kTeam;
+    QTest::newRow("the second \"Team\"") << kTeamAgain;
+}
+
+// Editing a hotkey of one of two lists that share a name preselects that
+// list's row: OK unchanged must not move the hotkey to the other list.
+void HotkeyDialogTest::matchItemTellsListsOfOneNameApart() {
+    QFETCH(QUuid, list);
+    Event event = storedF1();
+    Action action(384);
+    action.setValue("Mode", "ActivatePushToWhisper");
+    action.setValue("Uuid", list.toString());
+    action.setValue("Profile", "Default");
+    HotkeyDialog dialog(nullptr, &event, &action, true);
+    QStandardItem* found = dialog.matchedItem();
+    QVERIFY(found);
+    QCOMPARE(found->text(), QStringLiteral("Default"));
+    QCOMPARE(found->parent()->text(), QStringLiteral("Team"));
+    QCOMPARE(QUuid::fromString(found->data(hotkeytree::UuidRole).toString()), list);
+    QCOMPARE(found->parent()->parent()->text(), QStringLiteral("Activate Push-To-Whisper"));
 }
 
 void HotkeyDialogTest::advancedEditShowsAdvanced() {

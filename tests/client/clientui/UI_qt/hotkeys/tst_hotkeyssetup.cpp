@@ -25,6 +25,14 @@ using namespace hktest;
 
 namespace {
 
+const QUuid kNight = QUuid::fromString(QStringLiteral("{0b7a1c7e-0000-4000-8000-00000000000b}"));
+
+// The tool tip of an automatic push-to-whisper pair on F5.
+const QString kWhisperTip =
+    QStringLiteral("<table style=\"white-space: nowrap;\"><tr><td>F5&nbsp;(Down)&nbsp;</td><td><strong>Activate "
+                   "Push&minus;To&minus;Whisper</strong></td></tr><tr><td>F5&nbsp;(Up)&nbsp;</td><td><strong>"
+                   "Deactivate Push&minus;To&minus;Whisper</strong></td></tr></table>");
+
 // The foundation's message boxes, counted by title.
 class Messages : public PromptSeam {
 public:
@@ -94,6 +102,7 @@ private:
     void answerDialogWith(const QStringList& ids, const QStringList& names, const QStringList& path);
 
     Doubles m_doubles;
+    ListsAndPacks m_listsAndPacks;
     Prompts& m_prompts = m_doubles.prompts;
     Feedback& m_feedback = m_doubles.feedback;
     QWidget& m_mainWindow = m_doubles.mainWindow;
@@ -102,9 +111,12 @@ private:
 
 void HotkeysSetupTest::initTestCase() {
     QVERIFY(m_doubles.install());
+    m_listsAndPacks.whisper->lists = {{kNight, "Night"}};
+    m_listsAndPacks.install();
 }
 
 void HotkeysSetupTest::cleanupTestCase() {
+    m_listsAndPacks.uninstall();
     m_tabs.reset();
     m_doubles.uninstall();
 }
@@ -129,16 +141,7 @@ std::unique_ptr<HotkeysSetup> HotkeysSetupTest::makePage() {
 void HotkeysSetupTest::answerDialogWith(const QStringList& ids, const QStringList& names, const QStringList& path) {
     m_prompts.runDialog = [ids, names, path](QDialog* d) {
         auto* dialog = qobject_cast<HotkeyDialog*>(d);
-        if (!dialog) return 0;
-        dialog->onDoneRecording(ids, names, names.join(" + "), QString());
-        QStandardItem* row = findRow(dialog->model(), path);
-        if (!row) return 0;
-        dialog->proxy()->setShowAdvanced(true);
-        const QModelIndex index = dialog->proxy()->mapFromSource(row->index());
-        dialog->actionTreeView->setCurrentIndex(index);
-        dialog->onClicked(index);
-        dialog->accept();
-        return dialog->result();
+        return dialog ? recordChooseAccept(dialog, ids, names, path) : 0;
     };
 }
 
@@ -169,6 +172,14 @@ void HotkeysSetupTest::rows_data() {
                                          << QString();
     QTest::newRow("connect with empty flag") << 6 << "F3 (down)" << "Connect to Server on Current Tab ()"
                                              << QString() << false << QString();
+    QTest::newRow("push-to-whisper pair names its list")
+        << 7 << "F5" << "Push-To-Whisper \"Night\" (All)" << QString() << true << kWhisperTip;
+    QTest::newRow("push-to-whisper on a list no longer there")
+        << 8 << "F5" << "Push-To-Whisper \"\" (All)" << QString() << true << kWhisperTip;
+    QTest::newRow("whisper list switched on, one profile")
+        << 9 << "F6 (down)" << "Activate Whisperlist \"Night\" (Default)" << QString() << false << QString();
+    QTest::newRow("sound pack") << 10 << "F7 (down)" << "Activate Soundpack (male)" << QString() << false
+                                << QString();
 }
 
 void HotkeysSetupTest::rows() {
@@ -201,6 +212,30 @@ void HotkeysSetupTest::rows() {
         auto p = hotkey("Down", {"Keyboard114"}, {"F3"}, 16, "Server (current tab)", false, QString());
         p.second->setValue("Description", "Connect to Server on Current Tab");
         p.second->setValue("Flag", "");
+        pairs = {p};
+        break;
+    }
+    case 7: case 8: {
+        const QString list = kind == 7 ? kNight.toString() : QUuid::createUuid().toString();
+        auto down = hotkey("Down", {"Keyboard116"}, {"F5"}, 384, "ActivatePushToWhisper", true, "All");
+        down.second->setValue("Description", "Activate Push-To-Whisper");
+        auto up = hotkey("Up", {"Keyboard116"}, {"F5"}, 384, "DeactivatePushToWhisper", true, "All");
+        up.second->setValue("Description", "Deactivate Push-To-Whisper");
+        for (Action* a : {down.second, up.second}) a->setValue("Uuid", list);
+        pairs = {down, up};
+        break;
+    }
+    case 9: {
+        auto p = hotkey("Down", {"Keyboard117"}, {"F6"}, 384, "Activate", false, "Default");
+        p.second->setValue("Description", "Activate Whisperlist");
+        p.second->setValue("Uuid", kNight.toString());
+        pairs = {p};
+        break;
+    }
+    case 10: {
+        auto p = hotkey("Down", {"Keyboard118"}, {"F7"}, 368, "Activate", false, QString());
+        p.second->setValue("Description", "Activate Soundpack");
+        p.second->setValue("Soundpack", "male");
         pairs = {p};
         break;
     }
