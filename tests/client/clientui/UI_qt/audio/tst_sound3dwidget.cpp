@@ -152,7 +152,6 @@ private slots:
     void changedChannelUsesOwnView();
     void screenshot();
     void draggedRightIsHeardOnTheRight();
-    void editorClosesWithItsConnection();
     // Last: it takes the fixture's view away.
     void editorClosesWithItsView();
 
@@ -529,9 +528,14 @@ void TstSound3DWidget::closeQuestion_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<bool>("restored");
-    QTest::newRow("Apply stores and closes") << int(PromptSeam::Apply) << true << true << false;
-    QTest::newRow("Discard restores and closes") << int(PromptSeam::Discard) << true << false << true;
-    QTest::newRow("Cancel keeps the window modified") << int(PromptSeam::Cancel) << false << false << false;
+    // Closed by the view's report that its connection ended, as its
+    // disconnect gives it (the fixture's connection stays for later tests).
+    QTest::addColumn<bool>("connectionLost");
+    QTest::newRow("Apply stores and closes") << int(PromptSeam::Apply) << true << true << false << false;
+    QTest::newRow("Discard restores and closes") << int(PromptSeam::Discard) << true << false << true << false;
+    QTest::newRow("Cancel keeps the window modified") << int(PromptSeam::Cancel) << false << false << false << false;
+    QTest::newRow("lost connection: no question, restored")
+        << int(PromptSeam::NoButton) << true << false << true << true;
 }
 
 void TstSound3DWidget::closeQuestion()
@@ -540,6 +544,7 @@ void TstSound3DWidget::closeQuestion()
     QFETCH(bool, closes);
     QFETCH(bool, stored);
     QFETCH(bool, restored);
+    QFETCH(bool, connectionLost);
     Sound3DWidget* w = openEditor();
     QVERIFY(w);
     QVERIFY2(!w->isModified(), "showing the clients is no edit");
@@ -561,8 +566,11 @@ void TstSound3DWidget::closeQuestion()
     QVERIFY(entry->m_pos.x < -4.9f);
     m_prompts.answer = answer;
     m_sent.clear();
-    w->close();
-    QCOMPARE(m_prompts.asked, 1);
+    if (connectionLost)
+        emit m_live->view->connectionLost(m_live->handler());
+    else
+        w->close();
+    QCOMPARE(m_prompts.asked, connectionLost ? 0 : 1);
     if (!closes) {
         QVERIFY(w->isVisible());
         QVERIFY(w->isModified());
@@ -1173,43 +1181,6 @@ void TstSound3DWidget::draggedRightIsHeardOnTheRight()
     QTest::qWaitFor([&] { return talker->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
     vmxclient_closePlaybackDevice(h);
     QCOMPARE(vmxclient_openPlaybackDevice(h, "file", "play;pace=fast"), 0u);
-}
-
-void TstSound3DWidget::editorClosesWithItsConnection()
-{
-    Sound3DWidget* w = openEditor();
-    QVERIFY(w);
-    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
-    QVERIFY(carol);
-    Sound3DEntry* entry = Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, carol->m_uid);
-    QVERIFY(entry);
-    entry->m_pos = Vector3D{5, 1, 0};
-    w->onApply();
-    // An edit not applied when the connection ends.
-    const int hw = (w->sceneSize().width() - 20) / 2;
-    carol->m_pressed = true;
-    carol->setPos(hw / 2, carol->pos().y());
-    carol->m_pressed = false;
-    QVERIFY(w->isModified());
-    const QString uid = carol->m_uid;
-
-    // The view's report that its connection ended, as its disconnect gives
-    // it (the fixture's connection stays for the tests after this one).
-    emit m_live->view->connectionLost(m_live->handler());
-    // Closed without a question; the view stays, so the window did not
-    // close for its going.
-    QTRY_VERIFY(m_editor.isNull());
-    QCOMPARE(m_prompts.asked, 0);
-    // Dropped as Discard drops it: the stored place, in the settings and
-    // in the layouts every tab reads.
-    entry = Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, uid);
-    QVERIFY(entry);
-    QVERIFY(entry->m_pos.x > 4.9f);
-    clearStore();
-    Sound3DManager::loadPositions(m_serverUid);
-    entry = Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, uid);
-    QVERIFY(entry);
-    QVERIFY(entry->m_pos.x > 4.9f);
 }
 
 void TstSound3DWidget::editorClosesWithItsView()
