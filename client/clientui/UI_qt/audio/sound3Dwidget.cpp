@@ -30,6 +30,7 @@
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 #include "widgets/improvedwidget.h"
+#include "widgets/initialgeometry.h"
 #include "widgets/windowcloseshortcut.h"
 
 namespace {
@@ -154,8 +155,11 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
 
     SettingsDatabase* db = SettingsDatabase::instance();
     const QString key = ImprovedWidget::geometryKey(objectName());
-    if (db && db->exists(ImprovedWidget::settingsGroup(), key))
+    const bool restored =
+        db && db->exists(ImprovedWidget::settingsGroup(), key) &&
         restoreGeometry(QByteArray::fromHex(db->getValue(ImprovedWidget::settingsGroup(), key, QVariant()).toByteArray()));
+    // The form's size, or the one the user left, kept inside the screen.
+    initialgeometry::apply(this, restored ? size() : kFormSize);
 }
 
 Sound3DWidget::~Sound3DWidget()
