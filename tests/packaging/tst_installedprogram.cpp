@@ -4,8 +4,9 @@
 // private PulseAudio server, under this test's private X server, with a
 // vmxserver:// link to a loopback server. It must take its private library,
 // backends, icons and sound packs from the installed folders, connect, show
-// the tree with the icons drawn at build time, and not ask about the plug-in
-// file type (the package registers it for every user).
+// the tree with the icons drawn at build time, not ask about the plug-in
+// file type (the package registers it for every user), and show the news
+// page and the change log of its data folder when asked from the Help menu.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,8 +19,16 @@
 #include <QTest>
 
 #include <csignal>
+#include <functional>
 
 #include "privatepulseserver.h"
+
+// Last: Xlib's macros would rename Qt's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -57,6 +66,74 @@ bool screenShows(const QImage& screen, const QImage& icon, int minimum = 30) {
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A top-level window of the X server (no window manager runs: the
+// programs' windows are the root's children).
+struct TopWindow {
+    Window id = 0;
+    QString name;
+    QByteArray wmClass;
+    QRect geometry;
+    bool viewable = false;
+    bool overrideRedirect = false;
+};
+
+QList<TopWindow> topWindows(Display* dpy) {
+    QList<TopWindow> out;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(dpy, DefaultRootWindow(dpy), &root, &parent, &children, &count)) return out;
+    const Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    for (unsigned int i = 0; i < count; ++i) {
+        TopWindow w;
+        w.id = children[i];
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(dpy, w.id, &attributes)) continue;
+        w.viewable = attributes.map_state == IsViewable;
+        w.overrideRedirect = attributes.override_redirect;
+        w.geometry = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(dpy, w.id, netName, 0, 1024, False, utf8, &type, &format, &items, &after, &data) ==
+                Success &&
+            data != nullptr) {
+            w.name = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(items));
+        }
+        if (data != nullptr) XFree(data);
+        XClassHint hint;
+        if (XGetClassHint(dpy, w.id, &hint)) {
+            // The instance name: the program's file name.
+            w.wmClass = hint.res_name;
+            XFree(hint.res_name);
+            XFree(hint.res_class);
+        }
+        out << w;
+    }
+    if (children != nullptr) XFree(children);
+    return out;
+}
+
+// The page's title as the news window shows it.
+QString htmlTitle(const QByteArray& html) {
+    const QRegularExpression title(QStringLiteral("<title>(.*)</title>"),
+                                   QRegularExpression::DotMatchesEverythingOption |
+                                       QRegularExpression::InvertedGreedinessOption);
+    return title.match(QString::fromUtf8(html)).captured(1).trimmed();
+}
+
+// Pixels of a window dark enough to be text, in its upper `part` (the text
+// area, above a dialog's buttons).
+int darkPixels(const QImage& image, double part) {
+    int n = 0;
+    for (int y = 0; y < static_cast<int>(image.height() * part); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) ++n;
+    return n;
 }
 
 }  // namespace
@@ -196,6 +273,88 @@ private slots:
         const QByteArray list = windows.readAllStandardOutput();
         QVERIFY2(list.contains("(\"vmxclient\""), "the list shows the program's windows");
         QVERIFY2(!list.contains("\"Information\""), list.constData());
+
+        // The data folder's news page and change log, opened from the
+        // Help menu by keys typed into the main window: Alt+H, then F for
+        // "New &Features" and C for "View &Changelog".
+        const QString data = prefix() + "/share/vmxclient/";
+        int newsVersion = 0;
+        for (const QString& name : QDir(data + "news").entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            newsVersion = qMax(newsVersion, name.toInt());
+        QVERIFY2(newsVersion > 0, "a news page is installed");
+        const QString newsTitle = htmlTitle(readAll(data + QStringLiteral("news/%1/index.html").arg(newsVersion)));
+        QVERIFY(!newsTitle.isEmpty());
+        QVERIFY(readAll(data + "changelog.txt").size() > 200);
+        Display* dpy = XOpenDisplay(nullptr);
+        QVERIFY2(dpy != nullptr, "the test's own X server");
+        auto closeDisplay = qScopeGuard([dpy] { XCloseDisplay(dpy); });
+        const auto find = [dpy](const std::function<bool(const TopWindow&)>& wanted) {
+            for (const TopWindow& w : topWindows(dpy))
+                if (w.viewable && w.wmClass == "vmxclient" && wanted(w)) return w;
+            return TopWindow{};
+        };
+        const auto mainWindow = [dpy] {
+            TopWindow largest;
+            for (const TopWindow& w : topWindows(dpy))
+                if (w.viewable && !w.overrideRedirect && w.wmClass == "vmxclient" &&
+                    w.geometry.width() * w.geometry.height() > largest.geometry.width() * largest.geometry.height())
+                    largest = w;
+            return largest;
+        };
+        const auto key = [dpy](KeySym sym, bool down) {
+            XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, sym), down ? True : False, 0);
+            XSync(dpy, False);
+        };
+        const auto waitForWindow = [&](const std::function<bool(const TopWindow&)>& wanted) {
+            QDeadlineTimer deadline(kTimeoutMs);
+            TopWindow w;
+            while ((w = find(wanted)).id == 0 && !deadline.hasExpired() && program.state() == QProcess::Running)
+                QTest::qWait(100);
+            return w;
+        };
+        const auto fromHelpMenu = [&](KeySym item, const std::function<bool(const TopWindow&)>& opened) {
+            const TopWindow main = mainWindow();
+            if (main.id == 0) return TopWindow{};
+            XRaiseWindow(dpy, main.id);
+            XSetInputFocus(dpy, main.id, RevertToParent, CurrentTime);
+            XSync(dpy, False);
+            key(XK_Alt_L, true);
+            key(XK_h, true);
+            key(XK_h, false);
+            key(XK_Alt_L, false);
+            // The menu is open once its pop-up window shows.
+            if (waitForWindow([](const TopWindow& w) { return w.overrideRedirect; }).id == 0) return TopWindow{};
+            key(item, true);
+            key(item, false);
+            return waitForWindow(opened);
+        };
+        const TopWindow news =
+            fromHelpMenu(XK_f, [&](const TopWindow& w) { return !w.overrideRedirect && w.name == newsTitle; });
+        const auto windowList = [dpy] {
+            QString text;
+            for (const TopWindow& w : topWindows(dpy))
+                if (w.viewable)
+                    text += QStringLiteral("\n%1 \"%2\" %3 %4x%5%6")
+                                .arg(w.id)
+                                .arg(w.name, QString::fromLatin1(w.wmClass))
+                                .arg(w.geometry.width())
+                                .arg(w.geometry.height())
+                                .arg(w.overrideRedirect ? QStringLiteral(" pop-up") : QString());
+            return text;
+        };
+        QVERIFY2(news.id != 0, qPrintable("no news window titled " + newsTitle + windowList()));
+        // Each shows text while it is on top: an empty page or change log is
+        // plain background.
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QString shots = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + "/screenshots/";
+        QDir().mkpath(shots);
+        QTRY_VERIFY_WITH_TIMEOUT(darkPixels(screen->grabWindow(news.id).toImage(), 1.0) > 500, kTimeoutMs);
+        screen->grabWindow(news.id).save(shots + "installed-news.png");
+        const TopWindow log =
+            fromHelpMenu(XK_c, [](const TopWindow& w) { return !w.overrideRedirect && w.name == "Changelog"; });
+        QVERIFY2(log.id != 0, qPrintable("no change log window" + windowList()));
+        QTRY_VERIFY_WITH_TIMEOUT(darkPixels(screen->grabWindow(log.id).toImage(), 0.7) > 1000, kTimeoutMs);
+        screen->grabWindow(log.id).save(shots + "installed-changelog.png");
 
         ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
         QVERIFY(program.waitForFinished(kTimeoutMs));

@@ -110,3 +110,27 @@ endif()
 # The hotkey records and the push button whose recordings are stored here.
 target_link_libraries(vmx_toolwindows PUBLIC vmx_hotkeys)
 set_target_properties(vmx_toolwindows PROPERTIES AUTOMOC ON AUTOUIC ON AUTORCC ON)
+
+# The program's change log and the news pages of this version, beside the
+# programs in the build's bin/ as the data folder holds them when installed
+# (packaging/CMakeLists.txt installs both into share/vmxclient/).
+if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
+  set(_vmx_tw_program_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+else()
+  set(_vmx_tw_program_dir ${CMAKE_BINARY_DIR}/bin)
+endif()
+file(GLOB_RECURSE _vmx_tw_news RELATIVE ${_vmx_tw}/data CONFIGURE_DEPENDS ${_vmx_tw}/data/news/*)
+set(_vmx_tw_data_outputs)
+foreach(_file IN ITEMS changelog.txt ${_vmx_tw_news})
+  get_filename_component(_dir ${_vmx_tw_program_dir}/${_file} DIRECTORY)
+  add_custom_command(OUTPUT ${_vmx_tw_program_dir}/${_file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_vmx_tw}/data/${_file} ${_vmx_tw_program_dir}/${_file}
+    DEPENDS ${_vmx_tw}/data/${_file}
+    VERBATIM)
+  list(APPEND _vmx_tw_data_outputs ${_vmx_tw_program_dir}/${_file})
+endforeach()
+add_custom_target(vmx_toolwindows_data ALL DEPENDS ${_vmx_tw_data_outputs})
+add_dependencies(vmx_toolwindows vmx_toolwindows_data)
+set_property(GLOBAL APPEND PROPERTY VMX_PROGRAM_DATA_FOLDERS news)
+set_property(GLOBAL APPEND PROPERTY VMX_PROGRAM_DATA_FILES changelog.txt)

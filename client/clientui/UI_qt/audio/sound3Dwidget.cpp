@@ -30,6 +30,7 @@
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
 #include "widgets/improvedwidget.h"
+#include "widgets/initialgeometry.h"
 #include "widgets/windowcloseshortcut.h"
 
 namespace {
@@ -111,6 +112,9 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
             m_viewGone = true;
             close();
         });
+        // Without its connection the window would go on placing clients who
+        // are no longer there.
+        connect(view, &ServerView::connectionLost, this, &Sound3DWidget::onConnectionLost);
     }
 
     connect(m_pAddButton, &QPushButton::clicked, this, &Sound3DWidget::onAddTestUser);
@@ -151,8 +155,11 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
 
     SettingsDatabase* db = SettingsDatabase::instance();
     const QString key = ImprovedWidget::geometryKey(objectName());
-    if (db && db->exists(ImprovedWidget::settingsGroup(), key))
+    const bool restored =
+        db && db->exists(ImprovedWidget::settingsGroup(), key) &&
         restoreGeometry(QByteArray::fromHex(db->getValue(ImprovedWidget::settingsGroup(), key, QVariant()).toByteArray()));
+    // The form's size, or the one the user left, kept inside the screen.
+    initialgeometry::apply(this, restored ? size() : kFormSize);
 }
 
 Sound3DWidget::~Sound3DWidget()
@@ -207,6 +214,12 @@ bool Sound3DWidget::maybeApply()
         }
         if (pressed != PromptSeam::Discard) return false;
     }
+    discardChanges();
+    return true;
+}
+
+void Sound3DWidget::discardChanges()
+{
     Sound3DManager::loadPositions(m_serverUniqueID);
     anyID* clients = nullptr;
     if (vmxclient_getChannelClientList(m_serverConnectionHandlerID, m_channelID, &clients) == 0 && clients) {
@@ -215,7 +228,12 @@ bool Sound3DWidget::maybeApply()
         vmxclient_freeMemory(clients);
     }
     emit widgetClose();
-    return true;
+}
+
+void Sound3DWidget::onConnectionLost()
+{
+    m_connectionLost = true;
+    close();
 }
 
 bool Sound3DWidget::isOptionChecked() const { return collisionCheckBox->isChecked(); }
@@ -1205,9 +1223,13 @@ void Sound3DWidget::fitSceneToView()
 void Sound3DWidget::closeEvent(QCloseEvent* event)
 {
     const bool quitting = Sound3DManager::hasInstance() && Sound3DManager::instance()->m_quitting;
-    if (!quitting && !m_viewGone && !maybeApply()) {
-        event->ignore();
-        return;
+    if (!quitting && !m_viewGone) {
+        if (m_connectionLost) {
+            discardChanges();
+        } else if (!maybeApply()) {
+            event->ignore();
+            return;
+        }
     }
     event->accept();
 }

@@ -6,7 +6,7 @@
 // editing); only Apply writes the layouts to the settings, and closing
 // without applying reloads the stored layouts and places the clients by
 // them again. The window belongs to its server view: it closes when the
-// view goes. UI thread only.
+// view goes or its connection ends. UI thread only.
 
 #include <QList>
 #include <QPoint>
@@ -48,6 +48,8 @@ public:
     static constexpr int kSceneMargin = 8;
     // A group menu level holds this many groups before "More...".
     static constexpr int kGroupsPerMenu = 15;
+    // The window's size when it opens for the first time and fits.
+    static constexpr QSize kFormSize{750, 788};
 
     Sound3DWidget(uint64 scHandlerID, const QString& channelPathName, QWidget* parent = nullptr);
     ~Sound3DWidget() override;
@@ -57,6 +59,8 @@ public:
     void updateTitle();
     void markModified(bool modified);
     bool maybeApply();
+    // Puts back the stored layouts and the clients' places by them.
+    void discardChanges();
     bool isOptionChecked() const;
     void setOptionCheckState(Qt::CheckState state);
     QSize sceneSize() const;
@@ -94,6 +98,9 @@ public slots:
     void onChangedToChannelPathName(const QString& path) override;
     void onUnsolvedCollisions();
     void onConfigUpdated();
+    // The connection went: the window closes without a question, dropping
+    // what was not applied as Discard does.
+    void onConnectionLost();
     void onItemClicked(QTreeWidgetItem* row, int column);
     void onSolveCollisions();
     void onAddTestUser();
@@ -153,6 +160,8 @@ private:
     QPointer<ServerView> m_view;
     // The view went away: the window closes without questions.
     bool m_viewGone = false;
+    // The view's connection went: the window closes without questions.
+    bool m_connectionLost = false;
     // Set once the own client's item has been placed.
     bool m_ownPlaced = false;
 };

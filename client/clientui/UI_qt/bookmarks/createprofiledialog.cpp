@@ -9,6 +9,8 @@
 #include <QRadioButton>
 #include <QToolTip>
 
+#include "widgets/initialgeometry.h"
+
 CreateProfileDialog::CreateProfileDialog(QWidget* parent, const QStringList& existingNames)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       m_existingNames(existingNames),
@@ -16,6 +18,8 @@ CreateProfileDialog::CreateProfileDialog(QWidget* parent, const QStringList& exi
     m_ui->setupUi(this);
     m_ui->profileCopyComboBox->addItems(existingNames);
     on_profileNameLineEdit_textChanged(QString());
+    // The form's size where the style's texts fit into it.
+    initialgeometry::apply(this, QSize(386, 183));
 }
 
 CreateProfileDialog::~CreateProfileDialog() = default;

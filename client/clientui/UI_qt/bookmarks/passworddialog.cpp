@@ -5,6 +5,7 @@
 #include <QLineEdit>
 
 #include "foundation/bbcodetext.h"
+#include "widgets/initialgeometry.h"
 
 QHash<PasswordDialog::Key, PasswordDialog*>& PasswordDialog::registry() {
     static QHash<Key, PasswordDialog*> dialogs;
@@ -43,6 +44,8 @@ PasswordDialog::PasswordDialog(QWidget* parent, quint64 channelId, const QString
     setAttribute(Qt::WA_DeleteOnClose);
     m_ui->channelLabel->setText(QStringLiteral("<b>") + escapeHtml(channelName, false) + QStringLiteral("</b>"));
     registry().insert(m_key, this);
+    // The form's size where the style's texts fit into it.
+    initialgeometry::apply(this, QSize(266, 91));
 }
 
 PasswordDialog::~PasswordDialog() {

@@ -22,6 +22,42 @@ struct Piece {
     bool markup = false;
 };
 
+// Around the bare target of a refused link or image until the emoticons
+// are in: that text is shown as written (":/" of every "file:///" is an
+// emoticon code). Noncharacters, taken out of a message before it is
+// rendered, so no message can hold them.
+constexpr QChar kVerbatimStart(0xFDD0);
+constexpr QChar kVerbatimEnd(0xFDD1);
+
+QString withoutVerbatimMarks(QString text) {
+    text.remove(kVerbatimStart);
+    text.remove(kVerbatimEnd);
+    return text;
+}
+
+// Text pieces split at the verbatim marks, the marked stretches made
+// markup (left alone), the marks dropped.
+QList<Piece> keepVerbatimText(const QList<Piece>& pieces) {
+    QList<Piece> out;
+    bool verbatim = false;
+    for (const Piece& p : pieces) {
+        if (p.markup) {
+            out.append(p);
+            continue;
+        }
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= p.text.size(); ++i) {
+            const bool end = i == p.text.size();
+            const QChar c = end ? QChar() : p.text.at(i);
+            if (!end && c != kVerbatimStart && c != kVerbatimEnd) continue;
+            if (i > from) out.append({p.text.mid(from, i - from), verbatim});
+            if (!end) verbatim = c == kVerbatimStart;
+            from = i + 1;
+        }
+    }
+    return out;
+}
+
 QList<Piece> splitMarkup(const QString& html) {
     static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
     QList<Piece> pieces;
@@ -149,7 +185,7 @@ void ChatTab::catchUrls(const QString& message, const QString& senderName) const
 QString ChatTab::replaceEmoticons(const QString& stretch) const {
     const chattextpatterns::EmoticonTable& table = chattextpatterns::emoticons();
     if (table.isEmpty()) return stretch;
-    QList<Piece> pieces = splitMarkup(stretch);
+    QList<Piece> pieces = keepVerbatimText(splitMarkup(stretch));
     // A link's text stays as written: ":/" is an emoticon code and is part
     // of every web address.
     bool inLink = false;
@@ -210,7 +246,7 @@ QString ChatTab::parseNoParseAndEmoticons(const QString& html) const {
         result += m.captured(1);
         from = m.capturedEnd(0);
     }
-    return result;
+    return withoutVerbatimMarks(result);
 }
 
 void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& senderLink, const QString& senderName) {
@@ -218,7 +254,7 @@ void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& s
     catchUrls(message, senderName);
     const QString time = now().toString(QStringLiteral("hh:mm:ss"));
 
-    QString text = filterBBCodeTags(message);
+    QString text = filterBBCodeTags(withoutVerbatimMarks(message), kVerbatimStart, kVerbatimEnd);
     // The converter keeps a quotation mark of a link or image target inside
     // its attribute; the links of event lines (HTML) keep their own quotes.
     text = bbcodeToHtml(newlinesToBr(text + QLatin1Char('\n')), false);

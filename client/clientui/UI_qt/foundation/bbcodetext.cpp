@@ -399,7 +399,9 @@ QString stripBBCode(const QString& bbcode) {
     return result;
 }
 
-QString filterBBCodeTags(const QString& bbcode) {
+QString filterBBCodeTags(const QString& bbcode) { return filterBBCodeTags(bbcode, QString(), QString()); }
+
+QString filterBBCodeTags(const QString& bbcode, const QString& before, const QString& after) {
     static const Re plainUrl = makePattern(QStringLiteral("\\[(URL)\\](.*)\\[/(URL)\\]"), true, true);
     static const Re valuedUrl = makePattern(QStringLiteral("\\[(URL)=([^\\]]*)\\].*\\[/(URL)\\]"), true, true);
     static const Re image = makePattern(QStringLiteral("\\[(IMG)\\](.*)\\[/(IMG)\\]"), true, true);
@@ -412,7 +414,7 @@ QString filterBBCodeTags(const QString& bbcode) {
         const QString& target = m.inner;
         const bool localFile = !target.isEmpty() && QFileInfo::exists(target);
         const bool fileUrl = target.contains(QLatin1String("file:")) && !target.contains(QLatin1String("vmxfile:"));
-        if (localFile || fileUrl || m.open == QLatin1String("img")) result.replace(m.whole, target);
+        if (localFile || fileUrl || m.open == QLatin1String("img")) result.replace(m.whole, before + target + after);
     }
     return result;
 }

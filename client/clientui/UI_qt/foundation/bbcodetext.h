@@ -34,6 +34,9 @@ QString bbcodeToHtml(const QString& bbcode, bool extended = false);
 QString stripBBCode(const QString& bbcode);
 // Links and images that point at this computer's files become bare text.
 QString filterBBCodeTags(const QString& bbcode);
+// The same, each bare target put between `before` and `after`, so that a
+// later step can tell that text from the rest of the message.
+QString filterBBCodeTags(const QString& bbcode, const QString& before, const QString& after);
 
 // From the HTML a QTextDocument writes back to BBCode. "<br />" marks line
 // breaks; callers turn them into line feeds.

@@ -256,6 +256,9 @@ void ServerView::onUpdateChannelEdited(uint64 channelID, anyID invokerID, const 
     if (m_pTreeView != nullptr && current.isValid()) m_pTreeView->setCurrentIndex(current);
     if (renamed) {
         emit treeColumnWidthReset();
+        // Lists of channels shown elsewhere (the permission editor's) show
+        // the new name without waiting for a reload.
+        emit permChannelListChanged(getServerItem());
         if (currentChannel)
             svSeams().chat->renameTab(item->getName(),
                                       ChatTabSpecifier{m_scHandlerID, TextMessageTarget_CHANNEL, channelID, {}, {}});

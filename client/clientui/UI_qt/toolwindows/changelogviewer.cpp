@@ -90,7 +90,9 @@ void ChangeLogViewer::showChangeLogForVersion(QWidget* parent, const QString& bu
 }
 
 QString ChangeLogViewer::readLocalChangeLog() {
-    const QString path = ConfigLocation::applicationDirPath() + QStringLiteral("changelog.txt");
+    // The program's data folder: beside the program in a build, share/vmxclient
+    // when installed.
+    const QString path = ConfigLocation::applicationPath() + QStringLiteral("changelog.txt");
     // Only a plain file: a FIFO in its place would block the UI thread.
     if (!QFileInfo(path).isFile()) return {};
     QFile file(path);
@@ -184,7 +186,7 @@ QString ChangeLogViewer::nextMirror() {
     if (m_mirrorsLoaded && m_mirrors.isEmpty()) return {};
     if (!m_mirrors.isEmpty()) return takeRandomMirror();
     m_mirrorsLoaded = true;
-    const QString dir = ConfigLocation::applicationDirPath();
+    const QString dir = ConfigLocation::applicationPath();
     if (QFileInfo(dir + QStringLiteral("update.ini")).isFile()) {
         QSettings update(dir + QStringLiteral("update.ini"), QSettings::IniFormat);
         const QString alpha = update.value(QStringLiteral("Channel/alpha")).toString();

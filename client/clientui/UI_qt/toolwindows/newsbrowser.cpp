@@ -22,7 +22,8 @@
 NewsBrowser* NewsBrowser::s_instance = nullptr;
 
 namespace {
-QString newsFolder() { return ConfigLocation::applicationDirPath() + QStringLiteral("news"); }
+// In the program's data folder, with its icons and sounds.
+QString newsFolder() { return ConfigLocation::applicationPath() + QStringLiteral("news"); }
 }  // namespace
 
 int NewsBrowser::latestNewsVersion() {

@@ -33,7 +33,8 @@ std::function<QDate()>& todayOverride() {
 
 SettingsDatabase* db() { return SettingsDatabase::instance(); }
 
-QString updateIniPath() { return ConfigLocation::applicationDirPath() + QStringLiteral("update.ini"); }
+// Read-only data of the program: its data folder, as the change log's.
+QString updateIniPath() { return ConfigLocation::applicationPath() + QStringLiteral("update.ini"); }
 
 // Splits "build#version" at its first "#"; without one the whole is the build.
 void splitRelease(const QString& element, QString* build, QString* version) {

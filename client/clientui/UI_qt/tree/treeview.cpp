@@ -50,7 +50,12 @@ TreeView::TreeView(TreeModel* model, ServerViewSeam* serverView, QWidget* parent
     }
 }
 
-TreeView::~TreeView() { m_autoScrollTimer.stop(); }
+TreeView::~TreeView() {
+    m_autoScrollTimer.stop();
+    // An editor still open closes while the base is torn down; its end
+    // must not reach this half-destroyed view.
+    disconnect(m_delegate, nullptr, this, nullptr);
+}
 
 TreeItem* TreeView::itemAt(const QModelIndex& index) const {
     return index.isValid() ? static_cast<TreeItem*>(index.internalPointer()) : nullptr;
@@ -178,6 +183,14 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
             }
         }
         event->accept();
+        return;
+    }
+    // Only a plain F2 renames: Qt's edit key ignores modifiers, so Ctrl+F2
+    // (the client permissions' shortcut, absent from the menu while the
+    // advanced permissions are off) would open the editor and rename the
+    // channel on the server.
+    if (key == Qt::Key_F2 && (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        event->ignore();
         return;
     }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && !m_editing && !event->isAutoRepeat()) {

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "widgets/initialgeometry.h"
+
 ImprovedInputDialog::ImprovedInputDialog(QWidget* parent, const QString& title, const QString& label,
                                          int maxLength, const QString& text, const QIcon& icon, bool allowEmpty,
                                          bool okOnly)
@@ -32,6 +34,9 @@ ImprovedInputDialog::ImprovedInputDialog(QWidget* parent, const QString& title, 
         m_buttonBox->button(QDialogButtonBox::Ok)->setEnabled(!text.isEmpty());
         connect(m_lineEdit, &QLineEdit::textEdited, this, &ImprovedInputDialog::onTextEdited);
     }
+    // The layout alone would give the width of the line edit, too narrow
+    // for titles such as "Kick from Server".
+    initialgeometry::apply(this, QSize(), true);
 }
 
 void ImprovedInputDialog::onTextEdited(const QString& text) {

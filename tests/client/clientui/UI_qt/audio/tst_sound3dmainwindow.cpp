@@ -64,6 +64,8 @@ private slots:
     void initTestCase();
     void editorFromChannelMenuAppliesAndDiscards();
     void appliedPlaceIsHeardOnTheRight();
+    // Last: Alice's tab disconnects.
+    void editorClosesWhenTheTabDisconnects();
     void cleanupTestCase();
 
 private:
@@ -230,6 +232,25 @@ void TestSound3DMainWindow::appliedPlaceIsHeardOnTheRight()
     if (QTest::currentTestFailed()) return;
     QVERIFY2(right > 0 && std::abs(right - left) < 0.05 * right,
              qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
+}
+
+// The window of a tab that lost its connection would go on showing and
+// placing clients who are gone: it closes, without a question about an
+// edit not applied (dropped, as Discard does).
+void TestSound3DMainWindow::editorClosesWhenTheTabDisconnects()
+{
+    QPointer<Sound3DWidget> w = openFromMenu();
+    QVERIFY(w);
+    CustomGraphicsItem* bob = itemOf(w, QStringLiteral("Bob"));
+    QVERIFY(bob);
+    dragRight(w, bob, 0);
+    QVERIFY(w->isModified());
+    m_prompts.asked = 0;
+    m_alice->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_alice->getConnectStatus() == STATUS_DISCONNECTED, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isNull(), kWaitMs);
+    QCOMPARE(m_prompts.asked, 0);
+    QVERIFY(m_alice->sound3DWidget() == nullptr);
 }
 
 void TestSound3DMainWindow::cleanupTestCase()

@@ -35,6 +35,7 @@
 #include "foundation/uilog.h"
 #include "liveviewfixture.h"
 #include "tree/treemodel.h"
+#include "widgets/improvedwidget.h"
 
 namespace {
 
@@ -145,6 +146,7 @@ private slots:
     void rotationScope();
     void testUserNumbering();
     void windowControls();
+    void opensWholeOnTheScreen();
     void resizeKeepsFractions();
     void testModeKeepsTheSceneFitted();
     void deletingEntries();
@@ -530,9 +532,14 @@ void TstSound3DWidget::closeQuestion_data()
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("stored");
     QTest::addColumn<bool>("restored");
-    QTest::newRow("Apply stores and closes") << int(PromptSeam::Apply) << true << true << false;
-    QTest::newRow("Discard restores and closes") << int(PromptSeam::Discard) << true << false << true;
-    QTest::newRow("Cancel keeps the window modified") << int(PromptSeam::Cancel) << false << false << false;
+    // Closed by the view's report that its connection ended, as its
+    // disconnect gives it (the fixture's connection stays for later tests).
+    QTest::addColumn<bool>("connectionLost");
+    QTest::newRow("Apply stores and closes") << int(PromptSeam::Apply) << true << true << false << false;
+    QTest::newRow("Discard restores and closes") << int(PromptSeam::Discard) << true << false << true << false;
+    QTest::newRow("Cancel keeps the window modified") << int(PromptSeam::Cancel) << false << false << false << false;
+    QTest::newRow("lost connection: no question, restored")
+        << int(PromptSeam::NoButton) << true << false << true << true;
 }
 
 void TstSound3DWidget::closeQuestion()
@@ -541,6 +548,7 @@ void TstSound3DWidget::closeQuestion()
     QFETCH(bool, closes);
     QFETCH(bool, stored);
     QFETCH(bool, restored);
+    QFETCH(bool, connectionLost);
     Sound3DWidget* w = openEditor();
     QVERIFY(w);
     QVERIFY2(!w->isModified(), "showing the clients is no edit");
@@ -562,9 +570,12 @@ void TstSound3DWidget::closeQuestion()
     QVERIFY(entry->m_pos.x < -4.9f);
     m_prompts.answer = answer;
     m_sent.clear();
-    w->close();
-    QCOMPARE(m_prompts.asked, 1);
-    QCOMPARE(m_prompts.lastIcon, int(PromptSeam::Question));
+    if (connectionLost)
+        emit m_live->view->connectionLost(m_live->handler());
+    else
+        w->close();
+    QCOMPARE(m_prompts.asked, connectionLost ? 0 : 1);
+    if (!connectionLost) QCOMPARE(m_prompts.lastIcon, int(PromptSeam::Question));
     if (!closes) {
         QVERIFY(w->isVisible());
         QVERIFY(w->isModified());
@@ -816,6 +827,47 @@ void TstSound3DWidget::windowControls()
     w->enable3dCheckbox->click();
     QCOMPARE(Sound3DManager::instance()->is3DSoundEnabled(), !before);
     QCOMPARE(w->enable3dCheckbox->isChecked(), !before);
+}
+
+// The form's size on a screen it fits (this one is 1280 x 1024), never
+// below what the layout needs, and inside the screen also where the size
+// the user left would reach past its bottom.
+void TstSound3DWidget::opensWholeOnTheScreen()
+{
+    SettingsDatabase* db = SettingsDatabase::instance();
+    const QString group = ImprovedWidget::settingsGroup();
+    const QString key = ImprovedWidget::geometryKey(QStringLiteral("sound3Dwidget"));
+    db->remove(group, key);
+    QRect available;
+    {
+        Sound3DWidget w(m_live->handler(), QStringLiteral("Default Channel"));
+        QCOMPARE(w.objectName(), QStringLiteral("sound3Dwidget"));
+        available = w.screen()->availableGeometry();
+        QVERIFY(available.height() >= 788);
+        QCOMPARE(w.size(), QSize(750, 788).expandedTo(w.sizeHint()));
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(available.contains(w.frameGeometry()));
+        QCOMPARE(w.size(), QSize(750, 788).expandedTo(w.sizeHint()));
+        // Left low on the screen: the closing window stores that place.
+        w.move(available.left() + 40, available.bottom() - 300);
+        QTRY_COMPARE(w.pos().y(), available.bottom() - 300);
+    }
+    QVERIFY(db->exists(group, key));
+    {
+        Sound3DWidget again(m_live->handler(), QStringLiteral("Default Channel"));
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY2(available.contains(again.frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(again.frameGeometry().x())
+                                .arg(again.frameGeometry().y())
+                                .arg(again.frameGeometry().width())
+                                .arg(again.frameGeometry().height())));
+        QCOMPARE(again.x(), available.left() + 40);
+        QVERIFY(again.width() >= again.sizeHint().width() && again.height() >= again.sizeHint().height());
+    }
+    db->remove(group, key);
 }
 
 void TstSound3DWidget::resizeKeepsFractions()

@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <QScreen>
 #include <QtTest>
 
 #include <memory>
@@ -222,9 +223,14 @@ void PromptDialogsTest::formsKeepNamesTextsAndTabOrder() {
     }
     QCOMPARE(dialog->objectName(), objectName);
     QCOMPARE(dialog->windowTitle(), title);
-    // The form's size, grown only where the style's texts need more.
-    QCOMPARE(dialog->size(), size.expandedTo(dialog->minimumSizeHint()));
+    // The form's size, grown only where the style's texts need more, and
+    // wholly on the screen.
+    QCOMPARE(dialog->size(), size.expandedTo(dialog->sizeHint()));
     QVERIFY(qAbs(dialog->height() - size.height()) <= 4);
+    if (!dialog->isVisible()) dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->size(), size.expandedTo(dialog->sizeHint()));
+    QVERIFY(dialog->screen()->availableGeometry().contains(dialog->frameGeometry()));
     QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
     for (const QString& row : texts) {
         const QStringList part = row.split(QLatin1Char('|'));

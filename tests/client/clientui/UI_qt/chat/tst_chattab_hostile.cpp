@@ -97,6 +97,14 @@ private slots:
         QTest::newRow("override") << QString::fromUtf8("\u202Eevil") << QString::fromUtf8("\u202Eevil\u202C");
         QTest::newRow("invalid utf-8") << QString::fromUtf8("a\xff\xfe b") << QString::fromUtf8("a\uFFFD\uFFFD b");
         QTest::newRow("nested entities") << "&amp;amp;amp;lt;" << "";
+        // A refused link or image shows its bare target as written: the
+        // ":/" in it is no emoticon, and the label stays dropped.
+        QTest::newRow("refused link") << "[url=file:///etc/passwd]filelink[/url]" << "file:///etc/passwd";
+        QTest::newRow("refused plain link") << "see [url]file:///etc/passwd[/url]" << "see file:///etc/passwd";
+        QTest::newRow("refused image") << "[img]file:///etc/passwd[/img]" << "file:///etc/passwd";
+        QTest::newRow("lower-case image") << "[img]http://x.org/a.png[/img]" << "http://x.org/a.png";
+        QTest::newRow("refused link in no-parse") << "[NOPARSE][url=file:///a]x[/url][/NOPARSE]" << "file:///a";
+        QTest::newRow("marks in the message") << QString::fromUtf8("a\uFDD0x\uFDD1b") << "axb";
     }
     void shownAsTyped() {
         QFETCH(QString, typed);
@@ -108,6 +116,17 @@ private slots:
         QVERIFY2(plain.endsWith(expected), qPrintable(plain));
         QVERIFY(imageNames(tab.document()).size() <= 1);  // the line marker only
         QVERIFY(anchors(tab.document()).isEmpty());
+    }
+
+    // Beside a refused target the emoticons are still put in.
+    void emoticonsBesideARefusedTarget() {
+        ChatTab tab(specifier(TextMessageTarget_CHANNEL, 5), &settings, nullptr);
+        tab.appendMessage(escapedAsTheViewDoes(QStringLiteral(":/ [url=file:///etc/passwd]f[/url] :/")), 17, {},
+                          QStringLiteral("N"));
+        const QString plain = tab.document()->begin().text();
+        const QString image(QChar::ObjectReplacementCharacter);
+        QVERIFY2(plain.endsWith(image + QStringLiteral(" file:///etc/passwd ") + image), qPrintable(plain));
+        QCOMPARE(imageNames(tab.document()).filter(QStringLiteral("confused.png")).size(), 2);
     }
 
     void nothingOpened_data() {

@@ -36,6 +36,7 @@ private slots:
     void filterBBCodeTags_data();
     void filterBBCodeTags();
     void filterKeepsNothingLocalForExistingFiles();
+    void filterMarksBareTargets();
     void spanToBBCode_data();
     void spanToBBCode();
     void htmlToBBCodeBlocks();
@@ -421,6 +422,13 @@ void TestBBCodeText::filterBBCodeTags() {
     QFETCH(QString, text);
     QFETCH(QString, filtered);
     QCOMPARE(::filterBBCodeTags(text), filtered);
+}
+
+void TestBBCodeText::filterMarksBareTargets() {
+    // Only what became bare text is marked; a kept link is not.
+    QCOMPARE(::filterBBCodeTags(QStringLiteral("[url=file:///x]l[/url] [URL]http://a[/URL] [img]h://i[/img]"),
+                                QStringLiteral("<<"), QStringLiteral(">>")),
+             QStringLiteral("<<file:///x>> [URL]http://a[/URL] <<h://i>>"));
 }
 
 void TestBBCodeText::filterKeepsNothingLocalForExistingFiles() {

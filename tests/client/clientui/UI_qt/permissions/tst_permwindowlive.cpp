@@ -113,6 +113,8 @@ private slots:
     void channelGroupTab();
     void singleTargetTabs();
     void windowTabsAndClosing();
+    void channelRenameRefillsTheLists_data();
+    void channelRenameRefillsTheLists();
 
 private:
     bool open(const char* version = nullptr);
@@ -509,6 +511,59 @@ void TestPermWindowLive::singleTargetTabs() {
     client->clientBlock()->onClientChanged();
     QTRY_COMPARE_WITH_TIMEOUT(client->clientBlock()->clientNameLineEdit()->text(), QStringLiteral("Unknown"), 20000);
     QVERIFY(!client->tree()->isEnabled());
+}
+
+void TestPermWindowLive::channelRenameRefillsTheLists_data() {
+    QTest::addColumn<int>("actor");
+    QTest::newRow("by the server") << 0;
+    QTest::newRow("by another client") << int(kFriend);
+}
+
+// A channel renamed on the server while both channel tabs show it: their
+// lists show the new name at once, and the same channel stays current
+// without a new request for its values.
+void TestPermWindowLive::channelRenameRefillsTheLists() {
+    QFETCH(int, actor);
+    QVERIFY(open());
+    PermChannelsWidget* channels = m_window->channelWidget();
+    channels->setChannel(kOther);
+    PermChannelClientWidget* cc = m_window->channelClientWidget();
+    const uint64 own = m_lv->server->databaseIdOf(0);
+    cc->setClientAndChannel(own, Process::get().ownUid, kOther);
+    const auto nameIn = [](PermChunkChannels* block, uint64 id) {
+        for (QTreeWidgetItemIterator it(block->channelsTreeWidget()); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toULongLong() == id) return (*it)->text(0);
+        return QStringLiteral("<no row>");
+    };
+    QVERIFY(nameIn(channels->channelsBlock(), kOther).contains(QStringLiteral("Other")));
+    // Requests of one kind for one channel the server got.
+    const auto asked = [this](const std::string& name, uint64 cid) {
+        int n = 0;
+        for (const auto& c : m_lv->commands(name))
+            if (c.getUnsigned("cid") == cid) ++n;
+        return n;
+    };
+    // Every request sent so far has reached the server once one sent
+    // after them has (commands arrive in order).
+    const auto barrier = [this] {
+        const qsizetype before = m_lv->commands("serverrequestconnectioninfo").size();
+        return vmxclient_requestServerConnectionInfo(m_lv->handler(), nullptr) == 0 &&
+               m_lv->waitCommand("serverrequestconnectioninfo", static_cast<int>(before) + 1).has_value();
+    };
+    QVERIFY(barrier());
+    QVERIFY(asked("channelpermlist", kOther) > 0 && asked("channelclientpermlist", kOther) > 0);
+    const int channelLists = asked("channelpermlist", kOther);
+    const int channelClientLists = asked("channelclientpermlist", kOther);
+
+    QVERIFY(m_lv->server->scriptAs(static_cast<uint16_t>(actor), "channeledit cid=4 channel_name=Renamed"));
+    for (PermChunkChannels* block : {channels->channelsBlock(), cc->channelsBlock()}) {
+        QTRY_VERIFY_WITH_TIMEOUT(nameIn(block, kOther).contains(QStringLiteral("Renamed")), 20000);
+        QVERIFY(!nameIn(block, kOther).contains(QStringLiteral("Other")));
+        QCOMPARE(block->currentChannelID(), uint64(kOther));
+    }
+    QVERIFY(barrier());
+    QCOMPARE(asked("channelpermlist", kOther), channelLists);
+    QCOMPARE(asked("channelclientpermlist", kOther), channelClientLists);
 }
 
 void TestPermWindowLive::windowTabsAndClosing() {

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTextBrowser>
+#include <QTextEdit>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -16,8 +17,10 @@
 
 #include "foundation/textformat.h"
 #include "toolwindows/aboutdialog.h"
+#include "toolwindows/changelogviewer.h"
 #include "toolwindows/newsbrowser.h"
 #include "toolwindows/stylesheethelper.h"
+#include "toolwindows/updater.h"
 #include "ui_aboutdialog.h"
 
 #include <vmxclient/vmxclient.h>
@@ -34,6 +37,7 @@ private slots:
     void newsPage();
     void newsWindow();
     void noNews();
+    void installedDataFolder();
     void inspector_data();
     void inspector();
     void inspectedWidgetDestroyed();
@@ -50,6 +54,7 @@ private:
 void TestAboutTools::init() { m_folders = std::make_unique<ToolWindowsFolders>(); }
 
 void TestAboutTools::cleanup() {
+    delete ChangeLogViewer::localViewer();
     delete AboutDialog::instance();
     delete NewsBrowser::instance();
     delete StyleSheetHelper::instance();
@@ -146,6 +151,45 @@ void TestAboutTools::noNews() {
     NewsBrowser::showNewsBrowser();
     QVERIFY(NewsBrowser::instance() == nullptr);
     QVERIFY(log.has(LogLevel_INFO, "News directory not found"));
+}
+
+// An installed program keeps its data in <prefix>/share/vmxclient/, not
+// beside itself in <prefix>/bin/: the change log, the news pages and the
+// update channel come from there.
+void TestAboutTools::installedDataFolder() {
+    QTemporaryDir prefix;
+    const QString bin = prefix.path() + "/bin/";
+    const QString data = prefix.path() + "/share/vmxclient/";
+    QVERIFY(QDir().mkpath(bin));
+    QVERIFY(QDir().mkpath(data + "gfx/default"));
+    QVERIFY(QDir().mkpath(data + "news/7"));
+    const auto write = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    };
+    QVERIFY(write(data + "changelog.txt", "1.0\n- installed\n"));
+    QVERIFY(write(data + "news/7/index.html", "<html><title>Installed</title><body>news</body></html>"));
+    QVERIFY(write(data + "update.ini", "[Channel]\nbeta=true\n"));
+    // What a program folder could hold besides is not read.
+    QVERIFY(write(bin + "changelog.txt", "beside the program\n"));
+    QVERIFY(write(bin + "update.ini", "[Channel]\nbeta=false\n"));
+    QVERIFY(QDir().mkpath(bin + "news/9"));
+    ConfigLocation::Inputs in;
+    const QString config = m_folders->configDir();
+    in.environmentValue = [config] { return config; };
+    in.applicationDir = [bin] { return bin; };
+    ConfigLocation::setInputsForTesting(in);
+
+    QWidget parent;
+    ChangeLogViewer::showChangeLog(&parent);
+    QVERIFY(ChangeLogViewer::localViewer() != nullptr);
+    QCOMPARE(ChangeLogViewer::localViewer()->textEdit()->toPlainText(), QString("1.0\n- installed\n"));
+    QCOMPARE(NewsBrowser::latestNewsVersion(), 7);
+    QCOMPARE(NewsBrowser::newsIndexPath(), data + "news/7/index.html");
+    NewsBrowser::showNewsBrowser();
+    QVERIFY(NewsBrowser::instance() != nullptr);
+    QCOMPARE(NewsBrowser::instance()->windowTitle(), QString("Installed"));
+    QCOMPARE(Updater::latestVersionForChannel({"stable", "beta", "alpha"}), QString("beta"));
 }
 
 void TestAboutTools::inspector_data() {

@@ -162,6 +162,39 @@ private slots:
         QCOMPARE(rec.lines, expected);
     }
 
+    // Only a plain F2 opens the editor; with a modifier the key belongs to
+    // the window (Ctrl+F2 is a permissions shortcut) and the tree leaves it.
+    void editKey_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("edits");
+        QTest::newRow("F2") << int(Qt::Key_F2) << 0 << true;
+        QTest::newRow("keypad F2") << int(Qt::Key_F2) << int(Qt::KeypadModifier) << true;
+        QTest::newRow("ctrl F2") << int(Qt::Key_F2) << int(Qt::ControlModifier) << false;
+        QTest::newRow("shift F2") << int(Qt::Key_F2) << int(Qt::ShiftModifier) << false;
+        QTest::newRow("alt F2") << int(Qt::Key_F2) << int(Qt::AltModifier) << false;
+        QTest::newRow("ctrl shift F2") << int(Qt::Key_F2) << int(Qt::ControlModifier | Qt::ShiftModifier) << false;
+        QTest::newRow("ctrl F3") << int(Qt::Key_F3) << int(Qt::ControlModifier) << false;
+        QTest::newRow("ctrl F5") << int(Qt::Key_F5) << int(Qt::ControlModifier) << false;
+    }
+    void editKey() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, edits);
+        ViewFixture f;
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        f.tree.setCurrentIndex(f.idx(4));
+        Recorder rec(&f.tree);
+        f.lib.calls.clear();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers));
+        QApplication::sendEvent(&f.tree, &press);
+        QCOMPARE(f.tree.isEditing(), edits);
+        QCOMPARE(f.tree.viewport()->findChild<QLineEdit*>() != nullptr, edits);
+        if (!edits) QVERIFY(!press.isAccepted());
+        QVERIFY(rec.lines.isEmpty());
+        QVERIFY(f.lib.calls.isEmpty());
+    }
+
     void currentRowSignals() {
         ViewFixture f;
         QSignalSpy server(&f.tree, &TreeView::serverSelect);

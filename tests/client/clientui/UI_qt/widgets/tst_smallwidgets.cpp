@@ -7,6 +7,7 @@
 #include "widgets/improvedinputdialog.h"
 #include "widgets/improvedslider.h"
 #include "widgets/improvedtoolbar.h"
+#include "widgets/initialgeometry.h"
 #include "widgets/widgetseams.h"
 #include "widgettestenv.h"
 
@@ -17,6 +18,7 @@
 #include <QMenu>
 #include <QMoveEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -146,6 +148,92 @@ private slots:
         ok = true;
         QVERIFY(ImprovedInputDialog::getText(nullptr, QString(), QString(), 10, QStringLiteral("x"), &ok).isNull());
         QVERIFY(!ok);
+    }
+
+    // The prompt opens whole: at least its layout's size and as wide as its
+    // title needs, centred over its window and inside the screen.
+    void inputDialogOpensWhole_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("kick") << QStringLiteral("Kick from Server") << QStringLiteral("Reason:");
+        QTest::newRow("server password")
+            << QStringLiteral("Enter the password of the server \"A Server With A Long Name\"")
+            << QStringLiteral("Password:");
+        QTest::newRow("long label") << QStringLiteral("Poke")
+                                    << QStringLiteral("Enter a message that the client is poked with:");
+    }
+    void inputDialogOpensWhole() {
+        QFETCH(QString, title);
+        QFETCH(QString, label);
+        QWidget owner;
+        owner.setGeometry(100, 350, 300, 200);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        ImprovedInputDialog dialog(&owner, title, label, 100, QString());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(dialog.width() >= dialog.sizeHint().width());
+        QVERIFY(dialog.height() >= dialog.sizeHint().height());
+        QFont bold = dialog.font();
+        bold.setBold(true);
+        QVERIFY2(dialog.width() > QFontMetrics(bold).horizontalAdvance(title) + 100, qPrintable(title));
+        QCOMPARE(initialgeometry::titleWidth(&dialog) <= dialog.width(), true);
+        const QRect available = dialog.screen()->availableGeometry();
+        QVERIFY(available.contains(dialog.frameGeometry()));
+        const auto text = [](const QRect& r) {
+            return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+        };
+        // Centred up to the frame, which is not known before the window
+        // is made.
+        QVERIFY2(qAbs(dialog.frameGeometry().center().x() - owner.frameGeometry().center().x()) <= 4 ||
+                     dialog.frameGeometry().left() == available.left() ||
+                     dialog.frameGeometry().right() == available.right(),
+                 qPrintable(text(dialog.frameGeometry()) + QStringLiteral(" over ") + text(owner.frameGeometry())));
+    }
+
+    // Size and place of a window as it opens; the screen's available area
+    // here is 0,0 800x600 with a frame of 4 pixels (24 on top).
+    void initialGeometry_data() {
+        QTest::addColumn<QSize>("hint");
+        QTest::addColumn<QSize>("wanted");
+        QTest::addColumn<QRect>("over");
+        QTest::addColumn<QPoint>("placedAt");  // (-1,-1): not placed
+        QTest::addColumn<QRect>("expected");  // without the frame
+        const QPoint none(-1, -1);
+        QTest::newRow("wanted fits, centred on the screen")
+            << QSize(200, 100) << QSize(266, 91) << QRect() << none << QRect(266, 259, 266, 100);
+        QTest::newRow("no wanted size: the hint") << QSize(220, 120) << QSize() << QRect() << none
+                                                  << QRect(289, 249, 220, 120);
+        QTest::newRow("too tall for the screen: cut to it")
+            << QSize(300, 400) << QSize(750, 788) << QRect() << none << QRect(24, 24, 750, 572);
+        QTest::newRow("the hint wins over the screen")
+            << QSize(300, 700) << QSize(750, 788) << QRect() << none << QRect(24, 24, 750, 700);
+        QTest::newRow("centred over its window") << QSize(100, 50) << QSize() << QRect(100, 100, 300, 200) << none
+                                                 << QRect(199, 184, 100, 50);
+        QTest::newRow("its window low on the screen: moved up")
+            << QSize(300, 400) << QSize(750, 500) << QRect(0, 207, 800, 393) << none << QRect(24, 96, 750, 500);
+        QTest::newRow("placed low: moved up") << QSize(100, 100) << QSize(200, 300) << QRect() << QPoint(500, 450)
+                                              << QRect(504, 296, 200, 300);
+        QTest::newRow("placed off the left: moved right") << QSize(100, 100) << QSize(200, 100) << QRect()
+                                                          << QPoint(-300, 10) << QRect(4, 34, 200, 100);
+    }
+    void initialGeometry() {
+        QFETCH(QSize, hint);
+        QFETCH(QSize, wanted);
+        QFETCH(QRect, over);
+        QFETCH(QPoint, placedAt);
+        QFETCH(QRect, expected);
+        initialgeometry::Request request;
+        request.hint = hint;
+        request.wanted = wanted;
+        request.available = QRect(0, 0, 800, 600);
+        request.frame = QMargins(4, 24, 4, 4);
+        request.over = over;
+        request.placed = placedAt != QPoint(-1, -1);
+        request.placedAt = placedAt;
+        const QRect got = initialgeometry::compute(request);
+        QCOMPARE(got, expected);
+        QVERIFY(request.available.contains(got.marginsAdded(request.frame)) || hint.height() > 572);
     }
 
     void okNeedsTextUnlessEmptyIsAllowed() {
