@@ -32,9 +32,13 @@ set(VMX_FILEBROWSER_SOURCES
   ${_vmx_files}/filelinks.h
   ${_vmx_files}/filebrowsersupport.cpp
   ${_vmx_files}/filebrowsersupport.h
-  # Remote folder peeks and the upload gatherer.
+  # Remote folder peeks, the moves of dropped links with the existing-file
+  # question (the transfer half asks it too), and the upload gatherer.
   ${_vmx_files}/peekfilesthread.cpp
   ${_vmx_files}/peekfilesthread.h
+  ${_vmx_files}/transferresumedialog.cpp
+  ${_vmx_files}/transferresumedialog.h
+  ${_vmx_files}/transferresumedialog.ui
   ${_vmx_files}/gatheruploadinformation.cpp
   ${_vmx_files}/gatheruploadinformation.h
   ${_vmx_files}/gatheruploadinformation.ui
@@ -67,9 +71,6 @@ set(VMX_FILETRANSFERUI_SOURCES
   ${_vmx_files}/uifiletransfer.cpp
   ${_vmx_files}/uifiletransfer.h
   ${_vmx_files}/uifiletransfer_folders.cpp
-  ${_vmx_files}/transferresumedialog.cpp
-  ${_vmx_files}/transferresumedialog.h
-  ${_vmx_files}/transferresumedialog.ui
   # Batches, their manager and the launcher progress.
   ${_vmx_files}/transferthread.cpp
   ${_vmx_files}/transferthread.h

@@ -1,14 +1,13 @@
 #include "filebrowserprompts.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFileDialog>
-#include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 
-#include "foundation/textformat.h"
+#include "transferresumedialog.h"
 #include "widgets/dialogprompts.h"
 
 namespace {
@@ -58,35 +57,21 @@ void FileBrowserPrompts::beep() const { QApplication::beep(); }
 
 FileBrowserPrompts::Clash FileBrowserPrompts::askClash(QWidget* parent, const ClashFacts& facts,
                                                        bool* applyToAll) const {
-    auto when = [](quint64 secs) {
-        return QLocale::system().toString(QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secs & 0xFFFFFFFFu)),
-                                          QLocale::ShortFormat);
-    };
-    QMessageBox box(QMessageBox::Question, QObject::tr("File exists"),
-                    QObject::tr("The file \"%1\" already exists.\nExisting file: %2, %3\nNew file: %4, %5")
-                        .arg(facts.fileName, formatByteSize(facts.existingSize, true), when(facts.existingTime),
-                             formatByteSize(facts.newSize, true), when(facts.newTime)),
-                    QMessageBox::NoButton, parent);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton* overwrite = box.addButton(QObject::tr("Overwrite"), QMessageBox::AcceptRole);
-    QPushButton* rename = box.addButton(QObject::tr("Rename"), QMessageBox::AcceptRole);
-    QPushButton* skip = box.addButton(QObject::tr("Skip"), QMessageBox::AcceptRole);
-    QPushButton* skipAll = facts.offerApplyToAll ? box.addButton(QObject::tr("Skip All"), QMessageBox::RejectRole)
-                                                 : nullptr;
-    box.addButton(QMessageBox::Abort);
-    QCheckBox* all = nullptr;
-    if (facts.offerApplyToAll) {
-        all = new QCheckBox(QObject::tr("&Apply to all files"));
-        box.setCheckBox(all);
+    auto when = [](quint64 secs) { return QDateTime::fromSecsSinceEpoch(static_cast<qint64>(secs)); };
+    // The parent (the target window) may go while the question runs,
+    // taking the dialog along: that ends the drop as Abort does.
+    QPointer<TransferResumeDialog> dialog =
+        new TransferResumeDialog(facts.fileName, facts.existingSize, when(facts.existingTime), facts.newSize,
+                                 when(facts.newTime), facts.offerApplyToAll, parent);
+    const int result = dialog->run();
+    if (applyToAll) *applyToAll = dialog && dialog->isApplyToAll();
+    delete dialog.data();
+    switch (result) {
+    case TransferResumeDialog::OVERWRITE: return Clash::Overwrite;
+    case TransferResumeDialog::SKIP: return Clash::Skip;
+    case TransferResumeDialog::RENAME: return Clash::Rename;
+    default: return Clash::SkipAll;  // Skip All, Abort, Esc or closed
     }
-    DialogPrompts::current().exec(&box);
-    if (applyToAll) *applyToAll = all && all->isChecked();
-    QAbstractButton* clicked = box.clickedButton();
-    if (clicked == overwrite) return Clash::Overwrite;
-    if (clicked == rename) return Clash::Rename;
-    if (clicked == skip) return Clash::Skip;
-    Q_UNUSED(skipAll);
-    return Clash::SkipAll;
 }
 
 const FileBrowserPrompts& FileBrowserPrompts::current() {

@@ -29,7 +29,8 @@ public:
     virtual void beep() const;
 
     // A clash of a moved file with a file of the same name in the target
-    // folder.
+    // folder, asked with the existing-file question in its form with
+    // Rename (the existing file first, the moved one after it).
     enum class Clash { Overwrite, Skip, Rename, SkipAll };
     struct ClashFacts {
         QString fileName;

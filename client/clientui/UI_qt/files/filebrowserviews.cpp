@@ -14,7 +14,9 @@
 #include "filebrowserproxymodel.h"
 #include "filebrowserroles.h"
 #include "filebrowsersupport.h"
+#include "foundation/mimeclientitem.h"
 #include "foundation/uilog.h"
+#include "serverview/serverview.h"
 
 namespace filebrowserdrop {
 
@@ -69,66 +71,106 @@ namespace {
 using namespace filebrowserdrop;
 
 // The folder a drop at pos goes into: the folder entry under it, else the
-// shown folder; empty when the drop comes from this window and would put
-// the entries where they are (or onto a file).
-QString viewTarget(QAbstractItemView* view, FileBrowser* browser, QDropEvent* event) {
-    const QModelIndex index = view->indexAt(event->position().toPoint());
-    auto* source = qobject_cast<QWidget*>(event->source());
-    const bool fromThisWindow = source && browserOf(source) == browser;
+// shown folder.
+QString dropTargetPath(QAbstractItemView* view, FileBrowser* browser, const QPoint& pos) {
+    const QModelIndex index = view->indexAt(pos);
     if (index.isValid()) {
         const QModelIndex nameIndex = index.sibling(index.row(), 0);
-        if (nameIndex.data(fbrole::IsDir).toBool()) {
-            if (fromThisWindow && view->selectionModel() && view->selectionModel()->isSelected(nameIndex))
-                return {};
-            if (fromThisWindow && view->currentIndex().row() == index.row()) return {};
+        if (nameIndex.data(fbrole::IsDir).toBool())
             return FileBrowser::childPath(browser->currentPath(), nameIndex.data(fbrole::Name).toString());
-        }
-        return fromThisWindow ? QString() : browser->currentPath();
     }
-    return fromThisWindow ? QString() : browser->currentPath();
+    return browser->currentPath();
 }
 
-void viewDragEnter(QAbstractItemView* view, QDragMoveEvent* event) {
+// The index of a view stands for a row of the window's own model.
+bool hasSourceItem(FileBrowser* browser, const QModelIndex& index) {
+    if (!index.isValid()) {
+        uilog::assertion(QStringLiteral("ind.isValid()"));
+        return false;
+    }
+    FileBrowserProxyModel* proxy = browser->proxyModel();
+    return proxy != nullptr && index.model() == proxy && proxy->mapToSource(index).isValid();
+}
+
+bool sameServer(const FileBrowser* a, const FileBrowser* b) {
+    return a->serverView() != nullptr && b->serverView() != nullptr &&
+           a->serverView()->getServerUniqueIdentifier() == b->serverView()->getServerUniqueIdentifier();
+}
+
+// Whether dragged links may be dropped where the drag is now. A drag from
+// another program counts as one from another widget of ours.
+bool acceptsDrag(QAbstractItemView* view, FileBrowser* browser, const QDragMoveEvent* event) {
+    const QModelIndex index = view->indexAt(event->position().toPoint());
+    QObject* source = event->source();
+    const bool fromThisView = source == view;
+    if (auto* sourceWidget = qobject_cast<QWidget*>(source)) {
+        FileBrowser* sourceBrowser = browserOf(sourceWidget);
+        if (sourceBrowser != nullptr && sourceBrowser != browser) {
+            // The server names files by connection: a move between two
+            // connections is none, and two windows of one channel would
+            // move the files where they are.
+            if (sourceBrowser->scHandlerID() != browser->scHandlerID()) return false;
+            if (sourceBrowser->channelID() == browser->channelID() && sameServer(sourceBrowser, browser)) return false;
+        }
+    }
+    FileBrowserProxyModel* proxy = browser->proxyModel();
+    const bool overEntry = index.isValid() && proxy != nullptr && index.model() == proxy &&
+                           proxy->mapToSource(index).isValid();
+    if (!overEntry) return !fromThisView;
+    if (fromThisView && !index.sibling(index.row(), 0).data(fbrole::IsDir).toBool()) return false;
+    if (auto* sourceView = qobject_cast<QAbstractItemView*>(source)) {
+        const QModelIndex current = sourceView->currentIndex();
+        if (current.isValid() && current.model() == index.model() && current.row() == index.row()) return false;
+    }
+    return hasSourceItem(browser, index);
+}
+
+void raiseWindow(FileBrowser* browser) {
+    if (browser != nullptr) browser->raise();
+}
+
+}  // namespace
+
+namespace filebrowserdrop {
+
+bool hasData(const QDropEvent* event) {
+    if (event->mimeData() != nullptr) return true;
+    uilog::assertion(QStringLiteral("event->mimeData()"));
+    return false;
+}
+
+// After Qt's own handling of the view: what the drag may do here. Enter
+// (entering true) or move: links go as a move, local files as a
+// copy, anything else (channel-tree items among it) is refused. Entering
+// brings the window up; moving weighs the links.
+void viewDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering) {
     FileBrowser* browser = browserOf(view);
     const QMimeData* data = event->mimeData();
-    if (!data) {
-        uilog::assertion(QStringLiteral("event->mimeData()"));
+    const bool links = data->hasFormat(vmxFileMimeType);
+    const bool taken = browser != nullptr && !data->hasFormat(QString::fromLatin1(clientmime::kTreeItem)) &&
+                       ((links && (entering || acceptsDrag(view, browser, event))) || (!links && hasLocalFiles(data)));
+    if (!taken) {
         event->ignore();
         return;
     }
-    if (data->hasFormat(vmxFileMimeType)) {
-        if (acceptsLinks(browser, data)) {
-            event->setDropAction(Qt::MoveAction);
-            event->accept();
-        } else {
-            event->ignore();
-        }
-        return;
-    }
-    if (browser && hasLocalFiles(data)) {
-        event->setDropAction(Qt::CopyAction);
-        event->accept();
-        return;
-    }
-    event->ignore();
+    if (entering) raiseWindow(browser);
+    event->setDropAction(links ? Qt::MoveAction : Qt::CopyAction);
+    event->accept();
 }
 
+// What is refused is refused while dragging: a drop comes only where the
+// drag was taken.
 void viewDrop(QAbstractItemView* view, QDropEvent* event) {
     FileBrowser* browser = browserOf(view);
     const QMimeData* data = event->mimeData();
-    if (!data || !browser) {
+    if (browser == nullptr) {
         event->ignore();
         return;
     }
     if (data->hasFormat(vmxFileMimeType)) {
-        const QString target = viewTarget(view, browser, event);
-        if (target.isEmpty() || !acceptsLinks(browser, data)) {
-            event->ignore();
-            return;
-        }
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        browser->dropFileLinks(data, target);
+        browser->dropFileLinks(data, dropTargetPath(view, browser, event->position().toPoint()));
         return;
     }
     if (!hasLocalFiles(data)) {
@@ -140,35 +182,29 @@ void viewDrop(QAbstractItemView* view, QDropEvent* event) {
     browser->doUpload(event);
 }
 
-}  // namespace
-
-FileBrowserListView::FileBrowserListView(QWidget* parent) : QListView(parent) {}
-
-void FileBrowserListView::mousePressEvent(QMouseEvent* event) {
+// Right-button drags carry the links as URLs too. A left-button release
+// with exactly Shift or Control keeps the selection the press made.
+void pressSetsUrls(QAbstractItemView* view, QMouseEvent* event) {
     if (event->button() == Qt::RightButton)
-        if (FileBrowser* browser = browserOf(this)) browser->setRightButtonPressed(true);
-    QListView::mousePressEvent(event);
+        if (FileBrowser* browser = browserOf(view)) browser->setRightButtonPressed(true);
 }
 
-void FileBrowserListView::mouseReleaseEvent(QMouseEvent* event) {
-    if (FileBrowser* browser = browserOf(this)) browser->setRightButtonPressed(false);
-    QListView::mouseReleaseEvent(event);
+bool releaseKeepsSelection(QAbstractItemView* view, QMouseEvent* event) {
+    if (FileBrowser* browser = browserOf(view)) browser->setRightButtonPressed(false);
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (event->button() == Qt::LeftButton &&
+        (modifiers == Qt::ShiftModifier || modifiers == Qt::ControlModifier)) {
+        event->accept();
+        return true;
+    }
+    return false;
 }
 
-void FileBrowserListView::dragEnterEvent(QDragEnterEvent* event) { viewDragEnter(this, event); }
-void FileBrowserListView::dragMoveEvent(QDragMoveEvent* event) { viewDragEnter(this, event); }
-void FileBrowserListView::dropEvent(QDropEvent* event) { viewDrop(this, event); }
+}  // namespace filebrowserdrop
 
-FileBrowserTableView::FileBrowserTableView(QWidget* parent) : QTableView(parent) {}
+FileBrowserListView::FileBrowserListView(QWidget* parent) : FileBrowserDropView<QListView>(parent) {}
 
-void FileBrowserTableView::mouseReleaseEvent(QMouseEvent* event) {
-    if (FileBrowser* browser = browserOf(this)) browser->setRightButtonPressed(false);
-    QTableView::mouseReleaseEvent(event);
-}
-
-void FileBrowserTableView::dragEnterEvent(QDragEnterEvent* event) { viewDragEnter(this, event); }
-void FileBrowserTableView::dragMoveEvent(QDragMoveEvent* event) { viewDragEnter(this, event); }
-void FileBrowserTableView::dropEvent(QDropEvent* event) { viewDrop(this, event); }
+FileBrowserTableView::FileBrowserTableView(QWidget* parent) : FileBrowserDropView<QTableView>(parent) {}
 
 void FileBrowserTableView::startDrag(Qt::DropActions supportedActions) {
     QAbstractItemModel* m = model();

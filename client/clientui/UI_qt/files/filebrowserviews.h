@@ -10,47 +10,84 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMouseEvent>
+
 class FileBrowser;
-class QDragEnterEvent;
-class QDragMoveEvent;
-class QDropEvent;
 
 namespace filebrowserdrop {
 // The window a drop widget belongs to (its top-level FileBrowser).
 FileBrowser* browserOf(QWidget* widget);
-// Links of the same connection's server that are not already in the
-// target: true when the drop may go on.
+// The data holds at least one link (what the path buttons take).
 bool acceptsLinks(FileBrowser* browser, const QMimeData* data);
 // The first dropped URL names a local file.
 bool hasLocalFiles(const QMimeData* data);
 QStringList localPaths(const QMimeData* data);
 // 250 pixels wide, one line per name, at most five lines, the fifth "...".
 QPixmap createDragPixmap(const QStringList& names, const QFont& font);
+
+// What both views do, after the item view's own handling where it has one.
+// A drag event without data is a broken invariant: false, logged.
+bool hasData(const QDropEvent* event);
+// A drag entering the view or moving over it (a QDragEnterEvent is one).
+// Dragged links are weighed as the drag moves: a drop comes only where the
+// last move was taken.
+void viewDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering);
+void viewDrop(QAbstractItemView* view, QDropEvent* event);
+void pressSetsUrls(QAbstractItemView* view, QMouseEvent* event);
+// True when the release is taken here (the item view must not see it).
+bool releaseKeepsSelection(QAbstractItemView* view, QMouseEvent* event);
 }  // namespace filebrowserdrop
 
-class FileBrowserListView : public QListView {
+// The drop and mouse handling both views share.
+template <class View>
+class FileBrowserDropView : public View {
+public:
+    using View::View;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        filebrowserdrop::pressSetsUrls(this, event);
+        View::mousePressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!filebrowserdrop::releaseKeepsSelection(this, event)) View::mouseReleaseEvent(event);
+    }
+    void dragEnterEvent(QDragEnterEvent* event) override {
+        if (!filebrowserdrop::hasData(event)) return event->ignore();
+        View::dragEnterEvent(event);
+        filebrowserdrop::viewDragOver(this, event, true);
+    }
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        if (!filebrowserdrop::hasData(event)) return event->ignore();
+        View::dragMoveEvent(event);
+        filebrowserdrop::viewDragOver(this, event, false);
+    }
+    void dropEvent(QDropEvent* event) override {
+        if (!filebrowserdrop::hasData(event)) return event->ignore();
+        // The drop is ours, not the item view's: its drag state ends here.
+        this->stopAutoScroll();
+        this->setState(QAbstractItemView::NoState);
+        this->viewport()->update();
+        filebrowserdrop::viewDrop(this, event);
+    }
+};
+
+class FileBrowserListView : public FileBrowserDropView<QListView> {
     Q_OBJECT
 public:
     explicit FileBrowserListView(QWidget* parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 };
 
-class FileBrowserTableView : public QTableView {
+// Draws its own drag pixmap.
+class FileBrowserTableView : public FileBrowserDropView<QTableView> {
     Q_OBJECT
 public:
     explicit FileBrowserTableView(QWidget* parent = nullptr);
 
 protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
 };
 

@@ -20,6 +20,8 @@
 #include "permissionstreeview.h"
 #include "permissionvaluesdialog.h"
 #include "ui_permissionstree.h"
+#include "widgets/esclineedit.h"
+#include "widgets/focusshortcut.h"
 
 namespace {
 
@@ -108,8 +110,12 @@ PermissionsTree::PermissionsTree(QWidget* parent)
     m_delegate = new PermissionsTreeDelegate(this);
     m_ui->permissionsTreeView->setItemDelegate(m_delegate);
     m_ui->permissionsTreeView->header()->setDefaultSectionSize(30);
-    connect(m_ui->filterClearButton, &QToolButton::clicked, m_ui->filterLineEdit, &QLineEdit::clear);
+    // Escape empties the filter and stops there: unhandled, it would reach
+    // the permissions window, which closes on Escape.
+    connect(m_ui->filterLineEdit, &EscLineEdit::escapePressed, m_ui->filterLineEdit, &QLineEdit::clear);
     connect(m_ui->filterLineEdit, &QLineEdit::textChanged, this, &PermissionsTree::onFiltering);
+    connect(m_ui->filterClearButton, &QToolButton::clicked, m_ui->filterLineEdit, &QLineEdit::clear);
+    new FocusShortcut(m_ui->filterLineEdit);
     connect(m_ui->grantedOnlyCheckBox, &QCheckBox::clicked, this, &PermissionsTree::on_grantedOnlyCheckBox_clicked);
     connect(m_ui->permissionsTreeView, &PermissionsTreeView::currentPermissionsChanged, this,
             &PermissionsTree::onCurrentPermissionsChanged);

@@ -46,6 +46,13 @@ void assertion(const char* expression, int line) {
 }
 
 MainWindow* asMainWindow(QWidget* window) { return qobject_cast<MainWindow*>(window); }
+
+// A question that does not block: shown, in front and active.
+void bringUp(QWidget* box) {
+    box->show();
+    box->raise();
+    box->activateWindow();
+}
 }  // namespace
 
 ServerViewManager::ServerViewManager(QWidget* mainWindow, QObject* chatTabWidget)
@@ -517,9 +524,12 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
     if (unfinished < 1) return;
     const QString key = view->getServerUniqueIdentifier();
     // One question per server: a new connection to it while the question is
-    // open leaves that question standing.
-    if (m_unfinishedTransferQuestions.contains(key)) return;
-    m_unfinishedTransferQuestions.insert(key);
+    // open brings that question to the front instead of asking again.
+    if (const auto open = m_unfinishedTransferQuestions.constFind(key); open != m_unfinishedTransferQuestions.cend()) {
+        if (QWidget* box = open.value()) bringUp(box);
+        return;
+    }
+    m_unfinishedTransferQuestions.insert(key, nullptr);
     SvPromptRequest question;
     question.key = QStringLiteral("unfinishedTransfers");
     question.kind = SvPromptRequest::Question;
@@ -527,6 +537,9 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
     question.text = tr("Do you want to resume your unfinished transfer(s) now?", nullptr, unfinished) +
                     QStringLiteral("<p>") + tr("If you click \"No\", you will be asked again after the next login.") +
                     QStringLiteral("</p>");
+    question.windowFlags = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+    QPointer<QWidget> box;
+    question.shownBox = &box;
     QPointer<ServerViewManager> self(this);
     seams.prompts->showQuestion(this, question, [self, key, id](int button) {
         if (!self) return;
@@ -537,6 +550,12 @@ void ServerViewManager::offerUnfinishedTransfers(ServerView* view) {
             s.fileTransfer->restoreTransfers(id);
         }
     });
+    // Still open (an answer given at once has removed the key): kept to be
+    // brought up again, and brought up now.
+    if (const auto open = m_unfinishedTransferQuestions.find(key); open != m_unfinishedTransferQuestions.end() && box) {
+        open.value() = box;
+        bringUp(box);
+    }
 }
 
 void ServerViewManager::onServerViewConnectionLost(uint64 scHandlerID) {

@@ -190,8 +190,8 @@ private:
     QSet<uint64> m_closeAllButThisIDs;
     bool m_tabMenuActive = false;
     // Servers (by unique identifier) with an open question about their
-    // unfinished file transfers.
-    QSet<QString> m_unfinishedTransferQuestions;
+    // unfinished file transfers, with its box (null where none is shown).
+    QHash<QString, QPointer<QWidget>> m_unfinishedTransferQuestions;
     uint64 m_contextHandlerID = 0;
     // Set while refreshHotkeys reloads the sets: one rebuild at the end.
     bool m_reloadingHotkeys = false;

@@ -87,8 +87,10 @@ void SvPrompts::show(QWidget* parent, const SvPromptRequest& request)
 void SvPrompts::showQuestion(QWidget* parent, const SvPromptRequest& request, std::function<void(int)> answered)
 {
     QMessageBox* box = makeBox(parent, request);
+    if (request.windowFlags != Qt::WindowFlags()) box->setWindowFlags(request.windowFlags);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
+    if (request.shownBox != nullptr) *request.shownBox = box;
     QObject::connect(box, &QMessageBox::finished, box, [box, answered](int) {
         QAbstractButton* clicked = box->clickedButton();
         answered(clicked != nullptr ? clicked->property("svIndex").toInt() : -1);

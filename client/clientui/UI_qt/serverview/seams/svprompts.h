@@ -7,6 +7,7 @@
 // because events ran while the box was open.
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +42,11 @@ struct SvPromptRequest {
     QString icon;
     // Information and Question: a "Do not show again" check box.
     bool offerDoNotShowAgain = false;
+    // showQuestion: the box's window flags; none leaves a message box's own.
+    Qt::WindowFlags windowFlags;
+    // showQuestion: given, it is set to the box shown, so that the caller can
+    // bring the open box up again (it stays null where no box is shown).
+    QPointer<QWidget>* shownBox = nullptr;
 };
 
 struct SvPromptAnswer {

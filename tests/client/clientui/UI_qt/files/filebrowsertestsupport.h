@@ -85,10 +85,14 @@ public:
     void beep() const override { ++beeps; }
     // Runs while the clash question is open (the server may change meanwhile).
     std::function<void(const ClashFacts&)> whileAsked;
-    Clash askClash(QWidget*, const ClashFacts& facts, bool* applyToAll) const override {
+    // The real question instead of the queue (answered by the dialog's
+    // runner).
+    bool realClashQuestion = false;
+    Clash askClash(QWidget* parent, const ClashFacts& facts, bool* applyToAll) const override {
         clashFacts << facts;
         if (whileAsked) whileAsked(facts);
         asked << QStringLiteral("clash");
+        if (realClashQuestion) return FileBrowserPrompts::askClash(parent, facts, applyToAll);
         const ClashAnswer a = clashes.isEmpty() ? ClashAnswer{Clash::SkipAll, false} : clashes.dequeue();
         *applyToAll = a.applyToAll;
         return a.choice;

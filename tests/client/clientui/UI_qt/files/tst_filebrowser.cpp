@@ -602,8 +602,9 @@ void TestFileBrowser::dragEnterMatrix_data() {
         QTest::addRow("%s, web url", view) << view << "web url" << false << 0;
         QTest::addRow("%s, text", view) << view << "text" << false << 0;
         QTest::addRow("%s, links", view) << view << "links" << true << int(Qt::MoveAction);
-        QTest::addRow("%s, empty links", view) << view << "empty links" << false << 0;
-        QTest::addRow("%s, broken links", view) << view << "broken links" << false << 0;
+        // Links are weighed as the drag moves; entering takes any.
+        QTest::addRow("%s, empty links", view) << view << "empty links" << true << int(Qt::MoveAction);
+        QTest::addRow("%s, broken links", view) << view << "broken links" << true << int(Qt::MoveAction);
     }
     QTest::newRow("up button, links") << "up" << "links" << true << int(Qt::MoveAction);
     QTest::newRow("up button, local files") << "up" << "local files" << false << 0;

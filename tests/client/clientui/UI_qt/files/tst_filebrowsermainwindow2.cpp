@@ -5,20 +5,25 @@
 // and into the server's store; navigation, the address field and the
 // listing answers (empty, refused, password); create, rename and delete
 // against the server's store, refused too; files moved by a drop from one
-// channel's window into another's, with the clash answered; file links
-// taken from the X clipboard by another program and pasted, or dragged,
+// channel's window into another's, with the clash answered (the existing-
+// file question in its form with Rename); drags of links weighed while they
+// move, from the same view, other windows, another connection and another
+// program; file links taken from the X clipboard by another program and pasted, or dragged,
 // into the chat input, reaching a second client as links; client-ID
 // lookups of the tab; and a tree drop right after a refused download.
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
+#include <QDrag>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdio>
@@ -32,6 +37,7 @@
 #include "files/filebrowsersupport.h"
 #include "files/filetransferservices.h"
 #include "files/gatheruploadinformation.h"
+#include "files/transferresumedialog.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
 #include "serverview/clientidcallbacks.h"
@@ -117,6 +123,38 @@ QPoint emptySpot(QAbstractItemView* view) {
     return r.bottomRight() - QPoint(1, 1);
 }
 
+// A drag of links entering `target` and moving to `pos`, while a real drag
+// from `source` is under way (null: a drag from another program, which has
+// no source here); whether the move was taken, as the window system asks
+// before it lets the drop happen. Nothing is dropped; the drag is then
+// cancelled.
+bool moveTaken(QWidget* source, QWidget* target, const QPoint& pos, const QMimeData* links) {
+    bool taken = false;
+    auto probe = [&](const QMimeData* data) {
+        const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(pos, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &move);
+        taken = enter.isAccepted() && move.isAccepted() && move.dropAction() == Qt::MoveAction;
+    };
+    if (source == nullptr) {
+        probe(links);
+        return taken;
+    }
+    auto* carried = new QMimeData;
+    carried->setData(vmxFileMimeType, links->data(vmxFileMimeType));
+    // Qt deletes the drag and its data once it has ended.
+    auto* drag = new QDrag(source);
+    drag->setMimeData(carried);
+    QTimer::singleShot(0, source, [&] {
+        probe(carried);
+        QDrag::cancel();
+    });
+    drag->exec(Qt::CopyAction | Qt::MoveAction);
+    return taken;
+}
+
 // What the store's commands say, for failure messages.
 std::string commandLog(const Session& session, size_t s, const std::vector<std::string>& names) {
     std::string out;
@@ -154,7 +192,11 @@ private slots:
     void edits();
     void moveByDrop_data();
     void moveByDrop();
+    void clashAskedWithTheRenameForm();
     void linksThroughClipboardAndDropReachChat();
+    // After the one above: Gus's tab is open.
+    void dragsOfLinks_data();
+    void dragsOfLinks();
     void clientIdLookups();
     void treeDropRightAfterARefusedDownload();
     void cleanupTestCase();
@@ -669,6 +711,92 @@ void TestFileBrowserMainWindow2::moveByDrop() {
     QTRY_COMPARE_WITH_TIMEOUT(source->model()->findItems(QStringLiteral("mv.txt")).size(), 0, kWaitMs);
 }
 
+// Two moved files that both clash, asked with the real question in its
+// form with Rename: ticking "Apply to all files" disables Rename (it would
+// name every later file the same), unticking enables it again; Overwrite
+// for all moves both with one question.
+void TestFileBrowserMainWindow2::clashAskedWithTheRenameForm() {
+    for (const char* name : {"/mv1.txt", "/mv2.txt"}) {
+        m_store->put(kParent, name, "mover", 1700000040);
+        m_store->put(kOther, name, "old", 1700000041);
+    }
+    FileBrowser* source = open(m_view, kParent);
+    QVERIFY(source);
+    if (source->currentPath() != QLatin1String("/")) source->on_fbRootButton_clicked();
+    source->refresh(true);
+    QVERIFY(listed(source, QStringLiteral("/"), kWaitMs));
+    FileBrowser* target = open(m_view, kOther);
+    QVERIFY(target);
+    if (target->currentPath() != QLatin1String("/")) target->on_fbRootButton_clicked();
+    target->refresh(true);
+    QVERIFY(listed(target, QStringLiteral("/"), kWaitMs));
+    QTRY_COMPARE_WITH_TIMEOUT(target->model()->findItems(QStringLiteral("mv2.txt")).size(), 1, kWaitMs);
+
+    struct Seen {
+        QString message;
+        bool renameShown = false, renameEnabled = false, allShown = false, skipAllShown = false, resumeShown = true;
+        bool renameWhenTicked = true, renameWhenUnticked = false;
+    };
+    QList<Seen> seen;
+    TransferResumeDialog::setRunner([&seen](TransferResumeDialog* d) {
+        Seen s;
+        s.message = d->message();
+        auto* rename = d->findChild<QPushButton*>(QStringLiteral("renameButton"));
+        auto* all = d->findChild<QCheckBox*>(QStringLiteral("applyToAllCheckbox"));
+        auto* skipAll = d->findChild<QPushButton*>(QStringLiteral("skipAllButton"));
+        auto* resume = d->findChild<QPushButton*>(QStringLiteral("resumeButton"));
+        auto* overwrite = d->findChild<QPushButton*>(QStringLiteral("overwriteButton"));
+        if (!rename || !all || !skipAll || !resume || !overwrite) return 0;
+        s.renameShown = rename->isVisibleTo(d);
+        s.renameEnabled = rename->isEnabled();
+        s.allShown = all->isVisibleTo(d);
+        s.skipAllShown = skipAll->isVisibleTo(d);
+        s.resumeShown = resume->isVisibleTo(d);
+        all->setChecked(true);
+        s.renameWhenTicked = rename->isEnabled();
+        all->setChecked(false);
+        s.renameWhenUnticked = rename->isEnabled();
+        all->setChecked(true);
+        seen << s;
+        overwrite->click();
+        return d->result();
+    });
+    m_browserPrompts->answers.realClashQuestion = true;
+    // The server lets an overwriting move through once the old file went.
+    m_browserPrompts->answers.whileAsked = [this](const FileBrowserPrompts::ClashFacts&) {
+        m_store->remove(kOther, "/mv1.txt");
+        m_store->remove(kOther, "/mv2.txt");
+    };
+    auto forget = qScopeGuard([this] {
+        TransferResumeDialog::setRunner({});
+        m_browserPrompts->answers.realClashQuestion = false;
+        m_browserPrompts->answers.whileAsked = nullptr;
+    });
+    const int moves = static_cast<int>(m_session.commands(session(), "ftrenamefile").size());
+    std::unique_ptr<QMimeData> drag(source->model()->mimeData(
+        {source->model()->findItems(QStringLiteral("mv1.txt")).at(0)->index(),
+         source->model()->findItems(QStringLiteral("mv2.txt")).at(0)->index()}));
+    QVERIFY(drag);
+    target->resize(640, 420);
+    QApplication::processEvents();
+    QVERIFY(dropOn(target->fileListView->viewport(), emptySpot(target->fileListView), drag.get(), Qt::MoveAction));
+
+    QTRY_COMPARE_WITH_TIMEOUT(static_cast<int>(m_session.commands(session(), "ftrenamefile").size()), moves + 2,
+                              kWaitMs);
+    QCOMPARE(seen.size(), 1);
+    const Seen& s = seen.first();
+    QVERIFY2(s.message.contains(QStringLiteral("<strong>mv1.txt</strong>")), qPrintable(s.message));
+    QVERIFY(s.renameShown);
+    QVERIFY(s.renameEnabled);
+    QVERIFY(s.allShown);
+    QVERIFY(s.skipAllShown);
+    QVERIFY(!s.resumeShown);
+    QVERIFY(!s.renameWhenTicked);
+    QVERIFY(s.renameWhenUnticked);
+    QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kOther, "/mv2.txt") == std::optional<std::string>("mover"), kWaitMs);
+    QCOMPARE(m_store->content(kOther, "/mv1.txt"), std::optional<std::string>("mover"));
+}
+
 void TestFileBrowserMainWindow2::linksThroughClipboardAndDropReachChat() {
     // Gus's tab, the current one, copies and drags; Fay reads.
     QPointer<ServerView> gus = m_session.connectTab(QStringLiteral("Gus"), QStringLiteral("Gus"));
@@ -740,6 +868,81 @@ void TestFileBrowserMainWindow2::linksThroughClipboardAndDropReachChat() {
                                  m_session.serverTabText(m_view).contains(QStringLiteral("one.txt")) &&
                                  m_session.serverTabText(m_view).contains(QStringLiteral("two.bin")),
         kWaitMs);
+}
+
+void TestFileBrowserMainWindow2::dragsOfLinks_data() {
+    QTest::addColumn<QString>("from");   // where the drag started
+    QTest::addColumn<QString>("over");   // what the pointer is over in Fay's window of the parent channel
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("this view, empty space") << "this view" << "empty" << false;
+    QTest::newRow("this view, onto a file") << "this view" << "one.txt" << false;
+    QTest::newRow("this view, onto its current folder") << "this view" << "alpha" << false;
+    QTest::newRow("this view, onto another folder") << "this view" << "beta" << true;
+    QTest::newRow("window of another channel") << "other channel" << "empty" << true;
+    QTest::newRow("window of another channel, onto a folder") << "other channel" << "alpha" << true;
+    QTest::newRow("another connection's window") << "other connection" << "empty" << false;
+    QTest::newRow("another connection, the same channel") << "other connection, same channel" << "beta" << false;
+    QTest::newRow("another program") << "another program" << "empty" << true;
+}
+
+// Links dragged over a file browser window are weighed as the drag moves:
+// where they are refused no drop comes, so nothing reaches the server.
+void TestFileBrowserMainWindow2::dragsOfLinks() {
+    QFETCH(QString, from);
+    QFETCH(QString, over);
+    QFETCH(bool, taken);
+    // Another connection to the server: Gus's tab, logged in again when
+    // it is no longer (a loaded machine may have timed it out).
+    QPointer<ServerView> gus;
+    for (ServerViewBase* base : m_session.tabs()->serverViews())
+        if (auto* v = qobject_cast<ServerView*>(base);
+            v != nullptr && v != m_view && v->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED)
+            gus = v;
+    static int logins = 0;
+    if (!gus) gus = m_session.connectTab(QStringLiteral("Gus"), QStringLiteral("Gus %1").arg(++logins));
+    QVERIFY(gus);
+    QVERIFY(gus->treeModel()->getChannelItem(kOther) != nullptr);
+    FileBrowser* target = open(m_view, kParent);
+    QVERIFY(target);
+    if (target->currentPath() != QLatin1String("/")) target->on_fbRootButton_clicked();
+    QVERIFY(listed(target, QStringLiteral("/"), kWaitMs));
+    target->onViewChange(0);
+    target->resize(640, 420);
+    target->show();
+    QApplication::processEvents();
+    QAbstractItemView* view = target->fileListView;
+    target->fileListView->setCurrentIndex(proxyIndexOf(target, QStringLiteral("alpha")));
+
+    FileBrowser* origin = from == QLatin1String("this view")                        ? target
+                          : from == QLatin1String("other channel")                  ? open(m_view, kOther)
+                          : from == QLatin1String("other connection")               ? open(gus, kOther)
+                          : from == QLatin1String("other connection, same channel") ? open(gus, kParent)
+                                                                                     : target;
+    QVERIFY(origin);
+    const QString name = origin->channelID() == kOther ? QStringLiteral("other.txt") : QStringLiteral("two.bin");
+    QTRY_VERIFY_WITH_TIMEOUT(!origin->model()->findItems(name).isEmpty(), kWaitMs);
+    std::unique_ptr<QMimeData> links(origin->model()->mimeData({origin->model()->findItems(name).at(0)->index()}));
+    QVERIFY(links);
+    QWidget* source = from == QLatin1String("another program") ? nullptr : origin->fileListView;
+
+    QPoint pos = emptySpot(view);
+    if (over != QLatin1String("empty")) {
+        const QModelIndex index = proxyIndexOf(target, over);
+        QVERIFY2(index.isValid(), qPrintable(over));
+        pos = view->visualRect(index).center();
+        QCOMPARE(view->indexAt(pos).row(), index.row());
+    }
+    const auto sent = [this] {
+        return m_session.commands(session(), "ftrenamefile").size() + m_session.commands(session(), "ftgetfilelist").size();
+    };
+    const size_t before = sent();
+    QCOMPARE(moveTaken(source, view->viewport(), pos, links.get()), taken);
+    if (taken) return;
+    // A listing asked now reaches the server with nothing of the drag
+    // before it.
+    target->refresh(true);
+    QVERIFY(listed(target, QStringLiteral("/"), kWaitMs));
+    QCOMPARE(sent(), before + 1);
 }
 
 void TestFileBrowserMainWindow2::clientIdLookups() {

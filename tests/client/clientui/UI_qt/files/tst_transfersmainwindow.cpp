@@ -27,7 +27,10 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QSpinBox>
 #include <QStandardItemModel>
@@ -101,10 +104,27 @@ public:
         }
         keys << request.key;
         titles << request.title;
+        if (showBox) {
+            SvPrompts::showQuestion(parent, request, std::move(answered));
+            return;
+        }
         if (answered) answered(0);
     }
     QStringList titles;
+    // The question about stored transfers is shown as the real box, for
+    // the user (the test) to answer.
+    bool showBox = false;
 };
+
+// The real boxes asking about stored transfers, as windows of their own.
+QList<QMessageBox*> resumeQuestions() {
+    QList<QMessageBox*> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w);
+            box != nullptr && box->windowTitle().contains(QStringLiteral("unfinished filetransfer")))
+            out << box;
+    return out;
+}
 
 // The program's transfer calls of the server view with a hook at the end
 // of each listing of a folder walk, before the walk asks for the next
@@ -147,6 +167,7 @@ class TestTransfersMainWindow : public QObject {
 private slots:
     void initTestCase();
     void loginOffersStoredTransfersAndResumes();
+    void openResumeQuestionComesToTheFront();
     void fileLinkClickedInTheChatTabDownloads();
     void downloadShowsInTheStatusBarAndPlaysTheSound();
     void existingLocalFileAsks_data();
@@ -311,6 +332,98 @@ void TestTransfersMainWindow::loginOffersStoredTransfersAndResumes() {
     TransferThreadManager* manager = TransferThreadManager::instance();
     QTRY_COMPARE_WITH_TIMEOUT(manager->getActiveTransferCount(2), 0, kWaitMs);
     for (TransferThread* batch : manager->getTransferThreads()) QVERIFY(!batch->hasFailed());
+}
+
+// Stored transfers asked about in the real box, which does not block:
+// another login to the same server while it is open asks no second
+// question but brings the open one up again, even hidden or behind the main
+// window. No restores nothing and keeps the entries, so the login after
+// asks again.
+void TestTransfersMainWindow::openResumeQuestionComesToTheFront() {
+    UnfinishedTransfer stored;
+    stored.channelID = kParent;
+    stored.targetFolder = m_downloads.path() + QStringLiteral("/again/");
+    stored.source = QStringLiteral("/docs/report.bin");
+    // Beside what is stored already (another server's entries), which the
+    // end puts back as it was.
+    const QString file = unfinishedTransfersFilePath();
+    const QByteArray before = readAll(file);
+    QVERIFY(!before.isEmpty());
+    UnfinishedTransferTable table;
+    QVERIFY(table.readFile(file));
+    table.add(m_serverKey, {stored});
+    QVERIFY(table.writeFile(file));
+    m_prompts->showBox = true;
+    QList<QPointer<ServerView>> logins;
+    auto restore = qScopeGuard([&] {
+        m_prompts->showBox = false;
+        for (const QPointer<ServerView>& v : logins)
+            if (v) v->onDisconnectRequest(false);
+        const bool ended = QTest::qWaitFor(
+            [&] {
+                for (const QPointer<ServerView>& v : logins)
+                    if (v && v->getConnectStatus() != ServerViewBase::Disconnected) return false;
+                return true;
+            },
+            kWaitMs);
+        if (!ended) qWarning("A login of this test did not end");
+        writeFile(file, before);
+        m_session.tabs()->setCurrentWidget(m_view);
+    });
+    const qsizetype asked = m_prompts->titles.size();
+    // Downloads asked for by any login.
+    auto downloadsAsked = [this] {
+        size_t n = 0;
+        for (size_t s = 0; s < m_session.server->sessionCount(); ++s)
+            n += m_session.commands(s, "ftinitdownload").size();
+        return n;
+    };
+    const size_t downloads = downloadsAsked();
+
+    logins << m_session.connectTab(QStringLiteral("Carol"), QStringLiteral("Carol again"));
+    QVERIFY(logins.last());
+    QTRY_COMPARE_WITH_TIMEOUT(resumeQuestions().size(), 1, kWaitMs);
+    QPointer<QMessageBox> box = resumeQuestions().first();
+    QCOMPARE(box->windowTitle(), QStringLiteral("Found 1 unfinished filetransfer(s)"));
+    QCOMPARE(box->windowType(), Qt::Dialog);
+    QVERIFY(box->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+    QCOMPARE(box->parentWidget(), static_cast<QWidget*>(m_session.tabs()));
+    QVERIFY(box->isVisible());
+    QCOMPARE(box->windowModality(), Qt::NonModal);
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(box->isActiveWindow(), kWaitMs);
+
+    // Put away: hidden, the main window active.
+    box->hide();
+    m_session.window->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.window->isActiveWindow(), kWaitMs);
+    logins << m_session.connectTab(QStringLiteral("Carol"), QStringLiteral("Carol a third time"));
+    QVERIFY(logins.last());
+    QTRY_VERIFY_WITH_TIMEOUT(box && box->isVisible() && box->isActiveWindow(), kWaitMs);
+    QCOMPARE(resumeQuestions().size(), 1);
+    QCOMPARE(resumeQuestions().first(), box.data());
+    QCOMPARE(m_prompts->titles.size(), asked + 1);
+
+    QPushButton* no = nullptr;
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == QStringLiteral("No")) no = qobject_cast<QPushButton*>(b);
+    QVERIFY(no != nullptr);
+    no->click();
+    QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), kWaitMs);
+    UnfinishedTransferTable left;
+    QVERIFY(left.readFile(unfinishedTransfersFilePath()));
+    QCOMPARE(left.countEntries(serverKey()), 1);
+    logins.last()->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(logins.last()->getConnectStatus() == ServerViewBase::Disconnected, kWaitMs);
+    logins << m_session.connectTab(QStringLiteral("Carol"), QStringLiteral("Carol once more"));
+    QVERIFY(logins.last());
+    QTRY_COMPARE_WITH_TIMEOUT(resumeQuestions().size(), 1, kWaitMs);
+    QCOMPARE(m_prompts->titles.size(), asked + 2);
+    box = resumeQuestions().first();
+    box->reject();
+    QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), kWaitMs);
+    // Nothing was restored.
+    QCOMPARE(downloadsAsked(), downloads);
 }
 
 // A file link in the channel's chat tab, clicked with the mouse, downloads

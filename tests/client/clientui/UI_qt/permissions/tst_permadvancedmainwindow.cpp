@@ -7,7 +7,9 @@
 // windows, and every tab its splitter; the window refuses to close while a
 // template is being applied and closes when the connection goes even then;
 // back on the server the stored permission list answers.
+#include <QApplication>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -86,6 +88,7 @@ private slots:
     void initTestCase();
     void splitterDefaultThenRestored();
     void switchShowsTabsAndEntries();
+    void treeFilterKeys();
     void groupTabsKeepTheirView();
     void closeRefusedWhileApplying();
     void connectionLossClosesWhileApplying();
@@ -226,6 +229,45 @@ void TestPermAdvancedMainWindow::switchShowsTabsAndEntries() {
     QVERIFY(showsTree(window->serverGroupWidget()) && showsTree(window->channelGroupWidget()));
     menu = permissionsMenu(m_session.window);
     for (const QString& e : single) QVERIFY2(entriesOf(menu).contains(e), qPrintable(e));
+    delete window;
+}
+
+// In the trees of both group tabs: Escape in the filter empties it and
+// leaves the window open (the window itself closes on Escape); Ctrl+F
+// brings the focus back to the filter of the tree in view, though each
+// tab's tree has the same shortcut.
+void TestPermAdvancedMainWindow::treeFilterKeys() {
+    QPointer<PermissionsWidget> window = openWindow();
+    QVERIFY(window);
+    window->activateWindow();
+    QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), kWaitMs);
+    QTabWidget* tabs = window->tabWidget();
+    for (PermGroupTab* tab : {static_cast<PermGroupTab*>(window->serverGroupWidget()),
+                              static_cast<PermGroupTab*>(window->channelGroupWidget())}) {
+        tabs->setCurrentWidget(tab);
+        const QString name = tab->objectName();
+        QVERIFY2(showsTree(tab), qPrintable(name));
+        auto* filter = tab->tree()->findChild<QLineEdit*>(QStringLiteral("filterLineEdit"));
+        auto* view = tab->tree()->findChild<QWidget*>(QStringLiteral("permissionsTreeView"));
+        QVERIFY(filter != nullptr && view != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(filter->isVisible() && view->isEnabled(), kWaitMs);
+
+        view->setFocus();
+        QTRY_VERIFY2_WITH_TIMEOUT(QApplication::focusWidget() == view, qPrintable(name), kWaitMs);
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY2(QApplication::focusWidget() == filter, qPrintable(name));
+
+        QTest::keyClicks(filter, QStringLiteral("talk"));
+        QCOMPARE(filter->text(), QStringLiteral("talk"));
+        QTest::keyClick(filter, Qt::Key_Escape);
+        QVERIFY2(filter->text().isEmpty(), qPrintable(name));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(tabs->currentWidget(), tab);
+    }
+    // Escape anywhere else still closes the window.
+    QTest::keyClick(tabs->currentWidget(), Qt::Key_Escape);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull() || !window->isVisible(), kWaitMs);
     delete window;
 }
 
