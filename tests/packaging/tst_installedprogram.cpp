@@ -328,8 +328,12 @@ private slots:
             key(item, false);
             return waitForWindow(opened);
         };
+        // On a first run the news page of this version opens by itself once
+        // the update check has ended (the placeholder hosts cannot be
+        // reached): opening it from the Help menu meanwhile races with that
+        // window taking the focus from the menu.
         const TopWindow news =
-            fromHelpMenu(XK_f, [&](const TopWindow& w) { return !w.overrideRedirect && w.name == newsTitle; });
+            waitForWindow([&](const TopWindow& w) { return !w.overrideRedirect && w.name == newsTitle; });
         const auto windowList = [dpy] {
             QString text;
             for (const TopWindow& w : topWindows(dpy))

@@ -353,7 +353,12 @@ void TestChannelEditHelpers::orderErrors()
     ChannelOrderComboBox combo;
     // A client is no parent: said once, and the list is still built.
     combo.setChannelItems(1, 5, &client);
-    QCOMPARE(log.lines, QStringList{"1 Invalid parentChannels in setChannelItems()"});
+    QCOMPARE(log.lines.size(), 1);
+    QVERIFY2(log.lines.first().startsWith(QStringLiteral("1 ")) &&
+                 uilog::isAssertionLineOf(log.lines.first().mid(2),
+                                          QStringLiteral("Invalid parentChannels in setChannelItems()"),
+                                          QStringLiteral("client/clientui/UI_qt/admin/channeledithelpers")),
+             qPrintable(log.lines.first()));
     QCOMPARE(combo.count(), 1);
     // An existing channel whose order cannot be read (no connection).
     log.lines.clear();

@@ -182,7 +182,9 @@ void TestCodecPresets::invalidPresetLeavesValues()
     QCOMPARE(codec, 1);
     QCOMPARE(quality, 9);
     QCOMPARE(log.lines.size(), 1);
-    QCOMPARE(log.lines.first().text, QStringLiteral("Invalid codec preset: 4"));
+    QVERIFY2(uilog::isAssertionLineOf(log.lines.first().text, QStringLiteral("Invalid codec preset: 4"),
+                                      QStringLiteral("client/clientui/UI_qt/admin/codecpresets")),
+             qPrintable(log.lines.first().text));
     QCOMPARE(log.lines.first().level, 1);
 }
 

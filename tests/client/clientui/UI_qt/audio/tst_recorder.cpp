@@ -201,7 +201,12 @@ void TstRecorder::mixOddChannelCount() {
     batch.playbackFrames = 2;
     ThreadLog log;
     QCOMPARE(RecorderThread::mix(batch), (QVector<qint16>{5, 5, 6, 6}));
-    QCOMPARE(log.taken(), QStringList{QStringLiteral("1||i->m_Channels == 1")});
+    const QStringList lines = log.taken();
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().startsWith(QStringLiteral("1||")) &&
+                 uilog::isAssertionLineOf(lines.first().mid(3), QStringLiteral("i->m_Channels == 1"),
+                                          QStringLiteral("client/clientui/UI_qt/audio/recorderthread")),
+             qPrintable(lines.first()));
 }
 
 // Speech that starts marks up to three earlier blocks, stops at one

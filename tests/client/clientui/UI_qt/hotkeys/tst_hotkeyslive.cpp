@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QRadioButton>
 #include <QtTest>
 
 #include <memory>
@@ -701,6 +702,12 @@ void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
         capture->resize(page.size());
         button = capture->findChild<HotkeyPushButton*>(QStringLiteral("hotkeyPushButton"));
         QVERIFY(button != nullptr);
+        // A profile with no stored mode reads as voice activation, which
+        // leaves the push-to-talk button off: choose push-to-talk first.
+        auto* ptt = capture->findChild<QRadioButton*>(QStringLiteral("radioButtonPTT"));
+        QVERIFY(ptt != nullptr);
+        ptt->click();
+        QVERIFY(button->isEnabled());
         // The pairs name the capture profile the page shows.
         captureProfile = capture->currentProfileName();
         QCOMPARE(captureProfile, QStringLiteral("Default"));
