@@ -158,6 +158,9 @@ void TestPermTemplatesMainWindow::groupAddedFromTemplate() {
         const auto stored = m_session.server->permission(target, id);
         QVERIFY2(stored.has_value(), qPrintable(name));
         QCOMPARE(stored->value, value);
+        // The group kind is set by Bob's channel group too, whose value
+        // decides over his server groups': membership cannot raise it.
+        if (name == QLatin1String("i_group_auto_update_type")) continue;
         if (raised.isEmpty() && value > 0 && bob->getNeededPermission(name) < value) {
             raised = name;
             raisedTo = value;
