@@ -29,13 +29,20 @@ if(VMX_HAVE_QT)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_serverlog_line.cpp
             ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt/toolwindows/serverlogentry.cpp
     LIBS Qt6::Core)
+  # The stored lines are split by the settings' field reader, which reports
+  # a line without "=" through the interface's log (and so the library's).
   vmx_add_fuzzer(NAME fuzz_loghighlight_settings
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_loghighlight_settings.cpp
             ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt/toolwindows/logtypesetter.cpp
-    LIBS Qt6::Gui)
+            ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt/foundation/settings/settingsdatabasehelper.cpp
+            ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt/foundation/uilog.cpp
+    LIBS Qt6::Gui vmxclient)
   foreach(t fuzz_serverlog_line fuzz_loghighlight_settings)
     if(TARGET ${t})
       target_include_directories(${t} PRIVATE ${PROJECT_SOURCE_DIR}/client/clientui/UI_qt)
     endif()
   endforeach()
+  if(TARGET fuzz_loghighlight_settings)
+    target_compile_definitions(fuzz_loghighlight_settings PRIVATE VMXCLIENT_PUBLIC_ENUMS)
+  endif()
 endif()

@@ -65,7 +65,7 @@ bool isAssertionLineOf(const QString& text, const QString& expression, const QSt
     return number && (path.isEmpty() || where.left(colon) == path);
 }
 
-void assertion(const QString& expression, const std::source_location& where) {
+void assertion(const QString& expression, const SourceLocation& where) {
     assertionAt(expression, where.file_name(), static_cast<unsigned>(where.line()));
 }
 

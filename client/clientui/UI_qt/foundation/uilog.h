@@ -5,9 +5,30 @@
 #include <QString>
 
 #include <functional>
+#include <version>
+#if defined(__cpp_lib_source_location)
 #include <source_location>
+#endif
 
 namespace uilog {
+
+// The caller's place, taken as a default argument. The standard type where
+// the compiler and library provide it; the clang of the fuzz build lacks
+// the builtin libstdc++'s needs, and there the same two values come from
+// the builtins every compiler here has.
+#if defined(__cpp_lib_source_location)
+using SourceLocation = std::source_location;
+#else
+struct SourceLocation {
+    static constexpr SourceLocation current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE()) {
+        return SourceLocation{file, line};
+    }
+    constexpr const char* file_name() const { return m_file; }
+    constexpr unsigned line() const { return m_line; }
+    const char* m_file = "";
+    unsigned m_line = 0;
+};
+#endif
 
 // Channel "ClientUI", handler id 0: WARNING for missing targets, ERROR for
 // refused library calls, INFO for ordinary events.
@@ -23,7 +44,7 @@ void debug(const QString& text);
 // channel. The library ends the process on a CRITICAL line, and these
 // invariants can be broken by stored data or server input, so the line is
 // written at ERROR and the caller goes on.
-void assertion(const QString& expression, const std::source_location& where = std::source_location::current());
+void assertion(const QString& expression, const SourceLocation& where = SourceLocation::current());
 // The same line for an expression that stands for another place.
 void assertionAt(const QString& expression, const char* file, unsigned line);
 // The text of such a line, and the path as it names a source file.
