@@ -13,6 +13,7 @@
 #endif
 
 #ifdef VMX_BRIDGE_TSAN
+#include <mutex>
 extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #endif
@@ -54,4 +55,32 @@ public:
 
 private:
     Mutex& m_mutex;
+};
+
+// Held around every signal the bridge emits. A queued emit appends the call
+// to the receiving thread's event list, and Qt orders two library threads'
+// appends with a futex lock inside its own library; the sanitizer sees both
+// appends (the list's reallocation) but not that lock. In a thread-sanitizer
+// build the emits take this lock as well, which gives the sanitizer the order
+// Qt gives them (recursive: a slot connected directly may emit again);
+// otherwise it is nothing.
+class PostingOrder {
+public:
+#ifdef VMX_BRIDGE_TSAN
+    PostingOrder() { mutex().lock(); }
+    ~PostingOrder() { mutex().unlock(); }
+#else
+    PostingOrder() = default;
+#endif
+    PostingOrder(const PostingOrder&) = delete;
+    PostingOrder& operator=(const PostingOrder&) = delete;
+
+private:
+#ifdef VMX_BRIDGE_TSAN
+    static std::recursive_mutex& mutex()
+    {
+        static std::recursive_mutex m;
+        return m;
+    }
+#endif
 };
