@@ -321,8 +321,9 @@ void PreProcessSpeex::sendPeriod(const int16_t* period) {
 // signal-to-error over the first half second and 10 to 15 dB over the next
 // one and a half; a full run on every second unused period still leaves 9 to
 // 18 dB; skipping them altogether keeps the noise floor of the last release
-// (6 dB, falling to -11 dB as the room got louder). A full run costs 60 to
-// 120 us per 20 ms period: that is the price of sending the voice unchanged.
+// (6 dB, falling to -11 dB as the room got louder). A full run costs about
+// 0.1 to 0.2 ms per 20 ms period at 48 kHz (bench_capture): the price of
+// sending the voice unchanged.
 void PreProcessSpeex::process(const int16_t* samples, const int16_t* echo) {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     uint32_t channels = m_CaptureChannels;
