@@ -37,9 +37,13 @@ struct E2E : ::testing::Test {
         server = std::make_unique<LoopbackServer>(std::move(cfg));
         server->start();
         client = std::make_unique<ClientDriver>(server->port(), clock);
-        uint64_t base = ClientDriver::datagramsSent();
-        client->settled = [this, base] {
-            return server->datagramsArrived() >= ClientDriver::datagramsSent() - base;
+        uint64_t base = ClientDriver::datagramsSent(), receivedBase = ClientDriver::datagramsReceived();
+        // Both ways: an answer still on its way to the client while the fake
+        // clock moves on comes in late in fake time, which a loaded machine
+        // turns into seconds of round-trip time and a later resend schedule.
+        client->settled = [this, base, receivedBase] {
+            return server->datagramsArrived() >= ClientDriver::datagramsSent() - base &&
+                   ClientDriver::datagramsReceived() - receivedBase >= server->datagramsSent();
         };
     }
     static ServerConfig quick()
