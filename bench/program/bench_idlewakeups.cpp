@@ -32,7 +32,10 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -231,15 +234,36 @@ struct Result {
     double switchesPerSecond() const { return seconds > 0 ? double(switches) / seconds : 0; }
 };
 
+// Set by SIGINT or SIGTERM: the bench stops after the case that runs, so
+// that the servers it started (the sound server runs as a daemon, outside
+// the terminal's process group) end with it.
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+void requestStop(int) { g_stopRequested = 1; }
+
+void stopOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = requestStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
 std::optional<Result> runChild(const QStringList& arguments) {
+    if (g_stopRequested) return std::nullopt;
     QProcess child;
     child.setProcessChannelMode(QProcess::SeparateChannels);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(kCaseMs)) {
-        std::fprintf(stderr, "%s: no result in time\n", qPrintable(arguments.join(QLatin1Char(' '))));
-        child.kill();
-        child.waitForFinished(10000);
-        return std::nullopt;
+    QElapsedTimer timer;
+    timer.start();
+    while (!child.waitForFinished(500) && child.state() != QProcess::NotRunning) {
+        if (g_stopRequested || timer.elapsed() > kCaseMs) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(arguments.join(QLatin1Char(' '))),
+                         g_stopRequested ? "stopped" : "no result in time");
+            child.kill();
+            child.waitForFinished(10000);
+            return std::nullopt;
+        }
     }
     std::optional<Result> result;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -327,6 +351,7 @@ int orchestrate(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // Each case's lines as it ends, also into a log file.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    stopOnSignals();
     // Sets XDG_RUNTIME_DIR and HOME for this process and every case: they
     // reach only this server.
     PrivatePulseServer pulse;
@@ -375,6 +400,7 @@ int orchestrate(int argc, char** argv) {
     bool allMeasured = true;
     std::optional<Result> vadSilent;
     for (const char* name : kCases) {
+        if (g_stopRequested) break;
         const std::optional<Result> result =
             runChild({QStringLiteral("--case"), QString::fromLatin1(name), QStringLiteral("--port"), QString::number(port)});
         if (!result) {
