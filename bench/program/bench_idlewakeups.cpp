@@ -365,6 +365,15 @@ int orchestrate(int argc, char** argv) {
     }
     PrivatePulseServer::run("pactl set-default-sink " + pulse.sink());
     PrivatePulseServer::run(std::string("pactl set-default-source ") + kMicrophoneSink + ".monitor");
+    const std::string info = PrivatePulseServer::run("pactl info");
+    const std::string wantSink = "Default Sink: " + pulse.sink() + "\n";
+    const std::string wantSource = std::string("Default Source: ") + kMicrophoneSink + ".monitor\n";
+    if (info.find(wantSink) == std::string::npos || info.find(wantSource) == std::string::npos) {
+        std::fprintf(stderr, "the private sound server's defaults could not be set:\n%s", info.c_str());
+        return 1;
+    }
+    std::printf("sound: a private PulseAudio, playback to %s, microphone %s.monitor\n", pulse.sink().c_str(),
+                kMicrophoneSink);
     const PrivateDisplay display;
 
     // The server runs in a process of its own: its threads are no part of
