@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -675,7 +677,17 @@ TEST_F(E2E, SilentClientIsForgottenAndItsAddressConnectsAgain)
     client->start();
     ASSERT_TRUE(loggedIn());
 
-    auto ghost = std::make_unique<ClientDriver>(server->port(), clock);
+    // The ghost's port lies below the kernel's range for ports picked at
+    // random (from 32768 on by default): once the ghost is gone, another
+    // program's socket (tests run side by side) could take such a port
+    // before the same address comes back.
+    std::unique_ptr<ClientDriver> ghost;
+    for (int attempt = 0; attempt < 200 && !(ghost && ghost->socketOpen()); ++attempt) {
+        ghost.reset();
+        const uint16_t port = uint16_t(20000 + (::getpid() * 37 + attempt * 7919) % 12000);
+        ghost = std::make_unique<ClientDriver>(server->port(), clock, "127.0.0.1", port);
+    }
+    ASSERT_TRUE(ghost->socketOpen());
     ghost->settled = client->settled;
     ghost->clientinitText = "clientinit client_nickname=Ghost";
     ghost->start();

@@ -63,24 +63,31 @@ private:
 // appends (the list's reallocation) but not that lock. In a thread-sanitizer
 // build the emits take this lock as well, which gives the sanitizer the order
 // Qt gives them (recursive: a slot connected directly may emit again);
-// otherwise it is nothing.
+// otherwise it is nothing. The receiving side: see watchPostedCalls.
+#ifdef VMX_BRIDGE_TSAN
+inline std::recursive_mutex& postingOrderMutex()
+{
+    static std::recursive_mutex m;
+    return m;
+}
+#endif
+
 class PostingOrder {
 public:
 #ifdef VMX_BRIDGE_TSAN
-    PostingOrder() { mutex().lock(); }
-    ~PostingOrder() { mutex().unlock(); }
+    PostingOrder() { postingOrderMutex().lock(); }
+    ~PostingOrder() { postingOrderMutex().unlock(); }
 #else
     PostingOrder() = default;
 #endif
     PostingOrder(const PostingOrder&) = delete;
     PostingOrder& operator=(const PostingOrder&) = delete;
-
-private:
-#ifdef VMX_BRIDGE_TSAN
-    static std::recursive_mutex& mutex()
-    {
-        static std::recursive_mutex m;
-        return m;
-    }
-#endif
 };
+
+// The arguments of a queued call are made on the emitting thread and read by
+// the slot on the UI thread, handed over inside Qt under the same unseen lock.
+// In a thread-sanitizer build, the UI thread passes through the posting lock
+// before each event it delivers: the call was posted while its emitter
+// held that lock, so the emitter's writes are ordered before the slot's reads.
+// Called on the UI thread; installs once; nothing outside such a build.
+void watchPostedCalls();
