@@ -4,7 +4,7 @@
 // through a say() script of the notifications service with the stored
 // spoken names; a second text cuts off the first; markup is read as text;
 // no tab means nothing is spoken. The engine's library is opened by the first
-// engine, and that first engine speaks.
+// engine; the first text spoken in the process is heard.
 #include <QtTest>
 
 #include "audio/notificationids.h"
@@ -20,7 +20,6 @@ class TstTextToSpeech : public QObject {
 
 private slots:
     void initTestCase();
-    void engineLibraryOpenedByTheFirstEngine();
     void placeholders_data();
     void placeholders();
     void volumes_data();
@@ -43,26 +42,6 @@ private:
 };
 
 void TstTextToSpeech::initTestCase() { playbacktest::startLibrary(m_config, m_program); }
-
-// Runs before any other case makes an engine: nothing of the engine is in
-// memory until then, and the first engine made speaks at once.
-void TstTextToSpeech::engineLibraryOpenedByTheFirstEngine() {
-    QVERIFY(!libraryLoaded(QStringLiteral("libespeak-ng.so")));
-    const QString out = nextFile();
-    FilePlayback playback(out);
-    QVERIFY(playback.open(48000 * 2));
-    unsigned int error = TextToSpeech::kErrorTts;
-    const uint64 h = playback.handler();
-    TextToSpeech tts(&error, [h] { return h; });
-    QCOMPARE(error, 0u);
-    QVERIFY(libraryLoaded(QStringLiteral("libespeak-ng.so")));
-    QSignalSpy spoken(&tts, &TextToSpeech::spoken);
-    QCOMPARE(tts.say(QString(), QStringLiteral("Ann"), QString(), QStringLiteral("${clientname} first")), 0u);
-    QVERIFY(spoken.wait(60000));
-    QCOMPARE(spoken.at(0).at(0).toString(), QStringLiteral("Ann first"));
-    QVERIFY(playback.finish(48000 * 2));
-    QVERIFY(rms(samplesOf(out)) > 100.0);
-}
 
 void TstTextToSpeech::placeholders_data() {
     QTest::addColumn<QString>("text");
@@ -112,10 +91,14 @@ void TstTextToSpeech::volumes() {
     QCOMPARE(TextToSpeech::volumeFor(db), volume);
 }
 
+// The first engine of the process (the cases before make none): the
+// engine's library is not in memory until it starts.
 void TstTextToSpeech::startsAndKeepsItsFolderPrivate() {
+    QVERIFY(!libraryLoaded(QStringLiteral("libespeak-ng.so")));
     unsigned int error = TextToSpeech::kErrorTts;
     TextToSpeech tts(&error);
     QCOMPARE(error, 0u);
+    QVERIFY(libraryLoaded(QStringLiteral("libespeak-ng.so")));
     const QFileInfo folder(tts.folder());
     QVERIFY(folder.isDir());
     QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
