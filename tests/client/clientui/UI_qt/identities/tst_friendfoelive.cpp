@@ -98,8 +98,10 @@ private slots:
         QCOMPARE(back->lastSeenServerName(), QStringLiteral("Beta"));
         QCOMPARE(back->lastSeenServerAddress(), c->lastSeenServerAddress());
         QVERIFY(!back->lastSeenServerAddress().isEmpty());
-        FriendFoeList::instance()->removeFriendFoe(uid);
         QCOMPARE(back->lastSeen(), QDateTime(c->lastSeen().date(), QTime::fromString(c->lastSeen().time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("HH:mm:ss"))));
+        // Removing the contact deletes it: nothing of it is read afterwards.
+        FriendFoeList::instance()->removeFriendFoe(uid);
+        QVERIFY(!FriendFoeList::instance()->getFriendFoe(uid));
     }
 
     // The blocked defaults ignore a client's private chat; the same from a
