@@ -1,0 +1,19 @@
+#pragma once
+// How the "pulse" backend paces its streams. One place for both numbers:
+// the streams' buffer sizes and the idle timer derive from them, and the
+// idle-cost benchmark opens its bare streams with the same values.
+#include <cstdint>
+
+namespace pulsetiming {
+// The capture and playback paths work in codec frames of 20 ms: the encoder
+// takes one frame per packet and the mixer is pulled per frame. A period of
+// one frame wakes the backend once per unit of work, and a shorter one only
+// adds wake-ups whose blocks wait for the rest of the frame anyway.
+constexpr uint32_t kPeriodMs = 20;
+// Three periods: the server keeps one in the device and two queued for the
+// stream, so a period the loop serves late still finds sound ahead of the
+// device. With two, the server would give the device no buffer of its own
+// and run it (and a capture of its monitor) in blocks of half a
+// millisecond. It is also the delay the server adds to playback.
+constexpr uint32_t kPlaybackBufferMs = 60;
+}  // namespace pulsetiming
