@@ -266,6 +266,35 @@ constexpr auto kBound = std::chrono::seconds(60);  // for a loaded machine
 
 uint32_t periodFrames(uint32_t rate) { return rate * pulsetiming::kPeriodMs / 1000; }
 
+// A client lock the data callbacks take; `tryLockFor` bounds the wait only
+// so that a deadlock fails the test instead of hanging it.
+class Gate {
+public:
+    void lock() {
+        std::unique_lock<std::mutex> guard(m_Mutex);
+        m_Free.wait(guard, [&] { return !m_Held; });
+        m_Held = true;
+    }
+    bool tryLockFor(std::chrono::seconds bound) {
+        std::unique_lock<std::mutex> guard(m_Mutex);
+        if (!m_Free.wait_for(guard, bound, [&] { return !m_Held; })) return false;
+        m_Held = true;
+        return true;
+    }
+    void unlock() {
+        {
+            std::lock_guard<std::mutex> guard(m_Mutex);
+            m_Held = false;
+        }
+        m_Free.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Free;
+    bool m_Held = false;
+};
+
 // The client side of the callback block: records everything, plays a tone
 // while `serve` is set, and passes every data callback through `gate` when
 // a test sets one.
@@ -296,7 +325,7 @@ struct Client {
     double phase = 0;
 
     std::atomic<bool> serve{false};
-    std::atomic<std::timed_mutex*> gate{nullptr};
+    std::atomic<Gate*> gate{nullptr};
     std::atomic<bool> atGate{false};
     std::atomic<bool> gateTimedOut{false};
 
@@ -318,17 +347,20 @@ struct Client {
         return false;
     }
 
-    // What a client lock taken inside the data callbacks looks like; bounded
-    // only so that a deadlock fails the test instead of hanging it.
+    size_t blocksNow(uint32_t context) {
+        std::lock_guard<std::mutex> guard(m);
+        return blocksOf(context);
+    }
+
     void passGate() {
-        std::timed_mutex* g = gate.load();
+        Gate* g = gate.load();
         if (!g) return;
         {
             std::lock_guard<std::mutex> guard(m);
             atGate = true;
         }
         cv.notify_all();
-        if (g->try_lock_for(std::chrono::seconds(30)))
+        if (g->tryLockFor(std::chrono::seconds(30)))
             g->unlock();
         else
             gateTimedOut = true;
@@ -632,13 +664,13 @@ TEST_F(PulseStreams, ACallerHoldingTheLockItsCallbacksTakeIsNeverBlocked) {
     ASSERT_EQ(start(VMXSOUNDBACKEND_MODE_PLAYBACK, kSink, 1), 44100u);
     ASSERT_TRUE(client.waitFor([&] { return client.blocksOf(2) >= 5; }));
 
-    std::timed_mutex gate;
+    Gate gate;
     std::atomic<bool> done{false};
     std::vector<int32_t> results;
     std::vector<std::string> sinks, sources;
     SoundBackendDeviceRecord defaultSink{};
     std::thread caller([&] {
-        std::lock_guard<std::timed_mutex> hold(gate);
+        std::lock_guard<Gate> hold(gate);
         client.gate = &gate;
         if (client.waitFor([&] { return client.atGate.load(); })) {
             uint32_t channels, bits, rate, mask, context;
@@ -668,7 +700,7 @@ TEST_F(PulseStreams, ACallerHoldingTheLockItsCallbacksTakeIsNeverBlocked) {
     EXPECT_EQ(std::string(defaultSink.id, defaultSink.idLength), kSink);
     api.waitForClosedDevices(handle);
     // The capture runs on.
-    const size_t blocks = client.blocksOf(2);
+    const size_t blocks = client.blocksNow(2);
     EXPECT_TRUE(client.waitFor([&] { return client.blocksOf(2) >= blocks + 5; }));
     g_Server->unloadModule(module);
 }
@@ -698,7 +730,7 @@ TEST_F(PulseStreams, ClosingStoppingAndFinalizingWhileCallbacksRun) {
     }
     ASSERT_TRUE(client.waitFor([&] { return client.blocksOf(capture) >= 2; }));
     EXPECT_EQ(api.stopDevice(handle, VMXSOUNDBACKEND_MODE_CAPTURE, monitor.c_str(), capture), 0);
-    const size_t stopped = client.blocksOf(capture);
+    const size_t stopped = client.blocksNow(capture);
     EXPECT_EQ(api.startDevice(handle, VMXSOUNDBACKEND_MODE_CAPTURE, monitor.c_str(), capture), 0);
     EXPECT_TRUE(client.waitFor([&] { return client.blocksOf(capture) >= stopped + 5; })) << "no restart after a stop";
     api.finalize(handle);
