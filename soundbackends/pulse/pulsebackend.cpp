@@ -58,6 +58,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr std::chrono::microseconds kPeriod{pulsetiming::kPeriodMs * 1000};
 
 enum : int32_t {
     kErrNone = 0,
@@ -214,20 +215,15 @@ int pollWithoutLock(struct pollfd* fds, unsigned long count, int timeout, void* 
 }
 
 // A playback stream that got nothing at its last ask is asked again one
-// period later. With a capture stream running its periods are the clock;
-// otherwise the poll ends in time for the next ask.
+// period later: on the next captured period when a capture stream runs (no
+// wake-up of its own), on this deadline otherwise. A capture that delivers
+// nothing for a while (a device still starting) gets half a period of
+// grace before the deadline takes over.
 int Backend::pollTimeout(int timeout) {
-    bool captureRuns = false;
     Clock::time_point next = Clock::time_point::max();
-    for (const auto& [key, stream] : open) {
-        if (!stream->pa || stream->stop) continue;
-        if (!stream->playback()) {
-            captureRuns = captureRuns || pa_stream_get_state(stream->pa) == PA_STREAM_READY;
-        } else if (stream->idle) {
-            next = std::min(next, stream->nextAsk);
-        }
-    }
-    if (captureRuns || next == Clock::time_point::max()) return timeout;
+    for (const auto& [key, stream] : open)
+        if (stream->playback() && stream->pa && !stream->stop && stream->idle) next = std::min(next, stream->nextAsk);
+    if (next == Clock::time_point::max()) return timeout;
     const auto wait = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
     const int ms = int(std::max<int64_t>(0, wait));
     return timeout < 0 ? ms : std::min(timeout, ms);
@@ -274,7 +270,7 @@ void Backend::serviceStreams(std::unique_lock<std::mutex>& guard) {
         if (stream->idle) {
             // Nothing played at the last ask: once per period, and then a
             // single period, which starts the stream again at once.
-            if (captureRuns ? !captured : now < stream->nextAsk) continue;
+            if (!captured && now < stream->nextAsk) continue;
             periods = 1;
         }
         stream->wanted = periods;
@@ -303,7 +299,7 @@ void Backend::serviceStreams(std::unique_lock<std::mutex>& guard) {
         // Whatever the client did not serve is not written: the server plays
         // out what it has and then waits for the next period that is.
         stream->idle = stream->served < stream->wanted;
-        if (stream->idle) stream->nextAsk = now + std::chrono::milliseconds(pulsetiming::kPeriodMs);
+        if (stream->idle) stream->nextAsk = now + (captureRuns ? kPeriod * 3 / 2 : kPeriod);
     }
     jobs.clear();
 }
@@ -491,7 +487,9 @@ void writeCb(pa_stream*, size_t, void*) {}
 // ------------------------------------------------------------ streams (under the lock)
 
 int32_t Backend::connectStream(Stream& stream) {
-    if (stream.pa) return kErrNone;
+    // A stream the server ended is made anew; a live one is kept.
+    if (stream.pa && PA_STREAM_IS_GOOD(pa_stream_get_state(stream.pa))) return kErrNone;
+    disconnectStream(stream);
     if (dead) return kErrNoServer;
     const pa_sample_spec spec{PA_SAMPLE_S16LE, stream.rate, uint8_t(stream.channels)};
     pa_stream* p = pa_stream_new(context, stream.playback() ? "playback" : "capture", &spec, nullptr);

@@ -607,7 +607,9 @@ TEST_P(PulseIdlePlayback, NothingIsWrittenWhileNothingPlaysAndTheNextSoundStarts
         uint32_t channels, bits, rate, context;
         ASSERT_EQ(api.associateAECDevice(handle, monitor.c_str(), kSink, 2, &channels, &bits, &rate, &context), 0);
     }
-    ASSERT_TRUE(client.waitFor([&] { return client.asks[1] >= 10; }));
+    // Counted once the capture delivers: a monitor that is still starting
+    // gives no periods to ask on, and the backend's timer stands in.
+    ASSERT_TRUE(client.waitFor([&] { return client.asks[1] >= 10 && (!captureRuns || client.blocksOf(2) >= 5); }));
     long asks0 = 0, blocks0 = 0;
     {
         std::lock_guard<std::mutex> guard(client.m);
