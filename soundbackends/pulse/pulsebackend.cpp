@@ -609,6 +609,18 @@ void destroy(Backend* backend) {
     delete backend;
 }
 
+// Runs `change` on the open stream (mode, id, context) under the backend's
+// lock; kErrNotOpen when there is none.
+template <class Change>
+int32_t withOpenStream(void* handle, uint32_t mode, const char* deviceId, uint32_t context, Change change) {
+    auto* backend = static_cast<Backend*>(handle);
+    if (!backend) return kErrBadMode;
+    std::lock_guard<std::mutex> guard(backend->lock);
+    auto it = backend->open.find(std::make_pair(mode, std::string(deviceId ? deviceId : "")));
+    if (it == backend->open.end() || it->second->context != context) return int32_t(kErrNotOpen);
+    return int32_t(change(*backend, it->second));
+}
+
 bool validMode(uint32_t mode) { return mode == VMXSOUNDBACKEND_MODE_PLAYBACK || mode == VMXSOUNDBACKEND_MODE_CAPTURE; }
 
 }  // namespace
@@ -746,42 +758,32 @@ int32_t vmxsoundbackend_openDevice(void* handle, uint32_t mode, const char* devi
 }
 
 int32_t vmxsoundbackend_closeDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    auto* backend = static_cast<Backend*>(handle);
-    if (!backend) return kErrBadMode;
-    std::lock_guard<std::mutex> guard(backend->lock);
-    auto it = backend->open.find(std::make_pair(mode, std::string(deviceId ? deviceId : "")));
-    if (it == backend->open.end() || it->second->context != context) return kErrNotOpen;
-    StreamPtr stream = it->second;
-    backend->open.erase(it);
-    stream->stop = true;
-    Backend::disconnectStream(*stream);
-    // The loop thread may be inside a callback for it right now;
-    // waitForClosedDevices waits for that round to end.
-    if (backend->inCallbacks) backend->closing.push_back(stream);
-    return 0;
+    return withOpenStream(handle, mode, deviceId, context, [&](Backend& backend, const StreamPtr& stream) {
+        StreamPtr closed = stream;
+        backend.open.erase(std::make_pair(mode, closed->id));
+        closed->stop = true;
+        Backend::disconnectStream(*closed);
+        // The loop thread may be inside a callback for it right now;
+        // waitForClosedDevices waits for that round to end.
+        if (backend.inCallbacks) backend.closing.push_back(closed);
+        return kErrNone;
+    });
 }
 
 int32_t vmxsoundbackend_startDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    auto* backend = static_cast<Backend*>(handle);
-    if (!backend) return kErrBadMode;
-    auto stream = backendsupport::findOpenStream(backend, mode, deviceId, context);
-    if (!stream) return kErrNotOpen;
-    std::lock_guard<std::mutex> guard(backend->lock);
-    if (backend->open.count(std::make_pair(mode, stream->id)) == 0) return kErrNotOpen;  // closed meanwhile
-    const int32_t result = backend->connectStream(*stream);
-    if (result == kErrNone) stream->stop = false;
-    return result;
+    return withOpenStream(handle, mode, deviceId, context, [](Backend& backend, const StreamPtr& stream) {
+        const int32_t result = backend.connectStream(*stream);
+        if (result == kErrNone) stream->stop = false;
+        return result;
+    });
 }
 
 int32_t vmxsoundbackend_stopDevice(void* handle, uint32_t mode, const char* deviceId, uint32_t context) {
-    auto* backend = static_cast<Backend*>(handle);
-    if (!backend) return kErrBadMode;
-    auto stream = backendsupport::findOpenStream(backend, mode, deviceId, context);
-    if (!stream) return kErrNotOpen;
-    std::lock_guard<std::mutex> guard(backend->lock);
-    stream->stop = true;
-    Backend::disconnectStream(*stream);
-    return 0;
+    return withOpenStream(handle, mode, deviceId, context, [](Backend&, const StreamPtr& stream) {
+        stream->stop = true;
+        Backend::disconnectStream(*stream);
+        return kErrNone;
+    });
 }
 
 int32_t vmxsoundbackend_associateAECDevice(void* handle, const char* captureDeviceId, const char* playbackDeviceId,
