@@ -26,18 +26,19 @@
 //   something else, so these calls always return.
 // - The loop thread calls the client without `lock`, and only after
 //   DspLock::tryLockShared succeeded: it never waits for the DSP lock, and
-//   a client thread that holds the DSP lock gets no data callback at all.
+//   no data callback runs while a client thread holds the DSP lock.
 // - The client's device-event handlers call back into the backend and wait
 //   for the client's locks; they run on the notification thread, which holds
 //   nothing of the backend's while it calls the client.
-// - The echo pairings have a mutex of their own that is taken last and
-//   held only while copying.
+// - PulseAudio callbacks and the writes after a round take, beside `lock`,
+//   only the notification queue's and the echo taps' mutexes, which are
+//   held for a copy and nothing else.
 // The waits that remain: initialize waits for the first device lists (no
 // stream exists yet, so the loop thread calls no client); waitForClosedDevices
 // waits until the loop thread has left the callbacks it was running when
-// the streams were closed (the same as joining a stream thread, and done
-// outside the client's table locks as the interface asks); finalize joins
-// the threads.
+// the streams were closed, which never waits under the DSP lock (no callback
+// runs then) and is, without it, what joining a stream's thread was: not to
+// be called holding a lock the callbacks take; finalize joins the threads.
 #include <poll.h>
 #include <pulse/pulseaudio.h>
 
@@ -72,7 +73,6 @@ enum : int32_t {
 };
 
 constexpr int32_t kLogError = 1;
-constexpr int32_t kLogInfo = 3;
 
 const SoundBackendInfo kInfo = {VMXSOUNDBACKEND_VERSION, "pulse", 10, 0, 0};
 
@@ -107,7 +107,8 @@ struct Stream {
     // plays, which the microphone hears back). Capture: its pairing.
     std::shared_ptr<backendsupport::EchoTap> tap;
     backendsupport::EchoLink echo;
-    // Set when the stream is stopped or closed: no more data callbacks.
+    // Set until the stream is started, and when it is stopped or closed: no
+    // data callbacks then.
     std::atomic<bool> stop{true};
 
     // Under the backend's lock.
