@@ -1,7 +1,7 @@
 #pragma once
-// How the "pulse" backend paces its streams. One place for both numbers:
-// the streams' buffer sizes and the idle timer derive from them, and the
-// idle-cost benchmark opens its bare streams with the same values.
+// How the "pulse" backend paces its streams, shared by the backend and
+// whatever must open streams just like it (the idle-cost bench's bare
+// baseline): the streams' buffer sizes and the idle timer derive from them.
 #include <cstdint>
 
 namespace pulsetiming {

@@ -18,10 +18,12 @@ namespace vmx::loopback::test {
 
 namespace {
 std::atomic<uint64_t> g_sent{0};
+std::atomic<uint64_t> g_received{0};
 void countOutgoing(uint8_t **, uint32_t *) { ++g_sent; }
 } // namespace
 
 uint64_t ClientDriver::datagramsSent() { return g_sent.load(); }
+uint64_t ClientDriver::datagramsReceived() { return g_received.load(); }
 
 ClientDriver::ClientDriver(uint16_t serverPort, FakeTickClock &clock, const std::string &serverAddress,
                            uint16_t localPort)
@@ -103,6 +105,7 @@ void ClientDriver::receivePacket(std::unique_ptr<IncomingPacket> packet)
 {
     ++m_receiving;
     m_ph->receivePacket(std::move(packet));
+    ++g_received;  // before the handler counts as idle again
     --m_receiving;
 }
 

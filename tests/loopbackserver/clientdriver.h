@@ -66,6 +66,8 @@ public:
     std::string clientinitText = "clientinit client_nickname=Driver client_version=1 client_platform=Linux";
     // Datagrams the client's UDP server has sent (one driver at a time).
     static uint64_t datagramsSent();
+    // Datagrams all drivers' handlers have taken in and finished with.
+    static uint64_t datagramsReceived();
     // Optional: true once the peer has taken everything sent so far; the
     // pump waits for it (bounded) before moving the clock on, so time stamps
     // on the peer's side are those of the tick that sent the datagram.

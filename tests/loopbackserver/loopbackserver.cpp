@@ -1412,8 +1412,9 @@ void LoopbackServer::sendNow(const sockaddr_in &to, const Bytes &datagram, Sourc
                                         : m_sockOtherAddr;
     if (fd < 0)
         return;
-    ::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
-             reinterpret_cast<const sockaddr *>(&to), sizeof to);
+    if (::sendto(fd, datagram.data(), datagram.size(), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr *>(&to), sizeof to) >= 0)
+        ++m_sentOut;
 }
 
 void LoopbackServer::timers()

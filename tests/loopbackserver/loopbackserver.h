@@ -453,6 +453,8 @@ public:
     std::vector<DatagramRecord> records() const;
     // Datagrams that reached the server's sockets so far (before fault injection).
     uint64_t datagramsArrived() const { return m_arrived.load(); }
+    // Datagrams the server handed to its sockets (those a fault dropped are not counted).
+    uint64_t datagramsSent() const { return m_sentOut.load(); }
     size_t countSent(uint8_t type, size_t session = 0) const;     // to the client
     size_t countReceived(uint8_t type, size_t session = 0) const; // from the client (opened)
     int lastClientInitStep(size_t session = 0) const;             // -1 before any
@@ -620,6 +622,7 @@ private:
     uint16_t m_port = 0;
     std::atomic<bool> m_running{false};
     std::atomic<uint64_t> m_arrived{0};
+    std::atomic<uint64_t> m_sentOut{0};
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     uint64_t m_startMs = 0;

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -37,9 +39,13 @@ struct E2E : ::testing::Test {
         server = std::make_unique<LoopbackServer>(std::move(cfg));
         server->start();
         client = std::make_unique<ClientDriver>(server->port(), clock);
-        uint64_t base = ClientDriver::datagramsSent();
-        client->settled = [this, base] {
-            return server->datagramsArrived() >= ClientDriver::datagramsSent() - base;
+        uint64_t base = ClientDriver::datagramsSent(), receivedBase = ClientDriver::datagramsReceived();
+        // Both ways: an answer still on its way to the client while the fake
+        // clock moves on comes in late in fake time, which a loaded machine
+        // turns into seconds of round-trip time and a later resend schedule.
+        client->settled = [this, base, receivedBase] {
+            return server->datagramsArrived() >= ClientDriver::datagramsSent() - base &&
+                   ClientDriver::datagramsReceived() - receivedBase >= server->datagramsSent();
         };
     }
     static ServerConfig quick()
@@ -671,7 +677,17 @@ TEST_F(E2E, SilentClientIsForgottenAndItsAddressConnectsAgain)
     client->start();
     ASSERT_TRUE(loggedIn());
 
-    auto ghost = std::make_unique<ClientDriver>(server->port(), clock);
+    // The ghost's port lies below the kernel's range for ports picked at
+    // random (from 32768 on by default): once the ghost is gone, another
+    // program's socket (tests run side by side) could take such a port
+    // before the same address comes back.
+    std::unique_ptr<ClientDriver> ghost;
+    for (int attempt = 0; attempt < 200 && !(ghost && ghost->socketOpen()); ++attempt) {
+        ghost.reset();
+        const uint16_t port = uint16_t(20000 + (::getpid() * 37 + attempt * 7919) % 12000);
+        ghost = std::make_unique<ClientDriver>(server->port(), clock, "127.0.0.1", port);
+    }
+    ASSERT_TRUE(ghost->socketOpen());
     ghost->settled = client->settled;
     ghost->clientinitText = "clientinit client_nickname=Ghost";
     ghost->start();

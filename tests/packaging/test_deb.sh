@@ -33,9 +33,9 @@ grep -q ' \./usr/lib/vmxclient/plugins/$' "$out/listing.txt" || fail "no plug-in
 # Control fields.
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "Depends: $depends"
-# The SQLite driver and the SVG image reader are Qt plug-ins: no ELF file
-# names them.
-for lib in libqt6widgets6 libqt6core6 libc6 libqt6sql6-sqlite libqt6svg6; do
+# The SQLite driver and the SVG image reader are Qt plug-ins, and the speech
+# engine's library is opened on first use: no ELF file names them.
+for lib in libqt6widgets6 libqt6core6 libc6 libqt6sql6-sqlite libqt6svg6 libespeak-ng1; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib"
 done
 grep -q vmxclient <<<"$depends" && fail "Depends names the package's own private library"

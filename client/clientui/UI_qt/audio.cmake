@@ -48,7 +48,10 @@ add_library(vmx_audio ${VMX_UI_LIBRARY_TYPE} ${VMX_AUDIO_SOURCES})
 target_include_directories(vmx_audio PUBLIC ${CMAKE_CURRENT_LIST_DIR})
 target_include_directories(vmx_audio PRIVATE ${VMX_ESPEAK_NG_INCLUDE})
 target_link_libraries(vmx_audio PUBLIC vmx_whisper vmx_servertabs vmx_serverview vmx_uifoundation
-  vmx_pathconfinement vmxclient ${VMX_ESPEAK_NG_LIBRARY} Qt6::Core Qt6::Widgets)
+  vmx_pathconfinement vmxclient Qt6::Core Qt6::Widgets)
+# The speech engine's library is opened on the first spoken text
+# (texttospeech.cpp), not linked: a run that never speaks does not load it.
+target_link_libraries(vmx_audio PRIVATE ${CMAKE_DL_LIBS})
 set_target_properties(vmx_audio PROPERTIES AUTOMOC ON AUTOUIC ON)
 # The dialogs derive from their generated form classes.
 target_include_directories(vmx_audio PUBLIC ${CMAKE_CURRENT_BINARY_DIR}/vmx_audio_autogen/include)

@@ -308,6 +308,22 @@ void PreProcessSpeex::sendPeriod(const int16_t* period) {
     m_Encoder->encode(m_FrameBuffer.data());
 }
 
+// Every period with samples runs through the whole Speex preprocessor, also
+// while nothing can be sent (push-to-talk up, a disconnected tab whose devices
+// stay open). The state it adapts (noise floor and its minimum statistics,
+// signal-to-noise and gain history, the synthesis overlap, the loudness the
+// automatic gain aims at, and that gain itself, which loud onsets lower even
+// while it is frozen) shapes the first seconds sent after the next key press
+// or reconnect. Measured against uninterrupted runs on the same recorded room
+// noise and voice at 48 kHz, key pressed after 25 s up: handing the unused
+// periods to speex_preprocess_estimate_update (a third of the work) keeps the
+// level meter exact, but the cleaned samples then differ by 7.7 dB
+// signal-to-error over the first half second and 10 to 15 dB over the next
+// one and a half; a full run on every second unused period still leaves 9 to
+// 18 dB; skipping them altogether keeps the noise floor of the last release
+// (6 dB, falling to -11 dB as the room got louder). A full run costs about
+// 0.1 to 0.2 ms per 20 ms period at 48 kHz (bench_capture): the price of
+// sending the voice unchanged.
 void PreProcessSpeex::process(const int16_t* samples, const int16_t* echo) {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     uint32_t channels = m_CaptureChannels;

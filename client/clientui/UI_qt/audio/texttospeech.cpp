@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <mutex>
 
@@ -36,6 +38,47 @@ SynthTarget g_target;
 std::mutex g_espeakLock;
 int g_espeakRate = 0;
 bool g_espeakTried = false;
+
+// The engine's library is opened when the first engine starts, not with the
+// program: it and what it links (its own sound output on ALSA and
+// PulseAudio, the codecs of libsndfile) would otherwise sit in the memory of
+// every run, also of one that never speaks. Opened once and never closed,
+// like the engine itself.
+struct EspeakApi {
+    decltype(&espeak_Initialize) initialize = nullptr;
+    decltype(&espeak_SetSynthCallback) setSynthCallback = nullptr;
+    decltype(&espeak_SetVoiceByName) setVoiceByName = nullptr;
+    decltype(&espeak_SetParameter) setParameter = nullptr;
+    decltype(&espeak_Synth) synth = nullptr;
+};
+EspeakApi g_espeak;
+
+template <typename F>
+bool resolve(void* library, const char* name, F* out) {
+    *out = reinterpret_cast<F>(dlsym(library, name));
+    return *out != nullptr;
+}
+
+// Called with g_espeakLock held, once per process.
+bool openEspeak() {
+    void* library = dlopen("libespeak-ng.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* why = dlerror();
+        uilog::info(QStringLiteral("Text to speech: cannot load libespeak-ng.so.1: ") +
+                    QString::fromLocal8Bit(why ? why : "unknown error"));
+        return false;
+    }
+    EspeakApi api;
+    if (!resolve(library, "espeak_Initialize", &api.initialize) ||
+        !resolve(library, "espeak_SetSynthCallback", &api.setSynthCallback) ||
+        !resolve(library, "espeak_SetVoiceByName", &api.setVoiceByName) ||
+        !resolve(library, "espeak_SetParameter", &api.setParameter) || !resolve(library, "espeak_Synth", &api.synth)) {
+        uilog::info(QStringLiteral("Text to speech: libespeak-ng.so.1 lacks a function it needs"));
+        return false;
+    }
+    g_espeak = api;
+    return true;
+}
 
 int onSamples(short* wav, int count, espeak_EVENT*) {
     // A newer text arrived: stop this one (espeak aborts on a non-zero return).
@@ -75,10 +118,12 @@ public slots:
         std::lock_guard<std::mutex> lock(g_espeakLock);
         if (!g_espeakTried) {
             g_espeakTried = true;
-            g_espeakRate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+            if (openEspeak())
+                g_espeakRate =
+                    g_espeak.initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
             if (g_espeakRate > 0) {
-                espeak_SetSynthCallback(&onSamples);
-                if (espeak_SetVoiceByName("en") != EE_OK)
+                g_espeak.setSynthCallback(&onSamples);
+                if (g_espeak.setVoiceByName("en") != EE_OK)
                     uilog::info(QStringLiteral("Text to speech: no English voice"));
             }
         }
@@ -90,12 +135,12 @@ public slots:
         std::lock_guard<std::mutex> lock(g_espeakLock);
         QByteArray samples;
         g_target = {&samples, m_generation, generation};
-        espeak_SetParameter(espeakVOLUME, m_volume, 0);
+        g_espeak.setParameter(espeakVOLUME, m_volume, 0);
         const QByteArray utf8 = text.toUtf8();
         // Plain UTF-8 text: no SSML, no phoneme input, so a name holding
         // "<speak>" or "[[...]]" is read out as the characters it has.
         const espeak_ERROR result =
-            espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
+            g_espeak.synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8, nullptr, nullptr);
         g_target = {};
         if (result != EE_OK || m_generation->load() != generation || samples.isEmpty()) return;
         QSaveFile out(file);

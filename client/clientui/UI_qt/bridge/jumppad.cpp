@@ -3,6 +3,12 @@
 #include "foundation/uilog.h"
 #include "tsanannotations.h"
 
+#ifdef VMX_BRIDGE_TSAN
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#endif
+
 namespace {
 
 const QString kChannel = QStringLiteral("EvtConverter");
@@ -26,7 +32,34 @@ bool readLibraryText(Query query, QString& out, bool& releaseFailed)
 
 }  // namespace
 
-JumpPad::JumpPad(uint64 scHandlerID) : QObject(nullptr), m_scHandlerID(scHandlerID) {}
+JumpPad::JumpPad(uint64 scHandlerID) : QObject(nullptr), m_scHandlerID(scHandlerID)
+{
+    watchPostedCalls();
+}
+
+void watchPostedCalls()
+{
+#ifdef VMX_BRIDGE_TSAN
+    class PostedCallWatcher : public QObject {
+    public:
+        using QObject::QObject;
+        // Every event, without looking at it: an event another thread made
+        // may not be read before this point.
+        bool eventFilter(QObject*, QEvent*) override
+        {
+            postingOrderMutex().lock();
+            postingOrderMutex().unlock();
+            return false;
+        }
+    };
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) return;
+    static QPointer<PostedCallWatcher> watcher;  // null again when an application ended
+    if (watcher) return;
+    watcher = new PostedCallWatcher(app);  // lives as long as the application
+    app->installEventFilter(watcher);
+#endif
+}
 
 // The last emitter may have let go on a library thread; whatever it did
 // before is complete by the time the event loop deletes the JumpPad.
@@ -173,6 +206,7 @@ void JumpPad::emitClientChannelGroupChanged(uint64 channelGroupID, uint64 channe
             uid, uidReleaseFailed);
     if (!ok || nameReleaseFailed || uidReleaseFailed) logAssertionFalse();
     if (!ok) return;
+    const PostingOrder order;
     Q_EMIT onClientChannelGroupChanged(channelGroupID, channelID, clientID, name, uid, invokerClientID,
                                        bridgeArg(invokerName), bridgeArg(invokerUniqueIdentity));
 }

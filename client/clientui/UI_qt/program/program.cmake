@@ -31,6 +31,15 @@ target_link_libraries(vmx_program PUBLIC vmx_filebrowser vmx_filetransferui vmx_
 add_executable(vmxclient_program ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 set_target_properties(vmxclient_program PROPERTIES AUTOMOC ON OUTPUT_NAME vmxclient)
 target_link_libraries(vmxclient_program PRIVATE vmx_program)
+# The program's relative relocations (its vtables, meta objects and string
+# tables: about 15000) are stored packed: the loader reads their table once
+# at every start, and the unpacked table kept about 350 KB of the file in
+# memory for as long as the program runs.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "-Wl,-z,pack-relative-relocs" VMX_LINKER_PACKS_RELATIVE_RELOCS)
+if(VMX_LINKER_PACKS_RELATIVE_RELOCS)
+  target_link_options(vmxclient_program PRIVATE "-Wl,-z,pack-relative-relocs")
+endif()
 # The association script and the desktop entry lie beside the program.
 add_custom_command(TARGET vmxclient_program POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy_if_different

@@ -1,6 +1,8 @@
 // Encoded voice from three senders on two connections, out of one device mixer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -134,6 +136,64 @@ TEST(PlaybackEndToEnd, ThreeSendersOnTwoConnectionsAreSummedOnOneDevice) {
     EXPECT_EQ(a->talk().size(), 4u);  // unregistering stops who still talked
     EXPECT_FALSE(a->countBroken());
     EXPECT_FALSE(b->countBroken());
+}
+
+std::atomic<int> g_SpeakerRenders{0};
+void countSpeakerRender(uint64_t, uint16_t, short*, int, int, const unsigned int*, unsigned int*) { ++g_SpeakerRenders; }
+
+// A device on which nothing plays is answered 0x917 with an empty fill mask
+// and silence, without rendering any speaker: before the first voice and once
+// the last talk is over and retired. The talk in between is rendered.
+TEST(PlaybackEndToEnd, PullsWhileNothingPlaysAnswerNoDataWithoutRenderingASpeaker) {
+    LogCapture log;
+    PlaybackHooks hooks;
+    hooks.onEditPostProcessVoiceDataEvent = countSpeakerRender;
+    PlaybackManager manager(hooks, false);
+    auto a = std::make_shared<FakeHandler>(1);
+    a->setDeviation(0, 0.0);
+    a->addClient(11);
+    PlaybackBase* playback = nullptr;
+    DecodeManager* decodes = nullptr;
+    ASSERT_EQ(manager.registerDevice(&playback, &decodes, a, "pulse", "dev", true), 0u);
+    const SpeakerChannelInfo stereo(0x3);
+    std::vector<int16_t> buffer(2 * 960);
+    // Idle pulls: the answer, the mask and the buffer the caller gets.
+    auto expectIdle = [&](const char* when) {
+        for (int pull = 0; pull < 20; ++pull) {
+            std::fill(buffer.begin(), buffer.end(), int16_t(0x1234));
+            uint32_t mask = 7;
+            ASSERT_EQ(manager.acquirePlaybackData("pulse", "dev", stereo, buffer.data(), 960, &mask), 0x917u) << when;
+            EXPECT_EQ(mask, 0u) << when;
+            EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](int16_t v) { return v == 0; })) << when;
+            manager.getPlayback()->runPass();
+        }
+    };
+    g_SpeakerRenders = 0;
+    expectIdle("before any voice");
+    EXPECT_EQ(g_SpeakerRenders.load(), 0);
+
+    const auto frames = encodeTone(440.0, 10, 5000);
+    int voiced = 0, idleInARow = 0;
+    for (int pull = 0; pull < 400 && idleInARow < 10; ++pull) {
+        if (pull < static_cast<int>(frames.size()))
+            decodes->addVoicePacket(a->m_Id, *a,
+                                    std::make_unique<VoicePacket>(0, pull, 11, 4, 1, frames[pull].data(),
+                                                                  frames[pull].size(), 0));
+        uint32_t mask = 0;
+        const uint32_t result = manager.acquirePlaybackData("pulse", "dev", stereo, buffer.data(), 960, &mask);
+        ASSERT_TRUE(result == 0 || result == 0x917) << result;
+        voiced += result == 0 ? 1 : 0;
+        idleInARow = voiced > 0 && result == 0x917 && mask == 0 ? idleInARow + 1 : 0;
+        manager.getPlayback()->runPass();
+    }
+    EXPECT_GE(voiced, 10);
+    ASSERT_EQ(idleInARow, 10) << "the talk never ended";
+    EXPECT_GT(g_SpeakerRenders.load(), 0);
+
+    g_SpeakerRenders = 0;
+    expectIdle("after the talk");
+    EXPECT_EQ(g_SpeakerRenders.load(), 0) << "a finished speaker is still rendered";
+    manager.unregisterDevice(a.get(), nullptr, nullptr);
 }
 
 TEST(PlaybackManagerRegistry, QueriesDefaultDeviceAndLoss) {

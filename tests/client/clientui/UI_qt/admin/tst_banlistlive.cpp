@@ -164,8 +164,10 @@ void TestBanListLive::addEditRemove()
     BanList* window = open();
     QVERIFY(window != nullptr);
     const int lists = listRequests();
+    // Counted before the add: the server may record it before this thread looks again.
+    const int adds = static_cast<int>(m_live->commands("banadd").size());
     window->onBanAdded(0, QString(), QStringLiteral("B.*"), QString(), 60, QStringLiteral("spam"));
-    const auto add = m_live->waitCommand("banadd", static_cast<int>(m_live->commands("banadd").size()) + 1);
+    const auto add = m_live->waitCommand("banadd", adds + 1);
     QVERIFY(add.has_value());
     QCOMPARE(add->get("name").value_or(""), std::string("B.*"));
     QCOMPARE(add->get("time").value_or(""), std::string("60"));

@@ -17,6 +17,16 @@
 
 namespace audiotest {
 
+// Whether a shared library whose file name starts with `name` is mapped into
+// this process now.
+inline bool libraryLoaded(const QString& name) {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly)) return false;
+    for (const QByteArray& line : maps.readAll().split('\n'))
+        if (QString::fromLocal8Bit(line.mid(line.lastIndexOf('/') + 1)).startsWith(name)) return true;
+    return false;
+}
+
 // A 48 kHz 16-bit stereo tone of `ms` milliseconds.
 inline QByteArray toneWav(int ms, double hz = 440.0, int channels = 2) {
     const int rate = 48000;

@@ -3,7 +3,8 @@
 // on a file-backend connection (spoken = a non-silent output file), also
 // through a say() script of the notifications service with the stored
 // spoken names; a second text cuts off the first; markup is read as text;
-// no tab means nothing is spoken.
+// no tab means nothing is spoken. The engine's library is opened by the first
+// engine; the first text spoken in the process is heard.
 #include <QtTest>
 
 #include "audio/notificationids.h"
@@ -90,10 +91,14 @@ void TstTextToSpeech::volumes() {
     QCOMPARE(TextToSpeech::volumeFor(db), volume);
 }
 
+// The first engine of the process (the cases before make none): the
+// engine's library is not in memory until it starts.
 void TstTextToSpeech::startsAndKeepsItsFolderPrivate() {
+    QVERIFY(!libraryLoaded(QStringLiteral("libespeak-ng.so")));
     unsigned int error = TextToSpeech::kErrorTts;
     TextToSpeech tts(&error);
     QCOMPARE(error, 0u);
+    QVERIFY(libraryLoaded(QStringLiteral("libespeak-ng.so")));
     const QFileInfo folder(tts.folder());
     QVERIFY(folder.isDir());
     QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |

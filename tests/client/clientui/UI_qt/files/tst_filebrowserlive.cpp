@@ -274,16 +274,20 @@ void TestFileBrowserLive::refusalsKeepTheRows() {
     FileBrowser* b = open(kParent);
     QVERIFY(b);
     QTRY_COMPARE(b->model()->rowCount(), 6);
+    // Each wait is for the command after those counted before the action: counted
+    // afterwards, the count may or may not already hold it.
+    const int creates = static_cast<int>(m_lv->commands("ftcreatedir").size());
     m_prompts->answers.texts.enqueue({true, QStringLiteral("beta")});  // exists: 0x0802
     b->onCreateDirectory();
-    QVERIFY(m_lv->waitCommand("ftcreatedir", static_cast<int>(m_lv->commands("ftcreatedir").size())));
+    QVERIFY(m_lv->waitCommand("ftcreatedir", creates + 1));
     QTest::qWait(300);
     QCOMPARE(b->model()->rowCount(), 6);
     QStandardItem* two = b->model()->findItems(QStringLiteral("two.bin")).value(0);
     QVERIFY(two);
     m_lv->server->failNext("ftrenamefile", 0x0a08, "insufficient client permissions");
+    const int renames = static_cast<int>(m_lv->commands("ftrenamefile").size());
     two->setText(QStringLiteral("three.bin"));
-    QVERIFY(m_lv->waitCommand("ftrenamefile", static_cast<int>(m_lv->commands("ftrenamefile").size())));
+    QVERIFY(m_lv->waitCommand("ftrenamefile", renames + 1));
     QTRY_VERIFY(!b->isRefreshing() && b->model()->findItems(QStringLiteral("two.bin")).size() == 1);
     QVERIFY(b->model()->findItems(QStringLiteral("three.bin")).isEmpty());
     QVERIFY(m_store->hasFile(kParent, "/two.bin"));

@@ -8,7 +8,8 @@
 // it, opens the connection-info windows of the server, the own client and
 // another client, disconnects and quits. Every line the library and the
 // interface log on the way is collected; a session like this one writes no
-// ERROR, no CRITICAL and no assertion line.
+// ERROR, no CRITICAL and no assertion line. The speech engine is loaded only
+// once something speaks.
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -109,6 +110,7 @@ private slots:
 
 private:
     bool waitCommands(const std::string& name, int n) const;
+    static bool speechEngineLoaded();
     // Selects the item in the tree and waits until the info frame shows its
     // page (item type 0 server, 1 channel, 2 client; id as the frame keeps it).
     bool showInInfoFrame(ServerView* view, TreeItem* item, int itemType, uint64 itemID);
@@ -157,6 +159,9 @@ void TstNormalSession::initTestCase() {
     QVERIFY(m_window != nullptr);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // Nothing has spoken yet, so the speech engine's library is not in
+    // memory; the session's first spoken text below opens it.
+    QVERIFY(!speechEngineLoaded());
 
     vmx::loopback::ServerConfig config;
     config.puzzleLevel = 20;
@@ -167,6 +172,11 @@ void TstNormalSession::initTestCase() {
     config.otherClients = {{kFriend, kOther, "Friend"}};
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
     m_server->start();
+}
+
+bool TstNormalSession::speechEngineLoaded() {
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/libespeak-ng.so");
 }
 
 bool TstNormalSession::waitCommands(const std::string& name, int n) const {
@@ -283,6 +293,7 @@ void TstNormalSession::session() {
     phonetic->form()->phoneticNicknameLineEdit->setText(phoneticName);
     phonetic->form()->playButton->click();
     QVERIFY(spoken.wait(60000));
+    QVERIFY(speechEngineLoaded());
     QCOMPARE(spoken.at(0).at(0).toString(), phoneticName);
     QVERIFY(spoken.at(0).at(1).toULongLong() != 0);
     phonetic->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
