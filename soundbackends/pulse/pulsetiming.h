@@ -10,10 +10,13 @@ namespace pulsetiming {
 // one frame wakes the backend once per unit of work, and a shorter one only
 // adds wake-ups whose blocks wait for the rest of the frame anyway.
 constexpr uint32_t kPeriodMs = 20;
-// Three periods: the server keeps one in the device and two queued for the
-// stream, so a period the loop serves late still finds sound ahead of the
-// device. With two, the server would give the device no buffer of its own
-// and run it (and a capture of its monitor) in blocks of half a
-// millisecond. It is also the delay the server adds to playback.
+// Three periods. The server keeps (buffer - 2 requests) / 2 of it in the
+// device and the rest queued for the stream; with the backend's requests of
+// half a period that is one period in the device, which then wakes once per
+// period, and two queued, so a period the loop serves late still finds
+// sound ahead of the device. A buffer of two periods would leave the device
+// half a period (and with whole-period requests none: blocks of half a
+// millisecond for the device and a capture of its monitor). It is also the
+// delay the server adds to playback.
 constexpr uint32_t kPlaybackBufferMs = 60;
 }  // namespace pulsetiming
