@@ -19,8 +19,7 @@ endfunction()
 
 vmx_add_soundbackend(soundbackend_file file ${CMAKE_CURRENT_LIST_DIR}/file/filebackend.cpp)
 
-pkg_check_modules(PULSESIMPLE IMPORTED_TARGET libpulse-simple)
-if(TARGET PkgConfig::PULSE AND TARGET PkgConfig::PULSESIMPLE)
+if(TARGET PkgConfig::PULSE)
   vmx_add_soundbackend(soundbackend_pulse pulse ${CMAKE_CURRENT_LIST_DIR}/pulse/pulsebackend.cpp)
-  target_link_libraries(soundbackend_pulse PRIVATE PkgConfig::PULSE PkgConfig::PULSESIMPLE)
+  target_link_libraries(soundbackend_pulse PRIVATE PkgConfig::PULSE)
 endif()

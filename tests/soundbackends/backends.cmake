@@ -35,7 +35,7 @@ if(VMX_BUILD_TESTS AND NOT VMX_FUZZ)
   if(TARGET soundbackend_pulse)
     vmx_add_test(NAME soundbackend_pulse_test
       SOURCES ${CMAKE_CURRENT_LIST_DIR}/pulsebackend_test.cpp
-      LIBS vmx_sounddevices TIMEOUT 120)
+      LIBS vmx_sounddevices TIMEOUT 300 LABELS tsan)
     add_dependencies(soundbackend_pulse_test soundbackend_pulse)
   endif()
 endif()
