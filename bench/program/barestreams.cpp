@@ -21,6 +21,7 @@ struct Loop {
     std::string defaultSink, defaultSource;
     pa_sample_spec sinkSpec{}, sourceSpec{};
     bool answered = false;
+    size_t playbackPeriodBytes = 0;
 };
 
 void signal(Loop* l) {
@@ -59,7 +60,10 @@ void sourceInfo(pa_context*, const pa_source_info* info, int eol, void* user) {
     if (eol != 0) signal(l);
 }
 
-void writeSilence(pa_stream* stream, size_t bytes, void*) {
+// Whole periods only, as the backend writes what its client mixed.
+void writeSilence(pa_stream* stream, size_t bytes, void* user) {
+    const size_t period = static_cast<Loop*>(user)->playbackPeriodBytes;
+    if (period > 0) bytes -= bytes % period;
     while (bytes > 0) {
         void* data = nullptr;
         size_t chunk = bytes;
@@ -90,10 +94,13 @@ pa_stream* openStream(Loop* l, bool playback, std::string* why) {
     const uint32_t periodBytes = std::max<uint32_t>(1, spec.rate * pulsetiming::kPeriodMs / 1000) * frameBytes;
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
+    // The backend's buffer attributes: one period starts playback, requests
+    // of half a period (whole frames), capture fragments of one period.
     attr.tlength = spec.rate * pulsetiming::kPlaybackBufferMs / 1000 * frameBytes;
-    attr.prebuf = uint32_t(-1);
-    attr.minreq = periodBytes;
+    attr.prebuf = periodBytes;
+    attr.minreq = periodBytes / 2 / frameBytes * frameBytes;
     attr.fragsize = periodBytes;
+    if (playback) l->playbackPeriodBytes = periodBytes;
     pa_stream* stream = pa_stream_new(l->context, playback ? "playback" : "capture", &spec, nullptr);
     if (stream == nullptr) {
         *why = "no stream: " + std::string(pa_strerror(pa_context_errno(l->context)));

@@ -435,6 +435,9 @@ void TestPermWindowLive::members() {
     // Clients dropped on another group's row go to that group; the list of
     // the current group is not asked again.
     QVERIFY(selectGroup(block, 6));
+    // Its member list (the own client) is shown once it came: only then has
+    // the server seen every list request the selection made.
+    QTRY_COMPARE_WITH_TIMEOUT(list->model()->rowCount(), 1, 20000);
     auto* groupsView = qobject_cast<PermGroupsListView*>(block->groupsListView());
     QVERIFY(groupsView != nullptr);
     QCOMPARE(groupsView->clientsListView(), qobject_cast<PermClientsDragDropListView*>(list->view()));
