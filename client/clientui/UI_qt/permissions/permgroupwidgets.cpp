@@ -141,7 +141,8 @@ bool PermWidget::requestList(PermListKind kind, uint64 id, uint64 id2,
                              const std::function<void(const ECBData&)>& onError, const QString& logText,
                              bool logNotConnected) {
     const QPointer<PermissionsManager> manager = m_permissionsManager;
-    if (!manager) return send(request, onError, false, logText, logNotConnected);
+    // Without a server tab no answer can come back: nothing is in flight.
+    if (!manager || m_serverView == nullptr) return send(request, onError, false, logText, logNotConnected);
     const QPointer<PermWidget> self(this);
     auto answer = [=](const ECBData& data) {
         if (manager) manager->listAnswered(kind, id, id2);
