@@ -123,15 +123,34 @@ void PermWidget::savePermSplitter(QWidget* owner, QSplitter* splitter) {
 
 bool PermWidget::send(const std::function<unsigned int(const char*)>& request,
                       const std::function<void(const ECBData&)>& answer, bool successesToo, const QString& logText,
-                      bool logNotConnected, bool codeInLog) {
+                      bool logNotConnected, bool codeInLog, QObject* answerOwner) {
     QByteArray code;
     if (answer && m_serverView != nullptr)
-        code = m_serverView->errorCallbackList()->add(answer, successesToo, this).toUtf8();
+        code = m_serverView->errorCallbackList()
+                   ->add(answer, successesToo, answerOwner != nullptr ? answerOwner : this)
+                   .toUtf8();
     const unsigned int error = request(code.isEmpty() ? nullptr : code.constData());
     if (error == 0) return true;
     if (logNotConnected || error != kErrorNotConnected)
         permlog::error(codeInLog ? logText + QString::number(error) : logText);
     return false;
+}
+
+bool PermWidget::requestList(PermListKind kind, uint64 id, uint64 id2,
+                             const std::function<unsigned int(const char*)>& request,
+                             const std::function<void(const ECBData&)>& onError, const QString& logText,
+                             bool logNotConnected) {
+    const QPointer<PermissionsManager> manager = m_permissionsManager;
+    // Without a server tab no answer can come back: nothing is in flight.
+    if (!manager || m_serverView == nullptr) return send(request, onError, false, logText, logNotConnected);
+    const QPointer<PermWidget> self(this);
+    auto answer = [=](const ECBData& data) {
+        if (manager) manager->listAnswered(kind, id, id2);
+        if (data.error != 0 && self) onError(data);
+    };
+    if (!send(request, answer, true, logText, logNotConnected, false, manager.data())) return false;
+    manager->listRequested(kind, id, id2);
+    return true;
 }
 
 void PermWidget::sendBatches(uint64 groupID, int count,
@@ -334,15 +353,12 @@ void PermGroupTab::setFloodedState() {
     setGroupWidgetsEnabled(false);
 }
 
+PermListKind PermGroupTab::listKind() const {
+    return m_serverGroups ? PermListKind::ServerGroup : PermListKind::ChannelGroup;
+}
+
 void PermGroupTab::dropCachedTarget(uint64 groupID) {
-    if (!m_permissionsManager) return;
-    if (m_serverGroups) {
-        m_permissionsManager->m_serverGroupPermissions.remove(groupID);
-        m_permissionsManager->m_serverGroupPermsReceived.remove(groupID);
-    } else {
-        m_permissionsManager->m_channelGroupPermissions.remove(groupID);
-        m_permissionsManager->m_channelGroupPermsReceived.remove(groupID);
-    }
+    if (m_permissionsManager) m_permissionsManager->dropCachedList(listKind(), groupID);
 }
 
 void PermGroupTab::onReceiveGroupList(uint64 groupID, const QString& name, int type, uint64 defaultGroupID,
@@ -387,15 +403,15 @@ void PermGroupTab::onUpdateGroupPermissionsList(uint64 groupID) {
     auto answer = [this, groupID](const ECBData& data) { onPermListAnswer(data, groupID); };
     bool sent = false;
     if (m_serverGroups)
-        sent = send([handler, groupID](const char* code) {
-                        return vmxclient_requestServerGroupPermList(handler, groupID, code);
-                    },
-                    answer, false, QStringLiteral("Error requesting server group permissions"));
+        sent = requestList(
+            listKind(), groupID, 0,
+            [handler, groupID](const char* code) { return vmxclient_requestServerGroupPermList(handler, groupID, code); },
+            answer, QStringLiteral("Error requesting server group permissions"));
     else
-        sent = send([handler, groupID](const char* code) {
-                        return vmxclient_requestChannelGroupPermList(handler, groupID, code);
-                    },
-                    answer, false, QStringLiteral("Error requesting channel group permissions"));
+        sent = requestList(
+            listKind(), groupID, 0,
+            [handler, groupID](const char* code) { return vmxclient_requestChannelGroupPermList(handler, groupID, code); },
+            answer, QStringLiteral("Error requesting channel group permissions"));
     if (!sent) m_tree->endUpdate();
 }
 

@@ -34,6 +34,7 @@ class QToolButton;
 class ServerView;
 class TreeItem;
 struct ECBData;
+enum class PermListKind;
 
 class PermWidget : public QWidget {
     Q_OBJECT
@@ -80,7 +81,15 @@ protected:
     // and the log line when the library refuses it. False when refused.
     bool send(const std::function<unsigned int(const char* returnCode)>& request,
               const std::function<void(const ECBData&)>& answer, bool successesToo, const QString& logText,
-              bool logNotConnected = true, bool codeInLog = false);
+              bool logNotConnected = true, bool codeInLog = false, QObject* answerOwner = nullptr);
+    // Asks for a target's permission list (`onError` gets the refusals
+    // while this tab lives). The manager hears of the request and of its
+    // answer, also after this tab is gone, so that it knows which list a
+    // dropped cache entry made stale.
+    bool requestList(PermListKind kind, uint64 id, uint64 id2,
+                     const std::function<unsigned int(const char* returnCode)>& request,
+                     const std::function<void(const ECBData&)>& onError, const QString& logText,
+                     bool logNotConnected = true);
     // Sends a group change in slices of batchLimit(); `request` gets the
     // offset, the count and the return code. The answers end in
     // onBatchFinished once the last slice sent was answered.
@@ -153,6 +162,7 @@ protected:
     void onBatchFlooded() override { setFloodedState(); }
     void onBatchFailed(uint64 groupID) override { onUpdateGroupPermissionsList(groupID); }
     void dropCachedTarget(uint64 groupID) override;
+    PermListKind listKind() const;
     void readGroupPermissions();
     void connectGroupTab();
     void connectGroupEdits();

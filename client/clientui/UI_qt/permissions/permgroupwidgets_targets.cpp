@@ -97,7 +97,8 @@ void PermChannelsWidget::setChannel(uint64 channelID) {
 void PermChannelsWidget::requestChannelPermList(uint64 channelID) {
     if (channelID == 0) return;
     const uint64 handler = m_scHandlerID;
-    const bool sent = send(
+    const bool sent = requestList(
+        PermListKind::Channel, channelID, 0,
         [=](const char* code) { return vmxclient_requestChannelPermList(handler, channelID, code); },
         [this, channelID](const ECBData& data) {
             if (data.error == kErrorEmptyResult) {
@@ -111,7 +112,7 @@ void PermChannelsWidget::requestChannelPermList(uint64 channelID) {
             }
             m_tree->endUpdate();
         },
-        false, QStringLiteral("Error requesting channel perm list"), false);
+        QStringLiteral("Error requesting channel perm list"), false);
     if (!sent) m_tree->endUpdate();
 }
 
@@ -151,10 +152,8 @@ void PermChannelsWidget::onPermissionsAdded(uint64 channelID, unsigned int* ids,
     if (send([=](const char* code) { return vmxclient_requestChannelAddPerm(handler, channelID, ids, values, count, code); },
              [this, channelID](const ECBData& data) { onEditAnswer(data, channelID); }, false,
              QStringLiteral("Error requesting adding channel permission")) &&
-        m_permissionsManager) {
-        m_permissionsManager->m_channelPermissions.remove(channelID);
-        m_permissionsManager->m_channelPermsReceived.remove(channelID);
-    }
+        m_permissionsManager)
+        m_permissionsManager->dropCachedList(PermListKind::Channel, channelID);
 }
 
 void PermChannelsWidget::onPermissionsRemoved(uint64 channelID, unsigned int* ids, int count) {
@@ -162,10 +161,8 @@ void PermChannelsWidget::onPermissionsRemoved(uint64 channelID, unsigned int* id
     if (send([=](const char* code) { return vmxclient_requestChannelDelPerm(handler, channelID, ids, count, code); },
              [this, channelID](const ECBData& data) { onEditAnswer(data, channelID); }, false,
              QStringLiteral("Error requesting deleting channel permission")) &&
-        m_permissionsManager) {
-        m_permissionsManager->m_channelPermissions.remove(channelID);
-        m_permissionsManager->m_channelPermsReceived.remove(channelID);
-    }
+        m_permissionsManager)
+        m_permissionsManager->dropCachedList(PermListKind::Channel, channelID);
 }
 
 void PermChannelsWidget::onClientNeededPermissionsChanged() {
@@ -403,18 +400,20 @@ void PermChannelClientWidget::showChannelClient(uint64 clientDatabaseID, uint64 
 void PermChannelClientWidget::requestChannelClientPermList(uint64 channelID, uint64 clientDatabaseID) {
     if (channelID == 0 || clientDatabaseID == 0) return;
     const uint64 handler = m_scHandlerID;
-    send([=](const char* code) {
-             return vmxclient_requestChannelClientPermList(handler, channelID, clientDatabaseID, code);
-         },
-         [this, channelID, clientDatabaseID](const ECBData& data) {
-             if (data.error == kErrorEmptyResult) {
-                 m_tree->onReceiveGroupPermListFinished(channelID, clientDatabaseID);
-                 data.errorMessage.clear();
-             } else if (data.error == kErrorFlooding) {
-                 setTargetsEnabled(false);
-             }
-         },
-         false, QStringLiteral("Error requesting channelclient perm list"));
+    requestList(
+        PermListKind::ChannelClient, channelID, clientDatabaseID,
+        [=](const char* code) {
+            return vmxclient_requestChannelClientPermList(handler, channelID, clientDatabaseID, code);
+        },
+        [this, channelID, clientDatabaseID](const ECBData& data) {
+            if (data.error == kErrorEmptyResult) {
+                m_tree->onReceiveGroupPermListFinished(channelID, clientDatabaseID);
+                data.errorMessage.clear();
+            } else if (data.error == kErrorFlooding) {
+                setTargetsEnabled(false);
+            }
+        },
+        QStringLiteral("Error requesting channelclient perm list"));
 }
 
 void PermChannelClientWidget::onEditAnswer(const ECBData& data, uint64 clientDatabaseID, uint64 channelID) {
@@ -435,10 +434,8 @@ void PermChannelClientWidget::onPermissionsAdded(uint64 channelID, uint64 client
              },
              [this, clientDatabaseID, channelID](const ECBData& data) { onEditAnswer(data, clientDatabaseID, channelID); },
              false, QStringLiteral("Error requesting adding channelclient permission")) &&
-        m_permissionsManager) {
-        m_permissionsManager->m_channelClientPermissions[clientDatabaseID].remove(channelID);
-        m_permissionsManager->m_channelClientPermsReceived.remove({channelID, clientDatabaseID});
-    }
+        m_permissionsManager)
+        m_permissionsManager->dropCachedList(PermListKind::ChannelClient, channelID, clientDatabaseID);
 }
 
 void PermChannelClientWidget::onPermissionsRemoved(uint64 channelID, uint64 clientDatabaseID, unsigned int* ids,
@@ -449,10 +446,8 @@ void PermChannelClientWidget::onPermissionsRemoved(uint64 channelID, uint64 clie
              },
              [this, clientDatabaseID, channelID](const ECBData& data) { onEditAnswer(data, clientDatabaseID, channelID); },
              false, QStringLiteral("Error requesting deleting channelclient permission")) &&
-        m_permissionsManager) {
-        m_permissionsManager->m_channelClientPermissions[clientDatabaseID].remove(channelID);
-        m_permissionsManager->m_channelClientPermsReceived.remove({channelID, clientDatabaseID});
-    }
+        m_permissionsManager)
+        m_permissionsManager->dropCachedList(PermListKind::ChannelClient, channelID, clientDatabaseID);
 }
 
 void PermChannelClientWidget::onClientNeededPermissionsChanged() {

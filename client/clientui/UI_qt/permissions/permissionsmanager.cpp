@@ -152,6 +152,7 @@ void PermissionsManager::clearAll()
     m_channelGroupPermsReceived.clear();
     m_channelPermsReceived.clear();
     m_channelClientPermsReceived.clear();
+    m_listsInFlight.clear();
 }
 
 void PermissionsManager::onConnected()
@@ -335,21 +336,81 @@ void PermissionsManager::clearServerGroupPermissions()
 {
     m_serverGroupPermissions.clear();
     m_serverGroupPermsReceived.clear();
+    markListsStale(ListKind::ServerGroup, nullptr);
 }
 void PermissionsManager::clearChannelGroupPermissions()
 {
     m_channelGroupPermissions.clear();
     m_channelGroupPermsReceived.clear();
+    markListsStale(ListKind::ChannelGroup, nullptr);
 }
 void PermissionsManager::clearChannelPermissions()
 {
     m_channelPermissions.clear();
     m_channelPermsReceived.clear();
+    markListsStale(ListKind::Channel, nullptr);
 }
 void PermissionsManager::clearChannelClientPermissions()
 {
     m_channelClientPermissions.clear();
     m_channelClientPermsReceived.clear();
+    markListsStale(ListKind::ChannelClient, nullptr);
+}
+
+PermissionsManager::ListKey PermissionsManager::listKey(ListKind kind, uint64 id, uint64 id2)
+{
+    return {static_cast<int>(kind), {id, id2}};
+}
+
+void PermissionsManager::listRequested(ListKind kind, uint64 id, uint64 id2)
+{
+    m_listsInFlight[listKey(kind, id, id2)].append(false);
+}
+
+void PermissionsManager::listAnswered(ListKind kind, uint64 id, uint64 id2)
+{
+    const auto it = m_listsInFlight.find(listKey(kind, id, id2));
+    if (it == m_listsInFlight.end()) return;
+    it->removeFirst();
+    if (it->isEmpty()) m_listsInFlight.erase(it);
+}
+
+void PermissionsManager::dropCachedList(ListKind kind, uint64 id, uint64 id2)
+{
+    switch (kind) {
+    case ListKind::ServerGroup:
+        m_serverGroupPermissions.remove(id);
+        m_serverGroupPermsReceived.remove(id);
+        break;
+    case ListKind::ChannelGroup:
+        m_channelGroupPermissions.remove(id);
+        m_channelGroupPermsReceived.remove(id);
+        break;
+    case ListKind::Channel:
+        m_channelPermissions.remove(id);
+        m_channelPermsReceived.remove(id);
+        break;
+    case ListKind::ChannelClient:
+        if (const auto lists = m_channelClientPermissions.find(id2); lists != m_channelClientPermissions.end())
+            lists->remove(id);
+        m_channelClientPermsReceived.remove(qMakePair(id, id2));
+        break;
+    }
+    const ListKey key = listKey(kind, id, id2);
+    markListsStale(kind, &key);
+}
+
+void PermissionsManager::markListsStale(ListKind kind, const ListKey* only)
+{
+    for (auto it = m_listsInFlight.begin(); it != m_listsInFlight.end(); ++it)
+        if (it.key().first == static_cast<int>(kind) && (only == nullptr || it.key() == *only)) it->fill(true);
+}
+
+bool PermissionsManager::listIsStale(ListKind kind, uint64 id, uint64 id2) const
+{
+    // The list that ends now is the one of the oldest request in flight.
+    const auto it = m_listsInFlight.constFind(listKey(kind, id, id2));
+    return it != m_listsInFlight.constEnd() && !it->isEmpty() && it->first();
 }
 
 // ---- database IDs by unique identifier
@@ -452,7 +513,10 @@ void PermissionsManager::onServerGroupPermList(uint64 id, unsigned int permissio
 
 void PermissionsManager::onServerGroupPermListFinished(uint64 id)
 {
-    m_serverGroupPermsReceived.insert(id);
+    if (listIsStale(ListKind::ServerGroup, id, 0))
+        m_serverGroupPermissions.remove(id);
+    else
+        m_serverGroupPermsReceived.insert(id);
     emit serverGroupPermListReceivedFinished(id);
 }
 
@@ -464,7 +528,10 @@ void PermissionsManager::onChannelGroupPermList(uint64 id, unsigned int permissi
 
 void PermissionsManager::onChannelGroupPermListFinished(uint64 id)
 {
-    m_channelGroupPermsReceived.insert(id);
+    if (listIsStale(ListKind::ChannelGroup, id, 0))
+        m_channelGroupPermissions.remove(id);
+    else
+        m_channelGroupPermsReceived.insert(id);
     emit channelGroupPermListReceivedFinished(id);
 }
 
@@ -476,7 +543,10 @@ void PermissionsManager::onChannelPermList(uint64 id, unsigned int permissionID,
 
 void PermissionsManager::onChannelPermListFinished(uint64 id)
 {
-    m_channelPermsReceived.insert(id);
+    if (listIsStale(ListKind::Channel, id, 0))
+        m_channelPermissions.remove(id);
+    else
+        m_channelPermsReceived.insert(id);
     emit channelPermListReceivedFinished(id);
 }
 
@@ -503,7 +573,11 @@ void PermissionsManager::onChannelClientPermList(uint64 channelID, uint64 client
 
 void PermissionsManager::onChannelClientPermListFinished(uint64 channelID, uint64 clientDatabaseID)
 {
-    m_channelClientPermsReceived.insert(qMakePair(channelID, clientDatabaseID));
+    if (!listIsStale(ListKind::ChannelClient, channelID, clientDatabaseID))
+        m_channelClientPermsReceived.insert(qMakePair(channelID, clientDatabaseID));
+    else if (const auto lists = m_channelClientPermissions.find(clientDatabaseID);
+             lists != m_channelClientPermissions.end())
+        lists->remove(channelID);
     emit channelClientPermListReceivedFinished(channelID, clientDatabaseID);
 }
 

@@ -47,6 +47,9 @@ struct GroupSortEntry {
     const PermissionGroupInfo* group = nullptr;
 };
 
+// The kinds of cached permission lists.
+enum class PermListKind { ServerGroup, ChannelGroup, Channel, ChannelClient };
+
 class PermissionsManager : public SvPermissionsManager {
     Q_OBJECT
 public:
@@ -111,6 +114,18 @@ public:
     void clearChannelGroupPermissions();
     void clearChannelPermissions();
     void clearChannelClientPermissions();
+
+    // The permission lists asked for and not answered yet. Lists and
+    // answers arrive in the order of the requests, a request's list before
+    // its answer. A list asked for before its target's cached list was
+    // dropped shows the target before the change that dropped it: the tabs
+    // still show it, but it does not fill the cache again, so the next
+    // display asks the server. A channel client list is keyed by channel ID
+    // and client database ID.
+    using ListKind = PermListKind;
+    void listRequested(ListKind kind, uint64 id, uint64 id2 = 0);
+    void listAnswered(ListKind kind, uint64 id, uint64 id2 = 0);
+    void dropCachedList(ListKind kind, uint64 id, uint64 id2 = 0);
 
     // The permission list and its cache file.
     void requestPermissions() override;
@@ -220,6 +235,12 @@ public slots:
 private:
     void onClientDBIDAnswer(const ECBData& data, const QString& uid);
     void clearAll();
+    using ListKey = QPair<int, QPair<uint64, uint64>>;
+    static ListKey listKey(ListKind kind, uint64 id, uint64 id2);
+    // Marks the lists in flight of one target, or of every target of the
+    // kind, as showing a state that was changed since.
+    void markListsStale(ListKind kind, const ListKey* only);
+    bool listIsStale(ListKind kind, uint64 id, uint64 id2) const;
     static SvGroup toSvGroup(uint64 id, const PermissionGroupInfo& info);
 
     std::shared_ptr<Connection> m_connection;
@@ -227,4 +248,7 @@ private:
     // for a list that came from the same address.
     QString m_cacheHost;
     quint16 m_cachePort = 0;
+    // Per target, one flag for each of its requests in flight, oldest
+    // first: set when the list it brings is stale.
+    QHash<ListKey, QList<bool>> m_listsInFlight;
 };

@@ -276,16 +276,21 @@ void TestPermGroupsMainWindow::groupAdded() {
 // The copy dialog of the Copy button, from a group with a value of its own:
 // into a new group; over a regular group, which keeps its name while its
 // values, the cached list in Alice's window and Bob's own values (he is a
-// member) follow; over a template group only after the overwrite question.
+// member) follow, also when the target's list Alice asked for before the
+// copy is still on its way (it shows the values before the copy and must
+// not be kept as the target's list); over a template group only after the
+// overwrite question.
 void TestPermGroupsMainWindow::groupCopied_data() {
     QTest::addColumn<QString>("target");  // empty: a new group
     QTest::addColumn<int>("targetType");
     QTest::addColumn<int>("confirm");     // -1: no question expected
     QTest::addColumn<bool>("copied");
-    QTest::newRow("new group") << QString() << 1 << -1 << true;
-    QTest::newRow("over a regular group") << "Copy Target" << 1 << -1 << true;
-    QTest::newRow("over a template group, declined") << "Copy Template" << 0 << 0 << false;
-    QTest::newRow("over a template group, confirmed") << "Copy Template" << 0 << 1 << true;
+    QTest::addColumn<bool>("listOnItsWay");
+    QTest::newRow("new group") << QString() << 1 << -1 << true << false;
+    QTest::newRow("over a regular group") << "Copy Target" << 1 << -1 << true << false;
+    QTest::newRow("over a regular group, its list on its way") << "Copy Target" << 1 << -1 << true << true;
+    QTest::newRow("over a template group, declined") << "Copy Template" << 0 << 0 << false << false;
+    QTest::newRow("over a template group, confirmed") << "Copy Template" << 0 << 1 << true << false;
 }
 
 void TestPermGroupsMainWindow::groupCopied() {
@@ -293,6 +298,7 @@ void TestPermGroupsMainWindow::groupCopied() {
     QFETCH(int, targetType);
     QFETCH(int, confirm);
     QFETCH(bool, copied);
+    QFETCH(bool, listOnItsWay);
     const unsigned int talk = idOf("i_client_talk_power");
     QVERIFY(talk != 0);
     uint64 to = 0;
@@ -312,22 +318,47 @@ void TestPermGroupsMainWindow::groupCopied() {
     QVERIFY(tab != nullptr);
     PermChunkGroups* block = tab->groupsBlock();
     PermissionsManager* alice = rights(m_alice);
+    PermissionsWidget* window = PermissionsWidget::windowOf(m_alice->getServerConnectionHandlerID());
+    QVERIFY(window != nullptr);
+    // Reload, then every answer: the window has read the groups again and
+    // asks for each group's list anew.
+    auto reloaded = [&] {
+        window->reloadButton()->click();
+        return answered(m_alice) && rowOf(block, to) >= 0 && rowOf(block, from) >= 0;
+    };
     if (to != 0) {
-        // Alice has the target's list in her window.
+        // Alice has the target's list in her window, read after the values
+        // above were set (the list that making the group asked for may
+        // have been read before).
+        QVERIFY(reloaded());
         QVERIFY(selectGroup(block, kNormal));
         QVERIFY(selectGroup(block, to));
         QTRY_VERIFY_WITH_TIMEOUT(alice->m_serverGroupPermsReceived.contains(to), kWaitMs);
         QCOMPARE(alice->m_serverGroupPermissions.value(to).value(talk).value, 5);
     }
     QVERIFY(selectGroup(block, from));
+    if (listOnItsWay) {
+        // Alice shows the target once more and goes back to the source: the
+        // target's list is asked for and cannot have arrived when the copy
+        // goes out, as no event is handled in between.
+        QVERIFY(reloaded());
+        QVERIFY(selectGroup(block, to));
+        QVERIFY(!alice->m_serverGroupPermsReceived.contains(to));
+        QVERIFY(selectGroup(block, from));
+    }
     const size_t copies = m_session.commands(session(m_alice), "servergroupcopy").size();
-    auto listsOf = [this](uint64 group) {
+    // The target's lists Alice asked for after her last copy (the server
+    // reads commands in the order they were sent).
+    auto listsAfterCopy = [this](uint64 group) {
         size_t n = 0;
-        for (const auto& c : m_session.commands(session(m_alice), "servergrouppermlist"))
-            n += c.get("sgid").value_or("") == std::to_string(group);
+        for (const auto& c : m_session.server->commands(session(m_alice))) {
+            if (c.name == "servergroupcopy")
+                n = 0;
+            else if (c.name == "servergrouppermlist" && c.get("sgid").value_or("") == std::to_string(group))
+                ++n;
+        }
         return n;
     };
-    const size_t targetLists = listsOf(to);
 
     block->copyGroupButton()->click();
     QPointer<PermGroupCopyDialog> dialog = block->findChild<PermGroupCopyDialog*>();
@@ -373,7 +404,7 @@ void TestPermGroupsMainWindow::groupCopied() {
     } else {
         QCOMPARE(groupID(*m_session.server, GroupKind::Server, target), to);
         // The cached list of the target went: showing it asked the server.
-        QTRY_VERIFY_WITH_TIMEOUT(listsOf(to) > targetLists, kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(listsAfterCopy(to) > 0, kWaitMs);
         if (targetType == 1)
             QTRY_COMPARE_WITH_TIMEOUT(rights(m_bob)->getNeededPermission(QStringLiteral("i_client_talk_power")), value,
                                   kWaitMs);
