@@ -3,6 +3,7 @@
 // library, with the File Transfers window following them. The library's
 // transfer ends reach the records as the main window's status handler
 // hands them on (the same status rules, the same seam).
+#include <QPointer>
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
@@ -247,7 +248,9 @@ private:
     std::shared_ptr<HookedTransfers> m_hooked;
     std::unique_ptr<StatusRelay> m_relay;
     std::unique_ptr<FileTransferView> m_window;
-    QList<TransferThread*> m_seen;
+    // Guarded: a batch made later can get the address of one deleted
+    // before, and must not pass for the old one.
+    QList<QPointer<TransferThread>> m_seen;
     // Answers of the existing-file question, in order.
     QList<int> m_answers;
     int m_passwordResult = 1;
