@@ -123,8 +123,14 @@ void TestMasterVolumeMainWindow::initTestCase()
     QVERIFY(m_hotkeys->manager());
     QVERIFY2(m_hotkeys->manager()->inputManager(), "the X11 backend starts on the private server");
     connect(m_hotkeys->manager(), &KeyBindingsManager::doProcessAction, this,
-            [this](Action* action, quint64, bool) {
-                if (action->getType() == 9) ++m_noOps;
+            [this](Action* action, quint64 serial, bool) {
+                // Queued: a rebinding in between frees the actions of the
+                // set before, so only an action a tab still holds is read.
+                for (ServerView* view : {m_tabs.alice.data(), m_tabs.bob.data()}) {
+                    if (!view || !view->holdsHotkeyAction(action, serial)) continue;
+                    if (action->getType() == 9) ++m_noOps;
+                    return;
+                }
             },
             Qt::QueuedConnection);
     XSetInputFocus(m_dpy, focus, RevertToParent, CurrentTime);
