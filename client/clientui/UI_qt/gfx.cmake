@@ -6,13 +6,16 @@ if(NOT TARGET vmx_uifoundation)
   return()
 endif()
 
-# The renderer is a build tool, built with the tree's sanitizer like
-# everything else. Under the thread sanitizer it would print reports from
-# Qt's own thread pool (Qt is not instrumented, so its locks are invisible
-# to the sanitizer) into the build log, where they read like failures of
-# ours: its runs below report nothing and never fail on the sanitizer.
 add_executable(vmx_svgrender ${CMAKE_CURRENT_LIST_DIR}/gfx/tools/svgrender.cpp)
 target_link_libraries(vmx_svgrender PRIVATE Qt6::Core Qt6::Gui Qt6::Svg)
+# The environment of every run of the renderer (here and in packaging/).
+# It is a build tool, built with the tree's sanitizer like everything else.
+# Under the thread sanitizer it would print reports from Qt's own thread
+# pool (Qt is not instrumented, so its locks are invisible to the
+# sanitizer) into the build log, where they read like failures of ours: its
+# runs report nothing and never fail on a sanitizer. No display is needed.
+set(VMX_SVGRENDER_ENV ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0:exitcode=0 QT_QPA_PLATFORM=offscreen
+    CACHE INTERNAL "environment of the build-time icon renderer")
 
 if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)
   set(_vmx_program_dir ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
@@ -38,7 +41,7 @@ function(vmx_render_icon drawing output)
   get_filename_component(_dir ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_dir}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0:exitcode=0 QT_QPA_PLATFORM=offscreen
+    COMMAND ${CMAKE_COMMAND} -E env ${VMX_SVGRENDER_ENV}
             $<TARGET_FILE:vmx_svgrender> ${_vmx_icon_src}/${drawing}.svg ${output} ${_w} ${_h}
     DEPENDS vmx_svgrender ${_vmx_icon_src}/${drawing}.svg
     COMMENT "Rendering ${_name}"
@@ -288,7 +291,7 @@ set(_vmx_chat_files)
 foreach(name smile sad wink grin tongue confused)
   add_custom_command(OUTPUT ${_vmx_emoticon_dir}/${name}.png
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_vmx_emoticon_dir}
-    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 TSAN_OPTIONS=report_bugs=0:exitcode=0 QT_QPA_PLATFORM=offscreen
+    COMMAND ${CMAKE_COMMAND} -E env ${VMX_SVGRENDER_ENV}
             $<TARGET_FILE:vmx_svgrender> ${_vmx_icon_src}/emoticon_${name}.svg ${_vmx_emoticon_dir}/${name}.png 16 16
     DEPENDS vmx_svgrender ${_vmx_icon_src}/emoticon_${name}.svg
     COMMENT "Rendering emoticon ${name}"
