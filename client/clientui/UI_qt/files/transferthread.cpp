@@ -793,7 +793,15 @@ void TransferThread::onTransferUpdate(UIFileTransfer* r) {
         r->m_averageSpeed = 0;
         r->m_timeLeft = speed != 0 && r->m_size > r->m_sizeDone ? (r->m_size - r->m_sizeDone) / speed : 0;
         QMutexLocker lock(&m_itemsMutex);
-        m_progress.insert(name, {size, done});
+        // A download's size reads 0 until the server's answer names it. Stored
+        // as 0 it made the batch's total equal to its 0 bytes done, and the
+        // transfers window showed a download that had just begun as finished
+        // until the next tick; the size the batch already knows stands until
+        // the library has one.
+        const uint64 known = size != 0 ? size
+                             : m_progress.contains(name) ? m_progress.value(name).first
+                                                         : r->m_size;
+        m_progress.insert(name, {known, done});
         m_totalSpeed += speed;
         uint64 transferred = 0;
         uint64 total = 0;

@@ -197,6 +197,7 @@ private slots:
     void init();
     void cleanup();
     void downloadFromTheBrowserShowsInTheWindow();
+    void downloadNotSizedYetShowsRunning();
     void existingLocalFileAsks_data();
     void existingLocalFileAsks();
     void haltResumeAndCancel();
@@ -447,6 +448,44 @@ void TestFileTransferLive::downloadFromTheBrowserShowsInTheWindow() {
     QCOMPARE(m_lv->seams.notifications->playedIds(m_lv->handler()).count(0xA002), 1);
     // The status counts went back to nothing.
     QCOMPARE(TransferThreadManager::instance()->getActiveTransferCount(UIFileTransfer::BOTH), 0);
+}
+
+void TestFileTransferLive::downloadNotSizedYetShowsRunning() {
+    // The library learns a download's size from the server's answer. A tick
+    // between the request and that answer reads the size as 0; the row must
+    // still show the download running, not finished.
+    const std::string content = pattern(300000, 5);
+    m_store->put(kParent, "/late.bin", content, 1700000000);
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    select(b, {QStringLiteral("late.bin")});
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    manager->setPolling(false);
+    vmx::loopback::Faults late;
+    late.toClient[vmx::loopback::wire::kCommand].delayMs = 4000;
+    m_lv->server->setFaults(late);
+    b->onDownload();
+    TransferThread* batch = newBatch();
+    QVERIFY(batch);
+    UIFileTransfer* record = nullptr;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            for (UIFileTransfer* r : manager->getTransfers())
+                if (r->getUuid() == batch->getUuid() && r->m_transferID != 0) record = r;
+            return record != nullptr;
+        },
+        kLiveWaitMs));
+    manager->pollTransfers();
+    m_lv->server->setFaults(vmx::loopback::Faults{});
+    manager->setPolling(true);
+    // The tick's own read of the size: a record keeps the size it had while
+    // the library's reads 0.
+    QCOMPARE(record->m_size, uint64(0));
+    QCOMPARE(stateOf(batch->getUuid()), QStringLiteral("downloading"));
+    QVERIFY(progressOf(batch->getUuid()) < 100);
+    QVERIFY(waitDone(batch));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(batch->getUuid()), QStringLiteral("finished"), kLiveWaitMs);
+    QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/late.bin")), QByteArray::fromStdString(content));
 }
 
 void TestFileTransferLive::existingLocalFileAsks_data() {
