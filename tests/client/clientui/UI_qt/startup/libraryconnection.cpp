@@ -1,7 +1,9 @@
 #include "libraryconnection.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_callbacks.h>
@@ -34,13 +36,21 @@ bool LibraryConnection::connectTo(const ConnectInfo& info) {
 bool LibraryConnection::reconnect() {
     if (m_handler == 0) return false;
     const ConnectInfo info = m_info;
+    char* identity = nullptr;
+    if (vmxclient_createIdentity(&identity) != 0) return false;
     if (m_status != STATUS_DISCONNECTED) {
         vmxclient_stopConnection(m_handler, "");
+        // The library ends a visit once the server has taken the
+        // disconnect, and until then refuses to start the next one on this
+        // handler. Before, only the time it took to make the identity stood
+        // between the two, which a loaded machine could outlast.
+        if (!waitDisconnected()) {
+            vmxclient_freeMemory(identity);
+            return false;
+        }
         m_status = STATUS_DISCONNECTED;
         emit serverStatusChanged(m_handler, m_status);
     }
-    char* identity = nullptr;
-    if (vmxclient_createIdentity(&identity) != 0) return false;
     m_nickname = info.nickname;
     const QByteArray address = info.address.toUtf8();
     const QByteArray nickname = info.nickname.toUtf8();
@@ -53,6 +63,18 @@ bool LibraryConnection::reconnect() {
     emit serverStatusChanged(m_handler, m_status);
     m_poll.start();
     return true;
+}
+
+bool LibraryConnection::waitDisconnected() const {
+    // Generous: the library gives up on a disconnect the server never
+    // answers after 5 s.
+    QDeadlineTimer deadline(30000);
+    for (;;) {
+        int status = STATUS_DISCONNECTED;
+        if (vmxclient_getConnectionStatus(m_handler, &status) != 0 || status == STATUS_DISCONNECTED) return true;
+        if (deadline.hasExpired()) return false;
+        QThread::msleep(5);
+    }
 }
 
 void LibraryConnection::poll() {

@@ -25,6 +25,8 @@ public:
 
 private:
     void poll();
+    // Until the library has ended the visit (false after a bounded wait).
+    bool waitDisconnected() const;
 
     bool m_library = false;
     uint64 m_handler = 0;
