@@ -24,7 +24,8 @@ endfunction()
 # vmx_live_label(<out> "<libs>" <labels...>): the labels, with "live" added
 # when the libraries bring the loopback server (itself, or the stand-in and
 # client driver its own tests log in with). Such a test logs in to a real
-# server and waits on it, so scripts/soak-tests live N runs exactly those.
+# server and waits on it, so scripts/soak-tests live N runs those; a test
+# that starts the server as a process instead names the label itself.
 function(vmx_live_label out libs)
   set(labels ${ARGN})
   list(FILTER libs INCLUDE REGEX "^vmx_loopback(server|_standin|_clientdriver)$")

@@ -27,7 +27,10 @@ vmx_add_qtest(NAME startup_dialogs_test
 # (The server's target is defined after this folder, so no TARGET check.)
 vmx_add_qtest(NAME startup_statuslive_test
   SOURCES ${_startup}/tst_statuslive.cpp ${_startup}/libraryconnection.cpp ${_startup}/libraryconnection.h
-  LIBS vmx_shell)
+  LIBS vmx_shell
+  # Logs in to the server it starts as a process, so it is soaked with the
+  # tests that link it.
+  LABELS live)
 if(TARGET startup_statuslive_test)
   add_dependencies(startup_statuslive_test loopbackserver)
   target_compile_definitions(startup_statuslive_test PRIVATE LOOPBACK_SERVER="$<TARGET_FILE:loopbackserver>")

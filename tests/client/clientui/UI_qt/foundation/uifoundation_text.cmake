@@ -41,6 +41,8 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_clienthelpers_library
     SOURCES ${_uift}/tst_clienthelpers_library.cpp
     LIBS vmx_uifoundation
+    # Logs in to the server it starts as a process (see vmx_live_label).
+    LABELS live
     TIMEOUT 300)
   if(TARGET tst_clienthelpers_library)
     add_dependencies(tst_clienthelpers_library loopbackserver)
