@@ -798,9 +798,7 @@ void TransferThread::onTransferUpdate(UIFileTransfer* r) {
         // transfers window showed a download that had just begun as finished
         // until the next tick; the size the batch already knows stands until
         // the library has one.
-        const uint64 known = size != 0 ? size
-                             : m_progress.contains(name) ? m_progress.value(name).first
-                                                         : r->m_size;
+        const uint64 known = size != 0 ? size : m_progress.value(name, {r->m_size, 0}).first;
         m_progress.insert(name, {known, done});
         m_totalSpeed += speed;
         uint64 transferred = 0;
