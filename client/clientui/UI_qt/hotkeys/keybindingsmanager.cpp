@@ -110,6 +110,11 @@ bool KeyBindingsManager::isCaptureArmed() const {
     return m_captureState == 2;
 }
 
+bool KeyBindingsManager::isAnyKeyHeld() const {
+    QMutexLocker locker(&m_mutex);
+    return !m_previouslyPressed.isEmpty();
+}
+
 void KeyBindingsManager::requestStop() {
     QMutexLocker locker(&m_mutex);
     m_stopRequested = true;

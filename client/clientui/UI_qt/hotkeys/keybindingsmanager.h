@@ -71,6 +71,10 @@ public:
     // Capturing and past the wait for the keys held at its start: the next
     // key pressed is recorded.
     bool isCaptureArmed() const;
+    // The last poll saw a key down. A release and a new press of the same
+    // key between two polls count as a tap, so whoever presses a key again
+    // right after letting it go waits for this to turn false first.
+    bool isAnyKeyHeld() const;
     void requestStop();
     bool shouldDiscard(const QStringList& held, const QStringList& pressed, const QStringList& released) const;
 

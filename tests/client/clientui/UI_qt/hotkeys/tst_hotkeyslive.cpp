@@ -198,6 +198,13 @@ private:
         }
         return true;
     }
+    // The recording ends at the first key let go; the manager may not have
+    // polled the others' release yet. Pressed again before it has, a key
+    // reads as tapped (up in one poll, down in the next) and a combination
+    // on it fires twice.
+    bool waitAllReleased() const {
+        return QTest::qWaitFor([this] { return !m_service->manager()->isAnyKeyHeld(); }, kWaitMs);
+    }
     // Of the connected tab, unless another is named.
     int firedOfType(int type, const QString& mode = QString(), const ServerViewBase* view = nullptr) const {
         int n = 0;
@@ -381,7 +388,8 @@ void HotkeysLiveTest::cleanup() {
     for (const KeySym sym : {XK_F1, XK_F2, XK_F3, XK_F4, XK_F5, XK_F6, XK_F7, XK_F8, XK_F9, XK_F12, XK_Control_L, XK_x})
         XTestFakeKeyEvent(m_dpy, XKeysymToKeycode(m_dpy, sym), False, 0);
     XSync(m_dpy, False);
-    m_view->setHotkeyProfile(QString());
+    // Every tab: a profile switch reaches the unconnected one too.
+    for (ServerViewBase* view : m_window->serverViewManager()->serverViews()) view->setHotkeyProfile(QString());
     bind({});
     QVERIFY(settle());
     m_fired.clear();
@@ -598,6 +606,8 @@ void HotkeysLiveTest::activateHotkeyProfileSwitchesTheTabsBindings() {
     tap(XK_F6);
     QVERIFY(waitUpdate("client_input_muted", "1", seen));
 
+    // The mute reached the server; its record here may still be on its way.
+    QVERIFY(settle());
     m_fired.clear();
     tap(XK_F4);
     QVERIFY(settle());
@@ -645,6 +655,7 @@ void HotkeysLiveTest::pluginRecordsAndFiresItsHotkey() {
     QCOMPARE(action->getValue("PluginCommand").toString(), QStringLiteral("talk"));
 
     QTRY_VERIFY_WITH_TIMEOUT(recorder.isNull() || !recorder->isVisible(), kWaitMs);
+    QVERIFY(waitAllReleased());
     clearJournal();
     key(XK_Control_L, true);
     key(XK_F5, true);
@@ -755,6 +766,7 @@ void HotkeysLiveTest::pushButtonRecordingDrivesPushToTalk() {
     QTRY_VERIFY_WITH_TIMEOUT(recorder.isNull() || !recorder->isVisible(), kWaitMs);
     QCOMPARE(m_window->serverViewManager()->getCurrentServerView(), static_cast<ServerViewBase*>(m_view));
     QCOMPARE(inputDeactivated(), 1);
+    QVERIFY(waitAllReleased());
     m_fired.clear();
     key(XK_Control_L, true);
     key(XK_F5, true);
