@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDateTime>
@@ -117,7 +118,16 @@ void prepareFile(const QString& path) {
 }  // namespace
 
 SettingsDatabase* SettingsDatabase::instance() {
-    if (!g_instance) g_instance = new SettingsDatabase();
+    if (!g_instance) {
+        g_instance = new SettingsDatabase();
+        // The change-notice segment is System V shared memory: a process
+        // that ends with the store still open leaves it behind, with no one
+        // attached, until the machine restarts, and the system makes only a
+        // few thousand. The application's end closes the store, whoever
+        // forgot to.
+        static const bool closedAtEnd = (qAddPostRoutine(&SettingsDatabase::destroy), true);
+        Q_UNUSED(closedAtEnd);
+    }
     return g_instance;
 }
 

@@ -4,6 +4,7 @@
 // tableChanged signal, and reads commands from standard input:
 //   write <table> <key> <value>   setValue
 //   quit                          exit
+// With the argument "--leave-open" it ends without closing the store itself.
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -38,6 +39,6 @@ int main(int argc, char** argv) {
         }
     });
     const int rc = app.exec();
-    SettingsDatabase::destroy();
+    if (!app.arguments().contains(QStringLiteral("--leave-open"))) SettingsDatabase::destroy();
     return rc;
 }

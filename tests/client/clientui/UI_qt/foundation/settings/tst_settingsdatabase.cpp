@@ -24,13 +24,13 @@ const quint32 kClockStart = 1700000000u;
 // A running second copy of the program (see settingsnotifier_helper.cpp).
 class Copy {
 public:
-    explicit Copy(const QString& configDir) {
+    explicit Copy(const QString& configDir, const QStringList& arguments = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VMX_CONFIG_DIR"), configDir + QLatin1Char('/'));
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("default.debug=false"));
         m_process.setProcessEnvironment(env);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VMX_NOTIFIER_HELPER), QStringList());
+        m_process.start(QStringLiteral(VMX_NOTIFIER_HELPER), arguments);
     }
     ~Copy() {
         if (m_process.state() != QProcess::NotRunning) {
@@ -466,6 +466,26 @@ private slots:
         QVERIFY(a.startsWith(QLatin1String("vmxDatabaseNotifier_")));
         QCOMPARE(SettingsDatabase::notifierKey(m_dir->path() + QStringLiteral("/./")), a);
         QVERIFY(SettingsDatabase::notifierKey(other.path() + QLatin1Char('/')) != a);
+    }
+
+    // A copy that ends with the store still open, its own or its
+    // application's doing, takes its notice segment with it: left behind,
+    // such segments pile up until the system has no more to give, and then
+    // no copy hears of another's changes.
+    void endingCopyLeavesNoSegment() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString key = SettingsDatabase::notifierKey(folder.path() + QLatin1Char('/'));
+        for (const bool leaveOpen : {false, true}) {
+            Copy copy(folder.path(), leaveOpen ? QStringList{QStringLiteral("--leave-open")} : QStringList());
+            QVERIFY(copy.waitFor(QStringLiteral("ready new=%1 open=1").arg(leaveOpen ? 0 : 1)));
+            QSharedMemory whileRunning(key);
+            QVERIFY(whileRunning.attach());
+            whileRunning.detach();
+            copy.finish();
+            QSharedMemory afterwards(key);
+            QVERIFY2(!afterwards.attach(), leaveOpen ? "left open" : "closed");
+        }
     }
 
     // The shared table list in the data-stream layout of Qt 4.8: count, then
