@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QLocale>
 #include <QProcess>
+#include <QSharedMemory>
+#include <QSystemSemaphore>
 #include <QTest>
 #include <QTextBlock>
 
@@ -18,6 +20,7 @@
 #include "chatlog.h"
 #include "chattab.h"
 #include "chattabfixture.h"
+#include "foundation/settings/settingsdatabase.h"
 #include "../foundation/htmltags.h"
 
 using namespace chattest;
@@ -293,13 +296,27 @@ private slots:
     // ---- a crash right after logging
 
     void killedChildKeepsEveryLine() {
+        // The child's settings open in a folder that is there, as the
+        // program's always is, so their notice segment is named below.
+        const QString childConfig = env.config.path() + QStringLiteral("/child");
+        QVERIFY(QDir().mkpath(childConfig));
         QProcess child;
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QString::fromLatin1(kChildVariable), env.config.path() + QStringLiteral("/child"));
+        e.insert(QString::fromLatin1(kChildVariable), childConfig);
         child.setProcessEnvironment(e);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForFinished(120000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        // A killed copy cannot take its settings' notice segment and the
+        // segment's lock down, and System V keeps both until the machine
+        // restarts: the last one to let go of the segment removes it, and
+        // the one that makes a lock anew removes it when done.
+        const QString key = SettingsDatabase::notifierKey(childConfig + QLatin1Char('/'));
+        QSharedMemory left(key);
+        QVERIFY(left.attach());
+        left.detach();
+        QVERIFY(!left.attach());
+        { QSystemSemaphore lock(key, 1, QSystemSemaphore::Create); }
         const QString folder = env.config.path() + QStringLiteral("/child/chats/") +
                                QString::fromLatin1(env.serverUid.toBase64()).replace(QLatin1Char('/'), QLatin1Char('_'));
         const QStringList t = fileLines(folder + QStringLiteral("/channel.txt"));
