@@ -125,13 +125,15 @@ SettingsDatabase* SettingsDatabase::instance() {
         // attached, until the machine restarts, and the system makes only a
         // few thousand. The application's end closes the store, whoever
         // forgot to.
-        static const bool closedAtEnd = (qAddPostRoutine(&SettingsDatabase::destroy), true);
-        Q_UNUSED(closedAtEnd);
+        qAddPostRoutine(&SettingsDatabase::destroy);
     }
     return g_instance;
 }
 
 void SettingsDatabase::destroy() {
+    // Closed before the application's end: the next store opened registers
+    // anew (also after a new application object).
+    qRemovePostRoutine(&SettingsDatabase::destroy);
     delete g_instance;
     g_instance = nullptr;
 }
