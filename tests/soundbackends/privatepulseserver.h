@@ -17,6 +17,9 @@
 #include <string>
 #include <thread>
 
+// Tests that find no server skip with why(), and fail in CI.
+#include "tests/servicemissing.h"
+
 class PrivatePulseServer {
 public:
     // The null sink the server starts with; its monitor is a capture device.

@@ -66,7 +66,8 @@ struct Pulse : ::testing::Test {
     std::unique_ptr<SoundDeviceManager> manager;
 
     void SetUp() override {
-        if (!g_Server->running()) GTEST_SKIP() << "no PulseAudio server could be started: " << g_Server->why();
+        if (!g_Server->running())
+            VMX_SERVICE_MISSING_GTEST("no PulseAudio server could be started: " << g_Server->why());
         folder.addBackend("pulse_linux_amd64.so", "pulse_linux_amd64.so");
         manager = std::make_unique<SoundDeviceManager>(&capture, &playback, &library, folder.base());
     }
@@ -457,7 +458,8 @@ struct PulseStreams : ::testing::Test {
     std::string monitor = std::string(kSink) + ".monitor";
 
     void SetUp() override {
-        if (!g_Server->running()) GTEST_SKIP() << "no PulseAudio server could be started: " << g_Server->why();
+        if (!g_Server->running())
+            VMX_SERVICE_MISSING_GTEST("no PulseAudio server could be started: " << g_Server->why());
         ASSERT_TRUE(api.complete()) << dlerror();
     }
     void TearDown() override {

@@ -20,6 +20,9 @@
 #include <cstdlib>
 #include <vector>
 
+// Where the namespace cannot be made the tests skip, and fail in CI.
+#include "tests/servicemissing.h"
+
 namespace namespacetest {
 
 inline const char* inNamespaceVariable() { return "VMX_DNS_TEST_NAMESPACE"; }

@@ -94,7 +94,7 @@ class TestServerViewLookup : public QObject {
 
 private slots:
     void initTestCase() {
-        if (!g_skipReason.isEmpty()) QSKIP(qPrintable(g_skipReason));
+        if (!g_skipReason.isEmpty()) VMX_SERVICE_MISSING_QT(qPrintable(g_skipReason));
         QVERIFY(m_dir.isValid());
         QVERIFY(namespacetest::useOwnResolvConf(m_dir.path()));
         m_knowing = std::make_unique<VmdnsServiceDouble>(VmdnsServiceDouble::Mode::Whole,

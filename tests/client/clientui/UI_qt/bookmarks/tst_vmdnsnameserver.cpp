@@ -219,7 +219,7 @@ private:
 };
 
 void TestVmdnsNameServer::initTestCase() {
-    if (!g_skipReason.isEmpty()) QSKIP(qPrintable(g_skipReason));
+    if (!g_skipReason.isEmpty()) VMX_SERVICE_MISSING_QT(qPrintable(g_skipReason));
     QVERIFY(m_dir.isValid());
     QVERIFY(namespacetest::useOwnResolvConf(m_dir.path()));
     namespacetest::startDnsmasq(m_dnsmasq, {

@@ -88,7 +88,7 @@ void TstServerViewSoundDevices::initTestCase() {
     QVERIFY2(m_case == QLatin1String("pulse") || m_case == QLatin1String("noserver"), qPrintable(m_case));
     if (m_case == QLatin1String("pulse")) {
         m_pulse = std::make_unique<PrivatePulseServer>();
-        if (!m_pulse->running()) QSKIP(m_pulse->why().c_str());
+        if (!m_pulse->running()) VMX_SERVICE_MISSING_QT(m_pulse->why().c_str());
     } else {
         // Nothing answers here, and the fresh runtime folder holds no socket.
         qputenv("PULSE_SERVER", "unix:/nonexistent/vmx-no-sound-server");

@@ -72,7 +72,7 @@ private:
 
 void TestCapturePagePulse::initTestCase() {
     m_pulse = std::make_unique<PrivatePulseServer>();
-    if (!m_pulse->running()) QSKIP(m_pulse->why().c_str());
+    if (!m_pulse->running()) VMX_SERVICE_MISSING_QT(m_pulse->why().c_str());
     EventCallbackTable events{};
     events.onSoundDeviceListChangedEvent = &onDeviceListChanged;
     playbacktest::startLibrary(m_config, m_program, {"file", "pulse"}, events);

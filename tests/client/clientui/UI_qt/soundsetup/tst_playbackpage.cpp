@@ -112,7 +112,7 @@ private:
 
 void PlaybackPageTest::initTestCase() {
     m_pulse = std::make_unique<PrivatePulseServer>();
-    if (!m_pulse->running()) QSKIP(m_pulse->why().c_str());
+    if (!m_pulse->running()) VMX_SERVICE_MISSING_QT(m_pulse->why().c_str());
     QVERIFY(m_pulse->loadNullSink(kSecondSink.toStdString(), "Second sink") >= 0);
     // HTML, a right-to-left override and a very long name in one.
     const QString hostile = QStringLiteral("<b>bold</b><img src=x> \u202Eevil") + QString(1000, QLatin1Char('w'));

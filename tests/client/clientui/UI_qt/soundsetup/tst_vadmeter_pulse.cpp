@@ -100,8 +100,9 @@ private:
 
 void TestVadMeterPulse::initTestCase() {
     m_pulse = std::make_unique<PrivatePulseServer>();
-    if (!m_pulse->running()) QSKIP(m_pulse->why().c_str());
-    if (QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty()) QSKIP("paplay is not installed");
+    if (!m_pulse->running()) VMX_SERVICE_MISSING_QT(m_pulse->why().c_str());
+    if (QStandardPaths::findExecutable(QStringLiteral("paplay")).isEmpty())
+        VMX_SERVICE_MISSING_QT("paplay is not installed");
     playbacktest::startLibrary(m_config, m_program, {"pulse"});
 }
 
