@@ -4,16 +4,23 @@
 # and resolve in the archive (apt-get install --simulate, as root), lintian
 # finds no error (its warnings are listed), the binaries are stripped and
 # keep their RUNPATH.
-#   test_deb.sh <build folder> <work folder>
+#   test_deb.sh <build folder> <work folder> [package]
+# With a package (made by `cpack -G DEB` in the build folder, as the
+# README's package command does) that one is checked; without, CPack makes
+# one from the build folder.
 set -uo pipefail
-build="$1"; work="$2"
+build="$1"; work="$2"; given="${3:-}"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 [[ -f "$work/install_manifest.txt" ]] || fail "the installing fixture (package_install) did not run"
 out="$work/deb"
 rm -rf "$out"
 mkdir -p "$out"
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
-  { cat "$out/cpack.log" >&2; fail "cpack failed"; }
+if [[ -n "$given" ]]; then
+  cp "$given" "$out/" || fail "no package $given"
+else
+  cpack -G DEB --config "$build/CPackConfig.cmake" -B "$out" >"$out/cpack.log" 2>&1 ||
+    { cat "$out/cpack.log" >&2; fail "cpack failed"; }
+fi
 # CPack's staging copy of the install is not needed any more.
 rm -rf "$out/_CPack_Packages"
 shopt -s nullglob
