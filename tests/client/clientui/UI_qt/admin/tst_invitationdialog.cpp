@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -88,6 +89,7 @@ private slots:
     void linkOnNewServer();
     void oldServerChecksNothing();
     void wrongServerPassword();
+    void redirectionOnceItsBaseIsSet();
 };
 
 void TestInvitationDialog::encoding_data()
@@ -252,6 +254,28 @@ void TestInvitationDialog::wrongServerPassword()
     QVERIFY(m_dialog->form()->serverPasswordLabel->text().contains(
         QStringLiteral("The server password stored in your bookmark is not the same as the real server password.")));
     QCOMPARE(text(), prefix());
+}
+
+// With a redirection service set the http type can be chosen, and its link
+// is the service's address, the host and "/" before the parameters.
+void TestInvitationDialog::redirectionOnceItsBaseIsSet()
+{
+    SettingsDatabase::instance()->setValue(QStringLiteral("Misc"), QStringLiteral("InvitationRedirectBase"),
+                                           QStringLiteral("https://r.example/join/"));
+    auto unset = qScopeGuard([] {
+        SettingsDatabase::instance()->setValue(QStringLiteral("Misc"), QStringLiteral("InvitationRedirectBase"),
+                                               QString());
+    });
+    QVERIFY(connectWith("3.0.0 [Build: 14690]", ""));
+    m_dialog = InvitationDialog::showInvitationDialog(view(), QString(), QString(), false);
+    QVERIFY(m_dialog);
+    QComboBox* types = m_dialog->form()->comboBoxInvitationType;
+    auto* items = qobject_cast<QStandardItemModel*>(types->model());
+    QVERIFY(items);
+    QVERIFY(items->item(InvitationDialog::HttpRedirection)->isEnabled());
+    types->setCurrentIndex(InvitationDialog::HttpRedirection);
+    const QString link = QStringLiteral("https://r.example/join/127.0.0.1/?port=%1").arg(m_live->server->port());
+    QTRY_COMPARE_WITH_TIMEOUT(text(), link, 20000);
 }
 
 QTEST_MAIN(TestInvitationDialog)
