@@ -18,7 +18,7 @@
 #include <thread>
 
 // Tests that find no server skip with why(), and fail in CI.
-#include "tests/servicemissing.h"
+#include "../servicemissing.h"
 
 class PrivatePulseServer {
 public:

@@ -21,7 +21,7 @@
 #include <vector>
 
 // Where the namespace cannot be made the tests skip, and fail in CI.
-#include "tests/servicemissing.h"
+#include "../../../../servicemissing.h"
 
 namespace namespacetest {
 
