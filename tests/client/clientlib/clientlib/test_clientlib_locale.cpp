@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <regex>
 #include <string>
 
 #include "client/clientlib/include/vmxclient/vmxclient.h"
@@ -19,6 +18,17 @@
 namespace {
 
 std::atomic<int> g_status{-1};
+
+// The fixed form of the command text: digits, the point, six digits.
+bool isFixedPointText(const std::string& text) {
+    size_t i = text.rfind('-', 0) == 0 ? 1 : 0;
+    const size_t point = text.find('.');
+    if (point == std::string::npos || point == i || text.size() - point - 1 != 6) return false;
+    for (; i < text.size(); ++i) {
+        if (i != point && (text[i] < '0' || text[i] > '9')) return false;
+    }
+    return true;
+}
 
 TEST(LibraryUnderDesktopLocale, ConnectionInfoSentToTheServerKeepsTheDecimalPoint) {
     testlocale::RestoreCLocale restore;
@@ -52,17 +62,16 @@ TEST(LibraryUnderDesktopLocale, ConnectionInfoSentToTheServerKeepsTheDecimalPoin
     ASSERT_TRUE(server.sendCommand("notifyconnectioninforequest"));
     const auto info = server.awaitCommand("setconnectioninfo", 0, 1, 30000);
     ASSERT_TRUE(info.has_value());
-    const std::regex fixed("-?[0-9]+\\.[0-9]{6}");
     int floats = 0;
     for (const char* key : {"connection_server2client_packetloss_speech", "connection_server2client_packetloss_keepalive",
                             "connection_server2client_packetloss_control", "connection_server2client_packetloss_total"}) {
         const auto value = info->get(key);
         ASSERT_TRUE(value.has_value()) << key << " in " << info->raw;
-        EXPECT_TRUE(std::regex_match(*value, fixed)) << key << "=" << *value;
+        EXPECT_TRUE(isFixedPointText(*value)) << key << "=" << *value;
         ++floats;
     }
     if (const auto deviation = info->get("connection_ping_deviation")) {
-        EXPECT_TRUE(std::regex_match(*deviation, fixed)) << *deviation;
+        EXPECT_TRUE(isFixedPointText(*deviation)) << *deviation;
     }
     EXPECT_EQ(floats, 4);
     EXPECT_EQ(info->raw.find(','), std::string::npos) << info->raw;
