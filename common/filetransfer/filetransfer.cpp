@@ -152,7 +152,11 @@ uint32_t FileTransfer::connectAndSendKey() {
     if (m_stop) return kStoppedMeanwhile;
     va::setReceiveBufferSize(s, int(ftc::kReceiveBufferBytes));
     va::setReuseAddress(s);
-    va::setNonBlocking(s);
+    // Non-blocking before the connect, not after the key: the connect and
+    // the key are waited for in short slices so that a stop is noticed at
+    // once; a blocking connect could hold a stop (and the quit that waits
+    // for it) for as long as the system's connect time-out.
+    va::setSocketNoneBlocking(s);
 
     const std::string failedText =
         "Failed to open filetransfer tcp connection to " + m_host + ":" + std::to_string(m_port);
