@@ -16,3 +16,13 @@ if(TARGET vmx_program)
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_program_routes_test)
+
+# The codec functions the program file offers to what it loads.
+if(TARGET vmxclient_program)
+  add_library(vmx_exportprobe MODULE ${CMAKE_CURRENT_LIST_DIR}/program/exportprobe.c)
+  target_link_libraries(vmx_exportprobe PRIVATE ${CMAKE_DL_LIBS})
+  add_test(NAME test_programexports
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/program/test_programexports.sh
+            $<TARGET_FILE:vmxclient_program> $<TARGET_FILE:vmx_exportprobe>)
+  add_dependencies(vmx_exportprobe vmxclient_program)
+endif()
