@@ -199,7 +199,7 @@ TEST(ChannelList, AnUnreadablePropertyValueKeepsTheLoginGoing) {
     EventRecorder rec;
     HandlerFixture f(rec);
     f.handler->setConnectStatusForTesting(STATUS_CONNECTED);
-    f.inject("channellist cid=10 cpid=0 channel_name=First channel_maxclients=unlimited|cid=11 cpid=0"
+    f.inject("channellist cid=10 cpid=0 channel_name=First channel_codec_quality=high|cid=11 cpid=0"
              " channel_name=Second");
     f.inject("channellistfinished");
     EXPECT_EQ(rec.events(), (Events{"newchannel 1 10 0", "newchannel 1 11 0", "status 1 3 0", "status 1 4 0"}));
