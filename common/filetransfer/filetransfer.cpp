@@ -514,11 +514,9 @@ void FileTransfer::finishDownloadFile(uint32_t& code, bool removeFile) {
         }
         return;
     }
-    // An unfinished download keeps its bytes where a resumed download of the
-    // same name finds them, unless that would replace an existing file.
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, m_target.finalPath.c_str(), RENAME_NOREPLACE) != 0) {
-        logMessage("Kept unfinished download as " + path, LogLevel_DEBUG, kChannel, m_handlerID);
-    }
+    // An unfinished download keeps its partial name, where a resume of the
+    // same file continues it: under the final name a user would take the
+    // part for the whole file.
 }
 
 void FileTransfer::stop(uint32_t statusCode, bool removeFile) {
