@@ -272,6 +272,13 @@ void FileTransfer::reportStatus(uint32_t code) {
        m_ownerValue, m_serverTransferID.load());
 }
 
+// Failures inside the loops stop the transfer at once with their own code:
+// a full disk (0x80c), a file beyond the file system's limit (0x80d), a local
+// read or write error (0x804), a connection the server closed before the end
+// (0x813), a lost or reset connection (0x80f) and 60 s without progress
+// (0x80e). Ending the thread silently and leaving the report to the
+// once-a-second time-out check would show every one of them, a minute later,
+// as a connection time-out; a full disk reported so is plainly wrong.
 void FileTransfer::uploadLoop() {
     {
         std::lock_guard<std::recursive_mutex> lock(m_stateMutex);

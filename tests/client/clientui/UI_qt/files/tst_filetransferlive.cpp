@@ -1328,7 +1328,10 @@ void TestFileTransferLive::dataConnectionCutEndsWithAnError() {
     QVERIFY(waitDone(batch));
     QVERIFY(batch->hasFailed());
     QVERIFY(!batch->getErrorMessage().isEmpty());
-    const QByteArray kept = readAll(local);
+    // The part kept has the partial name: under the final name it would
+    // pass for the whole file.
+    QVERIFY(!QFileInfo::exists(local));
+    const QByteArray kept = readAll(local + QStringLiteral(".vmxpart"));
     QVERIFY2(kept.size() <= cutAfter, qPrintable(QString::number(kept.size())));
     QCOMPARE(kept, QByteArray::fromStdString(content).left(kept.size()));
 
@@ -1341,6 +1344,7 @@ void TestFileTransferLive::dataConnectionCutEndsWithAnError() {
     QVERIFY(waitDone(batch));
     QVERIFY(!batch->hasFailed());
     QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral(".vmxpart")));
 }
 
 // A folder upload whose folder the server never creates nor refuses: the
