@@ -9,18 +9,28 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace testlocale {
 
-// The folder the locales are compiled into, made once per process.
+// The folder the locales are compiled into, made once per process and
+// removed when the process ends (a few megabytes per locale).
 inline const std::string& localeFolder() {
-    static const std::string folder = [] {
-        char pattern[] = "/tmp/vmx_testlocale_XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::string(made != nullptr ? made : "");
-    }();
-    return folder;
+    struct Folder {
+        std::string path;
+        Folder() {
+            char pattern[] = "/tmp/vmx_testlocale_XXXXXX";
+            const char* made = ::mkdtemp(pattern);
+            if (made != nullptr) path = made;
+        }
+        ~Folder() {
+            std::error_code ignored;
+            if (!path.empty()) std::filesystem::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 // Makes `name` (for example "de_DE") in UTF-8 the locale of the whole process
