@@ -23,7 +23,9 @@ void cleanupWinsock();
 
 bool setReceiveBufferSize(SocketHandle s, int bytes);
 bool setReuseAddress(SocketHandle s);
-bool setNonBlocking(SocketHandle s);
+// Switches the socket to non-blocking mode; a failure is logged at ERROR on
+// the channel "Network" with the system's error number.
+bool setSocketNoneBlocking(SocketHandle s);
 
 bool createSocket(uint32_t family, uint32_t type, SocketHandle& out);
 void closeSocket(SocketHandle s);

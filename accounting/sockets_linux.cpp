@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -8,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "accounting/accountinglog.h"
 #include "accounting/sockets.h"
 
 namespace Vocamesh3Accounting {
@@ -24,10 +26,12 @@ bool setReuseAddress(SocketHandle s) {
     return ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) == 0;
 }
 
-bool setNonBlocking(SocketHandle s) {
+bool setSocketNoneBlocking(SocketHandle s) {
     int flags = ::fcntl(s, F_GETFL, 0);
-    if (flags < 0) return false;
-    return ::fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0;
+    if (flags >= 0 && ::fcntl(s, F_SETFL, flags | O_NONBLOCK) == 0) return true;
+    const int err = errno;
+    logError("setSocketNoneBlocking failed error: " + std::to_string(err), "Network");
+    return false;
 }
 
 bool createSocket(uint32_t family, uint32_t type, SocketHandle& out) {

@@ -70,7 +70,7 @@ bool TCPConnectionBase::connect() {
     if (!createSocket(m_address.family(), kSocketStream, fd)) return false;
     setReceiveBufferSize(fd, kSocketReceiveBufferBytes);
     setReuseAddress(fd);
-    if (!setNonBlocking(fd)) {
+    if (!setSocketNoneBlocking(fd)) {
         closeSocket(fd);
         return false;
     }

@@ -1,6 +1,17 @@
 #include "common/bandwidthcalculator.h"
 
+#include "common/log/log.h"
 #include "common/packet/transportlog.h"
+
+namespace {
+// A broken invariant of the calculator is logged and the call answers 0: the
+// file transfer and the connection statistics go on without a rate.
+bool holds(bool condition, const char* expression, int line) {
+    if (condition) return true;
+    transportlog::log(buildAssertionMessage(expression, __FILE__, line, ""), transportlog::ERROR_, "BWCalc", 0);
+    return false;
+}
+}  // namespace
 
 BandwidthCalculator::BandwidthCalculator(uint32_t history, uint64_t startTime, uint64_t first, uint64_t second)
     : m_maxHistoryLog(history + 1),
@@ -16,17 +27,19 @@ void BandwidthCalculator::update(uint64_t now, uint64_t first, uint64_t second, 
 float BandwidthCalculator::computeRate(uint64_t from, uint64_t to, uint64_t fromTime) const {
     const BandwidthSample& newest = m_history.front();
     if (fromTime >= newest.time) return 0.0f;
-    TRANSPORT_ASSERT(to >= from, "BWCalc");
+    if (!holds(to >= from, "to >= from", __LINE__)) return 0.0f;
     return float((to - from) * 1000) / float(newest.time - fromTime);
 }
 
 float BandwidthCalculator::getBandwidth(uint32_t timeSpan) const {
-    TRANSPORT_ASSERT(timeSpan >= 1 && timeSpan < m_maxHistoryLog, "BWCalc");
+    if (!holds(timeSpan >= 1 && timeSpan < m_maxHistoryLog, "timeSpan >= 1 && timeSpan < m_maxHistoryLog", __LINE__))
+        return 0.0f;
     return computeRate(m_history[timeSpan].first, m_history[0].first, m_history[timeSpan].time);
 }
 
 float BandwidthCalculator::getSecondBandwidth(uint32_t timeSpan) const {
-    TRANSPORT_ASSERT(timeSpan >= 1 && timeSpan < m_maxHistoryLog, "BWCalc");
+    if (!holds(timeSpan >= 1 && timeSpan < m_maxHistoryLog, "timeSpan >= 1 && timeSpan < m_maxHistoryLog", __LINE__))
+        return 0.0f;
     return computeRate(m_history[timeSpan].second, m_history[0].second, m_history[timeSpan].time);
 }
 

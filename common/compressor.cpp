@@ -173,8 +173,9 @@ size_t decompressBlock(const uint8_t* block, size_t blockLen, uint8_t* out, size
     if (stored < hdr || stored > blockLen || dsize == 0 || dsize > outCapacity) return 0;
 
     if ((block[0] & 1) == 0) {
-        // A stored body holds exactly the decompressed bytes.
-        if (dsize != stored - hdr) return 0;
+        // The announced size is copied from the body; only a size beyond the
+        // body's bytes is corrupt (those bytes are not in the block).
+        if (dsize > stored - hdr) return 0;
         std::memcpy(out, block + hdr, dsize);
         return dsize;
     }

@@ -665,9 +665,13 @@ int32_t Connection::getResendTimeout(int32_t tries) const {
         if (n) power *= power;
     }
     if (tries < 0) factor = 1.0 / factor;
-    const double t = double(base) * factor;
-    if (!(t <= 15000.0)) return 19000;  // also catches overflow to infinity
-    return int32_t(t);
+    const double product = double(base) * factor;
+    // Truncated before the comparison, so 15000.3 ms stays 15000. A product
+    // beyond the 32-bit range (or not a number) has no truncation in C++;
+    // every such value lies above 15000.
+    if (!(product < 2147483648.0)) return 19000;
+    const int32_t t = product > -2147483648.0 ? int32_t(product) : INT32_MIN;
+    return t > 15000 ? 19000 : t;
 }
 
 int32_t Connection::getSocketID() const {

@@ -103,11 +103,15 @@ bool parseInt32(const char* data, size_t length, int32_t& out) {
     return true;
 }
 
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool ieq(std::string_view a, const char* b) {
     const size_t n = std::strlen(b);
     if (a.size() < n) return false;
     for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+        // ASCII only: std::tolower follows the locale, and under tr_TR the
+        // capital I does not lower to i, so "INF" would not be read.
+        if (asciiLower(a[i]) != b[i]) return false;
     return true;
 }
 

@@ -191,9 +191,11 @@ unsigned int vmxclient_haltTransfer(uint64 handlerID, anyID transferID, int dele
         command.addUShort("delete", uint16_t(deleteUnfinishedFile));
         return clientlib::sendRequest(*handler, command, returnCode);
     }
-    // Not started with the server: stopped here. Success is 0 on this path
-    // as on the other one.
-    return manager->stopTransfer(transferID, deleteUnfinishedFile != 0, ERROR_file_transfer_canceled);
+    // Not started with the server: stopped here, and nothing goes to the
+    // server, so no answer will come for the return code. The result 3 (one
+    // of the "ok" codes) tells the caller so.
+    const uint32_t stopped = manager->stopTransfer(transferID, deleteUnfinishedFile != 0, ERROR_file_transfer_canceled);
+    return stopped != 0 ? stopped : ERROR_ok_0003;
 }
 
 unsigned int vmxclient_requestFileList(uint64 handlerID, uint64 channelID, const char* channelPW, const char* path,

@@ -310,8 +310,10 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
         if (record->getErrorCode() != ERROR_ok) return record->getErrorCode();
         const uint64_t cpid = record->getParamAsUInt64("cpid", hint);
         if (record->getErrorCode() != ERROR_ok) return record->getErrorCode();
-        const uint32_t propertyError = properties.setFromParameters(*record);
-        if (propertyError != ERROR_ok) return propertyError;
+        // A property value this client cannot read leaves that property (and
+        // the record's later ones) at its default; the channel is listed all
+        // the same, since a login must not fail over one odd number.
+        (void)properties.setFromParameters(*record);
         uint64_t emptySince = 0;
         uint64_t esHint = 0;
         if (record->hasParam("es", esHint)) {

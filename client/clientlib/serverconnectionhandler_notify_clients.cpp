@@ -222,8 +222,13 @@ uint32_t ServerConnectionHandler::processClientMove(ParameterParser& pp, int32_t
         if (visibility == ENTER_VISIBILITY) {
             // In the model's memory: the model takes it over without a copy.
             Variables props(getClientPrototype(), m_pChanClients->getMemory());
-            uint32_t err = props.setFromParameters(*rec);
-            if (err == 0) m_pChanClients->addClient(clid, newChannel, std::move(props), err);
+            // A property value this client cannot read (a number out of its
+            // range, say) leaves that property and the record's later ones
+            // at their defaults; the client still enters. Only the model's
+            // refusal of the client ends the connection.
+            (void)props.setFromParameters(*rec);
+            uint32_t err = 0;
+            m_pChanClients->addClient(clid, newChannel, std::move(props), err);
             if (err != 0) {
                 log("Invalid Client entering: " + errorCodeToMessage(err), LogLevel_ERROR);
                 return err;

@@ -189,17 +189,10 @@ uint32_t ChanClients::editChannel(uint64_t channelId, const Variables& changes) 
 uint32_t ChanClients::moveChannel(uint64_t channelId, uint64_t newParentId, uint64_t order) {
     Channel* x = getChannel(channelId);
     if (x == nullptr) return ERROR_invalid_channelid;
-    if (x->getParentChannelID() == newParentId) {
-        // Same parent: the move only reorders. Refused only when it would
-        // change nothing, or names no sibling (or the channel itself).
-        ChannelContainer* container = containerOf(x);
-        if (order == x->getVariableAsUInt64(channel_order)) return ERROR_already_member_of_channel;
-        if (!container->isValidChannelOrder(order) || order == channelId) return ERROR_invalid_channel_order;
-        container->unlinkSubchannel(x);
-        x->setVariableAsUInt64(channel_order, order);
-        container->insertSubchannelAfter(order, x);
-        return 0;
-    }
+    // A move never reorders within the parent the channel already has: the
+    // order among siblings changes through an edit of channel_order, and the
+    // server refuses such a move in the same way.
+    if (x->getParentChannelID() == newParentId) return ERROR_already_member_of_channel;
     Channel* p = nullptr;
     ChannelContainer* target = this;
     if (newParentId != 0) {

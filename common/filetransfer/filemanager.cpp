@@ -177,8 +177,24 @@ uint16_t FileManager::addTransfer(const std::string& localFolder, const std::str
         if (linkedWriter) openPath = linkedWriter->writePath();
     } else if (resume) {
         flags = O_WRONLY | O_APPEND;
-        target.writePath = fullPath;
-        target.finalPath = fullPath;
+        const std::string partial = fullPath + ftc::kPartialSuffix;
+        if (pathExists(partial)) {
+            // An unfinished download keeps its bytes under the partial name,
+            // so that nobody takes them for the whole file: the resume goes
+            // on there and gives the file its name once it is complete. A
+            // partial file beside a file of the final name means that
+            // replacing it was asked for (an empty one: before any byte came).
+            openPath = partial;
+            target.writePath = partial;
+            target.finalPath = fullPath;
+            target.usesPartialFile = true;
+            target.replaceExisting = pathExists(fullPath);
+        } else {
+            // Downloads halted by earlier versions kept their bytes under the
+            // final name; they go on there.
+            target.writePath = fullPath;
+            target.finalPath = fullPath;
+        }
     } else {
         // The user's file of that name stays untouched until the download is complete.
         if (!overwrite && pathExists(fullPath)) {

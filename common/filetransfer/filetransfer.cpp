@@ -152,7 +152,11 @@ uint32_t FileTransfer::connectAndSendKey() {
     if (m_stop) return kStoppedMeanwhile;
     va::setReceiveBufferSize(s, int(ftc::kReceiveBufferBytes));
     va::setReuseAddress(s);
-    va::setNonBlocking(s);
+    // Non-blocking before the connect, not after the key: the connect and
+    // the key are waited for in short slices so that a stop is noticed at
+    // once; a blocking connect could hold a stop (and the quit that waits
+    // for it) for as long as the system's connect time-out.
+    va::setSocketNoneBlocking(s);
 
     const std::string failedText =
         "Failed to open filetransfer tcp connection to " + m_host + ":" + std::to_string(m_port);
@@ -268,6 +272,13 @@ void FileTransfer::reportStatus(uint32_t code) {
        m_ownerValue, m_serverTransferID.load());
 }
 
+// Failures inside the loops stop the transfer at once with their own code:
+// a full disk (0x80c), a file beyond the file system's limit (0x80d), a local
+// read or write error (0x804), a connection the server closed before the end
+// (0x813), a lost or reset connection (0x80f) and 60 s without progress
+// (0x80e). Ending the thread silently and leaving the report to the
+// once-a-second time-out check would show every one of them, a minute later,
+// as a connection time-out; a full disk reported so is plainly wrong.
 void FileTransfer::uploadLoop() {
     {
         std::lock_guard<std::recursive_mutex> lock(m_stateMutex);
@@ -510,11 +521,9 @@ void FileTransfer::finishDownloadFile(uint32_t& code, bool removeFile) {
         }
         return;
     }
-    // An unfinished download keeps its bytes where a resumed download of the
-    // same name finds them, unless that would replace an existing file.
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, m_target.finalPath.c_str(), RENAME_NOREPLACE) != 0) {
-        logMessage("Kept unfinished download as " + path, LogLevel_DEBUG, kChannel, m_handlerID);
-    }
+    // An unfinished download keeps its partial name, where a resume of the
+    // same file continues it: under the final name a user would take the
+    // part for the whole file.
 }
 
 void FileTransfer::stop(uint32_t statusCode, bool removeFile) {

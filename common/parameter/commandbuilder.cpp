@@ -1,6 +1,6 @@
 #include "common/parameter/commandbuilder.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "common/modelsupport.h"
@@ -72,18 +72,19 @@ void CommandBuilder::addInt(std::string_view key, int32_t value) { add(key, intT
 void CommandBuilder::addUInt64(std::string_view key, uint64_t value) { add(key, uint64ToString(value), false); }
 
 void CommandBuilder::addFloat(std::string_view key, float value) {
+    // The text goes to a peer, so it must not follow the process's locale:
+    // printf's "%f" writes the decimal separator of LC_NUMERIC, which the
+    // interface's application object takes from the desktop (0,250000 under
+    // de_DE). to_chars always writes the point.
+    // Every float fits: 39 integer digits, the point and six decimals.
     char buffer[64];
-    int n = std::snprintf(buffer, sizeof buffer, "%f", static_cast<double>(value));
-    if (n < 0) n = 0;
-    if (static_cast<size_t>(n) >= sizeof buffer) {
-        // Only huge magnitudes get here; write them in full.
-        std::string big(static_cast<size_t>(n) + 1, '\0');
-        std::snprintf(big.data(), big.size(), "%f", static_cast<double>(value));
-        big.resize(static_cast<size_t>(n));
-        add(key, big, false);
+    const auto res = std::to_chars(buffer, buffer + sizeof buffer, static_cast<double>(value),
+                                   std::chars_format::fixed, 6);
+    if (res.ec != std::errc()) {
+        add(key, std::string("0.000000"), false);
         return;
     }
-    add(key, std::string(buffer, static_cast<size_t>(n)), false);
+    add(key, std::string(buffer, res.ptr), false);
 }
 
 std::string CommandBuilder::toString() const {

@@ -21,6 +21,7 @@
 #include "accounting/tcpclientconnection.h"
 #include "accounting/vmxaexception.h"
 #include "tests/accounting/pendingconnects.h"
+#include "tests/common/log/capturesink.h"
 
 using namespace Vocamesh3Accounting;
 
@@ -358,7 +359,7 @@ TEST(Sockets, CreateSocketByFamilyAndType) {
             EXPECT_NE(s, kInvalidSocket);
             EXPECT_TRUE(setReceiveBufferSize(s, 8192));
             EXPECT_TRUE(setReuseAddress(s));
-            EXPECT_TRUE(setNonBlocking(s));
+            EXPECT_TRUE(setSocketNoneBlocking(s));
             closeSocket(s);
         }
     }
@@ -407,12 +408,37 @@ TEST(TCPClientConnection, NonBlockingConnectionReportsWouldBlock) {
     ASSERT_EQ(::recv(peer, got, 3, MSG_WAITALL), 3);
     EXPECT_EQ(got[2], 9);
 
-    // Reading in this mode is a caller's mistake: reported, and nothing waits.
+    // Reading in this mode is a caller's mistake: reported as an assertion,
+    // nothing waits, and the process goes on (no CRITICAL line).
     int criticalLines = 0;
     setLogCriticalHandlerForTesting([&] { ++criticalLines; });
+    CaptureSink sink;
     uint8_t buf[4];
     EXPECT_EQ(c.readBlocking(buf, 4), 0);
     setLogCriticalHandlerForTesting({});
-    EXPECT_EQ(criticalLines, 1);
+    EXPECT_EQ(criticalLines, 0);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].msg.rfind("Assertion \"!m_Nonblocking\" failed at accounting/vmxatcpconnectionbase:", 0), 0u);
+    EXPECT_EQ(sink.lines[0].level, LogLevel_ERROR);
     EXPECT_EQ(c.state(), TCPConnectionBase::kConnected);
 }
+
+namespace {
+
+// The socket helper's failure names itself on the "Network" channel with the
+// system's error number, and the caller gets false.
+TEST(SocketHelpers, NonBlockingSwitchReportsItsFailure) {
+    CaptureSink sink;
+    SocketHandle s = kInvalidSocket;
+    ASSERT_TRUE(createSocket(kFamilyIPv4, kSocketStream, s));
+    EXPECT_TRUE(setSocketNoneBlocking(s));
+    EXPECT_TRUE(sink.lines.empty());
+    closeSocket(s);
+    EXPECT_FALSE(setSocketNoneBlocking(s));  // closed: EBADF
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].msg, "setSocketNoneBlocking failed error: " + std::to_string(EBADF));
+    EXPECT_EQ(sink.lines[0].level, LogLevel_ERROR);
+    EXPECT_EQ(sink.lines[0].channel, "Network");
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 
 #include "common/log/log.h"
 #include "tests/common/log/capturesink.h"
+#include "tests/common/testlocale.h"
 
 namespace {
 
@@ -274,3 +275,44 @@ TEST_F(StringHelpTest, StringToFloatLogsAtErrorAndGoesOn) {
 }
 
 }  // namespace
+
+// Numbers read and written as text do not follow the process's locale: the
+// interface's application object takes it from the desktop, where de_DE
+// writes a decimal comma and tr_TR lowers "I" to a dotless i.
+class StringHelpUnderLocale : public StringHelpTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StringHelpUnderLocale, NumbersKeepTheirTextForm) {
+    testlocale::RestoreCLocale restore;
+    std::string why;
+    if (!testlocale::useLocale(GetParam(), why)) GTEST_SKIP() << why;
+    struct Case {
+        const char* text;
+        float value;  // NaN: any NaN
+    };
+    const Case cases[] = {
+        {"INF", std::numeric_limits<float>::infinity()},
+        {"-Infinity", -std::numeric_limits<float>::infinity()},
+        {"iNf", std::numeric_limits<float>::infinity()},
+        {"NAN", std::numeric_limits<float>::quiet_NaN()},
+        {"NaN(1)", std::numeric_limits<float>::quiet_NaN()},
+        {"0.250000", 0.25f},
+        {"-1.5E2", -150.0f},
+    };
+    for (const Case& c : cases) {
+        bool failed = true;
+        const float v = stringToFloatChecked(c.text, failed);
+        EXPECT_FALSE(failed) << c.text;
+        if (std::isnan(c.value)) {
+            EXPECT_TRUE(std::isnan(v)) << c.text;
+        } else {
+            EXPECT_FLOAT_EQ(v, c.value) << c.text;
+        }
+    }
+    // The comma of the desktop's own form is no decimal separator here.
+    bool failed = true;
+    EXPECT_FLOAT_EQ(stringToFloatChecked("0,25", failed), 0.0f);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(floatToString(1.5f), "1.5000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, StringHelpUnderLocale, ::testing::Values("de_DE", "tr_TR"));

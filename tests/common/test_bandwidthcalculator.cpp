@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "common/bandwidthcalculator.h"
+#include "common/log/log.h"
+#include "tests/common/log/capturesink.h"
 
 TEST(BandwidthCalculator, NewCalculatorAnswersZero) {
     BandwidthCalculator b(60, 1000, 0, 0);
@@ -52,4 +54,27 @@ TEST(BandwidthCalculator, StartCounters) {
     EXPECT_EQ(b.getAverageBandwidth(), 1000.0f);
     EXPECT_EQ(b.setStartCounters(9000, 0), 0x0602u);
     EXPECT_EQ(b.getAverageBandwidth(), 1000.0f);
+}
+
+// A span outside the history is a caller's mistake: logged as an assertion,
+// answered with 0, and the process goes on (no CRITICAL line, no read past
+// the history).
+TEST(BandwidthCalculator, SpanOutsideTheHistoryIsLoggedAndAnswersZero) {
+    int criticals = 0;
+    setLogCriticalHandlerForTesting([&] { ++criticals; });
+    CaptureSink sink;
+    BandwidthCalculator b(60, 1000, 0, 0);
+    b.update(2000, 500, 700, false);
+    EXPECT_EQ(b.getBandwidth(0), 0.0f);
+    EXPECT_EQ(b.getBandwidth(61), 0.0f);
+    EXPECT_EQ(b.getSecondBandwidth(100000), 0.0f);
+    EXPECT_EQ(b.getBandwidth(1), 500.0f);
+    setLogCriticalHandlerForTesting({});
+    EXPECT_EQ(criticals, 0);
+    ASSERT_EQ(sink.lines.size(), 3u);
+    for (const CapturedLine& line : sink.lines) {
+        EXPECT_EQ(line.level, LogLevel_ERROR);
+        EXPECT_EQ(line.channel, "BWCalc");
+        EXPECT_EQ(line.msg.rfind("Assertion \"timeSpan >= 1 && timeSpan < m_maxHistoryLog\" failed at ", 0), 0u);
+    }
 }

@@ -143,7 +143,6 @@ TEST(Compressor, CorruptBlocksDecompressToZero) {
         {"match before any output", std::vector<uint8_t>{0x45, 12, 20, 0x01, 0, 0, 0x80, 0x11, 0x00, 0, 0, 0}, 20},
         {"not a level-1 block", with(0, 0x49), 100},
         {"stored body shorter than announced", std::vector<uint8_t>{0x44, 5, 3, 'a', 'b'}, 3},
-        {"stored body longer than announced", std::vector<uint8_t>{0x44, 6, 2, 'a', 'b', 'c'}, 2},
         {"empty", {}, 10},
         {"header only", std::vector<uint8_t>{0x45}, 10},
     };
@@ -155,7 +154,10 @@ TEST(Compressor, CorruptBlocksDecompressToZero) {
     }
 }
 
-TEST(Compressor, StoredBlockOfExactSizeDecodes) {
-    const std::vector<uint8_t> block = {0x44, 6, 3, 'a', 'b', 'c'};
-    EXPECT_EQ(decompress(block, 3), bytesOf("abc"));
+TEST(Compressor, StoredBlockGivesItsAnnouncedSize) {
+    // The announced size is taken from the body, also when the body holds more.
+    EXPECT_EQ(decompress({0x44, 6, 3, 'a', 'b', 'c'}, 3), bytesOf("abc"));
+    EXPECT_EQ(decompress({0x44, 6, 2, 'a', 'b', 'c'}, 2), bytesOf("ab"));
+    std::vector<uint8_t> longHeader = {0x46, 12, 0, 0, 0, 1, 0, 0, 0, 'x', 'y', 'z'};
+    EXPECT_EQ(decompress(longHeader, 1), bytesOf("x"));
 }

@@ -424,6 +424,31 @@ TEST_F(ConnectionTest, ResendTimeoutSequence) {
     EXPECT_EQ(conn->getResendTimeout(1), 251);  // 180 * 1.4 in double is just below 252
 }
 
+// The time-out is truncated to whole milliseconds before it is compared with
+// 15000: a product just above 15000 is 15000, not the 19000 beyond it.
+TEST_F(ConnectionTest, ResendTimeoutIsTruncatedBeforeTheLimit) {
+    struct Case {
+        uint32_t ping;  // six equal samples: deviation 0, base = ping + 50
+        int32_t tries;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {1373, 7, 15000},   // 1423 * 1.4^7 = 15000.34
+        {10665, 1, 15000},  // 10715 * 1.4 = 15000.999...
+        {10666, 1, 19000},  // 10716 * 1.4 = 15002.4
+        {14950, 0, 15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ping);
+        const sockaddr_in peer = ipv4("127.0.0.1", 9987);
+        sockaddr_storage ss{};
+        std::memcpy(&ss, &peer, sizeof(peer));
+        conn = std::make_unique<Connection>(peer, 1, nullptr, ss);
+        for (int i = 0; i < 6; ++i) conn->addPingTime(c.ping);
+        EXPECT_EQ(conn->getResendTimeout(c.tries), c.expected);
+    }
+}
+
 TEST_F(ConnectionTest, NewConnectionStatistics) {
     for (int k = 0; k <= 3; ++k) {
         EXPECT_EQ(conn->getPacketsSent(k), 0u);

@@ -892,7 +892,9 @@ LiveModel::Answer LiveModel::channelMove(Member &me, const ServerCommand &cmd)
     const Channel *parent = cpid ? channel(cpid) : nullptr;
     if (!c || (cpid && !parent) || (cpid && isDescendant(cpid, cid))) {
         a.refusal = kInvalidChannel;
-    } else if (c->cpid == cpid && orderOf(cid) == order) {
+    } else if (c->cpid == cpid) {
+        // As the system's server: a move never reorders within the parent
+        // (channel_order is edited for that); the client refuses it too.
         a.refusal = kAlreadyMember;
     } else if (order != 0 && (order == cid || !channel(order) || channel(order)->cpid != cpid)) {
         a.refusal = kChannelOrder;

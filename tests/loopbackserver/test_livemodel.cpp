@@ -275,8 +275,10 @@ TEST(LiveModelRequests, EveryClientHearsWhatItSees)
          both("notifychanneledited cid=1 reasonid=10 " + kInvAlicia + " channel_order=0")},
         {0, "channelmove cid=3 cpid=0 order=2", 0, both("notifychannelmoved cid=3 cpid=0 order=2 " + kInvAlicia)},
         {0, "channelmove cid=3 cpid=0 order=2", 0x0302, {}},
+        {0, "channelmove cid=3 cpid=0 order=1", 0x0302, {}}, // same parent, another order: an edit does that
         {0, "channelmove cid=2 cpid=2 order=0", 0x0300, {}},
-        {0, "channelmove cid=3 cpid=0 order=77", 0x030b, {}},
+        {0, "channelmove cid=3 cpid=0 order=77", 0x0302, {}},
+        {0, "channelmove cid=2 cpid=3 order=77", 0x030b, {}},
         {0, "channelcreate  cpid=0 channel_name=Temp channel_flag_permanent=0", 0,
          both("notifychannelcreated cid=4 cpid=0 channel_order=3 channel_name=Temp channel_flag_permanent=0 " +
               kInvAlicia)},

@@ -26,6 +26,9 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_library.cpp
     LIBS vmx_clientlib vmx_loopbackserver
     LABELS tsan)
+  vmx_add_test(NAME test_clientlib_locale
+    SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_locale.cpp
+    LIBS vmx_clientlib vmx_loopbackserver)
   vmx_add_test(NAME test_clientlib_licensetype
     SOURCES ${VMX_CLIENTLIB_TEST_DIR}/test_clientlib_licensetype.cpp
     LIBS vmx_clientlib vmx_loopbackserver)

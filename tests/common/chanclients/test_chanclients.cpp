@@ -200,8 +200,9 @@ TEST(ChanClientsMove, RefusalsInTheirOrder) {
     const Case cases[] = {
         {"unknown channel", 99, 0, 0, 0x0300},
         {"same parent, same order", 2, 1, 0, 0x0302},
-        {"same parent, order names no sibling", 6, 0, 3, 0x030b},
-        {"same parent, order is itself", 6, 0, 6, 0x030b},
+        {"same parent, new order", 6, 0, 1, 0x0302},
+        {"same parent, order names no sibling", 6, 0, 3, 0x0302},
+        {"top level to top level", 1, 0, 4, 0x0302},
         {"unknown parent", 2, 99, 0, 0x0300},
         {"name in use at the target", 2, 0, 0, 0x0303},
         {"permanent under semi-permanent", 3, 4, 0, 0x0308},
@@ -219,19 +220,21 @@ TEST(ChanClientsMove, RefusalsInTheirOrder) {
     EXPECT_EQ(model.getChannel(3)->getParentChannelID(), 2u);
 }
 
-TEST(ChanClientsMove, ReorderWithinTheSameParentIsApplied) {
+TEST(ChanClientsMove, AMoveToTheCurrentParentChangesNothing) {
     ChanClients model(1);
     addOk(model, 10, 0, channelProps("A"));
     addOk(model, 20, 0, channelProps("B", 10));
     addOk(model, 30, 0, channelProps("C", 20));
-    EXPECT_EQ(model.moveChannel(10, 0, 30), 0u);
-    EXPECT_EQ(displayOrder(model), (std::vector<uint64_t>{20, 30, 10}));
-    EXPECT_EQ(orderOf(model, 20), 0u);
-    EXPECT_EQ(orderOf(model, 30), 20u);
-    EXPECT_EQ(orderOf(model, 10), 30u);
-    EXPECT_EQ(model.moveChannel(10, 0, 0), 0u);
+    addOk(model, 40, 10, channelProps("D"));
+    for (uint64_t order : {uint64_t(30), uint64_t(0), uint64_t(10)}) {
+        SCOPED_TRACE(order);
+        EXPECT_EQ(model.moveChannel(10, 0, order), 0x0302u);
+        EXPECT_EQ(model.moveChannel(40, 10, order), 0x0302u);
+    }
     EXPECT_EQ(displayOrder(model), (std::vector<uint64_t>{10, 20, 30}));
+    EXPECT_EQ(orderOf(model, 10), 0u);
     EXPECT_EQ(orderOf(model, 20), 10u);
+    EXPECT_EQ(model.getChannel(40)->getParentChannelID(), 10u);
 }
 
 TEST(ChanClientsMove, MovesSubtreeAndUpdatesEmptyTimes) {

@@ -223,8 +223,9 @@ TEST_F(LibraryFileTransferTest, HaltAndStatusGetters) {
     int status = -1;
     EXPECT_EQ(vmxclient_getTransferStatus(id, &status), 0u);
     EXPECT_EQ(status, 0);
-    // Not yet started with the server: stopped here, nothing sent, 0 returned.
-    EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, "rc"), 0u);
+    // Not yet started with the server: stopped here, nothing sent, and 3
+    // ("ok": no answer will come for the return code) returned.
+    EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, "rc"), 3u);
     EXPECT_TRUE(takeSent().empty());
     EXPECT_TRUE(LibraryEvents::waitFor(id, 0x812));
     EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, "rc"), 0x805u);
@@ -317,7 +318,7 @@ TEST_F(LibraryFileTransferTest, AnswersToStartRequests) {
         if (row.ended.empty()) {
             EXPECT_TRUE(status.empty()) << status.front();
             EXPECT_TRUE(engine->hasUnfinishedTransfer(id));
-            EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, nullptr), 0u);
+            EXPECT_EQ(vmxclient_haltTransfer(m_id, id, 1, nullptr), 3u);
             continue;
         }
         const std::string line = "status " + std::to_string(id) + " " + row.ended;
@@ -356,7 +357,7 @@ TEST_F(LibraryFileTransferTest, AnswersToStartRequests) {
     EXPECT_EQ(LibraryEvents::statusLinesOf(second),
               std::vector<std::string>{"status " + std::to_string(second) + " 2051 file not found"});
     EXPECT_TRUE(engine->hasUnfinishedTransfer(first));
-    EXPECT_EQ(vmxclient_haltTransfer(m_id, first, 1, nullptr), 0u);
+    EXPECT_EQ(vmxclient_haltTransfer(m_id, first, 1, nullptr), 3u);
 
     // A request that cannot be sent is not remembered; the end of the
     // connection forgets the rest.

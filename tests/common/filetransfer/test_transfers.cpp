@@ -105,12 +105,17 @@ TEST_P(DownloadTable, EndsWithTheRightCodesAndBytes) {
     ASSERT_NE(id, 0);
     EXPECT_EQ(finalCodes(id), c.codes) << c.label;
     ASSERT_TRUE(ep.waitFinished(key, fttest::kWaitMs));
-    EXPECT_FALSE(fttest::fileExists(path + ".vmxpart")) << c.label;
     if (c.expectedLocal == std::string::npos) {
+        EXPECT_FALSE(fttest::fileExists(path + ".vmxpart")) << c.label;
         EXPECT_FALSE(fttest::fileExists(path)) << c.label;
         return;
     }
-    const std::string local = fttest::readFile(path);
+    // An unfinished download keeps its partial name; only a complete one (or
+    // one continued under the final name it already had) has the final name.
+    const bool complete = c.codes.back() == kComplete;
+    const std::string holder = complete || c.localHave > 0 ? path : path + ".vmxpart";
+    EXPECT_FALSE(fttest::fileExists(holder == path ? path + ".vmxpart" : path)) << c.label;
+    const std::string local = fttest::readFile(holder);
     if (c.reset) {
         // A reset may drop bytes that were still in flight; what arrived is a prefix.
         EXPECT_LE(local.size(), c.expectedLocal) << c.label;
@@ -231,6 +236,65 @@ TEST_F(TransferTest, HaltWithDeleteRemovesTheRunningDownload) {
     EXPECT_FALSE(fttest::fileExists(dir.file("h.bin")));
     EXPECT_FALSE(fttest::fileExists(dir.file("h.bin.vmxpart")));
 }
+
+// A halted download keeps its partial name, so nobody takes the part for
+// the file; after the program has ended and started again (a new manager),
+// a resume continues the partial file and the complete file takes the final
+// name, byte for byte the server's. A file of the final name beside it is
+// the one the user chose to replace, and is replaced only then.
+struct HaltedResumeCase {
+    const char* label;
+    const char* usersFile;  // a file of the final name beforehand, or null
+};
+
+class HaltedResumeTable : public TransferTest, public ::testing::WithParamInterface<HaltedResumeCase> {};
+
+TEST_P(HaltedResumeTable, KeepsThePartialNameUntilComplete) {
+    const HaltedResumeCase& c = GetParam();
+    const std::string path = dir.file("big.bin");
+    if (c.usersFile != nullptr) fttest::writeFile(path, c.usersFile);
+    const std::string content = fttest::pattern(400000, 9);
+    FileTransferKnobs slow;
+    slow.throttleBytesPerSecond = 100000;
+    uint16_t id = startDownload("big.bin", content, slow, c.usersFile != nullptr);
+    ASSERT_TRUE(fttest::waitUntil(
+        [&] {
+            uint32_t e = 0;
+            return mgr->getTransferSeekPosition(id, e) > 0;
+        },
+        fttest::kWaitMs));
+    // Halted without deleting: the server's status notification stops it.
+    ASSERT_EQ(mgr->setTransferHaltRequested(id, false), 0u);
+    ASSERT_EQ(mgr->stopTransfer(id, false, 0), 0u);
+    const std::string part = fttest::readFile(path + ".vmxpart");
+    ASSERT_GT(part.size(), 0u);
+    ASSERT_LT(part.size(), content.size());
+    EXPECT_TRUE(part == content.substr(0, part.size()));
+    if (c.usersFile != nullptr) {
+        EXPECT_EQ(fttest::readFile(path), c.usersFile);
+    } else {
+        EXPECT_FALSE(fttest::fileExists(path));
+    }
+
+    // Quit and start again.
+    mgr = std::make_unique<FileManager>(&fttest::StatusRecorder::callback, &rec, true);
+    std::string key;
+    uint16_t again = startDownload("big.bin", content, {}, false, true, &key);
+    ASSERT_NE(again, 0);
+    uint32_t err = 0;
+    EXPECT_EQ(mgr->getTransferSeekPosition(again, err), part.size());
+    EXPECT_EQ(finalCodes(again), std::vector<uint32_t>{kComplete});
+    ASSERT_TRUE(ep.waitFinished(key, fttest::kWaitMs));
+    const std::string whole = fttest::readFile(path);
+    EXPECT_EQ(whole.size(), content.size());
+    EXPECT_TRUE(whole == content) << "the resumed file differs from the server's";
+    EXPECT_FALSE(fttest::fileExists(path + ".vmxpart"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loopback, HaltedResumeTable,
+                         ::testing::Values(HaltedResumeCase{"new_file", nullptr},
+                                           HaltedResumeCase{"replacing_the_users_file", "the user's own version"}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 struct UploadCase {
     const char* label;

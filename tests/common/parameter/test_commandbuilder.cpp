@@ -6,6 +6,7 @@
 
 #include "common/parameter/commandbuilder.h"
 #include "common/parameter/parameterparser.h"
+#include "tests/common/testlocale.h"
 
 namespace {
 
@@ -121,5 +122,32 @@ TEST(CommandBuilder, ReadsBackThroughTheParser) {
         EXPECT_EQ(paramTextAsString(*p, "v"), v);
     }
 }
+
+// The desktop's locale reaches the process through the interface's
+// application object; what goes to the server keeps the point (de_DE would
+// write 0,250000 through printf) and reads back the same.
+class CommandBuilderUnderLocale : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CommandBuilderUnderLocale, FloatsKeepThePointAndReadBack) {
+    testlocale::RestoreCLocale restore;
+    std::string why;
+    if (!testlocale::useLocale(GetParam(), why)) GTEST_SKIP() << why;
+    CommandBuilder builder("setconnectioninfo");
+    builder.addFloat("connection_server2client_packetloss_total", 0.25f);
+    builder.addFloat("connection_ping_deviation", -1234.5f);
+    builder.addFloat("big", 3.0e38f);
+    const std::string text = builder.toString();
+    EXPECT_EQ(text,
+              "setconnectioninfo connection_server2client_packetloss_total=0.250000 "
+              "connection_ping_deviation=-1234.500000 big=300000000549775575777803994281145270272.000000");
+    bool ok = false;
+    ParameterParser parser(text, ok);
+    ASSERT_TRUE(ok);
+    uint64_t hint = 0;
+    EXPECT_FLOAT_EQ(parser.getParamAsFloat("connection_server2client_packetloss_total", hint), 0.25f);
+    EXPECT_FLOAT_EQ(parser.getParamAsFloat("connection_ping_deviation", hint), -1234.5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktop, CommandBuilderUnderLocale, ::testing::Values("de_DE", "tr_TR"));
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "common/log/log.h"
+#include "tests/common/log/capturesink.h"
 #include "tools/webserverlist/clientcache.h"
 
 using namespace Vocamesh3WebList;
@@ -227,18 +228,33 @@ TEST(ClientCache, ClearEmptiesEverything) {
 }
 
 TEST(ClientCache, TimeStampRules) {
+    // The broken promise is logged as an assertion at ERROR and the process
+    // goes on: a CRITICAL line would end it.
     int criticalLines = 0;
     setLogCriticalHandlerForTesting([&] { ++criticalLines; });
+    CaptureSink sink;
+    auto assertions = [&] {
+        int n = 0;
+        for (const CapturedLine& line : sink.lines) {
+            if (line.msg.rfind("Assertion \"m_DBTimeStamp==0\" failed at tools/webserverlist/vmxwlClientCache:", 0) ==
+                0) {
+                EXPECT_EQ(line.level, LogLevel_ERROR);
+                EXPECT_EQ(line.channel, "");
+                ++n;
+            }
+        }
+        return n;
+    };
     ClientCache c;
     c.setDBTimeStamp(0);
-    EXPECT_EQ(criticalLines, 0);
+    EXPECT_EQ(assertions(), 0);
     c.setDBTimeStamp(5);
     c.setDBTimeStamp(5);
-    EXPECT_EQ(criticalLines, 0);
+    EXPECT_EQ(assertions(), 0);
     EXPECT_EQ(c.getDBTimeStamp(), 5u);
     // A new value over a non-zero one breaks the caller's promise to clear first.
     c.setDBTimeStamp(6);
-    EXPECT_EQ(criticalLines, 1);
+    EXPECT_EQ(assertions(), 1);
     EXPECT_EQ(c.getDBTimeStamp(), 6u);
 
     // The answer path drops stale places instead of tripping that check.
@@ -252,6 +268,7 @@ TEST(ClientCache, TimeStampRules) {
     EXPECT_FALSE(c.getRegionNames({1}, names, true));
     c.clear();
     EXPECT_FALSE(c.adoptDBTimeStamp(4));
-    EXPECT_EQ(criticalLines, 1);
+    EXPECT_EQ(assertions(), 1);
+    EXPECT_EQ(criticalLines, 0);
     setLogCriticalHandlerForTesting({});
 }

@@ -411,23 +411,17 @@ bool UIFileTransferManager::isOverwriteMark(const QString& localFile) {
 }
 
 bool UIFileTransferManager::prepareResume(const QString& localFile) {
-    const QString partial = partialFileOf(localFile);
-    if (!QFileInfo(partial).exists() && !QFileInfo(partial).isSymLink()) {
-        // The library gives an unfinished download its final name when
-        // nothing else has that name: the file there is its own.
-        return true;
+    const QFileInfo partial(partialFileOf(localFile));
+    if (partial.exists() || partial.isSymLink()) {
+        // The library continues the partial file and gives it the final
+        // name once complete; a file of the final name beside it is the one
+        // the user chose to replace. An empty one (the overwrite mark) has
+        // nothing to continue.
+        return hasPartialData(localFile);
     }
-    // Left beside the final name, the partial bytes are the download's and
-    // the file of the final name is the one the user chose to replace. The
-    // library continues a download under its final name, so the partial
-    // bytes take that name now; appending to the old file instead would
-    // end with a corrupt file reported as finished.
-    if (!hasPartialData(localFile)) return false;
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(localFile).constData()) != 0) {
-        log(LogLevel_WARNING, QStringLiteral("Could not continue the partial file ") + partial);
-        return false;
-    }
-    return true;
+    // Halted before unfinished downloads kept the partial name: the file of
+    // the final name holds the download's own bytes.
+    return QFileInfo(localFile).isFile();
 }
 
 void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
@@ -448,8 +442,7 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
         // Nothing kept (a connection that ended before the first byte)
         // leaves nothing to continue; the library refuses to resume a file
         // that is not there ("file not found"), so it is asked for anew.
-        const bool resume =
-            e.resume && !overwriteMarked && prepareResume(localFile) && QFileInfo::exists(localFile);
+        const bool resume = e.resume && !overwriteMarked && prepareResume(localFile);
         const QFileInfo local(localFile);
         const bool resumable = local.exists() && static_cast<uint64>(local.size()) < e.size;
         UIFileTransfer* r = addTransfer(0, e.channelID, e.scHandlerID, false, remoteFile, e.uuid, localDir, remoteDir);

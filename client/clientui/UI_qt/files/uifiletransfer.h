@@ -126,13 +126,16 @@ public:
 
     static QString libraryErrorText(unsigned int error);
 
-    // Where the library keeps the bytes of an unfinished download that is
-    // to replace an existing file of its name, and whether any are there.
+    // Where the library keeps the bytes of an unfinished download until it is
+    // complete, and whether any are there.
     static QString partialFileOf(const QString& localFile);
     static bool hasPartialData(const QString& localFile);
-    // Makes the local file of a download that is to be resumed hold that
-    // download's own bytes; false when it cannot, so the file is asked for
-    // from its start instead of having the rest appended to another file.
+    // Whether a download that is to be resumed has bytes of its own to go on
+    // from: its partial file, which the library continues, or (for a
+    // download halted before unfinished ones kept the partial name) the
+    // file of the final name when no partial file lies beside it. False
+    // when there is nothing to continue, so the file is asked for from its
+    // start instead of having the rest appended to another file.
     static bool prepareResume(const QString& localFile);
     // An Overwrite download stopped before its first byte leaves an empty
     // partial file beside the user's file: a restore (or Resume) then

@@ -2,8 +2,13 @@
 // sheet inspector, the about box, change log, news pages and server list;
 // the URL catcher and its window; the storing of the hotkey push button's
 // recordings, and the sound setup pages' device box; the plug-in dialog;
-// the client log's buffer and window; the channel tree's overlay marks.
+// the client log's buffer and window; the channel tree's overlay marks; the
+// server-list code's log lines.
 #include "program/install.h"
+
+#include <vmxclient/vmxclient.h>
+
+#include "accounting/accountinglog.h"
 
 #include "hotkeys/setup/hotkeypushbutton.h"
 #include "serverview/seams/serverviewseams.h"
@@ -40,9 +45,16 @@ public:
     QObject* avatarManager(uint64 h) const override { return AvatarManager::instance(h); }
 };
 
+// The server-list code is linked into the program, whose own copy of the log
+// has no sink: its lines go to the client library's log (file and log window).
+void forwardServerListLogLine(const char* message, int level, const char* channel) {
+    vmxclient_logMessage(message, static_cast<unsigned int>(level), channel, 0);
+}
+
 }  // namespace
 
 void installToolWindows() {
+    Vocamesh3Accounting::setLogFunction(&forwardServerListLogLine);
     MainWindowSeams& seams = MainWindowSeams::current();
     seams.updater = std::make_shared<UpdaterProgramSeam>();
     seams.styleSheetHelper = std::make_shared<StyleSheetHelperProgramSeam>();

@@ -31,6 +31,18 @@ target_link_libraries(vmx_program PUBLIC vmx_filebrowser vmx_filetransferui vmx_
 add_executable(vmxclient_program ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 set_target_properties(vmxclient_program PROPERTIES AUTOMOC ON OUTPUT_NAME vmxclient)
 target_link_libraries(vmxclient_program PRIVATE vmx_program)
+# The program file offers the voice codecs to what it loads (plug-ins): the
+# CELT functions under the prefix vmxcelt_, over the same codec layer the
+# client library uses for CELT, and the Opus functions. The library keeps its
+# own copies hidden (it exports only vmxclient_), so the program compiles the
+# CELT layer once more and exports it; the Opus functions come from the Opus
+# library the program links, in the program's global symbol scope.
+if(TARGET PkgConfig::OPUS AND EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/sound/codec/celtcodec.cpp)
+  target_sources(vmxclient_program PRIVATE ${CMAKE_SOURCE_DIR}/client/clientlib/sound/codec/celtcodec.cpp)
+  target_include_directories(vmxclient_program PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(vmxclient_program PRIVATE PkgConfig::OPUS)
+  target_link_options(vmxclient_program PRIVATE "LINKER:--export-dynamic-symbol=vmxcelt_*")
+endif()
 # The program's relative relocations (its vtables, meta objects and string
 # tables: about 15000) are stored packed: the loader reads their table once
 # at every start, and the unpacked table kept about 350 KB of the file in

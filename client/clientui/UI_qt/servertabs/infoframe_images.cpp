@@ -268,7 +268,9 @@ void InfoFrame::watchImageTransfers() {
         const auto limit = static_cast<uint64>(infolimits::kMaxImageBytes);
         if (size <= limit && done <= limit) continue;
         m_haltedImageTransfers.insert(transferID);
-        if (vmxclient_haltTransfer(m_scHandlerID, transferID, 1, nullptr) != ERROR_ok)
+        // 3 is success too: the transfer had not started on the server and is stopped here.
+        const unsigned int halted = vmxclient_haltTransfer(m_scHandlerID, transferID, 1, nullptr);
+        if (halted != ERROR_ok && halted != ERROR_ok_0003)
             svlog::error(m_scHandlerID, "Failed to halt an oversized channel image download");
     }
 }

@@ -38,6 +38,10 @@ constexpr unsigned int kInvalidFileSize = 0x0809;
 constexpr unsigned int kTransferReset = 0x0816;
 constexpr unsigned int kDatabaseEmptyResult = 0x0501;
 constexpr unsigned int kConvertError = 0x0604;
+
+// A halt of a transfer the server had not started yet is done at once and
+// answered 3, one of the library's "ok" codes.
+bool haltSucceeded(unsigned int error) { return error == kOk || error == kOkNothingSent; }
 // The channel-tree item type of a client.
 constexpr short kClientItemType = 2;
 // Names on the server (channel 0, no password).
@@ -540,7 +544,7 @@ void AvatarManager::uploadAvatar(anyID ownClientID, int maxFileSize, bool sizeKn
             code = callbacks->add(answer, true, this).toUtf8();
         }
         const unsigned int error = m_connection->haltTransfer(running, true, code);
-        if (error != ERROR_ok) uilog::error(QStringLiteral("Error halting avatar upload: %1").arg(error));
+        if (!haltSucceeded(error)) uilog::error(QStringLiteral("Error halting avatar upload: %1").arg(error));
         return;
     }
     uploadFile(file, ownClientID, privateFolder);
@@ -641,7 +645,7 @@ void AvatarManager::removeAvatarFromServer(anyID clientID, const QString& uid) {
         code = callbacks->add(answer, true, this).toUtf8();
     }
     const unsigned int error = m_connection->haltTransfer(running, false, code);
-    if (error != ERROR_ok) uilog::error(QStringLiteral("Error halting avatar upload: %1").arg(error));
+    if (!haltSucceeded(error)) uilog::error(QStringLiteral("Error halting avatar upload: %1").arg(error));
 }
 
 void AvatarManager::deleteRemoteAvatarFile(anyID clientID, const QString& uid) {

@@ -193,6 +193,21 @@ TEST(ChannelList, FirstPacketKeepsTheServersOrderUnderEachParent) {
     EXPECT_EQ(order, (std::vector<uint64_t>{1, 4, 6, 8, 2, 3, 5, 7, 9}));
 }
 
+// A channel property value this client cannot read (here a word in a number
+// field) must not end the login: the channel is listed with what was read.
+TEST(ChannelList, AnUnreadablePropertyValueKeepsTheLoginGoing) {
+    EventRecorder rec;
+    HandlerFixture f(rec);
+    f.handler->setConnectStatusForTesting(STATUS_CONNECTED);
+    f.inject("channellist cid=10 cpid=0 channel_name=First channel_codec_quality=high|cid=11 cpid=0"
+             " channel_name=Second");
+    f.inject("channellistfinished");
+    EXPECT_EQ(rec.events(), (Events{"newchannel 1 10 0", "newchannel 1 11 0", "status 1 3 0", "status 1 4 0"}));
+    std::vector<uint64_t> order;
+    f.handler->chanClientsForTesting()->collectSubchannelIDsInTreeOrder(order);
+    EXPECT_EQ(order, (std::vector<uint64_t>{10, 11}));
+}
+
 TEST(ChannelList, WithoutAnyRecordEndsTheConnection) {
     EventRecorder rec;
     HandlerFixture f(rec);

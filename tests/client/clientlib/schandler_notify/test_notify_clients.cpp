@@ -177,6 +177,19 @@ TEST_F(NotifyTest, EnterTakesEveryClientPropertyOfItsRecord) {
     EXPECT_FALSE(client(7)->getVariableAsBool(client_flag_talking));
 }
 
+// A property value this client cannot read (a word where it reads a number)
+// must not cost the connection: the client enters with what could
+// be read.
+TEST_F(NotifyTest, EnterWithAnUnreadablePropertyStillEnters) {
+    EXPECT_EQ(run("notifycliententerview cfid=0 ctid=1 reasonid=0 clid=7 client_nickname=A "
+                  "client_talk_power=loud"),
+              Lines{"onClientMoveEvent 1 7 0 1 0 "});
+    EXPECT_TRUE(connected());
+    ASSERT_NE(client(7), nullptr);
+    EXPECT_EQ(client(7)->getVariableAsString(client_nickname), "A");
+    EXPECT_EQ(client(7)->getClientChannelID(), 1u);
+}
+
 TEST_F(NotifyTest, MoveWhileConnectingIsRefused) {
     enter(7, 1, "A");
     fixture->handler->setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHING - 1);

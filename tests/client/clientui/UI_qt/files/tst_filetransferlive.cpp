@@ -558,7 +558,10 @@ void TestFileTransferLive::haltResumeAndCancel() {
     // the halt (the record waits to be resumed).
     QTRY_VERIFY_WITH_TIMEOUT(m_relay->statuses.size() > statuses, kLiveWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(haltAnswered(QStringLiteral("/slow.bin")), kLiveWaitMs);
-    const qint64 partial = QFileInfo(local).size();
+    // Halted, the part keeps its partial name: under the final one it would
+    // pass for the whole file.
+    QVERIFY(!QFileInfo::exists(local));
+    const qint64 partial = QFileInfo(local + QStringLiteral(".vmxpart")).size();
     QVERIFY(partial > 0 && partial < static_cast<qint64>(content.size()));
     const int inits = m_lv->commands("ftinitdownload").size();
     m_store->setKnobs({});
@@ -568,6 +571,7 @@ void TestFileTransferLive::haltResumeAndCancel() {
     QCOMPARE(resumed->get("seekpos").value_or(""), std::to_string(partial));
     QVERIFY(waitDone(batch));
     QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral(".vmxpart")));
 
     // Cancel deletes the partial file.
     m_store->put(kParent, "/cancel.bin", content, 1700000000);
@@ -1328,7 +1332,10 @@ void TestFileTransferLive::dataConnectionCutEndsWithAnError() {
     QVERIFY(waitDone(batch));
     QVERIFY(batch->hasFailed());
     QVERIFY(!batch->getErrorMessage().isEmpty());
-    const QByteArray kept = readAll(local);
+    // The part kept has the partial name: under the final name it would
+    // pass for the whole file.
+    QVERIFY(!QFileInfo::exists(local));
+    const QByteArray kept = readAll(local + QStringLiteral(".vmxpart"));
     QVERIFY2(kept.size() <= cutAfter, qPrintable(QString::number(kept.size())));
     QCOMPARE(kept, QByteArray::fromStdString(content).left(kept.size()));
 
@@ -1341,6 +1348,7 @@ void TestFileTransferLive::dataConnectionCutEndsWithAnError() {
     QVERIFY(waitDone(batch));
     QVERIFY(!batch->hasFailed());
     QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QVERIFY(!QFileInfo::exists(local + QStringLiteral(".vmxpart")));
 }
 
 // A folder upload whose folder the server never creates nor refuses: the

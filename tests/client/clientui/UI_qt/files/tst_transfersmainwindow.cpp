@@ -37,6 +37,7 @@
 #include <QFile>
 #include <QTextBlock>
 #include <QTimer>
+#include <QCryptographicHash>
 #include <QtTest>
 
 #include <vmxclient/vmxclient_filetransfer.h>
@@ -1042,7 +1043,8 @@ void TestTransfersMainWindow::disconnectStopsTheBatches() {
     QVERIFY(!stopped.first().has("return_code"));
     QCOMPARE(stopped.first().get("delete").value_or("0"), std::string("0"));
     QCOMPARE(m_prompts->keys.size(), asked);
-    const qint64 partial = QFileInfo(folder + QStringLiteral("/interrupted.bin")).size();
+    const qint64 partial = QFileInfo(folder + QStringLiteral("/interrupted.bin.vmxpart")).size();
+    QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/interrupted.bin")));
     QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
     TransferThreadManager::instance()->removeTransferThread(batch->getUuid());
 
@@ -1134,11 +1136,14 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     QVERIFY(batch->isCancelled());
     QVERIFY(waitCommand("ftstop", stops + 1));
     QTRY_VERIFY_WITH_TIMEOUT(m_session.window.isNull() || m_session.window->hasClosed(), kWaitMs);
-    // Where a resumed download finds it: under the file's own name.
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(local), kWaitMs);
-    const qint64 partial = QFileInfo(local).size();
+    // Where a resumed download finds it: under the partial name, so that
+    // the part is not taken for the whole file.
+    const QString partialFile = local + QStringLiteral(".vmxpart");
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(partialFile), kWaitMs);
+    QVERIFY(!QFileInfo::exists(local));
+    const qint64 partial = QFileInfo(partialFile).size();
     QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
-    QCOMPARE(readAll(local), QByteArray::fromStdString(content).left(partial));
+    QCOMPARE(readAll(partialFile), QByteArray::fromStdString(content).left(partial));
     m_savedContent = content;
     m_savedPartial = partial;
     // The question closed by the quit deleted nothing.
@@ -1217,7 +1222,10 @@ void TestTransfersMainWindow::nextLoginOffersTheSavedTransfersAndResumes() {
         if (c.get("name").value_or("") == "/big.bin") init = c;
     QVERIFY(init);
     QCOMPARE(init->get("seekpos").value_or(""), std::to_string(m_savedPartial));
-    QCOMPARE(readAll(m_downloads.path() + QStringLiteral("/big.bin")), QByteArray::fromStdString(m_savedContent));
+    const QByteArray resumed = readAll(m_downloads.path() + QStringLiteral("/big.bin"));
+    QCOMPARE(QCryptographicHash::hash(resumed, QCryptographicHash::Md5).toHex(),
+             QCryptographicHash::hash(QByteArray::fromStdString(m_savedContent), QCryptographicHash::Md5).toHex());
+    QVERIFY(!QFileInfo::exists(m_downloads.path() + QStringLiteral("/big.bin.vmxpart")));
     // The one whose question the quit closed was asked again and resumed.
     QCOMPARE(readAll(m_downloads.path() + QStringLiteral("/clash.bin")), QByteArray::fromStdString(pattern(300000, 5)));
     // The stored entries of this server left the file; another server's

@@ -154,6 +154,7 @@ public:
     QStringList sent;        // "name|folder" of sendFile
     QStringList sentCopies;  // the bytes' digests of the copy at sendFile time
     QStringList halts;       // "id delete code"
+    unsigned int haltResult = 0;
     QStringList deletions;   // "name code"
     QList<QByteArray> ownFlags;
     QStringList pluginCalls;  // "client path" or "client null"
@@ -192,7 +193,7 @@ public:
     }
     unsigned int haltTransfer(anyID transferID, bool deleteUnfinished, const QByteArray& returnCode) override {
         halts << QStringLiteral("%1 %2 %3").arg(transferID).arg(deleteUnfinished ? 1 : 0).arg(QString::fromUtf8(returnCode));
-        return 0;
+        return haltResult;
     }
     unsigned int requestDeleteFile(const QByteArray& name, const QByteArray& returnCode) override {
         deletions << QString::fromUtf8(name) + QLatin1Char(' ') + QString::fromUtf8(returnCode);
@@ -588,6 +589,28 @@ private slots:
         QCOMPARE(m_conn->sentCopies[1], QString::fromLatin1(md5Hex(second)));
         QCOMPARE(m_manager->runningUploadOfClient(1), anyID(11));
         QCOMPARE(m_manager->uploadCount(), 1);
+    }
+
+    // The library answers 3 ("ok") for a transfer the server had not started
+    // yet, which it stops at once: a success, not a failure to report.
+    void haltResultsThatAreSuccess_data() {
+        QTest::addColumn<uint>("result");
+        QTest::addColumn<bool>("reported");
+        QTest::newRow("sent to the server") << 0u << false;
+        QTest::newRow("stopped before the server started it") << 3u << false;
+        QTest::newRow("unknown transfer") << 0x0805u << true;
+    }
+    void haltResultsThatAreSuccess() {
+        QFETCH(uint, result);
+        QFETCH(bool, reported);
+        m_conn->haltResult = result;
+        chooseFile(QStringLiteral("first.png"), imageBytes(20, 20, "PNG"));
+        m_manager->uploadAvatar(1, -1, true);
+        chooseFile(QStringLiteral("second.png"), imageBytes(30, 30, "PNG"));
+        LogRecorder log;
+        m_manager->uploadAvatar(1, -1, true);
+        QCOMPARE(m_conn->halts.size(), 1);
+        QCOMPARE(log.has(1, QStringLiteral("Error halting avatar upload: %1").arg(result)), reported);
     }
 
     void haltRefusedKeepsTheUpload() {

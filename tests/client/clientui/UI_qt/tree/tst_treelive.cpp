@@ -453,7 +453,9 @@ private:
         const uint64 parent = pick(channels(true));
         if (m_s.below(parent, id)) return {};
         const uint64 order = orderBelow(parent, id);
-        if (parent == m_s.parent[id] && order == m_s.orderOf(id)) return {};
+        // A move keeps away from the channel's own parent: the order among
+        // siblings changes through an edit, and the client refuses such a move.
+        if (parent == m_s.parent[id]) return {};
         m_s.children[m_s.parent[id]].removeAll(id);
         m_s.place(id, parent, order);
         return send("notifychannelmoved cid=" + num(id) + " cpid=" + num(parent) + " order=" + num(order) +
