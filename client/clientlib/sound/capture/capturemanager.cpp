@@ -463,6 +463,12 @@ void CaptureManager::queueCapturedData(std::unique_ptr<CapturedBlock> block) {
     bool firstDrop = false;
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
+        // A queue without a limit, as a capture thread that stalls (a hook
+        // that blocks, a machine swapping) would let it grow, holds every
+        // block it cannot work off: memory grows by a block per device
+        // callback, and when the thread comes back the voice it sends is
+        // seconds late and stays late. Dropping the oldest keeps the voice
+        // live and the memory bounded.
         if (m_Queue.size() >= capture_constants::kMaxQueuedBlocks) {
             m_Queue.pop_front();
             ++m_Dropped;

@@ -55,6 +55,10 @@ private:
     uint32_t encoderChannels() const;
 
     SpeexPreprocessState_* m_State = nullptr;
+    // The frame size and rate m_State was made for: a rebuild for the same
+    // pair keeps it, with everything it has learned.
+    int m_StateFrame = 0;
+    int m_StateRate = 0;
     bool m_VAD = true;
     uint32_t m_TalkState = 0;
     uint32_t m_VADExtraBufferSize;

@@ -214,8 +214,7 @@ void WavePlayData::bufferReadCallback(uint32_t error, std::shared_ptr<IAsyncBuff
                 if (m_RolloffCallback) m_Channel->setRolloffCallback(m_RolloffCallback);
                 m_Record->m_WaveMixer.addChannel(m_Channel.get());
                 m_Channel->set3DPosition(m_PendingPosition);
-                // A pause requested before the data arrived holds.
-                m_Channel->setActive(!m_PausedPending);
+                m_Channel->setActive(true);
             }
         }
     }
@@ -313,9 +312,7 @@ void WavePlayData::set3DPosition(const float position[3]) {
 
 void WavePlayData::setPaused(bool pause) {
     std::lock_guard<std::recursive_mutex> recordGuard(m_Record->m_Lock);
-    if (m_Channel) {
-        m_Channel->setActive(!pause);
-    } else {
-        m_PausedPending = pause;
-    }
+    // Before the first read there is no channel yet: the pause is not kept,
+    // and the wave starts playing once its data is in.
+    if (m_Channel) m_Channel->setActive(!pause);
 }
