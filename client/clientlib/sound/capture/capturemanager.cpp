@@ -184,7 +184,7 @@ uint32_t CaptureManager::activateDevice(CaptureConnection* connection) {
 }
 
 uint32_t CaptureManager::activateLocked(CaptureConnection* connection, Deferred& deferred) {
-    CAPTURE_CHECK(connection != nullptr, kChannel, 0);
+    CAPTURE_ASSERT(connection != nullptr, "sch != 0", kChannel, 0);
     auto it = m_ServerHandlerDeviceList.find(connection);
     if (it == m_ServerHandlerDeviceList.end()) return ERROR_invalid_server_connection_handler_id;
     CaptureItem& item = *it->second;

@@ -23,11 +23,14 @@
 namespace {
 const char* const kChannel = "PreProSpeex";
 std::atomic<bool> g_LogSpeexVersion{true};
+std::atomic<PreProcessSpeex::ControlObserver> g_ControlObserver{nullptr};
 }  // namespace
 
 #define PP_CTL(req, ptr) ctl(req, ptr, #req)
 
 void PreProcessSpeex::resetVersionLogForTesting() { g_LogSpeexVersion = true; }
+
+void PreProcessSpeex::setControlObserverForTesting(ControlObserver observer) { g_ControlObserver = observer; }
 
 PreProcessSpeex::PreProcessSpeex(EncodeBase* encoder, CaptureConnection* owner, RecordEditor::Hook hook,
                                  uint32_t inputRate, uint32_t outputRate, uint32_t inputPeriod, uint32_t outputPeriod,
@@ -86,6 +89,7 @@ PreProcessSpeex::~PreProcessSpeex() {
 uint32_t PreProcessSpeex::encoderChannels() const { return m_Encoder ? m_Encoder->getChannels() : 1; }
 
 int PreProcessSpeex::ctl(int request, void* ptr, const char* name) {
+    if (ControlObserver observer = g_ControlObserver.load(std::memory_order_relaxed)) observer(name);
     int result = m_State ? speex_preprocess_ctl(m_State, request, ptr) : -1;
     if (result != 0) {
         std::ostringstream line;
@@ -446,11 +450,12 @@ void PreProcessSpeex::process(const int16_t* samples, const int16_t* echo) {
         if (allowed) voiced = send;
         // The pre-roll is for voice activation, whose onset would otherwise
         // be cut off. Without it a talk starts after the same count of
-        // periods, and those are not sent.
-        if (m_VAD) {
-            m_Held.emplace_back(period, period + static_cast<size_t>(m_InPeriodSamples) * channels);
-            while (m_Held.size() > m_VADExtraBufferSize + m_VADExtraPeriod) m_Held.pop_front();
-        }
+        // periods, and the counted ones are not sent: only the period that
+        // starts the talk is kept, and sent with it (a push-to-talk press
+        // loses nothing, as the count was made while the key was up).
+        m_Held.emplace_back(period, period + static_cast<size_t>(m_InPeriodSamples) * channels);
+        const uint32_t keep = m_VAD ? m_VADExtraBufferSize + m_VADExtraPeriod : 1;
+        while (m_Held.size() > keep) m_Held.pop_front();
     }
 
     if (m_TalkState != 0 && !voiced) {

@@ -42,6 +42,12 @@ public:
     uint32_t bandFirstBin() const { return m_BandFirstBin; }
     uint32_t bandLastBin() const { return m_BandLastBin; }
     static void resetVersionLogForTesting();
+    // The speech library's state, for tests that read what it has learned.
+    SpeexPreprocessState_* speexStateForTesting() const { return m_State; }
+    // Sees the name of every control request made to the speech library,
+    // in order, by every preprocessor of the process (null: none).
+    using ControlObserver = void (*)(const char* request);
+    static void setControlObserverForTesting(ControlObserver observer);
 
 private:
     void rebuildSpeexStates();

@@ -489,8 +489,9 @@ bool GenericPlayback::isPlaybackDrained(PlaybackConnection* handler) {
     MainLockGuard lock(*this);
     auto it = m_SenderContextMap.find(handler);
     if (it == m_SenderContextMap.end()) {
-        // Nothing is registered for it, so nothing is left to drain.
-        pbsvc::log("isPlaybackDrained for an unregistered connection", pbsvc::ERROR, kWord, 0);
+        // Callers ask only for registered connections (the playback thread
+        // checks under the same lock); nothing is left to drain.
+        PB_ASSERT_TEXT(false, "false", kWord);
         return true;
     }
     SenderContext& record = *it->second;
@@ -625,12 +626,14 @@ void GenericPlayback::runPass() {
         drainCheck.erase(key);
     }
     for (PlaybackConnection* key : drainCheck) {
-        bool registered;
+        bool drained;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_MainLock);
-            registered = m_SenderContextMap.count(key) != 0;
+            // One hold for both: a connection that unregisters in between
+            // must not be asked about.
+            MainLockGuard guard(*this);
+            drained = m_SenderContextMap.count(key) != 0 && isPlaybackDrained(key);
         }
-        if (!registered || !isPlaybackDrained(key)) continue;
+        if (!drained) continue;
         std::weak_ptr<PlaybackConnection> ref = refs[key];
         m_Calls.post([ref] {
             if (auto h = ref.lock()) h->reportPlaybackShutdownComplete();

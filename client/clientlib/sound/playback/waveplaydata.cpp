@@ -184,7 +184,7 @@ void WavePlayData::bufferReadCallback(uint32_t error, std::shared_ptr<IAsyncBuff
                                                         reinterpret_cast<spx_int16_t*>(regions[k]), &outFrames);
                         if (r != 0)
                             pbsvc::log("Error during speex_resampler_process_int in ::WavePlayData::bufferReadCallback",
-                                       pbsvc::ERROR, kWord, 0);
+                                       pbsvc::CRITICAL, kWord, 0);
                     } else {
                         r = speex_resampler_process_interleaved_int(m_Resampler, pos, &inUsed,
                                                                     reinterpret_cast<spx_int16_t*>(regions[k]),
@@ -192,13 +192,15 @@ void WavePlayData::bufferReadCallback(uint32_t error, std::shared_ptr<IAsyncBuff
                         if (r != 0)
                             pbsvc::log(
                                 "Error during speex_resampler_process_interleaved_int in ::WavePlayData::bufferReadCallback",
-                                pbsvc::ERROR, kWord, 0);
+                                pbsvc::CRITICAL, kWord, 0);
                     }
                     left -= inUsed;
                     m_RingBuffer->endWrite(static_cast<int32_t>(outFrames * frameBytes));
                     pos += static_cast<size_t>(inUsed) * m_FileChannels;
                 }
-                if (left != 0) pbsvc::log("wave read did not fit its buffer", pbsvc::WARNING, kWord, 0);
+                // The buffer is sized for what a read produces (the first read
+                // by the file's length, later ones only with a second free).
+                PB_ASSERT_TEXT(left == 0, "reSampleCount == 0", kWord);
             }
         }
         if (firstRead) {

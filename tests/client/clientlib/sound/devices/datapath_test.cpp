@@ -235,8 +235,8 @@ TEST(SoundLayerAssertions, AreLoggedAtLevelZeroAndThePullGoesOn) {
     uint32_t mask = 0;
     std::vector<int16_t> out(441, 0x7777);
     // the 16-bit route asked for a 24-bit device
-    const uint32_t result = SoundDeviceManagerInfo::acquirePlaybackDataResample(&mixer, "m", "d", out.data(), 441,
-                                                                                *s.instance, *s.state, mask);
+    const uint32_t result = SoundDeviceManagerInfo::acquirePlaybackDataResample(
+        &mixer, "m", "d", reinterpret_cast<uint8_t*>(out.data()), 441, *s.instance, *s.state, mask);
     // a converter the factory cannot make
     const std::unique_ptr<SoundBufferConverter> none(SoundBufferConverter::create(16, 3, 16, 5));
     soundlog::setObserver(nullptr);

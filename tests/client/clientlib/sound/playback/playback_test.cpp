@@ -241,6 +241,12 @@ TEST(PlaybackInvariants, ReportedWithTheirKnownTexts) {
              stage.setInput(std::vector<int16_t>(160), 160, 1, 0, 48000);
          }},
         {"false", [] { EXPECT_EQ(monoDestinationToConverterMode(7), 0u); }},
+        {"false",
+         [] {
+             GenericPlayback playback(PlaybackHooks{}, false);
+             auto h = std::make_shared<FakeHandler>(3);
+             EXPECT_TRUE(playback.isPlaybackDrained(h.get()));
+         }},
     };
     for (const Case& c : cases) {
         LogCapture log;
