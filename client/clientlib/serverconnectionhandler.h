@@ -385,6 +385,7 @@ public:
     void setIncomingVoiceObserverForTesting(IncomingVoiceObserver observer);
     // Attaches a connection playback without a sound device (receive-path tests).
     void attachPlaybackForTesting(PlaybackBase* playback, DecodeManager* decodeManager);
+    PlaybackBase* playbackForTesting() const { return m_pPlayBack; }
     // Called by openCaptureDevice once it has read the own channel's codec and
     // before the chain is built (no handler lock held): a test handles a move
     // there to land in that window for certain.

@@ -26,6 +26,7 @@
 #include "common/time/customtime.h"
 #if VMX_SCHANDLER_HAVE_VOICEPATH
 #include "client/clientlib/sound/playback/decodemanager.h"
+#include "client/clientlib/sound/playback/playbackbase.h"
 #endif
 
 namespace {
@@ -268,8 +269,18 @@ uint32_t ServerConnectionHandler::processInitserver(ParameterParser& parser) {
     if (m_pConfirmedClientVariables)
         m_pConfirmedClientVariables->setVariableAsString(client_nickname, acceptedNickname);
     m_pOwnClientVariables->setVariableAsInt(client_talk_power, talkPower);
-    // The priority-speaker dimming value reaches the playback once the
-    // playback subsystem is attached to this connection.
+    // A playback opened before the connect was given the default dimming of
+    // the tables it found; from here on the server's own value holds.
+    uint32_t dimmError = ERROR_ok;
+    const double dimm = m_pcurServerVariables->getVariableAsDouble(virtualserver_priority_speaker_dimm_modificator,
+                                                                   &dimmError);
+    // The value is the server's text: a broken one must not end the process.
+    if (dimmError != ERROR_ok) log(buildAssertionMessage("error == ERROR_ok", __FILE__, __LINE__, ""), LogLevel_ERROR);
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    if (m_pPlayBack) m_pPlayBack->setPrioritySpeakerDimmModificator(this, static_cast<float>(dimm));
+#else
+    (void)dimm;
+#endif
 
     if (m_pEventCallbacks && m_pEventCallbacks->onConnectStatusChangeEvent)
         m_pEventCallbacks->onConnectStatusChangeEvent(m_serverConnectionHandlerID, STATUS_CONNECTED, ERROR_ok);

@@ -14,6 +14,7 @@
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
 #include "client/clientlib/sound/devices/sounddeviceseams.h"
 #include "client/clientlib/sound/devices/wavereader.h"
+#include "client/clientlib/sound/playback/genericchannelconverter.h"
 #include "client/clientlib/sound/playback/playbackhooks.h"
 #include "client/clientlib/sound/playback/playbackmanager.h"
 #include "client/clientlib/sound/playback/speakerchannelinfo.h"
@@ -38,6 +39,28 @@ PlaybackHooks hooksOf(const EventCallbackTable* events) {
     hooks.onCustom3dRolloffCalculationClientEvent = events->onCustom3dRolloffCalculationClientEvent;
     hooks.onCustom3dRolloffCalculationWaveEvent = events->onCustom3dRolloffCalculationWaveEvent;
     return hooks;
+}
+
+// A capture device of more than two channels reaches the voice path as the
+// front pair, mixed down from its whole speaker layout by the playback's
+// speaker converters (a centre microphone is heard on both sides).
+class SpeakerLayoutCaptureConverter : public CaptureChannelConverter {
+public:
+    explicit SpeakerLayoutCaptureConverter(std::unique_ptr<GenericChannelConverter> converter)
+        : m_converter(std::move(converter)) {}
+    void convert(const int16_t* input, int16_t* output, int32_t frames) override {
+        uint32_t written = 0;
+        m_converter->convert(input, output, frames, &written);
+    }
+
+private:
+    std::unique_ptr<GenericChannelConverter> m_converter;
+};
+
+std::unique_ptr<CaptureChannelConverter> captureConverterFor(uint32_t inputMask, uint32_t outputMask, int flags) {
+    auto converter = GenericChannelConverter::create(inputMask, outputMask, static_cast<uint32_t>(flags));
+    if (!converter) return nullptr;
+    return std::make_unique<SpeakerLayoutCaptureConverter>(std::move(converter));
 }
 
 }  // namespace
@@ -125,9 +148,10 @@ public:
     }
     void setOwnTalkStatus(uint32_t status) override { m_handler->setOwnTalkStatus(status); }
     void captureDeviceDeactivated() override {
-        // Staged only: the handler's timer sends it. Telling the server from
-        // here could happen under the capture lock of another connection.
-        m_handler->setClientSelfVariableAsInt(client_input_hardware, 0);
+        // The capture manager calls this with only its processing lock held,
+        // which comes before the handler's sound and model locks in every
+        // path, so the handler may tell the server at once.
+        m_handler->onCaptureDeviceReleased();
     }
     ServerConnectionHandler* handler() const { return m_handler; }
 
@@ -312,6 +336,8 @@ SoundWiring::SoundWiring(const EventCallbackTable* events, const std::string& pr
         [](const std::string& path) -> std::unique_ptr<WaveReaderBase> { return std::make_unique<WaveReader>(path); });
     m_soundDeviceManager = std::make_unique<SoundDeviceManager>(m_captureAdapter.get(), m_playbackAdapter.get(),
                                                                 m_libraryAdapter.get(), programFolder);
+    // Before any device opens: the streams are built with it.
+    m_soundDeviceManager->setChannelConverterFactory(captureConverterFor);
 }
 
 SoundWiring::~SoundWiring() {
@@ -372,7 +398,9 @@ uint32_t SoundWiring::activateCaptureDevice(ServerConnectionHandler& handler) {
         if (!connection) return ERROR_no_capture_device_available;
         const uint32_t error = m_captureManager->activateDevice(connection);
         if (error != ERROR_ok) return error;
-        if (m_captureManager->isEchoCanceling(connection)) pairEchoDevices(handler, true);
+        // With echo cancelling off the pairing is renewed without a playback
+        // device, which ends one left from before.
+        pairEchoDevices(handler, m_captureManager->isEchoCanceling(connection));
         handler.setClientSelfVariableAsInt(client_input_hardware, 1);
     }
     // The server hears of it once no capture lock is held.

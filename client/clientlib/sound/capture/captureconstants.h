@@ -49,3 +49,14 @@ constexpr uint32_t kHookRate = 48000;
             logMessage(buildAssertionMessage(#cond, __FILE__, __LINE__, ""), LogLevel_ERROR, (channel), \
                        (id));                                                                            \
     } while (0)
+
+// A broken internal invariant that nothing from outside can reach (the
+// capture manager picks each encoder class by its codec id, and the
+// resamplers' rates are the path's own): logged at CRITICAL under the
+// expression text the log readers know it by.
+#define CAPTURE_ASSERT(cond, text, channel, id)                                                            \
+    do {                                                                                                   \
+        if (!(cond))                                                                                       \
+            logMessage(buildAssertionMessage((text), __FILE__, __LINE__, ""), LogLevel_CRITICAL, (channel), \
+                       (id));                                                                              \
+    } while (0)

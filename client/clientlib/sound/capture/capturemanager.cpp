@@ -184,7 +184,7 @@ uint32_t CaptureManager::activateDevice(CaptureConnection* connection) {
 }
 
 uint32_t CaptureManager::activateLocked(CaptureConnection* connection, Deferred& deferred) {
-    CAPTURE_CHECK(connection != nullptr, kChannel, 0);
+    CAPTURE_ASSERT(connection != nullptr, "sch != 0", kChannel, 0);
     auto it = m_ServerHandlerDeviceList.find(connection);
     if (it == m_ServerHandlerDeviceList.end()) return ERROR_invalid_server_connection_handler_id;
     CaptureItem& item = *it->second;
@@ -463,6 +463,12 @@ void CaptureManager::queueCapturedData(std::unique_ptr<CapturedBlock> block) {
     bool firstDrop = false;
     {
         std::lock_guard<std::mutex> lock(m_QueueMutex);
+        // A queue without a limit, as a capture thread that stalls (a hook
+        // that blocks, a machine swapping) would let it grow, holds every
+        // block it cannot work off: memory grows by a block per device
+        // callback, and when the thread comes back the voice it sends is
+        // seconds late and stays late. Dropping the oldest keeps the voice
+        // live and the memory bounded.
         if (m_Queue.size() >= capture_constants::kMaxQueuedBlocks) {
             m_Queue.pop_front();
             ++m_Dropped;

@@ -38,8 +38,7 @@ EncodeCELT::EncodeCELT(CaptureConnection* owner, uint32_t codec, uint32_t qualit
         return;
     }
     setQuality(quality);
-    bool isCelt = codec == 3;
-    CAPTURE_CHECK(isCelt, kChannel, id);
+    CAPTURE_ASSERT(codec == 3, "codecSelection == CODEC_CELT_MONO", kChannel, id);
     if (g_LogBitstreamVersion.exchange(false)) {
         // The custom-mode layer reports the library version in place of a
         // separate bit-stream version.

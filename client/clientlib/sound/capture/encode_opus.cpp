@@ -18,7 +18,7 @@ EncodeOPUS::EncodeOPUS(CaptureConnection* owner, uint32_t codec, uint32_t qualit
     : EncodeBase(owner), m_Codec(codec) {
     const uint64_t id = captureHandlerId(owner);
     const bool known = codec == 4 || codec == 5;
-    CAPTURE_CHECK(known, kChannel, id);
+    CAPTURE_ASSERT(known, "codecSelection == CODEC_OPUS_VOICE || codecSelection == CODEC_OPUS_MUSIC", kChannel, id);
     if (!known) m_Codec = 5;  // any other id is treated as music
     const bool voice = m_Codec == 4;
     int err = 0;

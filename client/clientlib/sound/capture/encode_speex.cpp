@@ -26,7 +26,7 @@ EncodeSpeex::EncodeSpeex(CaptureConnection* owner, uint32_t codec, uint32_t qual
         // Callers never pass another id; the encoder stays without state and
         // encodes nothing.
         logMessage("Tried to initialised SpeexEncoder with invalid Speex Codec: " + uintToString(codec),
-                   LogLevel_ERROR, kChannel, captureHandlerId(owner));
+                   LogLevel_CRITICAL, kChannel, captureHandlerId(owner));
     }
     if (m_State) {
         spx_int32_t vbr = 0;
@@ -72,7 +72,8 @@ void EncodeSpeex::encode(int16_t* frame) {
         speex_encode_int(m_State, frame, m_Bits);
         const uint32_t room = m_PeriodSamples * 1 * sizeof(short);
         const uint32_t sizeOfEncodedData = static_cast<uint32_t>(speex_bits_nbytes(m_Bits));
-        CAPTURE_CHECK(m_PeriodSamples * 1 * sizeof(short) >= sizeOfEncodedData, kChannel, captureHandlerId(m_Owner));
+        CAPTURE_ASSERT(room >= sizeOfEncodedData, "m_PeriodSamples*m_Channels*sizeof(short) >= sizeOfEncodedData",
+                       kChannel, captureHandlerId(m_Owner));
         written = speex_bits_write(m_Bits, reinterpret_cast<char*>(frame), static_cast<int>(room));
     }
     send(reinterpret_cast<const uint8_t*>(frame), static_cast<uint32_t>(written), codec);

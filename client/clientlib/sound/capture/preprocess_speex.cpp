@@ -23,11 +23,14 @@
 namespace {
 const char* const kChannel = "PreProSpeex";
 std::atomic<bool> g_LogSpeexVersion{true};
+std::atomic<PreProcessSpeex::ControlObserver> g_ControlObserver{nullptr};
 }  // namespace
 
 #define PP_CTL(req, ptr) ctl(req, ptr, #req)
 
 void PreProcessSpeex::resetVersionLogForTesting() { g_LogSpeexVersion = true; }
+
+void PreProcessSpeex::setControlObserverForTesting(ControlObserver observer) { g_ControlObserver = observer; }
 
 PreProcessSpeex::PreProcessSpeex(EncodeBase* encoder, CaptureConnection* owner, RecordEditor::Hook hook,
                                  uint32_t inputRate, uint32_t outputRate, uint32_t inputPeriod, uint32_t outputPeriod,
@@ -61,8 +64,8 @@ PreProcessSpeex::PreProcessSpeex(EncodeBase* encoder, CaptureConnection* owner, 
     PP_CTL(SPEEX_PREPROCESS_SET_AGC_LEVEL, &agcLevel);
     PP_CTL(SPEEX_PREPROCESS_SET_AGC_INCREMENT, &off);
     PP_CTL(SPEEX_PREPROCESS_SET_AGC_DECREMENT, &off);
-    // The library's own voice detection is off from the start; asking for it
-    // again only makes the library print a warning on stderr.
+    // Voice activation is the level test of process(), never the library's.
+    PP_CTL(SPEEX_PREPROCESS_SET_VAD, &off);
     PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB, &on);
     m_FrameBuffer.assign(static_cast<size_t>(m_OutPeriodSamples) * encoderChannels(), 0);
     int err = 0;
@@ -86,6 +89,7 @@ PreProcessSpeex::~PreProcessSpeex() {
 uint32_t PreProcessSpeex::encoderChannels() const { return m_Encoder ? m_Encoder->getChannels() : 1; }
 
 int PreProcessSpeex::ctl(int request, void* ptr, const char* name) {
+    if (ControlObserver observer = g_ControlObserver.load(std::memory_order_relaxed)) observer(name);
     int result = m_State ? speex_preprocess_ctl(m_State, request, ptr) : -1;
     if (result != 0) {
         std::ostringstream line;
@@ -98,33 +102,60 @@ int PreProcessSpeex::ctl(int request, void* ptr, const char* name) {
 void PreProcessSpeex::rebuildSpeexStates() {
     const int frame = static_cast<int>(m_InPeriodSamples ? m_InPeriodSamples : 160);
     const int rate = static_cast<int>(m_InSampleRate ? m_InSampleRate : 8000);
-    if (m_State) {
-        // Only the user's settings move to the new state; the library keeps its
-        // learned estimates private, and they re-adapt within about a second.
+    if (m_State && frame == m_StateFrame && rate == m_StateRate) {
+        // A codec of the same frame size and rate (Opus voice and music, or
+        // another quality): the state goes on as it is, with its learned
+        // noise floor, gain and settings. Only the echo canceller is rebuilt
+        // below, as the encoder's rate sets its tail.
+    } else if (m_State) {
+        // A new frame size or rate needs a new state. Debian's libspeexdsp
+        // keeps the learned estimates (noise floor, spectra, gain) private
+        // and offers no control to set them, so only what its controls
+        // reach moves over: the settings. The estimates re-adapt within
+        // about a second of speech.
         spx_int32_t denoise = 0, dereverb = 0, agc = 0, inc = 0, dec = 0, maxGain = 0;
-        float agcLevel = 0;
+        spx_int32_t noiseSuppress = 0, echoSuppress = 0, echoSuppressActive = 0, probStart = 0, probContinue = 0;
+        float dereverbLevel = 0, dereverbDecay = 0, agcLevel = 0;
         PP_CTL(SPEEX_PREPROCESS_GET_DENOISE, &denoise);
         PP_CTL(SPEEX_PREPROCESS_GET_DEREVERB, &dereverb);
+        PP_CTL(SPEEX_PREPROCESS_GET_DEREVERB_LEVEL, &dereverbLevel);
+        PP_CTL(SPEEX_PREPROCESS_GET_DEREVERB_DECAY, &dereverbDecay);
         PP_CTL(SPEEX_PREPROCESS_GET_AGC, &agc);
         PP_CTL(SPEEX_PREPROCESS_GET_AGC_LEVEL, &agcLevel);
         PP_CTL(SPEEX_PREPROCESS_GET_AGC_INCREMENT, &inc);
         PP_CTL(SPEEX_PREPROCESS_GET_AGC_DECREMENT, &dec);
         PP_CTL(SPEEX_PREPROCESS_GET_AGC_MAX_GAIN, &maxGain);
+        PP_CTL(SPEEX_PREPROCESS_GET_NOISE_SUPPRESS, &noiseSuppress);
+        PP_CTL(SPEEX_PREPROCESS_GET_ECHO_SUPPRESS, &echoSuppress);
+        PP_CTL(SPEEX_PREPROCESS_GET_ECHO_SUPPRESS_ACTIVE, &echoSuppressActive);
+        PP_CTL(SPEEX_PREPROCESS_GET_PROB_START, &probStart);
+        PP_CTL(SPEEX_PREPROCESS_GET_PROB_CONTINUE, &probContinue);
         // The old state refers to the echo canceller; detach before freeing.
+        destroyEchoCanceller();
         SpeexPreprocessState_* old = m_State;
         m_State = speex_preprocess_state_init(frame, rate);
         speex_preprocess_state_destroy(old);
-        // The new state starts with the library's own voice detection off.
+        spx_int32_t off = 0;
+        PP_CTL(SPEEX_PREPROCESS_SET_VAD, &off);
         PP_CTL(SPEEX_PREPROCESS_SET_DENOISE, &denoise);
         PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB, &dereverb);
+        PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB_LEVEL, &dereverbLevel);
+        PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB_DECAY, &dereverbDecay);
         PP_CTL(SPEEX_PREPROCESS_SET_AGC, &agc);
         PP_CTL(SPEEX_PREPROCESS_SET_AGC_LEVEL, &agcLevel);
         PP_CTL(SPEEX_PREPROCESS_SET_AGC_INCREMENT, &inc);
         PP_CTL(SPEEX_PREPROCESS_SET_AGC_DECREMENT, &dec);
         PP_CTL(SPEEX_PREPROCESS_SET_AGC_MAX_GAIN, &maxGain);
+        PP_CTL(SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &noiseSuppress);
+        PP_CTL(SPEEX_PREPROCESS_SET_ECHO_SUPPRESS, &echoSuppress);
+        PP_CTL(SPEEX_PREPROCESS_SET_ECHO_SUPPRESS_ACTIVE, &echoSuppressActive);
+        PP_CTL(SPEEX_PREPROCESS_SET_PROB_START, &probStart);
+        PP_CTL(SPEEX_PREPROCESS_SET_PROB_CONTINUE, &probContinue);
     } else {
         m_State = speex_preprocess_state_init(frame, rate);
     }
+    m_StateFrame = frame;
+    m_StateRate = rate;
     spx_int32_t bins = 0;
     PP_CTL(SPEEX_PREPROCESS_GET_PSD_SIZE, &bins);
     m_Spectrum.assign(static_cast<size_t>(std::max<spx_int32_t>(bins, 1)), 0);
@@ -136,11 +167,7 @@ void PreProcessSpeex::rebuildSpeexStates() {
         m_BandFirstBin = std::min(m_BandFirstBin, m_BandLastBin);
     }
     m_BandScale = 1.0f / static_cast<float>(m_BandLastBin - m_BandFirstBin + 1);
-    // The echo canceller belonged to the old state (freed above without touching it).
-    if (m_EchoState) {
-        speex_echo_state_destroy(m_EchoState);
-        m_EchoState = nullptr;
-    }
+    destroyEchoCanceller();
     if (m_EchoCanceling && m_EchoChannels != 0) createEchoCanceller();
     rebuildChannelConverter();
     const size_t work = static_cast<size_t>(m_InPeriodSamples) * std::max(m_CaptureChannels, 1u);
@@ -421,9 +448,11 @@ void PreProcessSpeex::process(const int16_t* samples, const int16_t* echo) {
         bool send = voiced && allowed;
         m_RecordEditor->edit(period, send);
         if (allowed) voiced = send;
-        // Held periods are kept with and without voice activation: a talk that
-        // starts (by voice or by the user allowing sending) then still sends
-        // the period it started on.
+        // The pre-roll is for voice activation, whose onset would otherwise
+        // be cut off. Without it a talk starts after the same count of
+        // periods, and the counted ones are not sent: only the period that
+        // starts the talk is kept, and sent with it (a push-to-talk press
+        // loses nothing, as the count was made while the key was up).
         m_Held.emplace_back(period, period + static_cast<size_t>(m_InPeriodSamples) * channels);
         const uint32_t keep = m_VAD ? m_VADExtraBufferSize + m_VADExtraPeriod : 1;
         while (m_Held.size() > keep) m_Held.pop_front();
@@ -435,11 +464,7 @@ void PreProcessSpeex::process(const int16_t* samples, const int16_t* echo) {
         m_TalkState = 0;
         if (m_Owner) m_Owner->setOwnTalkStatus(0);
     } else if (m_TalkState == 0 && voiced) {
-        // Without voice activation there is no onset to confirm, so a talk
-        // starts on the first allowed period instead of discarding the
-        // counted ones.
-        const uint32_t needed = m_VAD ? m_VADExtraBufferSize : 0;
-        if (m_VoicedPeriods < needed) {
+        if (m_VoicedPeriods < m_VADExtraBufferSize) {
             ++m_VoicedPeriods;
             m_HoldCounter = capture_constants::kHoldPeriods;
             return;

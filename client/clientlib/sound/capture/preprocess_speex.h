@@ -42,6 +42,12 @@ public:
     uint32_t bandFirstBin() const { return m_BandFirstBin; }
     uint32_t bandLastBin() const { return m_BandLastBin; }
     static void resetVersionLogForTesting();
+    // The speech library's state, for tests that read what it has learned.
+    SpeexPreprocessState_* speexStateForTesting() const { return m_State; }
+    // Sees the name of every control request made to the speech library,
+    // in order, by every preprocessor of the process (null: none).
+    using ControlObserver = void (*)(const char* request);
+    static void setControlObserverForTesting(ControlObserver observer);
 
 private:
     void rebuildSpeexStates();
@@ -55,6 +61,10 @@ private:
     uint32_t encoderChannels() const;
 
     SpeexPreprocessState_* m_State = nullptr;
+    // The frame size and rate m_State was made for: a rebuild for the same
+    // pair keeps it, with everything it has learned.
+    int m_StateFrame = 0;
+    int m_StateRate = 0;
     bool m_VAD = true;
     uint32_t m_TalkState = 0;
     uint32_t m_VADExtraBufferSize;

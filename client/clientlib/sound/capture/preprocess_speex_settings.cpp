@@ -76,13 +76,15 @@ uint32_t PreProcessSpeex::getConfigValue(const std::string& ident, std::string& 
         PP_CTL(SPEEX_PREPROCESS_GET_DEREVERB, &i);
         value = boolText(i != 0);
     } else if (ident == "dereverb_level") {
-        // The speech library accepts but ignores the dereverberation level and
-        // decay; there is no value to read back, so say so.
-        value = "0";
-        return ERROR_not_implemented;
+        // Debian's libspeexdsp accepts the level and decay but writes nothing
+        // back: the values start at 0 and are shown as read.
+        spx_int32_t level = 0;
+        PP_CTL(SPEEX_PREPROCESS_GET_DEREVERB_LEVEL, &level);
+        value = intToString(level);
     } else if (ident == "dereverb_decay") {
-        value = floatToString(0.0f);
-        return ERROR_not_implemented;
+        float decay = 0.0f;
+        PP_CTL(SPEEX_PREPROCESS_GET_DEREVERB_DECAY, &decay);
+        value = floatToString(decay);
     } else if (ident == "voiceactivation_level") {
         value = floatToString(levelToDecibel(m_VoiceActivationThreshold));
     } else if (ident == "echo_canceling") {
@@ -122,9 +124,12 @@ uint32_t PreProcessSpeex::setConfigValue(const std::string& ident, const std::st
         }
     } else if (ident == "dereverb") {
         PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB, &i);
-    } else if (ident == "dereverb_level" || ident == "dereverb_decay") {
-        // Ignored by the speech library: report it instead of pretending.
-        return ERROR_not_implemented;
+    } else if (ident == "dereverb_level") {
+        float level = fromString<float>(value, "float");
+        PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB_LEVEL, &level);
+    } else if (ident == "dereverb_decay") {
+        float decay = fromString<float>(value, "float");
+        PP_CTL(SPEEX_PREPROCESS_SET_DEREVERB_DECAY, &decay);
     } else if (ident == "voiceactivation_level") {
         const float d = fromString<float>(value, "float");
         m_VoiceActivationThreshold = std::pow(10.0f, d / 10.0f) * capture_constants::kLevelReference;

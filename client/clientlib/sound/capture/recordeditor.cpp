@@ -33,12 +33,12 @@ void RecordEditor::setup(uint32_t rate, uint32_t periodSamples, uint32_t channel
         m_Up = speex_resampler_init(channels, rate, capture_constants::kHookRate, capture_constants::kResamplerQuality,
                                     &err);
     }
-    CAPTURE_CHECK(err == 0, kChannel, m_HandlerId);
+    CAPTURE_ASSERT(err == 0, "err==0", kChannel, m_HandlerId);
     if (m_Down) speex_resampler_destroy(m_Down);
     err = 0;
     m_Down = speex_resampler_init(channels, capture_constants::kHookRate, rate, capture_constants::kResamplerQuality,
                                   &err);
-    CAPTURE_CHECK(err == 0, kChannel, m_HandlerId);
+    CAPTURE_ASSERT(err == 0, "err==0", kChannel, m_HandlerId);
     m_Channels = channels;
     m_Capacity = static_cast<uint32_t>(static_cast<uint64_t>(periodSamples) * channels * capture_constants::kHookRate /
                                        rate);
@@ -54,7 +54,7 @@ void RecordEditor::edit(int16_t* period, bool& send) {
     int err = speex_resampler_process_interleaved_int(m_Up, period, &inLen,
                                                       m_Buffer.data() + static_cast<size_t>(m_Filled) * m_Channels,
                                                       &outLen);
-    CAPTURE_CHECK(err == 0, kChannel, m_HandlerId);
+    CAPTURE_ASSERT(err == 0, "err==0", kChannel, m_HandlerId);
     m_Filled += outLen;
 
     int flags = send ? 2 : 0;
@@ -69,9 +69,9 @@ void RecordEditor::edit(int16_t* period, bool& send) {
     spx_uint32_t downIn = m_Filled;
     spx_uint32_t downOut = m_PeriodSizeInSamples;
     err = speex_resampler_process_interleaved_int(m_Down, m_Buffer.data(), &downIn, period, &downOut);
-    CAPTURE_CHECK(err == 0, kChannel, m_HandlerId);
+    CAPTURE_ASSERT(err == 0, "err==0", kChannel, m_HandlerId);
     const uint32_t out_len = downOut;
-    CAPTURE_CHECK(out_len <= m_PeriodSizeInSamples, kChannel, m_HandlerId);
+    CAPTURE_ASSERT(out_len <= m_PeriodSizeInSamples, "out_len <= m_PeriodSizeInSamples", kChannel, m_HandlerId);
     if (out_len < m_PeriodSizeInSamples) {
         const size_t missing = static_cast<size_t>(m_PeriodSizeInSamples - out_len) * m_Channels;
         std::memmove(period + missing, period, static_cast<size_t>(out_len) * m_Channels * sizeof(int16_t));

@@ -175,15 +175,37 @@ void SoundBackendInterface::cbDeviceEvent(void* context, uint32_t event, const c
     self->m_Owner->onDeviceEvent(self->name(), event, deviceId ? deviceId : "", value);
 }
 
+namespace {
+// The texts of one data callback, kept per audio thread: assigning into them
+// reuses their storage, so a callback allocates only the first time a thread
+// brings a longer name or device ID than before, never once per period.
+struct CallbackTexts {
+    std::string name;
+    std::string deviceId;
+};
+
+// One set per kind of callback, so that a playback and a capture callback
+// never share theirs, even if a backend ever made one inside the other.
+template <int Kind>
+CallbackTexts& callbackTexts(const SoundBackendInfo* info, const char* deviceId) {
+    thread_local CallbackTexts texts;
+    texts.name.assign(info && info->name ? info->name : "");
+    texts.deviceId.assign(deviceId ? deviceId : "");
+    return texts;
+}
+}  // namespace
+
 uint32_t SoundBackendInterface::cbPlayback(void* context, const char* deviceId, SoundDataBlock* block) {
     auto* self = static_cast<SoundBackendInterface*>(context);
-    return self->m_Owner->onPlaybackData(self->name(), deviceId ? deviceId : "", block);
+    const CallbackTexts& texts = callbackTexts<0>(self->m_Info, deviceId);
+    return self->m_Owner->onPlaybackData(texts.name, texts.deviceId, block);
 }
 
 void SoundBackendInterface::cbCapture(void* context, const char* deviceId, const SoundDataBlock* captured,
                                       const SoundDataBlock* echo) {
     auto* self = static_cast<SoundBackendInterface*>(context);
-    self->m_Owner->onCaptureData(self->name(), deviceId ? deviceId : "", captured, echo);
+    const CallbackTexts& texts = callbackTexts<1>(self->m_Info, deviceId);
+    self->m_Owner->onCaptureData(texts.name, texts.deviceId, captured, echo);
 }
 
 void SoundBackendInterface::cbLog(void* context, const char* text, const char* message, int32_t level) {

@@ -30,8 +30,12 @@ namespace soundconvert {
 inline int32_t read8(const uint8_t* p) { return (int32_t(p[0]) - 128) * 256; }
 inline int32_t read16(const uint8_t* p) { return int16_t(uint16_t(p[0]) | uint16_t(p[1]) << 8); }
 inline int32_t read24(const uint8_t* p) { return int16_t(uint16_t(p[1]) | uint16_t(p[2]) << 8); }
-// Float full scale is 32767. Out-of-range values and NaN never reach an
-// undefined float-to-integer conversion: they saturate (NaN is silence).
+// Float full scale is 32767. A sample past full scale saturates instead of
+// keeping the low 16 bits of the product: wrapping turns an over-full sample
+// into its opposite (1.5 would play as -16386, 2.0 as -2), so a device that
+// delivers a little over full scale would be heard as loud crackling noise
+// rather than clipped voice. Saturating also keeps NaN and huge values away
+// from an undefined float-to-integer conversion (NaN is silence).
 inline int32_t floatTo16(float f) {
     float v = f * 32767.0f;
     if (!(v == v)) return 0;

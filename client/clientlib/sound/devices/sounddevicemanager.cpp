@@ -336,8 +336,8 @@ void SoundDeviceManager::onCaptureData(const std::string& backendName, const std
 
 void SoundDeviceManager::onBackendLogMessage(const std::string& backendName, const std::string&,
                                              const std::string& message, int32_t level) {
-    // Out-of-range levels would be CRITICAL, which ends the process; a
-    // backend's text is outside input and is logged at ERROR at most.
+    // A backend's text is outside input: it is logged at ERROR at most, and
+    // an out-of-range level counts as ERROR.
     if (level < soundlog::ERROR || level > soundlog::DEVELOP) level = soundlog::ERROR;
     soundlog::write(message, level, backendName);
 }

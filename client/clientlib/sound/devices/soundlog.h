@@ -9,13 +9,13 @@ namespace soundlog {
 
 enum Level { CRITICAL = 0, ERROR = 1, WARNING = 2, DEBUG = 3, INFO = 4, DEVELOP = 5 };
 
-// Writes one line with handler id 0.
+// Writes one line with handler id 0. A CRITICAL line is logged at that level
+// and the caller goes on: unlike the common log, this layer never ends the
+// process for a line of its own.
 void write(const std::string& message, int level, const std::string& channel);
 
 // The assertion convention: logged (at CRITICAL unless a lower level is
-// given), and the caller goes on. The common log ends the process on a
-// CRITICAL line, so checks that input from a backend or the application can
-// fail pass ERROR: outside input never ends the process.
+// given), and the caller goes on.
 void assertFailed(const char* expression, const char* file, int line, const std::string& channel,
                   int level = CRITICAL);
 

@@ -349,6 +349,10 @@ void Decode::fadeOut(int16_t* buffer, uint32_t channels, uint32_t frames) {
 bool Decode::concealInto(int16_t* out) {
     // out holds one period at m_Channels channels.
     const int period = static_cast<int>(m_PeriodSizeInSamples);
+    // "Unknown codec type" is logged at ERROR, not CRITICAL: a decoder
+    // without codec comes from a voice packet whose codec byte this client
+    // does not know, and a CRITICAL line would let another client end the
+    // process by sending one.
     if (m_Codec == -1) {
         pbsvc::log("Unknown codec type", pbsvc::ERROR, kWord, 0);
         return false;

@@ -161,7 +161,9 @@ bool DecodeManager::removeDecoder(uint64_t handlerId, int32_t key, bool force, c
     std::lock_guard<std::recursive_mutex> guard(m_Lock);
     auto it = m_Decoders.find(handlerId);
     if (it == m_Decoders.end()) {
-        pbsvc::log("removing an invalid client", pbsvc::ERROR, kWord, 0);
+        // Entries per connection are made with its first decoder and never
+        // removed, so an unknown connection here is a broken invariant.
+        pbsvc::log("removing an invalid client", pbsvc::CRITICAL, kWord, 0);
         return true;
     }
     auto d = it->second.find(key);

@@ -75,7 +75,7 @@ public:
     MonoToCenter(uint32_t i, uint32_t o, uint32_t d)
         : GenericChannelConverter(i, o, d), m_Center(SpeakerChannelInfo::speakerIndexInMask(SPEAKER_FRONT_CENTER, o)),
           m_N(count(o)) {
-        PB_ASSERT(m_Center >= 0, kChannelWord);
+        PB_ASSERT_TEXT(m_Center >= 0, "m_CenterChannelIndex >= 0", kChannelWord);
         m_WrittenMask = m_Center >= 0 ? (1u << m_Center) : 0;
     }
     uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
@@ -93,7 +93,7 @@ public:
     ToFrontLeftRight(uint32_t i, uint32_t o, uint32_t d, bool stereoInput)
         : GenericChannelConverter(i, o, d), m_Left(leftIndex(o)), m_Right(rightIndex(o)), m_N(count(o)),
           m_Stereo(stereoInput) {
-        PB_ASSERT(m_Left >= 0 && m_Right >= 0, kChannelWord);
+        PB_ASSERT_TEXT(m_Left >= 0 && m_Right >= 0, "m_LeftChannelIndex >= 0 && m_RightChannelIndex >= 0", kChannelWord);
         m_WrittenMask = (m_Left >= 0 && m_Right >= 0) ? ((1u << m_Left) | (1u << m_Right)) : 0;
     }
     uint32_t* convert(const int16_t* in, int16_t* out, int32_t frames, uint32_t* mask) override {
@@ -209,7 +209,7 @@ public:
         : GenericChannelConverter(i, o, d), m_M(count(i)),
           m_Lfe(withLfe ? SpeakerChannelInfo::speakerIndexInMask(SPEAKER_LOW_FREQUENCY, i) : -1) {
         if (withLfe) {
-            PB_ASSERT(m_Lfe >= 0, kChannelWord);
+            PB_ASSERT_TEXT(m_Lfe >= 0, "m_LFEIdx >= 0", kChannelWord);
             m_Gain = m_M > 1 ? 1.0f / static_cast<float>(m_M - 1) : 0.0f;
         } else {
             m_Gain = 1.0f / static_cast<float>(m_M);

@@ -286,6 +286,14 @@ uint32_t GenericPlayback::setClientVolumeModifier(PlaybackConnection* handler, u
     return ok;
 }
 
+float GenericPlayback::getPrioritySpeakerDimFactor(PlaybackConnection* handler) {
+    MainLockGuard lock(*this);
+    auto it = m_SenderContextMap.find(handler);
+    if (it == m_SenderContextMap.end()) return 0.0f;
+    std::lock_guard<std::recursive_mutex> recordLock(it->second->m_Lock);
+    return it->second->m_PriorityDimFactor;
+}
+
 uint32_t GenericPlayback::setPrioritySpeakerDimmModificator(PlaybackConnection* handler, float dB) {
     float factor = 1.0f;
     const uint32_t e = deciBellToVolume(dB, &factor);
@@ -481,8 +489,9 @@ bool GenericPlayback::isPlaybackDrained(PlaybackConnection* handler) {
     MainLockGuard lock(*this);
     auto it = m_SenderContextMap.find(handler);
     if (it == m_SenderContextMap.end()) {
-        // Nothing is registered for it, so nothing is left to drain.
-        pbsvc::log("isPlaybackDrained for an unregistered connection", pbsvc::ERROR, kWord, 0);
+        // Callers ask only for registered connections (the playback thread
+        // checks under the same lock); nothing is left to drain.
+        PB_ASSERT_TEXT(false, "false", kWord);
         return true;
     }
     SenderContext& record = *it->second;
@@ -617,12 +626,14 @@ void GenericPlayback::runPass() {
         drainCheck.erase(key);
     }
     for (PlaybackConnection* key : drainCheck) {
-        bool registered;
+        bool drained;
         {
-            std::lock_guard<std::recursive_mutex> guard(m_MainLock);
-            registered = m_SenderContextMap.count(key) != 0;
+            // One hold for both: a connection that unregisters in between
+            // must not be asked about.
+            MainLockGuard guard(*this);
+            drained = m_SenderContextMap.count(key) != 0 && isPlaybackDrained(key);
         }
-        if (!registered || !isPlaybackDrained(key)) continue;
+        if (!drained) continue;
         std::weak_ptr<PlaybackConnection> ref = refs[key];
         m_Calls.post([ref] {
             if (auto h = ref.lock()) h->reportPlaybackShutdownComplete();
@@ -659,10 +670,13 @@ void GenericPlayback::threadLoop() {
             pbsvc::sleepMs(playback_constants::kPassSleepMs);
             continue;
         }
-        // Nothing to retire until a speaker or a wave comes: a request made
-        // since the check above is kept in the flag, so none is missed. A
-        // graceful shutdown with nothing playing is drained at once by its
-        // caller and needs no pass.
+        // Nothing to retire until a speaker or a wave comes, so the thread
+        // waits instead of passing every 10 ms: an idle client would
+        // otherwise wake a hundred times a second for nothing (the idle cost
+        // bench_idlewakeups measures). A request made since the check above
+        // is kept in the flag, so none is missed. A graceful shutdown with
+        // nothing playing is drained at once by its caller and needs no pass,
+        // and the stale check has nothing to find while nothing plays.
         std::unique_lock<std::mutex> guard(m_WakeLock);
         m_Sleeping = !m_WakeRequested && !m_Stop;
         m_Wake.wait(guard, [this] { return m_WakeRequested || m_Stop; });

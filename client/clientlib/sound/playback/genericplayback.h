@@ -47,6 +47,9 @@ public:
     uint32_t setClientPrioritySpeaker(PlaybackConnection* handler, uint16_t clientId, bool on) override;
     uint32_t setClientVolumeModifier(PlaybackConnection* handler, uint16_t clientId, float dB) override;
     uint32_t setPrioritySpeakerDimmModificator(PlaybackConnection* handler, float dB) override;
+    // The volume factor the other voices of the connection get while a
+    // priority speaker talks; 0 when the connection has no record.
+    float getPrioritySpeakerDimFactor(PlaybackConnection* handler);
     uint32_t playWaveFile(PlaybackConnection* handler, const std::string& fileNameUtf8) override;
     uint32_t playWaveFileHandle(PlaybackConnection* handler, const std::string& fileNameUtf8, bool loop,
                                 uint64_t* waveHandle, uint64_t handlerId) override;

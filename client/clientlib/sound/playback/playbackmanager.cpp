@@ -99,7 +99,11 @@ PlaybackManager::DeviceMixerInfo& PlaybackManager::mixerFor(const DeviceModeAndN
 void PlaybackManager::dropEmptyMixer(const DeviceModeAndName& device) {
     auto it = m_DeviceMixer.find(device);
     if (it == m_DeviceMixer.end() || it->second->m_Mixer.hasChannels()) return;
-    if (it->second->m_Busy) return;  // the running mix removes it when it ends
+    // The running mix removes it when it ends. Not logged as a broken
+    // invariant: a connection that closes while the device's audio thread
+    // is mixing lands here as a matter of course, and an assertion line
+    // would end the process on an ordinary disconnect.
+    if (it->second->m_Busy) return;
     m_DeviceMixer.erase(it);
 }
 
@@ -158,9 +162,10 @@ void PlaybackManager::changeDefaultDevice(const std::string& mode, const std::st
     for (auto& entry : m_PlaybackItems) {
         PlaybackItem* item = entry.second;
         if (item->m_DeviceModeAndName.m_Mode != mode || !item->m_IsDefaultDevice) continue;
-        if (!oldDeviceId.empty() && oldDeviceId != item->m_DeviceModeAndName.m_DeviceName) {
-            pbsvc::log("default device change names another old device", pbsvc::WARNING, kWord, 0);
-        } else if (oldDeviceId.empty()) {
+        if (!oldDeviceId.empty()) {
+            PB_ASSERT_TEXT(oldDeviceId == item->m_DeviceModeAndName.m_DeviceName,
+                           "oldDeviceName == it->second->m_DeviceModeAndName.m_DeviceName", kWord);
+        } else {
             oldDeviceId = item->m_DeviceModeAndName.m_DeviceName;
         }
         std::lock_guard<std::mutex> deviceLock(m_DeviceLock);
@@ -242,7 +247,8 @@ uint32_t PlaybackManager::acquirePlaybackData(const std::string& mode, const std
     if (it != m_DeviceMixer.end() && it->second.get() == info) {
         m_DeviceMixer.erase(it);
     } else {
-        pbsvc::log("device mixer of a finished mix is no longer listed", pbsvc::ERROR, kWord, 0);
+        // Only the mix that ends takes out a mixer it kept busy.
+        PB_ASSERT_TEXT(false, "i != m_DeviceMixer.end()", kWord);
     }
     return mask != 0 ? ok : no_sound_data;
 }

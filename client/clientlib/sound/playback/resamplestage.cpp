@@ -49,11 +49,11 @@ int32_t ResampleStage::pull(int16_t* out, uint32_t wanted, std::vector<uint32_t>
         int r;
         if (m_Channels == 1) {
             r = speex_resampler_process_int(m_Resampler, 0, m_Input.data() + m_Consumed, &in, out, &produced);
-            if (r != 0) pbsvc::log("Error during speex_resampler_process", pbsvc::ERROR, kWord, 0);
+            if (r != 0) pbsvc::log("Error during speex_resampler_process", pbsvc::CRITICAL, kWord, 0);
         } else {
             r = speex_resampler_process_interleaved_int(m_Resampler, m_Input.data() + m_Consumed * m_Channels, &in,
                                                         out, &produced);
-            if (r != 0) pbsvc::log("Error during speex_resampler_process_interleaved", pbsvc::ERROR, kWord, 0);
+            if (r != 0) pbsvc::log("Error during speex_resampler_process_interleaved", pbsvc::CRITICAL, kWord, 0);
         }
         m_Consumed += in;
         written = produced;

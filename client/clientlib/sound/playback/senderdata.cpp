@@ -115,6 +115,9 @@ void SenderData::fillbuffer(int16_t* buffer, int32_t frames, std::vector<uint32_
         std::vector<int16_t> batch = m_Decoder->decodeNext(concealed, bufferEmpty, waiting, talkEnded, periods, channels);
         decoded = true;
         const uint32_t inLength = m_Decoder->m_PeriodSizeInSamples * periods;
+        PB_ASSERT_TEXT(periods > 0, "numberPeriods>0", kWord);
+        PB_ASSERT_TEXT(inLength > 0, "in_length>0", kWord);
+        // Nothing to resample would loop here for ever: the rest is silence.
         if (periods == 0 || inLength == 0 || channels < 1 || batch.size() < static_cast<size_t>(inLength) * channels) {
             pbsvc::log("decoder delivered an empty batch", pbsvc::ERROR, kWord, 0);
             silenceRest(position, remaining);

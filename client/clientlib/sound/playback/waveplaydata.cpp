@@ -184,7 +184,7 @@ void WavePlayData::bufferReadCallback(uint32_t error, std::shared_ptr<IAsyncBuff
                                                         reinterpret_cast<spx_int16_t*>(regions[k]), &outFrames);
                         if (r != 0)
                             pbsvc::log("Error during speex_resampler_process_int in ::WavePlayData::bufferReadCallback",
-                                       pbsvc::ERROR, kWord, 0);
+                                       pbsvc::CRITICAL, kWord, 0);
                     } else {
                         r = speex_resampler_process_interleaved_int(m_Resampler, pos, &inUsed,
                                                                     reinterpret_cast<spx_int16_t*>(regions[k]),
@@ -192,13 +192,15 @@ void WavePlayData::bufferReadCallback(uint32_t error, std::shared_ptr<IAsyncBuff
                         if (r != 0)
                             pbsvc::log(
                                 "Error during speex_resampler_process_interleaved_int in ::WavePlayData::bufferReadCallback",
-                                pbsvc::ERROR, kWord, 0);
+                                pbsvc::CRITICAL, kWord, 0);
                     }
                     left -= inUsed;
                     m_RingBuffer->endWrite(static_cast<int32_t>(outFrames * frameBytes));
                     pos += static_cast<size_t>(inUsed) * m_FileChannels;
                 }
-                if (left != 0) pbsvc::log("wave read did not fit its buffer", pbsvc::WARNING, kWord, 0);
+                // The buffer is sized for what a read produces (the first read
+                // by the file's length, later ones only with a second free).
+                PB_ASSERT_TEXT(left == 0, "reSampleCount == 0", kWord);
             }
         }
         if (firstRead) {
@@ -214,8 +216,7 @@ void WavePlayData::bufferReadCallback(uint32_t error, std::shared_ptr<IAsyncBuff
                 if (m_RolloffCallback) m_Channel->setRolloffCallback(m_RolloffCallback);
                 m_Record->m_WaveMixer.addChannel(m_Channel.get());
                 m_Channel->set3DPosition(m_PendingPosition);
-                // A pause requested before the data arrived holds.
-                m_Channel->setActive(!m_PausedPending);
+                m_Channel->setActive(true);
             }
         }
     }
@@ -313,9 +314,7 @@ void WavePlayData::set3DPosition(const float position[3]) {
 
 void WavePlayData::setPaused(bool pause) {
     std::lock_guard<std::recursive_mutex> recordGuard(m_Record->m_Lock);
-    if (m_Channel) {
-        m_Channel->setActive(!pause);
-    } else {
-        m_PausedPending = pause;
-    }
+    // Before the first read there is no channel yet: the pause is not kept,
+    // and the wave starts playing once its data is in.
+    if (m_Channel) m_Channel->setActive(!pause);
 }

@@ -65,7 +65,6 @@ private:
     RolloffCallback m_RolloffCallback;
     std::unique_ptr<GenericChannelConverter> m_Converter;
     uint32_t m_MonoSpeakerDestination;
-    bool m_PausedPending = false;
     bool m_Closed = false;
     uint32_t m_FileChannels = 0;
     uint32_t m_FileRate = 0;

@@ -247,8 +247,11 @@ TEST_F(SoundApi, CaptureOnTheFileBackend) {
     ASSERT_EQ(vmxclient_getPreProcessorConfigValue(h, "vad", &text), 0u);
     EXPECT_STREQ(text, "false");
     vmxclient_freeMemory(text);
-    // settings the speech library ignores say so
-    EXPECT_EQ(vmxclient_setPreProcessorConfigValue(h, "dereverb_level", "0.5"), 0x0002u);
+    // handed to the speech library, which keeps neither: they read as they started
+    EXPECT_EQ(vmxclient_setPreProcessorConfigValue(h, "dereverb_level", "0.5"), 0u);
+    ASSERT_EQ(vmxclient_getPreProcessorConfigValue(h, "dereverb_level", &text), 0u);
+    EXPECT_STREQ(text, "0");
+    vmxclient_freeMemory(text);
     float level = 1.0f;
     EXPECT_EQ(vmxclient_getPreProcessorInfoValueFloat(h, "decibel_last_period", &level), 0u);
     // the codes of the preprocessor and the encoder pass through, and a

@@ -158,8 +158,8 @@ TEST(PushToTalk, InputDeactivatedGatesTheTransmissionWithoutLosingItsFirstPeriod
 
 TEST(PushToTalk, OtherOwnFlagsStillStopAHeldKey) {
     // Holding the key does not override a mute: the talk shows as muted and
-    // nothing leaves; unmuting while the key is held sends from the first
-    // period after it.
+    // nothing leaves; unmuting while the key is held ends the muted talk at
+    // once and starts a new one after the count.
     PushToTalk t;
     t.inputDeactivated(false);
     ASSERT_EQ(t.fixture.handler->setClientSelfVariableAsInt(client_input_muted, 1), 0u);
@@ -167,6 +167,9 @@ TEST(PushToTalk, OtherOwnFlagsStillStopAHeldKey) {
     EXPECT_TRUE(t.sent().empty());
     EXPECT_EQ(t.talk(), std::vector<std::string>{"talk 2 0 5"});
     ASSERT_EQ(t.fixture.handler->setClientSelfVariableAsInt(client_input_muted, 0), 0u);
+    t.capture(2);
+    EXPECT_TRUE(t.sent().empty());
+    EXPECT_EQ(t.talk(), (std::vector<std::string>{"talk 2 0 5", "talk 0 0 5"}));
     t.capture(1);
     const std::vector<Bytes> sent = t.sent();
     ASSERT_EQ(sent.size(), 1u);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "client/clientlib/sound/devices/sounddevicemanager.h"
+#include "client/clientlib/sound/playback/genericplayback.h"
 #include "client/clientlib/sound/playback/voicepacket.h"
 #include "client/clientlib/sound/soundwiring.h"
 #include "client/clientlib/voicepathconstants.h"
@@ -53,14 +54,16 @@ bool waitUntil(const std::function<bool()>& pred, int ms = 10000) {
 
 // A handler with the library's sound services; its playback discards what it mixes.
 struct Client {
-    Client(EventRecorder& rec, SoundWiring& sound, uint64_t id) : udp(1) {
+    Client(EventRecorder& rec, SoundWiring& sound, uint64_t id, bool capture = false) : udp(1) {
         uint32_t err = 0;
-        handler = ServerConnectionHandler::create(id, &udp, &rec.events1, &rec.events2, &rec.events3, nullptr,
+        handler = ServerConnectionHandler::create(id, &udp, &rec.events1, &rec.events2, &rec.events3,
+                                                  capture ? sound.captureManager() : nullptr,
                                                   sound.playbackManager(), nullptr, 0, sound.soundDeviceManager(),
                                                   nullptr, err);
         EXPECT_EQ(err, 0u);
     }
     ~Client() {
+        handler->closeCaptureDevice();
         handler->closePlaybackDevice();
         handler.reset();
         ServerConnectionHandler::waitForDeferredDestruction();
@@ -290,6 +293,59 @@ TEST(VoiceRelay, FirstFivePacketsOfEveryTransmissionCarryThePingDeviation) {
     if (before == after) {
         EXPECT_EQ(voicepathconstants::pingDeviationByte(before), 30u);
     }
+}
+
+// A playback opened before the connect dims the other voices by the server's
+// value once the login is through, not by what it found before it.
+TEST(PrioritySpeakerDimming, TheServersValueHoldsAfterLogin) {
+    ServerConfig cfg = relayServer();
+    cfg.extraServerProperties = {{"virtualserver_priority_speaker_dimm_modificator", "-30.0000"}};
+    LoopbackServer srv(cfg);
+    srv.start();
+    EventRecorder rec;
+    SoundWiring sound{&rec.events1, SoundDeviceManager::programFolder()};
+    Client a(rec, sound, 1);
+    a.listen(480);
+    auto* playback = dynamic_cast<GenericPlayback*>(a.handler->playbackForTesting());
+    ASSERT_NE(playback, nullptr);
+    const float before = playback->getPrioritySpeakerDimFactor(a.handler.get());
+    a.login(rec, srv.port(), "A");
+    const float expected = static_cast<float>(std::pow(10.0, -30.0 / 20.0));
+    EXPECT_NE(before, expected);
+    EXPECT_NEAR(playback->getPrioritySpeakerDimFactor(a.handler.get()), expected, 1e-5f);
+}
+
+// The values of the own input hardware that a client told the server, in order.
+std::vector<std::string> toldInputHardware(const LoopbackServer& srv, size_t session) {
+    std::vector<std::string> out;
+    for (const ServerCommand& c : srv.commands(session))
+        if (c.name == "clientupdate")
+            if (auto v = c.get("client_input_hardware")) out.push_back(*v);
+    return out;
+}
+
+// A second connection that opens the capture device of a first takes it
+// over: the first tells the server at once that its microphone is gone, and
+// raises no change of its own variables, which nobody of this client made.
+TEST(CaptureDeviceTakenOver, TheDisplacedConnectionTellsTheServerAtOnce) {
+    Relay r;
+    EventRecorder& rec = r.rec;
+    Client a(rec, r.sound, 1, true), b(rec, r.sound, 2, true);
+    a.login(rec, r.srv.port(), "A");
+    b.login(rec, r.srv.port(), "B");
+    ASSERT_EQ(a.handler->openCaptureDevice("file", "cap;period=480"), 0u);
+    ASSERT_TRUE(waitUntil([&] { return toldInputHardware(r.srv, 0) == std::vector<std::string>{"1"}; }))
+        << ::testing::PrintToString(toldInputHardware(r.srv, 0));
+    rec.clear();
+    ASSERT_EQ(b.handler->openCaptureDevice("file", "cap;period=480"), 0u);
+    ASSERT_TRUE(waitUntil([&] { return toldInputHardware(r.srv, 0).size() == 2; }))
+        << ::testing::PrintToString(toldInputHardware(r.srv, 0));
+    EXPECT_EQ(toldInputHardware(r.srv, 0).back(), "0");
+    int32_t hardware = -1;
+    ASSERT_EQ(a.handler->getClientSelfVariableAsInt(client_input_hardware, hardware), 0u);
+    EXPECT_EQ(hardware, 0);
+    for (const std::string& e : rec.eventsStartingWith("self 1 "))
+        ADD_FAILURE() << "the displaced connection reported a change of its own: " << e;
 }
 
 }  // namespace

@@ -325,7 +325,8 @@ TEST_F(ManagerTest, CodecChanges) {
     // The chain now runs at 16 kHz: 48 kHz blocks of 960 frames give 320-frame periods.
     a.allowed = true;
     pp->setConfigValue("vad", "false");
-    feed("mic", 5);
+    // the talk starts on the third period
+    feed("mic", 6);
     EXPECT_GE(a.audioFrames(), 4u);
     for (auto& f : a.frames) EXPECT_EQ(f.codec, 1);
 }

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 #include "capturetesthelpers.h"
 #include "client/clientlib/sound/capture/captureconstants.h"
@@ -14,6 +16,7 @@
 #include "client/clientlib/sound/capture/encode_speex.h"
 #include "client/clientlib/sound/playback/decode.h"
 #include "common/errorcodes.h"
+#include "common/log/log.h"
 
 using captest::FakeConnection;
 
@@ -146,6 +149,44 @@ TEST(EncoderFrames, EndOfTransmissionSendsOneEmptyFrameWithTheCodecAndRestartsCl
         }
         EXPECT_FALSE(c.frames[2].bytes.empty());
     }
+}
+
+// An encoder class built for a codec id it does not serve (the capture
+// manager never does so) reports it at level 0 under the names the log
+// readers know.
+TEST(EncoderAssertions, AWrongCodecIdIsReportedAtLevelZero) {
+    struct Row {
+        const char* line;
+        std::function<void(FakeConnection&)> build;
+    };
+    const Row rows[] = {
+        {"Assertion \"codecSelection == CODEC_CELT_MONO\" failed at ",
+         [](FakeConnection& c) {
+             uint32_t error = 0;
+             EncodeCELT e(&c, 4, 5, error);
+         }},
+        {"Assertion \"codecSelection == CODEC_OPUS_VOICE || codecSelection == CODEC_OPUS_MUSIC\" failed at ",
+         [](FakeConnection& c) {
+             uint32_t error = 0;
+             EncodeOPUS e(&c, 9, 5, error);
+         }},
+        {"Tried to initialised SpeexEncoder with invalid Speex Codec: 7", [](FakeConnection& c) { EncodeSpeex e(&c, 7, 5); }},
+    };
+    setLogCriticalHandlerForTesting([] {});
+    for (const Row& r : rows) {
+        captest::LogCapture log;
+        FakeConnection c;
+        r.build(c);
+        std::lock_guard<std::mutex> lock(log.m);
+        int found = 0;
+        for (size_t i = 0; i < log.lines.size(); ++i) {
+            if (log.lines[i].find(r.line) == std::string::npos) continue;
+            ++found;
+            EXPECT_EQ(log.levels[i], 0) << r.line;
+        }
+        EXPECT_EQ(found, 1) << r.line;
+    }
+    setLogCriticalHandlerForTesting({});
 }
 
 TEST(EncoderFrames, CeltLogsTheBitstreamVersionOncePerProcess) {

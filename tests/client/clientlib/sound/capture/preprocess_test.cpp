@@ -3,6 +3,9 @@
 // voice hook, the settings, and echo cancelling.
 #include <gtest/gtest.h>
 
+#include <speex/speex_preprocess.h>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -121,12 +124,24 @@ TEST(VoiceActivation, TheSameCaptureGivesTheSameHeldFrames) {
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(ch.conn.frames[i].bytes, ref.conn.frames[i].bytes) << i;
 }
 
-TEST(PushToTalk, ContinuousTransmissionSendsFromTheFirstPeriod) {
-    Chain ch;
-    ASSERT_EQ(ch.pp->setConfigValue("vad", "false"), 0u);
-    ch.run("QLQLQ");
-    EXPECT_EQ(ch.conn.audioFrames(), 5u);
-    EXPECT_EQ(ch.conn.statuses, (std::vector<uint32_t>{1}));
+// Without voice activation there is no pre-roll: the talk starts after the
+// same count of periods as with it, and the counted ones are not sent.
+TEST(PushToTalk, ContinuousTransmissionStartsAfterTheCountWithoutPreRoll) {
+    struct Row {
+        const char* extraBuffer;
+        size_t audioFrames;  // of "QLQLQ"
+    };
+    // the count goes unsent; the period that starts the talk is sent
+    const Row rows[] = {{"2", 3}, {"1", 4}, {"4", 1}};
+    for (const Row& r : rows) {
+        Chain ch;
+        ASSERT_EQ(ch.pp->setConfigValue("vad", "false"), 0u);
+        ASSERT_EQ(ch.pp->setConfigValue("vad_extrabuffersize", r.extraBuffer), 0u);
+        ch.run("QLQLQ");
+        EXPECT_EQ(ch.conn.audioFrames(), r.audioFrames) << r.extraBuffer;
+        EXPECT_LE(ch.pp->heldPeriods(), 1u) << r.extraBuffer;
+        EXPECT_EQ(ch.conn.statuses, std::vector<uint32_t>{1}) << r.extraBuffer;
+    }
 }
 
 TEST(PushToTalk, InputDeactivatedThenActivatedLosesNoPeriodAndEndsOnRelease) {
@@ -137,7 +152,10 @@ TEST(PushToTalk, InputDeactivatedThenActivatedLosesNoPeriodAndEndsOnRelease) {
         int periodsToRestart;   // after a release, periods until the talk is back
     };
     const Row rows[] = {
-        {"without voice activation the first pressed period is sent", false, 1, 1},
+        // The count was made while the key was up, so the first pressed
+        // period starts the talk and is sent; after a release the count
+        // starts over.
+        {"without voice activation the first pressed period is sent", false, 1, 2},
         // A release ends the talk like any stop: voice activation counts its
         // periods again before the next talk, and sends them with it.
         {"with voice activation the pre-roll goes out with it", true, 3, 2},
@@ -249,11 +267,11 @@ TEST(CapturedVoiceHook, SettingTheSendBitWhileSendingIsRefusedHasNoEffect) {
 
 TEST(CapturedVoiceHook, AnEditReplacesThePeriodFromThenOn) {
     g_hook = HookLog{};
-    g_hook.editAt = 0;
-    g_hook.fill = 0;  // the hook silences the first period and reports an edit
+    g_hook.fill = 0;  // the hook silences a period and reports an edit
+    g_hook.editAt = 2;  // the first period sent: the talk starts on the third
     Chain ch(4, &testHook);
     ASSERT_EQ(ch.pp->setConfigValue("vad", "false"), 0u);
-    ch.run("L");
+    ch.run("LLL");
     ASSERT_EQ(ch.conn.audioFrames(), 1u);
     // Later periods pass the round trip although the hook no longer edits:
     // they are still loud, so they encode to larger frames than silence.
@@ -296,9 +314,10 @@ TEST(PreprocessorSettings, SetAndReadBack) {
         {"voiceactivation_level", "-20", 0, "-20.0000"},
         {"voiceactivation_level", "12.5", 0, "12.5000"},
         {"dereverb", "false", 0, "false"},
-        // Accepted and ignored by the speech library: reported, not pretended.
-        {"dereverb_level", "0.5", ERROR_not_implemented, nullptr},
-        {"dereverb_decay", "0.3", ERROR_not_implemented, nullptr},
+        // Handed to the speech library, which (as Debian builds it) keeps
+        // neither: they read back as they started.
+        {"dereverb_level", "0.5", 0, "0"},
+        {"dereverb_decay", "0.3", 0, "0.0000"},
         {"agc_increment", "5", ERROR_internal_preprocessor, "0"},
         {"agc_decrement", "5", ERROR_internal_preprocessor, "0"},
         {"name", "x", ERROR_internal_preprocessor, "Speex preprocessor"},
@@ -318,8 +337,8 @@ TEST(PreprocessorSettings, SetAndReadBack) {
 }
 
 TEST(PreprocessorSettings, ACodecChangeKeepsEveryUserSetting) {
-    // A codec change builds new speech-library states; what the user set must
-    // come along (the library's learned estimates cannot, and re-adapt).
+    // Whether the codec change keeps the speech-library state or needs a new
+    // one, what the user set comes along.
     struct Row {
         const char* name;
         uint32_t codec;
@@ -346,6 +365,83 @@ TEST(PreprocessorSettings, ACodecChangeKeepsEveryUserSetting) {
         for (auto& [ident, value] : userSettings) EXPECT_EQ(ch.setting(ident), value) << r.name << ": " << ident;
         EXPECT_EQ(ch.pp->getPeriodSizeInSamples(), period) << r.name;
     }
+}
+
+namespace {
+std::vector<std::string> g_requests;
+void noteRequest(const char* request) { g_requests.emplace_back(request); }
+
+// The requests from the first `first` on, up to `count` of them.
+std::vector<std::string> requestsFrom(const std::string& first, size_t count) {
+    auto it = std::find(g_requests.begin(), g_requests.end(), first);
+    std::vector<std::string> out;
+    for (; it != g_requests.end() && out.size() < count; ++it) out.push_back(*it);
+    return out;
+}
+
+std::unique_ptr<EncodeBase> encoderFor(Chain& ch, uint32_t codec) {
+    uint32_t error = 0;
+    if (codec <= 2) return std::make_unique<EncodeSpeex>(&ch.conn, codec, 7);
+    return std::make_unique<EncodeOPUS>(&ch.conn, codec, 7, error);
+}
+
+std::vector<int32_t> noiseEstimate(PreProcessSpeex& pp) {
+    spx_int32_t bins = 0;
+    speex_preprocess_ctl(pp.speexStateForTesting(), SPEEX_PREPROCESS_GET_PSD_SIZE, &bins);
+    std::vector<int32_t> noise(static_cast<size_t>(bins), 0);
+    speex_preprocess_ctl(pp.speexStateForTesting(), SPEEX_PREPROCESS_GET_NOISE_PSD, noise.data());
+    return noise;
+}
+}  // namespace
+
+// The speech library's own voice detection is switched off at the start and
+// again on every new state; a new state gets every setting written back,
+// dereverberation level and decay included.
+TEST(PreprocessorSettings, ControlRequestsOfTheStartAndOfANewState) {
+    g_requests.clear();
+    PreProcessSpeex::setControlObserverForTesting(noteRequest);
+    Chain ch;  // Opus voice: 960 samples at 48000 Hz
+    EXPECT_EQ(requestsFrom("SPEEX_PREPROCESS_SET_DENOISE", 7),
+              (std::vector<std::string>{"SPEEX_PREPROCESS_SET_DENOISE", "SPEEX_PREPROCESS_SET_AGC",
+                                        "SPEEX_PREPROCESS_SET_AGC_LEVEL", "SPEEX_PREPROCESS_SET_AGC_INCREMENT",
+                                        "SPEEX_PREPROCESS_SET_AGC_DECREMENT", "SPEEX_PREPROCESS_SET_VAD",
+                                        "SPEEX_PREPROCESS_SET_DEREVERB"}));
+    auto wideband = encoderFor(ch, 1);  // 320 samples at 16000 Hz: a new state
+    g_requests.clear();
+    ch.pp->setEncoder(16000, 16000, 320, 320, wideband.get());
+    std::swap(ch.encoder, wideband);
+    EXPECT_EQ(requestsFrom("SPEEX_PREPROCESS_SET_VAD", 10),
+              (std::vector<std::string>{"SPEEX_PREPROCESS_SET_VAD", "SPEEX_PREPROCESS_SET_DENOISE",
+                                        "SPEEX_PREPROCESS_SET_DEREVERB", "SPEEX_PREPROCESS_SET_DEREVERB_LEVEL",
+                                        "SPEEX_PREPROCESS_SET_DEREVERB_DECAY", "SPEEX_PREPROCESS_SET_AGC",
+                                        "SPEEX_PREPROCESS_SET_AGC_LEVEL", "SPEEX_PREPROCESS_SET_AGC_INCREMENT",
+                                        "SPEEX_PREPROCESS_SET_AGC_DECREMENT", "SPEEX_PREPROCESS_SET_AGC_MAX_GAIN"}));
+    PreProcessSpeex::setControlObserverForTesting(nullptr);
+}
+
+// A codec of the frame size and rate of the old one keeps the speech state
+// and all it learned (another frame size needs a new state, which learns
+// again: the library offers no way to hand its estimates over).
+TEST(PreprocessorSettings, ACodecChangeOfTheSameFrameKeepsTheLearnedNoise) {
+    Chain ch;
+    std::vector<int16_t> noise(960);
+    uint32_t seed = 1;
+    for (int p = 0; p < 100; ++p) {
+        for (int16_t& v : noise) {
+            seed = seed * 1103515245u + 12345u;
+            v = static_cast<int16_t>(static_cast<int32_t>((seed >> 16) & 0x7FF) - 1024);
+        }
+        ch.pp->process(noise.data(), nullptr);
+    }
+    const std::vector<int32_t> learned = noiseEstimate(*ch.pp);
+    ASSERT_GT(*std::max_element(learned.begin(), learned.end()), 0);
+    SpeexPreprocessState_* const state = ch.pp->speexStateForTesting();
+
+    auto music = encoderFor(ch, 5);  // Opus music: 960 samples at 48000 Hz
+    ch.pp->setEncoder(48000, 48000, 960, 960, music.get());
+    std::swap(ch.encoder, music);
+    EXPECT_EQ(ch.pp->speexStateForTesting(), state);
+    EXPECT_EQ(noiseEstimate(*ch.pp), learned);
 }
 
 TEST(PreprocessorSettings, MalformedNumbersAreLoggedAndNeverEndTheProcess) {
@@ -443,19 +539,19 @@ TEST(StereoCapture, MonoCodecGetsFoldedFramesAndOpusMusicKeepsBothChannels) {
     {
         Chain ch(4, nullptr, 2);
         ch.pp->setConfigValue("vad", "false");
-        ch.run("LL");
+        ch.run("LLLL");  // the talk starts on the third
         EXPECT_EQ(ch.conn.audioFrames(), 2u);
     }
     {
         Chain ch(5, nullptr, 1);
         ch.pp->setConfigValue("vad", "false");
-        ch.run("LL");
+        ch.run("LLLL");  // the talk starts on the third
         EXPECT_EQ(ch.conn.audioFrames(), 2u);
     }
     {
         Chain ch(5, nullptr, 2);
         ch.pp->setConfigValue("vad", "false");
-        ch.run("LL");
+        ch.run("LLLL");  // the talk starts on the third
         EXPECT_EQ(ch.conn.audioFrames(), 2u);
     }
 }
@@ -487,7 +583,7 @@ TEST(CapturedVoiceHook, ChannelCountFollowsWhatIsEncoded) {
         g_hook.fill = 1000;
         Chain ch(r.codec, &testHook, r.captureChannels);
         ch.pp->setConfigValue("vad", "false");
-        ch.run("LLLL");
+        ch.run("LLLLLL");  // the talk starts on the third period
         EXPECT_EQ(g_hook.channels, r.hookChannels) << r.codec << "/" << r.captureChannels;
         EXPECT_EQ(g_hook.samples, 960) << r.codec << "/" << r.captureChannels;
         EXPECT_EQ(ch.conn.audioFrames(), 4u) << r.codec << "/" << r.captureChannels;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <speex/speex_resampler.h>
 
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -221,6 +222,37 @@ TEST(ResampledPull, ZeroFramesWriteNothingAndReportAllChannels) {
               0u);
     EXPECT_EQ(mask, 0x3u);
     EXPECT_TRUE(mixer.requests.empty());
+}
+
+// The sound layer's assertions are logged at level 0 and the work goes on:
+// no critical handler is installed here, so a line that ended the process
+// would end this test.
+TEST(SoundLayerAssertions, AreLoggedAtLevelZeroAndThePullGoesOn) {
+    std::vector<std::pair<std::string, int>> lines;
+    soundlog::setObserver([&](const std::string& m, int l, const std::string&) { lines.emplace_back(m, l); });
+    FakePlaybackManager mixer;
+    Stream s(44100, 1, 24);
+    uint32_t mask = 0;
+    std::vector<int16_t> out(441, 0x7777);
+    // the 16-bit route asked for a 24-bit device
+    const uint32_t result = SoundDeviceManagerInfo::acquirePlaybackDataResample(
+        &mixer, "m", "d", reinterpret_cast<uint8_t*>(out.data()), 441, *s.instance, *s.state, mask);
+    // a converter the factory cannot make
+    const std::unique_ptr<SoundBufferConverter> none(SoundBufferConverter::create(16, 3, 16, 5));
+    soundlog::setObserver(nullptr);
+    EXPECT_EQ(result, 0u);
+    EXPECT_EQ(none, nullptr);
+    int asserted = 0;
+    for (const auto& [message, level] : lines) {
+        if (message.rfind("Assertion \"", 0) != 0) continue;
+        ++asserted;
+        EXPECT_EQ(level, 0) << message;
+    }
+    EXPECT_GE(asserted, 2) << ::testing::PrintToString(lines);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& l) { return l.first.find("\"modeInstance->m_BitsPerSample == 16\"") !=
+                                                       std::string::npos; }),
+              1);
 }
 
 TEST(ResampledPull, SilenceIsFedForABudgetThenNoDataIsReported) {

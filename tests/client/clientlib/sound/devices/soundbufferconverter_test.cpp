@@ -68,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"24->16 drops the low byte", 24, 1, 16, 1, {0xFF, 0xFF, 0x7F, 0x00, 0x00, 0x80, 0x80, 0xFF, 0xFF},
              s16({32767, -32768, -1})},
         Case{"16->24", 16, 1, 24, 1, s16({0x1234, -2, 0}), {0x00, 0x34, 0x12, 0x00, 0xFE, 0xFF, 0, 0, 0}},
-        // float to 16 bits saturates (never wraps), NaN is silence
-        Case{"32->16 saturates", 32, 1, 16, 1,
+        // float to 16 bits saturates: keeping the low 16 bits would turn an
+        // over-full sample into loud noise (1.5 into -16386, 2.0 into -2);
+        // NaN is silence
+        Case{"32->16 saturates instead of wrapping into noise", 32, 1, 16, 1,
              f32({1.0f, -1.0f, 0.99999f, 1.5f, 2.0f, -1.5f, NAN, 1e30f, -1e30f, 0.5f}),
              s16({32767, -32767, 32766, 32767, 32767, -32768, 0, 32767, -32768, 16383})},
         Case{"16->32", 16, 1, 32, 1, s16({32767, -32768, 1, 0}),

@@ -8,10 +8,27 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <thread>
 
 #include "sounddevicefakes.h"
 #include "testfolder.h"
+
+// Counts the allocations of the calling thread while it is asked to.
+namespace {
+thread_local bool t_countAllocations = false;
+thread_local size_t t_allocations = 0;
+}  // namespace
+
+__attribute__((noinline)) void* operator new(std::size_t size) {
+    if (t_countAllocations) ++t_allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+// Out of line, so that the compiler does not pair the free below with the
+// new-expression it is inlined into.
+__attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
+__attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -357,6 +374,25 @@ TEST_F(OpenFixture, PlaybackCallbackForAClosedDirectionDeliversNothing) {
     EXPECT_EQ(playback.requests.size(), 1u);
     block.m_Context = 2;
     EXPECT_EQ(alpha->callbacks.onPlaybackData(alpha->callbacks.context, "spk", &block), 0u);
+}
+
+// The audio thread asks for every period: handing a data callback on to the
+// manager must not cost an allocation each time, whatever the ID's length.
+TEST_F(OpenFixture, ForwardingADataCallbackAllocatesNothing) {
+    const char* const longId = "alsa_output.pci-0000_00_1f.3.analog-stereo";
+    std::vector<int16_t> buffer(960);
+    SoundDataBlock block{1, 0, buffer.data(), 480};
+    // the first callback of a thread may make room for its texts
+    alpha->callbacks.onPlaybackData(alpha->callbacks.context, longId, &block);
+    alpha->callbacks.onCaptureData(alpha->callbacks.context, longId, &block, nullptr);
+    t_allocations = 0;
+    t_countAllocations = true;
+    for (int i = 0; i < 10; ++i) {
+        alpha->callbacks.onPlaybackData(alpha->callbacks.context, longId, &block);
+        alpha->callbacks.onCaptureData(alpha->callbacks.context, longId, &block, nullptr);
+    }
+    t_countAllocations = false;
+    EXPECT_EQ(t_allocations, 0u);
 }
 
 TEST_F(OpenFixture, CallbacksRunningWhileTheirDeviceClosesAndReopens) {

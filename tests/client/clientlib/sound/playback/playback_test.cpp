@@ -241,6 +241,12 @@ TEST(PlaybackInvariants, ReportedWithTheirKnownTexts) {
              stage.setInput(std::vector<int16_t>(160), 160, 1, 0, 48000);
          }},
         {"false", [] { EXPECT_EQ(monoDestinationToConverterMode(7), 0u); }},
+        {"false",
+         [] {
+             GenericPlayback playback(PlaybackHooks{}, false);
+             auto h = std::make_shared<FakeHandler>(3);
+             EXPECT_TRUE(playback.isPlaybackDrained(h.get()));
+         }},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -703,7 +709,7 @@ TEST_F(PlaybackFixture, WaveBufferSizingTable) {
     EXPECT_TRUE(wrapped);  // the loop reads the file again from frame 0
 }
 
-TEST_F(PlaybackFixture, ShortLoopFreezesAndPauseBeforeDataHolds) {
+TEST_F(PlaybackFixture, ShortLoopFreezesAndPauseBeforeDataHasNoEffect) {
     useWave(std::vector<int16_t>(4800, 1000), 1, 48000);
     uint64_t handle = 0;
     ASSERT_EQ(playback.playWaveFileHandle(handler.get(), waveFile.string(), true, &handle, 5), 0u);
@@ -729,8 +735,11 @@ TEST_F(PlaybackFixture, ShortLoopFreezesAndPauseBeforeDataHolds) {
     waves->run();  // first read
     auto pausedWave = record()->m_WaveMap[paused];
     ASSERT_TRUE(pausedWave->hasChannel());
-    EXPECT_FALSE(pausedWave->channel()->isActive());
+    // The pause came before there was anything to pause: the wave plays.
+    EXPECT_TRUE(pausedWave->channel()->isActive());
     EXPECT_TRUE(pausedWave->channel()->has3D());
+    EXPECT_EQ(playback.pauseWaveFileHandle(handler.get(), paused, true), 0u);
+    EXPECT_FALSE(pausedWave->channel()->isActive());
     EXPECT_EQ(playback.pauseWaveFileHandle(handler.get(), paused, false), 0u);
     EXPECT_TRUE(pausedWave->channel()->isActive());
     waves->deferred = false;

@@ -1,0 +1,148 @@
+// The sound devices of one connection on the library's sound services and the
+// "file" backend: a capture device of more than two channels reaches the voice
+// path mixed down from its whole layout, and activating the capture with echo
+// cancelling off ends an echo pairing left from before.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "client/clientlib/sound/devices/sounddevicemanager.h"
+#include "client/clientlib/sound/devices/sounddevicemanagerinfo.h"
+#include "client/clientlib/sound/soundwiring.h"
+#include "common/net/udpsockets.h"
+#include "common/properties.h"
+#include "schandlertesthelpers.h"
+
+using schtest::EventRecorder;
+
+namespace {
+
+// A connection with the library's sound services and no server.
+struct SoundedConnection {
+    explicit SoundedConnection(EventRecorder& rec) : sound(&rec.events1, SoundDeviceManager::programFolder()) {
+        udp = std::make_unique<UDPServer>(1);
+        uint32_t err = 0;
+        handler = ServerConnectionHandler::create(1, udp.get(), &rec.events1, &rec.events2, &rec.events3,
+                                                  sound.captureManager(), sound.playbackManager(), nullptr, 0,
+                                                  sound.soundDeviceManager(), nullptr, err);
+        EXPECT_EQ(err, 0u);
+        handler->setOutgoingCommandObserverForTesting([](const std::string&, bool, bool, bool) {});
+    }
+    ~SoundedConnection() {
+        SoundWiring::closeDevicesOf(*handler);
+        handler.reset();
+        ServerConnectionHandler::waitForDeferredDestruction();
+        udp->stop();
+    }
+    float lastPeriodDecibel() {
+        float value = 0;
+        sound.getPreProcessorInfoValueFloat(*handler, "decibel_last_period", value);
+        return value;
+    }
+
+    SoundWiring sound;
+    std::unique_ptr<UDPServer> udp;
+    std::shared_ptr<ServerConnectionHandler> handler;
+};
+
+bool waitUntil(const std::function<bool()>& pred, int ms = 30000) {
+    for (int waited = 0; waited < ms; waited += 10) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pred();
+}
+
+void put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A 16-bit 48 kHz wave file of `channels` channels, silent but for a tone
+// on channel `loud`.
+std::filesystem::path writeWave(const std::string& name, uint32_t channels, uint32_t loud, uint32_t frames) {
+    std::vector<uint8_t> data;
+    for (uint32_t f = 0; f < frames; ++f)
+        for (uint32_t c = 0; c < channels; ++c) {
+            const double s = c == loud ? 8000.0 * std::sin(2 * M_PI * 700.0 * f / 48000.0) : 0.0;
+            put16(data, uint16_t(int16_t(s)));
+        }
+    std::vector<uint8_t> file = {'R', 'I', 'F', 'F'};
+    put32(file, uint32_t(36 + data.size()));
+    for (char c : std::string("WAVEfmt ")) file.push_back(uint8_t(c));
+    put32(file, 16);
+    put16(file, 1);
+    put16(file, channels);
+    put32(file, 48000);
+    put32(file, 48000 * channels * 2);
+    put16(file, channels * 2);
+    put16(file, 16);
+    for (char c : std::string("data")) file.push_back(uint8_t(c));
+    put32(file, uint32_t(data.size()));
+    file.insert(file.end(), data.begin(), data.end());
+    const auto path = std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()) + ".wav");
+    FILE* out = std::fopen(path.c_str(), "wb");
+    EXPECT_NE(out, nullptr);
+    if (out) {
+        std::fwrite(file.data(), 1, file.size(), out);
+        std::fclose(out);
+    }
+    return path;
+}
+
+}  // namespace
+
+// A 5.1 microphone array whose only signal is its centre channel: keeping
+// the first two channels would hand the voice path silence; the down-mix of
+// the whole layout carries the centre into both front channels.
+TEST(CaptureDevices, MoreThanTwoChannelsAreMixedDownFromTheWholeLayout) {
+    const auto wave = writeWave("vmx_centre_only", 6, 2, 48000 * 20);
+    EventRecorder rec;
+    SoundedConnection conn(rec);
+    ASSERT_EQ(conn.handler->openCaptureDevice("file", "cap;period=960;file=" + wave.string()), 0u);
+    // A steady tone would be learned as noise and suppressed.
+    ASSERT_EQ(conn.sound.setPreProcessorConfigValue(*conn.handler, "denoise", "false"), 0u);
+    EXPECT_TRUE(waitUntil([&] { return conn.lastPeriodDecibel() > 0.0f; }))
+        << "the centre channel never reached the voice path: " << conn.lastPeriodDecibel() << " dB";
+    SoundWiring::closeDevicesOf(*conn.handler);
+    std::filesystem::remove(wave);
+}
+
+// A capture that comes back with echo cancelling off renews its pairing
+// without a playback device, which removes one made before.
+TEST(CaptureDevices, ActivatingWithEchoCancellingOffEndsAnEchoPairing) {
+    EventRecorder rec;
+    SoundedConnection conn(rec);
+    const std::string capture = "cap;period=480", playback = "play;rate=48000;bits=16;channels=1;period=480";
+    ASSERT_EQ(conn.handler->openPlaybackDevice("file", playback), 0u);
+    ASSERT_EQ(conn.handler->openCaptureDevice("file", capture), 0u);
+    SoundDeviceManager* devices = conn.sound.soundDeviceManager();
+    {
+        SoundDeviceManager::BackendDSPLock dsp(devices);
+        ASSERT_EQ(devices->setEchoDevice("file", capture, playback), 0u);
+    }
+    auto record = devices->findRecord("file", capture);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->m_EchoState) << "the pairing this test ends was not made";
+    ASSERT_EQ(conn.handler->setClientSelfVariableAsInt(client_input_hardware, 0), 0u);
+    ASSERT_EQ(conn.sound.activateCaptureDevice(*conn.handler), 0u);
+    EXPECT_FALSE(record->m_EchoState);
+    int32_t hardware = 0;
+    ASSERT_EQ(conn.handler->getClientSelfVariableAsInt(client_input_hardware, hardware), 0u);
+    EXPECT_EQ(hardware, 1);
+}
