@@ -5,8 +5,12 @@
 #include "bookmarks/bookmarksprogramhost.h"
 #include "bookmarks/bookmarksseam.h"
 #include "bookmarks/connectionservices.h"
+#include "bookmarks/customizetoolbar.h"
 #include "bookmarks/vmdnswrapper.h"
+#include "serverview/serverview.h"
+#include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
+#include "shell/seams/serverviewmanager.h"
 
 namespace program {
 
@@ -19,6 +23,19 @@ void installBookmarks() {
     BookmarksHost::setCurrent(&bookmarksHost());
     MainWindowSeams::current().bookmarks = std::make_shared<BookmarksMainWindowSeam>();
     connectionservices::install(MainWindowSeams::current());
+    // The toolbar offers and places the current server tab's channel,
+    // client and server actions beside the window's own.
+    CustomizeToolbar::setServerViewTableSource([](QWidget* window) {
+        CustomizeToolbar::ActionTable table;
+        auto* mainWindow = qobject_cast<MainWindow*>(window);
+        ServerViewManager* tabs = mainWindow != nullptr ? mainWindow->serverViewManager() : nullptr;
+        auto* view = tabs != nullptr ? dynamic_cast<ServerView*>(tabs->getCurrentServerView()) : nullptr;
+        if (view == nullptr) return table;
+        const QHash<int, QAction*> actions = view->getCustomizableActions();
+        for (auto it = actions.constBegin(); it != actions.constEnd(); ++it)
+            table.insert(static_cast<quint32>(it.key()), it.value());
+        return table;
+    });
 }
 
 // Lookups still under way end before the program does.
