@@ -408,11 +408,8 @@ void OfflineMessagesDialog::onClickedReply() {
     const int row = m_proxy->mapToSource(current).row();
     QStandardItem* data = m_model->item(row, OfflineMessagesModel::DataColumn);
     if (data == nullptr) return;
-    // The stored subject: an empty one stays empty instead of becoming
-    // "Re: <no Subject>".
-    const QString subject = m_model->item(row, OfflineMessagesModel::SubjectColumn)->data(Qt::ForegroundRole).isValid()
-                                ? QString()
-                                : m_model->item(row, OfflineMessagesModel::SubjectColumn)->text();
+    // What the subject line shows, "<no Subject>" included.
+    const QString subject = m_subject->text();
     bringForward(new OfflineMessagesNew(m_scHandlerID, m_model->item(row, OfflineMessagesModel::SenderColumn)->text(),
                                         data->data(OfflineMessagesModel::SenderUidRole).toString(), subject,
                                         data->data(OfflineMessagesModel::MessageTextRole).toString()));
