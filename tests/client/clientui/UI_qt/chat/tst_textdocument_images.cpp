@@ -324,7 +324,7 @@ void TestTextDocumentImages::brokenInvariantsNameTheirExpression() {
     QStringList lines;
     uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
     const auto restore = qScopeGuard([] { uilog::setObserverForTesting({}); });
-    TextDocument document;
+    TextDocument document(nullptr);
     QVERIFY(QMetaObject::invokeMethod(&document, "onMovieFrameChanged", Qt::DirectConnection, Q_ARG(int, 0)));
     QMovie stranger;
     QObject::connect(&stranger, &QMovie::frameChanged, &document, &TextDocument::onMovieFrameChanged);

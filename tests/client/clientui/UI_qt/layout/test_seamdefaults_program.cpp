@@ -73,7 +73,6 @@ std::map<std::string, Check> seams() {
         {"MainWindowSeams::statusModel", [&w] { return real(w.statusModel); }},
         {"MainWindowSeams::permissions", [&w] { return real(w.permissions); }},
         {"MainWindowSeams::options", [&w] { return real(w.options); }},
-        {"MainWindowSeams::plugins", [&w] { return real(w.plugins); }},
         {"MainWindowSeams::sound3D", [&w] { return real(w.sound3D); }},
         {"MainWindowSeams::masterVolume", [&w] { return real(w.masterVolume); }},
         {"MainWindowSeams::recorder", [&w] { return real(w.recorder); }},
@@ -88,6 +87,8 @@ std::map<std::string, Check> seams() {
         {"MainWindowSeams::clientLog", [&w] { return real(w.clientLog); }},
         {"MainWindowSeams::remoteImages", [&w] { return real(w.remoteImages); }},
         {"MainWindowSeams::avatars", [&w] { return real(w.avatars); }},
+        // (MainWindowSeams::plugins has no stand-in: its own class reads the
+        // running plug-in host, an earlier subsystem.)
         // The server views' services (the prompts are the prompt seam's own
         // case).
         {"ServerViewSeams::serverTabs", [&v] { return real(v.serverTabs); }},
@@ -120,6 +121,7 @@ std::map<std::string, Check> seams() {
 
 // Seams the composition leaves at their stand-in, and why.
 const std::map<std::string, std::string> kStandInsThatStay = {
+    {"ChatInputHost", "filled when the main window builds its chat input (the chat seam's createChatInput), not before"},
     {"ServerViewSeams::mainWindow",
      "filled when the main window makes its server tabs (installServerTabs' makeServerViewManager), not before"},
 };

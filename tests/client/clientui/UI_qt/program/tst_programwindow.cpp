@@ -25,6 +25,7 @@
 #include <vmxclient/vmxclient.h>
 
 #include "bookmarks/customizetoolbar.h"
+#include "chat/chatlineedit.h"
 #include "chat/chattabwidget.h"
 #include "chat/chatwindowadapter.h"
 #include "chat/emoticonsdisplay.h"
@@ -45,6 +46,7 @@
 #include "tree/treeview.h"
 #include "ui_virtualservereditdialog.h"
 #include "widgets/improvedtabbar.h"
+#include "widgets/improvedtoolbar.h"
 
 namespace {
 
