@@ -579,6 +579,9 @@ MainWindow::~MainWindow() {
 
     delete m_pFileTransferView;
     delete m_pBookmarksManager;
+    // A tool button the stored layout leaves out has no toolbar to take it.
+    for (QToolButton* button : {m_pAwayButton, m_pSpeakerMuteButton})
+        if (button != nullptr && button->parent() == nullptr) delete button;
     // The URL window asks the catcher for every deletion: it goes first.
     delete m_pUrlCatcher;
     m_seams.toolWindows->destroyUrlCatcher();
