@@ -10,6 +10,7 @@
 // virtual server editor has the improved password and banner image fields.
 
 #include <QCursor>
+#include <QDir>
 #include <QPointer>
 #include <QSet>
 #include <QStandardItemModel>
@@ -196,6 +197,11 @@ void TstProgramWindow::toolbarHoldsTheServerTabsActions() {
     for (auto it = tabActions.constBegin(); it != tabActions.constEnd(); ++it)
         QVERIFY2(offered.contains(static_cast<quint32>(it.key())), qPrintable(QString::number(it.key(), 16)));
     QVERIFY(idsIn(editor->selectedModel()).contains(kSubscribeChannel));
+    // For review, not an assertion: the editor as the user sees it.
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    editor->grab().save(folder + QStringLiteral("/customize_toolbar_server_tab.png"));
     delete editor.data();
     // Closing the editor stores the list again: the tab's id is kept.
     const QStringList stored =
