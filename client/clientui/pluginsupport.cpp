@@ -28,6 +28,10 @@ const char* const kCapitalWin32 = "WIN32";
 
 const char* const kPluginsGroup = "Plugins";
 
+// Plug-in texts are UTF-8 throughout, also those older plug-ins wrote one
+// byte per character (menu texts, icon names, folder paths, texts to link,
+// tokens): on Linux a char string is UTF-8, and ASCII reads the same either
+// way.
 QString fromPlugin(const char* text) { return text != nullptr ? QString::fromUtf8(text) : QString(); }
 
 QString fixedText(const char* text, int size) { return QString::fromUtf8(text, int(qstrnlen(text, uint(size)))); }
@@ -236,6 +240,7 @@ void PluginSupport::registerPluginMenus(PluginInfo* plugin) {
     for (PluginMenuItem** entry = items; *entry != nullptr; ++entry) {
         const PluginMenuItem* item = *entry;
         auto* menuEntry = new PluginMenuEntry;
+        // Menu text and icon name: UTF-8, as every plug-in text (see fromPlugin).
         const QString iconName = fixedText(item->icon, PLUGIN_MENU_BUFSZ);
         if (!iconName.isEmpty()) menuEntry->icon = iconFolder + iconName;
         menuEntry->text = fixedText(item->text, PLUGIN_MENU_BUFSZ);

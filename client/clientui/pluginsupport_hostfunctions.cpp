@@ -49,6 +49,10 @@ constexpr quint64 kUnknownBuild = ~quint64(0);
 
 std::atomic<quint32> s_returnCodeCounter{0};
 
+// Plug-in texts are UTF-8 throughout, also those older plug-ins wrote one
+// byte per character (menu texts, icon names, folder paths, texts to link,
+// tokens): on Linux a char string is UTF-8, and ASCII reads the same either
+// way.
 QString fromPlugin(const char* text) { return text != nullptr ? QString::fromUtf8(text) : QString(); }
 
 // Host functions log with an empty channel word and handler id 0.
@@ -218,6 +222,7 @@ bool fillConnectInfo(PluginUiServices& services, ConnectInfo& info, const char* 
     info.hotkeyProfile = fromPlugin(hotkeyProfile);
     info.identity = fromPlugin(userIdentity);
     info.phoneticNickname = fromPlugin(phoneticName);
+    // The token too is UTF-8 (see fromPlugin).
     info.privilegeKey = fromPlugin(oneTimeKey);
 
     if (info.captureProfile.isEmpty()) info.captureProfile = services.defaultProfileName(0);
@@ -331,6 +336,7 @@ void printConsoleMessageToCurrentTab(const char* message) {
 
 void urlsToBB(const char* text, char* result, size_t maxLen) {
     if (text == nullptr || result == nullptr) return;
+    // The text is UTF-8 both ways, as every plug-in text (see fromPlugin).
     copyTextResult(autoLinkUrls(QString::fromUtf8(text)).toUtf8(), result, maxLen);
 }
 
@@ -359,6 +365,7 @@ void sendPluginCommand(uint64 serverConnectionHandlerID, const char* pluginID, c
 
 void getDirectories(const char* path, char* result, size_t maxLen) {
     if (path == nullptr || result == nullptr) return;
+    // The folder path is UTF-8, as every plug-in text (see fromPlugin).
     const QStringList names =
         QDir(QString::fromUtf8(path)).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
     QString joined;

@@ -20,6 +20,10 @@ void logLoad(const QString& text) { uilog::write(4, text, QString()); }
 
 QString tr(const char* text) { return QCoreApplication::translate("PluginsDialog", text); }
 
+// Plug-in texts are UTF-8 throughout, also those older plug-ins wrote one
+// byte per character (menu texts, icon names, folder paths, texts to link,
+// tokens): on Linux a char string is UTF-8, and ASCII reads the same either
+// way.
 QString fromPlugin(const char* text) { return text != nullptr ? QString::fromUtf8(text) : QString(); }
 
 // The control plug-in's name and ID; only it receives the extra function.

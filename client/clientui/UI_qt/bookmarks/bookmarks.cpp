@@ -204,8 +204,12 @@ void Bookmarks::createDefaultEntry() {
     b.name = BookmarksStorage::defaultEntryName();
     b.address = BookmarksStorage::defaultPublicHost();
     b.port = BookmarksStorage::kDefaultPort;
-    b.nick = sources.nickname(sources.defaultIdentityName());
+    // As the bookmark manager's new bookmark: the default identity, its
+    // nickname and its phonetic nickname.
+    b.identity = sources.defaultIdentityName();
+    b.nick = sources.nickname(b.identity);
     if (b.nick.isEmpty()) b.nick = kFallbackNickname;
+    b.phoneticsNickname = sources.phoneticNickname(b.identity);
     b.captureProfile = sources.defaultProfile(QStringLiteral("Capture"));
     b.playbackProfile = sources.defaultProfile(QStringLiteral("Playback"));
     b.hotkeyProfile = sources.defaultProfile(QStringLiteral("Hotkeys"));

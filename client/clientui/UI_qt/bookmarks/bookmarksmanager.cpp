@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QStyle>
@@ -1049,8 +1050,22 @@ void BookmarksManager::loadBookmarks() {
 void BookmarksManager::readBookmarks() {
     std::vector<BookmarksStorage::Entry> entries = BookmarksStorage::load();
     QList<QStandardItem*> items(static_cast<qsizetype>(entries.size()), nullptr);
+    // Every row keeps its own key when the tree is saved.
+    QSet<QUuid> taken;
     for (size_t i = 0; i < entries.size(); ++i) {
         BookmarksStorage::Entry& e = entries[i];
+        if (!e.isFolder) {
+            Bookmark& b = *e.bookmark;
+            // A row of an older shape without a port connects to the
+            // default one, and one without a uuid gets its own.
+            if (!e.portStored) {
+                b.port = BookmarksStorage::kDefaultPort;
+                b.invalidPort = false;
+                b.invalidPortValue = 0;
+            }
+            if (b.uuid.isNull() || taken.contains(b.uuid)) b.uuid = QUuid::createUuid();
+            taken.insert(b.uuid);
+        }
         const QList<QStandardItem*> row = e.isFolder ? folderRow(e.name) : bookmarkRow(*e.bookmark);
         QStandardItem* parent = e.parent < 0 ? nullptr : items.at(e.parent);
         (parent ? parent : m_pModel->invisibleRootItem())->appendRow(row);

@@ -90,6 +90,11 @@ void BookmarksMainWindowSeam::rebuildMenu() {
     ensureReady();
 }
 
+// The action exists as soon as the service does; the menu need not be built.
+QAction* BookmarksMainWindowSeam::manageBookmarksAction() {
+    return Bookmarks::instance()->getManageBookmarksAction();
+}
+
 void BookmarksMainWindowSeam::setAddToBookmarksEnabled(bool enabled) {
     ensureReady();
     Bookmarks::instance()->getAddToBookmarksAction()->setEnabled(enabled);

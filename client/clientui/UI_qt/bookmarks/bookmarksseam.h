@@ -17,6 +17,7 @@ public:
     void connectToBookmark(const QUuid& uuid, bool newTab) override;
     void connectToBookmark(const QUuid& uuid, bool newTab, ServerViewBase* view) override;
     void rebuildMenu() override;
+    QAction* manageBookmarksAction() override;
     void setAddToBookmarksEnabled(bool enabled) override;
     bool runAwayDialog(QWidget* parent, QString* message) override;
     QWidget* createBookmarksManager() override;

@@ -276,6 +276,7 @@ std::vector<BookmarksStorage::Entry> BookmarksStorage::load() {
             row.insert(QStringLiteral("Uuid"), bookmark->uuid.toString());
         }
         fillBookmark(*bookmark, row, entry.order);
+        entry.portStored = row.contains(QStringLiteral("Port"));
         if (duplicate)
             uilog::write(2,
                          QStringLiteral("Found bookmark entry with already existing uniqueID. Assigning new uniqueID "

@@ -37,6 +37,9 @@ public:
         QString order;
         int parent = -1;
         std::unique_ptr<Bookmark> bookmark;  // bookmarks only
+        // Whether the row has a "Port" line: older rows may lack it, which
+        // the service reads as 0 and the manager as the default port.
+        bool portStored = true;
     };
     // Reads every row of the table (nothing when it is missing) and places
     // each entry in its folder.

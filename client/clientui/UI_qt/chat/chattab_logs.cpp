@@ -173,7 +173,7 @@ void ChatTab::logLine(const QString& line, int kind, const QString& time, const 
 
 void ChatTab::reloadHistory() {
     if (m_tabSpecifier.mode == TextMessageTarget_SERVER)
-        uilog::assertion(QStringLiteral("Assertion \"m_tabSpecifier.m_mode != TextMessageTarget_SERVER\""));
+        uilog::assertion(QStringLiteral("m_tabSpecifier.m_mode != TextMessageTarget_SERVER"));
     const QString path = logFilePath(true);
     if (path.isEmpty() || !QFile::exists(path)) return;
     QFile file(path);
@@ -195,9 +195,10 @@ void ChatTab::reloadHistory() {
     std::deque<QString> tail;
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
+    // The log ends at its first empty line.
     while (!in.atEnd()) {
         QString line = in.readLine();
-        if (line.isEmpty()) continue;
+        if (line.isEmpty()) break;
         const qsizetype p = line.indexOf(marker);
         bool beginLine = false;
         if (p >= 0) {

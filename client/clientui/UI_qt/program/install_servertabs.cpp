@@ -13,6 +13,9 @@
 #include "shell/mainwindow.h"
 #include "shell/platform/platformhelpers.h"
 #include "shell/seams/mainwindowseams.h"
+#include "foundation/channelpasswordcache.h"
+#include "serverview/serverview.h"
+#include "tree/treemodel.h"
 
 namespace program {
 
@@ -48,6 +51,13 @@ void installServerTabs() {
         return new servertabs::ServerViewManager(window, nullptr);
     };
     RichTextServices::install(std::make_shared<WindowRichText>());
+    // "Clear Channel Passwords" also takes the marks off the open tabs' trees.
+    ChannelPasswordCache::setRemoveAllHook([](quint64 serverConnectionHandlerID) {
+        MainWindow* window = MainWindow::running();
+        ServerViewManager* tabs = window != nullptr ? window->serverViewManager() : nullptr;
+        auto* view = tabs != nullptr ? dynamic_cast<ServerView*>(tabs->getServerView(serverConnectionHandlerID)) : nullptr;
+        if (view != nullptr && view->treeModel() != nullptr) view->treeModel()->clearRememberedPasswordMarks();
+    });
 }
 
 }  // namespace program

@@ -14,7 +14,7 @@ bool ImageHandler::animates(QTextDocument* doc, const QTextFormat& format, QStri
     if (!info.animated || info.fileName.startsWith(QLatin1String("icon_"))) return false;
     auto* td = qobject_cast<TextDocument*>(doc);
     if (td == nullptr) {
-        uilog::assertion(QStringLiteral("Assertion \"td\" failed in textbrowser"));
+        uilog::assertion(QStringLiteral("td"));
         return false;
     }
     if (info.fileName.startsWith(QLatin1String("avatar_"))) return td->animateAvatars();

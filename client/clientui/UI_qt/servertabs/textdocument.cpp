@@ -164,7 +164,7 @@ void TextDocument::releaseMovie(const QString& key, int frame) {
 void TextDocument::onMovieFrameChanged(int frame) {
     auto* m = qobject_cast<QMovie*>(sender());
     if (m == nullptr) {
-        uilog::assertion(QStringLiteral("Assertion \"movie\" failed in textbrowser"));
+        uilog::assertion(QStringLiteral("movie"));
         return;
     }
     QString key;
@@ -176,7 +176,7 @@ void TextDocument::onMovieFrameChanged(int frame) {
     }
     if (key.isEmpty()) {
         // A frame that was queued before its movie was released.
-        uilog::assertion(QStringLiteral("Assertion \"m_movies.contains(fileName)\" failed in textbrowser"));
+        uilog::assertion(QStringLiteral("m_movies.contains(fileName)"));
         return;
     }
     if (!RichTextServices::current().animationsPaused()) {

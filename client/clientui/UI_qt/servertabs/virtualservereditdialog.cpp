@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFont>
+#include <QLayout>
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
@@ -25,6 +26,7 @@
 #include "seams/svpermissions.h"
 #include "seams/svprompts.h"
 #include "serverview.h"
+#include "virtualserverfieldsseam.h"
 
 QHash<uint64, VirtualServerEditDialog*> VirtualServerEditDialog::m_instances;
 
@@ -49,10 +51,51 @@ SvPrompts& prompts() { return *ServerViewSeams::current().prompts; }
 
 }  // namespace
 
+namespace {
+
+// Puts `made` where the form's `field` is, with the form's settings, and
+// lets the form's field go; false (and nothing changed) without one.
+bool replaceField(QLineEdit*& field, QLineEdit* made)
+{
+    if (made == nullptr) return false;
+    QWidget* parent = field->parentWidget();
+    QLayout* layout = parent != nullptr ? parent->layout() : nullptr;
+    made->setObjectName(field->objectName());
+    made->setEchoMode(field->echoMode());
+    made->setMaxLength(field->maxLength());
+    made->setToolTip(field->toolTip());
+    made->setPlaceholderText(field->placeholderText());
+    made->setSizePolicy(field->sizePolicy());
+    made->setEnabled(field->isEnabled());
+    // Tab order: the new field takes the old one's place in the chain.
+    QWidget::setTabOrder(field, made);
+    QLayoutItem* item = layout != nullptr ? layout->replaceWidget(field, made, Qt::FindChildrenRecursively) : nullptr;
+    if (item == nullptr) {
+        delete made;
+        return false;
+    }
+    delete item;
+    delete field;
+    field = made;
+    return true;
+}
+
+}  // namespace
+
+void VirtualServerEditDialog::placeImprovedFields()
+{
+    VirtualServerFieldsSeam& fields = VirtualServerFieldsSeam::current();
+    replaceField(vsPasswordLineEdit, fields.makePasswordField(this));
+    if (replaceField(hostbannerGfxUrlLineEdit, fields.makeBannerImageField(this)))
+        connect(hostbannerGfxUrlLineEdit, SIGNAL(imageDropped(QString)), this,
+                SLOT(onHostBannerGfxImageDropped(QString)));
+}
+
 VirtualServerEditDialog::VirtualServerEditDialog(ServerView* view)
     : QDialog(view), m_scHandlerID(view->getServerConnectionHandlerID()), m_serverView(view)
 {
     setupUi(this);
+    placeImprovedFields();
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("Manage Virtual Server[*]"));

@@ -95,6 +95,9 @@ private:
     bool encryptionApplies() const;
     unsigned int stage(const Field& field, const QVariant& value);
     // 0 confirmed (or empty), 1 cancelled or left empty, 2 mismatch.
+    // The password and banner image fields of the later subsystems in
+    // place of the form's plain ones.
+    void placeImprovedFields();
     int confirmPassword();
     void revertPassword();
     void warnIfPermanentGroup(QComboBox* comboBox, int index);

@@ -23,6 +23,8 @@
 #include "trayicon.h"
 #include "vmxapplication.h"
 #include "widgets/improvedmenubar.h"
+#include "widgets/improvedtabbar.h"
+#include "widgets/improvedtabwidget.h"
 #include "widgets/improvedtoolbar.h"
 #include "widgets/improvedwidget.h"
 
@@ -429,6 +431,12 @@ QWidget* MainWindow::buildChatArea() {
             QObject::connect(m_pChatInput, &QTextEdit::textChanged, this, &MainWindow::onChatTextTyping);
             QObject::connect(m_pChatInput, SIGNAL(cursorPressed(int)), this, SLOT(onChatHistory(int)));
             m_pTextFormatBar = m_seams.chatTabs->createTextFormatBar(this);
+            // A click on a chat tab's title goes on typing into that tab.
+            if (auto* tabs = qobject_cast<ImprovedTabWidget*>(m_pChatTabs)) {
+                if (ImprovedTabBar* bar = tabs->improvedTabBar())
+                    QObject::connect(bar, &ImprovedTabBar::leftMousePressed, m_pChatInput,
+                                     qOverload<>(&QWidget::setFocus));
+            }
         } else {
             m_pChatLine = new QLineEdit;
             m_pChatLine->setObjectName(QStringLiteral("ChatLineEdit"));
@@ -571,6 +579,9 @@ MainWindow::~MainWindow() {
 
     delete m_pFileTransferView;
     delete m_pBookmarksManager;
+    // A tool button the stored layout leaves out has no toolbar to take it.
+    for (QToolButton* button : {m_pAwayButton, m_pSpeakerMuteButton})
+        if (button != nullptr && button->parent() == nullptr) delete button;
     // The URL window asks the catcher for every deletion: it goes first.
     delete m_pUrlCatcher;
     m_seams.toolWindows->destroyUrlCatcher();

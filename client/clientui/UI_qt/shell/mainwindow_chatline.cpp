@@ -111,7 +111,16 @@ void MainWindow::onChatTextEntered() {
 
 void MainWindow::onChatTextTyping() {
     if (m_ignoreChatTextChanges) return;
-    m_seams.chatTabs->setCurrentInputText(m_pChatInput != nullptr ? m_pChatInput->toPlainText() : m_pChatLine->text());
+    if (m_pChatInput == nullptr) {
+        m_seams.chatTabs->setCurrentInputText(m_pChatLine->text());
+        return;
+    }
+    // The tab keeps its unsent text as BBCode, so its formatting comes back
+    // with the tab and with the history entry it becomes.
+    QString text = htmlToBBCode(m_pChatInput->toHtml());
+    text.replace(QLatin1String("<br />"), QLatin1String("\n"));
+    if (text.isEmpty()) text = m_pChatInput->toPlainText();
+    m_seams.chatTabs->setCurrentInputText(text);
 }
 
 void MainWindow::onChatHistory(int direction) {
@@ -206,8 +215,9 @@ void MainWindow::onSearchFrameDeactivated() {
 // The emoticon and text-format popups come with the chat subsystem.
 void MainWindow::onEmoticonsButtonClicked() {
     if (m_pEmoticonsPopup == nullptr) return;
-    m_pEmoticonsPopup->move(QCursor::pos());
+    // Above and left of the pointer: its size is known once it is shown.
     m_pEmoticonsPopup->show();
+    m_pEmoticonsPopup->move(QCursor::pos() - QPoint(m_pEmoticonsPopup->width(), m_pEmoticonsPopup->height()));
 }
 
 void MainWindow::onEmoticonClicked(const QString& code) {

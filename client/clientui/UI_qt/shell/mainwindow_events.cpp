@@ -243,6 +243,11 @@ void MainWindow::onUrlCatcherRequest() {
 void MainWindow::onFileTransferRequest() { onShowFileTransferView(); }
 void MainWindow::onAllTransfersFinished() {
     if (m_pTrayIcon != nullptr) m_pTrayIcon->setToolTip(m_trayToolTip);
+    if (m_pFileTransferView == nullptr || !m_pFileTransferView->isVisible()) return;
+    if (SettingsDatabase::instance()
+            ->getValue(QStringLiteral("FileTransfer"), QStringLiteral("CloseFileTransfersOnFinished"), false)
+            .toBool())
+        m_pFileTransferView->close();
 }
 void MainWindow::onAutoActivateMicro(int) { onAutoActivateMicro(); }
 void MainWindow::onVisitWebpageRequest() { LinkOpener::open(QString::fromLatin1(weblinks::kWebsite)); }

@@ -17,6 +17,8 @@ namespace {
 
 constexpr quint32 kAwayButtonId = 0x1050006;
 constexpr quint32 kSpeakerMuteButtonId = 0x105000A;
+// The bookmarks menu's "&Manage Bookmarks", in the Dialogs category.
+constexpr quint32 kManageBookmarksId = 0x3020019;
 
 }  // namespace
 
@@ -53,6 +55,8 @@ void MainWindow::createMenus() {
 
     // The bookmarks subsystem owns this menu's content.
     m_pBookmarksMenu = m_pMenuBar->addMenu(tr("&Bookmarks"));
+    if (QAction* manage = m_seams.bookmarks ? m_seams.bookmarks->manageBookmarksAction() : nullptr)
+        m_toolbarItems.insert(kManageBookmarksId, manage);
 
     m_pSelfMenu = m_pMenuBar->addMenu(tr("&Self"));
     QObject::connect(m_pSelfMenu, &QMenu::aboutToShow, this, &MainWindow::onUpdateSelfMenu);

@@ -32,6 +32,8 @@
 #include "shell/styles.h"
 #include "foundation/settings/settingsconverterhelper.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "foundation/textformat.h"
+#include "widgets/profilemanager.h"
 
 #include <vmxclient/vmxclient_types.h>
 
@@ -136,6 +138,8 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
 
     // 3, 4
     auto app = std::make_unique<VMXApplication>(argc, argv);
+    // Version texts read from here on take the shortest "[Build: ...]" tag.
+    initClientUiHelpers();
     const QStringList arguments = QCoreApplication::arguments();
 
     // 5: hand-over
@@ -159,7 +163,9 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     const QString configPath = ConfigLocation::configPath();
     ensureConfigFolder(configPath);
     convertOldFriendsFoes();
-    migrateOldSettingKeys(QStringList());
+    // The old per-profile push-to-talk keys go for every capture profile
+    // there is, or they would come back as a profile of their own.
+    migrateOldSettingKeys(ProfileManager::getProfileNames(QStringLiteral("Capture")));
     moveServerQueryCredentials();
 
     // 9, 10

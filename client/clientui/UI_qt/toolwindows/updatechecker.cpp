@@ -52,10 +52,9 @@ UpdateChecker::~UpdateChecker() {
 }
 
 void UpdateChecker::start() {
-    // The full lookup (VMDNS and service records as well as plain DNS), so
-    // the update host may be published as a server name is; the service
-    // port stays fixed whatever port the lookup reports.
-    VMDNSWrapper::lookup(m_host, m_port, false, this, SLOT(onLookupFinished(QString, int, QString, bool, uint)));
+    // The update host is a plain host name: only the system's resolver is
+    // asked, no VMDNS server and no service record.
+    VMDNSWrapper::lookupDnsOnly(m_host, this, SLOT(onLookupFinished(QString, int, QString, bool, uint)));
 }
 
 void UpdateChecker::fail(int level, const QString& text) {

@@ -433,6 +433,14 @@ void TreeModel::refreshChannel(TreeItem* item) {
     emitRowChanged(item);
 }
 
+void TreeModel::clearRememberedPasswordMarks() {
+    for (TreeItem* item : std::as_const(m_channels)) {
+        if (!item || !item->isPasswordRemembered()) continue;
+        item->setPasswordRemembered(false);
+        emitRowChanged(item);
+    }
+}
+
 void TreeModel::refreshChannelByID(uint64 channelId) {
     TreeItem* item = channelId ? getChannelItem(channelId) : nullptr;
     if (!item) return;

@@ -77,6 +77,9 @@ public:
     void refreshChannel(TreeItem* item);
     void refreshChannelByID(uint64 channelId);
     void refreshServerItem();
+    // Every channel forgets its remembered-password mark (the saved channel
+    // passwords were all removed).
+    void clearRememberedPasswordMarks();
     void setAllChannelsExpanded(bool expanded);
     void saveExpandStates();
     void applyPendingExpandStates();

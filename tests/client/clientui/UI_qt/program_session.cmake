@@ -12,6 +12,13 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   if(TARGET tst_normalsession)
     add_dependencies(tst_normalsession vmxclient_program)
   endif()
+  # The composed main window's toolbar, chat input, transfer window and
+  # server editor with one live tab.
+  vmx_add_qtest(NAME tst_programwindow
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programwindow.cpp
+    LIBS vmx_program vmx_loopbackserver
+    XVFB TIMEOUT 600
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_program_session_test)

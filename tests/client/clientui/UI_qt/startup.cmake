@@ -20,6 +20,11 @@ if(TARGET vmxclient_program)
   endif()
 endif()
 
+# The start-up sequence itself, in a process of its own (it makes the
+# application object).
+vmx_add_qtest(NAME startup_run_test
+  SOURCES ${_startup}/tst_startuprun.cpp LIBS vmx_shell)
+
 vmx_add_qtest(NAME startup_dialogs_test
   SOURCES ${_startup}/tst_dialogs.cpp LIBS vmx_shell)
 

@@ -408,11 +408,11 @@ void OfflineMessagesDialog::onClickedReply() {
     const int row = m_proxy->mapToSource(current).row();
     QStandardItem* data = m_model->item(row, OfflineMessagesModel::DataColumn);
     if (data == nullptr) return;
-    // The stored subject: an empty one stays empty instead of becoming
-    // "Re: <no Subject>".
-    const QString subject = m_model->item(row, OfflineMessagesModel::SubjectColumn)->data(Qt::ForegroundRole).isValid()
-                                ? QString()
-                                : m_model->item(row, OfflineMessagesModel::SubjectColumn)->text();
+    // The subject as the subject line shows it for this message, "<no
+    // Subject>" included; taken from the row, since the subject line still
+    // shows the last message opened when the current row was moved to
+    // another one without opening it.
+    const QString subject = m_model->item(row, OfflineMessagesModel::SubjectColumn)->text();
     bringForward(new OfflineMessagesNew(m_scHandlerID, m_model->item(row, OfflineMessagesModel::SenderColumn)->text(),
                                         data->data(OfflineMessagesModel::SenderUidRole).toString(), subject,
                                         data->data(OfflineMessagesModel::MessageTextRole).toString()));

@@ -53,7 +53,7 @@ void logLine(int level, const QString& text) { uilog::write(level, text, QString
 }  // namespace
 
 void OfflineMessagesNew::openCompose(uint64 scHandlerID, const QString& nickname, const QString& uniqueID) {
-    if (scHandlerID == 0) uilog::assertion(QStringLiteral("Assertion \"scHandlerID\" failed"));
+    if (scHandlerID == 0) uilog::assertion(QStringLiteral("scHandlerID"));
     auto* window = new OfflineMessagesNew(scHandlerID, nickname, uniqueID, QString(), QString());
     if (nickname.isEmpty()) return;
     window->show();
@@ -115,7 +115,7 @@ void OfflineMessagesNew::buildForm() {
 
 ServerView* OfflineMessagesNew::findServerView() const {
     ServerView* view = OfflineMessagesDialogManager::instance()->serverView(m_scHandlerID);
-    if (view == nullptr) uilog::assertion(QStringLiteral("Assertion \"serverView\" failed"));
+    if (view == nullptr) uilog::assertion(QStringLiteral("serverView"));
     return view;
 }
 

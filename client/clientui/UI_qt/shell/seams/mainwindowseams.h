@@ -20,6 +20,7 @@
 #include <vmxclient/vmxclient_types.h>
 
 class EvtConverterSeam;
+class QAction;
 class QDialog;
 class QLabel;
 class QStatusBar;
@@ -60,6 +61,9 @@ public:
         connectToBookmark(uuid, newTab);
     }
     virtual void rebuildMenu() {}
+    // The menu's "&Manage Bookmarks" action, which the toolbar may hold too;
+    // null when absent.
+    virtual QAction* manageBookmarksAction() { return nullptr; }
     // The menu's "&Add to Bookmarks" follows the current tab's connection.
     virtual void setAddToBookmarksEnabled(bool /*enabled*/) {}
     // The modal away-message dialog: true and the message when accepted.

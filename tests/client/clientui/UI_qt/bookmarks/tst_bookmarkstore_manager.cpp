@@ -108,6 +108,7 @@ private slots:
     void ipv6AddressField_data();
     void ipv6AddressField();
     void invalidPortFromStorage();
+    void olderRowsWithoutPortOrUuid();
     void limitsKeepWholeCharacters();
     void newNames();
     void insertPlacement_data();
@@ -400,6 +401,43 @@ void BookmarkStoreManagerTest::invalidPortFromStorage() {
                        m_manager->treeView()->visualRect(m_manager->treeView()->currentIndex()).center());
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).at(0).value<ConnectInfo>().port, quint16(7000));
+}
+
+// Rows of an older shape, without "Port" and without "Uuid": the service
+// reads them as stored (port 0, the first null uuid kept); the manager shows
+// and saves the default port and gives each row a uuid of its own.
+void BookmarkStoreManagerTest::olderRowsWithoutPortOrUuid() {
+    store({{"k1", "Name=Old\nAddress=old.example\nNick=Nicky\nOrder=001"},
+           {"k2", "Name=Older\nAddress=older.example\nNick=Nicky\nOrder=002"}});
+    const QList<Bookmark*>& records = Bookmarks::instance()->bookmarks();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0)->port, quint16(0));
+    QVERIFY(records.at(0)->uuid.isNull());
+
+    open();
+    QStandardItem* old = item("Old");
+    QStandardItem* older = item("Older");
+    QVERIFY(old && older);
+    for (QStandardItem* i : {old, older}) {
+        QCOMPARE(i->data(PortRole).toUInt(), 9987u);
+        QCOMPARE(m_manager->model()->item(i->row(), 1)->text(), i->data(AddressRole).toString());
+        QVERIFY(!QUuid::fromString(i->data(UuidRole).toString()).isNull());
+    }
+    QVERIFY(old->data(UuidRole) != older->data(UuidRole));
+    select("Old");
+    QCOMPARE(field<QLineEdit>("addressEdit")->text(), QString("old.example"));
+    QVERIFY(!m_manager->hasUnsavedChanges());
+
+    QVERIFY(m_manager->saveBookmarks());
+    for (QStandardItem* i : {old, older}) {
+        const QHash<QString, QString> stored = BookmarksStorage::readRow(i->data(UuidRole).toString());
+        QCOMPARE(stored.value("Port"), QString("9987"));
+        QCOMPARE(stored.value("Uuid"), i->data(UuidRole).toString());
+    }
+    // The service reads the saved rows back with their port and keys.
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(0)->port, quint16(9987));
+    QCOMPARE(records.at(0)->uuid.toString(), old->data(UuidRole).toString());
 }
 
 void BookmarkStoreManagerTest::limitsKeepWholeCharacters() {

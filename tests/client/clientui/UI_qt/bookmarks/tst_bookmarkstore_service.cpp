@@ -166,6 +166,9 @@ void BookmarkStoreServiceTest::defaultEntryOnlyWithoutTable() {
     QCOMPARE(stored.value("Address"), QString("localhost"));
     QCOMPARE(stored.value("Port"), QString("9987"));
     QCOMPARE(stored.value("Nick"), QString("Homer"));
+    // The default identity, with its phonetic nickname, as a new bookmark.
+    QCOMPARE(stored.value("Identity"), QString("Home"));
+    QCOMPARE(stored.value("PhoneticsNickname"), QString("ho-mer"));
     QCOMPARE(stored.value("CaptureProfile"), QString("Default"));
     QCOMPARE(stored.value("Order"), QString("001"));
     QCOMPARE(menuShape(service()->getMenu()),

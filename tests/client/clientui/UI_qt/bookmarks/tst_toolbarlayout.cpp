@@ -109,13 +109,7 @@ void ToolbarLayoutTest::cleanup() {
     m_proxyTester.reset();
     m_selectedTester.reset();
     delete m_customize.data();
-    // The window leaves the tool buttons a stored layout did not place
-    // without a parent until its next rebuild, so it does not delete them
-    // when it goes first.
-    if (m_window) {
-        for (QObject* item : m_window->toolbarItems())
-            if (auto* button = qobject_cast<QToolButton*>(item); button && button->parent() == nullptr) delete button;
-    }
+    // The window also frees the tool buttons a stored layout did not place.
     m_window.reset();
     delete m_tabAction;
     m_tabAction = nullptr;

@@ -271,6 +271,24 @@ private slots:
         QVERIFY(tab->toPlainText().endsWith(QStringLiteral("*** End of chat history")));
     }
 
+    // The log ends at its first empty line: what follows is not shown.
+    void reloadStopsAtFirstEmptyLine() {
+        ChatLogFile::makeFolder(env.chatsFolder());
+        {
+            QFile f(env.chatsFolder() + QStringLiteral("/channel.html"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("<head><meta http-equiv=\"content-type\" content=\"text/html; charset=UTF-8\"></head><br>\n"
+                    "<p>before</p>\n\n<p>after</p>\n");
+        }
+        settings.m_reloadChannelChatsLines = 100;
+        auto tab = makeTab(TextMessageTarget_CHANNEL);
+        tab->reloadHistory();
+        const QString shown = tab->toPlainText();
+        QVERIFY2(shown.contains(QStringLiteral("before")), qPrintable(shown));
+        QVERIFY2(!shown.contains(QStringLiteral("after")), qPrintable(shown));
+        QVERIFY(shown.endsWith(QStringLiteral("*** End of chat history")));
+    }
+
     void reloadOnCreationAndReconnect() {
         {
             auto writer = makeTab(TextMessageTarget_CHANNEL);
@@ -290,7 +308,7 @@ private slots:
         // A server tab never reloads, and asking it to logs at ERROR only.
         auto server = makeTab(TextMessageTarget_SERVER);
         server->reloadHistory();
-        QVERIFY(env.logged(QStringLiteral("Assertion \"m_tabSpecifier.m_mode != TextMessageTarget_SERVER\""), LogLevel_ERROR));
+        QVERIFY(env.logged(QStringLiteral("m_tabSpecifier.m_mode != TextMessageTarget_SERVER"), LogLevel_ERROR));
     }
 
     // ---- a crash right after logging

@@ -19,6 +19,7 @@
 
 #include "foundation/configlocation.h"
 #include "foundation/iconmanager.h"
+#include "foundation/uilog.h"
 #include "richtextservices.h"
 #include "textbrowser.h"
 #include "textdocument.h"
@@ -94,6 +95,7 @@ private slots:
     void imageLeavingTextReleasesMovie();
     void avatarDeletedDropsMovie();
     void avatarManagerHookFollowsSwitch();
+    void brokenInvariantsNameTheirExpression();
 
 private:
     QString writeFile(const QString& name, const QByteArray& bytes);
@@ -316,4 +318,21 @@ void TestTextDocumentImages::avatarManagerHookFollowsSwitch() {
 }
 
 QTEST_MAIN(TestTextDocumentImages)
+// A frame from no movie, or from a movie the document does not hold, is
+// logged as the broken invariant's expression, once, in the assertion form.
+void TestTextDocumentImages::brokenInvariantsNameTheirExpression() {
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    const auto restore = qScopeGuard([] { uilog::setObserverForTesting({}); });
+    TextDocument document(nullptr);
+    QVERIFY(QMetaObject::invokeMethod(&document, "onMovieFrameChanged", Qt::DirectConnection, Q_ARG(int, 0)));
+    QMovie stranger;
+    QObject::connect(&stranger, &QMovie::frameChanged, &document, &TextDocument::onMovieFrameChanged);
+    emit stranger.frameChanged(1);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(uilog::isAssertionLineOf(lines.at(0), QStringLiteral("movie")), qPrintable(lines.at(0)));
+    QVERIFY2(uilog::isAssertionLineOf(lines.at(1), QStringLiteral("m_movies.contains(fileName)")),
+             qPrintable(lines.at(1)));
+}
+
 #include "tst_textdocument_images.moc"

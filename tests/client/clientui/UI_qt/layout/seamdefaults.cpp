@@ -1,5 +1,6 @@
 #include "seamdefaults.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -160,6 +161,19 @@ std::map<std::string, std::vector<Virtual>> virtualsOf(const std::string& header
             list.push_back({name, m.hasBody && isDoNothingBody(m.body)});
         }
     }
+    return out;
+}
+
+std::vector<std::string> seamHeaders(const fs::path& root) {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".h") continue;
+        const std::string relative = fs::relative(entry.path(), root).generic_string();
+        const std::string name = entry.path().filename().string();
+        if (name.find("seam") != std::string::npos || ("/" + relative).find("/seams/") != std::string::npos)
+            out.push_back(relative);
+    }
+    std::sort(out.begin(), out.end());
     return out;
 }
 

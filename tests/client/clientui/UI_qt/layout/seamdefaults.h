@@ -34,6 +34,10 @@ struct Virtual {
 // The virtuals of each class declared in one header, by class name.
 std::map<std::string, std::vector<Virtual>> virtualsOf(const std::string& headerText);
 
+// Every seam header of the interface below `root`, relative to it: the
+// headers whose file name holds "seam" and those in a "seams" folder.
+std::vector<std::string> seamHeaders(const std::filesystem::path& root);
+
 // "Interface::member" for every do-nothing default that no real class
 // below `root` fills, for the interfaces declared in the given headers.
 std::set<std::string> unfilledDefaults(const std::filesystem::path& root, const std::vector<std::string>& headers);

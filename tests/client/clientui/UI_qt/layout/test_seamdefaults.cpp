@@ -1,5 +1,5 @@
-// The seam interfaces of the shell, the channel tree and the server view
-// (serverviewbase.h, svmainwindow.h, treeseams.h, mainwindowseams.h): every
+// Every seam interface of the interface (each header whose name holds
+// "seam" or that lies in a "seams" folder, found anew at every run): every
 // virtual that the program's real classes leave at a do-nothing default is
 // written down below with the later subsystem that fills it. A new silent
 // default fails this test, and so does an entry a real class has filled
@@ -7,6 +7,7 @@
 // default and a real class are is in seamdefaults.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -14,19 +15,32 @@
 
 namespace {
 
-const std::vector<std::string> kInterfaceHeaders = {
+// Headers the search must find, so a change of the search cannot quietly
+// leave them out.
+const std::vector<std::string> kKnownSeamHeaders = {
     "shell/seams/serverviewbase.h",
     "serverview/seams/svmainwindow.h",
     "tree/treeseams.h",
     "shell/seams/mainwindowseams.h",
+    "serverview/seams/serverviewseams.h",
+    "servertabs/virtualserverfieldsseam.h",
+    "bookmarks/bookmarksseam.h",
+    "widgets/widgetseams.h",
 };
 
 // Each default that stays, and why.
 const std::map<std::string, std::string> kExpectedDefaults = {
 };
 
+TEST(SeamDefaults, EverySeamHeaderIsRead) {
+    const std::vector<std::string> headers = seamdefaults::seamHeaders(VMX_UI_ROOT);
+    for (const std::string& known : kKnownSeamHeaders)
+        EXPECT_NE(std::find(headers.begin(), headers.end(), known), headers.end()) << known;
+}
+
 TEST(SeamDefaults, OnlyTheListedDefaultsStayUnfilled) {
-    const std::set<std::string> found = seamdefaults::unfilledDefaults(VMX_UI_ROOT, kInterfaceHeaders);
+    const std::set<std::string> found =
+        seamdefaults::unfilledDefaults(VMX_UI_ROOT, seamdefaults::seamHeaders(VMX_UI_ROOT));
     std::string unexpected;
     for (const std::string& name : found)
         if (!kExpectedDefaults.count(name)) unexpected += "  " + name + "\n";

@@ -13,6 +13,9 @@
 
 #include <arpa/inet.h>
 
+#include <atomic>
+#include <memory>
+
 #include <vmxclient/vmxclient_types.h>
 
 class TestUpdateChecker : public QObject {
@@ -29,7 +32,7 @@ private slots:
     void failures();
     void realTimeout();
     void fixedServicePort();
-    void hostFoundThroughItsServiceRecord();
+    void hostFoundByPlainDnsOnly();
 
 private:
     UpdateChecker* startChecker(quint16 port);
@@ -192,18 +195,22 @@ void TestUpdateChecker::fixedServicePort() {
 // The update host is looked up as a server name is: a name that plain DNS
 // does not know but whose service record names a known host is found, and
 // the request still goes to the service port, not the record's.
-void TestUpdateChecker::hostFoundThroughItsServiceRecord() {
+// The update host is resolved by the system's resolver alone: no service
+// record is asked for, and no VMDNS server.
+void TestUpdateChecker::hostFoundByPlainDnsOnly() {
     UpdateServiceFixture service;
     service.script({{QByteArray("1,2,3,4,5")}});
+    auto srvQueries = std::make_shared<std::atomic<int>>(0);
     VMDNSClient::Options options;
-    options.vmdnsPort = 1;  // nothing listens: the VMDNS queries fail
+    options.vmdnsPort = 1;  // nothing listens: a VMDNS query would fail
     options.resolveHost = [](const std::string& host, in_addr& address) {
-        if (host != "target.updates.test") return -1;
+        if (host != "check.updates.test") return -1;
         return inet_pton(AF_INET, "127.0.0.1", &address) == 1 ? 0 : -1;
     };
-    options.querySrv = [](const std::string& owner, std::string& target, uint16_t& port) -> unsigned {
-        if (owner != "_vmx._udp.check.updates.test") return 1;
-        target = "target.updates.test";
+    // A service record that points elsewhere: it must not be used.
+    options.querySrv = [srvQueries](const std::string&, std::string& target, uint16_t& port) -> unsigned {
+        ++*srvQueries;
+        target = "elsewhere.updates.test";
         port = 9987;
         return 0;
     };
@@ -223,6 +230,7 @@ void TestUpdateChecker::hostFoundThroughItsServiceRecord() {
     QCOMPARE(service.requests, QList<QByteArray>{"3"});
     QCOMPARE(available.first().first().toStringList(), (QStringList{"1", "2", "3", "4", "5"}));
     QTRY_COMPARE_WITH_TIMEOUT(VMDNSClient::runningMethodThreads(), 0, 30000);
+    QCOMPARE(srvQueries->load(), 0);
 }
 
 QTEST_MAIN(TestUpdateChecker)

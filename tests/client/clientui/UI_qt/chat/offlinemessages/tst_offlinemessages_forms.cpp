@@ -247,6 +247,18 @@ void TestOfflineMessagesForms::limitsAndOwnConnections() {
         QCOMPARE(closes.count, 1);
     }
     {
+        // Composing for no connection is a broken invariant, logged by its
+        // expression.
+        QStringList lines;
+        uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+        OfflineMessagesNew::openCompose(0, QString(), QString());
+        uilog::setObserverForTesting({});
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(uilog::isAssertionLineOf(lines.at(0), QStringLiteral("scHandlerID")), qPrintable(lines.at(0)));
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<OfflineMessagesNew*>(top) && top != &compose) delete top;
+    }
+    {
         // Send runs once per click: one unresolved recipient, one log line.
         QStringList lines;
         uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });

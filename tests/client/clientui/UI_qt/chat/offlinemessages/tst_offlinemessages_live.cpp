@@ -494,12 +494,15 @@ void TestOfflineMessagesLive::unreadDeleteAsks() {
     QVERIFY(m_seams->prompts->asked().first().request.text.contains(QLatin1String("&lt;no Subject&gt;")));
     QCOMPARE(inbox->model()->rowCount(), kept ? 1 : 0);
     if (kept) {
-        // A reply to a subject-less message keeps the subject empty.
+        // A reply to a subject-less message answers what the subject line
+        // shows.
         inbox->view()->setCurrentIndex(inbox->proxy()->index(0, 0));
+        inbox->onMessageItemClicked(inbox->proxy()->index(0, 0));
+        QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), QStringLiteral("<no Subject>"), 20000);
         inbox->onClickedReply();
         QList<OfflineMessagesNew*> open = composers();
         QCOMPARE(open.size(), 1);
-        QCOMPARE(open.first()->subjectLine()->text(), QString());
+        QCOMPARE(open.first()->subjectLine()->text(), QStringLiteral("Re: <no Subject>"));
         QCOMPARE(open.first()->uidOf(open.first()->entries().value(0)), m_uidA);
         open.first()->close();
         // Tidy up for the next row.

@@ -1,0 +1,322 @@
+// The main window as main() composes it (the install functions, the real
+// window) with one server tab logged in to a loopback server through the
+// real library, under a private X server: the toolbar and its editor hold
+// the server tab's channel, client and server actions and the bookmarks'
+// "Manage Bookmarks"; a click on a chat tab's title gives the chat input the
+// focus; the unsent text of a chat tab keeps its formatting as BBCode; the
+// emoticon popup opens above and left of the pointer; the File Transfers
+// window closes when all transfers are done if the user asked for it;
+// "Clear Channel Passwords" takes the marks off the open tab's tree; the
+// virtual server editor has the improved password and banner image fields.
+
+#include <QCursor>
+#include <QDir>
+#include <QPointer>
+#include <QSet>
+#include <QStandardItemModel>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+#include <vmxclient/vmxclient.h>
+
+#include "bookmarks/customizetoolbar.h"
+#include "chat/chatlineedit.h"
+#include "chat/chattabwidget.h"
+#include "chat/chatwindowadapter.h"
+#include "chat/emoticonsdisplay.h"
+#include "files/uifiletransfer.h"
+#include "foundation/channelpasswordcache.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "hotkeys/keybindingsservice.h"
+#include "loopbackserver.h"
+#include "program/install.h"
+#include "serverview/serverview.h"
+#include "servertabs/serverviewmanager.h"
+#include "servertabs/virtualservereditdialog.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/vmxapplication.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
+#include "tree/treeview.h"
+#include "ui_virtualservereditdialog.h"
+#include "widgets/improvedtabbar.h"
+#include "widgets/improvedtoolbar.h"
+
+namespace {
+
+constexpr uint64 kLobby = 1;
+constexpr uint64 kOther = 2;
+// Toolbar item ids: "S&ubscribe to Channel" of the server tab and the
+// bookmarks' "&Manage Bookmarks".
+constexpr quint32 kSubscribeChannel = 0x3060024;
+constexpr quint32 kManageBookmarks = 0x3020019;
+
+QSet<quint32> idsIn(const QStandardItemModel* model) {
+    QSet<quint32> ids;
+    std::function<void(const QStandardItem*)> walk = [&](const QStandardItem* item) {
+        for (int row = 0; row < item->rowCount(); ++row) {
+            const QStandardItem* child = item->child(row);
+            if (!child->data(CustomizeToolbar::CategoryRole).toBool())
+                ids.insert(child->data(CustomizeToolbar::IdRole).toUInt());
+            walk(child);
+        }
+    };
+    walk(model->invisibleRootItem());
+    return ids;
+}
+
+}  // namespace
+
+class TstProgramWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void toolbarHoldsTheServerTabsActions();
+    void chatTabClickFocusesTheInput();
+    void unsentTextKeepsItsFormatting();
+    void emoticonPopupAboveLeftOfThePointer();
+    void transferWindowClosesWhenAllAreDone();
+    void clearChannelPasswordsClearsTheTreeMarks();
+    void virtualServerEditorFields();
+
+private:
+    ServerView* view() const {
+        auto* tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
+        return tabs != nullptr ? tabs->getCurrentServerView() : nullptr;
+    }
+    ChatWindowAdapter* chat() const { return dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get()); }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
+    std::shared_ptr<KeyBindingsService> m_hotkeys;
+    QPointer<MainWindow> m_window;
+};
+
+void TstProgramWindow::initTestCase() {
+    QVERIFY(m_config.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    SettingsDatabase* db = SettingsDatabase::instance();
+    QVERIFY(db != nullptr);
+    // A stored toolbar with a server tab action and the bookmarks' one.
+    db->setValue("CustomizedToolbar", "Selected",
+                 QStringList{QString::number(0x1050006), QString::number(kSubscribeChannel),
+                             QString::number(kManageBookmarks)}
+                     .join(QLatin1Char('\n')));
+    db->setValue("FileTransfer", "CloseFileTransfersOnFinished", true);
+    qRegisterMetaType<uint64>("uint64");
+    qRegisterMetaType<anyID>("anyID");
+
+    m_hotkeys = program::installAll();
+    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+    VMXApplication* app = VMXApplication::instance();
+    QVERIFY(app != nullptr);
+    app->setSingleInstanceEnabled(false);
+    auto hotkeys = m_hotkeys;
+    app->setMainWindowFactory([hotkeys](QWidget* parent) -> MainWindowHost* {
+        KeyBindingsService::prepareStoredHotkeys();
+        auto* window = new MainWindow(parent);
+        hotkeys->attachWindow(window);
+        return window;
+    });
+    app->init({QStringLiteral("vmxclient")});
+    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    QVERIFY(m_window != nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+
+    vmx::loopback::ServerConfig config;
+    config.puzzleLevel = 20;
+    config.runTimeMs = 600000;
+    vmx::loopback::ChannelSpec lobby{kLobby, 0, "Lobby"};
+    lobby.isDefault = true;
+    config.channels = {lobby, vmx::loopback::ChannelSpec{kOther, 0, "Other"}};
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server->start();
+
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Window Tester");
+    m_window->connectWithConnectInfo(info, true);
+    QPointer<ServerView> tab = view();
+    QVERIFY(tab);
+    QVERIFY(QTest::qWaitFor([&] { return tab->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, 60000));
+    QVERIFY(QTest::qWaitFor([&] { return tab->treeModel()->getChannelItem(kLobby) != nullptr; }, 20000));
+    QVERIFY(chat() != nullptr);
+    const uint64 handler = tab->getServerConnectionHandlerID();
+    QVERIFY(QTest::qWaitFor([&] { return chat()->widget()->getChannelTab(handler) != nullptr; }, 20000));
+}
+
+void TstProgramWindow::cleanupTestCase() {
+    if (ServerView* tab = view()) {
+        tab->onDisconnectRequest(false);
+        QVERIFY(QTest::qWaitFor([&] { return tab->getConnectStatus() == STATUS_DISCONNECTED; }, 30000));
+    }
+    if (m_window) {
+        m_window->quit();
+        QVERIFY(QTest::qWaitFor([&] { return m_window.isNull() || m_window->hasClosed(); }, 30000));
+        delete m_window.data();
+    }
+    m_server->stop();
+}
+
+// The stored ids of the server tab and the bookmarks are placed, and the
+// editor offers all 44 of the tab's actions under their categories.
+void TstProgramWindow::toolbarHoldsTheServerTabsActions() {
+    ServerView* tab = view();
+    QVERIFY(tab != nullptr);
+    const QHash<int, QAction*> tabActions = tab->getCustomizableActions();
+    QCOMPARE(tabActions.size(), 44);
+    QAction* subscribe = tabActions.value(static_cast<int>(kSubscribeChannel));
+    QVERIFY(subscribe != nullptr);
+    auto* manage = qobject_cast<QAction*>(m_window->toolbarItems().value(kManageBookmarks));
+    QVERIFY(manage != nullptr);
+    QCOMPARE(manage->text(), QStringLiteral("&Manage Bookmarks"));
+    QToolBar* toolBar = m_window->toolBar();
+    QTRY_VERIFY_WITH_TIMEOUT(toolBar->actions().contains(subscribe), 20000);
+    QVERIFY(toolBar->actions().contains(manage));
+
+    CustomizeToolbar::showCustomizeToolbar(m_window);
+    QPointer<CustomizeToolbar> editor = CustomizeToolbar::instance();
+    QVERIFY(editor);
+    QStringList categories;
+    for (int row = 0; row < editor->availableModel()->rowCount(); ++row)
+        categories << editor->availableModel()->item(row)->text();
+    for (const char* name : {"Channel", "Client", "Server", "Dialogs"})
+        QVERIFY2(categories.contains(QLatin1String(name)), qPrintable(categories.join(u',')));
+    const QSet<quint32> offered = idsIn(editor->availableModel()) + idsIn(editor->selectedModel());
+    for (auto it = tabActions.constBegin(); it != tabActions.constEnd(); ++it)
+        QVERIFY2(offered.contains(static_cast<quint32>(it.key())), qPrintable(QString::number(it.key(), 16)));
+    QVERIFY(idsIn(editor->selectedModel()).contains(kSubscribeChannel));
+    // For review, not an assertion: the editor as the user sees it.
+    QVERIFY(QTest::qWaitForWindowExposed(editor));
+    const QString folder = qEnvironmentVariable("VMX_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/screenshots");
+    QDir().mkpath(folder);
+    editor->grab().save(folder + QStringLiteral("/customize_toolbar_server_tab.png"));
+    delete editor.data();
+    // Closing the editor stores the list again: the tab's id is kept.
+    const QStringList stored =
+        SettingsDatabase::instance()->getValue("CustomizedToolbar", "Selected").toString().split(u'\n');
+    QVERIFY2(stored.contains(QString::number(kSubscribeChannel)), qPrintable(stored.join(u',')));
+    QVERIFY(stored.contains(QString::number(kManageBookmarks)));
+}
+
+void TstProgramWindow::chatTabClickFocusesTheInput() {
+    ChatTabWidget* tabs = chat()->widget();
+    ImprovedTabBar* bar = tabs->improvedTabBar();
+    QVERIFY(bar != nullptr);
+    QVERIFY(tabs->count() >= 2);
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window));
+    view()->treeView()->setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(view()->treeView()->hasFocus(), 20000);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->currentIndex()).center());
+    QTRY_VERIFY_WITH_TIMEOUT(chat()->input()->hasFocus(), 20000);
+}
+
+// Bold text typed into one tab is kept as BBCode: it comes back with the
+// tab and with the history entry the sent line becomes.
+void TstProgramWindow::unsentTextKeepsItsFormatting() {
+    ChatTabWidget* tabs = chat()->widget();
+    QVERIFY(tabs->count() >= 2);
+    const int first = tabs->currentIndex();
+    const int second = first == 0 ? 1 : 0;
+    QTextEdit* input = chat()->input();
+    input->clear();
+    input->setHtml(QStringLiteral("<b>bold</b> plain"));
+    QVERIFY(chat()->currentInputText().contains(QLatin1String("[b]bold[/b]"), Qt::CaseInsensitive));
+    tabs->setCurrentIndex(second);
+    QTRY_VERIFY_WITH_TIMEOUT(input->toPlainText().isEmpty(), 20000);
+    tabs->setCurrentIndex(first);
+    QTRY_VERIFY_WITH_TIMEOUT(input->toPlainText().contains(QLatin1String("[b]bold[/b]"), Qt::CaseInsensitive), 20000);
+    QVERIFY(input->toPlainText().contains(QLatin1String("plain")));
+    // Up brings back what the tab kept.
+    chat()->addCurrentInputToHistory();
+    input->clear();
+    m_window->onChatHistory(0);
+    QVERIFY2(input->toPlainText().contains(QLatin1String("[b]bold[/b]"), Qt::CaseInsensitive),
+             qPrintable(input->toPlainText()));
+    input->clear();
+}
+
+void TstProgramWindow::emoticonPopupAboveLeftOfThePointer() {
+    auto* popup = m_window->findChild<EmoticonsDisplay*>();
+    QVERIFY(popup != nullptr);
+    QCursor::setPos(m_window->geometry().center());
+    const QPoint pointer = QCursor::pos();
+    m_window->onEmoticonsButtonClicked();
+    QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), 20000);
+    QCOMPARE(popup->pos(), pointer - QPoint(popup->width(), popup->height()));
+    popup->hide();
+}
+
+void TstProgramWindow::transferWindowClosesWhenAllAreDone() {
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    QVERIFY(manager != nullptr);
+    m_window->onShowFileTransferView();
+    QWidget* transfers = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->inherits("FileTransferView") && top->isVisible()) transfers = top;
+    QVERIFY(transfers != nullptr);
+    QVERIFY(QMetaObject::invokeMethod(manager, "allTransfersFinished"));
+    QTRY_VERIFY_WITH_TIMEOUT(!transfers->isVisible(), 20000);
+    // Switched off, the window stays.
+    SettingsDatabase::instance()->setValue("FileTransfer", "CloseFileTransfersOnFinished", false);
+    m_window->onShowFileTransferView();
+    QVERIFY(transfers->isVisible());
+    QVERIFY(QMetaObject::invokeMethod(manager, "allTransfersFinished"));
+    QCoreApplication::processEvents();
+    QVERIFY(transfers->isVisible());
+    transfers->close();
+}
+
+void TstProgramWindow::clearChannelPasswordsClearsTheTreeMarks() {
+    ServerView* tab = view();
+    QVERIFY(tab != nullptr);
+    const uint64 handler = tab->getServerConnectionHandlerID();
+    ChannelPasswordCache* cache = ChannelPasswordCache::forServer(handler);
+    cache->setPassword(kOther, QStringLiteral("secret"));
+    TreeItem* other = tab->treeModel()->getChannelItem(kOther);
+    QVERIFY(other != nullptr);
+    other->setPasswordRemembered(true);
+    ChannelPasswordCache::removeAll();
+    QVERIFY(!cache->contains(kOther));
+    QVERIFY(!other->isPasswordRemembered());
+}
+
+void TstProgramWindow::virtualServerEditorFields() {
+    ServerView* tab = view();
+    QVERIFY(tab != nullptr);
+    QAction* edit = tab->getCustomizableActions().value(0x3080040);
+    QVERIFY(edit != nullptr);
+    edit->trigger();
+    QPointer<VirtualServerEditDialog> dialog = VirtualServerEditDialog::instance(tab->getServerConnectionHandlerID());
+    QVERIFY(dialog);
+    QLineEdit* password = dialog->form().vsPasswordLineEdit;
+    QLineEdit* banner = dialog->form().hostbannerGfxUrlLineEdit;
+    QCOMPARE(password->metaObject()->className(), "ImprovedLineEdit");
+    QCOMPARE(banner->metaObject()->className(), "ImprovedLineEditDrop");
+    QCOMPARE(password->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog->findChildren<QLineEdit*>(QStringLiteral("vsPasswordLineEdit")).size(), 1);
+    const QString link = QStringLiteral("vmximage://banner.png?channel=2&path=/");
+    QVERIFY(QMetaObject::invokeMethod(banner, "imageDropped", Q_ARG(QString, link)));
+    QCOMPARE(banner->text(), link);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    delete dialog.data();
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TstProgramWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_programwindow.moc"
