@@ -153,13 +153,12 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
     connect(testmodeGroupBox, &QGroupBox::toggled, this, &Sound3DWidget::onToggledTestMode);
     buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
 
-    SettingsDatabase* db = SettingsDatabase::instance();
-    const QString key = ImprovedWidget::geometryKey(objectName());
-    const bool restored =
-        db && db->exists(ImprovedWidget::settingsGroup(), key) &&
-        restoreGeometry(QByteArray::fromHex(db->getValue(ImprovedWidget::settingsGroup(), key, QVariant()).toByteArray()));
-    // The form's size, or the one the user left, kept inside the screen.
-    initialgeometry::apply(this, restored ? size() : kFormSize);
+    // The form's size, kept inside the screen; then the place the user left
+    // (a second connection's editor beside the first, nothing with
+    // "-nogeometry"), else over the main window; wholly on the screen.
+    initialgeometry::apply(this, kFormSize);
+    restoreGeometry();
+    initialgeometry::apply(this, size());
 }
 
 Sound3DWidget::~Sound3DWidget()
@@ -172,9 +171,7 @@ Sound3DWidget::~Sound3DWidget()
         if (item->m_label) disconnect(item->m_label, nullptr, this, nullptr);
     }
     if (QGraphicsScene* scene = m_pGraphicsView->scene()) scene->clear();
-    if (SettingsDatabase* db = SettingsDatabase::instance())
-        db->setValue(ImprovedWidget::settingsGroup(), ImprovedWidget::geometryKey(objectName()),
-                     QString::fromLatin1(saveGeometry().toHex()));
+    // The geometry is saved by the window base.
     emit widgetClose();
 }
 

@@ -64,7 +64,9 @@ float finiteOrZero(const QString &text) {
   return float(v);
 }
 
-QString floatText(float v) { return QVariant(v).toString(); }
+// The stored form of a coordinate: 'g' with 6 significant digits, as older
+// layouts were written and are read back.
+QString floatText(float v) { return QString::number(double(v), 'g', 6); }
 
 } // namespace
 

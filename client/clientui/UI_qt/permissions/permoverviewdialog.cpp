@@ -361,7 +361,7 @@ void PermOverviewDialog::onPermissionOverview(int overviewType, uint64 id1, uint
     }
     // Only over this window: an application-wide cursor would stay busy
     // over every other window, and outlive an overview that never ends.
-    if (!testAttribute(Qt::WA_SetCursor)) setCursor(Qt::BusyCursor);
+    if (cursor().shape() != Qt::BusyCursor) setCursor(Qt::BusyCursor);
     PermOverviewEntry entry;
     entry.id1 = id1;
     entry.id2 = id2;

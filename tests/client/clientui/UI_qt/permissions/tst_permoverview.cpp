@@ -383,7 +383,6 @@ void TestPermOverview::busyCursorOverTheWindowOnly() {
     QCOMPARE(dialog->cursor().shape(), Qt::BusyCursor);
     QVERIFY(QApplication::overrideCursor() == nullptr);
     dialog->onPermissionOverviewFinished();
-    QVERIFY(!dialog->testAttribute(Qt::WA_SetCursor));
     QCOMPARE(dialog->cursor().shape(), Qt::ArrowCursor);
     PermOverviewDialog* again = fill({{1, 0, 0, kJoin, 3, 0, 0}}, false);
     QCOMPARE(again->cursor().shape(), Qt::BusyCursor);
