@@ -322,12 +322,8 @@ void Sound3DWidget::connectItem(CustomGraphicsItem* item)
 void Sound3DWidget::appendRows(CustomGraphicsItem* item, QTreeWidgetItem* row)
 {
     const QVariant data = QVariant::fromValue<QObject*>(item);
-    {
-        // Adding an entry is no choice of the user's.
-        const QSignalBlocker blocker(clientsComboBox);
-        clientsComboBox->addItem(item->m_name, data);
-        clientsComboBox->setCurrentIndex(-1);
-    }
+    // The first entry becomes the current one, and its item selected.
+    clientsComboBox->addItem(item->m_name, data);
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     row->setText(0, item->m_name);
     row->setData(0, kItemRole, data);
@@ -721,10 +717,7 @@ void Sound3DWidget::onItemClicked(QTreeWidgetItem* row, int column)
             entry->m_visible = shown;
     }
     const int comboIndex = clientsComboBox->findText(item->m_name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (comboIndex >= 0) {
-        const QSignalBlocker blocker(clientsComboBox);
-        clientsComboBox->setCurrentIndex(comboIndex);
-    }
+    if (comboIndex >= 0) clientsComboBox->setCurrentIndex(comboIndex);
     selectItem(item);
 }
 
@@ -1153,11 +1146,9 @@ void Sound3DWidget::onPropertyHasChanged(CustomGraphicsItem* item, bool changed,
     m_pStopRotate->setEnabled(other);
     m_pStartRotate->setEnabled(other);
     m_pPlaySound->setEnabled(other);
+    // Choosing its entry selects the item, as a choice in the list does.
     const int index = clientsComboBox->findText(item->m_name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0) {
-        const QSignalBlocker blocker(clientsComboBox);
-        clientsComboBox->setCurrentIndex(index);
-    }
+    if (index >= 0) clientsComboBox->setCurrentIndex(index);
 }
 
 void Sound3DWidget::onToggledTestMode(bool) {}

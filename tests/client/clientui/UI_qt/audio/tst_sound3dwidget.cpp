@@ -157,6 +157,7 @@ private slots:
     void rotationScope();
     void testUserNumbering();
     void windowControls();
+    void listsAndTips();
     void opensWholeOnTheScreen();
     void placedAndShownLikeTheOtherWindows();
     void resizeKeepsFractions();
@@ -839,6 +840,41 @@ void TstSound3DWidget::windowControls()
     w->enable3dCheckbox->click();
     QCOMPARE(Sound3DManager::instance()->is3DSoundEnabled(), !before);
     QCOMPARE(w->enable3dCheckbox->isChecked(), !before);
+}
+
+// The entries as the editor lists them: the first entry is the current one
+// with its item selected, only a client's name label repeats the item's
+// tip, and an item that starts moving becomes the chosen and selected one.
+void TstSound3DWidget::listsAndTips()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QCOMPARE(w->clientsComboBox->currentIndex(), 0);
+    CustomGraphicsItem* own = itemNamed(w, w->clientsComboBox->itemText(0));
+    QVERIFY(own && own->m_isMe);
+    QVERIFY(own->isSelected());
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    const QString tip = QStringLiteral("Carol") + QChar(0x202A) + QStringLiteral("(%1)").arg(kCarol) + QChar(0x202C);
+    QCOMPARE(carol->toolTip(), tip);
+    QCOMPARE(carol->m_label->toolTip(), tip);
+    CustomGraphicsItem* commander = w->addChannelCommander(0, 0, true);
+    QVERIFY(commander);
+    QCOMPARE(commander->toolTip(), QStringLiteral("Channel Commander"));
+    QVERIFY(commander->m_label->toolTip().isEmpty());
+    CustomGraphicsItem* group = w->addGroup(0, 0, true, QStringLiteral("Admins"), 6, true);
+    QVERIFY(group);
+    QCOMPARE(group->toolTip(), QStringLiteral("Admins") + QChar(0x202A) + QStringLiteral("(6)") + QChar(0x202C));
+    QVERIFY(group->m_label->toolTip().isEmpty());
+    // Dave reports that he started moving: his entry is chosen, and so he
+    // is the selected item.
+    CustomGraphicsItem* dave = itemNamed(w, QStringLiteral("Dave"));
+    QVERIFY(dave);
+    emit dave->signalPropertyHasChanged(dave, true, true);
+    QCOMPARE(w->clientsComboBox->currentText(), dave->m_name);
+    QVERIFY(dave->isSelected());
+    QVERIFY(!own->isSelected());
+    QVERIFY(w->m_pStartRotate->isEnabled());
 }
 
 // The form's size on a screen it fits (this one is 1280 x 1024), never
