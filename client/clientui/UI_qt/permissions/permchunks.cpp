@@ -487,7 +487,9 @@ void PermChunkGroups::onAddPrivilegeKey() {
 }
 
 void PermChunkGroups::onDisplayClientsInChannelGroup() {
-    if (!m_serverView || m_currentGroupID == 0) return;
+    // Without a current group the dialog asks for the clients of group 0,
+    // of which the server lists none.
+    if (!m_serverView) return;
     ChannelSelectionDialog::showDialog(m_serverView, m_currentGroupID, getSelectedGroupName(), this);
 }
 
@@ -680,10 +682,10 @@ anyID PermChunkClient::findClientByUID(uint64 scHandlerID, const QString& uid, u
 void PermChunkClient::onClientChanged() {
     if (!m_serverView) return;
     const uint64 handler = m_serverView->getServerConnectionHandlerID();
+    // An emptied field is no number, so it is asked for as a unique
+    // identifier; the server knows nobody by it, and the refusal shows
+    // "Unknown" and chooses nobody (0), as for any unknown client.
     const QString text = m_clientLineEdit->text();
-    // Nothing entered names nobody: no lookup (the server would only answer
-    // with an error the user sees in the tab).
-    if (text.trimmed().isEmpty()) return;
     bool isNumber = false;
     const uint64 entered = text.toULongLong(&isNumber, 10);
     anyID clientID = 0;
