@@ -874,7 +874,8 @@ void TstSound3DWidget::listsAndTips()
     QCOMPARE(w->clientsComboBox->currentText(), dave->m_name);
     QVERIFY(dave->isSelected());
     QVERIFY(!own->isSelected());
-    QVERIFY(w->m_pStartRotate->isEnabled());
+    // Usable once the (here closed) test mode is open.
+    QVERIFY(w->m_pStartRotate->isEnabledTo(w->testmodeGroupBox));
 }
 
 // The form's size on a screen it fits (this one is 1280 x 1024), never

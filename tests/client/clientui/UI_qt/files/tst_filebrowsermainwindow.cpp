@@ -61,7 +61,7 @@ private slots:
     void reconnectToTheSameServerEnablesIt();
     void deletedChannelClosesItsWindow();
     void copiedLinkReachesAnotherClientInChat();
-    void refusedDownloadSoundsOnce();
+    void refusedDownloadSoundsOnEveryUpdate();
     void treeChannelDropAfterTheOthersUploads();
     // Last: the tab leaves for another server.
     void anotherServerLeavesItDisabled();
@@ -230,7 +230,10 @@ void TestFileBrowserMainWindow::copiedLinkReachesAnotherClientInChat() {
     QTRY_VERIFY_WITH_TIMEOUT(gus->getConnectStatus() == int(ServerViewBase::Disconnected), kWaitMs);
 }
 
-void TestFileBrowserMainWindow::refusedDownloadSoundsOnce() {
+// A download the server refuses fails its batch: the failure sound plays
+// once the batch has nothing left to do, and again on every later update of
+// the batch in that state.
+void TestFileBrowserMainWindow::refusedDownloadSoundsOnEveryUpdate() {
     // The "File Transfers" window shows the batches (Ctrl+T).
     QMetaObject::invokeMethod(m_session.window, "onShowFileTransferView");
     FileTransferTreeView* list = nullptr;
