@@ -682,10 +682,16 @@ anyID PermChunkClient::findClientByUID(uint64 scHandlerID, const QString& uid, u
 void PermChunkClient::onClientChanged() {
     if (!m_serverView) return;
     const uint64 handler = m_serverView->getServerConnectionHandlerID();
-    // An emptied field is no number, so it is asked for as a unique
-    // identifier; the server knows nobody by it, and the refusal shows
-    // "Unknown" and chooses nobody (0), as for any unknown client.
     const QString text = m_clientLineEdit->text();
+    // An emptied field names nobody: "Unknown" and nobody chosen (0), as
+    // the server's refusal of an empty identifier would give, without
+    // asking it (its refusal would print an error the user did not cause
+    // into the server tab).
+    if (text.isEmpty()) {
+        const QString unknown = tr("Unknown");
+        show(0, unknown, unknown);
+        return;
+    }
     bool isNumber = false;
     const uint64 entered = text.toULongLong(&isNumber, 10);
     anyID clientID = 0;
