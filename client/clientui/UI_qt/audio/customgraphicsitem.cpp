@@ -62,6 +62,8 @@ CustomGraphicsItem::CustomGraphicsItem(uint64 scHandlerID, qreal x, qreal y, qre
     const QString tip = withId(name, clientID);
     setUp(isMe ? QStringLiteral("20x20_3d_sound_me.png") : QStringLiteral("20x20_3d_sound_user.png"), tip,
           clientID == 0 ? name : tip, isMe);
+    // Only a client's name label repeats the item's tip.
+    m_label->setToolTip(tip);
     m_name = markTextDirection(name);
 }
 
@@ -95,7 +97,6 @@ void CustomGraphicsItem::setUp(const QString& iconName, const QString& toolTip, 
     setZValue(isMe ? 0 : 1);
     setPen(Qt::NoPen);
     m_label = new CustomGraphicsTextItem(labelText, this, m_widget != nullptr && m_widget->isOptionChecked());
-    m_label->setToolTip(toolTip);
     m_label->setPos(10 - m_label->textWidth() / 2, 21);
     if (m_widget)
         QObject::connect(m_label, &CustomGraphicsTextItem::signalUnsolvedCollisions, m_widget,

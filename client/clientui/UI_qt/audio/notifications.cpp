@@ -6,7 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
 
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_sound.h>
@@ -77,13 +76,7 @@ Notifications::Notifications(Options options) {
                                                   : options.soundFolder;
     if (!m_soundFolder.endsWith(QLatin1Char('/'))) m_soundFolder += QLatin1Char('/');
     m_clock = options.clock;
-    if (!m_clock) {
-        m_clock = [] {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now().time_since_epoch())
-                .count();
-        };
-    }
+    if (!m_clock) m_clock = [] { return QTime::currentTime(); };
     SettingsDatabase* db = SettingsDatabase::instance();
     // 1. The current pack: the stored one only while its folder exists.
     const QString stored = db->getValue(kGroup, QStringLiteral("SoundPack"), kDefaultPack).toString();
@@ -134,7 +127,7 @@ Notifications::~Notifications() {
     if (s_instance == this) s_instance = nullptr;
 }
 
-qint64 Notifications::now() const { return m_clock(); }
+QTime Notifications::now() const { return m_clock(); }
 
 // ---------------------------------------------------------------- ids
 
@@ -370,10 +363,12 @@ bool Notifications::playNotification(uint64 scHandlerID, const QString& pack, No
         }
     }
     SoundPackData* data = m_packs.value(pack);
-    // Monotonic and below one second: the time of day jumps at midnight and
-    // counts whole clock seconds.
-    const qint64 t = now();
-    if (data->lastPlayed.contains(id) && t - data->lastPlayed.value(id) < kFloodIntervalMs) return true;
+    // The same event of a pack again within the same clock second does
+    // nothing (a join storm would otherwise play hundreds of sounds). Whole
+    // seconds of the time of day: 0.9 s then 1.1 s are a second apart, and
+    // the day's turn at midnight lets the next one through.
+    const QTime t = now();
+    if (data->lastPlayed.contains(id) && data->lastPlayed.value(id).secsTo(t) == 0) return true;
     soundscript::Script parsed;
     const soundscript::Parse parsedAs = soundscript::parse(script, &parsed);
     if (parsedAs == soundscript::Parse::BadSyntax) {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTime>
 #include <QStringList>
 
 #include <functional>
@@ -36,8 +37,8 @@ struct SoundPackData {
     QString displayName;
     QString folder;
     bool readOnly = false;
-    // Per event, the monotonic time (ms) it was last announced.
-    QHash<NotificationId, qint64> lastPlayed;
+    // Per event, the time of day it was last announced.
+    QHash<NotificationId, QTime> lastPlayed;
     QHash<NotificationId, NotificationEntry*> entries;
 };
 
@@ -52,9 +53,6 @@ public:
     static constexpr unsigned int kErrorFileNotFound = 0x0803;
     static constexpr unsigned int kErrorNoPlaybackDevice = 0x0905;
     static constexpr unsigned int kErrorTts = 0x0E00;
-    // Announcing the same event of a pack again within this time does
-    // nothing (a join storm would otherwise play hundreds of sounds).
-    static constexpr qint64 kFloodIntervalMs = 1000;
     // A pack's settings.ini above this size is not read: real ones hold a
     // few kilobytes, and reading a huge one would stall the UI thread.
     static constexpr qint64 kMaxSettingsFileBytes = 1 << 20;
@@ -62,8 +60,8 @@ public:
     struct Options {
         // The sound folder, ending in "/"; empty: the program's "sound/".
         QString soundFolder;
-        // Monotonic milliseconds; empty: a steady clock.
-        std::function<qint64()> clock;
+        // The time of day; empty: QTime::currentTime.
+        std::function<QTime()> clock;
         // Makes the speech engine (error preset to 0x0E00); empty: the real
         // espeak-ng engine.
         std::function<TextToSpeech*(unsigned int* error)> makeSpeech;
@@ -148,13 +146,13 @@ private:
     QString settingsPath(const QString& folder) const;
     bool settingsReadable(const QString& folder) const;
     void resetEntries(const QString& folder);
-    qint64 now() const;
+    QTime now() const;
 
     static Notifications* s_instance;
     static Options s_options;
 
     QString m_soundFolder;
-    std::function<qint64()> m_clock;
+    std::function<QTime()> m_clock;
     QMap<QString, SoundPackData*> m_packs;
     QString m_currentPack;
     QHash<uint64, QHash<anyID, QString>> m_clientSpeechNames;

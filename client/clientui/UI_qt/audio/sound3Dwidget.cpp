@@ -153,13 +153,12 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
     connect(testmodeGroupBox, &QGroupBox::toggled, this, &Sound3DWidget::onToggledTestMode);
     buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
 
-    SettingsDatabase* db = SettingsDatabase::instance();
-    const QString key = ImprovedWidget::geometryKey(objectName());
-    const bool restored =
-        db && db->exists(ImprovedWidget::settingsGroup(), key) &&
-        restoreGeometry(QByteArray::fromHex(db->getValue(ImprovedWidget::settingsGroup(), key, QVariant()).toByteArray()));
-    // The form's size, or the one the user left, kept inside the screen.
-    initialgeometry::apply(this, restored ? size() : kFormSize);
+    // The form's size, kept inside the screen; then the place the user left
+    // (a second connection's editor beside the first, nothing with
+    // "-nogeometry"), else over the main window; wholly on the screen.
+    initialgeometry::apply(this, kFormSize);
+    restoreGeometry();
+    initialgeometry::apply(this, size());
 }
 
 Sound3DWidget::~Sound3DWidget()
@@ -172,9 +171,7 @@ Sound3DWidget::~Sound3DWidget()
         if (item->m_label) disconnect(item->m_label, nullptr, this, nullptr);
     }
     if (QGraphicsScene* scene = m_pGraphicsView->scene()) scene->clear();
-    if (SettingsDatabase* db = SettingsDatabase::instance())
-        db->setValue(ImprovedWidget::settingsGroup(), ImprovedWidget::geometryKey(objectName()),
-                     QString::fromLatin1(saveGeometry().toHex()));
+    // The geometry is saved by the window base.
     emit widgetClose();
 }
 
@@ -325,12 +322,8 @@ void Sound3DWidget::connectItem(CustomGraphicsItem* item)
 void Sound3DWidget::appendRows(CustomGraphicsItem* item, QTreeWidgetItem* row)
 {
     const QVariant data = QVariant::fromValue<QObject*>(item);
-    {
-        // Adding an entry is no choice of the user's.
-        const QSignalBlocker blocker(clientsComboBox);
-        clientsComboBox->addItem(item->m_name, data);
-        clientsComboBox->setCurrentIndex(-1);
-    }
+    // The first entry becomes the current one, and its item selected.
+    clientsComboBox->addItem(item->m_name, data);
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     row->setText(0, item->m_name);
     row->setData(0, kItemRole, data);
@@ -724,10 +717,7 @@ void Sound3DWidget::onItemClicked(QTreeWidgetItem* row, int column)
             entry->m_visible = shown;
     }
     const int comboIndex = clientsComboBox->findText(item->m_name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (comboIndex >= 0) {
-        const QSignalBlocker blocker(clientsComboBox);
-        clientsComboBox->setCurrentIndex(comboIndex);
-    }
+    if (comboIndex >= 0) clientsComboBox->setCurrentIndex(comboIndex);
     selectItem(item);
 }
 
@@ -1156,11 +1146,9 @@ void Sound3DWidget::onPropertyHasChanged(CustomGraphicsItem* item, bool changed,
     m_pStopRotate->setEnabled(other);
     m_pStartRotate->setEnabled(other);
     m_pPlaySound->setEnabled(other);
+    // Choosing its entry selects the item, as a choice in the list does.
     const int index = clientsComboBox->findText(item->m_name, Qt::MatchExactly | Qt::MatchCaseSensitive);
-    if (index >= 0) {
-        const QSignalBlocker blocker(clientsComboBox);
-        clientsComboBox->setCurrentIndex(index);
-    }
+    if (index >= 0) clientsComboBox->setCurrentIndex(index);
 }
 
 void Sound3DWidget::onToggledTestMode(bool) {}

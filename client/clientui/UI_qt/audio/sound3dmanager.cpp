@@ -64,7 +64,10 @@ float finiteOrZero(const QString &text) {
   return float(v);
 }
 
-QString floatText(float v) { return QVariant(v).toString(); }
+// The stored form of a coordinate: 'g' with 6 significant digits, the text
+// every copy of the program writes for a layout (Qt 6's shortest form of a
+// float would give 0.33333334 where the others write 0.333333).
+QString floatText(float v) { return QString::number(double(v), 'g', 6); }
 
 } // namespace
 

@@ -21,8 +21,7 @@ const UserVolumeContacts g_standIn;
 const UserVolumeContacts* g_contacts = &g_standIn;
 
 void logWithHandler(int level, const QString& text, uint64 scHandlerID) {
-    uilog::write(level, text + QStringLiteral(" (connection ") + QString::number(scHandlerID) + QLatin1Char(')'),
-                 kChannel);
+    uilog::write(level, text, kChannel, scHandlerID);
 }
 
 }  // namespace

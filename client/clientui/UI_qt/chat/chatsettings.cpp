@@ -44,3 +44,37 @@ void ChatSettings::load(SettingsDatabase* db) {
     if (!font.isEmpty() && parsed.fromString(font)) m_font = parsed;
     else m_font = QFont();
 }
+
+namespace {
+// The older weight scale beside the one Qt 6 uses: the nearest of these
+// pairs stands for a weight, as Qt reads them back.
+constexpr int kWeights[][2] = {{0, QFont::Thin},    {12, QFont::ExtraLight}, {25, QFont::Light},
+                               {50, QFont::Normal}, {57, QFont::Medium},     {63, QFont::DemiBold},
+                               {75, QFont::Bold},   {81, QFont::ExtraBold},  {87, QFont::Black}};
+
+int oldScaleWeight(int weight) {
+    int best = kWeights[0][0];
+    int distance = qAbs(kWeights[0][1] - weight);
+    for (const auto& pair : kWeights) {
+        if (qAbs(pair[1] - weight) < distance) {
+            distance = qAbs(pair[1] - weight);
+            best = pair[0];
+        }
+    }
+    return best;
+}
+}  // namespace
+
+QString ChatSettings::fontText(const QFont& font) {
+    const QStringList fields{font.family(),
+                             QString::number(font.pointSizeF()),
+                             QString::number(font.pixelSize()),
+                             QString::number(int(font.styleHint())),
+                             QString::number(oldScaleWeight(font.weight())),
+                             QString::number(int(font.style())),
+                             QString::number(int(font.underline())),
+                             QString::number(int(font.strikeOut())),
+                             QString::number(int(font.fixedPitch())),
+                             QStringLiteral("0")};
+    return fields.join(QLatin1Char(','));
+}

@@ -23,4 +23,10 @@ struct ChatSettings {
     // Reads every field from the group "Chat" with its default, then
     // applies the bounds; null: the defaults.
     void load(SettingsDatabase* db);
+
+    // The stored text of a font: the ten comma-separated fields that every
+    // copy of the program reads (family, point size, pixel size, style hint,
+    // weight on the 0 to 99 scale, style, underline, strike-out, fixed
+    // pitch, raw mode). `load` reads this form and the longer one of Qt 6.
+    static QString fontText(const QFont& font);
 };

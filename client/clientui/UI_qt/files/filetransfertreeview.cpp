@@ -235,24 +235,18 @@ void FileTransferTreeView::onTransferThreadUpdated(TransferThread* batch, UIFile
         setProgress(c.percent ? batch->getProgressPercent() : -1, progressIndex);
         setStateText(c.state, progressIndex);
         setDescription(descriptionIndex, batch, name, c.suffix);
-        if (i == 0) {
-            // One failure sound per failed batch, however often it is shown
-            // again.
-            QStandardItem* item = m_model->itemFromIndex(progressIndex);
-            if (batch->isReadyToRemove() && !item->data(FailureSoundRole).toBool()) {
-                ServerView* view = UIFileTransferManager::serverView(batch->scHandlerID());
-                auto notifications = ServerViewSeams::current().notifications;
-                if (view != nullptr && notifications) {
-                    item->setData(true, FailureSoundRole);
-                    notifications->playNotification(batch->scHandlerID(), view->getSoundPackName(),
-                                                    kTransferFailedNotification);
-                }
-            }
+        if (i == 0 && batch->isReadyToRemove()) {
+            // Each update of a failed batch that has nothing left to do
+            // sounds (updates of such a batch come only from the user's
+            // actions and from the window showing the list again).
+            ServerView* view = UIFileTransferManager::serverView(batch->scHandlerID());
+            auto notifications = ServerViewSeams::current().notifications;
+            if (view != nullptr && notifications)
+                notifications->playNotification(batch->scHandlerID(), view->getSoundPackName(),
+                                                kTransferFailedNotification);
         }
         return;
     }
-    // Out of the error state: a later failure sounds again.
-    m_model->itemFromIndex(progressIndex)->setData(false, FailureSoundRole);
     QStandardItem* description = m_model->itemFromIndex(descriptionIndex);
     if (transfer != nullptr) {
         const QString state = batch->getType() ? tr("uploading") : tr("downloading");

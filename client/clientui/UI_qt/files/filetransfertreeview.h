@@ -26,8 +26,6 @@ public:
         ProgressRole = Qt::UserRole + 20,
         StatusTextRole = Qt::UserRole + 21,
         UpdateCounterRole = Qt::UserRole + 22,
-        // The failure sound of the row's current failure has played.
-        FailureSoundRole = Qt::UserRole + 23,
     };
 
     explicit FileTransferTreeView(QWidget* parent = nullptr);

@@ -52,9 +52,12 @@ bool GatherInfoThread::nameOk(const QString& name) {
 
 void GatherInfoThread::run() {
     emit informationGatheringBegin();
+    // Only a chosen folder is tested against the folder list: a folder and
+    // one of its own subfolders chosen together list the folders below that
+    // subfolder twice, and their files get two records each.
     QList<Walked> folders;
     QList<Walked> files;
-    QSet<QString> seen;
+    QSet<QString> listed;
     int folderCount = 0;
     for (const QString& chosen : m_paths) {
         if (stopped()) break;
@@ -65,8 +68,8 @@ void GatherInfoThread::run() {
         if (info.isDir()) {
             if (!nameOk(info.fileName())) continue;
             const QString absolute = info.absoluteFilePath();
-            if (!seen.contains(absolute)) {
-                seen.insert(absolute);
+            if (!listed.contains(absolute)) {
+                listed.insert(absolute);
                 folders.append({absolute, base});
                 ++folderCount;
                 emit informationShowWidget();
@@ -81,18 +84,17 @@ void GatherInfoThread::run() {
                 const QFileInfo subInfo = it.fileInfo();
                 if (!nameOk(subInfo.fileName())) continue;
                 const QString subAbsolute = subInfo.absoluteFilePath();
-                if (seen.contains(subAbsolute)) continue;
-                seen.insert(subAbsolute);
+                listed.insert(subAbsolute);
                 ++folderCount;
                 emit informationDirsCountUpdate(folderCount);
                 folders.append({subAbsolute, base});
                 Q_UNUSED(sub);
             }
-        } else if (info.exists() || info.isSymLink()) {
-            const QString absolute = info.absoluteFilePath();
-            if (seen.contains(absolute)) continue;
-            seen.insert(absolute);
-            files.append({absolute, base});
+        } else {
+            // Whatever is no folder counts as a file, also a path that has
+            // gone since it was chosen: it gets its record, and the upload
+            // reports that it cannot read it.
+            files.append({info.absoluteFilePath(), base});
         }
     }
     emit informationDirsCountComplete(folderCount);
@@ -104,7 +106,7 @@ void GatherInfoThread::run() {
         // fine: reading a pipe can block the transfer for ever, and such a
         // file has no size to send. The notice says so, rather than blaming
         // the name.
-        if (!info.isFile()) {
+        if (info.exists() && !info.isFile()) {
             fblog::plain(LogLevel_INFO, QStringLiteral("Upload skipped, not a regular file: ") + file.path);
             emit informationServerMessage(tr("Skipping upload \"%1\": not a regular file").arg(info.fileName()));
             continue;
@@ -123,8 +125,6 @@ void GatherInfoThread::run() {
         for (const QFileInfo& entry : entries) {
             if (!nameOk(entry.fileName())) continue;
             const QString absolute = entry.absoluteFilePath();
-            if (seen.contains(absolute)) continue;
-            seen.insert(absolute);
             emit informationProcessCurrentFilePath(absolute, folder.base);
             emit informationFileAdded(entry.size());
         }
@@ -210,8 +210,6 @@ void GatherUploadInformation::onInformationProcessCurrentFilePath(const QString&
     const QString last = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     if (last.startsWith(QLatin1Char('.'))) return;
     currentDirLabel->setText(fontMetrics().elidedText(path, Qt::ElideRight, currentDirLabel->width()));
-    if (m_recorded.contains(path)) return;
-    m_recorded.insert(path);
     auto* record = new TransferItem;
     record->source = path;
     record->targetFolder = remoteFolderFor(path, base, m_remoteTarget);

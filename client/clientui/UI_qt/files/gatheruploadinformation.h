@@ -103,7 +103,6 @@ private:
     uint64 m_scHandlerID = 0;
     uint64 m_channelID = 0;
     FileInfoList m_records;
-    QSet<QString> m_recorded;
     GatherInfoThread* m_walker = nullptr;
     quint32 m_dirsDone = 0;
     quint32 m_files = 0;

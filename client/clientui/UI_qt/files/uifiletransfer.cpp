@@ -542,7 +542,11 @@ void UIFileTransferManager::ecbRequestFile(const ECBData& answer, uint64 scHandl
     const bool remembered = cache != nullptr && cache->contains(channelID);
     ServerView* view = serverView(scHandlerID);
     // Only the refused downloads of this connection and channel are asked
-    // again, each for its own file.
+    // again, each for its own file. Clearing the state of every record, and
+    // skipping or asking again every record of a channel with that number,
+    // would report the failed transfers of other channels and connections
+    // as fine (their error gone), skip or restart a running transfer of the
+    // channel, and fetch the refused file in place of each other one.
     const QList<UIFileTransfer*> records = m_transfers;
     for (UIFileTransfer* r : records) {
         if (!m_transfers.contains(r)) continue;

@@ -15,12 +15,14 @@ void setObserverForTesting(std::function<void(int level, const QString& text, co
     observer() = std::move(o);
 }
 
-void write(int level, const QString& text, const QString& channel) {
+void write(int level, const QString& text, const QString& channel) { write(level, text, channel, 0); }
+
+void write(int level, const QString& text, const QString& channel, unsigned long long handlerId) {
     if (level < LogLevel_ERROR) level = LogLevel_ERROR;
     if (level > LogLevel_DEVEL) level = LogLevel_DEVEL;
     const QByteArray t = text.toUtf8();
     const QByteArray c = channel.toUtf8();
-    vmxclient_logMessage(t.constData(), static_cast<unsigned int>(level), c.constData(), 0);
+    vmxclient_logMessage(t.constData(), static_cast<unsigned int>(level), c.constData(), handlerId);
     if (observer()) observer()(level, text, channel);
 }
 

@@ -54,6 +54,9 @@ QString sourcePath(const char* file);
 // One line on a channel of the caller's choice (level 1 ERROR .. 5 DEVEL;
 // CRITICAL is written as ERROR for the reason above).
 void write(int level, const QString& text, const QString& channel);
+// The same, for one server connection: the library's line carries its
+// handler id.
+void write(int level, const QString& text, const QString& channel, unsigned long long handlerId);
 
 // Tests: whether `text` is the assertion line of `expression`, written in
 // the source file `path` (from the top of the tree, without extension;

@@ -57,12 +57,11 @@ void FriendFoeListSeenItem::increaseTracCount() {
 }
 
 void FriendFoeListSeenItem::decreaseTracCount() {
-    // A server that repeats a client's leave reaches this; the count must not
-    // go below zero or the entry would never be taken out again.
-    if (m_tracCount < 1) {
-        uilog::assertion(QStringLiteral("m_tracCount > 0"));
-        return;
-    }
+    // A server that repeats a client's leave reaches this. The entry was
+    // taken out of its contact's list when its count reached 0, so counting
+    // on below 0 changes nothing anybody sees; the broken invariant is
+    // logged and the call goes on.
+    if (m_tracCount < 1) uilog::assertion(QStringLiteral("m_tracCount > 0"));
     if (--m_tracCount == 0) emit changed(this);
 }
 

@@ -499,7 +499,9 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
     if (!nameAcceptable()) {
         foundationseams::prompts().showToolTip(at, tr("Identity is empty"), m_ui->identityLineEdit);
         m_toolTipShown = true;
-        item->setText(stored.isNull() ? defaultWord() : stored);
+        // The stored name back; the unsaved entry of an empty store has none
+        // and shows empty until a name is typed.
+        item->setText(stored);
         m_changedIdentities.insert(stored, stored);
         return;
     }
@@ -513,7 +515,12 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
         foundationseams::prompts().showToolTip(QPoint(), QString(), nullptr);
         m_toolTipShown = false;
     }
-    if (m_defaultIdentity == item->text()) m_defaultIdentity = text;
+    // Renaming the default identity renames the default too: a default name
+    // left on the old text would be written at OK as the default of a store
+    // that holds no identity of that name, and every later connection
+    // without an identity of its own would find none. The bold entry is the
+    // default (its text may be empty after a refused edit).
+    if (item->font().bold()) m_defaultIdentity = text;
     item->setText(text);
     checkModified();
 }
@@ -581,7 +588,7 @@ void IdentityManager::on_idRemoveButton_clicked() {
     for (QListWidgetItem* item : selected) {
         if (!identityInUse(item->data(StoredNameRole).toString())) continue;
         PromptSeam::Message m;
-        m.icon = PromptSeam::Information;
+        m.icon = PromptSeam::Question;
         m.title = tr("Information");
         m.text = n == 1 ? tr("You cannot remove an identity which is connected to a server.")
                         : tr("One or more identities your about to remove is connected to a server.");
@@ -600,7 +607,7 @@ void IdentityManager::on_idRemoveButton_clicked() {
     // not read the fields into an item being deleted.
     m_loading = true;
     for (QListWidgetItem* item : selected) {
-        if (item->text() == m_defaultIdentity) defaultRemoved = true;
+        if (item->font().bold()) defaultRemoved = true;
         const QString stored = item->data(StoredNameRole).toString();
         if (!stored.isNull()) m_deletedIdentities.append(stored);
         delete item;

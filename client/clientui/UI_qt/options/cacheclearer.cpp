@@ -110,8 +110,9 @@ private:
         }
         const QStringList folders = dir.entryList(kFolderFilter, QDir::NoSort);
         for (const QString& sub : folders) {
-            if (isSpared(sub)) continue;
-            removeIn(path + sub + QLatin1Char('/'), patterns);
+            // A spared folder keeps what it holds; an empty one goes like
+            // any other, and its server makes it again when it writes.
+            if (!isSpared(sub)) removeIn(path + sub + QLatin1Char('/'), patterns);
             // Fails, as it should, while something is left inside.
             dir.rmdir(sub);
         }

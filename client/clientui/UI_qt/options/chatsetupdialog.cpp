@@ -98,8 +98,7 @@ void ChatSetupDialog::apply() {
     db->setValue(kTable, QStringLiteral("ReloadChannelChatsLines"), reloadChannelChatsSpinBox->value());
     db->setValue(kTable, QStringLiteral("ReloadClientChats"), reloadClientChatsCheckBox->isChecked());
     db->setValue(kTable, QStringLiteral("ReloadClientChatsLines"), reloadClientChatsSpinBox->value());
-    // Qt 6's description; the reader still takes the older ten-field one.
-    db->setValue(kTable, QStringLiteral("Font"), m_font.toString());
+    db->setValue(kTable, QStringLiteral("Font"), ChatSettings::fontText(m_font));
 
     ChatSettings& r = record();
     if (m_chatTabWidget) m_chatTabWidget->setMaxLines(unsigned(maxLinesSpinBox->value()));

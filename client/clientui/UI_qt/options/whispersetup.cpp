@@ -65,8 +65,9 @@ void WhisperSetup::onCheckChanges() {
 
 void WhisperSetup::apply() {
     // With no button checked (a stored mode the page has no button for) the
-    // group answers -1, which is no mode at all: the service keeps its own.
-    if (m_group->checkedId() >= 0) m_service->setAllowWhisperMode(m_group->checkedId());
+    // group answers -1, which the service takes like any mode it does not
+    // know, as it took the stored one.
+    m_service->setAllowWhisperMode(m_group->checkedId());
     m_service->setPlayNotifySound(playNotifyCheckBox->isChecked());
     m_service->setAutoShowHistory(autoShowHistoryCheckBox->isChecked());
     m_service->setRemoveHistoryClientDelay(removeHistoryClientsSpinBox->value());

@@ -264,12 +264,9 @@ void EasyPermissionsWidget::clearWidgets() {
         box->setStyleSheet(QString());
     }
     for (QComboBox* box : findChildren<QComboBox*>()) {
-        if (box != templateComboBox) {
-            // A combo box's own "Unknown" goes with its state.
-            const int unknown = box->findText(tr("Unknown"));
-            if (unknown >= 0) box->removeItem(unknown);
-            box->setCurrentIndex(0);
-        }
+        // An option's own "Unknown" item stays once added (a later partial
+        // match finds it there); only the template's is taken away below.
+        if (box != templateComboBox) box->setCurrentIndex(0);
         box->setStyleSheet(QString());
     }
     m_settingUp = true;

@@ -487,7 +487,9 @@ void PermChunkGroups::onAddPrivilegeKey() {
 }
 
 void PermChunkGroups::onDisplayClientsInChannelGroup() {
-    if (!m_serverView || m_currentGroupID == 0) return;
+    // Without a current group the dialog asks for the clients of group 0,
+    // of which the server lists none.
+    if (!m_serverView) return;
     ChannelSelectionDialog::showDialog(m_serverView, m_currentGroupID, getSelectedGroupName(), this);
 }
 
@@ -681,9 +683,15 @@ void PermChunkClient::onClientChanged() {
     if (!m_serverView) return;
     const uint64 handler = m_serverView->getServerConnectionHandlerID();
     const QString text = m_clientLineEdit->text();
-    // Nothing entered names nobody: no lookup (the server would only answer
-    // with an error the user sees in the tab).
-    if (text.trimmed().isEmpty()) return;
+    // An emptied field names nobody: "Unknown" and nobody chosen (0), as
+    // the server's refusal of an empty identifier would give, without
+    // asking it (its refusal would print an error the user did not cause
+    // into the server tab).
+    if (text.isEmpty()) {
+        const QString unknown = tr("Unknown");
+        show(0, unknown, unknown);
+        return;
+    }
     bool isNumber = false;
     const uint64 entered = text.toULongLong(&isNumber, 10);
     anyID clientID = 0;

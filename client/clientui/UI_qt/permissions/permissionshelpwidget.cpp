@@ -39,6 +39,7 @@ PermissionsHelpWidget::PermissionsHelpWidget(const PermissionsManager* manager, 
     : QWidget(parent, Qt::Tool), m_ui(std::make_unique<Ui::PermissionsHelpWidget>()),
       m_scHandlerID(manager->m_scHandlerID)
 {
+    // The form connects the on_<object>_<signal> slots by name.
     m_ui->setupUi(this);
     m_ui->searchCloseButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_error.png")));
     // Only permissions this program can explain are searchable: a server's
@@ -49,8 +50,6 @@ PermissionsHelpWidget::PermissionsHelpWidget(const PermissionsManager* manager, 
         if (!shortText.isEmpty() && !longText.isEmpty()) m_permissions.insert(it.value(), qMakePair(shortText, longText));
     }
     connect(m_ui->searchLineEdit, &QLineEdit::textChanged, this, &PermissionsHelpWidget::onSearch);
-    connect(m_ui->searchResultsListWidget, &QListWidget::currentItemChanged, this,
-            &PermissionsHelpWidget::on_searchResultsListWidget_currentItemChanged);
     m_ui->searchResultsListWidget->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_ui->searchResultsListWidget, &QWidget::customContextMenuRequested, this,
             &PermissionsHelpWidget::onSearchResultsContextMenu);

@@ -97,6 +97,7 @@ QStandardItem* emptyCell(bool enabled)
 PermissionsTree::PermissionsTree(QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::PermissionsTree>()), m_model(new QStandardItemModel(this))
 {
+    // The form connects the on_<object>_<signal> slots by name.
     m_ui->setupUi(this);
     m_ui->filterClearButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_error.png")));
     m_ui->permissionHelpButton->setIcon(IconManager::getIcon(QStringLiteral("16x16_about.png")));
@@ -116,10 +117,8 @@ PermissionsTree::PermissionsTree(QWidget* parent)
     connect(m_ui->filterLineEdit, &QLineEdit::textChanged, this, &PermissionsTree::onFiltering);
     connect(m_ui->filterClearButton, &QToolButton::clicked, m_ui->filterLineEdit, &QLineEdit::clear);
     new FocusShortcut(m_ui->filterLineEdit);
-    connect(m_ui->grantedOnlyCheckBox, &QCheckBox::clicked, this, &PermissionsTree::on_grantedOnlyCheckBox_clicked);
     connect(m_ui->permissionsTreeView, &PermissionsTreeView::currentPermissionsChanged, this,
             &PermissionsTree::onCurrentPermissionsChanged);
-    connect(m_ui->permissionHelpButton, &QToolButton::clicked, this, &PermissionsTree::on_permissionHelpButton_clicked);
     PermissionsTreeView* view = m_ui->permissionsTreeView;
     view->setContextMenuPolicy(Qt::CustomContextMenu);
     view->header()->setContextMenuPolicy(Qt::CustomContextMenu);

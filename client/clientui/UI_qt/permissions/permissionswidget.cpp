@@ -52,6 +52,7 @@ PermissionsWidget::PermissionsWidget(ServerView* serverView, bool channelPresele
     m_tabWidget = new QTabWidget;
     m_tabWidget->setObjectName(QStringLiteral("permTabWidget"));
     m_tabWidget->setMovable(true);
+    m_tabWidget->setUsesScrollButtons(false);
     layout->addWidget(m_tabWidget);
     auto* row = new QHBoxLayout;
     row->setObjectName(QStringLiteral("horizontalLayout"));

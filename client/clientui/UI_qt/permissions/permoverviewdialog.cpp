@@ -1,6 +1,5 @@
 #include "permoverviewdialog.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -191,7 +190,6 @@ PermOverviewDialog::PermOverviewDialog(ServerView* serverView, uint64 clientData
 
 PermOverviewDialog::~PermOverviewDialog() {
     if (registry().value(m_registryKey) == this) registry().remove(m_registryKey);
-    if (m_busyCursor) QApplication::restoreOverrideCursor();
     SettingsDatabase::instance()->setValue(kPermissionsGroup, kOverviewKey,
                                            kShowDesc + QLatin1Char('=') + QString::number(m_descNameComboBox->currentIndex()));
 }
@@ -361,10 +359,9 @@ void PermOverviewDialog::onPermissionOverview(int overviewType, uint64 id1, uint
         }
         permissionID = base;
     }
-    if (!m_busyCursor) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        m_busyCursor = true;
-    }
+    // Only over this window: an application-wide cursor would stay busy
+    // over every other window, and outlive an overview that never ends.
+    if (cursor().shape() != Qt::BusyCursor) setCursor(Qt::BusyCursor);
     PermOverviewEntry entry;
     entry.id1 = id1;
     entry.id2 = id2;
@@ -422,7 +419,8 @@ void PermOverviewDialog::onPermissionOverviewFinished() {
         } else if (challengerWins(c, it->second)) {
             PermOverviewEntry winner = c;
             winner.grant = std::max(c.grant, it->second.grant);
-            winner.hasGrant = c.hasGrant || it->second.hasGrant;
+            // The merged row shows a grant only when the group whose value
+            // won carries one itself; the value is the greater of the two.
             it->second = winner;
         }
     }
@@ -459,10 +457,7 @@ void PermOverviewDialog::onPermissionOverviewFinished() {
     }
     m_sgSkipChannelGroups = m_sgSkipChannelGroupsNegated = m_clientSkipChannelGroups =
         m_clientSkipChannelGroupsNegated = false;
-    if (m_busyCursor) {
-        QApplication::restoreOverrideCursor();
-        m_busyCursor = false;
-    }
+    unsetCursor();
     m_finished = true;
 }
 

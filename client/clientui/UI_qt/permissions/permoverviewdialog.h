@@ -123,7 +123,6 @@ private:
     anyID m_clientID = 0;
     bool m_focusMode = false;
     bool m_finished = false;
-    bool m_busyCursor = false;
     bool m_sgSkipChannelGroups = false;
     bool m_sgSkipChannelGroupsNegated = false;
     bool m_clientSkipChannelGroups = false;

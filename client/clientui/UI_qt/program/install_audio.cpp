@@ -261,6 +261,7 @@ public:
 
 class WindowNotifications : public NotificationsSeam {
 public:
+    void start() override { service(); }
     bool isAvailable() const override { return service() != nullptr; }
     QString currentSoundPack() const override { return service()->currentSoundPack(); }
     int getTextLocation(const QString& serverLabel, int notificationID) const override {

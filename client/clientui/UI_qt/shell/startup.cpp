@@ -26,6 +26,7 @@
 #include "shell/masterpassword.h"
 #include "shell/platform/platformhelpers.h"
 #include "shell/pluginassociation.h"
+#include "shell/seams/mainwindowseams.h"
 #include "shell/singleinstancechecker.h"
 #include "shell/startupscreenshot.h"
 #include "shell/startupsignalbridge.h"
@@ -231,9 +232,9 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     // 19
     if (importMs >= 0)
         uilog::info(QStringLiteral("*** Time [SQLITE_CONVERTER]: %1").arg(importMs));
-    // 20, 21: the notifications service and the transfer manager come with
-    // their subsystems.
-    { ScopedTimer timer(QStringLiteral("NOTIFICATIONS")); }
+    // 20, 21: the notifications service; the transfer manager comes with
+    // its subsystem.
+    startNotifications();
     // 22, 23
     uilog::info(QStringLiteral("Qt version: ") + QString::fromLatin1(qVersion()));
     uilog::info(QStringLiteral("Using configuration location: ") + settings->database().databaseName());
@@ -258,6 +259,11 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     removeTranslators();
     if (windowWidget) delete window;
     return code;
+}
+
+void startNotifications() {
+    ScopedTimer timer(QStringLiteral("NOTIFICATIONS"));
+    if (const auto& notifications = MainWindowSeams::current().notifications) notifications->start();
 }
 
 }  // namespace startup

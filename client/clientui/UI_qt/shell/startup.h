@@ -48,6 +48,11 @@ std::function<void()> signalQuit(MainWindowHost* window, std::function<void()> n
 // not load leaves the translator empty.
 void loadTranslator(QTranslator& translator, const QString& baseName, const QString& language, bool qtFallback);
 
+// Makes the notifications service (timed as "NOTIFICATIONS"), once the main
+// window is built: the first connection's announcements then do not wait
+// for the sound packs and the speech engine to load.
+void startNotifications();
+
 // The whole program: start-up, event loop, orderly end. `factory` builds
 // the main window.
 int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory);

@@ -86,6 +86,9 @@ PttOrVadTestModePage::~PttOrVadTestModePage() {
 void PttOrVadTestModePage::initializePage() {
     SetupWizard* wizard = wizardOrAssert();
     if (wizard == nullptr) return;
+    // Before a first start's test begins below: it must hear the key just
+    // recorded on the page before.
+    wizard->reloadHotkeySet();
     if (wizard->isFirstStart()) {
         // At a first start the test runs for as long as the page is shown.
         m_vadControl->setTestControlsVisible(false);

@@ -73,15 +73,21 @@ SetupWizard::SetupWizard(QWidget* parent, bool firstStart)
 
     // The default hotkey profile stays active while the wizard is open, so
     // push-to-talk works in the microphone test.
+    reloadHotkeySet();
+}
+
+void SetupWizard::reloadHotkeySet() {
     QString hotkeys;
     MainWindow* window = mainWindow();
-    if (ProfileManager::readDefaultProfile(QStringLiteral("Hotkeys"), &hotkeys) && window != nullptr &&
-        window->serverViewManager() != nullptr) {
-        m_hotkeySet = std::make_unique<ServerViewHotkeySet>();
-        m_hotkeySet->loadProfile(hotkeys);
-        soundtesthotkeys::setWizardSet(m_hotkeySet.get());
-        updateKeyBindings();
-    }
+    if (!ProfileManager::readDefaultProfile(QStringLiteral("Hotkeys"), &hotkeys) || window == nullptr ||
+        window->serverViewManager() == nullptr)
+        return;
+    auto fresh = std::make_unique<ServerViewHotkeySet>();
+    fresh->loadProfile(hotkeys);
+    soundtesthotkeys::setWizardSet(fresh.get());
+    updateKeyBindings();
+    // The bindings pointed into the old set until the rebuild above.
+    m_hotkeySet = std::move(fresh);
 }
 
 SetupWizard::~SetupWizard() {

@@ -58,6 +58,10 @@ public:
     // The default hotkey profile, active while the wizard is open; null
     // without a stored default hotkey profile or without a main window.
     const ServerViewHotkeySet* hotkeySet() const { return m_hotkeySet.get(); }
+    // Binds the default hotkey profile as it is stored now: a push-to-talk
+    // key recorded on page 2 must work in the microphone test of the same
+    // run, and the set read when the wizard opened does not hold it.
+    void reloadHotkeySet();
 
     // Texts of the pages' headers: white on the banner.
     static QString onBanner(const QString& text);

@@ -79,9 +79,10 @@ QString LogTypeSetter::highlightSetting(const QList<LogHighlightRule>& rules)
 QStringList LogTypeSetter::readExcludeTerms(const QVariant& value)
 {
     QStringList terms;
-    // An empty term is contained in every message and would hide them all.
-    for (const auto& field : fieldsOf(value))
-        if (!field.second.isEmpty()) terms.append(field.second);
+    // An emptied term is kept: the user made it, the dialog shows it again,
+    // and it is contained in every message, so the log shows only separators
+    // until it is removed.
+    for (const auto& field : fieldsOf(value)) terms.append(field.second);
     return terms;
 }
 

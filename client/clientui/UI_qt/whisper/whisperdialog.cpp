@@ -146,11 +146,11 @@ WhisperDialog::WhisperDialog(QWidget* parent) : ImprovedWidget(parent) {
     // it) opens it again.
     splitter_2->setCollapsible(0, false);
     SettingsDatabase* settings = SettingsDatabase::instance();
-    const QString key = kSettingsGroup + QStringLiteral("/splitter");
-    if (settings && settings->getValue(QString(), key).isValid()) {
-        splitter->restoreState(QByteArray::fromHex(settings->getValue(QString(), key).toString().toLatin1()));
+    if (settings && settings->exists(kSettingsGroup, QStringLiteral("splitter"))) {
+        splitter->restoreState(QByteArray::fromHex(
+            settings->getValue(kSettingsGroup, QStringLiteral("splitter")).toString().toLatin1()));
         splitter_2->restoreState(QByteArray::fromHex(
-            settings->getValue(QString(), kSettingsGroup + QStringLiteral("/splitter2")).toString().toLatin1()));
+            settings->getValue(kSettingsGroup, QStringLiteral("splitter2")).toString().toLatin1()));
     } else {
         const int w = width();
         splitter->setSizes({(2 * w) / 3, w / 3});
@@ -162,9 +162,9 @@ WhisperDialog::WhisperDialog(QWidget* parent) : ImprovedWidget(parent) {
 WhisperDialog::~WhisperDialog() {
     saveGeometry();
     if (SettingsDatabase* settings = SettingsDatabase::instance()) {
-        settings->setValue(QString(), kSettingsGroup + QStringLiteral("/splitter"),
+        settings->setValue(kSettingsGroup, QStringLiteral("splitter"),
                            QString::fromLatin1(splitter->saveState().toHex()));
-        settings->setValue(QString(), kSettingsGroup + QStringLiteral("/splitter2"),
+        settings->setValue(kSettingsGroup, QStringLiteral("splitter2"),
                            QString::fromLatin1(splitter_2->saveState().toHex()));
     }
     WhisperManager::deleteWhisperLists(m_whisperList);

@@ -5,12 +5,16 @@
 #include <QString>
 #include <QWidget>
 
+#include "widgets/improvedwidget.h"
+
 #include <vmxclient/vmxclient_types.h>
 
-class SvSound3DWidget : public QWidget {
+// A window of the program's own kind: it follows the main window into the
+// tray and back and keeps its place as the other windows do.
+class SvSound3DWidget : public ImprovedWidget {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit SvSound3DWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = {}) : ImprovedWidget(parent, flags) {}
     virtual void setChannelID(uint64 /*channelID*/) {}
     // Empty name and identity: the editor reads them itself.
     virtual void addClient(int /*x*/, int /*y*/, anyID /*clientID*/, bool /*own*/, const QString& /*name*/,

@@ -141,6 +141,9 @@ public:
     virtual ~NotificationsSeam() = default;
     // Whether the notifications service is there (the stand-in: no).
     virtual bool isAvailable() const { return false; }
+    // Makes the service now, as the start-up sequence does after the main
+    // window (the stand-in: nothing).
+    virtual void start() {}
     virtual QString currentSoundPack() const { return {}; }
     // Where the notification's text is shown for a server label; 0: not.
     virtual int getTextLocation(const QString& /*serverLabel*/, int /*notificationID*/) const { return 0; }

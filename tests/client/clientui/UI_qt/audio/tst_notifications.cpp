@@ -88,7 +88,9 @@ private:
     QTemporaryDir m_program;
     QTemporaryDir m_outputs;
     std::unique_ptr<QTemporaryDir> m_sound;
+    // Milliseconds since midnight (of a day that may turn over).
     qint64 m_now = 1000000;
+    static QTime timeOfDay(qint64 ms) { return QTime::fromMSecsSinceStartOfDay(int(ms % (24 * 3600 * 1000))); }
     int m_file = 0;
 };
 
@@ -108,7 +110,7 @@ void TstNotifications::cleanup() { m_sound.reset(); }
 std::unique_ptr<Notifications> TstNotifications::make(bool speech) {
     Notifications::Options o;
     o.soundFolder = m_sound->path() + QLatin1Char('/');
-    o.clock = [this] { return m_now; };
+    o.clock = [this] { return timeOfDay(m_now); };
     if (!speech) o.makeSpeech = [](unsigned int*) -> TextToSpeech* { return nullptr; };
     return std::make_unique<Notifications>(o);
 }
@@ -467,7 +469,7 @@ void TstNotifications::changeAndDiscard() {
 void TstNotifications::shippedPacks() {
     Notifications::Options o;
     o.soundFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/sound/");
-    o.clock = [this] { return m_now; };
+    o.clock = [this] { return timeOfDay(m_now); };
     o.makeSpeech = [](unsigned int*) -> TextToSpeech* { return nullptr; };
     Notifications n(o);
     const QStringList packs = n.getSoundPacks();
@@ -673,6 +675,20 @@ void TstNotifications::floodRule() {
     QVERIFY(!r);
     n->setSoundScript(QStringLiteral("default"), notify::CHANNEL_MOVED_BY_YOU, QStringLiteral("play(\"tone.wav\")"));
     QVERIFY(play(QStringLiteral("default"), notify::CHANNEL_MOVED_BY_YOU));
+    // Whole seconds of the time of day: .9 and the next second's .1 are a
+    // second apart, so the second one plays.
+    m_now += 10000 - m_now % 1000 + 900;
+    QVERIFY(play(QStringLiteral("default"), notify::CLIENT_RENAMED_BY_YOU));
+    m_now += 200;
+    QVERIFY(play(QStringLiteral("default"), notify::CLIENT_RENAMED_BY_YOU));
+    m_now += 800;  // still that second
+    QVERIFY(!play(QStringLiteral("default"), notify::CLIENT_RENAMED_BY_YOU));
+    // Across midnight the time of day goes back: not held back.
+    const qint64 day = 24 * 3600 * 1000;
+    m_now = (m_now / day + 1) * day - 200;
+    QVERIFY(play(QStringLiteral("default"), notify::CLIENT_RENAMED_BY_OTHER));
+    m_now += 300;
+    QVERIFY(play(QStringLiteral("default"), notify::CLIENT_RENAMED_BY_OTHER));
 }
 
 void TstNotifications::fileNotFoundAndNoDevice() {

@@ -96,6 +96,8 @@ private slots:
   void cleanupTestCase();
   void init();
   void storedRows();
+  void storedCoordinateText_data();
+  void storedCoordinateText();
   void loadingHostileRows_data();
   void loadingHostileRows();
   void loadingManyRecords();
@@ -266,6 +268,33 @@ void TstSound3DManager::storedRows() {
 }
 
 // Stored rows are outside input: numbers that are not finite read as 0.
+// A coordinate is stored with 6 significant digits in 'g' form.
+void TstSound3DManager::storedCoordinateText_data() {
+  QTest::addColumn<float>("x");
+  QTest::addColumn<QString>("text");
+  QTest::newRow("a third") << 1.0f / 3.0f << "0.333333";
+  QTest::newRow("whole") << 3.0f << "3";
+  QTest::newRow("half") << -2.5f << "-2.5";
+  QTest::newRow("rounds up") << 9.9999995f << "10";
+  QTest::newRow("tiny") << 1.0e-7f << "1e-07";
+  QTest::newRow("drag result") << 7.4193549f << "7.41935";
+}
+
+void TstSound3DManager::storedCoordinateText() {
+  QFETCH(float, x);
+  QFETCH(QString, text);
+  const QString server = QStringLiteral("digits");
+  addEntry(server, 5, 7, Sound3DEntry::Client, QStringLiteral("Guest"),
+           QStringLiteral("abc="), {x, 1, 0});
+  Sound3DManager::savePositions();
+  const QString value = SettingsDatabase::instance()
+                            ->getValue(QStringLiteral("Positions3D"),
+                                       Sound3DManager::positionsKey(server))
+                            .toString();
+  QVERIFY2(value.contains(QStringLiteral("\nPosX=") + text + QStringLiteral("\n")),
+           qPrintable(value));
+}
+
 void TstSound3DManager::loadingHostileRows_data() {
   QTest::addColumn<QString>("posX");
   QTest::addColumn<float>("expected");

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTimerEvent>
@@ -36,6 +37,8 @@
 #include "liveviewfixture.h"
 #include "tree/treemodel.h"
 #include "widgets/improvedwidget.h"
+#include "widgets/mainwindowtrayrelay.h"
+#include "widgets/widgetseams.h"
 
 namespace {
 
@@ -78,6 +81,14 @@ public:
 class GroupsPermissions : public SvPermissions {
 public:
     SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new GroupsManager(parent); }
+};
+
+class ShellDouble : public ShellSeam {
+public:
+    QWidget* window = nullptr;
+    bool noGeometryFlag = false;
+    QWidget* mainWindow() const override { return window; }
+    bool noGeometry() const override { return noGeometryFlag; }
 };
 
 class AnsweringPrompts : public PromptSeam {
@@ -146,7 +157,9 @@ private slots:
     void rotationScope();
     void testUserNumbering();
     void windowControls();
+    void listsAndTips();
     void opensWholeOnTheScreen();
+    void placedAndShownLikeTheOtherWindows();
     void resizeKeepsFractions();
     void testModeKeepsTheSceneFitted();
     void deletingEntries();
@@ -829,6 +842,42 @@ void TstSound3DWidget::windowControls()
     QCOMPARE(w->enable3dCheckbox->isChecked(), !before);
 }
 
+// The entries as the editor lists them: the first entry is the current one
+// with its item selected, only a client's name label repeats the item's
+// tip, and an item that starts moving becomes the chosen and selected one.
+void TstSound3DWidget::listsAndTips()
+{
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    QCOMPARE(w->clientsComboBox->currentIndex(), 0);
+    CustomGraphicsItem* own = itemNamed(w, w->clientsComboBox->itemText(0));
+    QVERIFY(own && own->m_isMe);
+    QVERIFY(own->isSelected());
+    CustomGraphicsItem* carol = itemNamed(w, QStringLiteral("Carol"));
+    QVERIFY(carol);
+    const QString tip = QStringLiteral("Carol") + QChar(0x202A) + QStringLiteral("(%1)").arg(kCarol) + QChar(0x202C);
+    QCOMPARE(carol->toolTip(), tip);
+    QCOMPARE(carol->m_label->toolTip(), tip);
+    CustomGraphicsItem* commander = w->addChannelCommander(0, 0, true);
+    QVERIFY(commander);
+    QCOMPARE(commander->toolTip(), QStringLiteral("Channel Commander"));
+    QVERIFY(commander->m_label->toolTip().isEmpty());
+    CustomGraphicsItem* group = w->addGroup(0, 0, true, QStringLiteral("Admins"), 6, true);
+    QVERIFY(group);
+    QCOMPARE(group->toolTip(), QStringLiteral("Admins") + QChar(0x202A) + QStringLiteral("(6)") + QChar(0x202C));
+    QVERIFY(group->m_label->toolTip().isEmpty());
+    // Dave reports that he started moving: his entry is chosen, and so he
+    // is the selected item.
+    CustomGraphicsItem* dave = itemNamed(w, QStringLiteral("Dave"));
+    QVERIFY(dave);
+    emit dave->signalPropertyHasChanged(dave, true, true);
+    QCOMPARE(w->clientsComboBox->currentText(), dave->m_name);
+    QVERIFY(dave->isSelected());
+    QVERIFY(!own->isSelected());
+    // Usable once the (here closed) test mode is open.
+    QVERIFY(w->m_pStartRotate->isEnabledTo(w->testmodeGroupBox));
+}
+
 // The form's size on a screen it fits (this one is 1280 x 1024), never
 // below what the layout needs, and inside the screen also where the size
 // the user left would reach past its bottom.
@@ -867,6 +916,61 @@ void TstSound3DWidget::opensWholeOnTheScreen()
         QCOMPARE(again.x(), available.left() + 40);
         QVERIFY(again.width() >= again.sizeHint().width() && again.height() >= again.sizeHint().height());
     }
+    db->remove(group, key);
+}
+
+// The editor is one of the program's windows: a first opening lies over the
+// main window, it goes to the tray and back with it, a second connection's
+// editor opens 20 pixels right and down of the first, and "-nogeometry"
+// neither reads nor writes its place.
+void TstSound3DWidget::placedAndShownLikeTheOtherWindows()
+{
+    SettingsDatabase* db = SettingsDatabase::instance();
+    const QString group = ImprovedWidget::settingsGroup();
+    const QString key = ImprovedWidget::geometryKey(QStringLiteral("sound3Dwidget"));
+    db->remove(group, key);
+    ShellDouble shell;
+    QWidget main;
+    const QRect available = main.screen()->availableGeometry();
+    main.setGeometry(available.x() + 20, available.y() + 20, 950, 900);
+    shell.window = &main;
+    widgetseams::setShell(&shell);
+    const auto restoreShell = qScopeGuard([] { widgetseams::setShell(nullptr); });
+    const QPoint stored(available.x() + 60, available.y() + 50);
+    {
+        Sound3DWidget first(m_live->handler(), QStringLiteral("Default Channel"));
+        QCOMPARE(first.pos(), QPoint(main.x() + main.width() / 2 - first.width() / 2,
+                                     main.y() + main.height() / 2 - first.height() / 2));
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        emit MainWindowTrayRelay::instance()->toTray();
+        QVERIFY(!first.isVisible());
+        emit MainWindowTrayRelay::instance()->fromTray();
+        QVERIFY(first.isVisible());
+        first.move(stored);
+        QTRY_COMPARE(first.pos(), stored);
+    }
+    QVERIFY(db->exists(group, key));
+    {
+        Sound3DWidget first(m_live->handler(), QStringLiteral("Default Channel"));
+        QCOMPARE(first.pos(), stored);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        Sound3DWidget second(m_live->handler(), QStringLiteral("Other Channel"));
+        QCOMPARE(second.pos(), first.pos() + QPoint(20, 20));
+    }
+    const QString before = db->getValue(group, key).toString();
+    shell.noGeometryFlag = true;
+    {
+        Sound3DWidget plain(m_live->handler(), QStringLiteral("Default Channel"));
+        QCOMPARE(plain.pos(), QPoint(main.x() + main.width() / 2 - plain.width() / 2,
+                                     main.y() + main.height() / 2 - plain.height() / 2));
+        plain.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&plain));
+        plain.move(stored + QPoint(100, 0));
+        QTRY_COMPARE(plain.pos(), stored + QPoint(100, 0));
+    }
+    QCOMPARE(db->getValue(group, key).toString(), before);
     db->remove(group, key);
 }
 

@@ -248,7 +248,7 @@ void TstTextToSpeech::sayScriptWithSpokenNames() {
     o.soundFolder = sound.path();
     o.makeSpeech = [h](unsigned int* error) { return new TextToSpeech(error, [h] { return h; }); };
     qint64 now = 100000;
-    o.clock = [&now] { return now; };
+    o.clock = [&now] { return QTime::fromMSecsSinceStartOfDay(int(now)); };
     Notifications n(o);
     QVERIFY(n.m_textToSpeech);
     QSignalSpy spoken(n.m_textToSpeech, &TextToSpeech::spoken);

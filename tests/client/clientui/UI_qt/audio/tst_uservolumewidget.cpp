@@ -2,6 +2,7 @@
 // server: Alice's connection sets Bob's volume. What the library holds for
 // Bob is read back from it; the contact list is a table of the test's own.
 #include <QDialogButtonBox>
+#include <QMutex>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -16,6 +17,22 @@
 #include "widgets/dbslider.h"
 
 namespace {
+
+// The library's log lines as its user-logging callback hands them over
+// (any thread): text and the handler id each carries.
+QMutex g_linesLock;
+QList<QPair<QString, uint64>> g_lines;
+void onLogLine(const char* message, int, const char*, uint64 id, const char*, const char*) {
+    QMutexLocker lock(&g_linesLock);
+    g_lines.append({QString::fromUtf8(message), id});
+}
+QList<uint64> handlersOf(const QString& prefix) {
+    QMutexLocker lock(&g_linesLock);
+    QList<uint64> out;
+    for (const auto& [text, id] : g_lines)
+        if (text.startsWith(prefix)) out << id;
+    return out;
+}
 
 class TableContacts : public UserVolumeContacts {
 public:
@@ -112,7 +129,9 @@ private:
 };
 
 void TstUserVolumeWidget::initTestCase() {
-    playbacktest::startLibrary(m_config, m_program);
+    EventCallbackTable events{};
+    events.onUserLoggingMessageEvent = &onLogLine;
+    playbacktest::startLibrary(m_config, m_program, {"file"}, events, LogType_USERLOGGING);
     vmx::loopback::ServerConfig config;
     config.puzzleLevel = 20;
     config.runTimeMs = 480000;
@@ -281,6 +300,11 @@ void TstUserVolumeWidget::unreadableClient() {
     QCOMPARE(log.count(QStringLiteral("Failed to get nickname when setting client volume modifier: "), LogLevel_ERROR,
                        QStringLiteral("ClientUI")),
              1);
+    // The line is the connection's: it carries the handler id, the text
+    // nothing more.
+    QTRY_COMPARE(handlersOf(QStringLiteral("Failed to get nickname when setting client volume modifier: ")),
+                 QList<uint64>{m_alice});
+    for (const playbacktest::LogLine& line : log.lines) QVERIFY(!line.text.contains(QStringLiteral("(connection")));
     QTRY_VERIFY(w.isNull());
     QVERIFY(!UserVolumeWidget::hasInstance(m_alice, missing));
 }

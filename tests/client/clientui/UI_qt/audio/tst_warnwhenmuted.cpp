@@ -4,6 +4,8 @@
 // Enabled" changes nothing, "Reset Confirmations" makes it show again.
 #include <QDir>
 #include <QPushButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "audio/warnwhenmutedinfodialog.h"
@@ -25,6 +27,7 @@ private slots:
     void buttons_data();
     void buttons();
     void resetShowsAgain();
+    void explanationTakesTheWidth();
 
 private:
     QTemporaryDir m_config;
@@ -86,6 +89,22 @@ void TstWarnWhenMuted::resetShowsAgain() {
     WarnWhenMutedInfoDialog::resetShown();
     SettingsDatabase::instance()->setValue(QStringLiteral("Misc"), QStringLiteral("WarnWhenMutedInfoShown"), true);
     QVERIFY(WarnWhenMutedInfoDialog::showIfNeeded());
+}
+
+// The explanation, not the icon's column, takes the room the top row has.
+void TstWarnWhenMuted::explanationTakesTheWidth() {
+    QWidget owner;
+    auto* dialog = new WarnWhenMutedInfoDialog(&owner);
+    auto* row = dialog->findChild<QHBoxLayout*>(QStringLiteral("horizontalLayout_2"));
+    QVERIFY(row != nullptr);
+    QCOMPARE(row->count(), 2);
+    QCOMPARE(row->stretch(0), 0);
+    QCOMPARE(row->stretch(1), 1);
+    QCOMPARE(row->itemAt(1)->widget()->objectName(), QStringLiteral("infoLabel"));
+    auto* column = dialog->findChild<QVBoxLayout*>(QStringLiteral("verticalLayout"));
+    QVERIFY(column != nullptr);
+    QCOMPARE(QList<int>({column->stretch(0), column->stretch(1), column->stretch(2)}), QList<int>({1, 0, 2}));
+    delete dialog;
 }
 
 QTEST_MAIN(TstWarnWhenMuted)

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QFile>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QUuid>
 #include <QStandardItemModel>
 #include <QtTest>
 
@@ -39,6 +41,7 @@
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
 #include "files/uifiletransfer.h"
+#include "files/uifiletransferrecord.h"
 #include "files/unfinishedtransfer.h"
 #include "liveviewfixture.h"
 #include "shell/statusevents.h"
@@ -205,6 +208,7 @@ private slots:
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
     void passwordRetryKeepsOverwrite();
+    void passwordRetryLeavesOtherTransfersAlone();
     void twoSlotsNeverMoreThanTwoConnections();
     void speedLimitSetInTheWindow();
     void disconnectStopsTheBatches();
@@ -725,6 +729,55 @@ void TestFileTransferLive::passwordRetryKeepsOverwrite() {
     QVERIFY(waitDone(batch));
     QVERIFY(!batch->hasFailed());
     QCOMPARE(readAll(local), QByteArray("secret bytes"));
+}
+
+// The password retry touches only the refused downloads of its connection
+// and channel: a failed transfer elsewhere keeps its error, and a transfer
+// of the same channel that was not refused is neither skipped nor asked
+// for again.
+void TestFileTransferLive::passwordRetryLeavesOtherTransfersAlone() {
+    m_store->put(kLocked, "/other-secret.txt", "secret bytes", 1700000003);
+    if (ChannelPasswordCache* cache = ChannelPasswordCache::forServer(m_lv->handler())) cache->removePassword(kLocked);
+    const QString local = m_downloads->path() + QStringLiteral("/other-secret.txt");
+    QFile::remove(local);
+    m_passwordAsked = 0;
+    m_passwordResult = 1;
+    UIFileTransferManager* records = UIFileTransferManager::instance();
+    // Without a transfer ID the status poll leaves both as they are.
+    UIFileTransfer* failed = records->addTransfer(0, kParent, m_lv->handler(), true, QStringLiteral("/f.bin"),
+                                                  QUuid::createUuid().toString(), QStringLiteral("/"),
+                                                  m_downloads->path());
+    failed->m_status = 0x0803;
+    failed->m_errorMessage = QStringLiteral("file not found");
+    failed->m_finished = true;
+    UIFileTransfer* running = records->addTransfer(0, kLocked, m_lv->handler(), true, QStringLiteral("/up.bin"),
+                                                   QUuid::createUuid().toString(), QStringLiteral("/"),
+                                                   m_downloads->path());
+    QSignalSpy skipped(records, &UIFileTransferManager::transferSkipped);
+    const int inits = m_lv->commands("ftinitdownload").size();
+    const int uploads = m_lv->commands("ftinitupload").size();
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/other-secret.txt");
+    item->targetFolder = m_downloads->path();
+    item->size = 12;
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kLocked, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_COMPARE_WITH_TIMEOUT(m_passwordAsked, 1, kLiveWaitMs);
+    QVERIFY(m_lv->waitCommand("ftinitdownload", inits + 2));
+    QTRY_COMPARE_WITH_TIMEOUT(readAll(local), QByteArray("secret bytes"), kLiveWaitMs);
+    QVERIFY(waitDone(batch));
+    QVERIFY(records->getTransfers().contains(failed));
+    QCOMPARE(failed->m_status, 0x0803u);
+    QCOMPARE(failed->m_errorMessage, QStringLiteral("file not found"));
+    QVERIFY(records->getTransfers().contains(running));
+    QVERIFY(!running->m_finished);
+    for (const QList<QVariant>& s : skipped) QVERIFY(s.at(1).toString() != QStringLiteral("/up.bin"));
+    QCOMPARE(int(m_lv->commands("ftinitdownload").size()), inits + 2);
+    QCOMPARE(int(m_lv->commands("ftinitupload").size()), uploads);
+    records->removeTransfer(failed);
+    records->removeTransfer(running);
 }
 
 void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {

@@ -70,7 +70,8 @@ private slots:
     void walkRecords();
     void skippedNamesAndHiddenEntries();
     void pathsFromSeveralFolders();
-    void folderAndItsSubfolderOnce();
+    void folderAndItsSubfolderTwice();
+    void vanishedPathGetsARecord();
     void linkLoopPipesAndDevices();
     void specialFilesAreNoBadNames_data();
     void specialFilesAreNoBadNames();
@@ -195,18 +196,34 @@ void TestGatherUpload::pathsFromSeveralFolders() {
     QCOMPARE(recorded(m_root), (QList<Row>{{"/one/a.txt", "/t/"}, {"/two/deeper/b.txt", "/t/"}}));
 }
 
-void TestGatherUpload::folderAndItsSubfolderOnce() {
+// A folder and one of its subfolders chosen together, the subfolder first:
+// only the chosen folders are tested against the list, so the subfolder and
+// the folders below it are listed twice and their files get two records.
+void TestGatherUpload::folderAndItsSubfolderTwice() {
     touch(m_root + "/top/sub/f.txt");
     touch(m_root + "/top/sub/inner/g.txt");
     QPointer<GatherUploadInformation> g = gather({m_root + "/top/sub", m_root + "/top"}, "/");
     QTRY_COMPARE(g->state(), GatherUploadInformation::Ready);
+    QCOMPARE(g->dirsCountLabel->text(), QStringLiteral("Directories: 5"));
     g->onStart();
     QTRY_VERIFY(g.isNull());
     QStringList locals;
     for (const Row& r : recorded(m_root)) locals << r.first;
-    QCOMPARE(locals.size(), QSet<QString>(locals.begin(), locals.end()).size());
-    QVERIFY(locals.contains("/top/sub/inner/g.txt"));
-    QVERIFY(locals.contains("/top/"));
+    QCOMPARE(locals, (QStringList{"/top/sub/", "/top/sub/f.txt", "/top/sub/inner/", "/top/sub/inner/g.txt", "/top/",
+                                  "/top/sub/", "/top/sub/f.txt", "/top/sub/inner/", "/top/sub/inner/g.txt"}));
+}
+
+// A chosen file that is gone by the time of the walk still gets its
+// record (size 0); the upload then reports it.
+void TestGatherUpload::vanishedPathGetsARecord() {
+    touch(m_root + "/here.txt", 6);
+    QPointer<GatherUploadInformation> g = gather({m_root + "/gone.txt", m_root + "/here.txt"}, "/t");
+    QTRY_COMPARE(g->state(), GatherUploadInformation::Ready);
+    g->onStart();
+    QTRY_VERIFY(g.isNull());
+    QCOMPARE(recorded(m_root), (QList<Row>{{"/gone.txt", "/t/"}, {"/here.txt", "/t/"}}));
+    QCOMPARE(m_transfers->batches.at(0).records.at(0).size, 0);
+    QCOMPARE(m_transfers->batches.at(0).records.at(1).size, 6);
 }
 
 void TestGatherUpload::linkLoopPipesAndDevices() {

@@ -222,6 +222,10 @@ private slots:
         uilog::setObserverForTesting({});
         QCOMPARE(removed.count(), 1);
         QVERIFY(lines.join(QLatin1Char('\n')).contains(QStringLiteral("m_tracCount > 0")));
+        // The call goes on after its line: the count of the entry that is
+        // no longer listed goes below 0.
+        QCOMPARE(five->getTracCount(), -1);
+        QCOMPARE(c->getSeenItems().size(), 1);
         c->getSeenItem(server, 6)->decreaseTracCount();
         QCOMPARE(removed.count(), 2);
         QVERIFY(c->getSeenItems().isEmpty());

@@ -56,6 +56,8 @@ private slots:
     void addingMakesUniqueNames();
     void renameRefusals_data();
     void renameRefusals();
+    void renamingTheDefaultKeepsItTheDefault_data();
+    void renamingTheDefaultKeepsItTheDefault();
     void removeAnswers_data();
     void removeAnswers();
     void removingTheDefaultMovesIt();
@@ -202,6 +204,33 @@ void IdentityManagerTest::renameRefusals() {
     QCOMPARE(IdentityManager::getIdentityList(), (QStringList{QStringLiteral("Work"), QStringLiteral("Home")}));
 }
 
+// A refused empty name gives the entry its stored name back (none for the
+// unsaved entry of an empty store); renaming the default identity keeps it
+// the default, or the store would name a default it does not hold.
+void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault_data() {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored default") << true;
+    QTest::newRow("unsaved default of an empty store") << false;
+}
+
+void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault() {
+    QFETCH(bool, stored);
+    if (stored) storeTwo();
+    open();
+    const QString before = list()->item(0)->text();
+    QCOMPARE(before, stored ? QStringLiteral("Work") : IdentityManager::defaultWord());
+    auto* edit = child<QLineEdit>("identityLineEdit");
+    edit->setText(QString());
+    emit edit->textEdited(QString());
+    QCOMPARE(list()->item(0)->text(), stored ? QStringLiteral("Work") : QString());
+    edit->setText(QStringLiteral("Office"));
+    emit edit->textEdited(QStringLiteral("Office"));
+    QCOMPARE(list()->item(0)->text(), QStringLiteral("Office"));
+    m_dialog->accept();
+    QVERIFY(IdentityManager::getIdentityList().contains(QStringLiteral("Office")));
+    QCOMPARE(IdentityManager::getDefaultIdentityName(), QStringLiteral("Office"));
+}
+
 void IdentityManagerTest::removeAnswers_data() {
     QTest::addColumn<int>("answer");
     QTest::addColumn<QStringList>("left");
@@ -263,6 +292,9 @@ void IdentityManagerTest::identityInUseCannotBeRemoved() {
     child<QToolButton>("idRemoveButton")->click();
     QCOMPARE(m_prompts->messageTexts(),
              QStringList{QStringLiteral("One or more identities your about to remove is connected to a server.")});
+    // A question box titled "Information".
+    QCOMPARE(m_prompts->messages.first().title, QStringLiteral("Information"));
+    QCOMPARE(int(m_prompts->messages.first().icon), int(PromptSeam::Question));
     QCOMPARE(names(), (QStringList{QStringLiteral("Work"), QStringLiteral("Renamed")}));
 }
 

@@ -53,6 +53,7 @@ private slots:
     void removal_data();
     void removal();
     void linksAreLeftAlone();
+    void emptySparedFolderGoes();
     void filesHeldOpenStay();
     void readOnlyFolderKeepsItsFiles();
     void clearCacheOnCloseFollowsItsSetting_data();
@@ -240,6 +241,23 @@ void TstCacheClearer::removal() {
     // the three folders themselves.
     QCOMPARE(tree(), survivors);
     for (const char* folder : {"logs", "cache", "chats"}) QVERIFY(QFileInfo(config() + QString::fromLatin1(folder)).isDir());
+}
+
+// A connected server's folder keeps what it holds; once empty it goes like
+// any other emptied folder.
+void TstCacheClearer::emptySparedFolderGoes() {
+    buildTree();
+    const QString served = fileNameToBase64(kServer);
+    QVERIFY(QDir().mkpath(config() + QStringLiteral("logs/") + served));
+    QVERIFY(QDir().mkpath(config() + QStringLiteral("chats/deep/") + served));
+    CacheClearer dialog;
+    pressOk(dialog);
+    QVERIFY(!QFileInfo::exists(config() + QStringLiteral("logs/") + served));
+    QVERIFY(!QFileInfo::exists(config() + QStringLiteral("chats/deep/") + served));
+    QVERIFY(!QFileInfo::exists(config() + QStringLiteral("chats/deep")));
+    // Not empty: spared with its files.
+    QVERIFY(QFileInfo::exists(config() + QStringLiteral("cache/") + served + QStringLiteral("/icons/i.png")));
+    QVERIFY(QFileInfo::exists(config() + QStringLiteral("chats/") + served + QStringLiteral("/channel.txt")));
 }
 
 void TstCacheClearer::linksAreLeftAlone() {

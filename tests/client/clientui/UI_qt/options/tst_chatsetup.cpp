@@ -16,6 +16,7 @@
 
 #include <memory>
 
+#include "chat/chatsettings.h"
 #include "chat/chattabwidget.h"
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
@@ -40,7 +41,9 @@ private slots:
     void storedMaxLinesIsShownAsTheChatLimitedIt();
     void storedFontForms_data();
     void storedFontForms();
-    void fontWrittenInQt6FormAndChangedOnce();
+    void fontWrittenInTenFieldFormAndChangedOnce();
+    void fontTextReadsBack_data();
+    void fontTextReadsBack();
     void cancelledFontDialogKeepsEverything();
     void bigFontLabelIsDrawnSmaller();
     void reloadBoxesEnableTheirLineCounts();
@@ -211,7 +214,39 @@ void TstChatSetup::storedFontForms() {
     QVERIFY(!page.isChanged());
 }
 
-void TstChatSetup::fontWrittenInQt6FormAndChangedOnce() {
+// Every weight, the style and the flags survive the ten-field text.
+void TstChatSetup::fontTextReadsBack_data() {
+    QTest::addColumn<int>("weight");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<bool>("underline");
+    QTest::addColumn<QString>("fifth");  // the weight field written
+    QTest::newRow("bold") << int(QFont::Bold) << false << false << "75";
+    QTest::newRow("light italic") << int(QFont::Light) << true << false << "25";
+    QTest::newRow("black underlined") << int(QFont::Black) << false << true << "87";
+    QTest::newRow("demibold") << int(QFont::DemiBold) << false << false << "63";
+}
+
+void TstChatSetup::fontTextReadsBack() {
+    QFETCH(int, weight);
+    QFETCH(bool, italic);
+    QFETCH(bool, underline);
+    QFETCH(QString, fifth);
+    QFont font(QStringLiteral("Sans"), 11);
+    font.setWeight(QFont::Weight(weight));
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    const QString text = ChatSettings::fontText(font);
+    QCOMPARE(text.split(QLatin1Char(',')).size(), 10);
+    QCOMPARE(text.split(QLatin1Char(',')).at(4), fifth);
+    QFont back;
+    QVERIFY(back.fromString(text));
+    QCOMPARE(int(back.weight()), weight);
+    QCOMPARE(back.italic(), italic);
+    QCOMPARE(back.underline(), underline);
+    QCOMPARE(back.pointSize(), 11);
+}
+
+void TstChatSetup::fontWrittenInTenFieldFormAndChangedOnce() {
     ChatSetupDialog page(nullptr, m_chat.get());
     QSignalSpy fontChanged(m_chat.get(), &ChatTabWidget::fontChanged);
     QFont chosen(QStringLiteral("Serif"), 17);
@@ -228,8 +263,9 @@ void TstChatSetup::fontWrittenInQt6FormAndChangedOnce() {
     QCOMPARE(fontChanged.count(), 1);
     QVERIFY(record()->m_font == chosen);
     const QString written = stored(QStringLiteral("Font"));
-    QCOMPARE(written, chosen.toString());
-    QVERIFY2(written.split(QLatin1Char(',')).size() >= 16, qPrintable(written));
+    // The ten fields every copy of the program reads; 50 is the older
+    // scale's normal weight, style 1 italic.
+    QCOMPARE(written, QStringLiteral("Serif,17,-1,5,50,1,0,0,0,0"));
     page.apply();
     QCOMPARE(fontChanged.count(), 1);
 

@@ -109,17 +109,19 @@ private slots:
         QTEST(page.isChanged(), "changedAtOnce");
     }
 
-    // With no button checked the page has no mode to hand over: the service
-    // keeps the one it has (the group's -1 is no mode).
+    // With no button checked the page hands over the group's checked id,
+    // -1, which the service stores; the page is clean after.
     void applyWithNothingChecked() {
         OptionsTestFolder folder;
         folder.db()->setValue(WhisperServiceDouble::kTable, "AllowWhisperMode", "7");
         WhisperServiceDouble service;
         WhisperSetup page(nullptr, &service);
+        QVERIFY(page.isChanged());
         page.apply();
-        QCOMPARE(service.modeSets, 0);
-        QCOMPARE(service.mode, 7);
-        QVERIFY(folder.db()->getValue(WhisperServiceDouble::kTable, "AllowWhisperMode").toString() != "-1");
+        QCOMPARE(service.modeSets, 1);
+        QCOMPARE(service.mode, -1);
+        QCOMPARE(folder.db()->getValue(WhisperServiceDouble::kTable, "AllowWhisperMode").toString(), QStringLiteral("-1"));
+        QVERIFY(!page.isChanged());
     }
 
     void applyDelayOnlyKeepsMode() {

@@ -86,6 +86,7 @@ private slots:
     void blockSetCurrentChannel();
 
     void windowAsksPerChannel();
+    void blockWithoutGroupOpensTheWindow();
     void windowAddsByIDAndUniqueID();
     void windowRemovesSelectedClients();
     void windowDuplicateStaysOnce();
@@ -228,6 +229,22 @@ void TestChannelPickersLive::blockSetCurrentChannel() {
 }
 
 // ---- the clients window of a channel group ----
+
+// The channel group block with no group current (nothing listed yet) opens
+// the window for group 0, which asks per channel like any other.
+void TestChannelPickersLive::blockWithoutGroupOpensTheWindow() {
+    QVERIFY(open());
+    PermChunkGroups block;
+    block.init(false, m_lv->view, m_manager);
+    QVERIFY(ChannelSelectionDialog::dialogOf(m_lv->view->getServerConnectionHandlerID(), 0) == nullptr);
+    const int lists = static_cast<int>(m_lv->commands("channelgroupclientlist").size());
+    block.onDisplayClientsInChannelGroup();
+    m_window = ChannelSelectionDialog::dialogOf(m_lv->view->getServerConnectionHandlerID(), 0);
+    QVERIFY(m_window != nullptr);
+    auto first = m_lv->waitCommand("channelgroupclientlist", lists + 1);
+    QVERIFY(first.has_value());
+    QCOMPARE(first->getUnsigned("cgid"), std::optional<uint64_t>(0));
+}
 
 void TestChannelPickersLive::windowAsksPerChannel() {
     QVERIFY(open());

@@ -202,6 +202,9 @@ void TestPermAdvancedMainWindow::switchShowsTabsAndEntries() {
     const QStringList single = {QStringLiteral("&Client Permissions"), QStringLiteral("&Channel Permissions"),
                                 QStringLiteral("&Channel Client Permissions")};
     QCOMPARE(window->tabWidget()->count(), 5);
+    // Five tabs need no scrolling; the user may reorder them.
+    QVERIFY(!window->tabWidget()->usesScrollButtons());
+    QVERIFY(window->tabWidget()->isMovable());
     QMenu* menu = permissionsMenu(m_session.window);
     QVERIFY(menu != nullptr);
     for (const QString& e : single) QVERIFY2(entriesOf(menu).contains(e), qPrintable(e));

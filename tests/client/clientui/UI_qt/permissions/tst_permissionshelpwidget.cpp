@@ -10,6 +10,7 @@
 #include <QTranslator>
 #include <QtTest>
 
+#include "connectioncount.h"
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "permissions/permi18n.h"
@@ -139,6 +140,8 @@ void TestPermissionsHelpWidget::searchPower()
     for (int i = 0; i < list->count(); ++i) found << list->item(i)->text();
     // Names first by code unit; "Power" in a long text counts, any case.
     QCOMPARE(found, (QStringList{"b_channel_create_child", "i_channel_join_power", "i_client_talk_power"}));
+    // The form connects the list's slot by name, once: each choice shows once.
+    QCOMPARE(connectioncount::outgoing(list, "currentItemChanged"), 1);
     QCOMPARE(pane->form()->permNameLineEdit->text(), QStringLiteral("b_channel_create_child"));
     QCOMPARE(pane->form()->permShortDescLineEdit->text(), QStringLiteral("About b_channel_create_child"));
     QCOMPARE(pane->form()->permLongDescTextEdit->toPlainText(), QStringLiteral("Needs no Power at all"));

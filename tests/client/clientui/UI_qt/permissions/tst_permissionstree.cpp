@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "connectioncount.h"
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/settings/settingsdatabasehelper.h"
@@ -88,6 +89,7 @@ private slots:
     void filter();
     void selectPermission();
     void helpPaneFollowsTheCurrentRow();
+    void buttonSlotsConnectedOnce();
     void validator_data();
     void validator();
     void showNameChoices();
@@ -499,6 +501,19 @@ void TestPermissionsTree::helpPaneFollowsTheCurrentRow()
     emit pane->selectPermission(QStringLiteral("i_granted"));
     QCOMPARE(view->currentIndex().data(PermissionsTree::ROLE_PERMISSION_ID).toUInt(), 5u);
     delete pane;
+}
+
+// The form connects the buttons' slots by name; a second connection by hand
+// would run each click twice.
+void TestPermissionsTree::buttonSlotsConnectedOnce()
+{
+    Fixture f(kNewBuild);
+    f.setup();
+    QCOMPARE(connectioncount::outgoing(f.tree.form()->grantedOnlyCheckBox, "clicked"), 1);
+    QCOMPARE(connectioncount::outgoing(f.tree.form()->permissionHelpButton, "clicked"), 1);
+    // And the one connection works.
+    f.tree.form()->grantedOnlyCheckBox->click();
+    QVERIFY(f.tree.proxyModel()->grantedOnly());
 }
 
 void TestPermissionsTree::validator_data()

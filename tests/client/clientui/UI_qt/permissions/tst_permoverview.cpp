@@ -85,6 +85,9 @@ private slots:
     void namesChoiceKept();
     void oneWindowPerServerAndClient();
     void hostileEntries();
+    void mergedGrantMark_data();
+    void mergedGrantMark();
+    void busyCursorOverTheWindowOnly();
 
 private:
     PermOverviewDialog* fill(const QList<E>& entries, bool finish = true);
@@ -342,6 +345,48 @@ void TestPermOverview::hostileEntries() {
     dialog->filterLineEdit()->setText(QStringLiteral("0x1ff"));
     dialog->filterLineEdit()->clear();
     delete dialog;
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+void TestPermOverview::mergedGrantMark_data() {
+    QTest::addColumn<QList<E>>("entries");
+    QTest::addColumn<QString>("grant");  // column 4 of the server groups' merged row
+    // The higher value of group B wins; only group A's row carries a grant,
+    // so the merged row has none to show.
+    QTest::newRow("winner without grant")
+        << QList<E>{{0, 10, 0, kTalk, 50, 0, 0}, {0, 10, 0, kTalk | kGrant, 60, 0, 0}, {0, 11, 0, kTalk, 75, 0, 0}}
+        << "";
+    QTest::newRow("winner with the lower grant")
+        << QList<E>{{0, 10, 0, kTalk, 50, 0, 0}, {0, 10, 0, kTalk | kGrant, 60, 0, 0}, {0, 11, 0, kTalk, 75, 0, 0},
+                    {0, 11, 0, kTalk | kGrant, 20, 0, 0}}
+        << "60";
+    QTest::newRow("loser stays unchanged")
+        << QList<E>{{0, 10, 0, kTalk, 75, 0, 0}, {0, 11, 0, kTalk, 50, 0, 0}, {0, 11, 0, kTalk | kGrant, 60, 0, 0}}
+        << "";
+}
+
+void TestPermOverview::mergedGrantMark() {
+    QFETCH(QList<E>, entries);
+    QFETCH(QString, grant);
+    PermOverviewDialog* dialog = fill(entries);
+    QTreeWidgetItem* m = findRow(dialog->serverGroupsAllItem(), kTalk);
+    QVERIFY(m != nullptr);
+    QCOMPARE(m->text(1), QStringLiteral("75"));
+    QCOMPARE(m->text(4), grant);
+}
+
+// While entries arrive the window shows the busy cursor, and only the
+// window: other windows keep theirs, and closing an unfinished overview
+// leaves nothing busy behind.
+void TestPermOverview::busyCursorOverTheWindowOnly() {
+    PermOverviewDialog* dialog = fill({{1, 0, 0, kTalk, 3, 0, 0}}, false);
+    QCOMPARE(dialog->cursor().shape(), Qt::BusyCursor);
+    QVERIFY(QApplication::overrideCursor() == nullptr);
+    dialog->onPermissionOverviewFinished();
+    QCOMPARE(dialog->cursor().shape(), Qt::ArrowCursor);
+    PermOverviewDialog* again = fill({{1, 0, 0, kJoin, 3, 0, 0}}, false);
+    QCOMPARE(again->cursor().shape(), Qt::BusyCursor);
+    delete again;
     QVERIFY(QApplication::overrideCursor() == nullptr);
 }
 

@@ -567,8 +567,14 @@ void TestPermTemplates::nobodyFallbackLeavesSectionClosed() {
     auto* create = page->findChild<QComboBox*>(QStringLiteral("createChannelComboBox"));
     QCOMPARE(create->currentText(), QStringLiteral("Unknown"));
     QCOMPARE(create->styleSheet(), QStringLiteral("color:gray;"));
+    // Determined again: the box stands on its option, plain; its own
+    // "Unknown" item stays where it was added (only the template box loses
+    // its "Unknown" when the page is cleared).
+    const int unknownAt = create->findText(QStringLiteral("Unknown"));
     feed(page, {{QStringLiteral("i_group_auto_update_type"), 30, 0}});
-    QCOMPARE(create->findText(QStringLiteral("Unknown")), -1);
+    QVERIFY(create->currentText() != QStringLiteral("Unknown"));
+    QVERIFY(create->styleSheet().isEmpty());
+    QCOMPARE(create->findText(QStringLiteral("Unknown")), unknownAt);
 }
 
 void TestPermTemplates::unknownTemplateAppearsAndGoes() {

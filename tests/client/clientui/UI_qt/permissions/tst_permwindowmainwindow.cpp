@@ -695,6 +695,21 @@ void TestPermWindowMainWindow::clientPickerLookups() {
     QCOMPARE(QString::number(picker->clientDatabaseID()), bobDbid);
     QVERIFY(tab->tree()->isEnabled());
     QCOMPARE(m_session.serverTabText(m_alice).count(refusal), printed);
+
+    // An emptied field names nobody: "Unknown" in both fields and nobody
+    // chosen, without a lookup (and so without an error line in the tab).
+    const size_t byUid = m_session.commands(*aliceSession, "clientgetnamefromuid").size();
+    QSignalSpy chosen(picker, &PermChunkClient::clientChanged);
+    enter(QString());
+    QCOMPARE(chosen.size(), 1);
+    QVERIFY(aliceAnswered());
+    QCOMPARE(m_session.commands(*aliceSession, "clientgetnamefromuid").size(), byUid);
+    QCOMPARE(picker->clientNameLineEdit()->text(), QStringLiteral("Unknown"));
+    QCOMPARE(picker->clientUniqueIdLineEdit()->text(), QStringLiteral("Unknown"));
+    QCOMPARE(picker->clientDatabaseID(), uint64(0));
+    QCOMPARE(chosen.size(), 1);
+    QCOMPARE(chosen.first().first().toULongLong(), 0ull);
+    QVERIFY(!tab->tree()->isEnabled());
     delete window;
 }
 

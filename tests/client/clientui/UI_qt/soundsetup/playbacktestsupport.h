@@ -45,7 +45,7 @@ public:
 // into a program folder of the test's own (`program`), so the automatic mode
 // is the same on every machine.
 inline void startLibrary(QTemporaryDir& config, QTemporaryDir& program, const QStringList& backends = {"file"},
-                         const EventCallbackTable& events = EventCallbackTable{}) {
+                         const EventCallbackTable& events = EventCallbackTable{}, int logTypes = LogType_NONE) {
     qputenv("VMX_CONFIG_DIR", QFile::encodeName(config.path() + QLatin1Char('/')));
     qputenv("VMX_SOUND_FILE_PLAYBACK", kFilePlaybackId);
     const QString built = QString::fromLocal8Bit(qgetenv("VMX_BINARY_DIR")) + QStringLiteral("/bin/soundbackends/");
@@ -55,7 +55,7 @@ inline void startLibrary(QTemporaryDir& config, QTemporaryDir& program, const QS
         QVERIFY2(QFile::copy(built + file, program.filePath(QStringLiteral("soundbackends/") + file)), qPrintable(file));
     }
     const QByteArray resources = QFile::encodeName(program.path() + QLatin1Char('/'));
-    QCOMPARE(vmxclient_initClientLib(&events, nullptr, LogType_NONE, nullptr, resources.constData()), 0u);
+    QCOMPARE(vmxclient_initClientLib(&events, nullptr, logTypes, nullptr, resources.constData()), 0u);
     QVERIFY(SettingsDatabase::instance()->database().isOpen());
 }
 

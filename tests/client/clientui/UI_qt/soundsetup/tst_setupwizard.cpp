@@ -76,6 +76,7 @@ private slots:
     void welcomeHintNamesTheDefaultHotkeyProfile_data();
     void welcomeHintNamesTheDefaultHotkeyProfile();
     void defaultHotkeyProfileIsBoundWhileTheWizardIsOpen();
+    void pushToTalkKeyRecordedInTheSameRunIsBound();
     void noHotkeysKeepsTheHotkeyButtonsDisabled();
 
 private:
@@ -317,6 +318,13 @@ void TstSetupWizard::soundPackNamesAreText() {
     QCOMPARE(page->currentSoundPackLabel->textFormat(), Qt::PlainText);
     QCOMPARE(page->currentSoundPackLabel->text(), QStringLiteral("<b>Female</b> <img src=/dev/zero>"));
     QVERIFY(page->femaleSoundPackRadioButton->isChecked());
+    // Its style sheets are ones the style understands: drawn without a warning.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("Unknown property")));
+    for (QWidget* w : {static_cast<QWidget*>(page->femaleSoundPackRadioButton),
+                       static_cast<QWidget*>(page->currentSoundPackLabel)}) {
+        w->setStyleSheet(w->styleSheet());
+        w->grab();
+    }
 }
 
 void TstSetupWizard::soundPackChoiceStoresAtOnce() {
@@ -519,6 +527,56 @@ void TstSetupWizard::defaultHotkeyProfileIsBoundWhileTheWizardIsOpen() {
     QVERIFY(opened->hotkeySet() == nullptr);
     QVERIFY(soundtesthotkeys::wizardSet() == nullptr);
     QVERIFY(closeWizard());
+}
+
+// A new user records the push-to-talk key on page 2 and goes on to the
+// microphone test: the wizard's bound set holds the key there, so the test
+// hears it without opening the wizard again.
+void TstSetupWizard::pushToTalkKeyRecordedInTheSameRunIsBound() {
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    settings->setValue(QStringLiteral("Hotkeys"), QStringLiteral("DefaultHotkeysProfile"), QStringLiteral("Default"));
+    settings->setValue(QStringLiteral("Hotkeys"), QStringLiteral("Hotkeys/Default"), QString());
+    auto pushToTalkPairs = [](const SetupWizard* w) {
+        int n = 0;
+        if (auto* bound = dynamic_cast<const ServerViewHotkeySet*>(w->hotkeySet()))
+            for (const HotkeySet::Pair& p : bound->set().allPairs()) n += p.second->getType() == 320;
+        return n;
+    };
+    SetupWizard* opened = openFromMenu();
+    QVERIFY(opened != nullptr);
+    QCOMPARE(pushToTalkPairs(opened), 0);
+    opened->next();
+    opened->next();
+    QCOMPARE(opened->currentId(), int(SetupWizard::PttOrVad));
+    opened->currentPage()->findChild<QRadioButton*>(QStringLiteral("pttRadioButton"))->click();
+    auto* mode = qobject_cast<PttOrVadPage*>(opened->currentPage());
+    QVERIFY(mode != nullptr);
+    // What the key recorder stores for the button, and its signal after.
+    HotkeySet recorded;
+    for (const auto& [eventMode, actionMode] : {std::pair{QStringLiteral("Down"), QStringLiteral("Activate")},
+                                                {QStringLiteral("Up"), QStringLiteral("Deactivate")}}) {
+        auto* event = new Event(1);
+        event->setValue(QStringLiteral("Mode"), eventMode);
+        event->setValue(QStringLiteral("KeyIdentifier1"), QStringLiteral("Keyboard67"));
+        event->setValue(QStringLiteral("Key1"), QStringLiteral("F9"));
+        event->setValue(QStringLiteral("EventIdentifier"), QUuid::createUuid().toString());
+        auto* action = new Action(320);
+        action->setValue(QStringLiteral("Mode"), actionMode);
+        action->setValue(QStringLiteral("Auto"), QStringLiteral("true"));
+        action->setValue(QStringLiteral("Profile"), QStringLiteral("Default"));
+        recorded.add(event, action);
+    }
+    recorded.saveProfile(QStringLiteral("Default"));
+    mode->hotkeyButton()->updateText(QStringLiteral("Push-To-Talk"));
+    emit mode->hotkeyButton()->buttonTextChanged();
+    QCOMPARE(opened->pttHotkeyText(), QStringLiteral("F9"));
+    opened->next();
+    QCOMPARE(opened->currentId(), int(SetupWizard::TestMode));
+    QCOMPARE(pushToTalkPairs(opened), 2);
+    QCOMPARE(soundtesthotkeys::active(), QList<const SvHotkeySet*>{opened->hotkeySet()});
+    QVERIFY(closeWizard());
+    QVERIFY(soundtesthotkeys::wizardSet() == nullptr);
+    settings->setValue(QStringLiteral("Hotkeys"), QStringLiteral("Hotkeys/Default"), QString());
 }
 
 void TstSetupWizard::noHotkeysKeepsTheHotkeyButtonsDisabled() {

@@ -30,6 +30,7 @@
 #include "shell/linkopener.h"
 #include "shell/masterpassword.h"
 #include "shell/pluginassociation.h"
+#include "shell/seams/mainwindowseams.h"
 #include "shell/serverstatussource.h"
 #include "shell/serverstatuswidget.h"
 #include "shell/startup.h"
@@ -94,6 +95,25 @@ private slots:
         uilog::setObserverForTesting([this](int, const QString& text, const QString&) { m_logs.append(text); });
     }
     void cleanup() { uilog::setObserverForTesting({}); }
+
+    // The start-up's notifications stage makes the service through its
+    // seam (the program's makes the real one), timed under its name.
+    void notificationsStageMakesTheService() {
+        struct Starting : NotificationsSeam {
+            int started = 0;
+            void start() override { ++started; }
+        };
+        auto seam = std::make_shared<Starting>();
+        const auto previous = MainWindowSeams::current().notifications;
+        MainWindowSeams::current().notifications = seam;
+        startup::startNotifications();
+        MainWindowSeams::current().notifications = previous;
+        QCOMPARE(seam->started, 1);
+        // Without any seam the stage does nothing.
+        MainWindowSeams::current().notifications.reset();
+        startup::startNotifications();
+        MainWindowSeams::current().notifications = previous;
+    }
 
     void handOverMessage_data() {
         QTest::addColumn<QStringList>("arguments");

@@ -211,10 +211,10 @@ private slots:
 
     // Typed but not entered: new records are filtered, shown ones stay.
     // Exclude words are case-sensitive and see only the message; an empty
-    // stored word excludes nothing.
+    // line is no word; an emptied word excludes every record.
     void includeAndExcludeFilters() {
         SettingsDatabase::instance()->setValue(QStringLiteral("ClientLogView"), QStringLiteral("FilterExclude"),
-                                               QStringLiteral("exclude=Secret\n\nexclude=\nexclude=Channel\n"));
+                                               QStringLiteral("exclude=Secret\n\nexclude=Channel\n"));
         logRecord(4, QStringLiteral("alpha one"));
         logRecord(4, QStringLiteral("a Secret thing"));
         logRecord(4, QStringLiteral("a secret thing"));
@@ -237,6 +237,10 @@ private slots:
         view->filterClearButton->click();
         QCOMPARE(view->includeFilterLineEdit->text(), QString());
         QCOMPARE(shownLines(view).size(), 5);
+        SettingsDatabase::instance()->setValue(QStringLiteral("ClientLogView"), QStringLiteral("FilterExclude"),
+                                               QStringLiteral("exclude=Secret\nexclude="));
+        view->onFilterDialogAccepted();
+        QCOMPARE(shownLines(view).size(), 0);
         delete view;
     }
 

@@ -355,11 +355,12 @@ void TestServerLogView::includeAndExcludeFilters()
     // The clear button empties the filter, then rebuilds.
     w->form()->filterClearButton->click();
     QCOMPARE(messages().size(), 4);
-    // An empty exclude term is no term: every message contains it, so as
-    // one it would hide every entry but the separators.
+    // An emptied exclude term is a term: every message contains it, so
+    // only the separators stay.
     db()->setValue(kGroup, QStringLiteral("FilterExclude"), QStringLiteral("Exclude="));
     w->onFilterDialogAccepted();
-    QCOMPARE(messages().size(), 6);  // all six entries
+    QCOMPARE(w->excludeTerms(), QStringList{QString()});
+    QCOMPARE(messages(), QStringList{"=== Secret separator ==="});
     QCOMPARE(w->entries().size(), size_t(6));  // filters never change the list
 }
 
@@ -579,14 +580,16 @@ void TestServerLogView::filterDialogStoredTexts()
     QCOMPARE(list->count(), 0);
     db()->setValue(kGroup, QStringLiteral("FilterExclude"), QStringLiteral("Exclude=a=b\n\nExclude=\nExclude=x"));
     dialog.reload();
-    QCOMPARE(list->count(), 2);
+    // The emptied term comes back with the others (an empty line is none).
+    QCOMPARE(list->count(), 3);
     QCOMPARE(list->item(0)->text(), QStringLiteral("a=b"));
-    QCOMPARE(list->item(1)->text(), QStringLiteral("x"));
+    QCOMPARE(list->item(1)->text(), QString());
+    QCOMPARE(list->item(2)->text(), QStringLiteral("x"));
     dialog.on_addButton_clicked();
     QCOMPARE(list->currentItem()->text(), QStringLiteral("New filter"));
     dialog.accept();
     QCOMPARE(db()->getValue(kGroup, QStringLiteral("FilterExclude")).toString(),
-             QStringLiteral("Exclude=a=b\nExclude=x\nExclude=New filter"));
+             QStringLiteral("Exclude=a=b\nExclude=\nExclude=x\nExclude=New filter"));
     list->clear();
     dialog.on_removeButton_clicked();
     dialog.accept();
@@ -743,7 +746,7 @@ void TestServerLogView::hostileSettings()
     QCOMPARE(rules.at(2).foreground, QColor(Qt::black));
     QVERIFY(LogTypeSetter::readHighlightRules(QStringLiteral("\n\n=x\n")).isEmpty());
     QVERIFY(LogTypeSetter::readHighlightRules(QVariant()).isEmpty());
-    // "Exclude=" alone is no term: as one, every line would contain it.
+    // "Exclude=" alone is an emptied term, kept.
     // Only this program writes these values: a line without "=" is read
     // as its own key and value, and reported as a broken invariant.
     {
@@ -752,7 +755,7 @@ void TestServerLogView::hostileSettings()
             if (level == LogLevel_ERROR) lines << text;
         });
         QCOMPARE(LogTypeSetter::readExcludeTerms(QStringLiteral("no equals\nExclude=\nExclude=x")),
-                 (QStringList{"no equals", "x"}));
+                 (QStringList{"no equals", QString(), "x"}));
         LogTypeSetter::readHighlightRules(QStringLiteral("Keyword=a\nno equals sign"));
         uilog::setObserverForTesting({});
         QCOMPARE(lines.size(), 2);

@@ -130,6 +130,7 @@ private slots:
     void closeWithUnsavedChanges();
     void dropsByFormatSourceAndShift();
     void connectionLossReachesTheWhisperSeam();
+    void splittersStoredInTheirGroup();
 
 private:
     WhisperDialog* open() {
@@ -941,6 +942,37 @@ void TstWhisperDialog::connectionLossReachesTheWhisperSeam() {
     QVERIFY(m_server->removeClient(0, 3, "gone"));
     QTRY_VERIFY_WITH_TIMEOUT(whisper->disconnected.contains(m_handler), 30000);
     ServerViewSeams::current().whisper.reset();
+}
+
+// The two splitters' states are kept in the dialog's own settings group, each
+// under its own key, and the next opening restores them from there.
+void TstWhisperDialog::splittersStoredInTheirGroup() {
+    SettingsDatabase* db = SettingsDatabase::instance();
+    const QString group = QStringLiteral("WhisperDialog");
+    db->remove(group, QStringLiteral("splitter"));
+    db->remove(group, QStringLiteral("splitter2"));
+    WhisperDialog* d = open();
+    QVERIFY(d);
+    QVERIFY(d->splitter->width() > 100);
+    const int w = d->splitter->width();
+    d->splitter->setSizes({w / 4, w - w / 4});
+    const QList<int> chosen = d->splitter->sizes();
+    const QList<int> chosen2 = d->splitter_2->sizes();
+    const QByteArray state = d->splitter->saveState();
+    const QByteArray state2 = d->splitter_2->saveState();
+    WhisperDialog::setApplicationClosing();
+    d->close();
+    QTRY_VERIFY(WhisperDialog::instance() == nullptr);
+
+    QCOMPARE(QByteArray::fromHex(db->getValue(group, QStringLiteral("splitter")).toString().toLatin1()), state);
+    QCOMPARE(QByteArray::fromHex(db->getValue(group, QStringLiteral("splitter2")).toString().toLatin1()), state2);
+
+    d = open();
+    QVERIFY(d);
+    QCOMPARE(d->splitter->sizes(), chosen);
+    QCOMPARE(d->splitter_2->sizes(), chosen2);
+    db->remove(group, QStringLiteral("splitter"));
+    db->remove(group, QStringLiteral("splitter2"));
 }
 
 int main(int argc, char** argv) {
