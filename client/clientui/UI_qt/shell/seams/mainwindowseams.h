@@ -336,6 +336,8 @@ public:
     // the waiting marks.
     virtual int activeTransferCount() const { return 0; }
     virtual void closeOpenQuestions() {}
+    // No to the quit: the questions it closed are asked again.
+    virtual void quitRefused() {}
     virtual void markWaitingForUser() {}
     virtual void saveForResume() {}
     virtual void stopAll() {}

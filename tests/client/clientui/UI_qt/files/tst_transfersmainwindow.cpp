@@ -181,6 +181,8 @@ private slots:
     void passwordAskedAndRetried();
     void speedLimitSetInTheTransfersWindow();
     void disconnectStopsTheBatches();
+    void quitRefusedAsksTheClosedQuestionAgain_data();
+    void quitRefusedAsksTheClosedQuestionAgain();
     void quitAsksAndSaveKeepsTheRunningDownload();
     void nextLoginOffersTheSavedTransfersAndResumes();
     void cleanupTestCase();
@@ -1055,6 +1057,69 @@ void TestTransfersMainWindow::disconnectStopsTheBatches() {
     QCOMPARE(m_session.server->sessionCount(), sessions + 1);
     m_sessionIndex = sessions;
     QCOMPARE(m_session.server->clientId(m_sessionIndex), m_view->getClientID());
+}
+
+void TestTransfersMainWindow::quitRefusedAsksTheClosedQuestionAgain_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("answer");  // to the question asked again
+    QTest::newRow("download, then skipped") << false << int(TransferResumeDialog::SKIP);
+    QTest::newRow("refused upload, then skipped") << true << int(TransferResumeDialog::SKIP);
+    QTest::newRow("refused upload, then overwritten") << true << int(TransferResumeDialog::OVERWRITE);
+}
+
+// The user quits while an existing-file question is open and answers No
+// to the quit. The quit closed the question, which is neither an answer
+// nor an abort: it is asked again, and only the answer given then counts.
+// Nothing goes to the server with overwrite that the user did not choose,
+// and nothing is deleted.
+void TestTransfersMainWindow::quitRefusedAsksTheClosedQuestionAgain() {
+    QFETCH(bool, upload);
+    QFETCH(int, answer);
+    QVERIFY(m_view);
+    const QString name = QStringLiteral("quitclash%1%2.bin").arg(upload ? "up" : "down").arg(answer);
+    const std::string remote = "/" + name.toStdString();
+    const std::string atServer = pattern(90000, 23);
+    const QByteArray local = QByteArray::fromStdString(pattern(260000, 24));
+    m_store->put(kParent, remote, atServer, 1700000000);
+    const QString folder = upload ? m_uploads.path() : m_downloads.path() + QStringLiteral("/quitclash");
+    QVERIFY(QDir().mkpath(folder));
+    const QString localFile = folder + QLatin1Char('/') + name;
+    QVERIFY(writeFile(localFile, local));
+
+    QStringList questions;
+    QPointer<MainWindow> window = m_session.window;
+    m_quitAnswer = 1;
+    const int quits = int(m_quitAsked.size());
+    TransferResumeDialog::setRunner([&, window](TransferResumeDialog* d) {
+        questions << d->message();
+        if (questions.size() > 1) return answer;
+        QTimer::singleShot(0, window, [window] { window->quit(); });
+        return d->exec();
+    });
+    const std::string initCommand = upload ? "ftinitupload" : "ftinitdownload";
+    const int before = int(commands(initCommand).size());
+    TransferThread* batch = upload ? this->upload(localFile, QStringLiteral("/"))
+                                   : download(name, qint64(atServer.size()), folder);
+    QVERIFY(batch);
+    const bool done = waitDone(batch);
+    TransferResumeDialog::setRunner({});
+    QVERIFY(done);
+    QCOMPARE(m_quitAsked.size(), quits + 1);
+    QVERIFY(!m_session.window->hasClosed());
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(questions.at(1), questions.at(0));
+    QVERIFY(!batch->hasStatus(TransferThread::Aborted));
+    const QList<vmx::loopback::ServerCommand> inits = commands(initCommand).mid(before);
+    if (answer == int(TransferResumeDialog::OVERWRITE)) {
+        QCOMPARE(inits.size(), 2);
+        QCOMPARE(inits.last().get("overwrite").value_or("0"), std::string("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, remote) == local.toStdString(), kWaitMs);
+    } else {
+        for (const auto& c : inits) QCOMPARE(c.get("overwrite").value_or("0"), std::string("0"));
+        QVERIFY(batch->hasStatus(TransferThread::Skipped));
+        QCOMPARE(m_store->content(kParent, remote).value_or(""), atServer);
+    }
+    QCOMPARE(readAll(localFile), local);
 }
 
 void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
