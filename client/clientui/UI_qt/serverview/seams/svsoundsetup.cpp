@@ -90,6 +90,12 @@ bool SvSoundSetup::readPlaybackProfile(SvPlaybackProfile& p) const
     return true;
 }
 
+bool SvSoundSetup::readPlaybackProfileUnvalidated(SvPlaybackProfile& p) const {
+    // The stand-in checks nothing either way.
+    SvSoundSetup::readPlaybackProfile(p);
+    return true;
+}
+
 namespace {
 const QString kProfiles = QStringLiteral("Profiles");
 QString key(const QString& kind, const QString& name) { return kind + QLatin1Char('/') + name; }
