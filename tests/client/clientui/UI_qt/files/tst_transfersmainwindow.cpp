@@ -33,6 +33,7 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QSpinBox>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QFile>
 #include <QTextBlock>
@@ -595,6 +596,9 @@ void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(haltAnswered(), kWaitMs);
+    // Halted, it moves nothing: no download speed is shown for it.
+    QTRY_COMPARE_WITH_TIMEOUT(TransferThreadManager::instance()->getTotalSpeed(UIFileTransfer::DOWNLOAD), quint64(0),
+                              kWaitMs);
     const qint64 partial = partialSize(local);
     QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
     const int inits = int(commands("ftinitdownload").size());
@@ -656,6 +660,27 @@ void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
     m_store->setKnobs({});
     QVERIFY(second->hasStatus(TransferThread::Cancelled));
     QTRY_COMPARE_WITH_TIMEOUT(partialSize(cancelled), qint64(-1), kWaitMs);
+    // Its file is gone, so its menu offers no "Open"; the finished
+    // download's does.
+    const auto menuOf = [&](const QString& uuid) {
+        FileTransferTreeView* tree = window->treeView();
+        auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
+        QStringList texts;
+        for (int r = 0; proxy && r < model->rowCount(); ++r) {
+            if (model->item(r, 0)->data(FileTransferTreeView::BatchUuidRole).toString() != uuid) continue;
+            const QModelIndex shown = proxy->mapFromSource(model->index(r, 0));
+            tree->setCurrentIndex(shown);
+            tree->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            for (QAction* a : tree->contextActions())
+                if (a != nullptr) texts << a->text();
+        }
+        return texts;
+    };
+    const QStringList cancelledMenu = menuOf(second->getUuid());
+    QVERIFY2(!cancelledMenu.isEmpty() && !cancelledMenu.contains(QStringLiteral("Open")),
+             qPrintable(cancelledMenu.join(QLatin1Char('|'))));
+    const QStringList finishedMenu = menuOf(batch->getUuid());
+    QVERIFY2(finishedMenu.contains(QStringLiteral("Open")), qPrintable(finishedMenu.join(QLatin1Char('|'))));
     window->close();
 }
 
