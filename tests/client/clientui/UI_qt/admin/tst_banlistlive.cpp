@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QTableView>
 #include <QtTest>
 
 #include "admin/bandialog.h"

@@ -100,6 +100,7 @@ private slots:
     void batchQueries();
     void containsTransferComparesFolders();
     void skipCountsAsDone();
+    void putBackFilesLetEventsRun();
     void recordsOfOtherBatchesChangeNothing();
 
     void resumeDialogForms();
@@ -643,6 +644,33 @@ void TestFileTransfers::existingFileAnswers() {
 // again; after Save or Quit it leaves the batch to the quit (stopped, and
 // stored by Save) and nothing more is asked. The quit runs through the
 // program's own transfer calls; the box's answer is given.
+// Files put back into a batch (those it had started) are taken one by one,
+// and the window's pending events run after each, with the batch's lists
+// unlocked: a query of the list from those events sees the files put back
+// so far, and nothing waits for the whole list.
+void TestFileTransfers::putBackFilesLetEventsRun() {
+    TransferThreadManager* m = TransferThreadManager::instance();
+    TransferThread* batch = m->addTransferThread(5, 6, {download(QStringLiteral("/back"), m_dir->path())}, QString());
+    QVERIFY(batch);
+    // Its start found no server tab: the file stays among the started ones.
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
+    const QList<TransferItem> started = batch->startedItems();
+    QCOMPARE(started.size(), 1);
+    QStringList seen;
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            ran = true;
+            for (const TransferItem& q : batch->queuedItems()) seen << q.source;
+        },
+        Qt::QueuedConnection);
+    batch->addFiles({new TransferItem(started.first()), download(QStringLiteral("/new"), m_dir->path())});
+    QVERIFY(ran);
+    QVERIFY2(seen.contains(QStringLiteral("/back")) && !seen.contains(QStringLiteral("/new")),
+             qPrintable(seen.join(QLatin1Char(','))));
+}
+
 void TestFileTransfers::questionClosedByTheQuit_data() {
     QTest::addColumn<int>("quitAnswer");  // QuitConfirmation::Answer; -1: closed without a box
     QTest::newRow("No: asked again") << int(QuitConfirmation::Answer::No);
