@@ -91,8 +91,8 @@ bool SvSoundSetup::readPlaybackProfile(SvPlaybackProfile& p) const
 }
 
 bool SvSoundSetup::readPlaybackProfileUnvalidated(SvPlaybackProfile& p) const {
-    // The stand-in checks nothing either way.
-    SvSoundSetup::readPlaybackProfile(p);
+    // Where a reader checks nothing anyway, both reads are one.
+    readPlaybackProfile(p);
     return true;
 }
 

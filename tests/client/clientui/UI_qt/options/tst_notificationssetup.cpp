@@ -62,13 +62,18 @@ QStandardItem* cell(NotificationsSetup& page, quint32 id, int column) {
 }
 
 // The program's profile reader as far as the page can tell: a checked read
-// puts the default device in place of one the library does not list.
+// puts the default device in place of one the library does not list, an
+// unchecked one gives the stored record.
 class CheckingSoundSetup : public SvSoundSetup {
 public:
     bool readPlaybackProfile(SvPlaybackProfile& p) const override {
         SvSoundSetup::readPlaybackProfile(p);
         p.device.clear();
         return false;
+    }
+    bool readPlaybackProfileUnvalidated(SvPlaybackProfile& p) const override {
+        SvSoundSetup::readPlaybackProfile(p);
+        return true;
     }
 };
 
