@@ -435,6 +435,8 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
         QCoreApplication::processEvents();
         // The quit closed a question and went on: it stops the batches.
         if (m_quitting) return;
+        // The quit closed a question and went on: it stops the batches.
+        if (m_quitting) return;
         const QString remoteDir = withSlash(e.fileInfo.path());
         const QString remoteFile = remoteDir + e.fileInfo.fileName();
         QString localDir = withSlash(e.path);
@@ -589,7 +591,7 @@ QString UIFileTransferManager::uploadFiles(const TransferFileInfoList& files, bo
     for (const TransferFileInfo& e : files) {
         QCoreApplication::processEvents();
         // The quit closed a question and went on: it stops the batches.
-        if (m_quitting) return;
+        if (m_quitting) return {};
         const QString localDir = withSlash(e.fileInfo.absolutePath());
         const QString remoteDir = withSlash(e.path);
         const QString remoteFile = remoteDir + e.fileInfo.fileName();

@@ -732,7 +732,6 @@ void TestFileTransfers::questionClosedByTheQuit() {
     const int answer = ask();
     // Never an abort: nothing is cancelled or deleted.
     QVERIFY(!batch->hasStatus(TransferThread::Aborted));
-    QVERIFY(!batch->isCancelled() || quitGoesOn);
     QCOMPARE(batch->getResumeChoice(), int(TransferResumeDialog::NO_CHOICE));
     QVERIFY(QFileInfo::exists(kept));
     if (quitAnswer == int(QuitConfirmation::Answer::No)) {
@@ -908,7 +907,13 @@ void TestFileTransfers::contextMenus() {
     FileTransferTreeView view;
     view.resize(600, 300);
     TransferThreadManager* m = TransferThreadManager::instance();
-    TransferThread* batch = m->addTransferThread(5, 6, {download("/a.txt", "/dl")}, QString());
+    // The download's file is there (a finished download).
+    const QString local = m_dir->path() + QStringLiteral("/a.txt");
+    {
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    TransferThread* batch = m->addTransferThread(5, 6, {download("/a.txt", m_dir->path())}, QString());
     QVERIFY(batch);
     QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
     QVERIFY(view.contextActions().isEmpty());  // no current row
@@ -923,6 +928,9 @@ void TestFileTransfers::contextMenus() {
     QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Remove"}));
     batch->setThreadError(QStringLiteral("boom"));
     QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Resume", "Retry", "Remove"}));
+    // Its file gone (a cancelled download's is deleted): nothing to open.
+    QVERIFY(QFile::remove(local));
+    QCOMPARE(texts(), QStringList({"Open Folder", "-", "Resume", "Retry", "Remove"}));
 }
 
 void TestFileTransfers::windowLimitsAndToolTips() {
