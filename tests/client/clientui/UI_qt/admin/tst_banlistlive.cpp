@@ -7,7 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
-#include <QTableView>
+#include <QAbstractItemView>
 #include <QtTest>
 
 #include "admin/bandialog.h"
@@ -157,7 +157,8 @@ void TestBanListLive::emptyListIsSilent()
     for (int column = 0; column < BanListTableModel::ColumnCount; ++column)
         QCOMPARE(header->isSectionHidden(column), column != 0 && column != 4 && column != 7);
     // The first answer sizes the shown columns, an empty one too.
-    QTableView* table = window->form()->banTableView;
+    // (The item view's public measure: QTableView hides it.)
+    QAbstractItemView* table = window->form()->banTableView;
     for (int column : {0, 4})
         QTRY_COMPARE_WITH_TIMEOUT(header->sectionSize(column),
                                   qMax(table->sizeHintForColumn(column), header->sectionSizeHint(column)), 20000);

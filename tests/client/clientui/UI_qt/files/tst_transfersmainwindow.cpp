@@ -1124,7 +1124,7 @@ void TestTransfersMainWindow::quitRefusedAsksTheClosedQuestionAgain() {
     const std::string initCommand = upload ? "ftinitupload" : "ftinitdownload";
     const int before = int(commands(initCommand).size());
     TransferThread* batch = upload ? this->upload(localFile, QStringLiteral("/"))
-                                   : download(name, qint64(atServer.size()), folder);
+                                   : download(QString::fromStdString(remote), qint64(atServer.size()), folder);
     QVERIFY(batch);
     const bool done = waitDone(batch);
     TransferResumeDialog::setRunner({});
