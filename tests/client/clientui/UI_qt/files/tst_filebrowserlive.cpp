@@ -488,12 +488,14 @@ void TestFileBrowserLive::dropWidgetsPeekOnTheirOwn() {
     auto one = dragOf(QStringLiteral("one.txt"));
     auto two = dragOf(QStringLiteral("two.bin"));
     QVERIFY(one && two);
-    QVERIFY(!b->fileListView->dropPeek().current());
-    b->dropFileLinks(b->fileListView, one.get(), QStringLiteral("/alpha"));
-    PeekFilesHelper* list = b->fileListView->dropPeek().current();
-    QVERIFY(list);
-    b->dropFileLinks(b->fileListView, two.get(), QStringLiteral("/alpha"));
-    QCOMPARE(b->fileListView->dropPeek().current(), list);
+    // (The list view has peeked before: the moves above were dropped there.)
+    QVERIFY(b->fileListView->dropPeek().current());
+    QVERIFY(!b->fileTableView->dropPeek().current());
+    b->dropFileLinks(b->fileTableView, one.get(), QStringLiteral("/alpha"));
+    PeekFilesHelper* list = b->fileTableView->dropPeek().current();
+    QVERIFY(list && list != b->fileListView->dropPeek().current());
+    b->dropFileLinks(b->fileTableView, two.get(), QStringLiteral("/alpha"));
+    QCOMPARE(b->fileTableView->dropPeek().current(), list);
     QCOMPARE(list->waitingDrops(), 1);
     QTRY_VERIFY(m_store->hasFile(kParent, "/alpha/one.txt") && m_store->hasFile(kParent, "/alpha/two.bin"));
     QTRY_VERIFY(!list->isBusy());
