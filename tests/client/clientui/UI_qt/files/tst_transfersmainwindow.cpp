@@ -241,6 +241,8 @@ private:
     // The download running at the quit with Save, for the next login.
     std::string m_savedContent;
     qint64 m_savedPartial = 0;
+    // The refused upload whose question the quit with Save closed.
+    QByteArray m_savedUpload;
     std::shared_ptr<AnsweringPrompts> m_prompts = std::make_shared<AnsweringPrompts>();
     std::shared_ptr<ChannelFileStore> m_store = std::make_shared<ChannelFileStore>();
     QTemporaryDir m_downloads;
@@ -1101,6 +1103,11 @@ void TestTransfersMainWindow::quitRefusedAsksTheClosedQuestionAgain() {
     QFETCH(bool, upload);
     QFETCH(int, answer);
     QVERIFY(m_view);
+    // A refused upload is asked about over the channel's browser (without
+    // one it is not sent again).
+    QVERIFY(browser(kParent));
+    // The quits of this test are its own.
+    auto forget = qScopeGuard([this] { m_quitAsked.clear(); });
     const QString name = QStringLiteral("quitclash%1%2.bin").arg(upload ? "up" : "down").arg(answer);
     const std::string remote = "/" + name.toStdString();
     const std::string atServer = pattern(90000, 23);
@@ -1175,19 +1182,36 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     const quint64 before = batch->getTransferredBytes();
     QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > before, kWaitMs);
 
-    // A second download finds its file on disk and asks; the user quits
-    // while that question is open. The quit closes the question without
-    // an answer, so its batch waits (its partial file stays) for Save.
+    // A second download finds its file on disk and asks; while it asks, an
+    // upload onto a file the server keeps is refused and asked about too,
+    // and the user quits with both questions open. The quit closes them
+    // without an answer, so their batches wait (the partial file stays, the
+    // server's file is not overwritten) for Save.
     const QByteArray clashStart = QByteArray::fromStdString(pattern(300000, 5)).left(1000);
     m_store->put(kParent, "/clash.bin", pattern(300000, 5), 1700000000);
     const QString clash = m_downloads.path() + QStringLiteral("/clash.bin");
     QVERIFY(writeFile(clash, clashStart));
+    const QByteArray upContent = QByteArray::fromStdString(pattern(260000, 25));
+    const QString upLocal = m_uploads.path() + QStringLiteral("/kept-up.bin");
+    QVERIFY(writeFile(upLocal, upContent));
+    // What an earlier upload left: the start of the same file.
+    m_store->put(kParent, "/kept-up.bin", upContent.left(90000).toStdString(), 1700000000);
+    const int upInits = int(commands("ftinitupload").size());
+    QVERIFY(browser(kParent));
     bool questionClosedByQuit = false;
+    bool uploadQuestionClosedByQuit = false;
+    int questionsOpened = 0;
     QPointer<MainWindow> window = m_session.window;
     TransferResumeDialog::setRunner([&, window](TransferResumeDialog* d) {
+        if (++questionsOpened == 1) {
+            QTimer::singleShot(0, [&] { upload(upLocal, QStringLiteral("/")); });
+            const int result = d->exec();
+            questionClosedByQuit = d->closedByQuit();
+            return result;
+        }
         QTimer::singleShot(0, window, [window] { window->quit(); });
         const int result = d->exec();
-        questionClosedByQuit = d->closedByQuit();
+        uploadQuestionClosedByQuit = d->closedByQuit();
         return result;
     });
     m_quitAnswer = 2;
@@ -1199,15 +1223,16 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
         m_view->getServerConnectionHandlerID(), kParent, {clashItem}, QString());
     QVERIFY(clashBatch);
     QTRY_COMPARE_WITH_TIMEOUT(m_quitAsked.size(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(questionClosedByQuit && uploadQuestionClosedByQuit, kWaitMs);
     TransferResumeDialog::setRunner({});
-    QCOMPARE(m_quitAsked, (QList<int>{1, 2}));
-    QTRY_VERIFY_WITH_TIMEOUT(questionClosedByQuit, kWaitMs);
+    QCOMPARE(m_quitAsked, (QList<int>{1, 3}));
+    QCOMPARE(questionsOpened, 2);
 
-    // Save stored both under this server, in the order they were made.
+    // Save stored all three under this server, in the order they were made.
     UnfinishedTransferTable saved;
     QVERIFY(saved.readFile(unfinishedTransfersFilePath()));
     const QList<UnfinishedTransferList> lists = saved.listsOf(serverKey());
-    QCOMPARE(lists.size(), 2);
+    QCOMPARE(lists.size(), 3);
     QCOMPARE(lists.at(0).entries.size(), 1);
     const UnfinishedTransfer& entry = lists.at(0).entries.first();
     QCOMPARE(entry.channelID, kParent);
@@ -1218,8 +1243,11 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     QCOMPARE(entry.state, qint32(TransferItem::Accepted));
     QCOMPARE(lists.at(1).entries.size(), 1);
     QCOMPARE(lists.at(1).entries.first().source, QStringLiteral("/clash.bin"));
+    QCOMPARE(lists.at(2).entries.size(), 1);
+    QCOMPARE(lists.at(2).entries.first().source, upLocal);
+    QVERIFY(lists.at(2).entries.first().upload);
     // The other server's entries are still there.
-    QCOMPARE(saved.lists.size(), 3);
+    QCOMPARE(saved.lists.size(), 4);
     QVERIFY(clashBatch->isCancelled());
     QVERIFY(batch->isCancelled());
     QVERIFY(waitCommand("ftstop", stops + 1));
@@ -1231,8 +1259,15 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     QCOMPARE(readAll(local), QByteArray::fromStdString(content).left(partial));
     m_savedContent = content;
     m_savedPartial = partial;
-    // The question closed by the quit deleted nothing.
+    // The questions closed by the quit deleted nothing and sent nothing
+    // with overwrite: the refused upload went once, without it.
     QCOMPARE(readAll(clash), clashStart);
+    QCOMPARE(readAll(upLocal), upContent);
+    const QList<vmx::loopback::ServerCommand> upSent = commands("ftinitupload").mid(upInits);
+    QCOMPARE(upSent.size(), 1);
+    QCOMPARE(upSent.first().get("overwrite").value_or("0"), std::string("0"));
+    QCOMPARE(m_store->content(kParent, "/kept-up.bin").value_or(""), upContent.left(90000).toStdString());
+    m_savedUpload = upContent;
     // The disconnects of the quit asked nothing more.
     QCOMPARE(m_quitAsked.size(), 2);
 }
@@ -1292,11 +1327,11 @@ void TestTransfersMainWindow::nextLoginOffersTheSavedTransfersAndResumes() {
     // Offered once, and what the batches did in the order they did it.
     const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.filter(QStringLiteral("asked ")),
-             QStringList{QStringLiteral("asked unfinishedTransfers Found 2 unfinished filetransfer(s)")});
+             QStringList{QStringLiteral("asked unfinishedTransfers Found 3 unfinished filetransfer(s)")});
     const qsizetype listed = lines.indexOf(QStringLiteral("listed 2 /"));
     const qsizetype created = lines.indexOf(QRegularExpression(QStringLiteral("created .*")));
     QVERIFY2(listed >= 0 && created > listed, qPrintable(out + err.right(4000)));
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^created "))).size(), 2);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^created "))).size(), 3);
     QVERIFY2(lines.contains(QStringLiteral("all finished")), qPrintable(out));
 
     // The saved download went on at the end of its partial file.
@@ -1310,6 +1345,9 @@ void TestTransfersMainWindow::nextLoginOffersTheSavedTransfersAndResumes() {
     QCOMPARE(readAll(m_downloads.path() + QStringLiteral("/big.bin")), QByteArray::fromStdString(m_savedContent));
     // The one whose question the quit closed was asked again and resumed.
     QCOMPARE(readAll(m_downloads.path() + QStringLiteral("/clash.bin")), QByteArray::fromStdString(pattern(300000, 5)));
+    // So was the refused upload: the server's start of it was resumed.
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->content(kParent, "/kept-up.bin").value_or(""), m_savedUpload.toStdString(),
+                              kWaitMs);
     // The stored entries of this server left the file; another server's
     // stayed.
     UnfinishedTransferTable left;
