@@ -487,9 +487,9 @@ void BanList::reapplySort()
 void BanList::onBanListFinished(const ECBData& data)
 {
     if (data.error == ERROR_ok || data.error == ERROR_database_empty_result_set) {
-        // Sized on the first list with rows: sized on an empty one, the
-        // patterns that come later would be cut to the header's width.
-        if (!m_columnsSized && m_model->rowCount() > 0) {
+        // Sized once, by the first answer, an empty one too (then the
+        // headers give the widths, and later rows keep them).
+        if (!m_columnsSized) {
             QHeaderView* header = m_ui->banTableView->horizontalHeader();
             for (int column = 0; column < m_model->columnCount(); ++column)
                 if (!header->isSectionHidden(column)) m_ui->banTableView->resizeColumnToContents(column);

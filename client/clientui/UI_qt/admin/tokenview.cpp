@@ -140,9 +140,10 @@ void TokenView::removeAllRows()
     m_model->removeRows(0, m_model->rowCount());
 }
 
-void TokenView::showEvent(QShowEvent* event)
+// The event is not passed on: the window keeps the place it has instead of
+// being centred over its parent.
+void TokenView::showEvent(QShowEvent* /*event*/)
 {
-    QDialog::showEvent(event);
     if (m_shownOnce) return;
     m_shownOnce = true;
     onReloadList();
@@ -349,9 +350,9 @@ TokenAdd::TokenAdd(ServerView* view, QWidget* parent, bool invitationMode)
     connect(m_ui->tokenCreateButton, &QPushButton::clicked, this, &TokenAdd::onCreateToken);
     connect(m_ui->tokenCopyButton, &QToolButton::clicked, this, &TokenAdd::onCopyToken);
     connect(m_ui->tokenLineEdit, &QLineEdit::textChanged, this, &TokenAdd::onTokenTextChanged);
-    // The dialog reads the view's tree and the key window: it goes with the
-    // connection rather than outliving them.
-    connect(view, &ServerView::connectionLost, this, &QWidget::close);
+    // A lost connection leaves the dialog open (the user may read the key it
+    // made); it holds the view and the key window through guarded pointers.
+    // Without the view it is of no use and goes.
     connect(view, &QObject::destroyed, this, &QObject::deleteLater);
 
     onTokenTypeChanged(0);

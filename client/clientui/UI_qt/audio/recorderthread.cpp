@@ -98,8 +98,9 @@ bool RecorderThread::finishWaveFile(QFile* file, quint64 dataBytes, QString* fin
     putU32(p + 16, 28);
     putU64(p + 20, dataBytes + 72);
     putU64(p + 28, dataBytes);
+    // Eight bytes: from 16 GiB of data on the count needs its upper half.
+    // The table length after it (offset 44, zero) is the header's own.
     putU64(p + 36, dataBytes / 4);
-    putU32(p + 40, 0);
     const bool ok = writeAt(file, 0, head) && writeAt(file, 76, u32(0xFFFFFFFFu));
     file->close();
     if (!ok) {
@@ -107,8 +108,9 @@ bool RecorderThread::finishWaveFile(QFile* file, quint64 dataBytes, QString* fin
         return false;
     }
     const QString renamed = rf64Name(file->fileName());
-    // The old name must not be left pointing at a file no WAV reader takes.
-    QFile::remove(renamed);
+    // A file that already has the new name is the user's (an older
+    // recording, say) and nobody asked about it: it stays, and this one
+    // keeps its own name, with the failure reported.
     if (!file->rename(renamed)) {
         *error = QStringLiteral("Failed to rename recording file to ") + renamed;
         return false;

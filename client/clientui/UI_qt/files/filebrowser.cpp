@@ -223,8 +223,6 @@ FileBrowser::~FileBrowser() {
     if (m_channelID == 0)
         fblog::write(LogLevel_INFO, QStringLiteral("~FileBrowser(): m_channelID == 0 !"), m_scHandlerID);
     emit fileBrowserClosed(m_channelID);
-    delete m_peekFilesHelper;
-    m_peekFilesHelper = nullptr;
     saveGeometry();
 }
 

@@ -83,7 +83,10 @@ public:
     uint64 getFileSize(const QString& name) const;
     uint64 getFileDateTime(const QString& name) const;
     QStringList getFileNamesInPath(const QString& pathPrefix) const;
-    // Links dropped on a view or a path button, to be moved into the folder.
+    // Links dropped on a view or a path button, to be moved into the folder;
+    // each of those widgets peeks with a helper of its own. Without a
+    // widget: as dropped on the list view.
+    void dropFileLinks(QWidget* dropWidget, const QMimeData* data, const QString& targetFolder);
     void dropFileLinks(const QMimeData* data, const QString& targetFolder);
 
     void setRightButtonPressed(bool pressed);
@@ -181,5 +184,4 @@ private:
     // The listed names of the rows, so a listing of many entries finds its
     // duplicates by hash and not by a search of the model per entry.
     QSet<QString> m_listedNames;
-    PeekFilesHelper* m_peekFilesHelper = nullptr;
 };

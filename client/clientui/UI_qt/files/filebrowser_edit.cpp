@@ -81,9 +81,11 @@ void FileBrowser::onItemChanged(QStandardItem* item) {
     if (!item || item->column() != 0) return;
     const QString oldName = item->data(fbrole::Name).toString();
     const QString newName = item->text();
-    if (newName == oldName) return;
-    // An empty name, "." or ".." would rename the entry onto its folder or
-    // the folder's parent: refused like a forbidden character.
+    // A name cleared in the editor asks nothing of the server: the entry
+    // keeps its empty text until the next listing (no beep, no message).
+    if (newName.isEmpty() || newName == oldName) return;
+    // "." or ".." would rename the entry onto its folder or the folder's
+    // parent: refused like a forbidden character.
     if (!isValidFileName(newName) || !isUsableNewName(newName)) {
         FileBrowserPrompts::current().beep();
         item->setText(oldName);

@@ -94,6 +94,20 @@ void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 
 
     m_listedNames.insert(name);
     m_model->appendRow({nameItem, sizeItem, typeItem, dateItem});
+    // The details follow every entry as it comes: the size, type and date
+    // columns take their contents' width, the name column the rest, and
+    // the new row its contents' height. (Sizing to contents measures the
+    // rows in view only, so a long listing costs no more per entry.)
+    QHeaderView* header = fileTableView->horizontalHeader();
+    header->setStretchLastSection(false);
+    for (int c = 1; c <= 3; ++c) {
+        header->setSectionResizeMode(c, QHeaderView::Interactive);
+        fileTableView->resizeColumnToContents(c);
+        header->setSectionResizeMode(c, QHeaderView::Fixed);
+    }
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const QModelIndex shown = m_proxyModel->mapFromSource(nameItem->index());
+    if (shown.isValid()) fileTableView->resizeRowToContents(shown.row());
 }
 
 void FileBrowser::showUploadedFile(const QString& name, const QString& path, uint64 size, uint64 datetime) {
@@ -132,15 +146,6 @@ void FileBrowser::onListFinished(const QString& path) {
     fbDirUpButton->setEnabled(below);
     fbRootButton->setEnabled(below);
     setListingControlsEnabled(true);
-    // Column sizes follow the rows once per listing rather than per row.
-    QHeaderView* header = fileTableView->horizontalHeader();
-    header->setStretchLastSection(false);
-    for (int c = 1; c <= 3; ++c) {
-        header->setSectionResizeMode(c, QHeaderView::Interactive);
-        fileTableView->resizeColumnToContents(c);
-        header->setSectionResizeMode(c, QHeaderView::Fixed);
-    }
-    header->setSectionResizeMode(0, QHeaderView::Stretch);
     m_proxyModel->invalidate();
     m_proxyModel->sort(fileTableView->horizontalHeader()->sortIndicatorSection(),
                        fileTableView->horizontalHeader()->sortIndicatorOrder());

@@ -16,6 +16,7 @@
 #include "filebrowserlog.h"
 #include "filebrowserprompts.h"
 #include "filebrowserroles.h"
+#include "filebrowserviews.h"
 #include "filebrowsersupport.h"
 #include "filetransferseams.h"
 #include "foundation/filehelpers.h"
@@ -269,7 +270,11 @@ QStringList FileBrowser::getFileNamesInPath(const QString& pathPrefix) const {
 }
 
 void FileBrowser::dropFileLinks(const QMimeData* data, const QString& targetFolder) {
-    if (!data) return;
-    if (!m_peekFilesHelper) m_peekFilesHelper = new PeekFilesHelper(this);
-    m_peekFilesHelper->peek(m_channelID, targetFolder, data);
+    dropFileLinks(fileListView, data, targetFolder);
+}
+
+void FileBrowser::dropFileLinks(QWidget* dropWidget, const QMimeData* data, const QString& targetFolder) {
+    filebrowserdrop::DropPeek* peek = filebrowserdrop::dropPeekOf(dropWidget);
+    if (!data || !peek) return;
+    peek->helper(this)->peek(m_channelID, targetFolder, data);
 }

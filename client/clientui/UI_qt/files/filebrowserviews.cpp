@@ -16,6 +16,7 @@
 #include "filebrowsersupport.h"
 #include "foundation/mimeclientitem.h"
 #include "foundation/uilog.h"
+#include "peekfilesthread.h"
 #include "serverview/serverview.h"
 
 namespace filebrowserdrop {
@@ -158,6 +159,20 @@ void viewDragOver(QAbstractItemView* view, QDragMoveEvent* event, bool entering)
     event->accept();
 }
 
+DropPeek::~DropPeek() { delete m_helper; }
+
+PeekFilesHelper* DropPeek::helper(FileBrowser* browser) {
+    if (m_helper == nullptr) m_helper = new PeekFilesHelper(browser);
+    return m_helper;
+}
+
+DropPeek* dropPeekOf(QWidget* widget) {
+    if (auto* list = qobject_cast<FileBrowserListView*>(widget)) return &list->dropPeek();
+    if (auto* table = qobject_cast<FileBrowserTableView*>(widget)) return &table->dropPeek();
+    if (auto* button = qobject_cast<DropToolButton*>(widget)) return &button->dropPeek();
+    return nullptr;
+}
+
 // What is refused is refused while dragging: a drop comes only where the
 // drag was taken.
 void viewDrop(QAbstractItemView* view, QDropEvent* event) {
@@ -170,7 +185,7 @@ void viewDrop(QAbstractItemView* view, QDropEvent* event) {
     if (data->hasFormat(vmxFileMimeType)) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
-        browser->dropFileLinks(data, dropTargetPath(view, browser, event->position().toPoint()));
+        browser->dropFileLinks(view, data, dropTargetPath(view, browser, event->position().toPoint()));
         return;
     }
     if (!hasLocalFiles(data)) {
@@ -253,5 +268,5 @@ void DropToolButton::dropEvent(QDropEvent* event) {
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    browser->dropFileLinks(event->mimeData(), targetFolder());
+    browser->dropFileLinks(this, event->mimeData(), targetFolder());
 }

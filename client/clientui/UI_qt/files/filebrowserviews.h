@@ -16,8 +16,28 @@
 #include <QMouseEvent>
 
 class FileBrowser;
+class PeekFilesHelper;
 
 namespace filebrowserdrop {
+// The peek helper a drop widget owns: made with the first link list
+// dropped on the widget, used for every later one, deleted with it.
+class DropPeek {
+public:
+    DropPeek() = default;
+    DropPeek(const DropPeek&) = delete;
+    DropPeek& operator=(const DropPeek&) = delete;
+    ~DropPeek();
+    // Made for the window on first use.
+    PeekFilesHelper* helper(FileBrowser* browser);
+    PeekFilesHelper* current() const { return m_helper; }
+
+private:
+    PeekFilesHelper* m_helper = nullptr;
+};
+// The drop widget's own (a view or a path button of a window); null for
+// any other widget.
+DropPeek* dropPeekOf(QWidget* widget);
+
 // The window a drop widget belongs to (its top-level FileBrowser).
 FileBrowser* browserOf(QWidget* widget);
 // The data holds at least one link (what the path buttons take).
@@ -46,6 +66,7 @@ template <class View>
 class FileBrowserDropView : public View {
 public:
     using View::View;
+    filebrowserdrop::DropPeek& dropPeek() { return m_dropPeek; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override {
@@ -73,6 +94,9 @@ protected:
         this->viewport()->update();
         filebrowserdrop::viewDrop(this, event);
     }
+
+private:
+    filebrowserdrop::DropPeek m_dropPeek;
 };
 
 class FileBrowserListView : public FileBrowserDropView<QListView> {
@@ -97,10 +121,14 @@ class DropToolButton : public QToolButton {
 public:
     explicit DropToolButton(QWidget* parent = nullptr);
     virtual QString targetFolder() const;
+    filebrowserdrop::DropPeek& dropPeek() { return m_dropPeek; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+
+private:
+    filebrowserdrop::DropPeek m_dropPeek;
 };
 
 // Drops links into the channel's root.

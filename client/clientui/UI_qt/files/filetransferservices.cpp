@@ -249,6 +249,8 @@ int MainWindowTransfers::activeTransferCount() const {
 
 void MainWindowTransfers::closeOpenQuestions() { TransferResumeDialog::closeAll(); }
 
+void MainWindowTransfers::quitRefused() { TransferResumeDialog::quitRefused(); }
+
 void MainWindowTransfers::markWaitingForUser() {
     for (TransferThread* batch : TransferThreadManager::instance()->getTransferThreads()) batch->setWaitingForUser();
 }

@@ -75,6 +75,7 @@ public:
     QWidget* makeTransferView() override;
     int activeTransferCount() const override;
     void closeOpenQuestions() override;
+    void quitRefused() override;
     void markWaitingForUser() override;
     void saveForResume() override;
     void stopAll() override;

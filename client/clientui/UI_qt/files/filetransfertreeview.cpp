@@ -343,7 +343,10 @@ QList<QAction*> FileTransferTreeView::contextActions() {
         anyCancelled = anyCancelled || batch->isCancelled();
         anyFailed = anyFailed || batch->hasFailed();
         lastSkipped = batch->hasStatus(TransferThread::Skipped);
-        offerOpen = anyEnded && !batch->isQueue() && !batch->getPath().endsWith(QLatin1Char('/'));
+        // Only a file that is there can be opened: a cancelled download's
+        // file is gone.
+        offerOpen = anyEnded && !batch->isQueue() && !batch->getPath().endsWith(QLatin1Char('/')) &&
+                    QFileInfo::exists(batch->getPath());
     }
     QList<QAction*> menu;
     if (offerOpen) menu << m_openAction;

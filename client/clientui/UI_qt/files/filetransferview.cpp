@@ -5,6 +5,7 @@
 #include "filetransfertreeview.h"
 #include "foundation/iconmanager.h"
 #include "foundation/textformat.h"
+#include "transferthread.h"
 #include "transferthreadmanager.h"
 #include "uifiletransfer.h"
 #include "ui_filetransferview.h"
@@ -81,6 +82,15 @@ void FileTransferView::updateLimitToolTips() {
                                              m_ui->downloadSpeedCheckBox->isChecked()));
 }
 
+namespace {
+// Some batch still running (not halted, not done).
+bool anyMoving(TransferThreadManager* manager) {
+    for (TransferThread* batch : manager->getTransferThreads())
+        if (!batch->isHalted() && !batch->isReadyToRemove()) return true;
+    return false;
+}
+}  // namespace
+
 void FileTransferView::onDisplayTotalSpeed(QString& down, QString& up) {
     TransferThreadManager* manager = TransferThreadManager::instance();
     const quint64 downSpeed = manager->getTotalSpeed(UIFileTransfer::DOWNLOAD);
@@ -110,7 +120,9 @@ void FileTransferView::onDisplayTotalSpeed(QString& down, QString& up) {
     if (!speed.isEmpty()) {
         m_ui->speedLabel->setText(speed);
         m_ui->speedLabel->show();
-    } else if (m_ui->speedLabel->isVisible() && unfinished == 0) {
+    } else if (m_ui->speedLabel->isVisible() && (unfinished == 0 || !anyMoving(manager))) {
+        // Halted transfers are unfinished but move nothing: the line reads
+        // nothing while only they remain.
         m_ui->speedLabel->hide();
         repaint();
     }

@@ -1,5 +1,6 @@
 #include "gatheruploadinformation.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -13,6 +14,9 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/textformat.h"
 #include "serverview/serverview.h"
+#include "shell/mainwindow.h"
+#include "shell/seams/serverviewmanager.h"
+#include "shell/vmxapplication.h"
 
 namespace {
 const QString kGroup = QStringLiteral("FileTransfer");
@@ -147,9 +151,22 @@ GatherUploadInformation::GatherUploadInformation(uint64 scHandlerID, uint64 chan
     SettingsDatabase* db = SettingsDatabase::instance();
     autostartCheckBox->setChecked(db && db->getValue(kGroup, kAutostartKey, false).toBool());
     connect(autostartCheckBox, &QCheckBox::stateChanged, this, &GatherUploadInformation::onAutostartChanged);
-    // The browser is kept only to find its server view for the records'
-    // folders.
+    // The browser is accepted and not used further: the tab is looked up
+    // through the main window's tabs.
     m_ownerBrowser = ownerBrowser;
+    VMXApplication* app = VMXApplication::instance();
+    MainWindow* window = app && app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    if (window == nullptr) {
+        // A main window made without the application's factory (tests).
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if ((window = qobject_cast<MainWindow*>(top)) != nullptr) break;
+    }
+    if (window != nullptr) m_serverViewManager = window->serverViewManager();
+}
+
+ServerView* GatherUploadInformation::serverView() const {
+    if (m_serverViewManager.isNull()) return nullptr;
+    return qobject_cast<ServerView*>(m_serverViewManager->getServerView(m_scHandlerID));
 }
 
 GatherUploadInformation::~GatherUploadInformation() {
@@ -216,8 +233,7 @@ void GatherUploadInformation::onInformationProcessCurrentFilePath(const QString&
     record->size = path.endsWith(QLatin1Char('/')) ? 0 : QFileInfo(path).size();
     record->upload = true;
     m_records.append(record);
-    auto* browser = qobject_cast<FileBrowser*>(m_ownerBrowser.data());
-    ServerView* view = browser ? browser->serverView() : nullptr;
+    ServerView* view = serverView();
     if (view && !view->browserOf(m_channelID)) view->fileBrowser(m_channelID, record->targetFolder);
 }
 
@@ -269,8 +285,7 @@ void GatherUploadInformation::onShowWidget() {
 }
 
 void GatherUploadInformation::onInformationServerMessage(const QString& text) {
-    auto* browser = qobject_cast<FileBrowser*>(m_ownerBrowser.data());
-    ServerView* view = browser ? browser->serverView() : nullptr;
+    ServerView* view = serverView();
     // The name in the notice is a local file's and may hold markup.
     if (view) view->printMessageIfThisServer(text.toHtmlEscaped(), m_scHandlerID, 18);
 }

@@ -49,6 +49,9 @@ private:
     QAtomicInt m_stop{0};
 };
 
+class ServerView;
+class ServerViewManager;
+
 class GatherUploadInformation : public QWidget, public Ui::GatherUploadInformationClass {
     Q_OBJECT
 public:
@@ -115,4 +118,9 @@ private:
     bool m_started = false;
     bool m_countdownRunning = false;
     QPointer<QObject> m_ownerBrowser;
+    // The main window's tabs: the connection's tab is found there, so that
+    // a browser closed meanwhile neither loses the notices nor the hidden
+    // browser the records' folders need.
+    QPointer<ServerViewManager> m_serverViewManager;
+    ServerView* serverView() const;
 };

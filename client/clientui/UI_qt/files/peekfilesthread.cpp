@@ -35,6 +35,7 @@ PeekFilesThread::PeekFilesThread(ServerView* view, QObject* receiver, QObject* p
 
 PeekFilesThread::~PeekFilesThread() {
     if (!m_listReturnCode.isEmpty()) PendingListReturnCodes::remove(m_listReturnCode);
+    delete m_mimeData;
 }
 
 void PeekFilesThread::start(uint64 channelID, const QString& path, const QMimeData* data) {
@@ -46,6 +47,8 @@ void PeekFilesThread::start(const QList<uint64>& channelIDs, const QString& path
 }
 
 void PeekFilesThread::start(const QList<uint64>& channelIDs, const QString& path, const QMimeData* data) {
+    // A peek started anew lets the data of the one it replaces go.
+    if (m_mimeData != data) delete m_mimeData;
     m_mimeData = data;
     m_severalChannels = channelIDs.size() > 1;
     m_pending = channelIDs;
@@ -173,10 +176,16 @@ void PeekFilesThread::end(bool timedOut) {
         return;
     }
     if (timedOut) {
+        // The drop is given up: its data goes with it.
+        delete m_mimeData;
+        m_mimeData = nullptr;
         QMetaObject::invokeMethod(m_receiver, "peekTimeout", Qt::QueuedConnection);
     } else {
-        QMetaObject::invokeMethod(m_receiver, "peekReady", Qt::QueuedConnection,
-                                  Q_ARG(const QMimeData*, m_mimeData), Q_ARG(QString, m_startPath));
+        // The data passes to the receiver's slot.
+        const QMimeData* data = m_mimeData;
+        m_mimeData = nullptr;
+        QMetaObject::invokeMethod(m_receiver, "peekReady", Qt::QueuedConnection, Q_ARG(const QMimeData*, data),
+                                  Q_ARG(QString, m_startPath));
     }
 }
 
@@ -186,18 +195,47 @@ PeekFilesHelper::PeekFilesHelper(FileBrowser* browser) : m_fileBrowser(browser) 
     m_peekThread = new PeekFilesThread(browser ? browser->serverView() : nullptr, this);
 }
 
-PeekFilesHelper::~PeekFilesHelper() { m_peekThread->deleteLater(); }
+PeekFilesHelper::~PeekFilesHelper() {
+    for (const Drop& d : m_waiting) delete d.data;
+    m_peekThread->deleteLater();
+}
 
 void PeekFilesHelper::peek(uint64 channelID, const QString& targetFolder, const QMimeData* data) {
     auto* copy = new QMimeData;
     if (data) copy->setData(vmxFileMimeType, data->data(vmxFileMimeType));
+    // The thread's listing is the running drop's until its move is done.
+    if (m_busy) {
+        m_waiting.append(Drop{channelID, targetFolder, copy});
+        return;
+    }
+    m_busy = true;
     m_peekThread->start(channelID, targetFolder, copy);
 }
 
-void PeekFilesHelper::peekTimeout() { m_peekThread->stopTimer(); }
+void PeekFilesHelper::startNext() {
+    m_busy = false;
+    if (m_waiting.isEmpty()) return;
+    const Drop next = m_waiting.takeFirst();
+    m_busy = true;
+    m_peekThread->start(next.channelID, next.targetFolder, next.data);
+}
+
+void PeekFilesHelper::peekTimeout() {
+    m_peekThread->stopTimer();
+    startNext();
+}
 
 void PeekFilesHelper::peekReady(const QMimeData* data, const QString& targetFolder) {
     m_peekThread->stopTimer();
+    // The questions below run the event loop, in which the drop widget
+    // (and with it this helper) may go.
+    QPointer<PeekFilesHelper> self(this);
+    moveLinks(data, targetFolder);
+    if (self) startNext();
+}
+
+void PeekFilesHelper::moveLinks(const QMimeData* data, const QString& targetFolder) {
+    QPointer<PeekFilesHelper> self(this);
     if (!data) {
         uilog::assertion(QStringLiteral("mimeData"));
         return;
@@ -249,7 +287,7 @@ void PeekFilesHelper::peekReady(const QMimeData* data, const QString& targetFold
             facts.offerApplyToAll = links.size() > 1;
             bool all = false;
             const FileBrowserPrompts::Clash answer = prompts.askClash(target, facts, &all);
-            if (!m_fileBrowser) return;  // closed while asking
+            if (!self || !m_fileBrowser) return;  // closed while asking
             applyToAll = all;
             switch (answer) {
             case FileBrowserPrompts::Clash::Overwrite:
@@ -261,7 +299,7 @@ void PeekFilesHelper::peekReady(const QMimeData* data, const QString& targetFold
                 bool ok = false;
                 const QString text = prompts.getText(target, QObject::tr("New Filename"), QObject::tr("New name:"),
                                                      f.fileName, &ok);
-                if (!m_fileBrowser) return;
+                if (!self || !m_fileBrowser) return;
                 if (!ok || text.isEmpty()) {
                     skipThis = true;
                 } else if (text == f.fileName) {

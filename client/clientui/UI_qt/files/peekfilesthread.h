@@ -54,6 +54,8 @@ public:
     uint64 currentChannelID() const { return m_currentChannelID; }
     bool severalChannels() const { return m_severalChannels; }
     bool isRunning() const { return m_running; }
+    // The dropped data the peek holds until it hands it on (or lets it go).
+    const QMimeData* heldData() const { return m_mimeData; }
     void stopTimer() { m_timer.stop(); }
 
     static constexpr int kTimeoutMs = 2000;
@@ -101,15 +103,32 @@ class PeekFilesHelper : public QObject {
 public:
     explicit PeekFilesHelper(FileBrowser* browser);
     ~PeekFilesHelper() override;
-    // Takes a copy of the links; a drop while another still waits
-    // replaces it.
+    // Takes a copy of the links. The peek serves one drop at a time: a drop
+    // while another is still peeked or moved waits for it, and is peeked
+    // after it, with the listing of its own folder.
     void peek(uint64 channelID, const QString& targetFolder, const QMimeData* data);
+    // Drops that wait for the one being peeked or moved.
+    int waitingDrops() const { return int(m_waiting.size()); }
+    bool isBusy() const { return m_busy; }
+    PeekFilesThread* peekThread() const { return m_peekThread; }
 
 public slots:
     void peekReady(const QMimeData* data, const QString& targetFolder);
     void peekTimeout();
 
 private:
+    struct Drop {
+        uint64 channelID = 0;
+        QString targetFolder;
+        const QMimeData* data = nullptr;
+    };
+    // The next waiting drop, once the last one is done.
+    void startNext();
+    void moveLinks(const QMimeData* data, const QString& targetFolder);
+
     QPointer<FileBrowser> m_fileBrowser;
     PeekFilesThread* m_peekThread = nullptr;
+    QList<Drop> m_waiting;
+    // From a peek's start until its result has been handled.
+    bool m_busy = false;
 };

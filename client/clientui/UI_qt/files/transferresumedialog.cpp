@@ -10,6 +10,12 @@ QList<TransferResumeDialog*>& dialogs() {
     static QList<TransferResumeDialog*> list;
     return list;
 }
+// Counts the quits answered No; a closed question compares it with the
+// count at its close.
+int& quitRefusals() {
+    static int count = 0;
+    return count;
+}
 TransferResumeDialog::Runner& runner() {
     static TransferResumeDialog::Runner r;
     return r;
@@ -83,8 +89,15 @@ void TransferResumeDialog::closeAll() {
     for (int i = 0; i < dialogs().size(); ++i) {
         TransferResumeDialog* d = dialogs().at(i);
         d->m_closedByQuit = true;
+        d->m_refusalsAtClose = quitRefusals();
         d->close();
     }
+}
+
+void TransferResumeDialog::quitRefused() { ++quitRefusals(); }
+
+bool TransferResumeDialog::quitRefusedSinceClosed() const {
+    return m_closedByQuit && quitRefusals() != m_refusalsAtClose;
 }
 
 QList<TransferResumeDialog*> TransferResumeDialog::openDialogs() { return dialogs(); }

@@ -32,10 +32,15 @@ public:
     bool isApplyToAll() const;
     // Closed by closeAll (the main window quitting) rather than answered.
     bool closedByQuit() const { return m_closedByQuit; }
+    // Closed by a quit that the user then refused: the question still
+    // stands and is asked again.
+    bool quitRefusedSinceClosed() const;
     QString message() const;
 
     // Closes every open question (the main window quits).
     static void closeAll();
+    // The quit that closed the open questions was answered No.
+    static void quitRefused();
     static QList<TransferResumeDialog*> openDialogs();
 
     // How a question is run: exec() unless tests answer it themselves.
@@ -58,4 +63,5 @@ private:
     std::unique_ptr<Ui::TransferResumeDialog> m_ui;
     bool m_renameOffered = false;
     bool m_closedByQuit = false;
+    int m_refusalsAtClose = 0;
 };

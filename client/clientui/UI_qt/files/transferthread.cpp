@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QPointer>
 #include <QTimer>
 #include <QUuid>
 
@@ -374,9 +375,11 @@ void TransferThread::startFile() {
 // ---------------------------------------------------------------- control
 
 void TransferThread::addFiles(const QList<TransferItem*>& files) {
-    {
-        QMutexLocker lock(&m_itemsMutex);
-        for (TransferItem* g : files) {
+    QPointer<TransferThread> self(this);
+    for (TransferItem* g : files) {
+        bool putBack = false;
+        {
+            QMutexLocker lock(&m_itemsMutex);
             TransferItem* started = nullptr;
             for (TransferItem* s : m_startedItems)
                 if (s->source == g->source) started = s;
@@ -384,10 +387,19 @@ void TransferThread::addFiles(const QList<TransferItem*>& files) {
                 m_startedItems.removeOne(started);
                 if (started != g) delete started;
                 m_queuedItems.prepend(g);
+                putBack = true;
             } else {
                 if (!g->resume) ++m_fileCount;
                 m_queuedItems.append(g);
             }
+        }
+        // A long list put back keeps the window answering: the pending
+        // events run between two files, with the lists unlocked (a query of
+        // the transfer list takes the lock).
+        QCoreApplication* app = QCoreApplication::instance();
+        if (putBack && app != nullptr && QThread::currentThread() == app->thread()) {
+            QCoreApplication::processEvents();
+            if (self.isNull()) return;
         }
     }
     if (!isRunning()) {
@@ -683,7 +695,8 @@ void TransferThread::libraryError(const QString& prefix, unsigned int error) {
 }
 
 void TransferThread::onResetTotalSpeed() {
-    if (m_halted) return;
+    // A halted batch moves nothing: its last speed is no speed of now (the
+    // speed lines would go on showing it for as long as it is halted).
     QMutexLocker lock(&m_itemsMutex);
     m_totalSpeed = 0;
 }

@@ -427,6 +427,10 @@ bool UIFileTransferManager::prepareResume(const QString& localFile) {
 void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
     for (const TransferFileInfo& e : files) {
         QCoreApplication::processEvents();
+        // The quit closed a question and went on: it stops the batches.
+        if (m_quitting) return;
+        // The quit closed a question and went on: it stops the batches.
+        if (m_quitting) return;
         const QString remoteDir = withSlash(e.fileInfo.path());
         const QString remoteFile = remoteDir + e.fileInfo.fileName();
         QString localDir = withSlash(e.path);
@@ -583,6 +587,8 @@ void UIFileTransferManager::onRequestFilePasswordEntered(const QString& password
 QString UIFileTransferManager::uploadFiles(const TransferFileInfoList& files, bool overwrite, bool resume) {
     for (const TransferFileInfo& e : files) {
         QCoreApplication::processEvents();
+        // The quit closed a question and went on: it stops the batches.
+        if (m_quitting) return {};
         const QString localDir = withSlash(e.fileInfo.absolutePath());
         const QString remoteDir = withSlash(e.path);
         const QString remoteFile = remoteDir + e.fileInfo.fileName();
@@ -673,30 +679,44 @@ int UIFileTransferManager::handleExistingFile(const QString& fileName, const QDa
         batch->clearWaitingForUser();
         return stored;
     }
-    batch->setWaitingForUser();
-    auto* dialog = new TransferResumeDialog(fileName, sizeA, dateA, sizeB, dateB, resumeOffered, orderSwapped,
-                                            batch->isQueue(), parent);
-    if (parent != nullptr) parent->raise();
-    dialog->setWindowModality(Qt::ApplicationModal);
+    // A quit that closed a question and went on leaves every batch to the
+    // quit (stopped, and stored by Save): nothing more is asked.
+    if (m_quitting) return NO_CHOICE;
+    QPointer<QWidget> owner(parent);
     QPointer<TransferThread> alive(batch);
-    const int result = dialog->run();
-    const bool byQuit = dialog->closedByQuit();
-    const bool applyToAll = dialog->isApplyToAll();
-    delete dialog;
-    if (alive.isNull()) return NO_CHOICE;
-    if (result == 0) {
-        // Closed by the quit: its own question decides what becomes of the
-        // batch (Save keeps the unfinished files), so nothing is cancelled.
-        if (byQuit) return NO_CHOICE;
-        batch->setResumeChoice(ABORT);
-        batch->setAborted();
-        batch->cancelTransfers(true);
+    // The question runs the event loop, in which the program may end.
+    QPointer<UIFileTransferManager> self(this);
+    for (;;) {
+        batch->setWaitingForUser();
+        auto* dialog = new TransferResumeDialog(fileName, sizeA, dateA, sizeB, dateB, resumeOffered, orderSwapped,
+                                                batch->isQueue(), owner.data());
+        if (owner) owner->raise();
+        dialog->setWindowModality(Qt::ApplicationModal);
+        const int result = dialog->run();
+        const bool byQuit = dialog->closedByQuit();
+        const bool quitRefused = dialog->quitRefusedSinceClosed();
+        const bool applyToAll = dialog->isApplyToAll();
+        delete dialog;
+        if (alive.isNull() || self.isNull()) return NO_CHOICE;
+        if (result == 0 && byQuit) {
+            // Closed by the quit, not answered: neither an Overwrite nor an
+            // abort (an abort deletes the unfinished files that Save is
+            // about to keep). After No the question still stands.
+            if (quitRefused) continue;
+            m_quitting = true;
+            return NO_CHOICE;
+        }
+        if (result == 0) {
+            batch->setResumeChoice(ABORT);
+            batch->setAborted();
+            batch->cancelTransfers(true);
+            batch->clearWaitingForUser();
+            return ABORT;
+        }
+        if (applyToAll || result == SKIP_ALL) batch->setResumeChoice(result);
         batch->clearWaitingForUser();
-        return ABORT;
+        return result;
     }
-    if (applyToAll || result == SKIP_ALL) batch->setResumeChoice(result);
-    batch->clearWaitingForUser();
-    return result;
 }
 
 void UIFileTransferManager::onFileExists(anyID transferID, uint64 channelID, const QString& uuid,
@@ -710,7 +730,7 @@ void UIFileTransferManager::onFileExists(anyID transferID, uint64 channelID, con
 }
 
 void UIFileTransferManager::resendTransfers() {
-    while (!m_fileExistsQueue.isEmpty()) {
+    while (!m_fileExistsQueue.isEmpty() && !m_quitting) {
         const FileExists entry = m_fileExistsQueue.takeFirst();
         char* text = nullptr;
         if (vmxclient_getTransferFileName(entry.transferID, &text) != ERROR_ok) {
@@ -772,6 +792,10 @@ void UIFileTransferManager::resendTransfers() {
             }
             continue;
         }
+        // Only an answer sends the file again. No answer (the batch is gone,
+        // or the quit closed the question) sends nothing: sent with
+        // overwrite it would replace the server's file, which nobody chose.
+        if (choice != RESUME && choice != OVERWRITE) continue;
         auto* item = new TransferItem;
         item->source = localFile;
         item->targetFolder = entry.remoteFolder;

@@ -145,8 +145,9 @@ public:
     // The existing-file question of a batch's file, or the batch's stored
     // answer. Pair A is (dateA, sizeA); orderSwapped shows B as the existing
     // file. NO_CHOICE when the batch is gone, or when the question was
-    // closed by the quit (the batch then stays waiting for the quit's
-    // answer).
+    // closed by a quit that went on (the quit's own answer then decides
+    // what becomes of the batch: nothing is sent, cancelled or deleted
+    // here). A question closed by a quit answered No is asked again.
     int handleExistingFile(const QString& fileName, const QDateTime& dateA, quint64 sizeA, const QDateTime& dateB,
                            quint64 sizeB, bool resumeOffered, bool orderSwapped, const QString& uuid,
                            QWidget* parent);
@@ -155,6 +156,10 @@ public:
     void onFileExists(anyID transferID, uint64 channelID, const QString& uuid, quint64 existingSize,
                       uint64 scHandlerID, const QString& remoteFolder);
     void resendTransfers();
+    // A question was closed by a quit that went on: no further question is
+    // asked and no refused upload is sent again.
+    bool isQuitting() const { return m_quitting; }
+    void resetQuitForTesting() { m_quitting = false; }
 
 public slots:
     void downloadFiles(const TransferFileInfoList& files);
@@ -212,4 +217,5 @@ private:
     QBasicTimer m_fileExistsTimer;
     QList<FileExists> m_fileExistsQueue;
     QList<UIFileTransfer*> m_transfers;
+    bool m_quitting = false;
 };

@@ -346,7 +346,9 @@ void NotificationsSetup::on_testPlayButton_clicked() {
         profile.name = ProfileManager::getDefaultProfile(QStringLiteral("Playback"));
         std::shared_ptr<SvSoundSetup> soundSetup = ServerViewSeams::current().soundSetup;
         SvSoundSetup standIn;
-        (soundSetup ? *soundSetup : standIn).readPlaybackProfile(profile);
+        // Read as stored: a device the library no longer lists is tried as it
+        // is, not replaced by the default device.
+        (soundSetup ? *soundSetup : standIn).readPlaybackProfileUnvalidated(profile);
 
         if (m_testHandlerId == 0) {
             uint64 handler = 0;
@@ -374,7 +376,7 @@ void NotificationsSetup::on_testPlayButton_clicked() {
             return;
         }
     }
-    if (!m_service->playNotification(m_testHandlerId, currentPack(), id, true))
+    if (!m_service->playNotification(m_testHandlerId, currentPack(), id, tr("channelname"), tr("clientname"), true))
         uilog::warning(QStringLiteral("Failed to play test sound"));
 }
 

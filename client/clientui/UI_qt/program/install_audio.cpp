@@ -269,9 +269,10 @@ public:
     }
     bool soundsMuted() const override { return service()->m_muted; }
     void setSoundsMuted(bool muted) override { service()->m_muted = muted; }
-    bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, bool force) override {
-        return service()->playNotification(scHandlerID, soundPack, NotificationId(notificationID), 0, QString(), 0,
-                                           QString(), Notifications::kNoContact, force);
+    bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID,
+                          const QString& channelName, const QString& clientName, bool force) override {
+        return service()->playNotification(scHandlerID, soundPack, NotificationId(notificationID), 0, channelName, 0,
+                                           clientName, Notifications::kNoContact, force);
     }
     QStringList soundPacks() const override { return service()->getSoundPacks(); }
     QString soundPackName(const QString& folder) const override { return service()->getSoundPackName(folder); }

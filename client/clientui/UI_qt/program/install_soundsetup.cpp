@@ -96,10 +96,14 @@ public:
     }
     QStringList getProfileNames(const QString& kind) const override { return ProfileManager::getProfileNames(kind); }
     QString getDefaultProfile(const QString& kind) const override { return ProfileManager::getDefaultProfile(kind); }
-    bool readPlaybackProfile(SvPlaybackProfile& profile) const override {
+    bool readPlaybackProfile(SvPlaybackProfile& profile) const override { return readPlayback(profile, false); }
+    bool readPlaybackProfileUnvalidated(SvPlaybackProfile& profile) const override {
+        return readPlayback(profile, true);
+    }
+    static bool readPlayback(SvPlaybackProfile& profile, bool noValidation) {
         PlaybackProfileSettings record;
         record.name = profile.name;
-        const bool usable = PlaybackSoundSetupDialog::readPlaybackProfile(record, false);
+        const bool usable = PlaybackSoundSetupDialog::readPlaybackProfile(record, noValidation);
         profile.mode = record.mode;
         profile.device = record.device;
         profile.deviceDisplayName = record.deviceDisplayName;

@@ -569,4 +569,11 @@ void ServerView::finishClientMove(anyID clientID, uint64 newChannelID, int visib
     if (channel != nullptr && m_pInfoFrame != nullptr && m_pInfoFrame->itemType() == 2 &&
         m_pInfoFrame->itemID() == newChannelID)
         m_pInfoFrame->showChannelInfo(m_scHandlerID, channel);
+    // A client leaving the shown channel (to another one or off the server)
+    // changes its client count as much as one coming in.
+    if (oldChannelID != 0 && oldChannelID != newChannelID && m_pInfoFrame != nullptr &&
+        m_pInfoFrame->itemType() == 2 && m_pInfoFrame->itemID() == oldChannelID) {
+        if (TreeItem* left = m_pTreeModel->getChannelItem(oldChannelID))
+            m_pInfoFrame->showChannelInfo(m_scHandlerID, left);
+    }
 }

@@ -165,10 +165,12 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (m_pServerViewManager != nullptr) m_pServerViewManager->markAllClosing();
 
     // An open existing-file question is closed, not answered: its batch
-    // waits, and the answer to the quit decides what becomes of it.
+    // waits, and the answer to the quit decides what becomes of it (asked
+    // again after No, kept as it is by Yes and Save).
     std::shared_ptr<TransfersSeam> seam = m_seams.transfers;
-    seam->closeOpenQuestions();
     QuitConfirmation::Transfers transfers;
+    transfers.closeOpenQuestions = [seam] { seam->closeOpenQuestions(); };
+    transfers.quitRefused = [seam] { seam->quitRefused(); };
     transfers.activeCount = [seam] { return seam->activeTransferCount(); };
     transfers.markWaitingForUser = [seam] { seam->markWaitingForUser(); };
     transfers.saveForResume = [seam] { seam->saveForResume(); };

@@ -88,12 +88,14 @@ void UserLoggingRelay::onUserLoggingMessageEvent(const char* logMessage, int log
 }
 
 bool QuitConfirmation::confirmQuit(const Transfers& transfers, const Ask& ask) {
+    if (transfers.closeOpenQuestions) transfers.closeOpenQuestions();
     if (s_quitConfirmed) return true;
     const int active = transfers.activeCount ? transfers.activeCount() : 0;
     if (active == 0) return true;
     const Answer answer = ask(active);
     if (answer == Answer::No) {
         s_quitConfirmed = false;
+        if (transfers.quitRefused) transfers.quitRefused();
         return false;
     }
     if (answer == Answer::Save) {

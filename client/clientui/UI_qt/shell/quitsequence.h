@@ -54,6 +54,11 @@ public:
         std::function<void()> markWaitingForUser;
         std::function<void()> saveForResume;
         std::function<void()> stopAll;           // also clears the waiting marks
+        // The open existing-file questions are closed before the quit asks
+        // (they are application-modal and would hold its box back); told
+        // when the quit is refused, so that they are asked again.
+        std::function<void()> closeOpenQuestions;
+        std::function<void()> quitRefused;
     };
     using Ask = std::function<Answer(int activeTransfers)>;
 

@@ -75,7 +75,8 @@ void CaptureSoundSetupDialog::onEnableVADTest(bool enable) {
         seams.fillStandIns();
         SvPlaybackProfile playback;
         playback.name = ProfileManager::getDefaultProfile(QStringLiteral("Playback"));
-        seams.soundSetup->readPlaybackProfile(playback);
+        // The mode and device as stored, without checking them.
+        seams.soundSetup->readPlaybackProfileUnvalidated(playback);
         if (vmxclient_openPlaybackDevice(m_testHandlerId, playback.mode.constData(), playback.device.toUtf8().constData()) !=
             ERROR_ok) {
             soundsetuplog::capture(LogLevel_ERROR,

@@ -387,7 +387,7 @@ void PlaybackSoundSetupDialog::startTestSound() {
 void PlaybackSoundSetupDialog::onLoopSoundTimer() {
     NotificationsSeam* notifications = MainWindowSeams::current().notifications.get();
     const bool played = notifications && notifications->playNotification(
-                                             m_testHandlerID, notifications->currentSoundPack(), kSpecialSoundTest, true);
+                                             m_testHandlerID, notifications->currentSoundPack(), kSpecialSoundTest, QString(), QString(), true);
     if (!played) log(LogLevel_ERROR, QStringLiteral("Error playing test sound"));
 }
 

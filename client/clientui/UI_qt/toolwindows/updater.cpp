@@ -158,11 +158,16 @@ bool Updater::evaluateUpdate() {
     QString latest = m_alphaBuild;
     if (latest.isEmpty()) {
         // An answer without the channel's element tells nothing about it:
-        // treated as up to date rather than offering an empty build.
+        // the check counts as failed (a manual one says so) rather than
+        // offering an empty build or claiming the client is up to date.
         if (m_answer.size() < needed) {
             uilog::write(LogLevel_INFO, QStringLiteral("Update check answer has no entry for this channel"),
                          QString());
-            if (m_automatic) emit updateDone();
+            if (m_automatic)
+                emit updateDone();
+            else
+                DialogPrompts::current().warning(m_parentWidget, tr("Error"),
+                                                 tr("Failed to query latest client version from update server."));
             return true;
         }
         latest = latestVersionForChannel(m_answer);

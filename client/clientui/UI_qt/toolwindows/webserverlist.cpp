@@ -371,7 +371,9 @@ void WebServerList::onReceiveCitiesForRegion(int regionId, StringIntMap cities) 
 }
 
 void WebServerList::onReceiveError(QString text) {
-    QString html = QStringLiteral("<span style=\"color:red;\">") + escapeHtml(shortDateTime(now())) +
+    // The time of the error alone: the date is that of the last update.
+    QString html = QStringLiteral("<span style=\"color:red;\">") +
+                   escapeHtml(QLocale().toString(now().time(), QLocale::ShortFormat)) +
                    QStringLiteral(": ") + escapeHtml(text) + QStringLiteral("</span>");
     if (m_lastUpdate.isValid())
         html += QStringLiteral(" (") + escapeHtml(tr("Last update: %1").arg(shortDateTime(m_lastUpdate))) +

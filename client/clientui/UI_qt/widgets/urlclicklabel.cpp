@@ -14,7 +14,9 @@ void UrlClickLabel::setUrl(const QUrl& url) {
 
 bool UrlClickLabel::isOpenableScheme(const QString& scheme) {
     const QString s = scheme.toLower();
-    return s == QLatin1String("http") || s == QLatin1String("https") || s == QLatin1String("vmxserver");
+    // A mail link only opens a message to write in the mail program.
+    return s == QLatin1String("http") || s == QLatin1String("https") || s == QLatin1String("mailto") ||
+           s == QLatin1String("vmxserver");
 }
 
 void UrlClickLabel::mousePressEvent(QMouseEvent* event) {

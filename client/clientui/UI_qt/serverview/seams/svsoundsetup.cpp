@@ -90,6 +90,12 @@ bool SvSoundSetup::readPlaybackProfile(SvPlaybackProfile& p) const
     return true;
 }
 
+bool SvSoundSetup::readPlaybackProfileUnvalidated(SvPlaybackProfile& p) const {
+    // Where a reader checks nothing anyway, both reads are one.
+    readPlaybackProfile(p);
+    return true;
+}
+
 namespace {
 const QString kProfiles = QStringLiteral("Profiles");
 QString key(const QString& kind, const QString& name) { return kind + QLatin1Char('/') + name; }

@@ -48,6 +48,9 @@ public:
     virtual SvCaptureProfile loadCaptureProfile(const QString& name) const;
     // False when the profile's mode and device are not available.
     virtual bool readPlaybackProfile(SvPlaybackProfile& profile) const;
+    // The same record with mode and device as stored, not checked against
+    // the library (the sound tests open what the profile names); true.
+    virtual bool readPlaybackProfileUnvalidated(SvPlaybackProfile& profile) const;
     // Fills the record of profile.name from "Capture/<name>" ("Mode=",
     // "Device=", "DeviceDisplayName=" lines) and "Capture/<name>/PreProcessing";
     // false when the configured mode or device is not available.

@@ -151,10 +151,12 @@ public:
     virtual bool soundsMuted() const { return false; }
     virtual void setSoundsMuted(bool /*muted*/) {}
     // The sound setup's test sounds: plays the pack's sound of the event
-    // (0xB007 the test sound) on the handler even when the event is off;
-    // false when nothing played.
+    // (0xB007 the test sound) on the handler even when the event is off,
+    // with the channel and client names its script speaks; false when
+    // nothing played.
     virtual bool playNotification(uint64 /*serverConnectionHandlerID*/, const QString& /*soundPack*/,
-                                  int /*notificationID*/, bool /*force*/) {
+                                  int /*notificationID*/, const QString& /*channelName*/,
+                                  const QString& /*clientName*/, bool /*force*/) {
         return false;
     }
     // The installed packs (folder names) and a pack's display name.
@@ -343,6 +345,8 @@ public:
     // the waiting marks.
     virtual int activeTransferCount() const { return 0; }
     virtual void closeOpenQuestions() {}
+    // No to the quit: the questions it closed are asked again.
+    virtual void quitRefused() {}
     virtual void markWaitingForUser() {}
     virtual void saveForResume() {}
     virtual void stopAll() {}

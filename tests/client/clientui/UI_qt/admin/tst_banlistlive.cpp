@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPointer>
+#include <QAbstractItemView>
 #include <QtTest>
 
 #include "admin/bandialog.h"
@@ -155,6 +156,12 @@ void TestBanListLive::emptyListIsSilent()
     QHeaderView* header = window->form()->banTableView->horizontalHeader();
     for (int column = 0; column < BanListTableModel::ColumnCount; ++column)
         QCOMPARE(header->isSectionHidden(column), column != 0 && column != 4 && column != 7);
+    // The first answer sizes the shown columns, an empty one too.
+    // (The item view's public measure: QTableView hides it.)
+    QAbstractItemView* table = window->form()->banTableView;
+    for (int column : {0, 4})
+        QTRY_COMPARE_WITH_TIMEOUT(header->sectionSize(column),
+                                  qMax(table->sizeHintForColumn(column), header->sectionSizeHint(column)), 20000);
     QTest::qWait(300);
     QVERIFY(!chatMentions(QStringLiteral("empty")));
 }

@@ -194,8 +194,9 @@ void TestTempPasswordMainWindow::temporaryPasswordInvitation() {
     QVERIFY(add->channelHasPassword());
     QPushButton* ok = f->buttonBox->button(QDialogButtonBox::Ok);
     QVERIFY(ok->isEnabled());
-    // The channel's password is a secret of its own: typed unseen.
-    QCOMPARE(f->channelPasswordLineEdit->echoMode(), QLineEdit::Password);
+    // Typed in clear, as the temporary password beside it: the window's
+    // table shows both anyway, to everybody who may list them.
+    QCOMPARE(f->channelPasswordLineEdit->echoMode(), QLineEdit::Normal);
 
     // A wrong channel password: checked, refused, the dialog stays red and
     // nothing is added.

@@ -128,7 +128,8 @@ private slots:
     void deleteRemovesOnlyOnSuccess();
     void invitationModeDescription();
     void hostileRecords();
-    void connectionLossClosesBoth();
+    void connectionLossClosesTheWindowOnly();
+    void firstShowKeepsThePlace();
 };
 
 void TestTokenView::initTestCase()
@@ -422,15 +423,44 @@ void TestTokenView::hostileRecords()
     QCOMPARE(cell(2, 2), QStringLiteral("Unknown (4242)"));
 }
 
-void TestTokenView::connectionLossClosesBoth()
+// A lost connection closes the key window; the add dialog stays open when
+// it is a window of its own (opened from the permissions or the
+// invitation, not from the key window, whose child it then is).
+void TestTokenView::connectionLossClosesTheWindowOnly()
 {
     TokenView* window = open();
     QVERIFY(window != nullptr);
-    QPointer<TokenAdd> add = TokenAdd::showTokenAdd(view(), window, false);
+    QPointer<TokenAdd> add = TokenAdd::showTokenAdd(view(), nullptr, false);
     QVERIFY(add);
     emit view()->connectionLost(m_live->handler());
     QTRY_VERIFY(m_window.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(add);
+    QVERIFY(add->isVisible());
+    add->close();
     QTRY_VERIFY(add.isNull());
+}
+
+// The first show loads the list without QDialog's own show handling, which
+// would centre the window over its parent: it stays where it was put.
+void TestTokenView::firstShowKeepsThePlace()
+{
+    QWidget owner;
+    owner.setGeometry(300, 200, 900, 700);
+    owner.show();
+    TokenView* window = TokenView::getTokenView(view(), &owner);
+    QVERIFY(window != nullptr);
+    m_window = window;
+    QTRY_VERIFY(!window->listPending());
+    window->move(10, 10);
+    window->setAttribute(Qt::WA_Moved, false);
+    const int requests = listRequests();
+    window->show();
+    QCOMPARE(window->pos(), QPoint(10, 10));
+    // The first show asks for the list again.
+    QTRY_VERIFY(listRequests() > requests);
+    window->close();
+    QTRY_VERIFY(m_window.isNull());
 }
 
 QTEST_MAIN(TestTokenView)

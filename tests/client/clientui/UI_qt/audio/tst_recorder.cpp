@@ -109,6 +109,8 @@ private slots:
     void finishSmallFile();
     void finishRf64_data();
     void finishRf64();
+    void finishRf64CountsPast32Bits();
+    void finishRf64KeepsAFileOfTheNewName();
     void recordingThroughThread();
     void quitCompletesFile();
     void startFailures();
@@ -352,6 +354,56 @@ void TstRecorder::finishRf64() {
         "666d7420 10000000 0100 0200 80bb0000 00ee0200 0400 1000"
         "64617461 ffffffff");
     QCOMPARE(read.read(80), expected);
+}
+
+// From 16 GiB of data on, the sample count at 36 fills all eight bytes;
+// the table length after it (at 44) stays zero.
+void TstRecorder::finishRf64CountsPast32Bits() {
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("long")));
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.write(RecorderThread::waveHeader());
+    // 16 GiB + 4 bytes: 2^32 + 1 sample frames.
+    const quint64 bytes = 0x400000004ull;
+    QString finalName;
+    QString error;
+    QVERIFY2(RecorderThread::finishWaveFile(&file, bytes, &finalName, &error), qPrintable(error));
+    QFile read(finalName);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    const QByteArray expected = fromHex(
+        "52463634 ffffffff 57415645 64733634 1c000000"
+        "4c000000 04000000 04000000 04000000 01000000 01000000 00000000"
+        "666d7420 10000000 0100 0200 80bb0000 00ee0200 0400 1000"
+        "64617461 ffffffff");
+    QCOMPARE(read.read(80), expected);
+}
+
+// An existing file of the RF64 name (an older recording) is not the
+// recorder's to delete: it stays as it was, the new recording keeps its
+// name, and the failed rename is reported.
+void TstRecorder::finishRf64KeepsAFileOfTheNewName() {
+    QTemporaryDir dir;
+    const QString older = dir.filePath(QStringLiteral("talk.rf64"));
+    {
+        QFile f(older);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("an older recording");
+    }
+    const QString path = dir.filePath(QStringLiteral("talk.wav"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    file.write(RecorderThread::waveHeader());
+    QString finalName;
+    QString error;
+    QVERIFY(!RecorderThread::finishWaveFile(&file, 0x80000000ull, &finalName, &error));
+    QVERIFY(error.contains(older));
+    QCOMPARE(finalName, path);
+    QFile kept(older);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), QByteArray("an older recording"));
+    QFile read(path);
+    QVERIFY(read.open(QIODevice::ReadOnly));
+    QCOMPARE(read.read(4), QByteArray("RF64"));
 }
 
 // A recording through the worker: pending start and stop, playback and

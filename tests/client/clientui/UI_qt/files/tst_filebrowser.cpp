@@ -94,6 +94,7 @@ private slots:
     void uploadDialogTakesRegularFilesOnly();
     void uploadDialogOpensInAFolderWithNoNameFilledIn();
     void lookups();
+    void detailsFollowEveryEntry();
     void dragPixmaps_data();
     void dragPixmaps();
     void dragEnterMatrix_data();
@@ -376,14 +377,41 @@ void TestFileBrowser::deleteAnswerRemovesByNameInItsFolder() {
     QCOMPARE(b.model()->rowCount(), 3);
 }
 
+// The details view is sized as the entries come, not only at the end of
+// a listing: each entry leaves the size, type and date columns as wide as
+// their contents, the name column stretching, and its row fitted.
+void TestFileBrowser::detailsFollowEveryEntry() {
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    QTableView* table = b.fileTableView;
+    QHeaderView* header = table->horizontalHeader();
+    table->verticalHeader()->setDefaultSectionSize(77);
+    for (int c = 1; c <= 3; ++c) header->resizeSection(c, 333);
+    b.addFileEntry(QStringLiteral("first.txt"), QStringLiteral("/"), 123456789, kTime, false, 0);
+    for (int c = 1; c <= 3; ++c) {
+        const int width = table->columnWidth(c);
+        QVERIFY2(width != 333, qPrintable(QString::number(c)));
+        table->resizeColumnToContents(c);
+        QCOMPARE(table->columnWidth(c), width);
+        QCOMPARE(header->sectionResizeMode(c), QHeaderView::Fixed);
+    }
+    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
+    QVERIFY(!header->stretchLastSection());
+    QVERIFY(table->rowHeight(0) != 77);
+    b.addFileEntry(QStringLiteral("second"), QStringLiteral("/"), 0, kTime, true, 0);
+    QCOMPARE(table->rowHeight(1), table->rowHeight(0));
+}
+
 void TestFileBrowser::createAndRenameRefuseNames_data() {
     QTest::addColumn<QString>("name");
-    QTest::newRow("empty") << "";
-    QTest::newRow("dot") << ".";
-    QTest::newRow("dot dot") << "..";
-    QTest::newRow("colon") << "a:b";
-    QTest::newRow("no-break space") << QString::fromUtf8("a\u00a0b");
-    QTest::newRow("line feed") << "a\nb";
+    // A name cleared in the editor is no rename at all: nothing is asked of
+    // the server, nothing sounds, the entry keeps the empty text.
+    QTest::addColumn<bool>("renameIgnored");
+    QTest::newRow("empty") << "" << true;
+    QTest::newRow("dot") << "." << false;
+    QTest::newRow("dot dot") << ".." << false;
+    QTest::newRow("colon") << "a:b" << false;
+    QTest::newRow("no-break space") << QString::fromUtf8("a\u00a0b") << false;
+    QTest::newRow("line feed") << "a\nb" << false;
 }
 
 void TestFileBrowser::createAndRenameRefuseNames() {
@@ -395,13 +423,20 @@ void TestFileBrowser::createAndRenameRefuseNames() {
     b.onCreateDirectory();
     QCOMPARE(m_prompts->answers.asked, QStringList({"Create Folder"}));
     QCOMPARE(m_prompts->answers.beeps, 1);
+    QFETCH(bool, renameIgnored);
     QStandardItem* item = b.model()->item(0, 0);
+    QStringList logged;
+    uilog::setObserverForTesting([&logged](int, const QString& text, const QString&) { logged << text; });
+    auto unobserve = qScopeGuard([] { uilog::setObserverForTesting({}); });
     item->setText(name);
-    QCOMPARE(item->text(), QStringLiteral("old"));
-    QCOMPARE(m_prompts->answers.beeps, 2);
+    QCOMPARE(item->text(), renameIgnored ? QString() : QStringLiteral("old"));
+    QCOMPARE(m_prompts->answers.beeps, renameIgnored ? 1 : 2);
+    QCOMPARE(logged.isEmpty(), renameIgnored);
+    const int beeps = m_prompts->answers.beeps;
     item->setText(QStringLiteral("taken"));  // another entry's name
     QCOMPARE(item->text(), QStringLiteral("old"));
     QCOMPARE(item->data(fbrole::Name).toString(), QStringLiteral("old"));
+    QCOMPARE(m_prompts->answers.beeps, beeps + 1);
 }
 
 void TestFileBrowser::answersFromAMoveAndANewFolder() {

@@ -17,6 +17,7 @@
 #include "files/filebrowserroles.h"
 #include "files/filebrowserseam.h"
 #include "files/filebrowsersupport.h"
+#include "files/filebrowserviews.h"
 #include "files/peekfilesthread.h"
 #include "foundation/clienthelpers.h"
 #include "liveviewfixture.h"
@@ -56,6 +57,7 @@ private slots:
     void hostileListing();
     void longListing();
     void peekTakesOnlyItsOwnFolder();
+    void dropWidgetsPeekOnTheirOwn();
     void channelPeekCountsFiles();
     void connectionLostDisablesTheWindow();
     void finishedUploadShowsInTheWindow();
@@ -465,6 +467,66 @@ void TestFileBrowserLive::peekTakesOnlyItsOwnFolder() {
     QCOMPARE(countB, 6);
     QVERIFY(bHasAlpha);
     QTRY_VERIFY(a.isNull() && b.isNull());  // they go by themselves
+}
+
+// Every drop widget of a window peeks with a helper of its own, made with
+// its first drop. A second drop on the same widget while the first is
+// still peeked waits for it instead of taking its place, so both are
+// moved; a drop whose listing never ends is given up after the timeout
+// and its copy of the links released.
+void TestFileBrowserLive::dropWidgetsPeekOnTheirOwn() {
+    FileBrowser* b = open(kParent);
+    QVERIFY(b);
+    if (b->currentPath() != QLatin1String("/")) {
+        b->changeDirectory(QStringLiteral("/"));
+        QVERIFY(listed(b, QStringLiteral("/")));
+    }
+    auto dragOf = [&](const QString& name) {
+        QStandardItem* item = b->model()->findItems(name).value(0);
+        return item ? std::unique_ptr<QMimeData>(b->model()->mimeData({item->index()})) : nullptr;
+    };
+    auto one = dragOf(QStringLiteral("one.txt"));
+    auto two = dragOf(QStringLiteral("two.bin"));
+    QVERIFY(one && two);
+    // (The list view has peeked before: the moves above were dropped there.)
+    QVERIFY(b->fileListView->dropPeek().current());
+    QVERIFY(!b->fileTableView->dropPeek().current());
+    b->dropFileLinks(b->fileTableView, one.get(), QStringLiteral("/alpha"));
+    PeekFilesHelper* list = b->fileTableView->dropPeek().current();
+    QVERIFY(list && list != b->fileListView->dropPeek().current());
+    b->dropFileLinks(b->fileTableView, two.get(), QStringLiteral("/alpha"));
+    QCOMPARE(b->fileTableView->dropPeek().current(), list);
+    QCOMPARE(list->waitingDrops(), 1);
+    QTRY_VERIFY(m_store->hasFile(kParent, "/alpha/one.txt") && m_store->hasFile(kParent, "/alpha/two.bin"));
+    QTRY_VERIFY(!list->isBusy());
+    QCOMPARE(list->waitingDrops(), 0);
+    QVERIFY(!list->peekThread()->heldData());
+    // The other widgets have none of their own yet.
+    QVERIFY(!b->fbRootButton->dropPeek().current());
+    QVERIFY(!b->fbDirUpButton->dropPeek().current());
+    // Back where they were, for the tests after this one.
+    m_store->remove(kParent, "/alpha/one.txt");
+    m_store->remove(kParent, "/alpha/two.bin");
+    m_store->put(kParent, "/one.txt", "11", 1700000000);
+    m_store->put(kParent, "/two.bin", "2222", 1700000001);
+    b->refresh(true);
+    QVERIFY(listed(b, QStringLiteral("/")));
+    QTRY_VERIFY(b->model()->findItems(QStringLiteral("one.txt")).size() == 1);
+
+    // A listing answered with nothing the peek waits for never ends.
+    m_lv->server->failNext("ftgetfilelist", 0x0001, "undefined error");
+    auto three = dragOf(QStringLiteral("one.txt"));
+    QVERIFY(three);
+    b->dropFileLinks(b->fbRootButton, three.get(), QStringLiteral("/alpha"));
+    PeekFilesHelper* button = b->fbRootButton->dropPeek().current();
+    QVERIFY(button && button != list);
+    const QMimeData* held = button->peekThread()->heldData();
+    QVERIFY(held);
+    QSignalSpy released(held, &QObject::destroyed);
+    QTRY_COMPARE_WITH_TIMEOUT(released.count(), 1, 20000);
+    QTRY_VERIFY(!button->isBusy());
+    QVERIFY(!m_store->hasFile(kParent, "/alpha/one.txt"));
+    QVERIFY(m_store->hasFile(kParent, "/one.txt"));
 }
 
 void TestFileBrowserLive::channelPeekCountsFiles() {

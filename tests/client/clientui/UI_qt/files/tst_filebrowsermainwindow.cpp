@@ -23,6 +23,7 @@
 #include "files/filebrowser.h"
 #include "files/filebrowserproxymodel.h"
 #include "files/filebrowsersupport.h"
+#include "files/gatheruploadinformation.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
 #include "tree/treemodel.h"
@@ -63,6 +64,7 @@ private slots:
     void copiedLinkReachesAnotherClientInChat();
     void refusedDownloadSoundsOnEveryUpdate();
     void treeChannelDropAfterTheOthersUploads();
+    void gathererFindsTheTabWithoutItsBrowser();
     // Last: the tab leaves for another server.
     void anotherServerLeavesItDisabled();
     void cleanupTestCase();
@@ -307,6 +309,36 @@ void TestFileBrowserMainWindow::treeChannelDropAfterTheOthersUploads() {
         if (c.name.rfind("ft", 0) == 0) seen += c.name + " " + c.get("name").value_or("") + "; ";
     QVERIFY2(stored, seen.c_str());
     QTRY_VERIFY_WITH_TIMEOUT(b->model()->findItems(QStringLiteral("dropped-on-tree.txt")).size() == 1, kWaitMs);
+}
+
+// The upload gatherer finds the connection's tab through the main window,
+// not through the browser it was started from: once that browser is
+// closed, the gatherer's notices still reach the tab's chat, and the
+// records it takes make the channel's browser again, hidden.
+void TestFileBrowserMainWindow::gathererFindsTheTabWithoutItsBrowser() {
+    QPointer<FileBrowser> b = open(kParent);
+    QVERIFY(b);
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    auto gatherer = std::make_unique<GatherUploadInformation>(handler, kParent, b.data());
+    delete b.data();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->browserOf(kParent) == nullptr, kWaitMs);
+    gatherer->onInformationServerMessage(QStringLiteral("Skipping file <a>gathered-notice</a>"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_session.serverTabText(m_view).contains(QStringLiteral("Skipping file <a>gathered-notice</a>")),
+                             kWaitMs);
+    QTemporaryDir local;
+    const QString path = local.filePath(QStringLiteral("gathered.txt"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write("g") == 1);
+    }
+    gatherer->onInformationProcessCurrentFilePath(path, local.path());
+    QCOMPARE(gatherer->records().size(), 1);
+    QPointer<QWidget> made = qobject_cast<QWidget*>(m_view->browserOf(kParent));
+    QVERIFY(made);
+    QVERIFY(!made->isVisible());
+    gatherer.reset();
+    delete made.data();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->browserOf(kParent) == nullptr, kWaitMs);
 }
 
 void TestFileBrowserMainWindow::anotherServerLeavesItDisabled() {

@@ -8,6 +8,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -17,6 +18,7 @@
 
 #include "filebrowsertestsupport.h"
 #include "files/filetransferdelegate.h"
+#include "files/filetransferservices.h"
 #include "files/filetransferproxymodel.h"
 #include "files/filetransfertreeview.h"
 #include "files/filetransferview.h"
@@ -27,6 +29,7 @@
 #include "bridge/ecbdata.h"
 #include "files/uifiletransfer.h"
 #include "foundation/uilog.h"
+#include "shell/quitsequence.h"
 #include "ui_filetransferview.h"
 
 Q_DECLARE_METATYPE(UIFileTransfer*)
@@ -97,12 +100,14 @@ private slots:
     void batchQueries();
     void containsTransferComparesFolders();
     void skipCountsAsDone();
+    void putBackFilesLetEventsRun();
     void recordsOfOtherBatchesChangeNothing();
 
     void resumeDialogForms();
     void existingFileAnswers_data();
     void existingFileAnswers();
-    void questionClosedByTheQuitLeavesTheBatchWaiting();
+    void questionClosedByTheQuit_data();
+    void questionClosedByTheQuit();
     void refusedUploadsAreGathered_data();
     void refusedUploadsAreGathered();
 
@@ -633,24 +638,121 @@ void TestFileTransfers::existingFileAnswers() {
     m->setSimultaneousDownloads(2);
 }
 
-void TestFileTransfers::questionClosedByTheQuitLeavesTheBatchWaiting() {
+// The main window's quit closes an open existing-file question before it
+// asks whether to quit. Closed so, the question is neither an Overwrite nor
+// an abort (which would delete the unfinished files): after No it is asked
+// again; after Save or Quit it leaves the batch to the quit (stopped, and
+// stored by Save) and nothing more is asked. The quit runs through the
+// program's own transfer calls; the box's answer is given.
+// Files put back into a batch (those it had started) are taken one by one,
+// and the window's pending events run after each, with the batch's lists
+// unlocked: a query of the list from those events sees the files put back
+// so far, and nothing waits for the whole list.
+void TestFileTransfers::putBackFilesLetEventsRun() {
     TransferThreadManager* m = TransferThreadManager::instance();
-    TransferThread* batch = m->addTransferThread(5, 6, {download("/a", "/dl")}, QString());
+    TransferThread* batch = m->addTransferThread(5, 6, {download(QStringLiteral("/back"), m_dir->path())}, QString());
+    QVERIFY(batch);
+    // Its start found no server tab: the file stays among the started ones.
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
+    const QList<TransferItem> started = batch->startedItems();
+    QCOMPARE(started.size(), 1);
+    QStringList seen;
+    bool ran = false;
+    QMetaObject::invokeMethod(
+        qApp,
+        [&] {
+            ran = true;
+            for (const TransferItem& q : batch->queuedItems()) seen << q.source;
+        },
+        Qt::QueuedConnection);
+    batch->addFiles({new TransferItem(started.first()), download(QStringLiteral("/new"), m_dir->path())});
+    QVERIFY(ran);
+    QVERIFY2(seen.contains(QStringLiteral("/back")) && !seen.contains(QStringLiteral("/new")),
+             qPrintable(seen.join(QLatin1Char(','))));
+}
+
+void TestFileTransfers::questionClosedByTheQuit_data() {
+    QTest::addColumn<int>("quitAnswer");  // QuitConfirmation::Answer; -1: closed without a box
+    QTest::newRow("No: asked again") << int(QuitConfirmation::Answer::No);
+    QTest::newRow("Save: kept for the restore") << int(QuitConfirmation::Answer::Save);
+    QTest::newRow("Quit: left to the quit") << int(QuitConfirmation::Answer::Yes);
+    QTest::newRow("closed without a box") << -1;
+}
+
+void TestFileTransfers::questionClosedByTheQuit() {
+    QFETCH(int, quitAnswer);
+    auto cleanupQuit = qScopeGuard([] {
+        QuitConfirmation::resetForTesting();
+        // A quit that went on stays with the manager (the program ends).
+        UIFileTransferManager::instance()->resetQuitForTesting();
+    });
+    QuitConfirmation::resetForTesting();
+    TransferThreadManager* m = TransferThreadManager::instance();
+    // The batch's unfinished file, which an abort would delete.
+    const QString kept = m_dir->path() + QStringLiteral("/a");
+    {
+        QFile f(kept);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("partial");
+    }
+    TransferThread* batch = m->addTransferThread(5, 6, {download(QStringLiteral("/a"), m_dir->path())}, QString());
     QVERIFY(batch);
     // Its run is over (a run's start resets the status word).
     QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
-    TransferResumeDialog::setRunner([](TransferResumeDialog* d) {
-        // The main window closes while the question is open.
-        QTimer::singleShot(0, [] { TransferResumeDialog::closeAll(); });
+    MainWindowTransfers seam;
+    QuitConfirmation::Transfers transfers;
+    // The quit's box is asked only with something running.
+    transfers.activeCount = [] { return 1; };
+    transfers.closeOpenQuestions = [&seam] { seam.closeOpenQuestions(); };
+    transfers.quitRefused = [&seam] { seam.quitRefused(); };
+    transfers.markWaitingForUser = [&seam] { seam.markWaitingForUser(); };
+    transfers.saveForResume = [&seam] { seam.saveForResume(); };
+    transfers.stopAll = [&seam] { seam.stopAll(); };
+    int asked = 0;
+    bool quitGoesOn = false;
+    TransferResumeDialog::setRunner([&](TransferResumeDialog* d) {
+        if (++asked > 1) return int(TransferResumeDialog::SKIP);
+        // The main window quits while the question is open.
+        QTimer::singleShot(0, [&] {
+            if (quitAnswer < 0) {
+                seam.closeOpenQuestions();
+                quitGoesOn = true;
+                return;
+            }
+            quitGoesOn = QuitConfirmation::confirmQuit(
+                transfers, [&](int) { return QuitConfirmation::Answer(quitAnswer); });
+        });
         return d->exec();
     });
-    const int answer = UIFileTransferManager::instance()->handleExistingFile(
-        QStringLiteral("a"), QDateTime(), 1, QDateTime(), 2, true, false, batch->getUuid(), nullptr);
-    QCOMPARE(answer, int(TransferResumeDialog::NO_CHOICE));
-    // Not aborted: the quit's own question decides (Save keeps the files).
-    QCOMPARE(batch->getResumeChoice(), int(TransferResumeDialog::NO_CHOICE));
-    QVERIFY(batch->hasStatus(TransferThread::WaitingForUser));
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    const auto ask = [&] {
+        return manager->handleExistingFile(QStringLiteral("a"), QDateTime(), 1, QDateTime(), 2, true, false,
+                                           batch->getUuid(), nullptr);
+    };
+    const int answer = ask();
+    // Never an abort: nothing is cancelled or deleted.
     QVERIFY(!batch->hasStatus(TransferThread::Aborted));
+    QCOMPARE(batch->getResumeChoice(), int(TransferResumeDialog::NO_CHOICE));
+    QVERIFY(QFileInfo::exists(kept));
+    if (quitAnswer == int(QuitConfirmation::Answer::No)) {
+        QVERIFY(!quitGoesOn);
+        // The same question once more, answered this time.
+        QCOMPARE(asked, 2);
+        QCOMPARE(answer, int(TransferResumeDialog::SKIP));
+        QVERIFY(!manager->isQuitting());
+        QVERIFY(!batch->hasStatus(TransferThread::WaitingForUser));
+        return;
+    }
+    QVERIFY(quitGoesOn);
+    QCOMPARE(asked, 1);
+    QCOMPARE(answer, int(TransferResumeDialog::NO_CHOICE));
+    QVERIFY(manager->isQuitting());
+    // Yes and Save stop the batches and clear their marks; without a box
+    // the batch simply stays as the question left it.
+    QCOMPARE(batch->hasStatus(TransferThread::WaitingForUser), quitAnswer < 0);
+    // Later files are not asked about during the quit.
+    QCOMPARE(ask(), int(TransferResumeDialog::NO_CHOICE));
+    QCOMPARE(asked, 1);
 }
 
 // ---------------------------------------------------------------- list
@@ -805,7 +907,13 @@ void TestFileTransfers::contextMenus() {
     FileTransferTreeView view;
     view.resize(600, 300);
     TransferThreadManager* m = TransferThreadManager::instance();
-    TransferThread* batch = m->addTransferThread(5, 6, {download("/a.txt", "/dl")}, QString());
+    // The download's file is there (a finished download).
+    const QString local = m_dir->path() + QStringLiteral("/a.txt");
+    {
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    TransferThread* batch = m->addTransferThread(5, 6, {download("/a.txt", m_dir->path())}, QString());
     QVERIFY(batch);
     QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), 20000);
     QVERIFY(view.contextActions().isEmpty());  // no current row
@@ -820,6 +928,9 @@ void TestFileTransfers::contextMenus() {
     QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Remove"}));
     batch->setThreadError(QStringLiteral("boom"));
     QCOMPARE(texts(), QStringList({"Open", "Open Folder", "-", "Resume", "Retry", "Remove"}));
+    // Its file gone (a cancelled download's is deleted): nothing to open.
+    QVERIFY(QFile::remove(local));
+    QCOMPARE(texts(), QStringList({"Open Folder", "-", "Resume", "Retry", "Remove"}));
 }
 
 void TestFileTransfers::windowLimitsAndToolTips() {

@@ -33,6 +33,7 @@
 #include <QScopeGuard>
 #include <QProcess>
 #include <QSpinBox>
+#include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QFile>
 #include <QTextBlock>
@@ -182,6 +183,8 @@ private slots:
     void passwordAskedAndRetried();
     void speedLimitSetInTheTransfersWindow();
     void disconnectStopsTheBatches();
+    void quitRefusedAsksTheClosedQuestionAgain_data();
+    void quitRefusedAsksTheClosedQuestionAgain();
     void quitAsksAndSaveKeepsTheRunningDownload();
     void nextLoginOffersTheSavedTransfersAndResumes();
     void cleanupTestCase();
@@ -239,6 +242,8 @@ private:
     // The download running at the quit with Save, for the next login.
     std::string m_savedContent;
     qint64 m_savedPartial = 0;
+    // The refused upload whose question the quit with Save closed.
+    QByteArray m_savedUpload;
     std::shared_ptr<AnsweringPrompts> m_prompts = std::make_shared<AnsweringPrompts>();
     std::shared_ptr<ChannelFileStore> m_store = std::make_shared<ChannelFileStore>();
     QTemporaryDir m_downloads;
@@ -594,6 +599,9 @@ void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(haltAnswered(), kWaitMs);
+    // Halted, it moves nothing: no download speed is shown for it.
+    QTRY_COMPARE_WITH_TIMEOUT(TransferThreadManager::instance()->getTotalSpeed(UIFileTransfer::DOWNLOAD), quint64(0),
+                              kWaitMs);
     const qint64 partial = partialSize(local);
     QVERIFY2(partial > 0 && partial < qint64(content.size()), qPrintable(QString::number(partial)));
     const int inits = int(commands("ftinitdownload").size());
@@ -655,6 +663,27 @@ void TestTransfersMainWindow::haltResumeAndCancelFromTheTransfersWindow() {
     m_store->setKnobs({});
     QVERIFY(second->hasStatus(TransferThread::Cancelled));
     QTRY_COMPARE_WITH_TIMEOUT(partialSize(cancelled), qint64(-1), kWaitMs);
+    // Its file is gone, so its menu offers no "Open"; the finished
+    // download's does.
+    const auto menuOf = [&](const QString& uuid) {
+        FileTransferTreeView* tree = window->treeView();
+        auto* proxy = qobject_cast<QSortFilterProxyModel*>(tree->model());
+        QStringList texts;
+        for (int r = 0; proxy && r < model->rowCount(); ++r) {
+            if (model->item(r, 0)->data(FileTransferTreeView::BatchUuidRole).toString() != uuid) continue;
+            const QModelIndex shown = proxy->mapFromSource(model->index(r, 0));
+            tree->setCurrentIndex(shown);
+            tree->selectionModel()->select(shown, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+            for (QAction* a : tree->contextActions())
+                if (a != nullptr) texts << a->text();
+        }
+        return texts;
+    };
+    const QStringList cancelledMenu = menuOf(second->getUuid());
+    QVERIFY2(!cancelledMenu.isEmpty() && !cancelledMenu.contains(QStringLiteral("Open")),
+             qPrintable(cancelledMenu.join(QLatin1Char('|'))));
+    const QStringList finishedMenu = menuOf(batch->getUuid());
+    QVERIFY2(finishedMenu.contains(QStringLiteral("Open")), qPrintable(finishedMenu.join(QLatin1Char('|'))));
     window->close();
 }
 
@@ -1059,6 +1088,74 @@ void TestTransfersMainWindow::disconnectStopsTheBatches() {
     QCOMPARE(m_session.server->clientId(m_sessionIndex), m_view->getClientID());
 }
 
+void TestTransfersMainWindow::quitRefusedAsksTheClosedQuestionAgain_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("answer");  // to the question asked again
+    QTest::newRow("download, then skipped") << false << int(TransferResumeDialog::SKIP);
+    QTest::newRow("refused upload, then skipped") << true << int(TransferResumeDialog::SKIP);
+    QTest::newRow("refused upload, then overwritten") << true << int(TransferResumeDialog::OVERWRITE);
+}
+
+// The user quits while an existing-file question is open and answers No
+// to the quit. The quit closed the question, which is neither an answer
+// nor an abort: it is asked again, and only the answer given then counts.
+// Nothing goes to the server with overwrite that the user did not choose,
+// and nothing is deleted.
+void TestTransfersMainWindow::quitRefusedAsksTheClosedQuestionAgain() {
+    QFETCH(bool, upload);
+    QFETCH(int, answer);
+    QVERIFY(m_view);
+    // A refused upload is asked about over the channel's browser (without
+    // one it is not sent again).
+    QVERIFY(browser(kParent));
+    // The quits of this test are its own.
+    auto forget = qScopeGuard([this] { m_quitAsked.clear(); });
+    const QString name = QStringLiteral("quitclash%1%2.bin").arg(upload ? "up" : "down").arg(answer);
+    const std::string remote = "/" + name.toStdString();
+    const std::string atServer = pattern(90000, 23);
+    const QByteArray local = QByteArray::fromStdString(pattern(260000, 24));
+    m_store->put(kParent, remote, atServer, 1700000000);
+    const QString folder = upload ? m_uploads.path() : m_downloads.path() + QStringLiteral("/quitclash");
+    QVERIFY(QDir().mkpath(folder));
+    const QString localFile = folder + QLatin1Char('/') + name;
+    QVERIFY(writeFile(localFile, local));
+
+    QStringList questions;
+    QPointer<MainWindow> window = m_session.window;
+    m_quitAnswer = 1;
+    const int quits = int(m_quitAsked.size());
+    TransferResumeDialog::setRunner([&, window](TransferResumeDialog* d) {
+        questions << d->message();
+        if (questions.size() > 1) return answer;
+        QTimer::singleShot(0, window, [window] { window->quit(); });
+        return d->exec();
+    });
+    const std::string initCommand = upload ? "ftinitupload" : "ftinitdownload";
+    const int before = int(commands(initCommand).size());
+    TransferThread* batch = upload ? this->upload(localFile, QStringLiteral("/"))
+                                   : download(QString::fromStdString(remote), qint64(atServer.size()), folder);
+    QVERIFY(batch);
+    const bool done = waitDone(batch);
+    TransferResumeDialog::setRunner({});
+    QVERIFY(done);
+    QCOMPARE(m_quitAsked.size(), quits + 1);
+    QVERIFY(!m_session.window->hasClosed());
+    QCOMPARE(questions.size(), 2);
+    QCOMPARE(questions.at(1), questions.at(0));
+    QVERIFY(!batch->hasStatus(TransferThread::Aborted));
+    const QList<vmx::loopback::ServerCommand> inits = commands(initCommand).mid(before);
+    if (answer == int(TransferResumeDialog::OVERWRITE)) {
+        QCOMPARE(inits.size(), 2);
+        QCOMPARE(inits.last().get("overwrite").value_or("0"), std::string("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, remote) == local.toStdString(), kWaitMs);
+    } else {
+        for (const auto& c : inits) QCOMPARE(c.get("overwrite").value_or("0"), std::string("0"));
+        QVERIFY(batch->hasStatus(TransferThread::Skipped));
+        QCOMPARE(m_store->content(kParent, remote).value_or(""), atServer);
+    }
+    QCOMPARE(readAll(localFile), local);
+}
+
 void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     QVERIFY(m_view);
     const std::string content = pattern(3 * 1024 * 1024, 4);
@@ -1087,19 +1184,36 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     const quint64 before = batch->getTransferredBytes();
     QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > before, kWaitMs);
 
-    // A second download finds its file on disk and asks; the user quits
-    // while that question is open. The quit closes the question without
-    // an answer, so its batch waits (its partial file stays) for Save.
+    // A second download finds its file on disk and asks; while it asks, an
+    // upload onto a file the server keeps is refused and asked about too,
+    // and the user quits with both questions open. The quit closes them
+    // without an answer, so their batches wait (the partial file stays, the
+    // server's file is not overwritten) for Save.
     const QByteArray clashStart = QByteArray::fromStdString(pattern(300000, 5)).left(1000);
     m_store->put(kParent, "/clash.bin", pattern(300000, 5), 1700000000);
     const QString clash = m_downloads.path() + QStringLiteral("/clash.bin");
     QVERIFY(writeFile(clash, clashStart));
+    const QByteArray upContent = QByteArray::fromStdString(pattern(260000, 25));
+    const QString upLocal = m_uploads.path() + QStringLiteral("/kept-up.bin");
+    QVERIFY(writeFile(upLocal, upContent));
+    // What an earlier upload left: the start of the same file.
+    m_store->put(kParent, "/kept-up.bin", upContent.left(90000).toStdString(), 1700000000);
+    const int upInits = int(commands("ftinitupload").size());
+    QVERIFY(browser(kParent));
     bool questionClosedByQuit = false;
+    bool uploadQuestionClosedByQuit = false;
+    int questionsOpened = 0;
     QPointer<MainWindow> window = m_session.window;
     TransferResumeDialog::setRunner([&, window](TransferResumeDialog* d) {
+        if (++questionsOpened == 1) {
+            QTimer::singleShot(0, [&] { upload(upLocal, QStringLiteral("/")); });
+            const int result = d->exec();
+            questionClosedByQuit = d->closedByQuit();
+            return result;
+        }
         QTimer::singleShot(0, window, [window] { window->quit(); });
         const int result = d->exec();
-        questionClosedByQuit = d->closedByQuit();
+        uploadQuestionClosedByQuit = d->closedByQuit();
         return result;
     });
     m_quitAnswer = 2;
@@ -1111,15 +1225,16 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
         m_view->getServerConnectionHandlerID(), kParent, {clashItem}, QString());
     QVERIFY(clashBatch);
     QTRY_COMPARE_WITH_TIMEOUT(m_quitAsked.size(), 2, kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(questionClosedByQuit && uploadQuestionClosedByQuit, kWaitMs);
     TransferResumeDialog::setRunner({});
-    QCOMPARE(m_quitAsked, (QList<int>{1, 2}));
-    QTRY_VERIFY_WITH_TIMEOUT(questionClosedByQuit, kWaitMs);
+    QCOMPARE(m_quitAsked, (QList<int>{1, 3}));
+    QCOMPARE(questionsOpened, 2);
 
-    // Save stored both under this server, in the order they were made.
+    // Save stored all three under this server, in the order they were made.
     UnfinishedTransferTable saved;
     QVERIFY(saved.readFile(unfinishedTransfersFilePath()));
     const QList<UnfinishedTransferList> lists = saved.listsOf(serverKey());
-    QCOMPARE(lists.size(), 2);
+    QCOMPARE(lists.size(), 3);
     QCOMPARE(lists.at(0).entries.size(), 1);
     const UnfinishedTransfer& entry = lists.at(0).entries.first();
     QCOMPARE(entry.channelID, kParent);
@@ -1130,8 +1245,11 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     QCOMPARE(entry.state, qint32(TransferItem::Accepted));
     QCOMPARE(lists.at(1).entries.size(), 1);
     QCOMPARE(lists.at(1).entries.first().source, QStringLiteral("/clash.bin"));
+    QCOMPARE(lists.at(2).entries.size(), 1);
+    QCOMPARE(lists.at(2).entries.first().source, upLocal);
+    QVERIFY(lists.at(2).entries.first().upload);
     // The other server's entries are still there.
-    QCOMPARE(saved.lists.size(), 3);
+    QCOMPARE(saved.lists.size(), 4);
     QVERIFY(clashBatch->isCancelled());
     QVERIFY(batch->isCancelled());
     QVERIFY(waitCommand("ftstop", stops + 1));
@@ -1146,8 +1264,15 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     QCOMPARE(readAll(partialFile), QByteArray::fromStdString(content).left(partial));
     m_savedContent = content;
     m_savedPartial = partial;
-    // The question closed by the quit deleted nothing.
+    // The questions closed by the quit deleted nothing and sent nothing
+    // with overwrite: the refused upload went once, without it.
     QCOMPARE(readAll(clash), clashStart);
+    QCOMPARE(readAll(upLocal), upContent);
+    const QList<vmx::loopback::ServerCommand> upSent = commands("ftinitupload").mid(upInits);
+    QCOMPARE(upSent.size(), 1);
+    QCOMPARE(upSent.first().get("overwrite").value_or("0"), std::string("0"));
+    QCOMPARE(m_store->content(kParent, "/kept-up.bin").value_or(""), upContent.left(90000).toStdString());
+    m_savedUpload = upContent;
     // The disconnects of the quit asked nothing more.
     QCOMPARE(m_quitAsked.size(), 2);
 }
@@ -1207,11 +1332,11 @@ void TestTransfersMainWindow::nextLoginOffersTheSavedTransfersAndResumes() {
     // Offered once, and what the batches did in the order they did it.
     const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(lines.filter(QStringLiteral("asked ")),
-             QStringList{QStringLiteral("asked unfinishedTransfers Found 2 unfinished filetransfer(s)")});
+             QStringList{QStringLiteral("asked unfinishedTransfers Found 3 unfinished filetransfer(s)")});
     const qsizetype listed = lines.indexOf(QStringLiteral("listed 2 /"));
     const qsizetype created = lines.indexOf(QRegularExpression(QStringLiteral("created .*")));
     QVERIFY2(listed >= 0 && created > listed, qPrintable(out + err.right(4000)));
-    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^created "))).size(), 2);
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("^created "))).size(), 3);
     QVERIFY2(lines.contains(QStringLiteral("all finished")), qPrintable(out));
 
     // The saved download went on at the end of its partial file.
@@ -1228,6 +1353,9 @@ void TestTransfersMainWindow::nextLoginOffersTheSavedTransfersAndResumes() {
     QVERIFY(!QFileInfo::exists(m_downloads.path() + QStringLiteral("/big.bin.vmxpart")));
     // The one whose question the quit closed was asked again and resumed.
     QCOMPARE(readAll(m_downloads.path() + QStringLiteral("/clash.bin")), QByteArray::fromStdString(pattern(300000, 5)));
+    // So was the refused upload: the server's start of it was resumed.
+    QTRY_COMPARE_WITH_TIMEOUT(m_store->content(kParent, "/kept-up.bin").value_or(""), m_savedUpload.toStdString(),
+                              kWaitMs);
     // The stored entries of this server left the file; another server's
     // stayed.
     UnfinishedTransferTable left;

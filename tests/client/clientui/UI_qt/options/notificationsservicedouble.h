@@ -30,6 +30,8 @@ public:
         QString pack;
         int id;
         bool force;
+        QString channelName;
+        QString clientName;
     };
 
     void addPack(const QString& folder, const QString& name, QHash<int, QString> file = {}, bool readOnly = false) {
@@ -100,8 +102,9 @@ public:
     }
     int notifyWhichSounds() const override { return which; }
     void setNotifyWhichSounds(int m) override { which = m; }
-    bool playNotification(uint64 handler, const QString& pack, int id, bool force) override {
-        plays.append(Play{handler, pack, id, force});
+    bool playNotification(uint64 handler, const QString& pack, int id, const QString& channelName,
+                          const QString& clientName, bool force) override {
+        plays.append(Play{handler, pack, id, force, channelName, clientName});
         return playResult;
     }
     void onPlaybackSoundpackVolumeChanged(float db) override { volumes.append(db); }

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QSignalSpy>
 #include <QStandardItemModel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,6 +22,8 @@
 #include "notificationsservicedouble.h"
 #include "settingsfolder.h"
 #include "options/notificationssetup.h"
+#include "serverview/seams/serverviewseams.h"
+#include "serverview/seams/svsoundsetup.h"
 #include "widgets/dialogprompts.h"
 #include "widgets/profilemanager.h"
 
@@ -57,6 +60,22 @@ QStandardItem* cell(NotificationsSetup& page, quint32 id, int column) {
     QStandardItem* parent = first->parent();
     return parent ? parent->child(first->row(), column) : page.model()->item(first->row(), column);
 }
+
+// The program's profile reader as far as the page can tell: a checked read
+// puts the default device in place of one the library does not list, an
+// unchecked one gives the stored record.
+class CheckingSoundSetup : public SvSoundSetup {
+public:
+    bool readPlaybackProfile(SvPlaybackProfile& p) const override {
+        SvSoundSetup::readPlaybackProfile(p);
+        p.device.clear();
+        return false;
+    }
+    bool readPlaybackProfileUnvalidated(SvPlaybackProfile& p) const override {
+        SvSoundSetup::readPlaybackProfile(p);
+        return true;
+    }
+};
 
 QString playbackDevice(uint64 handler) {
     char* name = nullptr;
@@ -424,6 +443,9 @@ private slots:
         QCOMPARE(m_service->plays.size(), 1);
         QCOMPARE(m_service->plays.first().handler, handler);
         QCOMPARE(m_service->plays.first().id, 0x1001);
+        // The script's channel and client names are the sample texts.
+        QCOMPARE(m_service->plays.first().channelName, QStringLiteral("channelname"));
+        QCOMPARE(m_service->plays.first().clientName, QStringLiteral("clientname"));
         // Same profile: not reopened (a device closed behind its back stays closed).
         QCOMPARE(vmxclient_closePlaybackDevice(handler), 0u);
         QTest::mouseClick(page->testPlayButton, Qt::LeftButton);
@@ -441,6 +463,26 @@ private slots:
         // The page takes its handler with it.
         page.reset();
         QVERIFY(vmxclient_closePlaybackDevice(handler) != 0);
+    }
+
+    // The test opens the stored device as it is, even one the library does
+    // not list (a checked read would play on the default device instead).
+    void testPlayReadsTheProfileUnchecked() {
+        QTemporaryDir out;
+        const QString stored = QStringLiteral("play;frames=480;pace=fast;file=") + out.filePath("stored.wav");
+        ProfileManager::setDefaultProfile("Playback", "Unlisted");
+        m_folder->db()->setValue("Profiles", "Playback/Unlisted", "Mode=file\nDevice=" + stored);
+        std::shared_ptr<SvSoundSetup> before = ServerViewSeams::current().soundSetup;
+        ServerViewSeams::current().soundSetup = std::make_shared<CheckingSoundSetup>();
+        auto restore = qScopeGuard([before] { ServerViewSeams::current().soundSetup = before; });
+        m_service->addPack("p", "P", {{0x1001, "say(\"x\")"}});
+        m_service->current = "p";
+        NotificationsSetup page(nullptr, m_service);
+        page.eventsTreeView->setCurrentIndex(page.itemForId(0x1001)->index());
+        QTest::mouseClick(page.testPlayButton, Qt::LeftButton);
+        QVERIFY(page.testHandlerId() != 0);
+        QCOMPARE(playbackDevice(page.testHandlerId()), stored);
+        QCOMPARE(m_service->plays.size(), 1);
     }
 
     void testPlayFailedOpen() {

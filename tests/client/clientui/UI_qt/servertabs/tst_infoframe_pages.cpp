@@ -232,6 +232,7 @@ private slots:
     void channelEstimate();
     void channelRows();
     void countdown();
+    void channelPageFollowsClientsLeaving();
     void channelTemplateAndImageSizes();
     void clientPage();
     void clientTemplateGroups_data();
@@ -463,6 +464,24 @@ void TstInfoFramePages::countdown() {
     // A permanent channel shows none.
     frame->showChannelInfo(live->handler(), channel(kDefault));
     QVERIFY(!frame->lastHtml().contains("deleted in"));
+}
+
+// The shown channel's page follows its clients both ways: one coming in
+// and one leaving (off the server or into another channel) build it anew
+// with the count of now.
+void TstInfoFramePages::channelPageFollowsClientsLeaving() {
+    QVERIFY(start());
+    constexpr anyID kVisitor = 40, kWalker = 41;
+    frame->showChannelInfo(live->handler(), channel(kDefault));
+    const auto count = [&](int n) { return frame->lastHtml().contains(row("Current Clients:", QString::number(n))); };
+    QVERIFY2(count(1), qPrintable(frame->lastHtml()));
+    QVERIFY(live->server->scriptJoin({kVisitor, kDefault, "Visitor"}));
+    QVERIFY(live->server->scriptJoin({kWalker, kDefault, "Walker"}));
+    QTRY_VERIFY2(count(3), qPrintable(frame->lastHtml()));
+    QVERIFY(live->server->scriptLeave(kVisitor, 8, "bye"));
+    QTRY_VERIFY2(count(2), qPrintable(frame->lastHtml()));
+    QVERIFY(live->server->scriptAs(kWalker, "clientmove clid=" + std::to_string(kWalker) + " cid=" + std::to_string(kOther)));
+    QTRY_VERIFY2(count(1), qPrintable(frame->lastHtml()));
 }
 
 void TstInfoFramePages::channelTemplateAndImageSizes() {

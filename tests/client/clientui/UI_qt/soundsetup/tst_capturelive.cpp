@@ -10,8 +10,12 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <vmxclient/vmxclient.h>
+#include <vmxclient/vmxclient_sound.h>
 
 #include <memory>
 
@@ -47,6 +51,7 @@ private slots:
     void cleanupTestCase();
     void voiceActivationApplySendsVoice();
     void voiceTestGivesTheDeviceBack();
+    void voiceTestPlaysOnTheStoredDevice();
     void pushToTalkApplyDeactivatesInput();
     void renamedProfileFollowsEverywhere();
 
@@ -171,6 +176,34 @@ void TstCaptureLive::voiceTestGivesTheDeviceBack() {
     // The tab's capture device is the active one again: its voice goes on.
     const size_t after = m_server->countReceived(vmx::loopback::wire::kVoice, 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->countReceived(vmx::loopback::wire::kVoice, 0) > after + 10, 30000);
+}
+
+// The voice test plays on the default playback profile's device as it is
+// stored, even one the library does not list: the program's checked read
+// would have put the default device in its place (and written nothing
+// different, so the user's choice would seem ignored).
+void TstCaptureLive::voiceTestPlaysOnTheStoredDevice() {
+    CaptureSoundSetupDialog* page = capturePage();
+    QVERIFY(page != nullptr);
+    SettingsDatabase* db = SettingsDatabase::instance();
+    const QString before = db->getValue(QStringLiteral("Profiles"), QStringLiteral("Playback/Default")).toString();
+    auto restore = qScopeGuard([db, before] {
+        db->setValue(QStringLiteral("Profiles"), QStringLiteral("Playback/Default"), before);
+    });
+    const QString unlisted = QStringLiteral("play;pace=fast;frames=960");
+    QVERIFY(db->setValue(QStringLiteral("Profiles"), QStringLiteral("Playback/Default"),
+                         QStringLiteral("Mode=file\nDevice=") + unlisted +
+                             QStringLiteral("\nDeviceDisplayName=File playback")));
+    page->form()->vadControl->setTestActive(true);
+    const uint64 test = page->testHandlerId();
+    QVERIFY(test != 0);
+    char* name = nullptr;
+    int isDefault = 0;
+    QCOMPARE(vmxclient_getCurrentPlaybackDeviceName(test, &name, &isDefault), 0u);
+    const QString opened = QString::fromUtf8(name);
+    vmxclient_freeMemory(name);
+    page->form()->vadControl->setTestActive(false);
+    QCOMPARE(opened, unlisted);
 }
 
 // Before, only the tab took the new name: the push-to-talk key still named

@@ -169,7 +169,7 @@ void TestUpdater::channels_data() {
                                       << answer << QStringList{"--nouser", "client_linux_amd64", "13", "alpha"};
     QTest::newRow("no #: generic version") << QByteArray() << QByteArray("4242,b,a")
                                            << QStringList{"--nouser", "client_linux_amd64", "4242", "#"};
-    // An answer without the channel's element counts as up to date.
+    // An answer without the channel's element counts as a failed check.
     QTest::newRow("answer too short for alpha") << QByteArray("[Channel]\nalpha=http://127.0.0.1:1/\n")
                                                 << QByteArray("11#stable,12#beta") << QStringList();
     QTest::newRow("hostile build text") << QByteArray() << QByteArray("--x#../../bin/sh")
@@ -191,6 +191,11 @@ void TestUpdater::channels() {
         QCOMPARE(m_prompts->execCount, 0);
         QVERIFY(!run.quit);
         QVERIFY(log.has(LogLevel_INFO, "Update check answer has no entry for this channel"));
+        // The manual check says what became of it.
+        QCOMPARE(m_prompts->warnings.size(), 1);
+        QCOMPARE(m_prompts->warnings.first().at(1),
+                 QStringLiteral("Failed to query latest client version from update server."));
+        QVERIFY(m_prompts->informations.isEmpty());
         return;
     }
     QVERIFY(run.quit);

@@ -338,6 +338,10 @@ void TestWebServerList::windowErrors() {
     QTRY_VERIFY_WITH_TIMEOUT(w->form()->infoLabel->text().contains("Too many requests"), 20000);
     const QString label = w->form()->infoLabel->text();
     QVERIFY2(label.startsWith("<span style=\"color:red;\">") && label.contains("(Last update: "), qPrintable(label));
+    // The line starts with the time of the error only, not its date.
+    QVERIFY2(label.startsWith("<span style=\"color:red;\">" + QLocale().toString(m_now.time(), QLocale::ShortFormat) +
+                              ": Too many requests"),
+             qPrintable(label));
     QCOMPARE(w->model()->rowCount(), 2);
     FakeAction invalid;
     invalid.kind = FakeAction::Status;

@@ -387,10 +387,10 @@ private slots:
         QVERIFY(banner.isHidden());
     }
 
-    void clicksOpenOnlyWebAndServerLinks() {
+    void clicksOpenOnlyWebMailAndServerLinks() {
         UrlSink sink;
         const QStringList schemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("vmxserver"),
-                                  QStringLiteral("file"), QStringLiteral("javascript")};
+                                  QStringLiteral("mailto"), QStringLiteral("file"), QStringLiteral("javascript")};
         for (const QString& scheme : schemes)
             QDesktopServices::setUrlHandler(scheme, &sink, "open");
         LogLines log;
@@ -398,7 +398,8 @@ private slots:
         label.resize(100, 20);
         const QStringList links{QStringLiteral("http://example.org/"), QStringLiteral("https://example.org/"),
                                 QStringLiteral("vmxserver://voice.example.org?port=9987"),
-                                QStringLiteral("file:///etc/passwd"), QStringLiteral("javascript:alert(1)")};
+                                QStringLiteral("mailto:admin@example.org"), QStringLiteral("file:///etc/passwd"),
+                                QStringLiteral("javascript:alert(1)")};
         for (const QString& link : links) {
             label.setUrl(QUrl(link));
             QCOMPARE(label.cursor().shape(), Qt::PointingHandCursor);
@@ -408,7 +409,7 @@ private slots:
         for (const QString& scheme : schemes)
             QDesktopServices::unsetUrlHandler(scheme);
         QCOMPARE(sink.opened,
-                 (QList<QUrl>{QUrl(links[0]), QUrl(links[1]), QUrl(links[2])}));
+                 (QList<QUrl>{QUrl(links[0]), QUrl(links[1]), QUrl(links[2]), QUrl(links[3])}));
         QVERIFY(log.contains(QStringLiteral("Refused to open a link of scheme \"file\"")));
         label.setUrl(QUrl());
         QCOMPARE(label.cursor().shape(), Qt::ArrowCursor);
