@@ -5,7 +5,9 @@
 #include "bookmarks/bookmarksprogramhost.h"
 #include "bookmarks/bookmarksseam.h"
 #include "bookmarks/connectionservices.h"
+#include "bookmarks/serverviewprompts.h"
 #include "bookmarks/vmdnswrapper.h"
+#include "serverview/seams/serverviewseams.h"
 #include "shell/seams/mainwindowseams.h"
 
 namespace program {
@@ -19,6 +21,8 @@ void installBookmarks() {
     BookmarksHost::setCurrent(&bookmarksHost());
     MainWindowSeams::current().bookmarks = std::make_shared<BookmarksMainWindowSeam>();
     connectionservices::install(MainWindowSeams::current());
+    // The server view's questions and notices in the program's dialogs.
+    ServerViewSeams::current().prompts = std::make_shared<ServerViewPrompts>();
 }
 
 // Lookups still under way end before the program does.

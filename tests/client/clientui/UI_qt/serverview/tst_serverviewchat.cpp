@@ -443,6 +443,19 @@ void TestServerViewChat::devices() {
     QCOMPARE(changed.size(), 0);
     // The notice names both devices, without blocking.
     QTRY_VERIFY_WITH_TIMEOUT(live.seams.prompts->askedKeys().contains(QStringLiteral("deviceReplaced")), 20000);
+    {
+        // The message dialog's setup variant, naming the profiles whose
+        // devices were replaced; one at a time.
+        const QStringList keys = live.seams.prompts->askedKeys();
+        const SvPromptRequest notice = live.seams.prompts->asked().at(keys.lastIndexOf(QStringLiteral("deviceReplaced"))).request;
+        QCOMPARE(int(notice.look), int(SvPromptRequest::MessageDialog));
+        QCOMPARE(int(notice.kind), int(SvPromptRequest::Warning));
+        QVERIFY(notice.withSoundSetup);
+        QVERIFY(notice.onlyWhenNoMessageOpen);
+        QCOMPARE(notice.playbackProfile, QStringLiteral("Default"));
+        QCOMPARE(notice.captureProfile, QStringLiteral("Talk"));
+        QVERIFY(notice.accessibleText.contains(QStringLiteral("Instead using: Desk microphone")));
+    }
 
     // A profile that is no profile changes nothing.
     live.view->setPlaybackProfile(QStringLiteral("Nope"));
