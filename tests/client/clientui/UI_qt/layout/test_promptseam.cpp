@@ -70,7 +70,9 @@ std::set<std::string> installedPromptClasses(const fs::path& programDir) {
     static const std::regex installed(R"(\.prompts\s*=\s*std::make_shared<\s*(\w+)\s*>)");
     for (const auto& entry : fs::directory_iterator(programDir)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
-        const std::string text = readText(entry.path());
+        // Line comments go: a line put out of use installs nothing.
+        static const std::regex comment(R"(//[^\n]*)");
+        const std::string text = std::regex_replace(readText(entry.path()), comment, "");
         for (auto it = std::sregex_iterator(text.begin(), text.end(), installed); it != std::sregex_iterator(); ++it)
             out.insert((*it)[1].str());
     }

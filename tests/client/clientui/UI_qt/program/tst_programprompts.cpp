@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -98,6 +99,26 @@ bool clickLink(QTextBrowser* browser, const QString& scheme) {
     return false;
 }
 
+// The targets of the links of a text browser, for failure messages.
+QStringList linkTargets(QTextBrowser* browser) {
+    QStringList out;
+    QTextDocument* document = browser->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor()) out << it.fragment().charFormat().anchorHref();
+    return out;
+}
+
+// The values of a stored sound profile record ("key=value" lines).
+QMap<QString, QString> recordValues(const QString& record) {
+    QMap<QString, QString> out;
+    for (const QString& line : record.split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0) out.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return out;
+}
+
 QPushButton* buttonNamed(QDialogButtonBox* box, const QString& text) {
     for (QAbstractButton* button : box->buttons())
         if (button->text().remove(QLatin1Char('&')) == text) return qobject_cast<QPushButton*>(button);
@@ -159,18 +180,38 @@ void TstProgramPrompts::initTestCase() {
     QVERIFY(m_window != nullptr);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // A first start shows the setup wizard, modal, once the update check is
+    // done: put away here (hidden; closing it would ask whether to leave
+    // the setup), so that it takes no clicks meant for the notices.
+    const auto wizard = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("SetupWizard") && window->isVisible()) return window;
+        return static_cast<QWidget*>(nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(wizard() != nullptr, 60000);
+    wizard()->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 20000);
 }
 
 ServerView* TstProgramPrompts::connect(vmx::loopback::ServerConfig config, const QString& playbackProfile) {
     config.puzzleLevel = 20;
     config.runTimeMs = 600000;
-    vmx::loopback::ChannelSpec lobby{kLobby, 0, "Lobby"};
+    vmx::loopback::ChannelSpec lobby;
+    lobby.cid = kLobby;
+    lobby.name = "Lobby";
     lobby.isDefault = true;
-    vmx::loopback::ChannelSpec moderated{kModerated, 0, "Moderated"};
+    vmx::loopback::ChannelSpec moderated;
+    moderated.cid = kModerated;
+    moderated.name = "Moderated";
     moderated.neededTalkPower = 50;
-    vmx::loopback::ChannelSpec locked{kLocked, 0, "Locked"};
+    vmx::loopback::ChannelSpec locked;
+    locked.cid = kLocked;
+    locked.name = "Locked";
     locked.password = kLockedPassword;
-    config.channels = {lobby, moderated, locked, vmx::loopback::ChannelSpec{kOpen, 0, "Open"}};
+    vmx::loopback::ChannelSpec open;
+    open.cid = kOpen;
+    open.name = "Open";
+    config.channels = {lobby, moderated, locked, open};
     m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
     m_server->start();
 
@@ -232,6 +273,9 @@ void TstProgramPrompts::hostMessageLinks() {
     });
     DesktopCatcher catcher;
     for (const QString& scheme : kLinkSchemes) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    const std::unique_ptr<void, void (*)(void*)> unset(&catcher, [](void*) {
+        for (const QString& scheme : kLinkSchemes) QDesktopServices::unsetUrlHandler(scheme);
+    });
 
     vmx::loopback::ServerConfig config;
     config.extraServerProperties = {
@@ -247,8 +291,9 @@ void TstProgramPrompts::hostMessageLinks() {
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Welcome"));
     QVERIFY(dialog->imgLabel->isVisible());
 
-    for (const QString& scheme : kLinkSchemes) QVERIFY2(clickLink(dialog->msgTextBrowser, scheme), qPrintable(scheme));
-    for (const QString& scheme : kLinkSchemes) QDesktopServices::unsetUrlHandler(scheme);
+    for (const QString& scheme : kLinkSchemes)
+        QVERIFY2(clickLink(dialog->msgTextBrowser, scheme),
+                 qPrintable(scheme + QStringLiteral(" among ") + linkTargets(dialog->msgTextBrowser).join(u' ')));
 
     QVERIFY2(catcher.opened.isEmpty(), qPrintable(catcher.opened.join(u' ')));
     QVERIFY2(asked.isEmpty(), qPrintable(asked.join(u' ')));
@@ -305,12 +350,19 @@ void TstProgramPrompts::deviceNotice() {
 
     (button == QLatin1String("OK") ? ok : setup)->click();
     QTRY_VERIFY_WITH_TIMEOUT(messageDialogs().isEmpty(), 20000);
-    const QString stored = settings->getValue(QStringLiteral("Profiles"), key).toString();
+    // The pages write a record back in their own form: its device values count.
+    const QMap<QString, QString> stored = recordValues(settings->getValue(QStringLiteral("Profiles"), key).toString());
+    const QStringList deviceKeys = {"Mode", "Device", "DeviceDisplayName"};
+    const auto deviceValues = [&deviceKeys](const QMap<QString, QString>& values) {
+        QStringList out;
+        for (const QString& k : deviceKeys) out << k + QLatin1Char('=') + values.value(k);
+        return out;
+    };
     if (button == QLatin1String("OK")) {
-        QCOMPARE(stored, MsgDialog::defaultDeviceRecord());
+        QCOMPARE(deviceValues(stored), deviceValues(recordValues(MsgDialog::defaultDeviceRecord())));
         if (page != nullptr) QCOMPARE(page->getProfileManager()->currentProfile(), profile);
     } else {
-        QCOMPARE(stored, broken);
+        QCOMPARE(deviceValues(stored), deviceValues(recordValues(broken)));
         QTRY_VERIFY_WITH_TIMEOUT(m_window->isOptionsDialogVisible(), 20000);
         auto* shown = m_window->optionsDialog()->findChild<PlaybackSoundSetupDialog*>(
             QStringLiteral("playbackSoundSetupDialog"));

@@ -59,6 +59,7 @@ private slots:
     void partnerBackInViewReactivatesTab();
     void clientIdLookup();
     void devices();
+    void deviceNoticeNotOnReconnect();
     void deviceValuesReachTheLibraryAsText_data();
     void deviceValuesReachTheLibraryAsText();
 };
@@ -413,6 +414,43 @@ void TestServerViewChat::clientIdLookup() {
 }
 
 // ---- devices
+
+// An automatic reconnect does not tell again of the devices used in place
+// of missing ones; a connection the user starts does.
+void TestServerViewChat::deviceNoticeNotOnReconnect() {
+    LiveView live;
+    live.sound->playback.mode = "nosuchbackend";
+    live.sound->playback.deviceDisplayName = QStringLiteral("Desk speakers");
+    ConnectInfo profiles;
+    profiles.playbackProfile = QStringLiteral("Default");
+    QVERIFY(live.connect(profiles));
+    QCOMPARE(live.seams.prompts->askedKeys().count(QStringLiteral("deviceReplaced")), 1);
+
+    // Each connection goes to a fresh server of the same setup.
+    ConnectInfo info = live.view->connectInfo();
+    live.view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_DISCONNECTED, kLiveWaitMs);
+    LoopbackServer again(live.config);
+    again.start();
+    info.port = again.port();
+    live.view->onConnectToServer(info, true);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED, kLiveWaitMs);
+    QCOMPARE(live.seams.prompts->askedKeys().count(QStringLiteral("deviceReplaced")), 1);
+    // Once established, a profile switch tells of the missing device again.
+    live.view->setPlaybackProfile(QStringLiteral("Default"));
+    QCOMPARE(live.seams.prompts->askedKeys().count(QStringLiteral("deviceReplaced")), 2);
+
+    live.view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_DISCONNECTED, kLiveWaitMs);
+    LoopbackServer third(live.config);
+    third.start();
+    info.port = third.port();
+    live.view->onConnectToServer(info, false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED, kLiveWaitMs);
+    QCOMPARE(live.seams.prompts->askedKeys().count(QStringLiteral("deviceReplaced")), 3);
+    live.view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_DISCONNECTED, kLiveWaitMs);
+}
 
 void TestServerViewChat::devices() {
     // The profiles name a sound mode no backend provides: every device is
