@@ -317,7 +317,12 @@ bool ServerView::showHostMessage()
     SvPromptRequest request;
     request.key = QStringLiteral("hostMessage");
     request.title = extractHtmlTitle(raw);
-    request.text = QString(converted).replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    // The server's own quotes were escaped before the conversion; every
+    // double quote left is the converter's markup (the quotes around a
+    // link's target), which must stay: replaced by "&quot;" each link's
+    // target would carry the quotes, lose its scheme and open as a web
+    // address made of the whole quoted text.
+    request.text = converted;
     // The program's message dialog: its links go through the link opener.
     request.look = SvPromptRequest::MessageDialog;
     request.openExternalLinks = true;

@@ -79,6 +79,16 @@ QList<PasswordDialog*> passwordDialogs() {
     return out;
 }
 
+// The visible windows, for failure messages.
+QString visibleWindows() {
+    QStringList out;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            out << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(window->metaObject()->className()),
+                                                   window->windowTitle());
+    return out.join(QStringLiteral(", "));
+}
+
 // Clicks the middle of the first link of the text browser whose target
 // begins with `scheme` and a colon; false when there is none.
 bool clickLink(QTextBrowser* browser, const QString& scheme) {
@@ -285,7 +295,7 @@ void TstProgramPrompts::hostMessageLinks() {
          "[URL=javascript:alert(1)]the script link[/URL], [URL=data:text/html,hello]the inline data[/URL], "
          "[URL=vmxserver://127.0.0.1:9987]the other server[/URL], [URL=https://example.org/rules]the rules[/URL]."}};
     QVERIFY(connect(config) != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(messageDialogs().size() == 1, 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(messageDialogs().size() == 1, qPrintable(visibleWindows()), 20000);
     MsgDialog* dialog = messageDialogs().first();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Welcome"));
@@ -335,7 +345,7 @@ void TstProgramPrompts::deviceNotice() {
     }
 
     QVERIFY(connect(vmx::loopback::ServerConfig(), profile) != nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(messageDialogs().size() == 1, 30000);
+    QTRY_VERIFY2_WITH_TIMEOUT(messageDialogs().size() == 1, qPrintable(visibleWindows()), 30000);
     MsgDialog* dialog = messageDialogs().first();
     QVERIFY(dialog->msgTextBrowser->toPlainText().contains(QStringLiteral("The configured playback device was not found.")));
     QVERIFY(dialog->msgTextBrowser->accessibleName().contains(QStringLiteral("Press OK to apply the changes")));
