@@ -471,6 +471,7 @@ bool CreateChannelDialog::submitChannelData()
             const uint64 handler = m_scHandlerID;
             const uint64 channel = m_channelID;
             QPointer<CreateChannelDialog> self(this);
+            question.modality = Qt::WindowModal;
             const bool yes = ServerViewSeams::current().prompts->ask(this, question).accepted();
             // Events ran while the question was open: the dialog, the view
             // or the channel may be gone.

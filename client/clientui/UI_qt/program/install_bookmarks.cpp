@@ -1,6 +1,7 @@
 // Bookmarks, their menu, the connect dialog, the lookup's housekeeping and
 // the toolbar editor (with the current server tab's actions), the virtual
-// server editor's password and banner image fields.
+// server editor's password and banner image fields, and the server tab's
+// questions and notices in the program's own dialogs.
 #include "program/install.h"
 
 #include "bookmarks/bookmarksprogramhost.h"
@@ -9,9 +10,11 @@
 #include "bookmarks/customizetoolbar.h"
 #include "bookmarks/improvedlineedit.h"
 #include "bookmarks/improvedlineeditdrop.h"
+#include "bookmarks/serverviewprompts.h"
 #include "bookmarks/vmdnswrapper.h"
-#include "serverview/serverview.h"
 #include "servertabs/virtualserverfieldsseam.h"
+#include "serverview/seams/serverviewseams.h"
+#include "serverview/serverview.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/mainwindowseams.h"
 #include "shell/seams/serverviewmanager.h"
@@ -52,6 +55,8 @@ void installBookmarks() {
             table.insert(static_cast<quint32>(it.key()), it.value());
         return table;
     });
+    // The server view's questions and notices in the program's dialogs.
+    ServerViewSeams::current().prompts = std::make_shared<ServerViewPrompts>();
 }
 
 // Lookups still under way end before the program does.

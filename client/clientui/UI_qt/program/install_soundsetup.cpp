@@ -16,6 +16,7 @@
 #include "serverview/seams/svsoundsetup.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
+#include "shell/messagedialog.h"
 #include "shell/seams/mainwindowseams.h"
 #include "soundsetup/capturesoundsetup.h"
 #include "soundsetup/playbacksoundsetup.h"
@@ -184,6 +185,28 @@ bool askNewProfile(QWidget* parent, const QStringList& names, QString* name, boo
     return accepted;
 }
 
+// After the device notice reset profiles to the default device, the sound
+// pages of an open options window show the reset records: each reloads
+// its settings and selects the profile.
+void reloadResetProfiles(const QString& playback, const QString& capture) {
+    MainWindow* window = MainWindow::running();
+    if (window == nullptr || !window->isOptionsDialogVisible()) return;
+    QDialog* options = window->optionsDialog();
+    if (options == nullptr) return;
+    if (!playback.isEmpty()) {
+        for (auto* page : options->findChildren<PlaybackSoundSetupDialog*>(QStringLiteral("playbackSoundSetupDialog"))) {
+            page->restore();
+            page->getProfileManager()->setCurrentProfile(playback);
+        }
+    }
+    if (!capture.isEmpty()) {
+        for (auto* page : options->findChildren<CaptureSoundSetupDialog*>(QStringLiteral("captureSoundSetupDialog"))) {
+            page->restore();
+            page->setCurrentProfile(capture);
+        }
+    }
+}
+
 }  // namespace
 
 void installSoundSetup() {
@@ -191,6 +214,7 @@ void installSoundSetup() {
     ServerViewSeams::current().soundSetup = std::make_shared<SoundSetupRecords>();
     OptionsSoundPages::setCurrent(std::make_shared<SoundSetupPages>());
     ProfileManager::setCreateProfilePrompt(&askNewProfile);
+    MsgDialog::setProfilesResetHandler(&reloadResetProfiles);
     // The setup wizard behind the window's seam; while it or a voice test
     // runs, its hotkey set is bound beside the tabs' own.
     MainWindowSeams::current().makeSetupWizard = [](QWidget* window, bool firstStart) -> QDialog* {

@@ -868,7 +868,11 @@ private:
     void parkPrivateMessage(anyID recipient, const QString& escapedText, const QString& displayName,
                             const QString& nickname);
     // A question whose answer may be stored under "Ask"/<key>.
+    // AreYouSureDialog::ask keeping the answer given with "Do not show
+    // again" ...
     bool askRemembered(const SvPromptRequest& question);
+    // ... and in its default mode, where the box turns the question off.
+    bool askUnlessTurnedOff(const SvPromptRequest& question);
     // ---- client-ID callbacks (serverview_clientids.cpp)
     void connectPluginRequests();
     // ---- devices (serverview_devices.cpp)

@@ -34,8 +34,8 @@ void ServerView::onServerQueryLoginAnswer(const ECBData& data)
     SvPromptRequest box;
     box.key = QStringLiteral("serverQueryLoginUsed");
     box.kind = SvPromptRequest::Error;
-    box.title = tr("Error");
     box.text = tr("This ServerQuery login name is already used.");
+    box.look = SvPromptRequest::MessageDialog;
     svSeams().prompts->show(m_pMainWindow, box);
     data.errorMessage.clear();
 }

@@ -104,6 +104,7 @@ bool ServerView::confirmDeleteChannel(int fileCount, bool hasClients, bool hasSu
     question.kind = SvPromptRequest::Question;
     question.title = tr("Confirmation");
     question.text = text;
+    question.modality = Qt::WindowModal;
     return svSeams().prompts->ask(m_pMainWindow, question).accepted();
 }
 

@@ -315,6 +315,7 @@ void ServerView::onEditChannelDataFilledRequest(
                                "after %1.\nDo you want to change the channel to temporary?")
                                 .arg(formatTimeSpan(static_cast<quint64>(deleteDelay - emptySecs)));
         }
+        question.modality = Qt::WindowModal;
         if (!svSeams().prompts->ask(m_pMainWindow, question).accepted()) return;
         // Events ran while the question was open: the channel may be gone.
         if (m_pTreeModel->getChannelItem(channelID) == nullptr) return;

@@ -284,8 +284,21 @@ bool ServerView::askRemembered(const SvPromptRequest& question) {
     if (stored.isValid() && !stored.toString().isEmpty()) return stored.toBool();
     SvPromptRequest request = question;
     request.offerDoNotShowAgain = true;
+    request.rememberAnswer = true;
     const SvPromptAnswer answer = ServerViewSeams::current().prompts->ask(this, request);
     if (answer.doNotShowAgain) svsettings::setValue(QStringLiteral("Ask"), question.key, answer.accepted());
+    return answer.accepted();
+}
+
+bool ServerView::askUnlessTurnedOff(const SvPromptRequest& question) {
+    // "Do not show again" turns the question off, whatever the answer that
+    // time: from then on the action goes ahead without asking. Replaying a
+    // ticked No instead would make the action silently never happen again.
+    if (!svsettings::boolValue(QStringLiteral("Ask"), question.key, true)) return true;
+    SvPromptRequest request = question;
+    request.offerDoNotShowAgain = true;
+    const SvPromptAnswer answer = ServerViewSeams::current().prompts->ask(this, request);
+    if (answer.doNotShowAgain) svsettings::setValue(QStringLiteral("Ask"), question.key, false);
     return answer.accepted();
 }
 
@@ -320,7 +333,7 @@ void ServerView::onOpenChatRequest(anyID clientID, const QString& nickname, cons
         question.kind = SvPromptRequest::Question;
         question.title = tr("Open Text Chat");
         question.text = tr("This will activate another server tab.\n\nWould you like to continue?");
-        if (!askRemembered(question)) return;
+        if (!askUnlessTurnedOff(question)) return;
         tabs.setCurrentServerTab(m_scHandlerID);
     }
     bool found = chat().addNewTab(title, specifier);
@@ -469,6 +482,7 @@ void ServerView::sendOfflineMessageIfOutOfView(const QString& uniqueID, const QS
     question.title = tr("Chat partner is out of view");
     question.text = tr("<p>Your chat partner is out of view.</p><p>Do you want to send the chat text as an offline message?</p>");
     question.defaultButton = 1;
+    question.boxIcon = SvPromptRequest::WarningIcon;
     if (!ServerViewSeams::current().prompts->ask(nullptr, question).accepted()) return;
     const QString returnCode = m_pErrorCallbackList->add(
         VMXBindings::bind(this, &ServerView::offlineMessageAnswer, current), true,

@@ -554,7 +554,10 @@ void ServerView::finishClientMove(anyID clientID, uint64 newChannelID, int visib
             request.text = tr("<p>You entered a moderated channel. You can only speak<br>if you are granted "
                               "<strong>Talk power</strong>.</p><p>To request Talk Power, right-click on your name "
                               "and<br>select <strong>Request Talk Power</strong> in the popup menu.</p>");
-            svSeams().prompts->ask(m_pMainWindow, request);
+            // One OK button and "Do not show again", which turns it off.
+            request.offerDoNotShowAgain = true;
+            if (svSeams().prompts->ask(m_pMainWindow, request).doNotShowAgain)
+                svsettings::setValue(QStringLiteral("Ask"), QStringLiteral("moderatedchannelinfo"), false);
             // Events ran while the box was open: find the item again.
             channel = newChannelID == 0 ? nullptr : m_pTreeModel->getChannelItem(newChannelID);
         }

@@ -355,11 +355,7 @@ void ServerView::checkForcePushToTalk()
         svSeams().soundSetup->setPreProcessorConfigValue(m_scHandlerID, "vad", "false");
         m_forcedPushToTalk = true;
     }
-    if (!line.isEmpty() && svsettings::boolValue(QStringLiteral("Ask"), QStringLiteral("ForcePTT"), true)) {
-        SvPromptRequest request;
-        request.key = QStringLiteral("ForcePTT");
-        request.kind = SvPromptRequest::Warning;
-        request.text = line;
-        svSeams().prompts->show(m_pMainWindow, request);
-    }
+    // The connection's one warning window: an open one takes the new line,
+    // a new one opens unless the user chose not to see it again.
+    if (!line.isEmpty()) svSeams().prompts->showPushToTalkWarning(m_pMainWindow, m_scHandlerID, line);
 }

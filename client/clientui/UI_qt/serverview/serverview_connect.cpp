@@ -42,6 +42,9 @@ void ServerView::onConnectToServer(const ConnectInfo& info, bool reconnect)
     svlog::info(m_scHandlerID, QStringLiteral("Connect to server: ") + info.address);
     m_firstConnectPending = false;
     m_isReconnect = reconnect;
+    // An automatic reconnect does not tell again of the sound devices used
+    // in place of missing ones: the user heard of them on the first connect.
+    setDeviceNoticeSuppressed(reconnect);
     if (info.address.isEmpty() || info.port == 0) {
         printMessage(tr("Invalid server address: <span class='TextMessage_HostName'>%1:%2</span>")
                          .arg(escapeHtml(info.address), QString::number(info.port)),

@@ -222,12 +222,20 @@ void ServerView::showDeviceReplacedNotice() {
     if (html.isEmpty()) return;
     html += tr("<p>Press <strong>OK</strong> to apply the changes or press <strong>Setup</strong> to change the configuration manually.</p>");
     plain += tr("Press OK to apply the changes or press Setup to change the configuration manually.");
+    // The message dialog's sound-device variant: OK resets the profiles
+    // whose device was replaced, Setup opens the options at them. One such
+    // notice at a time: none while any message dialog is open.
     SvPromptRequest notice;
     notice.key = QStringLiteral("deviceReplaced");
     notice.kind = SvPromptRequest::Warning;
-    notice.title = tr("Warning");
     notice.text = html;
     notice.buttons = QStringList{tr("OK"), tr("Setup")};
+    notice.look = SvPromptRequest::MessageDialog;
+    notice.withSoundSetup = true;
+    notice.playbackProfile = m_playbackDeviceName.isEmpty() ? QString() : m_connectInfo.playbackProfile;
+    notice.captureProfile = m_captureDeviceName.isEmpty() ? QString() : m_connectInfo.captureProfile;
+    notice.accessibleText = plain;
+    notice.onlyWhenNoMessageOpen = true;
     ServerViewSeams::current().prompts->show(m_pMainWindow, notice);
 }
 

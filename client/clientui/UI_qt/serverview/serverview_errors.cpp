@@ -71,7 +71,7 @@ void ServerView::handleServerError(const QString& errorMessage, unsigned int err
         text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
         SvPromptRequest request;
         request.key = QStringLiteral("serverModalQuit");
-        request.kind = SvPromptRequest::Warning;
+        request.kind = SvPromptRequest::Error;
         request.title = extractHtmlTitle(extraMessage);
         request.text = text;
         seams().prompts->ask(m_pMainWindow, request);

@@ -129,12 +129,17 @@ void ServerView::fileListAnswer(const ECBData& data, uint64 channelID, const QSt
         request.echoMode = QLineEdit::Password;
         data.errorMessage.clear();
         PendingListReturnCodes::remove(data.returnCode);
-        const QString returnCode = data.returnCode;
-        const SvPromptAnswer answer = ServerViewSeams::current().prompts->ask(this, request);
-        // Events ran while the question was open.
-        if (answer.accepted() && m_connectStatus != STATUS_DISCONNECTED && m_pTreeModel &&
-            m_pTreeModel->getChannelItem(channelID))
-            requestFileListPasswordEntered(answer.text, channelID, QVariant(path));
+        // Not modal: one question per channel, an open one is only raised.
+        const QPointer<ServerView> self(this);
+        ServerViewSeams::current().prompts->askChannelPassword(
+            this, request, channelID, channel->getName(), QVariant(path),
+            [self](const QString& password, quint64 channelId, const QVariant& passed) {
+                // Events ran while the question was open.
+                if (self.isNull() || self->m_connectStatus == STATUS_DISCONNECTED || !self->m_pTreeModel ||
+                    !self->m_pTreeModel->getChannelItem(channelId))
+                    return;
+                self->requestFileListPasswordEntered(password, channelId, passed);
+            });
         return;
     }
     if (data.error == kErrorEmptyResult) {

@@ -61,7 +61,7 @@ void ServerView::onClientSetServerGroup(QAction* action)
         question.text = tr("<p>You are about to leave servergroup <strong>\"%1\"</strong>.</p><p>You might not be able "
                            "to rejoin this group on your own!</p><p>Do you really want to proceed?</p>")
                             .arg(name);
-        if (!askRemembered(question)) return;
+        if (!askUnlessTurnedOff(question)) return;
     }
 
     uint64 databaseID = 0;

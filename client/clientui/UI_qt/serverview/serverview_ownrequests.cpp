@@ -136,6 +136,7 @@ void ServerView::onRequestClientTalkPower(bool withoutReason)
             request.title = tr("Talk Power Request");
             request.text = tr("Enter reason for talk power request");
             request.maxLength = 50;
+            request.icon = QStringLiteral("16x16_request_talk_power.png");
             const SvPromptAnswer answer = seams().prompts->ask(this, request);
             m_talkRequestDialogOpen = false;
             if (!answer.accepted() || m_connectStatus == STATUS_DISCONNECTED) return;
@@ -191,6 +192,7 @@ void ServerView::onClientDescriptionRequest()
     request.title = tr("Description");
     request.text = tr("Client Description:");
     request.maxLength = 200;
+    request.icon = QStringLiteral("16x16_edit.png");
     request.initialText = getClientVariableAsQString(m_scHandlerID, client, client_description);
     const SvPromptAnswer answer = seams().prompts->ask(this, request);
     if (!answer.accepted() || m_connectStatus == STATUS_DISCONNECTED) return;
@@ -315,14 +317,22 @@ bool ServerView::showHostMessage()
     SvPromptRequest request;
     request.key = QStringLiteral("hostMessage");
     request.title = extractHtmlTitle(raw);
-    request.text = QString(converted).replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    // The server's own quotes were escaped before the conversion; every
+    // double quote left is the converter's markup (the quotes around a
+    // link's target), which must stay: replaced by "&quot;" each link's
+    // target would carry the quotes, lose its scheme and open as a web
+    // address made of the whole quoted text.
+    request.text = converted;
+    // The program's message dialog: its links go through the link opener.
+    request.look = SvPromptRequest::MessageDialog;
+    request.openExternalLinks = true;
     if (mode == HostMessageModal) {
         if (m_isReconnect && QApplication::activeWindow() == nullptr) return true;
         request.kind = SvPromptRequest::Information;
         seams().prompts->show(m_pMainWindow, request);
         return true;
     }
-    request.kind = SvPromptRequest::Warning;
+    request.kind = SvPromptRequest::Error;
     seams().prompts->show(m_pMainWindow, request);
     QTimer::singleShot(kShortDelayMs, this, [this] { onDisconnectRequest(false); });
     m_bookmarkServerUID.clear();

@@ -44,6 +44,8 @@ void ServerView::checkServerIdentity()
            "reasons:<ul style=\"margin-left:-2em\"><li>A new Vocamesh server is running at this address.</li><li>The "
            "security of your connection to this server is compromised,<br>a man-in-the-middle attack is taking "
            "place.</li></ul></p><p>Do you want to accept the new identity and remain connected?</p>");
+    // A plain dialog of the text and Yes/No; closing it counts as No.
+    request.look = SvPromptRequest::PlainDialog;
     // Not blocking: the answer arrives later and is acted on then.
     seams().prompts->showQuestion(this, request, [guard = QPointer<ServerView>(this)](int button) {
         if (!guard || button == 0) return;
@@ -73,6 +75,8 @@ void ServerView::handlePrivilegeKeyResult(const ECBData& data)
         request.text = tr("Failed to use Privilege Key: %1").arg(escapeHtml(data.errorMessage));
     }
     data.errorMessage.clear();
+    // The message dialog, titled by its kind.
+    request.look = SvPromptRequest::MessageDialog;
     seams().prompts->show(m_pMainWindow, request);
 }
 

@@ -36,12 +36,19 @@ void ServerView::onMoveClientRequest(anyID clientID, uint64 channelID, bool askP
         request.title = tr("Enter Channel Password");
         request.text = tr("Password for channel %1:").arg(escapeHtml(channel->getName()));
         request.echoMode = QLineEdit::Password;
-        const SvPromptAnswer answer = svSeams().prompts->ask(this, request);
-        // Events ran while the question was open.
-        if (!answer.accepted() || m_connectStatus != STATUS_CONNECTION_ESTABLISHED ||
-            m_pTreeModel->getChannelItem(channelID) == nullptr)
-            return;
-        onMoveClientDataFilledRequest(answer.text, channelID, QVariant::fromValue(clientID));
+        // Not modal: one question per channel, an open one is only raised.
+        // A move that goes out without a question closes the open ones.
+        const QPointer<ServerView> self(this);
+        QWidget* dialog = svSeams().prompts->askChannelPassword(
+            this, request, channelID, channel->getName(), QVariant::fromValue(clientID),
+            [self](const QString& password, quint64 channelId, const QVariant& data) {
+                // Events ran while the question was open.
+                if (self.isNull() || self->m_connectStatus != STATUS_CONNECTION_ESTABLISHED ||
+                    self->m_pTreeModel->getChannelItem(channelId) == nullptr)
+                    return;
+                self->onMoveClientDataFilledRequest(password, channelId, data);
+            });
+        if (dialog != nullptr) connect(this, &ServerView::cancelPasswordDialog, dialog, &QWidget::close);
         return;
     }
     emit cancelPasswordDialog();

@@ -112,6 +112,7 @@ void ServerView::handleEstablishedStatus()
     if (m_pPermissionsManager != nullptr) m_pPermissionsManager->requestPermissions();
     m_pTreeModel->refreshExpandState();
     m_isReconnect = false;
+    setDeviceNoticeSuppressed(false);
     QTimer::singleShot(kPostConnectDelayMs, this, &ServerView::onHandlePostConnect);
     setServerIconPath(QString());
     updateUnreadOfflineMessages(STATUS_CONNECTION_ESTABLISHED);
@@ -188,6 +189,7 @@ void ServerView::handleDisconnectedStatus(unsigned int errorNumber)
         connectToNextServer();
     } else if (!reconnect) {
         m_isReconnect = false;
+        setDeviceNoticeSuppressed(false);
         QTimer::singleShot(kShortDelayMs, this, &ServerView::onEmitDisconnectedSucessfully);
     } else {
         QTimer::singleShot(kAutoreconnectDelayMs, this, &ServerView::onAutoreconnect);

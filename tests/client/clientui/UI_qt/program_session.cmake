@@ -22,3 +22,20 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_program_session_test)
+
+# A server tab's questions and notices in the composed program: the
+# program's own dialogs, each against a loopback server, under a private X
+# server as a user sees them.
+function(_vmx_add_program_prompts_test)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  vmx_add_qtest(NAME tst_programprompts
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programprompts.cpp
+    LIBS vmx_program vmx_loopbackserver
+    XVFB TIMEOUT 600
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  if(TARGET tst_programprompts)
+    add_dependencies(tst_programprompts vmxclient_program)
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_program_prompts_test)

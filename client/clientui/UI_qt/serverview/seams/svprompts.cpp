@@ -9,19 +9,39 @@
 #include <QPushButton>
 
 #include "foundation/iconmanager.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "shell/messageboxlinkguard.h"
 
 namespace {
+
+QMessageBox::Icon iconOf(const SvPromptRequest& request)
+{
+    switch (request.boxIcon) {
+    case SvPromptRequest::NoIcon: return QMessageBox::NoIcon;
+    case SvPromptRequest::QuestionIcon: return QMessageBox::Question;
+    case SvPromptRequest::WarningIcon: return QMessageBox::Warning;
+    case SvPromptRequest::CriticalIcon: return QMessageBox::Critical;
+    case SvPromptRequest::InformationIcon: return QMessageBox::Information;
+    case SvPromptRequest::KindIcon: break;
+    }
+    if (request.look == SvPromptRequest::PlainDialog) return QMessageBox::NoIcon;
+    switch (request.kind) {
+    case SvPromptRequest::Warning: return QMessageBox::Warning;
+    case SvPromptRequest::Question: return QMessageBox::Question;
+    case SvPromptRequest::Error: return QMessageBox::Critical;
+    default: return QMessageBox::Information;
+    }
+}
+
 QMessageBox* makeBox(QWidget* parent, const SvPromptRequest& request)
 {
     auto* box = new QMessageBox(parent);
     box->setWindowTitle(request.title);
     box->setText(request.text);
-    switch (request.kind) {
-    case SvPromptRequest::Warning: box->setIcon(QMessageBox::Warning); break;
-    case SvPromptRequest::Question: box->setIcon(QMessageBox::Question); break;
-    case SvPromptRequest::Error: box->setIcon(QMessageBox::Critical); break;
-    default: box->setIcon(QMessageBox::Information); break;
-    }
+    box->setIcon(iconOf(request));
+    // A message box opens the links of its text by itself; server texts
+    // reach it here, so their links go through the link opener instead.
+    MessageBoxLinkGuard::guard(box);
     if (request.kind == SvPromptRequest::Question) {
         const QStringList texts =
             request.buttons.isEmpty() ? QStringList{QMessageBox::tr("Yes"), QMessageBox::tr("No")} : request.buttons;
@@ -47,17 +67,24 @@ SvPromptAnswer SvPrompts::ask(QWidget* parent, const SvPromptRequest& request)
         dialog.setLabelText(request.text);
         dialog.setTextEchoMode(request.echoMode);
         dialog.setTextValue(request.initialText);
+        dialog.setWindowModality(request.modality);
         if (!request.icon.isEmpty()) dialog.setWindowIcon(IconManager::getIcon(request.icon));
         if (auto* edit = dialog.findChild<QLineEdit*>(); edit != nullptr && request.maxLength > 0)
             edit->setMaxLength(request.maxLength);
-        if (!request.allowEmpty) {
-            auto updateOk = [&dialog](const QString& text) {
-                if (auto* buttons = dialog.findChild<QDialogButtonBox*>())
-                    if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok)) ok->setEnabled(!text.trimmed().isEmpty());
+        auto okButton = [&dialog](QDialogButtonBox::StandardButton which) -> QPushButton* {
+            auto* buttons = dialog.findChild<QDialogButtonBox*>();
+            return buttons != nullptr ? buttons->button(which) : nullptr;
+        };
+        if (!request.allowEmpty || request.okOnly) {
+            auto updateOk = [okButton, &request](const QString& text) {
+                if (QPushButton* ok = okButton(QDialogButtonBox::Ok); ok != nullptr && !request.allowEmpty)
+                    ok->setEnabled(!text.trimmed().isEmpty());
             };
             QObject::connect(&dialog, &QInputDialog::textValueChanged, &dialog, updateOk);
             dialog.show();
             updateOk(dialog.textValue());
+            if (QPushButton* cancel = okButton(QDialogButtonBox::Cancel); cancel != nullptr && request.okOnly)
+                cancel->hide();
         }
         const bool ok = dialog.exec() == QDialog::Accepted;
         answer.text = dialog.textValue();
@@ -68,6 +95,7 @@ SvPromptAnswer SvPrompts::ask(QWidget* parent, const SvPromptRequest& request)
     // The parent (a view whose connection went) may be deleted while the
     // box runs, taking the box along: then the question counts as closed.
     QPointer<QMessageBox> box = makeBox(parent, request);
+    box->setWindowModality(request.modality);
     box->exec();
     if (box.isNull()) return answer;
     if (QAbstractButton* clicked = box->clickedButton()) answer.button = clicked->property("svIndex").toInt();
@@ -96,4 +124,24 @@ void SvPrompts::showQuestion(QWidget* parent, const SvPromptRequest& request, st
         answered(clicked != nullptr ? clicked->property("svIndex").toInt() : -1);
     });
     box->show();
+}
+
+QWidget* SvPrompts::askChannelPassword(QWidget* parent, const SvPromptRequest& request, quint64 channelID,
+                                       const QString& /*channelName*/, const QVariant& data, PasswordEntered entered)
+{
+    // Without the password dialog the question is a plain modal text prompt.
+    const SvPromptAnswer answer = ask(parent, request);
+    if (answer.accepted() && entered) entered(answer.text, channelID, data);
+    return nullptr;
+}
+
+void SvPrompts::showPushToTalkWarning(QWidget* parent, quint64 /*scHandlerID*/, const QString& text)
+{
+    if (!SettingsDatabase::instance()->getValue(QStringLiteral("Ask"), QStringLiteral("ForcePTT"), true).toBool())
+        return;
+    SvPromptRequest request;
+    request.key = QStringLiteral("ForcePTT");
+    request.kind = SvPromptRequest::Warning;
+    request.text = text;
+    show(parent, request);
 }

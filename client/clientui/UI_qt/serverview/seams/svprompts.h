@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
@@ -40,13 +41,43 @@ struct SvPromptRequest {
     bool allowEmpty = true;
     // The icon file name of the question's window; empty for none.
     QString icon;
-    // Information and Question: a "Do not show again" check box.
+    // Information and Question: a "Do not show again" check box. The key
+    // is then the question's key in the settings group "Ask": without
+    // rememberAnswer a ticked box turns the question off (false), with it
+    // the answer given is kept there and given from then on.
     bool offerDoNotShowAgain = false;
+    bool rememberAnswer = false;
     // showQuestion: the box's window flags; none leaves a message box's own.
     Qt::WindowFlags windowFlags;
     // showQuestion: given, it is set to the box shown, so that the caller can
     // bring the open box up again (it stays null where no box is shown).
     QPointer<QWidget>* shownBox = nullptr;
+
+    // How the question looks. A message box shows the kind's icon; a plain
+    // dialog shows the text and the buttons only; the message dialog is the
+    // program's own non-blocking box for server texts (show() only).
+    enum Look { MessageBox = 0, PlainDialog = 1, MessageDialog = 2 };
+    Look look = MessageBox;
+    // Message boxes: the icon when it is not the kind's own.
+    enum BoxIcon { KindIcon = 0, NoIcon, QuestionIcon, WarningIcon, CriticalIcon, InformationIcon };
+    BoxIcon boxIcon = KindIcon;
+    // ask(): window-modal questions block only their own window.
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    // TextInput: OK alone, no Cancel.
+    bool okOnly = false;
+    // The message dialog: its text area opens links (through the program's
+    // link opener, never by itself).
+    bool openExternalLinks = false;
+    // The message dialog's sound-device variant: OK resets the named
+    // profiles (empty: none) to the default device, "Setup" opens the
+    // options at them.
+    bool withSoundSetup = false;
+    QString playbackProfile;
+    QString captureProfile;
+    // The message dialog: the text as plain text for assistive tools.
+    QString accessibleText;
+    // The message dialog: nothing is shown while another one is open.
+    bool onlyWhenNoMessageOpen = false;
 };
 
 struct SvPromptAnswer {
@@ -68,4 +99,18 @@ public:
     // Not modal: `answered` runs with the button (-1 closed) once the user
     // answered, on the UI thread.
     virtual void showQuestion(QWidget* parent, const SvPromptRequest& request, std::function<void(int)> answered);
+
+    // The password of a channel, not modal: one question per parent and
+    // channel; asking again while it is open raises it and gives null.
+    // Otherwise the question shown is returned (null when it was answered
+    // before this returns), and `entered` runs with the password, the
+    // channel and `data` once the user confirmed. `request` is the text of
+    // the question where it is a plain text prompt.
+    using PasswordEntered = std::function<void(const QString& password, quint64 channelID, const QVariant& data)>;
+    virtual QWidget* askChannelPassword(QWidget* parent, const SvPromptRequest& request, quint64 channelID,
+                                        const QString& channelName, const QVariant& data, PasswordEntered entered);
+    // The notice that the server forced push-to-talk on: one window per
+    // connection, an open one takes the new text; none is opened once the
+    // user chose "Do not show again" ("Ask"/"ForcePTT").
+    virtual void showPushToTalkWarning(QWidget* parent, quint64 scHandlerID, const QString& text);
 };

@@ -758,7 +758,11 @@ void TestServerViewConnect::hostMessageModes()
         const PromptTable::Asked a = m_seams->prompts->asked().at(asked.indexOf(prompt));
         QVERIFY(!a.blocking);
         QCOMPARE(a.request.title, QStringLiteral("Notice"));
-        QCOMPARE(int(a.request.kind), leaves ? int(SvPromptRequest::Warning) : int(SvPromptRequest::Information));
+        // The message dialog, an error when the server sends the client away;
+        // its links go through the link opener.
+        QCOMPARE(int(a.request.kind), leaves ? int(SvPromptRequest::Error) : int(SvPromptRequest::Information));
+        QCOMPARE(int(a.request.look), int(SvPromptRequest::MessageDialog));
+        QVERIFY(a.request.openExternalLinks);
     }
 }
 

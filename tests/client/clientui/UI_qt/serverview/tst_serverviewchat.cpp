@@ -59,6 +59,7 @@ private slots:
     void partnerBackInViewReactivatesTab();
     void clientIdLookup();
     void devices();
+    void deviceNoticeNotOnReconnect();
     void deviceValuesReachTheLibraryAsText_data();
     void deviceValuesReachTheLibraryAsText();
 };
@@ -414,6 +415,43 @@ void TestServerViewChat::clientIdLookup() {
 
 // ---- devices
 
+// An automatic reconnect does not tell again of the devices used in place
+// of missing ones; a connection the user starts does.
+void TestServerViewChat::deviceNoticeNotOnReconnect() {
+    LiveView live;
+    live.sound->playback.mode = "nosuchbackend";
+    live.sound->playback.deviceDisplayName = QStringLiteral("Desk speakers");
+    ConnectInfo profiles;
+    profiles.playbackProfile = QStringLiteral("Default");
+    QVERIFY(live.connect(profiles));
+    QCOMPARE(live.seams.prompts->askedKeys().count(QStringLiteral("deviceReplaced")), 1);
+
+    // Each connection goes to a fresh server of the same setup.
+    ConnectInfo info = live.view->connectInfo();
+    live.view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_DISCONNECTED, kLiveWaitMs);
+    LoopbackServer again(live.config);
+    again.start();
+    info.port = again.port();
+    live.view->onConnectToServer(info, true);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED, kLiveWaitMs);
+    QCOMPARE(live.seams.prompts->askedKeys().count(QStringLiteral("deviceReplaced")), 1);
+    // Once established, a profile switch tells of the missing device again.
+    live.view->setPlaybackProfile(QStringLiteral("Default"));
+    QCOMPARE(live.seams.prompts->askedKeys().count(QStringLiteral("deviceReplaced")), 2);
+
+    live.view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_DISCONNECTED, kLiveWaitMs);
+    LoopbackServer third(live.config);
+    third.start();
+    info.port = third.port();
+    live.view->onConnectToServer(info, false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED, kLiveWaitMs);
+    QCOMPARE(live.seams.prompts->askedKeys().count(QStringLiteral("deviceReplaced")), 3);
+    live.view->onDisconnectRequest(false);
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->getConnectStatus() == STATUS_DISCONNECTED, kLiveWaitMs);
+}
+
 void TestServerViewChat::devices() {
     // The profiles name a sound mode no backend provides: every device is
     // unknown to the library, the path a missing configured device takes,
@@ -443,6 +481,19 @@ void TestServerViewChat::devices() {
     QCOMPARE(changed.size(), 0);
     // The notice names both devices, without blocking.
     QTRY_VERIFY_WITH_TIMEOUT(live.seams.prompts->askedKeys().contains(QStringLiteral("deviceReplaced")), 20000);
+    {
+        // The message dialog's setup variant, naming the profiles whose
+        // devices were replaced; one at a time.
+        const QStringList keys = live.seams.prompts->askedKeys();
+        const SvPromptRequest notice = live.seams.prompts->asked().at(keys.lastIndexOf(QStringLiteral("deviceReplaced"))).request;
+        QCOMPARE(int(notice.look), int(SvPromptRequest::MessageDialog));
+        QCOMPARE(int(notice.kind), int(SvPromptRequest::Warning));
+        QVERIFY(notice.withSoundSetup);
+        QVERIFY(notice.onlyWhenNoMessageOpen);
+        QCOMPARE(notice.playbackProfile, QStringLiteral("Default"));
+        QCOMPARE(notice.captureProfile, QStringLiteral("Talk"));
+        QVERIFY(notice.accessibleText.contains(QStringLiteral("Instead using: Desk microphone")));
+    }
 
     // A profile that is no profile changes nothing.
     live.view->setPlaybackProfile(QStringLiteral("Nope"));

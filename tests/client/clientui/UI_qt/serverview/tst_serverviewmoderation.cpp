@@ -365,6 +365,7 @@ private slots:
     void reasonDialogs();
     void leaveServerGroupQuestion();
     void leaveServerGroupRemembered();
+    void leaveServerGroupTurnedOffByNo();
     void refusals_data();
     void refusals();
     void pokeConfirmation();
@@ -392,10 +393,11 @@ void TestServerViewModeration::initTestCase() {
     QVERIFY(!Process::get().ownUid.isEmpty());
 }
 
-// A remembered answer lives in the process's settings: none survives a test.
+// A question turned off lives in the process's settings: each test starts
+// with it on again.
 void TestServerViewModeration::cleanup() {
     if (SettingsDatabase* db = SettingsDatabase::instance())
-        db->setValue(QStringLiteral("Ask"), QStringLiteral("LeaveServerGroup"), QString());
+        db->setValue(QStringLiteral("Ask"), QStringLiteral("LeaveServerGroup"), true);
 }
 
 void TestServerViewModeration::requests_data() { addRows(requestRows()); }
@@ -499,6 +501,25 @@ void TestServerViewModeration::leaveServerGroupRemembered() {
     const QList<ServerCommand> sent = m.live.commands("servergroupdelclient");
     QCOMPARE(sent.size(), 2);
     QCOMPARE(QString::fromStdString(sent.at(1).get("sgid").value_or("")), QStringLiteral("6"));
+}
+
+// "Do not show again" turns the question off whatever was answered: a No
+// with the box ticked keeps the group this time, and from then on the own
+// group is left without asking (the answer itself is not replayed).
+void TestServerViewModeration::leaveServerGroupTurnedOffByNo() {
+    Moderation m;
+    QVERIFY(m.connect());
+    m.prompts->answer("LeaveServerGroup", 1, QString(), true);
+    m.select(m.live.ownId());
+    m.view()->onClientSetServerGroup(m.checkable(kGuestGroup, false));
+    QVERIFY(m.flush());
+    QCOMPARE(m.count("servergroupdelclient"), 0);
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Ask"), QStringLiteral("LeaveServerGroup")).toString(),
+             QStringLiteral("false"));
+    m.view()->onClientSetServerGroup(m.checkable(kAdminGroup, false));
+    QVERIFY(m.flush());
+    QCOMPARE(m.prompts->askedKeys(), QStringList{QStringLiteral("LeaveServerGroup")});
+    QCOMPARE(m.count("servergroupdelclient"), 1);
 }
 
 // ---- refusals injected by the server

@@ -2,10 +2,13 @@
 
 #include "logcapture.h"
 #include "shell/linkopener.h"
+#include "shell/messageboxlinkguard.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QLabel>
 #include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,6 +16,17 @@
 #include <QTimer>
 
 Q_DECLARE_METATYPE(LinkOpener::Result)
+
+// Whatever reaches the desktop's URL handlers without the link opener.
+class DesktopCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url.toString()); }
+};
 
 class LinkOpenerTest : public QObject {
     Q_OBJECT
@@ -27,6 +41,8 @@ private slots:
     void serverLinkWithoutHandler();
     void defaultPromptAnswersNoOnEnter();
     void desktopFileHandsServerLinksToProgram();
+    void messageBoxLinks_data();
+    void messageBoxLinks();
 
 private:
     QStringList m_desktop;
@@ -139,6 +155,48 @@ void LinkOpenerTest::desktopFileHandsServerLinksToProgram() {
     QVERIFY(entry.value("Exec").endsWith(" %u"));
     QVERIFY(entry.value("MimeType").split(';').contains("x-scheme-handler/" + LinkOpener::serverLinkScheme()));
     QCOMPARE(entry.value("Type"), QStringLiteral("Application"));
+}
+
+void LinkOpenerTest::messageBoxLinks_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("toDesktop");
+    QTest::addColumn<bool>("toQueue");
+    QTest::newRow("file") << "file:///etc/passwd" << false << false;
+    QTest::newRow("javascript") << "javascript:alert(1)" << false << false;
+    QTest::newRow("data") << "data:text/html,x" << false << false;
+    QTest::newRow("server link") << "vmxserver://127.0.0.1:9987" << false << true;
+    QTest::newRow("https") << "https://example.org/news" << true << false;
+}
+
+// A message box showing a server's text with a link, clicked: the link goes
+// through the opener; nothing reaches the desktop's own handlers.
+void LinkOpenerTest::messageBoxLinks() {
+    QFETCH(QString, link);
+    QFETCH(bool, toDesktop);
+    QFETCH(bool, toQueue);
+    DesktopCatcher catcher;
+    for (const char* scheme : {"file", "javascript", "data", "vmxserver", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &catcher, "open");
+    MessageBoxLinkGuard::install();
+
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Host"),
+                    QStringLiteral("<a href=\"%1\">WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW</a>").arg(link));
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    QVERIFY(label != nullptr);
+    QVERIFY(!label->openExternalLinks());
+    // The text is one line of link only: its middle is on the link.
+    const QPoint middle(label->contentsRect().left() + label->fontMetrics().horizontalAdvance(QStringLiteral("WWWW")) +
+                            label->indent() + label->margin(),
+                        label->contentsRect().center().y());
+    QTest::mouseClick(label, Qt::LeftButton, {}, middle);
+
+    for (const char* scheme : {"file", "javascript", "data", "vmxserver", "https"})
+        QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    QVERIFY2(catcher.opened.isEmpty(), qPrintable(catcher.opened.join(u' ')));
+    QCOMPARE(m_desktop, toDesktop ? QStringList{link} : QStringList());
+    QCOMPARE(m_serverLinks, toQueue ? QStringList{link} : QStringList());
 }
 
 QTEST_MAIN(LinkOpenerTest)

@@ -1,0 +1,509 @@
+// The questions and notices of a server tab in the program as main()
+// composes it, under a private X server, each against a loopback server
+// started for it: the host message's links, the notice of a playback
+// device that is gone (OK and Setup), the forced push-to-talk warning, the
+// moderated-channel notice and the channel password dialog.
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMap>
+#include <QPointer>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+#include <vmxclient/vmxclient.h>
+
+#include "bookmarks/areyousuredialog.h"
+#include "bookmarks/passworddialog.h"
+#include "bookmarks/pttwarningdialog.h"
+#include "foundation/settings/settingsdatabase.h"
+#include "hotkeys/keybindingsservice.h"
+#include "loopbackserver.h"
+#include "program/install.h"
+#include "serverview/serverview.h"
+#include "servertabs/serverviewmanager.h"
+#include "shell/linkopener.h"
+#include "shell/mainwindow.h"
+#include "shell/messagedialog.h"
+#include "shell/seams/mainwindowseams.h"
+#include "shell/vmxapplication.h"
+#include "soundsetup/playbacksoundsetup.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
+#include "widgets/profilemanager.h"
+
+namespace {
+
+constexpr uint64 kLobby = 1;
+constexpr uint64 kModerated = 2;
+constexpr uint64 kLocked = 3;
+constexpr uint64 kOpen = 4;
+const char kLockedPassword[] = "sesame";
+
+// Whatever reaches the desktop's URL handlers past the link opener.
+class DesktopCatcher : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url.toString()); }
+};
+
+const QStringList kLinkSchemes = {"file", "javascript", "data", "vmxserver", "https"};
+
+QList<MsgDialog*> messageDialogs() {
+    QList<MsgDialog*> out;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<MsgDialog*>(window); dialog != nullptr && dialog->isVisible()) out << dialog;
+    return out;
+}
+
+QList<PasswordDialog*> passwordDialogs() {
+    QList<PasswordDialog*> out;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<PasswordDialog*>(window); dialog != nullptr && dialog->isVisible())
+            out << dialog;
+    return out;
+}
+
+// The visible windows, for failure messages.
+QString visibleWindows() {
+    QStringList out;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            out << QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(window->metaObject()->className()),
+                                                   window->windowTitle());
+    return out.join(QStringLiteral(", "));
+}
+
+// Clicks the middle of the first link of the text browser whose target
+// begins with `scheme` and a colon; false when there is none.
+bool clickLink(QTextBrowser* browser, const QString& scheme) {
+    QTextDocument* document = browser->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.charFormat().isAnchor() ||
+                !fragment.charFormat().anchorHref().startsWith(scheme + QLatin1Char(':')))
+                continue;
+            QTextCursor cursor(document);
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            const QPoint at = browser->cursorRect(cursor).center();
+            QTest::mouseClick(browser->viewport(), Qt::LeftButton, {}, at);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The targets of the links of a text browser, for failure messages.
+QStringList linkTargets(QTextBrowser* browser) {
+    QStringList out;
+    QTextDocument* document = browser->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isAnchor()) out << it.fragment().charFormat().anchorHref();
+    return out;
+}
+
+// The values of a stored sound profile record ("key=value" lines).
+QMap<QString, QString> recordValues(const QString& record) {
+    QMap<QString, QString> out;
+    for (const QString& line : record.split(QLatin1Char('\n'))) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0) out.insert(line.left(eq), line.mid(eq + 1));
+    }
+    return out;
+}
+
+QPushButton* buttonNamed(QDialogButtonBox* box, const QString& text) {
+    for (QAbstractButton* button : box->buttons())
+        if (button->text().remove(QLatin1Char('&')) == text) return qobject_cast<QPushButton*>(button);
+    return nullptr;
+}
+
+}  // namespace
+
+class TstProgramPrompts : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanup();
+    void cleanupTestCase();
+    void hostMessageLinks();
+    void deviceNotice_data();
+    void deviceNotice();
+    void forcedPushToTalkWarning();
+    void moderatedChannelNotice();
+    void channelPasswordDialog();
+
+private:
+    // A loopback server of `config` (with the channels every case uses) and
+    // the current tab connected to it with the given playback profile.
+    ServerView* connect(vmx::loopback::ServerConfig config, const QString& playbackProfile = QString());
+    servertabs::ServerViewManager* tabs() const {
+        return qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
+    }
+
+    QTemporaryDir m_config;
+    std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
+    std::shared_ptr<KeyBindingsService> m_hotkeys;
+    QPointer<MainWindow> m_window;
+    QPointer<ServerView> m_view;
+};
+
+void TstProgramPrompts::initTestCase() {
+    QVERIFY(m_config.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+    QVERIFY(SettingsDatabase::instance() != nullptr);
+    qRegisterMetaType<uint64>("uint64");
+    qRegisterMetaType<anyID>("anyID");
+
+    m_hotkeys = program::installAll();
+    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
+    VMXApplication* app = VMXApplication::instance();
+    QVERIFY(app != nullptr);
+    app->setSingleInstanceEnabled(false);
+    auto hotkeys = m_hotkeys;
+    app->setMainWindowFactory([hotkeys](QWidget* parent) -> MainWindowHost* {
+        KeyBindingsService::prepareStoredHotkeys();
+        auto* window = new MainWindow(parent);
+        hotkeys->attachWindow(window);
+        return window;
+    });
+    app->init({QStringLiteral("vmxclient")});
+    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    QVERIFY(m_window != nullptr);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    // A first start shows the setup wizard, modal, once the update check is
+    // done: put away here (hidden; closing it would ask whether to leave
+    // the setup), so that it takes no clicks meant for the notices.
+    const auto wizard = [] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->objectName() == QLatin1String("SetupWizard") && window->isVisible()) return window;
+        return static_cast<QWidget*>(nullptr);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(wizard() != nullptr, 60000);
+    wizard()->hide();
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 20000);
+}
+
+ServerView* TstProgramPrompts::connect(vmx::loopback::ServerConfig config, const QString& playbackProfile) {
+    config.puzzleLevel = 20;
+    config.runTimeMs = 600000;
+    vmx::loopback::ChannelSpec lobby;
+    lobby.cid = kLobby;
+    lobby.name = "Lobby";
+    lobby.isDefault = true;
+    vmx::loopback::ChannelSpec moderated;
+    moderated.cid = kModerated;
+    moderated.name = "Moderated";
+    moderated.neededTalkPower = 50;
+    vmx::loopback::ChannelSpec locked;
+    locked.cid = kLocked;
+    locked.name = "Locked";
+    locked.password = kLockedPassword;
+    vmx::loopback::ChannelSpec open;
+    open.cid = kOpen;
+    open.name = "Open";
+    config.channels = {lobby, moderated, locked, open};
+    m_server = std::make_unique<vmx::loopback::LoopbackServer>(config);
+    m_server->start();
+
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Prompt Tester");
+    info.captureProfile = ProfileManager::getDefaultProfile(QStringLiteral("Capture"));
+    info.playbackProfile =
+        playbackProfile.isEmpty() ? ProfileManager::getDefaultProfile(QStringLiteral("Playback")) : playbackProfile;
+    info.hotkeyProfile = ProfileManager::getDefaultProfile(QStringLiteral("Hotkeys"));
+    m_window->connectWithConnectInfo(info, false);
+    m_view = tabs()->getCurrentServerView();
+    if (m_view.isNull()) return nullptr;
+    if (!QTest::qWaitFor([&] { return m_view && m_view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; },
+                         60000))
+        return nullptr;
+    if (!QTest::qWaitFor([&] { return m_view && m_view->getCurrentChannelID() == kLobby; }, 20000)) return nullptr;
+    return m_view;
+}
+
+void TstProgramPrompts::cleanup() {
+    for (MsgDialog* dialog : messageDialogs()) dialog->close();
+    for (PasswordDialog* dialog : passwordDialogs()) dialog->close();
+    if (m_view && m_view->getConnectStatus() != STATUS_DISCONNECTED) {
+        m_view->onDisconnectRequest(false);
+        QTRY_VERIFY_WITH_TIMEOUT(m_view->getConnectStatus() == STATUS_DISCONNECTED, 30000);
+    }
+    if (m_server) m_server->stop();
+    m_server.reset();
+    LinkOpener::resetToDefaults();
+    QTRY_VERIFY_WITH_TIMEOUT(messageDialogs().isEmpty(), 20000);
+}
+
+void TstProgramPrompts::cleanupTestCase() {
+    if (m_window) {
+        m_window->quit();
+        QVERIFY(QTest::qWaitFor([&] { return m_window.isNull() || m_window->hasClosed(); }, 30000));
+        delete m_window.data();
+    }
+}
+
+// The host message is shown in the message dialog; each of its links,
+// clicked there, goes through the link opener: local files, scripts and
+// inline data are refused, server links go to the program's queue and only
+// the web link reaches the desktop.
+void TstProgramPrompts::hostMessageLinks() {
+    QStringList desktop;
+    QStringList serverLinks;
+    QStringList asked;
+    LinkOpener::setDesktopOpener([&](const QUrl& url) {
+        desktop << url.toString();
+        return true;
+    });
+    LinkOpener::setServerLinkHandler([&](const QString& link) { serverLinks << link; });
+    LinkOpener::setPrompt([&](const QUrl& url) {
+        asked << url.toString();
+        return true;
+    });
+    DesktopCatcher catcher;
+    for (const QString& scheme : kLinkSchemes) QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+    const std::unique_ptr<void, void (*)(void*)> unset(&catcher, [](void*) {
+        for (const QString& scheme : kLinkSchemes) QDesktopServices::unsetUrlHandler(scheme);
+    });
+
+    vmx::loopback::ServerConfig config;
+    config.extraServerProperties = {
+        {"virtualserver_hostmessage_mode", "2"},
+        {"virtualserver_hostmessage",
+         "<title>Welcome</title>Read: [URL=file:///etc/passwd]the local file[/URL], "
+         "[URL=javascript:alert(1)]the script link[/URL], [URL=data:text/html,hello]the inline data[/URL], "
+         "[URL=vmxserver://127.0.0.1:9987]the other server[/URL], [URL=https://example.org/rules]the rules[/URL]."}};
+    QVERIFY(connect(config) != nullptr);
+    QTRY_VERIFY2_WITH_TIMEOUT(messageDialogs().size() == 1, qPrintable(visibleWindows()), 20000);
+    MsgDialog* dialog = messageDialogs().first();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Welcome"));
+    QVERIFY(dialog->imgLabel->isVisible());
+
+    for (const QString& scheme : kLinkSchemes)
+        QVERIFY2(clickLink(dialog->msgTextBrowser, scheme),
+                 qPrintable(scheme + QStringLiteral(" among ") + linkTargets(dialog->msgTextBrowser).join(u' ')));
+
+    QVERIFY2(catcher.opened.isEmpty(), qPrintable(catcher.opened.join(u' ')));
+    QVERIFY2(asked.isEmpty(), qPrintable(asked.join(u' ')));
+    QCOMPARE(desktop, QStringList{QStringLiteral("https://example.org/rules")});
+    QCOMPARE(serverLinks, QStringList{QStringLiteral("vmxserver://127.0.0.1:9987")});
+}
+
+void TstProgramPrompts::deviceNotice_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<bool>("optionsOpen");
+    QTest::newRow("OK resets the profile") << "OK" << false;
+    QTest::newRow("OK with the options open") << "OK" << true;
+    QTest::newRow("Setup opens the options") << "Setup" << false;
+}
+
+// A tab whose playback profile names a device that is gone: the notice is
+// the message dialog's setup variant. OK resets the profile to the default
+// device (and an open options window shows the reset profile); Setup opens
+// the options at the profile and changes nothing.
+void TstProgramPrompts::deviceNotice() {
+    QFETCH(QString, button);
+    QFETCH(bool, optionsOpen);
+    const QString profile = QStringLiteral("Gone Speakers");
+    const QString key = QStringLiteral("Playback/") + profile;
+    const QString broken = QStringLiteral("Mode=\nDevice=no-such-device-%1\nDeviceDisplayName=Speakers that left")
+                               .arg(QTest::currentDataTag());
+    SettingsDatabase* settings = SettingsDatabase::instance();
+    QVERIFY(settings->setValue(QStringLiteral("Profiles"), key, broken));
+    QVERIFY(ProfileManager::getProfileNames(QStringLiteral("Playback")).contains(profile));
+
+    PlaybackSoundSetupDialog* page = nullptr;
+    if (optionsOpen) {
+        QDialog* options = m_window->optionsDialog();
+        QVERIFY(options != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isOptionsDialogVisible(), 20000);
+        page = options->findChild<PlaybackSoundSetupDialog*>(QStringLiteral("playbackSoundSetupDialog"));
+        QVERIFY(page != nullptr);
+        QVERIFY(page->getProfileManager()->setCurrentProfile(ProfileManager::getDefaultProfile("Playback")));
+    }
+
+    QVERIFY(connect(vmx::loopback::ServerConfig(), profile) != nullptr);
+    QTRY_VERIFY2_WITH_TIMEOUT(messageDialogs().size() == 1, qPrintable(visibleWindows()), 30000);
+    MsgDialog* dialog = messageDialogs().first();
+    QVERIFY(dialog->msgTextBrowser->toPlainText().contains(QStringLiteral("The configured playback device was not found.")));
+    QVERIFY(dialog->msgTextBrowser->accessibleName().contains(QStringLiteral("Press OK to apply the changes")));
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Warning"));
+    QPushButton* ok = dialog->buttonBox->button(QDialogButtonBox::Ok);
+    QPushButton* setup = buttonNamed(dialog->buttonBox, QStringLiteral("Setup"));
+    QVERIFY(ok != nullptr);
+    QVERIFY(setup != nullptr);
+    // One notice at a time: another missing device says nothing more.
+    m_view->setPlaybackProfile(profile);
+    QCOMPARE(messageDialogs().size(), 1);
+
+    (button == QLatin1String("OK") ? ok : setup)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(messageDialogs().isEmpty(), 20000);
+    // The pages write a record back in their own form: its device values count.
+    const QMap<QString, QString> stored = recordValues(settings->getValue(QStringLiteral("Profiles"), key).toString());
+    const QStringList deviceKeys = {"Mode", "Device", "DeviceDisplayName"};
+    const auto deviceValues = [&deviceKeys](const QMap<QString, QString>& values) {
+        QStringList out;
+        for (const QString& k : deviceKeys) out << k + QLatin1Char('=') + values.value(k);
+        return out;
+    };
+    if (button == QLatin1String("OK")) {
+        QCOMPARE(deviceValues(stored), deviceValues(recordValues(MsgDialog::defaultDeviceRecord())));
+        if (page != nullptr) QCOMPARE(page->getProfileManager()->currentProfile(), profile);
+    } else {
+        QCOMPARE(deviceValues(stored), deviceValues(recordValues(broken)));
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->isOptionsDialogVisible(), 20000);
+        auto* shown = m_window->optionsDialog()->findChild<PlaybackSoundSetupDialog*>(
+            QStringLiteral("playbackSoundSetupDialog"));
+        QVERIFY(shown != nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(shown->isVisible(), 20000);
+        QCOMPARE(shown->getProfileManager()->currentProfile(), profile);
+    }
+    if (m_window->isOptionsDialogVisible()) m_window->optionsDialog()->reject();
+}
+
+// The server forces push-to-talk on and off: one warning window for the
+// connection takes each line; once closed with "Do not show again" ticked
+// no further warning opens.
+void TstProgramPrompts::forcedPushToTalkWarning() {
+    SettingsDatabase::instance()->setValue(QStringLiteral("Ask"), QStringLiteral("ForcePTT"), true);
+    vmx::loopback::ServerConfig config;
+    config.permissionNames = {"b_client_force_push_to_talk", "i_client_talk_power", "b_channel_join_ignore_password"};
+    QVERIFY(connect(config) != nullptr);
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+
+    QVERIFY(m_server->setNeededPermissions(0, {{"b_client_force_push_to_talk", 1}}));
+    QTRY_VERIFY_WITH_TIMEOUT(PTTWarningDialog::openDialog(handler) != nullptr, 30000);
+    QPointer<PTTWarningDialog> warning = PTTWarningDialog::openDialog(handler);
+    QVERIFY(warning->text().contains(QStringLiteral("Turning Push-To-Talk on")));
+    // Taken away again: the open window shows the new line.
+    QVERIFY(m_server->setNeededPermissions(0, {{"b_client_force_push_to_talk", 0}}));
+    QTRY_VERIFY_WITH_TIMEOUT(!warning->text().contains(QStringLiteral("Turning Push-To-Talk on")), 30000);
+    QCOMPARE(PTTWarningDialog::openDialog(handler), warning.data());
+
+    warning->checkBox()->setChecked(true);
+    for (QPushButton* button : warning->findChildren<QPushButton*>())
+        if (button->text().remove(QLatin1Char('&')) == QLatin1String("OK")) button->click();
+    QTRY_VERIFY_WITH_TIMEOUT(warning.isNull(), 20000);
+    QCOMPARE(SettingsDatabase::instance()->getValue(QStringLiteral("Ask"), QStringLiteral("ForcePTT"), true).toBool(),
+             false);
+
+    // Forced again: the line is printed, no window opens.
+    QVERIFY(m_server->setNeededPermissions(0, {{"b_client_force_push_to_talk", 1}}));
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getTransmitMode() == 2, 30000);
+    QVERIFY(PTTWarningDialog::openDialog(handler) == nullptr);
+}
+
+// Entering a channel whose needed talk power is above one's own: an
+// information notice with "Do not show again"; ticked, it stays away on
+// the next entry.
+void TstProgramPrompts::moderatedChannelNotice() {
+    SettingsDatabase::instance()->setValue(QStringLiteral("Ask"), QStringLiteral("moderatedchannelinfo"), true);
+    QVERIFY(connect(vmx::loopback::ServerConfig()) != nullptr);
+    int shown = 0;
+    QString title;
+    bool hadCheckBox = false;
+    bool okOnly = false;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, this, [&] {
+        for (AreYouSureDialog* dialog : AreYouSureDialog::openDialogs()) {
+            if (!dialog->isVisible()) continue;
+            ++shown;
+            title = dialog->windowTitle();
+            hadCheckBox = dialog->checkBox()->isVisible();
+            const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+            okOnly = buttons.size() == 1;
+            dialog->checkBox()->setChecked(true);
+            if (!buttons.isEmpty()) buttons.first()->click();
+            return;
+        }
+    });
+    answerer.start();
+
+    m_view->onMoveClientRequest(0, kModerated, false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getCurrentChannelID() == kModerated, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(shown == 1, 20000);
+    QCOMPARE(title, QStringLiteral("Information"));
+    QVERIFY(hadCheckBox);
+    QVERIFY(okOnly);
+    QCOMPARE(SettingsDatabase::instance()
+                 ->getValue(QStringLiteral("Ask"), QStringLiteral("moderatedchannelinfo"), true)
+                 .toBool(),
+             false);
+
+    m_view->onMoveClientRequest(0, kLobby, false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getCurrentChannelID() == kLobby, 20000);
+    m_view->onMoveClientRequest(0, kModerated, false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getCurrentChannelID() == kModerated, 20000);
+    // The move's handling (where the notice would open) is done once the
+    // next move goes out and comes back.
+    m_view->onMoveClientRequest(0, kLobby, false);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getCurrentChannelID() == kLobby, 20000);
+    answerer.stop();
+    QCOMPARE(shown, 1);
+}
+
+// Joining a channel with a password opens one password dialog, not modal;
+// asking again only raises it; the password entered joins the channel. A
+// move that needs no password closes an open one.
+void TstProgramPrompts::channelPasswordDialog() {
+    QVERIFY(connect(vmx::loopback::ServerConfig()) != nullptr);
+    TreeModel* model = m_view->treeModel();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getChannelItem(kLocked) != nullptr && model->getChannelItem(kLocked)->isPassword(),
+                             20000);
+
+    m_view->onMoveClientRequest(0, kLocked, false);
+    QTRY_VERIFY_WITH_TIMEOUT(passwordDialogs().size() == 1, 20000);
+    QPointer<PasswordDialog> dialog = passwordDialogs().first();
+    QVERIFY(!dialog->isModal());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    m_view->onMoveClientRequest(0, kLocked, false);
+    QCOMPARE(passwordDialogs().size(), 1);
+    QCOMPARE(passwordDialogs().first(), dialog.data());
+
+    // A move without a question closes the open one.
+    m_view->onMoveClientRequest(0, kOpen, false);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog.isNull(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getCurrentChannelID() == kOpen, 20000);
+
+    m_view->onMoveClientRequest(0, kLocked, false);
+    QTRY_VERIFY_WITH_TIMEOUT(passwordDialogs().size() == 1, 20000);
+    dialog = passwordDialogs().first();
+    auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("passwordlineEdit"));
+    QVERIFY(field != nullptr);
+    QCOMPARE(field->echoMode(), QLineEdit::Password);
+    field->setText(QString::fromLatin1(kLockedPassword));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getCurrentChannelID() == kLocked, 20000);
+    QVERIFY(passwordDialogs().isEmpty());
+}
+
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TstProgramPrompts test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_programprompts.moc"
