@@ -207,6 +207,18 @@ void ServerView::onClientPoke(anyID fromClientID, const QString& pokerName, cons
         chatText = tr("%1 pokes you").arg(displayName);
     }
     printNotificationMessage(chatText, kOtherReceivedPoke, TextMessageType_Poke, fromClientID, pokerUniqueIdentity);
+    // A user who is not looking at the window learns of the poke from the
+    // tray, unless a full-screen program is in front.
+    SvMainWindow& window = *ServerViewSeams::current().mainWindow;
+    const bool unseen = m_pMainWindow == nullptr || m_pMainWindow->isHidden() || m_pMainWindow->isMinimized() ||
+                        QApplication::activeWindow() == nullptr;
+    if (unseen && !window.isForegroundWindowFullscreen()) {
+        const QString name = identities.getDisplayName(pokerUniqueIdentity, pokerName);
+        window.showTrayMessage(tr("You Have Been Poked"),
+                               pokeText.isEmpty()
+                                   ? tr("%1 - %2 pokes you.").arg(time, name)
+                                   : tr("%1 - %2 pokes you: %3").arg(time, name, stripBBCode(markTextDirection(pokeText))));
+    }
     if (!m_pTreeView || !m_pTreeView->isEditing()) showPoke(windowText, fromClientID, pokerName);
 }
 

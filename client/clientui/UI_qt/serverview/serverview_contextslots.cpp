@@ -59,10 +59,9 @@ void ServerView::connectTreeSignals()
 
 void ServerView::onTreeItemDeleted(TreeItem* item)
 {
-    // A channel that goes takes its file browser window with it. The tree
-    // emptied when the connection ends is no channel going: its windows
-    // stay, disabled, until the connection is back.
-    if (item != nullptr && item->getType() == Channel && m_connectStatus != STATUS_DISCONNECTED)
+    // A channel that goes takes its file browser window with it, also when
+    // the tree is emptied at the end of a connection.
+    if (item != nullptr && item->getType() == Channel)
         if (auto* browser = qobject_cast<QWidget*>(browserOf(item->getID()))) browser->close();
     if (item == nullptr || item != m_pContextItem) return;
     m_pContextItem = nullptr;

@@ -52,19 +52,19 @@ int TreeModel::rowCount(const QModelIndex& parent) const {
 int TreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 bool TreeModel::hasChildren(const QModelIndex& parent) const {
-    if (!parent.isValid()) return m_pRootItem->getChildCount() > 0;
+    if (!parent.isValid()) return true;
     TreeItem* item = itemOf(parent);
     if (!item || item->getType() == Client) return false;
     // The server row always offers its children; a channel only its own.
+    if (item->getType() == Server) return true;
     return item->getChildCount() > 0;
 }
 
 QVariant TreeModel::headerData(int, Qt::Orientation, int) const { return {}; }
 
 Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
-    // The root takes drops (empty space below the rows); item views expect
-    // no other flag on it.
-    if (!index.isValid()) return Qt::ItemIsDropEnabled;
+    // The root takes drops (empty space below the rows).
+    if (!index.isValid()) return Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
     TreeItem* item = itemOf(index);
     if (!item) return Qt::NoItemFlags;
     const Qt::ItemFlags channelFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |
@@ -239,7 +239,7 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return type == Client ? clientText(item) : markTextDirection(item->getName());
     case Qt::EditRole:
-        return type == Client ? item->getName() : markTextDirection(item->getName());
+        return markTextDirection(item->getName());
     case Qt::DecorationRole:
         if (type == Server) return IconManager::getIcon(QStringLiteral("16x16_server_green.png"));
         return type == Channel ? channelIcon(item) : clientIcon(item);

@@ -146,6 +146,7 @@ private slots:
     void serverEventsThroughTheLibrary();
     void otherViewSeesTheTalker();
     void ownTalkStatus();
+    void pushToTalkReleaseClosesOneDelayAfterTheLast();
     void hiddenQueryClientsChangeNothing();
     void newChannelSubscribedInSubscribeAllMode();
     void ownClientAtLogin_data();
@@ -635,6 +636,59 @@ void TestServerViewTree::otherViewSeesTheTalker()
 
 // The own talking lowers the playback by the echo reduction and clicks;
 // talk power given by the server is told with its line.
+// Push-to-talk released with a delay: one timer, started again by every
+// release. Press, release, press, release within the delay keeps the
+// microphone open until one delay after the second release; the first
+// release's delay ending while the second burst is held closes nothing.
+// (Each release starting a timer of its own closed the microphone one delay
+// after the first release and cut the second burst short.) The ticks are
+// handed over by the test: the delay itself never ends during it.
+void TestServerViewTree::pushToTalkReleaseClosesOneDelayAfterTheLast()
+{
+    LiveView live;
+    live.sound->capture.delayPushToTalk = true;
+    live.sound->capture.delayPushToTalkMs = 3600000;
+    QVERIFY(connectView(live, QStringLiteral("Talk")));
+    ServerView* view = live.view;
+    QVERIFY(ServerView::pushToTalkReleaseDelayed());
+    const auto deactivated = [&] {
+        int value = -1;
+        vmxclient_getClientSelfVariableAsInt(live.handler(), client_input_deactivated, &value);
+        return value;
+    };
+    const auto press = [&] {
+        view->setInputDeactivated(false);
+        view->setLocalMicrophone(true);
+    };
+    const auto release = [&] {
+        view->deactivateInputDelayed();
+        view->setLocalMicrophone(false);
+    };
+    const auto tick = [&] {
+        QTimerEvent event(view->pushToTalkReleaseTimerId());
+        QCoreApplication::sendEvent(view, &event);
+    };
+
+    press();
+    QCOMPARE(deactivated(), 0);
+    release();
+    QVERIFY(view->pushToTalkReleaseTimerId() != 0);
+    press();
+    // The first delay ends while the key is held again: nothing closes.
+    tick();
+    QCOMPARE(deactivated(), 0);
+    QCOMPARE(view->pushToTalkReleaseTimerId(), 0);
+    release();
+    press();
+    release();
+    // One delay runs, from the last release.
+    QVERIFY(view->pushToTalkReleaseTimerId() != 0);
+    QCOMPARE(deactivated(), 0);
+    tick();
+    QCOMPARE(deactivated(), 1);
+    QCOMPARE(view->pushToTalkReleaseTimerId(), 0);
+}
+
 void TestServerViewTree::ownTalkStatus()
 {
     LiveView live;
