@@ -260,24 +260,25 @@ bool ServerView::isConnecting() const
            (m_connectStatus > STATUS_DISCONNECTED && m_connectStatus < STATUS_CONNECTION_ESTABLISHED);
 }
 
+bool ServerView::hasServerToName() const
+{
+    return m_connectStatus != STATUS_DISCONNECTED && !m_connectInfo.address.isEmpty() && m_connectInfo.port != 0;
+}
+
 QString ServerView::getServerName() const
 {
-    if (m_connectStatus >= STATUS_CONNECTED) {
+    if (hasServerToName()) {
         const QString name = getServerVariableAsQString(m_scHandlerID, virtualserver_name);
         if (!name.isEmpty()) return name;
     }
-    return getServerNameCached();
+    return tr("No server");
 }
 
 QString ServerView::getServerNameCached() const
 {
-    if (m_pTreeModel != nullptr) {
-        if (TreeItem* server = getServerItem(); server != nullptr && !server->getName().isEmpty())
-            return server->getName();
-    }
-    if (!m_connectInfo.label.isEmpty()) return m_connectInfo.label;
-    if (!m_connectInfo.address.isEmpty()) return m_connectInfo.address;
-    return tr("Server");
+    // A bookmarked server goes by its bookmark's name.
+    if (hasServerToName() && !m_connectInfo.label.isEmpty()) return m_connectInfo.label;
+    return getServerName();
 }
 
 QIcon ServerView::tabIcon() const
@@ -407,6 +408,12 @@ TreeItem* ServerView::getServerItem() const { return m_pTreeModel != nullptr ? m
 
 void ServerView::getServerAddress(QString& host, quint16& port) const
 {
+    // A tab between visits has no server to name.
+    if (m_connectStatus == STATUS_DISCONNECTED) {
+        host.clear();
+        port = 0;
+        return;
+    }
     host = m_connectInfo.address;
     port = m_connectInfo.port;
 }
@@ -536,7 +543,8 @@ void ServerView::loadHotkeyProfile(const QString& name)
 {
     if (m_pHotkeySet == nullptr) return;
     m_pHotkeySet->clear();
-    m_pHotkeySet->loadProfile(name);
+    // No name: the tab's own profile (its stored name stays as it is).
+    m_pHotkeySet->loadProfile(name.isEmpty() ? getHotkeyProfileName() : name);
     ServerViewSeams::current().serverTabs->rebuildHotkeys();
 }
 
@@ -585,11 +593,9 @@ void ServerView::printWelcomeMessage()
 
 QString ServerView::getChannelLink(uint64 channelID) const
 {
-    QString name;
-    if (m_pTreeModel != nullptr) {
-        if (TreeItem* item = m_pTreeModel->getChannelItem(channelID)) name = item->getName();
-    }
-    return channelLinkBBCode(channelID, name, true);
+    TreeItem* item = m_pTreeModel != nullptr ? m_pTreeModel->getChannelItem(channelID) : nullptr;
+    if (item == nullptr) return {};
+    return channelLinkBBCode(channelID, item->getName(), true);
 }
 
 void ServerView::refreshServerInfo()

@@ -997,6 +997,11 @@ private:
     QAction* m_contextActions[kContextActionCount] = {};
     // The tree's item of the client whose page the panel shows, or null.
     TreeItem* shownClientItem() const;
+    // Connected (or connecting) to an address with a port: the names of
+    // the server mean something.
+    bool hasServerToName() const;
+    // A channel or server message refused by the own permission's value.
+    bool refusedByPermission(bool known, int value) const;
     QAction* m_pServerGroupsDialogAction = nullptr;
     QAction* m_pCreateSpacerAction = nullptr;
     QPointer<QMenu> m_pOpenContextMenu;

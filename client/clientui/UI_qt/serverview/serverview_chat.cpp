@@ -238,6 +238,15 @@ void ServerView::showPoke(const QString& windowText, anyID fromClientID, const Q
 
 // ---- sending
 
+bool ServerView::refusedByPermission(bool known, int value) const {
+    // Once the server has told the own permissions, one it left out reads
+    // as 0 and refuses. Before that nothing is known: a message typed
+    // right after connecting would otherwise be refused with "You don't
+    // have permissions" whatever the server grants.
+    if (value != 0) return false;
+    return known || (m_pPermissionsManager != nullptr && m_pPermissionsManager->hasNeededPermissions());
+}
+
 void ServerView::sendPrivateTextMessage(const ChatTabSpecifier& target, const QString& text) {
     if (text.isEmpty()) return;
     const QString returnCode = m_pErrorCallbackList->add(
@@ -253,7 +262,7 @@ void ServerView::sendChannelTextMessage(uint64 channelID, const QString& text) {
     if (m_pPermissionsManager) {
         bool known = false;
         const int value = m_pPermissionsManager->getNeededPermission(QStringLiteral("b_client_channel_textmessage_send"), &known);
-        if (known && value == 0) {
+        if (refusedByPermission(known, value)) {
             chat().printMessage(QString(),
                                 tr("You don't have permissions to send channel chat messages, failed to send text message."),
                                 specifierOf(m_scHandlerID, TextMessageTarget_CHANNEL, m_currentChannelID),
@@ -271,7 +280,7 @@ void ServerView::sendServerTextMessage(const QString& text) {
     if (m_pPermissionsManager) {
         bool known = false;
         const int value = m_pPermissionsManager->getNeededPermission(QStringLiteral("b_client_server_textmessage_send"), &known);
-        refused = known && value == 0;
+        refused = refusedByPermission(known, value);
     }
     if (refused) {
         SvPromptRequest question;

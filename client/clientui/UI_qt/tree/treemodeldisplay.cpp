@@ -63,8 +63,10 @@ bool TreeModel::hasChildren(const QModelIndex& parent) const {
 QVariant TreeModel::headerData(int, Qt::Orientation, int) const { return {}; }
 
 Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
-    // The root takes drops (empty space below the rows).
-    if (!index.isValid()) return Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
+    // The root takes drops (empty space below the rows). Qt's item model
+    // contract allows nothing else on the invisible root (its model tester
+    // fails a root that is also "enabled"), so it is not marked so.
+    if (!index.isValid()) return Qt::ItemIsDropEnabled;
     TreeItem* item = itemOf(index);
     if (!item) return Qt::NoItemFlags;
     const Qt::ItemFlags channelFlags = Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsDragEnabled |

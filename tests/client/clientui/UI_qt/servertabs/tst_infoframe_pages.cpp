@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 #include "shell/linkopener.h"
@@ -710,12 +712,27 @@ void TstInfoFramePages::linksOpenOnlyWebAndServer() {
     });
     LinkOpener::setServerLinkHandler([&](const QString& link) { opened.append(QUrl(link)); });
     LinkOpener::setPrompt([](const QUrl&) { return false; });
+    // A channel link opens the tab's menu of that channel (closed here as
+    // soon as it shows); it opens nothing outside.
+    QStringList menu;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QMenu* open = live->view->openContextMenu();
+        if (open == nullptr || !open->isVisible()) return;
+        poll.stop();
+        for (QAction* a : open->actions())
+            if (!a->isSeparator()) menu << a->text();
+        emit live->view->closeContextMenu();
+    });
+    poll.start();
     for (const char* u : {"http://example.com/", "https://example.com/x", "vmxserver://host", "file:///etc/passwd",
                           "javascript:alert(1)", "http:///nohost", "channelid://1"})
         frame->onLinkClicked(QUrl(u));
     LinkOpener::resetToDefaults();
     QCOMPARE(opened, (QList<QUrl>{QUrl("http://example.com/"), QUrl("https://example.com/x"),
                                   QUrl("vmxserver://host")}));
+    QVERIFY2(menu.contains(QStringLiteral("&Edit Channel")), qPrintable(menu.join(',')));
 }
 
 void TstInfoFramePages::renderedPage_data() {

@@ -92,9 +92,6 @@ void TestServerIconMainWindow::initTestCase() {
     program::installFiles();
     program::installFileTransfers();
     program::installRemoteIcons();
-    QStringList identities;
-    storeIdentities({{QStringLiteral("Iris"), QStringLiteral("Iris")}}, &identities);
-    m_uid = uidOf(identities.first());
 
     vmx::loopback::ServerConfig config = m_session.serverConfig();
     config.fileStore = m_store;
@@ -102,10 +99,17 @@ void TestServerIconMainWindow::initTestCase() {
     m_store->put(0, "/icon_" + std::to_string(kServerIcon), pngOf(kIconColour).toStdString(), 1);
     config.extraServerProperties.push_back({"virtualserver_icon_id", std::to_string(kServerIcon)});
     m_session.startServer(config);
+
+    QVERIFY(m_session.makeWindow());
+    // Identities are made once the window has started the library.
+    QStringList identities;
+    storeIdentities({{QStringLiteral("Iris"), QStringLiteral("Iris")}}, &identities);
+    QVERIFY(!identities.isEmpty());
+    m_uid = uidOf(identities.first());
     // A message waits in the inbox before the visit.
     m_session.server->scriptOfflineMessage(m_uid.toStdString(), "someone", "Hello", "Waiting", 1);
 
-    // The bookmark the tab is opened from; the window builds the menu.
+    // The bookmark the tab is opened from.
     BookmarksStorage::Node node;
     node.name = QStringLiteral("Icon Server");
     node.bookmark.uuid = m_bookmark;
@@ -115,7 +119,7 @@ void TestServerIconMainWindow::initTestCase() {
     node.bookmark.nick = QStringLiteral("Iris");
     node.bookmark.identity = QStringLiteral("Iris");
     QVERIFY(BookmarksStorage::save({node}));
-    QVERIFY(m_session.makeWindow());
+    Bookmarks::instance()->buildMenu();
     QAction* entry = bookmarkEntry(Bookmarks::instance()->getMenu(), m_bookmark);
     QVERIFY(entry);
     QVERIFY(!showsServerIcon(entry->icon()));

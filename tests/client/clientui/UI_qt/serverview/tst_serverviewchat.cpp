@@ -41,6 +41,25 @@ public:
         found.append(ids);
     }
 };
+// The own permissions as the server told them (or not yet).
+class ToldPermissions : public SvPermissions {
+public:
+    class Manager : public SvPermissionsManager {
+    public:
+        Manager(const ToldPermissions* owner, QObject* parent) : SvPermissionsManager(parent), m_owner(owner) {}
+        int getNeededPermission(const QString& name, bool* known = nullptr) const override {
+            if (known != nullptr) *known = m_owner->values.contains(name);
+            return m_owner->values.value(name, 0);
+        }
+        bool hasNeededPermissions() const override { return m_owner->told; }
+
+    private:
+        const ToldPermissions* m_owner;
+    };
+    bool told = false;
+    QHash<QString, int> values;
+    SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new Manager(this, parent); }
+};
 }  // namespace
 
 class TestServerViewChat : public QObject {
@@ -55,6 +74,8 @@ private slots:
     void parkedPrivateMessages_data();
     void parkedPrivateMessages();
     void sending();
+    void channelAndServerMessagesFollowTheOwnPermissions_data();
+    void channelAndServerMessagesFollowTheOwnPermissions();
     void privateMessageToDepartedPartner();
     void partnerBackInViewReactivatesTab();
     void clientIdLookup();
@@ -302,6 +323,50 @@ void TestServerViewChat::sending() {
     live.view->sendServerTextMessage(QStringLiteral("late"));
     live.view->sendChannelTextMessage(kDefault, QStringLiteral("late"));
     QCOMPARE(live.commands("sendtextmessage").size(), 3);
+}
+
+// A channel or server message goes out only with the own permission: one
+// the server told as 0, or left out of the permissions it told, refuses it
+// (the channel line names the refusal, the server message asks to go to the
+// channel instead). Before the server has told any, nothing is refused.
+void TestServerViewChat::channelAndServerMessagesFollowTheOwnPermissions_data() {
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<int>("value");  // -1: left out
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("nothing told yet") << false << -1 << true;
+    QTest::newRow("left out once told") << true << -1 << false;
+    QTest::newRow("told as 0") << true << 0 << false;
+    QTest::newRow("granted") << true << 1 << true;
+}
+
+void TestServerViewChat::channelAndServerMessagesFollowTheOwnPermissions() {
+    QFETCH(bool, told);
+    QFETCH(int, value);
+    QFETCH(bool, sent);
+    LiveView live;
+    auto permissions = std::make_shared<ToldPermissions>();
+    permissions->told = told;
+    if (value >= 0) {
+        permissions->values.insert(QStringLiteral("b_client_channel_textmessage_send"), value);
+        permissions->values.insert(QStringLiteral("b_client_server_textmessage_send"), value);
+    }
+    ServerViewSeams::current().permissions = permissions;
+    QVERIFY(live.connect());
+    live.view->sendChannelTextMessage(kDefault, QStringLiteral("to the channel"));
+    live.view->sendServerTextMessage(QStringLiteral("to all"));
+    const QList<SvChat::Line> refusals =
+        live.linesOf(TextMessageTarget_CHANNEL, live.view->getCurrentChannelID(0), TextMessageType_ServerError);
+    if (sent) {
+        QTRY_COMPARE_WITH_TIMEOUT(live.commands("sendtextmessage").size(), 2, 20000);
+        QVERIFY(refusals.isEmpty());
+        QVERIFY(!live.seams.prompts->askedKeys().contains(QStringLiteral("SendChannelChatInstead")));
+    } else {
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY(refusals.first().text.startsWith(QStringLiteral("You don't have permissions to send channel chat")));
+        QVERIFY(live.seams.prompts->askedKeys().contains(QStringLiteral("SendChannelChatInstead")));
+        QVERIFY(live.settle());
+        QCOMPARE(live.commands("sendtextmessage").size(), 0);
+    }
 }
 
 void TestServerViewChat::privateMessageToDepartedPartner() {

@@ -442,13 +442,14 @@ private slots:
         QVERIFY(!f.model->data(f.model->indexOf(other), Qt::FontRole).isValid());
     }
 
-    // The structure as item views read it: the root takes drops and is
-    // enabled; the root and the server row always offer children, a channel
-    // only its own, a client never; every row edits its name as shown, with
-    // the marks that keep right-to-left text in place.
+    // The structure as item views read it: the root takes drops (and, by
+    // Qt's model contract, nothing else); the root and the server row always
+    // offer children, a channel only its own, a client never; every row
+    // edits its name as shown, with the marks that keep right-to-left text
+    // in place.
     void structureAndEditRole() {
         ModelFixture empty(false);
-        QCOMPARE(empty.model->flags(QModelIndex()), Qt::ItemIsDropEnabled | Qt::ItemIsEnabled);
+        QCOMPARE(empty.model->flags(QModelIndex()), Qt::ItemIsDropEnabled);
         QVERIFY(empty.model->hasChildren(QModelIndex()));
 
         ModelFixture f;
