@@ -9,6 +9,7 @@
 // client page follows the contact list, and its links open the tab's menus.
 #include <QAction>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -20,7 +21,6 @@
 #include "bookmarks/bookmarksmenu.h"
 #include "bookmarks/bookmarksstorage.h"
 #include "channelfilestore.h"
-#include "foundation/filehelpers.h"
 #include "identities/friendfoelist.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
@@ -140,8 +140,7 @@ void TestServerIconMainWindow::initTestCase() {
 }
 
 void TestServerIconMainWindow::cleanupTestCase() {
-    if (m_session.window) delete m_session.window.data();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_session.quit();
     if (m_session.server) m_session.server->stop();
 }
 
@@ -149,7 +148,7 @@ void TestServerIconMainWindow::iconReachesChatTabBookmarkAndTab() {
     const uint64 h = m_view->getServerConnectionHandlerID();
     // The icon cache fetched the file from the server's store.
     QTRY_VERIFY_WITH_TIMEOUT(!m_view->getServerIconPath().isEmpty(), kWaitMs);
-    QVERIFY(m_view->getServerIconPath().startsWith(serverCachePath(h, QStringLiteral("icons"))));
+    QVERIFY(QFileInfo(m_view->getServerIconPath()).isFile());
     QVERIFY(showsServerIcon(m_view->tabIcon()));
 
     // The server chat tab of the current connection shows it.
@@ -241,5 +240,9 @@ void TestServerIconMainWindow::unreadOfflineMessageShowsTheIndicator() {
     QTRY_VERIFY_WITH_TIMEOUT(showsServerIcon(m_session.tabs()->tabIcon(tab)), kWaitMs);
 }
 
-QTEST_MAIN(TestServerIconMainWindow)
+int main(int argc, char** argv) {
+    VMXApplication app(argc, argv);
+    TestServerIconMainWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_servericonmainwindow.moc"

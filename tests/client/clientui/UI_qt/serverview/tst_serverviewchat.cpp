@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "clientidcallbacks.h"
@@ -60,6 +61,23 @@ public:
     QHash<QString, int> values;
     SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new Manager(this, parent); }
 };
+// The window's tray and its full-screen test.
+class TrayWindow : public liveview::StoredMode {
+public:
+    bool fullscreen = false;
+    QStringList balloons;
+    bool isForegroundWindowFullscreen() const override { return fullscreen; }
+    void showTrayMessage(const QString& title, const QString& text) override { balloons << title + '|' + text; }
+};
+// The bookmarks' default channels as the tab updates them.
+class DefaultChannelBookmarks : public SvBookmarks {
+public:
+    QStringList updates;
+    void updateDefaultChannel(const QString& serverUID, const QString& path, uint64 channelID,
+                              bool matchById) override {
+        updates << QStringLiteral("%1|%2|%3|%4").arg(serverUID, path).arg(channelID).arg(matchById);
+    }
+};
 }  // namespace
 
 class TestServerViewChat : public QObject {
@@ -76,6 +94,9 @@ private slots:
     void sending();
     void channelAndServerMessagesFollowTheOwnPermissions_data();
     void channelAndServerMessagesFollowTheOwnPermissions();
+    void pokeWhileTheWindowIsAwayShowsTheTrayBalloon_data();
+    void pokeWhileTheWindowIsAwayShowsTheTrayBalloon();
+    void joinedDefaultChannelReachesTheServersBookmarks();
     void privateMessageToDepartedPartner();
     void partnerBackInViewReactivatesTab();
     void clientIdLookup();
@@ -355,7 +376,7 @@ void TestServerViewChat::channelAndServerMessagesFollowTheOwnPermissions() {
     live.view->sendChannelTextMessage(kDefault, QStringLiteral("to the channel"));
     live.view->sendServerTextMessage(QStringLiteral("to all"));
     const QList<SvChat::Line> refusals =
-        live.linesOf(TextMessageTarget_CHANNEL, live.view->getCurrentChannelID(0), TextMessageType_ServerError);
+        live.linesOf(TextMessageTarget_CHANNEL, live.view->getCurrentChannelID(), TextMessageType_ServerError);
     if (sent) {
         QTRY_COMPARE_WITH_TIMEOUT(live.commands("sendtextmessage").size(), 2, 20000);
         QVERIFY(refusals.isEmpty());
@@ -367,6 +388,54 @@ void TestServerViewChat::channelAndServerMessagesFollowTheOwnPermissions() {
         QVERIFY(live.settle());
         QCOMPARE(live.commands("sendtextmessage").size(), 0);
     }
+}
+
+// A poke that arrives while the user is not looking at the window (a tab
+// without a window here) also shows the tray's balloon, unless a
+// full-screen program is in front.
+void TestServerViewChat::pokeWhileTheWindowIsAwayShowsTheTrayBalloon_data() {
+    QTest::addColumn<bool>("fullscreen");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("balloon");
+    QTest::newRow("with text") << false << QStringLiteral("[b]wake[/b] up") << QStringLiteral(" - Friend pokes you: wake up");
+    QTest::newRow("without text") << false << QString() << QStringLiteral(" - Friend pokes you.");
+    QTest::newRow("full screen") << true << QStringLiteral("wake up") << QString();
+}
+
+void TestServerViewChat::pokeWhileTheWindowIsAwayShowsTheTrayBalloon() {
+    QFETCH(bool, fullscreen);
+    QFETCH(QString, text);
+    QFETCH(QString, balloon);
+    LiveView live;
+    auto window = std::make_shared<TrayWindow>();
+    window->fullscreen = fullscreen;
+    ServerViewSeams::current().mainWindow = window;
+    QVERIFY(live.connect());
+    live.view->onClientPoke(kFriend, QStringLiteral("Friend"), QStringLiteral("friendUid="), text);
+    if (balloon.isEmpty()) {
+        QVERIFY(window->balloons.isEmpty());
+        return;
+    }
+    QCOMPARE(window->balloons.size(), 1);
+    const QStringList parts = window->balloons.first().split('|');
+    QCOMPARE(parts.first(), QStringLiteral("You Have Been Poked"));
+    QVERIFY2(parts.last().endsWith(balloon), qPrintable(parts.last()));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d - ")).match(parts.last()).hasMatch());
+}
+
+// The channel a connection joined by its path becomes the default channel
+// id of the server's bookmarks with that path, also when the connection was
+// not opened from a bookmark (it was typed in, or came from a link).
+void TestServerViewChat::joinedDefaultChannelReachesTheServersBookmarks() {
+    LiveView live;
+    auto bookmarks = std::make_shared<DefaultChannelBookmarks>();
+    ServerViewSeams::current().bookmarks = bookmarks;
+    ConnectInfo info;
+    info.defaultChannel = QStringLiteral("Parent");
+    QVERIFY(live.connect(info));
+    QCOMPARE(live.view->getCurrentChannelID(), kParent);
+    QCOMPARE(bookmarks->updates,
+             QStringList{live.view->getServerUniqueIdentifier() + QStringLiteral("|Parent|%1|0").arg(kParent)});
 }
 
 void TestServerViewChat::privateMessageToDepartedPartner() {
