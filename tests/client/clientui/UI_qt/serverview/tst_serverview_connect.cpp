@@ -132,6 +132,7 @@ private slots:
     void connectWhileConnectedGoesToTheNextServer();
     void reusedTabIsNamedAfterTheNewServer();
     void namesAndAddressFollowTheConnection();
+    void emptyHotkeyProfileNameLoadsTheTabsOwn();
     void tabIsBusyFromItsOpeningToItsFirstAttempt();
     void disconnectEntriesFollowTheAttempt_data();
     void disconnectEntriesFollowTheAttempt();
@@ -334,6 +335,20 @@ void TestServerViewConnect::tabIsBusyFromItsOpeningToItsFirstAttempt()
     opened.view->onDisconnectRequest(false);
     QTRY_COMPARE_WITH_TIMEOUT(opened.view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
     QVERIFY(!opened.view->isConnecting());
+}
+
+// Loading the hotkeys without a name takes the tab's own hotkey profile;
+// the name the tab keeps does not change either way.
+void TestServerViewConnect::emptyHotkeyProfileNameLoadsTheTabsOwn()
+{
+    ConnectInfo info;
+    info.hotkeyProfile = QStringLiteral("Talk");
+    ServerView idle(nullptr, nullptr, info);
+    idle.loadHotkeyProfile(QString());
+    QCOMPARE(idle.hotkeySet()->profile(), QStringLiteral("Talk"));
+    idle.loadHotkeyProfile(QStringLiteral("Other"));
+    QCOMPARE(idle.hotkeySet()->profile(), QStringLiteral("Other"));
+    QCOMPARE(idle.getHotkeyProfileName(), QStringLiteral("Talk"));
 }
 
 // The window's refreshes of its disconnect entries, each with what the
