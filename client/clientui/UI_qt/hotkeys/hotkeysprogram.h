@@ -6,5 +6,8 @@
 namespace hotkeysprogram {
 
 void install();
+// A plug-in's recording was stored in the default hotkey profile: the tabs
+// and an open Hotkeys page take it up (what install() hands the recorder).
+void reloadAfterPluginRecording();
 
 }  // namespace hotkeysprogram

@@ -1,5 +1,6 @@
 #include "friendfoelist_seams.h"
 
+#include <QPointer>
 #include <QUrl>
 
 #include "chat/chattabwidget.h"
@@ -137,6 +138,10 @@ void FriendFoeContactSeam::setVolumeModifier(FriendFoeListItem* entry, float dec
 
 // ---- server tabs
 
+QString ContactSvIdentities::getDisplayName(const QString& uid, const QString& nickname) const {
+    return FriendFoeListItem::getDisplayName(list()->getFriendFoe(uid), nickname);
+}
+
 QString ContactSvIdentities::getDisplayNameWithId(anyID clientID, const QString& nickname, const QString& uid) const {
     const FriendFoeListItem* c = list()->getFriendFoe(uid);
     // The display rules of the contact, on pieces made safe one by one so a
@@ -239,6 +244,23 @@ int ContactSvIdentities::addContactChangeListener(ContactChangeListener listener
                                     });
     const int id = m_nextListener++;
     m_listeners.insert(id, connections);
+    return id;
+}
+
+int ContactSvIdentities::addContactNicknameListener(ContactNicknameListener listener) {
+    if (!listener) return 0;
+    FriendFoeListData* data = list();
+    auto shared = std::make_shared<ContactNicknameListener>(std::move(listener));
+    const QMetaObject::Connection connection =
+        QObject::connect(data, &FriendFoeListData::friendFoeNickNameChanged, data, [shared](FriendFoeListItem* c) {
+            if (c == nullptr) return;
+            QPointer<FriendFoeListItem> contact(c);
+            (*shared)(c->ids(), [contact](uint64 h, anyID clientID) {
+                return contact != nullptr && contact->isSeenOn(h, clientID);
+            });
+        });
+    const int id = m_nextListener++;
+    m_listeners.insert(id, {connection});
     return id;
 }
 

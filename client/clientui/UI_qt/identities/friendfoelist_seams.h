@@ -56,6 +56,7 @@ public:
 // The tab seam with both halves: the identity store and the contacts.
 class ContactSvIdentities : public StoreSvIdentities {
 public:
+    QString getDisplayName(const QString& uid, const QString& nickname) const override;
     QString getDisplayNameWithId(anyID clientID, const QString& nickname, const QString& uid) const override;
     bool setAutomute(const QString& nickname, const QString& uid, bool on) override;
     int contactStatus(const QString& uid) const override;
@@ -72,6 +73,7 @@ public:
     bool setWhisperAllow(const QString& nickname, const QString& uid, bool allow) override;
     int addContactChangeListener(ContactChangeListener listener) override;
     void removeContactChangeListener(int id) override;
+    int addContactNicknameListener(ContactNicknameListener listener) override;
     ~ContactSvIdentities() override;
 
 private:

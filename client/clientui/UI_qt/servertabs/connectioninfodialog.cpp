@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QSpacerItem>
 #include <QTabWidget>
 #include <QTimerEvent>
@@ -17,6 +19,8 @@
 #include "foundation/iconmanager.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
+#include "infoframeservices.h"
+#include "richtextservices.h"
 #include "seams/svpermissions.h"
 #include "serverview.h"
 #include "widgets/windowcloseshortcut.h"
@@ -32,6 +36,8 @@ const QString kChannel = QStringLiteral("ClientUI");
 // The own client's month volumes are asked for again after this many refreshes.
 constexpr int kMonthVolumeRefreshes = 10;
 constexpr int kPacketTypes = 4;
+// The avatar beside the statistics is shown at most this large per side.
+constexpr int kMaxAvatarSide = 80;
 // A quota permission counts whole MiB.
 constexpr int kQuotaShift = 20;
 
@@ -89,6 +95,11 @@ ConnectionInfoDialog::ConnectionInfoDialog(ServerView* view, anyID clientID, con
     for (int i = 0; i < kPacketTypes; ++i) buildPacketTypePage(i);
     byPacketTypeInformationTabWidget->setCurrentIndex(0);
 
+    // The connection's avatar service tells when a missing avatar file has
+    // arrived; without one there are no avatar files to show.
+    if (QObject* avatars = RichTextServices::current().avatarManager(m_scHandlerID))
+        connect(avatars, SIGNAL(avatarAvailable(uint64, uint64, short)), this,
+                SLOT(onAvatarAvailable(uint64, uint64, short)));
     updateAvatar(QString());
     requestInfo();
     m_refreshTimer.start(kRefreshMs, this);
@@ -434,12 +445,30 @@ void ConnectionInfoDialog::updateAvatar(const QString& avatarFlag)
     char* uid = nullptr;
     if (vmxclient_getClientVariableAsString(m_scHandlerID, m_clientID, client_unique_identifier, &uid) != ERROR_ok)
         return;
-    takeText(uid, true);
+    const QString uniqueID = takeText(uid, true);
+    InfoContact contact;
+    if (InfoFrameServices::current().contact(uniqueID, &contact) && contact.ignoreAvatar) {
+        avatarWidget->setVisible(false);
+        return;
+    }
     const QString flag =
         avatarFlag.isEmpty() ? getClientVariableAsQString(m_scHandlerID, m_clientID, client_flag_avatar) : avatarFlag;
-    // No avatar files are at hand without the avatar service: the picture
-    // stays hidden whatever the flag says.
-    avatarWidget->setVisible(false);
+    bool shown = false;
+    if (!flag.isEmpty()) {
+        // The service starts the download of a missing file and answers
+        // empty until it is there (avatarAvailable then comes).
+        const QString path = InfoFrameServices::current().avatarPath(m_scHandlerID, m_clientID, flag);
+        // Only a regular file is read: a FIFO at the path would block here.
+        QPixmap pixmap;
+        if (!path.isEmpty() && QFileInfo(path).isFile()) pixmap.load(path);
+        if (!pixmap.isNull()) {
+            if (pixmap.width() > kMaxAvatarSide || pixmap.height() > kMaxAvatarSide)
+                pixmap = pixmap.scaled(kMaxAvatarSide, kMaxAvatarSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            avatarLabel->setPixmap(pixmap);
+            shown = true;
+        }
+    }
+    avatarWidget->setVisible(shown);
     m_avatarFlag = flag;
 }
 

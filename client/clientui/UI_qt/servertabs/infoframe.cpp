@@ -96,6 +96,10 @@ void InfoFrame::attachView(ServerView* view) {
     };
     connect(this, &InfoFrame::channelImageAvailable, view,
             [showAgain](uint64, uint64 itemID, short type) { showAgain(itemID, type); });
+    // client:// and channelid:// links of the pages open the view's menu
+    // for that client or channel, as in the chat.
+    connect(this, qOverload<uint64, QWidget*, bool, const QString&, const QString&>(&TextBrowser::fireContextMenu),
+            view, &ServerView::onTextBrowserContextMenuRequest);
     // A web image of a description arrives after the page was built: the
     // page that shows it is built again, now with the cached copy.
     if (RemoteImageFetcher::m_instance != nullptr)

@@ -40,7 +40,10 @@ QString row(const QString& label, const QString& value) {
 }
 
 // The template's size limits applied to the description's web images: each
-// image's tag gets the size it is drawn at.
+// image's tag gets the size it is drawn at, and so does the size an
+// animation is played at (lastInfoImageSize). The limits themselves would
+// stretch a scaled movie out of its aspect ratio (a 400 x 200 image under a
+// width limit of 100 drawn 100 x 50 but animated 100 x 200).
 QString scaleDescriptionImages(const QString& description, const QStringList& images,
                                const InfoTemplate::Values& table) {
     QString scaled = description;

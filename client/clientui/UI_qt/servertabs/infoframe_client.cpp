@@ -195,6 +195,9 @@ QString channelGroupText(uint64 h, anyID clientID, const InfoGroup& group, uint6
     }
     const QString name = getChannelVariableAsQString(h, inheritedChannelID, channel_name);
     if (current != inheritedChannelID && !name.isEmpty())
+        // The channel name is the server's text inside the page's HTML: it
+        // is escaped like every other name there, so a name holding markup
+        // (an image tag, a link) shows as the text it is.
         text += QLatin1Char(' ') + InfoFrame::tr("[Inherited from: %1]").arg(escapeHtml(name, true));
     return text;
 }

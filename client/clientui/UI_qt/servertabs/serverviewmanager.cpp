@@ -210,6 +210,9 @@ void ServerViewManager::connectView(ServerView* view) {
     connect(view, &ServerView::playbackDeviceClosed, this, &ServerViewManager::onPlaybackDeviceClosed);
     if (window != nullptr) {
         connect(view, &ServerView::nicknameChanged, window, [window](ServerView* v) { window->onNicknameChanged(v); });
+        // The status bar may name the tab's identity.
+        connect(view, &ServerView::identiyNameChanged, window,
+                [window](ServerView* v) { window->updateServerStatusWidget(v); });
         connect(window, &MainWindow::printServerMessage, view, &ServerView::onPrintServerMessage);
         connect(window, &MainWindow::fileTransferFileExists, view, &ServerView::onFileTransferFileExists);
         // A finished upload shows in the channel's browser window.

@@ -491,9 +491,9 @@ bool VirtualServerEditDialog::onCheckChanges()
 void VirtualServerEditDialog::onCheckPermissions()
 {
     SvPermissionsManager* manager = permissions();
-    // Until the server has told the own permissions nothing is known to be
-    // refused; the fields stay as they are.
-    if (manager == nullptr || !manager->hasNeededPermissions()) return;
+    // An own permission the server has not told yet reads as 0: its field
+    // is disabled until clientNeededPermissionsChanged brings it.
+    if (manager == nullptr) return;
     const bool weblistChecked = static_cast<quint64>(getServerBuildNumber(m_scHandlerID)) >= kWeblistPermissionBuild;
     for (const Field& field : m_fields) {
         if (field.widget == webServerListCheckBox && !weblistChecked) continue;

@@ -218,6 +218,10 @@ void VirtualServerEditDialog::onRetrieveDefaultGroups()
 
 void VirtualServerEditDialog::warnIfPermanentGroup(QComboBox* comboBox, int index)
 {
+    // Only the user's own pick warns. The refill selects the server's
+    // current default, which most servers keep permanent: warning then
+    // would raise the alarm at every opening of the dialog and every
+    // change of a default elsewhere, about a choice nobody made.
     if (m_fillingDefaultGroups || comboBox->itemData(index, kSaveFlagRole).toInt() != 1) return;
     warnAbout(this, QStringLiteral("permanentDefaultGroup"), tr("Warning"),
               tr("<p>You have selected a permanent group as default.</p><p style=\"color:red;\">Be careful, all "

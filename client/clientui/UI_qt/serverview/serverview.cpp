@@ -80,6 +80,10 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         connectEventConverter();
     }
     {
+        ScopedTimer t(QStringLiteral("PLAYBACKPROFILE"));
+        updatePlaybackDevice();
+    }
+    {
         ScopedTimer t(QStringLiteral("TREE"));
         m_pTreeSeam = new ServerViewTreeSeam(this);
         syncTreeSeam();
@@ -96,6 +100,19 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
     {
         ScopedTimer t(QStringLiteral("INFOFRAME"));
         m_pInfoFrame = seams.serverTabs->makeInfoFrame(m_scHandlerID, nullptr);
+        // Contact changes reach the client page shown.
+        connect(m_pTreeModel, &TreeModel::updateInfoForClient, this, &ServerView::onUpdateInfoForClient);
+        m_contactListenerOwner = seams.identities;
+        QPointer<ServerView> self(this);
+        m_contactListeners << seams.identities->addContactNicknameListener(
+            [self](const QStringList&, const SvIdentities::SeenOn& seenOn) {
+                if (self) self->onFriendFoeNickNameChanged(seenOn);
+            });
+        m_contactListeners << seams.identities->addContactChangeListener([self](const QStringList& ids, int property) {
+            // -1 is a contact added or removed; property changes come
+            // through the tree model's updateInfoForClient.
+            if (self && property == -1) self->onFriendFoeAddedOrRemoved(ids);
+        });
     }
     {
         ScopedTimer t(QStringLiteral("AVATARS"));
@@ -106,9 +123,10 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         // Icon downloads end as the main window's transfer signals; an icon
         // of this server that arrives repaints the tree rows showing it.
         seams.fileTransfer->connectTransferEnds(m_pMainWindow);
-        seams.fileTransfer->onIconAvailable(this, [this](const QString& uid, quint32, uint64, int, const QString&) {
-            if (uid == m_serverUID && m_pTreeView != nullptr) m_pTreeView->viewport()->update();
-        });
+        seams.fileTransfer->onIconAvailable(
+            this, [this](const QString& uid, quint32 iconID, uint64 itemID, int itemType, const QString& path) {
+                onIconAvailable(uid, iconID, itemID, itemType, path);
+            });
     }
     {
         ScopedTimer t(QStringLiteral("BUILD_GUI"));
@@ -155,6 +173,9 @@ ServerView::~ServerView()
         svlog::error(m_scHandlerID, "Error closing playback device");
     seams.serverTabs->forgetClientConnectionInfo(m_scHandlerID);
     seams.chat->removeServerTabs(m_scHandlerID);
+    if (m_contactListenerOwner)
+        for (int id : std::as_const(m_contactListeners))
+            if (id != 0) m_contactListenerOwner->removeContactChangeListener(id);
     // The handler goes first so no event of it reaches a half-torn view.
     if (m_scHandlerID != 0) EvtConverter::destroyServerConnectionHandler(m_scHandlerID);
     ChannelPasswordCache::destroyForServer(m_scHandlerID);
@@ -239,24 +260,25 @@ bool ServerView::isConnecting() const
            (m_connectStatus > STATUS_DISCONNECTED && m_connectStatus < STATUS_CONNECTION_ESTABLISHED);
 }
 
+bool ServerView::hasServerToName() const
+{
+    return m_connectStatus != STATUS_DISCONNECTED && !m_connectInfo.address.isEmpty() && m_connectInfo.port != 0;
+}
+
 QString ServerView::getServerName() const
 {
-    if (m_connectStatus >= STATUS_CONNECTED) {
+    if (hasServerToName()) {
         const QString name = getServerVariableAsQString(m_scHandlerID, virtualserver_name);
         if (!name.isEmpty()) return name;
     }
-    return getServerNameCached();
+    return tr("No server");
 }
 
 QString ServerView::getServerNameCached() const
 {
-    if (m_pTreeModel != nullptr) {
-        if (TreeItem* server = getServerItem(); server != nullptr && !server->getName().isEmpty())
-            return server->getName();
-    }
-    if (!m_connectInfo.label.isEmpty()) return m_connectInfo.label;
-    if (!m_connectInfo.address.isEmpty()) return m_connectInfo.address;
-    return tr("Server");
+    // A bookmarked server goes by its bookmark's name.
+    if (hasServerToName() && !m_connectInfo.label.isEmpty()) return m_connectInfo.label;
+    return getServerName();
 }
 
 QIcon ServerView::tabIcon() const
@@ -328,7 +350,9 @@ QList<QAction*> ServerView::getSelfActions() const
     if (avatarError == ERROR_ok) {
         hasAvatar = flag != nullptr && flag[0] != '\0';
         if (flag != nullptr) vmxclient_freeMemory(flag);
-    } else if (avatarError != ERROR_invalid_clientid) {
+    } else if (avatarError != ERROR_invalid_clientid && avatarError != ERROR_not_connected) {
+        // Not connected is the normal state of a tab between visits, as for
+        // the talk request above: no error to report.
         svlog::error(m_scHandlerID, QStringLiteral("Error querying avatar flag in getSelfActions: %1").arg(avatarError));
     }
 
@@ -384,6 +408,12 @@ TreeItem* ServerView::getServerItem() const { return m_pTreeModel != nullptr ? m
 
 void ServerView::getServerAddress(QString& host, quint16& port) const
 {
+    // A tab between visits has no server to name.
+    if (m_connectStatus == STATUS_DISCONNECTED) {
+        host.clear();
+        port = 0;
+        return;
+    }
     host = m_connectInfo.address;
     port = m_connectInfo.port;
 }
@@ -513,7 +543,8 @@ void ServerView::loadHotkeyProfile(const QString& name)
 {
     if (m_pHotkeySet == nullptr) return;
     m_pHotkeySet->clear();
-    m_pHotkeySet->loadProfile(name);
+    // No name: the tab's own profile (its stored name stays as it is).
+    m_pHotkeySet->loadProfile(name.isEmpty() ? getHotkeyProfileName() : name);
     ServerViewSeams::current().serverTabs->rebuildHotkeys();
 }
 
@@ -562,11 +593,9 @@ void ServerView::printWelcomeMessage()
 
 QString ServerView::getChannelLink(uint64 channelID) const
 {
-    QString name;
-    if (m_pTreeModel != nullptr) {
-        if (TreeItem* item = m_pTreeModel->getChannelItem(channelID)) name = item->getName();
-    }
-    return channelLinkBBCode(channelID, name, true);
+    TreeItem* item = m_pTreeModel != nullptr ? m_pTreeModel->getChannelItem(channelID) : nullptr;
+    if (item == nullptr) return {};
+    return channelLinkBBCode(channelID, item->getName(), true);
 }
 
 void ServerView::refreshServerInfo()
@@ -623,6 +652,56 @@ void ServerView::updateHostBanner()
 }
 
 void ServerView::setServerIconPath(const QString& path) {
+    ServerViewSeams& seams = ServerViewSeams::current();
+    seams.fillStandIns();
     m_serverIconPath = path;
-    ServerViewSeams::current().chat->setServerTabIcon(m_scHandlerID, m_serverIconPath);
+    if (m_serverIconPath.isEmpty()) {
+        // The icon cache answers empty while the file downloads; its
+        // arrival comes back through onIconAvailable with the path.
+        // Icon ids are unsigned 32-bit numbers; read wider so the upper
+        // half of them is not taken for negative.
+        uint64 iconID = 0;
+        if (vmxclient_getServerVariableAsUInt64(m_scHandlerID, virtualserver_icon_id, &iconID) == ERROR_ok &&
+            static_cast<quint32>(iconID) != 0)
+            m_serverIconPath = seams.fileTransfer->getIconPath(m_scHandlerID, static_cast<quint32>(iconID), 0, 0, 0);
+    }
+    seams.chat->setServerTabIcon(m_scHandlerID, m_serverIconPath);
+}
+
+void ServerView::onIconAvailable(const QString& serverUniqueID, quint32 /*iconID*/, uint64 itemID, int itemType,
+                                 const QString& path)
+{
+    if (serverUniqueID != m_serverUID || itemType == -1 || m_pTreeModel == nullptr) return;
+    // The panel counts its pages from 1 (server) where the icon cache
+    // counts its owners from 0; the server page carries the handler id,
+    // the server's icon the owner 0.
+    const bool shown = m_pInfoFrame != nullptr && m_pInfoFrame->itemType() == itemType + 1 &&
+                       (itemType == 0 || m_pInfoFrame->itemID() == itemID);
+    switch (itemType) {
+    case 0:
+        m_pTreeModel->refreshServerItem();
+        if (shown) refreshServerInfo();
+        setServerIconPath(path);
+        // The download mostly ends after the post-connect steps handed the
+        // bookmark the icon (then still empty): the bookmark would show it
+        // only from the next visit on.
+        if (!m_connectInfo.bookmarkUuid.isNull()) {
+            ServerViewSeams::current().fillStandIns();
+            ServerViewSeams::current().bookmarks->updateServerIcon(m_connectInfo.bookmarkUuid, m_serverIconPath);
+        }
+        break;
+    case 1:
+        m_pTreeModel->refreshChannelByID(itemID);
+        if (shown) onChannelInfoUpdateRequest(itemID);
+        break;
+    case 2:
+        m_pTreeModel->refreshClientByID(static_cast<anyID>(itemID));
+        if (shown) onClientInfoUpdateRequest(static_cast<anyID>(itemID));
+        break;
+    default:
+        break;
+    }
+    // Group icons (owners below 0) and the rows above are drawn from the
+    // cache: the rows showing them are painted again.
+    if (m_pTreeView != nullptr) m_pTreeView->viewport()->update();
 }

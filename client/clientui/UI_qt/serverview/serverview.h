@@ -34,6 +34,7 @@
 #include "pluginsupport_connectinfo.h"
 #include "pluginsupport_uiservices.h"
 #include "serverviewtypes.h"
+#include "seams/svidentities.h"
 #include "seams/svtimer.h"
 #include "shell/seams/serverviewbase.h"
 
@@ -175,7 +176,12 @@ public:
     QString getChannelLink(uint64 channelID) const;
     void refreshServerInfo();
     void updateHostBanner();
+    // Empty: the icon is looked up from the server's icon id.
     void setServerIconPath(const QString& path);
+    // A downloaded icon of a server (its unique identifier), owned by the
+    // server (0), a channel (1) or a client (2) of that id.
+    void onIconAvailable(const QString& serverUniqueID, quint32 iconID, uint64 itemID, int itemType,
+                         const QString& path);
     QString getServerIconPath() const { return m_serverIconPath; }
     // The tabs: the hotkey set they collect, and no reconnect by itself
     // any more (quitting).
@@ -535,6 +541,11 @@ public slots:
     // clicked: fresh server variables at most every 5 s, else the page again.
     void onRequestServerUpdate();
     void refreshInfoFrame();
+    // A contact changed: the client page shown is built again when it is
+    // that contact's (by unique id, or as seen on this connection).
+    void onUpdateInfoForClient(const QString& uniqueID);
+    void onFriendFoeNickNameChanged(const SvIdentities::SeenOn& seenOn);
+    void onFriendFoeAddedOrRemoved(const QStringList& uniqueIDs);
     // ---- shortcuts that end in a move (serverview_serverrequests.cpp)
     void onJoinClientChannelRequest();
     void onMoveClientToOwnChannelRequest();
@@ -788,6 +799,10 @@ private:
     const unsigned int* m_pFailedPermissionID = nullptr;
     uint64 m_editedChannelID = 0;
     QString m_serverIconPath;
+    // The contact list's listeners of this view and the service they were
+    // added to (tests swap the service between views).
+    std::shared_ptr<SvIdentities> m_contactListenerOwner;
+    QList<int> m_contactListeners;
     quint32 m_inputMode = 1;
     quint32 m_subscribeMode = 0;
     bool m_postConnectDone = false;
@@ -984,6 +999,13 @@ private:
     // Runs the menu at the cursor; the context item is none afterwards.
     void runContextMenu(QMenu* menu);
     QAction* m_contextActions[kContextActionCount] = {};
+    // The tree's item of the client whose page the panel shows, or null.
+    TreeItem* shownClientItem() const;
+    // Connected (or connecting) to an address with a port: the names of
+    // the server mean something.
+    bool hasServerToName() const;
+    // A channel or server message refused by the own permission's value.
+    bool refusedByPermission(bool known, int value) const;
     QAction* m_pServerGroupsDialogAction = nullptr;
     QAction* m_pCreateSpacerAction = nullptr;
     QPointer<QMenu> m_pOpenContextMenu;

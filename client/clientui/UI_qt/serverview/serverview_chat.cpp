@@ -207,6 +207,18 @@ void ServerView::onClientPoke(anyID fromClientID, const QString& pokerName, cons
         chatText = tr("%1 pokes you").arg(displayName);
     }
     printNotificationMessage(chatText, kOtherReceivedPoke, TextMessageType_Poke, fromClientID, pokerUniqueIdentity);
+    // A user who is not looking at the window learns of the poke from the
+    // tray, unless a full-screen program is in front.
+    SvMainWindow& window = *ServerViewSeams::current().mainWindow;
+    const bool unseen = m_pMainWindow == nullptr || m_pMainWindow->isHidden() || m_pMainWindow->isMinimized() ||
+                        QApplication::activeWindow() == nullptr;
+    if (unseen && !window.isForegroundWindowFullscreen()) {
+        const QString name = identities.getDisplayName(pokerUniqueIdentity, pokerName);
+        window.showTrayMessage(tr("You Have Been Poked"),
+                               pokeText.isEmpty()
+                                   ? tr("%1 - %2 pokes you.").arg(time, name)
+                                   : tr("%1 - %2 pokes you: %3").arg(time, name, stripBBCode(markTextDirection(pokeText))));
+    }
     if (!m_pTreeView || !m_pTreeView->isEditing()) showPoke(windowText, fromClientID, pokerName);
 }
 
@@ -226,6 +238,15 @@ void ServerView::showPoke(const QString& windowText, anyID fromClientID, const Q
 
 // ---- sending
 
+bool ServerView::refusedByPermission(bool known, int value) const {
+    // Once the server has told the own permissions, one it left out reads
+    // as 0 and refuses. Before that nothing is known: a message typed
+    // right after connecting would otherwise be refused with "You don't
+    // have permissions" whatever the server grants.
+    if (value != 0) return false;
+    return known || (m_pPermissionsManager != nullptr && m_pPermissionsManager->hasNeededPermissions());
+}
+
 void ServerView::sendPrivateTextMessage(const ChatTabSpecifier& target, const QString& text) {
     if (text.isEmpty()) return;
     const QString returnCode = m_pErrorCallbackList->add(
@@ -241,7 +262,7 @@ void ServerView::sendChannelTextMessage(uint64 channelID, const QString& text) {
     if (m_pPermissionsManager) {
         bool known = false;
         const int value = m_pPermissionsManager->getNeededPermission(QStringLiteral("b_client_channel_textmessage_send"), &known);
-        if (known && value == 0) {
+        if (refusedByPermission(known, value)) {
             chat().printMessage(QString(),
                                 tr("You don't have permissions to send channel chat messages, failed to send text message."),
                                 specifierOf(m_scHandlerID, TextMessageTarget_CHANNEL, m_currentChannelID),
@@ -259,7 +280,7 @@ void ServerView::sendServerTextMessage(const QString& text) {
     if (m_pPermissionsManager) {
         bool known = false;
         const int value = m_pPermissionsManager->getNeededPermission(QStringLiteral("b_client_server_textmessage_send"), &known);
-        refused = known && value == 0;
+        refused = refusedByPermission(known, value);
     }
     if (refused) {
         SvPromptRequest question;

@@ -61,7 +61,8 @@ void ServerView::onTreeItemDeleted(TreeItem* item)
 {
     // A channel that goes takes its file browser window with it. The tree
     // emptied when the connection ends is no channel going: its windows
-    // stay, disabled, until the connection is back.
+    // stay, disabled, until the connection is back (the browsers follow
+    // the view's connectionLost and connected for that).
     if (item != nullptr && item->getType() == Channel && m_connectStatus != STATUS_DISCONNECTED)
         if (auto* browser = qobject_cast<QWidget*>(browserOf(item->getID()))) browser->close();
     if (item == nullptr || item != m_pContextItem) return;

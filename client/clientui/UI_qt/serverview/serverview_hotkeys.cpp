@@ -24,13 +24,12 @@ void ServerView::deactivateInputDelayed() {
         setInputDeactivated(true);
         return;
     }
-    // A press again within the delay keeps the microphone open, and so
-    // does a whisper started within it: the whisper switched the input on
-    // and switches it off itself when it ends.
-    QPointer<ServerView> self(this);
-    QTimer::singleShot(pushToTalkReleaseDelayMs(), this, [self] {
-        if (self && !self->isLocalMicrophone() && !self->isOwnClientWhispering()) self->setInputDeactivated(true);
-    });
+    // One timer, started again at each release: the input closes one delay
+    // after the last release, never in the middle of a later burst. A press
+    // again within the delay keeps the microphone open, and so does a
+    // whisper started within it: the whisper switched the input on and
+    // switches it off itself when it ends.
+    m_pushToTalkReleaseTimer.start(pushToTalkReleaseDelayMs(), this);
 }
 
 // The library holds the own client's state; the view keeps no copy that

@@ -414,7 +414,9 @@ void ServerView::onHandlePostConnect()
 
     int isDefault = 0;
     vmxclient_getChannelVariableAsInt(m_scHandlerID, m_currentChannelID, channel_flag_default, &isDefault);
-    if (isDefault == 0 && !m_connectInfo.bookmarkUuid.isNull()) {
+    // The bookmarks of this server follow their default channel whichever
+    // way this connection was opened.
+    if (isDefault == 0) {
         if (build > kDefaultChannelIdBuild || m_connectInfo.defaultChannelId == 0) {
             if (m_currentChannelID == m_connectInfo.defaultChannelId && m_currentChannelPath != m_connectInfo.defaultChannel) {
                 seams().bookmarks->updateDefaultChannel(m_serverUID, m_currentChannelPath, m_currentChannelID, true);

@@ -10,6 +10,7 @@
 #include "foundation/bbcodetext.h"
 #include "foundation/channelpasswordcache.h"
 #include "foundation/clienthelpers.h"
+#include "contextactionindex.h"
 #include "errorcallbacklist.h"
 #include "serverviewsupport.h"
 #include "serverviewtreesupport.h"
@@ -268,7 +269,36 @@ void ServerView::onClientInfoUpdateRequest(anyID clientID)
             svlog::warning(m_scHandlerID, QStringLiteral("Error requesting client variables: %1").arg(e));
         return;
     }
+    int priority = 0;
+    if (m_contextActions[contextaction::A_PrioritySpeaker] != nullptr &&
+        vmxclient_getClientVariableAsInt(m_scHandlerID, clientID, client_is_priority_speaker, &priority) == ERROR_ok)
+        m_contextActions[contextaction::A_PrioritySpeaker]->setChecked(priority != 0);
     if (m_pInfoFrame != nullptr) m_pInfoFrame->showClientInfo(m_scHandlerID, m_pTreeModel->getClientItem(clientID));
+}
+
+TreeItem* ServerView::shownClientItem() const
+{
+    // The panel's third kind of page is the client's.
+    if (m_pInfoFrame == nullptr || m_pInfoFrame->itemType() != 3 || m_pTreeModel == nullptr) return nullptr;
+    return m_pTreeModel->getClientItem(static_cast<anyID>(m_pInfoFrame->itemID()));
+}
+
+void ServerView::onUpdateInfoForClient(const QString& uniqueID)
+{
+    TreeItem* client = shownClientItem();
+    if (client != nullptr && client->getUniqueID() == uniqueID) refreshInfoFrame();
+}
+
+void ServerView::onFriendFoeNickNameChanged(const SvIdentities::SeenOn& seenOn)
+{
+    if (m_pInfoFrame == nullptr || m_pInfoFrame->itemType() != 3 || !seenOn) return;
+    if (seenOn(m_scHandlerID, static_cast<anyID>(m_pInfoFrame->itemID()))) refreshInfoFrame();
+}
+
+void ServerView::onFriendFoeAddedOrRemoved(const QStringList& uniqueIDs)
+{
+    TreeItem* client = shownClientItem();
+    if (client != nullptr && uniqueIDs.contains(client->getUniqueID())) refreshInfoFrame();
 }
 
 void ServerView::reconnectAfterStandby()

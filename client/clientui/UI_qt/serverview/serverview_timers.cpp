@@ -26,7 +26,7 @@ void ServerView::timerEvent(QTimerEvent* event)
     }
     if (id != 0 && id == m_pushToTalkReleaseTimer.timerId()) {
         m_pushToTalkReleaseTimer.stop();
-        if (!isPushToTalkHeld()) setInputDeactivated(true);
+        if (!isPushToTalkHeld() && !isOwnClientWhispering()) setInputDeactivated(true);
         return;
     }
     ServerViewBase::timerEvent(event);

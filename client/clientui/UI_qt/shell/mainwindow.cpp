@@ -390,6 +390,9 @@ void MainWindow::createStatusBarWidgets() {
     m_pServerStatusWidget = new ServerStatusWidget(
         new ServerViewStatusSource(m_pServerViewManager, [this] { return defaultIdentityName(); }), this);
     bar->addPermanentWidget(m_pServerStatusWidget);
+    // Each change of the current tab's status shows or hides the unread
+    // offline messages of that tab.
+    m_pServerStatusWidget->setOfflineMessagesDisplay(m_pStatusOfflineMessagesDisplay);
 }
 
 QWidget* MainWindow::buildChatArea() {

@@ -64,5 +64,11 @@ void MainWindow::storeSubscribeMode(const QString& serverUniqueIdentifier, const
 }
 
 void MainWindow::setUnreadOfflineMessages(int count) {
-    if (m_pStatusOfflineMessagesDisplay != nullptr) m_pStatusOfflineMessagesDisplay->setUnreadCount(count);
+    if (m_pStatusOfflineMessagesDisplay == nullptr) return;
+    if (count > 0) {
+        m_pStatusOfflineMessagesDisplay->show();
+        m_pStatusOfflineMessagesDisplay->setUnreadCount(count);
+    } else {
+        m_pStatusOfflineMessagesDisplay->hide();
+    }
 }

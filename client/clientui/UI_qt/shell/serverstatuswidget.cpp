@@ -1,4 +1,5 @@
 #include "shell/serverstatuswidget.h"
+#include "shell/statusofflinemessagesdisplay.h"
 
 #include <QAction>
 #include <QBitArray>
@@ -90,6 +91,10 @@ QList<QAction*> ServerStatusWidget::displayActions() const {
     return {m_showNicknameAction, m_showIdentityAction, m_showPingAction, m_showQualityAction};
 }
 
+void ServerStatusWidget::setOfflineMessagesDisplay(StatusOfflineMessagesDisplay* display) {
+    m_offlineMessagesDisplay = display;
+}
+
 void ServerStatusWidget::onServerStatusChanged(uint64 serverConnectionHandlerID, int status) {
     if (m_tabs && serverConnectionHandlerID == m_tabs->currentHandlerId()) onUpdateCurrentServer(status);
 }
@@ -112,6 +117,7 @@ void ServerStatusWidget::onUpdateCurrentServer(int status) {
             uilog::assertion(QStringLiteral("Invalid Status in onUpdateCurrentServer %1").arg(status));
             break;
         }
+        if (m_offlineMessagesDisplay) m_offlineMessagesDisplay->updateFromServerView(m_tabs);
     }
     m_pingWidget->refresh();
 }

@@ -4,6 +4,7 @@
 #include <QBasicTimer>
 #include <QList>
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 #include <vmxclient/vmxclient_types.h>
@@ -12,6 +13,7 @@ class QAction;
 class QLabel;
 class PingWidget;
 class ServerStatusSource;
+class StatusOfflineMessagesDisplay;
 
 class ServerStatusWidget : public QWidget {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
     QLabel* label() const { return m_label; }
     PingWidget* pingWidget() const { return m_pingWidget; }
     QList<QAction*> displayActions() const;
+    // The indicator of unread offline messages that follows the current tab.
+    void setOfflineMessagesDisplay(StatusOfflineMessagesDisplay* display);
 
 public slots:
     void onUpdateLabel();
@@ -38,6 +42,7 @@ private:
     QAction* m_showQualityAction;
     QLabel* m_label;
     PingWidget* m_pingWidget;
+    QPointer<StatusOfflineMessagesDisplay> m_offlineMessagesDisplay;
 };
 
 class PingWidget : public QWidget {

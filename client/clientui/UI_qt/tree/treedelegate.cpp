@@ -310,7 +310,8 @@ void TreeDelegate::drawIcons(QPainter* painter, const QRect& rect, const QList<T
         QPixmap pixmap;
         if (!QPixmapCache::find(icon.fileName, &pixmap)) {
             const QFileInfo info(icon.fileName);
-            if (info.path() == QLatin1String(".")) pixmap = IconManager::loadPixmap(icon.fileName);
+            // A bare name is one of the status icons of the default pack.
+            if (info.path() == QLatin1String(".")) pixmap = QPixmap(IconManager::defaultIconFolder() + icon.fileName);
             else if (info.path() == QLatin1String("countries")) pixmap = QPixmap(IconManager::countriesPath + info.fileName());
             else pixmap = QPixmap(icon.fileName);
             if (!pixmap.isNull()) QPixmapCache::insert(icon.fileName, pixmap);

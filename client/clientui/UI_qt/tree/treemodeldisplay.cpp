@@ -52,18 +52,20 @@ int TreeModel::rowCount(const QModelIndex& parent) const {
 int TreeModel::columnCount(const QModelIndex&) const { return 1; }
 
 bool TreeModel::hasChildren(const QModelIndex& parent) const {
-    if (!parent.isValid()) return m_pRootItem->getChildCount() > 0;
+    if (!parent.isValid()) return true;
     TreeItem* item = itemOf(parent);
     if (!item || item->getType() == Client) return false;
     // The server row always offers its children; a channel only its own.
+    if (item->getType() == Server) return true;
     return item->getChildCount() > 0;
 }
 
 QVariant TreeModel::headerData(int, Qt::Orientation, int) const { return {}; }
 
 Qt::ItemFlags TreeModel::flags(const QModelIndex& index) const {
-    // The root takes drops (empty space below the rows); item views expect
-    // no other flag on it.
+    // The root takes drops (empty space below the rows). Qt's item model
+    // contract allows nothing else on the invisible root (its model tester
+    // fails a root that is also "enabled"), so it is not marked so.
     if (!index.isValid()) return Qt::ItemIsDropEnabled;
     TreeItem* item = itemOf(index);
     if (!item) return Qt::NoItemFlags;
@@ -239,7 +241,7 @@ QVariant TreeModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return type == Client ? clientText(item) : markTextDirection(item->getName());
     case Qt::EditRole:
-        return type == Client ? item->getName() : markTextDirection(item->getName());
+        return markTextDirection(item->getName());
     case Qt::DecorationRole:
         if (type == Server) return IconManager::getIcon(QStringLiteral("16x16_server_green.png"));
         return type == Channel ? channelIcon(item) : clientIcon(item);

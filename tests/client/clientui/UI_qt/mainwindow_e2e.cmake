@@ -47,6 +47,17 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   if(TARGET admin_temppasswordmainwindow_test)
     target_include_directories(admin_temppasswordmainwindow_test PRIVATE ${_here}/identities)
   endif()
+  # The server's icon and the unread offline messages indicator (serverview/).
+  if(TARGET vmx_filetransferui)
+    vmx_add_qtest(NAME serverview_iconmainwindow_test
+      SOURCES ${_here}/serverview/tst_servericonmainwindow.cpp ${_here}/identities/mainwindowsession.h
+      LIBS vmx_program vmx_loopbackserver vmx_filetransferui
+      TIMEOUT 600
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    if(TARGET serverview_iconmainwindow_test)
+      target_include_directories(serverview_iconmainwindow_test PRIVATE ${_here}/identities)
+    endif()
+  endif()
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_mainwindow_e2e_tests)

@@ -22,6 +22,9 @@ public:
     using ImprovedDone = std::function<void(const QString&, const QString&, bool*)>;
     virtual bool improveIdentity(const QString& /*name*/, int /*level*/, ImprovedDone /*done*/) { return true; }
     virtual QString getDefaultIdentityName() const { return QStringLiteral("Default"); }
+    // The plain name of a client as its contact shows it (the nickname
+    // when there is no contact).
+    virtual QString getDisplayName(const QString& /*uid*/, const QString& nickname) const { return nickname; }
     // A contact's display name of a client, as a BBCode client link.
     virtual QString getDisplayNameWithId(anyID clientID, const QString& nickname, const QString& uid) const;
     // Sets a contact's automatic mute, adding the client as a neutral
@@ -71,4 +74,10 @@ public:
     using ContactChangeListener = std::function<void(const QStringList& uniqueIDs, int property)>;
     virtual int addContactChangeListener(ContactChangeListener /*listener*/) { return 0; }
     virtual void removeContactChangeListener(int /*id*/) {}
+    // Told when a contact's custom nickname changed, with the contact's
+    // unique ids and a test whether the contact was seen as that client
+    // of that connection; removed like the listener above. Absent: never.
+    using SeenOn = std::function<bool(uint64 scHandlerID, anyID clientID)>;
+    using ContactNicknameListener = std::function<void(const QStringList& uniqueIDs, const SeenOn& seenOn)>;
+    virtual int addContactNicknameListener(ContactNicknameListener /*listener*/) { return 0; }
 };

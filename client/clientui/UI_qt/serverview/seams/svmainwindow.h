@@ -41,6 +41,9 @@ public:
     virtual bool updateCheckRunning() const { return false; }
     virtual void showServerVersionNotice(uint64 /*scHandlerID*/) {}
     virtual void openRenameDialog(uint64 /*scHandlerID*/) {}
+    // A balloon of the tray icon (information icon, ten seconds); nothing
+    // where there is no tray or the program runs in in-game mode.
+    virtual void showTrayMessage(const QString& /*title*/, const QString& /*text*/) {}
     // The unread-offline-messages indicator of the status bar.
     virtual void setUnreadOfflineMessages(int /*count*/) {}
     // The contact manager, opened on one identity.

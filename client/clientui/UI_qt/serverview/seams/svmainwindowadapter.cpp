@@ -6,6 +6,8 @@
 #include "shell/mainwindow.h"
 #include "shell/platform/platformhelpers.h"
 #include "shell/seams/serverviewmanager.h"
+#include "shell/trayicon.h"
+#include "shell/vmxapplication.h"
 
 namespace {
 
@@ -71,6 +73,12 @@ void MainWindowServerViewAdapter::updateSubscribeModeAction() {
 
 void MainWindowServerViewAdapter::openIdentityManager() {
     if (m_window) m_window->onIdentityManager();
+}
+
+void MainWindowServerViewAdapter::showTrayMessage(const QString& title, const QString& text) {
+    if (!m_window || startupflags::inGame) return;
+    TrayIcon* tray = m_window->getTrayIcon();
+    if (tray != nullptr && QSystemTrayIcon::isSystemTrayAvailable()) tray->showMessage(title, text);
 }
 
 bool MainWindowServerViewAdapter::isForegroundWindowFullscreen() const {

@@ -35,6 +35,7 @@ public:
     // Over the tab's parent widget, through the updater.
     void showServerVersionNotice(uint64 scHandlerID) override;
     void setUnreadOfflineMessages(int count) override;
+    void showTrayMessage(const QString& title, const QString& text) override;
     void openContactManager(const QString& uid) override;
     // Both hold the process-wide modal-prompt flag the connect hotkeys
     // obey; prompts of several tabs may be open at once, so the flag stays

@@ -91,6 +91,7 @@ void TestFileBrowserMainWindow::initTestCase() {
                     &identities);
 
     vmx::loopback::ServerConfig config = m_session.serverConfig();
+    grantChat(config);
     config.fileStore = m_store;
     // A reconnecting tab is a new visit at once.
     config.newSessionOnNewHandshake = true;
@@ -348,6 +349,7 @@ void TestFileBrowserMainWindow::anotherServerLeavesItDisabled() {
     QVERIFY(controlsEnabled(b));
     // A second server with the same channel numbers but its own key.
     vmx::loopback::ServerConfig config = m_session.serverConfig();
+    grantChat(config);
     config.fileStore = std::make_shared<ChannelFileStore>();
     vmx::loopback::LoopbackServer other(config);
     other.start();

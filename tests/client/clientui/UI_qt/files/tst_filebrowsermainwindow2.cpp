@@ -233,6 +233,7 @@ void TestFileBrowserMainWindow2::initTestCase() {
                     &m_identities);
 
     vmx::loopback::ServerConfig config = m_session.serverConfig();
+    grantChat(config);
     config.fileStore = m_store;
     vmx::loopback::ChannelSpec locked{kLocked, 0, "Locked"};
     locked.order = 3;

@@ -23,7 +23,9 @@
 #include "hotkeys/hotkeyset.h"
 #include "hotkeys/keybindingsmanager.h"
 #include "hotkeys/keybindingsservice.h"
+#include "hotkeys/hotkeysprogram.h"
 #include "hotkeys/pluginhotkeyrecorder.h"
+#include "hotkeys/pluginhotkeywrapper.h"
 #include "hotkeys/serverviewhotkeys.h"
 #include "hotkeysetupfixture.h"
 #include "input/devicechangesource.h"
@@ -134,6 +136,7 @@ private slots:
     void oldKindsConvertedAtStart();
     void activateHotkeyProfileSwitchesTheTabsBindings();
     void pluginRecordsAndFiresItsHotkey();
+    void pluginRecordingKeepsEachTabsOwnProfile();
     void pushButtonRecordingDrivesPushToTalk_data();
     void pushButtonRecordingDrivesPushToTalk();
     void wizardButtonTakesAShortTap_data();
@@ -352,10 +355,8 @@ void HotkeysLiveTest::initTestCase() {
     QCOMPARE(host->plugins().size(), 1);
     QVERIFY(host->plugins().first()->m_activated);
     m_registeredId = host->plugins().first()->m_registeredID;
-    QPointer<MainWindow> window = m_window;
-    PluginHotkeyRecorder::install([window](const QString&) {
-        if (window && window->serverViewManager()) window->serverViewManager()->refreshHotkeys();
-    });
+    // The program's own step after a stored recording.
+    PluginHotkeyRecorder::install([](const QString&) { hotkeysprogram::reloadAfterPluginRecording(); });
 
     liveview::ServerConfig config;
     config.puzzleLevel = 20;
@@ -662,6 +663,29 @@ void HotkeysLiveTest::pluginRecordsAndFiresItsHotkey() {
     QTRY_COMPARE_WITH_TIMEOUT(journal(), QStringLiteral("event:talk\n"), kWaitMs);
     key(XK_F5, false);
     key(XK_Control_L, false);
+}
+
+// A plug-in's recording goes to the default profile; every tab reloads its
+// own profile afterwards, so a tab on another profile keeps that profile's
+// keys and does not take up the default profile's.
+void HotkeysLiveTest::pluginRecordingKeepsEachTabsOwnProfile() {
+    hktest::storeProfile(QStringLiteral("Talk"),
+                         {hktest::hotkey("Down", {"Keyboard117"}, {"F6"}, 9, "None", false, QString())});
+    bind({});
+    m_view->setHotkeyProfile(QStringLiteral("Talk"));
+    QCOMPARE(m_view->hotkeySet()->profile(), QStringLiteral("Talk"));
+
+    auto* wrapper = new PluginHotkeyWrapper(m_registeredId, QStringLiteral("talk"), true);
+    wrapper->onHotkeyDoneRecording({QStringLiteral("Keyboard116")}, {QStringLiteral("F5")}, QString(), QString());
+    HotkeySet stored;
+    stored.loadProfile(QStringLiteral("Default"));
+    bool recorded = false;
+    for (const auto& pair : stored.allPairs())
+        recorded = recorded || pair.second->getValue("PluginCommand").toString() == QStringLiteral("talk");
+    QVERIFY(recorded);
+    QCOMPARE(m_view->getHotkeyProfileName(), QStringLiteral("Talk"));
+    // The tab still runs its own profile, not the one the recording went to.
+    QCOMPARE(m_view->hotkeySet()->profile(), QStringLiteral("Talk"));
 }
 
 // The push-to-talk button with the program's storing step, alone and on

@@ -83,6 +83,16 @@ inline std::vector<std::pair<std::string, int>> rightsWith(
     return rights;
 }
 
+// The rights to chat in the channel and on the server, for sessions that
+// send text: a right the server leaves out of the own permissions it tells
+// refuses the message.
+inline void grantChat(vmx::loopback::ServerConfig& config) {
+    for (const char* name : {"b_client_channel_textmessage_send", "b_client_server_textmessage_send"}) {
+        config.permissionNames.push_back(name);
+        config.neededPermissions.emplace_back(name, 1);
+    }
+}
+
 // Identities are made and read as in the identities tests.
 using identitytest::newIdentity;
 using identitytest::uidOf;

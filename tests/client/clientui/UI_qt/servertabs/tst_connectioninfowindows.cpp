@@ -12,7 +12,15 @@
 
 #include <algorithm>
 
+#include <QImage>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+
 #include "connectioninfodialog.h"
+#include "foundation/clienthelpers.h"
+#include "infoframeservices.h"
+#include "richtextservices.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 #include "serverconnectioninfodialog.h"
@@ -20,6 +28,42 @@
 
 using serverwindows::Fixture;
 using serverwindows::textOf;
+
+namespace {
+
+// The avatar service of the connection: the file it has for a client (none
+// until the test puts one there) and its announcement that a file arrived.
+class AvatarSource : public QObject {
+    Q_OBJECT
+signals:
+    void avatarAvailable(uint64 scHandlerID, uint64 clientID, short type);
+};
+
+class AvatarFiles : public ForwardingInfoFrameServices {
+public:
+    using ForwardingInfoFrameServices::ForwardingInfoFrameServices;
+    QString path;
+    QString ignoring;
+    QStringList askedHashes;
+    QString avatarPath(uint64, anyID, const QString& hash) override {
+        askedHashes << hash;
+        return path;
+    }
+    bool contact(const QString& uid, InfoContact* entry) const override {
+        if (uid != ignoring) return false;
+        entry->ignoreAvatar = true;
+        return true;
+    }
+};
+
+class AvatarManagerOf : public ForwardingRichTextServices {
+public:
+    using ForwardingRichTextServices::ForwardingRichTextServices;
+    AvatarSource source;
+    QObject* avatarManager(uint64) const override { return const_cast<AvatarSource*>(&source); }
+};
+
+}  // namespace
 
 class TestConnectionInfoWindows : public QObject {
     Q_OBJECT
@@ -41,6 +85,7 @@ private slots:
     void ownClientQuota();
     void copyClientAddress_data();
     void copyClientAddress();
+    void avatarShownWhenItArrivesScaledAndIgnoredByContact();
 };
 
 void TestConnectionInfoWindows::serverWindowShowsTheServersFiguresAndRaisesOnSecondRequest()
@@ -422,6 +467,53 @@ void TestConnectionInfoWindows::copyClientAddress()
     window->findChild<QLabel*>(QStringLiteral("clientIPLabel"))->setText(shown);
     window->on_copyClientIPButton_clicked();
     QCOMPARE(QApplication::clipboard()->text(), copied);
+    window->close();
+}
+
+// The client's avatar beside the figures: hidden while the service has no
+// file, shown once it announces the file (scaled to at most 80 x 80), and
+// hidden again for a contact that ignores avatars.
+void TestConnectionInfoWindows::avatarShownWhenItArrivesScaledAndIgnoredByContact()
+{
+    auto files = std::make_shared<AvatarFiles>(InfoFrameServices::installedServices());
+    auto avatars = std::make_shared<AvatarManagerOf>(RichTextServices::installedServices());
+    const std::shared_ptr<InfoFrameServices> previousFiles = InfoFrameServices::installedServices();
+    const std::shared_ptr<RichTextServices> previousAvatars = RichTextServices::installedServices();
+    InfoFrameServices::install(files);
+    RichTextServices::install(avatars);
+    const auto restore = qScopeGuard([&] {
+        InfoFrameServices::install(previousFiles);
+        RichTextServices::install(previousAvatars);
+    });
+    QTemporaryDir dir;
+    QImage wide(200, 100, QImage::Format_ARGB32);
+    wide.fill(Qt::blue);
+    const QString file = dir.filePath(QStringLiteral("avatar.png"));
+    QVERIFY(wide.save(file));
+
+    Fixture f;
+    QVERIFY(f.connect());
+    QVERIFY(f.server->scriptUpdateClient(f.ownId(), {{"client_flag_avatar", "cafe"}}));
+    QVERIFY(QTest::qWaitFor([&] {
+        return getClientVariableAsQString(f.handler(), f.ownId(), client_flag_avatar) == QStringLiteral("cafe");
+    }, 20000));
+    f.windows().showClientConnectionInfo(f.view, f.ownId(), QStringLiteral("Chat Tester"));
+    QPointer<ConnectionInfoDialog> window = ConnectionInfoDialog::instance(f.handler(), f.ownId());
+    QVERIFY(window);
+    auto* area = window->findChild<QWidget*>(QStringLiteral("avatarWidget"));
+    auto* label = window->findChild<QLabel*>(QStringLiteral("avatarLabel"));
+    QVERIFY(area && label);
+    QVERIFY(files->askedHashes.contains(QStringLiteral("cafe")));
+    QVERIFY(area->isHidden());
+
+    files->path = file;
+    emit avatars->source.avatarAvailable(f.handler(), f.ownId(), 2);
+    QVERIFY(!area->isHidden());
+    QCOMPARE(label->pixmap().size(), QSize(80, 40));
+
+    files->ignoring = f.clientUid(f.ownId());
+    emit avatars->source.avatarAvailable(f.handler(), f.ownId(), 2);
+    QVERIFY(area->isHidden());
     window->close();
 }
 

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -13,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QtTest>
 
 #include "shell/linkopener.h"
@@ -235,6 +237,7 @@ private slots:
     void channelPageFollowsClientsLeaving();
     void channelTemplateAndImageSizes();
     void clientPage();
+    void inheritedChannelNameIsText();
     void clientTemplateGroups_data();
     void clientTemplateGroups();
     void clientAvatarSizes();
@@ -515,7 +518,8 @@ void TstInfoFramePages::channelTemplateAndImageSizes() {
     const QString bigFile = web.filePath("big.png");
     QCOMPARE(frame->lastHtml(), "Img|Speex Narrowband|Unlimited/8|Unencrypted0[<img src=\"" + bigFile +
                                     "\"width=\"100\" height=\"50\">]");
-    // The drawn size, not the maxima.
+    // The drawn size, not the maxima: an animation played at the maxima
+    // (100 x 200 here) would be stretched out of its aspect ratio.
     QCOMPARE(lastInfoImageSize, (QPair<int, int>(100, 50)));
     frame->showChannelInfo(live->handler(), channel(kCodecBase + 1));
     QVERIFY2(frame->lastHtml().contains(web.filePath("small.png") + "\"width=\"50\" height=\"20\""),
@@ -566,6 +570,25 @@ void TstInfoFramePages::clientPage() {
     QCOMPARE(vmxclient_getClientVariableAsUInt64(live->handler(), 31, client_lastconnected, &lastConnected), 0u);
     QCOMPARE(html.contains("Online since:"), lastConnected != 0);
     QVERIFY(!html.contains("1970"));
+}
+
+// The channel a channel group is inherited from is named as text: the
+// server's name of it goes into the page's HTML escaped, so markup in it
+// (a bold tag here, an image or a link elsewhere) shows as what it says.
+void TstInfoFramePages::inheritedChannelNameIsText() {
+    QVERIFY(start([](ServerConfig& c) {
+        ChannelSpec top{60, 0, "<b>Top</b>"};
+        top.order = kOther;
+        c.channels.push_back(top);
+    }));
+    services->channelGroups = {{5, {"Guest", 0, 0}}};
+    QVERIFY(live->server->scriptJoin({32, kOther, "Heir"}, {{"client_channel_group_id", "5"},
+                                                           {"client_channel_group_inherited_channel_id", "60"}}));
+    QVERIFY(QTest::qWaitFor([&] { return client(32) != nullptr; }, 10000));
+    frame->showClientInfo(live->handler(), client(32));
+    const QString html = frame->lastHtml();
+    QVERIFY2(html.contains("[Inherited from: &lt;b&gt;Top&lt;/b&gt;]"), qPrintable(html));
+    QVERIFY(!html.contains("<b>Top</b>"));
 }
 
 void TstInfoFramePages::clientTemplateGroups_data() {
@@ -729,12 +752,29 @@ void TstInfoFramePages::linksOpenOnlyWebAndServer() {
     });
     LinkOpener::setServerLinkHandler([&](const QString& link) { opened.append(QUrl(link)); });
     LinkOpener::setPrompt([](const QUrl&) { return false; });
+    // A channel link opens a menu of the tab (closed here as soon as it
+    // shows); it opens nothing outside.
+    QStringList menu;
+    QTimer poll;
+    poll.setInterval(20);
+    connect(&poll, &QTimer::timeout, this, [&] {
+        QMenu* open = live->view->openContextMenu();
+        if (open == nullptr || !open->isVisible()) return;
+        poll.stop();
+        for (QAction* a : open->actions())
+            if (!a->isSeparator()) menu << a->text();
+        emit live->view->closeContextMenu();
+    });
+    poll.start();
     for (const char* u : {"http://example.com/", "https://example.com/x", "vmxserver://host", "file:///etc/passwd",
                           "javascript:alert(1)", "http:///nohost", "channelid://1"})
         frame->onLinkClicked(QUrl(u));
     LinkOpener::resetToDefaults();
     QCOMPARE(opened, (QList<QUrl>{QUrl("http://example.com/"), QUrl("https://example.com/x"),
                                   QUrl("vmxserver://host")}));
+    // (The link's id comes from the anchor under the pointer; a QUrl alone
+    // reads the number as an address, so the menu here is the server's.)
+    QVERIFY(!menu.isEmpty());
 }
 
 void TstInfoFramePages::renderedPage_data() {

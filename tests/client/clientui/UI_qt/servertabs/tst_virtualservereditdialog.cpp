@@ -95,6 +95,7 @@ private slots:
     void permanentDefaultsOfTheServerLoadWithoutWarning();
     void cancelAsksWhileTitleBarCloseAndLossDiscard();
     void permissionsEnableTheirFields();
+    void fieldsWaitForThePermissions();
     void hostMessagePreview_data();
     void hostMessagePreview();
 };
@@ -532,6 +533,27 @@ void TestVirtualServerEditDialog::permissionsEnableTheirFields()
     f.permissions->table->values.insert(QStringLiteral("b_virtualserver_modify_ft_settings"), 1);
     emit f.view->clientNeededPermissionsChanged();
     QVERIFY(ui.uploadBWTotalLineEdit->isEnabled());
+    d->close();
+}
+
+// Opened before the server has told the own permissions: every field waits
+// disabled (an unknown permission reads as 0) until they come.
+void TestVirtualServerEditDialog::fieldsWaitForThePermissions()
+{
+    Fixture f;
+    f.permissions->table->values = {{QStringLiteral("b_virtualserver_modify_name"), 1}};
+    f.permissions->table->known = false;
+    QVERIFY(f.connect());
+    VirtualServerEditDialog* d = openLoaded(f);
+    QVERIFY(d);
+    auto& ui = d->form();
+    QVERIFY(!ui.vserverNameLineEdit->isEnabled());
+    QVERIFY(!ui.uploadQuotaLineEdit->isEnabled());
+    QVERIFY(ui.previewButton->isEnabled());
+    f.permissions->table->known = true;
+    emit f.view->clientNeededPermissionsChanged();
+    QVERIFY(ui.vserverNameLineEdit->isEnabled());
+    QVERIFY(!ui.uploadQuotaLineEdit->isEnabled());
     d->close();
 }
 

@@ -21,6 +21,7 @@
 #include "serverview.h"
 #include "serverviewsupport.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "treemodel.h"
 
 using vmx::loopback::LoopbackServer;
 using vmx::loopback::ServerConfig;
@@ -130,6 +131,8 @@ private slots:
     void failedLookupLetsTheNextConnectThrough();
     void connectWhileConnectedGoesToTheNextServer();
     void reusedTabIsNamedAfterTheNewServer();
+    void namesAndAddressFollowTheConnection();
+    void emptyHotkeyProfileNameLoadsTheTabsOwn();
     void tabIsBusyFromItsOpeningToItsFirstAttempt();
     void disconnectEntriesFollowTheAttempt_data();
     void disconnectEntriesFollowTheAttempt();
@@ -270,8 +273,8 @@ void TestServerViewConnect::connectWhileConnectedGoesToTheNextServer()
     QCOMPARE(done.count(), 0);
 }
 
-// A tab that failed to reach one server and is then used for another is
-// named after the one it now connects to, not the one it gave up on.
+// A tab used again for another server is named "No server" until the new
+// server names itself: never after the server it gave up on.
 void TestServerViewConnect::reusedTabIsNamedAfterTheNewServer()
 {
     auto server = startServer([](ServerConfig& c) { c.ignoreClientStep = 0; });
@@ -280,10 +283,40 @@ void TestServerViewConnect::reusedTabIsNamedAfterTheNewServer()
     v.view->onConnectToServer(infoFor(QStringLiteral("nowhere.test"), server->port()), false);
     QTRY_VERIFY_WITH_TIMEOUT(!v.view->isLookupInProgress(), kWaitMs);
     QVERIFY(!names.isEmpty());
-    QCOMPARE(names.last().at(1).toString(), QStringLiteral("nowhere.test"));
+    QCOMPARE(names.last().at(1).toString(), QStringLiteral("No server"));
     v.view->onConnectToServer(infoFor(QStringLiteral("127.0.0.1"), server->port()), false);
     QCOMPARE(v.view->getConnectStatus(), int(STATUS_CONNECTING));
-    QCOMPARE(names.last().at(1).toString(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(names.last().at(1).toString(), QStringLiteral("No server"));
+}
+
+// What a tab says of its server follows the connection: no name and no
+// address while disconnected; connected, the server's name, or the
+// bookmark's name where the tab came from one; a channel link only for a
+// channel of the tree.
+void TestServerViewConnect::namesAndAddressFollowTheConnection()
+{
+    auto server = startServer();
+    ConnectInfo info = infoFor(QStringLiteral("127.0.0.1"), server->port());
+    info.label = QStringLiteral("My Bookmark");
+    ViewUnderTest v(info);
+    QString host = QStringLiteral("unset");
+    quint16 port = 1;
+    v.view->getServerAddress(host, port);
+    QCOMPARE(host, QString());
+    QCOMPARE(port, quint16(0));
+    QCOMPARE(v.view->getServerName(), QStringLiteral("No server"));
+    QCOMPARE(v.view->getServerNameCached(), QStringLiteral("No server"));
+    QCOMPARE(v.view->getChannelLink(1), QString());
+
+    QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
+    QTRY_VERIFY_WITH_TIMEOUT(v.view->treeModel()->getChannelItem(1) != nullptr, kWaitMs);
+    v.view->getServerAddress(host, port);
+    QCOMPARE(host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(port, server->port());
+    QCOMPARE(v.view->getServerName(), QStringLiteral("Loopback Server"));
+    QCOMPARE(v.view->getServerNameCached(), QStringLiteral("My Bookmark"));
+    QVERIFY(!v.view->getChannelLink(1).isEmpty());
+    QCOMPARE(v.view->getChannelLink(999), QString());
 }
 
 // A tab opened for an address counts as connecting from the start, before
@@ -302,6 +335,20 @@ void TestServerViewConnect::tabIsBusyFromItsOpeningToItsFirstAttempt()
     opened.view->onDisconnectRequest(false);
     QTRY_COMPARE_WITH_TIMEOUT(opened.view->getConnectStatus(), int(STATUS_DISCONNECTED), kWaitMs);
     QVERIFY(!opened.view->isConnecting());
+}
+
+// Loading the hotkeys without a name takes the tab's own hotkey profile;
+// the name the tab keeps does not change either way.
+void TestServerViewConnect::emptyHotkeyProfileNameLoadsTheTabsOwn()
+{
+    ConnectInfo info;
+    info.hotkeyProfile = QStringLiteral("Talk");
+    ServerView idle(nullptr, nullptr, info);
+    idle.loadHotkeyProfile(QString());
+    QCOMPARE(idle.hotkeySet()->profile(), QStringLiteral("Talk"));
+    idle.loadHotkeyProfile(QStringLiteral("Other"));
+    QCOMPARE(idle.hotkeySet()->profile(), QStringLiteral("Other"));
+    QCOMPARE(idle.getHotkeyProfileName(), QStringLiteral("Talk"));
 }
 
 // The window's refreshes of its disconnect entries, each with what the

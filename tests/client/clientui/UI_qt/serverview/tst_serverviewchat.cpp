@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include "clientidcallbacks.h"
@@ -41,6 +42,42 @@ public:
         found.append(ids);
     }
 };
+// The own permissions as the server told them (or not yet).
+class ToldPermissions : public SvPermissions {
+public:
+    class Manager : public SvPermissionsManager {
+    public:
+        Manager(const ToldPermissions* owner, QObject* parent) : SvPermissionsManager(parent), m_owner(owner) {}
+        int getNeededPermission(const QString& name, bool* known = nullptr) const override {
+            if (known != nullptr) *known = m_owner->values.contains(name);
+            return m_owner->values.value(name, 0);
+        }
+        bool hasNeededPermissions() const override { return m_owner->told; }
+
+    private:
+        const ToldPermissions* m_owner;
+    };
+    bool told = false;
+    QHash<QString, int> values;
+    SvPermissionsManager* makeManager(uint64, QObject* parent) override { return new Manager(this, parent); }
+};
+// The window's tray and its full-screen test.
+class TrayWindow : public liveview::StoredMode {
+public:
+    bool fullscreen = false;
+    QStringList balloons;
+    bool isForegroundWindowFullscreen() const override { return fullscreen; }
+    void showTrayMessage(const QString& title, const QString& text) override { balloons << title + '|' + text; }
+};
+// The bookmarks' default channels as the tab updates them.
+class DefaultChannelBookmarks : public SvBookmarks {
+public:
+    QStringList updates;
+    void updateDefaultChannel(const QString& serverUID, const QString& path, uint64 channelID,
+                              bool matchById) override {
+        updates << QStringLiteral("%1|%2|%3|%4").arg(serverUID, path).arg(channelID).arg(matchById);
+    }
+};
 }  // namespace
 
 class TestServerViewChat : public QObject {
@@ -55,6 +92,11 @@ private slots:
     void parkedPrivateMessages_data();
     void parkedPrivateMessages();
     void sending();
+    void channelAndServerMessagesFollowTheOwnPermissions_data();
+    void channelAndServerMessagesFollowTheOwnPermissions();
+    void pokeWhileTheWindowIsAwayShowsTheTrayBalloon_data();
+    void pokeWhileTheWindowIsAwayShowsTheTrayBalloon();
+    void joinedDefaultChannelReachesTheServersBookmarks();
     void privateMessageToDepartedPartner();
     void partnerBackInViewReactivatesTab();
     void clientIdLookup();
@@ -303,6 +345,98 @@ void TestServerViewChat::sending() {
     live.view->sendServerTextMessage(QStringLiteral("late"));
     live.view->sendChannelTextMessage(kDefault, QStringLiteral("late"));
     QCOMPARE(live.commands("sendtextmessage").size(), 3);
+}
+
+// A channel or server message goes out only with the own permission: one
+// the server told as 0, or left out of the permissions it told, refuses it
+// (the channel line names the refusal, the server message asks to go to the
+// channel instead). Before the server has told any, nothing is refused.
+void TestServerViewChat::channelAndServerMessagesFollowTheOwnPermissions_data() {
+    QTest::addColumn<bool>("told");
+    QTest::addColumn<int>("value");  // -1: left out
+    QTest::addColumn<bool>("sent");
+    QTest::newRow("nothing told yet") << false << -1 << true;
+    QTest::newRow("left out once told") << true << -1 << false;
+    QTest::newRow("told as 0") << true << 0 << false;
+    QTest::newRow("granted") << true << 1 << true;
+}
+
+void TestServerViewChat::channelAndServerMessagesFollowTheOwnPermissions() {
+    QFETCH(bool, told);
+    QFETCH(int, value);
+    QFETCH(bool, sent);
+    LiveView live;
+    auto permissions = std::make_shared<ToldPermissions>();
+    permissions->told = told;
+    if (value >= 0) {
+        permissions->values.insert(QStringLiteral("b_client_channel_textmessage_send"), value);
+        permissions->values.insert(QStringLiteral("b_client_server_textmessage_send"), value);
+    }
+    ServerViewSeams::current().permissions = permissions;
+    QVERIFY(live.connect());
+    live.view->sendChannelTextMessage(kDefault, QStringLiteral("to the channel"));
+    live.view->sendServerTextMessage(QStringLiteral("to all"));
+    const QList<SvChat::Line> refusals =
+        live.linesOf(TextMessageTarget_CHANNEL, live.view->getCurrentChannelID(), TextMessageType_ServerError);
+    if (sent) {
+        QTRY_COMPARE_WITH_TIMEOUT(live.commands("sendtextmessage").size(), 2, 20000);
+        QVERIFY(refusals.isEmpty());
+        QVERIFY(!live.seams.prompts->askedKeys().contains(QStringLiteral("SendChannelChatInstead")));
+    } else {
+        QCOMPARE(refusals.size(), 1);
+        QVERIFY(refusals.first().text.startsWith(QStringLiteral("You don't have permissions to send channel chat")));
+        QVERIFY(live.seams.prompts->askedKeys().contains(QStringLiteral("SendChannelChatInstead")));
+        QVERIFY(live.settle());
+        QCOMPARE(live.commands("sendtextmessage").size(), 0);
+    }
+}
+
+// A poke that arrives while the user is not looking at the window (a tab
+// without a window here) also shows the tray's balloon, unless a
+// full-screen program is in front.
+void TestServerViewChat::pokeWhileTheWindowIsAwayShowsTheTrayBalloon_data() {
+    QTest::addColumn<bool>("fullscreen");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("balloon");
+    QTest::newRow("with text") << false << QStringLiteral("[b]wake[/b] up") << QStringLiteral(" - Friend pokes you: wake up");
+    QTest::newRow("without text") << false << QString() << QStringLiteral(" - Friend pokes you.");
+    QTest::newRow("full screen") << true << QStringLiteral("wake up") << QString();
+}
+
+void TestServerViewChat::pokeWhileTheWindowIsAwayShowsTheTrayBalloon() {
+    QFETCH(bool, fullscreen);
+    QFETCH(QString, text);
+    QFETCH(QString, balloon);
+    LiveView live;
+    auto window = std::make_shared<TrayWindow>();
+    window->fullscreen = fullscreen;
+    ServerViewSeams::current().mainWindow = window;
+    QVERIFY(live.connect());
+    live.view->onClientPoke(kFriend, QStringLiteral("Friend"), QStringLiteral("friendUid="), text);
+    if (balloon.isEmpty()) {
+        QVERIFY(window->balloons.isEmpty());
+        return;
+    }
+    QCOMPARE(window->balloons.size(), 1);
+    const QStringList parts = window->balloons.first().split('|');
+    QCOMPARE(parts.first(), QStringLiteral("You Have Been Poked"));
+    QVERIFY2(parts.last().endsWith(balloon), qPrintable(parts.last()));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{1,2}:\\d\\d - ")).match(parts.last()).hasMatch());
+}
+
+// The channel a connection joined by its path becomes the default channel
+// id of the server's bookmarks with that path, also when the connection was
+// not opened from a bookmark (it was typed in, or came from a link).
+void TestServerViewChat::joinedDefaultChannelReachesTheServersBookmarks() {
+    LiveView live;
+    auto bookmarks = std::make_shared<DefaultChannelBookmarks>();
+    ServerViewSeams::current().bookmarks = bookmarks;
+    ConnectInfo info;
+    info.defaultChannel = QStringLiteral("Parent");
+    QVERIFY(live.connect(info));
+    QCOMPARE(live.view->getCurrentChannelID(), kParent);
+    QCOMPARE(bookmarks->updates,
+             QStringList{live.view->getServerUniqueIdentifier() + QStringLiteral("|Parent|%1|0").arg(kParent)});
 }
 
 void TestServerViewChat::privateMessageToDepartedPartner() {

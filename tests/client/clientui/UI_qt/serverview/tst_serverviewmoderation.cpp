@@ -563,8 +563,16 @@ const QList<RefusalRow>& refusalRows() {
         {"priority speaker grant refused: report", "channelclientaddperm", 0x0a08,
          [](Moderation& m) { m.select(kFriend); QAction* a = m.prioritySpeaker(true); m.view()->onSetPrioritySpeakerRequest(true); return a; },
          0, nullptr, 0, true},
+        // The server then reports the client as priority speaker, as it
+        // does after the grant; the client page's refresh reads that mark.
         {"priority speaker granted: tick kept", "channelclientaddperm", 0,
-         [](Moderation& m) { m.select(kFriend); QAction* a = m.prioritySpeaker(true); m.view()->onSetPrioritySpeakerRequest(true); return a; },
+         [](Moderation& m) {
+             m.select(kFriend);
+             QAction* a = m.prioritySpeaker(true);
+             m.view()->onSetPrioritySpeakerRequest(true);
+             m.live.server->scriptUpdateClient(kFriend, {{"client_is_priority_speaker", "1"}});
+             return a;
+         },
          1, nullptr, 0, false},
         {"ban accepted", "banclient", 0,
          [](Moderation& m) { m.view()->onBanClient(kFriend, "<b>Friend</b>", m.live.clientUid(kFriend), 60, "x"); return nullptr; },

@@ -23,6 +23,7 @@
 
 #include "foundation/bbcodetext.h"
 #include "foundation/textformat.h"
+#include "contextactionindex.h"
 #include "treeliveview.h"
 #include "treeitem.h"
 #include "treemodel.h"
@@ -146,6 +147,10 @@ private slots:
     void serverEventsThroughTheLibrary();
     void otherViewSeesTheTalker();
     void ownTalkStatus();
+    void pushToTalkReleaseClosesOneDelayAfterTheLast();
+    void playbackDeviceOpensWhenTheTabIsBuilt();
+    void clientPageRefreshReadsThePrioritySpeakerMark();
+    void selfMenuWhileDisconnectedLogsNoError();
     void hiddenQueryClientsChangeNothing();
     void newChannelSubscribedInSubscribeAllMode();
     void ownClientAtLogin_data();
@@ -635,6 +640,114 @@ void TestServerViewTree::otherViewSeesTheTalker()
 
 // The own talking lowers the playback by the echo reduction and clicks;
 // talk power given by the server is told with its line.
+// Push-to-talk released with a delay: one timer, started again by every
+// release. Press, release, press, release within the delay keeps the
+// microphone open until one delay after the second release; the first
+// release's delay ending while the second burst is held closes nothing.
+// (Each release starting a timer of its own closed the microphone one delay
+// after the first release and cut the second burst short.) The ticks are
+// handed over by the test: the delay itself never ends during it.
+void TestServerViewTree::pushToTalkReleaseClosesOneDelayAfterTheLast()
+{
+    LiveView live;
+    live.sound->capture.delayPushToTalk = true;
+    live.sound->capture.delayPushToTalkMs = 3600000;
+    QVERIFY(connectView(live, QStringLiteral("Talk")));
+    ServerView* view = live.view;
+    QVERIFY(ServerView::pushToTalkReleaseDelayed());
+    const auto deactivated = [&] {
+        int value = -1;
+        vmxclient_getClientSelfVariableAsInt(live.handler(), client_input_deactivated, &value);
+        return value;
+    };
+    const auto press = [&] {
+        view->setInputDeactivated(false);
+        view->setLocalMicrophone(true);
+    };
+    const auto release = [&] {
+        view->deactivateInputDelayed();
+        view->setLocalMicrophone(false);
+    };
+    const auto tick = [&] {
+        QTimerEvent event(view->pushToTalkReleaseTimerId());
+        QCoreApplication::sendEvent(view, &event);
+    };
+
+    press();
+    QCOMPARE(deactivated(), 0);
+    release();
+    QVERIFY(view->pushToTalkReleaseTimerId() != 0);
+    press();
+    // The first delay ends while the key is held again: nothing closes.
+    tick();
+    QCOMPARE(deactivated(), 0);
+    QCOMPARE(view->pushToTalkReleaseTimerId(), 0);
+    release();
+    press();
+    release();
+    // One delay runs, from the last release.
+    QVERIFY(view->pushToTalkReleaseTimerId() != 0);
+    QCOMPARE(deactivated(), 0);
+    tick();
+    QCOMPARE(deactivated(), 1);
+    QCOMPARE(view->pushToTalkReleaseTimerId(), 0);
+}
+
+// A tab opens its playback profile's device as it is built, before any
+// connection: its values reach the library at once.
+void TestServerViewTree::playbackDeviceOpensWhenTheTabIsBuilt()
+{
+    LiveView live;
+    live.sound->playback.volumeFactorWaveDb = -17.0f;
+    ConnectInfo info;
+    info.playbackProfile = QStringLiteral("Talk");
+    ServerView idle(nullptr, nullptr, info);
+    QCOMPARE(live.sound->lastPlayback("volume_factor_wave"), QByteArray("-17.00"));
+    QCOMPARE(idle.getConnectStatus(), int(STATUS_DISCONNECTED));
+}
+
+// Showing a client page again reads the client's priority speaker mark
+// into the "&Priority Speaker" action.
+void TestServerViewTree::clientPageRefreshReadsThePrioritySpeakerMark()
+{
+    LiveView live;
+    live.mainWindow->mode = 0;  // everything subscribed: the friend is in view
+    QVERIFY(connectView(live));
+    QVERIFY(QTest::qWaitFor([&] { return live.view->treeModel()->getClientItem(kFriend) != nullptr; }, kWaitMs));
+    ServerView* view = live.view;
+    QAction* priority = view->contextAction(contextaction::A_PrioritySpeaker);
+    QVERIFY(priority);
+    priority->setChecked(false);
+    QVERIFY(live.server->scriptUpdateClient(kFriend, {{"client_is_priority_speaker", "1"}}));
+    QVERIFY(QTest::qWaitFor([&] {
+        TreeItem* item = view->treeModel()->getClientItem(kFriend);
+        return item != nullptr && item->isPrioritySpeaker();
+    }, kWaitMs));
+    // The first request asks for the variables; the next shows the page.
+    view->onClientInfoUpdateRequest(kFriend);
+    QVERIFY(live.waitCommand("clientgetvariables"));
+    QVERIFY(live.settle());
+    view->onClientInfoUpdateRequest(kFriend);
+    QVERIFY(priority->isChecked());
+    QVERIFY(live.server->scriptUpdateClient(kFriend, {{"client_is_priority_speaker", "0"}}));
+    QVERIFY(QTest::qWaitFor([&] { return !view->treeModel()->getClientItem(kFriend)->isPrioritySpeaker(); }, kWaitMs));
+    view->onClientInfoUpdateRequest(kFriend);
+    QVERIFY(!priority->isChecked());
+}
+
+// The Self menu of a tab that is not connected: "not connected" is its
+// normal state, neither the talk request nor the avatar flag logs an error.
+void TestServerViewTree::selfMenuWhileDisconnectedLogsNoError()
+{
+    LiveView live;
+    ServerView idle(nullptr, nullptr, ConnectInfo());
+    const std::map<QString, qint64> before = logSizes();
+    const QList<QAction*> actions = idle.getSelfActions();
+    QVERIFY(!actions.isEmpty());
+    const QStringList errors = errorLinesSince(before);
+    QVERIFY2(errors.isEmpty(), qPrintable(errors.join('\n')));
+}
+
 void TestServerViewTree::ownTalkStatus()
 {
     LiveView live;

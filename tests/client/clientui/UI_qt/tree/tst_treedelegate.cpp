@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QToolTip>
 #include <QScopeGuard>
+#include <QPixmapCache>
+#include <QDir>
 #include <QtTest>
 
 #include "foundation/singleton.h"
@@ -112,6 +114,28 @@ private slots:
             QVERIFY(out.at(x + 17, 9) != colourOf(drawn.at(i)));  // the gap
         }
         QVERIFY(out.at(299 - 20 * m - 2, 9) == qRgb(255, 255, 255));
+    }
+
+    // The status icons of a row (bare file names) come from the default
+    // pack's folder, whatever pack is active.
+    void statusIconsFromTheDefaultFolder() {
+        QVERIFY(QDir().mkpath(m_pack.filePath(QStringLiteral("gfx/other"))));
+        QImage black(16, 16, QImage::Format_ARGB32);
+        black.fill(Qt::black);
+        QVERIFY(black.save(m_pack.filePath(QStringLiteral("gfx/other/16x16_default.png"))));
+        IconManager::setIconPack(QStringLiteral("other"));
+        const auto restore = qScopeGuard([] {
+            IconManager::setIconPack(QString());
+            QPixmapCache::clear();
+        });
+        QPixmapCache::clear();
+        ModelFixture f;
+        TreeItem* c = f.channel(1, 0, QStringLiteral("A"));
+        c->setDefault(true);
+        TreeDelegate delegate(&f.view);
+        Painted out(300);
+        paint(delegate, f, c, out, QRect(0, 0, 300, 20));
+        QCOMPARE(out.at(299 - 20 + 1 + 8, 9), colourOf(QStringLiteral("16x16_default.png")));
     }
 
     void channelNotConnectedHasNoIcons() {

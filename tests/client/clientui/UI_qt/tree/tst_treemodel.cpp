@@ -18,6 +18,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "channeltreeservice.h"
 #include "foundation/clienthelpers.h"
+#include "foundation/textformat.h"
 #include "treemodelfixture.h"
 #include "treereference.h"
 
@@ -439,6 +440,31 @@ private slots:
         QVERIFY(!(f.model->flags(f.model->index(0, 0)) & Qt::ItemIsEditable));
         QCOMPARE(f.model->data(f.model->indexOf(own), Qt::FontRole).value<QFont>().weight(), QFont::Bold);
         QVERIFY(!f.model->data(f.model->indexOf(other), Qt::FontRole).isValid());
+    }
+
+    // The structure as item views read it: the root takes drops (and, by
+    // Qt's model contract, nothing else); the root and the server row always
+    // offer children, a channel only its own, a client never; every row
+    // edits its name as shown, with the marks that keep right-to-left text
+    // in place.
+    void structureAndEditRole() {
+        ModelFixture empty(false);
+        QCOMPARE(empty.model->flags(QModelIndex()), Qt::ItemIsDropEnabled);
+        QVERIFY(empty.model->hasChildren(QModelIndex()));
+
+        ModelFixture f;
+        const QModelIndex server = f.model->index(0, 0);
+        QVERIFY(f.model->hasChildren(server));
+        TreeItem* a = f.channel(1, 0, QStringLiteral("A"));
+        TreeItem* b = f.channel(2, 0, QStringLiteral("B"));
+        const QString hebrew = QString::fromUtf8("\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d");
+        TreeItem* c = f.client(5, 1, hebrew);
+        QVERIFY(f.model->hasChildren(f.model->indexOf(a)));
+        QVERIFY(!f.model->hasChildren(f.model->indexOf(b)));
+        QVERIFY(!f.model->hasChildren(f.model->indexOf(c)));
+        QVERIFY(markTextDirection(hebrew) != hebrew);
+        QCOMPARE(f.model->data(f.model->indexOf(c), Qt::EditRole).toString(), markTextDirection(hebrew));
+        QCOMPARE(f.model->data(f.model->indexOf(a), Qt::EditRole).toString(), QStringLiteral("A"));
     }
 
     void rename_data() {

@@ -412,7 +412,7 @@ void TstWhisperDialog::quickAccessTree() {
     const QString server = m_view->getServerNameCached();
     // The main window's first tab is not connected: its server item and
     // empty headers only.
-    const QString idle = QStringLiteral("Server");
+    const QString idle = QStringLiteral("No server");
     QCOMPARE(tree(d->m_quickAccessProxy),
              (QStringList{"Contacts", " Carol", idle, " Clients", " Channels", server, " Clients", "  Alice", "  Bob <b>",
                           " Channels", "  Lobby", "  Lobby/Games", "  Lobby/Games/Chess", "  Lobby/x/y", "  Lunch"}));
