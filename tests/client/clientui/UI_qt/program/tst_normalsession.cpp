@@ -36,6 +36,7 @@
 #include "hotkeys/keybindingsservice.h"
 #include "identities/phoneticnicknamedialog.h"
 #include "loopbackserver.h"
+#include "composedprogram.h"
 #include "program/install.h"
 #include "serverview/serverview.h"
 #include "servertabs/connectioninfodialog.h"
@@ -141,23 +142,8 @@ void TstNormalSession::initTestCase() {
     qRegisterMetaType<anyID>("anyID");
 
     // The composition of main(), in its order.
-    m_hotkeys = program::installAll();
-    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
-
-    VMXApplication* app = VMXApplication::instance();
-    QVERIFY(app != nullptr);
-    app->setSingleInstanceEnabled(false);
-    auto hotkeys = m_hotkeys;
-    app->setMainWindowFactory([hotkeys](QWidget* parent) -> MainWindowHost* {
-        KeyBindingsService::prepareStoredHotkeys();
-        auto* window = new MainWindow(parent);
-        hotkeys->attachWindow(window);
-        return window;
-    });
-    app->init({QStringLiteral("vmxclient")});
-    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    m_window = composedprogram::start(m_hotkeys);
     QVERIFY(m_window != nullptr);
-    m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // Nothing has spoken yet, so the speech engine's library is not in
     // memory; the session's first spoken text below opens it.

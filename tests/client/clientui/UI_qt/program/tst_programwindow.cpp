@@ -35,6 +35,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/keybindingsservice.h"
 #include "loopbackserver.h"
+#include "composedprogram.h"
 #include "program/install.h"
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
@@ -115,22 +116,8 @@ void TstProgramWindow::initTestCase() {
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
 
-    m_hotkeys = program::installAll();
-    MainWindowSeams::current().warningBox = [](QWidget*, const QString&) {};
-    VMXApplication* app = VMXApplication::instance();
-    QVERIFY(app != nullptr);
-    app->setSingleInstanceEnabled(false);
-    auto hotkeys = m_hotkeys;
-    app->setMainWindowFactory([hotkeys](QWidget* parent) -> MainWindowHost* {
-        KeyBindingsService::prepareStoredHotkeys();
-        auto* window = new MainWindow(parent);
-        hotkeys->attachWindow(window);
-        return window;
-    });
-    app->init({QStringLiteral("vmxclient")});
-    m_window = app->mainWindow() ? qobject_cast<MainWindow*>(app->mainWindow()->widget()) : nullptr;
+    m_window = composedprogram::start(m_hotkeys);
     QVERIFY(m_window != nullptr);
-    m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 
     vmx::loopback::ServerConfig config;
