@@ -24,8 +24,9 @@ QString FileBrowserPrompts::getText(QWidget* parent, const QString& title, const
 
 QMessageBox::StandardButton FileBrowserPrompts::question(QWidget* parent, const QString& title,
                                                          const QString& text) const {
-    return DialogPrompts::current().question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                             QMessageBox::NoButton);
+    // Only the browser window waits for the answer; the others stay usable.
+    return DialogPrompts::current().ask(parent, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton,
+                                        {QMessageBox::Question, Qt::WindowModal});
 }
 
 void FileBrowserPrompts::information(QWidget* parent, const QString& title, const QString& text) const {

@@ -68,8 +68,10 @@ int PermSeams::ask(const QString& title, const QString& text, const QString& key
 }
 
 bool PermSeams::confirmOverwrite(QWidget* parent, const QString& text) {
-    return DialogPrompts::current().question(parent, QObject::tr("Confirmation"), text,
-                                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    // Overwriting replaces every permission of the target group: a warning.
+    return DialogPrompts::current().ask(parent, QObject::tr("Confirmation"), text, QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::No, {QMessageBox::Warning, Qt::ApplicationModal}) ==
+           QMessageBox::Yes;
 }
 
 PermSeams& PermSeams::current() {

@@ -3,10 +3,32 @@
 #include <QDialog>
 #include <QFontDialog>
 #include <QInputDialog>
+#include <QPointer>
 
 namespace {
 const DialogPrompts* g_installed = nullptr;
-}
+
+// The prompts in use when none are installed: the real dialogs, with the
+// question style honoured.
+class ShownPrompts final : public DialogPrompts {
+public:
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                    const QuestionStyle& style) const override {
+        // The parent may be deleted while the box runs (its window closed
+        // by a lost connection), taking the box along: that counts as no
+        // answer. A window-modal box needs that parent to know its window.
+        QPointer<QMessageBox> box = new QMessageBox(style.icon, title, text, buttons, parent);
+        box->setDefaultButton(defaultButton);
+        box->setWindowModality(parent != nullptr ? style.modality : Qt::ApplicationModal);
+        const int result = box->exec();
+        if (box.isNull()) return QMessageBox::NoButton;
+        delete box.data();
+        return buttons.testFlag(QMessageBox::StandardButton(result)) ? QMessageBox::StandardButton(result)
+                                                                     : QMessageBox::NoButton;
+    }
+};
+}  // namespace
 
 QString DialogPrompts::getText(QWidget* parent, const QString& title, const QString& label, QLineEdit::EchoMode echo,
                                const QString& initial, bool* ok) const {
@@ -19,6 +41,12 @@ QMessageBox::StandardButton DialogPrompts::question(QWidget* parent, const QStri
                                                     QMessageBox::StandardButtons buttons,
                                                     QMessageBox::StandardButton defaultButton) const {
     return QMessageBox::question(parent, title, text, buttons, defaultButton);
+}
+
+QMessageBox::StandardButton DialogPrompts::ask(QWidget* parent, const QString& title, const QString& text,
+                                               QMessageBox::StandardButtons buttons,
+                                               QMessageBox::StandardButton defaultButton, const QuestionStyle&) const {
+    return question(parent, title, text, buttons, defaultButton);
 }
 
 void DialogPrompts::warning(QWidget* parent, const QString& title, const QString& text) const {
@@ -42,7 +70,7 @@ int DialogPrompts::exec(QDialog* dialog) const {
 }
 
 const DialogPrompts& DialogPrompts::current() {
-    static const DialogPrompts standIn;
+    static const ShownPrompts standIn;
     return g_installed != nullptr ? *g_installed : standIn;
 }
 

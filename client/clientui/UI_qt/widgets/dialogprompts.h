@@ -13,6 +13,15 @@ class QWidget;
 
 class DialogPrompts {
 public:
+    // How a question box looks and what it blocks. Application-modal is the
+    // default; a window-modal box blocks only the window of its parent, so
+    // the user can still read other windows (a server's chat) before
+    // answering.
+    struct QuestionStyle {
+        QMessageBox::Icon icon = QMessageBox::Question;
+        Qt::WindowModality modality = Qt::ApplicationModal;
+    };
+
     virtual ~DialogPrompts() = default;
 
     // A text input dialog with the system-menu hint alone; `ok` tells
@@ -23,6 +32,13 @@ public:
     virtual QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton) const;
+    // A question box with the given icon and modality. Prompts that answer
+    // from a table need not tell the styles apart: by default this asks
+    // question(); the shown prompts honour the style.
+    virtual QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton defaultButton,
+                                            const QuestionStyle& style) const;
     virtual void warning(QWidget* parent, const QString& title, const QString& text) const;
     // Notices with one OK button.
     virtual void information(QWidget* parent, const QString& title, const QString& text) const;

@@ -39,6 +39,12 @@ QHash<QString, ProfileManager::KindHooks>& kindHooks() {
     return hooks;
 }
 
+// The questions about unapplied edits block only the window of the page,
+// which holds those edits.
+DialogPrompts::QuestionStyle editsQuestion() {
+    return {QMessageBox::Question, Qt::WindowModal};
+}
+
 ProfileManager::CreateProfilePrompt& createPrompt() {
     static ProfileManager::CreateProfilePrompt prompt;
     return prompt;
@@ -260,11 +266,11 @@ void ProfileManager::setCurrentRow(int row) {
 
 QMessageBox::StandardButton ProfileManager::askApplyChanges(QListWidgetItem* item) {
     const QString name = item ? item->text() : QString();
-    return DialogPrompts::current().question(
+    return DialogPrompts::current().ask(
         this, tr("Unsaved Changes"),
         tr("You have unsaved changes to profile \"<strong>%1</strong>\".<BR>Do you wish to apply them?")
             .arg(name.toHtmlEscaped()),
-        QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Apply);
+        QMessageBox::Apply | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Apply, editsQuestion());
 }
 
 void ProfileManager::scheduleResetPrevious() {
@@ -410,12 +416,12 @@ void ProfileManager::onDeleteProfile() {
     // The default profile stays: every tab falls back to it.
     if (storedDefault(m_kind) == current) return;
     if (m_formChanged) {
-        const QMessageBox::StandardButton answer = DialogPrompts::current().question(
+        const QMessageBox::StandardButton answer = DialogPrompts::current().ask(
             this, tr("Unsaved Changes"),
             tr("You have unsaved changes to profile \"<strong>%1</strong>\".<BR>Do you really want to delete the "
                "profile?")
                 .arg(current.toHtmlEscaped()),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, editsQuestion());
         if (answer != QMessageBox::Yes) return;
         m_formChanged = false;
     }
