@@ -132,21 +132,65 @@ std::function<void()> signalQuit(MainWindowHost* window, std::function<void()> n
     };
 }
 
-int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory) {
+// What lives from the start-up to the program's end, in the order it is
+// made: the application object first, so that it goes last.
+struct StartUp::State {
+    std::unique_ptr<VMXApplication> app;
+    QTranslator qtTranslator, ownTranslator, permissionsTranslator;
+    bool translatorsInstalled = false;
+    std::unique_ptr<StartupSignalBridge> signalBridge;
+    MainWindowHost* window = nullptr;
+    // The window may delete itself when it closes, also while a question of
+    // the start-up runs its own event loop (a SIGTERM closes it there).
+    QPointer<QWidget> windowWidget;
+};
+
+StartUp::StartUp() : m_state(std::make_unique<State>()) {}
+
+StartUp::~StartUp() {
+    // Step 25's end: the translators, the window if it still stands, then
+    // the application object, which closes the settings store.
+    removeTranslators();
+    m_state->signalBridge.reset();
+    if (m_state->window != nullptr && m_state->windowWidget) delete m_state->window;
+    m_state->window = nullptr;
+    m_state->app.reset();
+}
+
+MainWindowHost* StartUp::window() const { return m_state->windowWidget ? m_state->window : nullptr; }
+
+void StartUp::removeTranslators() {
+    if (!m_state->translatorsInstalled) return;
+    m_state->translatorsInstalled = false;
+    startupflags::qtTranslator = nullptr;
+    QCoreApplication::removeTranslator(&m_state->permissionsTranslator);
+    QCoreApplication::removeTranslator(&m_state->ownTranslator);
+    QCoreApplication::removeTranslator(&m_state->qtTranslator);
+}
+
+bool StartUp::begin(int& argc, char** argv, const Steps& steps) {
+    auto refuse = [this](int code) {
+        m_exitCode = code;
+        return false;
+    };
     // 1, 2: meta types; Qt's generator seeds itself, and every random
     // number of the interface comes from QRandomGenerator.
     registerMetaTypes();
 
     // 3, 4
-    auto app = std::make_unique<VMXApplication>(argc, argv);
+    m_state->app = std::make_unique<VMXApplication>(argc, argv);
+    VMXApplication* app = m_state->app.get();
     // Version texts read from here on take the shortest "[Build: ...]" tag.
     initClientUiHelpers();
     const QStringList arguments = QCoreApplication::arguments();
 
     // 5: hand-over
-    const QString message = handOverMessage(arguments);
-    startupflags::otherInstanceRunning = SingleInstanceChecker::sendToRunningInstance(message);
-    if (startupflags::otherInstanceRunning && !arguments.contains(kNoSingleInstance)) return 0;
+    if (steps.singleInstance) {
+        const QString message = handOverMessage(arguments);
+        startupflags::otherInstanceRunning = SingleInstanceChecker::sendToRunningInstance(message);
+        if (startupflags::otherInstanceRunning && !arguments.contains(kNoSingleInstance)) return refuse(0);
+    }
+    app->setSingleInstanceEnabled(steps.singleInstance);
 
     // 6: processor (always SSE on x86-64; the check stays for other builds)
     if (!arguments.contains(QStringLiteral("-nocpucheck")) && !platform::helpers().hasSSE()) {
@@ -157,7 +201,7 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
                                              "<br>this check with the <strong>-nocpucheck</strong> commandline "
                                              "parameter.</p>"),
                               QMessageBox::Ok);
-        return kRefusedExitCode;
+        return refuse(kRefusedExitCode);
     }
 
     // 7, 8
@@ -170,7 +214,7 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     moveServerQueryCredentials();
 
     // 9, 10
-    if (!checkSettingsVersion(configPath)) return kRefusedExitCode;
+    if (!checkSettingsVersion(configPath)) return refuse(kRefusedExitCode);
     SettingsDatabase* settings = SettingsDatabase::instance();
     qint64 importMs = -1;
     if (settings->m_newDatabase) {
@@ -183,10 +227,16 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
             settings->getValue(QStringLiteral("General"), QStringLiteral("DatabaseVersion"), kSettingsVersion).toInt());
     }
     settings->m_newDatabase = false;
+    // Step 8's two hotkey conversions (unique event identifiers, then the
+    // old numbered kinds) run here, after step 10: step 10 imports the old
+    // settings files' hotkey profiles into a new database and rebuilds them
+    // from the backup for an old one, and profiles brought in after the
+    // conversions would stay unconverted for this whole run.
+    if (steps.convertStoredHotkeys) steps.convertStoredHotkeys();
 
     // 11, 12
     syncAutostart();
-    if (!checkSettingsWritable()) return kRefusedExitCode;
+    if (!checkSettingsWritable()) return refuse(kRefusedExitCode);
 
     // 13
     loadCountryList();
@@ -199,27 +249,18 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     // The language becomes part of the translation files' names.
     if (language.isEmpty() || !styles::acceptName(language, QStringLiteral("language")))
         language = QLocale::system().name();
-    QTranslator qtTranslator, ownTranslator, permissionsTranslator;
-    loadTranslator(qtTranslator, QStringLiteral("qt_"), language, true);
-    loadTranslator(ownTranslator, QStringLiteral("tiral_"), language, false);
-    loadTranslator(permissionsTranslator, QStringLiteral("permissions_"), language, false);
-    startupflags::qtTranslator = &qtTranslator;
-    auto removeTranslators = [&] {
-        startupflags::qtTranslator = nullptr;
-        QCoreApplication::removeTranslator(&permissionsTranslator);
-        QCoreApplication::removeTranslator(&ownTranslator);
-        QCoreApplication::removeTranslator(&qtTranslator);
-    };
+    loadTranslator(m_state->qtTranslator, QStringLiteral("qt_"), language, true);
+    loadTranslator(m_state->ownTranslator, QStringLiteral("tiral_"), language, false);
+    loadTranslator(m_state->permissionsTranslator, QStringLiteral("permissions_"), language, false);
+    m_state->translatorsInstalled = true;
+    startupflags::qtTranslator = &m_state->qtTranslator;
 
     // 16, 17
-    if (!askMasterPassword()) {
-        removeTranslators();
-        return kRefusedExitCode;
-    }
+    if (!askMasterPassword()) return refuse(kRefusedExitCode);
     computeHardwareId();
 
     // 18
-    app->setMainWindowFactory(factory);
+    app->setMainWindowFactory(steps.factory);
     {
         ScopedTimer timer(QStringLiteral("INIT"));
         app->init(arguments);
@@ -227,7 +268,10 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     // From here on SIGTERM and SIGINT end the program in order; one that
     // arrives before the event loop runs waits in the pipe until it does.
     MainWindowHost* window = app->mainWindow();
-    StartupSignalBridge signalBridge(signalQuit(window, [] { QCoreApplication::quit(); }));
+    m_state->window = window;
+    m_state->windowWidget = window ? window->widget() : nullptr;
+    m_state->signalBridge =
+        std::make_unique<StartupSignalBridge>(signalQuit(window, [] { QCoreApplication::quit(); }));
     if (window) scheduleStartupScreenshot(window->widget());
     // 19
     if (importMs >= 0)
@@ -243,22 +287,26 @@ int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory
     uilog::info(QStringLiteral("Using program files: ") + ConfigLocation::applicationPath() + QStringLiteral(" and ") +
                 ConfigLocation::programFilesPath(ConfigLocation::ProgramFiles::Library));
     // 24
-    // The window may delete itself when it closes, also while the question
-    // below runs its own event loop (a SIGTERM closes it there).
-    QPointer<QWidget> windowWidget = window ? window->widget() : nullptr;
     checkFileAssociation();
+    return true;
+}
 
+int StartUp::exec() {
     // 25
-    if (window && (!windowWidget || window->hasClosed())) {
+    MainWindowHost* window = m_state->window;
+    if (window && (!m_state->windowWidget || window->hasClosed())) {
         // Closed before the main loop ran: nothing would ever end that loop.
-        removeTranslators();
-        if (windowWidget) delete window;
         return 0;
     }
-    const int code = app->exec();
-    removeTranslators();
-    if (windowWidget) delete window;
-    return code;
+    return m_state->app->exec();
+}
+
+int run(int& argc, char** argv, const VMXApplication::MainWindowFactory& factory) {
+    StartUp startUp;
+    StartUp::Steps steps;
+    steps.factory = factory;
+    if (!startUp.begin(argc, argv, steps)) return startUp.exitCode();
+    return startUp.exec();
 }
 
 void startNotifications() {

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QTranslator;
 
@@ -52,6 +53,50 @@ void loadTranslator(QTranslator& translator, const QString& baseName, const QStr
 // window is built: the first connection's announcements then do not wait
 // for the sound packs and the speech engine to load.
 void startNotifications();
+
+// The start-up in its two halves, for whoever composes the program: begin()
+// makes the application object and runs every step up to the main window
+// (the hand-over, the settings, the look, the translators, the master
+// password, the window, the notifications, the association check); exec()
+// runs the event loop. The object's end is the orderly end: translators,
+// the main window if it still stands, then the application object.
+class StartUp {
+public:
+    struct Steps {
+        // Builds the main window.
+        VMXApplication::MainWindowFactory factory;
+        // The stored hotkey profiles' conversions, run with the other
+        // conversions of old settings (the hotkeys' subsystem provides them).
+        std::function<void()> convertStoredHotkeys;
+        // The hand-over to a running client and the single-instance server
+        // a later start hands over to. Off where several programs run side
+        // by side in one test run and must not find each other.
+        bool singleInstance = true;
+    };
+
+    StartUp();
+    ~StartUp();
+    StartUp(const StartUp&) = delete;
+    StartUp& operator=(const StartUp&) = delete;
+
+    // Steps 1 to 24. False when the start-up ended the program instead
+    // (another client took the start over, a refusal): exitCode() says how.
+    bool begin(int& argc, char** argv, const Steps& steps);
+    int exitCode() const { return m_exitCode; }
+    // The main window the factory made; null before begin() and once it
+    // has deleted itself.
+    MainWindowHost* window() const;
+    // Step 25: the event loop; its exit code. Returns 0 at once when the
+    // window closed before the loop could run (nothing would end it).
+    int exec();
+
+private:
+    void removeTranslators();
+
+    struct State;
+    std::unique_ptr<State> m_state;
+    int m_exitCode = 0;
+};
 
 // The whole program: start-up, event loop, orderly end. `factory` builds
 // the main window.

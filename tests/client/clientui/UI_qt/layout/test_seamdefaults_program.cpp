@@ -133,8 +133,10 @@ TEST(SeamDefaults, ProgramFillsEveryNeededSeam) {
     static int argc = 1;
     static char name[] = "test_seamdefaults";
     static char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
+    // As main() does: every subsystem installed before the application
+    // object exists.
     program::installAll();
+    QApplication app(argc, argv);
     MainWindowSeams::current().fillStandIns();
     ServerViewSeams::current().fillStandIns();
 

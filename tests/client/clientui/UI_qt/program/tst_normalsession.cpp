@@ -8,8 +8,9 @@
 // it, opens the connection-info windows of the server, the own client and
 // another client, disconnects and quits. Every line the library and the
 // interface log on the way is collected; a session like this one writes no
-// ERROR, no CRITICAL and no assertion line. The speech engine is loaded only
-// once something speaks.
+// ERROR, no CRITICAL and no assertion line. The start-up's notifications
+// stage makes the notifications service, speech engine included, before the
+// first connection needs it.
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -116,38 +117,22 @@ private:
     // page (item type 0 server, 1 channel, 2 client; id as the frame keeps it).
     bool showInInfoFrame(ServerView* view, TreeItem* item, int itemType, uint64 itemID);
 
-    QTemporaryDir m_config;
-    Lines m_lines;
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
-    std::shared_ptr<KeyBindingsService> m_hotkeys;
     QPointer<MainWindow> m_window;
 };
 
 void TstNormalSession::initTestCase() {
-    QVERIFY(m_config.isValid());
-    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
-    QVERIFY(SettingsDatabase::instance() != nullptr);
-    g_lines = &m_lines;
-    UserLoggingRelay::setLogSink([](const char* message, int level, const char* channel, std::uint64_t,
-                                    const char*, const char*) {
-        if (g_lines != nullptr)
-            g_lines->add({level, QString::fromUtf8(message), QString::fromUtf8(channel)});
-    });
-    // A critical line is recorded by the sink's caller; nothing is started.
-    UserLoggingRelay::setStarter([](const QString& program, const QStringList& arguments) {
-        if (g_lines != nullptr) g_lines->add({LogLevel_CRITICAL, arguments.join(u' '), program});
-        return true;
-    });
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
 
-    // The composition of main(), in its order.
-    m_window = composedprogram::start(m_hotkeys);
+    // The composition of main(), in its order, started by main() below.
+    m_window = composedprogram::current()->window();
     QVERIFY(m_window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
-    // Nothing has spoken yet, so the speech engine's library is not in
-    // memory; the session's first spoken text below opens it.
-    QVERIFY(!speechEngineLoaded());
+    // The start-up's notifications stage made the service, and with it the
+    // speech engine: the session's first spoken text below finds it there.
+    QVERIFY(Notifications::existingInstance() != nullptr);
+    QVERIFY(speechEngineLoaded());
 
     vmx::loopback::ServerConfig config;
     config.puzzleLevel = 20;
@@ -279,7 +264,6 @@ void TstNormalSession::session() {
     phonetic->form()->phoneticNicknameLineEdit->setText(phoneticName);
     phonetic->form()->playButton->click();
     QVERIFY(spoken.wait(60000));
-    QVERIFY(speechEngineLoaded());
     QCOMPARE(spoken.at(0).at(0).toString(), phoneticName);
     QVERIFY(spoken.at(0).at(1).toULongLong() != 0);
     phonetic->form()->buttonBox->button(QDialogButtonBox::Ok)->click();
@@ -309,17 +293,28 @@ void TstNormalSession::session() {
     m_server->stop();
 
     QStringList complaints;
-    for (const Line& line : m_lines.all())
+    for (const Line& line : g_lines->all())
         if (isComplaint(line)) complaints << QStringLiteral("%1 [%2] %3").arg(line.level).arg(line.channel, line.message);
     QVERIFY2(complaints.isEmpty(), qPrintable(complaints.join(u'\n')));
     // The sink heard the session at all.
-    QVERIFY(!m_lines.all().isEmpty());
+    QVERIFY(!g_lines->all().isEmpty());
 }
 
 int main(int argc, char** argv) {
-    VMXApplication app(argc, argv);
-    TstNormalSession test;
-    const int code = QTest::qExec(&test, argc, argv);
+    // Every line from the start-up on, the start-up's own included.
+    Lines lines;
+    g_lines = &lines;
+    UserLoggingRelay::setLogSink([](const char* message, int level, const char* channel, std::uint64_t,
+                                    const char*, const char*) {
+        if (g_lines != nullptr)
+            g_lines->add({level, QString::fromUtf8(message), QString::fromUtf8(channel)});
+    });
+    // A critical line is recorded by the sink's caller; nothing is started.
+    UserLoggingRelay::setStarter([](const QString& program, const QStringList& arguments) {
+        if (g_lines != nullptr) g_lines->add({LogLevel_CRITICAL, arguments.join(u' '), program});
+        return true;
+    });
+    const int code = composedprogram::run<TstNormalSession>(argc, argv);
     UserLoggingRelay::setLogSink({});
     UserLoggingRelay::setStarter({});
     g_lines = nullptr;

@@ -160,21 +160,16 @@ private:
         return qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager());
     }
 
-    QTemporaryDir m_config;
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
-    std::shared_ptr<KeyBindingsService> m_hotkeys;
     QPointer<MainWindow> m_window;
     QPointer<ServerView> m_view;
 };
 
 void TstProgramPrompts::initTestCase() {
-    QVERIFY(m_config.isValid());
-    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
-    QVERIFY(SettingsDatabase::instance() != nullptr);
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
 
-    m_window = composedprogram::start(m_hotkeys);
+    m_window = composedprogram::current()->window();
     QVERIFY(m_window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     // A first start shows the setup wizard, modal, once the update check is
@@ -487,10 +482,6 @@ void TstProgramPrompts::channelPasswordDialog() {
     QVERIFY(passwordDialogs().isEmpty());
 }
 
-int main(int argc, char** argv) {
-    VMXApplication app(argc, argv);
-    TstProgramPrompts test;
-    return QTest::qExec(&test, argc, argv);
-}
+int main(int argc, char** argv) { return composedprogram::run<TstProgramPrompts>(argc, argv); }
 
 #include "tst_programprompts.moc"

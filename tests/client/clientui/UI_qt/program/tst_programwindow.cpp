@@ -96,27 +96,15 @@ private:
     }
     ChatWindowAdapter* chat() const { return dynamic_cast<ChatWindowAdapter*>(MainWindowSeams::current().chatTabs.get()); }
 
-    QTemporaryDir m_config;
     std::unique_ptr<vmx::loopback::LoopbackServer> m_server;
-    std::shared_ptr<KeyBindingsService> m_hotkeys;
     QPointer<MainWindow> m_window;
 };
 
 void TstProgramWindow::initTestCase() {
-    QVERIFY(m_config.isValid());
-    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
-    SettingsDatabase* db = SettingsDatabase::instance();
-    QVERIFY(db != nullptr);
-    // A stored toolbar with a server tab action and the bookmarks' one.
-    db->setValue("CustomizedToolbar", "Selected",
-                 QStringList{QString::number(0x1050006), QString::number(kSubscribeChannel),
-                             QString::number(kManageBookmarks)}
-                     .join(QLatin1Char('\n')));
-    db->setValue("FileTransfer", "CloseFileTransfersOnFinished", true);
     qRegisterMetaType<uint64>("uint64");
     qRegisterMetaType<anyID>("anyID");
 
-    m_window = composedprogram::start(m_hotkeys);
+    m_window = composedprogram::current()->window();
     QVERIFY(m_window != nullptr);
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
 
@@ -302,8 +290,13 @@ void TstProgramWindow::virtualServerEditorFields() {
 }
 
 int main(int argc, char** argv) {
-    VMXApplication app(argc, argv);
-    TstProgramWindow test;
-    return QTest::qExec(&test, argc, argv);
+    return composedprogram::run<TstProgramWindow>(argc, argv, [](SettingsDatabase& db) {
+        // A stored toolbar with a server tab action and the bookmarks' one.
+        db.setValue("CustomizedToolbar", "Selected",
+                    QStringList{QString::number(0x1050006), QString::number(kSubscribeChannel),
+                                QString::number(kManageBookmarks)}
+                        .join(QLatin1Char('\n')));
+        db.setValue("FileTransfer", "CloseFileTransfersOnFinished", true);
+    });
 }
 #include "tst_programwindow.moc"
