@@ -39,3 +39,25 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
 endif()
 endfunction()
 cmake_language(DEFER CALL _vmx_add_program_prompts_test)
+
+# Quitting the composed program: a message box's link, a declined quit and
+# what it leaves, the quit with an offline message composer open; once
+# through the menu's Quit, once through SIGTERM.
+function(_vmx_add_program_quit_tests)
+if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
+  foreach(name tst_programquit tst_programquit_sigterm)
+    vmx_add_qtest(NAME ${name}
+      SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programquit.cpp
+      LIBS vmx_program vmx_loopbackserver
+      XVFB TIMEOUT 600
+      ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+    if(TARGET ${name})
+      add_dependencies(${name} vmxclient_program)
+    endif()
+  endforeach()
+  if(TARGET tst_programquit_sigterm)
+    target_compile_definitions(tst_programquit_sigterm PRIVATE VMX_QUIT_BY_SIGTERM)
+  endif()
+endif()
+endfunction()
+cmake_language(DEFER CALL _vmx_add_program_quit_tests)
