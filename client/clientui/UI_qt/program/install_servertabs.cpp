@@ -11,7 +11,6 @@
 #include "servertabs/serverviewmanager.h"
 #include "servertabs/serverwindowsseam.h"
 #include "shell/mainwindow.h"
-#include "shell/messageboxlinkguard.h"
 #include "shell/platform/platformhelpers.h"
 #include "shell/seams/mainwindowseams.h"
 #include "foundation/channelpasswordcache.h"
@@ -42,9 +41,8 @@ public:
 }  // namespace
 
 void installServerTabs() {
-    // Message boxes throughout the program show server and peer texts:
-    // their links go through the link opener, never straight to the desktop.
-    MessageBoxLinkGuard::install();
+    // The message boxes' link guard is installed by the start-up, once the
+    // application object exists.
     // The tabs put their own seam in front of the windows' one.
     servertabs::ServerWindowsSeam::install();
     MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {

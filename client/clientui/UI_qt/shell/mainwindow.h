@@ -236,8 +236,12 @@ public:
     // Handed to the library bridge as its user-logging callback.
     static void onUserLoggingMessageEvent(const char* logMessage, int logLevel, const char* logChannel,
                                           uint64 logID, const char* logTime, const char* completeLogString);
-    // Set once a close of the window started the quit sequence.
+    // Set once the user confirmed the quit (a close that is not turned
+    // into hiding, past the running-transfers question); never cleared.
+    // Windows closed by the quit from then on close without asking.
     static bool isClosing();
+    // Tests of windows that read the flag without a main window.
+    static void setClosingForTesting(bool closing);
     // The program's main window once the start-up has built it; null before,
     // and in tests without an application object.
     static MainWindow* running();

@@ -40,6 +40,8 @@ bool trayUsable(TrayIcon* tray) { return tray != nullptr && TrayIcon::canHideToT
 
 bool MainWindow::isClosing() { return s_mainWindowClosing; }
 
+void MainWindow::setClosingForTesting(bool closing) { s_mainWindowClosing = closing; }
+
 MainWindow* MainWindow::running() {
     VMXApplication* app = VMXApplication::instance();
     MainWindowHost* host = app != nullptr ? app->mainWindow() : nullptr;
@@ -160,9 +162,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         hideToTray();
         return;
     }
-    s_mainWindowClosing = true;
-    m_seams.sound3D->setQuitting();
-    if (m_pServerViewManager != nullptr) m_pServerViewManager->markAllClosing();
+    // The closing marks (the flag other windows read, every server tab's
+    // closing mark, the 3D sound manager's) are set only once the quit is
+    // confirmed below. Set before the question, as the quit sequence was
+    // first described, they stayed set when the user answered No and went
+    // on working: the Bookmarks Manager then closed without its Save
+    // question and lost the edits, a lost connection was never reconnected
+    // (the tabs' mark is the same one a user's own disconnect sets, so it
+    // cannot be cleared again on No), and the 3D editor closed without
+    // asking to apply.
 
     // An open existing-file question is closed, not answered: its batch
     // waits, and the answer to the quit decides what becomes of it (asked
@@ -177,8 +185,15 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     transfers.stopAll = [seam] { seam->stopAll(); };
     if (!QuitConfirmation::confirmQuit(transfers, [this](int active) { return askQuitWithTransfers(active); }))
         return;
+    // Confirmed: from here on the program quits.
+    s_mainWindowClosing = true;
+    if (m_pServerViewManager != nullptr) m_pServerViewManager->markAllClosing();
     // The whisper lists dialog closes with the application without asking.
+    // Its mark comes after the question, like the others: set before it, it
+    // would stay set after a No, and the dialog would later close without
+    // asking about its changes.
     m_seams.whispers->setApplicationClosing();
+    m_seams.sound3D->setQuitting();
 
     if (!m_disconnectWaitOver && m_pServerViewManager != nullptr) {
         bool allDisconnected = true;

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 
 #include "shell/linkopener.h"
 
@@ -12,12 +13,18 @@ namespace {
 constexpr char kGuarded[] = "vmxLinksGuarded";
 }  // namespace
 
+namespace {
+// Owned by the application object; cleared when it goes with it.
+QPointer<MessageBoxLinkGuard> g_installed;
+}  // namespace
+
 void MessageBoxLinkGuard::install() {
-    static MessageBoxLinkGuard* installed = nullptr;
-    if (installed != nullptr || qApp == nullptr) return;
-    installed = new MessageBoxLinkGuard(qApp);
-    qApp->installEventFilter(installed);
+    if (g_installed || qApp == nullptr) return;
+    g_installed = new MessageBoxLinkGuard(qApp);
+    qApp->installEventFilter(g_installed);
 }
+
+bool MessageBoxLinkGuard::isInstalled() { return !g_installed.isNull(); }
 
 void MessageBoxLinkGuard::guard(QMessageBox* box) {
     // The text label and the informative one both render rich text.

@@ -14,8 +14,12 @@ class MessageBoxLinkGuard : public QObject {
     Q_OBJECT
 
 public:
-    // Watches the application's windows; once per process.
+    // Watches the application's windows; once per process, once the
+    // application object exists (the start-up's step after making it).
+    // Before that it does nothing.
     static void install();
+    // Whether install() has put the guard in place.
+    static bool isInstalled();
     // Routes the links of one box (done for every box shown once installed).
     static void guard(QMessageBox* box);
 

@@ -24,6 +24,7 @@
 #include "foundation/scopedtimer.h"
 #include "foundation/uilog.h"
 #include "shell/masterpassword.h"
+#include "shell/messageboxlinkguard.h"
 #include "shell/platform/platformhelpers.h"
 #include "shell/pluginassociation.h"
 #include "shell/seams/mainwindowseams.h"
@@ -180,6 +181,10 @@ bool StartUp::begin(int& argc, char** argv, const Steps& steps) {
     // 3, 4
     m_state->app = std::make_unique<VMXApplication>(argc, argv);
     VMXApplication* app = m_state->app.get();
+    // Every message box from the first one on hands its links to the link
+    // opener: the guard watches the application's windows, so it needs the
+    // application object (the services are installed before it exists).
+    MessageBoxLinkGuard::install();
     // Version texts read from here on take the shortest "[Build: ...]" tag.
     initClientUiHelpers();
     const QStringList arguments = QCoreApplication::arguments();

@@ -4,15 +4,8 @@
 #include "chat/offlinemessages/offlinemessagesnew.h"
 #include "serverview/serverview.h"
 
-#include <QCoreApplication>
 
-OfflineMessagesDialogManager::OfflineMessagesDialogManager() {
-    // Windows closed while the application quits ask nothing.
-    if (auto* app = QCoreApplication::instance())
-        QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
-            if (hasInstance()) instance()->quitting = true;
-        });
-}
+OfflineMessagesDialogManager::OfflineMessagesDialogManager() = default;
 
 OfflineMessagesDialogManager::~OfflineMessagesDialogManager() = default;
 

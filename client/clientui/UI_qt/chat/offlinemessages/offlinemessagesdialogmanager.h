@@ -37,8 +37,6 @@ public:
     // the main window's tab manager; null answer: no such tab).
     std::function<ServerView*(uint64 scHandlerID)> serverViewOf;
     ServerView* serverView(uint64 scHandlerID) const { return serverViewOf ? serverViewOf(scHandlerID) : nullptr; }
-    // Set once the application is about to quit: windows close without asking.
-    bool quitting = false;
 
     // Used by the inbox itself.
     void insert(uint64 scHandlerID, OfflineMessagesDialog* dialog);

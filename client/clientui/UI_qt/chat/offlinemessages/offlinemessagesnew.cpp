@@ -1,4 +1,5 @@
 #include "chat/offlinemessages/offlinemessagesnew.h"
+#include "shell/mainwindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -512,7 +513,11 @@ void OfflineMessagesNew::onSendAnswer(const ECBData& answer, QPointer<EscLineEdi
 
 void OfflineMessagesNew::closeEvent(QCloseEvent* event) {
     const QList<EscLineEdit*> list = entries();
-    if (list.isEmpty() || OfflineMessagesDialogManager::instance()->quitting ||
+    // The program's quit (confirmed, the main window closing the other
+    // windows) closes the composer without asking: nobody is left to answer
+    // at a logout's SIGTERM, and a No would keep the composer alone on
+    // screen after the main window went.
+    if (list.isEmpty() || MainWindow::isClosing() ||
         (list.size() == 1 && list.first()->text().isEmpty())) {
         event->accept();
         return;

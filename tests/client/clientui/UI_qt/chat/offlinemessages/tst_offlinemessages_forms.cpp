@@ -21,6 +21,7 @@
 
 #include <memory>
 
+#include "shell/mainwindow.h"
 #include "foundation/uilog.h"
 #include "chat/offlinemessages/offlinemessagesdialog.h"
 #include "chat/offlinemessages/offlinemessagesdialogmanager.h"
@@ -353,9 +354,9 @@ void TestOfflineMessagesForms::noQuestionWhileQuitting() {
     compose->onClickedAdd(contact(*compose, QStringLiteral("Alice")));
     compose->textEdit()->setPlainText(QStringLiteral("unsent"));
     const QPointer<OfflineMessagesNew> watched(compose);
-    OfflineMessagesDialogManager::instance()->quitting = true;
+    MainWindow::setClosingForTesting(true);
     const bool closed = compose->close();
-    OfflineMessagesDialogManager::instance()->quitting = false;
+    MainWindow::setClosingForTesting(false);
     QVERIFY(closed);
     QTRY_VERIFY_WITH_TIMEOUT(watched.isNull(), 10000);
 }
