@@ -20,10 +20,16 @@ KeyBindingsService::SourceFactory KeyBindingsService::defaultSourceFactory() {
     return [] { return std::unique_ptr<DeviceChangeSource>(new UdevDeviceSource); };
 }
 
-void KeyBindingsService::prepareStoredHotkeys() {
-    KeyBindingsManager::setHotkeysDisabled(startupflags::noHotkeys);
+void KeyBindingsService::convertStoredHotkeys() {
     HotkeySet::repairEventIdentifiers();
     HotkeySet::convertOldHotkeys();
+}
+
+void KeyBindingsService::applyHotkeysSwitch() { KeyBindingsManager::setHotkeysDisabled(startupflags::noHotkeys); }
+
+void KeyBindingsService::prepareStoredHotkeys() {
+    applyHotkeysSwitch();
+    convertStoredHotkeys();
 }
 
 void KeyBindingsService::attachWindow(MainWindow* window) {

@@ -48,10 +48,14 @@ public:
 
     static SourceFactory defaultSourceFactory();
 
-    // Start-up, after the settings migrations and before the main window:
-    // the repairs of the stored hotkey profiles (unique event identifiers,
-    // then the old numbered kinds), and the "-nohotkeys" switch handed to
-    // the manager.
+    // Start-up, with the conversions of old settings (before the master
+    // password): the repairs of the stored hotkey profiles (unique event
+    // identifiers, then the old numbered kinds).
+    static void convertStoredHotkeys();
+    // The "-nohotkeys" switch handed to the manager; once the application
+    // object's init has read it, before the main window.
+    static void applyHotkeysSwitch();
+    // Both, for a window built without the start-up.
     static void prepareStoredHotkeys();
 
 private:

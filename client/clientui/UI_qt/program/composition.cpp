@@ -28,9 +28,10 @@ bool Composition::start(int& argc, char** argv) {
 
     startup::StartUp::Steps steps;
     steps.singleInstance = m_options.singleInstance;
+    steps.convertStoredHotkeys = &KeyBindingsService::convertStoredHotkeys;
     std::shared_ptr<KeyBindingsService> hotkeys = m_hotkeys;
     steps.factory = [hotkeys](QWidget* parent) -> MainWindowHost* {
-        KeyBindingsService::prepareStoredHotkeys();
+        KeyBindingsService::applyHotkeysSwitch();
         auto* window = new MainWindow(parent);
         hotkeys->attachWindow(window);
         return window;

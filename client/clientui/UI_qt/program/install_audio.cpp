@@ -30,6 +30,7 @@
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/seams/serverviewmanager.h"
+#include "shell/vmxapplication.h"
 #include "shell/voicedatahooks.h"
 #include "tree/treeseams.h"
 #include "widgets/widgetseams.h"
@@ -51,8 +52,6 @@ Notifications* service() {
         Notifications::Options options;
         options.makeSpeech = [](unsigned int* error) { return new TextToSpeech(error, &currentTabHandler); };
         Notifications::createInstance(std::move(options));
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { Notifications::destroyInstance(); });
     }
     return Notifications::existingInstance();
 }
@@ -411,6 +410,13 @@ private:
 }  // namespace
 
 void installAudio() {
+    // The service goes at quit after the caches are cleared and before the
+    // singletons, whatever else runs there first.
+    std::function<void()> earlier = VMXApplication::beforeSingletonsDestroyed();
+    VMXApplication::setBeforeSingletonsDestroyed([earlier] {
+        if (earlier) earlier();
+        Notifications::destroyInstance();
+    });
     ServerViewSeams::current().notifications = std::make_shared<ViewNotifications>();
     MainWindowSeams::current().notifications = std::make_shared<WindowNotifications>();
     MainWindowSeams::current().masterVolume = std::make_shared<WindowMasterVolume>();

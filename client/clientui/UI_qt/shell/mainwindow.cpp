@@ -541,9 +541,9 @@ MainWindow::~MainWindow() {
     saveSubscribeModes();
     saveResolvedAddresses();
 
+    m_seams.toolWindows->destroyOverlayMonitor();
     m_reconnectTimer.stop();
     m_lookupHousekeepingTimer.stop();
-    m_seams.sound3D->destroy();
     m_memoryLogTimer.stop();
     m_destroying = true;
     // Out of sight while the window is still whole: the focus leaves the
@@ -574,9 +574,10 @@ MainWindow::~MainWindow() {
     // After the tabs, whose banners and info frames ask it for images.
     RemoteImageFetcher::destroyInstance();
 
-    // The library stays for a later window of this process; whoever started
-    // it shuts it down at exit. With the tabs gone it calls the plug-ins
-    // only through the plug-in list, which unloading empties under its lock.
+    // The library (and its bridge) goes with the tabs, before the plug-ins
+    // are unloaded: nothing of it calls into a plug-in that is gone. A later
+    // window of the process starts it again.
+    m_seams.evtConverter->shutDown();
     if (pluginUiServices() == this) setPluginUiServices(nullptr);
     m_seams.plugins->unloadAllPlugins();
 
@@ -592,7 +593,10 @@ MainWindow::~MainWindow() {
     delete m_pSessionWatcher;
     m_pSessionWatcher = nullptr;
 
+    // With the whisper managers and the remote image fetcher: nothing of
+    // the tabs' 3D placement is asked for any more.
+    m_seams.sound3D->destroy();
+
     delete m_multipleConnectionOnlyActions;
     m_multipleConnectionOnlyActions = nullptr;
-    m_seams.toolWindows->destroyOverlayMonitor();
 }

@@ -303,16 +303,17 @@ void MainWindowTest::startupAndTeardownOrder() {
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(w));
     m_journal.events.clear();
     delete w;
-    // The hotkey thread reads the tabs' hotkeys: it goes before them. The
-    // library stays for a later window of the process.
+    // The hotkey thread reads the tabs' hotkeys: it goes before them; the
+    // library goes after the tabs and before the plug-ins.
     QCOMPARE(m_journal.events,
              QStringList({QStringLiteral("hotkeys stopped"), QStringLiteral("tabs removed"),
-                          QStringLiteral("plugins unloaded")}));
+                          QStringLiteral("library destroyed"), QStringLiteral("plugins unloaded")}));
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(nullptr));
-    // A second window finds it running and starts nothing.
+    QVERIFY(!MainWindowSeams::current().evtConverter->isStarted());
+    // A second window starts it again.
     m_journal.events.clear();
     MainWindow* second = makeWindow();
-    QVERIFY(!m_journal.events.contains(QStringLiteral("library created")));
+    QVERIFY(m_journal.events.contains(QStringLiteral("library created")));
     QVERIFY(MainWindowSeams::current().evtConverter->isStarted());
     delete second;
 }

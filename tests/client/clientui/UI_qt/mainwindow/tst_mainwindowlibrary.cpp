@@ -123,25 +123,14 @@ private slots:
         delete w.data();
     }
 
-    // The library lives once per process: a window that goes leaves it (and
-    // what else in the process uses it) for the next window, which connects
-    // and logs in on the same library.
-    void secondWindowOfTheProcessConnects() {
+    // The window's teardown destroys the library after the server tabs and
+    // before the plug-ins are unloaded, so no connection outlives the
+    // window; a later window of the process starts the library again and
+    // logs in on it.
+    void windowTeardownEndsTheLibraryAndALaterWindowStartsIt() {
         vmx::loopback::LoopbackServer server(loopbackconnection::serverConfig());
         server.start();
         auto converter = std::make_shared<StandInEvtConverter>();
-        const auto connectedHandlers = [] {
-            uint64* list = nullptr;
-            QList<uint64> ids;
-            if (vmxclient_getServerConnectionHandlerList(&list) != 0) return ids;
-            for (uint64* id = list; id != nullptr && *id != 0; ++id) {
-                int status = 0;
-                if (vmxclient_getConnectionStatus(*id, &status) == 0 && status == 4) ids << *id;
-            }
-            vmxclient_freeMemory(list);
-            return ids;
-        };
-        QList<uint64> handlers;
         for (int round = 1; round <= 2; ++round) {
             Journal journal;
             loopbackconnection::useWindowSeams(converter, &journal);
@@ -151,23 +140,19 @@ private slots:
             const QByteArray nickname = "Window " + QByteArray::number(round);
             const uint64 handler = loopbackconnection::connect(server.port(), nickname);
             QVERIFY2(handler != 0, nickname.constData());
-            handlers << handler;
             const auto login = server.awaitCommand("clientinit", size_t(round - 1), 1, 60000);
             QVERIFY(login.has_value());
             QVERIFY2(login->raw.find("client_nickname=Window\\s" + std::to_string(round)) != std::string::npos,
                      login->raw.c_str());
+            journal.events.clear();
             delete w.data();
-            // The connections made so far are still up after the window went.
-            QCOMPARE(connectedHandlers(), handlers);
+            QVERIFY(!converter->isStarted());
+            uint64 spawned = 0;
+            QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &spawned), ERROR_client_library_not_initialized);
         }
-        for (uint64 handler : handlers) loopbackconnection::disconnect(handler);
-        // Whoever started it shuts it down, once: the library answers no
-        // more, and a second shutdown does nothing.
+        // Shut down already: a second shutdown does nothing.
         converter->shutDown();
         QVERIFY(!converter->isStarted());
-        uint64 handler = 0;
-        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &handler), ERROR_client_library_not_initialized);
-        converter->shutDown();
         MainWindowSeams::current() = MainWindowSeams();
         server.stop();
     }

@@ -12,7 +12,9 @@
 //   closes the composer without its "Please Confirm" question and the
 //   program ends. The same source runs twice: once quitting through the
 //   menu's Quit, once through SIGTERM, as a desktop session ends its
-//   programs at logout (VMX_QUIT_BY_SIGTERM).
+//   programs at logout (VMX_QUIT_BY_SIGTERM);
+// - the application's quit ends the notifications service before the
+//   process-wide singletons.
 
 #include <QAction>
 #include <QApplication>
@@ -34,6 +36,7 @@
 #include <vmxclient/vmxclient.h>
 
 #include "audio/customgraphicsitem.h"
+#include "audio/notifications.h"
 #include "audio/sound3Dwidget.h"
 #include "bookmarks/bookmarksmanager.h"
 #include "channelfilestore.h"
@@ -44,12 +47,14 @@
 #include "files/transferthreadmanager.h"
 #include "files/uifiletransfer.h"
 #include "foundation/configlocation.h"
+#include "foundation/singleton.h"
 #include "loopbackserver.h"
 #include "serverview/serverview.h"
 #include "servertabs/serverviewmanager.h"
 #include "shell/linkopener.h"
 #include "shell/mainwindow.h"
 #include "shell/quitsequence.h"
+#include "shell/vmxapplication.h"
 #include "tree/treemodel.h"
 #include "tree/treeview.h"
 #include "widgets/dialogprompts.h"
@@ -124,6 +129,20 @@ public slots:
     void open(const QUrl& url) { opened.append(url.toString()); }
 };
 
+// A process-wide singleton that notes, as the quit destroys it, whether the
+// notifications service was gone already.
+class SingletonProbe : public SingletonBase {
+public:
+    SingletonProbe() { registerSingleton(this); }
+    ~SingletonProbe() override {
+        unregisterSingleton(this);
+        destroyed = true;
+        notificationsGoneBefore = Notifications::existingInstance() == nullptr;
+    }
+    static inline bool destroyed = false;
+    static inline bool notificationsGoneBefore = false;
+};
+
 std::string pattern(size_t size) {
     std::string s(size, '\0');
     for (size_t i = 0; i < size; ++i) s[i] = static_cast<char>((i * 131 + i / 977) & 0xFF);
@@ -140,6 +159,7 @@ private slots:
     void messageBoxLinkGoesToTheOpener();
     void declinedQuitLeavesNothingMarked();
     void quitClosesTheComposerWithoutAsking();
+    void quitEndsNotificationsBeforeTheSingletons();
 
 private:
     ServerView* view() const {
@@ -365,6 +385,18 @@ void TstProgramQuit::quitClosesTheComposerWithoutAsking() {
     QTRY_VERIFY_WITH_TIMEOUT(composer.isNull() || !composer->isVisible(), 20000);
     QVERIFY(MainWindow::isClosing());
     m_server->stop();
+}
+
+// The application's quit (what its aboutToQuit runs) ends the
+// notifications service, which saves the sound pack settings, before the
+// process-wide singletons, which it may still use as it goes.
+void TstProgramQuit::quitEndsNotificationsBeforeTheSingletons() {
+    QVERIFY(Notifications::existingInstance() != nullptr);
+    new SingletonProbe;
+    VMXApplication::instance()->onAboutToQuit();
+    QVERIFY(SingletonProbe::destroyed);
+    QVERIFY(SingletonProbe::notificationsGoneBefore);
+    QVERIFY(Notifications::existingInstance() == nullptr);
 }
 
 int main(int argc, char** argv) {
