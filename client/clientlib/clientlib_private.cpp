@@ -208,8 +208,9 @@ uint64_t ClientLibPrivate::takeNextServerConnectionHandlerID() {
 
 void ClientLibPrivate::insertServerConnectionHandler(uint64_t serverConnectionHandlerID, HandlerPtr handler) {
     std::lock_guard<std::recursive_mutex> guard(m_Mutex);
-    VMX_ASSERT(m_ServerConnectionHandlerMap.find(serverConnectionHandlerID) == m_ServerConnectionHandlerMap.end(),
-               clientlibconstants::kLogChannel);
+    VMX_ASSERT_TEXT(m_ServerConnectionHandlerMap.find(serverConnectionHandlerID) == m_ServerConnectionHandlerMap.end(),
+                    "smile->m_ServerConnectionHandlerMap.find(scHandlerID) == smile->m_ServerConnectionHandlerMap.end()",
+                    clientlibconstants::kLogChannel, serverConnectionHandlerID);
     m_ServerConnectionHandlerMap[serverConnectionHandlerID] = std::move(handler);
 }
 

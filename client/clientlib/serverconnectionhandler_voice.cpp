@@ -2,6 +2,7 @@
 // server connection.
 #include <cmath>
 #include <cstring>
+#include <source_location>
 
 #include "client/clientlib/serverconnectionhandler.h"
 #include "client/clientlib/schandlerconstants.h"
@@ -25,9 +26,10 @@ namespace {
 
 // Broken invariants are logged, never ended on: several of them can be
 // reached by the order in which the network and the audio threads report.
-void logBrokenInvariant(uint64_t handlerId, const char* condition) {
-    logMessage(std::string("Assertion \"") + condition + "\" failed", LogLevel_ERROR, schandlerconstants::LOG_CHANNEL,
-               handlerId);
+void logBrokenInvariant(uint64_t handlerId, const char* condition,
+                        const std::source_location& where = std::source_location::current()) {
+    vmxReportAssertionText(condition, where.file_name(), int(where.line()), LogLevel_ERROR,
+                           schandlerconstants::LOG_CHANNEL, handlerId, "");
 }
 
 }  // namespace

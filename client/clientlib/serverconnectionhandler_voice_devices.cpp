@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <source_location>
 
 #include "client/clientlib/serverconnectionhandler.h"
 #include "client/clientlib/schandlerconstants.h"
@@ -25,9 +26,10 @@
 
 namespace {
 
-void logBrokenInvariant(uint64_t handlerId, const char* condition) {
-    logMessage(std::string("Assertion \"") + condition + "\" failed", LogLevel_ERROR, schandlerconstants::LOG_CHANNEL,
-               handlerId);
+void logBrokenInvariant(uint64_t handlerId, const char* condition,
+                        const std::source_location& where = std::source_location::current()) {
+    vmxReportAssertionText(condition, where.file_name(), int(where.line()), LogLevel_ERROR,
+                           schandlerconstants::LOG_CHANNEL, handlerId, "");
 }
 
 // BackendDSPLock of an optional manager.
