@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/errorcodes.h"
 #include "common/log/log.h"
 #include "common/log/loguser.h"
 #include "notifytesthelpers.h"
