@@ -325,7 +325,8 @@ void PacketHandler::sendPacketOn(const std::shared_ptr<Connection>& connection, 
                     return;
                 encrypt = true;
             } else {
-                TRANSPORT_ASSERT_TEXT(!isResendingPacketType(packetType), "!isResendingPacketType(packetType)", CHANNEL);
+                TRANSPORT_ASSERT_TEXT(!isResendingPacketType(packetType), "!isResendingPacketType(packetType)",
+                                      CHANNEL);
                 const auto tag = connection->getUnencryptedTag();
                 packet->setTag(tag.data());
             }
@@ -661,6 +662,7 @@ void PacketHandler::solvePuzzle(const IncomingPacket& packet, bool rememberLevel
     const int result = solveRsaPuzzle(x, 64, n, 64, level, y, &ylen);
 #else
     (void)x;
+    (void)n;
     const int result = -1;
 #endif
     if (result != 0) {
