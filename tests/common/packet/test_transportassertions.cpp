@@ -19,6 +19,7 @@
 #include "common/packet/outgoingpacket.h"
 #include "common/packet/outgoingresendingpacket.h"
 #include "common/packet/outgoingvoicepacket.h"
+#include "common/packethandler.h"
 #include "common/packetprotection.h"
 
 namespace {
@@ -123,6 +124,19 @@ std::vector<AssertionCase> cases() {
         {"acknowledgement wait of type 9",
          [] { newConnection()->addAckWait(9, 1, nullptr); },
          "packetType < m_AckWaitIterList.size()", "common/connection.cpp"},
+        {"packet sent under another type",
+         [] {
+             PacketHandler handler(nullptr, nullptr, 1, 1, false);
+             handler.sendPacket(OutgoingPacket::createPing(1, true), PONG, false, true);
+         },
+         "packet->getType() == packetType", "common/packethandler.cpp"},
+        {"ping sent as complete",
+         [] {
+             PacketHandler handler(nullptr, nullptr, 1, 1, false);
+             handler.sendPacket(OutgoingPacket::createPing(1, true), PING, true, false);
+         },
+         "!skipPacketIDBranding || packet->getType()==INIT1 || isResendingPacketType(packetType)",
+         "common/packethandler.cpp"},
         {"socket pool of 0", [] { UDPServer server(0); },
          "m_Thread_pool_size > 0 && m_Thread_pool_size < 31", "common/net/udpsockets.cpp"},
         {"socket pool of 31", [] { UDPServer server(31); },
