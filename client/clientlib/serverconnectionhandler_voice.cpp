@@ -2,7 +2,6 @@
 // server connection.
 #include <cmath>
 #include <cstring>
-#include <source_location>
 
 #include "client/clientlib/serverconnectionhandler.h"
 #include "client/clientlib/schandlerconstants.h"
@@ -26,10 +25,10 @@ namespace {
 
 // Broken invariants are logged, never ended on: several of them can be
 // reached by the order in which the network and the audio threads report.
-void logBrokenInvariant(uint64_t handlerId, const char* condition,
-                        const std::source_location& where = std::source_location::current()) {
-    vmxReportAssertionText(condition, where.file_name(), int(where.line()), LogLevel_ERROR,
-                           schandlerconstants::LOG_CHANNEL, handlerId, "");
+// Logged with the caller's source path and line.
+void logBrokenInvariant(uint64_t handlerId, const char* condition, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE()) {
+    vmxReportAssertionText(condition, file, line, LogLevel_ERROR, schandlerconstants::LOG_CHANNEL, handlerId, "");
 }
 
 }  // namespace
