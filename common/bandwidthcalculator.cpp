@@ -1,14 +1,15 @@
 #include "common/bandwidthcalculator.h"
 
 #include "common/log/log.h"
-#include "common/packet/transportlog.h"
 
 namespace {
-// A broken invariant of the calculator is logged and the call answers 0: the
-// file transfer and the connection statistics go on without a rate.
-bool holds(bool condition, const char* expression, int line) {
+// A broken invariant of the calculator: the counters its owners feed only
+// grow, and every caller passes a span of 1, 5 or 60. Reported at CRITICAL
+// (which ends the process); where the report returns (a test), the call
+// answers 0 and never reads past the history.
+bool holds(bool condition, const char* text, int line) {
     if (condition) return true;
-    transportlog::log(buildAssertionMessage(expression, __FILE__, line, ""), transportlog::ERROR_, "BWCalc", 0);
+    vmxReportAssertionText(text, __FILE__, line, LogLevel_CRITICAL, "BWCalc", 0, "");
     return false;
 }
 }  // namespace
@@ -27,7 +28,7 @@ void BandwidthCalculator::update(uint64_t now, uint64_t first, uint64_t second, 
 float BandwidthCalculator::computeRate(uint64_t from, uint64_t to, uint64_t fromTime) const {
     const BandwidthSample& newest = m_history.front();
     if (fromTime >= newest.time) return 0.0f;
-    if (!holds(to >= from, "to >= from", __LINE__)) return 0.0f;
+    if (!holds(to >= from, "toBytes >= fromBytes", __LINE__)) return 0.0f;
     return float((to - from) * 1000) / float(newest.time - fromTime);
 }
 

@@ -118,7 +118,7 @@ bool Connection::confirmHandshake(std::string_view value, bool first) {
 
 PacketIdAndGeneration Connection::nextPacketId(uint8_t type) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    TRANSPORT_ASSERT(type < m_PacketID.size(), CHANNEL);
+    TRANSPORT_ASSERT_TEXT(type < m_PacketID.size(), "packetType < m_PacketID.size()", CHANNEL);
     auto& p = m_PacketID[type];
     p.id = uint16_t(p.id + 1);
     if (p.id == 0) ++p.generation;
@@ -127,7 +127,7 @@ PacketIdAndGeneration Connection::nextPacketId(uint8_t type) {
 
 PacketIdAndGeneration Connection::reservePacketIds(uint8_t type, uint32_t count) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    TRANSPORT_ASSERT(type < m_PacketID.size(), CHANNEL);
+    TRANSPORT_ASSERT_TEXT(type < m_PacketID.size(), "packetType < m_PacketID.size()", CHANNEL);
     const PacketIdAndGeneration first = nextPacketId(type);
     auto& p = m_PacketID[type];
     p.id = uint16_t(p.id + (count ? count - 1 : 0));
@@ -226,7 +226,11 @@ std::unique_ptr<IncomingPacket> Connection::nextOrderedCommand(uint8_t type) {
                 auto step = [&](uint16_t& expected) {
                     expected = uint16_t(expected + 1);
                     ++pos;
-                    if (expected == 0) pos = list.begin();  // ids wrapped: 65535 is the largest key
+                    if (expected == 0) {
+                        // The ids wrapped: 65535 is the largest key, so nothing follows it.
+                        TRANSPORT_ASSERT_TEXT(pos == list.end(), "j == m_SortedPacketList[packetType].end()", CHANNEL);
+                        pos = list.begin();
+                    }
                 };
                 uint16_t expected = pos->first;
                 step(expected);
@@ -235,7 +239,8 @@ std::unique_ptr<IncomingPacket> Connection::nextOrderedCommand(uint8_t type) {
                     scan.position = pos == list.begin() ? std::prev(list.end()) : std::prev(pos);
                     return nullptr;
                 }
-                // pos holds the last fragment.
+                // pos holds the last fragment: the walk above stops only at a flag.
+                TRANSPORT_ASSERT_TEXT(pos->second->hasFragmentFlag(), "j->second->hasFragmentFlag()", CHANNEL);
                 scan.underWay = false;
                 m_LastDeliveredID[type] = pos->first;
                 for (auto it = start;;) {
@@ -246,6 +251,8 @@ std::unique_ptr<IncomingPacket> Connection::nextOrderedCommand(uint8_t type) {
                     if (it == list.end()) it = list.begin();
                 }
             }
+            // A single packet, or the fragments the merged command is built from.
+            TRANSPORT_ASSERT_TEXT(single != nullptr || !fragments.empty(), "result != 0", CHANNEL);
             m_CommandInProgress[commandSlot(type)] = true;
         }
         if (single) {
@@ -375,8 +382,15 @@ std::unique_ptr<OutgoingResendingPacket> Connection::nextQueuedToSend() {
 
 void Connection::addAckWait(uint8_t type, uint16_t pid, ResendPosition position) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    TRANSPORT_ASSERT(type < m_AckWaitIterList.size(), CHANNEL);
-    m_AckWaitIterList[type][pid] = position;
+    TRANSPORT_ASSERT_TEXT(type < m_AckWaitIterList.size(), "packetType < m_AckWaitIterList.size()", CHANNEL);
+    auto& waits = m_AckWaitIterList[type];
+    // Each id is registered once; only a peer that leaves one command
+    // unacknowledged while 65536 later ones go out brings its id round again.
+    // That is reported and the newer packet is the one waited for.
+    if (waits.find(pid) != waits.end())
+        TRANSPORT_CHECK_FAILED("m_AckWaitIterList[packetType].find(pID) == m_AckWaitIterList[packetType].end()",
+                               CHANNEL, 0);
+    waits[pid] = position;
 }
 
 bool Connection::isAckWaiting(uint8_t type, uint16_t pid) const {
@@ -502,6 +516,8 @@ void Connection::addPingTime(uint32_t t) {
     m_PingDataSquareSum += uint64_t(t) * t;
     uint32_t n = m_PingCount;
     if (m_PingCount > MAXPINGS) {
+        TRANSPORT_ASSERT_TEXT(m_PingData.size() == MAXPINGS + 1, "m_PingData.size() == MAXPINGS + 1", CHANNEL);
+        TRANSPORT_ASSERT_TEXT(m_PingDataSum >= t, "m_PingDataSum >= elapsedPongTime", CHANNEL);
         const uint64_t oldest = m_PingData.front();
         m_PingDataSum -= oldest;
         m_PingDataSquareSum -= oldest * oldest;

@@ -64,6 +64,7 @@ void ResendQueue::schedule(const std::shared_ptr<Connection>& connection,
 void ResendQueue::flushSendQueue(const std::shared_ptr<Connection>& connection) {
     while (auto packet = connection->nextQueuedToSend()) {
         const bool isCommand = packet->getType() == COMMAND;
+        TRANSPORT_ASSERT_TEXT(isCommand || packet->getType() == COMMAND_LOW, "packetType == COMMAND_LOW", CHANNEL);
         schedule(connection, packet->resendCopy(), isCommand && packet->hasHandshakeMark(),
                  isCommand && packet->hasClosingMark());
         m_owner.handToTransmission(std::move(packet), connection);
@@ -144,7 +145,10 @@ std::unique_ptr<OutgoingResendingPacket> ResendQueue::nextResend(uint64_t t, boo
         m_records.erase(it);
         record->due = t + uint64_t(connection->getResendTimeout(int32_t(record->tries)));
         auto moved = m_records.emplace(record->due, record);
-        if (connection->replaceAckWait(type, id, record)) return record->packet->resendCopy();
+        if (connection->replaceAckWait(type, id, record)) {
+            TRANSPORT_ASSERT_TEXT(type == COMMAND || type == COMMAND_LOW, "packetType == COMMAND_LOW", CHANNEL);
+            return record->packet->resendCopy();
+        }
         record->queued = false;
         m_records.erase(moved);
     }
@@ -199,14 +203,15 @@ std::vector<std::pair<uint16_t, std::shared_ptr<Connection>>> PacketHandler::con
 
 bool PacketHandler::connect(const sockaddr_in& peerAddress, int32_t socketId) {
     std::lock_guard<std::recursive_mutex> g(m_connectionsLock);
+    // Both depend on the order of the caller's connects and disconnects: a
+    // mistake there is reported and refused, never ended on.
     if (getConnection()) {
-        transportlog::log("connect while a connection is held", transportlog::ERROR_, CHANNEL, m_handlerId);
+        TRANSPORT_CHECK_FAILED("m_AcceptedConnection.empty()", CHANNEL, m_handlerId);
         return false;
     }
     SocketRecord* socketData = m_transmission ? m_transmission->getSocketRecord(socketId) : nullptr;
     if (!socketData) {
-        transportlog::log("connect on an unknown socket " + std::to_string(socketId), transportlog::ERROR_, CHANNEL,
-                          m_handlerId);
+        TRANSPORT_CHECK_FAILED("socketData != 0", CHANNEL, m_handlerId);
         return false;
     }
     sockaddr_storage storage{};
@@ -266,9 +271,10 @@ void PacketHandler::handToTransmission(std::unique_ptr<OutgoingPacket> packet,
 void PacketHandler::sendPacket(std::unique_ptr<OutgoingPacket> packet, uint8_t packetType, bool skipPacketIDBranding,
                                bool newPacketId) {
     if (!packet) return;
-    TRANSPORT_ASSERT(!skipPacketIDBranding || packet->getType() == INIT1 || isResendingPacketType(packetType),
-                     CHANNEL);
-    TRANSPORT_ASSERT(packet->getType() == packetType, CHANNEL);
+    TRANSPORT_ASSERT_TEXT(!skipPacketIDBranding || packet->getType() == INIT1 || isResendingPacketType(packetType),
+                          "!skipPacketIDBranding || packet->getType()==INIT1 || isResendingPacketType(packetType)",
+                          CHANNEL);
+    TRANSPORT_ASSERT_TEXT(packet->getType() == packetType, "packet->getType() == packetType", CHANNEL);
     auto connection = getConnection();
     if (!connection) return;
     sendPacketOn(connection, std::move(packet), packetType, skipPacketIDBranding, newPacketId);
@@ -278,7 +284,7 @@ void PacketHandler::sendPacketOn(const std::shared_ptr<Connection>& connection, 
                                  uint8_t packetType, bool skipPacketIDBranding, bool newPacketId) {
     if (isResendingPacketType(packetType) && !skipPacketIDBranding) {
         auto* command = dynamic_cast<OutgoingResendingPacket*>(packet.get());
-        TRANSPORT_ASSERT(command != nullptr, CHANNEL);
+        TRANSPORT_ASSERT_TEXT(command != nullptr, "dynamic_cast<OutgoingResendingPacket*>(packet) != 0", CHANNEL);
         if (connection->isCompressionAllowed() && command->getPacketSize() > PACKET_MTU) command->compress();
         if (command->needsSplitting()) {
             auto fragments = command->split();
@@ -306,7 +312,8 @@ void PacketHandler::sendPacketOn(const std::shared_ptr<Connection>& connection, 
         auto held = connection->hold();
         packet->setDestination(connection->getPeerAddress());
         packet->setSocketID(connection->getSocketID());
-        TRANSPORT_ASSERT(packet->getPacketSize() <= PACKET_MTU || packet->getType() == VOICE_WHISPER, CHANNEL);
+        TRANSPORT_ASSERT_TEXT(packet->getPacketSize() <= PACKET_MTU || packet->getType() == VOICE_WHISPER,
+                              "packet->getPacketSize() <= PACKET_MTU || packet->getType() == VOICE_WHISPER", CHANNEL);
         if (!skipPacketIDBranding) {
             if (newPacketId) {
                 const PacketIdAndGeneration n = connection->nextPacketId(packetType);
@@ -318,7 +325,8 @@ void PacketHandler::sendPacketOn(const std::shared_ptr<Connection>& connection, 
                     return;
                 encrypt = true;
             } else {
-                TRANSPORT_ASSERT(!isResendingPacketType(packetType), CHANNEL);
+                TRANSPORT_ASSERT_TEXT(!isResendingPacketType(packetType), "!isResendingPacketType(packetType)",
+                                      CHANNEL);
                 const auto tag = connection->getUnencryptedTag();
                 packet->setTag(tag.data());
             }
@@ -450,14 +458,19 @@ void PacketHandler::receivePacket(std::unique_ptr<IncomingPacket> packet) {
         case COMMAND_LOW:
             break;
         default:
+            // The validity check admits types 0 to 8 only, and INIT1 went to the handshake.
+            TRANSPORT_ASSERT_TEXT(false, "false", CHANNEL);
             return;
     }
 
     if (!hasClientId) {
+        // Before the client id only COMMAND passes the acceptance rule.
+        TRANSPORT_ASSERT_TEXT(type == COMMAND, "packetType == COMMAND", CHANNEL);
         packet->setConnection(connection.get());
         if (!fixedKeyCommand)
             sendPacketOn(connection, OutgoingPacket::createAnswer(ACK, pid, peerAddress), ACK, false, true);
     } else {
+        TRANSPORT_ASSERT_TEXT(type == COMMAND || type == COMMAND_LOW, "packetType == COMMAND_LOW", CHANNEL);
         const PacketType answer = type == COMMAND ? ACK : ACK_LOW;
         sendPacketOn(connection,
                      OutgoingPacket::createAnswer(answer, pid, clientId, connection->sendsPlainControlPackets()),
@@ -641,20 +654,15 @@ void PacketHandler::solvePuzzle(const IncomingPacket& packet, bool rememberLevel
                           CHANNEL, m_handlerId);
         return;
     }
-    bool zero = true;
-    for (int i = 0; i < 64; ++i)
-        if (n[i]) zero = false;
-    if (zero || (n[63] & 1) == 0) {
-        transportlog::log(std::string("Puzzle modulus invalid (") + (zero ? "zero" : "even") + ")",
-                          transportlog::ERROR_, CHANNEL, m_handlerId);
-        return;
-    }
+    // A zero or even modulus is refused by the solver itself (its result is
+    // then logged below).
     uint8_t y[64] = {};
     unsigned long ylen = sizeof(y);
 #ifdef TRANSPORT_HAVE_PUZZLE
     const int result = solveRsaPuzzle(x, 64, n, 64, level, y, &ylen);
 #else
     (void)x;
+    (void)n;
     const int result = -1;
 #endif
     if (result != 0) {

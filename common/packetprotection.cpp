@@ -7,6 +7,8 @@
 
 #include "common/common_crypt_functions.h"
 #include "common/cryptosetup.h"
+#include "common/packet/packettypes.h"
+#include "common/packet/transportlog.h"
 #include "common/transportconstants.h"
 
 namespace packetprotection {
@@ -28,7 +30,7 @@ eax_state& threadEaxState() {
     return *state;
 }
 
-constexpr unsigned long kTagLength = 8;
+constexpr unsigned long kTagLength = TAG_LENGTH;
 
 }  // namespace
 
@@ -42,6 +44,10 @@ bool deriveKeyNonce(int direction, uint8_t packetType, uint32_t generation, cons
     input[4] = uint8_t(generation >> 8);
     input[5] = uint8_t(generation);
     std::memcpy(input + 6, seed, 20);
+    // The digest is cut into the key and the nonce.
+    constexpr size_t outputlen = SHA256_DIGEST_SIZE;
+    TRANSPORT_ASSERT_TEXT(SYMMETRIC_LENGTH + NONCE_LENGTH == outputlen, "SYMMETRIC_LENGTH + NONCE_LENGTH == outputlen",
+                          "Connection");
     return sha256Hash(out.data(), input, sizeof(input));
 }
 
@@ -69,7 +75,8 @@ bool eaxEncrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header,
     if (err == CRYPT_OK) err = eax_encrypt(&eax, data, data, static_cast<unsigned long>(len));
     if (err == CRYPT_OK) err = eax_done(&eax, tag, &tagLen);
     if (errorOut) *errorOut = err;
-    return err == CRYPT_OK && tagLen == kTagLength;
+    if (err == CRYPT_OK) TRANSPORT_ASSERT_TEXT(tagLen == kTagLength, "taglen == TAG_LENGTH", "OutPacket");
+    return err == CRYPT_OK;
 }
 
 bool eaxDecrypt(const uint8_t* key, const uint8_t* nonce, const uint8_t* header, size_t headerLen,

@@ -1,6 +1,7 @@
 // Staged edits of the virtual server, a channel and the own client, and the
 // flushes that send only what changed.
 
+#include "client/clientlib/schandlerconstants.h"
 #include "client/clientlib/serverconnectionhandler.h"
 #include "common/chanclients/chanclients.h"
 #include "common/errorcodes.h"
@@ -110,6 +111,8 @@ uint32_t ServerConnectionHandler::flushChannelUpdates(uint64_t channelID, const 
         return ERROR_invalid_channelid;
     }
     if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (!m_pChanClients)
+        VMX_CHECK_FAILED("m_pChanClients", schandlerconstants::LOG_CHANNEL, m_serverConnectionHandlerID);
     Channel* channel = m_pChanClients ? m_pChanClients->getChannel(channelID) : nullptr;
     if (!channel) {
         log("Channel not found, unable to edit", LogLevel_WARNING);

@@ -294,9 +294,8 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
     const uint64_t now = CustomTime::now();
     if (m_connectStatus != STATUS_CONNECTED && m_connectStatus != STATUS_CONNECTION_ESTABLISHING) {
         // Out of order from the server: noted, and the list is taken anyway.
-        log("Assertion \"m_connectStatus == STATUS_CONNECTED || m_connectStatus == STATUS_CONNECTION_ESTABLISHING\" "
-            "failed",
-            LogLevel_ERROR);
+        VMX_CHECK_FAILED("m_connectStatus == STATUS_CONNECTED || m_connectStatus == STATUS_CONNECTION_ESTABLISHING",
+                         schandlerconstants::LOG_CHANNEL, m_serverConnectionHandlerID);
     }
     const bool first = m_connectStatus == STATUS_CONNECTED;
     m_connectStatus = STATUS_CONNECTION_ESTABLISHING;
@@ -356,7 +355,8 @@ uint32_t ServerConnectionHandler::processChannelList(ParameterParser& parser) {
         }
         Channel* channel = m_pChanClients->getChannel(cid);
         if (!channel) {
-            log("Assertion \"m_pChanClients->getChannel(cID) != 0\" failed", LogLevel_ERROR);
+            VMX_CHECK_FAILED("m_pChanClients->getChannel(cID) != 0", schandlerconstants::LOG_CHANNEL,
+                             m_serverConnectionHandlerID);
         } else if (m_serverProtocolVersion < schandlerconstants::PROTOCOL_VERSION_CODEC_ENCRYPTION) {
             channel->setVariableAsBool(channel_codec_is_unencrypted, false);
         }

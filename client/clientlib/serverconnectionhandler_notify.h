@@ -52,18 +52,24 @@ namespace notify {
 // Log channel of the handler.
 inline constexpr const char* kChannel = "SCHandler";
 
-// A failed expectation about the server's data. These conditions come from
-// the network, so they are reported at ERROR and processing goes on; they
-// must never reach the process-ending assertion path.
-void logBrokenExpectation(const char* condition, uint64_t handlerId);
+// A failed expectation about the server's data, logged in the assertion form
+// with the caller's source path and line (the compilers' builtins as default
+// arguments: std::source_location is missing from the clang the fuzzers are
+// built with). These conditions come from the network, so they are reported
+// at ERROR and processing goes on; they must never reach the process-ending
+// assertion path.
+void logBrokenExpectation(const char* condition, uint64_t handlerId, const char* file = __builtin_FILE(),
+                          int line = __builtin_LINE());
 
 // Whether a notification that changes the model may run: the connection must
 // be far enough along for the model to exist, and the model must be there.
 // 0, or ERROR_not_connected.
-inline uint32_t modelReady(int32_t connectStatus, const void* model, uint64_t handlerId) {
+// A missing model is logged at the notification handler that asked.
+inline uint32_t modelReady(int32_t connectStatus, const void* model, uint64_t handlerId,
+                           const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
     if (connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
     if (model == nullptr) {
-        logBrokenExpectation("m_pChanClients", handlerId);
+        logBrokenExpectation("m_pChanClients", handlerId, file, line);
         return ERROR_not_connected;
     }
     return 0;

@@ -34,9 +34,8 @@ constexpr uint16_t kTextMessageToClient = 1;
 
 // ---- helpers shared by the notification handlers
 
-void notify::logBrokenExpectation(const char* condition, uint64_t handlerId) {
-    logMessage(std::string("Unexpected server data: \"") + condition + "\" does not hold", LogLevel_ERROR, kChannel,
-               handlerId);
+void notify::logBrokenExpectation(const char* condition, uint64_t handlerId, const char* file, int line) {
+    vmxReportAssertionText(condition, file, line, LogLevel_ERROR, kChannel, handlerId, "");
 }
 
 void notify::resetClientDecoding(DecodeManager* decodeManager, uint64_t handlerId, uint16_t clientID) {

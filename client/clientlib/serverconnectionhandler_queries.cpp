@@ -370,7 +370,11 @@ uint32_t ServerConnectionHandler::markClientVariablesRequested(uint16_t clientID
 
 uint32_t ServerConnectionHandler::getChannelIDFromChannelNames(const std::string& channelPath, uint64_t& out) {
     Lock model(m_modelLock);
-    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING || !m_pChanClients) return ERROR_not_connected;
+    if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        VMX_CHECK_FAILED("m_pChanClients", schandlerconstants::LOG_CHANNEL, m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
     out = m_pChanClients->getChannelIDFromPath(channelPath);
     return ERROR_ok;
 }
@@ -391,7 +395,7 @@ uint32_t ServerConnectionHandler::getChannelEmptySecs(uint64_t channelID, uint32
     for (uint64_t id : subChannels) {
         Channel* sub = m_pChanClients->getChannel(id);
         if (!sub) {
-            log("Assertion \"channel2\" failed", LogLevel_ERROR);
+            VMX_CHECK_FAILED("channel2", schandlerconstants::LOG_CHANNEL, m_serverConnectionHandlerID);
             return ERROR_invalid_channelid;
         }
         if (!sub->getVariableAsBool(channel_flag_are_subscribed, &error))

@@ -8,9 +8,11 @@
 #include <string>
 #include <type_traits>
 
+#include "client/clientlib/schandlerconstants.h"
 #include "client/clientlib/serverconnectionhandler.h"
 #include "common/chanclients/chanclients.h"
 #include "common/errorcodes.h"
+#include "common/log/log.h"
 #include "common/properties.h"
 #include "common/variables.h"
 
@@ -57,7 +59,11 @@ uint32_t ServerConnectionHandler::readClientVariable(uint16_t clientID, uint64_t
         out = schandlerreads::flagAnswer<T>(on);
         return ERROR_ok;
     }
-    if (!m_pChanClients) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        // The state promises a model; a server that sent no channels leaves none.
+        VMX_CHECK_FAILED("m_pChanClients", schandlerconstants::LOG_CHANNEL, m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
     Client* client = m_pChanClients->findClient(clientID);
     if (!client) return ERROR_invalid_clientid;
     if (!client->isValidVariable(property)) return ERROR_invalid_parameter;
@@ -72,7 +78,10 @@ uint32_t ServerConnectionHandler::readChannelVariable(uint64_t channelID, uint64
                                                       Getter getter) {
     std::lock_guard<std::recursive_mutex> model(m_modelLock);
     if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
-    if (!m_pChanClients) return ERROR_not_connected;
+    if (!m_pChanClients) {
+        VMX_CHECK_FAILED("m_pChanClients", schandlerconstants::LOG_CHANNEL, m_serverConnectionHandlerID);
+        return ERROR_not_connected;
+    }
     Channel* channel = m_pChanClients->getChannel(channelID);
     if (!channel) return ERROR_invalid_channelid;
     if (!channel->isValidVariable(property)) return ERROR_invalid_parameter;

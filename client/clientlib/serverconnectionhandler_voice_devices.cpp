@@ -25,9 +25,10 @@
 
 namespace {
 
-void logBrokenInvariant(uint64_t handlerId, const char* condition) {
-    logMessage(std::string("Assertion \"") + condition + "\" failed", LogLevel_ERROR, schandlerconstants::LOG_CHANNEL,
-               handlerId);
+// Logged with the caller's source path and line.
+void logBrokenInvariant(uint64_t handlerId, const char* condition, const char* file = __builtin_FILE(),
+                        int line = __builtin_LINE()) {
+    vmxReportAssertionText(condition, file, line, LogLevel_ERROR, schandlerconstants::LOG_CHANNEL, handlerId, "");
 }
 
 // BackendDSPLock of an optional manager.

@@ -190,6 +190,11 @@ std::string buildAssertionMessage(const char* condition, const char* file, int l
     return msg;
 }
 
+void vmxReportAssertionText(const char* text, const char* file, int line, int level, const std::string& channel,
+                            uint64_t id, const std::string& extra) {
+    logMessage(buildAssertionMessage(text, file, line, extra), level, channel, id);
+}
+
 void vmxReportAssertion(const char* condition, const char* file, int line, const std::string& channel,
                         const std::string& extra) {
     logMessage(buildAssertionMessage(condition, file, line, extra), LogLevel_CRITICAL, channel, 0);

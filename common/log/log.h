@@ -54,6 +54,16 @@ void vmxReportAssertion(const char* condition, const char* file, int line, const
 // Message of a failed assertion: Assertion "<cond>" failed at <path>:<line>; <extra>
 std::string buildAssertionMessage(const char* condition, const char* file, int line, const std::string& extra);
 
+// Reports a failed check under a given expression text, at a given level and
+// with a handler id. The text is the one the log readers know the check by,
+// which need not be the code that tests it (the code may use a named
+// constant, or test an unsigned field another way). CRITICAL is for a broken
+// internal invariant (the line ends the process); ERROR for a check that
+// input from outside (a server, a device, a file, the library's caller) can
+// fail, so that such input never ends the process.
+void vmxReportAssertionText(const char* text, const char* file, int line, int level, const std::string& channel,
+                            uint64_t id, const std::string& extra);
+
 #define VMX_ASSERT(cond, channel)                                                   \
     do {                                                                            \
         if (!(cond)) vmxReportAssertion(#cond, __FILE__, __LINE__, (channel), ""); \
@@ -63,3 +73,25 @@ std::string buildAssertionMessage(const char* condition, const char* file, int l
     do {                                                                                 \
         if (!(cond)) vmxReportAssertion(#cond, __FILE__, __LINE__, (channel), (extra)); \
     } while (0)
+
+// The explicit-text forms. VMX_ASSERT_TEXT: a broken internal invariant
+// (CRITICAL). VMX_CHECK_TEXT: a check that outside input can fail (ERROR);
+// VMX_CHECK_FAILED reports such a check whose failure the caller has
+// already seen.
+#define VMX_ASSERT_TEXT(cond, text, channel, id)                                                                  \
+    do {                                                                                                          \
+        if (!(cond)) vmxReportAssertionText((text), __FILE__, __LINE__, LogLevel_CRITICAL, (channel), (id), ""); \
+    } while (0)
+
+#define VMX_ASSERT_TEXT_MSG(cond, text, channel, id, extra)                                                          \
+    do {                                                                                                             \
+        if (!(cond)) vmxReportAssertionText((text), __FILE__, __LINE__, LogLevel_CRITICAL, (channel), (id), (extra)); \
+    } while (0)
+
+#define VMX_CHECK_TEXT(cond, text, channel, id)                                                                \
+    do {                                                                                                       \
+        if (!(cond)) vmxReportAssertionText((text), __FILE__, __LINE__, LogLevel_ERROR, (channel), (id), ""); \
+    } while (0)
+
+#define VMX_CHECK_FAILED(text, channel, id) \
+    vmxReportAssertionText((text), __FILE__, __LINE__, LogLevel_ERROR, (channel), (id), "")

@@ -69,8 +69,9 @@ sockaddr_in ipv4SenderOf(const sockaddr_storage& address) {
 
 UDPServer::UDPServer(unsigned poolSize, DatagramHook incomingHook, DatagramHook outgoingHook)
     : m_poolSize(poolSize), m_incomingHook(incomingHook), m_outgoingHook(outgoingHook) {
-    TRANSPORT_ASSERT(m_poolSize >= transportconstants::MIN_POOL_SIZE && m_poolSize <= transportconstants::MAX_POOL_SIZE,
-                     "UDPSockets");
+    TRANSPORT_ASSERT_TEXT(
+        m_poolSize >= transportconstants::MIN_POOL_SIZE && m_poolSize <= transportconstants::MAX_POOL_SIZE,
+        "m_Thread_pool_size > 0 && m_Thread_pool_size < 31", "UDPSockets");
 }
 
 UDPServer::~UDPServer() {

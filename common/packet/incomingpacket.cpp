@@ -102,7 +102,7 @@ IncomingPacket::IncomingPacket(const std::vector<const IncomingPacket*>& fragmen
 }
 
 void IncomingPacket::setGenerationID(uint32_t generation) {
-    TRANSPORT_ASSERT(m_generationID == GENERATION_UNSET, "InPacket");
+    TRANSPORT_ASSERT_TEXT(m_generationID == GENERATION_UNSET, "m_generationID == -1", "InPacket");
     m_generationID = generation;
 }
 
@@ -216,7 +216,7 @@ bool IncomingPacket::voiceFrameCheck() const {
 }
 
 bool IncomingPacket::decrypt(const uint8_t* key, const uint8_t* nonce) {
-    TRANSPORT_ASSERT(m_State == ENCRYPTED, "InPacket");
+    TRANSPORT_ASSERT_TEXT(m_State == ENCRYPTED, "m_State == ENCRYPTED", "InPacket");
     if (m_DataSize < SERVER_HEADER_SIZE) return false;
     const auto& fixed = packetprotection::fixedKeyNonce();
     if (!key) {

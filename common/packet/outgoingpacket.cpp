@@ -76,9 +76,10 @@ void OutgoingPacket::removeTrailingByte() {
 }
 
 void OutgoingPacket::encrypt(const uint8_t* key, const uint8_t* nonce) {
-    TRANSPORT_ASSERT(m_State == READABLE, "OutPacket");
-    TRANSPORT_ASSERT_MSG(m_DataSize <= PACKET_MTU || getType() == VOICE_WHISPER, "OutPacket",
-                         "We tried to make a packet >= MTU, bad idea");
+    TRANSPORT_ASSERT_TEXT(m_State == READABLE, "m_State == READABLE", "OutPacket");
+    // A whisper packet may exceed the limit; the text names the limit alone.
+    TRANSPORT_ASSERT_TEXT_MSG(m_DataSize <= PACKET_MTU || getType() == VOICE_WHISPER, "m_DataSize <= PACKET_MTU",
+                              "OutPacket", "We tried to make a packet >= MTU, bad idea");
     const auto& fixed = packetprotection::fixedKeyNonce();
     if (!key) {
         key = fixed.data();

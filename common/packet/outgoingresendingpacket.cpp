@@ -12,7 +12,7 @@ OutgoingResendingPacket::OutgoingResendingPacket(uint32_t payloadLen) : Outgoing
 
 OutgoingResendingPacket::OutgoingResendingPacket(std::string_view text, uint16_t clientId, PacketType type)
     : OutgoingResendingPacket(uint32_t(text.size())) {
-    TRANSPORT_ASSERT(isResendingPacketType(type), "OutPacket");
+    TRANSPORT_ASSERT_TEXT(isResendingPacketType(type), "isResendingPacketType(type)", "OutPacket");
     setType(type);
     setClientID(clientId);
     if (!text.empty()) std::memcpy(m_buf.data() + CLIENT_HEADER_SIZE, text.data(), text.size());
@@ -22,7 +22,8 @@ OutgoingResendingPacket::OutgoingResendingPacket(const OutgoingResendingPacket& 
     : OutgoingPacket(original) {
     m_handshakeMark = false;
     m_closingMark = false;
-    TRANSPORT_ASSERT(original.getPacketSize() == getPacketSize(), "OutPacket");
+    TRANSPORT_ASSERT_TEXT(original.getPacketSize() == getPacketSize(), "original.getPacketSize() == getPacketSize()",
+                          "OutPacket");
 }
 
 std::unique_ptr<OutgoingPacket> OutgoingResendingPacket::clone() const {
@@ -37,9 +38,9 @@ std::unique_ptr<OutgoingResendingPacket> OutgoingResendingPacket::resendCopy() c
 }
 
 std::vector<std::unique_ptr<OutgoingResendingPacket>> OutgoingResendingPacket::split() const {
-    TRANSPORT_ASSERT(needsSplitting(), "OutPacket");
-    TRANSPORT_ASSERT(!hasFragmentFlag(), "OutPacket");
-    TRANSPORT_ASSERT(isResendingPacketType(getType()), "OutPacket");
+    TRANSPORT_ASSERT_TEXT(needsSplitting(), "needsSplitting()", "OutPacket");
+    TRANSPORT_ASSERT_TEXT(!hasFragmentFlag(), "!hasFragmentFlag()", "OutPacket");
+    TRANSPORT_ASSERT_TEXT(getType() == COMMAND || getType() == COMMAND_LOW, "getType() == COMMAND_LOW", "OutPacket");
     constexpr uint32_t K = PACKET_MTU - CLIENT_HEADER_SIZE;  // 487
     std::vector<std::unique_ptr<OutgoingResendingPacket>> out;
     uint32_t remaining = m_DataSize - CLIENT_HEADER_SIZE;
@@ -57,7 +58,7 @@ std::vector<std::unique_ptr<OutgoingResendingPacket>> OutgoingResendingPacket::s
             f->m_handshakeMark = m_handshakeMark;
             f->m_closingMark = m_closingMark;
         }
-        TRANSPORT_ASSERT(f->getPacketSize() <= PACKET_MTU, "OutPacket");
+        TRANSPORT_ASSERT_TEXT(f->getPacketSize() <= PACKET_MTU, "packet->getPacketSize() <= PACKET_MTU", "OutPacket");
         out.push_back(std::move(f));
         offset += take;
         remaining -= take;

@@ -37,7 +37,7 @@ uint32_t OutgoingVoicePacket::writeCommon(PacketType type, uint16_t clientId, ui
         const uint32_t extra = celtExtra >= 32 ? 0 : celtExtra;
         m_buf[16] = uint8_t(extra * 8 + frames);
     } else {
-        TRANSPORT_ASSERT(frameCount < 256, "OutPacket");
+        TRANSPORT_ASSERT_TEXT(frameCount < 256, "numberVoicePackets < 256", "OutPacket");
         m_buf[16] = uint8_t(frameCount);
     }
     return 17;
@@ -74,8 +74,10 @@ OutgoingVoicePacket::OutgoingVoicePacket(const uint8_t* data, uint32_t len, uint
     : OutgoingPacket(payloadLength(Form::List, hasCountByte(codec, celtExtra, frameCount), len,
                                    uint32_t(channelIds.size()), uint32_t(clientIds.size()), trailingByte),
                      unencrypted) {
-    TRANSPORT_ASSERT(channelCount <= 255 && channelCount == channelIds.size(), "OutPacket");
-    TRANSPORT_ASSERT(clientCount <= 255 && clientCount == clientIds.size(), "OutPacket");
+    TRANSPORT_ASSERT_TEXT(channelCount <= 255 && channelCount == channelIds.size(),
+                          "count <= 255 && count == channelListSize", "OutPacket");
+    TRANSPORT_ASSERT_TEXT(clientCount <= 255 && clientCount == clientIds.size(),
+                          "count <= 255 && count == clientListSize", "OutPacket");
     const uint32_t at = writeCommon(VOICE_WHISPER, clientId, voicePacketId, codec, celtExtra, frameCount, trailingByte);
     uint32_t pos = at + 2;
     for (uint64_t id : channelIds) {

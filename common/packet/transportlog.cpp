@@ -9,8 +9,12 @@ void log(const std::string& message, int level, const char* channel, uint64_t ha
     logMessage(message, level, channel, handlerId);
 }
 
-void assertionFailed(const char* condition, const char* file, int line, const char* channel, const char* extra) {
-    vmxAssertionFailed(condition, file, line, channel, extra);
+void assertionFailed(const char* text, const char* file, int line, const char* channel, const char* extra) {
+    vmxAssertionFailed(text, file, line, channel, extra);
+}
+
+void checkFailed(const char* text, const char* file, int line, const char* channel, uint64_t handlerId) {
+    vmxReportAssertionText(text, file, line, LogLevel_ERROR, channel, handlerId, "");
 }
 
 }  // namespace transportlog

@@ -72,13 +72,13 @@ void TimerThread::removeTimer(PeriodicTimedTimer* timer) {
     if (t->m_cycleThreadId.load() == currentThreadId()) {
         // Called from a callback: the running cycle holds the timers lock.
         const size_t r = t->m_timers.erase(timer);
-        VMX_ASSERT_MSG(r == 1, "Time", "Tried to erase a timer that was not added (1)");
+        VMX_ASSERT_TEXT_MSG(r == 1, "r==1", "Time", 0, "Tried to erase a timer that was not added (1)");
         t->m_erased = true;
         return;
     }
     std::lock_guard<std::mutex> g(t->m_timersLock);
     const size_t r = t->m_timers.erase(timer);
-    VMX_ASSERT_MSG(r == 1, "Time", "Tried to erase a timer that was not added (2)");
+    VMX_ASSERT_TEXT_MSG(r == 1, "r==1", "Time", 0, "Tried to erase a timer that was not added (2)");
 }
 
 void TimerThread::shutdown() {

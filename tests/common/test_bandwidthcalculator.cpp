@@ -1,6 +1,8 @@
 // Rates from cumulative counters over a fixed sample history.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "common/bandwidthcalculator.h"
 #include "common/log/log.h"
 #include "tests/common/log/capturesink.h"
@@ -56,25 +58,49 @@ TEST(BandwidthCalculator, StartCounters) {
     EXPECT_EQ(b.getAverageBandwidth(), 1000.0f);
 }
 
-// A span outside the history is a caller's mistake: logged as an assertion,
-// answered with 0, and the process goes on (no CRITICAL line, no read past
-// the history).
-TEST(BandwidthCalculator, SpanOutsideTheHistoryIsLoggedAndAnswersZero) {
-    int criticals = 0;
-    setLogCriticalHandlerForTesting([&] { ++criticals; });
+// A span outside the history and a counter that went down are broken
+// invariants: reported at CRITICAL as assertions (which ends the process);
+// where the report returns, the call answers 0 and never reads past the
+// history.
+TEST(BandwidthCalculator, BrokenInvariantsAreAssertions) {
+    struct Case {
+        const char* name;
+        float (*read)(const BandwidthCalculator&);
+        const char* text;
+    } cases[] = {
+        {"span 0", [](const BandwidthCalculator& b) { return b.getBandwidth(0); },
+         "timeSpan >= 1 && timeSpan < m_maxHistoryLog"},
+        {"span 61", [](const BandwidthCalculator& b) { return b.getBandwidth(61); },
+         "timeSpan >= 1 && timeSpan < m_maxHistoryLog"},
+        {"second counter, far span", [](const BandwidthCalculator& b) { return b.getSecondBandwidth(100000); },
+         "timeSpan >= 1 && timeSpan < m_maxHistoryLog"},
+        {"first counter went down", [](const BandwidthCalculator& b) { return b.getBandwidth(1); },
+         "toBytes >= fromBytes"},
+        {"second counter went down", [](const BandwidthCalculator& b) { return b.getSecondBandwidth(1); },
+         "toBytes >= fromBytes"},
+        {"average below the start", [](const BandwidthCalculator& b) { return b.getAverageBandwidth(); },
+         "toBytes >= fromBytes"},
+    };
+    for (const Case& c : cases) {
+        int criticals = 0;
+        setLogCriticalHandlerForTesting([&] { ++criticals; });
+        BandwidthCalculator b(60, 1000, 400, 600);
+        const bool down = std::string(c.text) == "toBytes >= fromBytes";
+        b.update(2000, down ? 300 : 900, down ? 500 : 1300, false);
+        CaptureSink sink;
+        EXPECT_EQ(c.read(b), 0.0f) << c.name;
+        setLogCriticalHandlerForTesting({});
+        EXPECT_EQ(criticals, 1) << c.name;
+        ASSERT_EQ(sink.lines.size(), 1u) << c.name;
+        EXPECT_EQ(sink.lines[0].level, LogLevel_CRITICAL) << c.name;
+        EXPECT_EQ(sink.lines[0].channel, "BWCalc") << c.name;
+        EXPECT_TRUE(isAssertionLine(sink.lines[0].msg, c.text, "common/bandwidthcalculator.cpp")) << sink.lines[0].msg;
+    }
+    // The same calculator answers a span inside the history without a report.
     CaptureSink sink;
     BandwidthCalculator b(60, 1000, 0, 0);
     b.update(2000, 500, 700, false);
-    EXPECT_EQ(b.getBandwidth(0), 0.0f);
-    EXPECT_EQ(b.getBandwidth(61), 0.0f);
-    EXPECT_EQ(b.getSecondBandwidth(100000), 0.0f);
     EXPECT_EQ(b.getBandwidth(1), 500.0f);
-    setLogCriticalHandlerForTesting({});
-    EXPECT_EQ(criticals, 0);
-    ASSERT_EQ(sink.lines.size(), 3u);
-    for (const CapturedLine& line : sink.lines) {
-        EXPECT_EQ(line.level, LogLevel_ERROR);
-        EXPECT_EQ(line.channel, "BWCalc");
-        EXPECT_EQ(line.msg.rfind("Assertion \"timeSpan >= 1 && timeSpan < m_maxHistoryLog\" failed at ", 0), 0u);
-    }
+    EXPECT_EQ(b.getSecondBandwidth(60), 700.0f);
+    EXPECT_TRUE(sink.lines.empty());
 }

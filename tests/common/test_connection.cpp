@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "common/connection.h"
+#include "common/log/log.h"
 #include "common/time/customtime.h"
+#include "tests/common/log/capturesink.h"
 
 namespace {
 sockaddr_in ipv4(const char* ip, uint16_t port) {
@@ -290,6 +292,29 @@ TEST_F(ConnectionTest, ResendCutsTheWindow) {
     EXPECT_EQ(conn->getSlowStartThreshold(), 4000u);
     EXPECT_EQ(conn->getCongestionWindow(), 500u);
     EXPECT_FALSE(conn->replaceAckWait(COMMAND, 2, record(10)));
+}
+
+// An id registered again while its first packet still waits (a peer that
+// withholds one acknowledgement while 65536 later commands go out) is
+// reported at ERROR, never ended on, and the newer packet is waited for.
+TEST_F(ConnectionTest, AnIdRegisteredTwiceIsReported) {
+    CaptureSink sink;
+    conn->addAckWait(COMMAND, 3, record(10));
+    EXPECT_TRUE(sink.lines.empty());
+    const ResendPosition newer = record(20);
+    conn->addAckWait(COMMAND, 3, newer);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].level, LogLevel_ERROR);
+    EXPECT_EQ(sink.lines[0].channel, "Connection");
+    EXPECT_TRUE(isAssertionLine(sink.lines[0].msg,
+                                "m_AckWaitIterList[packetType].find(pID) == m_AckWaitIterList[packetType].end()",
+                                "common/connection.cpp"))
+        << sink.lines[0].msg;
+    ResendPosition out;
+    ASSERT_TRUE(conn->ackReceived(COMMAND, 3, out));
+    EXPECT_EQ(out, newer);
+    conn->addAckWait(COMMAND_LOW, 3, record(10));  // the same id of the other type is its own
+    EXPECT_EQ(sink.lines.size(), 1u);
 }
 
 TEST_F(ConnectionTest, ClosingKeepsOnlyCommandWaits) {

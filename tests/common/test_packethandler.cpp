@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "common/compressor.h"
+#include "common/log/log.h"
 #include "common/net/transmission.h"
 #include "common/packet/outgoingvoicepacket.h"
 #include "common/packethandler.h"
 #include "common/packetprotection.h"
 #include "common/scbody.h"
 #include "common/time/customtime.h"
+#include "tests/common/log/capturesink.h"
 
 namespace {
 sockaddr_in ipv4(const char* ip, uint16_t port) {
@@ -229,15 +231,18 @@ TEST_F(PacketHandlerTest, InitCommandSizeLimit) {
     }
 }
 
+// A modulus the solver cannot use is refused by the solver itself, and its
+// result (the library's invalid-argument code) is what the handler logs.
 TEST_F(PacketHandlerTest, HostilePuzzlesAreNotSolved) {
     struct Case {
         const char* name;
         std::vector<uint8_t> packet;
+        std::string logged;
     };
     const std::vector<Case> cases = {
-        {"even modulus", puzzle(3, 3, 1, false)},
-        {"zero modulus", puzzle(3, 3, 1, true, true)},
-        {"level far above the bound", puzzle(3, 3, 0x7FFFFFFF)},
+        {"even modulus", puzzle(3, 3, 1, false), "Error solving puzzle 16"},
+        {"zero modulus", puzzle(3, 3, 1, true, true), "Error solving puzzle 16"},
+        {"level far above the bound", puzzle(3, 3, 0x7FFFFFFF), "Puzzle level too high, not solving: 2147483647"},
     };
     for (const auto& c : cases) {
         ph.setInitCommand("clientinitiv");
@@ -245,10 +250,41 @@ TEST_F(PacketHandlerTest, HostilePuzzlesAreNotSolved) {
         ph.sendInitPacket(OutgoingPacket::createInit(0, 0, zero16, 16));
         receive(initStep(1, std::vector<uint8_t>(20, 1)));
         tx.take();
+        CaptureSink sink;
         receive(c.packet);
         EXPECT_TRUE(tx.take().empty()) << c.name;
         EXPECT_FALSE(ph.hasInitPacket()) << c.name;  // the connect time-out ends the attempt
+        std::vector<std::string> handlerLines;
+        for (const CapturedLine& l : sink.lines) {
+            EXPECT_NE(l.level, LogLevel_CRITICAL) << l.msg;
+            if (l.channel == "PktHandler") handlerLines.push_back(l.msg);
+        }
+        EXPECT_EQ(handlerLines, std::vector<std::string>{c.logged}) << c.name;
     }
+}
+
+// Connecting is refused while a connection is held and on a socket the
+// transport does not know: both logged in the assertion form at ERROR with
+// the handler id, since they follow the order of the caller's steps.
+TEST_F(PacketHandlerTest, RefusedConnectsAreLoggedAsAssertions) {
+    struct Case {
+        const char* name;
+        bool dropFirst;
+        int32_t socketId;
+        const char* text;
+    } cases[] = {{"connection held", false, 1, "m_AcceptedConnection.empty()"},
+                 {"unknown socket", true, 9, "socketData != 0"}};
+    for (const Case& c : cases) {
+        if (c.dropFirst) ph.removeConnection(PacketHandler::SERVER_CONNECTION_KEY);
+        CaptureSink sink;
+        EXPECT_FALSE(ph.connect(kServer, c.socketId)) << c.name;
+        ASSERT_EQ(sink.lines.size(), 1u) << c.name;
+        EXPECT_EQ(sink.lines[0].level, LogLevel_ERROR) << c.name;
+        EXPECT_EQ(sink.lines[0].channel, "PktHandler") << c.name;
+        EXPECT_EQ(sink.lines[0].id, 42u) << c.name;
+        EXPECT_TRUE(isAssertionLine(sink.lines[0].msg, c.text, "common/packethandler.cpp")) << sink.lines[0].msg;
+    }
+    EXPECT_FALSE(ph.getConnection());
 }
 
 TEST_F(PacketHandlerTest, ErrorReportEndsTheAttempt) {

@@ -2,6 +2,7 @@
 set(_tr ${CMAKE_CURRENT_LIST_DIR})
 vmx_add_test(NAME test_transport_packets
   SOURCES ${_tr}/packet/test_incomingpacket.cpp ${_tr}/packet/test_outgoingpackets.cpp ${_tr}/test_compressor.cpp
+    ${_tr}/packet/test_transportassertions.cpp
   LIBS vmx_transport)
 vmx_add_test(NAME test_transport_connection
   SOURCES ${_tr}/test_connection.cpp ${_tr}/test_bandwidthcalculator.cpp ${_tr}/test_packetprotection.cpp

@@ -1,5 +1,6 @@
 #pragma once
 // Test sink that records every line it is given.
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,19 @@ public:
     std::vector<CapturedLine> lines;
     int criticalCalls = 0;
 };
+
+// Whether `msg` is the assertion line for `text` at `path` (relative to the
+// checkout) with the further text `extra`: Assertion "<text>" failed at
+// <path>:<line>; <extra>. The line number is not compared, so that an edit
+// above the check does not break the test.
+inline bool isAssertionLine(const std::string& msg, const std::string& text, const std::string& path,
+                            const std::string& extra = "") {
+    const std::string head = "Assertion \"" + text + "\" failed at " + path + ":";
+    const std::string tail = "; " + extra;
+    if (msg.size() < head.size() + 1 + tail.size() || msg.compare(0, head.size(), head) != 0) return false;
+    if (msg.compare(msg.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const size_t end = msg.size() - tail.size();
+    for (size_t i = head.size(); i < end; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(msg[i]))) return false;
+    return end > head.size();
+}

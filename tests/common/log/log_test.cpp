@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 #include <boost/regex.hpp>
 #include <string>
 #include <vector>
@@ -204,6 +205,47 @@ TEST_F(LogTest, AssertionMessageAndChannel) {
     VMX_ASSERT(2 == 2, "Time");
     VMX_ASSERT_MSG(true, "Time", "never");
     EXPECT_EQ(sink.lines.size(), 1u);
+}
+
+// The explicit-text forms log the given text, not the code, at their level
+// and with the given handler id; only the CRITICAL one reaches the exit.
+TEST_F(LogTest, ExplicitTextAssertionForms) {
+    struct Case {
+        const char* name;
+        std::function<void()> report;
+        const char* text;
+        int level;
+        uint64_t id;
+        const char* extra;
+    };
+    const unsigned counter = 0;
+    const std::vector<Case> cases = {
+        {"assert", [&] { VMX_ASSERT_TEXT(counter == 1, "r==1", "Time", 0); }, "r==1", LogLevel_CRITICAL, 0, ""},
+        {"assert with text",
+         [&] { VMX_ASSERT_TEXT_MSG(counter == 1, "r==1", "Time", 0, "Tried to erase a timer that was not added (2)"); },
+         "r==1", LogLevel_CRITICAL, 0, "Tried to erase a timer that was not added (2)"},
+        {"assert with id", [&] { VMX_ASSERT_TEXT(counter == 1, "m_id == -1", "ClientLib", 7); }, "m_id == -1",
+         LogLevel_CRITICAL, 7, ""},
+        {"check", [&] { VMX_CHECK_TEXT(counter == 1, "m_pChanClients", "SCHandler", 3); }, "m_pChanClients",
+         LogLevel_ERROR, 3, ""},
+        {"failed check", [&] { VMX_CHECK_FAILED("m_pChanClients", "SCHandler", 3); }, "m_pChanClients",
+         LogLevel_ERROR, 3, ""},
+    };
+    for (const Case& c : cases) {
+        CaptureSink sink;
+        exits = 0;
+        c.report();
+        ASSERT_EQ(sink.lines.size(), 1u) << c.name;
+        EXPECT_TRUE(isAssertionLine(sink.lines[0].msg, c.text, "tests/common/log/log_test.cpp", c.extra))
+            << sink.lines[0].msg;
+        EXPECT_EQ(sink.lines[0].level, c.level) << c.name;
+        EXPECT_EQ(sink.lines[0].id, c.id) << c.name;
+        EXPECT_EQ(exits, c.level == LogLevel_CRITICAL ? 1 : 0) << c.name;
+    }
+    CaptureSink quiet;
+    VMX_ASSERT_TEXT(counter == 0, "never", "Time", 0);
+    VMX_CHECK_TEXT(counter == 0, "never", "Time", 0);
+    EXPECT_TRUE(quiet.lines.empty());
 }
 
 void recordUser(const char* message, int level, const char* channel, uint64_t id, const char* dateTime,

@@ -10,6 +10,7 @@
 #include "common/log/log.h"
 #include "common/time/customtime.h"
 #include "common/time/periodictimedtimer.h"
+#include "tests/common/log/capturesink.h"
 
 namespace {
 
@@ -179,14 +180,32 @@ TEST_F(TimerThreadTest, ShutdownDropsRegisteredTimersSafely) {
     fresh.stopTimer();
 }
 
+// From a callback (the timer thread) and from another thread: each names
+// its own case in the further text.
 TEST_F(TimerThreadTest, RemovingUnknownTimerIsAnAssertion) {
-    RecordingTimer known, unknown;
-    known.startTimer();
-    cycleAt(1000);
-    TimerThread::removeTimer(&unknown);
-    EXPECT_EQ(assertions, 1);
-    assertions = 0;
-    known.stopTimer();
+    struct Case {
+        bool fromCallback;
+        const char* extra;
+    } cases[] = {{true, "Tried to erase a timer that was not added (1)"},
+                 {false, "Tried to erase a timer that was not added (2)"}};
+    uint64_t tick = 1000;
+    for (const Case& c : cases) {
+        CaptureSink sink;
+        RecordingTimer known, unknown;
+        if (c.fromCallback) known.action = [&unknown] { TimerThread::removeTimer(&unknown); };
+        known.startTimer();
+        cycleAt(tick += 1000);
+        if (!c.fromCallback) TimerThread::removeTimer(&unknown);
+        EXPECT_EQ(assertions, 1) << c.extra;
+        assertions = 0;
+        ASSERT_EQ(sink.lines.size(), 1u) << c.extra;
+        EXPECT_TRUE(isAssertionLine(sink.lines[0].msg, "r==1", "common/time/timerthread.cpp", c.extra))
+            << sink.lines[0].msg;
+        EXPECT_EQ(sink.lines[0].level, LogLevel_CRITICAL);
+        EXPECT_EQ(sink.lines[0].channel, "Time");
+        known.action = nullptr;
+        known.stopTimer();
+    }
 }
 
 // The real thread: a stop from another thread waits for a running callback,

@@ -196,7 +196,7 @@ uint32_t CaptureManager::activateLocked(CaptureConnection* connection, Deferred&
             if (found->second == &item) return ERROR_ok;
             CaptureItem* other = found->second;
             const bool listed = m_ServerHandlerDeviceList.count(other->m_Connection) != 0;
-            CAPTURE_CHECK(listed, kChannel, captureHandlerId(connection));
+            CAPTURE_ASSERT(listed, "iter3 != m_ServerHandlerDeviceList.end()", kChannel, captureHandlerId(connection));
             if (listed) deferred.deactivated.push_back(other->m_Connection);
             m_CapturingItems.erase(found);
             deferred.stages.push_back(std::move(other->m_CaptureStage));

@@ -97,7 +97,7 @@ void SoundDeviceManagerInfo::closeMode(int modeIndex) {
 }
 
 uint32_t SoundDeviceManagerInfo::getContext(int modeIndex) const {
-    VMX_SOUND_ASSERT(m_Info[modeIndex].m_Instance.get(), kChannel);
+    VMX_SOUND_ASSERT_TEXT(m_Info[modeIndex].m_Instance.get(), "m_Info[mode].m_Instance.get()", kChannel);
     return m_Info[modeIndex].m_Instance ? m_Info[modeIndex].m_Instance->m_Context : 0;
 }
 

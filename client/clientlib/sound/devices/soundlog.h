@@ -29,3 +29,10 @@ void setObserver(Observer observer);
     do {                                                                       \
         if (!(cond)) soundlog::assertFailed(#cond, __FILE__, __LINE__, channel); \
     } while (0)
+
+// The same, reported under the expression text the log readers know the
+// check by, which need not be the code that tests it.
+#define VMX_SOUND_ASSERT_TEXT(cond, text, channel)                                 \
+    do {                                                                           \
+        if (!(cond)) soundlog::assertFailed((text), __FILE__, __LINE__, channel); \
+    } while (0)

@@ -446,6 +446,9 @@ std::vector<int16_t> Decode::decodeNext(bool& concealed, bool& bufferEmpty, bool
             tick();
             return out;
         }
+        // Packets of several frames are split into single frames on arrival.
+        PB_ASSERT_TEXT(frames > 0 && payloadSize % frames == 0,
+                       "numberVoicePackets > 0 && voiceDataSize % numberVoicePackets == 0", kWord);
         const uint32_t length = payloadSize / frames;
         bool failed = false;
         for (uint32_t i = 0; i < frames && !failed; ++i) {
@@ -511,9 +514,11 @@ std::vector<int16_t> Decode::decodeNext(bool& concealed, bool& bufferEmpty, bool
                 }
             }
         }
-        if (status != JITTER_BUFFER_OK && status != JITTER_BUFFER_MISSING && status != JITTER_BUFFER_INSERTION) {
-            pbsvc::log("Unexpected jitter buffer status", pbsvc::ERROR, kWord, 0);
-        }
+        // Only the jitter buffer's own error codes are reported: a frame that
+        // failed to decode (status OK) comes from the network's data.
+        PB_ASSERT_TEXT(status == JITTER_BUFFER_OK || status == JITTER_BUFFER_MISSING ||
+                           status == JITTER_BUFFER_INSERTION,
+                       "status == 2", kWord);
     }
 
     ++m_PeriodsDelivered;

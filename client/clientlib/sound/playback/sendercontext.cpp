@@ -58,7 +58,7 @@ void addPrioritySpeaker(SenderContext& record, GenericSoundChannel* channel) {
 }
 
 void removePrioritySpeaker(SenderContext& record, GenericSoundChannel* channel) {
-    PB_ASSERT(record.m_NumberSendingPrioritySpeakers > 0, kWord);
+    PB_ASSERT_TEXT(record.m_NumberSendingPrioritySpeakers > 0, "m_NumberSendingPrioritySpeakers > 0", kWord);
     record.m_NumberSendingPrioritySpeakers -= 1;
     if (record.m_NumberSendingPrioritySpeakers == 0) record.m_OrdinaryVoiceMixer.setVolume(1.0f, false);
     record.m_PriorityVoiceMixer.removeChannel(channel);

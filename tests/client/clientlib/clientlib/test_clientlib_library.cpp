@@ -42,12 +42,13 @@ struct Line {
     std::string message;
     int level;
     std::string channel;
+    uint64_t id;
 };
 std::mutex g_linesLock;
 std::vector<Line> g_lines;
-void captureLine(const char* message, int level, const char* channel, uint64_t, const char*, const char*) {
+void captureLine(const char* message, int level, const char* channel, uint64_t id, const char*, const char*) {
     std::lock_guard<std::mutex> guard(g_linesLock);
-    g_lines.push_back({message, level, channel});
+    g_lines.push_back({message, level, channel, id});
 }
 std::vector<Line> takeLines() {
     std::lock_guard<std::mutex> guard(g_linesLock);
@@ -156,6 +157,36 @@ TEST_F(LibraryTest, FailedSpawnUsesUpItsIdAndEntersNothing) {
     ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
     EXPECT_EQ(id, 2u);
     EXPECT_EQ(smile->getServerConnectionHandlerIDs(), std::vector<uint64_t>{2});
+}
+
+// A second entry under a taken id is a fault of the library itself: the
+// assertion names the spawn's check and carries the new id as handler id.
+TEST_F(LibraryTest, ASecondHandlerUnderOneIdIsAnAssertion) {
+    ASSERT_EQ(vmxclient_initClientLib(nullptr, nullptr, 0, nullptr, "./"), 0u);
+    uint64 id = 0;
+    ASSERT_EQ(vmxclient_spawnNewServerConnectionHandler(0, &id), 0u);
+    uint32_t error = 0;
+    ClientLibPrivate::HandlerPtr handler = smile->getServerConnectionHandler(id, error);
+    ASSERT_TRUE(handler);
+    int criticals = 0;
+    setLogCriticalHandlerForTesting([&] { ++criticals; });
+    takeLines();
+    {
+        LogUser observer(&captureLine);
+        smile->insertServerConnectionHandler(id, handler);
+    }
+    setLogCriticalHandlerForTesting({});
+    EXPECT_EQ(criticals, 1);
+    const std::vector<Line> lines = takeLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, LogLevel_CRITICAL);
+    EXPECT_EQ(lines[0].channel, "ClientLib");
+    EXPECT_EQ(lines[0].id, id);
+    const std::string head =
+        "Assertion \"smile->m_ServerConnectionHandlerMap.find(scHandlerID) == "
+        "smile->m_ServerConnectionHandlerMap.end()\" failed at client/clientlib/clientlib_private.cpp:";
+    EXPECT_EQ(lines[0].message.rfind(head, 0), 0u) << lines[0].message;
+    EXPECT_EQ(smile->getServerConnectionHandlerIDs(), std::vector<uint64_t>{id});
 }
 
 // ---- log sinks

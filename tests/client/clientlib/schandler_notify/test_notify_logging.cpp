@@ -2,8 +2,12 @@
 // that no server data reaches the process-ending CRITICAL level.
 
 #include <algorithm>
+#include <functional>
 #include <mutex>
+#include <string>
+#include <vector>
 
+#include "common/errorcodes.h"
 #include "common/log/log.h"
 #include "common/log/loguser.h"
 #include "notifytesthelpers.h"
@@ -23,8 +27,30 @@ void captureLine(const char* message, int level, const char* channel, uint64_t, 
 struct LogCase {
     const char* name;
     std::string text;
-    std::string line;  // level|channel|message
+    std::string line;  // level|channel|message; an assertion line up to its path (see matches)
 };
+
+// The sources that report the failed expectations, as the assertion lines
+// name them (the line number after the colon is not compared).
+#define CLIENTS_FILE "client/clientlib/serverconnectionhandler_notify_clients.cpp:"
+#define CHANNELS_FILE "client/clientlib/serverconnectionhandler_notify_channels.cpp:"
+
+// Whether a logged line is the expected one. An expected assertion line ends
+// at the colon after its path: the logged one goes on with the line number
+// and "; " only.
+bool matches(const std::string& logged, const std::string& expected) {
+    if (logged == expected) return true;
+    if (expected.empty() || expected.back() != ':' || expected.find("|Assertion \"") == std::string::npos)
+        return false;
+    if (logged.compare(0, expected.size(), expected) != 0) return false;
+    const std::string rest = logged.substr(expected.size());
+    if (rest.size() < 3 || rest.compare(rest.size() - 2, 2, "; ") != 0) return false;
+    return std::all_of(rest.begin(), rest.end() - 2, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool logged(const Lines& lines, const std::string& expected) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return matches(l, expected); });
+}
 
 class NotificationLogLines : public NotifyTest, public ::testing::WithParamInterface<LogCase> {
 protected:
@@ -56,14 +82,14 @@ const LogCase kLogCases[] = {
     {"InvalidReason", "notifycliententerview cfid=0 ctid=2 reasonid=12 reasonmsg=x clid=9",
      "ERROR|SCHandler|Invalid client move"},
     {"LeaveFromOtherChannelThanModel", "notifyclientleftview cfid=2 ctid=0 reasonid=8 reasonmsg=x clid=7",
-     "ERROR|SCHandler|Unexpected server data: \"visibility == RETAIN_VISIBILITY || old_cID == "
-     "pClient->getClientChannelID()\" does not hold"},
+     "ERROR|SCHandler|Assertion \"visibility == RETAIN_VISIBILITY || old_cID == "
+     "pClient->getClientChannelID()\" failed at " CLIENTS_FILE},
     {"SubscriptionReasonOnMove", "notifyclientmoved ctid=2 reasonid=2 clid=7",
-     "ERROR|SCHandler|Unexpected server data: \"visibility == ENTER_VISIBILITY\" does not hold"},
+     "ERROR|SCHandler|Assertion \"visibility == ENTER_VISIBILITY\" failed at " CLIENTS_FILE},
     {"LeavingServerIntoChannel", "notifyclientmoved ctid=2 reasonid=8 reasonmsg=x clid=7",
-     "ERROR|SCHandler|Unexpected server data: \"new_cID == 0\" does not hold"},
+     "ERROR|SCHandler|Assertion \"new_cID == 0\" failed at " CLIENTS_FILE},
     {"ServerStopForOtherClient", "notifyclientleftview cfid=1 ctid=0 reasonid=11 reasonmsg=x clid=7",
-     "ERROR|SCHandler|Unexpected server data: \"clID == m_clientID\" does not hold"},
+     "ERROR|SCHandler|Assertion \"clID == m_clientID\" failed at " CLIENTS_FILE},
     {"RefusedClientUpdate", "notifyclientupdated clid=7 client_nickname=Bob",
      "ERROR|SCHandler|Error during processClientUpdate"},
     {"RefusedChannelMove", "notifychannelmoved cid=3 cpid=2 order=0 invokerid=0 invokername=S",
@@ -71,9 +97,9 @@ const LogCase kLogCases[] = {
     {"RefusedChannelEdit", "notifychanneledited cid=2 channel_name=Lobby reasonid=9",
      "WARNING|SCHandler|Error from ChanClients: channel name is already in use"},
     {"ChannelEditWithoutReason", "notifychanneledited cid=2 channel_topic=x",
-     "ERROR|SCHandler|Unexpected server data: \"reasonID == REASON_CHANNELUPDATE\" does not hold"},
+     "ERROR|SCHandler|Assertion \"reasonID == REASON_CHANNELUPDATE\" failed at " CHANNELS_FILE},
     {"SubscribedUnknownChannel", "notifychannelsubscribed cid=99",
-     "ERROR|SCHandler|Unexpected server data: \"channel\" does not hold"},
+     "ERROR|SCHandler|Assertion \"channel\" failed at " CHANNELS_FILE},
     {"TokenCreationNotANumber",
      "notifytokenlist token=abc token_type=0 token_id1=6 token_id2=0 token_created=soon token_description=d",
      "ERROR|StringHelpers|Failed to convert string \"soon\" to uint64"},
@@ -82,12 +108,75 @@ const LogCase kLogCases[] = {
 TEST_P(NotificationLogLines, ExplainTheRefusal) {
     run(GetParam().text);
     std::lock_guard<std::mutex> lock(g_logLock);
-    EXPECT_NE(std::find(g_log.begin(), g_log.end(), GetParam().line), g_log.end()) << "logged:\n"
-                                                                                   << ::testing::PrintToString(g_log);
+    EXPECT_TRUE(logged(g_log, GetParam().line)) << "logged:\n" << ::testing::PrintToString(g_log);
     for (const std::string& line : g_log) EXPECT_NE(line.rfind("CRITICAL", 0), 0u) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Logging, NotificationLogLines, ::testing::ValuesIn(kLogCases), CaseName());
+
+// A state that promises a model the handler does not hold, and a channel
+// list before the login reached the connected state: each check logs in the
+// assertion form at ERROR with the path of the check that found it (for a
+// notification, its handler's source, not the shared helper's).
+TEST(HandlerStateLogLines, NameTheCheckAndItsSource) {
+    schtest::EventRecorder recorder;
+    addNotificationSlots(recorder);
+    schtest::HandlerFixture fixture(recorder, 1);
+    ASSERT_EQ(fixture.createError, 0u);
+    ServerConnectionHandler& handler = *fixture.handler;
+    LogUser sink(&captureLine);
+    const std::string model = "ERROR|SCHandler|Assertion \"m_pChanClients\" failed at ";
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"client property",
+         [&] {
+             int32_t v = 0;
+             EXPECT_EQ(handler.getClientVariableAsInt(5, client_nickname, v), ERROR_not_connected);
+         },
+         model + "client/clientlib/serverconnectionhandler_variablereads.h:"},
+        {"channel property",
+         [&] {
+             int32_t v = 0;
+             EXPECT_EQ(handler.getChannelVariableAsInt(1, channel_name, v), ERROR_not_connected);
+         },
+         model + "client/clientlib/serverconnectionhandler_variablereads.h:"},
+        {"channel path",
+         [&] {
+             uint64_t id = 0;
+             EXPECT_EQ(handler.getChannelIDFromChannelNames("Lobby", id), ERROR_not_connected);
+         },
+         model + "client/clientlib/serverconnectionhandler_queries.cpp:"},
+        {"notification", [&] { fixture.inject("notifychanneledited cid=2 channel_topic=x reasonid=9"); },
+         model + CHANNELS_FILE},
+    };
+    for (const Case& c : cases) {
+        handler.setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHING);
+        {
+            std::lock_guard<std::mutex> lock(g_logLock);
+            g_log.clear();
+        }
+        c.act();
+        std::lock_guard<std::mutex> lock(g_logLock);
+        EXPECT_TRUE(logged(g_log, c.line)) << c.name << ", logged:\n" << ::testing::PrintToString(g_log);
+    }
+
+    handler.setConnectStatusForTesting(STATUS_CONNECTING);
+    {
+        std::lock_guard<std::mutex> lock(g_logLock);
+        g_log.clear();
+    }
+    fixture.inject("channellist cid=1 cpid=0 channel_name=Lobby");
+    std::lock_guard<std::mutex> lock(g_logLock);
+    EXPECT_TRUE(logged(g_log,
+                       "ERROR|SCHandler|Assertion \"m_connectStatus == STATUS_CONNECTED || m_connectStatus == "
+                       "STATUS_CONNECTION_ESTABLISHING\" failed at client/clientlib/serverconnectionhandler_login.cpp:"))
+        << ::testing::PrintToString(g_log);
+    for (const std::string& line : g_log) EXPECT_NE(line.rfind("CRITICAL", 0), 0u) << line;
+}
 
 TEST_F(NotifyTest, PrivilegeKeysAndPasswordsAreNeverLogged) {
     LogUser sink(&captureLine);

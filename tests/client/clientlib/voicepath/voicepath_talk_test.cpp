@@ -137,7 +137,9 @@ TEST(TalkStatus, LeavingClientStopsTalking) {
     EXPECT_FALSE(t.talking(7));
     // Only a stop beyond every stream counted is a broken count.
     t.fixture.handler->clientStoppedTalking(7, false);
-    EXPECT_EQ(log.count("Assertion \"iter != m_clientTalkStatus.end()\" failed"), 1u);
+    EXPECT_EQ(log.count("Assertion \"iter != m_clientTalkStatus.end()\" failed at "
+                        "client/clientlib/serverconnectionhandler_voice.cpp:"),
+              1u);
 }
 
 TEST(TalkStatus, DisconnectStopsEveryoneHeard) {
