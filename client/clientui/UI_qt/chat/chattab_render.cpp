@@ -143,7 +143,10 @@ QString boundedNesting(const QString& html) {
         if (name.isEmpty() || opensNoNesting(name, p.text)) continue;
         if (!closing) {
             const bool drop = kept >= chatlimits::kMaxRenderedNesting;
-            if (drop) p.text.clear(); else ++kept;
+            if (drop)
+                p.text.clear();
+            else
+                ++kept;
             open.append({name, drop});
             ++openByName[name];
             continue;
