@@ -1,6 +1,7 @@
 # Chat tab: 10,000 lines through the tab and painted, against the same texts
 # in a bare QTextDocument with the same block limit; one line appended to a
-# tab at its 1,000-line limit against a bare QTextEdit (printed ratios).
+# tab at its 1,000-line limit against a bare QTextEdit; a line of deeply nested
+# tags against one of the same tags side by side (printed ratios).
 if(TARGET vmx_chat)
   vmx_add_benchmark(NAME bench_chattab
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/chat/bench_chattab.cpp

@@ -8,6 +8,9 @@
 // - one line appended to a tab that holds its 1,000-line limit, against a
 //   bare QTextEdit at the same limit (fed plain text, and fed the tab's own
 //   finished paragraphs).
+// - one line of 5,000 nested "[b]" tags from a hostile sender, against a
+//   line of the same 5,000 tag pairs one after another (the tab bounds the
+//   nesting it hands to Qt, whose style resolution grows with its square).
 // Every baseline is laid out at the tab's width while lines arrive: a
 // widget that was never shown lays its document out at no width at all,
 // which is several times cheaper than any view a user sees.
@@ -129,6 +132,20 @@ void BM_BareEditAppendHtmlAtLimit(benchmark::State& state) {
     for (auto _ : state) g_bareHtmlEdit->append(renderedLine(++i));
 }
 
+constexpr int kTagPairs = 5000;
+std::unique_ptr<ChatTab> g_hostileTab;
+
+void appendToHostileTab(benchmark::State& state, const QString& line) {
+    for (auto _ : state) g_hostileTab->appendMessage(line, 17, kSender, QStringLiteral("Friend"));
+}
+void BM_ChatTabNestedLine(benchmark::State& state) {
+    appendToHostileTab(state, QStringLiteral("[b]").repeated(kTagPairs) + QStringLiteral("deep") +
+                                  QStringLiteral("[/b]").repeated(kTagPairs));
+}
+void BM_ChatTabSiblingLine(benchmark::State& state) {
+    appendToHostileTab(state, QStringLiteral("[b]x[/b]").repeated(kTagPairs));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +188,10 @@ int main(int argc, char** argv) {
         ->Iterations(2);
     benchmark::RegisterBenchmark("chattab_append_at_limit", BM_ChatTabAppendAtLimit)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("bare_textedit_append_at_limit", BM_BareEditAppendAtLimit)->Unit(benchmark::kMicrosecond);
+    g_hostileTab = std::make_unique<ChatTab>(chattest::specifier(TextMessageTarget_CHANNEL, 5), &g_settings, nullptr);
+    g_hostileTab->resize(kWidth, kHeight);
+    benchmark::RegisterBenchmark("chattab_nested_line", BM_ChatTabNestedLine)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("chattab_sibling_line", BM_ChatTabSiblingLine)->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     SecondsRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -185,6 +206,8 @@ int main(int argc, char** argv) {
     ratio("chattab_append_at_1000_line_limit_vs_bare_qtextedit", "chattab_append_at_limit", "bare_textedit_append_at_limit");
     ratio("chattab_append_at_1000_line_limit_vs_bare_qtextedit_same_html", "chattab_append_at_limit",
           "bare_textedit_append_html_at_limit");
+    ratio("chattab_5000_nested_tags_vs_5000_sibling_tags", "chattab_nested_line", "chattab_sibling_line");
+    g_hostileTab.reset();
     g_fullTab.reset();
     g_bareHtmlEdit.reset();
     g_bareEdit.reset();

@@ -54,3 +54,14 @@ namespace chatlimits {
 inline constexpr int kLongestEntityChars = 40;
 
 }  // namespace chatlimits
+
+namespace chatlimits {
+
+// Elements of one chat message nested deeper than this lose their tags (the
+// text stays). The rich-text engine resolves the style of every element
+// against all elements around it, so its time grows with the square of the
+// nesting: ten thousand nested "[b]" from a server held the UI for tens of
+// seconds. Hand-written markup never comes near this depth.
+inline constexpr int kMaxRenderedNesting = 64;
+
+}  // namespace chatlimits

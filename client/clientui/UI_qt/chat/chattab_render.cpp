@@ -2,6 +2,7 @@
 
 #include "chattab.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include "foundation/bbcodetext.h"
@@ -98,6 +99,70 @@ QString joinPieces(const QList<Piece>& pieces) {
     QString out;
     for (const Piece& p : pieces) out += p.text;
     return out;
+}
+
+// The lower-case element name of a tag piece ("<b>", "</font>", "<a href=..>"),
+// empty for anything else ("<!--", "<?", an entity).
+QString tagName(const QString& piece, bool* closing) {
+    qsizetype i = 1;
+    *closing = piece.size() > 1 && piece.at(1) == QLatin1Char('/');
+    if (*closing) ++i;
+    const qsizetype start = i;
+    while (i < piece.size() && piece.at(i).unicode() < 128 && piece.at(i).isLetterOrNumber()) ++i;
+    return piece.mid(start, i - start).toLower();
+}
+
+// Elements that hold no content, and elements whose end tag may be left
+// out: neither can be counted as nesting by their tags alone.
+bool opensNoNesting(const QString& name, const QString& piece) {
+    static const QStringList names{QStringLiteral("br"),     QStringLiteral("img"),   QStringLiteral("hr"),
+                                   QStringLiteral("meta"),   QStringLiteral("link"),  QStringLiteral("input"),
+                                   QStringLiteral("col"),    QStringLiteral("area"),  QStringLiteral("base"),
+                                   QStringLiteral("wbr"),    QStringLiteral("p"),     QStringLiteral("li"),
+                                   QStringLiteral("dt"),     QStringLiteral("dd"),    QStringLiteral("tr"),
+                                   QStringLiteral("td"),     QStringLiteral("th"),    QStringLiteral("option")};
+    return piece.endsWith(QLatin1String("/>")) || names.contains(name);
+}
+
+// The message's markup with the tags of elements nested deeper than
+// chatlimits::kMaxRenderedNesting left out, their text kept, in one pass.
+QString boundedNesting(const QString& html) {
+    if (html.count(QLatin1Char('<')) <= chatlimits::kMaxRenderedNesting) return html;
+    QList<Piece> pieces = splitMarkup(html);
+    struct Open {
+        QString name;
+        bool dropped;
+    };
+    QList<Open> open;
+    QHash<QString, int> openByName;  // so that a stray end tag costs no search
+    int kept = 0;
+    for (Piece& p : pieces) {
+        if (!p.markup || !p.text.startsWith(QLatin1Char('<'))) continue;
+        bool closing = false;
+        const QString name = tagName(p.text, &closing);
+        if (name.isEmpty() || opensNoNesting(name, p.text)) continue;
+        if (!closing) {
+            const bool drop = kept >= chatlimits::kMaxRenderedNesting;
+            if (drop)
+                p.text.clear();
+            else
+                ++kept;
+            open.append({name, drop});
+            ++openByName[name];
+            continue;
+        }
+        if (openByName.value(name) == 0) continue;
+        // Elements left open inside this one end with it.
+        for (;;) {
+            const Open inner = open.takeLast();
+            --openByName[inner.name];
+            if (!inner.dropped) --kept;
+            if (inner.name != name) continue;
+            if (inner.dropped) p.text.clear();
+            break;
+        }
+    }
+    return joinPieces(pieces);
 }
 
 
@@ -259,6 +324,7 @@ void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& s
     // its attribute; the links of event lines (HTML) keep their own quotes.
     text = bbcodeToHtml(newlinesToBr(text + QLatin1Char('\n')), false);
     text = parseNoParseAndEmoticons(text);
+    text = boundedNesting(text);
 
     const QString timeSpan = QStringLiteral("<span class=\"TextMessage_Time\">&lt;") + time + QStringLiteral("&gt;</span> ");
     const QString textSpan = QStringLiteral("<span class=\"TextMessage_Text\">") +

@@ -14,7 +14,7 @@ if(TARGET vmx_chat AND TARGET vmx_serverview_testsupport
     SOURCES ${_chh}/tst_chathostile.cpp ${_chh_sv}/liveviewfixture.h
             ${_chh_bridge}/bridgetestserver.cpp ${_chh_bridge}/bridgetestserver.h
     LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600 ENV QTEST_FUNCTION_TIMEOUT=550000 VMX_HOSTILE_PLACE=server)
+    ENV VMX_HOSTILE_PLACE=server)
   if(TARGET tst_chathostile)
     target_include_directories(tst_chathostile PRIVATE ${_chh_sv} ${_chh_bridge})
     if(TARGET vmx_default_icons)
@@ -23,8 +23,8 @@ if(TARGET vmx_chat AND TARGET vmx_serverview_testsupport
     foreach(_place channel private nickname offline-plain offline-xml)
       add_test(NAME tst_chathostile_${_place}
         COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen $<TARGET_FILE:tst_chathostile>)
-      set_tests_properties(tst_chathostile_${_place} PROPERTIES TIMEOUT 600
-        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};QTEST_FUNCTION_TIMEOUT=550000;VMX_HOSTILE_PLACE=${_place}")
+      set_tests_properties(tst_chathostile_${_place} PROPERTIES TIMEOUT 300
+        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_HOSTILE_PLACE=${_place}")
     endforeach()
   endif()
 endif()

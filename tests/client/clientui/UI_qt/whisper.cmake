@@ -42,8 +42,7 @@ if(TARGET vmx_whisper AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_S
   # Under its own X server: drops need a real drag of the process.
   vmx_add_qtest(NAME whisper_dialog_test
     SOURCES ${_wh}/tst_whisperdialog.cpp
-    LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver XVFB
-    TIMEOUT 600)
+    LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver XVFB)
   if(TARGET whisper_dialog_test)
     target_include_directories(whisper_dialog_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/chat ${CMAKE_CURRENT_LIST_DIR})
   endif()

@@ -187,8 +187,10 @@ class TestChatHostile : public QObject {
     std::condition_variable m_wake;
     bool m_armed = false;
     bool m_quit = false;
-    // Long enough for the slowest row under the sanitizers.
-    static constexpr std::chrono::milliseconds kWatchPeriod{120000};
+    // Far above the slowest row under the sanitizers (a few seconds), and
+    // short enough that rows which each leave a reader stuck still fail
+    // well within the test's time limit.
+    static constexpr std::chrono::milliseconds kWatchPeriod{30000};
     std::chrono::milliseconds m_watchPeriod = kWatchPeriod;
     std::atomic<bool> m_readerFreed{false};
 

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "chatlimits.h"
 #include "chattab.h"
 #include "chattabfixture.h"
 #include "shell/linkopener.h"
@@ -172,6 +173,39 @@ private slots:
         for (const QUrl& url : asked) QVERIFY(url.scheme().toLower() != QLatin1String("javascript"));
         const QString html = tab.document()->toHtml();
         QVERIFY(!html.contains(QStringLiteral("style=\"font-size:99px")));
+    }
+
+    // Within the nesting bound every tag keeps its meaning; deeper ones are
+    // left out with their text shown, and the tags after the deep part are
+    // whole again.
+    void nestingBeyondTheBound_data() {
+        QTest::addColumn<int>("around");  // "[i]" levels around the "[b]" word
+        QTest::addColumn<bool>("bold");
+        const int bound = chatlimits::kMaxRenderedNesting;
+        QTest::newRow("at the bound") << bound - 1 << true;
+        QTest::newRow("one deeper") << bound << false;
+        QTest::newRow("far deeper") << 10 * bound << false;
+    }
+    void nestingBeyondTheBound() {
+        QFETCH(int, around);
+        QFETCH(bool, bold);
+        const QString message = QStringLiteral("[i]").repeated(around) + QStringLiteral("[b]inner[/b]") +
+                                QStringLiteral("[/i]").repeated(around) + QStringLiteral(" [u]after[/u]");
+        ChatTab tab(specifier(TextMessageTarget_CHANNEL, 5), &settings, nullptr);
+        tab.appendMessage(escapedAsTheViewDoes(message), 17, {}, QStringLiteral("N"));
+        const QString plain = tab.document()->begin().text();
+        QVERIFY2(plain.endsWith(QStringLiteral("inner after")), qPrintable(plain.right(200)));
+        const auto formatOf = [&](const QString& word) {
+            for (auto it = tab.document()->begin().begin(); !it.atEnd(); ++it)
+                if (it.fragment().text().contains(word)) return it.fragment().charFormat();
+            return QTextCharFormat();
+        };
+        const QTextCharFormat inner = formatOf(QStringLiteral("inner"));
+        QVERIFY(inner.fontItalic());
+        QCOMPARE(inner.fontWeight() > QFont::Normal, bold);
+        const QTextCharFormat after = formatOf(QStringLiteral("after"));
+        QVERIFY(after.fontUnderline());
+        QVERIFY(!after.fontItalic());
     }
 
     void hugeAndDeep_data() {
