@@ -87,6 +87,9 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         ScopedTimer t(QStringLiteral("TREE"));
         m_pTreeSeam = new ServerViewTreeSeam(this);
         syncTreeSeam();
+        // The tree listens on its seam; the view's own refit requests (a
+        // long name gone, clients moved) reach it only through this.
+        connect(this, &ServerView::treeColumnWidthReset, m_pTreeSeam, &ServerViewTreeSeam::treeColumnWidthReset);
         m_pTreeModel = new TreeModel(m_pTreeSeam, nullptr);
         m_pTreeView = new TreeView(m_pTreeModel, m_pTreeSeam, nullptr);
         connect(m_pTreeView, &TreeView::editing, m_pTreeModel, &TreeModel::onEditing);
