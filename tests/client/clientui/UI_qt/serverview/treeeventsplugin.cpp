@@ -1,5 +1,5 @@
-// A plug-in that journals the tree and status events the server view hands on, with
-// their arguments, into the journal the test executable exports. Two copies
+// A plug-in that journals the tree, status and group-list events the server view
+// hands on, with their arguments, into the journal the test executable exports. Two copies
 // are built so the order of the calls can be seen.
 
 #include <vmxplugin/vmxplugin.h>
@@ -79,6 +79,28 @@ VMXPLUGIN_EXPORT void vmxplugin_onDelChannelEvent(uint64, uint64 channelID, anyI
 VMXPLUGIN_EXPORT void vmxplugin_onUpdateClientEvent(uint64, anyID clientID, anyID invokerID, const char*, const char*)
 {
     journal("updated:" + num(clientID) + ":" + num(invokerID));
+}
+
+VMXPLUGIN_EXPORT void vmxplugin_onServerGroupListEvent(uint64, uint64 serverGroupID, const char* name, int type,
+                                                      int iconID, int saveDB, int sortID, int nameMode,
+                                                      int neededModifyPower, int neededMemberAddPower,
+                                                      int neededMemberRemovePower)
+{
+    journal("sgroup:" + num(serverGroupID) + ":" + text(name) + ":" + std::to_string(type) + ":" +
+            std::to_string(iconID) + ":" + std::to_string(saveDB) + ":" + std::to_string(sortID) + ":" +
+            std::to_string(nameMode) + ":" + std::to_string(neededModifyPower) + ":" +
+            std::to_string(neededMemberAddPower) + ":" + std::to_string(neededMemberRemovePower));
+}
+
+VMXPLUGIN_EXPORT void vmxplugin_onChannelGroupListEvent(uint64, uint64 channelGroupID, const char* name, int type,
+                                                       int iconID, int saveDB, int sortID, int nameMode,
+                                                       int neededModifyPower, int neededMemberAddPower,
+                                                       int neededMemberRemovePower)
+{
+    journal("cgroup:" + num(channelGroupID) + ":" + text(name) + ":" + std::to_string(type) + ":" +
+            std::to_string(iconID) + ":" + std::to_string(saveDB) + ":" + std::to_string(sortID) + ":" +
+            std::to_string(nameMode) + ":" + std::to_string(neededModifyPower) + ":" +
+            std::to_string(neededMemberAddPower) + ":" + std::to_string(neededMemberRemovePower));
 }
 
 }  // extern "C"

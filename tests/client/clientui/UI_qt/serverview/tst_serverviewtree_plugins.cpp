@@ -97,6 +97,19 @@ void TestServerViewTreePlugins::eventsReachEveryPluginInOrder()
          QStringLiteral("deleted:5:0:Server")},
         {"client updated", [&] { return server.scriptUpdateClient(kFriend, {{"client_talk_power", "5"}}); },
          QStringLiteral("updated:7:0")},
+        // Group lists: the first five values, the others 0.
+        {"server group listed",
+         [&] {
+             return server.sendCommand("notifyservergrouplist sgid=60 name=Server\\sAdmin type=1 iconid=300 savedb=1 "
+                                       "sortid=5 namemode=2 n_modifyp=75 n_member_addp=70 n_member_removep=65");
+         },
+         QStringLiteral("sgroup:60:Server Admin:1:300:1:0:0:0:0:0")},
+        {"channel group listed",
+         [&] {
+             return server.sendCommand("notifychannelgrouplist cgid=50 name=Op type=1 iconid=100 savedb=1 sortid=4 "
+                                       "namemode=1 n_modifyp=30 n_member_addp=20 n_member_removep=10");
+         },
+         QStringLiteral("cgroup:50:Op:1:100:1:0:0:0:0:0")},
         {"client times out", [&] { return server.scriptLeave(20, 3, "weg"); }, QStringLiteral("timeout:20:2:0:2:weg")},
     };
     for (const Step& step : steps) {
