@@ -41,10 +41,10 @@ anyID ServerView::getOwnClientID() const {
     return own;
 }
 
-// True only when the variable reads 1. A disconnected tab (the tab manager
-// walks them all) has no own client and answers false without a line.
+// True only when the variable reads 1. A disconnected tab keeps its own
+// flags in the library (muting all tabs mutes it too, and the mute buttons
+// read it back), so it is asked like any other.
 bool ServerView::ownFlag(int variable, const QString& failure, bool withCode) const {
-    if (m_connectStatus < STATUS_CONNECTED) return false;
     int value = 0;
     if (const unsigned int e =
             vmxclient_getClientSelfVariableAsInt(m_scHandlerID, static_cast<uint64>(variable), &value);

@@ -176,8 +176,9 @@ void TestServerViewOwnClient::muteFlagsCountOnlyOne() {
     QVERIFY2(log.lines().filter(QStringLiteral("ERROR|")).isEmpty(), qPrintable(log.lines().join(u'\n')));
 }
 
-// The tab manager walks every tab, the disconnected ones too: they answer
-// "present, not muted" and write no error.
+// The tab manager walks every tab, the disconnected ones too: they write no
+// error. A disconnected tab keeps the mute flags set on it (muting all tabs
+// reaches it too), and answers present.
 void TestServerViewOwnClient::disconnectedTabAnswersWithoutErrorLines() {
     RecordingSeams seams;
     auto* view = new ServerView(nullptr, nullptr, ConnectInfo());
@@ -185,6 +186,10 @@ void TestServerViewOwnClient::disconnectedTabAnswersWithoutErrorLines() {
     QCOMPARE(view->getAwayStatus(), 0);
     QVERIFY(!view->isInputMuted());
     QVERIFY(!view->isOutputMuted());
+    view->setOutputMuted(true);
+    QVERIFY(view->isOutputMuted());
+    view->setInputMuted(true);
+    QVERIFY(view->isInputMuted());
     QVERIFY2(log.lines().filter(QStringLiteral("ERROR|")).isEmpty(), qPrintable(log.lines().join(u'\n')));
     delete view;
 }
