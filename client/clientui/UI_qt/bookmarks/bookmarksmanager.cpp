@@ -1202,7 +1202,8 @@ void BookmarksManager::closeEvent(QCloseEvent* event) {
     const QMessageBox::StandardButtons buttons =
         valid ? QMessageBox::Save | QMessageBox::Discard | QMessageBox::Abort : QMessageBox::Discard | QMessageBox::Abort;
     const QMessageBox::StandardButton answer =
-        DialogPrompts::current().question(this, tr("Confirmation"), text, buttons, QMessageBox::Discard);
+        DialogPrompts::current().ask(this, tr("Confirmation"), text, buttons, QMessageBox::Discard,
+                                     {QMessageBox::Question, Qt::WindowModal});
     if (answer == QMessageBox::Save && valid && saveBookmarks()) {
         event->accept();
         return;

@@ -408,6 +408,10 @@ void IconViewer::processUploadQueue() {
             log(LogLevel_ERROR, QStringLiteral("Failed to open icon image"));
         }
         const QString serverName = QStringLiteral("/icon_") + QString::number(crc);
+        // A folder of its own, made with a unique name and only for this
+        // user: a fixed file name in the shared temporary folder could be
+        // made first by another local user, who would then choose (or read)
+        // what is uploaded as this icon.
         auto folder = std::make_shared<QTemporaryDir>();
         if (!folder->isValid()) {
             log(LogLevel_ERROR, QStringLiteral("Failed to find system temp path when uploading icon"));

@@ -868,6 +868,9 @@ void TransferThread::onTransferRemoved(UIFileTransfer* r) {
         r->m_errorMessage = error;
     } else if (hasStatus(Finished)) {
         if (r->m_status == kComplete && (active == 0 || pending == 0) && !m_pServerView.isNull()) {
+            // Played with the tab's sound pack: the tab's label names no
+            // pack, so the sound looked up under it would never be found
+            // and the completion would stay silent.
             auto notifications = ServerViewSeams::current().notifications;
             if (notifications)
                 notifications->playNotification(m_scHandlerID, m_pServerView->getSoundPackName(),

@@ -384,13 +384,13 @@ unsigned int UIFileTransferManager::requestFile(ServerView* view, UIFileTransfer
     return error;
 }
 
-void UIFileTransferManager::failStart(UIFileTransfer* r, unsigned int error, const QString& logText,
+void UIFileTransferManager::failStart(UIFileTransfer* r, unsigned int error, int logLevel, const QString& logText,
                                       const QString& chatText) {
     r->m_status = error;
     r->m_errorMessage = libraryErrorText(error);
     if (r->m_errorMessage.isEmpty()) r->m_errorMessage = QStringLiteral("error %1").arg(error);
     r->m_finished = true;
-    log(LogLevel_INFO, logText + r->m_errorMessage);
+    log(logLevel, logText + r->m_errorMessage);
     emit printMessage(chatText.arg(r->m_errorMessage.toHtmlEscaped()), r->m_scHandlerID, kErrorMessageKind);
     emit transferUpdate(r);
 }
@@ -486,14 +486,14 @@ void UIFileTransferManager::downloadFiles(const TransferFileInfoList& files) {
             if (r == nullptr || view == nullptr) continue;
             error = requestFile(view, r, choice == OVERWRITE, choice == RESUME);
             if (error != ERROR_ok || r->m_transferID == 0) {
-                failStart(r, error, QStringLiteral("Error redownloading file: newTransferID = %1, errormsg = ")
-                                        .arg(r->m_transferID),
+                failStart(r, error, LogLevel_ERROR,
+                          QStringLiteral("Error redownloading file: newTransferID = %1, errormsg = ").arg(r->m_transferID),
                           tr("Error redownloading file: <strong>%1</strong>"));
             }
             continue;
         }
         if (error != ERROR_ok || r->m_transferID == 0) {
-            failStart(r, error,
+            failStart(r, error, LogLevel_INFO,
                       QStringLiteral("Failed to start download for file %1, transferID = %2, errormsg = ")
                           .arg(remoteFile)
                           .arg(r->m_transferID),

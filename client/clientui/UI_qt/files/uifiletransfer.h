@@ -191,7 +191,10 @@ private:
     void ecbCreateDirectory(const ECBData& answer, const QString& uuid, const QString& folder);
     // Registers ecbRequestFile and asks the library; the library's result.
     unsigned int requestFile(ServerView* view, UIFileTransfer* record, bool overwrite, bool resume);
-    void failStart(UIFileTransfer* record, unsigned int error, const QString& logPrefix, const QString& chatText);
+    // A download that could not start: the record is finished with the
+    // library's text, logged at the given level, and told in the chat.
+    void failStart(UIFileTransfer* record, unsigned int error, int logLevel, const QString& logPrefix,
+                   const QString& chatText);
     QWidget* questionParent(ServerView* view, uint64 channelID) const;
 
     struct FileExists {

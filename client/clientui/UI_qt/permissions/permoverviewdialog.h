@@ -103,6 +103,10 @@ public slots:
     void onContextMenuRequested(const QPoint& pos);
 
 private:
+    // One window per server and client, keyed by the exact pair. A 16-bit
+    // checksum of the two as the key would let two clients whose checksums
+    // collide share one window, the second one's request resetting the
+    // first one's entries.
     using Key = QPair<QString, uint64>;
     static QHash<Key, PermOverviewDialog*>& registry();
     void setHeader(uint64 channelID);

@@ -68,12 +68,26 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
     }
     m_subscribeMode = defaultSubscribeMode();
     {
+        ScopedTimer t(QStringLiteral("AVATARMANAGER"));
+        seams.toolWindows->attach(this, m_pMainWindow);
+    }
+    {
         ScopedTimer t(QStringLiteral("PERMISSIONSMANAGER"));
         m_pPermissionsManager = seams.permissions->makeManager(m_scHandlerID, this);
         seams.permissions->setAdvancedPermissions(
             svsettings::boolValue(QStringLiteral("Application"), QStringLiteral("AdvancedPermissions"), false));
         connect(m_pPermissionsManager, &SvPermissionsManager::permissionsReceived, this,
                 &ServerView::onClientNeededPermissionsFinished);
+    }
+    {
+        ScopedTimer t(QStringLiteral("REMOTEICONSMANAGER"));
+        // Icon downloads end as the main window's transfer signals; an icon
+        // of this server that arrives repaints the tree rows showing it.
+        seams.fileTransfer->connectTransferEnds(m_pMainWindow);
+        seams.fileTransfer->onIconAvailable(
+            this, [this](const QString& uid, quint32 iconID, uint64 itemID, int itemType, const QString& path) {
+                onIconAvailable(uid, iconID, itemID, itemType, path);
+            });
     }
     {
         ScopedTimer t(QStringLiteral("EVENTCONVERTER"));
@@ -87,6 +101,9 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
         ScopedTimer t(QStringLiteral("TREE"));
         m_pTreeSeam = new ServerViewTreeSeam(this);
         syncTreeSeam();
+        // The tree listens on its seam; the view's own refit requests (a
+        // long name gone, clients moved) reach it only through this.
+        connect(this, &ServerView::treeColumnWidthReset, m_pTreeSeam, &ServerViewTreeSeam::treeColumnWidthReset);
         m_pTreeModel = new TreeModel(m_pTreeSeam, nullptr);
         m_pTreeView = new TreeView(m_pTreeModel, m_pTreeSeam, nullptr);
         connect(m_pTreeView, &TreeView::editing, m_pTreeModel, &TreeModel::onEditing);
@@ -113,20 +130,6 @@ ServerView::ServerView(QWidget* mainWindow, QObject* chatTabWidget, const Connec
             // through the tree model's updateInfoForClient.
             if (self && property == -1) self->onFriendFoeAddedOrRemoved(ids);
         });
-    }
-    {
-        ScopedTimer t(QStringLiteral("AVATARS"));
-        seams.toolWindows->attach(this, m_pMainWindow);
-    }
-    {
-        ScopedTimer t(QStringLiteral("REMOTEICONS"));
-        // Icon downloads end as the main window's transfer signals; an icon
-        // of this server that arrives repaints the tree rows showing it.
-        seams.fileTransfer->connectTransferEnds(m_pMainWindow);
-        seams.fileTransfer->onIconAvailable(
-            this, [this](const QString& uid, quint32 iconID, uint64 itemID, int itemType, const QString& path) {
-                onIconAvailable(uid, iconID, itemID, itemType, path);
-            });
     }
     {
         ScopedTimer t(QStringLiteral("BUILD_GUI"));
@@ -309,6 +312,7 @@ void ServerView::setHotkeyProfile(const QString& name)
         svlog::warning(m_scHandlerID, QStringLiteral("Hotkey profiles do not contain profile \"%1\".").arg(name));
         return;
     }
+    m_previousHotkeyProfile = m_connectInfo.hotkeyProfile;
     m_connectInfo.hotkeyProfile = name;
     loadHotkeyProfile(name);
 }
@@ -368,10 +372,35 @@ QList<QAction*> ServerView::getSelfActions() const
 
 int ServerView::getAwayStatus() const
 {
+    // The tab manager asks every tab, the disconnected ones too: those have
+    // no own client to ask, which is no error.
     if (m_connectStatus < STATUS_CONNECTED) return 0;
     int away = 0;
-    if (vmxclient_getClientSelfVariableAsInt(m_scHandlerID, client_away, &away) != 0) return 0;
+    if (vmxclient_getClientSelfVariableAsInt(m_scHandlerID, client_away, &away) != ERROR_ok) {
+        svlog::error(m_scHandlerID, "Error querying away status");
+        return 0;
+    }
     return away;
+}
+
+uint64 ServerView::getCurrentChannelID(anyID clientID) const
+{
+    if (clientID == 0) return m_currentChannelID;
+    TreeItem* client = m_pTreeModel != nullptr ? m_pTreeModel->getClientItem(clientID) : nullptr;
+    if (client == nullptr) {
+        svlog::warning(m_scHandlerID, "ServerView::getCurrentChannelID() - Failed to get client item");
+        return 0;
+    }
+    TreeItem* parent = client->getParent();
+    if (parent == nullptr) {
+        svlog::warning(m_scHandlerID, "ServerView::getCurrentChannelID() - Failed to find a parent item");
+        return 0;
+    }
+    if (parent->getType() != Channel) {
+        svlog::warning(m_scHandlerID, "ServerView::getCurrentChannelID() - Parent item no channel type");
+        return 0;
+    }
+    return parent->getID();
 }
 
 QByteArray ServerView::splitterState() const { return m_pSplitter != nullptr ? m_pSplitter->saveState() : QByteArray(); }

@@ -117,7 +117,10 @@ public:
     const ConnectInfo& nextConnectInfo() const { return m_nextConnectInfo; }
     anyID getClientID() const { return m_clientID; }
     QString getOwnUniqueIdentifier() const { return m_ownUID; }
-    uint64 getCurrentChannelID() const { return m_currentChannelID; }
+    uint64 getCurrentChannelID() const override { return m_currentChannelID; }
+    // The channel a client is in as the tree shows it (0 for the own
+    // client: its channel, without a lookup); 0 when it cannot be found.
+    uint64 getCurrentChannelID(anyID clientID) const;
     QString getCurrentChannelPath() const { return m_currentChannelPath; }
     QString getHotkeyProfileName() const { return m_connectInfo.hotkeyProfile; }
     // The dispatch's check that a fired action is still one of this tab's.
@@ -370,6 +373,7 @@ public:
     float volumeModifier() const { return m_volumeModifier; }
     QString previousCaptureProfile() const { return m_previousCaptureProfile; }
     QString previousPlaybackProfile() const { return m_previousPlaybackProfile; }
+    QString previousHotkeyProfile() const { return m_previousHotkeyProfile; }
     // Display names of devices used instead of configured ones; empty when none.
     QString replacedCaptureDevice() const { return m_captureDeviceName; }
     QString replacedPlaybackDevice() const { return m_playbackDeviceName; }
@@ -892,6 +896,8 @@ private:
     void connectPluginRequests();
     // ---- devices (serverview_devices.cpp)
     QString m_previousCaptureProfile;
+    // The hotkey profile set before the last change.
+    QString m_previousHotkeyProfile;
     bool m_deviceNoticeSuppressed = false;
 
     // ================================================================
@@ -1147,7 +1153,7 @@ public:
     bool isOutputMuted() const override;
 
 private:
-    bool ownFlag(int variable) const;
+    bool ownFlag(int variable, const QString& failure, bool withCode) const;
 
     // ---- SV-E2E section: the window's chat line sends a private message
     // by the partner's client id and unique identifier (serverview_windowchat.cpp).

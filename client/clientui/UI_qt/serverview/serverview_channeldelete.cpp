@@ -44,6 +44,7 @@ void ServerView::onDeleteChannelRequest(TreeItem* item, bool withoutConfirmation
         info.kind = SvPromptRequest::Information;
         info.title = tr("Information");
         info.text = tr("The default channel cannot be deleted.");
+        info.modality = Qt::WindowModal;
         svSeams().prompts->ask(nullptr, info);
         return;
     }

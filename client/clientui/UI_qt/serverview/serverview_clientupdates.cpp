@@ -95,6 +95,8 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
     int recording = 0;
     if (own && vmxclient_getClientVariableAsInt(m_scHandlerID, clientID, client_is_recording, &recording) == ERROR_ok) {
         if (recording != 0 && notes.isRecordingStartPending(m_scHandlerID)) {
+            if (notes.isRecording(m_scHandlerID))
+                uilog::assertion(QStringLiteral("!Recorder::getInstance()->isRecording(m_scHandlerID)"));
             QString error;
             if (notes.startRecording(m_scHandlerID, &error))
                 printMessage(tr("Started recording"), TextMessageType_Normal);
@@ -102,6 +104,8 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
                 printMessage(escapeHtml(error), TextMessageType_Normal);
             svSeams().mainWindow->updateAllActions();
         } else if (recording == 0 && notes.isRecordingStopPending(m_scHandlerID)) {
+            if (!notes.isRecording(m_scHandlerID))
+                uilog::assertion(QStringLiteral("Recorder::getInstance()->isRecording(m_scHandlerID)"));
             notes.stopRecording(m_scHandlerID);
             printMessage(tr("Stopped recording"), TextMessageType_Normal);
             svSeams().mainWindow->updateAllActions();
@@ -199,10 +203,11 @@ void ServerView::updateClient(anyID clientID, const QString& newName, bool isTal
     int priority = 0;
     if (vmxclient_getClientVariableAsInt(m_scHandlerID, clientID, client_is_priority_speaker, &priority) == ERROR_ok &&
         (priority != 0) != item->isPrioritySpeaker()) {
-        if (item->getParent() == nullptr) uilog::assertion(QStringLiteral("client->getParent()"));
+        TreeItem* holder = item->getParent();
+        if (holder == nullptr) uilog::assertion(QStringLiteral("client->getParent()"));
         item->setPrioritySpeaker(priority != 0);
-        // The plug-in interface carries no channel here.
-        forwardToPlugins<PluginExport_onClientPrioritySpeakerChangedEvent>(m_scHandlerID, clientID, priority);
+        forwardToPlugins<PluginExport_onClientPrioritySpeakerChangedEvent>(
+            m_scHandlerID, clientID, holder != nullptr ? holder->getID() : uint64{0}, priority);
     }
     m_pTreeModel->refreshClient(item);
     svSeams().chat->renameTab(newName, ChatTabSpecifier{m_scHandlerID, TextMessageTarget_CLIENT, clientID, {}, {}});

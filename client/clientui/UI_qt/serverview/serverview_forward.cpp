@@ -68,9 +68,10 @@ void ServerView::onServerGroupList(uint64 serverGroupID, const QString& name, in
     if (m_pPermissionsManager != nullptr)
         m_pPermissionsManager->onServerGroupList(serverGroupID, name, type, iconID, saveDB, sortID, nameMode, neededModifyPower,
                                                    neededMemberAddPower, neededMemberRemovePower);
-    forwardToPlugins<PluginExport_onServerGroupListEvent>(m_scHandlerID, serverGroupID, name, type, iconID, saveDB, sortID,
-                                                        nameMode, neededModifyPower, neededMemberAddPower,
-                                                        neededMemberRemovePower);
+    // Plug-ins are promised the first five values; the sort order, name
+    // mode and powers are not part of what they are given.
+    forwardToPlugins<PluginExport_onServerGroupListEvent>(m_scHandlerID, serverGroupID, name, type, iconID, saveDB, 0, 0,
+                                                          0, 0, 0);
 }
 
 void ServerView::onServerGroupListFinished()
@@ -114,9 +115,9 @@ void ServerView::onChannelGroupList(uint64 channelGroupID, const QString& name, 
     if (m_pPermissionsManager != nullptr)
         m_pPermissionsManager->onChannelGroupList(channelGroupID, name, type, iconID, saveDB, sortID, nameMode, neededModifyPower,
                                                    neededMemberAddPower, neededMemberRemovePower);
-    forwardToPlugins<PluginExport_onChannelGroupListEvent>(m_scHandlerID, channelGroupID, name, type, iconID, saveDB, sortID,
-                                                        nameMode, neededModifyPower, neededMemberAddPower,
-                                                        neededMemberRemovePower);
+    // As for server groups: the first five values, the others 0.
+    forwardToPlugins<PluginExport_onChannelGroupListEvent>(m_scHandlerID, channelGroupID, name, type, iconID, saveDB, 0, 0,
+                                                           0, 0, 0);
 }
 
 void ServerView::onChannelGroupListFinished()

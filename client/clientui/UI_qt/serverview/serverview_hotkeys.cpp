@@ -11,6 +11,7 @@
 #include "seams/svhotkeys.h"
 #include "seams/svpermissions.h"
 #include "seams/svservertabs.h"
+#include "serverviewsupport.h"
 #include "treeitem.h"
 #include "treemodel.h"
 #include "treeview.h"
@@ -40,16 +41,27 @@ anyID ServerView::getOwnClientID() const {
     return own;
 }
 
-bool ServerView::ownFlag(int variable) const {
+// True only when the variable reads 1. A disconnected tab keeps its own
+// flags in the library (muting all tabs mutes it too, and the mute buttons
+// read it back), so it is asked like any other.
+bool ServerView::ownFlag(int variable, const QString& failure, bool withCode) const {
     int value = 0;
-    if (vmxclient_getClientSelfVariableAsInt(m_scHandlerID, static_cast<uint64>(variable), &value) != ERROR_ok)
+    if (const unsigned int e =
+            vmxclient_getClientSelfVariableAsInt(m_scHandlerID, static_cast<uint64>(variable), &value);
+        e != ERROR_ok) {
+        svlog::error(m_scHandlerID, withCode ? failure + QString::number(e) : failure);
         return false;
-    return value != 0;
+    }
+    return value == 1;
 }
 
-bool ServerView::isInputMuted() const { return ownFlag(client_input_muted); }
+bool ServerView::isInputMuted() const {
+    return ownFlag(client_input_muted, QStringLiteral("Error querying input muted status"), false);
+}
 
-bool ServerView::isOutputMuted() const { return ownFlag(client_output_muted); }
+bool ServerView::isOutputMuted() const {
+    return ownFlag(client_output_muted, QStringLiteral("Error querying output muted status: "), true);
+}
 
 // ---- what the window's dispatch, privilege-key prompt and search bar ask
 

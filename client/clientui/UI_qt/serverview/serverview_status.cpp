@@ -125,6 +125,9 @@ void ServerView::handleEstablishedStatus()
     if (seams().serverTabs->commonAwayStatus() == kAwayStatusAway &&
         vmxclient_getClientSelfVariableAsInt(m_scHandlerID, client_away, &away) == 0 && away != kAwayStatusAway) {
         m_autoAwaySet = true;
+        // The away state taken over from the other tabs is no change the
+        // user made here: its echo plays no sound.
+        m_suppressNextAwayNotification = true;
         setAway(true, seams().serverTabs->commonAwayMessage());
     }
     emit postConnected(m_scHandlerID);
@@ -222,6 +225,7 @@ void ServerView::resetConnectionState()
     m_forcedPushToTalk = false;
     m_serverProtocolVersion = 0;
     m_autoAwaySet = false;
+    m_suppressNextAwayNotification = false;
     m_unreadOfflineMessages = 0;
     if (vmxclient_setClientSelfVariableAsInt(m_scHandlerID, client_is_channel_commander, 0) != 0)
         svlog::error(m_scHandlerID, "Failed to clear channel commander flag on disconnect");

@@ -159,11 +159,11 @@ void CaptureSoundSetupDialog::restore() {
     ProfileManager* list = m_ui->profileManager;
     if (m_testHandlerId != 0 && list->currentProfile() != m_currentProfileName) {
         QPointer<CaptureSoundSetupDialog> self(this);
-        const QMessageBox::StandardButton answer = DialogPrompts::current().question(
+        const QMessageBox::StandardButton answer = DialogPrompts::current().ask(
             this, tr("Voice Test is still active..."),
             tr("<p>Switching the profile will abort the voice test.</p><p>Do you want to continue and stop your "
                "voice test?</p>"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {QMessageBox::Warning});
         if (!self) return;
         if (answer != QMessageBox::Yes) {
             list->listWidget()->setUpdatesEnabled(false);
@@ -511,11 +511,11 @@ bool CaptureSoundSetupDialog::confirmStopVoiceTest(bool silent) {
     if (m_testHandlerId == 0) return true;
     if (!silent) {
         QPointer<CaptureSoundSetupDialog> self(this);
-        const QMessageBox::StandardButton answer = DialogPrompts::current().question(
+        const QMessageBox::StandardButton answer = DialogPrompts::current().ask(
             this, tr("Voice Test is still active..."),
             tr("<p>Switching the options page will abort the voice test.</p><p>Do you want to continue and stop "
                "your voice test?</p>"),
-            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No, {QMessageBox::Warning});
         if (!self) return true;
         if (answer != QMessageBox::Yes) return false;
     }

@@ -1,7 +1,8 @@
 #pragma once
-// Log lines of the channel tree. A CRITICAL line would end the process and
-// every message here can be reached by what a server reports, so all are
-// written at ERROR or below.
+// Log lines of the channel tree. A CRITICAL line ends the process, and
+// what a server reports can reach these lines, so they are written at ERROR
+// or below; only `critical` writes CRITICAL, for a broken invariant of the
+// tree's own code that no input can reach.
 
 #include <QString>
 
@@ -15,6 +16,8 @@ constexpr int kWarning = 2;
 constexpr int kInfo = 4;
 void model(int level, const QString& text);
 void ui(int level, const QString& text);
+// A CRITICAL line on "ClientUI": the library ends the process after it.
+void critical(const QString& text);
 // An assertion line with the source path it belongs to.
 void assertion(const char* source, const QString& condition, const std::source_location& where = std::source_location::current());
 }  // namespace treelog

@@ -210,7 +210,8 @@ void TreeView::currentChanged(const QModelIndex& current, const QModelIndex& pre
     case Server: emit serverSelect(); break;
     case Channel: emit channelSelect(item->getID()); break;
     case Client: emit clientSelect(static_cast<anyID>(item->getID())); break;
-    default: treelog::ui(treelog::kError, QStringLiteral("Invalid item type in TreeView currentChanged")); break;
+    // Items get one of the three types from the tree's own code only.
+    default: treelog::critical(QStringLiteral("Invalid item type in TreeView currentChanged")); break;
     }
 }
 

@@ -145,6 +145,10 @@ WhisperHistoryWidget::WhisperHistoryWidget(uint64 scHandlerID)
     setObjectName(QStringLiteral("WhisperHistoryWidget"));
     setWindowIcon(IconManager::getIcon(QStringLiteral("32x32_whisperlists.png")));
     onSetClientServerInfo();
+    // The icon pack holds these images under size-prefixed names only
+    // ("16x16_poke.png", "24x24_poke.png"); a bare "poke.png" is a base name
+    // that the sized lookups complete, and asked for as it stands it finds
+    // no file, which would leave the menu without icons.
     m_allow = makeAction(tr("Allow"), QStringLiteral("16x16_add_friend.png"), &WhisperHistoryWidget::onAllowClient);
     m_block = makeAction(tr("Block"), QStringLiteral("16x16_add_foe.png"), &WhisperHistoryWidget::onBlockClient);
     m_chat = makeAction(tr("Open Text Chat"), QStringLiteral("16x16_player_chat.png"), &WhisperHistoryWidget::onOpenTextChat);
@@ -388,7 +392,8 @@ void WhisperHistoryWidget::onContextMenu(const QPoint& pos) {
         },
         true, this);
     if (error != 0 && error != 0x0702)
-        uilog::write(1, QStringLiteral("Error requesting client IDs"), QStringLiteral("getclientidcallback"));
+        uilog::write(LogLevel_ERROR, QStringLiteral("Error requesting client IDs"), QStringLiteral("getclientidcallback"),
+                     m_serverConnectionHandlerID);
 }
 
 QList<QAction*> WhisperHistoryWidget::menuActions(QListWidgetItem* item) {
@@ -554,7 +559,8 @@ void WhisperHistoryWidget::onPokeClient() {
     seams.fillStandIns();
     const SvPromptAnswer answer = seams.prompts->ask(this, request);
     if (!self || !answer.accepted()) return;
-    const QString reason = answer.text.trimmed().left(kPokeReasonMaxLength);
+    // Sent as typed: spaces the user put around the reason are theirs.
+    const QString reason = answer.text.left(kPokeReasonMaxLength);
     v = view();
     if (!v) return;
     const QString code = v->errorCallbackList()->add(

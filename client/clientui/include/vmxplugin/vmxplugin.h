@@ -133,7 +133,7 @@ extern "C" {
 /* 107 */ VMXPLUGIN_EXPORT void vmxplugin_onIncomingClientQueryEvent(uint64 serverConnectionHandlerID, const char* commandText);
 /* 108 */ VMXPLUGIN_EXPORT void vmxplugin_onServerTemporaryPasswordListEvent(uint64 serverConnectionHandlerID, const char* clientNickname, const char* uniqueClientIdentifier, const char* description, const char* password, uint64 timestampStart, uint64 timestampEnd, uint64 targetChannelID, const char* targetChannelPW);
 /* 109 */ VMXPLUGIN_EXPORT void vmxplugin_onPrivateChannelCreatedEvent(uint64 serverConnectionHandlerID, uint64 channelID, const char* tempPassword, anyID invokerClientID, const char* invokerName, const char* invokerUniqueIdentity);
-/* 110 */ VMXPLUGIN_EXPORT void vmxplugin_onClientPrioritySpeakerChangedEvent(uint64 serverConnectionHandlerID, anyID clientID, int isPrioritySpeaker);
+/* 110 */ VMXPLUGIN_EXPORT void vmxplugin_onClientPrioritySpeakerChangedEvent(uint64 serverConnectionHandlerID, anyID clientID, uint64 channelID, int isPrioritySpeaker);
 /* 111 */ VMXPLUGIN_EXPORT void vmxplugin_onAvatarUpdated(uint64 serverConnectionHandlerID, anyID clientID, const char* avatarPath);
 /* 112 */ VMXPLUGIN_EXPORT void vmxplugin_onMenuItemEvent(uint64 serverConnectionHandlerID, enum PluginMenuType type, int menuItemID, uint64 selectedItemID);
 /* 113 */ VMXPLUGIN_EXPORT void vmxplugin_onHotkeyEvent(const char* keyword);

@@ -478,6 +478,10 @@ private slots:
         QVERIFY(plugin != nullptr && plugin->m_activated);
         QVERIFY(journalOf("control").contains(QStringLiteral("extra")));
         QVERIFY(plugin->hasExport(PluginExport_onClientPrioritySpeakerChangedEvent));
+        // The event carries the channel that holds the client.
+        g_pluginSupport->forward<PluginExport_onClientPrioritySpeakerChangedEvent>(uint64{3}, anyID{7}, uint64{12}, 1);
+        QVERIFY2(journalOf("control").contains(QStringLiteral("priority:3:7:12:1")),
+                 qPrintable(journalOf("control").join(u'|')));
     }
 
     void pluginWrittenInCLoads() {

@@ -180,7 +180,11 @@ VMXPLUGIN_EXPORT void vmxplugin_infoData(uint64, uint64 id, enum PluginItemType 
 
 VMXPLUGIN_EXPORT void vmxplugin_setFunctionPointersExtra(PluginCreatePrivateChannelFunction) { journal("extra"); }
 
-VMXPLUGIN_EXPORT void vmxplugin_onClientPrioritySpeakerChangedEvent(uint64, anyID, int) { journal("priority"); }
+VMXPLUGIN_EXPORT void vmxplugin_onClientPrioritySpeakerChangedEvent(uint64 serverConnectionHandlerID, anyID clientID,
+                                                                    uint64 channelID, int isPrioritySpeaker) {
+    journal("priority:" + std::to_string(serverConnectionHandlerID) + ":" + std::to_string(clientID) + ":" +
+            std::to_string(channelID) + ":" + std::to_string(isPrioritySpeaker));
+}
 
 // ---- events
 

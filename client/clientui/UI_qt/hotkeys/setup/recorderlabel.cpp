@@ -140,8 +140,8 @@ void RecorderLabel::onDoneCapturingCombo() {
                                         "Warning, your key combination <strong>\"%1\"</strong> overlaps with an<br>"
                                         "existing Key-Binding or is already bound!<br><br>Do you want to proceed?")
                 .arg(escapeHtml(overlap));
-        const QMessageBox::StandardButton answer = DialogPrompts::current().question(
-            nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
+        const QMessageBox::StandardButton answer = DialogPrompts::current().ask(
+            nullptr, title, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton, {QMessageBox::Warning});
         if (answer != QMessageBox::Ok) return;
     }
     emit doneRecording(m_keys, m_keyNames, m_comboText, m_devicePath);

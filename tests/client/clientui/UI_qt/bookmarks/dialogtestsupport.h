@@ -36,6 +36,13 @@ public:
         questions << QStringList{title, text};
         return questionAnswers.isEmpty() ? QMessageBox::NoButton : questionAnswers.takeFirst();
     }
+    // The style of each question asked with one, in the order asked.
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                    const QuestionStyle& style) const override {
+        styles << style;
+        return question(parent, title, text, buttons, defaultButton);
+    }
     void warning(QWidget*, const QString& title, const QString& text) const override {
         warnings << QStringList{title, text};
     }
@@ -47,6 +54,7 @@ public:
 
     mutable QList<TextAnswer> textAnswers;
     mutable QList<QMessageBox::StandardButton> questionAnswers;
+    mutable QList<QuestionStyle> styles;
     mutable QList<std::function<int(QDialog*)>> execAnswers;
     mutable QList<QStringList> textAsked;
     mutable QList<QLineEdit::EchoMode> echoModes;

@@ -842,6 +842,10 @@ void BookmarkStoreManagerTest::closeAnswers() {
     QCOMPARE(m_prompts.questions.size(), 1);
     QCOMPARE(m_prompts.questions.at(0).at(0), QString("Confirmation"));
     QVERIFY(m_prompts.questions.at(0).at(1).contains("<strong>Save</strong>"));
+    // The question blocks the manager only, not the server windows behind it.
+    QCOMPARE(m_prompts.styles.size(), 1);
+    QCOMPARE(m_prompts.styles.at(0).modality, Qt::WindowModal);
+    QCOMPARE(m_prompts.styles.at(0).icon, QMessageBox::Question);
     QCOMPARE(BookmarkStoreFolder::secretKeys().contains("Bookmarks/1/ServerPassword"), stored);
     if (closes) {
         QTRY_VERIFY_WITH_TIMEOUT(m_manager.isNull(), 5000);

@@ -61,6 +61,7 @@
 #include "files/uifiletransfer.h"
 #include "files/unfinishedtransfer.h"
 #include "foundation/filehelpers.h"
+#include "foundation/uilog.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
 #include "shell/statustransferdisplay.h"
@@ -174,6 +175,7 @@ private slots:
     void downloadShowsInTheStatusBarAndPlaysTheSound();
     void existingLocalFileAsks_data();
     void existingLocalFileAsks();
+    void overwriteThatCannotStartIsAnError();
     void haltResumeAndCancelFromTheTransfersWindow();
     void twoSlotsNeverOpenMoreThanTwoConnections();
     void uploadAndRefusedUpload_data();
@@ -562,6 +564,40 @@ void TestTransfersMainWindow::existingLocalFileAsks() {
     if (answer == 0) QVERIFY(batch->hasStatus(TransferThread::Aborted));
     if (answer == TransferResumeDialog::SKIP) QVERIFY(batch->hasStatus(TransferThread::Skipped));
     if (requested) QVERIFY(batch->hasStatus(TransferThread::Finished));
+}
+
+// Overwrite chosen, the second request fails at once (the partial file's
+// name is taken by a folder): the record ends with the library's text, the
+// chat says so, and the log has it as an error.
+void TestTransfersMainWindow::overwriteThatCannotStartIsAnError() {
+    QVERIFY(m_view);
+    const std::string content = pattern(5000, 9);
+    m_store->put(kParent, "/blocked.bin", content, 1700000000);
+    const QString folder = m_downloads.path() + QStringLiteral("/blocked");
+    QVERIFY(QDir().mkpath(folder));
+    const QString local = folder + QStringLiteral("/blocked.bin");
+    QVERIFY(writeFile(local, QByteArray("old")));
+    QList<QPair<int, QString>> lines;
+    uilog::setObserverForTesting([&lines](int level, const QString& text, const QString&) { lines.append({level, text}); });
+    TransferResumeDialog::setRunner([&](TransferResumeDialog*) {
+        QDir().mkpath(UIFileTransferManager::partialFileOf(local));
+        return int(TransferResumeDialog::OVERWRITE);
+    });
+    TransferThread* batch = download(QStringLiteral("/blocked.bin"), qint64(content.size()), folder);
+    const auto redownloadLine = [&] {
+        for (const auto& line : lines)
+            if (line.second.startsWith(QLatin1String("Error redownloading file: newTransferID = 0, errormsg = ")))
+                return line;
+        return QPair<int, QString>{-1, QString()};
+    };
+    const bool logged = QTest::qWaitFor([&] { return redownloadLine().first != -1; }, kWaitMs);
+    TransferResumeDialog::setRunner({});
+    uilog::setObserverForTesting({});
+    QDir(UIFileTransferManager::partialFileOf(local)).removeRecursively();
+    QVERIFY(batch);
+    QVERIFY(logged);
+    QCOMPARE(redownloadLine().first, int(LogLevel_ERROR));
+    QCOMPARE(readAll(local), QByteArray("old"));
 }
 
 // Halt stops the download at the server and keeps its partial file; going

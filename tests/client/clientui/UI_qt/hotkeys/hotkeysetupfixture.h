@@ -46,12 +46,20 @@ public:
         if (answers.size() > 1) answers.removeFirst();
         return answer;
     }
+    // The icon of each question asked with a style, in the order asked.
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                    const QuestionStyle& style) const override {
+        icons.append(style.icon);
+        return question(parent, title, text, buttons, defaultButton);
+    }
     int exec(QDialog* dialog) const override {
         ++runs;
         return runDialog ? runDialog(dialog) : 0;
     }
     mutable QList<QMessageBox::StandardButton> answers{QMessageBox::Ok};
     mutable QStringList asked;
+    mutable QList<QMessageBox::Icon> icons;
     mutable QMessageBox::StandardButtons askedButtons;
     mutable QMessageBox::StandardButton askedDefault = QMessageBox::NoButton;
     std::function<int(QDialog*)> runDialog;
@@ -194,6 +202,7 @@ struct Doubles {
     }
     void reset() {
         prompts.asked.clear();
+        prompts.icons.clear();
         prompts.answers = {QMessageBox::Ok};
         prompts.runDialog = {};
         prompts.runs = 0;

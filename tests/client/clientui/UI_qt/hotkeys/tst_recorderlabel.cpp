@@ -38,8 +38,15 @@ public:
         askedDefault = defaultButton;
         return answer;
     }
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                    const QuestionStyle& style) const override {
+        icons.append(style.icon);
+        return question(parent, title, text, buttons, defaultButton);
+    }
     QMessageBox::StandardButton answer = QMessageBox::Ok;
     mutable QStringList asked;
+    mutable QList<QMessageBox::Icon> icons;
     mutable QMessageBox::StandardButtons askedButtons;
     mutable QMessageBox::StandardButton askedDefault = QMessageBox::Yes;
 };
@@ -150,6 +157,7 @@ void RecorderLabelTest::cleanupTestCase() {
 
 void RecorderLabelTest::init() {
     m_prompts.asked.clear();
+    m_prompts.icons.clear();
     m_prompts.answer = QMessageBox::Ok;
     m_escapeStarted.clear();
     SettingsDatabase* db = SettingsDatabase::instance();
@@ -293,6 +301,7 @@ void RecorderLabelTest::overlap() {
                                                     warning),
                  qPrintable(m_prompts.asked.first()));
         QVERIFY(m_prompts.asked.first().endsWith("Do you want to proceed?"));
+        QCOMPARE(m_prompts.icons, QList<QMessageBox::Icon>{QMessageBox::Warning});
         QCOMPARE(m_prompts.askedButtons, QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(m_prompts.askedDefault, QMessageBox::NoButton);
     }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <QtTest>
 
 #include "connectioncount.h"
@@ -73,6 +74,7 @@ private slots:
     void initTestCase();
     void init();
     void categories();
+    void takesTheHeightItIsGiven();
     void placementGrouped();
     void placementNumbered();
     void valuesAndFlags();
@@ -126,6 +128,23 @@ void TestPermissionsTree::categories()
     QCOMPARE(f.tree.categoryItems().at(25)->text(), QStringLiteral("File Transfer"));
     QCOMPARE(f.tree.categoryItems().at(25)->rowCount(), 0);
     QCOMPARE(f.tree.model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Grant"));
+}
+
+// Placed in a column beside a widget of the default stretch, the tree gets
+// the height: its vertical stretch factor is 1.
+void TestPermissionsTree::takesTheHeightItIsGiven()
+{
+    QWidget column;
+    auto* layout = new QVBoxLayout(&column);
+    auto* other = new QWidget;
+    other->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* tree = new PermissionsTree;
+    layout->addWidget(other);
+    layout->addWidget(tree);
+    QCOMPARE(tree->sizePolicy().verticalStretch(), 1);
+    column.resize(400, 1000);
+    layout->activate();
+    QVERIFY2(tree->height() > other->height(), qPrintable(QStringLiteral("%1 / %2").arg(tree->height()).arg(other->height())));
 }
 
 void TestPermissionsTree::placementGrouped()

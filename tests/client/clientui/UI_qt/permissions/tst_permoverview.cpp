@@ -84,6 +84,7 @@ private slots:
     void filterAndFocus();
     void namesChoiceKept();
     void oneWindowPerServerAndClient();
+    void checksumTwinsKeepTheirOwnWindows();
     void hostileEntries();
     void mergedGrantMark_data();
     void mergedGrantMark();
@@ -324,6 +325,25 @@ void TestPermOverview::oneWindowPerServerAndClient() {
     QCOMPARE(PermOverviewDialog::dialogOf(QString(), 5), first);
     delete first;
     QVERIFY(PermOverviewDialog::dialogOf(QString(), 5) == nullptr);
+}
+
+// Clients whose (server, database ID) texts have the same 16-bit checksum
+// (ISO 3309, as qChecksum computes it: "5" and "9988", the ID 39304 in
+// hexadecimal) still have a window each: asking for one leaves the other's
+// entries as they are.
+void TestPermOverview::checksumTwinsKeepTheirOwnWindows() {
+    QCOMPARE(qChecksum(QByteArrayView("5")), qChecksum(QByteArrayView("9988")));
+    PermOverviewDialog* first = fill({{1, 0, 0, kTalk, 3, 0, 0}});
+    QVERIFY(first->allItem() != nullptr);
+    PermOverviewDialog* twin = PermOverviewDialog::getDialog(nullptr, 39304, 0, 0);
+    QVERIFY(twin != first);
+    QCOMPARE(PermOverviewDialog::dialogOf(QString(), 5), first);
+    QCOMPARE(PermOverviewDialog::dialogOf(QString(), 39304), twin);
+    QVERIFY(first->allItem() != nullptr);
+    QCOMPARE(PermOverviewDialog::getDialog(nullptr, 39304, 0, 0), twin);
+    QVERIFY(first->allItem() != nullptr);
+    delete twin;
+    QCOMPARE(PermOverviewDialog::dialogOf(QString(), 5), first);
 }
 
 void TestPermOverview::hostileEntries() {

@@ -7,11 +7,13 @@
 // emoticon popup opens above and left of the pointer; the File Transfers
 // window closes when all transfers are done if the user asked for it;
 // "Clear Channel Passwords" takes the marks off the open tab's tree; the
-// virtual server editor has the improved password and banner image fields.
+// virtual server editor has the improved password and banner image fields;
+// the tree's column narrows again when a channel's long name goes.
 
 #include <QCursor>
 #include <QDir>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSet>
 #include <QStandardItemModel>
 #include <QTabBar>
@@ -35,6 +37,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/keybindingsservice.h"
 #include "loopbackserver.h"
+#include "servercommand.h"
 #include "composedprogram.h"
 #include "program/install.h"
 #include "serverview/serverview.h"
@@ -88,6 +91,7 @@ private slots:
     void transferWindowClosesWhenAllAreDone();
     void clearChannelPasswordsClearsTheTreeMarks();
     void virtualServerEditorFields();
+    void treeColumnNarrowsWhenALongNameGoes();
 
 private:
     ServerView* view() const {
@@ -287,6 +291,42 @@ void TstProgramWindow::virtualServerEditorFields() {
     QCOMPARE(banner->text(), link);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     delete dialog.data();
+}
+
+// A channel renamed to a long name widens the tree's column (the rows
+// report what did not fit); renamed back to a short one, the server tab's
+// refit reaches the tree and the column and its scroll bar shrink again.
+void TstProgramWindow::treeColumnNarrowsWhenALongNameGoes() {
+    ServerView* tab = view();
+    QVERIFY(tab != nullptr);
+    TreeView* tree = tab->treeView();
+    QVERIFY(tab->treeModel()->getChannelItem(kOther) != nullptr);
+    auto nameOfOther = [&] {
+        TreeItem* other = tab->treeModel()->getChannelItem(kOther);
+        return other != nullptr ? other->getName() : QString();
+    };
+    auto rename = [&](const QString& name) {
+        return m_server->sendCommand("notifychanneledited cid=" + std::to_string(kOther) +
+                                     " reasonid=10 invokerid=0 invokername=Server channel_name=" +
+                                     vmx::loopback::escapeText(name.toStdString()));
+    };
+    QScrollBar* scroll = tree->horizontalScrollBar();
+    QTRY_COMPARE_WITH_TIMEOUT(scroll->maximum(), 0, 20000);
+    // As long as a channel name may be, and wider than the tree.
+    const QString longName(40, QLatin1Char('W'));
+    QVERIFY(tree->fontMetrics().horizontalAdvance(longName) > tree->viewport()->width());
+    QVERIFY(rename(longName));
+    QTRY_COMPARE_WITH_TIMEOUT(nameOfOther(), longName, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(tree->columnWidth(0) > tree->fontMetrics().horizontalAdvance(longName), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(scroll->maximum() > 0, 20000);
+    QVERIFY(rename(QStringLiteral("Other")));
+    QTRY_COMPARE_WITH_TIMEOUT(nameOfOther(), QStringLiteral("Other"), 20000);
+    QTRY_VERIFY2_WITH_TIMEOUT(scroll->maximum() == 0,
+                              qPrintable(QStringLiteral("column %1, viewport %2")
+                                             .arg(tree->columnWidth(0))
+                                             .arg(tree->viewport()->width())),
+                              20000);
+    QVERIFY(tree->columnWidth(0) <= tree->viewport()->width());
 }
 
 int main(int argc, char** argv) {

@@ -34,7 +34,14 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
     # library lives to the end of the process); posted events cross threads
     # inside the uninstrumented Qt (bridge/tsan.supp).
     ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:report_thread_leaks=0:suppressions=${CMAKE_CURRENT_LIST_DIR}/../bridge/tsan.supp")
-  foreach(_t tst_serverviewchat tst_serverviewpluginthread)
+  # The own client's state, the recorder's start and stop, and the stages
+  # of building a view.
+  vmx_add_qtest(NAME tst_serverviewownclient
+    SOURCES ${_vmx_svchat_t}/tst_serverviewownclient.cpp ${_vmx_svchat_t}/liveviewfixture.h
+            ${_vmx_svchat_bridge}/bridgetestserver.cpp ${_vmx_svchat_bridge}/bridgetestserver.h
+    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver
+    TIMEOUT 900)
+  foreach(_t tst_serverviewchat tst_serverviewpluginthread tst_serverviewownclient)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_svchat_t} ${_vmx_svchat_bridge})
     endif()

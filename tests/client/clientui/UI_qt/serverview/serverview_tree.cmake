@@ -35,6 +35,14 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     set_target_properties(vmxtp_svtree_${id} PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME tree_${id}
       LIBRARY_OUTPUT_DIRECTORY ${_vmx_svtree_plugins}/tree/plugins)
   endforeach()
+  # The control plug-in, in a case folder of its own; the test signs it.
+  add_library(vmxtp_svtree_control MODULE ${_vmx_svtree_t}/treeeventsplugin.cpp)
+  target_include_directories(vmxtp_svtree_control PRIVATE
+    ${CMAKE_SOURCE_DIR}/client/clientui/include ${CMAKE_SOURCE_DIR}/client/clientlib/include)
+  target_compile_definitions(vmxtp_svtree_control PRIVATE TP_ID="control" "TP_NAME=\"Vocamesh 3 control plugin\"")
+  target_link_libraries(vmxtp_svtree_control PRIVATE ${CMAKE_DL_LIBS})
+  set_target_properties(vmxtp_svtree_control PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME vocamesh_control_plugin
+    LIBRARY_OUTPUT_DIRECTORY ${_vmx_svtree_plugins}/treecontrol/plugins)
   vmx_add_qtest(NAME tst_serverviewtree_plugins
     SOURCES ${_vmx_svtree_t}/tst_serverviewtree_plugins.cpp ${_vmx_svtree_t}/treeliveview.h
             ${_vmx_svtree_pstest}/pluginsupporttesting.cpp ${_vmx_svtree_pstest}/pluginsupporttesting.h
@@ -46,6 +54,6 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     target_compile_definitions(tst_serverviewtree_plugins PRIVATE VMX_TEST_PLUGIN_ROOT="${_vmx_svtree_plugins}")
     target_include_directories(tst_serverviewtree_plugins PRIVATE ${_vmx_svtree_t} ${_vmx_svtree_bridge}
       ${_vmx_svtree_pstest})
-    add_dependencies(tst_serverviewtree_plugins vmxtp_svtree_one vmxtp_svtree_two)
+    add_dependencies(tst_serverviewtree_plugins vmxtp_svtree_one vmxtp_svtree_two vmxtp_svtree_control)
   endif()
 endif()

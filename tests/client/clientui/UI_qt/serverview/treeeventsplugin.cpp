@@ -1,6 +1,7 @@
-// A plug-in that journals the tree and status events the server view hands on, with
-// their arguments, into the journal the test executable exports. Two copies
-// are built so the order of the calls can be seen.
+// A plug-in that journals the tree, status and group-list events the server view
+// hands on, with their arguments, into the journal the test executable exports. Two copies
+// are built so the order of the calls can be seen, and a third as the control
+// plug-in, which alone hears of priority speakers.
 
 #include <vmxplugin/vmxplugin.h>
 
@@ -10,6 +11,9 @@
 
 #ifndef TP_ID
 #define TP_ID "tree"
+#endif
+#ifndef TP_NAME
+#define TP_NAME "Tree events " TP_ID
 #endif
 
 namespace {
@@ -29,7 +33,7 @@ std::string num(unsigned long long n) { return std::to_string(n); }
 
 extern "C" {
 
-VMXPLUGIN_EXPORT const char* vmxplugin_name(void) { return "Tree events " TP_ID; }
+VMXPLUGIN_EXPORT const char* vmxplugin_name(void) { return TP_NAME; }
 VMXPLUGIN_EXPORT const char* vmxplugin_version(void) { return "1.0"; }
 VMXPLUGIN_EXPORT int vmxplugin_apiVersion(void) { return 19; }
 VMXPLUGIN_EXPORT const char* vmxplugin_author(void) { return "Tests"; }
@@ -79,6 +83,35 @@ VMXPLUGIN_EXPORT void vmxplugin_onDelChannelEvent(uint64, uint64 channelID, anyI
 VMXPLUGIN_EXPORT void vmxplugin_onUpdateClientEvent(uint64, anyID clientID, anyID invokerID, const char*, const char*)
 {
     journal("updated:" + num(clientID) + ":" + num(invokerID));
+}
+
+VMXPLUGIN_EXPORT void vmxplugin_onServerGroupListEvent(uint64, uint64 serverGroupID, const char* name, int type,
+                                                      int iconID, int saveDB, int sortID, int nameMode,
+                                                      int neededModifyPower, int neededMemberAddPower,
+                                                      int neededMemberRemovePower)
+{
+    journal("sgroup:" + num(serverGroupID) + ":" + text(name) + ":" + std::to_string(type) + ":" +
+            std::to_string(iconID) + ":" + std::to_string(saveDB) + ":" + std::to_string(sortID) + ":" +
+            std::to_string(nameMode) + ":" + std::to_string(neededModifyPower) + ":" +
+            std::to_string(neededMemberAddPower) + ":" + std::to_string(neededMemberRemovePower));
+}
+
+VMXPLUGIN_EXPORT void vmxplugin_onChannelGroupListEvent(uint64, uint64 channelGroupID, const char* name, int type,
+                                                       int iconID, int saveDB, int sortID, int nameMode,
+                                                       int neededModifyPower, int neededMemberAddPower,
+                                                       int neededMemberRemovePower)
+{
+    journal("cgroup:" + num(channelGroupID) + ":" + text(name) + ":" + std::to_string(type) + ":" +
+            std::to_string(iconID) + ":" + std::to_string(saveDB) + ":" + std::to_string(sortID) + ":" +
+            std::to_string(nameMode) + ":" + std::to_string(neededModifyPower) + ":" +
+            std::to_string(neededMemberAddPower) + ":" + std::to_string(neededMemberRemovePower));
+}
+
+// Handed only to the signed control plug-in.
+VMXPLUGIN_EXPORT void vmxplugin_onClientPrioritySpeakerChangedEvent(uint64, anyID clientID, uint64 channelID,
+                                                                    int isPrioritySpeaker)
+{
+    journal("priority:" + num(clientID) + ":" + num(channelID) + ":" + std::to_string(isPrioritySpeaker));
 }
 
 }  // extern "C"

@@ -728,6 +728,7 @@ private slots:
             QCOMPARE(m_prompts->askedKeys(), QStringList{"deleteDefaultChannel"});
             QCOMPARE(m_prompts->asked().first().request.text, QStringLiteral("The default channel cannot be deleted."));
             QCOMPARE(m_prompts->asked().first().request.kind, SvPromptRequest::Information);
+            QCOMPARE(m_prompts->asked().first().request.modality, Qt::WindowModal);
         } else if (question.isEmpty()) {
             QVERIFY(m_prompts->asked().isEmpty());
             QVERIFY(m_peeks->started.isEmpty());

@@ -5,10 +5,13 @@
 // host's list order.
 
 #include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
 
+#include "foundation/clientencryption.h"
 #include "treeliveview.h"
 #include "pluginsupport.h"
 #include "pluginsupport_lock.h"
@@ -20,6 +23,16 @@ using namespace treelive;
 namespace {
 
 constexpr int kWaitMs = 20000;
+
+QByteArray openssl(const QStringList& arguments, const QByteArray& input, bool* ok)
+{
+    QProcess process;
+    process.start(QStringLiteral("openssl"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    *ok = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return process.readAllStandardOutput();
+}
 
 bool connectView(LiveView& live)
 {
@@ -46,6 +59,7 @@ private slots:
     void eventsReachEveryPluginInOrder();
     void statusChangesReachEveryPluginInOrder_data();
     void statusChangesReachEveryPluginInOrder();
+    void controlPluginHearsThePrioritySpeakerWithItsChannel();
 
 private:
     QTemporaryDir m_config;
@@ -97,6 +111,19 @@ void TestServerViewTreePlugins::eventsReachEveryPluginInOrder()
          QStringLiteral("deleted:5:0:Server")},
         {"client updated", [&] { return server.scriptUpdateClient(kFriend, {{"client_talk_power", "5"}}); },
          QStringLiteral("updated:7:0")},
+        // Group lists: the first five values, the others 0.
+        {"server group listed",
+         [&] {
+             return server.sendCommand("notifyservergrouplist sgid=60 name=Server\\sAdmin type=1 iconid=300 savedb=1 "
+                                       "sortid=5 namemode=2 n_modifyp=75 n_member_addp=70 n_member_removep=65");
+         },
+         QStringLiteral("sgroup:60:Server Admin:1:300:1:0:0:0:0:0")},
+        {"channel group listed",
+         [&] {
+             return server.sendCommand("notifychannelgrouplist cgid=50 name=Op type=1 iconid=100 savedb=1 sortid=4 "
+                                       "namemode=1 n_modifyp=30 n_member_addp=20 n_member_removep=10");
+         },
+         QStringLiteral("cgroup:50:Op:1:100:1:0:0:0:0:0")},
         {"client times out", [&] { return server.scriptLeave(20, 3, "weg"); }, QStringLiteral("timeout:20:2:0:2:weg")},
     };
     for (const Step& step : steps) {
@@ -134,6 +161,53 @@ void TestServerViewTreePlugins::statusChangesReachEveryPluginInOrder()
                              kWaitMs),
              qPrintable(pstest::journal().join(QLatin1Char('|'))));
     QCOMPARE(pstest::journal().filter(QStringLiteral(":status:")), expected);
+}
+
+// The signed control plug-in is told of a new priority speaker with the
+// channel that holds the client (the friend sits in the parent channel).
+void TestServerViewTreePlugins::controlPluginHearsThePrioritySpeakerWithItsChannel()
+{
+    PluginSupport::unloadAllPlugins();
+    pstest::useProgramFolder(QStringLiteral("treecontrol"), m_config.path());
+    pstest::setPluginChoices({});
+    // A signing key of the test's own in place of the built-in one.
+    QTemporaryDir keys;
+    const QString privateKey = keys.filePath(QStringLiteral("key.pem"));
+    bool ok = false;
+    openssl({"genrsa", "-out", privateKey, "1024"}, {}, &ok);
+    QVERIFY2(ok, "openssl genrsa failed");
+    const QByteArray publicKey = openssl({"rsa", "-in", privateKey, "-RSAPublicKey_out", "-outform", "DER"}, {}, &ok);
+    QVERIFY(ok);
+    const QString plugins = pstest::caseFolder(QStringLiteral("treecontrol")) + QStringLiteral("plugins/");
+    QFile library(plugins + QStringLiteral("vocamesh_control_plugin.so"));
+    QVERIFY(library.open(QIODevice::ReadOnly));
+    const QByteArray digest = openssl({"dgst", "-sha1", "-binary"}, library.readAll(), &ok);
+    QVERIFY(ok);
+    const QByteArray signature =
+        openssl({"pkeyutl", "-sign", "-inkey", privateKey, "-pkeyopt", "rsa_padding_mode:pss", "-pkeyopt",
+                 "rsa_pss_saltlen:8", "-pkeyopt", "digest:sha1"},
+                digest, &ok);
+    QVERIFY(ok);
+    QFile signatureFile(plugins + QStringLiteral("vocamesh_control_plugin.dat"));
+    QVERIFY(signatureFile.open(QIODevice::WriteOnly));
+    signatureFile.write(signature);
+    signatureFile.close();
+    ClientEncryption::setVerificationKeyForTesting(publicKey);
+    PluginSupport::loadAllPlugins();
+    ClientEncryption::setVerificationKeyForTesting({});
+    signatureFile.remove();
+    QVERIFY(g_pluginSupport != nullptr);
+    QCOMPARE(g_pluginSupport->plugins().size(), 1);
+    QVERIFY(g_pluginSupport->plugins().first()->hasExport(PluginExport_onClientPrioritySpeakerChangedEvent));
+
+    LiveView live;
+    QVERIFY(connectView(live));
+    pstest::clearJournal();
+    QVERIFY(live.server->scriptUpdateClient(kFriend, {{"client_is_priority_speaker", "1"}}));
+    QVERIFY2(QTest::qWaitFor([] { return !pstest::journal().filter(QStringLiteral(":priority:")).isEmpty(); }, kWaitMs),
+             qPrintable(pstest::journal().join(QLatin1Char('|'))));
+    QCOMPARE(pstest::journal().filter(QStringLiteral(":priority:")),
+             QStringList{QStringLiteral("control:priority:%1:%2:1").arg(kFriend).arg(kParent)});
 }
 
 QTEST_MAIN(TestServerViewTreePlugins)

@@ -127,7 +127,15 @@ public:
         if (onAsk) onAsk();
         return answers.isEmpty() ? QMessageBox::No : answers.takeFirst();
     }
+    // The icon of each question asked with a style, in the order asked.
+    QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
+                                    QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton,
+                                    const QuestionStyle& style) const override {
+        icons.append(style.icon);
+        return question(parent, title, text, buttons, defaultButton);
+    }
     mutable QList<QMessageBox::StandardButton> answers;
+    mutable QList<QMessageBox::Icon> icons;
     mutable QList<QPair<QString, QString>> asked;
     mutable QList<QWidget*> parents;
     std::function<void()> onAsk;

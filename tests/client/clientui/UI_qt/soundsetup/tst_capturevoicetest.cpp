@@ -295,6 +295,8 @@ void TestCaptureVoiceTest::switchingProfileAsks() {
         list->setCurrentRow(1);
         QVERIFY(prompts.asked.size() >= 1);
         QCOMPARE(prompts.asked.last().first, QStringLiteral("Voice Test is still active..."));
+        QCOMPARE(prompts.icons.size(), prompts.asked.size());
+        QCOMPARE(prompts.icons.last(), QMessageBox::Warning);
         QTRY_COMPARE_WITH_TIMEOUT(list->currentProfile(), QStringLiteral("Default"), 5000);
         QCOMPARE(page.currentProfileName(), QStringLiteral("Default"));
         QCOMPARE(page.testHandlerId(), h);
@@ -307,6 +309,8 @@ void TestCaptureVoiceTest::switchingProfileAsks() {
         prompts.answers = {QMessageBox::Discard, QMessageBox::Yes};
         list->setCurrentRow(1);
         QCOMPARE(prompts.asked.last().first, QStringLiteral("Voice Test is still active..."));
+        QCOMPARE(prompts.icons.size(), prompts.asked.size());
+        QCOMPARE(prompts.icons.last(), QMessageBox::Warning);
         QCOMPARE(page.testHandlerId(), 0u);
         QCOMPARE(page.currentProfileName(), QStringLiteral("Other"));
         QVERIFY(ui->radioButtonPTT->isChecked());
@@ -330,6 +334,7 @@ void TestCaptureVoiceTest::leavingThePageAsks() {
     QCOMPARE(applied.first().first().toString(), QStringLiteral("Default"));
     QCOMPARE(prompts.asked.size(), 2);
     QCOMPARE(prompts.parents.first(), &page);
+    QCOMPARE(prompts.icons, (QList<QMessageBox::Icon>{QMessageBox::Warning, QMessageBox::Warning}));
     // Silent: no question.
     page.form()->vadControl->setTestActive(true);
     QVERIFY(page.confirmStopVoiceTest(true));

@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,6 +29,22 @@
 using namespace treetest;
 
 namespace {
+
+// One top-level row showing the given item, whatever its type.
+class OneRowModel : public QAbstractItemModel {
+public:
+    explicit OneRowModel(TreeItem* item) : m_item(item) {}
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override {
+        return !parent.isValid() && row == 0 && column == 0 ? createIndex(0, 0, m_item) : QModelIndex();
+    }
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
+    int columnCount(const QModelIndex& = {}) const override { return 1; }
+    QVariant data(const QModelIndex&, int = Qt::DisplayRole) const override { return {}; }
+
+private:
+    TreeItem* m_item;
+};
 
 // Every request the view emits, as text.
 struct Recorder {
@@ -113,6 +130,33 @@ private slots:
     void cleanupTestCase() {
         SingletonBase::destroyAll();
         SettingsDatabase::destroy();
+    }
+
+    // A row whose item has none of the three types is a fault of the
+    // tree's own code: the CRITICAL line ends the process (run in a child
+    // process of this test, which would otherwise report a failure and
+    // its totals).
+    void invalidItemTypeEndsTheProcess() {
+        if (qEnvironmentVariableIsSet("VMX_TREE_INVALID_TYPE_CHILD")) {
+            TreeItem odd(5, static_cast<ItemType>(7), QStringLiteral("odd"), QString(), false);
+            OneRowModel model(&odd);
+            TreeView view(nullptr, nullptr);
+            view.setModel(&model);
+            view.setCurrentIndex(model.index(0, 0));
+            QFAIL("the process went on after the line");
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VMX_TREE_INVALID_TYPE_CHILD"), QStringLiteral("1"));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("invalidItemTypeEndsTheProcess")});
+        QVERIFY(child.waitForFinished(120000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        // Ended by the line: neither the test's own failure nor its totals
+        // were reached.
+        QVERIFY(child.exitCode() != 0);
+        QVERIFY2(!output.contains(QLatin1String("FAIL!")), qPrintable(output));
+        QVERIFY2(!output.contains(QLatin1String("Totals:")), qPrintable(output));
     }
 
     void construction() {

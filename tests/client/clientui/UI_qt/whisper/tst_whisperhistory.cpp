@@ -3,6 +3,7 @@
 // injected monotonic clock (also across midnight and with Clear during the
 // fade), the menu by the client's state, and its actions reaching the
 // loopback server.
+#include <QAction>
 #include <QtTest>
 
 #include <memory>
@@ -383,6 +384,14 @@ void TstWhisperHistory::menuByState() {
                                         "Client Connection Info", "-"}));
     // A client that left: offline message and ban only.
     QCOMPARE(menuOf(0, 0), (QStringList{"Block", "-", "Send Offline Message", "-", "Ban Client"}));
+    // Every action shows its image of the icon pack.
+    for (const auto& [row, id] : {std::pair{2, anyID(7)}, std::pair{1, anyID(8)}, std::pair{0, anyID(0)}}) {
+        QListWidgetItem* item = list->item(row);
+        item->setData(WhisperHistoryWidget::ClientIdRole, int(id));
+        w->m_currentItem = item;
+        for (QAction* action : w->menuActions(item))
+            if (action != nullptr) QVERIFY2(!action->icon().isNull(), qPrintable(action->text()));
+    }
     // Nobody may whisper: no menu at all.
     WhisperHistoryWidget::setAllowModeSource([] { return 2; });
     w->m_currentItem = nullptr;
@@ -433,13 +442,16 @@ void TstWhisperHistory::actionsReachTheServer() {
     const auto poke = m_server->awaitCommand("clientpoke", 0, 1, 20000);
     QVERIFY(poke.has_value());
     QCOMPARE(QString::fromStdString(poke->get("clid").value_or("")), QStringLiteral("7"));
-    QCOMPARE(QString::fromStdString(poke->get("msg").value_or("")), reason);
+    // Sent as typed, the spaces around it too.
+    QCOMPARE(QString::fromStdString(poke->get("msg").value_or("")), QStringLiteral("  ") + reason + QStringLiteral(" "));
     QVERIFY(w->m_currentItem == nullptr);
     // The server's answer brings the line in the server tab.
     ChatTab* serverTab = m_chat->widget()->getServerTab(m_handler);
     QVERIFY(serverTab);
-    QTRY_VERIFY_WITH_TIMEOUT(serverTab->toPlainText().contains(QStringLiteral("You poked Bob with message: hello there")),
-                             20000);
+    // The reason as typed, its two leading spaces kept.
+    const auto shown = [serverTab] { return serverTab->toPlainText().replace(QChar(0xA0), QLatin1Char(' ')); };
+    QTRY_VERIFY2_WITH_TIMEOUT(shown().contains(QStringLiteral("You poked Bob with message:   hello there")),
+                              qPrintable(shown().right(300)), 20000);
     QVERIFY(notifications->playedIds(m_handler).contains(0xA007));
     // Join Bob's channel: the own client moves to Far.
     w->m_currentItem = item;
