@@ -126,6 +126,7 @@ void UrlCatcherTableView::appendPendingRows() {
     m_pendingByLink.clear();
     // One insertion of empty rows, filled quietly, then one change of the
     // whole block: the proxy maps, filters and sorts them all in one pass.
+    setSortingEnabled(false);
     const int first = m_model->rowCount();
     m_model->insertRows(first, static_cast<int>(rows.size()));
     {
@@ -139,6 +140,7 @@ void UrlCatcherTableView::appendPendingRows() {
     }
     emit m_model->dataChanged(m_model->index(first, 0),
                               m_model->index(m_model->rowCount() - 1, UrlCatcherFilter::ColumnCount - 1));
+    setSortingEnabled(true);
 }
 
 QStandardItem* UrlCatcherTableView::findRow(const QString& link) const {
@@ -150,9 +152,25 @@ QStandardItem* UrlCatcherTableView::findRow(const QString& link) const {
 }
 
 void UrlCatcherTableView::onAddUrl(const QString& key, const CaughtUrl& entry) {
-    setSortingEnabled(false);
     const QString link = UrlCatcher::readableLink(key);
-    if (QStandardItem* url = findRow(link)) {
+    QStandardItem* url = findRow(link);
+    if (url == nullptr) {
+        // Rows that wait for the end of the turn are changed where they wait.
+        if (auto waiting = m_pendingByLink.constFind(foldedLink(link)); waiting != m_pendingByLink.constEnd()) {
+            PendingRow& row = m_pendingRows[waiting.value()];
+            ++row.timesMentioned;
+            row.lastMentioned = entry.lastMentioned;
+            row.mentionedBy = entry.mentionedBy;
+            return;
+        }
+        if (m_rowsThisTurn >= kImmediateRowsPerTurn) {
+            m_pendingByLink.insert(foldedLink(link), m_pendingRows.size());
+            m_pendingRows.append({link, entry.timesMentioned, entry.lastMentioned, entry.mentionedBy});
+            return;
+        }
+    }
+    setSortingEnabled(false);
+    if (url != nullptr) {
         const int row = url->row();
         QStandardItem* times = m_model->item(row, UrlCatcherFilter::TimesColumn);
         bool ok = false;
@@ -167,18 +185,10 @@ void UrlCatcherTableView::onAddUrl(const QString& key, const CaughtUrl& entry) {
         QStandardItem* names = m_model->item(row, UrlCatcherFilter::NamesColumn);
         names->setText(entry.mentionedBy.join(QStringLiteral(", ")));
         names->setData(entry.mentionedBy, UrlCatcherFilter::SortRole);
-    } else if (auto waiting = m_pendingByLink.constFind(foldedLink(link)); waiting != m_pendingByLink.constEnd()) {
-        PendingRow& row = m_pendingRows[waiting.value()];
-        ++row.timesMentioned;
-        row.lastMentioned = entry.lastMentioned;
-        row.mentionedBy = entry.mentionedBy;
-    } else if (m_rowsThisTurn < kImmediateRowsPerTurn) {
+    } else {
         if (m_rowsThisTurn++ == 0)
             QMetaObject::invokeMethod(this, &UrlCatcherTableView::appendPendingRows, Qt::QueuedConnection);
         appendRow(link, entry);
-    } else {
-        m_pendingByLink.insert(foldedLink(link), m_pendingRows.size());
-        m_pendingRows.append({link, entry.timesMentioned, entry.lastMentioned, entry.mentionedBy});
     }
     setSortingEnabled(true);
 }
