@@ -6,10 +6,10 @@
 #include <QFontMetrics>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <QTimeZone>
 #include <QTimer>
