@@ -177,8 +177,9 @@ void ClientLogView::insertHighlighted(const QString& text, QTextCursor& cursor, 
         format.clearForeground();
     }
     // Plain text: a message is never markup, whatever it looks like.
+    // The cursor ends after the text, at the document's end (callers insert
+    // there); moving it there again would measure the whole line once more.
     cursor.insertText(text, format);
-    cursor.movePosition(QTextCursor::End);
 }
 
 void ClientLogView::onAppendLogMessage(uint number) {

@@ -1,10 +1,12 @@
 #include "toolwindows/serverlogview.h"
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -309,6 +311,15 @@ void ServerLogView::onDisplayLogMessages()
     format.setFont(font);
     const QFontMetrics metrics(format.font());
     int widths[4] = {0, 0, 0, 0};
+    // Times (to the minute), channels and level names repeat from line to
+    // line: each distinct text is measured once per rebuild.
+    QHash<QString, int> measuredWidths;
+    const auto measure = [&](int column, const QString& text) {
+        if (column == 3) return metrics.horizontalAdvance(text);
+        auto it = measuredWidths.constFind(text);
+        if (it == measuredWidths.constEnd()) it = measuredWidths.insert(text, metrics.horizontalAdvance(text));
+        return it.value();
+    };
 
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(m_entries.size()));
@@ -338,13 +349,21 @@ void ServerLogView::onDisplayLogMessages()
             // A continuation's later lines are not measured: they sit under
             // the message column already.
             const QString measured = columns[i].section(QLatin1Char('\n'), 0, 0);
-            widths[i] = qMax(widths[i], metrics.horizontalAdvance(measured) + 30);
+            widths[i] = qMax(widths[i], measure(i, measured) + 30);
         }
         lines.append(line);
     }
 
-    QTextCursor cursor(view->document());
+    // The document is emptied inside the edit block, so the block replaces
+    // the whole document: the view then lays the lines out once, when they
+    // are first needed. Filled into the view's emptied document instead,
+    // the edit end laid every line out, and moving the cursor laid them all
+    // out a second time.
+    QTextDocument* document = view->document();
+    QTextCursor cursor(document);
     cursor.beginEditBlock();
+    document->clear();
+    cursor = QTextCursor(document);
     QTextBlockFormat block = cursor.blockFormat();
     QList<QTextOption::Tab> tabs;
     int position = 0;
@@ -376,9 +395,12 @@ void ServerLogView::onDisplayLogMessages()
     }
     cursor.endEditBlock();
 
-    QTextCursor top(view->document());
+    QTextCursor top(document);
     top.movePosition(QTextCursor::Start);
     view->setTextCursor(top);
+    // The scroll bar reaches the real bottom only once every line is laid
+    // out; asking for the last line's place lays them out now.
+    document->documentLayout()->blockBoundingRect(document->lastBlock());
     if (!m_older) view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
     view->setUpdatesEnabled(true);
     setArrowCursor();

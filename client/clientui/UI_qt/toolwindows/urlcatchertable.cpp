@@ -13,7 +13,10 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
+
+#include <utility>
 
 namespace {
 const QString kTablesGroup = QStringLiteral("Tables");
@@ -88,6 +91,8 @@ void UrlCatcherTableView::fill(const CaughtUrls& urls) {
 
 void UrlCatcherTableView::clearRows() {
     const QByteArray state = horizontalHeader()->saveState();
+    m_pendingRows.clear();
+    m_pendingByLink.clear();
     m_rowsByLink.clear();
     m_model->clear();
     m_model->setColumnCount(UrlCatcherFilter::ColumnCount);
@@ -95,18 +100,47 @@ void UrlCatcherTableView::clearRows() {
     horizontalHeader()->restoreState(state);
 }
 
-void UrlCatcherTableView::appendRow(const QString& link, const CaughtUrl& entry) {
-    auto* url = new QStandardItem(link);
-    url->setData(link, UrlCatcherFilter::SortRole);
-    auto* times = new QStandardItem(QString::number(entry.timesMentioned));
-    times->setData(entry.timesMentioned, UrlCatcherFilter::SortRole);
+QList<QStandardItem*> UrlCatcherTableView::makeRow(const PendingRow& row) {
+    auto* url = new QStandardItem(row.link);
+    url->setData(row.link, UrlCatcherFilter::SortRole);
+    auto* times = new QStandardItem(QString::number(row.timesMentioned));
+    times->setData(row.timesMentioned, UrlCatcherFilter::SortRole);
     times->setTextAlignment(Qt::AlignCenter);
-    auto* last = new QStandardItem(lastMentionedText(entry.lastMentioned));
-    last->setData(entry.lastMentioned, UrlCatcherFilter::SortRole);
-    auto* names = new QStandardItem(entry.mentionedBy.join(QStringLiteral(", ")));
-    names->setData(entry.mentionedBy, UrlCatcherFilter::SortRole);
-    m_model->appendRow({url, times, last, names});
-    m_rowsByLink.insert(foldedLink(link), url);
+    auto* last = new QStandardItem(lastMentionedText(row.lastMentioned));
+    last->setData(row.lastMentioned, UrlCatcherFilter::SortRole);
+    auto* names = new QStandardItem(row.mentionedBy.join(QStringLiteral(", ")));
+    names->setData(row.mentionedBy, UrlCatcherFilter::SortRole);
+    return {url, times, last, names};
+}
+
+void UrlCatcherTableView::appendRow(const QString& link, const CaughtUrl& entry) {
+    const QList<QStandardItem*> cells = makeRow({link, entry.timesMentioned, entry.lastMentioned, entry.mentionedBy});
+    m_model->appendRow(cells);
+    m_rowsByLink.insert(foldedLink(link), cells.first());
+}
+
+void UrlCatcherTableView::appendPendingRows() {
+    m_rowsThisTurn = 0;
+    if (m_pendingRows.isEmpty()) return;
+    const QList<PendingRow> rows = std::exchange(m_pendingRows, {});
+    m_pendingByLink.clear();
+    // One insertion of empty rows, filled quietly, then one change of the
+    // whole block: the proxy maps, filters and sorts them all in one pass.
+    setSortingEnabled(false);
+    const int first = m_model->rowCount();
+    m_model->insertRows(first, static_cast<int>(rows.size()));
+    {
+        const QSignalBlocker quiet(m_model);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            const QList<QStandardItem*> cells = makeRow(rows.at(i));
+            for (int column = 0; column < UrlCatcherFilter::ColumnCount; ++column)
+                m_model->setItem(first + static_cast<int>(i), column, cells.at(column));
+            m_rowsByLink.insert(foldedLink(rows.at(i).link), cells.first());
+        }
+    }
+    emit m_model->dataChanged(m_model->index(first, 0),
+                              m_model->index(m_model->rowCount() - 1, UrlCatcherFilter::ColumnCount - 1));
+    setSortingEnabled(true);
 }
 
 QStandardItem* UrlCatcherTableView::findRow(const QString& link) const {
@@ -118,9 +152,25 @@ QStandardItem* UrlCatcherTableView::findRow(const QString& link) const {
 }
 
 void UrlCatcherTableView::onAddUrl(const QString& key, const CaughtUrl& entry) {
-    setSortingEnabled(false);
     const QString link = UrlCatcher::readableLink(key);
-    if (QStandardItem* url = findRow(link)) {
+    QStandardItem* url = findRow(link);
+    if (url == nullptr) {
+        // Rows that wait for the end of the turn are changed where they wait.
+        if (auto waiting = m_pendingByLink.constFind(foldedLink(link)); waiting != m_pendingByLink.constEnd()) {
+            PendingRow& row = m_pendingRows[waiting.value()];
+            ++row.timesMentioned;
+            row.lastMentioned = entry.lastMentioned;
+            row.mentionedBy = entry.mentionedBy;
+            return;
+        }
+        if (m_rowsThisTurn >= kImmediateRowsPerTurn) {
+            m_pendingByLink.insert(foldedLink(link), m_pendingRows.size());
+            m_pendingRows.append({link, entry.timesMentioned, entry.lastMentioned, entry.mentionedBy});
+            return;
+        }
+    }
+    setSortingEnabled(false);
+    if (url != nullptr) {
         const int row = url->row();
         QStandardItem* times = m_model->item(row, UrlCatcherFilter::TimesColumn);
         bool ok = false;
@@ -136,6 +186,8 @@ void UrlCatcherTableView::onAddUrl(const QString& key, const CaughtUrl& entry) {
         names->setText(entry.mentionedBy.join(QStringLiteral(", ")));
         names->setData(entry.mentionedBy, UrlCatcherFilter::SortRole);
     } else {
+        if (m_rowsThisTurn++ == 0)
+            QMetaObject::invokeMethod(this, &UrlCatcherTableView::appendPendingRows, Qt::QueuedConnection);
         appendRow(link, entry);
     }
     setSortingEnabled(true);

@@ -7,8 +7,11 @@
 
 #include "toolwindows/caughturl.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMultiHash>
+#include <QStringList>
 #include <QTableView>
 
 class QAction;
@@ -28,6 +31,13 @@ public:
     // Empties the table; widths and sort order stay.
     void clearRows();
 
+    // Mentions of new links within one turn of the event loop beyond this
+    // many (a chat line full of links) are shown together at the end of the
+    // turn, in one insertion: row by row, the sorting proxy rebuilds its
+    // whole mapping for every new row, which a hundred thousand links in one
+    // line would make minutes of work.
+    static constexpr int kImmediateRowsPerTurn = 100;
+
     QStandardItemModel* urlModel() const { return m_model; }
     UrlCatcherFilter* filter() const { return m_proxy; }
     QAction* openAction() const { return m_openAction; }
@@ -41,8 +51,20 @@ public slots:
     void onContextDelete();
 
 private:
+    // A new row waiting for the end of the turn.
+    struct PendingRow {
+        QString link;
+        uint timesMentioned = 0;
+        QDateTime lastMentioned;
+        QStringList mentionedBy;
+    };
+
     void setHeaderLabels();
     void appendRow(const QString& link, const CaughtUrl& entry);
+    // The cells of one row, not yet in the model.
+    static QList<QStandardItem*> makeRow(const PendingRow& row);
+    // Appends the waiting rows in one insertion.
+    void appendPendingRows();
     // The first row showing `link` (ignoring case), or null.
     QStandardItem* findRow(const QString& link) const;
     // Selected rows of the model, in model order.
@@ -56,4 +78,10 @@ private:
     // Column 0 items by their case-folded text: a live update finds its row
     // without walking a table that may hold many thousands of links.
     QMultiHash<QString, QStandardItem*> m_rowsByLink;
+    // New links of this turn beyond the immediate ones, in order of first
+    // mention, and their places in that list by case-folded link.
+    QList<PendingRow> m_pendingRows;
+    QHash<QString, qsizetype> m_pendingByLink;
+    // New rows added at once in this turn; reset when the turn ends.
+    int m_rowsThisTurn = 0;
 };

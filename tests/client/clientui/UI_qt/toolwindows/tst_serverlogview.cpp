@@ -720,7 +720,13 @@ void TestServerLogView::hugeAnswer()
     QStringList newestFirst;
     newestFirst.reserve(100000);
     for (int i = 99999; i >= 0; --i) newestFirst << line("INFO", "c", QStringLiteral("line %1").arg(i));
-    ServerLogView* w = open(newestFirst, 1);
+    // Shown before the answer arrives, as the program shows it: a hidden
+    // window has no screen of its own, and Qt looks its screen up anew for
+    // every tab stop of every line it lays out.
+    m_window = new ServerLogView(kHandler, QStringLiteral("Loop Server"));
+    m_window->show();
+    feed(newestFirst, 1);
+    ServerLogView* w = m_window;
     QCOMPARE(w->entries().size(), size_t(100000));
     QCOMPARE(w->form()->logTextEdit->document()->blockCount(), 100001);
     QVERIFY(block(0).text().endsWith(QStringLiteral("\tline 0\t")));

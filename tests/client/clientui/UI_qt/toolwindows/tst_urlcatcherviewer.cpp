@@ -76,6 +76,7 @@ private slots:
     void headerStateKept();
     void openOnlyWebLinksOnDesktop();
     void manyLiveLinks();
+    void burstOfLinksShownTogether();
     void hugeLinkIsDrawn();
     void mainWindowSeams();
     void screenshot();
@@ -400,10 +401,64 @@ void TestUrlCatcherViewer::manyLiveLinks() {
     qDeleteAll(m_testers);  // the tester checks the whole model per change
     m_testers.clear();
     for (int i = 0; i < 100000; ++i) mention(QStringLiteral("http://example.org/%1").arg(i), "Eve", i);
-    QCOMPARE(viewer->tableView->model()->rowCount(), 100000);
+    // Beyond the first ones, the rows of one turn arrive together at its end.
+    QTRY_COMPARE(viewer->tableView->model()->rowCount(), 100000);
     QCOMPARE(viewer->tableView->model()->index(0, 0).data().toString(), QString("http://example.org/99999"));
     mention("http://example.org/5", "Eve", 100001);
     QCOMPARE(viewer->tableView->model()->index(0, 1).data().toString(), QString("2"));
+}
+
+void TestUrlCatcherViewer::burstOfLinksShownTogether() {
+    // More new links in one turn than are shown at once, under the model
+    // tester and a search: the first ones show at once, the rest at the end
+    // of the turn, searched and sorted; a link mentioned again while it
+    // waits (also in other letter case) is one row with its count; the
+    // selection of an older row stays.
+    mention("http://old.example/2", "Ann", 0);
+    UrlCatcherViewer* viewer = makeViewer();
+    UrlCatcherTableView* table = viewer->tableView;
+    table->selectRow(0);
+    viewer->searchLineEdit->setText("/2");
+    const int immediate = UrlCatcherTableView::kImmediateRowsPerTurn;
+    const int burst = immediate + 200;
+    for (int i = 0; i < burst; ++i) mention(QStringLiteral("http://example.org/%1").arg(i), "Eve", i + 1);
+    // A link of the waiting ones that the search shows.
+    int waitingNumber = immediate;
+    while (!QString::number(waitingNumber).startsWith('2')) ++waitingNumber;
+    QVERIFY(waitingNumber < burst);
+    const QString waiting = QStringLiteral("http://example.org/%1").arg(waitingNumber);
+    mention(waiting, "Bob", burst + 1);
+    mention(waiting.toUpper(), "Cid", burst + 2);
+    mention("http://example.org/0", "Dan", burst + 3);  // shown at once: its row changes at once
+    QCOMPARE(table->urlModel()->rowCount(), 1 + immediate);
+    QCOMPARE(table->urlModel()->item(1, 1)->text(), QString("2"));
+
+    QTRY_COMPARE(table->urlModel()->rowCount(), 1 + burst);
+    const QAbstractItemModel* shown = table->model();
+    QStringList expected;
+    for (int i = 0; i < burst; ++i) {
+        const QString link = QStringLiteral("http://example.org/%1").arg(i);
+        if (link.contains("/2")) expected << link;
+    }
+    expected << "http://old.example/2";
+    QStringList links = column(shown, 0);
+    // Newest first; the waiting link went to the top by its later mentions.
+    QCOMPARE(links.takeFirst(), waiting);
+    expected.removeOne(waiting);
+    std::reverse(expected.begin(), expected.end() - 1);
+    QCOMPARE(links, expected);
+    QCOMPARE(shown->index(0, 1).data().toString(), QString("3"));
+    QCOMPARE(shown->index(0, 1).data(UrlCatcherFilter::SortRole).toInt(), 3);
+    // The names and time of the latest mention's entry (its own key).
+    QCOMPARE(shown->index(0, 3).data().toString(), QString("Cid"));
+    QCOMPARE(shown->index(0, 2).data(UrlCatcherFilter::SortRole).toDateTime(), kNow.addSecs(burst + 2));
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table->selectionModel()->selectedRows().first().data().toString(), QString("http://old.example/2"));
+    viewer->searchLineEdit->clear();
+    QCOMPARE(shown->rowCount(), 1 + burst);
+    // The next turn shows a new link at once again.
+    mention("http://new.example", "Eve", burst + 4);
+    QCOMPARE(shown->index(0, 0).data().toString(), QString("http://new.example"));
 }
 
 void TestUrlCatcherViewer::hugeLinkIsDrawn() {
