@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QUuid>
 #include <QStandardItemModel>
+#include <QLabel>
 #include <QtTest>
 
 #include <condition_variable>
@@ -204,6 +205,7 @@ private slots:
     void existingLocalFileAsks_data();
     void existingLocalFileAsks();
     void haltResumeAndCancel();
+    void speedLineEmptyWhileOnlyHaltedRemain();
     void uploadAndRefusedUploadAnswered();
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
@@ -593,6 +595,42 @@ void TestFileTransferLive::haltResumeAndCancel() {
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(second->getUuid()), QStringLiteral("cancelled"), kLiveWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(cancelled) && !QFileInfo::exists(cancelled + ".vmxpart"), kLiveWaitMs);
     QVERIFY(waitDone(second));
+}
+
+// The File Transfers window's speed line shows the running download; once
+// the only transfer left is halted it moves nothing, and the line goes
+// although the transfer is unfinished. Resumed, it comes back.
+void TestFileTransferLive::speedLineEmptyWhileOnlyHaltedRemain() {
+    const std::string content = pattern(3 * 1024 * 1024, 12);
+    m_store->put(kParent, "/halted.bin", content, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    const auto unthrottle = qScopeGuard([this] { m_store->setKnobs({}); });
+    const QString local = m_downloads->path() + QStringLiteral("/halted.bin");
+    QFile::remove(local);
+    m_window->show();
+    const auto hide = qScopeGuard([this] { m_window->hide(); });
+    QLabel* speed = m_window->ui()->speedLabel;
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/halted.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = static_cast<qint64>(content.size());
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QTRY_VERIFY_WITH_TIMEOUT(speed->isVisible() && speed->text().startsWith(QStringLiteral("Down: ")), kLiveWaitMs);
+
+    batch->toggleHalt();
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), kLiveWaitMs);
+    QVERIFY(TransferThreadManager::instance()->getActiveTransferCount(UIFileTransfer::BOTH) > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!speed->isVisible(), kLiveWaitMs);
+
+    m_store->setKnobs({});
+    batch->toggleHalt();
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
 }
 
 void TestFileTransferLive::uploadAndRefusedUploadAnswered() {

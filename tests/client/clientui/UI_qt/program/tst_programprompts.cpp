@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMap>
 #include <QPointer>
@@ -42,6 +43,7 @@
 #include "soundsetup/playbacksoundsetup.h"
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
+#include "widgets/improvedinputdialog.h"
 #include "widgets/profilemanager.h"
 
 namespace {
@@ -151,6 +153,8 @@ private slots:
     void forcedPushToTalkWarning();
     void moderatedChannelNotice();
     void channelPasswordDialog();
+    void kickReasonInTheInputDialog();
+    void openTextChatInAnotherTabAsks();
 
 private:
     // A loopback server of `config` (with the channels every case uses) and
@@ -450,6 +454,109 @@ void TstProgramPrompts::moderatedChannelNotice() {
     QTRY_VERIFY_WITH_TIMEOUT(m_view->getCurrentChannelID() == kLobby, 20000);
     answerer.stop();
     QCOMPARE(shown, 1);
+}
+
+// The reason of a kick is asked through the program's prompts in the
+// improved input dialog (its title and icon, the text trimmed), and the
+// server gets the kick with that reason. Any other dialog is closed, so
+// that the question ends either way.
+void TstProgramPrompts::kickReasonInTheInputDialog() {
+    constexpr anyID kTarget = 77;
+    vmx::loopback::ServerConfig config;
+    config.otherClients = {{kTarget, kLobby, "Loud Neighbour"}};
+    QVERIFY(connect(config) != nullptr);
+    TreeModel* model = m_view->treeModel();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kTarget) != nullptr, 20000);
+
+    QString title;
+    bool hadIcon = false;
+    QStringList others;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        if (auto* dialog = qobject_cast<ImprovedInputDialog*>(modal)) {
+            title = dialog->windowTitle();
+            hadIcon = !dialog->windowIcon().isNull();
+            dialog->lineEdit()->setText(QStringLiteral("  too loud  "));
+            dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+            return;
+        }
+        others << QString::fromLatin1(modal->metaObject()->className());
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    answerer.start();
+    m_view->onKickClientFromChannelRequest(model->getClientItem(kTarget));
+    answerer.stop();
+    QCOMPARE(others, QStringList());
+    QCOMPARE(title, QStringLiteral("Kick from Channel"));
+    QVERIFY(hadIcon);
+    const auto kick = m_server->awaitCommand("clientkick", 0, 1, 20000);
+    QVERIFY(kick.has_value());
+    QCOMPARE(kick->get("reasonmsg").value_or(""), std::string("too loud"));
+    QCOMPARE(kick->get("clid").value_or(""), std::to_string(kTarget));
+}
+
+// A chat opened from a tab that is not the current one asks first, in
+// the confirmation dialog: Yes makes that tab current and opens the chat;
+// "Do not show again" ticked, the next such request goes ahead unasked.
+void TstProgramPrompts::openTextChatInAnotherTabAsks() {
+    constexpr anyID kTarget = 78;
+    SettingsDatabase::instance()->setValue(QStringLiteral("Ask"), QStringLiteral("ChangeServerTabOnChatRequest"), true);
+    vmx::loopback::ServerConfig config;
+    config.otherClients = {{kTarget, kLobby, "Chatty"}};
+    QVERIFY(connect(config) != nullptr);
+    QPointer<ServerView> first = m_view;
+    QTRY_VERIFY_WITH_TIMEOUT(first->treeModel()->getClientItem(kTarget) != nullptr, 20000);
+    const QString uid = first->treeModel()->getClientItem(kTarget)->getUniqueID();
+
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Second Tester");
+    info.captureProfile = ProfileManager::getDefaultProfile(QStringLiteral("Capture"));
+    info.playbackProfile = ProfileManager::getDefaultProfile(QStringLiteral("Playback"));
+    info.hotkeyProfile = ProfileManager::getDefaultProfile(QStringLiteral("Hotkeys"));
+    m_window->connectWithConnectInfo(info, true);
+    QPointer<ServerView> second = tabs()->getCurrentServerView();
+    QVERIFY(second && second != first);
+    const auto disconnectSecond = qScopeGuard([&second] {
+        if (second && second->getConnectStatus() != STATUS_DISCONNECTED) second->onDisconnectRequest(false);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(second->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(second->treeModel()->getClientItem(kTarget) != nullptr, 20000);
+
+    int shown = 0;
+    QString title;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, this, [&] {
+        for (AreYouSureDialog* dialog : AreYouSureDialog::openDialogs()) {
+            if (!dialog->isVisible()) continue;
+            ++shown;
+            title = dialog->windowTitle();
+            dialog->checkBox()->setChecked(true);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text().remove(QLatin1Char('&')) == QLatin1String("Yes")) button->click();
+            return;
+        }
+    });
+    answerer.start();
+    first->onOpenChatRequest(kTarget, QStringLiteral("Chatty"), uid);
+    QCOMPARE(shown, 1);
+    QCOMPARE(title, QStringLiteral("Open Text Chat"));
+    QCOMPARE(tabs()->getCurrentServerView(), first.data());
+    QCOMPARE(SettingsDatabase::instance()
+                 ->getValue(QStringLiteral("Ask"), QStringLiteral("ChangeServerTabOnChatRequest"), true)
+                 .toBool(),
+             false);
+
+    // Switched off: the other tab's request changes the tab without a word.
+    second->onOpenChatRequest(kTarget, QStringLiteral("Chatty"), uid);
+    answerer.stop();
+    QCOMPARE(shown, 1);
+    QCOMPARE(tabs()->getCurrentServerView(), second.data());
 }
 
 // Joining a channel with a password opens one password dialog, not modal;
