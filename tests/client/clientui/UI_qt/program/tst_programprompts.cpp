@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
@@ -138,6 +139,50 @@ QPushButton* buttonNamed(QDialogButtonBox* box, const QString& text) {
     return nullptr;
 }
 
+// Answers the message boxes that open, one after the other, each with the
+// button of the next text given, and records how each looked.
+class BoxAnswerer : public QObject {
+public:
+    struct Seen {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        QString text;
+        QStringList buttons;
+        QString defaultButton;
+        Qt::WindowModality modality = Qt::NonModal;
+    };
+    explicit BoxAnswerer(QStringList answers) : m_answers(std::move(answers)) {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::look);
+        m_timer.start();
+    }
+    QList<Seen> seen;
+
+private:
+    static QString plain(const QAbstractButton* button) { return button->text().remove(QLatin1Char('&')); }
+    void look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        Seen s;
+        s.icon = box->icon();
+        s.title = box->windowTitle();
+        s.text = box->text();
+        for (QAbstractButton* button : box->buttons()) s.buttons << plain(button);
+        if (box->defaultButton() != nullptr) s.defaultButton = plain(box->defaultButton());
+        s.modality = box->windowModality();
+        seen << s;
+        const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        for (QAbstractButton* button : box->buttons())
+            if (plain(button) == answer) {
+                button->click();
+                return;
+            }
+        box->reject();
+    }
+    QStringList m_answers;
+    QTimer m_timer;
+};
+
 }  // namespace
 
 class TstProgramPrompts : public QObject {
@@ -155,6 +200,8 @@ private slots:
     void channelPasswordDialog();
     void kickReasonInTheInputDialog();
     void openTextChatInAnotherTabAsks();
+    void offlineMessageOffer();
+    void serverModalQuitIsACriticalBox();
 
 private:
     // A loopback server of `config` (with the channels every case uses) and
@@ -557,6 +604,47 @@ void TstProgramPrompts::openTextChatInAnotherTabAsks() {
     answerer.stop();
     QCOMPARE(shown, 1);
     QCOMPARE(tabs()->getCurrentServerView(), second.data());
+}
+
+// A private message to a partner out of view is offered as an offline
+// message: a warning box with Yes and No, No the default. No sends
+// nothing; Yes sends it under the subject "Out of view".
+void TstProgramPrompts::offlineMessageOffer() {
+    QVERIFY(connect(vmx::loopback::ServerConfig()) != nullptr);
+    const QString partner = QStringLiteral("partnerUniqueIdentifier=");
+    BoxAnswerer answerer({QStringLiteral("No"), QStringLiteral("Yes")});
+    m_view->sendOfflineMessageIfOutOfView(partner, QStringLiteral("first try"));
+    m_view->sendOfflineMessageIfOutOfView(partner, QStringLiteral("see you later"));
+    QCOMPARE(answerer.seen.size(), 2);
+    for (const BoxAnswerer::Seen& box : answerer.seen) {
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("Chat partner is out of view"));
+        QCOMPARE(box.buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(box.defaultButton, QStringLiteral("No"));
+    }
+    const auto sent = m_server->awaitCommand("messageadd", 0, 1, 20000);
+    QVERIFY(sent.has_value());
+    QCOMPARE(sent->get("message").value_or(""), std::string("see you later"));
+    QCOMPARE(sent->get("subject").value_or(""), std::string("Out of view"));
+    QCOMPARE(sent->get("cluid").value_or(""), partner.toStdString());
+}
+
+// A server that ends the session with "server modal quit" (0x040C): the
+// main window shows a critical box titled by the message's title, with its
+// text, and the tab disconnects after it.
+void TstProgramPrompts::serverModalQuitIsACriticalBox() {
+    QVERIFY(connect(vmx::loopback::ServerConfig()) != nullptr);
+    m_server->failNext("clientmove", 0x040C, "server modal quit", "<title>Closing</title>Back \"soon\"\\nBye");
+    BoxAnswerer answerer({QStringLiteral("OK")});
+    m_view->onMoveClientRequest(0, kOpen, false);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen.size(), 1, 20000);
+    const BoxAnswerer::Seen box = answerer.seen.first();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QStringLiteral("Closing"));
+    QVERIFY2(box.text.contains(QStringLiteral("<br>")) && box.text.contains(QStringLiteral("\"soon\"")),
+             qPrintable(box.text));
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getConnectStatus() == STATUS_DISCONNECTED, 20000);
 }
 
 // Joining a channel with a password opens one password dialog, not modal;
