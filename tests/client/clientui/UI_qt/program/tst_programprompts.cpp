@@ -576,6 +576,7 @@ void TstProgramPrompts::openTextChatInAnotherTabAsks() {
 
     int shown = 0;
     QString title;
+    QStringList others;
     QTimer answerer;
     answerer.setInterval(20);
     QObject::connect(&answerer, &QTimer::timeout, this, [&] {
@@ -588,9 +589,16 @@ void TstProgramPrompts::openTextChatInAnotherTabAsks() {
                 if (button->text().remove(QLatin1Char('&')) == QLatin1String("Yes")) button->click();
             return;
         }
+        // Any other question is not the one asked for: closed, so that
+        // the request ends either way.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            others << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
     });
     answerer.start();
     first->onOpenChatRequest(kTarget, QStringLiteral("Chatty"), uid);
+    QCOMPARE(others, QStringList());
     QCOMPARE(shown, 1);
     QCOMPARE(title, QStringLiteral("Open Text Chat"));
     QCOMPARE(tabs()->getCurrentServerView(), first.data());
