@@ -796,6 +796,11 @@ void TestOfflineMessagesLive::replyAfterHomeOrEndTakesThatRowsSubject() {
     const QString openedSubject = inbox->proxy()->index(opened, 1).data().toString();
     const QString currentSubject = inbox->proxy()->index(current, 1).data().toString();
     QVERIFY(openedSubject != currentSubject);
+    // Each case leaves no form open, also when it fails.
+    const auto closeForms = qScopeGuard([] {
+        for (OfflineMessagesNew* form : composers()) form->close();
+        QTest::qWaitFor([] { return composers().isEmpty(); }, 20000);
+    });
     clickRow(inbox, opened);
     QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), openedSubject, 20000);
 
@@ -806,8 +811,6 @@ void TestOfflineMessagesLive::replyAfterHomeOrEndTakesThatRowsSubject() {
     const QList<OfflineMessagesNew*> open = composers();
     QCOMPARE(open.size(), 1);
     QCOMPARE(open.first()->subjectLine()->text(), QStringLiteral("Re: ") + currentSubject);
-    open.first()->close();
-    QTRY_VERIFY_WITH_TIMEOUT(composers().isEmpty(), 20000);
 }
 
 // Ctrl-click never leaves the list without a selection; several selected
