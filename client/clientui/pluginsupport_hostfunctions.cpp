@@ -15,6 +15,7 @@
 
 #include "foundation/bbcodetext.h"
 #include "foundation/configlocation.h"
+#include "foundation/textformat.h"
 #include "foundation/uilog.h"
 #include "pluginsupport.h"
 #include "pluginsupport_uiservices.h"
@@ -175,20 +176,6 @@ unsigned int whisperFlag(uint64 serverConnectionHandlerID, anyID clientID, int* 
     if (!tab->findClientWhisperFlags(clientID, &receiving, &onList)) return kClientNotFound;
     *out = (wantOnList ? onList : receiving) ? 1 : 0;
     return kOk;
-}
-
-// The decimal number after "[Build: " in a version text.
-quint64 buildNumberOf(const QString& version) {
-    const QLatin1String mark("[Build: ");
-    const int at = version.indexOf(mark);
-    if (at < 0) return kUnknownBuild;
-    int end = at + mark.size();
-    const int start = end;
-    while (end < version.size() && version.at(end).isDigit() && version.at(end).unicode() < 128) ++end;
-    if (end == start) return kUnknownBuild;
-    bool ok = false;
-    const quint64 build = version.mid(start, end - start).toULongLong(&ok);
-    return ok ? build : kUnknownBuild;
 }
 
 // The connection data of pluginConnect and pluginAddBookmark; false for a
@@ -426,12 +413,10 @@ unsigned int requestInfoUpdate(uint64 scHandlerID, enum PluginItemType itemType,
 }
 
 uint64 getServerVersion(uint64 scHandlerID) {
-    char* version = nullptr;
-    // Property 4 of a virtual server is its version text.
-    if (vmxclient_getServerVariableAsString(scHandlerID, 4, &version) != 0 || version == nullptr) return kUnknownBuild;
-    const QString text = QString::fromUtf8(version);
-    vmxclient_freeMemory(version);
-    return buildNumberOf(text);
+    // The interface's one reading of a server's build: a tag that is not
+    // a plain build number ("[Build: 12663x]") gives none.
+    const qint64 build = getServerBuildNumber(scHandlerID);
+    return build < 0 ? kUnknownBuild : static_cast<uint64>(build);
 }
 
 unsigned int isReceivingWhisper(uint64 scHandlerID, anyID clientID, int* isWhispering) {

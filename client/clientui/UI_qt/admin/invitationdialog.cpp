@@ -93,7 +93,9 @@ InvitationDialog::InvitationDialog(ServerView* view)
         redLine(tr("The current channel has a password which is not known by your client.<br>Please add the password "
                    "manually.")));
     const qint64 build = getServerBuildNumber(m_scHandlerID);
-    if (build < 0 || build >= kVerifyPasswordsBuild) verifyPasswords();
+    // An unknown build (no version, or one that does not read) may be a
+    // server without the password checks: it gets none, as older ones.
+    if (build >= kVerifyPasswordsBuild) verifyPasswords();
     new WindowCloseShortcut(this);
     restoreGeometry();
 }

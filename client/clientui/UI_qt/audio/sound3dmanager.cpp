@@ -14,6 +14,7 @@
 #include "foundation/settings/settingsdatabasehelper.h"
 #include "foundation/uilog.h"
 #include "whisper/whisperreceivemanager.h"
+#include "widgets/widgetseams.h"
 
 namespace {
 
@@ -136,10 +137,14 @@ void Sound3DManager::setSentObserver(SentObserver observer) {
 }
 
 void Sound3DManager::updateCurrentServer() {
+  // Both are reachable by how the program was put together: logged as
+  // assertions, not CRITICAL, which would end the process in the library.
+  if (widgetseams::shell().mainWindow() == nullptr) {
+    uilog::assertion(QStringLiteral("main"));
+    return;
+  }
   const uint64 h = currentTab() ? currentTab()() : 0;
   if (h == 0) {
-    // Reachable by how the program was put together: not CRITICAL, which
-    // would end the process in the library.
     uilog::assertion(QStringLiteral("srvView"));
     return;
   }

@@ -1048,7 +1048,7 @@ void BookmarksManager::loadBookmarks() {
 }
 
 void BookmarksManager::readBookmarks() {
-    std::vector<BookmarksStorage::Entry> entries = BookmarksStorage::load();
+    std::vector<BookmarksStorage::Entry> entries = BookmarksStorage::load(BookmarksStorage::RepeatedUuid::Quiet);
     QList<QStandardItem*> items(static_cast<qsizetype>(entries.size()), nullptr);
     // Every row keeps its own key when the tree is saved.
     QSet<QUuid> taken;

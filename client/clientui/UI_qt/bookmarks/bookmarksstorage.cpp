@@ -239,7 +239,7 @@ bool BookmarksStorage::updateRow(const QString& rowKey, const std::function<void
     return db->setValue(table(), rowKey, rowText(row));
 }
 
-std::vector<BookmarksStorage::Entry> BookmarksStorage::load() {
+std::vector<BookmarksStorage::Entry> BookmarksStorage::load(RepeatedUuid repeated) {
     std::vector<Entry> entries;
     SettingsDatabase* db = SettingsDatabase::instance();
     if (!db->exists(table(), QString())) return entries;
@@ -277,7 +277,7 @@ std::vector<BookmarksStorage::Entry> BookmarksStorage::load() {
         }
         fillBookmark(*bookmark, row, entry.order);
         entry.portStored = row.contains(QStringLiteral("Port"));
-        if (duplicate)
+        if (duplicate && repeated == RepeatedUuid::Warn)
             uilog::write(2,
                          QStringLiteral("Found bookmark entry with already existing uniqueID. Assigning new uniqueID "
                                         "to bookmark: ") +

@@ -41,9 +41,13 @@ public:
         // the service reads as 0 and the manager as the default port.
         bool portStored = true;
     };
+    // Whether a bookmark whose uuid an earlier one already has is logged
+    // when it gets its new uuid. The bookmarks service tells of it; the
+    // bookmark manager gives new uuids without a word.
+    enum class RepeatedUuid { Warn, Quiet };
     // Reads every row of the table (nothing when it is missing) and places
     // each entry in its folder.
-    static std::vector<Entry> load();
+    static std::vector<Entry> load(RepeatedUuid repeated = RepeatedUuid::Warn);
 
     // One entry of a tree to store; a folder's bookmark is unused.
     struct Node {

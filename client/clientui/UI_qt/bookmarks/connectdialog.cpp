@@ -240,8 +240,12 @@ void ConnectDialog::connectRequested(bool inNewTab) {
         fields.privilegeKey = info.privilegeKey;
         QString error;
         serverlink::parseServerLink(text.mid(kLinkPrefix.size()), fields, false, &error);
-        if (fields.address.isEmpty()) {
-            DialogPrompts::current().warning(this, tr("Connect"), error.isEmpty() ? tr("The server link names no address.") : error);
+        // A link the parser refuses (a port above 65535, an unclosed
+        // bracket) would connect somewhere the user did not name, so it is
+        // told instead. A link without an address is sent as it is, like an
+        // empty typed address: the server tab says the address is invalid.
+        if (!error.isEmpty()) {
+            DialogPrompts::current().warning(this, tr("Connect"), error);
             return;
         }
         info.address = fields.address;

@@ -5,8 +5,10 @@
 // transfer manager.
 //
 // Each chosen path is placed relative to its own parent folder, so paths
-// from different folders all land below the remote target; a path reached
-// twice (a folder and one of its subfolders both chosen) gives one record.
+// from different folders all land below the remote target. Only a chosen
+// folder is checked against the folders already listed: a folder and one
+// of its own subfolders chosen together list the folders below that
+// subfolder twice, and their files get two records each.
 
 #include <QAtomicInt>
 #include <QBasicTimer>

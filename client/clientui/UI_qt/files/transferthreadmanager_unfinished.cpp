@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QTimer>
@@ -17,6 +18,7 @@
 #include "transferthread.h"
 #include "transferthreadmanager.h"
 #include "uifiletransfer.h"
+#include "widgets/widgetseams.h"
 
 namespace {
 
@@ -34,6 +36,13 @@ QString remoteFolderOf(const QString& source) {
     const int slash = int(source.lastIndexOf(QLatin1Char('/')));
     if (slash <= 0) return QStringLiteral("/");
     return source.left(slash);
+}
+
+// The file is read and restored for the tabs of the one main window; it is
+// missing only in a program put together wrongly, and the work goes on.
+void checkApplicationAndMainWindow() {
+    if (QCoreApplication::instance() == nullptr) uilog::assertion(QStringLiteral("vmxApp"));
+    if (widgetseams::shell().mainWindow() == nullptr) uilog::assertion(QStringLiteral("mw"));
 }
 
 QString remoteNameOf(const QString& source) { return source.mid(source.lastIndexOf(QLatin1Char('/')) + 1); }
@@ -70,12 +79,22 @@ void TransferThreadManager::writeTransfersFile(const UnfinishedTransferTable& ta
 
 void TransferThreadManager::readTransfersFile(uint64 scHandlerID, UnfinishedTransferTable& table,
                                               const QString& serverKey) {
-    if (QCoreApplication::instance() == nullptr) uilog::assertion(QStringLiteral("vmxApp"));
+    checkApplicationAndMainWindow();
+    const QString path = unfinishedTransfersFilePath();
+    if (!QFileInfo(path).isFile()) return;
+    // A file that is there but cannot be read (another user's, or made
+    // unreadable) holds nothing for this run: the table stays as it was.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        uilog::write(LogLevel_WARNING, QStringLiteral("Could not open the unfinished transfers file: ") + file.errorString(),
+                     QString());
+        return;
+    }
     UnfinishedTransferTable read;
-    if (!QFileInfo(unfinishedTransfersFilePath()).isFile()) return;
-    if (!read.readFile(unfinishedTransfersFilePath(), processEvents))
+    if (!read.decode(file.readAll(), processEvents))
         uilog::write(LogLevel_WARNING, QStringLiteral("The unfinished transfers file is damaged; kept what could be read"),
                      QString());
+    file.close();
     table = std::move(read);
     if (!serverKey.isEmpty()) requestListings(scHandlerID, table, serverKey);
 }
@@ -175,7 +194,7 @@ int TransferThreadManager::countUnfinishedTransfers(uint64 scHandlerID) {
 }
 
 void TransferThreadManager::restoreTransfers(uint64 scHandlerID, UnfinishedTransferTable& table) {
-    if (QCoreApplication::instance() == nullptr) uilog::assertion(QStringLiteral("vmxApp"));
+    checkApplicationAndMainWindow();
     const QString key = serverKeyOf(scHandlerID);
     // The listings asked for with the count may still be on their way: a
     // restore now would drop every download whose listing is not in yet.

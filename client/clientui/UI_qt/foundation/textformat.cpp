@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <QHash>
 #include <QLocale>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -254,9 +256,13 @@ QString versionReleaseTag(const QString& version) {
 
 qint64 getServerBuildNumber(quint64 serverConnectionHandlerId) {
     static QHash<QString, qint64> cache;
+    // Plug-ins ask through the host's getServerVersion, and a plug-in may
+    // call from a thread of its own.
+    static QMutex cacheLock;
     static const QRegularExpression buildNumber(QStringLiteral("\\[Build: (\\d+)(?::\\d+)?[Mm]?\\]"));
     const QString version = getServerVariableAsQString(serverConnectionHandlerId, kServerVariableVersion);
     if (version.isEmpty()) return -1;
+    const QMutexLocker locked(&cacheLock);
     const auto cached = cache.constFind(version);
     if (cached != cache.constEnd()) return cached.value();
     const auto m = buildNumber.match(version);

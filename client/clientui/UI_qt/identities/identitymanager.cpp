@@ -515,11 +515,11 @@ void IdentityManager::on_identityLineEdit_textEdited(const QString& text) {
         foundationseams::prompts().showToolTip(QPoint(), QString(), nullptr);
         m_toolTipShown = false;
     }
-    // Renaming the default identity renames the default too: a default name
-    // left on the old text would be written at OK as the default of a store
-    // that holds no identity of that name, and every later connection
-    // without an identity of its own would find none. The bold entry is the
-    // default (its text may be empty after a refused edit).
+    // Renaming the default identity renames the default too. A default name
+    // left on the old text names no entry at OK, and the store then makes
+    // its first entry the default: renaming a default that is not in the
+    // first row would hand the default to another identity. The bold entry
+    // is the default (its text may be empty after a refused edit).
     if (item->font().bold()) m_defaultIdentity = text;
     item->setText(text);
     checkModified();

@@ -40,7 +40,7 @@ public:
 
     // The terms of a stored "FilterExclude" value: per non-empty line the
     // part after its first "=" (a line without "=" is the term itself);
-    // empty terms are left out.
+    // an empty term ("Exclude=") is kept, as the user made it.
     static QStringList readExcludeTerms(const QVariant& value);
     static QString excludeSetting(const QStringList& terms);
 

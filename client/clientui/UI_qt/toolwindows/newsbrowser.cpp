@@ -3,6 +3,7 @@
 #include "foundation/configlocation.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "foundation/uilog.h"
+#include "shell/linkopener.h"
 #include "widgets/windowcloseshortcut.h"
 
 #include <QDir>
@@ -76,7 +77,12 @@ NewsBrowser::NewsBrowser(const QString& path) : QTextBrowser(nullptr), m_root(QD
     setObjectName(QStringLiteral("NewsBrowser"));
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The mouse is switched off, but a link reached with Tab and activated
+    // with Enter is followed as the text browser does: a page of the news
+    // opens here. Anything else would show here as an empty page (only the
+    // news folder is read), so it is opened as every link of the program is.
     setOpenLinks(false);
+    connect(this, &QTextBrowser::anchorClicked, this, &NewsBrowser::onLinkActivated);
     new WindowCloseShortcut(this);
     setSource(QUrl::fromLocalFile(path));
     setWindowTitle(documentTitle());
@@ -88,13 +94,29 @@ NewsBrowser::~NewsBrowser() {
     if (s_instance == this) s_instance = nullptr;
 }
 
-QVariant NewsBrowser::loadResource(int type, const QUrl& name) {
+QString NewsBrowser::newsFileOf(const QUrl& name) const {
     const QUrl resolved = source().resolved(name);
     const QFileInfo info(resolved.toLocalFile());
     const QString canonical = info.canonicalFilePath();
     const bool inside = resolved.isLocalFile() && info.isFile() && !m_root.isEmpty() &&
                         canonical.startsWith(m_root + QLatin1Char('/'));
-    if (!inside) {
+    return inside ? canonical : QString();
+}
+
+void NewsBrowser::onLinkActivated(const QUrl& link) {
+    const QString page = newsFileOf(link);
+    if (!page.isEmpty()) {
+        QUrl target = QUrl::fromLocalFile(page);
+        target.setFragment(source().resolved(link).fragment());
+        setSource(target);
+        return;
+    }
+    LinkOpener::open(link);
+}
+
+QVariant NewsBrowser::loadResource(int type, const QUrl& name) {
+    const QString canonical = newsFileOf(name);
+    if (canonical.isEmpty()) {
         if (type == QTextDocument::ImageResource) {
             QImage pixel(1, 1, QImage::Format_ARGB32);
             pixel.fill(Qt::transparent);

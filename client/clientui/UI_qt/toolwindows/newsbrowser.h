@@ -29,7 +29,15 @@ protected:
     // an empty answer (a FIFO named there would block the UI thread).
     QVariant loadResource(int type, const QUrl& name) override;
 
+private slots:
+    // A link activated from the keyboard.
+    void onLinkActivated(const QUrl& link);
+
 private:
+    // The file below the news folder that `name` (relative to the page
+    // shown) leads to, empty when it leads anywhere else.
+    QString newsFileOf(const QUrl& name) const;
+
     static NewsBrowser* s_instance;
     QString m_root;
 };

@@ -45,7 +45,7 @@ void TreeItem::appendChild(TreeItem* item, int row) {
 
 void TreeItem::removeChildren(int row, int count) {
     if (row < 0 || count < 0 || row + count > m_children.size()) {
-        uilog::assertion(QStringLiteral("client/clientui/UI_qt/treeitem: row + count <= getChildCount() && row >= 0 && count >= 0"));
+        uilog::assertion(QStringLiteral("row + count <= getChildCount() && row >= 0 && count >= 0"));
         return;  // deleting outside the list would free unowned memory
     }
     for (int i = 0; i < count; ++i) delete m_children.takeAt(row);
@@ -53,7 +53,7 @@ void TreeItem::removeChildren(int row, int count) {
 
 void TreeItem::detachFromParent() {
     if (!m_pParentItem) {
-        uilog::assertion(QStringLiteral("client/clientui/UI_qt/treeitem: m_pParentItem != 0"));
+        uilog::assertion(QStringLiteral("m_pParentItem != 0"));
         return;
     }
     const int r = row();

@@ -161,6 +161,9 @@ private slots:
         QTest::newRow("below 12664") << "3.0.0 [Build: 12663]" << quint64(12663) << "0";
         QTest::newRow("12664") << "3.0.0 [Build: 12664]" << quint64(12664) << "3";
         QTest::newRow("no build number") << "3.0.0" << ~quint64(0) << "3";
+        // Read as the rest of the interface reads a build.
+        QTest::newRow("build that does not read") << "3.0.0 [Build: 12663x]" << ~quint64(0) << "3";
+        QTest::newRow("build with a time and M") << "3.0.0 [Build: 12663:42M]" << quint64(12663) << "0";
     }
     void targetModeByServerBuild() {
         QFETCH(QString, version);

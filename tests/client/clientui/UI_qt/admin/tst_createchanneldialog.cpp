@@ -417,6 +417,9 @@ void TestCreateChannelDialog::parentDeleteDelay()
     clickOk(d);
     QCOMPARE(f.live->seams.prompts->askedKeys(), QStringList{"parentDeleteDelay"});
     QVERIFY(f.live->seams.prompts->asked().first().request.text.contains("(60 second(s))"));
+    // A question about this dialog's values: it blocks this dialog only.
+    QCOMPARE(f.live->seams.prompts->asked().first().request.modality, Qt::WindowModal);
+    QCOMPARE(f.live->seams.prompts->asked().first().request.kind, SvPromptRequest::Question);
     QCOMPARE(out->size(), 1);
     QCOMPARE(out->at(0).deleteDelay, sent);
     // A permanent parent ends the search: no question below channel 2.

@@ -87,6 +87,7 @@ private slots:
     void composedLink_data();
     void composedLink();
     void linkOnNewServer();
+    void oldServerChecksNothing_data();
     void oldServerChecksNothing();
     void wrongServerPassword();
     void redirectionOnceItsBaseIsSet();
@@ -221,14 +222,27 @@ void TestInvitationDialog::linkOnNewServer()
     QTRY_VERIFY(m_dialog.isNull());
 }
 
+void TestInvitationDialog::oldServerChecksNothing_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::newRow("older build") << "3.0.0 [Build: 14689]";
+    QTest::newRow("build that does not read") << "3.0.0 [Build: 14690x]";
+    QTest::newRow("no build") << "3.0.0";
+}
+
 void TestInvitationDialog::oldServerChecksNothing()
 {
-    QVERIFY(connectWith("3.0.0 [Build: 14689]", "secret"));
+    QFETCH(QString, version);
+    QVERIFY(connectWith(version.toStdString(), "secret"));
     ChannelPasswordCache::forServer(m_live->handler())->setPassword(kLocked, QStringLiteral("p&ss\\word"));
     QVERIFY(moveTo(kLocked, QStringLiteral("p&ss\\word")));
     m_dialog = InvitationDialog::showInvitationDialog(view(), QString(), QString(), false);
     QVERIFY(m_dialog);
-    QTest::qWait(500);
+    // A request sent after the dialog opened: once the server has it, a
+    // check the dialog had sent would be there too.
+    const int asked = m_live->commands("servergetvariables").size();
+    QCOMPARE(vmxclient_requestServerVariables(m_live->handler()), 0u);
+    QVERIFY(m_live->waitCommand("servergetvariables", asked + 1));
     QVERIFY(m_live->commands("verifyserverpassword").isEmpty());
     QVERIFY(m_live->commands("verifychannelpassword").isEmpty());
     // Nothing confirmed: no server password, and the channel's is asked for.

@@ -14,6 +14,7 @@
 #include "foundation/settings/settingsdatabase.h"
 #include "loopbackserver.h"
 #include "soundsetup/playbacktestsupport.h"
+#include "widgets/widgetseams.h"
 
 namespace {
 
@@ -86,6 +87,13 @@ Sound3DEntry *addEntry(const QString &server, uint64 channel, uint64 id,
   return e;
 }
 
+// The start-up's main window, which the current tab is taken from.
+class MainWindowShell : public ShellSeam {
+public:
+  QWidget *mainWindow() const override { return window; }
+  QWidget *window = nullptr;
+};
+
 } // namespace
 
 class TstSound3DManager : public QObject {
@@ -111,6 +119,7 @@ private slots:
   void otherChannelOnlyWhenWhispering();
   void staleIdTakesCurrentClient();
   void noPlaybackDeviceIsRefusedQuietly();
+  void noCurrentTabPlacesNothing_data();
   void noCurrentTabPlacesNothing();
 
 private:
@@ -139,9 +148,13 @@ private:
   uint64 m_channel = 0;
   QList<Sent> m_sent;
   uint64 m_current = 0;
+  QWidget m_mainWindow;
+  MainWindowShell m_shell;
 };
 
 void TstSound3DManager::initTestCase() {
+  m_shell.window = &m_mainWindow;
+  widgetseams::setShell(&m_shell);
   playbacktest::startLibrary(m_config, m_program);
   vmx::loopback::ServerConfig config;
   config.puzzleLevel = 20;
@@ -179,6 +192,7 @@ void TstSound3DManager::initTestCase() {
 }
 
 void TstSound3DManager::cleanupTestCase() {
+  widgetseams::setShell(nullptr);
   Sound3DManager::setSentObserver({});
   Sound3DManager::setTabs({}, {});
   Sound3DManager::destroyInstance();
@@ -576,16 +590,32 @@ void TstSound3DManager::noPlaybackDeviceIsRefusedQuietly() {
   QVERIFY(Sound3DManager::setClientPosition(m_alice, m_bob, {1, 2, 3}));
 }
 
+void TstSound3DManager::noCurrentTabPlacesNothing_data() {
+  QTest::addColumn<bool>("mainWindow");
+  QTest::addColumn<bool>("currentTab");
+  QTest::addColumn<QString>("expression");
+  QTest::newRow("no current tab") << true << false << "srvView";
+  QTest::newRow("no main window") << false << true << "main";
+}
+
 void TstSound3DManager::noCurrentTabPlacesNothing() {
+  QFETCH(bool, mainWindow);
+  QFETCH(bool, currentTab);
+  QFETCH(QString, expression);
   playbacktest::Log log;
-  m_current = 0;
+  m_current = currentTab ? m_alice : 0;
+  m_sent.clear();
+  m_shell.window = mainWindow ? &m_mainWindow : nullptr;
   Sound3DManager::instance()->updateCurrentServer();
+  m_shell.window = &m_mainWindow;
   QVERIFY(m_sent.isEmpty());
-  QCOMPARE(
-      log.count(QStringLiteral("Assertion \"srvView\" failed at "
-                               "client/clientui/UI_qt/audio/sound3dmanager:"),
-                LogLevel_ERROR, QString()),
-      1);
+  for (const QString &e : {QStringLiteral("srvView"), QStringLiteral("main")})
+    QCOMPARE(log.count(QStringLiteral("Assertion \"") + e +
+                           QStringLiteral("\" failed at "
+                                          "client/clientui/UI_qt/audio/"
+                                          "sound3dmanager:"),
+                       LogLevel_ERROR, QString()),
+             e == expression ? 1 : 0);
 }
 
 QTEST_MAIN(TstSound3DManager)

@@ -109,6 +109,7 @@ private slots:
     void ipv6AddressField();
     void invalidPortFromStorage();
     void olderRowsWithoutPortOrUuid();
+    void repeatedUuidsGetNewOnesQuietly();
     void limitsKeepWholeCharacters();
     void newNames();
     void insertPlacement_data();
@@ -406,6 +407,23 @@ void BookmarkStoreManagerTest::invalidPortFromStorage() {
 // Rows of an older shape, without "Port" and without "Uuid": the service
 // reads them as stored (port 0, the first null uuid kept); the manager shows
 // and saves the default port and gives each row a uuid of its own.
+// The service tells of a repeated uuid when it builds its menu; the manager
+// gives the second bookmark its own uuid without a line of its own.
+void BookmarkStoreManagerTest::repeatedUuidsGetNewOnesQuietly() {
+    store({{uuidText(1), row("First", "001", 7)}, {uuidText(2), row("Second", "002", 7)}});
+    LogRecorder log;
+    open();
+    QStandardItem* first = item("First");
+    QStandardItem* second = item("Second");
+    QVERIFY(first && second);
+    QCOMPARE(first->data(UuidRole).toString(), uuidText(7));
+    QVERIFY(!QUuid::fromString(second->data(UuidRole).toString()).isNull());
+    QVERIFY(second->data(UuidRole) != first->data(UuidRole));
+    for (const LogLine& line : std::as_const(log.lines))
+        QVERIFY2(!line.text.contains(QStringLiteral("already existing uniqueID")), qPrintable(line.text));
+    QVERIFY(!m_manager->hasUnsavedChanges());
+}
+
 void BookmarkStoreManagerTest::olderRowsWithoutPortOrUuid() {
     store({{"k1", "Name=Old\nAddress=old.example\nNick=Nicky\nOrder=001"},
            {"k2", "Name=Older\nAddress=older.example\nNick=Nicky\nOrder=002"}});

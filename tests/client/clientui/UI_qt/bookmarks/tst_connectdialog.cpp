@@ -59,6 +59,8 @@ private slots:
     void ipv6AddressKeepsItsHost();
     void portAboveRangeIsRefused_data();
     void portAboveRangeIsRefused();
+    void linkWithoutAddressIsSentEmpty_data();
+    void linkWithoutAddressIsSentEmpty();
     void serverLinkFillsRecordButIsStoredWithoutSecrets();
     void nicknameRule_data();
     void nicknameRule();
@@ -244,6 +246,34 @@ void ConnectDialogTest::portAboveRangeIsRefused() {
     QVERIFY(!m_dialog.isNull());
     QVERIFY(dialog->isVisible());
     QVERIFY(!SettingsDatabase::instance()->exists(kGroup, QStringLiteral("LastUsedServer")));
+}
+
+void ConnectDialogTest::linkWithoutAddressIsSentEmpty_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("nickname");
+    QTest::newRow("prefix only") << "vmxserver://" << "Homer";
+    QTest::newRow("slashes only") << "vmxserver:////" << "Homer";
+    QTest::newRow("query only") << "vmxserver://?nickname=Linker" << "Linker";
+}
+
+// As an empty typed address is: no message here, the request goes out with
+// an empty address and the server tab tells the user.
+void ConnectDialogTest::linkWithoutAddressIsSentEmpty() {
+    QFETCH(QString, typed);
+    QFETCH(QString, nickname);
+    ConnectDialog* dialog = makeDialog();
+    dialog->show();
+    child<QLineEdit>(dialog, "ipLineEdit")->setText(typed);
+    QSignalSpy spy(dialog, &ConnectDialog::connectDataEntered);
+    child<QPushButton>(dialog, "connectButton")->click();
+    QCOMPARE(spy.size(), 1);
+    const ConnectInfo info = spy.at(0).at(0).value<ConnectInfo>();
+    QCOMPARE(info.address, QString());
+    QCOMPARE(int(info.port), 9987);
+    QCOMPARE(info.nickname, nickname);
+    QVERIFY(m_prompts.warnings.isEmpty());
+    QCOMPARE(stored("LastUsedServer").toString(), typed);
+    QTRY_VERIFY(m_dialog.isNull());
 }
 
 void ConnectDialogTest::serverLinkFillsRecordButIsStoredWithoutSecrets() {

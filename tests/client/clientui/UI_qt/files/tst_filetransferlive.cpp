@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QUuid>
 #include <QStandardItemModel>
+#include <QLabel>
 #include <QtTest>
 
 #include <condition_variable>
@@ -204,6 +205,7 @@ private slots:
     void existingLocalFileAsks_data();
     void existingLocalFileAsks();
     void haltResumeAndCancel();
+    void speedLineEmptyWhileOnlyHaltedRemain();
     void uploadAndRefusedUploadAnswered();
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
@@ -593,6 +595,57 @@ void TestFileTransferLive::haltResumeAndCancel() {
     QTRY_COMPARE_WITH_TIMEOUT(stateOf(second->getUuid()), QStringLiteral("cancelled"), kLiveWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(cancelled) && !QFileInfo::exists(cancelled + ".vmxpart"), kLiveWaitMs);
     QVERIFY(waitDone(second));
+}
+
+// The File Transfers window's speed line shows the running download. A
+// halted batch whose second file still waits is unfinished but moves
+// nothing: the line goes while only it remains.
+void TestFileTransferLive::speedLineEmptyWhileOnlyHaltedRemain() {
+    const std::string first = pattern(3 * 1024 * 1024, 12);
+    const std::string second = pattern(200000, 13);
+    m_store->put(kParent, "/halted1.bin", first, 1700000000);
+    m_store->put(kParent, "/halted2.bin", second, 1700000000);
+    FileTransferKnobs knobs;
+    knobs.throttleBytesPerSecond = 256 * 1024;
+    m_store->setKnobs(knobs);
+    const auto unthrottle = qScopeGuard([this] { m_store->setKnobs({}); });
+    for (const char* name : {"/halted1.bin", "/halted2.bin"}) QFile::remove(m_downloads->path() + QLatin1String(name));
+    // One download at a time: the second file waits in the batch.
+    TransferThreadManager* manager = TransferThreadManager::instance();
+    const int downloadSlots = manager->getSimultaneousDownloads();
+    manager->setSimultaneousDownloads(1);
+    const auto restoreSlots = qScopeGuard([manager, downloadSlots] { manager->setSimultaneousDownloads(downloadSlots); });
+    m_window->show();
+    const auto hide = qScopeGuard([this] { m_window->hide(); });
+    QLabel* speed = m_window->ui()->speedLabel;
+    QList<TransferItem*> items;
+    for (const auto& [name, content] : {std::pair{"/halted1.bin", &first}, std::pair{"/halted2.bin", &second}}) {
+        auto* item = new TransferItem;
+        item->source = QLatin1String(name);
+        item->targetFolder = m_downloads->path();
+        item->size = static_cast<qint64>(content->size());
+        items << item;
+    }
+    TransferThread* batch =
+        TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    // Running (a halt before the batch's run began would be forgotten by
+    // it), and shown in the line.
+    QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(speed->isVisible() && speed->text().startsWith(QStringLiteral("Down: ")), kLiveWaitMs);
+
+    batch->toggleHalt();
+    QTRY_VERIFY_WITH_TIMEOUT(batch->hasStatus(TransferThread::Halted), kLiveWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!speed->isVisible(), kLiveWaitMs);
+    QVERIFY(batch->isHalted());
+    QVERIFY(manager->getActiveTransferCount(UIFileTransfer::BOTH) > 0);
+
+    m_store->setKnobs({});
+    batch->toggleHalt();
+    QVERIFY(waitDone(batch));
+    QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/halted1.bin")), QByteArray::fromStdString(first));
+    QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/halted2.bin")), QByteArray::fromStdString(second));
 }
 
 void TestFileTransferLive::uploadAndRefusedUploadAnswered() {

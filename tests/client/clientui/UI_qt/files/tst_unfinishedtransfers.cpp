@@ -1,14 +1,20 @@
 // "transfers.dat": the byte layout against a fixture written by hand, the
 // round trip, and damaged files (cut at every byte, counts the data does
 // not hold, null strings) that must read as the whole lists before the
-// damage, without a crash or a giant allocation.
+// damage, without a crash or a giant allocation. The manager's read of the
+// file in the configuration folder: an existing file it cannot open, and
+// its check that the main window exists.
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest>
 
+#include "files/transferthreadmanager.h"
 #include "files/unfinishedtransfer.h"
+#include "foundation/uilog.h"
+#include "widgets/widgetseams.h"
 
 namespace {
 
@@ -63,6 +69,33 @@ QByteArray twoServersFixture() {
     return b;
 }
 
+class TestShell : public ShellSeam {
+public:
+    QWidget* mainWindow() const override { return window; }
+    QWidget* window = nullptr;
+};
+
+// Makes `path`, which exists, a file this process cannot open for reading:
+// without read permission, or (for root, whom permissions do not stop) a
+// link to a write-only kernel setting. False when neither works here.
+bool makeUnopenable(const QString& path) {
+    QFile::setPermissions(path, QFileDevice::WriteOwner);
+    QFile probe(path);
+    if (!probe.open(QIODevice::ReadOnly)) return true;
+    probe.close();
+    const QString writeOnly = QStringLiteral("/proc/sys/vm/compact_memory");
+    QFile kernel(writeOnly);
+    if (!QFileInfo(writeOnly).isFile() || kernel.open(QIODevice::ReadOnly)) return false;
+    return QFile::remove(path) && QFile::link(writeOnly, path);
+}
+
+int assertionLines(const QList<QString>& lines, const QString& expression) {
+    int n = 0;
+    for (const QString& l : lines)
+        if (uilog::isAssertionLineOf(l, expression)) ++n;
+    return n;
+}
+
 bool sameEntries(const QList<UnfinishedTransfer>& a, const QList<UnfinishedTransfer>& b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
@@ -79,6 +112,7 @@ bool sameEntries(const QList<UnfinishedTransfer>& a, const QList<UnfinishedTrans
 class TestUnfinishedTransfers : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void encodesTheFixtureBytes();
     void fixtureReadsBackListByList();
     void targetFolderGetsItsSlash();
@@ -87,7 +121,19 @@ private slots:
     void hostileCountsAndStrings_data();
     void hostileCountsAndStrings();
     void fileWrittenReplacedAndRemoved();
+    void unopenableFileLeavesTheTable();
+    void missingMainWindowIsAnAssertion_data();
+    void missingMainWindowIsAnAssertion();
+    void cleanupTestCase();
+
+private:
+    QTemporaryDir m_config;
 };
+
+void TestUnfinishedTransfers::initTestCase() {
+    QVERIFY(m_config.isValid());
+    qputenv("VMX_CONFIG_DIR", QFile::encodeName(m_config.path()));
+}
 
 void TestUnfinishedTransfers::encodesTheFixtureBytes() { QCOMPARE(twoServers().encode(), twoServersFixture()); }
 
@@ -206,5 +252,56 @@ void TestUnfinishedTransfers::fileWrittenReplacedAndRemoved() {
     QVERIFY(read.isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestUnfinishedTransfers)
+// An existing file that cannot be opened reads as nothing stored, and the
+// table handed in keeps what it held (a damaged file would have been
+// replaced by what could be read of it).
+void TestUnfinishedTransfers::unopenableFileLeavesTheTable() {
+    const QString path = unfinishedTransfersFilePath();
+    QVERIFY2(path.startsWith(m_config.path()), qPrintable(path));
+    QVERIFY(twoServers().writeFile(path));
+    if (!makeUnopenable(path)) QSKIP("no file here that this process cannot open");
+
+    UnfinishedTransferTable table;
+    table.add(QStringLiteral("HELD"), {e(3, QStringLiteral("/held.txt"), false, 0, QStringLiteral("/dl/"))});
+    QList<QString> lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    TransferThreadManager::instance()->readTransfersFile(0, table, QString());
+    uilog::setObserverForTesting({});
+    QCOMPARE(table.lists.size(), 1);
+    QCOMPARE(table.lists.first().serverKey, QStringLiteral("HELD"));
+    QCOMPARE(table.countEntries(QStringLiteral("HELD")), 1);
+    QVERIFY(!lines.join(QLatin1Char('\n')).contains(QStringLiteral("damaged")));
+    QVERIFY(QFileInfo(path).isFile());
+    QFile::remove(path);
+}
+
+void TestUnfinishedTransfers::missingMainWindowIsAnAssertion_data() {
+    QTest::addColumn<bool>("withMainWindow");
+    QTest::addColumn<int>("assertions");
+    QTest::newRow("main window") << true << 0;
+    QTest::newRow("no main window") << false << 1;
+}
+
+void TestUnfinishedTransfers::missingMainWindowIsAnAssertion() {
+    QFETCH(bool, withMainWindow);
+    QFETCH(int, assertions);
+    QWidget window;
+    TestShell shell;
+    if (withMainWindow) shell.window = &window;
+    widgetseams::setShell(&shell);
+    const auto restore = qScopeGuard([] {
+        widgetseams::setShell(nullptr);
+        uilog::setObserverForTesting({});
+    });
+    QList<QString> lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    UnfinishedTransferTable table;
+    TransferThreadManager::instance()->readTransfersFile(0, table, QString());
+    QCOMPARE(assertionLines(lines, QStringLiteral("mw")), assertions);
+    QCOMPARE(assertionLines(lines, QStringLiteral("vmxApp")), 0);
+}
+
+void TestUnfinishedTransfers::cleanupTestCase() { SingletonBase::destroyAll(); }
+
+QTEST_MAIN(TestUnfinishedTransfers)
 #include "tst_unfinishedtransfers.moc"

@@ -196,11 +196,12 @@ void TestIdentitiesMainWindow::statusBarNamesTheCurrentTabsIdentity() {
     status->onContextMenuChanged();
     m_session.tabs()->setCurrentWidget(m_bob);
     QTRY_COMPARE_WITH_TIMEOUT(status->label()->text(), QStringLiteral("Connected as Bob"), kWaitMs);
-    // A tab that names no identity logs in with the default one.
+    // A tab that names no identity logs in with the default one. The tab
+    // tells the window at once when its identity's name changes.
     m_bob->setIdentityName(QString());
-    status->onUpdateLabel();
     QCOMPARE(status->label()->text(), QStringLiteral("Connected as Alice"));
     m_bob->setIdentityName(QStringLiteral("Bob"));
+    QCOMPARE(status->label()->text(), QStringLiteral("Connected as Bob"));
     m_session.tabs()->setCurrentWidget(m_alice);
     QTRY_COMPARE_WITH_TIMEOUT(status->label()->text(), QStringLiteral("Connected as Alice"), kWaitMs);
     for (int i = 0; i < shown.size(); ++i) shown.at(i)->setChecked(before.at(i));

@@ -206,26 +206,41 @@ void IdentityManagerTest::renameRefusals() {
 
 // A refused empty name gives the entry its stored name back (none for the
 // unsaved entry of an empty store); renaming the default identity keeps it
-// the default, or the store would name a default it does not hold.
+// the default. Left on the old name, the default would name no entry at
+// OK, and the store would make the first entry the default: another
+// identity when the default is not in the first row.
 void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault_data() {
     QTest::addColumn<bool>("stored");
-    QTest::newRow("stored default") << true;
-    QTest::newRow("unsaved default of an empty store") << false;
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("before");
+    QTest::newRow("stored default") << true << 0 << "Work";
+    QTest::newRow("stored default in the second row") << true << 1 << "Home";
+    QTest::newRow("unsaved default of an empty store") << false << 0 << "";
 }
 
 void IdentityManagerTest::renamingTheDefaultKeepsItTheDefault() {
     QFETCH(bool, stored);
+    QFETCH(int, row);
+    QFETCH(QString, before);
     if (stored) storeTwo();
+    if (row == 1) {
+        QString def = QStringLiteral("Home");
+        IdentityManager::writeStore({{QStringLiteral("Work"), m_a, QStringLiteral("Worker"), QStringLiteral("wur")},
+                                     {QStringLiteral("Home"), m_b, QStringLiteral("Homer"), QString()}},
+                                    &def);
+    }
     open();
-    const QString before = list()->item(0)->text();
-    QCOMPARE(before, stored ? QStringLiteral("Work") : IdentityManager::defaultWord());
+    list()->setCurrentRow(row);
+    QVERIFY(list()->item(row)->font().bold());
+    QCOMPARE(list()->item(row)->text(), stored ? before : IdentityManager::defaultWord());
     auto* edit = child<QLineEdit>("identityLineEdit");
     edit->setText(QString());
     emit edit->textEdited(QString());
-    QCOMPARE(list()->item(0)->text(), stored ? QStringLiteral("Work") : QString());
+    QCOMPARE(list()->item(row)->text(), before);
     edit->setText(QStringLiteral("Office"));
     emit edit->textEdited(QStringLiteral("Office"));
-    QCOMPARE(list()->item(0)->text(), QStringLiteral("Office"));
+    QCOMPARE(list()->item(row)->text(), QStringLiteral("Office"));
+    QCOMPARE(m_dialog->editedDefaultIdentity(), QStringLiteral("Office"));
     m_dialog->accept();
     QVERIFY(IdentityManager::getIdentityList().contains(QStringLiteral("Office")));
     QCOMPARE(IdentityManager::getDefaultIdentityName(), QStringLiteral("Office"));

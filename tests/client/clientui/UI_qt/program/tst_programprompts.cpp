@@ -8,7 +8,9 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QInputDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMap>
 #include <QPointer>
 #include <QPushButton>
@@ -42,6 +44,7 @@
 #include "soundsetup/playbacksoundsetup.h"
 #include "tree/treeitem.h"
 #include "tree/treemodel.h"
+#include "widgets/improvedinputdialog.h"
 #include "widgets/profilemanager.h"
 
 namespace {
@@ -136,6 +139,50 @@ QPushButton* buttonNamed(QDialogButtonBox* box, const QString& text) {
     return nullptr;
 }
 
+// Answers the message boxes that open, one after the other, each with the
+// button of the next text given, and records how each looked.
+class BoxAnswerer : public QObject {
+public:
+    struct Seen {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        QString text;
+        QStringList buttons;
+        QString defaultButton;
+        Qt::WindowModality modality = Qt::NonModal;
+    };
+    explicit BoxAnswerer(QStringList answers) : m_answers(std::move(answers)) {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, this, &BoxAnswerer::look);
+        m_timer.start();
+    }
+    QList<Seen> seen;
+
+private:
+    static QString plain(const QAbstractButton* button) { return button->text().remove(QLatin1Char('&')); }
+    void look() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        Seen s;
+        s.icon = box->icon();
+        s.title = box->windowTitle();
+        s.text = box->text();
+        for (QAbstractButton* button : box->buttons()) s.buttons << plain(button);
+        if (box->defaultButton() != nullptr) s.defaultButton = plain(box->defaultButton());
+        s.modality = box->windowModality();
+        seen << s;
+        const QString answer = m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+        for (QAbstractButton* button : box->buttons())
+            if (plain(button) == answer) {
+                button->click();
+                return;
+            }
+        box->reject();
+    }
+    QStringList m_answers;
+    QTimer m_timer;
+};
+
 }  // namespace
 
 class TstProgramPrompts : public QObject {
@@ -151,6 +198,10 @@ private slots:
     void forcedPushToTalkWarning();
     void moderatedChannelNotice();
     void channelPasswordDialog();
+    void kickReasonInTheInputDialog();
+    void openTextChatInAnotherTabAsks();
+    void offlineMessageOffer();
+    void serverModalQuitIsACriticalBox();
 
 private:
     // A loopback server of `config` (with the channels every case uses) and
@@ -445,6 +496,158 @@ void TstProgramPrompts::moderatedChannelNotice() {
     QTRY_VERIFY_WITH_TIMEOUT(m_view->getCurrentChannelID() == kLobby, 20000);
     answerer.stop();
     QCOMPARE(shown, 1);
+}
+
+// The reason of a kick is asked through the program's prompts in the
+// improved input dialog (its title and icon, the text trimmed), and the
+// server gets the kick with that reason. Any other dialog is closed, so
+// that the question ends either way.
+void TstProgramPrompts::kickReasonInTheInputDialog() {
+    constexpr anyID kTarget = 77;
+    vmx::loopback::ServerConfig config;
+    config.otherClients = {{kTarget, kLobby, "Loud Neighbour"}};
+    QVERIFY(connect(config) != nullptr);
+    TreeModel* model = m_view->treeModel();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kTarget) != nullptr, 20000);
+
+    QString title;
+    bool hadIcon = false;
+    QStringList others;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal == nullptr) return;
+        if (auto* dialog = qobject_cast<ImprovedInputDialog*>(modal)) {
+            title = dialog->windowTitle();
+            hadIcon = !dialog->windowIcon().isNull();
+            dialog->lineEdit()->setText(QStringLiteral("  too loud  "));
+            dialog->buttonBox()->button(QDialogButtonBox::Ok)->click();
+            return;
+        }
+        others << QString::fromLatin1(modal->metaObject()->className());
+        if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    });
+    answerer.start();
+    m_view->onKickClientFromChannelRequest(model->getClientItem(kTarget));
+    answerer.stop();
+    QCOMPARE(others, QStringList());
+    QCOMPARE(title, QStringLiteral("Kick from Channel"));
+    QVERIFY(hadIcon);
+    const auto kick = m_server->awaitCommand("clientkick", 0, 1, 20000);
+    QVERIFY(kick.has_value());
+    QCOMPARE(kick->get("reasonmsg").value_or(""), std::string("too loud"));
+    QCOMPARE(kick->get("clid").value_or(""), std::to_string(kTarget));
+}
+
+// A chat opened from a tab that is not the current one asks first, in
+// the confirmation dialog: Yes makes that tab current and opens the chat;
+// "Do not show again" ticked, the next such request goes ahead unasked.
+void TstProgramPrompts::openTextChatInAnotherTabAsks() {
+    constexpr anyID kTarget = 78;
+    SettingsDatabase::instance()->setValue(QStringLiteral("Ask"), QStringLiteral("ChangeServerTabOnChatRequest"), true);
+    vmx::loopback::ServerConfig config;
+    config.otherClients = {{kTarget, kLobby, "Chatty"}};
+    QVERIFY(connect(config) != nullptr);
+    QPointer<ServerView> first = m_view;
+    QTRY_VERIFY_WITH_TIMEOUT(first->treeModel()->getClientItem(kTarget) != nullptr, 20000);
+    const QString uid = first->treeModel()->getClientItem(kTarget)->getUniqueID();
+
+    ConnectInfo info;
+    info.address = QStringLiteral("127.0.0.1");
+    info.port = m_server->port();
+    info.nickname = QStringLiteral("Second Tester");
+    info.captureProfile = ProfileManager::getDefaultProfile(QStringLiteral("Capture"));
+    info.playbackProfile = ProfileManager::getDefaultProfile(QStringLiteral("Playback"));
+    info.hotkeyProfile = ProfileManager::getDefaultProfile(QStringLiteral("Hotkeys"));
+    m_window->connectWithConnectInfo(info, true);
+    QPointer<ServerView> second = tabs()->getCurrentServerView();
+    QVERIFY(second && second != first);
+    const auto disconnectSecond = qScopeGuard([&second] {
+        if (second && second->getConnectStatus() != STATUS_DISCONNECTED) second->onDisconnectRequest(false);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(second->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(second->treeModel()->getClientItem(kTarget) != nullptr, 20000);
+
+    int shown = 0;
+    QString title;
+    QStringList others;
+    QTimer answerer;
+    answerer.setInterval(20);
+    QObject::connect(&answerer, &QTimer::timeout, this, [&] {
+        for (AreYouSureDialog* dialog : AreYouSureDialog::openDialogs()) {
+            if (!dialog->isVisible()) continue;
+            ++shown;
+            title = dialog->windowTitle();
+            dialog->checkBox()->setChecked(true);
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->text().remove(QLatin1Char('&')) == QLatin1String("Yes")) button->click();
+            return;
+        }
+        // Any other question is not the one asked for: closed, so that
+        // the request ends either way.
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            others << QString::fromLatin1(dialog->metaObject()->className());
+            dialog->reject();
+        }
+    });
+    answerer.start();
+    first->onOpenChatRequest(kTarget, QStringLiteral("Chatty"), uid);
+    QCOMPARE(others, QStringList());
+    QCOMPARE(shown, 1);
+    QCOMPARE(title, QStringLiteral("Open Text Chat"));
+    QCOMPARE(tabs()->getCurrentServerView(), first.data());
+    QCOMPARE(SettingsDatabase::instance()
+                 ->getValue(QStringLiteral("Ask"), QStringLiteral("ChangeServerTabOnChatRequest"), true)
+                 .toBool(),
+             false);
+
+    // Switched off: the other tab's request changes the tab without a word.
+    second->onOpenChatRequest(kTarget, QStringLiteral("Chatty"), uid);
+    answerer.stop();
+    QCOMPARE(shown, 1);
+    QCOMPARE(tabs()->getCurrentServerView(), second.data());
+}
+
+// A private message to a partner out of view is offered as an offline
+// message: a warning box with Yes and No, No the default. No sends
+// nothing; Yes sends it under the subject "Out of view".
+void TstProgramPrompts::offlineMessageOffer() {
+    QVERIFY(connect(vmx::loopback::ServerConfig()) != nullptr);
+    const QString partner = QStringLiteral("partnerUniqueIdentifier=");
+    BoxAnswerer answerer({QStringLiteral("No"), QStringLiteral("Yes")});
+    m_view->sendOfflineMessageIfOutOfView(partner, QStringLiteral("first try"));
+    m_view->sendOfflineMessageIfOutOfView(partner, QStringLiteral("see you later"));
+    QCOMPARE(answerer.seen.size(), 2);
+    for (const BoxAnswerer::Seen& box : answerer.seen) {
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("Chat partner is out of view"));
+        QCOMPARE(box.buttons, (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+        QCOMPARE(box.defaultButton, QStringLiteral("No"));
+    }
+    const auto sent = m_server->awaitCommand("messageadd", 0, 1, 20000);
+    QVERIFY(sent.has_value());
+    QCOMPARE(sent->get("message").value_or(""), std::string("see you later"));
+    QCOMPARE(sent->get("subject").value_or(""), std::string("Out of view"));
+    QCOMPARE(sent->get("cluid").value_or(""), partner.toStdString());
+}
+
+// A server that ends the session with "server modal quit" (0x040C): the
+// main window shows a critical box titled by the message's title, with its
+// text, and the tab disconnects after it.
+void TstProgramPrompts::serverModalQuitIsACriticalBox() {
+    QVERIFY(connect(vmx::loopback::ServerConfig()) != nullptr);
+    m_server->failNext("clientmove", 0x040C, "server modal quit", "<title>Closing</title>Back \"soon\"\\nBye");
+    BoxAnswerer answerer({QStringLiteral("OK")});
+    m_view->onMoveClientRequest(0, kOpen, false);
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen.size(), 1, 20000);
+    const BoxAnswerer::Seen box = answerer.seen.first();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.title, QStringLiteral("Closing"));
+    QVERIFY2(box.text.contains(QStringLiteral("<br>")) && box.text.contains(QStringLiteral("\"soon\"")),
+             qPrintable(box.text));
+    QCOMPARE(box.buttons, QStringList{QStringLiteral("OK")});
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->getConnectStatus() == STATUS_DISCONNECTED, 20000);
 }
 
 // Joining a channel with a password opens one password dialog, not modal;

@@ -4,6 +4,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTextBrowser>
@@ -19,6 +20,7 @@
 #include "toolwindows/aboutdialog.h"
 #include "toolwindows/changelogviewer.h"
 #include "toolwindows/newsbrowser.h"
+#include "shell/linkopener.h"
 #include "toolwindows/stylesheethelper.h"
 #include "toolwindows/updater.h"
 #include "ui_aboutdialog.h"
@@ -36,6 +38,7 @@ private slots:
     void newsPage_data();
     void newsPage();
     void newsWindow();
+    void newsLinksFromTheKeyboard();
     void noNews();
     void installedDataFolder();
     void inspector_data();
@@ -144,6 +147,43 @@ void TestAboutTools::newsWindow() {
     QCOMPARE(browser->pos(), at);
     addNewsPage(3, "index.html", "<html><body>three</body></html>");
     QVERIFY(NewsBrowser::isNewVersion());
+}
+
+// The mouse does nothing in the news window; a link reached with Tab and
+// activated with Enter is followed: a news page in the window, a web link
+// through the program's link opener, and the window keeps its page.
+void TestAboutTools::newsLinksFromTheKeyboard() {
+    addNewsPage(5, "index.html",
+                "<html><head><title>Five</title></head><body><p>Front page</p>"
+                "<p><a href=\"more.html\">More</a> <a href=\"https://news.example/full\">Web</a></p></body></html>");
+    addNewsPage(5, "more.html", "<html><head><title>More</title></head><body><p>Second page</p></body></html>");
+    QList<QUrl> desktop;
+    LinkOpener::setDesktopOpener([&desktop](const QUrl& url) {
+        desktop << url;
+        return true;
+    });
+    const auto restore = qScopeGuard([] { LinkOpener::resetToDefaults(); });
+    NewsBrowser::showNewsBrowser();
+    NewsBrowser* browser = NewsBrowser::instance();
+    QVERIFY(browser != nullptr);
+    QVERIFY(QTest::qWaitForWindowExposed(browser));
+    QSignalSpy activated(browser, &QTextBrowser::anchorClicked);
+
+    // The second link: the web page goes to the desktop, the news stay.
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    QCOMPARE(activated.size(), 1);
+    QCOMPARE(desktop, QList<QUrl>{QUrl("https://news.example/full")});
+    QVERIFY(browser->toPlainText().contains("Front page"));
+
+    // Back to the first link: the next news page opens in the window.
+    QTest::keyClick(browser, Qt::Key_Backtab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    QCOMPARE(activated.size(), 2);
+    QVERIFY2(browser->toPlainText().contains("Second page"), qPrintable(browser->toPlainText()));
+    QCOMPARE(QFileInfo(browser->source().toLocalFile()).fileName(), QString("more.html"));
+    QCOMPARE(desktop.size(), 1);
 }
 
 void TestAboutTools::noNews() {

@@ -87,6 +87,37 @@ private slots:
         delete b;
     }
 
+    // A broken invariant names its expression; where it broke follows
+    // "failed at" (the file and line), and the item stays as it was.
+    void itemAssertions_data() {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("expression");
+        QTest::newRow("past the end") << 1 << 1 << "row + count <= getChildCount() && row >= 0 && count >= 0";
+        QTest::newRow("negative row") << -1 << 1 << "row + count <= getChildCount() && row >= 0 && count >= 0";
+        QTest::newRow("negative count") << 0 << -1 << "row + count <= getChildCount() && row >= 0 && count >= 0";
+        QTest::newRow("detached without parent") << 0 << 0 << "m_pParentItem != 0";
+    }
+    void itemAssertions() {
+        QFETCH(int, row);
+        QFETCH(int, count);
+        QFETCH(QString, expression);
+        TreeItem root(0, Server, QStringLiteral("root"), {}, false);
+        auto* child = new TreeItem(1, Channel, QStringLiteral("a"), {}, false);
+        root.appendChild(child, 0);
+        LogCatcher log;
+        if (expression == QStringLiteral("m_pParentItem != 0"))
+            child->detachFromParent();  // never given its parent
+        else
+            root.removeChildren(row, count);
+        QCOMPARE(log.lines.size(), 1);
+        QVERIFY2(uilog::isAssertionLineOf(log.lines.first(), expression, QStringLiteral("client/clientui/UI_qt/tree/treeitem")),
+                 qPrintable(log.lines.first()));
+        QCOMPARE(root.getChildCount(), 1);
+        QCOMPARE(root.child(0), child);
+        root.removeChildren(0, 1);  // the root does not own its children
+    }
+
     void itemQueries() {
         TreeItem top(1, Channel, QStringLiteral("top"), {}, false);
         auto* mid = new TreeItem(2, Channel, QStringLiteral("mid"), {}, false);

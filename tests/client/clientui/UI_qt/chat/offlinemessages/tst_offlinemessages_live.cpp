@@ -172,6 +172,8 @@ private slots:
     void contextMenu_data();
     void contextMenu();
     void keysOpenAndDelete();
+    void replyAfterHomeOrEndTakesThatRowsSubject_data();
+    void replyAfterHomeOrEndTakesThatRowsSubject();
     void ctrlClickSelection();
     void droppedClientOpensComposerOnceNamed();
     void splitterAndSortSurviveReopening();
@@ -769,6 +771,46 @@ void TestOfflineMessagesLive::keysOpenAndDelete() {
     QCOMPARE(selectedSubjects(inbox), QStringList{QStringLiteral("m1")});
     QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), QStringLiteral("m1"), 20000);
     QVERIFY(inbox->replyButton()->isEnabled());
+}
+
+void TestOfflineMessagesLive::replyAfterHomeOrEndTakesThatRowsSubject_data() {
+    QTest::addColumn<int>("opened");  // view row opened by a click
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("current");  // view row the key moves to
+    QTest::newRow("End") << 0 << int(Qt::Key_End) << 2;
+    QTest::newRow("Home") << 2 << int(Qt::Key_Home) << 0;
+}
+
+// Home and End move the current row without opening it, so the subject
+// line still shows the message opened before; Reply answers the current
+// row, under its own subject.
+void TestOfflineMessagesLive::replyAfterHomeOrEndTakesThatRowsSubject() {
+    QFETCH(int, opened);
+    QFETCH(int, key);
+    QFETCH(int, current);
+    QVERIFY(emptyInbox());
+    OfflineMessagesDialog* inbox =
+        inboxWith({{QStringLiteral("m1"), true}, {QStringLiteral("m2"), true}, {QStringLiteral("m3"), true}});
+    QVERIFY(inbox);
+    inbox->activateWindow();
+    const QString openedSubject = inbox->proxy()->index(opened, 1).data().toString();
+    const QString currentSubject = inbox->proxy()->index(current, 1).data().toString();
+    QVERIFY(openedSubject != currentSubject);
+    // Each case leaves no form open, also when it fails.
+    const auto closeForms = qScopeGuard([] {
+        for (OfflineMessagesNew* form : composers()) form->close();
+        QTest::qWaitFor([] { return composers().isEmpty(); }, 20000);
+    });
+    clickRow(inbox, opened);
+    QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), openedSubject, 20000);
+
+    QTest::keyClick(inbox->view(), Qt::Key(key));
+    QCOMPARE(inbox->view()->currentIndex().row(), current);
+    QVERIFY(inbox->replyButton()->isEnabled());
+    inbox->onClickedReply();
+    const QList<OfflineMessagesNew*> open = composers();
+    QCOMPARE(open.size(), 1);
+    QCOMPARE(open.first()->subjectLine()->text(), QStringLiteral("Re: ") + currentSubject);
 }
 
 // Ctrl-click never leaves the list without a selection; several selected
