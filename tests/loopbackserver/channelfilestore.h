@@ -131,6 +131,7 @@ public:
         bool wrongDigest = false;     // serve the file with its first byte changed
         bool empty = false;           // serve an empty file
         int resetsLeft = 0;           // this many downloads end with status 0x0816 after their start
+        bool holdUploads = false;     // own avatar uploads are answered ok but never started (no "fileupload")
     };
     void setAvatarKnobs(const AvatarKnobs& knobs);
     // The avatar commands handled, in order ("ftinitupload /avatar_…").

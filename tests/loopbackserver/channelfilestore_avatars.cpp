@@ -76,6 +76,9 @@ std::optional<ChannelFileStore::Reply> ChannelFileStore::handleAvatar(const Serv
             reply.refusal = Refusal{0x0806, "invalid file path", {}, {}};
             return reply;
         }
+        // A server that has not come round to the upload yet: the client
+        // gets no transfer of the server's and waits.
+        if (m_avatarKnobs.holdUploads) return Reply{};
         return handleUpload(renamed(cmd, {own}));
     }
     if (cmd.name == "ftdeletefile") {

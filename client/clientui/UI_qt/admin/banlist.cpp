@@ -32,7 +32,7 @@
 #include "serverview/serverview.h"
 #include "ui_banlist.h"
 #include "widgets/focusshortcut.h"
-#include "widgets/windowcloseshortcut.h"
+#include "widgets/improvedshortcut.h"
 
 namespace {
 
@@ -356,7 +356,8 @@ BanList::BanList(ServerView* view)
     connect(m_ui->filterLineEdit, &EscLineEdit::doSearch, this, &BanList::onFilterChanged);
     new FocusShortcut(m_ui->filterLineEdit);
 
-    new WindowCloseShortcut(this);
+    // Ctrl+W only: Escape belongs to the filter field, which it clears.
+    new ImprovedShortcut(QKeySequence(QStringLiteral("Ctrl+W")), this, SLOT(close()));
     auto* add = new QShortcut(QKeySequence::New, this);
     connect(add, &QShortcut::activated, this, &BanList::onAddBan);
     auto* remove = new QShortcut(QKeySequence::Delete, this);

@@ -30,16 +30,14 @@ constexpr int kLockedSectionLimitMs = 10;
 }  // namespace
 
 Recorder::Recorder() {
-    m_RecorderThread.onFailure = [this](uint64 handlerId, const QString& error) {
+    m_RecorderThread.onFailure = [this](uint64 handlerId, quint64 recordingNumber, const QString& error) {
         logError(error);
+        // Posted before the signal, so it has run when the signal arrives.
+        QMetaObject::invokeMethod(
+            this, [this, handlerId, recordingNumber] { endFailedRecording(handlerId, recordingNumber); },
+            Qt::QueuedConnection);
         emit recordingFailed(handlerId, error);
     };
-    // A failed write ends the recording: the file keeps what was written and
-    // the server is told the flag is off again.
-    connect(this, &Recorder::recordingFailed, this, [this](uint64 handlerId, const QString&) {
-        if (isRecording(handlerId)) stopRecording(handlerId);
-        vmxclient_stopVoiceRecording(handlerId);
-    }, Qt::QueuedConnection);
     m_RecorderThread.start(QThread::LowPriority);
 }
 
@@ -83,6 +81,7 @@ bool Recorder::startRecording(uint64 scHandlerID, QString* error) {
         } else {
             auto data = std::make_unique<RecorderHandlerData>();
             data->handlerId = scHandlerID;
+            data->recordingNumber = ++m_lastRecordingNumber;
             data->file = std::move(file);
             Stopwatch guard("Recorder::startRecording", kLockedSectionLimitMs, RecorderThread::guardClock());
             QMutexLocker lock(&m_RecorderThread.m_lock);
@@ -109,6 +108,24 @@ void Recorder::stopRecording(uint64 scHandlerID) {
     m_RecorderThread.m_finished.push_back(std::move(it->second));
     m_RecorderThread.m_Data.erase(it);
     if (m_RecorderThread.m_Data.empty()) m_RecorderThread.m_active = false;
+}
+
+void Recorder::endFailedRecording(uint64 scHandlerID, quint64 recordingNumber) {
+    // A failed write ends the recording: the file keeps what was written and
+    // the server is told the flag is off again. A stopped recording whose
+    // completion failed is only reported: the connection may be recording
+    // anew by now, and that recording and its flag are not the failed one's.
+    if (!isRecordingNumber(scHandlerID, recordingNumber)) return;
+    stopRecording(scHandlerID);
+    vmxclient_stopVoiceRecording(scHandlerID);
+}
+
+bool Recorder::isRecordingNumber(uint64 scHandlerID, quint64 recordingNumber) {
+    if (!m_RecorderThread.m_active) return false;
+    Stopwatch guard("Recorder::isRecordingNumber", kLockedSectionLimitMs, RecorderThread::guardClock());
+    QMutexLocker lock(&m_RecorderThread.m_lock);
+    const auto it = m_RecorderThread.m_Data.find(scHandlerID);
+    return it != m_RecorderThread.m_Data.end() && it->second->recordingNumber == recordingNumber;
 }
 
 bool Recorder::isRecording(uint64 scHandlerID) {

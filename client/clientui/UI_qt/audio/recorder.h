@@ -44,17 +44,22 @@ public:
     void wakeForTesting();
 
 signals:
-    // A write failed while recording; the file holds what was written. Queued
-    // to the UI thread.
+    // A write failed while recording, or completing a stopped recording's
+    // file failed; the file holds what was written. Queued to the UI thread.
     void recordingFailed(uint64 scHandlerID, const QString& error);
 
 private:
     friend class Singleton<Recorder>;
     Recorder();
     bool checkChannels(int channels);
+    // The failure handler: ends the recording only while it is the one that
+    // failed (not a newer one of the connection).
+    void endFailedRecording(uint64 scHandlerID, quint64 recordingNumber);
+    bool isRecordingNumber(uint64 scHandlerID, quint64 recordingNumber);
 
     RecorderThread m_RecorderThread;
     std::atomic<bool> m_channelWarning{false};
     QHash<uint64, QString> m_pendingStarts;
     QSet<uint64> m_pendingStops;
+    quint64 m_lastRecordingNumber = 0;  // UI thread only
 };

@@ -287,8 +287,9 @@ void RecorderThread::handle(RecorderHandlerData* data, bool finishing) {
             // completed file describes what it holds.
             if (written > 0) data->dataBytes += quint64(written) & ~quint64(3);
             data->writeFailed = true;
-            if (onFailure) onFailure(data->handlerId, QStringLiteral("Failed to write recording file: ") +
-                                                          data->file->errorString());
+            if (onFailure)
+                onFailure(data->handlerId, data->recordingNumber,
+                          QStringLiteral("Failed to write recording file: ") + data->file->errorString());
         } else {
             data->dataBytes += quint64(bytes);
         }
@@ -298,6 +299,6 @@ void RecorderThread::handle(RecorderHandlerData* data, bool finishing) {
         QString finalName;
         QString error;
         if (!finishWaveFile(data->file.get(), data->dataBytes, &finalName, &error) && onFailure)
-            onFailure(data->handlerId, error);
+            onFailure(data->handlerId, data->recordingNumber, error);
     }
 }

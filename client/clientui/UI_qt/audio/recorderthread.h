@@ -32,6 +32,8 @@ struct RecorderBlock {
 
 struct RecorderHandlerData {
     uint64 handlerId = 0;
+    // Tells this recording from a later one of the same connection.
+    quint64 recordingNumber = 0;
     QList<RecorderBlock> captureQueue;
     int lastCaptureQueueLength = 0;
     QList<RecorderBlock> playbackQueue;
@@ -96,7 +98,9 @@ public:
     static void setGuardClockForTesting(const StopwatchClock* clock);
 
     // Reports a failed recording (on this thread); the recorder relays it.
-    std::function<void(uint64 handlerId, const QString& error)> onFailure;
+    // The number names the recording that failed, which may be a stopped
+    // one being completed while a newer one of the connection runs.
+    std::function<void(uint64 handlerId, quint64 recordingNumber, const QString& error)> onFailure;
 
 protected:
     void run() override;

@@ -223,8 +223,13 @@ unsigned int TextToSpeech::speak(const QString& text) {
     return 0;
 }
 
-void TextToSpeech::setVolume(float decibel) {
-    m_volume = volumeFor(decibel);
+void TextToSpeech::setVolume(float /*decibel*/) {
+    // Speech plays through the connection's wave mixer, which applies the
+    // sound pack volume to it as to every sound of the pack. Lowering the
+    // engine too (volumeFor, meant for an output of the desktop's own) took
+    // the pack volume off twice: below about -23.5 dB speech came out
+    // quieter than the pack's sounds. The engine stays at its full volume.
+    m_volume = kFullVolume;
     if (m_running) emit volumeRequested(m_volume);
 }
 

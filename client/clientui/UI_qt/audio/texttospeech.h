@@ -53,7 +53,8 @@ public:
     // Cuts off anything still being synthesized or played and speaks the
     // text as plain words (never markup or phoneme input).
     unsigned int speak(const QString& text) override;
-    // The sound pack volume in dB becomes espeak's 0..100 volume.
+    // The sound pack volume in dB. The mixer the speech is played through
+    // applies it, so espeak's own volume stays at kFullVolume.
     void setVolume(float decibel);
     // Picks the connection whose open playback device is called `name`.
     // True when one was found (or the name is the one set before).
@@ -62,8 +63,11 @@ public:
     // Non-overlapping occurrences, left to right; the inserted text is not
     // scanned again; an empty pattern or one longer than the text leaves it.
     static QString replaceAll(const QString& text, const QString& pattern, const QString& with);
-    // 0 at or below -40 dB, else min(100, trunc(1500 * 10^(dB / 20))).
+    // 0 at or below -40 dB, else min(100, trunc(1500 * 10^(dB / 20))): the
+    // engine volume for an output that does not apply the pack volume
+    // itself (speech here never takes such a way).
     static int volumeFor(float decibel);
+    static constexpr int kFullVolume = 100;
 
     // Tests: what the engine last did.
     int volume() const { return m_volume; }
@@ -97,6 +101,6 @@ private:
     uint64 m_lastHandle = 0;
     uint64 m_lastHandleHandler = 0;
     QString m_lastFile;
-    int m_volume = 100;
+    int m_volume = kFullVolume;
     bool m_running = false;
 };

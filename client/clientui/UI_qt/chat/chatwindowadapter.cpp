@@ -151,7 +151,13 @@ ChatLineEdit* ChatWindowAdapter::input() const { return m_input; }
 
 QString ChatWindowAdapter::chatInputBBCode() const {
     if (!m_input) return {};
-    const QString bbcode = htmlToBBCode(m_input->toHtml());
+    // A line break inside a paragraph (a text brought back from the history
+    // or from another tab, where each line feed became "<br>") is written
+    // as "<br />" by the rich text; it goes to the server as a line feed.
+    QString html = m_input->toHtml();
+    html.replace(QLatin1String("<br>"), QLatin1String("\n"));
+    html.replace(QLatin1String("<br />"), QLatin1String("\n"));
+    const QString bbcode = htmlToBBCode(html);
     return bbcode.isEmpty() ? m_input->toPlainText() : bbcode;
 }
 

@@ -124,11 +124,15 @@ QString FriendFoeTreeItemDelegate::toolTipText(const QModelIndex& index) {
 }
 
 bool FriendFoeTreeItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
-                                          const QStyleOptionViewItem& option, const QModelIndex& index) {
+                                          const QStyleOptionViewItem& /*option*/, const QModelIndex& index) {
     const QString text = toolTipText(index);
     if (text.isEmpty() || !event || !view) return false;
     foundationseams::prompts().showToolTip(view->mapToGlobal(event->pos()), text, view);
-    return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The tip shown is the answer. Handing the event on to the base class
+    // (as the window's description has it) is a fault: the base looks for
+    // the model's tool-tip text, finds none and hides the tip a third of a
+    // second later, so the tip vanished under a pointer resting on a contact.
+    return true;
 }
 
 // ---- the window

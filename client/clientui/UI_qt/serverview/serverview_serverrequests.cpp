@@ -116,8 +116,14 @@ void ServerView::onChannelDoubleClicked(TreeItem* item)
 {
     if (item == nullptr || item->getType() != Channel) return;
     if (item->getID() == m_currentChannelID) {
-        svSeams().chat->addNewTab(item->getName(),
-                                  ChatTabSpecifier{m_scHandlerID, TextMessageTarget_CHANNEL, item->getID(), {}, {}});
+        // The own channel's chat tab exists already: opening it as a chat
+        // request makes it current and gives the chat input the focus. That
+        // request takes the context item before the current one, so the
+        // double-clicked channel is made the item it uses.
+        TreeItem* const previous = m_pContextItem;
+        m_pContextItem = item;
+        onOpenChatRequest(0, QString(), QString());
+        if (m_pContextItem == item) m_pContextItem = previous;
         return;
     }
     onMoveClientRequest(0, item->getID(), false);

@@ -338,12 +338,10 @@ void MainWindow::processActionOnServer(Action* action, ServerViewBase* view) {
         activateWindow();
         return;
     case 560: {  // send to background
-        // Without a tray hideToTray minimises, so the window stays reachable.
-        const bool minimizeToTray =
-            SettingsDatabase::instance()
-                ->getValue(QStringLiteral("Application"), QStringLiteral("MinimizeToTray"), false)
-                .toBool();
-        if (minimizeToTray && m_sentToTray)
+        // The tray icon's own "MinimizeToTray" (default true, false without
+        // a tray): reading the setting here with the default false lowered
+        // a window that had come from the tray when nothing was stored.
+        if (m_sentToTray && m_pTrayIcon != nullptr && m_pTrayIcon->minimizeToTray())
             hideToTray(true);
         else
             lower();

@@ -545,6 +545,7 @@ void AvatarManager::uploadAvatar(anyID ownClientID, int maxFileSize, bool sizeKn
         }
         const unsigned int error = m_connection->haltTransfer(running, true, code);
         if (!haltSucceeded(error)) uilog::error(QStringLiteral("Error halting avatar upload: %1").arg(error));
+        else if (error == kOkNothingSent) answerHaltAtOnce(code);
         return;
     }
     uploadFile(file, ownClientID, privateFolder);
@@ -646,6 +647,20 @@ void AvatarManager::removeAvatarFromServer(anyID clientID, const QString& uid) {
     }
     const unsigned int error = m_connection->haltTransfer(running, false, code);
     if (!haltSucceeded(error)) uilog::error(QStringLiteral("Error halting avatar upload: %1").arg(error));
+    else if (error == kOkNothingSent) answerHaltAtOnce(code);
+}
+
+void AvatarManager::answerHaltAtOnce(const QByteArray& code) {
+    // The server had not started the upload: the library stopped it itself
+    // and sent nothing, so no answer will ever come for the code. Waiting
+    // for the server's confirmation (as the upload's description has it)
+    // would leave the next upload or the deletion undone for good; the
+    // halt is as good as confirmed, and running the entry's success path
+    // now also takes it off the list, which has no other way out.
+    ErrorCallbackList* callbacks = m_connection->callbacks();
+    if (callbacks == nullptr || code.isEmpty()) return;
+    QString message;
+    callbacks->handleServerError(QString::fromUtf8(code), message, ERROR_ok, nullptr);
 }
 
 void AvatarManager::deleteRemoteAvatarFile(anyID clientID, const QString& uid) {

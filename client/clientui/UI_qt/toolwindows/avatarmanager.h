@@ -114,6 +114,9 @@ public:
     void deleteAvatarOnServer(anyID clientID);
     void deleteAvatarOnServerByUid(const QString& uid);
     void removeAvatarFromServer(anyID clientID, const QString& uid);
+    // A halt the library answered with 3 (stopped here, nothing sent):
+    // runs the halt's answer as a confirmation.
+    void answerHaltAtOnce(const QByteArray& code);
     void deleteRemoteAvatarFile(anyID clientID, const QString& uid);
 
     // What the tables hold, for tests.

@@ -370,7 +370,10 @@ bool TreeDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
                                      escapeHtml(pair.second, true) + QStringLiteral("</p></html>");
                 QToolTip::showText(view ? view->viewport()->mapToGlobal(event->pos()) : event->globalPos(), text,
                                    view ? view->viewport() : nullptr, square);
-                break;
+                // The icon's tip is the answer: the base class finds no
+                // tool-tip text in the model and would hide the tip again a
+                // moment after it appeared.
+                return true;
             }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaMethod>
 #include <QStyle>
 #include <QToolButton>
 
@@ -79,6 +80,23 @@ void EscLineEdit::setType(int type) {
 void EscLineEdit::setCloseButtonVisible(bool visible) {
     if (m_button)
         m_button->setVisible(visible);
+}
+
+bool EscLineEdit::event(QEvent* event) {
+    // Most windows with such a field also close on Escape (a window-wide
+    // shortcut), and a shortcut wins over the focused field's own key: the
+    // field's Escape (clearing its text) never ran and the window closed
+    // instead. While the field holds text and something answers its Escape,
+    // it takes the key first; an empty field leaves Escape to the window.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+            !text().isEmpty() && isSignalConnected(QMetaMethod::fromSignal(&EscLineEdit::escapePressed))) {
+            event->accept();
+            return true;
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 void EscLineEdit::keyPressEvent(QKeyEvent* event) {

@@ -5,6 +5,8 @@
 #include "widgets/widgetseams.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QMargins>
 #include <QScreen>
 
 namespace {
@@ -70,7 +72,36 @@ bool ImprovedWidget::restoreGeometry() {
     const int x = frame.x() + frame.width() / 2 - (frame.width() - inner.width()) / 2 - width() / 2;
     const int y = frame.y() + frame.height() / 2 - (frame.height() - inner.height()) / 2 - height() / 2;
     move(x, y);
+    // Centred alone, a window wider or taller than the room beside a main
+    // window near the screen's edge hung partly off the screen (the
+    // placement's description has no correction on this path). The new
+    // window's frame is not known before it is shown: the main window's is
+    // taken for it.
+    QScreen* screen = QGuiApplication::screenAt(frame.center());
+    if (!screen) screen = mainWindow->screen();
+    const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                           frame.bottom() - inner.bottom());
+    keepFrameOnScreen(this, screen, margins);
     return false;
+}
+
+void ImprovedWidget::keepFrameOnScreen(QWidget* widget, const QScreen* screen, const QMargins& frameMargins) {
+    if (!widget || !screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect outer = widget->geometry().marginsAdded(frameMargins);
+    int dx = 0;
+    int dy = 0;
+    if (outer.right() > area.right())
+        dx = area.right() - outer.right();
+    if (outer.left() + dx < area.left())
+        dx = area.left() - outer.left();  // a window wider than the area keeps its left edge on it
+    if (outer.bottom() > area.bottom())
+        dy = area.bottom() - outer.bottom();
+    if (outer.top() + dy < area.top())
+        dy = area.top() - outer.top();  // the title bar stays reachable
+    if (dx != 0 || dy != 0)
+        widget->move(widget->pos() + QPoint(dx, dy));
 }
 
 void ImprovedWidget::saveGeometry() {

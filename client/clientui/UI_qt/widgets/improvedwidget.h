@@ -7,6 +7,9 @@
 
 #include <QWidget>
 
+class QMargins;
+class QScreen;
+
 class ImprovedWidget : public QWidget {
     Q_OBJECT
 
@@ -21,6 +24,9 @@ public:
     void saveGeometry();
     // Moves the widget back into the available area of its screen.
     static void ensureOnScreen(QWidget* widget);
+    // Moves the widget as little as needed for its frame (its geometry
+    // grown by the margins) to lie inside the screen's available area.
+    static void keepFrameOnScreen(QWidget* widget, const QScreen* screen, const QMargins& frameMargins);
 
     // The settings key of a window's geometry.
     static QString geometryKey(const QString& objectName);

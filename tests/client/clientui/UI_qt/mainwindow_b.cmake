@@ -53,6 +53,14 @@ endif()
 vmx_add_qtest(NAME mainwindow_window_b_test
   SOURCES ${_mwb}/tst_window_b.cpp LIBS vmx_shell)
 
+# Into the tray and back by hotkey: tray presence belongs to X11, a private
+# Xvfb where the test owns the tray selection.
+find_library(VMX_XCB_LIBRARY xcb)
+if(VMX_XCB_LIBRARY)
+  vmx_add_qtest(NAME mainwindow_sendtobackground_test XVFB
+    SOURCES ${_mwb}/tst_sendtobackground.cpp LIBS vmx_shell ${VMX_XCB_LIBRARY})
+endif()
+
 # What each hotkey action, own-status slot and the chat line do on tab
 # doubles holding real library handlers; capture devices open on the file
 # sound backend.

@@ -3,6 +3,7 @@
 // delete the old rule), removing, the answers it keeps quiet or tells, the
 // rights it follows and hostile list records.
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -12,6 +13,7 @@
 
 #include "admin/bandialog.h"
 #include "admin/banlist.h"
+#include "widgets/esclineedit.h"
 #include "banfixture.h"
 #include "bookmarks/areyousuredialog.h"
 #include "liveviewfixture.h"
@@ -104,6 +106,7 @@ private slots:
     void refusedEditDeleteKeepsCopyAndTells();
     void withoutListRight();
     void showTwiceRaisesTheSameWindow();
+    void escapeClearsTheFilterAndCtrlWCloses();
     void hostileRecords();
     void highlightSettingStored();
     void deleteQuestionNotShownAgain();
@@ -277,6 +280,31 @@ void TestBanListLive::showTwiceRaisesTheSameWindow()
     QVERIFY(window != nullptr);
     QCOMPARE(BanList::showBanList(view()), window);
     QCOMPARE(BanList::instance(m_live->handler()), window);
+}
+
+// The window closes on Ctrl+W only: Escape in the filter clears it (and
+// takes the filter off), also when the filter is empty again.
+void TestBanListLive::escapeClearsTheFilterAndCtrlWCloses()
+{
+    BanList* window = open();
+    QVERIFY(window != nullptr);
+    window->show();
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    EscLineEdit* filter = window->form()->filterLineEdit;
+    filter->setFocus();
+    QTRY_VERIFY(filter->hasFocus());
+    QTest::keyClicks(filter, QStringLiteral("nobody"));
+    QCOMPARE(filter->text(), QStringLiteral("nobody"));
+    QTest::keyClick(filter, Qt::Key_Escape);
+    QVERIFY(window->isVisible());
+    QVERIFY(filter->text() != QStringLiteral("nobody"));
+    QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+    QTest::keyClick(focused, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(window->isVisible());
+    QTest::keySequence(window, QKeySequence(QStringLiteral("Ctrl+W")));
+    QTRY_VERIFY(m_window.isNull() || !m_window->isVisible());
 }
 
 void TestBanListLive::hostileRecords()

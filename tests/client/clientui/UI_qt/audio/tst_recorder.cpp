@@ -115,6 +115,7 @@ private slots:
     void quitCompletesFile();
     void startFailures();
     void writeFailure();
+    void failedFinishLeavesTheNextRecording();
     void timingGuards();
 
 private:
@@ -508,6 +509,26 @@ void TstRecorder::writeFailure() {
     QCOMPARE(u32At(head, 76), 1000u);
 }
 
+// A stopped recording whose file cannot be completed (its last data is
+// refused) while the connection already records again: the failure is
+// reported, and the new recording runs on and is completed in its turn.
+// In a child of its own for the file size limit, as writeFailure.
+void TstRecorder::failedFinishLeavesTheNextRecording() {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--failed-finish-child"), m_dir.path()});
+    QVERIFY(child.waitForStarted(30000));
+    QVERIFY(child.waitForFinished(120000));
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QStringLiteral("exit %1: ").arg(child.exitCode()) + out +
+                        QString::fromUtf8(child.readAllStandardError()).right(2000)));
+    QVERIFY2(out.contains(QStringLiteral("failed: Failed to write recording file")), qPrintable(out));
+    QFile second(m_dir.filePath(QStringLiteral("second.wav")));
+    QVERIFY(second.open(QIODevice::ReadOnly));
+    QCOMPARE(u32At(second.read(80), 76), 1920u);
+}
+
 // Each section that takes the recorder's lock runs inside its timing guard
 // with its limit: a clock on which every section lasts 2001 ms makes each
 // guard log once it has run.
@@ -582,12 +603,66 @@ int writeFailureChild(const QString& path) {
     return finished ? 0 : 6;
 }
 
+// The child's part of failedFinishLeavesTheNextRecording: the first
+// recording gets data and is stopped under a file size limit that lets only
+// the next one's head through; the next one starts at once. 0 when the
+// failure left the next recording running and it completed afterwards.
+int failedFinishChild(const QString& folder) {
+    QTemporaryDir config;
+    QTemporaryDir program;
+    playbacktest::startLibrary(config, program);
+    std::signal(SIGXFSZ, SIG_IGN);
+    Recorder* recorder = Recorder::getInstance();
+    QString message;
+    QObject::connect(recorder, &Recorder::recordingFailed, recorder,
+                     [&](uint64, const QString& text) { message = text; });
+    const uint64 h = 996;
+    recorder->startVoiceRecording(h, folder + QStringLiteral("/first.wav"));
+    if (!recorder->startRecording(h)) return 2;
+    rlimit saved{};
+    if (getrlimit(RLIMIT_FSIZE, &saved) != 0) return 3;
+    rlimit limited = saved;
+    limited.rlim_cur = 80;
+    if (setrlimit(RLIMIT_FSIZE, &limited) != 0) return 4;
+    const unsigned int speakers[2] = {0x1, 0x2};
+    unsigned int fill = 3;
+    const QVector<qint16> buf(960, 77);
+    for (int i = 0; i < 5; ++i) recorder->storePlaybackData(h, buf.constData(), 480, 2, speakers, &fill);
+    recorder->stopVoiceRecording(h);
+    recorder->stopRecording(h);
+    recorder->startVoiceRecording(h, folder + QStringLiteral("/second.wav"));
+    if (!recorder->startRecording(h)) return 5;
+    recorder->wakeForTesting();
+    // The recorder's own handling of the failure runs before this signal.
+    if (!QTest::qWaitFor([&] { return !message.isEmpty(); }, 30000)) return 6;
+    std::printf("failed: %s\n", message.toUtf8().constData());
+    std::fflush(stdout);
+    if (!recorder->isRecording(h)) return 7;
+    if (setrlimit(RLIMIT_FSIZE, &saved) != 0) return 8;
+    recorder->storePlaybackData(h, buf.constData(), 480, 2, speakers, &fill);
+    recorder->wakeForTesting();
+    QTest::qWait(0);
+    recorder->stopVoiceRecording(h);
+    recorder->stopRecording(h);
+    recorder->wakeForTesting();
+    const bool finished = QTest::qWaitFor(
+        [&] {
+            QFile f(folder + QStringLiteral("/second.wav"));
+            return f.open(QIODevice::ReadOnly) && u32At(f.read(80), 76) == 1920u;
+        },
+        30000);
+    delete recorder;
+    return finished ? 0 : 9;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc == 3 && qstrcmp(argv[1], "--write-failure-child") == 0)
         return writeFailureChild(QString::fromLocal8Bit(argv[2]));
+    if (argc == 3 && qstrcmp(argv[1], "--failed-finish-child") == 0)
+        return failedFinishChild(QString::fromLocal8Bit(argv[2]));
     app.setAttribute(Qt::AA_Use96Dpi, true);
     TstRecorder test;
     QTEST_SET_MAIN_SOURCE_PATH

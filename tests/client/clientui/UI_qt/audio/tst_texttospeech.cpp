@@ -7,6 +7,8 @@
 // engine; the first text spoken in the process is heard.
 #include <QtTest>
 
+#include <cmath>
+
 #include "audio/notificationids.h"
 #include "audio/notifications.h"
 #include "audio/texttospeech.h"
@@ -26,6 +28,7 @@ private slots:
     void volumes();
     void startsAndKeepsItsFolderPrivate();
     void speaksOnTheConnection();
+    void speechFollowsThePackVolume();
     void markupIsText();
     void longTextCut();
     void secondTextCutsFirst();
@@ -104,8 +107,9 @@ void TstTextToSpeech::startsAndKeepsItsFolderPrivate() {
     QCOMPARE(folder.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                                      QFileDevice::WriteOther | QFileDevice::ExeGroup | QFileDevice::ExeOther),
              QFileDevice::Permissions());
+    // The wave mixer applies the pack volume: the engine stays at full.
     tts.setVolume(-30.0f);
-    QCOMPARE(tts.volume(), 47);
+    QCOMPARE(tts.volume(), TextToSpeech::kFullVolume);
 }
 
 void TstTextToSpeech::speaksOnTheConnection() {
@@ -135,6 +139,40 @@ void TstTextToSpeech::speaksOnTheConnection() {
     QVERIFY(tts.lastFile().startsWith(tts.folder()));
     QVERIFY(playback.finish(48000 * 2));
     QVERIFY(rms(samplesOf(out)) > 100.0);
+}
+
+// The same words at the pack volumes 0 dB and -30 dB, each set on the
+// connection's mixer and on the engine as the program sets them: the
+// quieter speech is 10^(-30/20) of the louder one, as loud as the pack's
+// sounds, not lowered once more by the engine.
+void TstTextToSpeech::speechFollowsThePackVolume() {
+    const float volumes[2] = {0.0f, -30.0f};
+    double levels[2] = {0.0, 0.0};
+    for (int i = 0; i < 2; ++i) {
+        const QString out = nextFile();
+        FilePlayback playback(out);
+        const int frames = 48000 * 6;
+        QVERIFY(playback.open(frames));
+        const uint64 h = playback.handler();
+        QCOMPARE(vmxclient_setPlaybackConfigValue(h, "volume_factor_wave",
+                                                  QByteArray::number(volumes[i], 'f', 2).constData()),
+                 0u);
+        unsigned int error = TextToSpeech::kErrorTts;
+        TextToSpeech tts(&error, [h] { return h; });
+        QCOMPARE(error, 0u);
+        tts.setVolume(volumes[i]);
+        QSignalSpy spoken(&tts, &TextToSpeech::spoken);
+        tts.speak(QStringLiteral("Ann joined"));
+        QVERIFY(spoken.wait(60000));
+        QVERIFY(spoken.at(0).at(1).toULongLong() != 0);
+        QVERIFY(playback.finish(frames));
+        levels[i] = rms(samplesOf(out));
+    }
+    QVERIFY2(levels[0] > 100.0, qPrintable(QString::number(levels[0])));
+    const double ratio = levels[1] / levels[0];
+    const double expected = std::pow(10.0, -30.0 / 20.0);
+    QVERIFY2(ratio > expected * 0.8 && ratio < expected * 1.25,
+             qPrintable(QStringLiteral("ratio %1, expected %2").arg(ratio).arg(expected)));
 }
 
 void TstTextToSpeech::markupIsText() {

@@ -32,6 +32,9 @@
 #include "shell/seams/mainwindowseams.h"
 #include "shell/statuscharcountdisplay.h"
 #include "shell/vmxapplication.h"
+#include "tree/treeitem.h"
+#include "tree/treemodel.h"
+#include "tree/treeview.h"
 #include "foundation/settings/settingsdatabase.h"
 
 namespace {
@@ -58,6 +61,8 @@ private slots:
     void emoticonPopupInsertsCodeWithSpaces();
     void unsentTextFollowsTheSelectedTab();
     void lengthLimitCutsAndRefuses();
+    void multiLineTextKeepsItsLineFeeds();
+    void doubleClickOnTheOwnChannelShowsItsChat();
     // Last: it disconnects.
     void helpTextFollowsTheServerStatus();
 
@@ -304,6 +309,75 @@ void TstChatInputWindow::lengthLimitCutsAndRefuses() {
     QTest::keyClick(m_input, Qt::Key_Return);
     QCOMPARE(sentText(++m_sent), QString(1024, QLatin1Char('e')));
     QVERIFY(!counter->isVisible());
+}
+
+// Ctrl+Return starts a new line. Sent at once the lines are paragraphs of
+// their own; brought back with Up, or carried away to another tab and back,
+// they are one paragraph with line breaks in it: every way the server gets
+// line feeds, never markup.
+void TstChatInputWindow::multiLineTextKeepsItsLineFeeds() {
+    ChatTabWidget* tabs = m_chat->widget();
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    ChatTab* server = tabs->getServerTab(handler);
+    ChatTab* channel = tabs->getChannelTab(handler);
+    const QString twoLines = QStringLiteral("first line\nsecond line");
+    focusInput();
+    QTest::keyClicks(m_input, QStringLiteral("first line"));
+    QTest::keyClick(m_input, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClicks(m_input, QStringLiteral("second line"));
+    QTest::keyClick(m_input, Qt::Key_Return);
+    QCOMPARE(sentText(++m_sent), twoLines);
+
+    QTest::keyClick(m_input, Qt::Key_Up);
+    QCOMPARE(m_input->toPlainText(), twoLines);
+    QTest::keyClick(m_input, Qt::Key_Return);
+    QCOMPARE(sentText(++m_sent), twoLines);
+
+    QTest::keyClicks(m_input, QStringLiteral("one"));
+    QTest::keyClick(m_input, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(m_input, QStringLiteral("[b]two[/b]"));
+    selectTab(channel);
+    selectTab(server);
+    QCOMPARE(m_input->toPlainText(), QStringLiteral("one\n[b]two[/b]"));
+    focusInput();
+    QTest::keyClick(m_input, Qt::Key_Return);
+    QCOMPARE(sentText(++m_sent), QStringLiteral("one\n[b]two[/b]"));
+}
+
+// With the server's chat showing, a double click on the own channel brings
+// its chat tab to the front with the input focused, whatever item a menu
+// was last opened on.
+void TstChatInputWindow::doubleClickOnTheOwnChannelShowsItsChat() {
+    ChatTabWidget* tabs = m_chat->widget();
+    const uint64 handler = m_view->getServerConnectionHandlerID();
+    ChatTab* server = tabs->getServerTab(handler);
+    ChatTab* channel = tabs->getChannelTab(handler);
+    QCOMPARE(tabs->currentChatTab(), server);
+    TreeItem* own = m_view->treeModel()->getChannelItem(m_view->getCurrentChannelID());
+    QVERIFY(own != nullptr);
+    TreeItem* ownClient = m_view->treeModel()->getClientItem(m_view->getClientID());
+    QVERIFY(ownClient != nullptr);
+    m_view->setContextItem(ownClient);
+    TreeView* tree = m_view->treeView();
+    const QModelIndex index = m_view->treeModel()->indexOf(own);
+    QVERIFY(index.isValid());
+    tree->scrollTo(index);
+    QRect row = tree->visualRect(index);
+    QVERIFY(!row.isEmpty());
+    tree->setFocus(Qt::OtherFocusReason);
+    // As a user's double click begins: the first click selects the row
+    // (and may make the tree lay its rows out anew).
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 30, row.center().y()));
+    QTRY_VERIFY_WITH_TIMEOUT(static_cast<TreeItem*>(tree->currentIndex().internalPointer()) == own, 20000);
+    QCoreApplication::processEvents();
+    row = tree->visualRect(tree->currentIndex());
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 30, row.center().y()));
+    QTRY_COMPARE_WITH_TIMEOUT(tabs->currentChatTab(), channel, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_input->hasFocus(), 20000);
+    // The own channel stays: nothing was sent to move there.
+    QCOMPARE(m_view->getCurrentChannelID(), own->getID());
+    m_view->setContextItem(nullptr);
+    selectTab(server);
 }
 
 void TstChatInputWindow::helpTextFollowsTheServerStatus() {

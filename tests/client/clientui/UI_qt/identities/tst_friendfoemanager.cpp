@@ -12,7 +12,10 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QHelpEvent>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -115,6 +118,31 @@ private slots:
     void cleanupTestCase() {
         foundationseams::setPrompts(nullptr);
         SingletonBase::destroyAll();
+    }
+
+    // The real tool tip, as Qt asks for it once the pointer rests on a
+    // contact: it is shown and still there well after Qt's hide delay
+    // (300 ms), which a tip hidden again by the base class would not be.
+    void toolTipStaysOnTheContact() {
+        foundationseams::setPrompts(nullptr);
+        const auto restore = qScopeGuard([this] { foundationseams::setPrompts(&m_prompts); });
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        FriendFoeTreeView* tree = m_window->treeView;
+        const QModelIndex alice = m_window->model()->index(0, 0);
+        QCOMPARE(alice.data().toString(), QStringLiteral("Alice"));
+        const QPoint at = tree->visualRect(alice).center();
+        QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tree->viewport(), &help);
+        QVERIFY(help.isAccepted());
+        QTRY_VERIFY(QToolTip::isVisible());
+        const QString text = QToolTip::text();
+        QCOMPARE(text, FriendFoeTreeItemDelegate::toolTipText(alice));
+        QTest::qWait(1000);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), text);
+        QToolTip::hideText();
     }
 
     void sortsByStatusThenName() {

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <vmxclient/vmxclient_filetransfer.h>
@@ -323,6 +324,57 @@ private slots:
         QCOMPARE(QByteArray::fromStdString(m_store->content(0, storedName(own)).value_or("")), secondBytes);
         QCOMPARE(manager()->uploadCount(), 0);
         m_store->endpoint().releaseStalls();
+    }
+
+    // The server has not started the first upload when the second avatar
+    // is chosen: the library stops the first itself and sends nothing, so
+    // no answer will come; the second is uploaded at once all the same.
+    // The same for a removal while such an upload waits.
+    void haltOfAnUploadTheServerHadNotStarted() {
+        const anyID own = m_live->ownId();
+        const QString first = m_files->path() + QStringLiteral("/waiting.png");
+        const QString second = m_files->path() + QStringLiteral("/after.png");
+        const QByteArray secondBytes = pngBytes(80, 60, QColor(200, 90, 10));
+        for (const auto& [path, bytes] : {std::pair{first, pngBytes(70, 70, QColor(90, 10, 200))},
+                                          std::pair{second, secondBytes}}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const auto initUploads = [this] {
+            const std::vector<std::string> log = m_store->avatarLog();
+            return std::count_if(log.begin(), log.end(),
+                                 [](const std::string& line) { return line.rfind("ftinitupload ", 0) == 0; });
+        };
+        ChannelFileStore::AvatarKnobs hold;
+        hold.holdUploads = true;
+        m_store->setAvatarKnobs(hold);
+        const int stops = m_live->commands("ftstop").size();
+        const auto before = initUploads();
+        m_prompts->chosen = first;
+        m_seam.uploadAvatar(handler(), own, -1, true);
+        QTRY_COMPARE_WITH_TIMEOUT(initUploads(), before + 1, 20000);
+        QCOMPARE(manager()->uploadCount(), 1);
+        m_store->setAvatarKnobs({});
+        m_prompts->chosen = second;
+        m_seam.uploadAvatar(handler(), own, -1, true);
+        QTRY_COMPARE_WITH_TIMEOUT(flagOf(own), QString::fromLatin1(md5Hex(secondBytes)), 30000);
+        QCOMPARE(QByteArray::fromStdString(m_store->content(0, storedName(own)).value_or("")), secondBytes);
+        QCOMPARE(initUploads(), before + 2);
+        QCOMPARE(m_live->commands("ftstop").size(), stops);
+        QTRY_COMPARE_WITH_TIMEOUT(manager()->uploadCount(), 0, 20000);
+
+        // A removal while an upload waits for the server to start it.
+        m_store->setAvatarKnobs(hold);
+        m_prompts->chosen = first;
+        m_seam.uploadAvatar(handler(), own, -1, true);
+        QTRY_COMPARE_WITH_TIMEOUT(initUploads(), before + 3, 20000);
+        m_store->setAvatarKnobs({});
+        m_seam.haltAvatarTransfer(handler(), own);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_store->hasFile(0, storedName(own)), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(flagOf(own).isEmpty(), 20000);
+        QCOMPARE(manager()->uploadCount(), 0);
+        QCOMPARE(m_live->commands("ftstop").size(), stops);
     }
 
     void anotherClientsAvatarIsFetched() {

@@ -613,6 +613,42 @@ private slots:
         QCOMPARE(log.has(1, QStringLiteral("Error halting avatar upload: %1").arg(result)), reported);
     }
 
+    // Answered 3 the halt sent nothing and no answer will come: what waited
+    // for it (the next upload, the deletion) goes on at once, and the
+    // return code's entry is gone with it.
+    void haltStoppedHereGoesOnAtOnce_data() {
+        QTest::addColumn<bool>("removal");
+        QTest::newRow("new choice") << false;
+        QTest::newRow("removal") << true;
+    }
+    void haltStoppedHereGoesOnAtOnce() {
+        QFETCH(bool, removal);
+        m_conn->haltResult = 3;
+        chooseFile(QStringLiteral("first.png"), imageBytes(20, 20, "PNG"));
+        m_manager->uploadAvatar(1, -1, true);
+        const QByteArray second = imageBytes(30, 30, "PNG");
+        LogRecorder log;
+        if (removal) {
+            m_manager->deleteAvatarOnServer(1);
+            QCOMPARE(m_conn->deletions.size(), 1);
+            QVERIFY(m_conn->deletions[0].startsWith(QStringLiteral("/avatar_ ")));
+            QCOMPARE(m_manager->uploadCount(), 0);
+        } else {
+            chooseFile(QStringLiteral("second.png"), second);
+            m_manager->uploadAvatar(1, -1, true);
+            QCOMPARE(m_conn->sent.size(), 2);
+            QCOMPARE(m_conn->sentCopies[1], QString::fromLatin1(md5Hex(second)));
+            QCOMPARE(m_manager->runningUploadOfClient(1), anyID(11));
+            QCOMPARE(m_manager->uploadCount(), 1);
+        }
+        QCOMPARE(m_conn->halts.size(), 1);
+        QVERIFY(!log.has(1, QStringLiteral("Error halting avatar upload: 3")));
+        // The entry was answered: a late answer to its code finds nothing.
+        QString message = QStringLiteral("late");
+        QVERIFY(!m_conn->callbackList.handleServerError(m_conn->halts[0].section(QLatin1Char(' '), 2), message, 0,
+                                                        nullptr));
+    }
+
     void haltRefusedKeepsTheUpload() {
         chooseFile(QStringLiteral("first.png"), imageBytes(20, 20, "PNG"));
         m_manager->uploadAvatar(1, -1, true);

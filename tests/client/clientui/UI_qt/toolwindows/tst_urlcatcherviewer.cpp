@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QPointer>
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -67,6 +68,7 @@ private slots:
     void liveUpdateMovesToTop();
     void letterCaseUpdatesTheSameRow();
     void searchByName();
+    void escapeClearsTheSearchBeforeClosing();
     void sortsByColumn_data();
     void sortsByColumn();
     void deleteSelected();
@@ -191,6 +193,27 @@ void TestUrlCatcherViewer::searchByName() {
     QCOMPARE(shown->rowCount(), 1);
     viewer->searchClearButton->click();
     QCOMPARE(shown->rowCount(), 3);
+}
+
+// In the active window (its Escape closes it) Escape in the search field
+// with text clears the text and the window stays; the next Escape closes.
+void TestUrlCatcherViewer::escapeClearsTheSearchBeforeClosing() {
+    mention("http://a.example", "Ann", 0);
+    mention("http://b.example", "Bob", 10);
+    QPointer<UrlCatcherViewer> viewer(makeViewer());
+    viewer->show();
+    QApplication::setActiveWindow(viewer);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    viewer->searchLineEdit->setFocus();
+    QTRY_VERIFY(viewer->searchLineEdit->hasFocus());
+    QTest::keyClicks(viewer->searchLineEdit, "ann");
+    QCOMPARE(viewer->tableView->model()->rowCount(), 1);
+    QTest::keyClick(viewer->searchLineEdit, Qt::Key_Escape);
+    QVERIFY(viewer && viewer->isVisible());
+    QVERIFY(viewer->searchLineEdit->text().isEmpty());
+    QCOMPARE(viewer->tableView->model()->rowCount(), 2);
+    QTest::keyClick(viewer->searchLineEdit, Qt::Key_Escape);
+    QTRY_VERIFY(viewer.isNull() || !viewer->isVisible());
 }
 
 void TestUrlCatcherViewer::sortsByColumn_data() {

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolTip>
+#include <QTreeView>
 #include <QScopeGuard>
 #include <QPixmapCache>
 #include <QDir>
@@ -324,6 +325,39 @@ private slots:
         QToolTip::hideText();
         delegate.onTreeItemDeleted(other);
         QVERIFY(delegate.iconToolTips(other).isEmpty());
+    }
+
+    // In a view, as Qt asks once the pointer rests on the icon: the icon's
+    // tip is shown and is still there well after Qt's hide delay (300 ms);
+    // the model has no tool-tip text, and a tip handed on to the base class
+    // would be hidden again.
+    void iconTipStaysInAView() {
+        ModelFixture f;
+        f.view.talkerPermission = true;
+        f.channel(1, 0, QStringLiteral("A"));
+        TreeItem* other = f.client(10, 1, QStringLiteral("other"));
+        f.lib.setInt(KClient, 10, client_talk_request, 1);
+        TreeDelegate delegate(&f.view);
+        QTreeView view;
+        view.setItemDelegate(&delegate);
+        view.setModel(f.model.get());
+        view.expandAll();
+        view.resize(300, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QTRY_VERIFY(!delegate.iconToolTips(other).isEmpty());
+        const QPoint at = delegate.iconToolTips(other).first().first + QPoint(5, 5);
+        QToolTip::hideText();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        QHelpEvent help(QEvent::ToolTip, at, view.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view.viewport(), &help);
+        QTRY_VERIFY(QToolTip::isVisible());
+        const QString text = QToolTip::text();
+        QVERIFY2(text.contains(QStringLiteral("Talk&nbsp;Power&nbsp;requested")), qPrintable(text));
+        QTest::qWait(1000);
+        QVERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), text);
+        QToolTip::hideText();
     }
 
     // Another client's overlay mark comes after his talk request and before

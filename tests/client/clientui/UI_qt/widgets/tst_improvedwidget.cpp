@@ -2,6 +2,7 @@
 // over the main window, the tray cycle; and the window shortcuts.
 
 #include "foundation/settings/settingsdatabase.h"
+#include "widgets/esclineedit.h"
 #include "widgets/focusshortcut.h"
 #include "widgets/improvedwidget.h"
 #include "widgets/mainwindowtrayrelay.h"
@@ -247,6 +248,82 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QTest::keySequence(&window, keys);
         QTRY_VERIFY(!window.isVisible());
+    }
+
+    // A window that closes on Escape with a filter field in it: while the
+    // field holds text, Escape is the field's (it clears the text) and the
+    // window stays; the next Escape, with nothing left to clear, closes it.
+    void escapeInAFilledFieldClearsItFirst_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("search field") << int(EscLineEdit::SearchField);
+        QTest::newRow("closable entry") << int(EscLineEdit::ClosableEntry);
+        QTest::newRow("plain, cleared by its window") << int(EscLineEdit::Plain);
+    }
+    void escapeInAFilledFieldClearsItFirst() {
+        QFETCH(int, type);
+        ImprovedWidget window;
+        new WindowCloseShortcut(&window);
+        auto* field = new EscLineEdit(&window, type);
+        if (type == EscLineEdit::Plain) connect(field, &EscLineEdit::escapePressed, field, &QLineEdit::clear);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        QCOMPARE(field->text(), QStringLiteral("abc"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(window.isVisible());
+        QVERIFY(field->text() != QStringLiteral("abc"));
+        QWidget* focused = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+        QTest::keyClick(focused, Qt::Key_Escape);
+        QTRY_VERIFY(!window.isVisible());
+    }
+
+    // A field whose Escape nobody answers leaves Escape to the window.
+    void escapeInAnUnansweredFieldClosesTheWindow() {
+        ImprovedWidget window;
+        new WindowCloseShortcut(&window);
+        auto* field = new EscLineEdit(&window, EscLineEdit::Plain);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("abc"));
+        QTest::keyClick(field, Qt::Key_Escape);
+        QTRY_VERIFY(!window.isVisible());
+    }
+
+    // A new window centred over a main window near the screen's edge is
+    // moved back until its frame is on the screen.
+    void centredWindowStaysOnTheScreen_data() {
+        QTest::addColumn<QPoint>("mainAt");  // from the work area's top left
+        QTest::addColumn<QPoint>("expected");  // the window's top left, from the same
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        const int mainW = 300, mainH = 200, w = 400, h = 150;
+        QTest::newRow("left edge") << QPoint(0, 100) << QPoint(0, 100 + mainH / 2 - h / 2);
+        QTest::newRow("right edge") << QPoint(a.width() - mainW, 100)
+                                    << QPoint(a.width() - w, 100 + mainH / 2 - h / 2);
+        QTest::newRow("bottom edge") << QPoint(200, a.height() - 120)
+                                     << QPoint(200 + mainW / 2 - w / 2, a.height() - h);
+        QTest::newRow("inside") << QPoint(200, 150) << QPoint(200 + mainW / 2 - w / 2, 150 + mainH / 2 - h / 2);
+    }
+    void centredWindowStaysOnTheScreen() {
+        QFETCH(QPoint, mainAt);
+        QFETCH(QPoint, expected);
+        const QRect a = QGuiApplication::primaryScreen()->availableGeometry();
+        QWidget mainWindow;
+        mainWindow.setGeometry(QRect(a.topLeft() + mainAt, QSize(300, 200)));
+        // Without a window manager the frame is the window itself.
+        QCOMPARE(mainWindow.frameGeometry(), mainWindow.geometry());
+        m_shell.window = &mainWindow;
+        ImprovedWidget window;
+        window.setObjectName(QStringLiteral("NothingStoredWide"));
+        window.resize(400, 150);
+        QVERIFY(!window.restoreGeometry());
+        QCOMPARE(window.pos(), a.topLeft() + expected);
+        QVERIFY(a.contains(window.geometry()));
     }
 
     void findKeyFocusesTheSearchField() {
