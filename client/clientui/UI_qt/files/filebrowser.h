@@ -32,6 +32,7 @@ class QAction;
 class QDropEvent;
 class QMimeData;
 class QStandardItem;
+class QTimer;
 class ServerView;
 
 class FileBrowser : public ImprovedWidget, public Ui::FileBrowser {
@@ -57,6 +58,14 @@ public:
     // file is added as a listing entry is.
     void showUploadedFile(const QString& name, const QString& path, uint64 size, uint64 datetime);
     void onListFinished(const QString& path);
+    // While a listing arrives its details columns are fitted at most this
+    // often. Measuring a column walks the rows in view and on up to the
+    // header's measuring precision (a thousand rows), so a fit per entry
+    // made a long listing cost entries x rows; the screen is only painted
+    // between turns of the event loop, and a few fits a second look the same.
+    static constexpr int kDetailsFitIntervalMs = 150;
+    // A fit is pending while entries arrive (tests).
+    bool detailsFitPending() const;
     void removeFileEntry(const QString& name, const QString& path);
     void updateCounterLabel();
     void refresh(bool force);
@@ -164,6 +173,9 @@ private:
     // The name items of the selected rows, in model row order.
     QList<QStandardItem*> selectedNameItems() const;
     void setListingControlsEnabled(bool on);
+    // The size, type and date columns take their contents' width, the
+    // name column the rest.
+    void fitDetailsColumns();
     void restartRefreshClock();
     qint64 msSinceRefresh() const;
 
@@ -184,4 +196,7 @@ private:
     // The listed names of the rows, so a listing of many entries finds its
     // duplicates by hash and not by a search of the model per entry.
     QSet<QString> m_listedNames;
+    // The pending fit of the details columns; a child of the window, so a
+    // fit still pending when the window goes never runs.
+    QTimer* m_detailsFitTimer = nullptr;
 };

@@ -95,6 +95,7 @@ private slots:
     void uploadDialogOpensInAFolderWithNoNameFilledIn();
     void lookups();
     void detailsFollowEveryEntry();
+    void pendingDetailsFitOutlivesItsRows();
     void dragPixmaps_data();
     void dragPixmaps();
     void dragEnterMatrix_data();
@@ -378,27 +379,61 @@ void TestFileBrowser::deleteAnswerRemovesByNameInItsFolder() {
 }
 
 // The details view is sized as the entries come, not only at the end of
-// a listing: each entry leaves the size, type and date columns as wide as
-// their contents, the name column stretching, and its row fitted.
+// a listing: while entries arrive a pending fit leaves the size, type and
+// date columns as wide as their contents and the name column stretching;
+// each new row is fitted at once. Fitting every column per entry cost
+// entries x rows, so the columns wait for the pending fit, and the end of
+// the listing fits them at once.
 void TestFileBrowser::detailsFollowEveryEntry() {
     FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
     QTableView* table = b.fileTableView;
     QHeaderView* header = table->horizontalHeader();
     table->verticalHeader()->setDefaultSectionSize(77);
     for (int c = 1; c <= 3; ++c) header->resizeSection(c, 333);
+    const auto fitted = [&] {
+        for (int c = 1; c <= 3; ++c) {
+            const int width = table->columnWidth(c);
+            table->resizeColumnToContents(c);
+            if (table->columnWidth(c) != width || width == 333) return false;
+            if (header->sectionResizeMode(c) != QHeaderView::Fixed) return false;
+        }
+        return header->sectionResizeMode(0) == QHeaderView::Stretch && !header->stretchLastSection();
+    };
     b.addFileEntry(QStringLiteral("first.txt"), QStringLiteral("/"), 123456789, kTime, false, 0);
-    for (int c = 1; c <= 3; ++c) {
-        const int width = table->columnWidth(c);
-        QVERIFY2(width != 333, qPrintable(QString::number(c)));
-        table->resizeColumnToContents(c);
-        QCOMPARE(table->columnWidth(c), width);
-        QCOMPARE(header->sectionResizeMode(c), QHeaderView::Fixed);
-    }
-    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
-    QVERIFY(!header->stretchLastSection());
     QVERIFY(table->rowHeight(0) != 77);
+    // Not per entry: the columns wait for the pending fit ...
+    QVERIFY(b.detailsFitPending());
+    QCOMPARE(table->columnWidth(1), 333);
+    // ... which comes while the listing is still arriving.
+    QTRY_VERIFY(!b.detailsFitPending());
+    for (int c = 1; c <= 3; ++c) QVERIFY2(table->columnWidth(c) != 333, qPrintable(QString::number(c)));
+    QVERIFY(fitted());
     b.addFileEntry(QStringLiteral("second"), QStringLiteral("/"), 0, kTime, true, 0);
     QCOMPARE(table->rowHeight(1), table->rowHeight(0));
+    // The end of the listing fits what is pending at once.
+    for (int c = 1; c <= 3; ++c) header->resizeSection(c, 333);
+    b.addFileEntry(QStringLiteral("third"), QStringLiteral("/"), 1, kTime, false, 0);
+    QVERIFY(b.detailsFitPending());
+    b.onListFinished(QStringLiteral("/"));
+    QVERIFY(!b.detailsFitPending());
+    QVERIFY(fitted());
+}
+
+// A fit still pending when a refresh clears the rows runs over the rows
+// there are then; one pending when the window goes never runs.
+void TestFileBrowser::pendingDetailsFitOutlivesItsRows() {
+    auto* b = new FileBrowser(1, 2, QStringLiteral("/"), nullptr);
+    b->addFileEntry(QStringLiteral("a.txt"), QStringLiteral("/"), 1, kTime, false, 0);
+    QVERIFY(b->detailsFitPending());
+    b->setDirectory(QStringLiteral("/sub"));
+    QCOMPARE(b->model()->rowCount(), 0);
+    QTRY_VERIFY(!b->detailsFitPending());
+    b->addFileEntry(QStringLiteral("b.txt"), QStringLiteral("/sub"), 1, kTime, false, 0);
+    QVERIFY(b->detailsFitPending());
+    delete b;
+    // Past the interval: nothing of the window may run now (AddressSanitizer
+    // reports a fit that touches the freed window).
+    QTest::qWait(3 * FileBrowser::kDetailsFitIntervalMs);
 }
 
 void TestFileBrowser::createAndRenameRefuseNames_data() {
