@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QStandardItem>
+#include <QTimer>
 
 #include <vmxclient/vmxclient.h>
 
