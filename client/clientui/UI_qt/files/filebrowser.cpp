@@ -231,6 +231,11 @@ FileBrowser::~FileBrowser() {
     saveGeometry();
 }
 
+void FileBrowser::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_plainRowHeights.clear();
+    ImprovedWidget::changeEvent(event);
+}
+
 bool FileBrowser::isValidFileName(const QString& name) {
     static const QString forbidden = QStringLiteral("><\"/\\*:?|\n") + QChar(0x00A0);
     for (const QChar c : name)

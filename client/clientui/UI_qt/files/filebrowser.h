@@ -9,6 +9,7 @@
 // becomes a local path only through the path confinement checks.
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
@@ -164,6 +165,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString remoteParent() const;
@@ -176,6 +178,9 @@ private:
     // The size, type and date columns take their contents' width, the
     // name column the rest.
     void fitDetailsColumns();
+    // Fits a new row of the details view to its contents (see
+    // m_plainRowHeights).
+    void fitNewRow(int row, const QIcon& icon, std::initializer_list<QStringView> texts);
     void restartRefreshClock();
     qint64 msSinceRefresh() const;
 
@@ -199,4 +204,12 @@ private:
     // The pending fit of the details columns; a child of the window, so a
     // fit still pending when the window goes never runs.
     QTimer* m_detailsFitTimer = nullptr;
+    // Row heights of the details view by icon, for rows whose texts are all
+    // Latin-1. Every row is one line of text in the view's font beside an
+    // icon of the view's icon size, and such texts are drawn from the font
+    // itself (no fallback font of another height), so those rows are as
+    // high as the first one measured: measuring each row shaped its four
+    // texts, most of a long listing's time. Forgotten when font or style
+    // change.
+    QHash<qint64, int> m_plainRowHeights;
 };

@@ -101,7 +101,31 @@ void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 
     // cells only).
     if (!m_detailsFitTimer->isActive()) m_detailsFitTimer->start();
     const QModelIndex shown = m_proxyModel->mapFromSource(nameItem->index());
-    if (shown.isValid()) fileTableView->resizeRowToContents(shown.row());
+    if (shown.isValid()) fitNewRow(shown.row(), icon, {name, sizeItem->text(), typeText, date});
+}
+
+void FileBrowser::fitNewRow(int row, const QIcon& icon, std::initializer_list<QStringView> texts) {
+    bool plain = true;
+    for (QStringView text : texts)
+        for (QChar c : text)
+            if (c.unicode() > 0xFF) plain = false;
+    QHeaderView* rows = fileTableView->verticalHeader();
+    int height = -1;
+    if (plain) {
+        const auto known = m_plainRowHeights.constFind(icon.cacheKey());
+        if (known != m_plainRowHeights.constEnd()) height = *known;
+    }
+    if (height < 0) {
+        fileTableView->resizeRowToContents(row);
+        if (!plain) return;
+        height = fileTableView->rowHeight(row);
+        m_plainRowHeights.insert(icon.cacheKey(), height);
+    }
+    // Resizing one row makes the header walk all rows before it, so the
+    // first row of a listing makes that height the rows' default: later
+    // rows of that height are born fitted.
+    if (m_model->rowCount() == 1) rows->setDefaultSectionSize(height);
+    if (rows->sectionSize(row) != height) rows->resizeSection(row, height);
 }
 
 bool FileBrowser::detailsFitPending() const { return m_detailsFitTimer->isActive(); }
