@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -96,6 +97,7 @@ private slots:
     void lookups();
     void detailsFollowEveryEntry();
     void pendingDetailsFitOutlivesItsRows();
+    void iconSizesFollowTextAndFont();
     void dragPixmaps_data();
     void dragPixmaps();
     void dragEnterMatrix_data();
@@ -410,6 +412,15 @@ void TestFileBrowser::detailsFollowEveryEntry() {
     QVERIFY(fitted());
     b.addFileEntry(QStringLiteral("second"), QStringLiteral("/"), 0, kTime, true, 0);
     QCOMPARE(table->rowHeight(1), table->rowHeight(0));
+    // Every row as high as its contents, those of other scripts included
+    // (they may be drawn from a fallback font of another height).
+    b.addFileEntry(QString::fromUtf8("\u540d\u524d.txt"), QStringLiteral("/"), 7, kTime, false, 0);
+    b.addFileEntry(QString::fromUtf8("\u0627\u0633\u0645"), QStringLiteral("/"), 0, kTime, true, 0);
+    b.addFileEntry(QStringLiteral("plain.txt"), QStringLiteral("/"), 3, kTime, false, 0);
+    for (int row = 0; row < b.proxyModel()->rowCount(); ++row)
+        QCOMPARE(table->rowHeight(row),
+                 qMax(static_cast<QAbstractItemView*>(table)->sizeHintForRow(row),
+                      table->verticalHeader()->sectionSizeHint(row)));
     // The end of the listing fits what is pending at once.
     for (int c = 1; c <= 3; ++c) header->resizeSection(c, 333);
     b.addFileEntry(QStringLiteral("third"), QStringLiteral("/"), 1, kTime, false, 0);
@@ -434,6 +445,39 @@ void TestFileBrowser::pendingDetailsFitOutlivesItsRows() {
     // Past the interval: nothing of the window may run now (AddressSanitizer
     // reports a fit that touches the freed window).
     QTest::qWait(3 * FileBrowser::kDetailsFitIntervalMs);
+}
+
+// The icon view measures every item again whenever rows come, so its
+// delegate remembers sizes; a size must still follow the item's own text
+// and the view's font.
+void TestFileBrowser::iconSizesFollowTextAndFont() {
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    b.addFileEntry(QStringLiteral("a"), QStringLiteral("/"), 1, kTime, false, 0);
+    b.addFileEntry(QStringLiteral("a rather long name that wraps.txt"), QStringLiteral("/"), 1, kTime, false, 0);
+    QAbstractItemDelegate* delegate = b.fileListView->itemDelegate();
+    QStyleOptionViewItem option;
+    option.initFrom(b.fileListView);
+    option.decorationSize = b.fileListView->iconSize();
+    option.decorationPosition = QStyleOptionViewItem::Top;
+    option.displayAlignment = Qt::AlignHCenter;
+    option.features = QStyleOptionViewItem::WrapText;
+    QStyledItemDelegate unremembered;
+    const auto measured = [&](const QModelIndex& index) {
+        QSize size = unremembered.sizeHint(option, index);
+        if (size.width() >= 120) size.setWidth(110);
+        if (size.height() >= 80) size.setHeight(70);
+        return size;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex index = b.proxyModel()->index(row, 0);
+            QCOMPARE(delegate->sizeHint(option, index), measured(index));
+            QCOMPARE(delegate->sizeHint(option, index), measured(index));
+        }
+        QVERIFY(delegate->sizeHint(option, b.proxyModel()->index(0, 0)) !=
+                delegate->sizeHint(option, b.proxyModel()->index(1, 0)));
+        option.font.setPointSizeF(option.font.pointSizeF() * 2);
+    }
 }
 
 void TestFileBrowser::createAndRenameRefuseNames_data() {
