@@ -41,4 +41,15 @@ else
   export QT_QPA_PLATFORM=offscreen
   unset DISPLAY
 fi
-"$@"
+# Each function's time goes to a JUnit file in the build tree as well (this
+# script's home is removed at exit), for scripts/slowest-tests; the usual
+# text still goes to the output. VMX_TEST_NAME is the ctest name, where one
+# program runs as several tests.
+if [[ -n "${VMX_BINARY_DIR:-}" ]]; then
+  results="$VMX_BINARY_DIR/qtest-results"
+  mkdir -p "$results"
+  test_program="$1"; shift
+  "$test_program" -o "$results/${VMX_TEST_NAME:-$(basename "$test_program")}.xml,junitxml" -o -,txt "$@"
+else
+  "$@"
+fi

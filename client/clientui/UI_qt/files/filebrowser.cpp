@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStandardItem>
+#include <QTimer>
 #include <QUrl>
 
 #include <vmxclient/vmxclient.h>
@@ -86,6 +87,10 @@ FileBrowser::FileBrowser(uint64 scHandlerID, uint64 channelID, const QString& pa
     new WindowCloseShortcut(this);
     setAttribute(Qt::WA_DeleteOnClose);
     searchFrame->hide();
+    m_detailsFitTimer = new QTimer(this);
+    m_detailsFitTimer->setSingleShot(true);
+    m_detailsFitTimer->setInterval(kDetailsFitIntervalMs);
+    connect(m_detailsFitTimer, &QTimer::timeout, this, &FileBrowser::fitDetailsColumns);
 
     auto* group = new QButtonGroup(this);
     group->addButton(fbViewIconsButton, 0);
@@ -224,6 +229,11 @@ FileBrowser::~FileBrowser() {
         fblog::write(LogLevel_INFO, QStringLiteral("~FileBrowser(): m_channelID == 0 !"), m_scHandlerID);
     emit fileBrowserClosed(m_channelID);
     saveGeometry();
+}
+
+void FileBrowser::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) m_plainRowHeights.clear();
+    ImprovedWidget::changeEvent(event);
 }
 
 bool FileBrowser::isValidFileName(const QString& name) {

@@ -9,6 +9,7 @@
 // becomes a local path only through the path confinement checks.
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QPersistentModelIndex>
 #include <QPointer>
 #include <QSet>
@@ -32,6 +33,7 @@ class QAction;
 class QDropEvent;
 class QMimeData;
 class QStandardItem;
+class QTimer;
 class ServerView;
 
 class FileBrowser : public ImprovedWidget, public Ui::FileBrowser {
@@ -57,6 +59,14 @@ public:
     // file is added as a listing entry is.
     void showUploadedFile(const QString& name, const QString& path, uint64 size, uint64 datetime);
     void onListFinished(const QString& path);
+    // While a listing arrives its details columns are fitted at most this
+    // often. Measuring a column walks the rows in view and on up to the
+    // header's measuring precision (a thousand rows), so a fit per entry
+    // made a long listing cost entries x rows; the screen is only painted
+    // between turns of the event loop, and a few fits a second look the same.
+    static constexpr int kDetailsFitIntervalMs = 150;
+    // A fit is pending while entries arrive (tests).
+    bool detailsFitPending() const;
     void removeFileEntry(const QString& name, const QString& path);
     void updateCounterLabel();
     void refresh(bool force);
@@ -155,6 +165,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QString remoteParent() const;
@@ -164,6 +175,12 @@ private:
     // The name items of the selected rows, in model row order.
     QList<QStandardItem*> selectedNameItems() const;
     void setListingControlsEnabled(bool on);
+    // The size, type and date columns take their contents' width, the
+    // name column the rest.
+    void fitDetailsColumns();
+    // Fits a new row of the details view to its contents (see
+    // m_plainRowHeights).
+    void fitNewRow(int row, const QIcon& icon, std::initializer_list<QStringView> texts);
     void restartRefreshClock();
     qint64 msSinceRefresh() const;
 
@@ -184,4 +201,15 @@ private:
     // The listed names of the rows, so a listing of many entries finds its
     // duplicates by hash and not by a search of the model per entry.
     QSet<QString> m_listedNames;
+    // The pending fit of the details columns; a child of the window, so a
+    // fit still pending when the window goes never runs.
+    QTimer* m_detailsFitTimer = nullptr;
+    // Row heights of the details view by icon, for rows whose texts are all
+    // Latin-1. Every row is one line of text in the view's font beside an
+    // icon of the view's icon size, and such texts are drawn from the font
+    // itself (no fallback font of another height), so those rows are as
+    // high as the first one measured: measuring each row shaped its four
+    // texts, most of a long listing's time. Forgotten when font or style
+    // change.
+    QHash<qint64, int> m_plainRowHeights;
 };

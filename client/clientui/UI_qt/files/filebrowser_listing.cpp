@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QLocale>
 #include <QStandardItem>
+#include <QTimer>
 
 #include <vmxclient/vmxclient.h>
 
@@ -94,10 +95,43 @@ void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 
 
     m_listedNames.insert(name);
     m_model->appendRow({nameItem, sizeItem, typeItem, dateItem});
-    // The details follow every entry as it comes: the size, type and date
-    // columns take their contents' width, the name column the rest, and
-    // the new row its contents' height. (Sizing to contents measures the
-    // rows in view only, so a long listing costs no more per entry.)
+    // The details follow the entries as they come: the columns with the
+    // next pending fit (not one measure of every column per entry, see
+    // kDetailsFitIntervalMs), the new row at once (it measures its own four
+    // cells only).
+    if (!m_detailsFitTimer->isActive()) m_detailsFitTimer->start();
+    const QModelIndex shown = m_proxyModel->mapFromSource(nameItem->index());
+    if (shown.isValid()) fitNewRow(shown.row(), icon, {name, sizeItem->text(), typeText, date});
+}
+
+void FileBrowser::fitNewRow(int row, const QIcon& icon, std::initializer_list<QStringView> texts) {
+    bool plain = true;
+    for (QStringView text : texts)
+        for (QChar c : text)
+            if (c.unicode() > 0xFF) plain = false;
+    QHeaderView* rows = fileTableView->verticalHeader();
+    int height = -1;
+    if (plain) {
+        const auto known = m_plainRowHeights.constFind(icon.cacheKey());
+        if (known != m_plainRowHeights.constEnd()) height = *known;
+    }
+    if (height < 0) {
+        fileTableView->resizeRowToContents(row);
+        if (!plain) return;
+        height = fileTableView->rowHeight(row);
+        m_plainRowHeights.insert(icon.cacheKey(), height);
+    }
+    // Resizing one row makes the header walk all rows before it, so the
+    // first row of a listing makes that height the rows' default: later
+    // rows of that height are born fitted.
+    if (m_model->rowCount() == 1) rows->setDefaultSectionSize(height);
+    if (rows->sectionSize(row) != height) rows->resizeSection(row, height);
+}
+
+bool FileBrowser::detailsFitPending() const { return m_detailsFitTimer->isActive(); }
+
+void FileBrowser::fitDetailsColumns() {
+    m_detailsFitTimer->stop();
     QHeaderView* header = fileTableView->horizontalHeader();
     header->setStretchLastSection(false);
     for (int c = 1; c <= 3; ++c) {
@@ -106,8 +140,6 @@ void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 
         header->setSectionResizeMode(c, QHeaderView::Fixed);
     }
     header->setSectionResizeMode(0, QHeaderView::Stretch);
-    const QModelIndex shown = m_proxyModel->mapFromSource(nameItem->index());
-    if (shown.isValid()) fileTableView->resizeRowToContents(shown.row());
 }
 
 void FileBrowser::showUploadedFile(const QString& name, const QString& path, uint64 size, uint64 datetime) {
@@ -139,6 +171,8 @@ void FileBrowser::showUploadedFile(const QString& name, const QString& path, uin
 
 void FileBrowser::onListFinished(const QString& path) {
     updateCounterLabel();
+    // The listing's last entries are fitted now, not a moment later.
+    if (detailsFitPending()) fitDetailsColumns();
     if (path != m_currentPath) return;
     restartRefreshClock();
     m_refreshing = false;

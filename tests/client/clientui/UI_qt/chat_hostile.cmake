@@ -24,7 +24,7 @@ if(TARGET vmx_chat AND TARGET vmx_serverview_testsupport
       add_test(NAME tst_chathostile_${_place}
         COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen $<TARGET_FILE:tst_chathostile>)
       set_tests_properties(tst_chathostile_${_place} PROPERTIES TIMEOUT 300
-        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_HOSTILE_PLACE=${_place}")
+        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_HOSTILE_PLACE=${_place};VMX_TEST_NAME=tst_chathostile_${_place}")
     endforeach()
   endif()
 endif()

@@ -79,7 +79,7 @@ if(TARGET vmx_program AND TARGET vmx_filetransferui
       add_test(NAME files_iconsmainwindow_${_name}_test
         COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen $<TARGET_FILE:files_iconsmainwindow_test>)
       set_tests_properties(files_iconsmainwindow_${_name}_test PROPERTIES TIMEOUT ${_timeout}
-        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};${_env};VMX_TEST_ROWS=${_rows}")
+        ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};${_env};VMX_TEST_ROWS=${_rows};VMX_TEST_NAME=files_iconsmainwindow_${_name}_test")
     endforeach()
   endif()
 endif()

@@ -15,11 +15,11 @@ if(TARGET tst_updatechecker)
   add_test(NAME tst_updatechecker_slow COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen
     $<TARGET_FILE:tst_updatechecker> realTimeout)
   set_tests_properties(tst_updatechecker_slow PROPERTIES LABELS slow ENVIRONMENT
-    "VMX_SLOW_TESTS=1")
+    "VMX_SLOW_TESTS=1;VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=tst_updatechecker_slow")
   add_test(NAME tst_updatechecker_fixedport COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen
     $<TARGET_FILE:tst_updatechecker> fixedServicePort)
   set_tests_properties(tst_updatechecker_fixedport PROPERTIES RESOURCE_LOCK udp_port_17384 ENVIRONMENT
-    "VMX_UPDATE_FIXED_PORT=1")
+    "VMX_UPDATE_FIXED_PORT=1;VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=tst_updatechecker_fixedport")
 endif()
 
 vmx_add_qtest(NAME tst_updater
@@ -140,7 +140,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     add_test(NAME tst_serverloglive_screenshot COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
       $<TARGET_FILE:tst_serverloglive> screenshot)
     set_tests_properties(tst_serverloglive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
-      "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=disabled:")
+      "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=tst_serverloglive_screenshot;DBUS_SESSION_BUS_ADDRESS=disabled:")
   endif()
 endif()
 
@@ -247,7 +247,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     add_test(NAME tst_avatarlive_screenshot COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
       $<TARGET_FILE:tst_avatarlive> anotherClientsAvatarIsFetched)
     set_tests_properties(tst_avatarlive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
-      "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};DBUS_SESSION_BUS_ADDRESS=disabled:")
+      "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=tst_avatarlive_screenshot;DBUS_SESSION_BUS_ADDRESS=disabled:")
     # The real plug-in host with a test plug-in that journals its avatar calls.
     if(TARGET vmx_pluginsupport)
       set(_av_plugin_dir ${CMAKE_CURRENT_BINARY_DIR}/avatarlive_plugins)

@@ -156,10 +156,17 @@ void LinuxPlatform::bringWindowToFront(QWidget* window, bool stayOnTop, TrayHost
 QIcon LinuxPlatform::fileTypeIcon(const QString& suffix) const {
     if (suffix.isEmpty())
         return QIcon();
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("a.") + suffix, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault())
+    auto names = m_typeIconNames.constFind(suffix);
+    if (names == m_typeIconNames.constEnd()) {
+        const QMimeType type =
+            QMimeDatabase().mimeTypeForFile(QStringLiteral("a.") + suffix, QMimeDatabase::MatchExtension);
+        TypeIconNames found;
+        if (type.isValid() && !type.isDefault()) found = {type.iconName(), type.genericIconName()};
+        names = m_typeIconNames.insert(suffix, found);
+    }
+    if (names->icon.isEmpty())
         return QIcon();
-    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    return QIcon::fromTheme(names->icon, QIcon::fromTheme(names->generic));
 }
 
 std::optional<quint64> LinuxPlatform::residentMemoryBytes() const {

@@ -2,6 +2,9 @@
 // The Linux answers of PlatformHelpers. The files it reads are given to the
 // constructor, so tests can point it at a folder of their own.
 
+#include <QHash>
+#include <QString>
+
 #include "shell/platform/platformhelpers.h"
 
 class LinuxPlatform : public PlatformHelpers {
@@ -28,4 +31,13 @@ public:
 
 private:
     Sources m_sources;
+    // The theme icon names of each suffix's file type, looked up once: a
+    // type without an icon is asked for again with every listed file of
+    // that suffix, and matching a name against the type database is the
+    // dear part of that. (Asked on the interface thread only.)
+    struct TypeIconNames {
+        QString icon;
+        QString generic;
+    };
+    mutable QHash<QString, TypeIconNames> m_typeIconNames;
 };

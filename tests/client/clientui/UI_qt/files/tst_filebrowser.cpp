@@ -16,6 +16,7 @@
 #include <QTemporaryFile>
 #include <QHeaderView>
 #include <QScopeGuard>
+#include <QStyledItemDelegate>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -95,6 +96,8 @@ private slots:
     void uploadDialogOpensInAFolderWithNoNameFilledIn();
     void lookups();
     void detailsFollowEveryEntry();
+    void pendingDetailsFitOutlivesItsRows();
+    void iconSizesFollowTextAndFont();
     void dragPixmaps_data();
     void dragPixmaps();
     void dragEnterMatrix_data();
@@ -378,27 +381,103 @@ void TestFileBrowser::deleteAnswerRemovesByNameInItsFolder() {
 }
 
 // The details view is sized as the entries come, not only at the end of
-// a listing: each entry leaves the size, type and date columns as wide as
-// their contents, the name column stretching, and its row fitted.
+// a listing: while entries arrive a pending fit leaves the size, type and
+// date columns as wide as their contents and the name column stretching;
+// each new row is fitted at once. Fitting every column per entry cost
+// entries x rows, so the columns wait for the pending fit, and the end of
+// the listing fits them at once.
 void TestFileBrowser::detailsFollowEveryEntry() {
     FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
     QTableView* table = b.fileTableView;
     QHeaderView* header = table->horizontalHeader();
     table->verticalHeader()->setDefaultSectionSize(77);
     for (int c = 1; c <= 3; ++c) header->resizeSection(c, 333);
+    const auto fitted = [&] {
+        for (int c = 1; c <= 3; ++c) {
+            const int width = table->columnWidth(c);
+            table->resizeColumnToContents(c);
+            if (table->columnWidth(c) != width || width == 333) return false;
+            if (header->sectionResizeMode(c) != QHeaderView::Fixed) return false;
+        }
+        return header->sectionResizeMode(0) == QHeaderView::Stretch && !header->stretchLastSection();
+    };
     b.addFileEntry(QStringLiteral("first.txt"), QStringLiteral("/"), 123456789, kTime, false, 0);
-    for (int c = 1; c <= 3; ++c) {
-        const int width = table->columnWidth(c);
-        QVERIFY2(width != 333, qPrintable(QString::number(c)));
-        table->resizeColumnToContents(c);
-        QCOMPARE(table->columnWidth(c), width);
-        QCOMPARE(header->sectionResizeMode(c), QHeaderView::Fixed);
-    }
-    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
-    QVERIFY(!header->stretchLastSection());
     QVERIFY(table->rowHeight(0) != 77);
+    // Not per entry: the columns wait for the pending fit ...
+    QVERIFY(b.detailsFitPending());
+    QCOMPARE(table->columnWidth(1), 333);
+    // ... which comes while the listing is still arriving.
+    QTRY_VERIFY(!b.detailsFitPending());
+    for (int c = 1; c <= 3; ++c) QVERIFY2(table->columnWidth(c) != 333, qPrintable(QString::number(c)));
+    QVERIFY(fitted());
     b.addFileEntry(QStringLiteral("second"), QStringLiteral("/"), 0, kTime, true, 0);
     QCOMPARE(table->rowHeight(1), table->rowHeight(0));
+    // Every row as high as its contents, those of other scripts included
+    // (they may be drawn from a fallback font of another height).
+    b.addFileEntry(QString::fromUtf8("\u540d\u524d.txt"), QStringLiteral("/"), 7, kTime, false, 0);
+    b.addFileEntry(QString::fromUtf8("\u0627\u0633\u0645"), QStringLiteral("/"), 0, kTime, true, 0);
+    b.addFileEntry(QStringLiteral("plain.txt"), QStringLiteral("/"), 3, kTime, false, 0);
+    for (int row = 0; row < b.proxyModel()->rowCount(); ++row)
+        QCOMPARE(table->rowHeight(row),
+                 qMax(static_cast<QAbstractItemView*>(table)->sizeHintForRow(row),
+                      table->verticalHeader()->sectionSizeHint(row)));
+    // The end of the listing fits what is pending at once.
+    for (int c = 1; c <= 3; ++c) header->resizeSection(c, 333);
+    b.addFileEntry(QStringLiteral("third"), QStringLiteral("/"), 1, kTime, false, 0);
+    QVERIFY(b.detailsFitPending());
+    b.onListFinished(QStringLiteral("/"));
+    QVERIFY(!b.detailsFitPending());
+    QVERIFY(fitted());
+}
+
+// A fit still pending when a refresh clears the rows runs over the rows
+// there are then; one pending when the window goes never runs.
+void TestFileBrowser::pendingDetailsFitOutlivesItsRows() {
+    auto* b = new FileBrowser(1, 2, QStringLiteral("/"), nullptr);
+    b->addFileEntry(QStringLiteral("a.txt"), QStringLiteral("/"), 1, kTime, false, 0);
+    QVERIFY(b->detailsFitPending());
+    b->setDirectory(QStringLiteral("/sub"));
+    QCOMPARE(b->model()->rowCount(), 0);
+    QTRY_VERIFY(!b->detailsFitPending());
+    b->addFileEntry(QStringLiteral("b.txt"), QStringLiteral("/sub"), 1, kTime, false, 0);
+    QVERIFY(b->detailsFitPending());
+    delete b;
+    // Past the interval: nothing of the window may run now (AddressSanitizer
+    // reports a fit that touches the freed window).
+    QTest::qWait(3 * FileBrowser::kDetailsFitIntervalMs);
+}
+
+// The icon view measures every item again whenever rows come, so its
+// delegate remembers sizes; a size must still follow the item's own text
+// and the view's font.
+void TestFileBrowser::iconSizesFollowTextAndFont() {
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    b.addFileEntry(QStringLiteral("a"), QStringLiteral("/"), 1, kTime, false, 0);
+    b.addFileEntry(QStringLiteral("a rather long name that wraps.txt"), QStringLiteral("/"), 1, kTime, false, 0);
+    QAbstractItemDelegate* delegate = b.fileListView->itemDelegate();
+    QStyleOptionViewItem option;
+    option.initFrom(b.fileListView);
+    option.decorationSize = b.fileListView->iconSize();
+    option.decorationPosition = QStyleOptionViewItem::Top;
+    option.displayAlignment = Qt::AlignHCenter;
+    option.features = QStyleOptionViewItem::WrapText;
+    QStyledItemDelegate unremembered;
+    const auto measured = [&](const QModelIndex& index) {
+        QSize size = unremembered.sizeHint(option, index);
+        if (size.width() >= 120) size.setWidth(110);
+        if (size.height() >= 80) size.setHeight(70);
+        return size;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex index = b.proxyModel()->index(row, 0);
+            QCOMPARE(delegate->sizeHint(option, index), measured(index));
+            QCOMPARE(delegate->sizeHint(option, index), measured(index));
+        }
+        QVERIFY(delegate->sizeHint(option, b.proxyModel()->index(0, 0)) !=
+                delegate->sizeHint(option, b.proxyModel()->index(1, 0)));
+        option.font.setPointSizeF(option.font.pointSizeF() * 2);
+    }
 }
 
 void TestFileBrowser::createAndRenameRefuseNames_data() {

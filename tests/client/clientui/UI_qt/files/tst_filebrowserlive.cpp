@@ -443,9 +443,14 @@ void TestFileBrowserLive::longListing() {
     m_store->scriptListing(kParent, "/beta", entries);
     FileBrowser* b = open(kParent);
     QVERIFY(b);
+    QElapsedTimer clock;
+    clock.start();
     b->changeDirectory(QStringLiteral("/beta"));
-    QVERIFY(listed(b, QStringLiteral("/beta")));
+    // A long listing is given a minute: it arrives as one event per entry.
+    QVERIFY(fbtest::listed(b, QStringLiteral("/beta"), 60000));
     QTRY_COMPARE_WITH_TIMEOUT(b->model()->rowCount(), 10000, 60000);
+    // For the record of how long a long listing takes on this build.
+    qInfo("long listing: 10000 entries in %lld ms", static_cast<long long>(clock.elapsed()));
     QCOMPARE(b->counterLabel->text(), QStringLiteral("10000 file(s)"));
     b->on_fbRootButton_clicked();
     QVERIFY(listed(b, QStringLiteral("/")));

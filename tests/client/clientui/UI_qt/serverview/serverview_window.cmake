@@ -38,6 +38,6 @@ if(TARGET vmx_chat AND TARGET vmx_servertabs AND TARGET vmx_serverview_testsuppo
     add_test(NAME tst_serverview_sounddevices_noserver
       COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen $<TARGET_FILE:tst_serverview_sounddevices>)
     set_tests_properties(tst_serverview_sounddevices_noserver PROPERTIES TIMEOUT 300
-      ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_SOUND_CASE=noserver")
+      ENVIRONMENT "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_SOUND_CASE=noserver;VMX_TEST_NAME=tst_serverview_sounddevices_noserver")
   endif()
 endif()
