@@ -72,8 +72,7 @@ if(TARGET vmx_transport)
   vmx_add_test(NAME test_loopback_e2e
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_loopback_e2e.cpp
     LIBS vmx_loopback_clientdriver
-    LABELS tsan
-    TIMEOUT 600)
+    LABELS tsan)
 endif()
 
 vmx_add_test(NAME test_loopback_channeladmin

@@ -52,6 +52,7 @@ if(EXISTS ${CMAKE_SOURCE_DIR}/client/clientlib/clientlib.cmake AND EXISTS ${CMAK
     add_test(NAME clientlib_exports
       COMMAND ${CMAKE_COMMAND} -DLIBRARY=$<TARGET_FILE:vmxclient> "-DHEADERS=${_vmx_checked_headers}"
               -P ${VMX_CLIENTLIB_TEST_DIR}/check_exports.cmake)
+    set_tests_properties(clientlib_exports PROPERTIES TIMEOUT 300)
   endif()
 
   # The C program includes only the public headers and links only the shared

@@ -15,17 +15,17 @@ if(TARGET vmx_admin)
     vmx_add_qtest(NAME admin_createchanneldialog_test
       SOURCES ${_adm}/tst_createchanneldialog.cpp ${_adm}/channeldialogfixture.h ${_adm_sv}/liveviewfixture.h
         ${_adm_bridge}/bridgetestserver.cpp ${_adm_bridge}/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     # The description window against the tab's real info frame.
     vmx_add_qtest(NAME admin_channeldescriptionwindow_test
       SOURCES ${_adm}/tst_channeldescriptionwindow.cpp ${_adm}/channeldialogfixture.h ${_adm_sv}/liveviewfixture.h
         ${_adm_bridge}/bridgetestserver.cpp ${_adm_bridge}/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     # The dialog against the loopback server's own rights and channel rules.
     vmx_add_qtest(NAME admin_channeladminlive_test
       SOURCES ${_adm}/tst_channeladminlive.cpp ${_adm}/channeldialogfixture.h ${_adm_sv}/liveviewfixture.h
         ${_adm_bridge}/bridgetestserver.cpp ${_adm_bridge}/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     foreach(t admin_createchanneldialog_test admin_channeldescriptionwindow_test admin_channeladminlive_test)
       if(TARGET ${t})
         target_include_directories(${t} PRIVATE ${_adm_sv} ${_adm_bridge})
@@ -56,7 +56,7 @@ if(TARGET vmx_admin)
     vmx_add_qtest(NAME admin_banlistlive_test
       SOURCES ${_adm}/tst_banlistlive.cpp ${_adm}/banfixture.h ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_banlistlive_test)
       target_include_directories(admin_banlistlive_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -65,7 +65,7 @@ if(TARGET vmx_admin)
     vmx_add_qtest(NAME admin_serverquerylogin_test
       SOURCES ${_adm}/tst_serverquerylogin.cpp ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_serverquerylogin_test)
       target_include_directories(admin_serverquerylogin_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -74,7 +74,7 @@ if(TARGET vmx_admin)
     vmx_add_qtest(NAME admin_invitationdialog_test
       SOURCES ${_adm}/tst_invitationdialog.cpp ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_invitationdialog_test)
       target_include_directories(admin_invitationdialog_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -83,7 +83,7 @@ if(TARGET vmx_admin)
     vmx_add_qtest(NAME admin_complainview_test
       SOURCES ${_adm}/tst_complainview.cpp ${_adm}/banfixture.h ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_complainview_test)
       target_include_directories(admin_complainview_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -92,7 +92,7 @@ if(TARGET vmx_admin)
     vmx_add_qtest(NAME admin_tokenview_test
       SOURCES ${_adm}/tst_tokenview.cpp ${_adm}/banfixture.h ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_tokenview_test)
       target_include_directories(admin_tokenview_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -102,7 +102,7 @@ if(TARGET vmx_admin)
     vmx_add_qtest(NAME admin_temppasswords_test
       SOURCES ${_adm}/tst_temppasswords.cpp ${_adm}/banfixture.h ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_temppasswords_test)
       target_include_directories(admin_temppasswords_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -112,7 +112,7 @@ if(TARGET vmx_admin)
       SOURCES ${_adm}/tst_servergroupclientchange.cpp ${_adm}/banfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_servergroupclientchange_test)
       target_include_directories(admin_servergroupclientchange_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -122,7 +122,7 @@ if(TARGET vmx_admin)
       SOURCES ${_adm}/tst_channelgroupsofclient.cpp ${_adm}/banfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_channelgroupsofclient_test)
       target_include_directories(admin_channelgroupsofclient_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -132,7 +132,7 @@ if(TARGET vmx_admin)
       SOURCES ${_adm}/tst_clientdatabaselistviewer.cpp ${_adm}/banfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET admin_clientdatabase_test)
       target_include_directories(admin_clientdatabase_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
         ${CMAKE_CURRENT_LIST_DIR}/serverview ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -141,7 +141,7 @@ if(TARGET vmx_admin)
     vmx_add_qtest(NAME admin_screens_test XVFB
       SOURCES ${_adm}/tst_adminscreens.cpp ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600
+      LIBS vmx_admin vmx_serverview_testsupport vmx_loopbackserver
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     if(TARGET admin_screens_test)
       target_include_directories(admin_screens_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}

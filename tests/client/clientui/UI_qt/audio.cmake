@@ -7,7 +7,7 @@ if(TARGET vmx_audio)
   vmx_add_qtest(NAME audio_notifications_test
     SOURCES ${_au}/tst_notifications.cpp ${_au}/viewids.cpp ${_au}/audiotestsupport.h
       ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
-    LIBS vmx_audio TIMEOUT 600)
+    LIBS vmx_audio)
   vmx_add_qtest(NAME audio_texttospeech_test
     SOURCES ${_au}/tst_texttospeech.cpp ${_au}/audiotestsupport.h
       ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
@@ -20,10 +20,10 @@ if(TARGET vmx_audio)
   if(EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     vmx_add_qtest(NAME audio_uservolumewidget_test
       SOURCES ${_au}/tst_uservolumewidget.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
-      LIBS vmx_audio vmx_loopbackserver TIMEOUT 600 XVFB ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+      LIBS vmx_audio vmx_loopbackserver XVFB ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     vmx_add_qtest(NAME audio_sound3dmanager_test
       SOURCES ${_au}/tst_sound3dmanager.cpp ${CMAKE_CURRENT_LIST_DIR}/soundsetup/playbacktestsupport.h
-      LIBS vmx_audio vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_audio vmx_loopbackserver)
   endif()
   # The 3D sound editor on a real server view logged in to the loopback
   # server.
@@ -32,7 +32,7 @@ if(TARGET vmx_audio)
       SOURCES ${_au}/tst_sound3dwidget.cpp ${_au}/audiotestsupport.h
         ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
         ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-      LIBS vmx_audio vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB
+      LIBS vmx_audio vmx_serverview_testsupport vmx_loopbackserver XVFB
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     if(TARGET audio_sound3dwidget_test)
       target_include_directories(audio_sound3dwidget_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}
@@ -66,7 +66,6 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     SOURCES ${_here}/audio/tst_sound3dmainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
       ${_here}/identities/mainwindowsession.h ${_here}/audio/audiotestsupport.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET audio_sound3dmainwindow_test)
     target_include_directories(audio_sound3dmainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
@@ -81,7 +80,6 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
       ${_here}/audio/audiotestsupport.h ${_here}/identities/mainwindowsession.h
       ${_here}/audio/audioservicelookup.cpp ${_here}/audio/audioservicelookup.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET audio_mainwindow_test)
     target_include_directories(audio_mainwindow_test PRIVATE ${_here}/identities ${_here}/audio)
@@ -99,7 +97,6 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
       SOURCES ${_here}/audio/tst_mastervolumemainwindow.cpp ${_here}/audio/audiomainwindowfixture.h
         ${_here}/identities/mainwindowsession.h
       LIBS vmx_program vmx_loopbackserver PkgConfig::VMX_XTST_TEST XVFB
-      TIMEOUT 900
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     if(TARGET audio_mastervolumemainwindow_test)
       target_include_directories(audio_mastervolumemainwindow_test PRIVATE ${_here}/identities ${_here}/audio)

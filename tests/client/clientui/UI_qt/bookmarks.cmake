@@ -61,8 +61,7 @@ if(TARGET vmx_bookmarks AND TARGET vmx_servertabs AND EXISTS ${CMAKE_SOURCE_DIR}
   vmx_add_qtest(NAME tst_serverviewlookup
     SOURCES ${_vmx_bm_t}/tst_serverviewlookup.cpp ${_vmx_bm_t}/namespacetest.h ${_vmx_bm_sv}/liveviewfixture.h
             ${_vmx_bm_bridge}/bridgetestserver.cpp ${_vmx_bm_bridge}/bridgetestserver.h
-    LIBS vmx_bookmarks vmx_servertabs vmx_serverview vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_bookmarks vmx_servertabs vmx_serverview vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverviewlookup)
     target_include_directories(tst_serverviewlookup PRIVATE ${_vmx_bm_t} ${_vmx_bm_sv} ${_vmx_bm_bridge})
   endif()

@@ -56,8 +56,7 @@ if(TARGET vmx_bookmarks AND TARGET vmx_servertabs AND TARGET vmx_serverview_test
     SOURCES ${_vmx_bs_t}/tst_bookmarkstore_autoconnect.cpp ${_vmx_bs_t}/tst_bookmarkstore_support.h
             ${_vmx_bs_t}/dialogtestsupport.h ${_vmx_bs_sv}/liveviewfixture.h
             ${_vmx_bs_bridge}/bridgetestserver.cpp ${_vmx_bs_bridge}/bridgetestserver.h
-    LIBS vmx_bookmarks vmx_servertabs vmx_serverview vmx_serverview_testsupport vmx_loopbackserver SQLite::SQLite3
-    TIMEOUT 600)
+    LIBS vmx_bookmarks vmx_servertabs vmx_serverview vmx_serverview_testsupport vmx_loopbackserver SQLite::SQLite3)
   if(TARGET tst_bookmarkstore_autoconnect)
     target_include_directories(tst_bookmarkstore_autoconnect PRIVATE ${_vmx_bs_t} ${_vmx_bs_sv} ${_vmx_bs_bridge})
   endif()

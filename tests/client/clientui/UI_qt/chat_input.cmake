@@ -6,8 +6,7 @@ set(_cin ${CMAKE_CURRENT_LIST_DIR}/chat)
 if(TARGET vmx_chat AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_chatinputwindow
     SOURCES ${_cin}/tst_chatinputwindow.cpp
-    LIBS vmx_chat vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_chat vmx_loopbackserver)
   if(TARGET tst_chatinputwindow AND TARGET vmx_default_icons)
     add_dependencies(tst_chatinputwindow vmx_default_icons)
   endif()

@@ -20,8 +20,7 @@ if(TARGET vmx_chat AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbacks
   vmx_add_qtest(NAME tst_offlinemessages_live
     SOURCES ${_vmx_cho_t}/tst_offlinemessages_live.cpp ${_vmx_cho_sv}/liveviewfixture.h
             ${_vmx_cho_bridge}/bridgetestserver.cpp ${_vmx_cho_bridge}/bridgetestserver.h
-    LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900 ENV QTEST_FUNCTION_TIMEOUT=600000)
+    LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_offlinemessages_live)
     target_include_directories(tst_offlinemessages_live PRIVATE ${_vmx_cho_sv} ${_vmx_cho_bridge})
   endif()

@@ -19,8 +19,7 @@ if(TARGET vmx_chat AND TARGET vmx_serverview_testsupport
   vmx_add_qtest(NAME tst_chatlive
     SOURCES ${_ctw}/tst_chatlive.cpp ${_ctw_tabs}/tabsfixture.h ${_ctw_sv}/liveviewfixture.h
             ${_ctw_bridge}/bridgetestserver.cpp ${_ctw_bridge}/bridgetestserver.h
-    LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_chatlive)
     target_include_directories(tst_chatlive PRIVATE ${_ctw_tabs} ${_ctw_sv} ${_ctw_bridge})
     if(TARGET vmx_default_icons)

@@ -7,8 +7,7 @@ if(TARGET vmx_chat AND TARGET vmx_serverview_testsupport
    AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_chatwindowlive
     SOURCES ${_cwl}/tst_chatwindowlive.cpp ${_cwl}/chatwidgetfixture.h ${_cwl}/chattabfixture.h
-    LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_chat vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_chatwindowlive AND TARGET vmx_default_icons)
     add_dependencies(tst_chatwindowlive vmx_default_icons)
   endif()

@@ -22,7 +22,7 @@ if(TARGET vmx_filebrowser)
     vmx_add_qtest(NAME files_filebrowserlive_test
       SOURCES ${_files}/tst_filebrowserlive.cpp ${_files}/filebrowsertestsupport.h ${_files_sv}/liveviewfixture.h
         ${_files_bridge}/bridgetestserver.cpp ${_files_bridge}/bridgetestserver.h
-      LIBS vmx_filebrowser vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+      LIBS vmx_filebrowser vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET files_filebrowserlive_test)
       target_include_directories(files_filebrowserlive_test PRIVATE ${_files_sv} ${_files_bridge})
     endif()
@@ -41,8 +41,7 @@ if(TARGET vmx_program AND TARGET vmx_filebrowser AND TARGET vmx_filetransferui
     SOURCES ${_here}/files/tst_filebrowsermainwindow.cpp ${_here}/files/filebrowsertestsupport.h
       ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver vmx_filebrowser
-    TIMEOUT 900
-    ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET files_filebrowsermainwindow_test)
     target_include_directories(files_filebrowsermainwindow_test PRIVATE ${_here}/identities)
   endif()
@@ -54,8 +53,7 @@ if(TARGET vmx_program AND TARGET vmx_filebrowser AND TARGET vmx_filetransferui
     SOURCES ${_here}/files/tst_filebrowsermainwindow2.cpp ${_here}/files/filebrowsertestsupport.h
       ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver vmx_filetransferui XVFB
-    TIMEOUT 900
-    ENV DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET files_filebrowsermainwindow2_test)
     target_include_directories(files_filebrowsermainwindow2_test PRIVATE ${_here}/identities)
   endif()

@@ -16,7 +16,7 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
     SOURCES ${_icons}/tst_remoteiconslive.cpp ${_icons}/filebrowsertestsupport.h ${_icons_sv}/liveviewfixture.h
       ${_icons_bridge}/bridgetestserver.cpp ${_icons_bridge}/bridgetestserver.h
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
-    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB)
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver XVFB)
   if(TARGET files_remoteiconslive_test)
     target_include_directories(files_remoteiconslive_test PRIVATE ${_icons_sv} ${_icons_bridge})
   endif()
@@ -27,7 +27,7 @@ if(TARGET vmx_filetransferui AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver
     SOURCES ${_icons}/tst_iconviewerlive.cpp ${_icons}/filebrowsertestsupport.h ${_icons_sv}/liveviewfixture.h
       ${_icons_bridge}/bridgetestserver.cpp ${_icons_bridge}/bridgetestserver.h
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_remoteicons.cpp
-    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600 XVFB)
+    LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver XVFB)
   if(TARGET files_iconviewerlive_test)
     # The virtual-server dialog's form, for its icon pick.
     target_include_directories(files_iconviewerlive_test PRIVATE ${_icons_sv} ${_icons_bridge}
@@ -51,12 +51,11 @@ function(_vmx_add_icons_mainwindow_test)
 if(TARGET vmx_program AND TARGET vmx_filetransferui
    AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   set(_here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
-  set(_env DBUS_SESSION_BUS_ADDRESS=disabled: QTEST_FUNCTION_TIMEOUT=600000)
+  set(_env DBUS_SESSION_BUS_ADDRESS=disabled:)
   vmx_add_qtest(NAME files_iconsmainwindow_test
     SOURCES ${_here}/files/tst_iconsmainwindow.cpp ${_here}/identities/mainwindowsession.h
       ${_here}/testsupport/httpimageserver.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 600
     ENV ${_env}
       "VMX_TEST_ROWS=treeDrawsIconsFromTheStore bannerFromAPasswordProtectedChannel webPicturesCarryTheFetchersUserAgent")
   if(TARGET files_iconsmainwindow_test)
@@ -68,10 +67,10 @@ if(TARGET vmx_program AND TARGET vmx_filetransferui
     target_link_libraries(files_iconsmainwindow_test PRIVATE vmx_filetransferui)
     # The other groups run the same program with their rows.
     foreach(_group
-        "stalled|600|stalledDownloadsKeepFiveOpen"
-        "viewer|600|viewerListsUploadsRefusesAndDeletes"
-        "serverdialog|600|virtualServerDialogPicksThroughTheViewer"
-        "missing|900|missingIconReportedOnce reconnectAsksTheMissingIconAgain")
+        "stalled|300|stalledDownloadsKeepFiveOpen"
+        "viewer|300|viewerListsUploadsRefusesAndDeletes"
+        "serverdialog|300|virtualServerDialogPicksThroughTheViewer"
+        "missing|300|missingIconReportedOnce reconnectAsksTheMissingIconAgain")
       string(REPLACE "|" ";" _parts "${_group}")
       list(GET _parts 0 _name)
       list(GET _parts 1 _timeout)

@@ -30,7 +30,7 @@ if(TARGET vmx_filetransferui)
       SOURCES ${_transfers}/tst_filetransferlive.cpp ${_transfers}/filebrowsertestsupport.h
         ${_transfers_sv}/liveviewfixture.h ${_transfers_bridge}/bridgetestserver.cpp
         ${_transfers_bridge}/bridgetestserver.h
-      LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 900)
+      LIBS vmx_filetransferui vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET files_filetransferlive_test)
       target_include_directories(files_filetransferlive_test PRIVATE ${_transfers_sv} ${_transfers_bridge})
     endif()
@@ -47,7 +47,6 @@ if(TARGET vmx_program AND TARGET vmx_filetransferui
   vmx_add_qtest(NAME files_transfersmainwindow_test
     SOURCES ${_here}/files/tst_transfersmainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET files_transfersmainwindow_test)
     target_include_directories(files_transfersmainwindow_test PRIVATE ${_here}/identities)

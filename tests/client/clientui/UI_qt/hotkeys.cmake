@@ -101,7 +101,6 @@ function(_vmx_add_hotkeys_live_test)
       SOURCES ${_hk_live}/tst_hotkeyslive.cpp ${_hk_live}/hotkeysetupfixture.h ${_hk_live_sv}/liveviewfixture.h
               ${_hk_live_bridge}/bridgetestserver.cpp ${_hk_live_bridge}/bridgetestserver.h
       LIBS vmx_hotkeys vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver PkgConfig::VMX_XTST_TEST XVFB
-      TIMEOUT 600
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     if(TARGET hotkeys_live_test)
       target_include_directories(hotkeys_live_test PRIVATE ${_hk_live} ${_hk_live_sv} ${_hk_live_bridge})
@@ -136,7 +135,6 @@ function(_vmx_add_hotkeys_mainwindow_test)
     vmx_add_qtest(NAME hotkeys_mainwindow_test
       SOURCES ${_here}/hotkeys/tst_hotkeysmainwindow.cpp ${_here}/identities/mainwindowsession.h
       LIBS vmx_program vmx_loopbackserver XVFB
-      TIMEOUT 900
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     if(TARGET hotkeys_mainwindow_test)
       target_include_directories(hotkeys_mainwindow_test PRIVATE ${_here}/identities)

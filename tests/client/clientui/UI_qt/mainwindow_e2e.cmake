@@ -9,20 +9,17 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   vmx_add_qtest(NAME admin_channeldialogmainwindow_test
     SOURCES ${_here}/admin/tst_channeldialogmainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   # Identities and contacts between two identities (identities/).
   vmx_add_qtest(NAME tst_identitiesmainwindow
     SOURCES ${_here}/identities/tst_identitiesmainwindow.cpp ${_here}/identities/mainwindowsession.h
       ${_here}/identities/identitytestsupport.h ${_here}/identities/fifowatch.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   # The permissions window between two identities (permissions/).
   vmx_add_qtest(NAME permissions_mainwindow_test
     SOURCES ${_here}/permissions/tst_permwindowmainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   foreach(_t admin_channeldialogmainwindow_test tst_identitiesmainwindow permissions_mainwindow_test)
     if(TARGET ${_t})
@@ -33,7 +30,6 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   vmx_add_qtest(NAME admin_mainwindow_test
     SOURCES ${_here}/admin/tst_adminmainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET admin_mainwindow_test)
     target_include_directories(admin_mainwindow_test PRIVATE ${_here}/identities)
@@ -42,7 +38,6 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   vmx_add_qtest(NAME admin_temppasswordmainwindow_test
     SOURCES ${_here}/admin/tst_temppasswordmainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET admin_temppasswordmainwindow_test)
     target_include_directories(admin_temppasswordmainwindow_test PRIVATE ${_here}/identities)
@@ -52,7 +47,6 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     vmx_add_qtest(NAME serverview_iconmainwindow_test
       SOURCES ${_here}/serverview/tst_servericonmainwindow.cpp ${_here}/identities/mainwindowsession.h
       LIBS vmx_program vmx_loopbackserver vmx_filetransferui
-      TIMEOUT 600
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     if(TARGET serverview_iconmainwindow_test)
       target_include_directories(serverview_iconmainwindow_test PRIVATE ${_here}/identities)

@@ -28,8 +28,7 @@ if(TARGET vmx_options)
     if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
       vmx_add_qtest(NAME options_live_test
         SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/tst_optionslive.cpp
-        LIBS vmx_options vmx_serverview_testsupport vmx_loopbackserver
-        TIMEOUT 600)
+        LIBS vmx_options vmx_serverview_testsupport vmx_loopbackserver)
       if(TARGET options_live_test)
         # The real main window's set-up is shared with the chat's tests.
         target_include_directories(options_live_test PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat)
@@ -58,7 +57,7 @@ if(TARGET vmx_options)
       vmx_add_qtest(NAME tst_generalpageslive
         SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/tst_generalpageslive.cpp
                 ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/pagequestions.h
-        LIBS vmx_options vmx_chat vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+        LIBS vmx_options vmx_chat vmx_serverview_testsupport vmx_loopbackserver)
       if(TARGET tst_generalpageslive)
         target_include_directories(tst_generalpageslive PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options
           ${CMAKE_CURRENT_FUNCTION_LIST_DIR} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat)
@@ -82,7 +81,7 @@ if(TARGET vmx_options)
     if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
       vmx_add_qtest(NAME tst_presetsandsubscriptionslive
         SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options/tst_presetsandsubscriptionslive.cpp
-        LIBS vmx_options vmx_chat vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600)
+        LIBS vmx_options vmx_chat vmx_serverview_testsupport vmx_loopbackserver)
       if(TARGET tst_presetsandsubscriptionslive)
         target_include_directories(tst_presetsandsubscriptionslive PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/options
           ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat)

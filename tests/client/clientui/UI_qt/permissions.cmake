@@ -31,8 +31,7 @@ if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/lo
     SOURCES ${_perm}/tst_permissionslive.cpp ${_perm_sv}/liveviewfixture.h
       ${_perm_bridge}/bridgetestserver.cpp ${_perm_bridge}/bridgetestserver.h
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_permissions.cpp
-    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET permissions_live_test)
     target_include_directories(permissions_live_test PRIVATE ${_perm_sv} ${_perm_bridge})
   endif()

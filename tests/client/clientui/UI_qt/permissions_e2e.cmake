@@ -7,13 +7,11 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   vmx_add_qtest(NAME permissions_manager_mainwindow_test
     SOURCES ${_here}/permissions/tst_permissionsmainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   # The basic permission page between two identities.
   vmx_add_qtest(NAME permissions_templates_mainwindow_test
     SOURCES ${_here}/permissions/tst_permtemplatesmainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   foreach(_t permissions_manager_mainwindow_test permissions_templates_mainwindow_test)
     if(TARGET ${_t})
@@ -24,7 +22,6 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   vmx_add_qtest(NAME permissions_advanced_mainwindow_test
     SOURCES ${_here}/permissions/tst_permadvancedmainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET permissions_advanced_mainwindow_test)
     target_include_directories(permissions_advanced_mainwindow_test PRIVATE ${_here}/identities)
@@ -40,7 +37,6 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     SOURCES ${_here}/permissions/tst_permgroupsmainwindow.cpp ${_here}/identities/mainwindowsession.h
       ${_here}/permissions/permmainwindowsupport.h
     LIBS vmx_program vmx_loopbackserver
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET permissions_groups_mainwindow_test)
     target_include_directories(permissions_groups_mainwindow_test PRIVATE ${_here}/identities)

@@ -13,8 +13,7 @@ if(TARGET vmx_permtemplates AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/
   vmx_add_qtest(NAME permissions_templates_live_test
     SOURCES ${_permtpl}/tst_permtemplateslive.cpp ${_permtpl_sv}/liveviewfixture.h
       ${_permtpl_bridge}/bridgetestserver.cpp ${_permtpl_bridge}/bridgetestserver.h
-    LIBS vmx_permtemplates vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_permtemplates vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET permissions_templates_live_test)
     target_include_directories(permissions_templates_live_test PRIVATE ${_permtpl_sv} ${_permtpl_bridge})
   endif()

@@ -12,8 +12,7 @@ if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/lo
   vmx_add_qtest(NAME permissions_window_live_test
     SOURCES ${_permwin}/tst_permwindowlive.cpp ${_permwin_sv}/liveviewfixture.h
       ${_permwin_bridge}/bridgetestserver.cpp ${_permwin_bridge}/bridgetestserver.h
-    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET permissions_window_live_test)
     target_include_directories(permissions_window_live_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
   endif()
@@ -22,8 +21,7 @@ if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/lo
   vmx_add_qtest(NAME permissions_overview_live_test
     SOURCES ${_permwin}/tst_permoverviewlive.cpp ${_permwin_sv}/liveviewfixture.h
       ${_permwin_bridge}/bridgetestserver.cpp ${_permwin_bridge}/bridgetestserver.h
-    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET permissions_overview_live_test)
     target_include_directories(permissions_overview_live_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
   endif()
@@ -37,7 +35,7 @@ if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/lo
   vmx_add_qtest(NAME permissions_window_screens_test XVFB
     SOURCES ${_permwin}/tst_permwindowscreens.cpp ${_permwin_sv}/liveviewfixture.h
       ${_permwin_bridge}/bridgetestserver.cpp ${_permwin_bridge}/bridgetestserver.h
-    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver TIMEOUT 600
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET permissions_window_screens_test)
     target_include_directories(permissions_window_screens_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
@@ -49,8 +47,7 @@ if(TARGET vmx_permissions AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/lo
   vmx_add_qtest(NAME permissions_channelpickers_live_test
     SOURCES ${_permwin}/tst_channelpickerslive.cpp ${_permwin_sv}/liveviewfixture.h
       ${_permwin_bridge}/bridgetestserver.cpp ${_permwin_bridge}/bridgetestserver.h
-    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_permissions vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET permissions_channelpickers_live_test)
     target_include_directories(permissions_channelpickers_live_test PRIVATE ${_permwin_sv} ${_permwin_bridge})
   endif()

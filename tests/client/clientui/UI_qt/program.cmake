@@ -4,6 +4,7 @@ if(TARGET vmxclient_program)
   add_test(NAME test_programsoundbackends
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/program/test_programsoundbackends.sh
             ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR} ${CMAKE_GENERATOR})
+  set_tests_properties(test_programsoundbackends PROPERTIES TIMEOUT 300)
 endif()
 
 # The log lines and symbols the program's composition routes: the server-list
@@ -24,5 +25,6 @@ if(TARGET vmxclient_program)
   add_test(NAME test_programexports
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/program/test_programexports.sh
             $<TARGET_FILE:vmxclient_program> $<TARGET_FILE:vmx_exportprobe>)
+  set_tests_properties(test_programexports PROPERTIES TIMEOUT 300)
   add_dependencies(vmx_exportprobe vmxclient_program)
 endif()

@@ -7,7 +7,7 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   vmx_add_qtest(NAME tst_normalsession
     SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_normalsession.cpp
     LIBS vmx_program vmx_loopbackserver
-    XVFB TIMEOUT 600
+    XVFB
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET tst_normalsession)
     add_dependencies(tst_normalsession vmxclient_program)
@@ -17,7 +17,7 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   vmx_add_qtest(NAME tst_programwindow
     SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programwindow.cpp
     LIBS vmx_program vmx_loopbackserver
-    XVFB TIMEOUT 600
+    XVFB
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
 endif()
 endfunction()
@@ -31,7 +31,7 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
   vmx_add_qtest(NAME tst_programprompts
     SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programprompts.cpp
     LIBS vmx_program vmx_loopbackserver
-    XVFB TIMEOUT 600
+    XVFB
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET tst_programprompts)
     add_dependencies(tst_programprompts vmxclient_program)
@@ -49,7 +49,7 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     vmx_add_qtest(NAME ${name}
       SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programquit.cpp
       LIBS vmx_program vmx_loopbackserver
-      XVFB TIMEOUT 600
+      XVFB
       ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
     if(TARGET ${name})
       add_dependencies(${name} vmxclient_program)

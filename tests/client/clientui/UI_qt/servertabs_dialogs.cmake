@@ -12,15 +12,14 @@ if(TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport
     vmx_add_qtest(NAME ${_t}
       SOURCES ${_vmx_dlg_t}/${_t}.cpp ${_vmx_dlg_t}/serverwindowsfixture.h ${_vmx_dlg_sv}/liveviewfixture.h
               ${_vmx_dlg_bridge}/bridgetestserver.cpp ${_vmx_dlg_bridge}/bridgetestserver.h
-      LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
-      TIMEOUT 900 ENV QTEST_FUNCTION_TIMEOUT=600000)
+      LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver)
   endforeach()
   vmx_add_qtest(NAME tst_serverwindows_screenshots
     SOURCES ${_vmx_dlg_t}/tst_serverwindows_screenshots.cpp ${_vmx_dlg_t}/serverwindowsfixture.h
             ${_vmx_dlg_sv}/liveviewfixture.h
             ${_vmx_dlg_bridge}/bridgetestserver.cpp ${_vmx_dlg_bridge}/bridgetestserver.h
     LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
-    XVFB TIMEOUT 600
+    XVFB
     # No session bus: libdbus's failed autolaunch leaves a buffer behind.
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   foreach(_t tst_connectioninfowindows tst_virtualservereditdialog tst_serverwindows_screenshots)

@@ -21,16 +21,14 @@ if(TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAK
   vmx_add_qtest(NAME tst_infoframe_pages
     SOURCES ${_sti_dir}/tst_infoframe_pages.cpp ${_sti_bridge}/bridgetestserver.cpp ${_sti_bridge}/bridgetestserver.h
             ${_sti_web}/httpimageserver.h
-    LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_infoframe_pages)
     target_include_directories(tst_infoframe_pages PRIVATE ${_sti_bridge} ${_sti_sv} ${_sti_web})
   endif()
   # The same images through the program's wiring: the real main window.
   vmx_add_qtest(NAME tst_infoframe_window
     SOURCES ${_sti_dir}/tst_infoframe_window.cpp
-    LIBS vmx_servertabs vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_servertabs vmx_loopbackserver)
   if(TARGET tst_infoframe_window)
     target_include_directories(tst_infoframe_window PRIVATE ${_sti_bridge} ${_sti_sv})
   endif()

@@ -20,8 +20,7 @@ if(TARGET vmx_servertabs AND TARGET vmx_serverview_testsupport
     SOURCES ${_vmx_tabs_t}/tst_servertabs.cpp ${_vmx_tabs_t}/tabsfixture.h ${_vmx_tabs_sv}/liveviewfixture.h
             ${_vmx_tabs_pstest}/pluginsupporttesting.cpp ${_vmx_tabs_pstest}/pluginsupporttesting.h
             ${_vmx_tabs_bridge}/bridgetestserver.cpp ${_vmx_tabs_bridge}/bridgetestserver.h
-    LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_servertabs)
     set_target_properties(tst_servertabs PROPERTIES ENABLE_EXPORTS ON)
     if(CMAKE_RUNTIME_OUTPUT_DIRECTORY)

@@ -6,7 +6,7 @@ vmx_add_qtest(NAME startup_test
 
 # The real program under a private X server.
 if(TARGET vmxclient_program)
-  vmx_add_qtest(NAME startup_program_test XVFB TIMEOUT 600
+  vmx_add_qtest(NAME startup_program_test XVFB
     SOURCES ${_startup}/tst_program.cpp ${CMAKE_CURRENT_LIST_DIR}/shell/fakelogind.h LIBS vmx_shell)
   if(TARGET startup_program_test)
     target_include_directories(startup_program_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/shell)

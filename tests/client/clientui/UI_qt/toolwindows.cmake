@@ -14,11 +14,11 @@ if(TARGET tst_updatechecker)
   # The real five-second time-out, and the service's own port under a lock.
   add_test(NAME tst_updatechecker_slow COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen
     $<TARGET_FILE:tst_updatechecker> realTimeout)
-  set_tests_properties(tst_updatechecker_slow PROPERTIES LABELS slow ENVIRONMENT
+  set_tests_properties(tst_updatechecker_slow PROPERTIES TIMEOUT 300 LABELS slow ENVIRONMENT
     "VMX_SLOW_TESTS=1;VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=tst_updatechecker_slow")
   add_test(NAME tst_updatechecker_fixedport COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh offscreen
     $<TARGET_FILE:tst_updatechecker> fixedServicePort)
-  set_tests_properties(tst_updatechecker_fixedport PROPERTIES RESOURCE_LOCK udp_port_17384 ENVIRONMENT
+  set_tests_properties(tst_updatechecker_fixedport PROPERTIES TIMEOUT 300 RESOURCE_LOCK udp_port_17384 ENVIRONMENT
     "VMX_UPDATE_FIXED_PORT=1;VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=tst_updatechecker_fixedport")
 endif()
 
@@ -66,8 +66,7 @@ if(TARGET vmx_fakeserverlistservice AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbac
     SOURCES ${_tw}/tst_toolwindows_window.cpp ${_tw}/updatefixture.h
             ${CMAKE_CURRENT_LIST_DIR}/testsupport/httpimageserver.h
     LIBS vmx_toolwindows vmx_servertabs vmx_chat vmx_loopbackserver vmx_fakeserverlistservice Qt6::Network
-    XVFB
-    TIMEOUT 600)
+    XVFB)
   if(TARGET tst_toolwindows_window)
     target_include_directories(tst_toolwindows_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/testsupport
       ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
@@ -98,8 +97,7 @@ function(_vmx_add_urlcatcher_window_test)
      AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
     vmx_add_qtest(NAME tst_urlcatcher_window
       SOURCES ${_tw}/tst_urlcatcher_window.cpp
-      LIBS vmx_toolwindows vmx_chat vmx_options vmx_serverview_testsupport vmx_loopbackserver
-      TIMEOUT 600)
+      LIBS vmx_toolwindows vmx_chat vmx_options vmx_serverview_testsupport vmx_loopbackserver)
     if(TARGET tst_urlcatcher_window)
       target_include_directories(tst_urlcatcher_window PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chat
         ${CMAKE_BINARY_DIR}/client/clientui/UI_qt/vmx_toolwindows_autogen/include)
@@ -129,8 +127,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     SOURCES ${_tw}/tst_serverloglive.cpp ${_tw}/serverlogtestsupport.h
             ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
             ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverloglive)
     target_include_directories(tst_serverloglive PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
       ${CMAKE_CURRENT_LIST_DIR}/bridge
@@ -139,7 +136,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     # <build>/screenshots/server_log.png.
     add_test(NAME tst_serverloglive_screenshot COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
       $<TARGET_FILE:tst_serverloglive> screenshot)
-    set_tests_properties(tst_serverloglive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
+    set_tests_properties(tst_serverloglive_screenshot PROPERTIES TIMEOUT 300 ENVIRONMENT
       "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=tst_serverloglive_screenshot;DBUS_SESSION_BUS_ADDRESS=disabled:")
   endif()
 endif()
@@ -238,15 +235,14 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     SOURCES ${_tw}/tst_avatarlive.cpp
             ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
             ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-    LIBS vmx_toolwindows vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_toolwindows vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_avatarlive)
     target_include_directories(tst_avatarlive PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
       ${CMAKE_CURRENT_LIST_DIR}/bridge)
     # Once more on a private X server: <build>/screenshots/avatar.png.
     add_test(NAME tst_avatarlive_screenshot COMMAND bash ${CMAKE_SOURCE_DIR}/cmake/run-qtest.sh xvfb
       $<TARGET_FILE:tst_avatarlive> anotherClientsAvatarIsFetched)
-    set_tests_properties(tst_avatarlive_screenshot PROPERTIES TIMEOUT 600 ENVIRONMENT
+    set_tests_properties(tst_avatarlive_screenshot PROPERTIES TIMEOUT 300 ENVIRONMENT
       "VMX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VMX_BINARY_DIR=${CMAKE_BINARY_DIR};VMX_TEST_NAME=tst_avatarlive_screenshot;DBUS_SESSION_BUS_ADDRESS=disabled:")
     # The real plug-in host with a test plug-in that journals its avatar calls.
     if(TARGET vmx_pluginsupport)
@@ -276,8 +272,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
   vmx_add_qtest(NAME tst_overwolf
     SOURCES ${_tw}/tst_overwolf.cpp ${CMAKE_CURRENT_LIST_DIR}/serverview/liveviewfixture.h
             ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.cpp ${CMAKE_CURRENT_LIST_DIR}/bridge/bridgetestserver.h
-    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_toolwindows vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_overwolf)
     target_include_directories(tst_overwolf PRIVATE ${CMAKE_CURRENT_LIST_DIR} ${CMAKE_CURRENT_LIST_DIR}/serverview
       ${CMAKE_CURRENT_LIST_DIR}/bridge)
@@ -298,8 +293,7 @@ function(_vmx_add_avatar_mainwindow_test)
       SOURCES ${_tw}/tst_avatarmainwindow.cpp
               ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_toolwindows.cpp
               ${_ps}/pluginsupporttesting.cpp ${_ps}/pluginsupporttesting.h
-      LIBS vmx_toolwindows vmx_chat vmx_soundsetup vmx_servertabs vmx_pluginsupport vmx_loopbackserver
-      TIMEOUT 600)
+      LIBS vmx_toolwindows vmx_chat vmx_soundsetup vmx_servertabs vmx_pluginsupport vmx_loopbackserver)
     if(TARGET tst_avatarmainwindow)
       set_target_properties(tst_avatarmainwindow PROPERTIES ENABLE_EXPORTS ON)
       target_compile_definitions(tst_avatarmainwindow PRIVATE

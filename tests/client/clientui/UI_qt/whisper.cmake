@@ -16,8 +16,7 @@ if(TARGET vmx_whisper AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     SOURCES ${_wh}/tst_whisperlive.cpp ${_wh_sv}/liveviewfixture.h
       ${_wh_bridge}/bridgetestserver.cpp ${_wh_bridge}/bridgetestserver.h
       ${CMAKE_SOURCE_DIR}/client/clientui/UI_qt/program/install_whisper.cpp
-    LIBS vmx_whisper vmx_serverview_testsupport vmx_loopbackserver SQLite::SQLite3
-    TIMEOUT 600)
+    LIBS vmx_whisper vmx_serverview_testsupport vmx_loopbackserver SQLite::SQLite3)
   if(TARGET whisper_live_test)
     target_include_directories(whisper_live_test PRIVATE ${_wh_sv} ${_wh_bridge} ${CMAKE_CURRENT_LIST_DIR})
     # The view captures through the file sound backend, loaded at run time:
@@ -34,8 +33,7 @@ endif()
 if(TARGET vmx_whisper AND TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME whisper_history_test
     SOURCES ${_wh}/tst_whisperhistory.cpp
-    LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_whisper vmx_chat vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET whisper_history_test)
     target_include_directories(whisper_history_test PRIVATE ${CMAKE_CURRENT_LIST_DIR}/chat ${CMAKE_CURRENT_LIST_DIR})
   endif()
@@ -58,7 +56,6 @@ if(TARGET vmx_program AND TARGET vmx_whisper AND TARGET PkgConfig::VMX_XTST_TEST
   vmx_add_qtest(NAME whisper_mainwindow_test
     SOURCES ${_here}/whisper/tst_whispermainwindow.cpp ${_here}/identities/mainwindowsession.h
     LIBS vmx_program vmx_loopbackserver PkgConfig::VMX_XTST_TEST XVFB
-    TIMEOUT 900
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   if(TARGET whisper_mainwindow_test)
     target_include_directories(whisper_mainwindow_test PRIVATE ${_here}/identities)

@@ -56,13 +56,11 @@ if(TARGET vmx_identities AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
   vmx_add_qtest(NAME tst_identitylive
     SOURCES ${_vmx_id_t}/tst_identitylive.cpp ${_vmx_id_t}/identitytestsupport.h ${_vmx_id_sv}/liveviewfixture.h
       ${_vmx_id_bridge}/bridgetestserver.cpp ${_vmx_id_bridge}/bridgetestserver.h
-    LIBS vmx_identities vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_identities vmx_serverview_testsupport vmx_loopbackserver)
   vmx_add_qtest(NAME tst_friendfoelive
     SOURCES ${_vmx_id_t}/tst_friendfoelive.cpp ${_vmx_id_t}/identitytestsupport.h ${_vmx_id_sv}/liveviewfixture.h
       ${_vmx_id_bridge}/bridgetestserver.cpp ${_vmx_id_bridge}/bridgetestserver.h
-    LIBS vmx_identities vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_identities vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_friendfoelive)
     target_include_directories(tst_friendfoelive PRIVATE ${_vmx_id_t} ${_vmx_id_t}/.. ${_vmx_id_sv} ${_vmx_id_bridge})
   endif()

@@ -16,7 +16,7 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
       SOURCES ${_vmx_svact_t}/${_t}.cpp ${_vmx_svact_t}/actionsfixture.h ${_vmx_svact_t}/liveviewfixture.h
               ${_vmx_svact_bridge}/bridgetestserver.cpp ${_vmx_svact_bridge}/bridgetestserver.h
       LIBS vmx_serverview_testsupport vmx_loopbackserver
-      TIMEOUT 900 ${_extra})
+ ${_extra})
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_svact_t} ${_vmx_svact_bridge})
     endif()

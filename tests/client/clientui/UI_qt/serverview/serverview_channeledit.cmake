@@ -9,8 +9,7 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
   vmx_add_qtest(NAME tst_serverview_channeledit
     SOURCES ${_vmx_svce_t}/tst_serverview_channeledit.cpp ${_vmx_svce_t}/liveviewfixture.h
             ${_vmx_svce_bridge}/bridgetestserver.cpp ${_vmx_svce_bridge}/bridgetestserver.h
-    LIBS vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverview_channeledit)
     target_include_directories(tst_serverview_channeledit PRIVATE ${_vmx_svce_t} ${_vmx_svce_bridge})
   endif()

@@ -23,8 +23,7 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
   vmx_add_qtest(NAME tst_serverviewchat
     SOURCES ${_vmx_svchat_t}/tst_serverviewchat.cpp ${_vmx_svchat_t}/liveviewfixture.h
             ${_vmx_svchat_bridge}/bridgetestserver.cpp ${_vmx_svchat_bridge}/bridgetestserver.h
-    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 1200 ENV QTEST_FUNCTION_TIMEOUT=900000)
+    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver)
   vmx_add_qtest(NAME tst_serverviewpluginthread
     SOURCES ${_vmx_svchat_t}/tst_serverviewpluginthread.cpp ${_vmx_svchat_t}/liveviewfixture.h
             ${_vmx_svchat_bridge}/bridgetestserver.cpp ${_vmx_svchat_bridge}/bridgetestserver.h
@@ -39,8 +38,7 @@ if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loo
   vmx_add_qtest(NAME tst_serverviewownclient
     SOURCES ${_vmx_svchat_t}/tst_serverviewownclient.cpp ${_vmx_svchat_t}/liveviewfixture.h
             ${_vmx_svchat_bridge}/bridgetestserver.cpp ${_vmx_svchat_bridge}/bridgetestserver.h
-    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver)
   foreach(_t tst_serverviewchat tst_serverviewpluginthread tst_serverviewownclient)
     if(TARGET ${_t})
       target_include_directories(${_t} PRIVATE ${_vmx_svchat_t} ${_vmx_svchat_bridge})

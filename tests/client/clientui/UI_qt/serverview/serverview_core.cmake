@@ -15,8 +15,7 @@ set(_svc_bridge ${CMAKE_CURRENT_LIST_DIR}/../bridge)
 if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_serverview_connect
     SOURCES ${_svc}/tst_serverview_connect.cpp ${_svc_bridge}/bridgetestserver.cpp ${_svc_bridge}/bridgetestserver.h
-    LIBS vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverview_connect)
     target_include_directories(tst_serverview_connect PRIVATE ${_svc_bridge})
   endif()
@@ -24,8 +23,7 @@ endif()
 if(TARGET vmx_serverview AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_serverview_wiring
     SOURCES ${_svc}/tst_serverview_wiring.cpp ${_svc_bridge}/bridgetestserver.cpp ${_svc_bridge}/bridgetestserver.h
-    LIBS vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverview_wiring)
     target_include_directories(tst_serverview_wiring PRIVATE ${_svc_bridge})
   endif()

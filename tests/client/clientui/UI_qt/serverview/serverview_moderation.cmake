@@ -8,8 +8,7 @@ if(TARGET vmx_serverview AND TARGET vmx_serverview_testsupport
   vmx_add_qtest(NAME tst_serverviewmoderation
     SOURCES ${_vmx_svmod_t}/tst_serverviewmoderation.cpp ${_vmx_svmod_t}/liveviewfixture.h
             ${_vmx_svmod_bridge}/bridgetestserver.cpp ${_vmx_svmod_bridge}/bridgetestserver.h
-    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 1200 ENV QTEST_FUNCTION_TIMEOUT=900000)
+    LIBS vmx_serverview vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverviewmoderation)
     target_include_directories(tst_serverviewmoderation PRIVATE ${_vmx_svmod_t} ${_vmx_svmod_bridge})
   endif()

@@ -9,8 +9,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     SOURCES ${_vmx_svtree_t}/tst_serverviewtree.cpp ${_vmx_svtree_t}/treeliveview.h
             ${_vmx_svtree_tree}/treereference.h
             ${_vmx_svtree_bridge}/bridgetestserver.cpp ${_vmx_svtree_bridge}/bridgetestserver.h
-    LIBS vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 900)
+    LIBS vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverviewtree)
     target_include_directories(tst_serverviewtree PRIVATE ${_vmx_svtree_t} ${_vmx_svtree_bridge} ${_vmx_svtree_tree})
   endif()
@@ -47,8 +46,7 @@ if(TARGET vmx_serverview_testsupport AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopba
     SOURCES ${_vmx_svtree_t}/tst_serverviewtree_plugins.cpp ${_vmx_svtree_t}/treeliveview.h
             ${_vmx_svtree_pstest}/pluginsupporttesting.cpp ${_vmx_svtree_pstest}/pluginsupporttesting.h
             ${_vmx_svtree_bridge}/bridgetestserver.cpp ${_vmx_svtree_bridge}/bridgetestserver.h
-    LIBS vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverviewtree_plugins)
     set_target_properties(tst_serverviewtree_plugins PROPERTIES ENABLE_EXPORTS ON)
     target_compile_definitions(tst_serverviewtree_plugins PRIVATE VMX_TEST_PLUGIN_ROOT="${_vmx_svtree_plugins}")

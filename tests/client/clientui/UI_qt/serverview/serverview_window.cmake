@@ -7,8 +7,7 @@ if(TARGET vmx_chat AND TARGET vmx_servertabs AND TARGET vmx_serverview_testsuppo
    AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopbackserver.cmake)
   vmx_add_qtest(NAME tst_serverview_window XVFB
     SOURCES ${_svw}/tst_serverview_window.cpp
-    LIBS vmx_chat vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_chat vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverview_window)
     target_include_directories(tst_serverview_window PRIVATE ${_svw}/../chat)
     if(TARGET vmx_default_icons)

@@ -10,8 +10,7 @@ if(TARGET vmx_chat AND TARGET vmx_servertabs AND TARGET vmx_serverview_testsuppo
   vmx_add_qtest(NAME tst_serverview_windowentries XVFB
     SOURCES ${_svwe}/tst_serverview_windowentries.cpp
             ${_svwe_pstest}/pluginsupporttesting.cpp ${_svwe_pstest}/pluginsupporttesting.h
-    LIBS vmx_chat vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver
-    TIMEOUT 600)
+    LIBS vmx_chat vmx_servertabs vmx_serverview_testsupport vmx_loopbackserver)
   if(TARGET tst_serverview_windowentries)
     # The test plug-ins find the journal in the executable.
     set_target_properties(tst_serverview_windowentries PROPERTIES ENABLE_EXPORTS ON)
