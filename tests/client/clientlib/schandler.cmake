@@ -7,6 +7,7 @@ if(TARGET vmx_schandler)
   foreach(_t dispatch commands queries login)
     vmx_add_test(NAME schandler_${_t}_test SOURCES ${_scht}/schandler_${_t}_test.cpp LIBS vmx_schandler_testsupport)
   endforeach()
+  target_link_libraries(schandler_login_test PRIVATE vmx_model_testsupport)
   vmx_add_test(NAME pendingtransferstarts_test SOURCES ${_scht}/pendingtransferstarts_test.cpp LIBS vmx_schandler)
   vmx_add_test(NAME schandler_lifetime_test SOURCES ${_scht}/schandler_lifetime_test.cpp
     LIBS vmx_schandler_testsupport LABELS tsan)
