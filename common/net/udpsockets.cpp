@@ -5,7 +5,9 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "common/packet/transportlog.h"
@@ -71,6 +73,8 @@ UDPServer::UDPServer(unsigned poolSize, DatagramHook incomingHook, DatagramHook 
     : m_poolSize(poolSize), m_incomingHook(incomingHook), m_outgoingHook(outgoingHook) {
     TRANSPORT_ASSERT(m_poolSize >= transportconstants::MIN_POOL_SIZE && m_poolSize <= transportconstants::MAX_POOL_SIZE,
                      "UDPSockets");
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
 UDPServer::~UDPServer() {
