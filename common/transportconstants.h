@@ -20,8 +20,18 @@ inline constexpr std::array<uint8_t, 32> FIXED_KEY_NONCE = {
 
 // Build number of this client: a Unix time stamp. Servers read the derived
 // version field of the init packet; 1700000000 (2023-11-14 22:13:20 UTC) is
-// the date this transport was first built.
-inline constexpr uint64_t CLIENT_BUILD_NUMBER = 1700000000ULL;
+// the date this transport was first built. The program stores it scrambled
+// (XOR-ed with the mask) and assembles it at run time, so the plain number
+// does not stand in the binary; clientBuildNumber() is the one reader.
+inline constexpr uint64_t CLIENT_BUILD_NUMBER_MASK = 0x5a3c96e1c3a5f00fULL;
+inline constexpr uint64_t CLIENT_BUILD_NUMBER_SCRAMBLED = 1700000000ULL ^ CLIENT_BUILD_NUMBER_MASK;
+
+inline uint64_t clientBuildNumber() {
+    // volatile: the compiler may not fold the two halves into the plain number
+    const volatile uint64_t scrambled = CLIENT_BUILD_NUMBER_SCRAMBLED;
+    return scrambled ^ CLIENT_BUILD_NUMBER_MASK;
+}
+
 // The version field counts seconds from 2013-01-01 00:00:00 UTC.
 inline constexpr uint64_t CLIENT_VERSION_EPOCH = 1356998400ULL;
 // One build number is reserved and is sent as version 1 instead.

@@ -36,7 +36,8 @@ FileBrowser* g_browser = nullptr;
 // Into the window: away to the root, then into the long folder.
 double windowRound() {
     g_browser->changeDirectory(QStringLiteral("/"));
-    QTest::qWaitFor([] { return g_browser->currentPath() == QLatin1String("/") && !g_browser->isRefreshing(); }, kWaitMs);
+    (void)QTest::qWaitFor([] { return g_browser->currentPath() == QLatin1String("/") && !g_browser->isRefreshing(); },
+                          kWaitMs);
     QElapsedTimer t;
     t.start();
     g_browser->changeDirectory(QStringLiteral("/long"));
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
     }
     g_lv = lv.get();
     lv->view->onFileBrowserRequest(lv->view->treeModel()->getChannelItem(kParent));
-    QTest::qWaitFor([&] { return lv->view->browserOf(kParent) != nullptr; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return lv->view->browserOf(kParent) != nullptr; }, kWaitMs);
     g_browser = qobject_cast<FileBrowser*>(lv->view->browserOf(kParent));
     if (g_browser == nullptr) return 1;
     double window = 0;

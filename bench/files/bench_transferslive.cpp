@@ -124,7 +124,7 @@ double batchRound(const QStringList& names, qint64 size, const QString& folder, 
         return -1;
     }
     TransferThreadManager::instance()->removeTransferThread(batch->getUuid());
-    QTest::qWaitFor([] { return TransferThreadManager::instance()->getTransferThreads().isEmpty(); }, kWaitMs);
+    (void)QTest::qWaitFor([] { return TransferThreadManager::instance()->getTransferThreads().isEmpty(); }, kWaitMs);
     return s;
 }
 

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -470,6 +471,9 @@ private:
     void fillCommandTable();
     uint32_t sendInitPacket();
     std::string buildClientInit() const;
+    // Sends `clientinit` and starts the own client's sent and confirmed
+    // tables afresh from the own table (the answer to `initivexpand`).
+    void sendClientInit();
     void resetConnectionDecoders();
     // Drops what the handler keeps about a client that leaves the view: ends
     // its talk status (reported), prunes the caches keyed by its id.
@@ -552,6 +556,14 @@ private:
     bool m_nicknameChanged = false;
     bool m_channelCommanderChanged = false;
     std::string m_hardwareID;
+    // The alpha, beta and omega texts of the `initivexpand` this connection
+    // agreed its key with; empty until then (cleared by a connection start).
+    // A repeat is compared against them: the transport keys a connection once.
+    struct InitivexpandTexts {
+        std::string alpha, beta, omega;
+        bool operator==(const InitivexpandTexts&) const = default;
+    };
+    std::optional<InitivexpandTexts> m_answeredInitivexpand;
     TalkSettings m_CurrentTalkSettings;
     TalkSettings m_pendingTalkSettings;
     std::atomic<uint64_t> m_playbackShutdownTime{0};

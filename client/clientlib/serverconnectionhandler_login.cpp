@@ -73,6 +73,7 @@ uint32_t ServerConnectionHandler::startConnection(std::unique_ptr<KeyManager> id
 
     m_pIdentityKey = std::move(identity);
     m_connectStatus = STATUS_CONNECTING;
+    m_answeredInitivexpand.reset();
 
     const std::string newMetaData = metaData ? metaData : "";
     m_pOwnClientVariables->setVariableAsString(client_nickname, nickname);
@@ -178,6 +179,20 @@ uint32_t ServerConnectionHandler::processInitivexpand(ParameterParser& parser) {
     const std::string omega = parser.getParamAsString("omega", hint);
     if (parser.getErrorCode() != ERROR_ok) return parser.getErrorCode();
 
+    // The transport checks the alpha and agrees the key once per connection:
+    // by now the handshake values have become key material, so a repeat is
+    // answered again, not agreed again. Only the same answer can be the
+    // server's; another one could never match the keys in use.
+    const InitivexpandTexts received{alpha, beta, omega};
+    if (m_answeredInitivexpand) {
+        if (received != *m_answeredInitivexpand) {
+            log("Received invalid response from server: initivexpand again with other content", LogLevel_ERROR);
+            return ERROR_connection_lost;
+        }
+        sendClientInit();
+        return ERROR_ok;
+    }
+
     uint8_t betaBytes[schandlerconstants::HANDSHAKE_RANDOM_SIZE] = {};
     int decodeError = 0;
     base64Decode(beta, betaBytes, sizeof(betaBytes), decodeError);
@@ -201,7 +216,13 @@ uint32_t ServerConnectionHandler::processInitivexpand(ParameterParser& parser) {
     if (agreed != ERROR_ok) return agreed;
     if (!m_pPacketHandler->initCrypto(secret, secretLength, omega)) return ERROR_connection_lost;
     m_pPacketHandler->clearInitPacket();
+    m_answeredInitivexpand = received;
+    sendClientInit();
+    return ERROR_ok;
+}
 
+void ServerConnectionHandler::sendClientInit() {
+    Lock model(m_modelLock);
     CommandBuilder init;
     init.addRaw(buildClientInit());
     m_pSentClientVariables = std::make_unique<Variables>(*m_pOwnClientVariables);
@@ -209,7 +230,6 @@ uint32_t ServerConnectionHandler::processInitivexpand(ParameterParser& parser) {
     sendCommand(init, nullptr, nullptr, true, false);
     m_nicknameChanged = false;
     m_channelCommanderChanged = false;
-    return ERROR_ok;
 }
 
 uint32_t ServerConnectionHandler::processInitserver(ParameterParser& parser) {

@@ -575,6 +575,11 @@ void FileManager::bandwidthPass(uint64_t elapsedMs) {
         (sender ? up : down).add(t, use, grant);
         (sender ? upByConnection : downByConnection)[handlerID].add(t, use, grant);
     }
+    // A connection with transfers but no limit entry (every connection
+    // handler sets its entries when it is created, so this is a broken
+    // invariant) gets an unlimited entry, not one of 0: with 0 every transfer
+    // of that connection would get share and cap 0 in this and every later
+    // pass and stall until its idle time-out ended it.
     auto connectionPass = [&](std::map<uint64_t, GrantSets>& sets, std::map<uint64_t, uint64_t>& limits,
                               const char* expression, int line) {
         for (auto& entry : sets) {

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "common/packet/transportlog.h"
@@ -72,6 +74,8 @@ UDPServer::UDPServer(unsigned poolSize, DatagramHook incomingHook, DatagramHook 
     TRANSPORT_ASSERT_TEXT(
         m_poolSize >= transportconstants::MIN_POOL_SIZE && m_poolSize <= transportconstants::MAX_POOL_SIZE,
         "m_Thread_pool_size > 0 && m_Thread_pool_size < 31", "UDPSockets");
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
 UDPServer::~UDPServer() {

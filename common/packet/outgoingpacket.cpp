@@ -43,7 +43,7 @@ std::unique_ptr<OutgoingPacket> OutgoingPacket::createInit(uint16_t clientId, ui
     p->setPacketID(INIT_PACKET_ID);
     p->setClientID(clientId);
     p->setType(INIT1);
-    writeBE32(d + 13, transportconstants::clientVersionField(transportconstants::CLIENT_BUILD_NUMBER));
+    writeBE32(d + 13, transportconstants::clientVersionField(transportconstants::clientBuildNumber()));
     d[17] = step;
     if (len) std::memcpy(d + 18, data, len);
     return p;

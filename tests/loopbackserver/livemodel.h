@@ -38,8 +38,8 @@ struct ChannelSpec {
     // that names no earlier sibling keeps the configured order.
     uint64_t order = 0;
     bool permanent = true;     // a default channel must be permanent
-    std::string password;      // plain; not empty: joining needs it
-    Properties properties;     // further channel properties, sent as given
+    std::string password{};    // plain; not empty: joining needs it
+    Properties properties{};   // further channel properties, sent as given
 };
 
 // Another client that is already on the server when someone logs in.

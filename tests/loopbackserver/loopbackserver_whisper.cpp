@@ -3,6 +3,7 @@
 // targets, "clientgetuidfromclid", and voice from stand-in members.
 #include "loopbackserver.h"
 
+#include <algorithm>
 #include <map>
 
 namespace vmx::loopback {
@@ -98,10 +99,13 @@ bool LoopbackServer::scriptVoice(size_t session, uint16_t talker, const wire::By
     Session *to = sessionAt(session);
     if (!to || !m_model->loggedIn(session) || voice.size() < 3)
         return false;
-    wire::Bytes out(voice.begin(), voice.begin() + 2);
-    out.push_back(uint8_t(talker >> 8));
-    out.push_back(uint8_t(talker));
-    out.insert(out.end(), voice.begin() + 2, voice.end());
+    // The voice header's first two bytes, the talker's id, then the rest.
+    wire::Bytes out(voice.size() + 2);
+    out[0] = voice[0];
+    out[1] = voice[1];
+    out[2] = uint8_t(talker >> 8);
+    out[3] = uint8_t(talker);
+    std::copy(voice.begin() + 2, voice.end(), out.begin() + 4);
     const uint8_t type = whisper ? wire::kVoiceWhisper : wire::kVoice;
     uint16_t pid;
     uint32_t gen;

@@ -177,7 +177,9 @@ TEST(ChannelFileStoreAvatars, DeletionOfTheOwnAndAnotherClientsAvatar) {
         ASSERT_TRUE(reply.has_value());
         EXPECT_EQ(reply->refusal ? reply->refusal->id : 0u, row.refusal);
         EXPECT_EQ(!store.hasFile(0, kNameA), row.aGone);
-        if (std::string(row.name) != "missing") EXPECT_EQ(!store.hasFile(0, kNameB), row.bGone);
+        if (std::string(row.name) != "missing") {
+            EXPECT_EQ(!store.hasFile(0, kNameB), row.bGone);
+        }
     }
 }
 

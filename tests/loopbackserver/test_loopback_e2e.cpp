@@ -104,7 +104,7 @@ TEST_F(E2E, HandshakeWithPuzzleKeyAgreementAndLogin)
 
     EXPECT_EQ(server->lastClientInitStep(), 4);
     EXPECT_EQ(server->clientVersion(),
-              transportconstants::clientVersionField(transportconstants::CLIENT_BUILD_NUMBER));
+              transportconstants::clientVersionField(transportconstants::clientBuildNumber()));
     EXPECT_TRUE(server->cryptoReady());
 
     // The client's init packets as they came over the wire, by step.

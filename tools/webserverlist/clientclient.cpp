@@ -268,8 +268,10 @@ std::pair<ClientError, IOBuffer::Ptr> ClientClient::receiveAnswer(const Connecti
         return {static_cast<ClientError>(status), nullptr};
     }
     uint32_t timestamp = answer->readUInt32();
-    // A changed time stamp from the service must not reach the cache's
-    // invariant check (which ends the process); the stale places go instead.
+    // Places cached under another time stamp belong to an older state of the
+    // service's database: they are dropped as the new stamp is taken. Only
+    // taking the stamp would keep the stale names under it, in memory and in
+    // the stored cache file, as if they were current.
     uint32_t previous = m_Cache.getDBTimeStamp();
     if (m_Cache.adoptDBTimeStamp(timestamp))
         Vocamesh3Accounting::logWarning("Server list database changed from " + std::to_string(previous) + " to " +

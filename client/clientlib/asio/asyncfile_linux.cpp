@@ -23,6 +23,12 @@ const std::string kChannel = "asyncfile";
 
 struct AsyncFilePrivData {
     std::mutex m_Lock;
+    // Held while a completion of this file is handled (its callback included)
+    // and while the file is closed. Recursive, so that a close from inside the
+    // file's own callback enters; a close from another thread waits until the
+    // running callback has returned. Whoever closes a file must therefore not
+    // hold a lock that its callback takes. Lock order: this, then m_Lock.
+    std::recursive_mutex m_CallbackLock;
     bool m_Reading = false;
     bool m_Open = true;
     bool m_ClosePending = false;
@@ -79,9 +85,11 @@ public:
         return AsyncFile::IO_OK;
     }
 
-    // True: the caller deletes the record now. Never waits for a callback of
-    // the file that is running: the worker finishes the close after it.
+    // True: the caller deletes the record now. From another thread it waits
+    // for a running callback of the file to return; from inside that callback
+    // the worker finishes the close once the callback has returned.
     bool close(AsyncFilePrivData* data) {
+        std::lock_guard<std::recursive_mutex> callbackLock(data->m_CallbackLock);
         std::lock_guard<std::mutex> lock(data->m_Lock);
         return closeLocked(data);
     }
@@ -177,8 +185,9 @@ private:
 
     void onIoCompleted(bool success, AsyncFilePrivData* data, uint32_t bytes) {
         // Only the worker runs completions, so callbacks of one file never
-        // overlap. Once the last locked section below ends, the record may be
+        // overlap. Once the callback lock is released, the record may be
         // deleted by a close on another thread: nothing of it is touched after.
+        std::unique_lock<std::recursive_mutex> callbackLock(data->m_CallbackLock);
         AsyncFile::ReadCallback callback;
         AsyncBufferPtr buffer;
         bool parked = false;

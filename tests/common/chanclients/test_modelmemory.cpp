@@ -184,7 +184,7 @@ TEST(ModelMemory, AClosedModelLeavesSlabsForTheNextOne) {
     // A memory destroyed with a block still in use gives its slab to no one.
     {
         ModelSlabs leaking;
-        leaking.allocate(256, 16);
+        (void)leaking.allocate(256, 16);  // never given back
     }
     EXPECT_EQ(ModelSlabs::cachedSlabCount(), 0u);
 }

@@ -118,6 +118,8 @@ TEST_F(BandwidthShareTest, ConnectionLimitKeepsItsSmallerShare) {
     EXPECT_EQ(maxGrant(*b), 10000u);  // half of the 100000 B/s instance budget
 }
 
+// A missing entry created with 0 would stall the connection's transfers in
+// every pass until their idle time-out: it is created unlimited instead.
 TEST_F(BandwidthShareTest, MissingConnectionLimitMeansUnlimited) {
     auto a = upload(42);  // no limit was ever set for connection 42
     mgr.setInstanceSpeedLimitUp(50000);

@@ -11,7 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <mutex>
 #include <set>
@@ -98,6 +100,22 @@ TEST(UDPServer, SocketIdsAndAddresses) {
     EXPECT_EQ(udp.openSocket(&a, "0.0.0.0", 0, false), 1);  // ids restart once all are closed
     udp.closeSockets(&a);
     udp.stop();
+}
+
+// The constructor seeds the standard generator with the time in seconds: the
+// first number after it is the first of one of the seconds around the call.
+TEST(UDPServer, SeedsTheStandardGeneratorWithTheTimeInSeconds) {
+    std::srand(12345);  // some other seed, in case this test runs first
+    const std::time_t before = std::time(nullptr);
+    UDPServer udp(1);
+    const int drawn = std::rand();
+    const std::time_t after = std::time(nullptr);
+    std::set<int> expected;
+    for (std::time_t t = before; t <= after; ++t) {
+        std::srand(static_cast<unsigned>(t));
+        expected.insert(std::rand());
+    }
+    EXPECT_TRUE(expected.count(drawn)) << drawn;
 }
 
 TEST(UDPServer, OverlongAndEmptyDatagramsAreDropped) {

@@ -401,6 +401,27 @@ TEST(ServerListClient, OutOfSyncEmptiesTheCacheAndTheRetryFetchesAfresh) {
     EXPECT_EQ(service.framesOfType(2).size(), 2u);
 }
 
+// An answer under a newer database time stamp drops the places cached under
+// the older one. Only taking the new stamp would keep the stale names under
+// it, in memory and in the stored cache file, as if they were current.
+TEST(ServerListClient, ANewTimeStampInAnAnswerDropsTheNamesCachedUnderTheOldOne) {
+    Recorder rec;
+    FakeServerListService service;  // database time stamp 7
+    service.setAcceptAnyTimestamp(true);
+    ClientClient client(serviceAt(service.port()));
+    client.cache().setDBTimeStamp(5);
+    client.cache().addRegions({{10, "Old region"}}, {{10, 83}});
+    auto result = std::make_shared<NameMap>();
+    client.requestRegionsForCountry(83, rec.callback(), result);
+    ASSERT_TRUE(rec.waitFor(1));
+    EXPECT_EQ(rec.calls()[0].error, CE_NO_ERROR);
+    EXPECT_EQ(*result, (NameMap{{10, "Bayern"}, {11, "Nordrhein-Westfalen"}}));
+    EXPECT_EQ(client.cache().getDBTimeStamp(), 7u);
+    NameMap cached;
+    EXPECT_TRUE(client.cache().getRegionNames({10}, cached, true));
+    EXPECT_EQ(cached, (NameMap{{10, "Bayern"}}));
+}
+
 TEST(ServerListClient, DatabaseChangeInsideASearchIsOutOfSync) {
     Recorder rec;
     FakeServerListService service;

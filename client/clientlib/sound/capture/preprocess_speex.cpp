@@ -72,7 +72,12 @@ PreProcessSpeex::PreProcessSpeex(EncodeBase* encoder, CaptureConnection* owner, 
     m_ResamplerChannels = encoderChannels();
     m_Resampler = speex_resampler_init(m_ResamplerChannels, inputRate ? inputRate : 48000,
                                        outputRate ? outputRate : 48000, capture_constants::kResamplerQuality, &err);
-    if (err != 0) logMessage("speex_resampler_init failed with " + intToString(err), LogLevel_ERROR, kChannel, id);
+    // No outside input reaches a failure here (so CRITICAL, which ends the
+    // process, is right): every encoder has 1 or 2 channels (1 without one),
+    // the rates are made non-zero above and the quality is fixed; only a
+    // failed allocation inside the library is left.
+    if (err != 0)
+        logMessage("speex_resampler_init failed with " + intToString(err), LogLevel_CRITICAL, kChannel, id);
 }
 
 PreProcessSpeex::~PreProcessSpeex() {
@@ -232,8 +237,9 @@ void PreProcessSpeex::setEncoder(uint32_t inputRate, uint32_t outputRate, uint32
         m_ResamplerChannels = channels;
         m_Resampler = speex_resampler_init(channels, inputPeriod ? inputPeriod : 1, outputPeriod ? outputPeriod : 1,
                                            capture_constants::kResamplerQuality, &err);
+        // As in the constructor: 1 or 2 channels, non-zero periods, a fixed quality.
         if (err != 0)
-            logMessage("speex_resampler_init failed with " + intToString(err), LogLevel_ERROR, kChannel,
+            logMessage("speex_resampler_init failed with " + intToString(err), LogLevel_CRITICAL, kChannel,
                        captureHandlerId(m_Owner));
     }
     rebuildSpeexStates();

@@ -170,45 +170,54 @@ void SoundBackendInterface::unload() {
     m_Name.clear();
 }
 
-void SoundBackendInterface::cbDeviceEvent(void* context, uint32_t event, const char* deviceId, int32_t value) {
-    auto* self = static_cast<SoundBackendInterface*>(context);
-    self->m_Owner->onDeviceEvent(self->name(), event, deviceId ? deviceId : "", value);
-}
-
 namespace {
-// The texts of one data callback, kept per audio thread: assigning into them
-// reuses their storage, so a callback allocates only the first time a thread
-// brings a longer name or device ID than before, never once per period.
+// The texts of one callback, kept per backend thread: assigning into them
+// reuses their storage, so forwarding allocates only the first time a thread
+// brings a longer text than before, never once per call. No lock either: the
+// backend calls from its audio and notification threads at any time.
 struct CallbackTexts {
     std::string name;
-    std::string deviceId;
+    std::string first;   // the device ID, or the log line's text
+    std::string second;  // the log line's message
 };
 
-// One set per kind of callback, so that a playback and a capture callback
-// never share theirs, even if a backend ever made one inside the other.
-template <int Kind>
-CallbackTexts& callbackTexts(const SoundBackendInfo* info, const char* deviceId) {
+// One set per kind of callback, so that two kinds never share theirs, even
+// if a backend ever made one inside the other (a log line from inside a
+// data callback, say).
+enum CallbackKind { kPlaybackTexts, kCaptureTexts, kDeviceEventTexts, kLogTexts };
+
+template <CallbackKind Kind>
+CallbackTexts& callbackTexts(const SoundBackendInfo* info, const char* first, const char* second = nullptr) {
     thread_local CallbackTexts texts;
     texts.name.assign(info && info->name ? info->name : "");
-    texts.deviceId.assign(deviceId ? deviceId : "");
+    texts.first.assign(first ? first : "");
+    texts.second.assign(second ? second : "");
     return texts;
 }
 }  // namespace
 
+void SoundBackendInterface::cbDeviceEvent(void* context, uint32_t event, const char* deviceId, int32_t value) {
+    auto* self = static_cast<SoundBackendInterface*>(context);
+    const CallbackTexts& texts = callbackTexts<kDeviceEventTexts>(self->m_Info, deviceId);
+    self->m_Owner->onDeviceEvent(texts.name, event, texts.first, value);
+}
+
 uint32_t SoundBackendInterface::cbPlayback(void* context, const char* deviceId, SoundDataBlock* block) {
     auto* self = static_cast<SoundBackendInterface*>(context);
-    const CallbackTexts& texts = callbackTexts<0>(self->m_Info, deviceId);
-    return self->m_Owner->onPlaybackData(texts.name, texts.deviceId, block);
+    const CallbackTexts& texts = callbackTexts<kPlaybackTexts>(self->m_Info, deviceId);
+    return self->m_Owner->onPlaybackData(texts.name, texts.first, block);
 }
 
 void SoundBackendInterface::cbCapture(void* context, const char* deviceId, const SoundDataBlock* captured,
                                       const SoundDataBlock* echo) {
     auto* self = static_cast<SoundBackendInterface*>(context);
-    const CallbackTexts& texts = callbackTexts<1>(self->m_Info, deviceId);
-    self->m_Owner->onCaptureData(texts.name, texts.deviceId, captured, echo);
+    const CallbackTexts& texts = callbackTexts<kCaptureTexts>(self->m_Info, deviceId);
+    self->m_Owner->onCaptureData(texts.name, texts.first, captured, echo);
 }
 
 void SoundBackendInterface::cbLog(void* context, const char* text, const char* message, int32_t level) {
     auto* self = static_cast<SoundBackendInterface*>(context);
-    self->m_Owner->onBackendLogMessage(self->name(), text ? text : "", message ? message : "", level);
+    // a null text is passed on as the empty text
+    const CallbackTexts& texts = callbackTexts<kLogTexts>(self->m_Info, text, message);
+    self->m_Owner->onBackendLogMessage(texts.name, texts.first, texts.second, level);
 }

@@ -39,6 +39,8 @@ constexpr int32_t kMaxFillFrames = 81920;
 // so a header claiming an absurd rate would size one read (and its buffer) by
 // the data size alone; no sound device runs faster than this.
 constexpr uint32_t kMaxWaveSampleRate = 768000;
-// The ten-wave limit is reported as a playback failure rather than "ok".
-constexpr uint32_t kWaveLimitError = playback_error::internal_playback;
+// A wave played once while ten are in the map is not started and the start
+// returns 0x0003, one of the codes that mean "ok" (a sound left out of a
+// crowd of notification sounds is not an error the caller must show).
+constexpr uint32_t kWaveLimitError = ERROR_ok_0003;
 }  // namespace playback_constants

@@ -101,7 +101,7 @@ struct BridgeCallback<void (*)(uint64, A...), Dispatch> {
         template <typename... A>                      \
         static void run(JumpPad& pad, A... a)         \
         {                                             \
-            const PostingOrder order;                 \
+            [[maybe_unused]] const PostingOrder order; \
             Q_EMIT pad.on##Name(a...);                \
         }                                             \
     };

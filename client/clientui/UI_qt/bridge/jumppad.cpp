@@ -206,7 +206,7 @@ void JumpPad::emitClientChannelGroupChanged(uint64 channelGroupID, uint64 channe
             uid, uidReleaseFailed);
     if (!ok || nameReleaseFailed || uidReleaseFailed) logAssertionFalse();
     if (!ok) return;
-    const PostingOrder order;
+    [[maybe_unused]] const PostingOrder order;
     Q_EMIT onClientChannelGroupChanged(channelGroupID, channelID, clientID, name, uid, invokerClientID,
                                        bridgeArg(invokerName), bridgeArg(invokerUniqueIdentity));
 }

@@ -34,7 +34,7 @@ public:
 #define VMX_JUMPPAD_EMITTER_QUERIED(Name)
 #define VMX_JUMPPAD_EMITTER_TEXTS(Name) \
     template <typename... A> \
-    void emit##Name(A... a) { const PostingOrder order; Q_EMIT on##Name(bridgeArg(a)...); }
+    void emit##Name(A... a) { [[maybe_unused]] const PostingOrder order; Q_EMIT on##Name(bridgeArg(a)...); }
 #define VMX_JUMPPAD_EMITTER(index, Name, table, slot, work, params) VMX_JUMPPAD_EMITTER_##work(Name)
     VMX_JUMPPAD_SIGNALS(VMX_JUMPPAD_EMITTER)
 #undef VMX_JUMPPAD_EMITTER
@@ -95,7 +95,7 @@ private:
     {
         QString name;
         if (!queryChannelName(channelID, name)) return;
-        const PostingOrder order;
+        [[maybe_unused]] const PostingOrder order;
         Q_EMIT(this->*signal)(std::forward<A>(a)..., name);
     }
     template <typename Signal, typename... A>
@@ -103,7 +103,7 @@ private:
     {
         ClientFlags f;
         if (!queryClientFlags(clientID, f)) return;
-        const PostingOrder order;
+        [[maybe_unused]] const PostingOrder order;
         Q_EMIT(this->*signal)(std::forward<A>(a)..., f.name, f.type, f.uniqueID, f.talkPower);
     }
 

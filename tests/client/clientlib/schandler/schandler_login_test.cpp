@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "common/commandtext.h"
+#include "common/connection.h"
 #include "common/common_crypt_functions.h"
 #include "common/encryption/keymanager.h"
+#include "common/log/log.h"
+#include "common/packethandler.h"
 #include "common/parameter/parameterparser.h"
 #include "common/properties.h"
 #include "common/randomnumber.h"
 #include "schandlertesthelpers.h"
+#include "tests/common/modeltest/logcapture.h"
 
 using schtest::EventRecorder;
 using schtest::HandlerFixture;
@@ -105,10 +109,51 @@ TEST(Login, TheServersAnswerLeadsToClientInitWithTheLoginProperties) {
     EXPECT_EQ(init.rfind("clientinit client_nickname=Nick ", 0), 0u);
     EXPECT_EQ(param(init, "hwid"), "hw-9");
     EXPECT_EQ(param(init, "client_server_password"), "");
-    // a second answer before initserver is processed again; one after it is refused
+    // an answer after initserver is refused (a repeat before it: see below)
     f.handler->setConnectStatusForTesting(STATUS_CONNECTED);
     f.inject("initivexpand alpha=x beta=y omega=z");
     EXPECT_EQ(rec.events().back(), "status 3 0 1");
+}
+
+std::string initivexpandText(const std::string& alpha, const uint8_t (&beta)[10], const std::string& omega) {
+    return "initivexpand alpha=" + escapeCommandText(alpha) + " beta=" + escapeCommandText(base64Encode(beta, 10)) +
+           " omega=" + escapeCommandText(omega);
+}
+
+// The key is agreed once per connection; an initivexpand that comes again
+// before initserver (its clientinit lost or late) is answered again with the
+// same clientinit. One with other content cannot belong to the keys in use.
+TEST(Login, ARepeatedInitivexpandBeforeInitserverIsAnsweredAgainOnlyWithTheSameContent) {
+    EventRecorder rec;
+    HandlerFixture f(rec, 6);
+    ASSERT_EQ(f.handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", 9, "Nick", "",
+                                         "", "", "hw-6", nullptr),
+              0u);
+    const std::string alpha = param(f.sent().at(0), "alpha");
+    const std::string omega = KeyManager::createKeyPair(*getThreadPrng())->getPublicKey();
+    const uint8_t beta[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const uint8_t otherBeta[10] = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1};
+    f.inject(initivexpandText(alpha, beta, omega));
+    ASSERT_EQ(f.sent().size(), 2u) << ::testing::PrintToString(rec.events());
+    const std::string init = f.sent()[1];
+    const std::vector<std::string> eventsAfterFirst = rec.events();
+
+    LogCapture log;
+    f.inject(initivexpandText(alpha, beta, omega));
+    ASSERT_EQ(f.sent().size(), 3u) << ::testing::PrintToString(rec.events());
+    EXPECT_EQ(f.sent()[2], init);
+    EXPECT_EQ(rec.events(), eventsAfterFirst);  // still connecting, nothing reported
+    auto connection = f.handler->getPacketHandlerForTesting()->getConnection();
+    ASSERT_TRUE(connection);
+    EXPECT_TRUE(connection->isCryptoInitComplete());
+    for (const auto& line : log.lines()) EXPECT_GT(line.level, LogLevel_ERROR) << line.message;
+
+    f.inject(initivexpandText(alpha, otherBeta, omega));
+    EXPECT_EQ(f.sent().size(), 3u);
+    EXPECT_EQ(rec.events().back(), "status 6 0 1793");
+    EXPECT_EQ(log.count("Received invalid response from server: initivexpand again with other content",
+                        LogLevel_ERROR, "SCHandler"),
+              1u);
 }
 
 struct BuildCase {

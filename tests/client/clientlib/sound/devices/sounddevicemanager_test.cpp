@@ -11,6 +11,7 @@
 #include <new>
 #include <thread>
 
+#include "client/clientlib/sound/devices/soundbackendinterface.h"
 #include "sounddevicefakes.h"
 #include "testfolder.h"
 
@@ -393,6 +394,64 @@ TEST_F(OpenFixture, ForwardingADataCallbackAllocatesNothing) {
     }
     t_countAllocations = false;
     EXPECT_EQ(t_allocations, 0u);
+}
+
+namespace {
+// Checks the texts each forwarded callback brings, without allocating.
+struct ForwardedTextsOwner : SoundBackendNotifyInterface {
+    void onDeviceEvent(const std::string& backendName, uint32_t event, const std::string& deviceId,
+                       int32_t value) override {
+        seen = seen && backendName == "alpha" && event == 4 && deviceId == kLongId && value == 2;
+        ++events;
+    }
+    uint32_t onPlaybackData(const std::string&, const std::string&, SoundDataBlock*) override { return 0; }
+    void onCaptureData(const std::string&, const std::string&, const SoundDataBlock*,
+                       const SoundDataBlock*) override {}
+    void onBackendLogMessage(const std::string& backendName, const std::string& text, const std::string& message,
+                             int32_t level) override {
+        seen = seen && backendName == "alpha" && text == (nullText ? "" : kLongText) && message == kLongMessage &&
+               level == 3;
+        ++logLines;
+    }
+    static constexpr const char* kLongId = "alsa_output.pci-0000_00_1f.3.analog-stereo";
+    static constexpr const char* kLongText = "a backend's text longer than a short string";
+    static constexpr const char* kLongMessage = "and its message, longer than a short string too";
+    bool seen = true;
+    bool nullText = false;
+    int events = 0;
+    int logLines = 0;
+};
+}  // namespace
+
+// The device-event and log callbacks come from the backend's threads too:
+// their forwarding allocates nothing either, whatever the texts' length.
+// (The manager's own handling of them may log; that is not the forwarding.)
+TEST(SoundBackendInterfaceForwarding, DeviceEventsAndLogLinesAllocateNothing) {
+    ForwardedTextsOwner owner;
+    TestProgramFolder folder;
+    folder.addTestBackend("testbackend_alpha", "alpha_linux_amd64.so");
+    TestBackendState* state = folder.preload("alpha_linux_amd64.so");
+    ASSERT_TRUE(state);
+    SoundBackendInterface backend(folder.path("alpha_linux_amd64.so"), &owner);
+    ASSERT_TRUE(backend.initialize());
+    const SoundBackendCallbacks cb = state->callbacks;
+    // the first callback of a thread may make room for its texts
+    cb.onDeviceEvent(cb.context, 4, ForwardedTextsOwner::kLongId, 2);
+    cb.onLogMessage(cb.context, ForwardedTextsOwner::kLongText, ForwardedTextsOwner::kLongMessage, 3);
+    t_allocations = 0;
+    t_countAllocations = true;
+    for (int i = 0; i < 10; ++i) {
+        cb.onDeviceEvent(cb.context, 4, ForwardedTextsOwner::kLongId, 2);
+        cb.onLogMessage(cb.context, ForwardedTextsOwner::kLongText, ForwardedTextsOwner::kLongMessage, 3);
+    }
+    t_countAllocations = false;
+    EXPECT_EQ(t_allocations, 0u);
+    owner.nullText = true;
+    cb.onLogMessage(cb.context, nullptr, ForwardedTextsOwner::kLongMessage, 3);
+    EXPECT_TRUE(owner.seen);
+    EXPECT_EQ(owner.events, 11);
+    EXPECT_EQ(owner.logLines, 12);
+    backend.finalize();
 }
 
 TEST_F(OpenFixture, CallbacksRunningWhileTheirDeviceClosesAndReopens) {

@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "client/clientlib/asio/asyncfile.h"
 #include "sounddevicefakes.h"
@@ -368,13 +369,15 @@ TEST(WaveReaderSamples, DestroyedOnAnotherThreadWhileItsReadsAreUnderWay) {
         EXPECT_EQ(initCalls.load(), 0);
     }
 
-    // 2. The reader goes while its sample callback runs on the worker: the
+    // 2. The reader goes on another thread while its sample callback runs on
+    //    the worker: the close waits until the callback has returned, and the
     //    callback finishes on state that is still alive.
     auto* reader = new WaveReader(file.path);
     ASSERT_EQ(initResult(*reader), 0u);
     WorkerGate gate;
     std::promise<std::vector<int16_t>> done;
     auto f = done.get_future();
+    std::atomic<bool> callbackReturned{false};
     ASSERT_EQ(reader->readSamples(0, 3,
                                   [&](uint32_t, std::shared_ptr<IAsyncBuffer> b, int32_t n) {
                                       gate.block();
@@ -382,12 +385,26 @@ TEST(WaveReaderSamples, DestroyedOnAnotherThreadWhileItsReadsAreUnderWay) {
                                       if (b && b->size() >= samples.size() * 2)
                                           std::memcpy(samples.data(), b->data(), samples.size() * 2);
                                       done.set_value(samples);
+                                      callbackReturned = true;
                                   }),
               0u);
     gate.waitInside();
-    delete reader;
+    std::promise<bool> closed;  // whether the callback had returned when the close did
+    auto closedFuture = closed.get_future();
+    std::thread closer([&] {
+        delete reader;
+        closed.set_value(callbackReturned.load());
+    });
+    // A close that did not wait would be back at once: give it a while to show
+    // itself, then let the callback go. A close that waits passes whatever the
+    // machine's speed; the bound only limits how long a wrong one is watched.
+    const bool backBeforeTheCallback =
+        closedFuture.wait_for(std::chrono::milliseconds(500)) == std::future_status::ready;
     gate.open();
     EXPECT_EQ(waitFor(f), (std::vector<int16_t>{1, 2, 3}));
+    closer.join();
+    EXPECT_FALSE(backBeforeTheCallback);
+    EXPECT_TRUE(closedFuture.get());
 }
 
 TEST(AsyncFile, ChainedReadsShortReadsAndEndOfFile) {

@@ -651,9 +651,11 @@ TEST_F(PlaybackFixture, WaveStartRules) {
         ASSERT_EQ(playback.playWaveFileHandle(handler.get(), waveFile.string(), false, &handle, 5), 0u);
         EXPECT_EQ(handle, i);
     }
-    const uint32_t limited = playback.playWaveFile(handler.get(), waveFile.string());
-    EXPECT_NE(limited, 0u);
-    EXPECT_NE(limited, 3u);  // a refusal, not "ok"
+    // an eleventh wave played once: 0x0003 (an "ok" code), nothing started, no handle written
+    handle = 77;
+    EXPECT_EQ(playback.playWaveFileHandle(handler.get(), waveFile.string(), false, &handle, 5), 3u);
+    EXPECT_EQ(handle, 77u);
+    EXPECT_EQ(playback.playWaveFile(handler.get(), waveFile.string()), 3u);
     EXPECT_EQ(record()->m_WaveMap.size(), 10u);
     ASSERT_EQ(playback.playWaveFileHandle(handler.get(), waveFile.string(), true, &handle, 5), 0u);
     EXPECT_EQ(handle, 11u);
