@@ -10,6 +10,8 @@
 #include <QStandardItem>
 #include <QtTest>
 
+#include <cstdio>
+
 #include "channelfilestore.h"
 #include "filebrowsertestsupport.h"
 #include "files/filebrowser.h"
@@ -450,7 +452,8 @@ void TestFileBrowserLive::longListing() {
     QVERIFY(fbtest::listed(b, QStringLiteral("/beta"), 60000));
     QTRY_COMPARE_WITH_TIMEOUT(b->model()->rowCount(), 10000, 60000);
     // For the record of how long a long listing takes on this build.
-    qInfo("long listing: 10000 entries in %lld ms", static_cast<long long>(clock.elapsed()));
+    std::printf("long listing: 10000 entries in %lld ms\n", static_cast<long long>(clock.elapsed()));
+    std::fflush(stdout);
     QCOMPARE(b->counterLabel->text(), QStringLiteral("10000 file(s)"));
     b->on_fbRootButton_clicked();
     QVERIFY(listed(b, QStringLiteral("/")));
