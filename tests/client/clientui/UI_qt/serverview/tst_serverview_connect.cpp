@@ -498,7 +498,7 @@ void TestServerViewConnect::disconnectTable()
     }
 
     if (after == After::Idle) {
-        QVERIFY(idle.wait(kWaitMs) || idle.count() == 1);
+        QVERIFY(idle.count() == 1 || idle.wait(kWaitMs));
         QTest::qWait(1500);
         QCOMPARE(v.view->getConnectStatus(), int(STATUS_DISCONNECTED));
         QCOMPARE(v.statuses.count(STATUS_CONNECTING), 1);
