@@ -594,8 +594,10 @@ void TestPermWindowLive::windowTabsAndClosing() {
     QCOMPARE(m_window->tabWidget()->widget(2), m_window->channelWidget());
     QCOMPARE(m_window->tabWidget()->widget(4), m_window->channelClientWidget());
 
-    // Losing the connection closes the window.
-    m_lv->server->stop();
+    // Losing the connection closes the window. The server says the client
+    // timed out (the loss a silent server ends in too, but without waiting
+    // out the library's own time-out of a silent server).
+    QVERIFY(m_lv->server->removeClient(0, 3, "connection lost"));
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull(), 90000);
 }
 

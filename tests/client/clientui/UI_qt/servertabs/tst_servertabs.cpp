@@ -224,7 +224,7 @@ void TestServerTabs::closeTable() {
                  QStringLiteral("You are still connected to <strong>A&amp;B</strong>.<br>Disconnect and close tab?"));
     }
     if (removed) {
-        QVERIFY(closed.wait(kWaitMs) || closed.size() == 1);
+        QVERIFY(closed.size() == 1 || closed.wait(kWaitMs));
         QCOMPARE(tabs.count(), 1);
         QVERIFY(tabs.getServerView(id) == nullptr);
         QVERIFY(f.chat->removedServers.contains(id));
@@ -261,14 +261,14 @@ void TestServerTabs::closeQuestionCanBeSilenced() {
     QTest::mouseClick(qobject_cast<QAbstractButton*>(f.closeButton(tabs.indexOf(second))), Qt::LeftButton);
     QCOMPARE(f.seams.prompts->askedKeys(), QStringList{kCloseKey});
     QVERIFY(f.seams.prompts->asked().first().request.offerDoNotShowAgain);
-    QVERIFY(secondGone.wait(kWaitMs) || secondGone.size() == 1);
+    QVERIFY(secondGone.size() == 1 || secondGone.wait(kWaitMs));
     QCOMPARE(db->getValue(QStringLiteral("Ask"), kCloseKey, QStringLiteral("true")).toString(),
              QStringLiteral("false"));
 
     f.seams.prompts->clear();
     QSignalSpy firstGone(first, &QObject::destroyed);
     QTest::mouseClick(qobject_cast<QAbstractButton*>(f.closeButton(tabs.indexOf(first))), Qt::LeftButton);
-    QVERIFY(firstGone.wait(kWaitMs) || firstGone.size() == 1);
+    QVERIFY(firstGone.size() == 1 || firstGone.wait(kWaitMs));
     QVERIFY(f.seams.prompts->askedKeys().isEmpty());
     QVERIFY(f.waitCommand(0, "clientdisconnect"));
     QCOMPARE(tabs.count(), 1);

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -201,14 +202,29 @@ public:
         info.address = QStringLiteral("127.0.0.1");
         info.port = server->port();
         info.nickname = QStringLiteral("Chat Tester");
-        // A view built with an address connects by itself.
+        // A view built with an address connects by itself, on a timer, so
+        // the spy made here sees every status it reports.
         view = new ServerView(nullptr, nullptr, info);
-        if (!QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED; }, kLiveWaitMs))
+        QSignalSpy statuses(view, &ServerView::statusChanged);
+        // A connection the server or the library ends (a refused login, a
+        // packet the library cannot parse) never gets established or past
+        // its post-connect step: each wait ends with it instead of running
+        // out its bound.
+        const auto ended = [this, &statuses] {
+            if (view->getConnectStatus() != STATUS_DISCONNECTED) return false;
+            for (const QList<QVariant>& args : statuses)
+                if (args.value(1).toInt() == STATUS_DISCONNECTED) return true;
+            return false;
+        };
+        if (!QTest::qWaitFor(
+                [&] { return view->getConnectStatus() == STATUS_CONNECTION_ESTABLISHED || ended(); }, kLiveWaitMs) ||
+            ended())
             return false;
         // The view's post-connect step runs on a timer once the connection
         // is established and starts the subscription settle() waits out; on
         // a busy machine that timer can fire later than any fixed pause.
-        if (!QTest::qWaitFor([this] { return view->isPostConnectDone(); }, kLiveWaitMs)) return false;
+        if (!QTest::qWaitFor([&] { return view->isPostConnectDone() || ended(); }, kLiveWaitMs) || ended())
+            return false;
         return settle();
     }
 

@@ -498,7 +498,7 @@ void TestServerViewConnect::disconnectTable()
     }
 
     if (after == After::Idle) {
-        QVERIFY(idle.wait(kWaitMs) || idle.count() == 1);
+        QVERIFY(idle.count() == 1 || idle.wait(kWaitMs));
         QTest::qWait(1500);
         QCOMPARE(v.view->getConnectStatus(), int(STATUS_DISCONNECTED));
         QCOMPARE(v.statuses.count(STATUS_CONNECTING), 1);
@@ -534,9 +534,11 @@ void TestServerViewConnect::droppedServerIsRejoinedOnceBack()
     QVERIFY(QTest::qWaitFor([&] { return v.statuses.mid(from).count(STATUS_CONNECTING) >= 2; }, kWaitMs));
     QVERIFY(anyLineContains(*m_seams->chat, v.id(), QStringLiteral("Failed to connect to server"),
                             TextMessageType_ServerError));
-    // The server comes back on the same port.
-    auto back = startServer([port](ServerConfig& c) { c.port = port; });
-    QCOMPARE(back->port(), port);
+    // The server comes back on the same port. It is held where the first
+    // one was, so that it outlives the view: the view's disconnect at the
+    // end is answered, not left to the closing time-out of a gone server.
+    server = startServer([port](ServerConfig& c) { c.port = port; });
+    QCOMPARE(server->port(), port);
     QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED, from));
     QVERIFY(!v.view->isReconnect());
 }

@@ -40,6 +40,15 @@ float playbackValue(uint64 handler, const char* key) {
     return value;
 }
 
+// The library keeps a volume as a factor and gives its decibels back
+// computed from that factor, so a set -3 dB can read back a rounding step
+// off. A wait compares the way QCOMPARE does (fuzzily): with == it would
+// never hold and run out its bound before the QCOMPARE after it passed.
+bool playbackValueIs(uint64 handler, const char* key, float expected) {
+    const float value = playbackValue(handler, key);
+    return value == expected || qFuzzyCompare(value, expected);
+}
+
 const QString kMusicHotkey =
     QStringLiteral("Event_Type=1\nEvent_KeyIdentifier1=Keyboard71\nEvent_Mode=Down\n"
                    "Event_EventIdentifier={3a7e8c1e-0000-4000-8000-000000000001}\nAction_Type=288\n"
@@ -154,7 +163,8 @@ void TstSoundSetupLive::tabsOpenTheirProfiles() {
     for (ServerView* view : {m_first, m_second}) {
         const uint64 handler = view->getServerConnectionHandlerID();
         QCOMPARE(view->getPlaybackProfileName(), QStringLiteral("Music"));
-        QTRY_COMPARE_WITH_TIMEOUT(playbackValue(handler, "volume_modifier"), -3.0f, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playbackValueIs(handler, "volume_modifier", -3.0f), 10000);
+        QCOMPARE(playbackValue(handler, "volume_modifier"), -3.0f);
         char* device = nullptr;
         int isDefault = 0;
         QCOMPARE(vmxclient_getCurrentPlaybackDeviceName(handler, &device, &isDefault), 0u);
@@ -174,7 +184,8 @@ void TstSoundSetupLive::playbackApplyReachesTheTab() {
     page->apply();
     for (ServerView* view : {m_first, m_second}) {
         const uint64 handler = view->getServerConnectionHandlerID();
-        QTRY_COMPARE_WITH_TIMEOUT(playbackValue(handler, "volume_modifier"), 4.5f, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(playbackValueIs(handler, "volume_modifier", 4.5f), 10000);
+        QCOMPARE(playbackValue(handler, "volume_modifier"), 4.5f);
     }
     QVERIFY(playbackValue(m_first->getServerConnectionHandlerID(), "volume_factor_wave") > -2000.0f);
 }
@@ -230,7 +241,8 @@ void TstSoundSetupLive::deleteProfileTwoTabsUse() {
     QVERIFY(!SettingsDatabase::instance()->exists("Profiles", "Playback/Music"));
     QCOMPARE(m_first->getPlaybackProfileName(), QStringLiteral("Default"));
     QCOMPARE(m_second->getPlaybackProfileName(), QStringLiteral("Default"));
-    QTRY_COMPARE_WITH_TIMEOUT(playbackValue(m_first->getServerConnectionHandlerID(), "volume_modifier"), 0.0f, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(playbackValueIs(m_first->getServerConnectionHandlerID(), "volume_modifier", 0.0f), 10000);
+    QCOMPARE(playbackValue(m_first->getServerConnectionHandlerID(), "volume_modifier"), 0.0f);
     QVERIFY(!SettingsDatabase::instance()->getValue("Hotkeys", "Hotkeys/Keys").toString().contains("Action_Profile=Music"));
     // The open Hotkeys page shows the profile without that hotkey.
     QCOMPARE(hotkeysPage->hotkeyTableWidget->rowCount(), 0);
