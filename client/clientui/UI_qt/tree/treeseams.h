@@ -107,7 +107,7 @@ struct TreeContactInfo {
     bool ignoreAwayMessage = false;
     bool haveVolumeModifier = false;
     float volumeModifier = 0.0f;
-    QString phoneticNickname;
+    QString phoneticNickname{};
 };
 
 // The contact list. Its signals reach the model's public slots: the list

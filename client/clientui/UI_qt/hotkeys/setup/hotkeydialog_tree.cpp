@@ -21,10 +21,6 @@ using namespace hotkeytree;
 
 namespace {
 
-QString tr(const char* text) {
-    return QCoreApplication::translate(HotkeyCatalogue::kContext, text);
-}
-
 QStandardItem* fixedRow(const QString& text) {
     auto* row = new QStandardItem(text);
     row->setEditable(false);

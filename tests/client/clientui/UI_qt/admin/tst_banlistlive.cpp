@@ -402,7 +402,7 @@ void TestBanListLive::nameRuleKeepsClientOut()
     QTest::qWait(500);
     QVERIFY(second->getConnectStatus() != STATUS_CONNECTION_ESTABLISHED);
     second->onDisconnectRequest(false);
-    QTest::qWaitFor([&] { return second->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+    (void)QTest::qWaitFor([&] { return second->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
     second.reset();
     // Reloaded, the rule shows it was enforced once.
     window->onReload();

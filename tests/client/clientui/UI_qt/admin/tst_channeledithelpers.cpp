@@ -258,7 +258,7 @@ void TestChannelEditHelpers::clientDrops()
         if (tree) data.setData(clientmime::kTreeItem, ClientMimeItem::encode(clients));
         QVERIFY(edit.canInsertFromMimeData(&data));
         edit.insertFromMimeData(&data);
-        const QStringList lines = edit.toPlainText().split(QLatin1Char(0x2029)).join("\n").split("\n");
+        const QStringList lines = edit.toPlainText().split(QChar(0x2029)).join("\n").split("\n");
         QCOMPARE(lines.size(), 2);
         QVERIFY2(lines.at(0).startsWith("[URL=client://0/uidA="), qPrintable(lines.at(0)));
         QVERIFY(lines.at(0).endsWith("]Anna[/URL]"));

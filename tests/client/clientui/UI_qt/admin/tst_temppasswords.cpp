@@ -487,7 +487,7 @@ void TestTempPasswords::loginWithTemporaryPassword()
         // Straight into the password's target channel, its password carried along.
         QTRY_COMPARE_WITH_TIMEOUT(quint64(guest->getCurrentChannelID()), quint64(liveview::kChild), 20000);
         guest->onDisconnectRequest(false);
-        QTest::qWaitFor([&] { return guest->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+        (void)QTest::qWaitFor([&] { return guest->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
     }
     // Expired, the same password is a wrong server password.
     g_clock = kStart + 3600;

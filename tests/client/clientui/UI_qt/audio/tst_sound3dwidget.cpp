@@ -1328,7 +1328,7 @@ void TstSound3DWidget::draggedRightIsHeardOnTheRight()
     QVERIFY2(right > 0, "the talker was heard");
     QVERIFY2(std::abs(right - left) < 0.05 * right, qPrintable(QStringLiteral("left %1 right %2").arg(left).arg(right)));
     talker->onDisconnectRequest(false);
-    QTest::qWaitFor([&] { return talker->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+    (void)QTest::qWaitFor([&] { return talker->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
     vmxclient_closePlaybackDevice(h);
     QCOMPARE(vmxclient_openPlaybackDevice(h, "file", "play;pace=fast"), 0u);
 }
@@ -1347,7 +1347,7 @@ void TstSound3DWidget::editorClosesWithItsView()
     const uint64 h = m_live->handler();
     m_live->view = nullptr;
     view->onDisconnectRequest(false);
-    QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+    (void)QTest::qWaitFor([view] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
     delete view;
     QCOMPARE(m_prompts.asked, 0);
     QTRY_VERIFY(m_editor.isNull());

@@ -5,6 +5,7 @@
 // spoken names; a second text cuts off the first; markup is read as text;
 // no tab means nothing is spoken. The engine's library is opened by the first
 // engine; the first text spoken in the process is heard.
+#include <QDataStream>
 #include <QtTest>
 
 #include <cmath>
@@ -130,10 +131,13 @@ void TstTextToSpeech::speaksOnTheConnection() {
     QFile wav(tts.lastFile());
     QVERIFY(wav.open(QIODevice::ReadOnly));
     const QByteArray head = wav.read(44);
+    QCOMPARE(head.size(), 44);
     quint32 rate = 0;
     quint16 channels = 0;
-    memcpy(&rate, head.constData() + 24, 4);
-    memcpy(&channels, head.constData() + 22, 2);
+    QDataStream fields(head);
+    fields.setByteOrder(QDataStream::LittleEndian);
+    fields.skipRawData(22);
+    fields >> channels >> rate;
     QCOMPARE(rate, 22050u);
     QCOMPARE(channels, quint16(1));
     QVERIFY(tts.lastFile().startsWith(tts.folder()));

@@ -222,7 +222,7 @@ void BookmarkStoreServiceTest::menuClicks() {
     QSignalSpy requests(service(), &Bookmarks::connectToBookmarkRequest);
     QAction* action = actionNamed(service()->getMenu(), entry);
     QVERIFY(action);
-    auto* menu = qobject_cast<BookmarksMenu*>(action->parentWidget());
+    auto* menu = qobject_cast<BookmarksMenu*>(action->parent());
     QVERIFY(menu);
     BookmarksMenu* root = service()->getMenu();
     root->popup(QPoint(10, 10));

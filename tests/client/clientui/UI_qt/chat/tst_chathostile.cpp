@@ -110,7 +110,7 @@ struct Fragment {
     QString image;
 };
 
-QList<Fragment> fragments(QTextDocument* doc, QTextBlock from) {
+QList<Fragment> fragments(QTextDocument* /*doc*/, QTextBlock from) {
     QList<Fragment> out;
     for (QTextBlock b = from; b.isValid(); b = b.next())
         for (auto it = b.begin(); !it.atEnd(); ++it) {
@@ -567,7 +567,7 @@ private slots:
         QStringList refusedHrefs;
         for (const Fragment& f : fragments(doc, first)) {
             if (!f.image.isEmpty()) {
-                QVERIFY2(!f.image.contains(m_fifo) && !f.image.contains(QLatin1String("/etc/")) ||
+                QVERIFY2((!f.image.contains(m_fifo) && !f.image.contains(QLatin1String("/etc/"))) ||
                              browser->resourceImage(QUrl(f.image)) == TextBrowser::placeholderImage(),
                          qPrintable(f.image));
                 const QString local = QUrl(f.image).isLocalFile() ? QUrl(f.image).toLocalFile() : f.image;

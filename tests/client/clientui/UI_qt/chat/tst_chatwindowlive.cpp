@@ -234,7 +234,7 @@ void TstChatWindowLive::cleanupTestCase() {
     if (m_window && m_input) {
         m_window->activateWindow();
         m_input->setFocus(Qt::OtherFocusReason);
-        QTest::qWaitFor([this] { return m_input->hasFocus(); }, 10000);
+        (void)QTest::qWaitFor([this] { return m_input->hasFocus(); }, 10000);
     }
     delete m_window.data();
     if (m_server) m_server->stop();

@@ -448,8 +448,7 @@ void TestFileBrowserLive::longListing() {
     QElapsedTimer clock;
     clock.start();
     b->changeDirectory(QStringLiteral("/beta"));
-    // A long listing is given a minute: it arrives as one event per entry.
-    QVERIFY(fbtest::listed(b, QStringLiteral("/beta"), 60000));
+    QVERIFY(listed(b, QStringLiteral("/beta")));
     QTRY_COMPARE_WITH_TIMEOUT(b->model()->rowCount(), 10000, 60000);
     // For the record of how long a long listing takes on this build.
     std::printf("long listing: 10000 entries in %lld ms\n", static_cast<long long>(clock.elapsed()));

@@ -332,7 +332,7 @@ FileBrowser* TestFileTransferLive::open(uint64 channelID) {
     if (auto* existing = qobject_cast<FileBrowser*>(m_lv->view->browserOf(channelID))) {
         // Listed again so that files put since show.
         existing->refresh(true);
-        QTest::qWaitFor([&] { return !existing->isRefreshing(); }, kLiveWaitMs);
+        (void)QTest::qWaitFor([&] { return !existing->isRefreshing(); }, kLiveWaitMs);
         return existing;
     }
     QSignalSpy finished(m_lv->view, &ServerView::filebrowserListFinished);
@@ -349,7 +349,7 @@ FileBrowser* TestFileTransferLive::open(uint64 channelID) {
 
 void TestFileTransferLive::select(FileBrowser* b, const QStringList& names) {
     // The listing that shows them may still be on its way.
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             int found = 0;
             for (int r = 0; r < b->proxyModel()->rowCount(); ++r)

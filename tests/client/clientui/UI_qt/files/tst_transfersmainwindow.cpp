@@ -1494,16 +1494,16 @@ int runNextLogin(quint16 port) {
     if (finished) say(QStringLiteral("all finished"));
     // Long enough for the poll that follows the last transfer's end to
     // hide the launcher entry's bar.
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [manager] {
             return manager->taskbarProgress() &&
                    !manager->taskbarProgress()->lastProperties().value(QStringLiteral("progress-visible"), true).toBool();
         },
         kWaitMs);
     view->onDisconnectRequest(false);
-    QTest::qWaitFor([&] { return !view || view->getConnectStatus() == ServerViewBase::Disconnected; }, 30000);
+    (void)QTest::qWaitFor([&] { return !view || view->getConnectStatus() == ServerViewBase::Disconnected; }, 30000);
     window->quit();
-    QTest::qWaitFor([&] { return window.isNull() || window->hasClosed(); }, 30000);
+    (void)QTest::qWaitFor([&] { return window.isNull() || window->hasClosed(); }, 30000);
     delete window.data();
     return finished ? 0 : 8;
 }

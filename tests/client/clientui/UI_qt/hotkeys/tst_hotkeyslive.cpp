@@ -401,7 +401,7 @@ void HotkeysLiveTest::cleanupTestCase() {
         if (auto* tabs = qobject_cast<servertabs::ServerViewManager*>(m_window->serverViewManager())) {
             tabs->blockAutoReconnectForAll();
             tabs->disconnectAll(false);
-            QTest::qWaitFor([tabs] { return tabs->isAllDisconnected(); }, kWaitMs);
+            (void)QTest::qWaitFor([tabs] { return tabs->isAllDisconnected(); }, kWaitMs);
         }
         delete m_window.data();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

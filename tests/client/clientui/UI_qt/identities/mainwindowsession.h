@@ -271,7 +271,7 @@ public:
         if (servertabs::ServerViewManager* t = tabs())
             for (ServerViewBase* base : t->serverViews())
                 if (auto* view = qobject_cast<ServerView*>(base)) view->onDisconnectRequest(false);
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (ServerViewBase* base : tabs()->serverViews())
                     if (base->getConnectStatus() != ServerViewBase::Disconnected) return false;
@@ -279,7 +279,7 @@ public:
             },
             30000);
         window->quit();
-        QTest::qWaitFor([&] { return window.isNull() || window->hasClosed(); }, 30000);
+        (void)QTest::qWaitFor([&] { return window.isNull() || window->hasClosed(); }, 30000);
         delete window.data();
         if (server) server->stop();
     }

@@ -539,7 +539,7 @@ private slots:
         // A stored "Uuid" that is no uuid names no list; the release must
         // not reach the manager as the reply's stop.
         for (const char* forged : {"", "not-a-uuid", "{00000000-0000-0000-0000-000000000000}",
-                                   "<script>alert(1)</script>", "{10000000-0000-0000-0000-00000000000\xe2\x80\xae1}"}) {
+                                   "<script>alert(1)</script>", "{10000000-0000-0000-0000-00000000000\xe2\x80\xae" "1}"}) {
             QTest::addRow("list release with Uuid \"%s\": nothing", forged)
                 << 384 << "DeactivatePushToWhisper" << Params{{"Uuid", QString::fromUtf8(forged)}, {"Profile", "All"}}
                 << false << QStringList{};

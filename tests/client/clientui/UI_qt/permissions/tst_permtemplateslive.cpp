@@ -817,7 +817,7 @@ void TestPermTemplatesLive::refusedRemovalReported() {
     auto* info = page()->findChild<QLabel*>(QStringLiteral("easyPermInfoLabel"));
     QVERIFY2(info->text().contains(QStringLiteral("Not all permissions could be applied")), qPrintable(info->text()));
     QVERIFY(info->text().contains(QStringLiteral("color:red")));
-    QVERIFY(m_lv->commands("servergroupdelperm").size() > removals);
+    QVERIFY(static_cast<size_t>(m_lv->commands("servergroupdelperm").size()) > removals);
     QVERIFY(m_lv->server->permission(target, extra).has_value());
     // The additions that followed the refused removal arrived.
     int stored = 0;

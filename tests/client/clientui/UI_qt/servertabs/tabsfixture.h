@@ -88,7 +88,7 @@ struct Fixture {
         if (tabs) {
             tabs->blockAutoReconnectForAll();
             tabs->disconnectAll(false);
-            QTest::qWaitFor([this] { return tabs->isAllDisconnected(); }, 20000);
+            (void)QTest::qWaitFor([this] { return tabs->isAllDisconnected(); }, 20000);
             tabs->removeAllServerViews();
             tabs.reset();
         }

@@ -187,7 +187,7 @@ public:
     ~LiveView() {
         if (view) {
             view->onDisconnectRequest(false);
-            QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, kLiveWaitMs);
+            (void)QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, kLiveWaitMs);
             delete view;
         }
         if (server) server->stop();

@@ -166,7 +166,7 @@ class ChannelEditTest : public QObject {
     uint64 waitNewChannel(const QString& name)
     {
         uint64 found = 0;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 for (const ChannelSpec& c : m_live->server->channels())
                     if (QString::fromStdString(c.name) == name && hasChannel(c.cid)) found = c.cid;

@@ -78,7 +78,7 @@ struct ViewUnderTest {
     {
         if (view->getConnectStatus() != STATUS_DISCONNECTED) {
             view->onDisconnectRequest(false);
-            QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 10000);
+            (void)QTest::qWaitFor([this] { return view->getConnectStatus() == STATUS_DISCONNECTED; }, 10000);
         }
     }
     bool waitFor(int status, int fromIndex = 0)

@@ -286,12 +286,12 @@ const QList<RequestRow>& requestRows() {
          {}, "clientedit", {{"clid", "9"}, {"client_is_talker", "0"}}, {}},
         {"talk request without reason", [](Moderation& m) {
              m.live.server->scriptAs(kFriend, "channeledit cid=1 channel_needed_talk_power=50");
-             QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow(); }, 20000);
+             (void)QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow(); }, 20000);
              m.view()->onRequestClientTalkPower(true); },
          {}, "clientupdate", {{"client_talk_request", "1"}, {"client_talk_request_msg", ""}}, {}},
         {"talk request with reason", [](Moderation& m) {
              m.live.server->scriptAs(kFriend, "channeledit cid=1 channel_needed_talk_power=50");
-             QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow(); }, 20000);
+             (void)QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow(); }, 20000);
              // The menu's "Request Talk Power" entry, as the user clicks it.
              QAction* request = m.view()->getCustomizableActions().value(0x3070039, nullptr);
              if (request == nullptr) return;
@@ -301,13 +301,13 @@ const QList<RequestRow>& requestRows() {
         {"talk request withdrawn", [](Moderation& m) {
              m.live.server->scriptAs(kFriend, "channeledit cid=1 channel_needed_talk_power=50");
              m.live.server->scriptUpdateClient(m.live.ownId(), {{"client_talk_request", "1"}});
-             QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow() && m.model()->getClientItem(m.live.ownId())->isTalkRequest(); }, 20000);
+             (void)QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow() && m.model()->getClientItem(m.live.ownId())->isTalkRequest(); }, 20000);
              m.view()->onRequestClientTalkPower(false); },
          {}, "clientupdate", {{"client_talk_request", "0"}, {"client_talk_request_msg", ""}}, {}},
         {"talk request while one is pending", [](Moderation& m) {
              m.live.server->scriptAs(kFriend, "channeledit cid=1 channel_needed_talk_power=50");
              m.live.server->scriptUpdateClient(m.live.ownId(), {{"client_talk_request", "1"}});
-             QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow() && m.model()->getClientItem(m.live.ownId())->isTalkRequest(); }, 20000);
+             (void)QTest::qWaitFor([&] { return m.view()->isTalkPowerTooLow() && m.model()->getClientItem(m.live.ownId())->isTalkRequest(); }, 20000);
              m.view()->onRequestClientTalkPower(true); },
          {}, nullptr, {}, {}},
         {"talk request with enough talk power", [](Moderation& m) { m.view()->onRequestClientTalkPower(true); },

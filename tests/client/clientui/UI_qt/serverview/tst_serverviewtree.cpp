@@ -635,7 +635,7 @@ void TestServerViewTree::otherViewSeesTheTalker()
     }, kWaitMs));
 
     listener->onDisconnectRequest(false);
-    QTest::qWaitFor([&] { return listener->getConnectStatus() == STATUS_DISCONNECTED; }, kWaitMs);
+    (void)QTest::qWaitFor([&] { return listener->getConnectStatus() == STATUS_DISCONNECTED; }, kWaitMs);
 }
 
 // The own talking lowers the playback by the echo reduction and clicks;

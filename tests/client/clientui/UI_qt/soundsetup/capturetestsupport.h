@@ -63,19 +63,24 @@ inline QList<qint16> readWavSamples(const QString& path, int* channelsOut = null
     if (!file.open(QIODevice::ReadOnly)) return samples;
     const QByteArray all = file.readAll();
     if (all.size() < 44 || !all.startsWith("RIFF")) return samples;
+    // Little-endian fields read byte by byte, within the file's bounds.
+    const auto le16 = [&all](qint64 at) {
+        return at + 2 <= all.size() ? quint16(uchar(all.at(at)) | uchar(all.at(at + 1)) << 8) : quint16(0);
+    };
+    const auto le32 = [&le16](qint64 at) { return quint32(le16(at)) | quint32(le16(at + 2)) << 16; };
     int pos = 12;
     int channels = 1;
     int bits = 16;
     while (pos + 8 <= all.size()) {
         const QByteArray id = all.mid(pos, 4);
-        const quint32 size = qFromLittleEndian<quint32>(all.constData() + pos + 4);
+        const quint32 size = le32(pos + 4);
         if (id == "fmt ") {
-            channels = qFromLittleEndian<quint16>(all.constData() + pos + 10);
-            bits = qFromLittleEndian<quint16>(all.constData() + pos + 22);
+            channels = le16(pos + 10);
+            bits = le16(pos + 22);
         } else if (id == "data") {
             const int step = channels * (bits / 8);
             for (qint64 i = pos + 8; i + step <= qMin<qint64>(all.size(), pos + 8 + qint64(size)); i += step) {
-                if (bits == 16) samples.append(qFromLittleEndian<qint16>(all.constData() + i));
+                if (bits == 16) samples.append(qint16(le16(i)));
             }
             break;
         }

@@ -247,7 +247,7 @@ void PlaybackPageTest::volumesAndChangeCheck() {
     QCOMPARE(voice.first().at(0).toFloat(), 2.5f);
     QCOMPARE(voice.first().at(1).toString(), QStringLiteral("Default"));
     const QSet<QString> stored = storedLines("Default");
-    for (const QString& line : {"VolumeModifier=2.5", "VolumeFactorWaveDb=-10", "MonoSoundExpansion=1",
+    for (const QString line : {"VolumeModifier=2.5", "VolumeFactorWaveDb=-10", "MonoSoundExpansion=1",
                                 "PlayMicClicksOnOwn=true", "PlayMicClicksOnOthers=false", "Mode=", "Device="})
         QVERIFY2(stored.contains(line), qPrintable(line));
     QVERIFY(!page->isChanged());

@@ -44,7 +44,7 @@ private slots:
         QVERIFY(!page.isChanged());
         page.apply();
         const QSet<QString> stored = storedLines("Default");
-        for (const QString& line : {"Mode=pulse", "Device=alsa_output.usb", "DeviceDisplayName=USB Speakers",
+        for (const QString line : {"Mode=pulse", "Device=alsa_output.usb", "DeviceDisplayName=USB Speakers",
                                     "VolumeModifier=-6", "VolumeFactorWaveDb=-20", "MonoSoundExpansion=1"})
             QVERIFY2(stored.contains(line), qPrintable(line));
     }

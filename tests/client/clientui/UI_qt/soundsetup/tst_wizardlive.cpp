@@ -141,7 +141,7 @@ void TstWizardLive::cleanupTestCase() {
     if (QPointer<SetupWizard> open = SetupWizard::getSetupWizard()) {
         m_doubles.prompts.answers = {QMessageBox::Yes};
         open->reject();
-        QTest::qWaitFor([&] { return open.isNull(); }, 10000);
+        (void)QTest::qWaitFor([&] { return open.isNull(); }, 10000);
     }
     livetabs::disconnectAll(m_tabs);
     delete m_window.data();

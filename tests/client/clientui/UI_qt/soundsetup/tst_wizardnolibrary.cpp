@@ -59,7 +59,7 @@ void TstWizardNoLibrary::initTestCase() {
 void TstWizardNoLibrary::cleanupTestCase() {
     if (QPointer<SetupWizard> open = SetupWizard::getSetupWizard()) {
         open->reject();
-        QTest::qWaitFor([&] { return open.isNull(); }, 10000);
+        (void)QTest::qWaitFor([&] { return open.isNull(); }, 10000);
     }
     DialogPrompts::setCurrent(nullptr);
     LinkOpener::resetToDefaults();

@@ -210,7 +210,7 @@ int TstWizardVoiceTest::runTest(PttOrVadTestModePage* page, const QString& name,
     if (page->testHandlerId() == 0) return -2;
     if (whileRunning) whileRunning();
     int peak = -1;
-    QTest::qWaitFor([&] { return (peak = peakOf(out, kOutputFrames)) >= 0; }, 30000);
+    (void)QTest::qWaitFor([&] { return (peak = peakOf(out, kOutputFrames)) >= 0; }, 30000);
     if (peak < 0) qInfo("%s: %lld bytes", qPrintable(out), QFileInfo(out).size());
     if (beforeStop) beforeStop();
     page->vadControl()->setTestActive(false);

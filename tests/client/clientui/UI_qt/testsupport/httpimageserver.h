@@ -26,7 +26,7 @@ public:
         QByteArray contentType = "image/png";
         bool noCache = false;
         Kind kind = Normal;
-        QByteArray location;
+        QByteArray location{};
     };
 
     static Route text(const QByteArray& body, Kind kind = Normal) {

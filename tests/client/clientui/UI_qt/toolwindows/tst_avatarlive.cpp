@@ -512,7 +512,7 @@ private slots:
         QVERIFY(!m_store->hasFile(0, storedName(a)));
 
         b->onDisconnectRequest(false);
-        QTest::qWaitFor([&] { return b->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+        (void)QTest::qWaitFor([&] { return b->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
     }
 
     void removals() {

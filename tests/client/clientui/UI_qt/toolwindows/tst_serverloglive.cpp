@@ -238,7 +238,7 @@ void TestServerLogLive::screenshot()
     QTRY_COMPARE_WITH_TIMEOUT(viewLines(w).size(), 100, 20000);
     w->resize(900, 420);
     QVERIFY(QTest::qWaitForWindowExposed(w));
-    QTest::qWaitFor([&] { return !w->form()->logTextEdit->viewport()->size().isEmpty(); });
+    (void)QTest::qWaitFor([&] { return !w->form()->logTextEdit->viewport()->size().isEmpty(); });
     const QImage image = w->grab().toImage();
     bool found = false;
     for (int y = 0; y < image.height() && !found; ++y)

@@ -234,7 +234,7 @@ void TestToolWindowsWindow::cleanupTestCase() {
     if (m_window && m_tabs != nullptr) {
         m_tabs->blockAutoReconnectForAll();
         m_tabs->disconnectAll(false);
-        QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
+        (void)QTest::qWaitFor([this] { return m_tabs->isAllDisconnected(); }, 20000);
     }
     delete WebServerList::instance();
     delete m_window.data();
@@ -530,21 +530,21 @@ void TestToolWindowsWindow::checkForUpdateRunsTheUpdater() {
         auto* update = qobject_cast<UpdateDialog*>(dialog);
         if (update == nullptr) return int(QDialog::Rejected);
         update->show();
-        QTest::qWaitForWindowExposed(update);
+        (void)QTest::qWaitForWindowExposed(update);
         headline = update->findChild<QLabel*>("updateMsgLabel")->text();
         saveScreenshot(update, "update_dialog.png");
         auto* button = update->findChild<QPushButton*>("changelogButton");
         const QRect buttonRect(button->mapTo(update, QPoint(0, 0)), button->size());
         if (!update->rect().contains(buttonRect)) return int(QDialog::Rejected);
         button->click();
-        QTest::qWaitFor([] {
+        (void)QTest::qWaitFor([] {
             return ChangeLogViewer::onlineViewer() != nullptr &&
                    ChangeLogViewer::onlineViewer()->textEdit()->toPlainText().startsWith("Version 9.9");
         }, 15000);
         if (ChangeLogViewer* viewer = ChangeLogViewer::onlineViewer()) {
             changeLog = viewer->textEdit()->toPlainText();
             if (viewer->parentWidget() != update) changeLog = "wrong parent";
-            QTest::qWaitForWindowExposed(viewer);
+            (void)QTest::qWaitForWindowExposed(viewer);
             saveScreenshot(viewer, "changelog.png");
             // Fitted to its longest line, inside the screen, the text filling it.
             const QRect screen = viewer->screen()->availableGeometry();

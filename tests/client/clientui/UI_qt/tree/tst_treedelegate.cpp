@@ -259,7 +259,7 @@ private slots:
         ModelFixture f;
         const QFontMetrics metrics(QApplication::font());
         QString unit;
-        for (const QString& candidate : {"-", "--", "---", "=", "==", "x", "xx", "|", "||", "|||", "||||", "=-", "#", "##"})
+        for (const QString candidate : {"-", "--", "---", "=", "==", "x", "xx", "|", "||", "|||", "||||", "=-", "#", "##"})
             if (metrics.horizontalAdvance(candidate) > 0 && 10 % metrics.horizontalAdvance(candidate) == 0) {
                 unit = QString(candidate).repeated(10 / metrics.horizontalAdvance(candidate));
                 break;

@@ -364,7 +364,7 @@ void TestOfflineMessagesLive::cleanupTestCase() {
     for (ServerView* v : {m_a, m_b}) {
         if (!v) continue;
         v->onDisconnectRequest(false);
-        QTest::qWaitFor([v] { return v->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
+        (void)QTest::qWaitFor([v] { return v->getConnectStatus() == STATUS_DISCONNECTED; }, 20000);
         delete v;
     }
     if (m_server) m_server->stop();
@@ -799,7 +799,7 @@ void TestOfflineMessagesLive::replyAfterHomeOrEndTakesThatRowsSubject() {
     // Each case leaves no form open, also when it fails.
     const auto closeForms = qScopeGuard([] {
         for (OfflineMessagesNew* form : composers()) form->close();
-        QTest::qWaitFor([] { return composers().isEmpty(); }, 20000);
+        (void)QTest::qWaitFor([] { return composers().isEmpty(); }, 20000);
     });
     clickRow(inbox, opened);
     QTRY_COMPARE_WITH_TIMEOUT(inbox->subjectLine()->text(), openedSubject, 20000);
