@@ -713,7 +713,7 @@ void TestFileTransferLive::haltOrCancelBeforeTheRunBeganStays() {
         // The pause function goes only once no run can call it.
         if (batch) {
             batch->setAborted();
-            QTest::qWaitFor([&] { return batch.isNull() || batch->isFinished(); }, kLiveWaitMs);
+            (void)QTest::qWaitFor([&] { return batch.isNull() || batch->isFinished(); }, kLiveWaitMs);
         }
         TransferThread::setSleep({});
     });
