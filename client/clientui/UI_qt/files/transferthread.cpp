@@ -268,13 +268,18 @@ void TransferThread::run() {
     m_readyToRemove = false;
     if (!m_continuation)
         QMetaObject::invokeMethod(TransferThreadManager::instance(), "showTransferViewOnStart", Qt::QueuedConnection);
+    // A halt or a stop given to the batch before its run began stays: its
+    // flag (m_halted, m_cancelled) and its bit of the status word. Cleared
+    // here, as at first, a batch halted or stopped at 0 bytes (before or
+    // during the pause below, or a stopped batch to which a folder's
+    // listing adds files) went on and transferred everything while its row
+    // still showed it halted. The construction, a restart and a resume
+    // clear them where that is meant.
     {
         QMutexLocker lock(&m_mutex);
-        if ((m_status & ResumedWaiting) == 0) m_status = 0;
+        if ((m_status & ResumedWaiting) == 0) m_status &= Halted | (m_cancelled ? Cancelled : 0u);
     }
     sleepMs(kRoundPauseMs);
-    m_cancelled = false;
-    m_halted = false;
     {
         // An error given to the batch before its run began (a folder
         // download whose only folder was gone) stays; a restart clears it.
@@ -313,6 +318,9 @@ void TransferThread::run() {
             if (queuedItemCount() == 0) break;
         }
     }
+    // A run that began on a stopped batch (files added to it after the
+    // stop took back its ready-to-remove flag) is over as the stop left it.
+    if (m_cancelled) m_readyToRemove = true;
     if (!m_continuation) requestStart(this, RunEnded);
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QtTest>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -179,6 +180,44 @@ private:
     std::thread m_thread;
 };
 
+// The batches' pauses: the first one (the pause at the start of a run,
+// before the run has looked at any flag) holds its thread until release();
+// every later one (a round that starts nothing) is short and counted.
+class RunStartGate {
+public:
+    void pause() {
+        {
+            std::unique_lock lock(m_mutex);
+            if (!m_passed) {
+                m_holding = true;
+                m_changed.wait(lock, [this] { return m_released; });
+                m_passed = true;
+                return;
+            }
+        }
+        ++m_laterPauses;
+        QThread::msleep(5);
+    }
+    bool holding() {
+        std::lock_guard lock(m_mutex);
+        return m_holding;
+    }
+    void release() {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    int laterPauses() const { return m_laterPauses; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_released = false;
+    bool m_passed = false;
+    std::atomic<int> m_laterPauses{0};
+};
+
 // The server view's transfer calls with a hook at the end of each listing
 // of a folder walk, before the walk asks for the next folder.
 class HookedTransfers : public ServerViewTransfers {
@@ -206,6 +245,8 @@ private slots:
     void existingLocalFileAsks();
     void haltResumeAndCancel();
     void speedLineEmptyWhileOnlyHaltedRemain();
+    void haltOrCancelBeforeTheRunBeganStays_data();
+    void haltOrCancelBeforeTheRunBeganStays();
     void uploadAndRefusedUploadAnswered();
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
@@ -630,8 +671,7 @@ void TestFileTransferLive::speedLineEmptyWhileOnlyHaltedRemain() {
         TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
     QVERIFY(batch);
     m_seen << batch;
-    // Running (a halt before the batch's run began would be forgotten by
-    // it), and shown in the line.
+    // Running, and shown in the line.
     QTRY_VERIFY_WITH_TIMEOUT(batch->getTransferredBytes() > 100000, kLiveWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(speed->isVisible() && speed->text().startsWith(QStringLiteral("Down: ")), kLiveWaitMs);
 
@@ -646,6 +686,98 @@ void TestFileTransferLive::speedLineEmptyWhileOnlyHaltedRemain() {
     QVERIFY(waitDone(batch));
     QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/halted1.bin")), QByteArray::fromStdString(first));
     QCOMPARE(readAll(m_downloads->path() + QStringLiteral("/halted2.bin")), QByteArray::fromStdString(second));
+}
+
+// A batch halted or cancelled in the window before its run began (at 0
+// bytes): the run keeps the halt or the stop. Nothing is asked of the
+// server; the halted batch goes on when resumed, the cancelled one is over.
+void TestFileTransferLive::haltOrCancelBeforeTheRunBeganStays_data() {
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("halt") << false;
+    QTest::newRow("cancel") << true;
+}
+
+void TestFileTransferLive::haltOrCancelBeforeTheRunBeganStays() {
+    QFETCH(bool, cancel);
+    const std::string content = pattern(400000, 14);
+    m_store->put(kParent, "/early.bin", content, 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/early.bin");
+    QFile::remove(local);
+    QFile::remove(local + QStringLiteral(".vmxpart"));
+    const int inits = m_lv->commands("ftinitdownload").size();
+    auto gate = std::make_shared<RunStartGate>();
+    TransferThread::setSleep([gate](int) { gate->pause(); });
+    QPointer<TransferThread> batch;
+    const auto unhook = qScopeGuard([&] {
+        gate->release();
+        // The pause function goes only once no run can call it.
+        if (batch) {
+            batch->setAborted();
+            (void)QTest::qWaitFor([&] { return batch.isNull() || batch->isFinished(); }, kLiveWaitMs);
+        }
+        TransferThread::setSleep({});
+    });
+    auto early = [&] {
+        auto* item = new TransferItem;
+        item->source = QStringLiteral("/early.bin");
+        item->targetFolder = m_downloads->path();
+        item->size = static_cast<qint64>(content.size());
+        return item;
+    };
+    batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {early()}, QString());
+    QVERIFY(batch);
+    m_seen << batch.data();
+    QTRY_VERIFY_WITH_TIMEOUT(gate->holding(), kLiveWaitMs);
+    QVERIFY(rowOf(batch->getUuid()) >= 0);
+    m_window->treeView()->stopTransferRow(rowOf(batch->getUuid()), cancel);
+    const QString shown = cancel ? QStringLiteral("cancelled") : QStringLiteral("halted");
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(batch->getUuid()), shown, kLiveWaitMs);
+    gate->release();
+
+    // Past its start the run idles while halted (a round that starts
+    // nothing pauses) and ends at once when stopped. Had it forgotten the
+    // halt or the stop, its first round would have started the file and
+    // ended the run.
+    QVERIFY(QTest::qWaitFor([&] { return batch->isFinished() || gate->laterPauses() >= 3; }, kLiveWaitMs));
+    QCOMPARE(batch->queuedItemCount(), 1);
+    QCOMPARE(batch->startedItemCount(), 0);
+    QCOMPARE(stateOf(batch->getUuid()), shown);
+    QCOMPARE(m_lv->commands("ftinitdownload").size(), inits);
+    for (UIFileTransfer* r : UIFileTransferManager::instance()->getTransfers()) QVERIFY(r->getUuid() != batch->getUuid());
+    if (cancel) {
+        QVERIFY(batch->isFinished());
+        QVERIFY(batch->isCancelled());
+        QVERIFY(batch->hasStatus(TransferThread::Cancelled));
+        QVERIFY(batch->isReadyToRemove());
+        QVERIFY(!QFileInfo::exists(local) && !QFileInfo::exists(local + QStringLiteral(".vmxpart")));
+        // Files given to the stopped batch afterwards (as a folder's listing
+        // is handed to its batch) start a new run, which keeps the stop too.
+        QCOMPARE(TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {early()},
+                                                                      batch->getUuid()),
+                 batch.data());
+        QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), kLiveWaitMs);
+        QCOMPARE(batch->queuedItemCount(), 1);
+        QCOMPARE(batch->startedItemCount(), 0);
+        QVERIFY(batch->isCancelled());
+        QVERIFY(batch->hasStatus(TransferThread::Cancelled));
+        QVERIFY(batch->isReadyToRemove());
+        QCOMPARE(stateOf(batch->getUuid()), shown);
+        QCOMPARE(m_lv->commands("ftinitdownload").size(), inits);
+        QVERIFY(!QFileInfo::exists(local) && !QFileInfo::exists(local + QStringLiteral(".vmxpart")));
+        return;
+    }
+    QVERIFY(batch->isRunning());
+    QVERIFY(batch->isHalted());
+    QVERIFY(batch->hasStatus(TransferThread::Halted));
+    QVERIFY(!batch->isReadyToRemove());
+
+    // Resumed as the window's Resume does: the file is fetched whole.
+    m_window->treeView()->retryTransferRow(rowOf(batch->getUuid()), true);
+    QVERIFY(!batch->isHalted());
+    QVERIFY(waitDone(batch));
+    QTRY_COMPARE_WITH_TIMEOUT(stateOf(batch->getUuid()), QStringLiteral("finished"), kLiveWaitMs);
+    QCOMPARE(readAll(local), QByteArray::fromStdString(content));
+    QCOMPARE(m_lv->commands("ftinitdownload").size(), inits + 1);
 }
 
 void TestFileTransferLive::uploadAndRefusedUploadAnswered() {
