@@ -1240,9 +1240,10 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     bool uploadQuestionClosedByQuit = false;
     int questionsOpened = 0;
     QPointer<MainWindow> window = m_session.window;
+    QPointer<TransferThread> upBatch;
     TransferResumeDialog::setRunner([&, window](TransferResumeDialog* d) {
         if (++questionsOpened == 1) {
-            QTimer::singleShot(0, [&] { upload(upLocal, QStringLiteral("/")); });
+            QTimer::singleShot(0, [&] { upBatch = upload(upLocal, QStringLiteral("/")); });
             const int result = d->exec();
             questionClosedByQuit = d->closedByQuit();
             return result;
@@ -1265,6 +1266,14 @@ void TestTransfersMainWindow::quitAsksAndSaveKeepsTheRunningDownload() {
     TransferResumeDialog::setRunner({});
     QCOMPARE(m_quitAsked, (QList<int>{1, 3}));
     QCOMPARE(questionsOpened, 2);
+    // The refused upload's question, closed by the quit, gave no answer:
+    // its batch was handed nothing to send again (sent again, it would go
+    // with overwrite, onto the server's file).
+    QVERIFY(upBatch);
+    QList<TransferItem> upItems = upBatch->queuedItems();
+    upItems << upBatch->startedItems();
+    for (const TransferItem& item : upItems)
+        QVERIFY2(!(item.source == upLocal && item.overwrite), qPrintable(item.source));
 
     // Save stored all three under this server, in the order they were made.
     UnfinishedTransferTable saved;

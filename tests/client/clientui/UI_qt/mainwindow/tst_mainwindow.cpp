@@ -76,6 +76,26 @@ public:
     bool overlayInstalled = false;
 };
 
+// The overlay monitor's and the 3D sound manager's ends, in the journal of
+// the window's services.
+class JournalToolWindows : public ToolWindowsSeam {
+public:
+    explicit JournalToolWindows(Journal* journal) : m_journal(journal) {}
+    void destroyOverlayMonitor() override { m_journal->events << QStringLiteral("overlay destroyed"); }
+
+private:
+    Journal* m_journal;
+};
+
+class JournalSound3D : public Sound3DSeam {
+public:
+    explicit JournalSound3D(Journal* journal) : m_journal(journal) {}
+    void destroy() override { m_journal->events << QStringLiteral("3D sound destroyed"); }
+
+private:
+    Journal* m_journal;
+};
+
 // Two installed sound packs, the second one current.
 class TwoSoundPacks : public NotificationsSeam {
 public:
@@ -296,6 +316,8 @@ void MainWindowTest::storedGeometryIsRestored() {
 }
 
 void MainWindowTest::startupAndTeardownOrder() {
+    MainWindowSeams::current().toolWindows = std::make_shared<JournalToolWindows>(&m_journal);
+    MainWindowSeams::current().sound3D = std::make_shared<JournalSound3D>(&m_journal);
     MainWindow* w = makeWindow();
     QCOMPARE(m_journal.events,
              QStringList({QStringLiteral("library created"), QStringLiteral("plugins loaded"),
@@ -303,11 +325,14 @@ void MainWindowTest::startupAndTeardownOrder() {
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(w));
     m_journal.events.clear();
     delete w;
-    // The hotkey thread reads the tabs' hotkeys: it goes before them; the
-    // library goes after the tabs and before the plug-ins.
+    // The overlay monitor goes first, once the layout is saved; the hotkey
+    // thread reads the tabs' hotkeys: it goes before them; the library goes
+    // after the tabs and before the plug-ins; the 3D sound manager, which
+    // the tabs' placements ask, goes last.
     QCOMPARE(m_journal.events,
-             QStringList({QStringLiteral("hotkeys stopped"), QStringLiteral("tabs removed"),
-                          QStringLiteral("library destroyed"), QStringLiteral("plugins unloaded")}));
+             QStringList({QStringLiteral("overlay destroyed"), QStringLiteral("hotkeys stopped"),
+                          QStringLiteral("tabs removed"), QStringLiteral("library destroyed"),
+                          QStringLiteral("plugins unloaded"), QStringLiteral("3D sound destroyed")}));
     QCOMPARE(pluginUiServices(), static_cast<PluginUiServices*>(nullptr));
     QVERIFY(!MainWindowSeams::current().evtConverter->isStarted());
     // A second window starts it again.
