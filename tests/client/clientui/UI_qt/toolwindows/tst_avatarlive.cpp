@@ -212,13 +212,18 @@ private slots:
         SettingsDatabase::destroy();
 #ifdef VMX_AVATAR_PLUGINS
         // A program folder of its own, with the plug-in in its "plugins".
-        pstest::useProgramFolder(QStringLiteral("avatarlive"), m_config->path());
-        const QString plugins = pstest::caseFolder(QStringLiteral("avatarlive")) + QStringLiteral("plugins/");
+        // One per test of this program: the screenshot test runs it too,
+        // at the same time, and a copy into a shared folder fails while
+        // the other test has removed or is writing the same file.
+        const QString programCase =
+            QStringLiteral("avatarlive-") + qEnvironmentVariable("VMX_TEST_NAME", QStringLiteral("by-hand"));
+        pstest::useProgramFolder(programCase, m_config->path());
+        const QString plugins = pstest::caseFolder(programCase) + QStringLiteral("plugins/");
         QDir().mkpath(plugins);
         QFile::remove(plugins + QStringLiteral("avatarjournal.so"));
         QVERIFY(QFile::copy(QStringLiteral(VMX_AVATAR_PLUGINS "/avatarjournal.so"), plugins + QStringLiteral("avatarjournal.so")));
         // The loading and broken pictures of the program's default pack.
-        const QString gfx = pstest::caseFolder(QStringLiteral("avatarlive")) + QStringLiteral("gfx/default/");
+        const QString gfx = pstest::caseFolder(programCase) + QStringLiteral("gfx/default/");
         QDir().mkpath(gfx);
         for (const char* picture : {"200x200_loading_image.png", "100x100_broken_image.png"}) {
             QFile::remove(gfx + QLatin1String(picture));
