@@ -20,6 +20,7 @@ if(TARGET Qt6::Gui)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/fuzz_vmximage_link.cpp
       ${_ui}/foundation/vmximagelinks.cpp
       ${_ui}/foundation/bbcodetext.cpp
+      ${_ui}/foundation/markuppieces.cpp
       ${_ui}/foundation/configlocation.cpp
       ${_ui}/foundation/paths.cpp
       ${_ui}/foundation/uilog.cpp

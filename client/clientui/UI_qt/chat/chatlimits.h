@@ -2,6 +2,8 @@
 // Values of the chat area that are open choices, named in one place with
 // the reason. Each engineer of the chat adds the ones they need.
 
+#include "foundation/markuppieces.h"
+
 namespace chatlimits {
 
 // Upper bound on a chat line handed to a tab: a server may send far more
@@ -58,10 +60,8 @@ inline constexpr int kLongestEntityChars = 40;
 namespace chatlimits {
 
 // Elements of one chat message nested deeper than this lose their tags (the
-// text stays). The rich-text engine resolves the style of every element
-// against all elements around it, so its time grows with the square of the
-// nesting: ten thousand nested "[b]" from a server held the UI for tens of
-// seconds. Hand-written markup never comes near this depth.
-inline constexpr int kMaxRenderedNesting = 64;
+// text stays): the bound every converted BBCode text has (see
+// foundation/markuppieces.h for why).
+inline constexpr int kMaxRenderedNesting = markup::kMaxRenderedNesting;
 
 }  // namespace chatlimits

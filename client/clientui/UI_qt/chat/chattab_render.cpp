@@ -2,26 +2,22 @@
 
 #include "chattab.h"
 
-#include <QHash>
 #include <QRegularExpression>
 
 #include "foundation/bbcodetext.h"
 #include "chatlimits.h"
 #include "chattextpatterns.h"
 #include "foundation/iconmanager.h"
+#include "foundation/markuppieces.h"
 #include "seams/serverviewseams.h"
 #include "foundation/textformat.h"
 #include "foundation/uilog.h"
 
 namespace {
 
-// A stretch of HTML cut into markup (tags and entities, never touched) and
-// the text between them, which is all that emoticons and the white-space
-// rewrite may change.
-struct Piece {
-    QString text;
-    bool markup = false;
-};
+// Markup (tags and entities) is never touched: emoticons and the
+// white-space rewrite change only the text between.
+using markup::Piece;
 
 // Around the bare target of a refused link or image until the emoticons
 // are in: that text is shown as written (":/" of every "file:///" is an
@@ -59,123 +55,16 @@ QList<Piece> keepVerbatimText(const QList<Piece>& pieces) {
     return out;
 }
 
-QList<Piece> splitMarkup(const QString& html) {
-    static const QRegularExpression entity(QStringLiteral("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z][A-Za-z0-9]*);"));
-    QList<Piece> pieces;
-    QString text;
-    const auto flushText = [&] {
-        if (!text.isEmpty()) pieces.append({text, false});
-        text.clear();
-    };
-    qsizetype i = 0;
-    while (i < html.size()) {
-        const QChar c = html.at(i);
-        if (c == QLatin1Char('<')) {
-            const qsizetype end = html.indexOf(QLatin1Char('>'), i);
-            if (end >= 0) {
-                flushText();
-                pieces.append({html.mid(i, end - i + 1), true});
-                i = end + 1;
-                continue;
-            }
-        } else if (c == QLatin1Char('&')) {
-            const QRegularExpressionMatch m =
-                entity.match(html, i, QRegularExpression::NormalMatch, QRegularExpression::AnchorAtOffsetMatchOption);
-            if (m.hasMatch()) {
-                flushText();
-                pieces.append({m.captured(0), true});
-                i = m.capturedEnd(0);
-                continue;
-            }
-        }
-        text += c;
-        ++i;
-    }
-    flushText();
-    return pieces;
-}
-
-QString joinPieces(const QList<Piece>& pieces) {
-    QString out;
-    for (const Piece& p : pieces) out += p.text;
-    return out;
-}
-
-// The lower-case element name of a tag piece ("<b>", "</font>", "<a href=..>"),
-// empty for anything else ("<!--", "<?", an entity).
-QString tagName(const QString& piece, bool* closing) {
-    qsizetype i = 1;
-    *closing = piece.size() > 1 && piece.at(1) == QLatin1Char('/');
-    if (*closing) ++i;
-    const qsizetype start = i;
-    while (i < piece.size() && piece.at(i).unicode() < 128 && piece.at(i).isLetterOrNumber()) ++i;
-    return piece.mid(start, i - start).toLower();
-}
-
-// Elements that hold no content, and elements whose end tag may be left
-// out: neither can be counted as nesting by their tags alone.
-bool opensNoNesting(const QString& name, const QString& piece) {
-    static const QStringList names{QStringLiteral("br"),     QStringLiteral("img"),   QStringLiteral("hr"),
-                                   QStringLiteral("meta"),   QStringLiteral("link"),  QStringLiteral("input"),
-                                   QStringLiteral("col"),    QStringLiteral("area"),  QStringLiteral("base"),
-                                   QStringLiteral("wbr"),    QStringLiteral("p"),     QStringLiteral("li"),
-                                   QStringLiteral("dt"),     QStringLiteral("dd"),    QStringLiteral("tr"),
-                                   QStringLiteral("td"),     QStringLiteral("th"),    QStringLiteral("option")};
-    return piece.endsWith(QLatin1String("/>")) || names.contains(name);
-}
-
-// The message's markup with the tags of elements nested deeper than
-// chatlimits::kMaxRenderedNesting left out, their text kept, in one pass.
-QString boundedNesting(const QString& html) {
-    if (html.count(QLatin1Char('<')) <= chatlimits::kMaxRenderedNesting) return html;
-    QList<Piece> pieces = splitMarkup(html);
-    struct Open {
-        QString name;
-        bool dropped;
-    };
-    QList<Open> open;
-    QHash<QString, int> openByName;  // so that a stray end tag costs no search
-    int kept = 0;
-    for (Piece& p : pieces) {
-        if (!p.markup || !p.text.startsWith(QLatin1Char('<'))) continue;
-        bool closing = false;
-        const QString name = tagName(p.text, &closing);
-        if (name.isEmpty() || opensNoNesting(name, p.text)) continue;
-        if (!closing) {
-            const bool drop = kept >= chatlimits::kMaxRenderedNesting;
-            if (drop)
-                p.text.clear();
-            else
-                ++kept;
-            open.append({name, drop});
-            ++openByName[name];
-            continue;
-        }
-        if (openByName.value(name) == 0) continue;
-        // Elements left open inside this one end with it.
-        for (;;) {
-            const Open inner = open.takeLast();
-            --openByName[inner.name];
-            if (!inner.dropped) --kept;
-            if (inner.name != name) continue;
-            if (inner.dropped) p.text.clear();
-            break;
-        }
-    }
-    return joinPieces(pieces);
-}
-
-
 // Tabs as four blanks and blank pairs as no-break spaces, so Qt keeps the
 // user's spacing; only in text, never inside a tag.
 QString keepWhiteSpace(const QString& line) {
-    QList<Piece> pieces = splitMarkup(line);
+    QList<Piece> pieces = markup::split(line);
     for (Piece& p : pieces) {
         if (p.markup) continue;
         p.text.replace(QLatin1Char('\t'), QStringLiteral("    "));
         p.text.replace(QStringLiteral("  "), QStringLiteral("&nbsp;&nbsp;"));
     }
-    return joinPieces(pieces);
+    return markup::join(pieces);
 }
 
 // Cut a hostile length down before rendering, never inside a surrogate
@@ -250,7 +139,7 @@ void ChatTab::catchUrls(const QString& message, const QString& senderName) const
 QString ChatTab::replaceEmoticons(const QString& stretch) const {
     const chattextpatterns::EmoticonTable& table = chattextpatterns::emoticons();
     if (table.isEmpty()) return stretch;
-    QList<Piece> pieces = keepVerbatimText(splitMarkup(stretch));
+    QList<Piece> pieces = keepVerbatimText(markup::split(stretch));
     // A link's text stays as written: ":/" is an emoticon code and is part
     // of every web address.
     bool inLink = false;
@@ -291,7 +180,7 @@ QString ChatTab::replaceEmoticons(const QString& stretch) const {
         }
         pieces = std::move(next);
     }
-    return joinPieces(pieces);
+    return markup::join(pieces);
 }
 
 QString ChatTab::parseNoParseAndEmoticons(const QString& html) const {
@@ -324,7 +213,7 @@ void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& s
     // its attribute; the links of event lines (HTML) keep their own quotes.
     text = bbcodeToHtml(newlinesToBr(text + QLatin1Char('\n')), false);
     text = parseNoParseAndEmoticons(text);
-    text = boundedNesting(text);
+    text = markup::boundNesting(text, chatlimits::kMaxRenderedNesting);
 
     const QString timeSpan = QStringLiteral("<span class=\"TextMessage_Time\">&lt;") + time + QStringLiteral("&gt;</span> ");
     const QString textSpan = QStringLiteral("<span class=\"TextMessage_Text\">") +

@@ -8,6 +8,8 @@
 
 #include <vmxclient/vmxclient.h>
 
+#include "foundation/markuppieces.h"
+
 // The patterns below were written for a regular-expression dialect in which
 // "." also matches a line feed and \w, \s cover all of Unicode; "minimal"
 // means every quantifier is lazy. The option sets here give the same meaning,
@@ -387,7 +389,9 @@ QString bbcodeToHtml(const QString& bbcode, bool extended) {
     }
     html.replace(QLatin1String("\\["), QLatin1String("["));
     html.replace(QLatin1String("\\]"), QLatin1String("]"));
-    return html;
+    // A server's text nested thousands deep would hold the window that
+    // shows it for many seconds (a poke, a kick reason, a description).
+    return markup::boundNesting(html);
 }
 
 QString stripBBCode(const QString& bbcode) {

@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "foundation/bbcodetext.h"
+#include "foundation/markuppieces.h"
 #include "htmltags.h"
 
 class TestBBCodeText : public QObject {
@@ -28,6 +29,8 @@ private slots:
     void quoteInTagValueStaysInAttribute();
     void nestedTagsParseAsXml_data();
     void nestedTagsParseAsXml();
+    void nestingBeyondTheBound_data();
+    void nestingBeyondTheBound();
     void everyShortTagSequenceKeepsAttributesClean();
     void autoLinkUrls_data();
     void autoLinkUrls();
@@ -300,6 +303,51 @@ void TestBBCodeText::nestedTagsParseAsXml() {
     }
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString() + QStringLiteral(": ") + html));
     QCOMPARE(seen, attributes);
+}
+
+// A text nested deeper than the bound (a server's poke, reason or
+// description) keeps every word; elements beyond the bound lose their tags,
+// what is after them is whole again, and within the bound nothing changes.
+void TestBBCodeText::nestingBeyondTheBound_data() {
+    QTest::addColumn<QString>("tag");
+    QTest::addColumn<int>("depth");
+    const int bound = markup::kMaxRenderedNesting;
+    for (const char* tag : {"b", "u", "color=red"}) {
+        QTest::addRow("%s at the bound", tag) << QString::fromLatin1(tag) << bound;
+        QTest::addRow("%s one deeper", tag) << QString::fromLatin1(tag) << bound + 1;
+        QTest::addRow("%s ten thousand deep", tag) << QString::fromLatin1(tag) << 10000;
+    }
+}
+
+void TestBBCodeText::nestingBeyondTheBound() {
+    QFETCH(QString, tag);
+    QFETCH(int, depth);
+    const QString name = tag.section(QLatin1Char('='), 0, 0);
+    const QString bbcode = (QLatin1Char('[') + tag + QLatin1Char(']')).repeated(depth) + QStringLiteral("inner") +
+                           (QStringLiteral("[/") + name + QLatin1Char(']')).repeated(depth) +
+                           QStringLiteral(" [i]after[/i]");
+    const QString html = ::bbcodeToHtml(bbcode, false);
+    int open = 0;
+    int deepest = 0;
+    for (const htmltags::Tag& t : htmltags::read(html)) {
+        if (t.name == QLatin1String("i")) continue;
+        open += t.closing ? -1 : 1;
+        deepest = qMax(deepest, open);
+    }
+    QCOMPARE(open, 0);
+    QCOMPARE(deepest, qMin(depth, markup::kMaxRenderedNesting));
+    QVERIFY2(html.endsWith(QStringLiteral(" <i>after</i>")), qPrintable(html.right(200)));
+    QTextDocument document;
+    document.setHtml(html);
+    QCOMPARE(document.toPlainText(), QStringLiteral("inner after"));
+    if (depth <= markup::kMaxRenderedNesting) {
+        // Within the bound the converter's markup is what it always was.
+        const QString one = ::bbcodeToHtml(QLatin1Char('[') + tag + QStringLiteral("]x[/") + name + QLatin1Char(']'));
+        const QString opening = one.left(one.indexOf(QLatin1Char('x')));
+        const QString closing = one.mid(one.indexOf(QLatin1Char('x')) + 1);
+        QCOMPARE(html, opening.repeated(depth) + QStringLiteral("inner") + closing.repeated(depth) +
+                           QStringLiteral(" <i>after</i>"));
+    }
 }
 
 namespace {
