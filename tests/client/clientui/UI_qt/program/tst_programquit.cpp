@@ -10,7 +10,9 @@
 //   connection is reconnected;
 // - the quit with an offline message composer open (a recipient typed)
 //   closes the composer without its "Please Confirm" question and the
-//   program ends. The same source runs twice: once quitting through the
+//   program ends; a download runs (the quit's question is answered Yes) and
+//   a refused upload's question is open, which the quit closes without
+//   sending the upload again. The same source runs twice: once quitting through the
 //   menu's Quit, once through SIGTERM, as a desktop session ends its
 //   programs at logout (VMX_QUIT_BY_SIGTERM);
 // - the application's quit ends the notifications service before the
@@ -26,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -43,6 +46,7 @@
 #include "chat/offlinemessages/offlinemessagesnew.h"
 #include "composedprogram.h"
 #include "files/transferitem.h"
+#include "files/transferresumedialog.h"
 #include "files/transferthread.h"
 #include "files/transferthreadmanager.h"
 #include "files/uifiletransfer.h"
@@ -356,7 +360,11 @@ void TstProgramQuit::declinedQuitLeavesNothingMarked() {
 
 // The quit with an offline message composer open and a recipient typed:
 // the composer closes without asking and the main window's close goes
-// through.
+// through. A download runs, so the quit asks about the transfers (Yes),
+// and an upload the server refused because it holds the file has its
+// question open: the quit closes that question unanswered, and nothing is
+// sent again (sent again, it would go with overwrite, onto the server's
+// file).
 void TstProgramQuit::quitClosesTheComposerWithoutAsking() {
     QPointer<ServerView> tab = view();
     QVERIFY(tab);
@@ -368,19 +376,88 @@ void TstProgramQuit::quitClosesTheComposerWithoutAsking() {
     QVERIFY(composer);
     QVERIFY(QTest::qWaitForWindowExposed(composer));
 
+    // A refused upload is asked about over the channel's file browser.
+    {
+        QSignalSpy listed(tab.data(), &ServerView::filebrowserListFinished);
+        tab->onFileBrowserRequest(tab->treeModel()->getChannelItem(kLobby));
+        QTRY_VERIFY_WITH_TIMEOUT(!listed.isEmpty(), kWaitMs);
+    }
+    QTemporaryDir downloads;
+    QVERIFY(downloads.isValid());
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/big.bin");
+    item->targetFolder = downloads.path();
+    item->size = 4 * 1024 * 1024;
+    QPointer<TransferThread> download = TransferThreadManager::instance()->addTransferThread(
+        tab->getServerConnectionHandlerID(), kLobby, {item}, QString());
+    QVERIFY(download);
+    QTRY_VERIFY_WITH_TIMEOUT(download->getTransferredBytes() > 50000, kWaitMs);
+    const std::string serverCopy = pattern(40000);
+    m_store->put(kLobby, "/kept.bin", serverCopy, 1700000000);
+    const QString local = downloads.path() + QStringLiteral("/kept.bin");
+    {
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(pattern(120000)));
+    }
+
     // Were it asked, the user in the session's end would not be there: No.
     m_boxes.forget();
     m_boxes.answer(QStringLiteral("Please Confirm"), QMessageBox::No);
+    m_boxes.answer(QStringLiteral("Filetransfer in progress"), QMessageBox::Yes);
+    const auto quitNow = [this] {
 #ifdef VMX_QUIT_BY_SIGTERM
-    QVERIFY(::raise(SIGTERM) == 0);
+        QVERIFY(::raise(SIGTERM) == 0);
 #else
-    QAction* quit = nullptr;
-    for (QAction* action : m_window->findChildren<QAction*>())
-        if (action->text() == MainWindow::tr("&Quit")) quit = action;
-    QVERIFY(quit != nullptr);
-    quit->trigger();
+        QAction* quit = nullptr;
+        for (QAction* action : m_window->findChildren<QAction*>())
+            if (action->text() == MainWindow::tr("&Quit")) quit = action;
+        QVERIFY(quit != nullptr);
+        quit->trigger();
 #endif
+    };
+    // The user quits while the upload's question is open. Once the
+    // question has ended, what its batch was handed is looked at as soon
+    // as the program's event loop runs again.
+    int questions = 0;
+    bool closedByQuit = false;
+    bool looked = false;
+    bool uploadGone = false;
+    bool resentWithOverwrite = false;
+    QPointer<TransferThread> upload;
+    TransferResumeDialog::setRunner([&](TransferResumeDialog* d) {
+        ++questions;
+        QTimer::singleShot(0, quitNow);
+        const int result = d->exec();
+        closedByQuit = d->closedByQuit();
+        QTimer::singleShot(0, [&] {
+            looked = true;
+            uploadGone = upload.isNull();
+            if (uploadGone) return;
+            QList<TransferItem> items = upload->queuedItems();
+            items << upload->startedItems();
+            for (const TransferItem& i : items)
+                if (i.source == local && i.overwrite) resentWithOverwrite = true;
+        });
+        return result;
+    });
+    auto restoreRunner = qScopeGuard([] { TransferResumeDialog::setRunner({}); });
+    auto* up = new TransferItem;
+    up->source = local;
+    up->targetFolder = QStringLiteral("/");
+    up->size = 120000;
+    up->upload = true;
+    upload = TransferThreadManager::instance()->addTransferThread(tab->getServerConnectionHandlerID(), kLobby, {up},
+                                                                  QString());
+    QVERIFY(upload);
     QTRY_VERIFY_WITH_TIMEOUT(m_window.isNull() || m_window->hasClosed(), kWaitMs);
+    QCOMPARE(questions, 1);
+    QVERIFY(closedByQuit);
+    QVERIFY(m_boxes.seen(QStringLiteral("Filetransfer in progress")));
+    QTRY_VERIFY_WITH_TIMEOUT(looked, kWaitMs);
+    QVERIFY(!uploadGone);
+    QVERIFY(!resentWithOverwrite);
+    QCOMPARE(m_store->content(kLobby, "/kept.bin").value_or(""), serverCopy);
     QVERIFY(!m_boxes.seen(QStringLiteral("Please Confirm")));
     QTRY_VERIFY_WITH_TIMEOUT(composer.isNull() || !composer->isVisible(), 20000);
     QVERIFY(MainWindow::isClosing());
