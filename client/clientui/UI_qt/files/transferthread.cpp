@@ -256,6 +256,12 @@ void TransferThread::clearWaitingForUser() {
     emit transferUpdated(this, nullptr);
 }
 
+void TransferThread::startRun() {
+    if (isRunning()) return;
+    m_aborted = false;
+    start();
+}
+
 void TransferThread::requestStart(TransferThread* batch, int mode) {
     TransferThreadManager* manager = TransferThreadManager::instance();
     QMutexLocker lock(&manager->startMutex());
@@ -286,7 +292,11 @@ void TransferThread::run() {
         QMutexLocker lock(&m_itemsMutex);
         m_failed = !m_errorMessage.isEmpty();
     }
-    m_aborted = false;
+    // The abort flag was cleared when this run was asked for (startRun).
+    // Cleared here, after the pause, an abort in the run's first 100 ms
+    // (Save at the quit, the program's end) was forgotten: the batch started
+    // the download just stored for the next login, and the end of the
+    // program waited for its run.
     TransferThreadManager* manager = TransferThreadManager::instance();
     if (queuedItemCount() != 0) {
         for (;;) {

@@ -96,6 +96,10 @@ public:
 
     void setResumeChoice(int choice) { m_resumeChoice = choice; }
     void setAborted() { m_aborted = true; }
+    // Starts a run unless one is running. An abort given to an earlier run
+    // is over for it; one given from here on ends it, also during the
+    // pause at its start.
+    void startRun();
     void setWaitingForUser();
     void clearWaitingForUser();
     void setStatus(unsigned int bits);

@@ -246,11 +246,11 @@ void TransferThreadManager::startTransferThread(TransferThread* batch, int mode)
                 if (t->isRunning()) anyRunning = true;
             if (!anyRunning) batch->clearWaiting();
         }
-        batch->start();
+        batch->startRun();
         break;
     }
     case TransferThread::RestartAfterAdd:
-        if (batch != nullptr) batch->start();
+        if (batch != nullptr) batch->startRun();
         break;
     case TransferThread::RunEnded:
         for (TransferThread* t : m_transferThreads) {

@@ -218,6 +218,32 @@ private:
     std::atomic<int> m_laterPauses{0};
 };
 
+// The first run of a batch held at its start pause (the run's sleep hook)
+// for as long as the test needs. At the end the run is let go and ended,
+// and the hook goes only once no run can call it.
+class HeldRunStart {
+public:
+    HeldRunStart() { TransferThread::setSleep([gate = m_gate](int) { gate->pause(); }); }
+    ~HeldRunStart() {
+        m_gate->release();
+        if (batch) {
+            batch->setAborted();
+            (void)QTest::qWaitFor([&] { return batch.isNull() || batch->isFinished(); }, kLiveWaitMs);
+            if (stopAtEnd && batch) batch->stopTransfers(true);
+        }
+        TransferThread::setSleep({});
+    }
+    RunStartGate& gate() { return *m_gate; }
+
+    QPointer<TransferThread> batch;
+    // Stopped at the end, so that the window's clean-up takes a batch the
+    // test left with files queued.
+    bool stopAtEnd = false;
+
+private:
+    std::shared_ptr<RunStartGate> m_gate = std::make_shared<RunStartGate>();
+};
+
 // The server view's transfer calls with a hook at the end of each listing
 // of a folder walk, before the walk asks for the next folder.
 class HookedTransfers : public ServerViewTransfers {
@@ -247,6 +273,7 @@ private slots:
     void speedLineEmptyWhileOnlyHaltedRemain();
     void haltOrCancelBeforeTheRunBeganStays_data();
     void haltOrCancelBeforeTheRunBeganStays();
+    void abortBeforeTheRunBeganStartsNothing();
     void uploadAndRefusedUploadAnswered();
     void folderUploadCreatesFoldersFirst();
     void passwordAskedAndRetried();
@@ -691,6 +718,56 @@ void TestFileTransferLive::speedLineEmptyWhileOnlyHaltedRemain() {
 // A batch halted or cancelled in the window before its run began (at 0
 // bytes): the run keeps the halt or the stop. Nothing is asked of the
 // server; the halted batch goes on when resumed, the cancelled one is over.
+// Save at the quit aborts every unfinished batch and stores what it holds
+// for the next login; so does the program's end (without storing). A batch
+// whose run still pauses at its start then starts nothing: its run ends
+// with the file still queued. Forgotten at the end of the pause, the abort
+// let the batch start the very download just stored for the next login,
+// and the end of the program waited for the run.
+void TestFileTransferLive::abortBeforeTheRunBeganStartsNothing() {
+    m_store->put(kParent, "/aborted.bin", pattern(400000, 15), 1700000000);
+    const QString local = m_downloads->path() + QStringLiteral("/aborted.bin");
+    QFile::remove(local);
+    const int inits = m_lv->commands("ftinitdownload").size();
+    const QString stored = unfinishedTransfersFilePath();
+    const bool hadStored = QFileInfo::exists(stored);
+    const QByteArray storedBefore = hadStored ? readAll(stored) : QByteArray();
+    const auto restoreStored = qScopeGuard([&] {
+        // What this test stored is for no later login.
+        QFile::remove(stored);
+        if (hadStored) {
+            QFile f(stored);
+            if (f.open(QIODevice::WriteOnly)) f.write(storedBefore);
+        }
+    });
+    // As the quit after Save does, the batch is stopped at the end.
+    HeldRunStart held;
+    held.stopAtEnd = true;
+    QPointer<TransferThread>& batch = held.batch;
+    auto* item = new TransferItem;
+    item->source = QStringLiteral("/aborted.bin");
+    item->targetFolder = m_downloads->path();
+    item->size = 400000;
+    batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, {item}, QString());
+    QVERIFY(batch);
+    m_seen << batch.data();
+    QTRY_VERIFY_WITH_TIMEOUT(held.gate().holding(), kLiveWaitMs);
+    TransferThreadManager::instance()->saveUnfinishedTransfers(m_lv->handler());
+    held.gate().release();
+    QTRY_VERIFY_WITH_TIMEOUT(batch->isFinished(), kLiveWaitMs);
+    QCOMPARE(batch->queuedItemCount(), 1);
+    QCOMPARE(batch->startedItemCount(), 0);
+    QCOMPARE(m_lv->commands("ftinitdownload").size(), inits);
+    QVERIFY(!QFileInfo::exists(local) && !QFileInfo::exists(local + QStringLiteral(".vmxpart")));
+    UnfinishedTransferTable table;
+    QVERIFY(table.readFile(stored));
+    bool storedForNextLogin = false;
+    for (const UnfinishedTransferList& list : table.listsOf(TransferThreadManager::serverKeyOf(m_lv->handler())))
+        for (const UnfinishedTransfer& e : list.entries)
+            if (e.source == QStringLiteral("/aborted.bin")) storedForNextLogin = true;
+    QVERIFY(storedForNextLogin);
+}
+
 void TestFileTransferLive::haltOrCancelBeforeTheRunBeganStays_data() {
     QTest::addColumn<bool>("cancel");
     QTest::newRow("halt") << false;
@@ -705,18 +782,9 @@ void TestFileTransferLive::haltOrCancelBeforeTheRunBeganStays() {
     QFile::remove(local);
     QFile::remove(local + QStringLiteral(".vmxpart"));
     const int inits = m_lv->commands("ftinitdownload").size();
-    auto gate = std::make_shared<RunStartGate>();
-    TransferThread::setSleep([gate](int) { gate->pause(); });
-    QPointer<TransferThread> batch;
-    const auto unhook = qScopeGuard([&] {
-        gate->release();
-        // The pause function goes only once no run can call it.
-        if (batch) {
-            batch->setAborted();
-            (void)QTest::qWaitFor([&] { return batch.isNull() || batch->isFinished(); }, kLiveWaitMs);
-        }
-        TransferThread::setSleep({});
-    });
+    HeldRunStart held;
+    RunStartGate* gate = &held.gate();
+    QPointer<TransferThread>& batch = held.batch;
     auto early = [&] {
         auto* item = new TransferItem;
         item->source = QStringLiteral("/early.bin");
