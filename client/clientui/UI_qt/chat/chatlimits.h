@@ -2,7 +2,6 @@
 // Values of the chat area that are open choices, named in one place with
 // the reason. Each engineer of the chat adds the ones they need.
 
-#include "foundation/markuppieces.h"
 
 namespace chatlimits {
 
@@ -57,11 +56,3 @@ inline constexpr int kLongestEntityChars = 40;
 
 }  // namespace chatlimits
 
-namespace chatlimits {
-
-// Elements of one chat message nested deeper than this lose their tags (the
-// text stays): the bound every converted BBCode text has (see
-// foundation/markuppieces.h for why).
-inline constexpr int kMaxRenderedNesting = markup::kMaxRenderedNesting;
-
-}  // namespace chatlimits

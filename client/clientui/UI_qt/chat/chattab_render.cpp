@@ -212,8 +212,9 @@ void ChatTab::appendMessage(const QString& messageIn, int kind, const QString& s
     // The converter keeps a quotation mark of a link or image target inside
     // its attribute; the links of event lines (HTML) keep their own quotes.
     text = bbcodeToHtml(newlinesToBr(text + QLatin1Char('\n')), false);
+    // The converter has bounded the nesting already; the emoticons and the
+    // [noparse] text add none.
     text = parseNoParseAndEmoticons(text);
-    text = markup::boundNesting(text, chatlimits::kMaxRenderedNesting);
 
     const QString timeSpan = QStringLiteral("<span class=\"TextMessage_Time\">&lt;") + time + QStringLiteral("&gt;</span> ");
     const QString textSpan = QStringLiteral("<span class=\"TextMessage_Text\">") +

@@ -16,6 +16,7 @@
 #include "chatlimits.h"
 #include "chattab.h"
 #include "chattabfixture.h"
+#include "foundation/markuppieces.h"
 #include "shell/linkopener.h"
 
 using namespace chattest;
@@ -181,7 +182,7 @@ private slots:
     void nestingBeyondTheBound_data() {
         QTest::addColumn<int>("around");  // "[i]" levels around the "[b]" word
         QTest::addColumn<bool>("bold");
-        const int bound = chatlimits::kMaxRenderedNesting;
+        const int bound = markup::kMaxRenderedNesting;
         QTest::newRow("at the bound") << bound - 1 << true;
         QTest::newRow("one deeper") << bound << false;
         QTest::newRow("far deeper") << 10 * bound << false;

@@ -23,6 +23,16 @@ namespace {
 
 constexpr int kOldDatabaseVersion = 3;
 
+// One binding of the old form: a key-press event and an action of an old
+// numbered kind with its one parameter; an empty identifier is left out.
+struct OldBinding {
+    const char* key;
+    const char* identifier;
+    int kind;
+    const char* parameter;
+    const char* value;
+};
+
 // The backup an older version made of its hotkey profiles: "Main" (the
 // default) with two bindings of the old numbered kinds, one of them
 // without an event identifier, and "Spare" with one more, whose
@@ -32,29 +42,23 @@ void writeOldHotkeyBackup() {
     QDir().mkpath(folder);
     QSettings s(folder + QStringLiteral("/hotkeys.ini"), QSettings::IniFormat);
     s.beginGroup(QStringLiteral("Profiles/Hotkeys"));
-    s.setValue(QStringLiteral("Main/isDefaultProfile"), true);
-    s.beginWriteArray(QStringLiteral("Main/Bindings"));
-    s.setArrayIndex(0);
-    s.setValue(QStringLiteral("Event/Type"), 1);
-    s.setValue(QStringLiteral("Event/KeyIdentifier1"), QStringLiteral("Keyboard65"));
-    s.setValue(QStringLiteral("Event/EventIdentifier"), QStringLiteral("{old-one}"));
-    s.setValue(QStringLiteral("Action/Type"), 8);
-    s.setValue(QStringLiteral("Action/Flag"), QStringLiteral("All Servers"));
-    s.setArrayIndex(1);
-    s.setValue(QStringLiteral("Event/Type"), 1);
-    s.setValue(QStringLiteral("Event/KeyIdentifier1"), QStringLiteral("Keyboard66"));
-    s.setValue(QStringLiteral("Action/Type"), 6);
-    s.setValue(QStringLiteral("Action/Mode"), QStringLiteral("Start"));
-    s.endArray();
-    s.setValue(QStringLiteral("Spare/isDefaultProfile"), false);
-    s.beginWriteArray(QStringLiteral("Spare/Bindings"));
-    s.setArrayIndex(0);
-    s.setValue(QStringLiteral("Event/Type"), 1);
-    s.setValue(QStringLiteral("Event/KeyIdentifier1"), QStringLiteral("Keyboard67"));
-    s.setValue(QStringLiteral("Event/EventIdentifier"), QStringLiteral("{old-one}"));
-    s.setValue(QStringLiteral("Action/Type"), 8);
-    s.setValue(QStringLiteral("Action/Flag"), QStringLiteral("This"));
-    s.endArray();
+    const auto profile = [&s](const QString& name, bool isDefault, const QList<OldBinding>& bindings) {
+        s.setValue(name + QStringLiteral("/isDefaultProfile"), isDefault);
+        s.beginWriteArray(name + QStringLiteral("/Bindings"));
+        for (int i = 0; i < bindings.size(); ++i) {
+            const OldBinding& b = bindings.at(i);
+            s.setArrayIndex(i);
+            s.setValue(QStringLiteral("Event/Type"), 1);
+            s.setValue(QStringLiteral("Event/KeyIdentifier1"), QString::fromLatin1(b.key));
+            if (*b.identifier != '\0') s.setValue(QStringLiteral("Event/EventIdentifier"), QString::fromLatin1(b.identifier));
+            s.setValue(QStringLiteral("Action/Type"), b.kind);
+            s.setValue(QStringLiteral("Action/") + QString::fromLatin1(b.parameter), QString::fromLatin1(b.value));
+        }
+        s.endArray();
+    };
+    profile(QStringLiteral("Main"), true,
+            {{"Keyboard65", "{old-one}", 8, "Flag", "All Servers"}, {"Keyboard66", "", 6, "Mode", "Start"}});
+    profile(QStringLiteral("Spare"), false, {{"Keyboard67", "{old-one}", 8, "Flag", "This"}});
     s.endGroup();
 }
 
