@@ -80,10 +80,11 @@ Connection::~Connection() {
 bool Connection::setClientID(uint16_t clientId) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     if (m_iClientID != 0 || clientId == 0) {
-        // A repeated or zero assignment from the peer is ignored, not fatal.
-        transportlog::log("ignoring client id " + std::to_string(clientId) + ", already have " +
-                              std::to_string(m_iClientID),
-                          transportlog::WARNING, CHANNEL, 0);
+        // Reached from the server's data: an initserver with aclid=0 asks for
+        // id 0, and a repeated answer for a second id. Reported at ERROR and
+        // refused, because a peer's data must not end the process; the id
+        // already held stays.
+        TRANSPORT_CHECK_FAILED("m_iClientID == 0 && clientID != 0", CHANNEL, 0);
         return false;
     }
     m_iClientID = clientId;
@@ -108,9 +109,10 @@ void Connection::setHandshakeValue(const uint8_t* value10, bool first) {
 
 bool Connection::confirmHandshake(std::string_view value, bool first) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (m_handShakeConfirmCalled)
-        transportlog::log("handshake confirmed a second time", transportlog::WARNING, CHANNEL, 0);
-    m_handShakeConfirmCalled = true;
+    // A second confirmation after a successful one would follow a peer's
+    // repeated answer: reported at ERROR, never ended on, and the new
+    // comparison takes effect.
+    if (m_handShakeConfirmedIP) TRANSPORT_CHECK_FAILED("!m_handShakeConfirmedIP", CHANNEL, 0);
     const uint8_t* slot = m_HandshakeValues.data() + (first ? 0 : 10);
     m_handShakeConfirmedIP = value.size() == 10 && std::memcmp(value.data(), slot, 10) == 0;
     return m_handShakeConfirmedIP;
@@ -287,12 +289,10 @@ uint16_t Connection::getLastDeliveredID(uint8_t type) const {
 
 bool Connection::initCrypto(const uint8_t* secret, size_t secretLen, const std::string& serverKey) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (m_cryptoInitComplete) {
-        // A repeated key agreement from the peer must not replace the keys in use.
-        transportlog::log("crypto already initialised, ignoring a second initialisation", transportlog::WARNING,
-                          CHANNEL, 0);
-        return false;
-    }
+    // The key is agreed once per connection: the login answers a repeated
+    // initivexpand without a second initialisation, so a second call is a
+    // fault of the caller.
+    TRANSPORT_ASSERT_TEXT(!m_cryptoInitComplete, "!m_cryptoInitComplete", CHANNEL);
     uint8_t d1[20];
     if (!packetprotection::sha1(secret, secretLen, d1)) {
         transportlog::log("Received Error " + std::to_string(-1), transportlog::CRITICAL, CHANNEL, 0);
@@ -395,14 +395,17 @@ void Connection::addAckWait(uint8_t type, uint16_t pid, ResendPosition position)
 
 bool Connection::isAckWaiting(uint8_t type, uint16_t pid) const {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    return type < m_AckWaitIterList.size() && m_AckWaitIterList[type].count(pid) != 0;
+    // The packet handler asks only for the command types it sends.
+    TRANSPORT_ASSERT_TEXT(type < m_AckWaitIterList.size(), "packetType < m_AckWaitIterList.size()", CHANNEL);
+    return m_AckWaitIterList[type].count(pid) != 0;
 }
 
 bool Connection::replaceAckWait(uint8_t type, uint16_t pid, ResendPosition position) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (type >= m_AckWaitIterList.size()) return false;
+    TRANSPORT_ASSERT_TEXT(type < m_AckWaitIterList.size(), "packetType < m_AckWaitIterList.size()", CHANNEL);
     auto it = m_AckWaitIterList[type].find(pid);
     if (it == m_AckWaitIterList[type].end()) return false;
+    TRANSPORT_ASSERT_TEXT(isResendingPacketType(type), "isResendingPacketType(packetType)", CHANNEL);
     it->second = position;
     if (m_BytesInFlight <= m_CongestionWindow) {
         m_SlowStartThreshold = m_CongestionWindow / 2;
@@ -413,7 +416,9 @@ bool Connection::replaceAckWait(uint8_t type, uint16_t pid, ResendPosition posit
 
 bool Connection::ackReceived(uint8_t type, uint16_t pid, ResendPosition& position) {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (type >= m_AckWaitIterList.size() || !isResendingPacketType(type)) return false;
+    // The packet handler maps ACK and ACK_LOW to the command types before it asks.
+    TRANSPORT_ASSERT_TEXT(type < m_AckWaitIterList.size(), "packetType < m_AckWaitIterList.size()", CHANNEL);
+    TRANSPORT_ASSERT_TEXT(isResendingPacketType(type), "isResendingPacketType(packetType)", CHANNEL);
     auto it = m_AckWaitIterList[type].find(pid);
     if (it == m_AckWaitIterList[type].end()) return false;
     position = it->second;

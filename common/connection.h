@@ -74,7 +74,8 @@ public:
     std::unique_lock<std::recursive_mutex> hold() const { return std::unique_lock<std::recursive_mutex>(m_lock); }
 
     // --- ids, handshake values, ordered delivery
-    // Returns false (and logs) on a repeated or zero id: a peer's repeat must not end the process.
+    // Returns false (and logs the check at ERROR) on a repeated or zero id: a
+    // peer's repeat or an aclid=0 must not end the process.
     bool setClientID(uint16_t clientId);
     uint16_t getClientID() const;
     bool hasClientID() const;
@@ -92,7 +93,7 @@ public:
     void commandDone(uint8_t packetType);
 
     // --- crypto
-    // False (logged, nothing changed) when called a second time.
+    // Once per connection; a second call is a broken invariant (ends the process).
     bool initCrypto(const uint8_t* secret, size_t secretLen, const std::string& serverKey);
     // direction 1: a packet the client sends, 0: a received one. Fills the
     // key and nonce to use (the fixed ones for COMMAND id 0 of generation 0).
@@ -210,7 +211,6 @@ private:
     bool m_Closing = false;
     uint64_t m_ClosingTime = 0;
     bool m_handShakeConfirmedIP = false;
-    bool m_handShakeConfirmCalled = false;
     bool m_cryptoInitComplete = false;
     bool m_PlainControlPackets = true;
     // Set and read by whichever pool thread receives for this peer, and by the

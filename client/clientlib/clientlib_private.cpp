@@ -186,12 +186,16 @@ ClientLibPrivate::~ClientLibPrivate() {
     m_fileManager.reset();
     TimerThread::shutdown();
 
-    if (m_pUDPServer) m_pUDPServer->stop();
-    m_pUDPServer.reset();
+    // The transport keeps its traffic counters in each connection, which went
+    // with its handler: there are no process-wide statistics to release here.
 
+    // From here on log lines reach no sink of this object.
     m_pLogFile.reset();
     m_pLogConsole.reset();
     m_pLogUser.reset();
+
+    if (m_pUDPServer) m_pUDPServer->stop();
+    m_pUDPServer.reset();
 }
 
 bool ClientLibPrivate::findServerConnectionHandlerLocked(uint64_t serverConnectionHandlerID) {

@@ -181,16 +181,18 @@ void ServerConnectionHandler::destroy() {
         if (inside) return;  // the destructor finishes once the thread has left
         m_destroyed = true;
     }
+    // The playback manager and the sound backends key their records by this
+    // object's address: no device may outlive it (both closes are no-ops
+    // without open devices). The capture goes first, while the connection
+    // still counts as connected, so that no more voice is sent; the playback
+    // goes once the transport is gone, when no more voice can arrive.
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    closeCaptureDevice();
+#endif
     {
         Lock model(m_modelLock);
         m_connectStatus = STATUS_DISCONNECTED;
     }
-#if VMX_SCHANDLER_HAVE_VOICEPATH
-    // The playback manager and the sound backends key their records by this
-    // object's address: none may outlive it. No-ops without open devices.
-    closeCaptureDevice();
-    closePlaybackDevice();
-#endif
     // No transport thread is inside any more (closeSockets waits for the
     // socket workers, the packet handler's destructor for its timer).
     if (m_pPacketHandler && m_pTransmission) m_pTransmission->closeSockets(m_pPacketHandler.get());
@@ -203,6 +205,9 @@ void ServerConnectionHandler::destroy() {
         packetHandler = std::move(m_pPacketHandler);
     }
     packetHandler.reset();
+#if VMX_SCHANDLER_HAVE_VOICEPATH
+    closePlaybackDevice();
+#endif
     Lock model(m_modelLock);
     // The property tables stay until the object goes: a caller that still
     // holds a reference may keep asking for them.

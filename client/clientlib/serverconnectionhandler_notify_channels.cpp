@@ -306,6 +306,8 @@ uint32_t ServerConnectionHandler::processChannelUnsubscribed(ParameterParser& pp
 uint32_t ServerConnectionHandler::processChannelPrivateCreated(ParameterParser& pp) {
     Lock modelLock(m_modelLock);
     if (m_connectStatus < STATUS_CONNECTION_ESTABLISHING) return ERROR_not_connected;
+    // The model is not touched here, so a missing one is only reported.
+    if (!m_pChanClients) notify::logBrokenExpectation("m_pChanClients", m_serverConnectionHandlerID);
     uint64_t h = 0;
     const uint64_t cid = pp.getParamAsUInt64("cid", h);
     if (pp.getErrorCode()) return pp.getErrorCode();

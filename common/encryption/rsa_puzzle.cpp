@@ -22,6 +22,15 @@ int refuse(const std::string& why, unsigned char* y, unsigned long* yLen) {
     return CRYPT_INVALID_ARG;
 }
 
+// A modulus the reduction cannot work with, logged as the assertion line of
+// its condition.
+int refuseModulus(const char* condition, int line, unsigned char* y, unsigned long* yLen) {
+    vmxReportAssertionText(condition, __FILE__, line, LogLevel_ERROR, CHANNEL, 0, "");
+    if (y) std::memset(y, 0, kNumberBytes);
+    if (yLen) *yLen = kNumberBytes;
+    return CRYPT_INVALID_ARG;
+}
+
 void leftFill(unsigned char out[kNumberBytes], const unsigned char* in, unsigned long len) {
     std::memset(out, 0, kNumberBytes);
     std::memcpy(out + (kNumberBytes - len), in, len);
@@ -44,8 +53,10 @@ int solveRsaPuzzle(const unsigned char* x, unsigned long xLen, const unsigned ch
     leftFill(nb, n, nLen);
     bool nonZero = false;
     for (unsigned char c : nb) nonZero |= c != 0;
-    if (!nonZero) return refuse("modulus is zero (\"digitsUsedN > 0\")", y, yLen);
-    if ((nb[kNumberBytes - 1] & 1) == 0) return refuse("modulus is even (\"(b & 1) == 1\")", y, yLen);
+    // Both would break the Montgomery set-up (a meaningless y); reported in
+    // the assertion form, but at ERROR, and refused with an error number.
+    if (!nonZero) return refuseModulus("digitsUsedN > 0", __LINE__, y, yLen);
+    if ((nb[kNumberBytes - 1] & 1) == 0) return refuseModulus("(b & 1) == 1", __LINE__, y, yLen);
 
     sse_rsa_math::powerOfTwoPower(y, xb, nb, level, sse_rsa_math::Kernel::Sse2);
     *yLen = kNumberBytes;

@@ -123,7 +123,9 @@ size_t UDPServer::workerCount() const {
 
 int32_t UDPServer::openSocket(TransmissionReceiveBase* receiver, const std::string& localAddress, uint16_t port,
                               bool probe) {
-    if (probe || !receiver) return -1;
+    // The probe mode is the server's; the client never asks for it.
+    TRANSPORT_ASSERT_TEXT(!probe, "probe != true", "UDPSockets");
+    if (!receiver) return -1;
     boost::system::error_code ec;
     const asio::ip::address address = asio::ip::make_address(localAddress, ec);
     if (ec) return -1;
@@ -248,6 +250,8 @@ void UDPServer::startReceive(const std::shared_ptr<Record>& rec, std::unique_ptr
 }
 
 void UDPServer::onReceive(const std::shared_ptr<Record>& rec, const boost::system::error_code& error, size_t bytes) {
+    // Every receive is started on a record that the socket map holds.
+    TRANSPORT_ASSERT_TEXT(rec != nullptr, "socketData != 0", "UDPSockets");
     t_handledReceive = true;
     std::unique_ptr<IncomingPacket> packet;
     sockaddr_in sender{};
@@ -386,7 +390,9 @@ void UDPServer::handOn(TransmissionReceiveBase* receiver, std::unique_ptr<Incomi
 
 void UDPServer::send(std::unique_ptr<OutgoingPacket> packet, SocketRecord* socket,
                      const sockaddr_storage& destination) {
-    if (!packet || !socket) return;
+    // The packet handler connects only through a known socket record.
+    TRANSPORT_ASSERT_TEXT(socket != nullptr, "socketData != 0", "UDPSockets");
+    if (!packet) return;
     auto* rec = static_cast<Record*>(socket);
     uint8_t* data = packet->getMutableData();
     uint32_t length = packet->getPacketSize();

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -543,6 +544,68 @@ TEST_F(ConnectionTest, ConfirmHandshakeComparesTheRawValue) {
     conn->setHandshakeValue(alpha, true);
     EXPECT_TRUE(conn->confirmHandshake(std::string_view(reinterpret_cast<const char*>(alpha), 10), true));
     EXPECT_FALSE(conn->confirmHandshake("AQIDBAUGBwgJCg==", true));  // the base64 text is not the value
+}
+
+// The two handshake steps a server's data reaches: an initserver with
+// aclid=0 asks for client id 0, a repeated answer for a second id or a second
+// confirmation. Each is reported as an assertion line at ERROR (never ended
+// on) and the id already held stays.
+struct HandshakeCheckCase {
+    const char* name;
+    std::function<void(Connection&)> act;
+    const char* text;
+    uint16_t clientId;  // held afterwards
+};
+
+TEST_F(ConnectionTest, HandshakeStepsAPeerRepeatsAreReportedAtErrorAndRefused) {
+    const uint8_t alpha[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const std::string_view alphaText(reinterpret_cast<const char*>(alpha), 10);
+    const std::vector<HandshakeCheckCase> cases = {
+        {"aclid=0", [](Connection& c) { EXPECT_FALSE(c.setClientID(0)); }, "m_iClientID == 0 && clientID != 0", 0},
+        {"a second id",
+         [](Connection& c) {
+             ASSERT_TRUE(c.setClientID(7));
+             EXPECT_FALSE(c.setClientID(8));
+         },
+         "m_iClientID == 0 && clientID != 0", 7},
+        {"aclid=0 after an id",
+         [](Connection& c) {
+             ASSERT_TRUE(c.setClientID(7));
+             EXPECT_FALSE(c.setClientID(0));
+         },
+         "m_iClientID == 0 && clientID != 0", 7},
+        {"a second confirmation after a successful one",
+         [&](Connection& c) {
+             c.setHandshakeValue(alpha, true);
+             ASSERT_TRUE(c.confirmHandshake(alphaText, true));
+             EXPECT_TRUE(c.confirmHandshake(alphaText, true));
+         },
+         "!m_handShakeConfirmedIP", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sockaddr_in peer = ipv4("127.0.0.1", 9987);
+        sockaddr_storage ss{};
+        std::memcpy(&ss, &peer, sizeof(peer));
+        Connection fresh(peer, 1, nullptr, ss);
+        CaptureSink sink;
+        c.act(fresh);
+        ASSERT_EQ(sink.lines.size(), 1u);
+        EXPECT_EQ(sink.lines[0].level, LogLevel_ERROR);
+        EXPECT_EQ(sink.lines[0].channel, "Connection");
+        EXPECT_TRUE(isAssertionLine(sink.lines[0].msg, c.text, "common/connection.cpp")) << sink.lines[0].msg;
+        EXPECT_EQ(fresh.getClientID(), c.clientId);
+    }
+}
+
+// A failed first comparison is no confirmation: a later one is not reported.
+TEST_F(ConnectionTest, AConfirmationAfterAFailedOneIsNotReported) {
+    const uint8_t alpha[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    conn->setHandshakeValue(alpha, true);
+    CaptureSink sink;
+    EXPECT_FALSE(conn->confirmHandshake("AQIDBAUGBwgJCg==", true));
+    EXPECT_TRUE(conn->confirmHandshake(std::string_view(reinterpret_cast<const char*>(alpha), 10), true));
+    EXPECT_TRUE(sink.lines.empty());
 }
 
 TEST(ByteSwap, ReversesEightBytes) { EXPECT_EQ(byteSwap64(0x0102030405060708ULL), 0x0807060504030201ULL); }

@@ -111,14 +111,6 @@ TEST_F(PacketProtection, KeyCacheKeepsTwoGenerations) {
     EXPECT_NE(g1, g2);
 }
 
-TEST_F(PacketProtection, SecondInitCryptoIsIgnored) {
-    const auto before = conn->getHandshakeValues();
-    uint8_t other[32] = {1};
-    EXPECT_FALSE(conn->initCrypto(other, 32, "other"));
-    EXPECT_EQ(conn->getHandshakeValues(), before);
-    EXPECT_EQ(conn->getServerPublicKey(), "serverkey");
-}
-
 TEST(PacketProtectionBeforeInit, OnlyTheFixedKeyCommandWorks) {
     FakeTickClock clock(1000);
     packetprotection::ensureCryptoRegistered();

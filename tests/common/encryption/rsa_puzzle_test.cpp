@@ -166,21 +166,23 @@ TEST_F(RsaPuzzleTest, LongerRunAgreesWithOracle) {
 struct BadCase {
     const char* name;
     std::vector<uint8_t> n;
+    const char* condition;  // of the assertion line
 };
 
 // Moduli come from the network: refused with an ERROR line, the process goes on.
 TEST_F(RsaPuzzleTest, EvenOrZeroModulusIsRefusedWithoutExit) {
     const std::vector<BadCase> cases = {
-        {"zero, full length", std::vector<uint8_t>(64, 0)},
-        {"zero, one byte", {0}},
-        {"even", {0x0A}},
+        {"zero, full length", std::vector<uint8_t>(64, 0), "digitsUsedN > 0"},
+        {"zero, one byte", {0}, "digitsUsedN > 0"},
+        {"even", {0x0A}, "(b & 1) == 1"},
         {"even 512-bit",
          [] {
              std::vector<uint8_t> v(64, 0xff);
              v[63] = 0xfe;
              return v;
-         }()},
-        {"two", {0x00, 0x02}},
+         }(),
+         "(b & 1) == 1"},
+        {"two", {0x00, 0x02}, "(b & 1) == 1"},
     };
     for (const auto& c : cases) {
         CaptureSink sink;
@@ -192,6 +194,9 @@ TEST_F(RsaPuzzleTest, EvenOrZeroModulusIsRefusedWithoutExit) {
         EXPECT_EQ(toHex(y, 64), std::string(128, '0')) << c.name;
         ASSERT_EQ(sink.lines.size(), 1u) << c.name;
         EXPECT_EQ(sink.lines[0].level, LogLevel_ERROR) << c.name;
+        EXPECT_EQ(sink.lines[0].channel, "Crypt") << c.name;
+        EXPECT_TRUE(isAssertionLine(sink.lines[0].msg, c.condition, "common/encryption/rsa_puzzle.cpp"))
+            << sink.lines[0].msg;
         uint8_t x64[64] = {}, n64[64] = {};
         std::copy(c.n.begin(), c.n.end(), n64 + (64 - c.n.size()));
         EXPECT_FALSE(sse_rsa_math::powerOfTwoPower(y, x64, n64, 1, Kernel::Scalar)) << c.name;

@@ -106,6 +106,20 @@ std::vector<AssertionCase> cases() {
              p.split();
          },
          "needsSplitting()", "common/packet/outgoingresendingpacket.cpp"},
+        {"splitting a fragment",
+         [] {
+             OutgoingResendingPacket p(std::string(600, 'x'), 1, COMMAND);
+             p.setFlag(FLAG_FRAGMENTED, true);
+             p.split();
+         },
+         "!hasFragmentFlag()", "common/packet/outgoingresendingpacket.cpp"},
+        {"splitting a packet that is no command",
+         [] {
+             OutgoingResendingPacket p(std::string(600, 'x'), 1, COMMAND);
+             p.setType(PING);
+             p.split();
+         },
+         "getType() == COMMAND_LOW", "common/packet/outgoingresendingpacket.cpp"},
         {"256 voice frames",
          [] { OutgoingVoicePacket p(kVoice, sizeof(kVoice), 1, 1, 4, 0, 256, false, 255); },
          "numberVoicePackets < 256", "common/packet/outgoingvoicepacket.cpp"},
@@ -124,6 +138,40 @@ std::vector<AssertionCase> cases() {
         {"acknowledgement wait of type 9",
          [] { newConnection()->addAckWait(9, 1, nullptr); },
          "packetType < m_AckWaitIterList.size()", "common/connection.cpp"},
+        {"acknowledgement asked for type 9",
+         [] { newConnection()->isAckWaiting(9, 1); },
+         "packetType < m_AckWaitIterList.size()", "common/connection.cpp"},
+        {"acknowledgement received for type 9",
+         [] {
+             ResendPosition out;
+             newConnection()->ackReceived(9, 1, out);
+         },
+         "packetType < m_AckWaitIterList.size()", "common/connection.cpp"},
+        {"acknowledgement received for a voice type",
+         [] {
+             ResendPosition out;
+             newConnection()->ackReceived(VOICE, 1, out);
+         },
+         "isResendingPacketType(packetType)", "common/connection.cpp"},
+        {"resend registered for type 9",
+         [] { newConnection()->replaceAckWait(9, 1, nullptr); },
+         "packetType < m_AckWaitIterList.size()", "common/connection.cpp"},
+        {"resend registered for a voice type",
+         [] {
+             auto c = newConnection();
+             c->addAckWait(VOICE, 1, nullptr);
+             c->replaceAckWait(VOICE, 1, nullptr);
+         },
+         "isResendingPacketType(packetType)", "common/connection.cpp"},
+        {"crypto initialised twice",
+         [] {
+             packetprotection::ensureCryptoRegistered();
+             auto c = newConnection();
+             const uint8_t secret[32] = {1};
+             c->initCrypto(secret, sizeof(secret), "serverkey");
+             c->initCrypto(secret, sizeof(secret), "other");
+         },
+         "!m_cryptoInitComplete", "common/connection.cpp"},
         {"packet sent under another type",
          [] {
              PacketHandler handler(nullptr, nullptr, 1, 1, false);
@@ -141,6 +189,19 @@ std::vector<AssertionCase> cases() {
          "m_Thread_pool_size > 0 && m_Thread_pool_size < 31", "common/net/udpsockets.cpp"},
         {"socket pool of 31", [] { UDPServer server(31); },
          "m_Thread_pool_size > 0 && m_Thread_pool_size < 31", "common/net/udpsockets.cpp"},
+        {"socket opened as a probe",
+         [] {
+             UDPServer server(1);
+             PacketHandler receiver(nullptr, nullptr, 1, 1, false);
+             server.openSocket(&receiver, "127.0.0.1", 0, true);
+         },
+         "probe != true", "common/net/udpsockets.cpp"},
+        {"datagram sent without a socket",
+         [] {
+             UDPServer server(1);
+             server.send(OutgoingPacket::createPing(1, true), nullptr, sockaddr_storage{});
+         },
+         "socketData != 0", "common/net/udpsockets.cpp"},
     };
 }
 

@@ -336,9 +336,10 @@ void SoundDeviceManager::onCaptureData(const std::string& backendName, const std
 
 void SoundDeviceManager::onBackendLogMessage(const std::string& backendName, const std::string&,
                                              const std::string& message, int32_t level) {
-    // A backend's text is outside input: it is logged at ERROR at most, and
-    // an out-of-range level counts as ERROR.
-    if (level < soundlog::ERROR || level > soundlog::DEVELOP) level = soundlog::ERROR;
+    // A level outside the table counts as CRITICAL. This layer writes its
+    // CRITICAL lines without ending the process (soundlog::write), so no
+    // backend line, whatever its level, takes the program down.
+    if (level < soundlog::CRITICAL || level > soundlog::DEVELOP) level = soundlog::CRITICAL;
     soundlog::write(message, level, backendName);
 }
 

@@ -210,11 +210,13 @@ uint32_t WaveReader::parseFormat(Header& h, const uint8_t* payload, uint32_t len
         else if (std::memcmp(payload + 24, kSubtypePcm, 16) != 0) return sounderr::WAVE_NOT_SUPPORTED;
     }
     if (h.m_IsFloat && bits != 32) return sounderr::WAVE_NOT_SUPPORTED;
-    // The wave playback divides by the rate: a file without one is refused here.
-    if (h.m_SampleRate == 0) return sounderr::WAVE_NOT_SUPPORTED;
     if (byteRate != h.m_SampleRate * h.m_BytesPerSample * h.m_Channels ||
         blockAlign != h.m_BytesPerSample * h.m_Channels)
         return sounderr::INVALID_WAVE;
+    // A rate of 0 that the byte rate agrees with would be accepted, but the
+    // wave playback divides by the rate (a division by zero): such a file is
+    // refused as not supported. A byte rate that disagrees is caught above.
+    if (h.m_SampleRate == 0) return sounderr::WAVE_NOT_SUPPORTED;
     h.m_FormatOk = true;
     return 0;
 }

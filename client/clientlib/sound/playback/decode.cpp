@@ -145,6 +145,10 @@ void Decode::basicSetup(int32_t codec, uint32_t channels) {
             m_Channels = 1;
             break;
     }
+    // Only the music codec decodes two channels; the callers ask for two with
+    // no other. Kept at one channel after the report: a mono decoder's output
+    // in periods sized for two would leave half of each period unwritten.
+    PB_ASSERT_TEXT(m_Channels == 1 || codec == CODEC_OPUS_MUSIC, "m_Channels==1 || codec == CODEC_OPUS_MUSIC", kWord);
     if (codec != CODEC_OPUS_MUSIC) m_Channels = 1;
     m_PeriodSizeInBytes = m_PeriodSizeInSamples * m_Channels * 2;
 }

@@ -191,6 +191,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, InitserverBuild,
                                            BuildCase{"3.0.0 [Build: abc]", UINT64_MAX},
                                            BuildCase{"x123", 123u}, BuildCase{"", UINT64_MAX}));
 
+// A server that hands out client id 0 (aclid=0) reaches the transport's
+// check of the id: it is reported at ERROR and refused, and the process goes on.
+TEST(Login, InitserverWithClientIdZeroIsReportedAndRefusedByTheTransport) {
+    EventRecorder rec;
+    HandlerFixture f(rec, 5);
+    ASSERT_EQ(f.handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", 9, "Nick", "",
+                                         "", "", "", nullptr),
+              0u);
+    LogCapture log;
+    f.inject("initserver acn=A aclid=0 pv=6 client_talk_power=1");
+    const std::string head = "Assertion \"m_iClientID == 0 && clientID != 0\" failed at common/connection.cpp:";
+    size_t reported = 0;
+    for (const auto& line : log.lines()) {
+        if (line.message.rfind(head, 0) != 0) continue;
+        ++reported;
+        EXPECT_EQ(line.level, LogLevel_ERROR);
+        EXPECT_EQ(line.channel, "Connection");
+    }
+    EXPECT_EQ(reported, 1u);
+    auto connection = f.handler->getPacketHandlerForTesting()->getConnection();
+    ASSERT_TRUE(connection);
+    EXPECT_FALSE(connection->hasClientID());
+}
+
 TEST(Login, InitserverOutOfStateIsIgnored) {
     EventRecorder rec;
     HandlerFixture f(rec);

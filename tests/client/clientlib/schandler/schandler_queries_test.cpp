@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "common/log/log.h"
 #include "common/properties.h"
 #include "common/time/customtime.h"
 #include "schandlertesthelpers.h"
+#include "tests/common/log/capturesink.h"
 
 using schtest::EventRecorder;
 using schtest::HandlerFixture;
@@ -111,6 +116,69 @@ TEST(Queries, ChannelEmptySecondsNeedAFullySubscribedEmptyChannel) {
     EXPECT_EQ(f.handler->getChannelEmptySecs(2, secs), 0u);
     EXPECT_EQ(secs, 2u);
     EXPECT_EQ(f.handler->getChannelEmptySecs(42, secs), 0x0300u);
+}
+
+}  // namespace
+
+namespace {
+
+// Operations that find no model while the connection counts as established
+// (a broken invariant: the model comes with the channel list) report it as
+// an assertion line at ERROR with the handler id and go on: the line of each
+// is written where the check is.
+struct MissingModelCase {
+    const char* name;
+    std::function<void(ServerConnectionHandler&, HandlerFixture&)> act;
+    const char* path;
+};
+
+TEST(Queries, AMissingModelIsReportedAtErrorWhereItIsFound) {
+    const VmxVector position{1.0f, 2.0f, 3.0f};
+    const std::vector<MissingModelCase> cases = {
+        {"3D position of a client",
+         [&](ServerConnectionHandler& h, HandlerFixture&) {
+             EXPECT_EQ(h.set3DClientAttributes(7, &position), 0x0200u);
+         },
+         "client/clientlib/serverconnectionhandler_voice_devices.cpp"},
+        {"3D position read",
+         [](ServerConnectionHandler& h, HandlerFixture&) {
+             float p[3] = {9, 9, 9};
+             h.getInfos3D(p, 7);
+             EXPECT_EQ(p[0], 0.0f);
+         },
+         "client/clientlib/serverconnectionhandler_voice_devices.cpp"},
+        {"volume modifier of a client",
+         [](ServerConnectionHandler& h, HandlerFixture&) { EXPECT_EQ(h.setClientVolumeModifier(7, 1.0f), 0x0200u); },
+         "client/clientlib/serverconnectionhandler_voice_devices.cpp"},
+        {"channel flush",
+         [](ServerConnectionHandler& h, HandlerFixture&) {
+             ASSERT_EQ(h.setChannelVariableAsString(1, channel_name, "New"), 0u);
+             EXPECT_EQ(h.flushChannelUpdates(1, nullptr), 0x0300u);
+         },
+         "client/clientlib/serverconnectionhandler_edits.cpp"},
+        {"private channel created",
+         [](ServerConnectionHandler&, HandlerFixture& f) {
+             f.inject("notifychannelprivatecreated cid=4 spw=secret invokerid=2 invokername=Ann invokeruid=u");
+         },
+         "client/clientlib/serverconnectionhandler_notify_channels.cpp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventRecorder rec;
+        HandlerFixture f(rec, 4);
+        f.handler->setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHED);
+        CaptureSink sink;
+        c.act(*f.handler, f);
+        size_t reported = 0;
+        for (const auto& line : sink.lines) {
+            if (!isAssertionLine(line.msg, "m_pChanClients", c.path)) continue;
+            ++reported;
+            EXPECT_EQ(line.level, LogLevel_ERROR);
+            EXPECT_EQ(line.channel, "SCHandler");
+            EXPECT_EQ(line.id, 4u);
+        }
+        EXPECT_EQ(reported, 1u);
+    }
 }
 
 }  // namespace

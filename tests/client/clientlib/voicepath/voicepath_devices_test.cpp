@@ -40,7 +40,7 @@ struct SoundedConnection {
         handler->setOutgoingCommandObserverForTesting([](const std::string&, bool, bool, bool) {});
     }
     ~SoundedConnection() {
-        SoundWiring::closeDevicesOf(*handler);
+        if (handler) SoundWiring::closeDevicesOf(*handler);
         handler.reset();
         ServerConnectionHandler::waitForDeferredDestruction();
         udp->stop();
@@ -145,4 +145,28 @@ TEST(CaptureDevices, ActivatingWithEchoCancellingOffEndsAnEchoPairing) {
     int32_t hardware = 0;
     ASSERT_EQ(conn.handler->getClientSelfVariableAsInt(client_input_hardware, hardware), 0u);
     EXPECT_EQ(hardware, 1);
+}
+
+// The handler's teardown closes the capture while the connection still
+// counts as connected (its "no capture hardware" update still goes out),
+// then stops the transport, and closes the playback only after that (its
+// update finds the connection gone and is not sent).
+TEST(ConnectionTeardown, ClosesTheCaptureBeforeAndThePlaybackAfterTheTransport) {
+    EventRecorder rec;
+    SoundedConnection conn(rec);
+    conn.handler->setConnectStatusForTesting(STATUS_CONNECTED);
+    ASSERT_EQ(conn.handler->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480"), 0u);
+    ASSERT_EQ(conn.handler->openCaptureDevice("file", "cap;period=480"), 0u);
+    auto sent = std::make_shared<std::vector<std::string>>();
+    conn.handler->setOutgoingCommandObserverForTesting(
+        [sent](const std::string& text, bool, bool, bool) { sent->push_back(text); });
+    conn.handler.reset();
+    ServerConnectionHandler::waitForDeferredDestruction();
+    size_t inputOff = 0, outputOff = 0;
+    for (const std::string& text : *sent) {
+        if (text.find("client_input_hardware=0") != std::string::npos) ++inputOff;
+        if (text.find("client_output_hardware") != std::string::npos) ++outputOff;
+    }
+    EXPECT_EQ(inputOff, 1u) << ::testing::PrintToString(*sent);
+    EXPECT_EQ(outputOff, 0u) << ::testing::PrintToString(*sent);
 }

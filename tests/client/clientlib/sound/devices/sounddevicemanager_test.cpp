@@ -530,12 +530,14 @@ TEST_F(OpenFixture, BackendLogLinesKeepTheirLevelButNeverEndTheProcess) {
     alpha->callbacks.onLogMessage(alpha->callbacks.context, nullptr, "hello", 3);
     alpha->callbacks.onLogMessage(alpha->callbacks.context, "x", "too high", 9);
     alpha->callbacks.onLogMessage(alpha->callbacks.context, "x", "critical", 0);
+    alpha->callbacks.onLogMessage(alpha->callbacks.context, "x", "too low", -1);
     auto lines = log.lines();
-    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].channel, "alpha");
     EXPECT_EQ(lines[0].level, 3);
-    EXPECT_EQ(lines[1].level, soundlog::ERROR);
-    EXPECT_EQ(lines[2].level, soundlog::ERROR);
+    EXPECT_EQ(lines[1].level, soundlog::CRITICAL);
+    EXPECT_EQ(lines[2].level, soundlog::CRITICAL);
+    EXPECT_EQ(lines[3].level, soundlog::CRITICAL);
 }
 
 // ---------------------------------------------------------------- device changes

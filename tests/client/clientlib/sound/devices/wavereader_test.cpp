@@ -157,6 +157,7 @@ std::vector<WaveCase> waveCases() {
         {"PCM with 3 channels", riff({chunk("fmt ", fmtPayload(1, 3, 44100, 16)), data}), 0x90c},
         {"zero channels", riff({chunk("fmt ", fmtPayload(1, 0, 44100, 16)), data}), 0x90c},
         {"zero rate", riff({chunk("fmt ", fmtPayload(1, 2, 0, 16)), data}), 0x90c},
+        {"zero rate with a byte rate", riff({chunk("fmt ", fmtPayload(1, 2, 0, 16, 4)), data}), 0x90b},
         {"12-bit PCM", riff({chunk("fmt ", fmtPayload(1, 1, 8000, 12)), data}), 0x90c},
         {"16-bit float", riff({chunk("fmt ", fmtPayload(3, 1, 8000, 16)), data}), 0x90c},
         {"unknown format tag", riff({chunk("fmt ", fmtPayload(2, 1, 8000, 16)), data}), 0x90c},
