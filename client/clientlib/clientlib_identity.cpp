@@ -43,13 +43,9 @@ void applyDigest(uint8_t* data, size_t n) {
 std::string buildIdentityText(const std::string& keyText, uint64_t counter) {
     std::vector<uint8_t> buffer(keyText.begin(), keyText.end());
     applyScrambleKey(buffer.data(), buffer.size());
-    if (buffer.size() <= 30) {
-        // Only a key text that did not come from the key manager is this
-        // short; it is scrambled all the same. Reported below CRITICAL: a
-        // caller's text must not end the process.
-        logMessage(buildAssertionMessage("keyPair.size() > 30", __FILE__, __LINE__, ""), LogLevel_ERROR,
-                   clientlibconstants::kLogChannel, 0);
-    }
+    // Every key text here comes from the key manager (a new key, or one whose
+    // import succeeded), and those are far longer.
+    VMX_ASSERT_TEXT(buffer.size() > 30, "keyPair.size() > 30", clientlibconstants::kLogChannel, 0);
     applyDigest(buffer.data(), buffer.size());
     return std::to_string(counter) + "V" + base64Encode(buffer.data(), static_cast<uint32_t>(buffer.size()));
 }

@@ -68,6 +68,9 @@ void CaptureConverter::setChannels(uint32_t channels) {
     }
     int err = 0;
     m_Resampler = speex_resampler_init(channels ? channels : 1, in, out, capture_constants::kResamplerQuality, &err);
+    // At ERROR, not CRITICAL: the rates are the capture device's, and a
+    // resampler refused for them costs this device's voice (the converter
+    // then passes nothing on), which must not end the whole program.
     if (!m_Resampler || err != 0)
         logMessage("speex_resampler_init failed with " + intToString(err), LogLevel_ERROR, kChannel, 0);
     m_Channels = channels;
@@ -95,6 +98,9 @@ void CaptureConverter::process(const int16_t* input, uint32_t inputFrames, std::
     output.resize(static_cast<size_t>(capacity) * m_Channels);
     spx_uint32_t inLen = inputFrames, outLen = capacity;
     const int result = speex_resampler_process_interleaved_int(m_Resampler, input, &inLen, output.data(), &outLen);
+    // At ERROR, not CRITICAL: this runs on the capture thread for every
+    // captured block; a failed resampling loses that block's voice, and ending
+    // the program for it would take every connection down.
     if (result != 0) logMessage("Error during speex_resampler_process_int", LogLevel_ERROR, kChannel, 0);
     outputFrames = outLen;
 }

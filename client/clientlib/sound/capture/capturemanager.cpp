@@ -540,7 +540,7 @@ void CaptureManager::processCapturedData(const CapturedBlock& block) {
         item = found->second;
         gc = dynamic_cast<GenericCapture*>(item->m_CaptureStage.get());
     }
-    CAPTURE_CHECK(gc, kChannel, 0);
+    CAPTURE_ASSERT(gc, "gc", kChannel, 0);
     if (!gc) return;
     const uint32_t channels = item->m_Channels ? item->m_Channels : 1;
     uint32_t frames = block.m_CaptureFrames;

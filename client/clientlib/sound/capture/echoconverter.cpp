@@ -11,7 +11,7 @@ EchoConverter::~EchoConverter() = default;
 std::unique_ptr<CaptureConverter> EchoConverter::makeConverter(uint32_t channels) {
     uint32_t error = 0;
     auto converter = std::make_unique<CaptureConverter>(m_OutputRate, error, channels);
-    CAPTURE_CHECK(error == ERROR_ok, "", 0);
+    CAPTURE_ASSERT(error == ERROR_ok, "error == ERROR_ok", "", 0);
     return converter;
 }
 

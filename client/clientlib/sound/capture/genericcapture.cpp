@@ -53,7 +53,7 @@ void GenericCapture::setEchoChannels(uint32_t echoChannels) {
     m_EchoAccumulation.assign(static_cast<size_t>(capture_constants::kAccumulationFrames) * echoChannels, 0);
     m_EchoPending = 0;
     auto* pps = dynamic_cast<PreProcessSpeex*>(m_Preprocessor);
-    CAPTURE_CHECK(pps, kChannel, captureHandlerId(m_Owner));
+    CAPTURE_ASSERT(pps, "pps", kChannel, captureHandlerId(m_Owner));
     if (pps) pps->setEchoChannels(echoChannels);
     m_EchoChannels = echoChannels;
 }
@@ -62,7 +62,7 @@ void GenericCapture::processCaptureData(const int16_t* capture, uint32_t frames,
                                         uint32_t echoFrames) {
     std::lock_guard<std::recursive_mutex> lock(m_Lock);
     const bool validChannels = m_Channels == 1 || m_Channels == 2;
-    CAPTURE_CHECK(m_Channels == 1 || m_Channels == 2, kChannel, captureHandlerId(m_Owner));
+    CAPTURE_ASSERT(validChannels, "m_Channels == 1 || m_Channels == 2", kChannel, captureHandlerId(m_Owner));
     if (!validChannels || !m_Preprocessor || !m_CaptureConverter) return;
     const uint32_t P = getPeriodSizeInSamples();
     if (P == 0 || P > capture_constants::kMaxPeriodFrames) return;

@@ -430,7 +430,8 @@ void PreProcessSpeex::process(const int16_t* samples, const int16_t* echo) {
                 if (increment != 0) PP_CTL(SPEEX_PREPROCESS_SET_AGC_INCREMENT, &increment);
             }
         } else {
-            CAPTURE_CHECK(m_Encoder->getChannels() == 1, kChannel, captureHandlerId(m_Owner));
+            CAPTURE_ASSERT(m_Encoder->getChannels() == 1, "m_Encoder->getChannels() == 1", kChannel,
+                           captureHandlerId(m_Owner));
             if (channels == 2 && m_ChannelConverter && m_ConversionBuffer.size() >= m_InPeriodSamples) {
                 uint32_t mask = 0;
                 m_ChannelConverter->convert(period, m_ConversionBuffer.data(), static_cast<int32_t>(m_InPeriodSamples),
