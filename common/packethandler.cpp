@@ -169,6 +169,7 @@ uint64_t ResendQueue::firstDueTime() const {
 PacketHandler::PacketHandler(Transmission* transmission, SCBody* receiver, uint64_t handlerId, uint32_t slotFactor,
                              bool registerTimer)
     : m_transmission(transmission), m_receiver(receiver), m_handlerId(handlerId), m_resendQueue(*this) {
+    m_receiverHandlerId = handlerId;
     const uint64_t slots = std::min<uint64_t>(uint64_t(8) * slotFactor, 65536);
     m_slots.resize(size_t(slots));
     if (registerTimer) {

@@ -63,10 +63,10 @@ public:
     // Opens the connection to the server under key 1; false when one is held
     // already or the socket id is unknown.
     bool connect(const sockaddr_in& peerAddress, int32_t socketId);
-    void removeConnection(uint16_t key);
+    void removeConnection(uint16_t key) override;
 
     // --- sending (takes ownership in every case)
-    void sendPacket(std::unique_ptr<OutgoingPacket> packet);
+    void sendPacket(std::unique_ptr<OutgoingPacket> packet) override;
     void sendPacket(std::unique_ptr<OutgoingPacket> packet, uint8_t packetType, bool skipPacketIDBranding,
                     bool newPacketId);
 

@@ -11,6 +11,7 @@ set(VMX_TRANSPORT_SOURCES
   bandwidthcalculator.cpp
   connection.cpp
   packethandler.cpp
+  net/transmission.cpp
   net/udpsockets.cpp
 )
 list(TRANSFORM VMX_TRANSPORT_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/)

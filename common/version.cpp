@@ -39,12 +39,17 @@ constexpr char kPlatform[] = "bgdddecpccfkfk";
 constexpr Scrambled kSignature(
     "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA==");
 
-// Build time in the ISO form YYYYMMDDTHHMMSS from the compiler's date and time.
+// The compiler's build date and time, scrambled like the pieces above (the
+// scrambling runs at compile time, so the plain texts never reach the binary).
+constexpr Scrambled kBuildDate(__DATE__);  // "Mmm dd yyyy"
+constexpr Scrambled kBuildTime(__TIME__);  // "hh:mm:ss"
+
+// Build time in the ISO form YYYYMMDDTHHMMSS from the stored date and time.
 std::string isoBuildTime() {
     static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    const std::string date = __DATE__;  // "Mmm dd yyyy"
-    const std::string time = __TIME__;  // "hh:mm:ss"
+    const std::string date = kBuildDate.plain();
+    const std::string time = kBuildTime.plain();
     if (date.size() != 11 || time.size() != 8) return {};
     int month = 0;
     for (int i = 0; i < 12; ++i)

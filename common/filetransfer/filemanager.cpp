@@ -616,6 +616,10 @@ void FileManager::distributeBandwidth(const DemandList& demandLimited, const std
             if (use <= share) {
                 t->lowerBandwidthLimits(use, truncateToUInt64(double(use) * 1.5));
                 if (openPeriod) t->startGrantPeriod();
+                // Both hold by construction: count covers this transfer, and
+                // use <= share <= remaining.
+                logAssert(count > 0, "numberTransfers > 0", __LINE__);
+                logAssert(remaining >= use, "bytesAvailable >= iter->first", __LINE__);
                 --count;
                 remaining -= use;
                 continue;

@@ -17,11 +17,34 @@ struct SocketRecord {
     virtual ~SocketRecord() = default;
 };
 
+// The slots are in the order the transport's receivers are built on (0 the
+// destructor ... 9 sendPacket); 3 to 8 belong to the server's side of the
+// transport and are never called on the client.
 class TransmissionReceiveBase {
 public:
     virtual ~TransmissionReceiveBase() = default;
     // Every datagram received for this receiver; ownership passes.
     virtual void receivePacket(std::unique_ptr<IncomingPacket> packet) = 0;
+    // Forgets the connection under the key (nothing here: a plain receiver holds none).
+    virtual void removeConnection(uint16_t key);
+    // Server-side operations. The first fails the assertion "false"; the
+    // others log "not implemented" at CRITICAL. Either ends the process.
+    virtual void serverOperation3();
+    virtual void serverOperation4();
+    virtual void serverOperation5();
+    virtual uint64_t serverOperation6();
+    virtual uint16_t serverOperation7();
+    virtual uint64_t serverOperation8();
+    // Sends a packet of this receiver's connection; ownership passes (a plain
+    // receiver sends nothing and frees it).
+    virtual void sendPacket(std::unique_ptr<OutgoingPacket> packet);
+
+protected:
+    // The handler id the server-side operations log with (0: none).
+    uint64_t m_receiverHandlerId = 0;
+
+private:
+    void reportServerOperation() const;
 };
 
 class Transmission {

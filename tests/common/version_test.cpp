@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <boost/regex.hpp>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -17,6 +20,26 @@ TEST(Version, Texts) {
     // Servers count a client as Windows, Linux, Mac or OS X by this word.
     EXPECT_EQ(getClientPlatformText(), "Linux");
     EXPECT_TRUE(boost::regex_match(getClientVersionSignature(), boost::regex("[A-Za-z0-9+/]{86}==")));
+}
+
+// The build date and time are stored scrambled like the version pieces: the
+// compiler's plain texts ("Mmm dd yyyy", "hh:mm:ss") are not in the program.
+TEST(Version, BuildDateAndTimeAreNotStoredAsPlainText) {
+    const std::string built = buildTimeString();  // YYYY-MM-DD HH:MM:SS
+    ASSERT_EQ(built.size(), 19u);
+    static const char* const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const int month = std::stoi(built.substr(5, 2));
+    ASSERT_TRUE(month >= 1 && month <= 12);
+    std::string day = built.substr(8, 2);
+    if (day[0] == '0') day[0] = ' ';
+    const std::string date = std::string(months[month - 1]) + " " + day + " " + built.substr(0, 4);
+    const std::string time = built.substr(11, 8);
+    std::ifstream exe("/proc/self/exe", std::ios::binary);
+    ASSERT_TRUE(exe);
+    const std::string image((std::istreambuf_iterator<char>(exe)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(image.find(date), std::string::npos) << date;
+    EXPECT_EQ(image.find(time), std::string::npos) << time;
 }
 
 struct DescrambleRow {

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <set>
 #include <shared_mutex>
 #include <string>
@@ -50,7 +51,12 @@ public:
     }
 
     AsyncFilePrivData* open(const std::string& path) {
-        auto* data = new AsyncFilePrivData();
+        auto* data = new (std::nothrow) AsyncFilePrivData();
+        if (!data) {
+            // Out of memory: the open fails without a record.
+            soundlog::assertFailed("data", __FILE__, __LINE__, kChannel);
+            return nullptr;
+        }
         data->m_Handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (data->m_Handle < 0) {
             const int error = errno;

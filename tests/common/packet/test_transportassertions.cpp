@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/connection.h"
@@ -33,6 +34,19 @@ public:
     void write(const std::string& msg, int, const std::string&, uint64_t, const std::string&,
                const std::string&) override {
         std::fprintf(stderr, "%s\n", msg.c_str());
+        std::fflush(stderr);
+    }
+};
+
+// Writes each line's level, handler id and message to stderr.
+class LevelIdStderrSink : public LogBase {
+public:
+    void setOptionString(const std::string&) override {}
+    void onCritical() override {}
+    void reserved() override {}
+    void write(const std::string& msg, int level, const std::string&, uint64_t id, const std::string&,
+               const std::string&) override {
+        std::fprintf(stderr, "%d %llu %s\n", level, static_cast<unsigned long long>(id), msg.c_str());
         std::fflush(stderr);
     }
 };
@@ -189,6 +203,12 @@ std::vector<AssertionCase> cases() {
          "m_Thread_pool_size > 0 && m_Thread_pool_size < 31", "common/net/udpsockets.cpp"},
         {"socket pool of 31", [] { UDPServer server(31); },
          "m_Thread_pool_size > 0 && m_Thread_pool_size < 31", "common/net/udpsockets.cpp"},
+        {"server-side slot 3 on the client",
+         [] {
+             PacketHandler handler(nullptr, nullptr, 7, 1, false);
+             static_cast<TransmissionReceiveBase&>(handler).serverOperation3();
+         },
+         "false", "common/net/transmission.cpp"},
         {"socket opened as a probe",
          [] {
              UDPServer server(1);
@@ -217,5 +237,28 @@ TEST(TransportAssertions, EndTheProcessWithTheirText) {
             },
             ::testing::ExitedWithCode(1), assertionPattern(c.text, c.path))
             << c.name;
+    }
+}
+
+// The other server-side slots log "not implemented" at CRITICAL with the
+// handler id, which ends the process.
+TEST(TransportAssertions, ServerSideSlotsEndTheProcessAsNotImplemented) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::vector<std::pair<const char*, std::function<void(TransmissionReceiveBase&)>>> slots = {
+        {"slot 4", [](TransmissionReceiveBase& r) { r.serverOperation4(); }},
+        {"slot 5", [](TransmissionReceiveBase& r) { r.serverOperation5(); }},
+        {"slot 6", [](TransmissionReceiveBase& r) { (void)r.serverOperation6(); }},
+        {"slot 7", [](TransmissionReceiveBase& r) { (void)r.serverOperation7(); }},
+        {"slot 8", [](TransmissionReceiveBase& r) { (void)r.serverOperation8(); }},
+    };
+    for (const auto& [name, call] : slots) {
+        EXPECT_EXIT(
+            {
+                LevelIdStderrSink sink;
+                PacketHandler handler(nullptr, nullptr, 7, 1, false);
+                call(handler);
+            },
+            ::testing::ExitedWithCode(1), "0 7 not implemented")
+            << name;
     }
 }

@@ -3,7 +3,9 @@
 // init parses the header as a chain of reads and reports once; readSamples
 // delivers frame ranges as signed 16-bit samples. Every callback runs on the
 // reader's worker thread. The reader may be destroyed on any thread, also
-// inside its own callback, and never waits for a callback that is running.
+// inside its own callback. Destroyed on another thread while a callback runs,
+// it waits until that callback has returned; once destroyed, it calls no
+// callback any more (an outstanding read is dropped without one).
 #include <cstdint>
 #include <functional>
 #include <memory>

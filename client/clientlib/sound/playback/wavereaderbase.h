@@ -22,8 +22,9 @@ public:
 //    readSamples or the destructor take;
 //  - the destructor may run on any thread, also inside one of its own
 //    completions (so a completion is moved out of the reader before it is
-//    called), and must not wait for a completion in progress. A completion may
-//    still arrive after destruction; the playback's completions tolerate it.
+//    called). On another thread it waits until a completion in progress has
+//    returned, so it must not be called under a lock that a completion takes. No
+//    completion arrives after the destructor has returned.
 class WaveReaderBase {
 public:
     using InitCallback = std::function<void(uint32_t error)>;
