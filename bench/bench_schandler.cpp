@@ -358,7 +358,7 @@ void compareWithoutTransport(const ReceivedTexts& texts, const std::vector<int>&
         EventCallbackTable events{};
         uint32_t error = 0;
         auto handler = ServerConnectionHandler::create(2, nullptr, &events, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                                       0, nullptr, nullptr, error);
+                                                       nullptr, 0, nullptr, nullptr, error);
         handler->setConnectStatusForTesting(STATUS_CONNECTED);
         std::atomic<uint64_t> ns{0};
         handler->setCommandCpuSinkForTesting(&ns);
@@ -459,8 +459,8 @@ int main() {
     const std::set<std::string, std::less<>> forwarded{"channellist", "notifycliententerview"};
     UDPServer udp(2, countDatagram);
     uint32_t error = 0;
-    auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, nullptr, nullptr, nullptr, nullptr, 0,
-                                                   nullptr, &forwarded, error);
+    auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, nullptr, nullptr, nullptr, nullptr,
+                                                   nullptr, 0, nullptr, &forwarded, error);
     // The key pair is made before the timed span: creating one is not part
     // of a login.
     auto identity = KeyManager::createKeyPair(*getThreadPrng());

@@ -103,8 +103,8 @@ int main() {
         std::vector<std::shared_ptr<ServerConnectionHandler>> h;
         for (uint64_t id : {1u + 2u * session, 2u + 2u * session}) {
             uint32_t err = 0;
-            h.push_back(ServerConnectionHandler::create(id, &udp, &events, &extra, &priv, sound.captureManager(),
-                                                        sound.playbackManager(), nullptr, 0,
+            h.push_back(ServerConnectionHandler::create(id, &udp, &events, &extra, &priv, nullptr,
+                                                        sound.captureManager(), sound.playbackManager(), nullptr, 0,
                                                         sound.soundDeviceManager(), nullptr, err));
             h.back()->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
                                       id % 2 == 1 ? "A" + std::to_string(session) : "B" + std::to_string(session),

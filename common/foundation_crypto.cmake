@@ -4,6 +4,7 @@ if(TARGET vmx_foundation)
   target_sources(vmx_foundation PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/common_crypt_functions.cpp
     ${CMAKE_CURRENT_LIST_DIR}/randomnumber.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/randomnumberstore.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cryptosetup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/encryption/keymanager.cpp
     ${CMAKE_CURRENT_LIST_DIR}/encryption/sse_rsa_math.cpp

@@ -24,6 +24,7 @@ class SoundWiring {};
 #include "common/net/udpsockets.h"
 #include "common/parameter/commandbuilder.h"
 #include "common/randomnumber.h"
+#include "common/randomnumberstore.h"
 #include "common/systeminfo.h"
 #include "common/time/timerthread.h"
 #include "common/version.h"
@@ -39,7 +40,7 @@ void logLib(const std::string& message, int level) { logMessage(message, level, 
 ClientLibPrivate::ClientLibPrivate(const EventCallbackTable* eventCallbacks,
                                    const ExtraEventCallbackTable* extraEventCallbacks, uint32_t logTypes,
                                    const char* logFolder, const char* programFolder)
-    : m_programFolder(programFolder ? programFolder : "") {
+    : m_RandomNumber(std::make_unique<RandomNumberStore>()), m_programFolder(programFolder ? programFolder : "") {
     if (eventCallbacks) m_EventCallbacks = *eventCallbacks;
     if (extraEventCallbacks) m_ExtraEventCallbacks = *extraEventCallbacks;
 
@@ -196,6 +197,10 @@ ClientLibPrivate::~ClientLibPrivate() {
 
     if (m_pUDPServer) m_pUDPServer->stop();
     m_pUDPServer.reset();
+
+    // Last: this thread's generator goes at once (those of the library's own
+    // threads went when they were joined above).
+    m_RandomNumber.reset();
 }
 
 bool ClientLibPrivate::findServerConnectionHandlerLocked(uint64_t serverConnectionHandlerID) {
@@ -241,9 +246,9 @@ std::vector<uint64_t> ClientLibPrivate::getServerConnectionHandlerIDs() {
 ClientLibPrivate::HandlerPtr ClientLibPrivate::createServerConnectionHandler(uint64_t serverConnectionHandlerID,
                                                                              uint32_t localPort, uint32_t& error) {
     return ServerConnectionHandler::create(serverConnectionHandlerID, m_pUDPServer.get(), &m_EventCallbacks,
-                                           &m_ExtraEventCallbacks, &m_PrivateChannelCallback, m_pCaptureManager,
-                                           m_pPlaybackManager, m_pFileManager, localPort, m_pSoundDeviceManager,
-                                           &m_ForwardedNotifications, error);
+                                           &m_ExtraEventCallbacks, &m_PrivateChannelCallback, m_RandomNumber.get(),
+                                           m_pCaptureManager, m_pPlaybackManager, m_pFileManager, localPort,
+                                           m_pSoundDeviceManager, &m_ForwardedNotifications, error);
 }
 
 void ClientLibPrivate::closeSoundDevicesOf(ServerConnectionHandler& handler) {
@@ -258,7 +263,7 @@ void ClientLibPrivate::setExtraCallbacks(const PrivateChannelCallbackTable* tabl
     m_PrivateChannelCallback.onPrivateChannelCreatedEvent = table ? table->onPrivateChannelCreatedEvent : nullptr;
 }
 
-RandomNumber* ClientLibPrivate::getRandomNumber() { return getThreadPrng(); }
+RandomNumber* ClientLibPrivate::getRandomNumber() { return getThreadPrng(m_RandomNumber.get()); }
 
 std::string ClientLibPrivate::getVersionString() const { return buildLibraryVersionString(); }
 

@@ -20,6 +20,7 @@ class LogFile;
 class LogConsole;
 class LogUser;
 class RandomNumber;
+class RandomNumberStore;
 // Library-wide sound services; null in a build without them (handlers accept
 // null ones).
 class CaptureManager;
@@ -68,7 +69,9 @@ public:
                                              uint32_t& error);
 
     void setExtraCallbacks(const PrivateChannelCallbackTable* table);
+    // The calling thread's generator of the library's store.
     RandomNumber* getRandomNumber();
+    RandomNumberStore* getRandomNumberStore() const { return m_RandomNumber.get(); }
     std::string getVersionString() const;
     const NameSet& allowedRawCommands() const { return m_AllowedRawCommands; }
     const NameSet& forwardedNotifications() const { return m_ForwardedNotifications; }
@@ -133,6 +136,9 @@ private:
     std::pair<const uint64_t, HandlerPtr>* m_lastFound = nullptr;
     NameSet m_AllowedRawCommands;
     NameSet m_ForwardedNotifications;
+    // Each thread's random generator for the library (handlers and identity
+    // creation); released last in the teardown.
+    std::unique_ptr<RandomNumberStore> m_RandomNumber;
     std::string m_programFolder;
     std::string m_logFilePath;
 };

@@ -112,27 +112,28 @@ void ServerConnectionHandler::waitForDeferredDestruction() {
 std::shared_ptr<ServerConnectionHandler> ServerConnectionHandler::create(
     uint64_t serverConnectionHandlerID, Transmission* transmission, const EventCallbackTable* eventCallbacks,
     const ExtraEventCallbackTable* extraEventCallbacks, const PrivateChannelCallbackTable* privateChannelCallbacks,
-    CaptureManager* captureManager, PlaybackManager* playbackManager, FileTransferEngine* fileManager, uint32_t localPort,
-    SoundDeviceManager* soundDeviceManager, const std::set<std::string, std::less<>>* forwardedCommandNames,
-    uint32_t& error) {
+    RandomNumberStore* randomSource, CaptureManager* captureManager, PlaybackManager* playbackManager,
+    FileTransferEngine* fileManager, uint32_t localPort, SoundDeviceManager* soundDeviceManager,
+    const std::set<std::string, std::less<>>* forwardedCommandNames, uint32_t& error) {
     return std::shared_ptr<ServerConnectionHandler>(
         new ServerConnectionHandler(serverConnectionHandlerID, transmission, eventCallbacks, extraEventCallbacks,
-                                    privateChannelCallbacks, captureManager, playbackManager, fileManager, localPort,
-                                    soundDeviceManager, forwardedCommandNames, error),
+                                    privateChannelCallbacks, randomSource, captureManager, playbackManager, fileManager,
+                                    localPort, soundDeviceManager, forwardedCommandNames, error),
         ServerConnectionHandlerDeleter());
 }
 
 ServerConnectionHandler::ServerConnectionHandler(
     uint64_t serverConnectionHandlerID, Transmission* transmission, const EventCallbackTable* eventCallbacks,
     const ExtraEventCallbackTable* extraEventCallbacks, const PrivateChannelCallbackTable* privateChannelCallbacks,
-    CaptureManager* captureManager, PlaybackManager* playbackManager, FileTransferEngine* fileManager, uint32_t localPort,
-    SoundDeviceManager* soundDeviceManager, const std::set<std::string, std::less<>>* forwardedCommandNames,
-    uint32_t& error)
+    RandomNumberStore* randomSource, CaptureManager* captureManager, PlaybackManager* playbackManager,
+    FileTransferEngine* fileManager, uint32_t localPort, SoundDeviceManager* soundDeviceManager,
+    const std::set<std::string, std::less<>>* forwardedCommandNames, uint32_t& error)
     : m_serverConnectionHandlerID(serverConnectionHandlerID),
       m_pTransmission(transmission),
       m_pEventCallbacks(eventCallbacks),
       m_pExtraEventCallbacks(extraEventCallbacks),
       m_pPrivateChannelCallbacks(privateChannelCallbacks),
+      m_pRandomSource(randomSource),
       m_pCaptureManager(captureManager),
       m_pPlaybackManager(playbackManager),
       m_pFileManager(fileManager),

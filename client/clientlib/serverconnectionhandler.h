@@ -50,6 +50,7 @@
 
 class ChanClients;
 class KeyManager;
+class RandomNumberStore;
 class PacketHandler;
 class Transmission;
 class IncomingPacket;
@@ -125,14 +126,14 @@ public:
     // Arguments in the library's order. `error` receives 0, or 0x0101 when
     // the UDP socket could not be bound (the object is complete either way).
     // Pointers are the library's and must outlive the handler; any of the
-    // service pointers may be null.
+    // service pointers may be null, the random source too (each thread's own
+    // generator is used then).
     static std::shared_ptr<ServerConnectionHandler> create(
         uint64_t serverConnectionHandlerID, Transmission* transmission, const EventCallbackTable* eventCallbacks,
-        const ExtraEventCallbackTable* extraEventCallbacks,
-        const PrivateChannelCallbackTable* privateChannelCallbacks, CaptureManager* captureManager,
-        PlaybackManager* playbackManager, FileTransferEngine* fileManager, uint32_t localPort,
-        SoundDeviceManager* soundDeviceManager, const std::set<std::string, std::less<>>* forwardedCommandNames,
-        uint32_t& error);
+        const ExtraEventCallbackTable* extraEventCallbacks, const PrivateChannelCallbackTable* privateChannelCallbacks,
+        RandomNumberStore* randomSource, CaptureManager* captureManager, PlaybackManager* playbackManager,
+        FileTransferEngine* fileManager, uint32_t localPort, SoundDeviceManager* soundDeviceManager,
+        const std::set<std::string, std::less<>>* forwardedCommandNames, uint32_t& error);
 
     ~ServerConnectionHandler() override;
     ServerConnectionHandler(const ServerConnectionHandler&) = delete;
@@ -441,7 +442,7 @@ private:
     ServerConnectionHandler(uint64_t serverConnectionHandlerID, Transmission* transmission,
                             const EventCallbackTable* eventCallbacks,
                             const ExtraEventCallbackTable* extraEventCallbacks,
-                            const PrivateChannelCallbackTable* privateChannelCallbacks,
+                            const PrivateChannelCallbackTable* privateChannelCallbacks, RandomNumberStore* randomSource,
                             CaptureManager* captureManager, PlaybackManager* playbackManager,
                             FileTransferEngine* fileManager, uint32_t localPort, SoundDeviceManager* soundDeviceManager,
                             const std::set<std::string, std::less<>>* forwardedCommandNames, uint32_t& error);
@@ -516,6 +517,8 @@ private:
     // library's initialisation, so its slot is read at every use.
     const PrivateChannelCallbackTable* m_pPrivateChannelCallbacks;
     std::unique_ptr<KeyManager> m_pIdentityKey;
+    // The library's per-thread random generators (null: each thread's own).
+    RandomNumberStore* m_pRandomSource;
     CaptureManager* m_pCaptureManager;
     PlaybackManager* m_pPlaybackManager;
     FileTransferEngine* m_pFileManager;

@@ -23,6 +23,7 @@
 #include "common/properties.h"
 #include "common/propertytables.h"
 #include "common/randomnumber.h"
+#include "common/randomnumberstore.h"
 #include "common/time/customtime.h"
 #if VMX_SCHANDLER_HAVE_VOICEPATH
 #include "client/clientlib/sound/playback/decodemanager.h"
@@ -114,7 +115,7 @@ uint32_t ServerConnectionHandler::startConnection(std::unique_ptr<KeyManager> id
     m_serverAddress.sin_addr = resolved;
 
     uint8_t alpha[schandlerconstants::HANDSHAKE_RANDOM_SIZE];
-    getThreadPrng()->getBytes(alpha, sizeof(alpha));
+    getThreadPrng(m_pRandomSource)->getBytes(alpha, sizeof(alpha));
 
     m_pPacketHandler->connect(m_serverAddress, m_socketID);
     m_pPacketHandler->setHandshakeValue(alpha, true);

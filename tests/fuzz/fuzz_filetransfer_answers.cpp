@@ -159,8 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_run = &run;
     {
         uint32_t error = 0;
-        auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, &priv, nullptr, nullptr, &run.manager,
-                                                       0, nullptr, nullptr, error);
+        auto handler = ServerConnectionHandler::create(1, &udp, &events, &extra, &priv, nullptr, nullptr, nullptr,
+                                                       &run.manager, 0, nullptr, nullptr, error);
         check(handler != nullptr, "handler");
         // What the handler sends is taken here: without a transport behind it
         // a failed send would end the connection before the input arrives.

@@ -17,8 +17,8 @@ struct Harness {
     Harness() {
         registerCryptoFacilities();
         uint32_t error = 0;
-        handler = ServerConnectionHandler::create(1, &udp, &events, &extra, &priv, nullptr, nullptr, nullptr, 0,
-                                                  nullptr, nullptr, error);
+        handler = ServerConnectionHandler::create(1, &udp, &events, &extra, &priv, nullptr, nullptr, nullptr, nullptr,
+                                                  0, nullptr, nullptr, error);
     }
     void reset() {
         handler->setConnectStatusForTesting(STATUS_CONNECTED);

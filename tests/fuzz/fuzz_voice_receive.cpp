@@ -79,8 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DecodeManager decoders(&playback, setup & 1, setup & 2);
     {
         uint32_t error = 0;
-        auto handler = ServerConnectionHandler::create(1, &tx, &events, &extra, &priv, nullptr, nullptr, nullptr, 0,
-                                                       nullptr, nullptr, error);
+        auto handler = ServerConnectionHandler::create(1, &tx, &events, &extra, &priv, nullptr, nullptr, nullptr,
+                                                       nullptr, 0, nullptr, nullptr, error);
         if (!handler) std::abort();
         auto feed = [&](const std::string& text) {
             sockaddr_in from{};

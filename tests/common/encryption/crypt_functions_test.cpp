@@ -11,6 +11,7 @@
 #include "common/errorcodes.h"
 #include "common/log/log.h"
 #include "common/randomnumber.h"
+#include "common/randomnumberstore.h"
 #include "tests/common/encryption/cryptotesthelp.h"
 #include "tests/common/log/capturesink.h"
 
@@ -226,6 +227,24 @@ TEST_F(CryptFunctionsTest, ThreadGeneratorsArePerThread) {
     EXPECT_NE(a, b);
     EXPECT_NE(a, otherBytes);
     EXPECT_EQ(exits, 0);
+}
+
+// The library's holder gives each thread one generator of its own, apart
+// from the thread's plain generator and from those of any other holder.
+TEST_F(CryptFunctionsTest, StoreGeneratorsArePerThreadAndPerStore) {
+    RandomNumberStore first, second;
+    RandomNumber* mine = first.threadPrng();
+    EXPECT_EQ(first.threadPrng(), mine);
+    EXPECT_EQ(getThreadPrng(&first), mine);
+    EXPECT_NE(second.threadPrng(), mine);
+    EXPECT_NE(getThreadPrng(), mine);
+    EXPECT_EQ(getThreadPrng(nullptr), getThreadPrng());
+    RandomNumber* other = nullptr;
+    std::thread([&] { other = first.threadPrng(); }).join();
+    EXPECT_NE(other, nullptr);
+    EXPECT_NE(other, mine);
+    uint8_t bytes[16] = {};
+    mine->getBytes(bytes, sizeof(bytes));
 }
 
 TEST_F(CryptFunctionsTest, GeneratorSeedsAndReads) {

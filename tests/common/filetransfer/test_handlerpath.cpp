@@ -69,7 +69,7 @@ protected:
         udp = std::make_unique<UDPServer>(1);
         uint32_t err = 0;
         handler = ServerConnectionHandler::create(kHandler, udp.get(), &rec.events1, &rec.events2, &rec.events3,
-                                                  nullptr, nullptr, mgr.get(), 0, nullptr, nullptr, err);
+                                                  nullptr, nullptr, nullptr, mgr.get(), 0, nullptr, nullptr, err);
         ASSERT_TRUE(handler);
         ASSERT_EQ(handler->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1", srv.port(),
                                            "Filer", "", "", "", "hw", nullptr),

@@ -169,7 +169,7 @@ HandlerFixture::HandlerFixture(EventRecorder& recorder, uint64_t id,
                                const std::set<std::string, std::less<>>* forwarded) {
     udp = std::make_unique<UDPServer>(1);
     handler = ServerConnectionHandler::create(id, udp.get(), &recorder.events1, &recorder.events2, &recorder.events3,
-                                              nullptr, nullptr, nullptr, 0, nullptr, forwarded, createError);
+                                              nullptr, nullptr, nullptr, nullptr, 0, nullptr, forwarded, createError);
     handler->setOutgoingCommandObserverForTesting([this](const std::string& t, bool low, bool, bool) {
         std::lock_guard<std::mutex> g(m_lock);
         (low ? m_sentLow : m_sent).push_back(t);

@@ -280,7 +280,7 @@ TEST(TransferThroughDispatcher, UsesTheHandlersEngine) {
     uint32_t error = 0;
     std::shared_ptr<ServerConnectionHandler> handler =
         ServerConnectionHandler::create(1, &udp, &recorder.events1, &recorder.events2, &recorder.events3, nullptr,
-                                        nullptr, &engine, 0, nullptr, nullptr, error);
+                                        nullptr, nullptr, &engine, 0, nullptr, nullptr, error);
     ASSERT_EQ(error, 0u);
     handler->setConnectStatusForTesting(STATUS_CONNECTION_ESTABLISHED);
     auto inject = [&](const std::string& text) {

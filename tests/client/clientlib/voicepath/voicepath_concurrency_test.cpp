@@ -190,9 +190,9 @@ struct WiredHandler {
     std::shared_ptr<ServerConnectionHandler> h;
     WiredHandler() {
         uint32_t err = 0;
-        h = ServerConnectionHandler::create(1, &udp, &rec.events1, &rec.events2, &rec.events3, sound.captureManager(),
-                                            sound.playbackManager(), nullptr, 0, sound.soundDeviceManager(), nullptr,
-                                            err);
+        h = ServerConnectionHandler::create(1, &udp, &rec.events1, &rec.events2, &rec.events3, nullptr,
+                                            sound.captureManager(), sound.playbackManager(), nullptr, 0,
+                                            sound.soundDeviceManager(), nullptr, err);
         if (err != 0) h.reset();
     }
     ~WiredHandler() {

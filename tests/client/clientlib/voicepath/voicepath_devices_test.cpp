@@ -33,7 +33,7 @@ struct SoundedConnection {
     explicit SoundedConnection(EventRecorder& rec) : sound(&rec.events1, SoundDeviceManager::programFolder()) {
         udp = std::make_unique<UDPServer>(1);
         uint32_t err = 0;
-        handler = ServerConnectionHandler::create(1, udp.get(), &rec.events1, &rec.events2, &rec.events3,
+        handler = ServerConnectionHandler::create(1, udp.get(), &rec.events1, &rec.events2, &rec.events3, nullptr,
                                                   sound.captureManager(), sound.playbackManager(), nullptr, 0,
                                                   sound.soundDeviceManager(), nullptr, err);
         EXPECT_EQ(err, 0u);

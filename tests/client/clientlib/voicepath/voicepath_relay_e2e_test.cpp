@@ -56,10 +56,9 @@ bool waitUntil(const std::function<bool()>& pred, int ms = 10000) {
 struct Client {
     Client(EventRecorder& rec, SoundWiring& sound, uint64_t id, bool capture = false) : udp(1) {
         uint32_t err = 0;
-        handler = ServerConnectionHandler::create(id, &udp, &rec.events1, &rec.events2, &rec.events3,
-                                                  capture ? sound.captureManager() : nullptr,
-                                                  sound.playbackManager(), nullptr, 0, sound.soundDeviceManager(),
-                                                  nullptr, err);
+        handler = ServerConnectionHandler::create(id, &udp, &rec.events1, &rec.events2, &rec.events3, nullptr,
+                                                  capture ? sound.captureManager() : nullptr, sound.playbackManager(),
+                                                  nullptr, 0, sound.soundDeviceManager(), nullptr, err);
         EXPECT_EQ(err, 0u);
     }
     ~Client() {

@@ -223,7 +223,7 @@ struct TwoConnectedClients {
     }
     void connect() {
         uint32_t err = 0;
-        b = ServerConnectionHandler::create(2, &udpB, &rec.events1, &rec.events2, &rec.events3, nullptr,
+        b = ServerConnectionHandler::create(2, &udpB, &rec.events1, &rec.events2, &rec.events3, nullptr, nullptr,
                                             sound.playbackManager(), nullptr, 0, sound.soundDeviceManager(), nullptr,
                                             err);
         ASSERT_EQ(err, 0u);
@@ -397,9 +397,9 @@ TEST_P(CapturedWav, CapturedByAComesOutOfBsFilePlayback) {
     std::vector<std::shared_ptr<ServerConnectionHandler>> handlers;
     for (uint64_t id : {1u, 2u}) {
         uint32_t err = 0;
-        handlers.push_back(ServerConnectionHandler::create(id, &udp, &rec.events1, &rec.events2, &rec.events3,
-                                                           sound.captureManager(), sound.playbackManager(), nullptr,
-                                                           0, sound.soundDeviceManager(), nullptr, err));
+        handlers.push_back(ServerConnectionHandler::create(id, &udp, &rec.events1, &rec.events2, &rec.events3, nullptr,
+                                                           sound.captureManager(), sound.playbackManager(), nullptr, 0,
+                                                           sound.soundDeviceManager(), nullptr, err));
         ASSERT_EQ(err, 0u);
         ASSERT_EQ(handlers.back()->startConnection(KeyManager::createKeyPair(*getThreadPrng()), 0, "127.0.0.1",
                                                    srv.port(), id == 1 ? "A" : "B", "", "", "", "hw", nullptr),
@@ -475,8 +475,8 @@ TEST(LocalTestMode, OwnVoiceComesOutOfTheOwnPlayback) {
     UDPServer udp(1);
     uint32_t err = 0;
     std::shared_ptr<ServerConnectionHandler> h = ServerConnectionHandler::create(
-        1, &udp, &rec.events1, &rec.events2, &rec.events3, sound.captureManager(), sound.playbackManager(), nullptr,
-        0, sound.soundDeviceManager(), nullptr, err);
+        1, &udp, &rec.events1, &rec.events2, &rec.events3, nullptr, sound.captureManager(), sound.playbackManager(),
+        nullptr, 0, sound.soundDeviceManager(), nullptr, err);
     ASSERT_EQ(err, 0u);
     const std::string wav = tempWav("localtest");
     std::remove(wav.c_str());

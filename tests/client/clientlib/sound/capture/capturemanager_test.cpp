@@ -19,6 +19,8 @@
 #include "client/clientlib/sound/capture/preprocessbase.h"
 #include "client/clientlib/sound/playback/decode.h"
 #include "common/errorcodes.h"
+#include "common/log/log.h"
+#include "tests/common/log/capturesink.h"
 
 using captest::FakeConnection;
 
@@ -88,7 +90,21 @@ TEST(GenericCapture, IgnoresEchoWhileNotCancellingAndPadsAShortEchoBlock) {
     CountingPreprocessor pp(320);
     GenericCapture gc(&conv, &echo, &pp, nullptr, 16000, 1, error);
     conv.setInputRate(16000);
-    gc.setEchoChannels(1);
+    {
+        // The fake is not the speech preprocessor: telling it the echo
+        // channels is the broken invariant "pps", logged at CRITICAL. Here the
+        // line returns instead of ending the process.
+        int criticals = 0;
+        setLogCriticalHandlerForTesting([&] { ++criticals; });
+        CaptureSink sink;
+        gc.setEchoChannels(1);
+        setLogCriticalHandlerForTesting({});
+        EXPECT_EQ(criticals, 1);
+        ASSERT_EQ(sink.lines.size(), 1u);
+        EXPECT_EQ(sink.lines[0].level, LogLevel_CRITICAL);
+        EXPECT_TRUE(isAssertionLine(sink.lines[0].msg, "pps", "client/clientlib/sound/capture/genericcapture.cpp"))
+            << sink.lines[0].msg;
+    }
     std::vector<int16_t> samples(320, 100), far(160, 50);
     gc.processCaptureData(samples.data(), 320, far.data(), 160);
     EXPECT_EQ(pp.echoGiven, 0);
