@@ -586,7 +586,16 @@ void BanAddDialog::onAccepted()
     const int count = m_ui->banDurationSpinBox->value();
     const int unit = m_ui->banDurationComboBox->currentIndex();
     uint64 seconds = static_cast<uint64>(toSeconds(count, unit));
-    if (m_editMode && !m_durationTouched) seconds = m_ruleSeconds == static_cast<uint64>(kNoEnd) ? 0 : m_ruleSeconds;
+    // An untouched rule goes back with its own length only when the user may
+    // give that length: a rule longer than the maximum shows the clamped
+    // length (3 hours under a 7200-second maximum show "2 hours"), and
+    // sending the old length instead would ask for more than the user sees
+    // and may give.
+    const bool ruleLengthAllowed =
+        m_maxBanTime == -1 || (m_ruleSeconds != 0 && m_ruleSeconds != static_cast<uint64>(kNoEnd) &&
+                               m_ruleSeconds <= static_cast<uint64>(m_maxBanTime));
+    if (m_editMode && !m_durationTouched && ruleLengthAllowed)
+        seconds = m_ruleSeconds == static_cast<uint64>(kNoEnd) ? 0 : m_ruleSeconds;
     emit banAdded(m_banID, ip, name, m_ui->banUniqueIDLineEdit->text(), seconds,
                   m_ui->banReasonTextEdit->toPlainText());
     saveLastDuration(count, unit);

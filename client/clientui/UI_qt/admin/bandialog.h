@@ -182,8 +182,9 @@ private:
     bool m_editMode = false;
     QString m_name;
     QString m_rawName;
-    // An edited rule keeps its own length unless the user changes it: the
-    // spin box cannot show every length (20001 seconds exceed its 9999).
+    // An edited rule keeps its own length unless the user changes it or it
+    // is longer than the user's maximum: the spin box cannot show every
+    // length (20001 seconds exceed its 9999).
     uint64 m_ruleSeconds = 0;
     bool m_durationTouched = false;
 };

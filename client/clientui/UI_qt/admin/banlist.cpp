@@ -81,25 +81,55 @@ BanListTableModel::~BanListTableModel() = default;
 QString BanListTableModel::decodeName(const QString& raw)
 {
     static const QRegularExpression reference(QStringLiteral("&#(.*?);"));
-    QString out;
-    qsizetype last = 0;
+    struct Reference {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        bool number = false;  // inner text a decimal 16-bit number
+        char16_t code = 0;
+    };
+    QList<Reference> refs;
     auto it = reference.globalMatch(raw);
     if (!it.hasNext()) return raw;
     while (it.hasNext()) {
         const QRegularExpressionMatch match = it.next();
-        out += raw.mid(last, match.capturedStart() - last);
-        last = match.capturedEnd();
-        bool ok = false;
+        Reference r;
+        r.start = match.capturedStart();
+        r.end = match.capturedEnd();
         const QString inner = match.captured(1);
         const bool digits = !inner.isEmpty() &&
                             std::all_of(inner.begin(), inner.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        bool ok = false;
         const ushort code = digits ? inner.toUShort(&ok, 10) : 0;
-        if (!ok) continue;  // not a 16-bit number: dropped
-        const QChar c(code);
-        // A control (NUL cuts the pattern an edit sends) or half a
-        // surrogate pair is no character of its own: kept as written.
-        if (c.category() == QChar::Other_Control || c.isSurrogate())
-            out += match.captured(0);
+        r.number = ok;
+        r.code = code;
+        refs.append(r);
+    }
+
+    QString out;
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < refs.size(); ++i) {
+        const Reference& r = refs.at(i);
+        out += raw.mid(last, r.start - last);
+        last = r.end;
+        if (!r.number) continue;  // not a 16-bit number: dropped
+        const QChar c(r.code);
+        // A high half followed at once by a low half is one character
+        // written as two references, and both are decoded together.
+        if (c.isHighSurrogate() && i + 1 < refs.size()) {
+            const Reference& next = refs.at(i + 1);
+            if (next.start == r.end && next.number && QChar(next.code).isLowSurrogate()) {
+                out += c;
+                out += QChar(next.code);
+                last = next.end;
+                ++i;
+                continue;
+            }
+        }
+        // NUL would cut the pattern an edit sends, and half a surrogate pair
+        // is no character: both are kept as written. Every other code,
+        // tab and line feed among them, is decoded.
+        if (r.code == 0 || c.isSurrogate())
+            out += raw.mid(r.start, r.end - r.start);
         else
             out += c;
     }

@@ -40,6 +40,7 @@
 #include "ui_bookmarksmanager.h"
 #include "widgets/windowcloseshortcut.h"
 
+#include <vmxclient/vmxclient.h>
 #include <vmxplugin/vmxplugin_definitions.h>
 
 namespace {
@@ -731,7 +732,7 @@ bool BookmarksManager::confirmAddBookmark(const QString& name, const QString& ad
                                           const QString& playbackProfile, const QString& hotkeyProfile,
                                           bool appendAtEnd, bool showServerQueryClients, const QString& serverUid,
                                           const QString& token, uint64 handlerId, BookmarkSource source,
-                                          const QUuid& uuid) {
+                                          const QUuid& uuid, const QUuid& folder) {
     if (!uuid.isNull() && findItemByUuid(uuid.toString(), m_pModel->invisibleRootItem())) return false;
 
     bool result = false;
@@ -744,7 +745,9 @@ bool BookmarksManager::confirmAddBookmark(const QString& name, const QString& ad
             text = tr("<p>A plugin wants to add a bookmark as:</p><p>%1<br>%2:%3</p><p>How do you want to "
                       "proceed?</p>");
         else {
-            uilog::error(QStringLiteral("Unknown bookmark source"));
+            // Only the callers of this file choose the source, so another
+            // value is a broken program: the CRITICAL line ends it.
+            vmxclient_logMessage("Unknown bookmark source", LogLevel_CRITICAL, "ClientUI", 0);
             return false;
         }
         // The name and address come from a link or a plug-in: shown as text,
@@ -804,8 +807,16 @@ bool BookmarksManager::confirmAddBookmark(const QString& name, const QString& ad
     QList<QStandardItem*> row = bookmarkRow(b);
     row.first()->setIcon(IconManager::getInstanceData());
 
-    if (appendAtEnd && m_pModel->rowCount() > 0) makeCurrent(m_pModel->item(m_pModel->rowCount() - 1, 0));
-    insertItemRow(row, appendAtEnd);
+    // A folder named by its uuid takes the bookmark at its end; an unknown
+    // uuid, or one of a bookmark, leaves it at the end of the top level.
+    QStandardItem* folderItem = folder.isNull() ? nullptr : findItemByUuid(folder.toString(), m_pModel->invisibleRootItem());
+    if (folderItem != nullptr && isFolder(folderItem)) {
+        makeCurrent(folderItem);
+        insertItemRow(row, false);
+    } else {
+        if (appendAtEnd && m_pModel->rowCount() > 0) makeCurrent(m_pModel->item(m_pModel->rowCount() - 1, 0));
+        insertItemRow(row, appendAtEnd);
+    }
     if (source != BookmarkSourceNone) saveBookmarks();
     return result;
 }

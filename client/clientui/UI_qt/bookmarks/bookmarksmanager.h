@@ -49,7 +49,7 @@ public:
                             const QString& captureProfile, const QString& playbackProfile,
                             const QString& hotkeyProfile, bool appendAtEnd, bool showServerQueryClients,
                             const QString& serverUid, const QString& token, uint64 handlerId, BookmarkSource source,
-                            const QUuid& uuid);
+                            const QUuid& uuid, const QUuid& folder = QUuid());
     void selectBookmark(const QString& uuidText);
     // The tree for a plug-in; the plug-in frees every part with free().
     PluginBookmarkList* getPluginBookmarkList(PluginBookmarkList** list);

@@ -123,14 +123,15 @@ PluginBookmarkList* BookmarksMainWindowSeam::getPluginBookmarkList(QWidget* mana
     return window ? window->getPluginBookmarkList(nullptr) : nullptr;
 }
 
-bool BookmarksMainWindowSeam::offerBookmark(QWidget* manager, const ConnectInfo& info, int source) {
+bool BookmarksMainWindowSeam::offerBookmark(QWidget* manager, const ConnectInfo& info, int source,
+                                            const QUuid& folder) {
     auto* window = qobject_cast<BookmarksManager*>(manager);
     if (!window) return false;
     return window->confirmAddBookmark(info.label.trimmed(), info.address.trimmed(), info.port, info.nickname,
                                       info.phoneticNickname, info.identity, info.serverPassword, info.defaultChannel,
                                       info.defaultChannelPassword, info.defaultChannelId, info.captureProfile,
                                       info.playbackProfile, info.hotkeyProfile, true, false, QString(),
-                                      info.privilegeKey, 0, BookmarkSource(source), info.bookmarkUuid);
+                                      info.privilegeKey, 0, BookmarkSource(source), info.bookmarkUuid, folder);
 }
 
 void BookmarksMainWindowSeam::offerServerTab(QWidget* manager, ServerViewBase* view) {

@@ -23,7 +23,7 @@ public:
     QWidget* createBookmarksManager() override;
     void selectBookmark(QWidget* manager, const QString& uuid) override;
     PluginBookmarkList* getPluginBookmarkList(QWidget* manager) override;
-    bool offerBookmark(QWidget* manager, const ConnectInfo& info, int source) override;
+    bool offerBookmark(QWidget* manager, const ConnectInfo& info, int source, const QUuid& folder) override;
     void offerServerTab(QWidget* manager, ServerViewBase* view) override;
     bool completeFromBookmarks(ConnectInfo& info, const QString& serverUid) override;
 

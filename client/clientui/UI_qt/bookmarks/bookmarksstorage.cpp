@@ -169,8 +169,8 @@ quint16 BookmarksStorage::readPort(const QString& text, bool present, quint16 mi
 
 QDateTime BookmarksStorage::readDateTime(const QString& text) {
     if (text.isEmpty()) return {};
-    QDateTime time = QDateTime::fromString(text, QLatin1String(kDateTimeFormat));
-    if (!time.isValid()) time = QDateTime::fromString(text, Qt::ISODate);
+    // Only the form a save writes; any other text is no time.
+    const QDateTime time = QDateTime::fromString(text, QLatin1String(kDateTimeFormat));
     return time.isValid() ? time : QDateTime();
 }
 

@@ -261,21 +261,23 @@ void ConnectDialog::connectRequested(bool inNewTab) {
     SettingsDatabase* db = SettingsDatabase::instance();
     QSettings* secrets = PasswordConfigFile::settings();
     if (db->exists(kGroup, QStringLiteral("LastUsedServerPort"))) db->remove(kGroup, QStringLiteral("LastUsedServerPort"));
-    // A link keeps its passwords and privilege key in its query; those
-    // values never go into the settings database.
+    // A link's passwords and privilege key never go into the settings
+    // database. The link is remembered without those keys, and the
+    // passwords it connected with go to the secrets file below like typed
+    // ones: a link remembered with "password=" left empty would clear the
+    // password at the next connect and the login would be refused.
     const QString storedAddress =
-        isLink ? QString(kLinkPrefix + serverlink::redactedServerLink(text.mid(kLinkPrefix.size())))
+        isLink ? QString(kLinkPrefix + serverlink::linkWithoutSecrets(text.mid(kLinkPrefix.size())))
                : (port == kDefaultPort ? host : typed);
     db->setValue(kGroup, QStringLiteral("LastUsedServer"), storedAddress);
     db->setValue(kGroup, QStringLiteral("LastUsedServerNickName"), m_ui->nickLineEdit->text().trimmed());
     db->setValue(kGroup, QStringLiteral("LastUsedServerIdentity"), m_ui->identitiesComboBox->currentText());
-    secrets->setValue(secretKey("LastUsedServerPassword"), scrambleText(m_ui->serverPasswordLineEdit->text()));
+    secrets->setValue(secretKey("LastUsedServerPassword"), scrambleText(info.serverPassword));
     db->setValue(kGroup, QStringLiteral("LastUsedServerCaptureProfile"), profileOf(m_ui->captureProfileComboBox));
     db->setValue(kGroup, QStringLiteral("LastUsedServerPlaybackProfile"), profileOf(m_ui->playbackProfileComboBox));
     db->setValue(kGroup, QStringLiteral("LastUsedServerHotkeyProfile"), profileOf(m_ui->hotkeyProfileComboBox));
     db->setValue(kGroup, QStringLiteral("LastUsedServerDefaultChannel"), m_ui->defaultChannelLineEdit->text());
-    secrets->setValue(secretKey("LastUsedServerDefaultChannelPassword"),
-                      scrambleText(m_ui->defaultChannelPasswordLineEdit->text()));
+    secrets->setValue(secretKey("LastUsedServerDefaultChannelPassword"), scrambleText(info.defaultChannelPassword));
     db->setValue(kGroup, QStringLiteral("LastUsedPhoneticNickname"), m_ui->phoneticNicknameLineEdit->text().trimmed());
     db->setValue(kGroup, QStringLiteral("LastUsedServerSoundPack"), packFolder);
     secrets->sync();

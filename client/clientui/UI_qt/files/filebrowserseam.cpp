@@ -8,6 +8,7 @@
 #include "foundation/clienthelpers.h"
 #include "peekfilesthread.h"
 #include "serverview/serverview.h"
+#include "servertabs/serverviewmanager.h"
 #include "shell/mainwindow.h"
 #include "shell/seams/serverviewmanager.h"
 
@@ -97,21 +98,17 @@ bool FileBrowserLinkSource::parseFileLink(const QString& link, FileLink& out) co
     return true;
 }
 
+// The tab is found as the server tabs find one for every dragged item (by
+// the server's identity, else by the resolved address and port), so a link
+// whose host is written otherwise than the tab's address still counts.
 bool FileBrowserLinkSource::hasTabOfServer(const FileLink& link) const {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* window = qobject_cast<MainWindow*>(widget);
-        ServerViewManager* tabs = window ? window->serverViewManager() : nullptr;
+        auto* tabs = window ? qobject_cast<servertabs::ServerViewManager*>(window->serverViewManager()) : nullptr;
         if (!tabs) continue;
-        for (ServerViewBase* base : tabs->serverViews()) {
-            auto* view = qobject_cast<ServerView*>(base);
-            if (!view || view->getConnectStatus() == STATUS_DISCONNECTED) continue;
-            QString host;
-            quint16 port = 0;
-            view->getServerAddress(host, port);
-            const QString uid =
-                getServerVariableAsQString(view->getServerConnectionHandlerID(), kServerVariableUniqueIdentifier);
-            if (host == link.host && port == link.port && uid == link.serverUniqueIdentifier) return true;
-        }
+        const uint64 id = tabs->findServerViewByAddress(link.serverUniqueIdentifier, link.host, link.port);
+        ServerView* view = id != 0 ? tabs->getServerView(id) : nullptr;
+        return view != nullptr && view->getServerUniqueIdentifier() == link.serverUniqueIdentifier;
     }
     return false;
 }

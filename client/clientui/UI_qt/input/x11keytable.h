@@ -26,4 +26,10 @@ inline std::uint32_t unlistedCode(unsigned int keycode) {
     return (static_cast<std::uint32_t>(keycode) - 8u) * 256u + 255u;
 }
 
+// Whether a code above 255 has the unlisted form: the listed keys all have
+// codes below 256, so such a code stands for an X key code.
+inline bool isUnlistedCode(long long code) {
+    return code > 255 && code % 256 == 255;
+}
+
 }  // namespace X11KeyTable

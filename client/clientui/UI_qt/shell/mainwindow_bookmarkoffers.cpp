@@ -48,7 +48,7 @@ bool MainWindow::addBookmarkFromConnectInfo(const ConnectInfo& link) {
     info.captureProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Capture"));
     info.playbackProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Playback"));
     info.hotkeyProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Hotkeys"));
-    const bool connect = m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 1);
+    const bool connect = m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 1, QUuid());
     // The question may have outlived the manager (closed meanwhile).
     if (m_pBookmarksManager != nullptr) m_pBookmarksManager->close();
     return connect;

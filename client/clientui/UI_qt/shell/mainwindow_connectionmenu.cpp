@@ -290,14 +290,18 @@ void MainWindow::onGetBookmarksList(PluginBookmarkList** list) {
     *list = m_seams.bookmarks->getPluginBookmarkList(m_pBookmarksManager);
 }
 
-void MainWindow::onPluginAddBookmark(const QUuid&, const QString&, const ConnectInfo& info) {
+void MainWindow::onPluginAddBookmark(const QUuid& parentFolder, const QString&, const ConnectInfo& info) {
     // Offered in a manager that is made hidden when there is none.
     if (m_pBookmarksManager == nullptr) {
         m_pBookmarksManager = m_seams.bookmarks->createBookmarksManager();
         if (m_pBookmarksManager == nullptr) return;
         QObject::connect(m_pBookmarksManager, &QObject::destroyed, this, &MainWindow::onBookmarksManagerDestroyed);
     }
-    m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 2);
+    // The plug-in's uuid names the folder the bookmark goes into; the
+    // bookmark itself always gets a uuid of its own.
+    ConnectInfo offered = info;
+    offered.bookmarkUuid = QUuid();
+    m_seams.bookmarks->offerBookmark(m_pBookmarksManager, offered, 2, parentFolder);
 }
 
 void MainWindow::onAutoconnectServers() {

@@ -237,7 +237,7 @@ void MainWindow::addServerListBookmark(const QString& address, quint16 port, con
     info.captureProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Capture"));
     info.playbackProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Playback"));
     info.hotkeyProfile = m_seams.profiles->getDefaultProfile(QStringLiteral("Hotkeys"));
-    m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 0);
+    m_seams.bookmarks->offerBookmark(m_pBookmarksManager, info, 0, QUuid());
 }
 
 void MainWindow::onDisconnectCurrentRequest() {

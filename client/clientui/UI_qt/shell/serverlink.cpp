@@ -142,6 +142,23 @@ QString redactedServerLink(const QString& link) {
     return result;
 }
 
+QString linkWithoutSecrets(const QString& link) {
+    const qsizetype question = link.indexOf(QLatin1Char('?'));
+    if (question < 0)
+        return link;
+    const QString query = link.mid(question + 1);
+    QStringList kept;
+    for (const QueryPiece& piece : splitQuery(query)) {
+        const QString text = query.mid(piece.start, piece.end - piece.start);
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (eq >= 0 && isSecretKey(QStringView(text).left(eq)))
+            continue;
+        kept.append(text);
+    }
+    const QString rest = kept.join(QLatin1Char('&'));
+    return rest.isEmpty() ? link.left(question) : link.left(question + 1) + rest;
+}
+
 QString parseServerLink(const QString& link, ServerLinkFields& fields, bool readServerUid, QString* error) {
     uilog::info(QStringLiteral("vmxserver: ") + redactedServerLink(link));
 
@@ -166,10 +183,16 @@ QString parseServerLink(const QString& link, ServerLinkFields& fields, bool read
         fields.address.clear();
         return QString();
     }
+    // An empty value never overwrites a preset: a link remembered without
+    // its password (or written as "password=") would otherwise clear the
+    // password the user typed and the login would be refused.
     const auto take = [&values](const char* key, QString& place) {
         const auto it = values.constFind(QLatin1String(key));
-        if (it != values.constEnd())
-            place = unescapeLinkValue(it.value());
+        if (it == values.constEnd())
+            return;
+        const QString value = unescapeLinkValue(it.value());
+        if (!value.isEmpty())
+            place = value;
     };
     take("nickname", fields.nickname);
     take("password", fields.serverPassword);

@@ -14,7 +14,8 @@
 
 // The connection data a link can carry. The caller presets the fields; the
 // parser writes the address and the port always and every other field only
-// when the link names it, so the presets survive for absent parameters.
+// when the link names it with a value, so the presets survive for absent
+// parameters and for parameters left empty ("password=").
 struct ServerLinkFields {
     QString address;
     quint16 port = 9987;
@@ -55,5 +56,11 @@ QString unescapeLinkValue(const QString& value);
 // The link as it may be logged: every value of "password",
 // "channelpassword" and "token" is left out (the key and "=" stay).
 QString redactedServerLink(const QString& link);
+
+// The link as it may be stored outside the secrets file: every
+// "password", "channelpassword" and "token" piece is taken out whole (key,
+// "=" and value), and a query left empty loses its "?". The other pieces
+// stay exactly as written.
+QString linkWithoutSecrets(const QString& link);
 
 }  // namespace serverlink

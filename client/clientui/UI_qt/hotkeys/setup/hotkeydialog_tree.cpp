@@ -315,8 +315,14 @@ void HotkeyDialog::buildTree() {
             case 416:
             case 576: {
                 const QString defaultText = code == 416 ? tr("<VocameshUser>") : QStringLiteral("background: red;");
-                QStandardItem* row = editableLeaf(m_editing ? value(m_action, "Target") : QString(), defaultText,
-                                                  TargetRole, code, firstMode, !m_editing);
+                const QString target = m_editing ? value(m_action, "Target") : QString();
+                QStandardItem* row = editableLeaf(target, defaultText, TargetRole, code, firstMode, !m_editing);
+                // When editing, the row's target is the stored text, not the
+                // default: the match below compares it with the hotkey's
+                // "Target", and a nickname edited too short falls back to it.
+                // With the default there the edited hotkey had no row (OK
+                // stayed disabled) and a short edit stored "<VocameshUser>".
+                if (!target.isEmpty()) row->setData(target, TargetRole);
                 if (code == 576) row->setData(true, FixedDirectionRole);
                 groupRow->appendRow(row);
                 leafMade(row);

@@ -10,6 +10,7 @@
 #include "hotkeys/hotkeycatalogue.h"
 #include "hotkeys/setup/hotkeyenvironment.h"
 #include "hotkeys/setup/hotkeyssetup.h"
+#include "input/x11keytable.h"
 #include "widgets/profilemanager.h"
 #include "shell/action.h"
 
@@ -66,9 +67,12 @@ void HotkeysSetup::setHotkeyRow(Event* event, Action* action, int row) {
             bool ok = false;
             const qlonglong n = id.mid(8).toLongLong(&ok);
             if (!ok) continue;
+            // Keys without a table entry are stored in the unlisted form
+            // and reported in both hotkey systems, so "(Default only)"
+            // would turn the user away from a hotkey that works.
             if (n == 255)
                 secondLine = tr("(Keyboard & Mouse only)");
-            else if (n > 255)
+            else if (n > 255 && !X11KeyTable::isUnlistedCode(n))
                 secondLine = tr("(Default only)");
             break;
         }

@@ -75,8 +75,13 @@ public:
     // The manager's tree for a plug-in, which frees it; null when absent.
     virtual PluginBookmarkList* getPluginBookmarkList(QWidget* /*manager*/) { return nullptr; }
     // Offers a connection as a new bookmark (source 0 asks nothing, 1 a
-    // server link, 2 a plug-in); true when the user chose to connect.
-    virtual bool offerBookmark(QWidget* /*manager*/, const ConnectInfo& /*info*/, int /*source*/) { return false; }
+    // server link, 2 a plug-in) at the end of the folder with the uuid
+    // `folder`, or of the top level when no folder has it; true when the
+    // user chose to connect.
+    virtual bool offerBookmark(QWidget* /*manager*/, const ConnectInfo& /*info*/, int /*source*/,
+                               const QUuid& /*folder*/) {
+        return false;
+    }
     // Offers the server of a tab as a new bookmark at the end of the top
     // level, without a question.
     virtual void offerServerTab(QWidget* /*manager*/, ServerViewBase* /*view*/) {}

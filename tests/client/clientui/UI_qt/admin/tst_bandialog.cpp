@@ -58,6 +58,8 @@ private slots:
     void noPermissionsManagerDisablesOk();
     void maximumButton();
     void editedRuleKeepsItsOwnLength();
+    void editedRuleBeyondMaximumSendsShownLength_data();
+    void editedRuleBeyondMaximumSendsShownLength();
     void editedRuleShownAsWildcardOrAsReceived();
     void addNeedsUidWithoutPatterns();
     void addSendsConvertedPatterns();
@@ -323,6 +325,45 @@ void TestBanDialog::editedRuleKeepsItsOwnLength()
         okButton(dialog.form()->buttonBox)->click();
         QCOMPARE(added.at(0).at(4).toULongLong(), huge);
     }
+}
+
+void TestBanDialog::editedRuleBeyondMaximumSendsShownLength_data()
+{
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<qulonglong>("rule");
+    QTest::addColumn<int>("unit");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<qulonglong>("sent");
+    QTest::newRow("3 hours under 7200 s: 2 hours shown and sent")
+        << 7200 << 10800ULL << int(BanDialogBase::Hours) << 2 << 7200ULL;
+    QTest::newRow("one second over: the maximum in seconds")
+        << 7200 << 7201ULL << int(BanDialogBase::Seconds) << 7200 << 7200ULL;
+    QTest::newRow("4 days under 2 days") << 172800 << 345600ULL << int(BanDialogBase::Days) << 2 << 172800ULL;
+    QTest::newRow("within the maximum: as it came") << 7200 << 5400ULL << int(BanDialogBase::Minutes) << 90 << 5400ULL;
+    QTest::newRow("the maximum itself: as it came") << 7200 << 7200ULL << int(BanDialogBase::Hours) << 2 << 7200ULL;
+}
+
+// Untouched, an edited rule longer than the user's maximum goes out with
+// the length the dialog shows, never with the longer one it came with.
+void TestBanDialog::editedRuleBeyondMaximumSendsShownLength()
+{
+    QFETCH(int, maximum);
+    QFETCH(qulonglong, rule);
+    QFETCH(int, unit);
+    QFETCH(int, count);
+    QFETCH(qulonglong, sent);
+    BanFixture fixture;
+    fixture.setMaxBanTime(maximum);
+    BanAddDialog dialog(BanFixture::kHandler, 21, QString(), QStringLiteral("abc.*"), QString(), QStringLiteral("r"),
+                        rule, QStringLiteral("abc.*"), nullptr);
+    Ui::BanAddDialog* ui = dialog.form();
+    QCOMPARE(ui->banDurationComboBox->currentIndex(), unit);
+    QCOMPARE(ui->banDurationSpinBox->value(), count);
+    QVERIFY(okButton(ui->buttonBox)->isEnabled());
+    QSignalSpy added(&dialog, &BanAddDialog::banAdded);
+    okButton(ui->buttonBox)->click();
+    QCOMPARE(added.size(), 1);
+    QCOMPARE(added.at(0).at(4).toULongLong(), quint64(sent));
 }
 
 void TestBanDialog::editedRuleShownAsWildcardOrAsReceived()

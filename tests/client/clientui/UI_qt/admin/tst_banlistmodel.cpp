@@ -59,8 +59,14 @@ void TestBanListModel::decodeName_data()
     QTest::newRow("letter") << "&#65;" << "A";
     QTest::newRow("inside text") << "x&#65;y&#66;z" << "xAyBz";
     QTest::newRow("NUL stays") << "a&#0;b" << "a&#0;b";
-    QTest::newRow("tab stays") << "&#9;" << "&#9;";
+    QTest::newRow("tab decodes") << "a&#9;b" << "a\tb";
+    QTest::newRow("line feed decodes") << "a&#10;b" << "a\nb";
     QTest::newRow("lone surrogate stays") << "&#55296;" << "&#55296;";
+    QTest::newRow("lone low surrogate stays") << "&#56832;" << "&#56832;";
+    // U+1F600 written as its two halves.
+    QTest::newRow("surrogate pair joined") << "a&#55357;&#56832;b" << QString::fromUtf8("a\xF0\x9F\x98\x80" "b");
+    QTest::newRow("halves apart stay") << "&#55357;x&#56832;" << "&#55357;x&#56832;";
+    QTest::newRow("halves in the wrong order stay") << "&#56832;&#55357;" << "&#56832;&#55357;";
     QTest::newRow("beyond 16 bits dropped") << "a&#99999;b" << "ab";
     QTest::newRow("not a number dropped") << "a&#x41;b" << "ab";
     QTest::newRow("no end stays") << "&#12" << "&#12";

@@ -576,7 +576,8 @@ private slots:
         LoopbackServer server(config);
         server.start();
         BookmarkStoreFolder::clear();
-        const QString uuid = uuidText(31);
+        // The offered bookmark gets a uuid of its own, found by its name.
+        QString uuid;
         {
             Program program;
             QVERIFY(program.start());
@@ -594,11 +595,12 @@ private slots:
             offered.port = server.port();
             offered.nickname = QStringLiteral("Lambda");
             offered.serverPassword = password;
-            offered.bookmarkUuid = QUuid::fromString(uuid);
             program.mainWindow()->onPluginAddBookmark(QUuid(), QString(), offered);
             DialogPrompts::setCurrent(nullptr);
             QCOMPARE(prompts.execCount, 1);
-            QCOMPARE(BookmarksStorage::readRow(uuid).value("Name"), QStringLiteral("Cyrillic"));
+            for (const QString& key : BookmarksStorage::rowKeys())
+                if (BookmarksStorage::readRow(key).value("Name") == QStringLiteral("Cyrillic")) uuid = key;
+            QVERIFY(!uuid.isEmpty());
             QVERIFY(program.quit());
         }
         QCOMPARE(server.sessionCount(), size_t(0));

@@ -186,6 +186,10 @@ void BookmarkStoreStorageTest::valueForms_data() {
     QTest::newRow("channel id 64-bit") << "ChannelID=18446744073709551615" << kChannelId << "18446744073709551615";
     QTest::newRow("last") << "Last=2013-05-06T17:03:21" << kLast << "2013-05-06T17:03:21";
     QTest::newRow("last unparsable") << "Last=yesterday" << kLast << "";
+    QTest::newRow("last with a zone") << "Last=2013-05-06T17:03:21Z" << kLast << "";
+    QTest::newRow("last with an offset") << "Last=2013-05-06T17:03:21+02:00" << kLast << "";
+    QTest::newRow("last with milliseconds") << "Last=2013-05-06T17:03:21.250" << kLast << "";
+    QTest::newRow("last without seconds") << "Last=2013-05-06T17:03" << kLast << "";
     QTest::newRow("sound pack Default") << "SoundPack=Default" << kSoundPack << "";
     QTest::newRow("sound pack") << "SoundPack=male" << kSoundPack << "male";
     QTest::newRow("nick without BBCode") << "Nick=[b]Bob[/b]" << kNick << "Bob";

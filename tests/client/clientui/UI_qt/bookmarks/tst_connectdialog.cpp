@@ -62,6 +62,8 @@ private slots:
     void linkWithoutAddressIsSentEmpty_data();
     void linkWithoutAddressIsSentEmpty();
     void serverLinkFillsRecordButIsStoredWithoutSecrets();
+    void rememberedLinkConnectsWithItsPasswords();
+    void emptyLinkValueKeepsTypedOne();
     void nicknameRule_data();
     void nicknameRule();
     void profilesAndSoundPack();
@@ -299,6 +301,51 @@ void ConnectDialogTest::serverLinkFillsRecordButIsStoredWithoutSecrets() {
     for (const QString& key : SettingsDatabase::instance()->getKeys(kGroup))
         QVERIFY(!stored(key.toUtf8().constData()).toString().contains(QStringLiteral("key")) ||
                 key == QStringLiteral("LastUsedServer"));
+}
+
+// A link used once is offered again at the next opening: without its
+// secrets in the settings database, with the passwords it carried in the
+// secrets file and in the boxes, so connecting again logs in again.
+void ConnectDialogTest::rememberedLinkConnectsWithItsPasswords() {
+    const QString link = QStringLiteral(
+        "vmxserver://game.test:9990?nickname=Linker&password=s3cret&channel=Lobby&channelpassword=chpw&token=linkkey&cid=7");
+    connectWith(makeDialog(), link);
+    QCOMPARE(stored("LastUsedServer").toString(),
+             QStringLiteral("vmxserver://game.test:9990?nickname=Linker&channel=Lobby&cid=7"));
+    QSettings* secrets = PasswordConfigFile::settings();
+    QCOMPARE(unscrambleText(secrets->value(kGroup + QStringLiteral("/LastUsedServerPassword")).toString()),
+             QStringLiteral("s3cret"));
+    QCOMPARE(unscrambleText(secrets->value(kGroup + QStringLiteral("/LastUsedServerDefaultChannelPassword")).toString()),
+             QStringLiteral("chpw"));
+
+    ConnectDialog* again = makeDialog();
+    QCOMPARE(child<QLineEdit>(again, "serverPasswordLineEdit")->text(), QStringLiteral("s3cret"));
+    QCOMPARE(child<QLineEdit>(again, "defaultChannelPasswordLineEdit")->text(), QStringLiteral("chpw"));
+    QCOMPARE(child<QLineEdit>(again, "tokenLineEdit")->text(), QString());
+    const ConnectInfo info = connectWith(again, child<QLineEdit>(again, "ipLineEdit")->text());
+    QCOMPARE(info.address, QStringLiteral("game.test"));
+    QCOMPARE(int(info.port), 9990);
+    QCOMPARE(info.serverPassword, QStringLiteral("s3cret"));
+    QCOMPARE(info.defaultChannelPassword, QStringLiteral("chpw"));
+    QCOMPARE(info.defaultChannel, QStringLiteral("Lobby"));
+    QCOMPARE(info.privilegeKey, QString());
+}
+
+// A link remembered by an older version still holds "password=" emptied:
+// the typed password goes out, not the empty one.
+void ConnectDialogTest::emptyLinkValueKeepsTypedOne() {
+    ConnectDialog* dialog = makeDialog();
+    child<QLineEdit>(dialog, "serverPasswordLineEdit")->setText(QStringLiteral("typedpw"));
+    child<QLineEdit>(dialog, "defaultChannelPasswordLineEdit")->setText(QStringLiteral("typedchpw"));
+    child<QLineEdit>(dialog, "tokenLineEdit")->setText(QStringLiteral("typedkey"));
+    const ConnectInfo info = connectWith(
+        dialog, QStringLiteral("vmxserver://game.test?nickname=&password=&channelpassword=&token=&channel=Lobby"));
+    QCOMPARE(info.address, QStringLiteral("game.test"));
+    QCOMPARE(info.serverPassword, QStringLiteral("typedpw"));
+    QCOMPARE(info.defaultChannelPassword, QStringLiteral("typedchpw"));
+    QCOMPARE(info.privilegeKey, QStringLiteral("typedkey"));
+    QVERIFY(!info.nickname.isEmpty());
+    QCOMPARE(stored("LastUsedServer").toString(), QStringLiteral("vmxserver://game.test?nickname=&channel=Lobby"));
 }
 
 void ConnectDialogTest::nicknameRule_data() {

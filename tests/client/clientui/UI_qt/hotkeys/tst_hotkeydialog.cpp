@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QtTest>
@@ -89,6 +90,8 @@ private slots:
     void matchItem();
     void matchItemTellsListsOfOneNameApart_data();
     void matchItemTellsListsOfOneNameApart();
+    void editStoredTextRow_data();
+    void editStoredTextRow();
     void advancedEditShowsAdvanced();
     void noHotkeysDisablesRecording();
     void contextMenu();
@@ -660,6 +663,56 @@ void HotkeyDialogTest::matchItemTellsListsOfOneNameApart() {
     QCOMPARE(found->parent()->text(), QStringLiteral("Team"));
     QCOMPARE(QUuid::fromString(found->data(hotkeytree::UuidRole).toString()), list);
     QCOMPARE(found->parent()->parent()->text(), QStringLiteral("Activate Push-To-Whisper"));
+}
+
+void HotkeyDialogTest::editStoredTextRow_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("typed");  // through the tree's editor; empty: untouched
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("nickname untouched") << 416 << "Rename" << "Alice" << QString() << "Alice";
+    QTest::newRow("nickname typed") << 416 << "Rename" << "Alice" << "Bobby" << "Bobby";
+    QTest::newRow("nickname of two characters: the stored one") << 416 << "Rename" << "Alice" << "ab" << "Alice";
+    QTest::newRow("stylesheet untouched") << 576 << "Activate" << "color: blue;" << QString() << "color: blue;";
+    QTest::newRow("stylesheet of two characters: the stored one")
+        << 576 << "Activate" << "color: blue;" << "ab" << "color: blue;";
+}
+
+// Editing a nickname or stylesheet hotkey: its row is found by the stored
+// text, so new keys can be recorded and OK stores what the row holds; an
+// edit too short gives back the stored text, not the default.
+void HotkeyDialogTest::editStoredTextRow() {
+    QFETCH(int, code);
+    QFETCH(QString, mode);
+    QFETCH(QString, stored);
+    QFETCH(QString, typed);
+    QFETCH(QString, expected);
+    Event event = storedF1();
+    Action action(code);
+    action.setValue("Mode", mode);
+    action.setValue("Target", stored);
+    if (code == 576) action.setValue("Auto", true);
+    HotkeyDialog dialog(nullptr, &event, &action, true);
+    connect(&dialog, &HotkeyDialog::addHotkey, this, [](Event* e, Action* a) {
+        delete e;
+        delete a;
+    });
+    QStandardItem* found = dialog.matchedItem();
+    QVERIFY(found);
+    QCOMPARE(found->text(), stored);
+    const QModelIndex index = dialog.proxy()->mapFromSource(found->index());
+    QCOMPARE(dialog.actionTreeView->currentIndex(), index);
+    if (!typed.isEmpty()) {
+        QLineEdit editor;
+        editor.setText(typed);
+        dialog.actionTreeView->itemDelegate()->setModelData(&editor, dialog.proxy(), index);
+    }
+    dialog.onDoneRecording({"Keyboard113"}, {"F2"}, "F2", QString());
+    QVERIFY(dialog.okButton()->isEnabled());
+    dialog.accept();
+    QCOMPARE(action.getValue("Target").toString(), expected);
+    QCOMPARE(event.getValue("Key1").toString(), QStringLiteral("F2"));
 }
 
 void HotkeyDialogTest::advancedEditShowsAdvanced() {

@@ -18,6 +18,7 @@
 #include "hotkeys/setup/hotkeyenvironment.h"
 #include "hotkeys/setup/hotkeyssetup.h"
 #include "hotkeys/setup/hotkeystreeproxymodel.h"
+#include "input/x11keytable.h"
 #include "widgets/profilemanager.h"
 #include "shell/seams/serverviewmanager.h"
 
@@ -168,6 +169,10 @@ void HotkeysSetupTest::rows_data() {
                                     << false << QString();
     QTest::newRow("key number above 255") << 4 << "Key (down)" << "Toggle Speaker Mute" << "(Default only)" << false
                                           << QString();
+    // A key without a table entry, in the form (X key code - 8) * 256 + 255:
+    // both hotkey systems report it.
+    QTest::newRow("unlisted key above 255: no note") << 11 << "Key (down)" << "Toggle Speaker Mute" << QString()
+                                                     << false << QString();
     QTest::newRow("device name instead") << 5 << "Button 3 (down)" << "Toggle Speaker Mute" << "(Pad #0)" << false
                                          << QString();
     QTest::newRow("connect with empty flag") << 6 << "F3 (down)" << "Connect to Server on Current Tab ()"
@@ -199,8 +204,11 @@ void HotkeysSetupTest::rows() {
         pairs = {p};
         break;
     }
-    case 3: case 4: case 5: {
-        const QString id = kind == 3 ? "Keyboard255" : kind == 4 ? "Keyboard300" : "Button3";
+    case 3: case 4: case 5: case 11: {
+        const QString id = kind == 3    ? "Keyboard255"
+                           : kind == 4  ? "Keyboard300"
+                           : kind == 11 ? "Keyboard" + QString::number(X11KeyTable::unlistedCode(47))
+                                        : "Button3";
         auto p = hotkey(kind == 3 ? "Up" : "Down", {id}, {kind == 5 ? "Button 3" : "Key"}, 64, "Toggle", false,
                         QString());
         p.second->setValue("Description", "Toggle Speaker Mute");

@@ -8,7 +8,9 @@
 // window closes when all transfers are done if the user asked for it;
 // "Clear Channel Passwords" takes the marks off the open tab's tree; the
 // virtual server editor has the improved password and banner image fields;
-// the tree's column narrows again when a channel's long name goes.
+// the banner field takes images of the open tab's server only, however the
+// link writes its host; the tree's column narrows again when a channel's
+// long name goes.
 
 #include <QCursor>
 #include <QDir>
@@ -28,12 +30,14 @@
 #include <vmxclient/vmxclient.h>
 
 #include "bookmarks/customizetoolbar.h"
+#include "bookmarks/filelinksource.h"
 #include "chat/chatlineedit.h"
 #include "chat/chattabwidget.h"
 #include "chat/chatwindowadapter.h"
 #include "chat/emoticonsdisplay.h"
 #include "files/uifiletransfer.h"
 #include "foundation/channelpasswordcache.h"
+#include "foundation/clienthelpers.h"
 #include "foundation/settings/settingsdatabase.h"
 #include "hotkeys/keybindingsservice.h"
 #include "loopbackserver.h"
@@ -90,6 +94,11 @@ private slots:
     void emoticonPopupAboveLeftOfThePointer();
     void transferWindowClosesWhenAllAreDone();
     void clearChannelPasswordsClearsTheTreeMarks();
+    // Before the server editor: its request of the server's variables
+    // makes the library hold the loopback server's own identity text in
+    // place of the key's hash that the tab read at login.
+    void imageLinksOfThisServerOnly_data();
+    void imageLinksOfThisServerOnly();
     void virtualServerEditorFields();
     void treeColumnNarrowsWhenALongNameGoes();
 
@@ -291,6 +300,41 @@ void TstProgramWindow::virtualServerEditorFields() {
     QCOMPARE(banner->text(), link);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     delete dialog.data();
+}
+
+void TstProgramWindow::imageLinksOfThisServerOnly_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("portOffset");
+    QTest::addColumn<bool>("sameServer");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("the tab's address") << "127.0.0.1" << 0 << true << true;
+    QTest::newRow("the server by another name") << "localhost" << 0 << true << true;
+    QTest::newRow("the server by name, another port") << "localhost" << 1 << true << true;
+    QTest::newRow("the tab's address, another server") << "127.0.0.1" << 0 << false << false;
+    QTest::newRow("elsewhere, another server") << "voice.invalid" << 1 << false << false;
+}
+
+// The question the banner field asks of a dragged file: does an open tab
+// belong to the link's server? The tab is found by the server's identity
+// first, so a link that writes the host otherwise still counts.
+void TstProgramWindow::imageLinksOfThisServerOnly() {
+    QFETCH(QString, host);
+    QFETCH(int, portOffset);
+    QFETCH(bool, sameServer);
+    QFETCH(bool, accepted);
+    ServerView* tab = view();
+    QVERIFY(tab != nullptr);
+    QVERIFY(!tab->getServerUniqueIdentifier().isEmpty());
+    QCOMPARE(getServerVariableAsQString(tab->getServerConnectionHandlerID(), kServerVariableUniqueIdentifier),
+             tab->getServerUniqueIdentifier());
+    FileLinkSource::FileLink link;
+    link.host = host;
+    link.port = static_cast<quint16>(m_server->port() + portOffset);
+    link.serverUniqueIdentifier = sameServer ? tab->getServerUniqueIdentifier() : QStringLiteral("another=");
+    link.channelId = kLobby;
+    link.path = QStringLiteral("/");
+    link.fileName = QStringLiteral("banner.png");
+    QCOMPARE(FileLinkSource::current().hasTabOfServer(link), accepted);
 }
 
 // A channel renamed to a long name widens the tree's column (the rows

@@ -25,6 +25,8 @@ private slots:
     void unescape();
     void logLineLeavesSecretsOut_data();
     void logLineLeavesSecretsOut();
+    void storedFormDropsSecretKeys_data();
+    void storedFormDropsSecretKeys();
 };
 
 void ServerLinkTest::parse_data() {
@@ -121,11 +123,16 @@ void ServerLinkTest::parse() {
 void ServerLinkTest::presetFieldsSurvive() {
     ServerLinkFields fields;
     fields.nickname = QStringLiteral("preset");
+    fields.serverPassword = QStringLiteral("typed");
+    fields.defaultChannelPassword = QStringLiteral("typedchannel");
     fields.privilegeKey = QStringLiteral("key");
     fields.defaultChannelId = 7;
     fields.port = 1;
-    serverlink::parseServerLink(QStringLiteral("host?channel=c"), fields);
+    // Parameters left empty keep the presets as absent ones do.
+    serverlink::parseServerLink(QStringLiteral("host?channel=c&nickname=&password=&channelpassword="), fields);
     QCOMPARE(fields.nickname, QStringLiteral("preset"));
+    QCOMPARE(fields.serverPassword, QStringLiteral("typed"));
+    QCOMPARE(fields.defaultChannelPassword, QStringLiteral("typedchannel"));
     QCOMPARE(fields.privilegeKey, QStringLiteral("key"));
     QCOMPARE(fields.defaultChannelId, quint64(7));
     // The port is always written.
@@ -211,6 +218,40 @@ void ServerLinkTest::logLineLeavesSecretsOut() {
     for (const QString& line : logcapture::lines())
         for (const QString& secret : secrets)
             QVERIFY2(!line.contains(secret), qPrintable(line));
+}
+
+void ServerLinkTest::storedFormDropsSecretKeys_data() {
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("all three among others")
+        << "host:1?nickname=n&password=pw&channel=c&channelpassword=cpw&token=t&cid=7"
+        << "host:1?nickname=n&channel=c&cid=7";
+    QTest::newRow("only secrets: no query left") << "host?password=pw&token=t" << "host";
+    QTest::newRow("escaped ampersand inside a password") << "host?password=a\\&b&channel=c" << "host?channel=c";
+    QTest::newRow("empty secret") << "host?password=&nickname=n" << "host?nickname=n";
+    QTest::newRow("other pieces as written")
+        << "host?nickname=a%20b&flag&channel=x\\&y" << "host?nickname=a%20b&flag&channel=x\\&y";
+    QTest::newRow("no query") << "host:9987" << "host:9987";
+}
+
+// The form a link is remembered in: what is left reads back with nothing
+// of the secrets, and the rest of the link means what it meant.
+void ServerLinkTest::storedFormDropsSecretKeys() {
+    QFETCH(QString, link);
+    QFETCH(QString, stored);
+    QCOMPARE(serverlink::linkWithoutSecrets(link), stored);
+    ServerLinkFields fromLink;
+    ServerLinkFields fromStored;
+    serverlink::parseServerLink(link, fromLink);
+    serverlink::parseServerLink(stored, fromStored);
+    QVERIFY(fromStored.serverPassword.isEmpty());
+    QVERIFY(fromStored.defaultChannelPassword.isEmpty());
+    QVERIFY(fromStored.privilegeKey.isEmpty());
+    QCOMPARE(fromStored.address, fromLink.address);
+    QCOMPARE(fromStored.port, fromLink.port);
+    QCOMPARE(fromStored.nickname, fromLink.nickname);
+    QCOMPARE(fromStored.defaultChannel, fromLink.defaultChannel);
+    QCOMPARE(fromStored.defaultChannelId, fromLink.defaultChannelId);
 }
 
 QTEST_GUILESS_MAIN(ServerLinkTest)
