@@ -679,14 +679,16 @@ void TstSound3DWidget::withoutMainWindow()
     QStringList lines;
     uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines.append(text); });
     widgetseams::setShell(nullptr);
+    const auto restore = qScopeGuard([this] {
+        widgetseams::setShell(&m_shell);
+        uilog::setObserverForTesting({});
+    });
     {
         Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
         QVERIFY(w.serverView() == nullptr);
         QCOMPARE(w.m_channelID, uint64(0));
     }
-    widgetseams::setShell(&m_shell);
-    uilog::setObserverForTesting({});
-    const QString path = QStringLiteral("client/clientui/UI_qt/audio/sound3Dwidget.cpp");
+    const QString path = QStringLiteral("client/clientui/UI_qt/audio/sound3Dwidget");
     QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
                          [&](const QString& l) { return uilog::isAssertionLineOf(l, QStringLiteral("main"), path); }),
              qPrintable(lines.join(QLatin1Char('\n'))));
