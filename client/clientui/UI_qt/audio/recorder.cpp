@@ -2,6 +2,8 @@
 
 #include <QMutexLocker>
 
+#include <thread>
+
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_sound.h>
 
@@ -201,6 +203,17 @@ void Recorder::storeCaptureData(uint64 scHandlerID, const short* samples, int sa
     auto it = m_RecorderThread.m_Data.find(scHandlerID);
     if (it == m_RecorderThread.m_Data.end()) return;
     RecorderThread::addCapture(&it->second->captureQueue, std::move(block));
+}
+
+void Recorder::failForTesting(uint64 scHandlerID, const QString& error) {
+    quint64 number = 0;
+    {
+        QMutexLocker lock(&m_RecorderThread.m_lock);
+        const auto it = m_RecorderThread.m_Data.find(scHandlerID);
+        if (it != m_RecorderThread.m_Data.end()) number = it->second->recordingNumber;
+    }
+    std::thread worker([this, scHandlerID, number, error] { m_RecorderThread.onFailure(scHandlerID, number, error); });
+    worker.join();
 }
 
 void Recorder::wakeForTesting() {

@@ -42,6 +42,9 @@ public:
 
     // Waits until the worker has run a round (tests).
     void wakeForTesting();
+    // Reports a failure of the connection's current recording from the
+    // worker thread, as a failed write does (tests).
+    void failForTesting(uint64 scHandlerID, const QString& error);
 
 signals:
     // A write failed while recording, or completing a stopped recording's

@@ -31,6 +31,7 @@
 #include "tree/treemodel.h"
 #include "widgets/improvedwidget.h"
 #include "widgets/initialgeometry.h"
+#include "widgets/widgetseams.h"
 #include "widgets/windowcloseshortcut.h"
 
 namespace {
@@ -96,10 +97,13 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
     m_serverConnectionHandlerID = scHandlerID;
     m_testUserCount = 0;
 
-    m_view = findView(scHandlerID);
-    if (!m_view) {
+    // The tab is looked up only while the program has its main window, as
+    // every tab belongs to it.
+    if (widgetseams::shell().mainWindow() == nullptr)
+        assertion("main", __LINE__);
+    else if (!(m_view = findView(scHandlerID)))
         assertion("srvView", __LINE__);
-    } else {
+    if (m_view) {
         ServerView* view = m_view;
         connect(view, &ServerView::clientChannelCommanderChanged, this,
                 &Sound3DWidget::onClientChannelCommanderChanged);
@@ -152,6 +156,9 @@ Sound3DWidget::Sound3DWidget(uint64 scHandlerID, const QString& channelPathName,
     sound3DTestWidget->hide();
     connect(testmodeGroupBox, &QGroupBox::toggled, this, &Sound3DWidget::onToggledTestMode);
     buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
+    // Edits an earlier editor of this server could not ask about are still
+    // in the store: this window holds them, unapplied.
+    if (Sound3DManager::hasUnapplied(m_serverUniqueID)) buttonBox->button(QDialogButtonBox::Apply)->setEnabled(true);
 
     // The form's size, kept inside the screen; then the place the user left
     // (a second connection's editor beside the first, nothing with
@@ -205,7 +212,7 @@ bool Sound3DWidget::maybeApply()
             this, message, PromptSeam::Apply | PromptSeam::Discard | PromptSeam::Cancel, PromptSeam::Apply, false);
         if (!self) return false;
         if (pressed == PromptSeam::Apply) {
-            Sound3DManager::savePositions();
+            Sound3DManager::savePositions(m_serverUniqueID);
             emit widgetClose();
             return true;
         }
@@ -408,7 +415,14 @@ CustomGraphicsItem* Sound3DWidget::addClientItem(double x, double y, anyID clien
         vmxclient_freeMemory(groups);
     }
 
-    Sound3DEntry* entry = Sound3DManager::findEntry(m_serverUniqueID, m_channelID, Sound3DEntry::Client, clientUid);
+    // Test users are no clients: an empty identifier would find the
+    // channel's first client entry (and reset that client's groups and
+    // commander flag below), and an entry of their own would be stored with
+    // the layout. They keep their position in their item alone.
+    const bool testUser = clientID == 0 && clientUid.isEmpty();
+    Sound3DEntry* entry =
+        testUser ? nullptr
+                 : Sound3DManager::findEntry(m_serverUniqueID, m_channelID, Sound3DEntry::Client, clientUid);
 
     CustomGraphicsItem* item = nullptr;
     for (CustomGraphicsItem* existing : items()) {
@@ -443,18 +457,22 @@ CustomGraphicsItem* Sound3DWidget::addClientItem(double x, double y, anyID clien
         if (known) item->hide();
     }
 
-    if (!entry) {
-        entry = new Sound3DEntry(clientID, Sound3DEntry::Client, shownName, clientUid, Vector3D{}, commander);
-        entry->m_channelGroupId = channelGroup;
-        entry->m_serverGroups = serverGroups;
-        Sound3DManager::positions()[m_serverUniqueID][m_channelID].append(entry);
+    if (testUser) {
+        if (made) item->m_pos = Vector3D{};
     } else {
-        entry->m_channelGroupId = channelGroup;
-        entry->m_serverGroups = serverGroups;
-        entry->m_isChannelCommander = commander;
+        if (!entry) {
+            entry = new Sound3DEntry(clientID, Sound3DEntry::Client, shownName, clientUid, Vector3D{}, commander);
+            entry->m_channelGroupId = channelGroup;
+            entry->m_serverGroups = serverGroups;
+            Sound3DManager::positions()[m_serverUniqueID][m_channelID].append(entry);
+        } else {
+            entry->m_channelGroupId = channelGroup;
+            entry->m_serverGroups = serverGroups;
+            entry->m_isChannelCommander = commander;
+        }
+        item->m_pos = entry->m_pos;
+        Sound3DManager::instance()->resolvePositionSource(h, entry);
     }
-    item->m_pos = entry->m_pos;
-    Sound3DManager::instance()->resolvePositionSource(h, entry);
 
     if (made) {
         m_pGraphicsView->scene()->addItem(item);
@@ -1167,7 +1185,7 @@ void Sound3DWidget::onAddChannelGroupAction(QAction* action)
 
 void Sound3DWidget::onApply()
 {
-    Sound3DManager::savePositions();
+    Sound3DManager::savePositions(m_serverUniqueID);
     buttonBox->button(QDialogButtonBox::Apply)->setEnabled(false);
 }
 
@@ -1211,9 +1229,17 @@ void Sound3DWidget::fitSceneToView()
 void Sound3DWidget::closeEvent(QCloseEvent* event)
 {
     const bool quitting = Sound3DManager::hasInstance() && Sound3DManager::instance()->m_quitting;
-    if (!quitting && !m_viewGone) {
-        if (m_connectionLost) {
-            discardChanges();
+    if (!quitting) {
+        if (m_connectionLost || m_viewGone) {
+            // Closed without the user's word: unapplied edits would be lost
+            // without a question, so they stay in the store for this
+            // server's next editor to apply or discard.
+            if (isModified()) {
+                Sound3DManager::keepUnapplied(m_serverUniqueID);
+                emit widgetClose();
+            } else if (m_connectionLost) {
+                discardChanges();
+            }
         } else if (!maybeApply()) {
             event->ignore();
             return;

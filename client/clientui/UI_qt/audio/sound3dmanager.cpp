@@ -74,6 +74,7 @@ QString floatText(float v) { return QString::number(double(v), 'g', 6); }
 
 Sound3DManager *Sound3DManager::m_instance = nullptr;
 QHash<QString, Sound3DManager::ChannelLayouts> Sound3DManager::m_positions;
+QSet<QString> Sound3DManager::m_unapplied;
 
 Sound3DManager *Sound3DManager::instance() {
   if (!m_instance)
@@ -391,38 +392,48 @@ QString Sound3DManager::positionsKey(const QString &serverUid) {
       .replace(QLatin1Char('/'), QLatin1Char('_'));
 }
 
-void Sound3DManager::savePositions() {
-  SettingsDatabase *db = SettingsDatabase::instance();
-  db->beginTransaction();
-  for (auto server = m_positions.cbegin(); server != m_positions.cend();
-       ++server) {
-    QStringList lines;
-    for (auto channel = server->cbegin(); channel != server->cend();
-         ++channel) {
-      lines << QStringLiteral("ChannelID=") + QString::number(channel.key());
-      const QList<Sound3DEntry *> &list = channel.value();
-      for (qsizetype i = 0; i < list.size(); ++i) {
-        const Sound3DEntry *e = list.at(i);
-        if (!e->m_visible)
-          continue;
-        lines << QStringLiteral("Name=") + e->m_name
-              << QStringLiteral("Id=") + QString::number(e->m_id)
-              << QStringLiteral("Uid=") + e->m_uid
-              << QStringLiteral("Type=") + QString::number(e->m_type)
-              << QStringLiteral("PosX=") + floatText(e->m_pos.x)
-              << QStringLiteral("PosY=") + floatText(e->m_pos.y)
-              << QStringLiteral("PosZ=") + floatText(e->m_pos.z)
-              << QStringLiteral("Order=") +
-                     QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
-      }
+void Sound3DManager::savePositions(const QString &serverUid) {
+  m_unapplied.remove(serverUid);
+  // A server the store never held has nothing to write: an empty row would
+  // wipe what was stored for it.
+  const auto found = m_positions.constFind(serverUid);
+  if (found == m_positions.cend())
+    return;
+  QStringList lines;
+  const ChannelLayouts &server = *found;
+  for (auto channel = server.cbegin(); channel != server.cend(); ++channel) {
+    lines << QStringLiteral("ChannelID=") + QString::number(channel.key());
+    const QList<Sound3DEntry *> &list = channel.value();
+    for (qsizetype i = 0; i < list.size(); ++i) {
+      const Sound3DEntry *e = list.at(i);
+      if (!e->m_visible)
+        continue;
+      lines << QStringLiteral("Name=") + e->m_name
+            << QStringLiteral("Id=") + QString::number(e->m_id)
+            << QStringLiteral("Uid=") + e->m_uid
+            << QStringLiteral("Type=") + QString::number(e->m_type)
+            << QStringLiteral("PosX=") + floatText(e->m_pos.x)
+            << QStringLiteral("PosY=") + floatText(e->m_pos.y)
+            << QStringLiteral("PosZ=") + floatText(e->m_pos.z)
+            << QStringLiteral("Order=") +
+                   QStringLiteral("%1").arg(i + 1, 3, 10, QLatin1Char('0'));
     }
-    db->setValue(kPositionsTable, positionsKey(server.key()),
-                 lines.join(QLatin1Char('\n')));
   }
-  db->commitTransaction();
+  SettingsDatabase::instance()->setValue(kPositionsTable,
+                                         positionsKey(serverUid),
+                                         lines.join(QLatin1Char('\n')));
+}
+
+void Sound3DManager::keepUnapplied(const QString &serverUid) {
+  m_unapplied.insert(serverUid);
+}
+
+bool Sound3DManager::hasUnapplied(const QString &serverUid) {
+  return m_unapplied.contains(serverUid);
 }
 
 void Sound3DManager::loadPositions(const QString &serverUid) {
+  m_unapplied.remove(serverUid);
   const auto old = m_positions.find(serverUid);
   if (old != m_positions.end()) {
     for (QList<Sound3DEntry *> &list : *old)

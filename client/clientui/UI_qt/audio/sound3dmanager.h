@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -59,9 +60,17 @@ public:
   static bool setClientPosition(uint64 scHandlerID, anyID clientID,
                                 const Vector3D &position);
 
-  // The layouts, per server unique identifier and channel.
+  // The layouts, per server unique identifier and channel. Loading drops
+  // every unapplied change of that server; saving writes that server's
+  // layouts only, so one editor's Apply never stores the edits another
+  // editor has not applied.
   static void loadPositions(const QString &serverUid);
-  static void savePositions();
+  static void savePositions(const QString &serverUid);
+  // An editor that had to close without asking (its connection ended or its
+  // tab went) leaves its unapplied edits in the store; the server's next
+  // editor opens modified, so they are applied or discarded there.
+  static void keepUnapplied(const QString &serverUid);
+  static bool hasUnapplied(const QString &serverUid);
   static Sound3DEntry *findEntry(const QString &serverUid, uint64 channelID,
                                  int type, const QString &uid);
   static Sound3DEntry *findEntryById(const QString &serverUid, uint64 channelID,
@@ -100,4 +109,5 @@ private:
 
   static Sound3DManager *m_instance;
   static QHash<QString, ChannelLayouts> m_positions;
+  static QSet<QString> m_unapplied;
 };

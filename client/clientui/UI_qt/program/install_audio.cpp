@@ -143,10 +143,20 @@ public:
 
 // The recorder is made on the first recording and then taps the voice
 // hooks; until then nothing records and no worker thread runs.
+// Its failures reach the tab of the connection: without this, a recording
+// ended by a failed write left the chat at "Started recording" and the
+// Stop action enabled.
 Recorder* recorder() {
     const bool made = Recorder::hasInstance();
     Recorder* r = Recorder::getInstance();
     if (!made) voicedatahooks::setRecorder(r);
+    static QPointer<Recorder> wired;
+    if (wired != r) {
+        wired = r;
+        QObject::connect(r, &Recorder::recordingFailed, r, [](uint64 scHandlerID, const QString& error) {
+            if (ServerView* view = viewOf(scHandlerID)) view->showRecordingFailed(error);
+        });
+    }
     return r;
 }
 

@@ -172,6 +172,10 @@ public:
     void renamePlaybackProfile(const QString& oldName, const QString& newName);
     void loadHotkeyProfile(const QString& name);
     void printMessage(const QString& text, int kind);
+    // The recorder ended this connection's recording on a failed write, or
+    // could not complete a stopped recording's file: the chat says why and
+    // the recording actions follow, as after a stop.
+    void showRecordingFailed(const QString& error);
     void printMessageIfThisServer(const QString& text, uint64 scHandlerID, int kind);
     void printNotificationMessage(const QString& text, int notificationID, int kind, anyID clientID,
                                   const QString& uniqueID);

@@ -364,3 +364,9 @@ void ServerView::checkForcePushToTalk()
     // a new one opens unless the user chose not to see it again.
     if (!line.isEmpty()) svSeams().prompts->showPushToTalkWarning(m_pMainWindow, m_scHandlerID, line);
 }
+
+void ServerView::showRecordingFailed(const QString& error)
+{
+    printMessage(escapeHtml(error), TextMessageType_Normal);
+    svSeams().mainWindow->updateAllActions();
+}

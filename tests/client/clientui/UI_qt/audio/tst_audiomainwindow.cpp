@@ -290,6 +290,8 @@ private slots:
     void contactsPhoneticNicknameIsSpoken();
     void recordingHoldsTheHookedBlocks();
     void otherTabsLossKeepsTheRecording();
+    void failedRecordingIsShown_data();
+    void failedRecordingIsShown();
     void disconnectCompletesTheRecording();
     void wizardMaleVoiceIsAPack();
     void bookmarkOffersEverySoundPack();
@@ -790,6 +792,54 @@ void TestAudioMainWindow::otherTabsLossKeepsTheRecording()
     stop->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!Recorder::getInstance()->isRecording(a), kWaitMs);
     QCOMPARE(stopsAsked(), stopsBefore + 1);
+}
+
+// The recorder's failures reach the tab: a write failing while recording
+// ends the recording, and completing a stopped recording's file can fail
+// too; either way the chat says why and the actions follow at once.
+void TestAudioMainWindow::failedRecordingIsShown_data()
+{
+    QTest::addColumn<bool>("whileRecording");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("write fails while recording")
+        << true << QStringLiteral("Failed to write recording file: No space left on device");
+    QTest::newRow("completing the stopped file fails") << false << QStringLiteral("Failed to complete recording file");
+}
+
+void TestAudioMainWindow::failedRecordingIsShown()
+{
+    QFETCH(bool, whileRecording);
+    QFETCH(QString, error);
+    ServerView* alice = m_tabs.alice;
+    MainWindow* window = m_tabs.session.window;
+    const uint64 a = alice->getServerConnectionHandlerID();
+    makeAliceCurrent();
+    m_recordingFile = m_files.filePath(QStringLiteral("failing.wav"));
+    window->updateAllActions();
+    QAction* start = actionNamed(window, QStringLiteral("Start &Recording"));
+    QAction* stop = actionNamed(window, QStringLiteral("Stop &Recording"));
+    QVERIFY(start && start->isEnabled() && stop);
+    start->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(Recorder::getInstance()->isRecording(a), kWaitMs);
+    QVERIFY(stop->isEnabled());
+    if (!whileRecording) {
+        stop->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!Recorder::getInstance()->isRecording(a), kWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_tabs.session.serverTabText(alice).contains(QStringLiteral("Stopped recording")), kWaitMs);
+    }
+    QVERIFY(!m_tabs.session.serverTabText(alice).contains(error));
+
+    Recorder::getInstance()->failForTesting(a, error);
+    QTRY_VERIFY_WITH_TIMEOUT(m_tabs.session.serverTabText(alice).contains(error), kWaitMs);
+    QVERIFY(!Recorder::getInstance()->isRecording(a));
+    // Refreshed by the failure itself, not by another update.
+    QVERIFY(start->isEnabled());
+    QVERIFY(!stop->isEnabled());
+    // The server is told the flag is off again; the next start works.
+    int flag = 1;
+    QTRY_VERIFY_WITH_TIMEOUT(vmxclient_getClientVariableAsInt(a, alice->getClientID(), client_is_recording, &flag) == 0 &&
+                                 flag == 0,
+                             kWaitMs);
 }
 
 void TestAudioMainWindow::disconnectCompletesTheRecording()

@@ -234,7 +234,8 @@ void TstSound3DManager::storedRows() {
   addEntry(server, 1, 2, Sound3DEntry::ServerGroup, QStringLiteral("Off"), {},
            {0, 0, 0})
       ->m_visible = false;
-  Sound3DManager::savePositions();
+  Sound3DManager::savePositions(slashed);
+  Sound3DManager::savePositions(server);
 
   const QString key = Sound3DManager::positionsKey(slashed);
   QVERIFY(!key.contains(QLatin1Char('/')));
@@ -300,7 +301,7 @@ void TstSound3DManager::storedCoordinateText() {
   const QString server = QStringLiteral("digits");
   addEntry(server, 5, 7, Sound3DEntry::Client, QStringLiteral("Guest"),
            QStringLiteral("abc="), {x, 1, 0});
-  Sound3DManager::savePositions();
+  Sound3DManager::savePositions(server);
   const QString value = SettingsDatabase::instance()
                             ->getValue(QStringLiteral("Positions3D"),
                                        Sound3DManager::positionsKey(server))

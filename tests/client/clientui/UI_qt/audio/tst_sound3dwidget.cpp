@@ -149,6 +149,9 @@ private slots:
     void testSoundHandleResumed();
     void closeQuestion_data();
     void closeQuestion();
+    void applyStoresOnlyItsServer_data();
+    void applyStoresOnlyItsServer();
+    void withoutMainWindow();
     void applyEntryPositionModes_data();
     void applyEntryPositionModes();
     void allAroundMe();
@@ -192,6 +195,9 @@ private:
     QList<Sent> m_sent;
     QPointer<Sound3DWidget> m_editor;
     QString m_serverUid;
+    // The program's main window, as the editor asks the shell for it.
+    QWidget m_mainWindow;
+    ShellDouble m_shell;
 };
 
 void TstSound3DWidget::initTestCase()
@@ -199,6 +205,8 @@ void TstSound3DWidget::initTestCase()
     SettingsDatabase::destroy();
     useConfigFolder(m_config.path());
     QVERIFY(SettingsDatabase::instance() != nullptr);
+    m_shell.window = &m_mainWindow;
+    widgetseams::setShell(&m_shell);
     liveview::Process::get();
     m_live = std::make_unique<liveview::LiveView>();
     m_live->config.otherClients.push_back({kCarol, liveview::kDefault, "Carol"});
@@ -237,6 +245,7 @@ void TstSound3DWidget::cleanupTestCase()
     m_live.reset();
     Sound3DManager::destroyInstance();
     clearStore();
+    widgetseams::setShell(nullptr);
 }
 
 void TstSound3DWidget::init()
@@ -548,11 +557,15 @@ void TstSound3DWidget::closeQuestion_data()
     // Closed by the view's report that its connection ended, as its
     // disconnect gives it (the fixture's connection stays for later tests).
     QTest::addColumn<bool>("connectionLost");
-    QTest::newRow("Apply stores and closes") << int(PromptSeam::Apply) << true << true << false << false;
-    QTest::newRow("Discard restores and closes") << int(PromptSeam::Discard) << true << false << true << false;
-    QTest::newRow("Cancel keeps the window modified") << int(PromptSeam::Cancel) << false << false << false << false;
-    QTest::newRow("lost connection: no question, restored")
-        << int(PromptSeam::NoButton) << true << false << true << true;
+    // The edit is still in the store, unapplied, for the next editor.
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("Apply stores and closes") << int(PromptSeam::Apply) << true << true << false << false << false;
+    QTest::newRow("Discard restores and closes")
+        << int(PromptSeam::Discard) << true << false << true << false << false;
+    QTest::newRow("Cancel keeps the window modified")
+        << int(PromptSeam::Cancel) << false << false << false << false << false;
+    QTest::newRow("lost connection: no question, the edit kept")
+        << int(PromptSeam::NoButton) << true << false << false << true << true;
 }
 
 void TstSound3DWidget::closeQuestion()
@@ -562,6 +575,7 @@ void TstSound3DWidget::closeQuestion()
     QFETCH(bool, stored);
     QFETCH(bool, restored);
     QFETCH(bool, connectionLost);
+    QFETCH(bool, kept);
     Sound3DWidget* w = openEditor();
     QVERIFY(w);
     QVERIFY2(!w->isModified(), "showing the clients is no edit");
@@ -595,12 +609,26 @@ void TstSound3DWidget::closeQuestion()
         return;
     }
     QTRY_VERIFY(m_editor.isNull());
+    const QString uid = m_live->clientUid(kCarol);
+    QCOMPARE(Sound3DManager::hasUnapplied(m_serverUid), kept);
+    if (kept) {
+        // The next editor of the server holds the edit, unapplied.
+        entry = Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, uid);
+        QVERIFY(entry && entry->m_pos.x < -4.9f);
+        Sound3DWidget* next = openEditor();
+        QVERIFY(next);
+        QVERIFY2(next->isModified(), "the kept edit is offered for Apply");
+        CustomGraphicsItem* carolAgain = itemNamed(next, QStringLiteral("Carol"));
+        QVERIFY(carolAgain);
+        QVERIFY(carolAgain->m_pos.x < -4.9f);
+        next->onApply();
+        QVERIFY(!Sound3DManager::hasUnapplied(m_serverUid));
+    }
     clearStore();
     Sound3DManager::loadPositions(m_serverUid);
-    const QString uid = m_live->clientUid(kCarol);
     entry = Sound3DManager::findEntry(m_serverUid, liveview::kDefault, Sound3DEntry::Client, uid);
     QVERIFY(entry);
-    QCOMPARE(entry->m_pos.x < 0, stored);
+    QCOMPARE(entry->m_pos.x < 0, stored || kept);
     if (restored) {
         QVERIFY(entry->m_pos.x > 4.9f);
         bool carolPlaced = false;
@@ -608,6 +636,65 @@ void TstSound3DWidget::closeQuestion()
             if (s.client == kCarol && std::abs(s.pos.x - 5) < 1e-3) carolPlaced = true;
         QVERIFY2(carolPlaced, "discarding places the channel's clients by the stored layout");
     }
+}
+
+// Apply, from the button or from the close question, stores the layouts of
+// the editor's own server: another server's unapplied edits in the shared
+// store stay unsaved.
+void TstSound3DWidget::applyStoresOnlyItsServer_data()
+{
+    QTest::addColumn<bool>("fromQuestion");
+    QTest::newRow("Apply button") << false;
+    QTest::newRow("close question's Apply") << true;
+}
+
+void TstSound3DWidget::applyStoresOnlyItsServer()
+{
+    QFETCH(bool, fromQuestion);
+    const QString other = QStringLiteral("another server");
+    Sound3DManager::positions()[other][4].append(new Sound3DEntry(
+        9, Sound3DEntry::Client, QStringLiteral("Frank"), QStringLiteral("frank="), Vector3D{3, 1, 3}, false));
+    Sound3DWidget* w = openEditor();
+    QVERIFY(w);
+    w->markModified(true);
+    if (fromQuestion) {
+        m_prompts.answer = PromptSeam::Apply;
+        w->close();
+        QTRY_VERIFY(m_editor.isNull());
+    } else {
+        w->onApply();
+    }
+    SettingsDatabase* db = SettingsDatabase::instance();
+    QVERIFY(db->getValue(QStringLiteral("Positions3D"), Sound3DManager::positionsKey(m_serverUid))
+                .toString()
+                .contains(QStringLiteral("Name=Carol")));
+    QVERIFY2(!db->exists(QStringLiteral("Positions3D"), Sound3DManager::positionsKey(other)),
+             "the other server's edit is not stored");
+}
+
+// Without the program's main window the editor finds no tab: the broken
+// invariant is logged and nothing of the tab is used.
+void TstSound3DWidget::withoutMainWindow()
+{
+    QStringList lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines.append(text); });
+    widgetseams::setShell(nullptr);
+    const auto restore = qScopeGuard([this] {
+        widgetseams::setShell(&m_shell);
+        uilog::setObserverForTesting({});
+    });
+    {
+        Sound3DWidget w(m_live->handler(), QStringLiteral("x"));
+        QVERIFY(w.serverView() == nullptr);
+        QCOMPARE(w.m_channelID, uint64(0));
+    }
+    const QString path = QStringLiteral("client/clientui/UI_qt/audio/sound3Dwidget");
+    QVERIFY2(std::any_of(lines.cbegin(), lines.cend(),
+                         [&](const QString& l) { return uilog::isAssertionLineOf(l, QStringLiteral("main"), path); }),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    QVERIFY(std::none_of(lines.cbegin(), lines.cend(), [&](const QString& l) {
+        return uilog::isAssertionLineOf(l, QStringLiteral("srvView"), path);
+    }));
 }
 
 void TstSound3DWidget::applyEntryPositionModes_data()
@@ -789,6 +876,21 @@ void TstSound3DWidget::testUserNumbering()
 {
     Sound3DWidget* w = openEditor();
     QVERIFY(w);
+    // The channel's first client entry belongs to a real client, with its
+    // groups and commander flag.
+    const QList<Sound3DEntry*> before = Sound3DManager::positions().value(m_serverUid).value(liveview::kDefault);
+    QVERIFY(!before.isEmpty());
+    Sound3DEntry* first = nullptr;
+    for (Sound3DEntry* e : before)
+        if (e->m_type == Sound3DEntry::Client) {
+            first = e;
+            break;
+        }
+    QVERIFY(first && !first->m_uid.isEmpty());
+    first->m_serverGroups = {6, 9};
+    first->m_channelGroupId = 5;
+    first->m_isChannelCommander = true;
+    first->m_pos = Vector3D{-7, 1, 7};
     w->testmodeGroupBox->setChecked(true);
     for (int n = 0; n < 3; ++n) w->onAddTestUser();
     QVERIFY(itemNamed(w, QStringLiteral("TestUser1")));
@@ -802,8 +904,19 @@ void TstSound3DWidget::testUserNumbering()
     CustomGraphicsItem* fourth = itemNamed(w, QStringLiteral("TestUser4"));
     QVERIFY(fourth);
     QCOMPARE(w->m_testUserCount, 4);
-    // The first test user made the channel's first client entry with an
-    // empty identifier; the later ones start at its position.
+    // Test users are not clients: the real client's entry is untouched, no
+    // entry of theirs joins the layout, and Apply stores none.
+    QCOMPARE(first->m_serverGroups, (QList<uint64>{6, 9}));
+    QCOMPARE(first->m_channelGroupId, uint64(5));
+    QVERIFY(first->m_isChannelCommander);
+    QCOMPARE(first->m_pos, (Vector3D{-7, 1, 7}));
+    for (Sound3DEntry* e : Sound3DManager::positions().value(m_serverUid).value(liveview::kDefault))
+        QVERIFY2(!e->m_name.startsWith(QStringLiteral("TestUser")) && !e->m_uid.isEmpty(), qPrintable(e->m_name));
+    w->onApply();
+    QVERIFY(!SettingsDatabase::instance()
+                 ->getValue(QStringLiteral("Positions3D"), Sound3DManager::positionsKey(m_serverUid))
+                 .toString()
+                 .contains(QStringLiteral("TestUser")));
     fourth->setPos(30, 40);
     const QImage image = render(w->m_pGraphicsView);
     const QPoint at = w->m_pGraphicsView->mapFromScene(fourth->pos() + QPointF(8, 8));
@@ -935,7 +1048,7 @@ void TstSound3DWidget::placedAndShownLikeTheOtherWindows()
     main.setGeometry(available.x() + 20, available.y() + 20, 950, 900);
     shell.window = &main;
     widgetseams::setShell(&shell);
-    const auto restoreShell = qScopeGuard([] { widgetseams::setShell(nullptr); });
+    const auto restoreShell = qScopeGuard([this] { widgetseams::setShell(&m_shell); });
     const QPoint stored(available.x() + 60, available.y() + 50);
     {
         Sound3DWidget first(m_live->handler(), QStringLiteral("Default Channel"));
@@ -1351,6 +1464,7 @@ void TstSound3DWidget::editorClosesWithItsView()
     delete view;
     QCOMPARE(m_prompts.asked, 0);
     QTRY_VERIFY(m_editor.isNull());
+    QVERIFY2(Sound3DManager::hasUnapplied(m_serverUid), "the unapplied edit waits for the next editor");
     // A fresh editor of the gone tab: every step that needs the tab logs and stops.
     lines.clear();
     Sound3DWidget orphan(h, QStringLiteral("x"));
