@@ -348,9 +348,12 @@ uint32_t GenericPlayback::startWave(PlaybackConnection* handler, const std::stri
     wakeThread();
     const uint32_t result = wave->start();
     if (result != ok) {
-        std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
-        wave->close();
-        record->m_WaveMap.erase(handle);
+        {
+            std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
+            wave->close();
+            record->m_WaveMap.erase(handle);
+        }
+        noteRemovedOutsidePass(handler);
         return result;
     }
     return ok;
@@ -384,6 +387,10 @@ uint32_t GenericPlayback::closeWaveFileHandle(PlaybackConnection* handler, uint6
             it->second->m_WaveMap.erase(w);
         }
     }
+    // Speech replaces a wave this way on a tab that is being closed; when it
+    // was the last thing playing, only the next pass can complete the
+    // shutdown (the new text is refused while it runs).
+    if (wave) noteRemovedOutsidePass(handler);
     wave.reset();
     return ok;
 }
@@ -416,6 +423,7 @@ uint32_t GenericPlayback::deactivatePlayback(PlaybackConnection* handler) {
     if (it == m_SenderContextMap.end()) return invalid_server_connection_handler_id;
     std::shared_ptr<SenderContext> record = it->second;
     record->m_Deactivated = true;
+    bool removed = false;
     while (true) {
         SenderData* s;
         std::shared_ptr<DecodeBase> decoder;
@@ -433,6 +441,7 @@ uint32_t GenericPlayback::deactivatePlayback(PlaybackConnection* handler) {
             decoder = s->m_Decoder;
         }
         const int32_t key = s->m_SenderKey;
+        removed = true;
         delete s;
         if (m_DecodeManager) m_DecodeManager->removeDecoder(record->m_HandlerId, key, true, decoder.get());
     }
@@ -445,7 +454,10 @@ uint32_t GenericPlayback::deactivatePlayback(PlaybackConnection* handler) {
         }
         record->m_WaveMap.clear();
     }
+    removed = removed || !waves.empty();
     waves.clear();
+    // A lost playback device ends every speaker and wave here, outside a pass.
+    if (removed) noteRemovedOutsidePass(handler);
     return ok;
 }
 
@@ -461,6 +473,8 @@ uint32_t GenericPlayback::unregisterDevice(PlaybackConnection* handler) {
         record = std::move(it->second);
         m_SenderContextMap.erase(it);
     }
+    m_ShutdownReported.erase(handler);
+    m_RemovedOutsidePass.erase(handler);
     record.reset();
     return ok;
 }
@@ -553,7 +567,10 @@ void GenericPlayback::runPass() {
     };
     struct Candidate {
         std::weak_ptr<PlaybackConnection> handler;
+        // Something of the connection left, in this pass or outside one since the last.
         bool retiredSomething;
+        // An earlier pass already saw its graceful shutdown started.
+        bool shutdownKnown;
     };
     std::vector<Retired> retire;
     std::map<PlaybackConnection*, Candidate> candidates;
@@ -561,8 +578,10 @@ void GenericPlayback::runPass() {
     const bool staleCheck = m_PassCounter % playback_constants::kStaleCheckPasses == 0;
     {
         MainLockGuard lock(*this);
+        std::set<PlaybackConnection*> removedOutside;
+        removedOutside.swap(m_RemovedOutsidePass);
         for (auto& [key, record] : m_SenderContextMap) {
-            bool retired = false;
+            bool retired = removedOutside.count(key) != 0;
             {
                 std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
                 for (SenderData* s : record->m_FinishedSenders) {
@@ -586,7 +605,9 @@ void GenericPlayback::runPass() {
                     }
                 }
             }
-            if (retired || staleCheck) candidates[key] = {record->m_HandlerRef, retired};
+            // Every connection is looked at, so that a shutdown started since
+            // the last pass is noticed even when nothing of it left.
+            candidates[key] = {record->m_HandlerRef, retired, m_ShutdownReported.count(key) != 0};
         }
         // Waves are released while the main lock is held; their destructors
         // take the record lock on their own.
@@ -598,14 +619,25 @@ void GenericPlayback::runPass() {
     std::set<PlaybackConnection*> stale;
     std::map<PlaybackConnection*, std::weak_ptr<PlaybackConnection>> refs;
     const uint64_t now = pbsvc::now();
+    std::vector<PlaybackConnection*> newlyStarted;
     for (auto& [key, candidate] : candidates) {
         auto handler = candidate.handler.lock();
         if (!handler) continue;
         const uint64_t start = handler->getPlaybackShutdownStartTime();
         if (start == 0) continue;
         refs[key] = candidate.handler;
-        if (candidate.retiredSomething) drainCheck.insert(key);
+        // A shutdown seen for the first time is asked about once as well: its
+        // handler may have completed it at its start already, and the thread
+        // must not keep passing (and report it stale) for a completed one.
+        if (candidate.retiredSomething || !candidate.shutdownKnown) drainCheck.insert(key);
+        if (!candidate.shutdownKnown) newlyStarted.push_back(key);
         if (staleCheck && (start + playback_constants::kStaleMs <= now || now < start)) stale.insert(key);
+    }
+    if (!newlyStarted.empty()) {
+        MainLockGuard guard(*this);
+        for (PlaybackConnection* key : newlyStarted) {
+            if (stillRegistered(key, refs[key])) m_ShutdownReported.emplace(key, false);
+        }
     }
     for (Retired& r : retire) {
         std::weak_ptr<PlaybackConnection> ref = r.handler;
@@ -623,6 +655,7 @@ void GenericPlayback::runPass() {
         m_Calls.post([ref] {
             if (auto h = ref.lock()) h->reportPlaybackShutdownComplete();
         });
+        markShutdownReported(key, ref);
         drainCheck.erase(key);
     }
     for (PlaybackConnection* key : drainCheck) {
@@ -631,13 +664,14 @@ void GenericPlayback::runPass() {
             // One hold for both: a connection that unregisters in between
             // must not be asked about.
             MainLockGuard guard(*this);
-            drained = m_SenderContextMap.count(key) != 0 && isPlaybackDrained(key);
+            drained = stillRegistered(key, refs[key]) && isPlaybackDrained(key);
         }
         if (!drained) continue;
         std::weak_ptr<PlaybackConnection> ref = refs[key];
         m_Calls.post([ref] {
             if (auto h = ref.lock()) h->reportPlaybackShutdownComplete();
         });
+        markShutdownReported(key, ref);
     }
     m_Calls.drain();
     ++m_PassCounter;
@@ -645,12 +679,35 @@ void GenericPlayback::runPass() {
 
 bool GenericPlayback::somethingPlays() {
     MainLockGuard lock(*this);
+    for (auto& [key, reported] : m_ShutdownReported) {
+        if (!reported) return true;
+    }
     for (auto& [key, record] : m_SenderContextMap) {
         std::lock_guard<std::recursive_mutex> recordLock(record->m_Lock);
         if (!record->m_SenderList.empty() || !record->m_FinishedSenders.empty() || !record->m_WaveMap.empty())
             return true;
     }
     return false;
+}
+
+void GenericPlayback::noteRemovedOutsidePass(PlaybackConnection* handler) {
+    m_RemovedOutsidePass.insert(handler);
+    wakeThread();
+}
+
+bool GenericPlayback::stillRegistered(PlaybackConnection* key, const std::weak_ptr<PlaybackConnection>& ref) const {
+    auto it = m_SenderContextMap.find(key);
+    if (it == m_SenderContextMap.end()) return false;
+    const std::weak_ptr<PlaybackConnection>& own = it->second->m_HandlerRef;
+    // The same object, not a newer connection that got the freed address.
+    return !own.owner_before(ref) && !ref.owner_before(own);
+}
+
+void GenericPlayback::markShutdownReported(PlaybackConnection* key, const std::weak_ptr<PlaybackConnection>& ref) {
+    MainLockGuard guard(*this);
+    if (!stillRegistered(key, ref)) return;
+    auto it = m_ShutdownReported.find(key);
+    if (it != m_ShutdownReported.end()) it->second = true;
 }
 
 void GenericPlayback::wakeThread() {
@@ -675,8 +732,12 @@ void GenericPlayback::threadLoop() {
         // otherwise wake a hundred times a second for nothing (the idle cost
         // bench_idlewakeups measures). A request made since the check above
         // is kept in the flag, so none is missed. A graceful shutdown with
-        // nothing playing is drained at once by its caller and needs no pass,
-        // and the stale check has nothing to find while nothing plays.
+        // nothing playing at its start is drained at once by its caller. One
+        // that had to wait keeps the thread passing until its completion is
+        // reported (somethingPlays); otherwise, when its last wave or speaker
+        // is removed outside a pass (a closed wave, a lost device), neither
+        // its drain check nor its forced end would ever run and the tab being
+        // closed would wait for ever.
         std::unique_lock<std::mutex> guard(m_WakeLock);
         m_Sleeping = !m_WakeRequested && !m_Stop;
         m_Wake.wait(guard, [this] { return m_WakeRequested || m_Stop; });

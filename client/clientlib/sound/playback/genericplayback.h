@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -20,8 +21,9 @@ class WavePlayData;
 
 // The library's one connection playback: a record per registered connection,
 // and the playback thread that retires speakers and waves every 10 ms while
-// something plays. With no speaker and no wave in any record there is
-// nothing to retire, and the thread sleeps until one is added.
+// something plays or a graceful shutdown waits for its completion. With
+// neither there is nothing to do, and the thread sleeps until a speaker or a
+// wave is added or one is removed outside a pass.
 class GenericPlayback : public PlaybackBase {
 public:
     // startThread false leaves the passes to the caller (runPass), for tests.
@@ -113,8 +115,15 @@ private:
     void threadLoop();
     // A speaker or a wave in any record: the passes have work.
     bool somethingPlays();
-    // Ends the thread's sleep (a speaker or wave was added, or it stops).
+    // Ends the thread's sleep (a speaker or wave was added or removed, or it stops).
     void wakeThread();
+    // A speaker or a wave of the connection left outside a pass; the next
+    // pass asks whether its graceful shutdown has drained. Main lock held.
+    void noteRemovedOutsidePass(PlaybackConnection* handler);
+    // The connection is registered under this key as the same object. Main lock held.
+    bool stillRegistered(PlaybackConnection* key, const std::weak_ptr<PlaybackConnection>& ref) const;
+    // The passes reported this connection's shutdown complete. Takes the main lock.
+    void markShutdownReported(PlaybackConnection* key, const std::weak_ptr<PlaybackConnection>& ref);
     static std::shared_ptr<WavePlayData> findWave(SenderContext& record, uint64_t waveHandle);
     void postStopped(const std::shared_ptr<SenderContext>& record, uint16_t clientId, bool whisper);
 
@@ -129,6 +138,13 @@ private:
     WaveReaderFactory m_WaveReaderFactory;
     HandlerCallQueue m_Calls;
     int32_t m_PassCounter = 0;
+    // Graceful shutdowns the passes have seen started (main lock), true once
+    // the passes reported their completion; while one is false the thread
+    // keeps passing, so its drain check and its forced end can still come.
+    std::map<PlaybackConnection*, bool> m_ShutdownReported;
+    // Connections that lost a speaker or a wave outside a pass since the last
+    // pass began (main lock).
+    std::set<PlaybackConnection*> m_RemovedOutsidePass;
     std::mutex m_WakeLock;  // taken last: never held while taking another lock
     std::condition_variable m_Wake;
     bool m_WakeRequested = false;  // under m_WakeLock

@@ -420,8 +420,9 @@ bool Notifications::playNotification(uint64 scHandlerID, const QString& pack, No
             if (!stored.isEmpty()) channel = stored;
         }
         const QString server = m_serverSpeechNames.value(scHandlerID, QStringLiteral("the server"));
-        m_textToSpeech->setOutputDevice(getCurrentPlaybackDevice(scHandlerID));
-        m_textToSpeech->say(channel, client, server, argument);
+        // Spoken on this connection's own device and volume; a device picked
+        // by its name could be another tab's of the same name.
+        m_textToSpeech->sayOn(scHandlerID, channel, client, server, argument);
     } else {
         logAt(4, QStringLiteral("Invalid sounds script command"));
         return false;

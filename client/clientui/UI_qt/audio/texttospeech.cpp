@@ -205,16 +205,28 @@ int TextToSpeech::volumeFor(float decibel) {
 
 unsigned int TextToSpeech::say(const QString& channelName, const QString& clientName, const QString& serverName,
                                const QString& text) {
-    return speak(soundscript::fillPlaceholders(text, channelName, clientName, serverName));
+    return sayOn(0, channelName, clientName, serverName, text);
 }
 
-unsigned int TextToSpeech::speak(const QString& text) {
+unsigned int TextToSpeech::sayOn(uint64 connection, const QString& channelName, const QString& clientName,
+                                 const QString& serverName, const QString& text) {
+    return speakOn(connection, soundscript::fillPlaceholders(text, channelName, clientName, serverName));
+}
+
+unsigned int TextToSpeech::speak(const QString& text) { return speakOn(0, text); }
+
+unsigned int TextToSpeech::speakOn(uint64 connection, const QString& text) {
     if (!m_running) return kErrorTts;
     // Purge before speaking: the synthesis under way stops at its next
     // block, the sound still playing is closed.
     const quint64 generation = m_generation->fetch_add(1) + 1;
     closeLastHandle();
-    if (handlerForSpeech() == 0) {
+    // Chosen now, for this text: a device name does not tell connections
+    // apart (two tabs on "Default" have different volumes), and a choice
+    // kept from an earlier text played every later announcement on the
+    // first connection found, with its volume and device.
+    m_pendingHandler = connection != 0 ? connection : handlerForSpeech();
+    if (m_pendingHandler == 0) {
         uilog::info(QStringLiteral("Text to speech: no server tab to speak on"));
         return 0;
     }
@@ -274,7 +286,7 @@ void TextToSpeech::onSynthesized(const QString& text, quint64 generation, const 
         QFile::remove(file);
         return;
     }
-    const uint64 handler = handlerForSpeech();
+    const uint64 handler = m_pendingHandler;
     uint64 handle = 0;
     if (handler == 0 || vmxclient_playWaveFileHandle(handler, file.toUtf8().constData(), 0, &handle) != 0) handle = 0;
     // The file stays until the next text or the engine's end: the library

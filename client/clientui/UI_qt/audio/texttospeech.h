@@ -50,9 +50,16 @@ public:
     // speaks the result.
     unsigned int say(const QString& channelName, const QString& clientName, const QString& serverName,
                      const QString& text);
+    // The same, spoken on the playback device of `connection`, the one the
+    // announcement is about (0: as say()).
+    unsigned int sayOn(uint64 connection, const QString& channelName, const QString& clientName,
+                       const QString& serverName, const QString& text);
     // Cuts off anything still being synthesized or played and speaks the
-    // text as plain words (never markup or phoneme input).
+    // text as plain words (never markup or phoneme input), on the device
+    // picked by name, else the current tab's.
     unsigned int speak(const QString& text) override;
+    // speak() on the playback device of `connection` (0: as speak()).
+    unsigned int speakOn(uint64 connection, const QString& text);
     // The sound pack volume in dB. The mixer the speech is played through
     // applies it, so espeak's own volume stays at kFullVolume.
     void setVolume(float decibel);
@@ -73,6 +80,7 @@ public:
     int volume() const { return m_volume; }
     uint64 outputHandler() const { return m_outputHandler; }
     uint64 lastHandle() const { return m_lastHandle; }
+    uint64 lastConnection() const { return m_lastHandleHandler; }
     QString lastFile() const { return m_lastFile; }
     QString folder() const;
 
@@ -98,6 +106,8 @@ private:
     quint64 m_fileCounter = 0;
     QString m_outputDeviceName;
     uint64 m_outputHandler = 0;
+    // The connection the text being synthesized is to be played on.
+    uint64 m_pendingHandler = 0;
     uint64 m_lastHandle = 0;
     uint64 m_lastHandleHandler = 0;
     QString m_lastFile;

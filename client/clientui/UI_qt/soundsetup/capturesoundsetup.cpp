@@ -126,6 +126,7 @@ CaptureSoundSetupDialog::CaptureSoundSetupDialog(QWidget* parent, servertabs::Se
             &CaptureSoundSetupDialog::setTestVoiceText);
     connect(list, &ProfileManager::restoreForm, m_ui->hotkeyPushButton, &HotkeyPushButton::onProfileChanged);
     connect(list, &ProfileManager::deleteProfile, this, &CaptureSoundSetupDialog::onDeleteProfile);
+    connect(list, &ProfileManager::itemRenamed, this, &CaptureSoundSetupDialog::followRename);
     connect(m_ui->moreHotkeysLabel, &QLabel::linkActivated, this, &CaptureSoundSetupDialog::onLinkActivated);
     if (auto* window = qobject_cast<MainWindow*>(mainWindow)) {
         connect(window, &MainWindow::soundDeviceListChangedEvent, this,
@@ -486,6 +487,19 @@ void CaptureSoundSetupDialog::onDeleteProfile(const QString& name) {
     if (!self) return;
     m_ui->hotkeyPushButton->onProfileChanged();
     setTestVoiceText();
+}
+
+void CaptureSoundSetupDialog::followRename(const QString& oldName, const QString& newName) {
+    // The page names the profile it shows by its name. Kept at the old name
+    // after a rename, it read the level back from a record that no longer
+    // exists (Continuous and back showed 0, and OK stored 0), and a voice
+    // test's refused profile switch could not find its way back, so the list
+    // stayed on another profile and Apply wrote this form into that one.
+    // The list announces the rename with the name it last selected, also
+    // when another row was edited: only a rename of the shown row is followed.
+    if (oldName != m_currentProfileName || m_ui->profileManager->currentProfile() != newName) return;
+    m_currentProfileName = newName;
+    m_savedProfile.name = newName;
 }
 
 void CaptureSoundSetupDialog::onLinkActivated(const QString& link) {

@@ -121,6 +121,8 @@ private:
     QByteArray chosenMode() const;
     QString chosenDevice() const;
     void blockFormSignals(bool block);
+    // The profile list renamed a profile: the page keeps naming the one it shows.
+    void followRename(const QString& oldName, const QString& newName);
 
     std::unique_ptr<Ui::captureSoundSetupDialog> m_ui;
     std::unique_ptr<ProfileListAccess> m_profileAccess;

@@ -220,6 +220,9 @@ void PlaybackSoundSetupDialog::fillPlaybackDeviceComboBox(const QByteArray& mode
             playbackDeviceComboBox->addItem(m_loadedDeviceDisplayName, m_loadedDevice);
             playbackDeviceComboBox->setCurrentIndex(1);
         }
+        // A picked mode leaves "Default" alone in the box: a change the page
+        // must see as well.
+        if (selectFirst) selectFirstSignalled(blockDevice);
         return;
     }
     if (m_loadedDevice.isEmpty()) {
@@ -255,11 +258,21 @@ void PlaybackSoundSetupDialog::fillPlaybackDeviceComboBox(const QByteArray& mode
         playbackDeviceComboBox->setItemData(index, QColor(Qt::red), Qt::ForegroundRole);
     }
     if (selectFirst) {
-        blockDevice.unblock();
-        playbackDeviceComboBox->setCurrentIndex(0);
+        selectFirstSignalled(blockDevice);
     } else {
         playbackDeviceComboBox->setCurrentIndex(index);
     }
+}
+
+void PlaybackSoundSetupDialog::selectFirstSignalled(QSignalBlocker& blockDevice) {
+    // The refill above made "Default" current while the box was blocked, so
+    // choosing it once unblocked changed nothing and said nothing: after a
+    // mode was picked again the box showed "Default", but the change check
+    // never ran, Apply stayed disabled and OK kept the stored device. The
+    // box goes through "no item" first, so choosing "Default" is signalled.
+    playbackDeviceComboBox->setCurrentIndex(-1);
+    blockDevice.unblock();
+    playbackDeviceComboBox->setCurrentIndex(0);
 }
 
 void PlaybackSoundSetupDialog::on_playbackModeComboBox_activated(int index) {

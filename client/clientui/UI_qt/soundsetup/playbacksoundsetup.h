@@ -13,6 +13,7 @@
 #include <QPair>
 #include <QStringList>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QString>
 
 #include <vmxclient/vmxclient_types.h>
@@ -92,6 +93,8 @@ public slots:
 
 private:
     void fillPlaybackDeviceComboBox(const QByteArray& mode, bool selectFirst);
+    // Makes "Default" the device, signalled; lifts the device box's block.
+    void selectFirstSignalled(QSignalBlocker& blockDevice);
     void startTestSound();
     void setTestVolumeFactorWave();
     void setTestMonoSpeakerDestination();

@@ -79,7 +79,8 @@ void VADDisplay::setServerConnectionHandlerID(uint64 scHandlerID, bool stop) {
     m_handlerId = stop ? 0 : scHandlerID;
     JumpPad* pad = EvtConverter::getJumpPad(scHandlerID);
     if (pad == nullptr) {
-        uilog::assertion(QStringLiteral("VADDisplay: Failed to get pointer to JumpPad"));
+        // CRITICAL would end the process in the library; uilog writes it at ERROR.
+        uilog::write(LogLevel_CRITICAL, QStringLiteral("VADDisplay: Failed to get pointer to JumpPad"), QString());
         return;
     }
     if (stop) {

@@ -1,7 +1,8 @@
 // The sound devices of one connection on the library's sound services and the
 // "file" backend: a capture device of more than two channels reaches the voice
-// path mixed down from its whole layout, and activating the capture with echo
-// cancelling off ends an echo pairing left from before.
+// path mixed down from its whole layout, activating the capture with echo
+// cancelling off ends an echo pairing left from before, and a tab being closed
+// whose last wave goes outside the playback thread still completes.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -169,4 +170,35 @@ TEST(ConnectionTeardown, ClosesTheCaptureBeforeAndThePlaybackAfterTheTransport) 
     }
     EXPECT_EQ(inputOff, 1u) << ::testing::PrintToString(*sent);
     EXPECT_EQ(outputOff, 0u) << ::testing::PrintToString(*sent);
+}
+
+// A tab being closed while a 20 s wave plays: speech closes that wave (the
+// new text is refused while the shutdown runs) or the playback device is
+// lost. Nothing plays any more; the completion must still come (before, the
+// playback thread fell asleep and the tab waited for ever).
+TEST(PlaybackDevices, ClosingTabCompletesWhenItsLastWaveGoesOutsideThePlaybackThread) {
+    const auto wave = writeWave("vmx_closing_tab", 1, 0, 48000 * 20);
+    for (const bool deviceLost : {false, true}) {
+        SCOPED_TRACE(deviceLost ? "device lost" : "speech closes the last wave");
+        EventRecorder rec;
+        rec.events1.onPlaybackShutdownCompleteEvent = [](uint64 h) {
+            if (EventRecorder* r = schtest::currentRecorder()) r->add("shutdowncomplete " + std::to_string(h));
+        };
+        SoundedConnection conn(rec);
+        ASSERT_EQ(conn.handler->openPlaybackDevice("file", "play;rate=48000;bits=16;channels=1;period=480"), 0u);
+        uint64_t handle = 0;
+        ASSERT_EQ(conn.handler->playWaveFileHandle(1, wave.string(), 0, &handle), 0u);
+        ASSERT_NE(handle, 0u);
+        conn.handler->initiateGracefulPlaybackShutdown();
+        EXPECT_TRUE(rec.eventsStartingWith("shutdowncomplete").empty());
+        if (deviceLost) {
+            ASSERT_EQ(conn.handler->deactivatePlayback(), 0u);
+        } else {
+            ASSERT_EQ(conn.handler->closeWaveFileHandle(handle), 0u);
+        }
+        EXPECT_TRUE(rec.waitFor("shutdowncomplete 1"));
+        EXPECT_EQ(rec.eventsStartingWith("shutdowncomplete").size(), 1u);
+        SoundWiring::closeDevicesOf(*conn.handler);
+    }
+    std::filesystem::remove(wave);
 }

@@ -224,4 +224,61 @@ TEST(PlaybackIdle, ThreadSleepsWhileNothingPlaysAndRetiresASpeakerThatComes) {
     EXPECT_EQ(playback.unregisterDevice(handler.get()), 0u);
 }
 
+// A tab being closed while a wave plays or a client talks, with the playback
+// thread running: speech closes the last wave (its new text is refused) or the
+// device is lost. Nothing plays any more, and the thread used to fall asleep
+// with the shutdown unreported, so the tab waited for ever. The completion
+// comes from the drain check (the tick never moves, so no forced end can
+// stand in for it), and once it is reported the thread sleeps again.
+TEST(PlaybackIdle, ShutdownCompletesWhenItsLastItemGoesOutsideAPass) {
+    enum class Removal { CloseWave, DeviceLost, DeviceLostWhileTalking };
+    struct Way {
+        const char* name;
+        Removal removal;
+    };
+    const Way ways[] = {{"speech closes the last wave", Removal::CloseWave},
+                        {"device lost while a wave plays", Removal::DeviceLost},
+                        {"device lost while a client talks", Removal::DeviceLostWhileTalking}};
+    LogCapture log;
+    FakeTickClock clock(70000);
+    GenericPlayback playback{PlaybackHooks{}, true};
+    auto waveShared = std::make_shared<FakeWaveReader::Shared>();
+    playback.setWaveReaderFactory([waveShared](const std::string&) {  // 10 s, played once
+        return std::make_unique<FakeWaveReader>(waveShared, std::vector<int16_t>(10 * 48000, 1), 1, 48000, 0);
+    });
+    const auto waveFile =
+        std::filesystem::temp_directory_path() / ("pbtest_closingtab_" + std::to_string(::getpid()) + ".wav");
+    std::ofstream(waveFile) << "x";
+    uint64_t id = 30;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto closing = std::make_shared<FakeHandler>(++id);
+        ASSERT_EQ(playback.registerDevice(closing), 0u);
+        uint64_t wave = 0;
+        if (way.removal == Removal::DeviceLostWhileTalking) {
+            ASSERT_TRUE(playback.addSender(closing.get(), id, 3, 0.0f, false, std::make_shared<FakeDecoder>(),
+                                           false, 0));
+        } else {
+            ASSERT_EQ(playback.playWaveFileHandle(closing.get(), waveFile.string(), false, &wave, id), 0u);
+        }
+        closing->m_ShutdownStart = clock.value();
+        ASSERT_FALSE(playback.isPlaybackDrained(closing.get()));
+        // The thread sees the shutdown and keeps passing while it waits.
+        const int32_t seen = playback.passCount();
+        ASSERT_TRUE(eventually([&] { return playback.passCount() > seen + 2; }));
+        EXPECT_EQ(closing->m_ShutdownReports, 0);
+        if (way.removal == Removal::CloseWave) {
+            ASSERT_EQ(playback.closeWaveFileHandle(closing.get(), wave), 0u);
+        } else {
+            ASSERT_EQ(playback.deactivatePlayback(closing.get()), 0u);
+        }
+        EXPECT_TRUE(eventually([&] { return closing->m_ShutdownReports == 1; }));
+        EXPECT_TRUE(eventually([&] { return playback.sleepingUntilWork(); }));
+        EXPECT_EQ(closing->m_ShutdownReports, 1);
+        EXPECT_EQ(playback.unregisterDevice(closing.get()), 0u);
+    }
+    std::filesystem::remove(waveFile);
+    EXPECT_EQ(log.count("Stale gracefull playback detected, terminating forcefully"), 0);
+}
+
 }  // namespace

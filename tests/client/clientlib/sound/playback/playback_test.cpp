@@ -831,6 +831,54 @@ TEST_F(PlaybackFixture, ShutdownCompletesAfterTheLastSenderIsRetired) {
     handler->m_ShutdownStart = 0;
 }
 
+// A tab being closed waits for its playback to drain. When the last thing
+// it plays is removed outside a pass (speech closes the wave it replaces,
+// the playback device is lost), the next pass must still ask whether the
+// connection drained: before, nothing of it was retired in that pass, so the
+// completion never came.
+TEST_F(PlaybackFixture, ShutdownCompletesWhenItsLastItemIsRemovedOutsideAPass) {
+    enum class Item { Wave, Speaker };
+    enum class Removal { CloseWave, DeviceLost };
+    struct Way {
+        const char* name;
+        Item item;
+        Removal removal;
+    };
+    const Way ways[] = {{"speech closes the last wave", Item::Wave, Removal::CloseWave},
+                        {"device lost while a wave plays", Item::Wave, Removal::DeviceLost},
+                        {"device lost while a client talks", Item::Speaker, Removal::DeviceLost}};
+    FakeTickClock clock(40000);  // never advanced: no forced end can complete it
+    useWave(std::vector<int16_t>(10 * 48000, 1), 1, 48000);  // 10 s, played once
+    uint64_t id = 20;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto closing = std::make_shared<FakeHandler>(++id);
+        ASSERT_EQ(playback.registerDevice(closing), 0u);
+        uint64_t wave = 0;
+        if (way.item == Item::Wave) {
+            ASSERT_EQ(playback.playWaveFileHandle(closing.get(), waveFile.string(), false, &wave, id), 0u);
+        } else {
+            ASSERT_TRUE(playback.addSender(closing.get(), id, 3, 0.0f, false, std::make_shared<FakeDecoder>(),
+                                           false, 0));
+        }
+        closing->m_ShutdownStart = clock.value();
+        ASSERT_FALSE(playback.isPlaybackDrained(closing.get()));
+        playback.runPass();
+        EXPECT_EQ(closing->m_ShutdownReports, 0);
+        if (way.removal == Removal::CloseWave) {
+            ASSERT_EQ(playback.closeWaveFileHandle(closing.get(), wave), 0u);
+        } else {
+            ASSERT_EQ(playback.deactivatePlayback(closing.get()), 0u);
+        }
+        playback.runPass();
+        EXPECT_EQ(closing->m_ShutdownReports, 1);
+        playback.runPass();
+        EXPECT_EQ(closing->m_ShutdownReports, 1);
+        EXPECT_EQ(playback.unregisterDevice(closing.get()), 0u);
+    }
+    EXPECT_EQ(log.count("Stale gracefull playback detected, terminating forcefully"), 0);
+}
+
 }  // namespace
 
 namespace {

@@ -36,6 +36,7 @@ private slots:
     void noTabNothingSpoken();
     void outputDeviceByName();
     void sayScriptWithSpokenNames();
+    void eachAnnouncementOnItsConnection();
 
 private:
     QTemporaryDir m_config;
@@ -316,6 +317,45 @@ void TstTextToSpeech::sayScriptWithSpokenNames() {
     QCOMPARE(spoken.last().at(0).toString(), QStringLiteral("Ann joined Lobby on the server"));
     QVERIFY(playback.finish(48000 * 3));
     QVERIFY(rms(playback.samples()) > 100.0);
+}
+
+// Two connections on devices of the same name (both "File playback", as two
+// tabs on "Default" are): each say() script is spoken on the connection that
+// made it, with that connection's volume. The engine kept the first
+// connection found with the name and spoke every later announcement there.
+void TstTextToSpeech::eachAnnouncementOnItsConnection() {
+    QTemporaryDir sound;
+    QVERIFY(writeFile(sound.filePath(QStringLiteral("speech/settings.ini")),
+                      "[info]\nname=Speech\n[soundfiles]\nCLIENT_SWITCHED_TO_CURRENT_CHANNEL_APPEARS=say(\"Hi\")\n"));
+    uint64 tabs[2] = {0, 0};
+    for (uint64& tab : tabs) {
+        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &tab), 0u);
+        QCOMPARE(vmxclient_openPlaybackDevice(tab, "file", playbacktest::kFilePlaybackId), 0u);
+        QCOMPARE(Notifications::getCurrentPlaybackDevice(tab), QStringLiteral("File playback"));
+    }
+    Notifications::Options o;
+    o.soundFolder = sound.path();
+    o.makeSpeech = [](unsigned int* error) { return new TextToSpeech(error, [] { return uint64(0); }); };
+    qint64 now = 100000;
+    o.clock = [&now] { return QTime::fromMSecsSinceStartOfDay(int(now)); };
+    {
+        Notifications n(o);
+        QVERIFY(n.m_textToSpeech);
+        QSignalSpy spoken(n.m_textToSpeech, &TextToSpeech::spoken);
+        const NotificationId id = notify::CLIENT_SWITCHED_TO_CURRENT_CHANNEL_APPEARS;
+        for (const uint64 tab : {tabs[0], tabs[1], tabs[0]}) {
+            now += 2000;
+            const qsizetype before = spoken.size();
+            QVERIFY(n.playNotification(tab, QStringLiteral("speech"), id, 0, QString(), 0, QString()));
+            QTRY_COMPARE_WITH_TIMEOUT(spoken.size(), before + 1, 60000);
+            QVERIFY(spoken.last().at(1).toULongLong() != 0);
+            QCOMPARE(n.m_textToSpeech->lastConnection(), tab);
+        }
+    }
+    for (const uint64 tab : tabs) {
+        vmxclient_closePlaybackDevice(tab);
+        vmxclient_destroyServerConnectionHandler(tab);
+    }
 }
 
 QTEST_MAIN(TstTextToSpeech)

@@ -55,6 +55,7 @@ private slots:
     void applyTransmission_data();
     void applyTransmission();
     void continuousKeepsStoredLevel();
+    void renamedProfileKeepsItsLevel();
     void levelAloneChangesForm();
     void delaySeconds();
     void deviceListEventRefills();
@@ -232,6 +233,25 @@ void TestCapturePage::continuousKeepsStoredLevel() {
     ui->vadControl->setVadLevel(30.0f);
     ui->radioButtonVAD->setChecked(true);
     QCOMPARE(ui->vadControl->vadLevel(), -10.0f);
+}
+
+// Renaming the shown profile: switching to Continuous and back reads the
+// level from the renamed record (it read the old name's missing record, 0),
+// and OK stores the level the profile had.
+void TestCapturePage::renamedProfileKeepsItsLevel() {
+    storeDefault(fileMain(), QStringLiteral("vad=true\nvoiceactivation_level=-12"));
+    CaptureSoundSetupDialog page(nullptr, nullptr, nullptr);
+    Ui::captureSoundSetupDialog* ui = page.form();
+    ui->profileManager->item(0)->setText(QStringLiteral("Renamed"));
+    QCOMPARE(ui->profileManager->currentProfile(), QStringLiteral("Renamed"));
+    ui->radioButtonContinous->setChecked(true);
+    ui->radioButtonVAD->setChecked(true);
+    QCOMPARE(ui->vadControl->vadLevel(), -12.0f);
+    QCOMPARE(page.currentProfileName(), QStringLiteral("Renamed"));
+    QVERIFY(!page.isChanged());
+    page.apply();
+    QCOMPARE(storedMap(QStringLiteral("Capture/Renamed/PreProcessing")).value(QStringLiteral("voiceactivation_level")).toString(),
+             QStringLiteral("-12"));
 }
 
 void TestCapturePage::levelAloneChangesForm() {

@@ -99,6 +99,7 @@ private slots:
     void hotkeyTextIsText();
     void endedByApplyAndDestruction();
     void switchingProfileAsks();
+    void renamedProfileIsFoundAgain();
     void messages_data();
     void messages();
     void leavingThePageAsks();
@@ -315,6 +316,35 @@ void TestCaptureVoiceTest::switchingProfileAsks() {
         QCOMPARE(page.currentProfileName(), QStringLiteral("Other"));
         QVERIFY(ui->radioButtonPTT->isChecked());
     }
+}
+
+// The tested profile renamed, then a switch to another profile refused: the
+// list goes back to the renamed profile (it stayed on the other one, and
+// Apply then wrote the tested form into it).
+void TestCaptureVoiceTest::renamedProfileIsFoundAgain() {
+    storeProfiles(QStringLiteral("vad=true"), m_files.filePath(QStringLiteral("rename.wav")));
+    db()->setValue(kProfiles, QStringLiteral("Capture/Other"), QStringLiteral("Mode=\nDevice=\nDeviceDisplayName="));
+    db()->setValue(kProfiles, QStringLiteral("Capture/Other/PreProcessing"), QStringLiteral("vad=false"));
+    CaptureSoundSetupDialog page(nullptr, m_tabs.get(), nullptr);
+    Ui::captureSoundSetupDialog* ui = page.form();
+    ProfileManager* list = ui->profileManager;
+    QCOMPARE(list->currentProfile(), QStringLiteral("Default"));
+    ui->vadControl->setTestActive(true);
+    const uint64 h = page.testHandlerId();
+    QVERIFY(h != 0);
+    list->item(0)->setText(QStringLiteral("Renamed"));
+    QueuedPrompts prompts;
+    prompts.answers = {QMessageBox::No};
+    list->setCurrentRow(1);
+    QCOMPARE(prompts.asked.size(), 1);
+    QCOMPARE(prompts.asked.first().first, QStringLiteral("Voice Test is still active..."));
+    QTRY_COMPARE_WITH_TIMEOUT(list->listWidget()->updatesEnabled(), true, 5000);
+    QCOMPARE(list->currentProfile(), QStringLiteral("Renamed"));
+    QCOMPARE(page.testHandlerId(), h);
+    page.apply();
+    QCOMPARE(db()->getValue(kProfiles, QStringLiteral("Capture/Other/PreProcessing")).toString(), QStringLiteral("vad=false"));
+    QVERIFY(db()->getValue(kProfiles, QStringLiteral("Capture/Renamed/PreProcessing")).toString().contains(
+        QStringLiteral("vad=true")));
 }
 
 void TestCaptureVoiceTest::leavingThePageAsks() {

@@ -88,6 +88,7 @@ private slots:
     void hostileDescriptionsAreText();
     void missingDeviceKeptAndMarked();
     void modeChangeRefillsDevices();
+    void rechoosingTheModeSignalsTheDefault();
     void volumesAndChangeCheck();
     void testSoundOnOwnHandlerFollowsApply();
     void busyDeviceWarnsWithLibraryText();
@@ -223,6 +224,25 @@ void PlaybackPageTest::modeChangeRefillsDevices() {
     QVERIFY(devices->itemData(devices->count() - 1, Qt::FontRole).value<QFont>().strikeOut());
     QVERIFY(page->isChanged());
     QVERIFY(page->getProfileManager()->isFormChanged());
+}
+
+// The mode the profile already has, picked again: the box shows "Default"
+// and the page sees it (it stayed unchanged, and OK kept the stored device).
+void PlaybackPageTest::rechoosingTheModeSignalsTheDefault() {
+    storeDefault(QStringLiteral("Mode=file\nDevice=") + kFilePlaybackId + QStringLiteral("\nDeviceDisplayName=File"));
+    auto page = makePage();
+    QComboBox* devices = page->playbackDeviceComboBox;
+    QCOMPARE(devices->currentData().toString(), QString::fromLatin1(kFilePlaybackId));
+    QVERIFY(!page->isChanged());
+    const int file = page->playbackModeComboBox->findData("file");
+    QCOMPARE(page->playbackModeComboBox->currentIndex(), file);
+    page->on_playbackModeComboBox_activated(file);
+    QCOMPARE(devices->currentIndex(), 0);
+    QVERIFY(page->isChanged());
+    QVERIFY(page->getProfileManager()->isFormChanged());
+    page->apply();
+    QVERIFY(storedLines("Default").contains("Device="));
+    QVERIFY(storedLines("Default").contains("DeviceDisplayName=Default"));
 }
 
 void PlaybackPageTest::volumesAndChangeCheck() {

@@ -49,6 +49,27 @@ private slots:
             QVERIFY2(stored.contains(line), qPrintable(line));
     }
 
+    // The stored mode picked again while the device list fails: the box is
+    // left with "Default" alone, and the page sees that change (it stayed
+    // unchanged, and OK kept the device the box no longer showed).
+    void rechoosingTheModeWhenTheListFails() {
+        Log log;
+        SettingsDatabase* db = SettingsDatabase::instance();
+        db->setValue("Profiles", "DefaultPlaybackProfile", "Default");
+        db->setValue("Profiles", "Playback/Default", "Mode=pulse\nDevice=alsa_output.usb\nDeviceDisplayName=USB Speakers");
+        PlaybackSoundSetupDialog page(nullptr, nullptr);
+        QVERIFY(!page.isChanged());
+        const int pulse = page.playbackModeComboBox->currentIndex();
+        QCOMPARE(page.playbackModeComboBox->itemData(pulse).toString(), QStringLiteral("pulse"));
+        page.on_playbackModeComboBox_activated(pulse);
+        QCOMPARE(log.count("Error getting playback device list", LogLevel_ERROR), 2);
+        QCOMPARE(page.playbackDeviceComboBox->count(), 1);
+        QCOMPARE(page.playbackDeviceComboBox->currentIndex(), 0);
+        QVERIFY(page.isChanged());
+        page.apply();
+        QVERIFY(storedLines("Default").contains("Device="));
+    }
+
 private:
     QTemporaryDir m_config;
 };

@@ -12,6 +12,7 @@
 #include <vmxclient/vmxclient_sound.h>
 
 #include "bridge/evtconverter.h"
+#include "foundation/uilog.h"
 #include "capturetestsupport.h"
 #include "hotkeys/serverviewhotkeys.h"
 #include "soundsetup/soundtesthotkeys.h"
@@ -92,6 +93,7 @@ private slots:
     void peaksAfterFullWindow();
     void talkStatus_data();
     void talkStatus();
+    void missingJumpPadLine();
     void mouse_data();
     void mouse();
     void messageModes();
@@ -187,6 +189,32 @@ void TestVadControl::talkStatus() {
     QCOMPARE(toggles.count(), 1);
     QCOMPARE(toggles.first().first().toBool(), talking);
     d.stopMeter();
+}
+
+// A connection without a JumpPad: the line is the plain text, on the
+// empty channel, not wrapped as an assertion.
+void TestVadControl::missingJumpPadLine() {
+    QList<QPair<int, QPair<QString, QString>>> lines;
+    uilog::setObserverForTesting([&lines](int level, const QString& text, const QString& channel) {
+        lines.append({level, {text, channel}});
+    });
+    uint64 bare = 0;  // a handler of the library alone: no JumpPad
+    QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &bare), 0u);
+    VADDisplay d;
+    d.setServerConnectionHandlerID(bare, false);
+    uilog::setObserverForTesting({});
+    vmxclient_destroyServerConnectionHandler(bare);
+    int found = 0;
+    for (const auto& line : lines) {
+        QVERIFY2(!line.second.first.contains(QLatin1String("JumpPad")) ||
+                     line.second.first == QLatin1String("VADDisplay: Failed to get pointer to JumpPad"),
+                 qPrintable(line.second.first));
+        if (line.second.first != QLatin1String("VADDisplay: Failed to get pointer to JumpPad")) continue;
+        ++found;
+        QCOMPARE(line.first, int(LogLevel_ERROR));
+        QCOMPARE(line.second.second, QString());
+    }
+    QCOMPARE(found, 1);
 }
 
 void TestVadControl::mouse_data() {
