@@ -32,6 +32,10 @@ T fromString(const std::string& text, const char* typeName) {
     return value;
 }
 
+// An unsigned stream read takes "-1" as 4294967295 without failing; stored as
+// the count of voiced periods that must come before a talk starts, voice
+// activation would then never send anything again. A negative text (and one
+// beyond 32 bits) therefore counts as no number and leaves the value as it is.
 bool fromStringChecked(const std::string& text, uint32_t& value) {
     std::istringstream in(text);
     long long v = 0;

@@ -54,6 +54,10 @@ void DecodeManager::addVoicePacket(uint64_t handlerId, PlaybackConnection& handl
 
     if (packet->getVoicePayloadSize() == 0) return;  // end of a burst nobody heard
     const int32_t codec = packet->getVoiceCodec();
+    // A sender's packets of an undefined codec (6 or 7) get no decoder. Their
+    // decoder would drop every packet as undecodable, but the new sender would
+    // still be reported as talking: the client would show as speaking while
+    // nothing of it can be heard. Such packets are dropped here with a line.
     if (codec < CODEC_SPEEX_NARROWBAND || codec > CODEC_OPUS_MUSIC) {
         pbsvc::log("Voice packet with unknown codec " + std::to_string(codec) + " dropped", pbsvc::WARNING, kWord,
                    handlerId);

@@ -311,6 +311,9 @@ TEST(PreprocessorSettings, SetAndReadBack) {
         {"vad_extrabuffersize", "5", 0, "5"},
         {"vad_extrabuffersize", "abc", 0, "5"},
         {"vad_extrabuffersize", "-3", 0, "5"},
+        // An unsigned stream read takes -1 as 4294967295: no talk would ever start.
+        {"vad_extrabuffersize", "-1", 0, "5"},
+        {"vad_extrabuffersize", "4294967296", 0, "5"},
         {"voiceactivation_level", "-20", 0, "-20.0000"},
         {"voiceactivation_level", "12.5", 0, "12.5000"},
         {"dereverb", "false", 0, "false"},

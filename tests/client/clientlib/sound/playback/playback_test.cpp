@@ -620,6 +620,28 @@ TEST_F(RegistryFixture, KeysStateChangesAndRefusals) {
     EXPECT_EQ(decodes.getDecoder(8, -50)->getBufferedSpan(), 0u);
 }
 
+// A peer's packets of the undefined codec ids 6 and 7 are dropped with a
+// line: nothing of them can be decoded, so the client must not show as
+// talking. The same client's next packet of a real codec is played.
+TEST_F(RegistryFixture, UndefinedCodecNeitherDecodesNorReportsTalking) {
+    handler->addClient(70);
+    auto packet = [&](uint8_t codec, uint16_t id) {
+        decodes.addVoicePacket(8, *handler,
+                               std::make_unique<VoicePacket>(0, id, 70, codec, 1, frames[0].data(), frames[0].size(),
+                                                             0xFF));
+    };
+    packet(6, 0);
+    packet(7, 1);
+    EXPECT_TRUE(playback.calls.empty());
+    EXPECT_FALSE(decodes.getDecoder(8, 70));
+    EXPECT_TRUE(handler->talk().empty());
+    EXPECT_EQ(log.count("unknown codec"), 2);
+    packet(4, 2);
+    EXPECT_TRUE(decodes.getDecoder(8, 70));
+    ASSERT_EQ(handler->talk().size(), 1u);
+    EXPECT_TRUE(handler->talk()[0].started);
+}
+
 TEST_F(RegistryFixture, StaleDecoderIsRemovedAndLoggedOnce) {
     FakeTickClock clock(5000);
     handler->addClient(4);
