@@ -280,6 +280,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     const int opacity = isNumber ? qBound(20, storedOpacity, 100) : 100;
     setWindowOpacity(opacity / 100.0);
 
+    if (VMXApplication* app = VMXApplication::instance()) app->announceMainWindow(this);
     if (showMaximized)
         this->showMaximized();
     else
