@@ -175,6 +175,9 @@ void MainWindow::processActionOnServer(Action* action, ServerViewBase* view) {
         } else if (mode == QLatin1String("SetOnline")) {
             view->setAway(false, QString());
         }
+        // As after microphone and speaker: the "Away" toggle and "Take away"
+        // show the state the hotkey set.
+        activeServerChanged(view);
         return;
     }
     case 256: {  // channel commander
