@@ -214,11 +214,14 @@ void TstProgramOwnClient::awayFollowsTheHotkeys() {
         const uint64 handler = m_first->getServerConnectionHandlerID();
         QCOMPARE(vmxclient_setClientSelfVariableAsInt(handler, client_away, away ? 1 : 0), 0u);
         QCOMPARE(vmxclient_flushClientSelfUpdates(handler, nullptr), 0u);
+        QTRY_COMPARE_WITH_TIMEOUT(m_toggle->isChecked(), away, 20000);
     } else {
+        // The hotkey refreshes the window itself, before any answer of the
+        // server.
         runHotkey(m_first, how);
+        QCOMPARE(m_toggle->isChecked(), away);
     }
     QCOMPARE(m_first->getAwayStatus(), away ? 1 : 0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_toggle->isChecked(), away, 20000);
     QCOMPARE(m_online->isVisible(), away);
 }
 
