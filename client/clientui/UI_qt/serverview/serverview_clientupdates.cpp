@@ -89,6 +89,10 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
         svlog::error(m_scHandlerID, QStringLiteral("Error querying talk request in client update: %1").arg(e));
     }
 
+    // The own unread offline-message count may have grown (an open inbox
+    // refreshes).
+    if (own) updateUnreadOfflineMessages(0);
+
     // The server confirmed the own recording flag the recorder asked for:
     // the file is opened, or completed; other clients in the own channel are
     // announced.
@@ -140,8 +144,6 @@ void ServerView::onUpdateClient(anyID clientID, anyID invokerID, const QString& 
         }
     }
     if (own) svSeams().mainWindow->updateSelfActionIcons(m_scHandlerID);
-    // The own unread offline-message count may have grown (an open inbox refreshes).
-    if (own) updateUnreadOfflineMessages(0);
     updateClient(clientID, nickname, talkerChanged, talkPowerChanged, item);
     forwardToPlugins<PluginExport_onUpdateClientEvent>(m_scHandlerID, clientID, invokerID, invokerName,
                                                        invokerUniqueIdentifier);
@@ -243,6 +245,10 @@ void ServerView::updateClient(anyID clientID, const QString& newName, bool isTal
             }
         }
     }
+    // The own client's away, mute and hardware flags may have changed: the
+    // window's toggles follow (after an away hotkey "Away" stayed unchecked
+    // and its next click set every tab away).
+    if (own) svSeams().mainWindow->activeServerChanged(m_scHandlerID);
 }
 
 void ServerView::onTalkStatusChange(int status, int isReceivedWhisper, anyID clientID)

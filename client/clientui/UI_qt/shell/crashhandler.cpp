@@ -27,6 +27,7 @@ namespace {
 constexpr std::size_t kPathMax = 4096;
 char g_folder[kPathMax];       // documents folder with a trailing '/', or ""
 char g_reporter[kPathMax];
+char g_programFolder[kPathMax]; // the reporter's folder, its working folder; "" keeps ours
 char g_reportPath[kPathMax];   // written by the handler
 char g_arg0[] = "0";
 char* g_reporterArgv[4] = {g_reporter, g_arg0, g_reportPath, nullptr};
@@ -171,6 +172,11 @@ void installCrashHandler(const Setup& setup) {
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
     copyTo(g_folder, QFile::encodeName(folder));
     copyTo(g_reporter, QFile::encodeName(setup.reporterProgram));
+    // The reporter sits in the program folder: its path up to the last
+    // separator. A bare name has no folder to change to.
+    const qsizetype separator = setup.reporterProgram.lastIndexOf(QLatin1Char('/'));
+    copyTo(g_programFolder,
+           separator < 0 ? QByteArray() : QFile::encodeName(setup.reporterProgram.left(qMax<qsizetype>(separator, 1))));
     g_libraryVersion = setup.libraryVersion;
     g_utcOffset = setup.utcOffsetSeconds;
 
@@ -225,6 +231,13 @@ void writeCrashDump(int signalNumber) {
     if (g_reporter[0] != '\0') {
         const pid_t child = fork();
         if (child == 0) {
+            // The reporter starts in the program folder, not in whatever
+            // folder the crashed program was in; a folder that cannot be
+            // entered still lets it start.
+            if (g_programFolder[0] != '\0') {
+                const int entered = chdir(g_programFolder);
+                (void)entered;
+            }
             execv(g_reporter, g_reporterArgv);
             _exit(127);
         }

@@ -1,8 +1,8 @@
 #pragma once
 // The process's last word when it crashes: a short text report (signal and
 // backtrace) in the documents folder, then the crash-report program beside
-// the program file is started with ("0", <report path>) and the process
-// ends with status 255.
+// the program file is started in the program folder with ("0", <report
+// path>) and the process ends with status 255.
 //
 // Everything the handler needs (folders, UTC offset, reporter path and its
 // argument vector) is prepared when it is installed: inside a crashed

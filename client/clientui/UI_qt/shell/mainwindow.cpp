@@ -254,6 +254,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     }
 
     createStatusBarWidgets();
+    // The stored state is applied to the bar itself, not only to the menu's
+    // check mark: with the check mark alone a bar the user hid came back at
+    // every start while "Status Bar" stayed unchecked.
+    statusBar()->setVisible(m_pActionStatusBar->isChecked());
 
     {
         ScopedTimer stage(QStringLiteral("HOTKEYS"));
@@ -276,6 +280,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     const int opacity = isNumber ? qBound(20, storedOpacity, 100) : 100;
     setWindowOpacity(opacity / 100.0);
 
+    if (VMXApplication* app = VMXApplication::instance()) app->announceMainWindow(this);
     if (showMaximized)
         this->showMaximized();
     else

@@ -228,7 +228,10 @@ void MainWindow::onBookmarksManagerRequest(const QString& text) {
         if (m_pBookmarksManager == nullptr) return;
         QObject::connect(m_pBookmarksManager, &QObject::destroyed, this, &MainWindow::onBookmarksManagerDestroyed);
     }
+    // Brought up as the other tool windows are: a minimised manager
+    // stayed minimised when asked for again, so the request showed nothing.
     m_pBookmarksManager->show();
+    m_pBookmarksManager->setWindowState(m_pBookmarksManager->windowState() & ~Qt::WindowMinimized);
     m_pBookmarksManager->raise();
     m_pBookmarksManager->activateWindow();
     if (!text.isEmpty()) m_seams.bookmarks->selectBookmark(m_pBookmarksManager, text);

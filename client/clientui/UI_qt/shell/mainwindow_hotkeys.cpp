@@ -175,6 +175,9 @@ void MainWindow::processActionOnServer(Action* action, ServerViewBase* view) {
         } else if (mode == QLatin1String("SetOnline")) {
             view->setAway(false, QString());
         }
+        // As after microphone and speaker: the "Away" toggle and "Take away"
+        // show the state the hotkey set.
+        activeServerChanged(view);
         return;
     }
     case 256: {  // channel commander
@@ -334,7 +337,10 @@ void MainWindow::processActionOnServer(Action* action, ServerViewBase* view) {
             bringToTop(true);
             return;
         }
-        platform::helpers().bringWindowToFront(this, false, this);
+        // The helper sets the stay-on-top hint to what it is given: the
+        // window's own hint goes in, so "Always stay on top" survives the
+        // hotkey (passing false switched it off).
+        platform::helpers().bringWindowToFront(this, windowFlags().testFlag(Qt::WindowStaysOnTopHint), this);
         activateWindow();
         return;
     case 560: {  // send to background

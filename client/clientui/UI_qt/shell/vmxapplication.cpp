@@ -88,7 +88,10 @@ void VMXApplication::init(const QStringList& arguments) {
     }
     if (m_factory) {
         ScopedTimer timer(QStringLiteral("MAINWINDOW"));
-        m_mainWindow = m_factory(parent);
+        m_buildingMainWindow = true;
+        MainWindowHost* built = m_factory(parent);
+        m_buildingMainWindow = false;
+        m_mainWindow = built;
     }
     if (m_mainWindow && m_mainWindow->widget()) {
         connect(this, &VMXApplication::showMainWindow, m_mainWindow->widget(), &QWidget::show);
@@ -116,6 +119,14 @@ void VMXApplication::init(const QStringList& arguments) {
         QTimer::singleShot(kQueueIntervalMs, this, &VMXApplication::onOpenVMXServerTimer);
     else if (!m_bookmarkConnects.isEmpty())
         QTimer::singleShot(kQueueIntervalMs, this, &VMXApplication::onConnectBookmarksTimer);
+}
+
+void VMXApplication::announceMainWindow(MainWindowHost* window) {
+    // Set only when the factory returned, the window was unknown while its
+    // constructor showed it: what the first show ran (the tool bar's
+    // stretch across the window, the lookups of the main window by the
+    // windows and hotkeys) found none.
+    if (m_buildingMainWindow && m_mainWindow == nullptr) m_mainWindow = window;
 }
 
 void VMXApplication::queueServerLink(const QString& link) {

@@ -67,6 +67,10 @@ public:
     void queueServerLink(const QString& link);
 
     MainWindowHost* mainWindow() const { return m_mainWindow; }
+    // The window the factory is building makes itself known before it first
+    // shows, so that what its showing runs finds it. Ignored at any other
+    // time (a window built outside the factory is not the program's).
+    void announceMainWindow(MainWindowHost* window);
     SingleInstanceChecker* singleInstanceChecker() const { return m_singleInstance; }
     const QStringList& queuedServerLinks() const { return m_serverLinks; }
     const QStringList& queuedBookmarkConnects() const { return m_bookmarkConnects; }
@@ -97,6 +101,7 @@ private:
 
     MainWindowFactory m_factory;
     MainWindowHost* m_mainWindow = nullptr;
+    bool m_buildingMainWindow = false;
     QWidget* m_hiddenParent = nullptr;
     SingleInstanceChecker* m_singleInstance = nullptr;
     QStringList m_serverLinks;

@@ -53,6 +53,10 @@ endif()
 vmx_add_qtest(NAME mainwindow_window_b_test
   SOURCES ${_mwb}/tst_window_b.cpp LIBS vmx_shell)
 
+# The application knows the window its factory builds before it shows.
+vmx_add_qtest(NAME mainwindow_knownatshow_test
+  SOURCES ${_mwb}/tst_windowknownatshow.cpp LIBS vmx_shell)
+
 # Into the tray and back by hotkey: tray presence belongs to X11, a private
 # Xvfb where the test owns the tray selection.
 find_library(VMX_XCB_LIBRARY xcb)

@@ -19,6 +19,13 @@ if(TARGET vmx_program AND EXISTS ${CMAKE_SOURCE_DIR}/tests/loopbackserver/loopba
     LIBS vmx_program vmx_loopbackserver
     XVFB
     ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
+  # The own client's away state in the window's toggles after the away
+  # hotkeys, with one tab and two.
+  vmx_add_qtest(NAME tst_programownclient
+    SOURCES ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/program/tst_programownclient.cpp
+    LIBS vmx_program vmx_loopbackserver
+    XVFB
+    ENV DBUS_SESSION_BUS_ADDRESS=disabled:)
   # Started on the configuration an older version left: the hotkey
   # profiles rebuilt from its backup are converted.
   vmx_add_qtest(NAME tst_programupgrade

@@ -17,6 +17,9 @@ public:
     virtual void updateHosterButton() {}
     // The own-status icons (tab, tray) of the view with this handler.
     virtual void updateSelfActionIcons(uint64 /*scHandlerID*/) {}
+    // The window's actions that follow the own client of the view with this
+    // handler (away, mute, their icons) read its state again.
+    virtual void activeServerChanged(uint64 /*scHandlerID*/) {}
     virtual void updateTrayToolTip() {}
     // An open options dialog reads its pages again (after a profile rename).
     virtual void reloadOptionsDialog() {}

@@ -37,6 +37,12 @@ void MainWindowServerViewAdapter::updateSelfActionIcons(uint64 scHandlerID) {
         m_window->updateSelfActionIcons(view);
 }
 
+void MainWindowServerViewAdapter::activeServerChanged(uint64 scHandlerID) {
+    ServerViewManager* tabs = m_window && !m_window->isDestroying() ? m_window->serverViewManager() : nullptr;
+    if (ServerViewBase* view = tabs ? tabs->getServerView(scHandlerID) : nullptr)
+        m_window->activeServerChanged(view);
+}
+
 void MainWindowServerViewAdapter::updateTrayToolTip() {
     if (m_window) m_window->updateTrayToolTip(currentView(m_window));
 }

@@ -18,6 +18,7 @@ public:
     void updateDisconnectActions() override;
     void updateHosterButton() override;
     void updateSelfActionIcons(uint64 scHandlerID) override;
+    void activeServerChanged(uint64 scHandlerID) override;
     void updateTrayToolTip() override;
     void reloadOptionsDialog() override;
     void updateAllActions() override;

@@ -9,7 +9,9 @@
 #include "shell/seams/serverviewmanager.h"
 #include "pluginsupport.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <vmxclient/vmxclient_properties.h>
 
@@ -160,8 +162,18 @@ public:
         connected.append(qMakePair(bookmark.label, newTab));
     }
     void connectToBookmark(const QUuid& uuid, bool newTab) override { byUuid.append(qMakePair(uuid, newTab)); }
+    // With makeManagers a plain window stands in for the manager; each one
+    // made is listed.
+    QWidget* createBookmarksManager() override {
+        if (!makeManagers) return nullptr;
+        auto* manager = new QWidget;
+        managers.append(manager);
+        return manager;
+    }
 
     QList<Bookmark> autoconnect;
+    bool makeManagers = false;
+    QList<QPointer<QWidget>> managers;
     QList<QPair<QString, bool>> connected;
     QList<QPair<QUuid, bool>> byUuid;
 };

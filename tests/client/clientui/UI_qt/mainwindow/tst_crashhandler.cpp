@@ -1,6 +1,6 @@
 // The crash handler in children that really die: each one leaves a named
-// 0600 report in its documents folder, starts the stub reporter with
-// ("0", <report path>) and ends with status 255.
+// 0600 report in its documents folder, starts the stub reporter in its own
+// folder with ("0", <report path>) and ends with status 255.
 
 #include <QDir>
 #include <QFile>
@@ -68,7 +68,8 @@ private slots:
         {
             QFile script(reporter);
             QVERIFY(script.open(QIODevice::WriteOnly));
-            script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$2\" > \"" + QFile::encodeName(got) +
+            // Its arguments, then the folder it was started in.
+            script.write("#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" \"$2\" \"$(pwd -P)\" > \"" + QFile::encodeName(got) +
                          ".tmp\" && mv \"" + QFile::encodeName(got) + ".tmp\" \"" + QFile::encodeName(got) + "\"\n");
             script.close();
             QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -81,6 +82,11 @@ private slots:
                    QStringLiteral("handle_segv=0:handle_sigbus=0:handle_sigfpe=0:handle_sigill=0:handle_abort=0:"
                                   "allow_user_segv_handler=1:detect_leaks=0"));
         child.setProcessEnvironment(env);
+        // The crashed program runs elsewhere: the reporter still starts in
+        // its own (the program's) folder.
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        child.setWorkingDirectory(elsewhere.path());
         child.start(QStringLiteral(CRASH_HELPER), {how, documents, reporter});
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::NormalExit);
@@ -107,7 +113,8 @@ private slots:
         QFile args(got);
         QVERIFY(args.open(QIODevice::ReadOnly));
         const QStringList lines = QString::fromUtf8(args.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        QCOMPARE(lines, (QStringList{QStringLiteral("2"), QStringLiteral("0"), reportPath}));
+        QCOMPARE(lines, (QStringList{QStringLiteral("2"), QStringLiteral("0"), reportPath,
+                                     QDir(dir.path()).canonicalPath()}));
     }
 
     void missingReporterStillEndsWith255() {

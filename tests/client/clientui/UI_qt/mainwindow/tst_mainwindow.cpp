@@ -161,6 +161,9 @@ private slots:
     void statusBarWidgets_data();
     void statusBarWidgets();
     void serverStatusFollowsCurrentTab();
+    void statusBarFollowsStoredState_data();
+    void statusBarFollowsStoredState();
+    void bookmarksManagerComesBackNormal();
 
 private:
     MainWindow* makeWindow(int tabs = 1);
@@ -979,6 +982,49 @@ void MainWindowTest::serverStatusFollowsCurrentTab() {
     QCOMPARE(widget->label()->text(), QStringLiteral("Connecting"));
     emit m_manager->serverStatusChanged(view->getServerConnectionHandlerID(), ServerViewBase::Disconnected);
     QCOMPARE(widget->label()->text(), QStringLiteral("Disconnected"));
+}
+
+// A bar hidden in an earlier run stays hidden at the next start, and the
+// menu's check mark says the same.
+void MainWindowTest::statusBarFollowsStoredState_data() {
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("not stored") << QVariant() << true;
+    QTest::newRow("shown") << QVariant(true) << true;
+    QTest::newRow("hidden") << QVariant(false) << false;
+}
+
+void MainWindowTest::statusBarFollowsStoredState() {
+    QFETCH(QVariant, stored);
+    QFETCH(bool, shown);
+    if (stored.isValid()) SettingsDatabase::instance()->setValue(kApplication, QStringLiteral("StatusBarVisible"), stored);
+    MainWindow* w = makeWindow();
+    QAction* action = actionByText(w, QStringLiteral("Status Bar"));
+    QVERIFY(action != nullptr);
+    QCOMPARE(action->isChecked(), shown);
+    QCOMPARE(w->statusBar()->isVisibleTo(w), shown);
+    // The menu entry still switches it.
+    action->trigger();
+    QCOMPARE(w->statusBar()->isVisibleTo(w), !shown);
+}
+
+// A minimised Bookmarks Manager comes back normal on the next request, as
+// the other tool windows do; there is still only the one.
+void MainWindowTest::bookmarksManagerComesBackNormal() {
+    m_bookmarks->makeManagers = true;
+    MainWindow* w = makeWindow();
+    w->onBookmarksManagerRequest();
+    QCOMPARE(m_bookmarks->managers.size(), 1);
+    QPointer<QWidget> manager = m_bookmarks->managers.first();
+    QVERIFY(manager);
+    QVERIFY(manager->isVisible());
+    manager->showMinimized();
+    QVERIFY(manager->isMinimized());
+    w->onBookmarksManagerRequest();
+    QCOMPARE(m_bookmarks->managers.size(), 1);
+    QVERIFY(manager->isVisible());
+    QVERIFY(!manager->isMinimized());
+    delete manager.data();
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -2,7 +2,8 @@
 // by owning the X11 tray selection, as a panel does): a window brought back
 // from the tray by "Bring Client to Front" goes back into the tray, as the
 // tray icon's "MinimizeToTray" (default on) says; with the value off it is
-// only lowered.
+// only lowered. "Bring Client to Front" on a shown window keeps its
+// "Always stay on top".
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -98,6 +99,25 @@ private:
         s_tab->hotkeys.clear();
     }
 
+    // The real window with one tab double.
+    static MainWindow* makeWindow() {
+        MainWindowSeams::current() = MainWindowSeams();
+        MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
+            auto* manager = new StandInServerViewManager(window);
+            while (manager->count() > 0) manager->removeTab(0);
+            s_tab = new TabDouble;
+            manager->addTab(s_tab, QStringLiteral("Tab"));
+            return manager;
+        };
+        return new MainWindow;
+    }
+    static void destroyWindow(MainWindow* window) {
+        const uint64 handler = s_tab->handler;
+        delete window;
+        if (handler != 0) vmxclient_destroyServerConnectionHandler(handler);
+        s_tab = nullptr;
+    }
+
 private slots:
     void initTestCase() {
         QVERIFY(m_config.isValid());
@@ -123,21 +143,8 @@ private slots:
         settings->remove(QStringLiteral("Application"), QStringLiteral("MinimizeToTray"));
         if (stored.isValid()) settings->setValue(QStringLiteral("Application"), QStringLiteral("MinimizeToTray"), stored);
 
-        MainWindowSeams::current() = MainWindowSeams();
-        MainWindowSeams::current().makeServerViewManager = [](QWidget* window) -> ServerViewManager* {
-            auto* manager = new StandInServerViewManager(window);
-            while (manager->count() > 0) manager->removeTab(0);
-            s_tab = new TabDouble;
-            manager->addTab(s_tab, QStringLiteral("Tab"));
-            return manager;
-        };
-        auto* window = new MainWindow;
-        const auto cleanup = qScopeGuard([window] {
-            const uint64 handler = s_tab->handler;
-            delete window;
-            if (handler != 0) vmxclient_destroyServerConnectionHandler(handler);
-            s_tab = nullptr;
-        });
+        auto* window = makeWindow();
+        const auto cleanup = qScopeGuard([window] { destroyWindow(window); });
         QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &s_tab->handler), 0u);
         QVERIFY(window->getTrayIcon() != nullptr);
         window->show();
@@ -149,6 +156,32 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->isVisible(), 20000);
         run(window, 560, QString());  // "Send Client to Background"
         QCOMPARE(!window->isVisible(), toTray);
+    }
+
+    // "Bring Client to Front" on a shown window leaves "Always stay on top"
+    // as it was, on or off.
+    void bringToFrontKeepsStayOnTop_data() {
+        QTest::addColumn<bool>("onTop");
+        QTest::newRow("always on top") << true;
+        QTest::newRow("normal") << false;
+    }
+    void bringToFrontKeepsStayOnTop() {
+        QFETCH(bool, onTop);
+        // Stored off: the window's delayed restore of the stored switch
+        // must not put back what the hotkey took away.
+        SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("AlwaysStayOnTop"), false);
+        auto* window = makeWindow();
+        const auto cleanup = qScopeGuard([window] { destroyWindow(window); });
+        QCOMPARE(vmxclient_spawnNewServerConnectionHandler(0, &s_tab->handler), 0u);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        window->setWindowAlwaysOnTop(onTop);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+
+        run(window, 544, QString());  // "Bring Client to Front"
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
     }
 };
 
