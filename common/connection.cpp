@@ -638,6 +638,10 @@ uint64_t Connection::getConnectedTime() const {
 }
 
 bool Connection::connectionInfoCurrent() const {
+    // The time of the last info alone would make a connection that never got
+    // one look current while the tick is below 5000 (just after the system
+    // starts, and after every wrap of the 32-bit tick): the getters would
+    // hand out an empty address, port 0 and idle time 0 as the server's.
     return m_ConnectionInfoReceived && m_ConnectionInfoTime + 5000 >= now();
 }
 

@@ -409,11 +409,18 @@ void PacketHandler::receivePacket(std::unique_ptr<IncomingPacket> packet) {
             if (!connection->getKeyNonce(0, pid, type, generation, kn)) return;
         } else {
             if (isResendingPacketType(type)) return;
+            // The plain tag is no secret: every ping, pong and acknowledgement
+            // carries it in the clear. Taken from any address, a packet with
+            // it would let whoever saw one of them move the client's traffic
+            // to an address of their choice (the arrival below follows a new
+            // source), play voice into the channel and answer pings. Plain
+            // packets are therefore taken only from the server's address;
+            // a new server address is followed on encrypted packets alone.
+            if (!sameEndpoint(packet->getSenderAddress(), connection->getPeerAddress())) return;
             const auto tag = connection->getUnencryptedTag();
             if (packet->hasTag(tag.data())) {
                 connection->setPlainPacketSeen();
-            } else if (connection->isPlainPacketSeen() || (type != VOICE && type != VOICE_WHISPER) ||
-                       !sameEndpoint(packet->getSenderAddress(), connection->getPeerAddress())) {
+            } else if (connection->isPlainPacketSeen() || (type != VOICE && type != VOICE_WHISPER)) {
                 return;
             }
         }

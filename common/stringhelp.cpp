@@ -63,7 +63,9 @@ std::string digitsOf(T value) {
 
 // Unsigned decimal accumulation with overflow detection. Leading zeros are
 // skipped; the parse stops at the first non-digit.
-// Returns false when no digit was found or the value would exceed max.
+// Returns false when no digit was found or the value would exceed max: the
+// digits read before the one that overflows form a different number (65536
+// would read as 6553), so an out-of-range text fails instead.
 bool accumulateDigits(const char* p, const char* end, uint64_t max, uint64_t& value) {
     bool any = false;
     value = 0;

@@ -47,7 +47,10 @@ std::string wideToUtf8(std::u16string_view text, uint32_t& errorOut);
 
 // Text to numbers. Nothing is skipped before the number; leading zeros are;
 // parsing stops at the first non-digit ("12abc" gives 12). A value beyond the
-// type's range is a failure (flag set, result 0), never a shorter number.
+// type's range is a failure (flag set, result 0), never a shorter number:
+// stopping at the digit that overflows and reporting success would turn a
+// server's port 65536 into 6553 and an id 18446744073709551616 into
+// 1844674407370955161, numbers that look valid and name something else.
 uint64_t stringToUInt64(const char* data, size_t length, bool& failed);  // "-1" gives all ones
 uint32_t stringToUInt(const char* data, size_t length, bool& failed);
 uint16_t stringToUShort(const char* data, size_t length, bool& failed);

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "common/log/log.h"
+
 namespace {
 struct BlockHeader {
     uint64_t length;
@@ -129,5 +131,7 @@ bool VariableValue::differsFrom(const VariableValue& other) const {
         case vt_double:
             return value.d != other.value.d;
     }
+    // Only a slot that was never made by a prototype holds another code.
+    logMessage("Invalid VariableType", LogLevel_CRITICAL, "Variables", 0);
     return false;
 }

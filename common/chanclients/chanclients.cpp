@@ -148,8 +148,10 @@ uint32_t ChanClients::editChannel(uint64_t channelId, const Variables& changes) 
 
     const std::string oldName = x->getVariableAsString(channel_name);
     const std::string newName = merged.getVariableAsString(channel_name);
-    // A notification may repeat the unchanged name next to real changes; only
-    // a name held by another sibling is a conflict.
+    // A notification may repeat the unchanged name next to real changes;
+    // counting the channel's own name as taken would refuse the whole edit and
+    // lose those changes (a new topic, flags, order). Only a name held by
+    // another sibling is a conflict.
     const bool renames = changes.isVariableSet(channel_name) && newName != oldName;
     if (renames && container->getSubchannelIDByName(newName) != 0) return ERROR_channel_name_is_already_in_use;
 
@@ -314,7 +316,9 @@ uint32_t ChanClients::editClient(uint16_t clientId, const Variables& changes) {
     if (changes.isVariableSet(client_nickname)) {
         const std::string newName = changes.getVariableAsString(client_nickname);
         auto holder = m_Nicknames.find(newName);
-        // The unchanged nickname repeated in an update is no conflict.
+        // The unchanged nickname repeated in an update is no conflict:
+        // counting the client's own name as taken would refuse the whole
+        // update and lose the other values it carries.
         if (holder != m_Nicknames.end() && holder->second != clientId) return ERROR_nickname_is_already_in_use;
         if (holder == m_Nicknames.end()) {
             auto old = m_Nicknames.find(k->getVariableAsString(client_nickname));

@@ -437,7 +437,9 @@ void UDPServer::closeSockets(TransmissionReceiveBase* receiver) {
         }
     }
     // Wait for workers still inside the receiver (not for ourselves when the
-    // receiver closes its own socket from its callback).
+    // receiver closes its own socket from its callback). A fixed pause after
+    // the close would only make that likely: a worker still handing on a
+    // datagram after it would run in a receiver its owner is destroying.
     for (auto& rec : closing) {
         std::unique_lock<std::mutex> rg(rec->lock);
         const int self = t_inCallback == rec.get() ? 1 : 0;

@@ -144,6 +144,9 @@ uint8_t IncomingPacket::getTrailingByte() const {
 void IncomingPacket::clearVoiceData() {
     const uint32_t keep = 16 + (hasFragmentFlag() ? 1 : 0) + (isCompressed() ? 1 : 0);
     if (m_DataSize <= keep) return;
+    // The trailing byte moves to the new last place: cutting alone would
+    // leave the first voice byte there, and the talking client's record (and
+    // the decoder) would take that byte for the sender's trailing byte.
     if (isCompressed()) m_buf[keep - 1] = m_buf[m_DataSize - 1];
     m_DataSize = keep;
 }

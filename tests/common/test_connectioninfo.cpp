@@ -105,3 +105,24 @@ TEST_F(ConnectionInfo, MissingIdleTime) {
     ASSERT_EQ(conn->getDirectionalPacketLoss(KIND_CONTROL, false, c), 0u);
     EXPECT_FLOAT_EQ(c, 0.5f);
 }
+
+// Before any info arrived the values are unknown, also while the tick is still
+// below 5000 (just after the system starts, or after the tick wrapped).
+TEST_F(ConnectionInfo, NoInfoYetWhileTheTickIsSmall) {
+    for (uint64_t tick : {uint64_t(0), uint64_t(1000), uint64_t(4999), uint64_t(50000)}) {
+        clock.set(tick);
+        sockaddr_in peer{};
+        peer.sin_family = AF_INET;
+        sockaddr_storage ss{};
+        Connection fresh(peer, 1, nullptr, ss);
+        std::string ip = "unchanged";
+        uint32_t port = 7;
+        uint64_t idle = 7;
+        EXPECT_EQ(fresh.getClientIp(ip), 0x0704u) << tick;
+        EXPECT_EQ(fresh.getClientPort(port), 0x0704u) << tick;
+        EXPECT_EQ(fresh.getIdleTime(idle), 0x0704u) << tick;
+        EXPECT_EQ(ip, "unchanged") << tick;
+        EXPECT_EQ(port, 7u) << tick;
+        EXPECT_EQ(idle, 7u) << tick;
+    }
+}

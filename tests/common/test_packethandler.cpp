@@ -470,10 +470,43 @@ TEST_F(PacketHandlerTest, PlainVoiceWithWrongTagOnlyUntilARightOneWasSeen) {
 TEST_F(PacketHandlerTest, NewServerAddressIsReportedFirst) {
     login();
     std::vector<uint8_t> voice = {0x00, 0x01, 0x00, 0x07, 0x04, 1, 2, 3};
-    receive(serverPacket(0x80, 0, voice, Prot::Plain), ipv4("127.0.0.2", 9987));
+    receive(serverPacket(0x00, 0, voice), ipv4("127.0.0.2", 9987));
     EXPECT_EQ(body.take(), std::vector<std::string>{"dummy_newip"});
     EXPECT_EQ(body.voices, 1);
     EXPECT_EQ(ph.getConnection()->getPeerAddressText(), "127.0.0.2");
+}
+
+// The plain tag is visible in every ping, pong and acknowledgement: a plain
+// packet carrying it from another address moves nothing and is dropped.
+TEST_F(PacketHandlerTest, PlainPacketsFromAnotherAddressAreDropped) {
+    login();
+    std::vector<uint8_t> voice = {0x00, 0x01, 0x00, 0x07, 0x04, 1, 2, 3};
+    struct Case {
+        const char* name;
+        uint8_t typeByte;
+        std::vector<uint8_t> payload;
+    };
+    const std::vector<Case> cases = {
+        {"voice", 0x80, voice},
+        {"whisper", 0x81, voice},
+        {"ping", 0x84, {}},
+        {"pong", 0x85, {0x00, 0x00}},
+    };
+    tx.take();
+    uint16_t pid = 0;
+    for (const sockaddr_in& from : {ipv4("127.0.0.2", 9987), ipv4("127.0.0.1", 1111)}) {
+        for (const Case& c : cases) {
+            receive(serverPacket(c.typeByte, pid++, c.payload, Prot::Plain), from);
+            EXPECT_TRUE(body.take().empty()) << c.name;
+            EXPECT_EQ(body.voices, 0) << c.name;
+            EXPECT_EQ(body.whispers, 0) << c.name;
+            EXPECT_TRUE(tx.take().empty()) << c.name << ": no pong, nothing sent";
+            EXPECT_EQ(ph.getConnection()->getPeerAddressText(), "127.0.0.1") << c.name;
+        }
+    }
+    // From the server's own address the same packets are taken.
+    receive(serverPacket(0x80, pid++, voice, Prot::Plain));
+    EXPECT_EQ(body.voices, 1);
 }
 
 TEST_F(PacketHandlerTest, InvalidDatagramsAreCountedAndDropped) {

@@ -530,7 +530,9 @@ TEST_F(E2E, PacketFromANewAddressIsReported)
     Faults quiet;
     quiet.stopPongs = true;
     server->setFaults(quiet);
-    server->sendPacket(kPing, {}, 0, Protection::Plain, std::nullopt, std::nullopt, Source::OtherAddress);
+    // Plain packets are taken only from the server's address, so the move is
+    // followed on an encrypted one.
+    server->sendPacket(kPing, {}, 0, Protection::Derived, std::nullopt, std::nullopt, Source::OtherAddress);
     ASSERT_TRUE(client->pumpUntil([&] { return client->has("dummy_newip"); }, 3000));
     // From then on the client talks to the new address (until the server's
     // next packet from the old one moves it back, which is reported again).
