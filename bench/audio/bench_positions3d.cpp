@@ -46,7 +46,7 @@ void BM_SaveLoad(benchmark::State& state) {
         clearStore();
         fillStore();
         state.ResumeTiming();
-        Sound3DManager::savePositions();
+        Sound3DManager::savePositions(kServer);
         clearStore();
         Sound3DManager::loadPositions(kServer);
         benchmark::DoNotOptimize(Sound3DManager::positions().value(kServer).size());
@@ -60,7 +60,7 @@ void BM_BareSetGet(benchmark::State& state) {
     const QString key = Sound3DManager::positionsKey(kServer);
     clearStore();
     fillStore();
-    Sound3DManager::savePositions();
+    Sound3DManager::savePositions(kServer);
     clearStore();
     const QString row = db->getValue(table, key).toString();
     for (auto _ : state) {
