@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "seams/serverviewseams.h"
 
@@ -68,12 +69,16 @@ private:
 class TableLookup : public SvBookmarks {
 public:
     void resolves(const QString& name, const QString& address) { m_table[name] = address; }
+    // Every answer names this port instead of the one asked with, as a
+    // name server's answer does.
+    void answersPort(int port) { m_answeredPort = port; }
     void lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done) override;
     int lookups() const { return m_lookups; }
 
 private:
     QHash<QString, QString> m_table;
     int m_lookups = 0;
+    std::optional<int> m_answeredPort;
 };
 
 // A fresh set of seams with the doubles in place; the rest are stand-ins.
