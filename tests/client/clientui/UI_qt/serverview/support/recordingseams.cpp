@@ -23,10 +23,10 @@ QStringList PromptTable::askedKeys() const
     return keys;
 }
 
-bool RecordingNotifications::playNotification(uint64 h, const QString&, int id, uint64, const QString&, anyID,
-                                              const QString&, bool)
+bool RecordingNotifications::playNotification(uint64 h, const QString&, int id, uint64, const QString&,
+                                              anyID clientID, const QString&, int contactStatus, bool)
 {
-    m_played.append(Played{h, id});
+    m_played.append(Played{h, id, clientID, contactStatus});
     return false;
 }
 

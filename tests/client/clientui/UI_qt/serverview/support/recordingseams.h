@@ -47,9 +47,11 @@ public:
     struct Played {
         uint64 scHandlerID = 0;
         int id = 0;
+        anyID clientID = 0;
+        int contactStatus = NoContact;
     };
     bool playNotification(uint64 h, const QString& pack, int id, uint64 channelID, const QString& channelName,
-                          anyID clientID, const QString& clientName, bool force) override;
+                          anyID clientID, const QString& clientName, int contactStatus, bool force) override;
     int getTextLocation(const QString& pack, int id) const override;
     // Every notification counts as switched on.
     bool isEnabled(const QString&, int) const override { return true; }
