@@ -87,19 +87,6 @@ public:
     void destroy() override { Sound3DManager::destroyInstance(); }
 };
 
-// "${clientType}": the client's contact status, looked up by its unique id.
-int contactStatusOf(uint64 scHandlerID, anyID clientID) {
-    if (clientID == 0) return Notifications::kNoContact;
-    char* uid = nullptr;
-    if (vmxclient_getClientVariableAsString(scHandlerID, clientID, client_unique_identifier, &uid) != 0 || !uid)
-        return Notifications::kNoContact;
-    const QString text = QString::fromUtf8(uid);
-    vmxclient_freeMemory(uid);
-    SvIdentities& identities = *ServerViewSeams::current().identities;
-    if (text.isEmpty() || !identities.hasContact(text)) return Notifications::kNoContact;
-    return identities.contactStatus(text);
-}
-
 // The tab of a connection, in whichever tab widget holds it.
 ServerView* viewOf(uint64 scHandlerID) {
     for (QWidget* widget : QApplication::allWidgets())
@@ -222,9 +209,15 @@ public:
     }
     bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64 channelID,
                           const QString& channelName, anyID clientID, const QString& clientName,
-                          bool force) override {
+                          int contactStatus, bool force) override {
+        // The contact is the caller's: looked up here by the client id, it
+        // came from the library, where a client that just left is gone
+        // (a friend's disconnect played as a stranger's), and it reached
+        // notifications that name no contact at all.
         return service()->playNotification(scHandlerID, soundPack, NotificationId(notificationID), channelID,
-                                           channelName, clientID, clientName, contactStatusOf(scHandlerID, clientID),
+                                           channelName, clientID, clientName,
+                                           contactStatus == SvNotifications::NoContact ? Notifications::kNoContact
+                                                                                       : contactStatus,
                                            force);
     }
     int getTextLocation(const QString& soundPack, int notificationID) const override {

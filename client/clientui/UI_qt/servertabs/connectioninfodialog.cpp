@@ -77,7 +77,7 @@ ConnectionInfoDialog::ConnectionInfoDialog(ServerView* view, anyID clientID, con
     const unsigned int error = vmxclient_getClientID(m_scHandlerID, &ownID);
     if (error != ERROR_ok) {
         uilog::write(kLogError, QStringLiteral("Error querying own client id in connection info dialog: %1").arg(error),
-                     kChannel);
+                     kChannel, m_scHandlerID);
         m_isOwnClient = false;
     } else {
         m_isOwnClient = ownID == m_clientID;
@@ -176,7 +176,8 @@ ConnectionInfoDialog::~ConnectionInfoDialog()
     if (m_scHandlerID != 0 && !m_isOwnClient) {
         const unsigned int error = vmxclient_cleanUpConnectionInfo(m_scHandlerID, m_clientID);
         if (error != ERROR_ok && error != ERROR_invalid_clientid)
-            uilog::write(kLogError, QStringLiteral("Error cleaning up connection info: %1").arg(error), kChannel);
+            uilog::write(kLogError, QStringLiteral("Error cleaning up connection info: %1").arg(error), kChannel,
+                         m_scHandlerID);
     }
     m_instances.remove(m_instanceKey);
     m_refreshTimer.stop();
@@ -245,7 +246,7 @@ void ConnectionInfoDialog::requestInfo()
     const QString returnCode = m_serverView->errorCallbackList()->add(
         [this](const ECBData& data) { onRequestFailed(data); }, false, this);
     if (vmxclient_requestConnectionInfo(m_scHandlerID, m_clientID, returnCode.toUtf8().constData()) != ERROR_ok)
-        uilog::write(kLogWarning, QStringLiteral("Error requesting connection info"), kChannel);
+        uilog::write(kLogWarning, QStringLiteral("Error requesting connection info"), kChannel, m_scHandlerID);
     // Another client's values come with the server's answer.
     if (m_isOwnClient) refresh();
 }
@@ -324,8 +325,8 @@ bool ConnectionInfoDialog::readConnectionValues()
 {
     const uint64 h = m_scHandlerID;
     const anyID c = m_clientID;
-    auto stop = [](unsigned int error) {
-        uilog::write(kLogWarning, QStringLiteral("Error querying connection info: %1").arg(error), kChannel);
+    auto stop = [h](unsigned int error) {
+        uilog::write(kLogWarning, QStringLiteral("Error querying connection info: %1").arg(error), kChannel, h);
         return false;
     };
     const QString retrieving = tr("Retrieving");

@@ -64,7 +64,11 @@ bool ImageLink::parse(const QString& linkText, ImageLink* link) {
         if (!ok) return false;
         link->channelID = static_cast<uint64>(static_cast<qint64>(id));
     }
-    if (given.contains(QStringLiteral("path"))) link->folder = unescapeHtml(given.value(QStringLiteral("path")));
+    // Without "path" the image lies in the channel's top folder. Left
+    // empty, the folder failed the confinement check and the image of such
+    // a link vanished from the description.
+    link->folder = given.contains(QStringLiteral("path")) ? unescapeHtml(given.value(QStringLiteral("path")))
+                                                          : QStringLiteral("/");
     if (given.contains(QStringLiteral("width")) && !toNumber16(given.value(QStringLiteral("width")), &link->width))
         return false;
     if (given.contains(QStringLiteral("height")) && !toNumber16(given.value(QStringLiteral("height")), &link->height))

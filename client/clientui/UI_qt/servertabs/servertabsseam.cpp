@@ -30,6 +30,12 @@ void ServerTabsSeam::setCurrentServerTab(uint64 scHandlerID) {
     if (ServerView* view = m_tabs->getServerView(scHandlerID)) m_tabs->setCurrentWidget(view);
 }
 
+bool ServerTabsSeam::hasServerTab(uint64 scHandlerID) const {
+    if (!m_tabs) return false;
+    ServerView* view = m_tabs->getServerView(scHandlerID);
+    return view != nullptr && m_tabs->indexOf(view) >= 0;
+}
+
 void ServerTabsSeam::rebuildHotkeys() {
     if (m_tabs) m_tabs->updateHotkeys();
 }

@@ -25,6 +25,7 @@ public:
     QString commonAwayMessage() const override;
     uint64 currentServerConnectionHandlerID() const override;
     void setCurrentServerTab(uint64 scHandlerID) override;
+    bool hasServerTab(uint64 scHandlerID) const override;
     void rebuildHotkeys() override;
 
     // Passed on.

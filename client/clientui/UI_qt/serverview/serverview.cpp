@@ -700,7 +700,12 @@ void ServerView::setServerIconPath(const QString& path) {
 void ServerView::onIconAvailable(const QString& serverUniqueID, quint32 /*iconID*/, uint64 itemID, int itemType,
                                  const QString& path)
 {
-    if (serverUniqueID != m_serverUID || itemType == -1 || m_pTreeModel == nullptr) return;
+    // Server-group icons (owner -1) are painted again like channel-group
+    // icons (-2): passed over, a group icon cached by an earlier run, whose
+    // first request answers empty and announces the file later, stayed
+    // missing until something else repainted its row (and so did one
+    // downloaded for the first time).
+    if (serverUniqueID != m_serverUID || m_pTreeModel == nullptr) return;
     // The panel counts its pages from 1 (server) where the icon cache
     // counts its owners from 0; the server page carries the handler id,
     // the server's icon the owner 0.

@@ -236,6 +236,8 @@ public:
 
     // ---- prompts (serverview_prompts.cpp)
     void checkServerIdentity();
+    // Closes an open "Server changed" question of the connection that ended.
+    void closeServerChangedQuestion();
     void handlePrivilegeKeyResult(const ECBData& data);
     void clearUsedPrivilegeKey();
     void showClientOutdatedWarning();
@@ -804,6 +806,11 @@ private:
     QString m_currentChannelPath;
     QString m_serverUID;
     QString m_bookmarkServerUID;
+    // The open "Server changed" question and the number of connection ends
+    // so far: the question's answer belongs to the connection it was asked
+    // for, and that connection's end closes it.
+    QPointer<QWidget> m_pServerChangedBox;
+    quint64 m_connectionEnds = 0;
     const unsigned int* m_pFailedPermissionID = nullptr;
     uint64 m_editedChannelID = 0;
     QString m_serverIconPath;

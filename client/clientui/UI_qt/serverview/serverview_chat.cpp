@@ -348,7 +348,7 @@ void ServerView::onOpenChatRequest(anyID clientID, const QString& nickname, cons
     }
     SvServerTabs& tabs = *ServerViewSeams::current().serverTabs;
     const uint64 current = tabs.currentServerConnectionHandlerID();
-    if (current != 0 && current != m_scHandlerID) {
+    if (current != 0 && current != m_scHandlerID && tabs.hasServerTab(m_scHandlerID)) {
         SvPromptRequest question;
         question.key = QStringLiteral("ChangeServerTabOnChatRequest");
         question.kind = SvPromptRequest::Question;

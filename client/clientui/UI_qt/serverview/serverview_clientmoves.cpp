@@ -37,6 +37,16 @@ struct ChannelText {
     QString name;
 };
 
+// The moving client's contact status for its notification, found by the
+// unique identifier the event carries; none when it is no contact.
+int contactOf(const QString& uniqueClientID)
+{
+    if (uniqueClientID.isEmpty()) return SvNotifications::NoContact;
+    SvIdentities& identities = *svSeams().identities;
+    if (!identities.hasContact(uniqueClientID)) return SvNotifications::NoContact;
+    return identities.contactStatus(uniqueClientID);
+}
+
 }  // namespace
 
 QPersistentModelIndex ServerView::keepTopRow() const
@@ -118,19 +128,20 @@ void ServerView::onClientMove(anyID clientID, uint64 oldChannelID, uint64 newCha
     const bool fromOwn = oldChannelID == m_currentChannelID;
     SvNotifications& notes = *svSeams().notifications;
     const QString pack = getSoundPackName();
+    const int contact = contactOf(uniqueClientID);
 
     int id = 0;
     int kind = 0;
     QString line;
     if (oldChannelID == 0) {
         id = intoOwn ? CLIENT_CONNECTION_CONNECTED_CURRENT_CHANNEL : CLIENT_CONNECTION_CONNECTED_SERVER;
-        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName);
+        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName, contact);
         line = tr("%1 connected to channel %2").arg(L, N.link);
         kind = TextMessageType_ClientConnected;
         reattachPrivateChat(clientID, uniqueClientID, clientName, line, kind);
     } else if (newChannelID == 0 && !own) {
         id = fromOwn ? CLIENT_CONNECTION_DISCONNECTED_CURRENT_CHANNEL : CLIENT_CONNECTION_DISCONNECTED_SERVER;
-        notes.playNotification(m_scHandlerID, pack, id, oldChannelID, O.name, clientID, clientName);
+        notes.playNotification(m_scHandlerID, pack, id, oldChannelID, O.name, clientID, clientName, contact);
         line = moveMessage.isEmpty() ? tr("%1 disconnected").arg(L)
                                      : tr("%1 disconnected %2").arg(L, reasonText(markTextDirection(moveMessage, 0)));
         kind = TextMessageType_ClientDisconnected;
@@ -139,7 +150,7 @@ void ServerView::onClientMove(anyID clientID, uint64 oldChannelID, uint64 newCha
         // The own client's leave: nothing to say.
     } else if (visibility == ENTER_VISIBILITY) {
         id = intoOwn ? CLIENT_SWITCHED_TO_CURRENT_CHANNEL_APPEARS : CLIENT_SWITCHED_TO_OTHER_CHANNEL_APPEARS;
-        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName);
+        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName, contact);
         line = tr("%1 appears, coming from channel %2").arg(L, O.link);
         kind = TextMessageType_ClientJoined;
         reattachPrivateChat(clientID, uniqueClientID, clientName, line, kind);
@@ -155,12 +166,12 @@ void ServerView::onClientMove(anyID clientID, uint64 oldChannelID, uint64 newCha
         id = intoOwn   ? CLIENT_SWITCHED_TO_CURRENT_CHANNEL_STAYS
              : fromOwn ? CLIENT_SWITCHED_FROM_CURRENT_CHANNEL_STAYS
                        : CLIENT_SWITCHED_TO_OTHER_CHANNEL_STAYS;
-        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName);
+        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName, contact);
         line = tr("%1 switched from channel %2 to %3").arg(L, O.link, N.link);
         kind = TextMessageType_ClientSwitched;
     } else {
         id = fromOwn ? CLIENT_SWITCHED_FROM_CURRENT_CHANNEL_DISAPPEARS : CLIENT_SWITCHED_TO_OTHER_CHANNEL_DISAPPEARS;
-        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName);
+        notes.playNotification(m_scHandlerID, pack, id, newChannelID, N.name, clientID, clientName, contact);
         line = tr("%1 left heading to channel %2").arg(L, N.link);
         kind = TextMessageType_ClientLeft;
     }
@@ -234,7 +245,7 @@ void ServerView::onClientMoveTimeout(anyID clientID, uint64 oldChannelID, uint64
     const int id = oldChannelID == m_currentChannelID ? CLIENT_CONNECTION_LOST_CONNECTION_CURRENT_CHANNEL
                                                       : CLIENT_CONNECTION_LOST_CONNECTION_SERVER;
     svSeams().notifications->playNotification(m_scHandlerID, getSoundPackName(), id, oldChannelID, O.name, clientID,
-                                       clientName);
+                                              clientName, contactOf(uniqueClientID));
     // The server's message is escaped like every other reason.
     const QString message = escapeHtml(timeoutMessage);
     QString line;
@@ -264,6 +275,7 @@ struct ServerView::MoveByOther {
     bool intoOwn = false;
     bool fromOwn = false;
     QString pack;
+    int contact = SvNotifications::NoContact;
 };
 
 std::optional<ServerView::MoveByOther> ServerView::beginMoveByOther(
@@ -296,6 +308,7 @@ std::optional<ServerView::MoveByOther> ServerView::beginMoveByOther(
     m.intoOwn = newChannelID == m_currentChannelID;
     m.fromOwn = oldChannelID == m_currentChannelID;
     m.pack = getSoundPackName();
+    m.contact = contactOf(uniqueClientID);
     return m;
 }
 
@@ -321,7 +334,7 @@ void ServerView::onClientMoveMoved(anyID clientID, uint64 oldChannelID, uint64 n
     QString line;
     if (visibility == ENTER_VISIBILITY) {
         id = m->intoOwn ? CLIENT_MOVED_TO_CURRENT_CHANNEL_APPEARS : CLIENT_MOVED_TO_OTHER_CHANNEL_APPEARS;
-        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName);
+        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName, m->contact);
         line = tr("%1 appears, was moved from channel %2 by %3 %4").arg(m->subject, m->oldLink, m->invoker, m->reason);
         kind = TextMessageType_ClientJoined;
         reattachPrivateChat(clientID, uniqueClientID, clientName, line, kind);
@@ -336,13 +349,13 @@ void ServerView::onClientMoveMoved(anyID clientID, uint64 oldChannelID, uint64 n
         id = m->intoOwn   ? CLIENT_MOVED_TO_CURRENT_CHANNEL_STAYS
              : m->fromOwn ? CLIENT_MOVED_FROM_CURRENT_CHANNEL_STAYS
                           : CLIENT_MOVED_TO_OTHER_CHANNEL_STAYS;
-        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName);
+        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName, m->contact);
         line = tr("%1 was moved from channel %2 to %3 by %4 %5")
                    .arg(m->subject, m->oldLink, m->newLink, m->invoker, m->reason);
         kind = TextMessageType_ClientSwitched;
     } else {
         id = m->fromOwn ? CLIENT_MOVED_FROM_CURRENT_CHANNEL_DISAPPEARS : CLIENT_MOVED_TO_OTHER_CHANNEL_DISAPPEARS;
-        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName);
+        notes.playNotification(m_scHandlerID, m->pack, id, newChannelID, m->newName, clientID, clientName, m->contact);
         line = tr("%1 left, was moved to channel %2 by %3 %4").arg(m->subject, m->newLink, m->invoker, m->reason);
         kind = TextMessageType_ClientLeft;
     }
@@ -374,7 +387,7 @@ void ServerView::onClientKickFromChannel(anyID clientID, uint64 oldChannelID, ui
     if (visibility == ENTER_VISIBILITY) {
         id = m->intoOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_TO_CURRENT_CHANNEL_APPEARS
                         : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_APPEARS;
-        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName);
+        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName, m->contact);
         line = tr("%1 appears, was kicked from channel %2 by %3 %4").arg(m->subject, m->oldLink, m->invoker, m->reason);
         kind = TextMessageType_ClientJoined;
         reattachPrivateChat(clientID, uniqueClientID, clientName, line, kind);
@@ -389,13 +402,13 @@ void ServerView::onClientKickFromChannel(anyID clientID, uint64 oldChannelID, ui
         id = m->intoOwn   ? CLIENT_WAS_KICKED_FROM_CHANNEL_TO_CURRENT_CHANNEL_STAYS
              : m->fromOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_FROM_CURRENT_CHANNEL_STAYS
                           : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_STAYS;
-        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName);
+        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName, m->contact);
         line = tr("%1 was kicked from channel %2 by %3 %4").arg(m->subject, m->oldLink, m->invoker, m->reason);
         kind = TextMessageType_ClientSwitched;
     } else {
         id = m->fromOwn ? CLIENT_WAS_KICKED_FROM_CHANNEL_FROM_CURRENT_CHANNEL_DISAPPEARS
                         : CLIENT_WAS_KICKED_FROM_CHANNEL_TO_OTHER_CHANNEL_DISAPPEARS;
-        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName);
+        notes.playNotification(m_scHandlerID, m->pack, id, oldChannelID, m->oldName, clientID, clientName, m->contact);
         line = tr("%1 left: was kicked to channel %2 by %3 %4").arg(m->subject, m->newLink, m->invoker, m->reason);
         kind = TextMessageType_ClientLeft;
     }
@@ -434,7 +447,8 @@ void ServerView::onClientKickFromServer(anyID clientID, uint64 oldChannelID, uin
         const ChannelText O = channelText(m_pTreeModel, oldChannelID);
         const int id = oldChannelID == m_currentChannelID ? CLIENT_WAS_KICKED_FROM_SERVER_CURRENT_CHANNEL
                                                           : CLIENT_WAS_KICKED_FROM_SERVER_SERVER;
-        notes.playNotification(m_scHandlerID, pack, id, oldChannelID, O.name, clientID, clientName);
+        notes.playNotification(m_scHandlerID, pack, id, oldChannelID, O.name, clientID, clientName,
+                               contactOf(uniqueClientID));
         printNotificationMessage(tr("%1 was kicked from the server by %2 %3").arg(L, M, R), id,
                                  TextMessageType_ClientKicked, clientID, uniqueClientID);
         emit clientDisconnected(m_scHandlerID, clientID);
@@ -471,7 +485,7 @@ void ServerView::onClientBanFromServer(anyID clientID, uint64 oldChannelID, uint
         const QString L = clientLink(clientID, uniqueClientID, clientName);
         const int id =
             oldChannelID == m_currentChannelID ? CLIENT_WAS_BANNED_CURRENT_CHANNEL : CLIENT_WAS_BANNED_SERVER;
-        notes.playNotification(m_scHandlerID, pack, id, 0, QString(), clientID, clientName);
+        notes.playNotification(m_scHandlerID, pack, id, 0, QString(), clientID, clientName, contactOf(uniqueClientID));
         printNotificationMessage(tr("%1 was banned %2 from the server by %3 %4").arg(L, D, M, R), id,
                                  TextMessageType_ClientBanned, clientID, uniqueClientID);
         emit clientDisconnected(m_scHandlerID, clientID);

@@ -15,6 +15,9 @@
 #include "treemodel.h"
 
 namespace {
+// The highest port a connection can name (ports are 16 bits).
+constexpr int kHighestPort = 65535;
+
 ServerViewSeams& seams()
 {
     ServerViewSeams& s = ServerViewSeams::current();
@@ -104,7 +107,15 @@ void ServerView::onLookupFinished(const QString& address, int port, const QStrin
         svlog::info(m_scHandlerID, "Connection attempt aborted, already connecting");
         return;
     }
-    if (status == 0) {
+    if (status == 0 && (port < 0 || port > kHighestPort)) {
+        // A name server's answer carries any whole number as its port; cut
+        // to 16 bits it would connect to another server (70000 to 4464, -1
+        // to 65535), so the answer is refused and the user told.
+        printMessage(tr("The name server gave '%1' the port %2, which does not exist: ports go from 0 to %3.")
+                         .arg(escapeHtml(queriedAddress), QString::number(port), QString::number(kHighestPort)),
+                     TextMessageType_ServerError);
+        svlog::info(m_scHandlerID, QStringLiteral("Resolve refused, port out of range: %1").arg(port));
+    } else if (status == 0) {
         m_connectInfo.resolvedAddress = address;
         if (m_connectInfo.requestedPort == 0) m_connectInfo.requestedPort = m_connectInfo.port;
         m_connectInfo.port = static_cast<quint16>(port);
@@ -112,8 +123,7 @@ void ServerView::onLookupFinished(const QString& address, int port, const QStrin
         seams().mainWindow->setResolvedAddress(m_connectInfo.address, !known);
         initiateConnection();
         return;
-    }
-    if (status == 1) {
+    } else if (status == 1) {
         printMessage(tr("The VMDNS server '%1' does not know '%2'").arg(escapeHtml(address), escapeHtml(queriedAddress)),
                      TextMessageType_ServerError);
         svlog::info(m_scHandlerID, QStringLiteral("VMDNS ") + address + QStringLiteral(" does not know ") + queriedAddress);

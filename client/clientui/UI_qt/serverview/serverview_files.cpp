@@ -154,7 +154,7 @@ void ServerView::fileListAnswer(const ECBData& data, uint64 channelID, const QSt
 }
 
 void ServerView::requestFileListPasswordEntered(const QString& password, uint64 channelID, const QVariant& data) {
-    if (!data.canConvert<QString>()) uilog::assertion(QStringLiteral("path.canConvert<QString>() (client/clientui/UI_qt/serverview)"));
+    if (!data.canConvert<QString>()) uilog::assertion(QStringLiteral("path.canConvert<QString>()"));
     ChannelPasswordCache::forServer(m_scHandlerID)->setPassword(channelID, password);
     refreshFileList(channelID, data.toString());
 }

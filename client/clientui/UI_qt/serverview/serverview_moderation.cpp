@@ -133,7 +133,7 @@ void ServerView::onPokeAnswer(const ECBData& data, anyID clientID, const QString
                        : tr("You poked %1 with message: %2")
                              .arg(name, bbcodeToHtml(escapeHtml(markTextDirection(autoLinkUrls(text), 0))));
     svSeams().notifications->playNotification(m_scHandlerID, getSoundPackName(), kNotifyOtherSentPoke, 0, QString(),
-                                            clientID, nickname, false);
+                                            clientID, nickname, SvNotifications::NoContact, false);
     printNotificationMessage(line, kNotifyOtherSentPoke, TextMessageType_Normal, clientID, uniqueID);
 }
 

@@ -46,16 +46,39 @@ void ServerView::checkServerIdentity()
            "place.</li></ul></p><p>Do you want to accept the new identity and remain connected?</p>");
     // A plain dialog of the text and Yes/No; closing it counts as No.
     request.look = SvPromptRequest::PlainDialog;
-    // Not blocking: the answer arrives later and is acted on then.
-    seams().prompts->showQuestion(this, request, [guard = QPointer<ServerView>(this)](int button) {
-        if (!guard || button == 0) return;
-        guard->onResetServerUID();
-        guard->onDisconnectRequest(false);
-    });
+    // Not blocking: the answer arrives later and is acted on then. The box
+    // is not modal, so by then the tab may hold another connection (a
+    // reconnect, the next server): an answer acted on whatever the tab held
+    // would drop that one. So the answer counts only for the connection it
+    // was asked for, and the end of that connection closes the box.
+    request.shownBox = &m_pServerChangedBox;
+    seams().prompts->showQuestion(this, request,
+                                  [guard = QPointer<ServerView>(this), askedFor = m_connectionEnds](int button) {
+                                      if (!guard || guard->m_connectionEnds != askedFor || button == 0) return;
+                                      guard->onResetServerUID();
+                                      guard->onDisconnectRequest(false);
+                                  });
+}
+
+void ServerView::closeServerChangedQuestion()
+{
+    // Counted first: closing the box answers it, and that answer must not
+    // act on the connection that just ended.
+    ++m_connectionEnds;
+    if (m_pServerChangedBox.isNull()) return;
+    // Rejected rather than closed: a message box ignores a close while it
+    // has no escape button.
+    if (auto* dialog = qobject_cast<QDialog*>(m_pServerChangedBox.data())) dialog->reject();
+    m_pServerChangedBox->hide();
+    m_pServerChangedBox->deleteLater();
 }
 
 void ServerView::onResetServerUID()
 {
+    // An empty identity written into the bookmarks of this address would
+    // turn the identity check off for all of them (it is skipped when
+    // nothing is expected); with nothing expected there is nothing to keep.
+    if (m_bookmarkServerUID.isEmpty()) return;
     seams().bookmarks->setServerUID(m_scHandlerID, m_bookmarkServerUID, m_connectInfo.bookmarkUuid);
 }
 

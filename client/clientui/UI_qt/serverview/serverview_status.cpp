@@ -201,6 +201,7 @@ void ServerView::handleDisconnectedStatus(unsigned int errorNumber)
 
 void ServerView::resetConnectionState()
 {
+    closeServerChangedQuestion();
     m_disconnectRequested = false;
     updateContextActions();
     ChannelPasswordCache::forServer(m_scHandlerID)->save(m_serverUID);

@@ -203,7 +203,7 @@ void ServerView::onUnsubscribeChannelFamilyRequest() {
 
 void ServerView::subscribeToSubchannels(TreeItem* channel, bool subscribe) {
     if (!channel || channel->getType() != Channel) {
-        uilog::assertion(QStringLiteral("channel && channel->getType() == Channel (client/clientui/UI_qt/serverview)"));
+        uilog::assertion(QStringLiteral("channel && channel->getType() == Channel"));
         return;
     }
     QList<uint64> family;

@@ -91,14 +91,19 @@ void ServerView::checkPrivateChatPartners(bool back)
         if (tab.partnerLeft != back) continue;
         const anyID clientID = static_cast<anyID>(tab.specifier.targetID);
         if (m_pTreeModel->getClientItem(clientID) != nullptr || tab.specifier.uniqueID.isEmpty()) continue;
+        // The tab owns the lookup: closed before the answer, its answer is
+        // dropped, and never marks a tab opened again for the same partner.
+        QObject* owner = seams.chat->tabOwner(tab.specifier);
         if (back) {
             m_pClientIDCallbacks->request(
                 m_scHandlerID, tab.specifier.uniqueID,
-                [this, clientID](const ClientIDCallbackData& data) { onChatPartnerBackTask(data, clientID); }, false, this);
+                [this, clientID](const ClientIDCallbackData& data) { onChatPartnerBackTask(data, clientID); }, false,
+                owner);
         } else {
             m_pClientIDCallbacks->request(
                 m_scHandlerID, tab.specifier.uniqueID,
-                [this, clientID](const ClientIDCallbackData& data) { onChatPartnerGoneTask(data, clientID); }, false, this);
+                [this, clientID](const ClientIDCallbackData& data) { onChatPartnerGoneTask(data, clientID); }, false,
+                owner);
         }
     }
 }

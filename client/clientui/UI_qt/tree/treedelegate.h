@@ -49,7 +49,8 @@ public:
     static bool s_commanderIconAsLamp;
     static bool s_enableOverwolfIcons;
     // The design options set the three switches of every tree; rows read
-    // them when they are painted next.
+    // them when they are painted next. The model's status icon reads the
+    // commander switch too, so badge and icon always agree.
     static void setEnableCountryFlags(bool on) { s_enableCountryFlags = on; }
     static void setCommanderIconAsLamp(bool on) { s_commanderIconAsLamp = on; }
     static void setEnableOverwolfIcons(bool on) { s_enableOverwolfIcons = on; }

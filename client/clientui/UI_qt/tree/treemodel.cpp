@@ -5,6 +5,7 @@
 
 #include "foundation/clienthelpers.h"
 #include "foundation/settings/settingsdatabase.h"
+#include "treedelegate.h"
 #include "treelog.h"
 #include "treeseams.h"
 
@@ -22,8 +23,13 @@ TreeModel::TreeModel(ServerViewSeam* serverView, QObject* parent)
     SettingsDatabase* settings = SettingsDatabase::instance();
     m_sortClientsAfterChannels =
         settings && settings->getValue(QStringLiteral("Application"), QStringLiteral("SortClientsAfterChannels"), false).toBool();
-    m_commanderIconAsLamp =
-        !settings || settings->getValue(QStringLiteral("Application"), QStringLiteral("CommanderIconAsLamp"), true).toBool();
+    // The switch is the delegate's, one for every tree: a copy kept here
+    // went stale when the design options changed it, and the row then
+    // showed the commander both as a badge and in its status icon, or not
+    // at all.
+    if (settings)
+        TreeDelegate::setCommanderIconAsLamp(
+            settings->getValue(QStringLiteral("Application"), QStringLiteral("CommanderIconAsLamp"), true).toBool());
 }
 
 TreeModel::~TreeModel() {

@@ -145,5 +145,4 @@ private:
     QHash<uint64, bool> m_savedExpandStates;
     uint64 m_editingID = 0;
     bool m_sortClientsAfterChannels = false;
-    bool m_commanderIconAsLamp = true;
 };

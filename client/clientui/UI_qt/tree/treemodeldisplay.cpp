@@ -11,6 +11,7 @@
 #include "foundation/iconmanager.h"
 #include "foundation/mimeclientitem.h"
 #include "foundation/textformat.h"
+#include "treedelegate.h"
 #include "treelog.h"
 #include "treemodel.h"
 #include "treeseams.h"
@@ -122,7 +123,7 @@ QVariant TreeModel::clientIcon(TreeItem* item) const {
     if (e == 0) e = read(client_output_muted, &outMuted);
     if (e == 0) e = read(client_input_hardware, &inHw);
     if (e == 0) e = read(client_output_hardware, &outHw);
-    if (e == 0 && m_commanderIconAsLamp) e = read(client_is_channel_commander, &commander);
+    if (e == 0 && TreeDelegate::s_commanderIconAsLamp) e = read(client_is_channel_commander, &commander);
     if (e != 0) {
         logQueryError(e);
         return {};

@@ -586,7 +586,7 @@ void WhisperHistoryWidget::ecbClientPokeRequest(const ECBData& answer, anyID cli
             : tr("You poked %1 with message: %2").arg(name, bbcodeToHtml(escapeHtml(markTextDirection(autoLinkUrls(reason)))));
     if (const auto notifications = ServerViewSeams::current().notifications)
         notifications->playNotification(m_serverConnectionHandlerID, v->getSoundPackName(), kOtherSentPoke, 0, QString(),
-                                        clientID, nickname, false);
+                                        clientID, nickname, SvNotifications::NoContact, false);
     v->printNotificationMessage(text, kOtherSentPoke, 0, clientID, uid);
 }
 

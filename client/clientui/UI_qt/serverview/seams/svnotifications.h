@@ -14,13 +14,17 @@ class SvNotifications {
 public:
     // Bits of a notification's text location.
     enum TextLocation { ServerTab = 1, ChannelTab = 2, PrivateTab = 4 };
+    // The contact a notification is played for: its status (0 friend,
+    // 1 blocked, 2 neutral), or none.
+    static constexpr int NoContact = -1;
 
     virtual ~SvNotifications() = default;
-    // True when it played.
+    // True when it played. The contact fills the sound script's client
+    // type; the caller names it, the client id alone never does.
     virtual bool playNotification(uint64 /*scHandlerID*/, const QString& /*soundPack*/, int /*notificationID*/,
                                   uint64 /*channelID*/ = 0, const QString& /*channelName*/ = {},
                                   anyID /*clientID*/ = 0, const QString& /*clientName*/ = {},
-                                  bool /*force*/ = false) {
+                                  int /*contactStatus*/ = NoContact, bool /*force*/ = false) {
         return false;
     }
     virtual int getTextLocation(const QString& soundPack, int /*notificationID*/) const {

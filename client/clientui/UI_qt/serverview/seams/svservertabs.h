@@ -45,6 +45,8 @@ public:
     virtual QString commonAwayMessage() const { return {}; }
     virtual uint64 currentServerConnectionHandlerID() const { return 0; }
     virtual void setCurrentServerTab(uint64 /*scHandlerID*/) {}
+    // Whether the tab widget holds a tab of that connection.
+    virtual bool hasServerTab(uint64 /*scHandlerID*/) const { return false; }
     // Activates the main window and focuses its chat input.
     virtual void focusChatInput() {}
     virtual void rebuildHotkeys() {}

@@ -68,12 +68,12 @@ public:
     // pack, its sounds and speech on the connection's playback).
     bool announce = false;
     bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64 channelID,
-                          const QString& channelName, anyID clientID, const QString& clientName,
+                          const QString& channelName, anyID clientID, const QString& clientName, int contactStatus,
                           bool force) override {
         TextNotifications::playNotification(scHandlerID, soundPack, notificationID, channelID, channelName, clientID,
-                                            clientName, force);
+                                            clientName, contactStatus, force);
         return !announce || real->playNotification(scHandlerID, soundPack, notificationID, channelID, channelName,
-                                                   clientID, clientName, force);
+                                                   clientID, clientName, contactStatus, force);
     }
     void showWarnWhenMutedHint(QWidget* mainWindow) override { real->showWarnWhenMutedHint(mainWindow); }
     void showUserVolumeWidget(uint64 scHandlerID, anyID clientID) override {

@@ -120,7 +120,7 @@ public:
 class TextNotifications : public SvNotifications {
 public:
     bool playNotification(uint64 scHandlerID, const QString& soundPack, int notificationID, uint64, const QString&,
-                          anyID, const QString&, bool) override {
+                          anyID, const QString&, int, bool) override {
         played.append({scHandlerID, notificationID});
         packs.append(soundPack);
         return true;

@@ -90,6 +90,8 @@ void TstInfoImages::parse_data() {
                                   << 0;
     QTest::newRow("case of tags") << "[img]vmximage://a.png?channel=2&amp;path=/[/img]" << true << "a.png" << 2ull
                                   << "/" << 0 << 0;
+    QTest::newRow("no path: the top folder") << link("pic.png?channel=12") << true << "pic.png" << 12ull << "/" << 0
+                                             << 0;
     QTest::newRow("no parameters") << link("a.png") << false << "" << 0ull << "" << 0 << 0;
     QTest::newRow("channel not a number") << link("a.png?channel=x&amp;path=/") << false << "" << 0ull << "" << 0 << 0;
     QTest::newRow("width not a number") << link("a.png?channel=1&amp;path=/&amp;width=w") << false << "" << 0ull << ""
@@ -112,6 +114,8 @@ void TstInfoImages::parse() {
     QCOMPARE(l.folder, folder);
     QCOMPARE(int(l.width), width);
     QCOMPARE(int(l.height), height);
+    // Every link that parses names a place inside the channel's files.
+    QVERIFY(l.isConfined());
 }
 
 void TstInfoImages::confinement_data() {

@@ -9,6 +9,7 @@
 // client page follows the contact list, and its links open the tab's menus.
 #include <QAction>
 #include <QBuffer>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include "bookmarks/bookmarksmenu.h"
 #include "bookmarks/bookmarksstorage.h"
 #include "channelfilestore.h"
+#include "files/remoteiconsmanager.h"
+#include "foundation/filehelpers.h"
 #include "identities/friendfoelist.h"
 #include "mainwindowsession.h"
 #include "program/install.h"
@@ -70,6 +73,8 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void iconReachesChatTabBookmarkAndTab();
+    void cachedGroupIconRepaintsTheTree_data();
+    void cachedGroupIconRepaintsTheTree();
     void clientPageFollowsTheContactList();
     void pageLinksOpenTheTabsMenus();
     void unreadOfflineMessageShowsTheIndicator();
@@ -170,6 +175,57 @@ void TestServerIconMainWindow::iconReachesChatTabBookmarkAndTab() {
     QVERIFY(showsServerIcon(entry->icon()));
     QCOMPARE(BookmarksStorage::readRow(BookmarksStorage::rowKeys().first()).value(QStringLiteral("ServerIconPath")),
              m_view->getServerIconPath());
+}
+
+namespace {
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+}  // namespace
+
+// A group icon in the cache from an earlier run: the row's first request
+// answers empty and the icon cache announces the file once it has judged
+// it; the tree is then painted again, for server groups as for channel
+// groups.
+void TestServerIconMainWindow::cachedGroupIconRepaintsTheTree_data() {
+    QTest::addColumn<int>("ownerType");
+    QTest::addColumn<quint32>("iconID");
+    QTest::newRow("server group") << int(RemoteIconsManager::OwnerServerGroup) << 3000000101u;
+    QTest::newRow("channel group") << int(RemoteIconsManager::OwnerChannelGroup) << 3000000102u;
+}
+
+void TestServerIconMainWindow::cachedGroupIconRepaintsTheTree() {
+    QFETCH(int, ownerType);
+    QFETCH(quint32, iconID);
+    const uint64 h = m_view->getServerConnectionHandlerID();
+    const QString folder = serverCachePath(h, RemoteIconsManager::iconFolderName());
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/icon_") + QString::number(iconID));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write(pngOf(kIconColour)) > 0);
+    file.close();
+
+    auto* tree = m_view->findChild<TreeView*>();
+    QVERIFY(tree);
+    QVERIFY(tree->isVisible());
+    PaintCounter counter;
+    tree->viewport()->installEventFilter(&counter);
+    // Nothing is pending before the request.
+    QTest::qWait(200);
+    counter.paints = 0;
+    // As the row's painting asks: empty at first.
+    QCOMPARE(RemoteIconsManager::instance()->getIconPath(h, iconID, 0, ownerType, 1), QString());
+    QTRY_VERIFY_WITH_TIMEOUT(counter.paints > 0, 20000);
+    tree->viewport()->removeEventFilter(&counter);
+    // Judged, the file is handed out from then on.
+    QCOMPARE(RemoteIconsManager::instance()->getIconPath(h, iconID, 0, ownerType, 1), file.fileName());
 }
 
 void TestServerIconMainWindow::clientPageFollowsTheContactList() {

@@ -3,8 +3,10 @@
 // way a connection ends is told and followed (reconnect, next server or
 // idle), and the server's answers through the bridge's C callbacks.
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -115,6 +117,30 @@ QString dump(const SvChat& chat, uint64 h, const QList<int>& statuses)
     return out;
 }
 
+// Bookmarks that remember another identity for every server, and record
+// what the view writes back.
+class RememberingBookmarks : public TableLookup {
+public:
+    QString bookmarkServerUID(const QUuid&) const override { return QStringLiteral("remembered-uid"); }
+    void setServerUID(uint64, const QString& serverUID, const QUuid&) override { written.append(serverUID); }
+    QStringList written;
+};
+
+// The open "Server changed" question of a view (null when none).
+QMessageBox* serverChangedBox(ServerView& view)
+{
+    for (QMessageBox* box : view.findChildren<QMessageBox*>())
+        if (box->windowTitle() == QLatin1String("Server changed")) return box;
+    return nullptr;
+}
+
+// Answers the question with No as the user does, by its button.
+void clickNo(QMessageBox* box)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->property("svIndex").toInt() == 1) b->click();
+}
+
 }  // namespace
 
 class TestServerViewConnect : public QObject {
@@ -129,6 +155,8 @@ private slots:
     void connectLines_data();
     void connectLines();
     void failedLookupLetsTheNextConnectThrough();
+    void nameServerPortOutOfRangeIsRefused_data();
+    void nameServerPortOutOfRangeIsRefused();
     void connectWhileConnectedGoesToTheNextServer();
     void reusedTabIsNamedAfterTheNewServer();
     void namesAndAddressFollowTheConnection();
@@ -151,6 +179,8 @@ private slots:
     void unreadOfflineMessageCounts();
     void outdatedServerWarningDoesNotBlock_data();
     void outdatedServerWarningDoesNotBlock();
+    void serverChangedAnswerBelongsToItsConnection_data();
+    void serverChangedAnswerBelongsToItsConnection();
 
 private:
     std::unique_ptr<LoopbackServer> startServer(const std::function<void(ServerConfig&)>& tweak = {});
@@ -253,6 +283,33 @@ void TestServerViewConnect::failedLookupLetsTheNextConnectThrough()
     v.view->onConnectToServer(infoFor(QStringLiteral("127.0.0.1"), server->port()), false);
     QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
     QCOMPARE(m_seams->lookup->lookups(), 1);
+}
+
+// A name server's answer may name any whole number as the port; one that is
+// no port is refused with a line in the tab, never cut to 16 bits (70000
+// would connect to 4464, -1 to 65535).
+void TestServerViewConnect::nameServerPortOutOfRangeIsRefused_data()
+{
+    QTest::addColumn<int>("port");
+    QTest::newRow("70000") << 70000;
+    QTest::newRow("65536") << 65536;
+    QTest::newRow("-1") << -1;
+}
+
+void TestServerViewConnect::nameServerPortOutOfRangeIsRefused()
+{
+    QFETCH(int, port);
+    m_seams->lookup->resolves(QStringLiteral("named.test"), QStringLiteral("127.0.0.1"));
+    m_seams->lookup->answersPort(port);
+    ViewUnderTest v(infoFor(QStringLiteral("placeholder"), 0));
+    v.view->onConnectToServer(infoFor(QStringLiteral("named.test"), 9987), false);
+    QTRY_VERIFY_WITH_TIMEOUT(!v.view->isLookupInProgress(), kWaitMs);
+    QCOMPARE(v.view->getConnectStatus(), int(STATUS_DISCONNECTED));
+    const QString told = QStringLiteral("The name server gave 'named.test' the port %1, which does not exist: ports go "
+                                        "from 0 to 65535.")
+                             .arg(port);
+    QVERIFY2(anyLineContains(*m_seams->chat, v.id(), told, TextMessageType_ServerError),
+             qPrintable(dump(*m_seams->chat, v.id(), v.statuses)));
 }
 
 void TestServerViewConnect::connectWhileConnectedGoesToTheNextServer()
@@ -892,6 +949,55 @@ void TestServerViewConnect::outdatedServerWarningDoesNotBlock()
     QCOMPARE(welcome.size(), 1);
     QVERIFY2(welcome.first().contains(QStringLiteral("&lt;i&gt;hi&lt;/i&gt;")), qPrintable(welcome.first()));
     QVERIFY2(!welcome.first().contains(QStringLiteral("[b]")), qPrintable(welcome.first()));
+}
+
+// The "Server changed" question is not modal, so the tab may hold another
+// connection, or none, when the user answers. The end of the connection it
+// was asked for closes it; an answer given after that end neither drops the
+// tab's next connection nor writes an empty identity into the bookmarks
+// (which would turn the identity check off for them).
+void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection_data()
+{
+    QTest::addColumn<bool>("nextServer");
+    QTest::newRow("connection ended") << false;
+    QTest::newRow("tab went on to the next server") << true;
+}
+
+void TestServerViewConnect::serverChangedAnswerBelongsToItsConnection()
+{
+    QFETCH(bool, nextServer);
+    auto bookmarks = std::make_shared<RememberingBookmarks>();
+    ServerViewSeams::current().bookmarks = bookmarks;
+    auto first = startServer();
+    auto second = startServer();
+    ConnectInfo info = infoFor(QStringLiteral("127.0.0.1"), first->port());
+    info.bookmarkUuid = QUuid::createUuid();
+    ViewUnderTest v(info);
+    QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED));
+    QTRY_VERIFY_WITH_TIMEOUT(serverChangedBox(*v.view) != nullptr, kWaitMs);
+    const QPointer<QMessageBox> box = serverChangedBox(*v.view);
+
+    const int from = v.statuses.size();
+    if (nextServer) {
+        // The next server is no bookmark: it asks nothing of its own.
+        v.view->onConnectToServer(infoFor(QStringLiteral("127.0.0.1"), second->port()), false);
+        QVERIFY(v.waitFor(STATUS_CONNECTION_ESTABLISHED, from));
+    } else {
+        v.view->onDisconnectRequest(false);
+        QVERIFY(v.waitFor(STATUS_DISCONNECTED, from));
+    }
+    // Where the box is still open, the user's late No.
+    if (!box.isNull() && box->isVisible()) clickNo(box.data());
+    // The bookmarks hold what each connection found at its start; the
+    // question wrote nothing, neither the remembered identity nor an empty
+    // one.
+    QVERIFY2(!bookmarks->written.contains(QString()) &&
+                 !bookmarks->written.contains(QStringLiteral("remembered-uid")),
+             qPrintable(bookmarks->written.join(u'|')));
+    QVERIFY(!v.view->isDisconnectRequested());
+    if (nextServer) QCOMPARE(v.view->getConnectStatus(), int(STATUS_CONNECTION_ESTABLISHED));
+    // The box went with its connection.
+    QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), kWaitMs);
 }
 
 QTEST_MAIN(TestServerViewConnect)

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTimerEvent>
 #include <QtTest>
 
 #include "clientidcallbacks.h"
@@ -78,6 +79,16 @@ public:
         updates << QStringLiteral("%1|%2|%3|%4").arg(serverUID, path).arg(channelID).arg(matchById);
     }
 };
+// The main window's current tab is another connection's; whether this
+// view's tab is among the tabs is the test's.
+class OtherTabCurrent : public SvServerTabs {
+public:
+    bool present = true;
+    QList<uint64> madeCurrent;
+    uint64 currentServerConnectionHandlerID() const override { return 999; }
+    bool hasServerTab(uint64) const override { return present; }
+    void setCurrentServerTab(uint64 scHandlerID) override { madeCurrent << scHandlerID; }
+};
 }  // namespace
 
 class TestServerViewChat : public QObject {
@@ -98,7 +109,10 @@ private slots:
     void pokeWhileTheWindowIsAwayShowsTheTrayBalloon();
     void joinedDefaultChannelReachesTheServersBookmarks();
     void privateMessageToDepartedPartner();
+    void openChatAsksOnlyWhenTheTabIsThere_data();
+    void openChatAsksOnlyWhenTheTabIsThere();
     void partnerBackInViewReactivatesTab();
+    void partnerCheckOfAClosedTabIsDropped();
     void clientIdLookup();
     void devices();
     void deviceNoticeNotOnReconnect();
@@ -480,6 +494,38 @@ void TestServerViewChat::privateMessageToDepartedPartner() {
         QVERIFY2(!l.text.contains(QLatin1String("invalid clientID")), qPrintable(l.text));
 }
 
+// A chat opened while another connection's tab is current asks before it
+// changes the tab, but only where this view has a tab to change to; a view
+// outside the tab widget opens its chat tab without asking.
+void TestServerViewChat::openChatAsksOnlyWhenTheTabIsThere_data() {
+    QTest::addColumn<bool>("present");
+    QTest::newRow("tab present") << true;
+    QTest::newRow("no tab") << false;
+}
+
+void TestServerViewChat::openChatAsksOnlyWhenTheTabIsThere() {
+    QFETCH(bool, present);
+    LiveView live;
+    live.mainWindow->mode = 0;
+    auto tabs = std::make_shared<OtherTabCurrent>();
+    tabs->present = present;
+    ServerViewSeams::current().serverTabs = tabs;
+    live.seams.prompts->answer(QStringLiteral("ChangeServerTabOnChatRequest"), 0);
+    QVERIFY(live.connect());
+    QTRY_VERIFY_WITH_TIMEOUT(live.view->treeModel()->getClientItem(kFriend) != nullptr, 20000);
+    const QString friendUid = live.clientUid(kFriend);
+    live.view->onOpenChatRequest(kFriend, QStringLiteral("Friend"), friendUid);
+    QCOMPARE(live.seams.prompts->askedKeys().contains(QStringLiteral("ChangeServerTabOnChatRequest")), present);
+    QCOMPARE(tabs->madeCurrent, present ? QList<uint64>{live.handler()} : QList<uint64>{});
+    ChatTabSpecifier tab;
+    tab.scHandlerID = live.handler();
+    tab.mode = TextMessageTarget_CLIENT;
+    tab.targetID = kFriend;
+    tab.name = friendUid;
+    tab.uniqueID = friendUid;
+    QVERIFY(live.chat().hasTab(tab));
+}
+
 // A greyed private tab comes back when its partner is seen again without a
 // line of its own: clients that come into view by a subscription (or in the
 // client list after the own reconnect).
@@ -516,6 +562,58 @@ void TestServerViewChat::partnerBackInViewReactivatesTab() {
     for (const SvChat::Line& l : live.chat().linesOf(live.handler()))
         rejoined = rejoined || l.text == QLatin1String("Stranger rejoined chat.");
     QVERIFY(rejoined);
+}
+
+// The periodic check of private partners out of view belongs to the tab it
+// asked for: that tab closed and opened again for the same partner before
+// the answer came, the old answer does not mark the new tab as left.
+void TestServerViewChat::partnerCheckOfAClosedTabIsDropped() {
+    LiveView live;
+    live.mainWindow->mode = 1;  // only the own channel: the stranger is out of view
+    QVERIFY(live.connect());
+    TreeModel* model = live.view->treeModel();
+    live.view->treeView()->setCurrentIndex(model->getIndex(kOther));
+    live.view->onSubscribeChannelRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kStranger) != nullptr, 20000);
+    const QString uid = live.clientUid(kStranger);
+    QVERIFY(!uid.isEmpty());
+    live.view->onOpenChatRequest(kStranger, QStringLiteral("Stranger"), uid);
+    ChatTabSpecifier tab;
+    tab.scHandlerID = live.handler();
+    tab.mode = TextMessageTarget_CLIENT;
+    tab.targetID = kStranger;
+    tab.name = uid;
+    tab.uniqueID = uid;
+    QVERIFY(live.chat().hasTab(tab));
+    live.view->treeView()->setCurrentIndex(model->getIndex(kOther));
+    live.view->onUnsubscribeChannelRequest();
+    QTRY_VERIFY_WITH_TIMEOUT(model->getClientItem(kStranger) == nullptr, 20000);
+    QVERIFY(live.settle());
+    QVERIFY(!live.chat().isInactive(tab));
+
+    live.server->setAutoAnswer(false);
+    QTimerEvent tick(live.view->privateChatLookupTimerId());
+    QCoreApplication::sendEvent(live.view, &tick);
+    const auto check = live.waitCommand("clientgetids", 1);
+    QVERIFY(check);
+    QCOMPARE(QString::fromStdString(check->get("cluid").value_or("")), uid);
+    live.chat().closeTab(tab);
+    live.view->onOpenChatRequest(kStranger, QStringLiteral("Stranger"), uid);
+    QVERIFY(live.chat().hasTab(tab));
+    // Nobody under that identity: the answer that would mark the tab.
+    QVERIFY(live.server->sendCommand("error id=1281 msg=database\\sempty\\sresult\\sset return_code=" +
+                                     escaped(QString::fromStdString(check->get("return_code").value_or("")))));
+    // A lookup answered after it: once its task ran, the first answer was
+    // handled too.
+    Finder finder;
+    live.view->clientIDCallbacks()->request(live.handler(), QStringLiteral("nobody"),
+                                            VMXBindings::bind(&finder, &Finder::take, 0), false, &finder);
+    const auto after = live.waitCommand("clientgetids", 2);
+    QVERIFY(after);
+    QVERIFY(live.server->sendCommand("error id=1281 msg=database\\sempty\\sresult\\sset return_code=" +
+                                     escaped(QString::fromStdString(after->get("return_code").value_or("")))));
+    QTRY_COMPARE_WITH_TIMEOUT(finder.found.size(), 1, 20000);
+    QVERIFY(!live.chat().isInactive(tab));
 }
 
 // ---- client-id lookups

@@ -119,6 +119,8 @@ class TestServerViewOwnClient : public QObject {
 
 private slots:
     void initTestCase();
+    void assertionLinesNameTheirSourceFile_data();
+    void assertionLinesNameTheirSourceFile();
     void stagesOfBuildingAView();
     void muteFlagsCountOnlyOne();
     void disconnectedTabAnswersWithoutErrorLines();
@@ -280,6 +282,37 @@ void TestServerViewOwnClient::recordingFlagStartsAndStopsTheRecorder() {
         QCOMPARE(assertions.size(), 1);
         QVERIFY2(uilog::isAssertionLineOf(assertions.first(), assertion), qPrintable(assertions.first()));
     }
+}
+
+// A broken invariant is told in the one assertion form: the expression
+// alone in the quotes, the source file after "failed at".
+void TestServerViewOwnClient::assertionLinesNameTheirSourceFile_data() {
+    QTest::addColumn<QString>("call");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("family of no channel") << "subscribe" << "channel && channel->getType() == Channel"
+                                          << "client/clientui/UI_qt/serverview/serverview_subscriptions";
+    QTest::newRow("password data not a path") << "password" << "path.canConvert<QString>()"
+                                              << "client/clientui/UI_qt/serverview/serverview_files";
+}
+
+void TestServerViewOwnClient::assertionLinesNameTheirSourceFile() {
+    QFETCH(QString, call);
+    QFETCH(QString, expression);
+    QFETCH(QString, file);
+    RecordingSeams seams;
+    auto* view = new ServerView(nullptr, nullptr, ConnectInfo());
+    LogLines log;
+    if (call == QLatin1String("subscribe"))
+        view->subscribeToSubchannels(nullptr, true);
+    else
+        view->requestFileListPasswordEntered(QStringLiteral("pw"), 5, QVariant::fromValue(QSize(1, 2)));
+    QStringList assertions;
+    for (const Line& l : log.lines)
+        if (l.text.startsWith(QLatin1String("Assertion "))) assertions << l.text;
+    QCOMPARE(assertions.size(), 1);
+    QVERIFY2(uilog::isAssertionLineOf(assertions.first(), expression, file), qPrintable(assertions.first()));
+    delete view;
 }
 
 void TestServerViewOwnClient::previousHotkeyProfileKept() {

@@ -131,6 +131,19 @@ void select(LiveView& live, uint64 channelID)
     live.view->treeView()->setCurrentIndex(model->indexOf(model->getChannelItem(channelID)));
 }
 
+
+// The moving client of the move rows is a friend and their mover a blocked
+// contact; the identity is the run's.
+constexpr int kFriendStatus = 0;
+class TwoContacts : public liveview::FixedIdentity {
+public:
+    using liveview::FixedIdentity::FixedIdentity;
+    bool hasContact(const QString& uid) const override {
+        return uid == QLatin1String("probeUid=") || uid == QLatin1String("moverUid=");
+    }
+    int contactStatus(const QString& uid) const override { return uid == QLatin1String("probeUid=") ? kFriendStatus : 1; }
+};
+
 }  // namespace
 
 class TestServerViewTree : public QObject {
@@ -330,6 +343,8 @@ void TestServerViewTree::moveLines()
     static LiveView* live = nullptr;
     if (live == nullptr) {
         live = new LiveView;
+        // The moving client is a friend, the mover a blocked contact.
+        ServerViewSeams::current().identities = std::make_shared<TwoContacts>(Process::get().identity);
         QVERIFY(connectView(*live));
     }
     ServerView* view = live->view;
@@ -369,6 +384,11 @@ void TestServerViewTree::moveLines()
         view->onClientMoveTimeout(subject, from, to, visibility, QString(), name, 0, uid, 0);
 
     QCOMPARE(live->seams.notifications->playedIds(live->handler()), QList<int>{notification});
+    // Its sound is played for the moving client's contact, found by the
+    // event's unique identifier; the own client's rows name no contact,
+    // not even the mover's.
+    QCOMPARE(live->seams.notifications->played().first().contactStatus,
+             own ? SvNotifications::NoContact : int(kFriendStatus));
     const QList<SvChat::Line> lines = live->seams.chat->linesOf(live->handler()).mid(before);
     QCOMPARE(lines.size(), 1);
     QString expected = line;

@@ -19,6 +19,7 @@
 #include "channeltreeservice.h"
 #include "foundation/clienthelpers.h"
 #include "foundation/textformat.h"
+#include "treedelegate.h"
 #include "treemodelfixture.h"
 #include "treereference.h"
 
@@ -399,6 +400,40 @@ private slots:
         c->setTalking(talking);
         c->setWhispering(whispering);
         QCOMPARE(iconColour(f.model->data(f.model->indexOf(c), Qt::DecorationRole)), colourOf(icon));
+    }
+
+    // One switch for badge and status icon: the design options change the
+    // delegate's at once, and a model built before must follow it, or a
+    // commander shows both the badge and the lamp, or neither.
+    void commanderLampFollowsTheDesignSwitch_data() {
+        QTest::addColumn<bool>("before");
+        QTest::addColumn<bool>("after");
+        QTest::addColumn<bool>("talking");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("switched off") << true << false << false << "16x16_player_off.png";
+        QTest::newRow("switched off, talking") << true << false << true << "16x16_player_on.png";
+        QTest::newRow("switched on") << false << true << false << "16x16_player_commander_off.png";
+        QTest::newRow("switched on, talking") << false << true << true << "16x16_player_commander_on.png";
+    }
+    void commanderLampFollowsTheDesignSwitch() {
+        QFETCH(bool, before);
+        QFETCH(bool, after);
+        QFETCH(bool, talking);
+        QFETCH(QString, icon);
+        SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("CommanderIconAsLamp"), before);
+        ModelFixture f;
+        f.channel(1, 0, QStringLiteral("A"));
+        TreeItem* c = f.client(10, 1, QStringLiteral("x"));
+        f.lib.setInt(KClient, 10, client_input_hardware, 1);
+        f.lib.setInt(KClient, 10, client_output_hardware, 1);
+        f.lib.setInt(KClient, 10, client_is_channel_commander, 1);
+        c->setTalking(talking);
+        // As the design page applies it: stored, then the trees' switch.
+        SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("CommanderIconAsLamp"), after);
+        TreeDelegate::setCommanderIconAsLamp(after);
+        QCOMPARE(iconColour(f.model->data(f.model->indexOf(c), Qt::DecorationRole)), colourOf(icon));
+        SettingsDatabase::instance()->setValue(QStringLiteral("Application"), QStringLiteral("CommanderIconAsLamp"), true);
+        TreeDelegate::setCommanderIconAsLamp(true);
     }
 
     void clientQueryErrors() {

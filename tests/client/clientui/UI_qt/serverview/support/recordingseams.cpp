@@ -23,10 +23,10 @@ QStringList PromptTable::askedKeys() const
     return keys;
 }
 
-bool RecordingNotifications::playNotification(uint64 h, const QString&, int id, uint64, const QString&, anyID,
-                                              const QString&, bool)
+bool RecordingNotifications::playNotification(uint64 h, const QString&, int id, uint64, const QString&,
+                                              anyID clientID, const QString&, int contactStatus, bool)
 {
-    m_played.append(Played{h, id});
+    m_played.append(Played{h, id, clientID, contactStatus});
     return false;
 }
 
@@ -50,11 +50,12 @@ void TableLookup::lookup(const QString& address, quint16 port, bool known, QObje
     ++m_lookups;
     const QString resolved = m_table.value(address);
     QPointer<QObject> guard(receiver);
+    const int answered = m_answeredPort.value_or(port);
     QMetaObject::invokeMethod(
         receiver,
-        [guard, resolved, address, port, known, done] {
+        [guard, resolved, address, answered, known, done] {
             if (!guard) return;
-            done(resolved, port, address, known, resolved.isEmpty() ? 2u : 0u);
+            done(resolved, answered, address, known, resolved.isEmpty() ? 2u : 0u);
         },
         Qt::QueuedConnection);
 }

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 #include "seams/serverviewseams.h"
 
@@ -46,9 +47,11 @@ public:
     struct Played {
         uint64 scHandlerID = 0;
         int id = 0;
+        anyID clientID = 0;
+        int contactStatus = NoContact;
     };
     bool playNotification(uint64 h, const QString& pack, int id, uint64 channelID, const QString& channelName,
-                          anyID clientID, const QString& clientName, bool force) override;
+                          anyID clientID, const QString& clientName, int contactStatus, bool force) override;
     int getTextLocation(const QString& pack, int id) const override;
     // Every notification counts as switched on.
     bool isEnabled(const QString&, int) const override { return true; }
@@ -68,12 +71,16 @@ private:
 class TableLookup : public SvBookmarks {
 public:
     void resolves(const QString& name, const QString& address) { m_table[name] = address; }
+    // Every answer names this port instead of the one asked with, as a
+    // name server's answer does.
+    void answersPort(int port) { m_answeredPort = port; }
     void lookup(const QString& address, quint16 port, bool known, QObject* receiver, LookupDone done) override;
     int lookups() const { return m_lookups; }
 
 private:
     QHash<QString, QString> m_table;
     int m_lookups = 0;
+    std::optional<int> m_answeredPort;
 };
 
 // A fresh set of seams with the doubles in place; the rest are stand-ins.
