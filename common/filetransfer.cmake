@@ -3,6 +3,7 @@
 add_library(vmx_filetransfer STATIC
   ${CMAKE_CURRENT_LIST_DIR}/filetransfer/filemanager.cpp
   ${CMAKE_CURRENT_LIST_DIR}/filetransfer/filetransfer.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/filetransfer/noreplacemove.cpp
 )
 target_include_directories(vmx_filetransfer PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(vmx_filetransfer PUBLIC vmx_pathconfinement vmx_accounting vmx_transport vmx_foundation Threads::Threads)

@@ -3,6 +3,10 @@
 // - 1,000 files of 4 KiB in one batch (queue, slots, records) against the
 //   same 1,000 files requested with vmxclient_requestFile directly, all at
 //   once, until the library reports each complete (time / baseline);
+// - 200 uploads of 10 bytes in one batch with two upload slots against a
+//   bare loop that keeps two vmxclient_sendFile uploads running, starting
+//   the next as soon as the library reports one complete (files per second
+//   of the loop / files per second of the batch);
 // - a 200 MB file in one batch against the same file requested directly
 //   (time / baseline);
 // - a 200 MB download and a 200 MB upload, each in one batch through the
@@ -18,7 +22,10 @@
 #include <QtTest>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
 #include <vmxclient/vmxclient_filetransfer.h>
 
@@ -44,13 +51,18 @@ namespace {
 
 constexpr int kSmallFiles = 1000;
 constexpr size_t kSmallSize = 4096;
+constexpr int kTinyUploads = 200;
+constexpr size_t kTinySize = 10;
+constexpr int kUploadSlots = 2;
 constexpr size_t kBigSize = size_t(200) * 1000 * 1000;
 constexpr size_t kLimitedSize = size_t(3) << 20;
 constexpr quint64 kLimitKiB = 1024;
 constexpr int kWaitMs = 600000;
 
 std::atomic<int> g_directDone{0};
-bool g_direct = false;
+std::atomic<bool> g_direct{false};
+std::mutex g_directMutex;
+std::condition_variable g_directDoneChanged;
 
 // What the main window does with the library's status of a transfer, for
 // the records of the batches; the direct requests are only counted.
@@ -59,7 +71,11 @@ public:
     explicit StatusRelay(std::shared_ptr<TransfersSeam> transfers) : m_transfers(std::move(transfers)) {
         bridgetest::setTransferStatusDetailHook([this](anyID id, unsigned int status, const QString& msg, uint64, uint64 sc) {
             if (g_direct) {
-                if (status != 0x810) g_directDone.fetch_add(1);
+                if (status != 0x810) {
+                    std::lock_guard<std::mutex> lock(g_directMutex);
+                    g_directDone.fetch_add(1);
+                    g_directDoneChanged.notify_all();
+                }
                 return;
             }
             QMetaObject::invokeMethod(qApp, [this, id, status, msg, sc] { handle(id, status, msg, sc); },
@@ -147,6 +163,42 @@ double directRound(const QStringList& names, const QString& folder) {
     return done ? s : -1;
 }
 
+// The bare library's loop: `inFlight` uploads of the files running at a time
+// through vmxclient_sendFile, the next started as soon as one is reported
+// complete; its seconds, -1 when one could not be started or the time
+// limit passed.
+double directUploadLoop(const QStringList& localFiles, int inFlight) {
+    g_directDone = 0;
+    g_direct = true;
+    QElapsedTimer t;
+    t.start();
+    const int want = int(localFiles.size());
+    int started = 0;
+    bool ok = true;
+    while (ok && g_directDone.load() < want) {
+        while (started < want && started - g_directDone.load() < inFlight) {
+            const QFileInfo local(localFiles.at(started));
+            const QByteArray remote = (QStringLiteral("/") + local.fileName()).toUtf8();
+            const QByteArray folder = local.path().toUtf8();
+            anyID id = 0;
+            if (vmxclient_sendFile(g_lv->handler(), kParent, "", remote.constData(), 0, 0, folder.constData(), &id, "") !=
+                0) {
+                ok = false;
+                break;
+            }
+            ++started;
+        }
+        QCoreApplication::processEvents();
+        std::unique_lock<std::mutex> lock(g_directMutex);
+        const int done = g_directDone.load();
+        g_directDoneChanged.wait_for(lock, std::chrono::milliseconds(1), [done] { return g_directDone.load() != done; });
+        if (t.elapsed() > kWaitMs) ok = false;
+    }
+    const double s = t.nsecsElapsed() / 1e9;
+    g_direct = false;
+    return ok ? s : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -203,6 +255,36 @@ int main(int argc, char** argv) {
         std::printf("ratio transfers_1000_files_4k_batch_vs_direct_requests %.2f\n", smallBatch / smallDirect);
     else
         rc = 1;
+
+    // Many tiny uploads: each finished file has to free its slot for the next.
+    manager->setSimultaneousUploads(kUploadSlots);
+    {
+        const QString tinyBatchDir = downloads.path() + QStringLiteral("/tinybatch");
+        const QString tinyDirectDir = downloads.path() + QStringLiteral("/tinydirect");
+        clearFolder(tinyBatchDir);
+        clearFolder(tinyDirectDir);
+        QStringList batchFiles, directFiles;
+        const QByteArray tiny(int(kTinySize), 't');
+        for (int i = 0; i < kTinyUploads; ++i) {
+            const QString b = tinyBatchDir + QStringLiteral("/ub%1.bin").arg(i);
+            const QString d = tinyDirectDir + QStringLiteral("/ud%1.bin").arg(i);
+            for (const QString& f : {b, d}) {
+                QFile out(f);
+                if (out.open(QIODevice::WriteOnly)) out.write(tiny);
+            }
+            batchFiles << b;
+            directFiles << d;
+        }
+        const double tinyBatch = batchRound(batchFiles, qint64(kTinySize), QStringLiteral("/"), true);
+        const double tinyDirect = directUploadLoop(directFiles, kUploadSlots);
+        std::printf("%d x %zu bytes up, %d slots: batch %.3f s (%.1f files/s), loop %.3f s (%.1f files/s)\n",
+                    kTinyUploads, kTinySize, kUploadSlots, tinyBatch, tinyBatch > 0 ? kTinyUploads / tinyBatch : 0.0,
+                    tinyDirect, tinyDirect > 0 ? kTinyUploads / tinyDirect : 0.0);
+        if (tinyBatch > 0 && tinyDirect > 0)
+            std::printf("ratio transfers_200_tiny_uploads_loop_vs_batch_files_per_second %.2f\n", tinyBatch / tinyDirect);
+        else
+            rc = 1;
+    }
 
     clearFolder(batchDir);
     clearFolder(directDir);

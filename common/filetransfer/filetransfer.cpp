@@ -16,6 +16,7 @@
 #include "common/filehelp.h"
 #include "common/filetransfer/filemanager.h"
 #include "common/filetransfer/filetransferconstants.h"
+#include "common/filetransfer/noreplacemove.h"
 #include "common/log/log.h"
 #include "common/time/customtime.h"
 #include "common/time/threadspawn.h"
@@ -510,11 +511,21 @@ void FileTransfer::finishDownloadFile(uint32_t& code, bool removeFile) {
     }
     if (!m_target.usesPartialFile) return;
     if (code == ERROR_file_transfer_complete) {
-        int rc = m_target.replaceExisting
-                     ? ::rename(path.c_str(), m_target.finalPath.c_str())
-                     : ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, m_target.finalPath.c_str(), RENAME_NOREPLACE);
-        if (rc != 0) {
-            const int err = errno;
+        int err = 0;
+        if (m_target.replaceExisting) {
+            if (::rename(path.c_str(), m_target.finalPath.c_str()) != 0) err = errno;
+        } else {
+            // A download that was not to replace a file never does, also on
+            // file systems that refuse the kernel's no-replace rename: there
+            // a plain rename failed every download (0x804) and left only the
+            // partial file.
+            const noreplacemove::Result moved = noreplacemove::moveWithoutReplacing(path, m_target.finalPath);
+            err = moved.error;
+            if (moved.partialLeft) {
+                logMessage("Failed to remove " + path, LogLevel_WARNING, kChannel, m_handlerID);
+            }
+        }
+        if (err != 0) {
             logMessage("Failed to move " + path + " to " + m_target.finalPath + ": " + std::strerror(err),
                        LogLevel_WARNING, kChannel, m_handlerID);
             code = err == EEXIST ? ERROR_file_already_exists : ERROR_file_input_output_error;

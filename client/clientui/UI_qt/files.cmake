@@ -77,6 +77,7 @@ set(VMX_FILETRANSFERUI_SOURCES
   ${_vmx_files}/transferthreadmanager.cpp
   ${_vmx_files}/transferthreadmanager.h
   ${_vmx_files}/transferthreadmanager_unfinished.cpp
+  ${_vmx_files}/transferinvariants.h
   ${_vmx_files}/unfinishedtransfer.cpp
   ${_vmx_files}/unfinishedtransfer.h
   ${_vmx_files}/taskbarprogress.cpp

@@ -9,9 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <mutex>
+#include <string>
+#include <vector>
 #include <thread>
 
 #include "common/filetransfer/filemanager.h"
+#include "common/filetransfer/noreplacemove.h"
 #include "common/time/customtime.h"
 #include "filetransferendpoint.h"
 #include "ftfixture.h"
@@ -295,6 +300,101 @@ INSTANTIATE_TEST_SUITE_P(Loopback, HaltedResumeTable,
                          ::testing::Values(HaltedResumeCase{"new_file", nullptr},
                                            HaltedResumeCase{"replacing_the_users_file", "the user's own version"}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// File systems that refuse the kernel's no-replace rename (NFS, many FUSE
+// mounts) still complete downloads, and a file that took the final name
+// while the download ran is never replaced: the move is refused with 0x802
+// and the bytes stay under the partial name. The refusals are injected
+// around the real calls; the calls made are recorded.
+struct NoReplaceCase {
+    const char* label;
+    int renameError;           // errno of the no-replace rename (0: the real call)
+    int linkError;             // errno of link (0: the real call)
+    bool fileAppears;          // another program makes the final name during the download
+    std::vector<std::string> calls;
+    uint32_t code;
+};
+
+void PrintTo(const NoReplaceCase& c, std::ostream* os) { *os << c.label; }
+
+class RefusedNoReplaceTable : public TransferTest, public ::testing::WithParamInterface<NoReplaceCase> {
+protected:
+    std::mutex callsMutex;
+    std::vector<std::string> calls;
+    void record(const char* name) {
+        std::lock_guard<std::mutex> lock(callsMutex);
+        calls.emplace_back(name);
+    }
+    void TearDown() override {
+        noreplacemove::setCallsForTesting(nullptr);
+        TransferTest::TearDown();
+    }
+};
+
+TEST_P(RefusedNoReplaceTable, CompletesWithoutReplacingAFile) {
+    const NoReplaceCase& c = GetParam();
+    const std::string path = dir.file("nr.bin");
+    const std::string theirs = "made by another program meanwhile";
+    const noreplacemove::Calls& real = noreplacemove::systemCalls();
+    auto refuse = [](int err) {
+        errno = err;
+        return -1;
+    };
+    noreplacemove::Calls injected;
+    injected.renameNoReplace = [&](const char* from, const char* to) {
+        record("renameNoReplace");
+        if (c.fileAppears) fttest::writeFile(path, theirs);
+        return c.renameError != 0 ? refuse(c.renameError) : real.renameNoReplace(from, to);
+    };
+    injected.link = [&](const char* from, const char* to) {
+        record("link");
+        return c.linkError != 0 ? refuse(c.linkError) : real.link(from, to);
+    };
+    injected.unlink = [&](const char* p) {
+        record("unlink");
+        return real.unlink(p);
+    };
+    injected.createExclusive = [&](const char* p) {
+        record("createExclusive");
+        return real.createExclusive(p);
+    };
+    injected.rename = [&](const char* from, const char* to) {
+        record("rename");
+        return real.rename(from, to);
+    };
+    noreplacemove::setCallsForTesting(&injected);
+
+    const std::string content = fttest::pattern(40000, 6);
+    const uint16_t id = startDownload("nr.bin", content);
+    ASSERT_NE(id, 0);
+    EXPECT_EQ(finalCodes(id), std::vector<uint32_t>{c.code}) << c.label;
+    noreplacemove::setCallsForTesting(nullptr);
+    {
+        std::lock_guard<std::mutex> lock(callsMutex);
+        EXPECT_EQ(calls, c.calls) << c.label;
+    }
+    if (c.code == kComplete) {
+        EXPECT_TRUE(fttest::readFile(path) == content) << c.label;
+        EXPECT_FALSE(fttest::fileExists(path + ".vmxpart")) << c.label;
+    } else {
+        EXPECT_EQ(fttest::readFile(path), theirs) << c.label;
+        EXPECT_TRUE(fttest::readFile(path + ".vmxpart") == content) << c.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Loopback, RefusedNoReplaceTable,
+    ::testing::Values(
+        NoReplaceCase{"flag_supported", 0, 0, false, {"renameNoReplace"}, kComplete},
+        NoReplaceCase{"EINVAL_then_link", EINVAL, 0, false, {"renameNoReplace", "link", "unlink"}, kComplete},
+        NoReplaceCase{"ENOSYS_then_link", ENOSYS, 0, false, {"renameNoReplace", "link", "unlink"}, kComplete},
+        NoReplaceCase{"EINVAL_then_EPERM_then_exclusive_rename", EINVAL, EPERM, false,
+                      {"renameNoReplace", "link", "createExclusive", "rename"}, kComplete},
+        NoReplaceCase{"file_appeared_flag_supported", 0, 0, true, {"renameNoReplace"}, 0x802},
+        NoReplaceCase{"file_appeared_EINVAL_link", EINVAL, 0, true, {"renameNoReplace", "link"}, 0x802},
+        NoReplaceCase{"file_appeared_EINVAL_EPERM", EINVAL, EPERM, true,
+                      {"renameNoReplace", "link", "createExclusive"}, 0x802}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 struct UploadCase {
     const char* label;

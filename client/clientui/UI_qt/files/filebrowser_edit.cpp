@@ -34,8 +34,11 @@ void FileBrowser::onCreateDirectory() {
     const QString name =
         FileBrowserPrompts::current().getText(this, tr("Create Folder"), tr("Folder name:"), QString(), &ok);
     if (!ok) return;
-    // No name, "." and ".." would send the shown folder or its parent as
-    // the new folder's path.
+    // An empty name is refused as well, though the name check lets it pass:
+    // it sent the shown folder itself as the new folder's path ("." and ".."
+    // the folder or its parent), and a server that answered it with success
+    // had the answer add a folder row with an empty name to the listing
+    // (onCreateDirectoryFinished takes the name after the path's last "/").
     if (!isValidFileName(name) || !isUsableNewName(name)) {
         fblog::write(LogLevel_WARNING, QStringLiteral("Folder name contains invalid characters"), m_scHandlerID);
         FileBrowserPrompts::current().beep();

@@ -105,10 +105,14 @@ void FileBrowser::addFileEntry(const QString& name, const QString& path, uint64 
 }
 
 void FileBrowser::fitNewRow(int row, const QIcon& icon, std::initializer_list<QStringView> texts) {
+    // Only one line of Latin-1 text has the height measured once per icon.
+    // A line feed (or any other control character) is Latin-1 as well, but
+    // the cell breaks the line there: taken for plain text, such a name was
+    // cut to one line, or, measured first, made every later row as high.
     bool plain = true;
     for (QStringView text : texts)
         for (QChar c : text)
-            if (c.unicode() > 0xFF) plain = false;
+            if (c.unicode() > 0xFF || c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F)) plain = false;
     QHeaderView* rows = fileTableView->verticalHeader();
     int height = -1;
     if (plain) {

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include "filetransferview.h"
+#include "foundation/uilog.h"
 #include "shell/platform/platformhelpers.h"
 #include "transferresumedialog.h"
 #include "transferthread.h"
@@ -150,6 +151,7 @@ void MainWindowTransfers::setDone(anyID transferID, const QString& errorText) {
     if (r == nullptr) return;
     r->m_finished = true;
     if (!errorText.isEmpty()) r->m_errorMessage = errorText;
+    UIFileTransferManager::instance()->retireFinishedSoon(transferID);
 }
 
 void MainWindowTransfers::setStopped(anyID transferID) {
@@ -223,8 +225,13 @@ void MainWindowTransfers::attachMainWindow(QObject* window) {
                      SLOT(onShowFileTransferView()), Qt::UniqueConnection);
     QPointer<QObject> target(window);
     TransferThreadManager::setTrayMessage([target](const QString& title, const QString& text) {
+        // The main window's tray shows the message; gone, there is none.
+        if (target.isNull()) {
+            uilog::assertion(QStringLiteral("mainWindow"));
+            return;
+        }
         // No balloon over a full-screen program (a game, a presentation).
-        if (target.isNull() || platform::helpers().isForegroundWindowFullscreen()) return;
+        if (platform::helpers().isForegroundWindowFullscreen()) return;
         QMetaObject::invokeMethod(target.data(), "showTrayMessage", Q_ARG(QString, title), Q_ARG(QString, text));
     });
 }

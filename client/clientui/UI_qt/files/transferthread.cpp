@@ -20,6 +20,7 @@
 #include "foundation/uilog.h"
 #include "serverview/seams/serverviewseams.h"
 #include "serverview/serverview.h"
+#include "transferinvariants.h"
 #include "transferthreadmanager.h"
 #include "uifiletransfer.h"
 
@@ -66,6 +67,7 @@ void TransferThread::sleepMs(int ms) {
 
 TransferThread::TransferThread(const QList<TransferItem*>& files, uint64 scHandlerID, uint64 channelID)
     : QThread(nullptr), m_scHandlerID(scHandlerID), m_channelID(channelID) {
+    transferinvariants::checkApplicationAndMainWindow();
     m_pServerView = UIFileTransferManager::serverView(scHandlerID);
     if (m_pServerView.isNull()) uilog::assertion(QStringLiteral("m_pServerView"));
     m_uuid = QUuid::createUuid().toString();

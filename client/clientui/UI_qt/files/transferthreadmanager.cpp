@@ -13,6 +13,7 @@
 #include "foundation/uilog.h"
 #include "serverview/serverview.h"
 #include "taskbarprogress.h"
+#include "transferinvariants.h"
 #include "transferthread.h"
 #include "uifiletransfer.h"
 
@@ -57,6 +58,13 @@ void TransferThreadManager::showTrayMessage(const QString& title, const QString&
 
 TransferThreadManager::TransferThreadManager() : QObject(nullptr) {
     qRegisterMetaType<TransferFileInfoList>("TransferFileInfoList");
+    // Only the application object is checked here. The program makes the
+    // manager while the main window is being built (attaching the window to
+    // the transfers makes it), before the application knows its main
+    // window: a check of the main window here failed at every start and
+    // filled the log with an assertion that tells nothing. The batches and
+    // addTransferThread, which need the main window, check it.
+    if (QCoreApplication::instance() == nullptr) uilog::assertion(QStringLiteral("vmxApp"));
     int downloads = clampSlots(setting(QStringLiteral("SimultaneousDownloads"), 2).toInt());
     int uploads = clampSlots(setting(QStringLiteral("SimultaneousUploads"), 2).toInt());
     if (downloads + uploads >= kMaxSlots) uploads = kMaxSlots - downloads;
@@ -180,6 +188,7 @@ TransferThread* TransferThreadManager::makeBatch(uint64 scHandlerID, uint64 chan
 TransferThread* TransferThreadManager::addTransferThread(uint64 scHandlerID, uint64 channelID,
                                                          QList<TransferItem*> entries, const QString& uuid) {
     if (entries.isEmpty()) return nullptr;
+    transferinvariants::checkApplicationAndMainWindow();
     ServerView* view = UIFileTransferManager::serverView(scHandlerID);
     if (view == nullptr) uilog::assertion(QStringLiteral("serverView"));
     if (view != nullptr) {

@@ -71,8 +71,12 @@ public:
     void saveUnfinishedTransfers(uint64 scHandlerID);
     int countUnfinishedTransfers(uint64 scHandlerID);
     void restoreTransfers(uint64 scHandlerID, UnfinishedTransferTable& table);
-    void readTransfersFile(uint64 scHandlerID, UnfinishedTransferTable& table, const QString& serverKey);
-    void writeTransfersFile(const UnfinishedTransferTable& table);
+    // False when a file is there that could not be read in full (damaged,
+    // unreadable, or no regular file); a missing file reads in full.
+    bool readTransfersFile(uint64 scHandlerID, UnfinishedTransferTable& table, const QString& serverKey);
+    // With fileReadInFull false the file there is first kept under a name
+    // of its own (nothing is written when it cannot be).
+    void writeTransfersFile(const UnfinishedTransferTable& table, bool fileReadInFull = true);
     static QString serverKeyOf(uint64 scHandlerID);
     // True while listings asked for a restore are awaited.
     bool m_waitingForListings = false;

@@ -15,6 +15,7 @@
 #include "foundation/filehelpers.h"
 #include "foundation/uilog.h"
 #include "serverview/serverview.h"
+#include "transferinvariants.h"
 #include "transferthread.h"
 #include "transferthreadmanager.h"
 #include "uifiletransfer.h"
@@ -27,6 +28,10 @@ namespace {
 // whose folder was not listed by then stay in the file for the next login.
 constexpr int kListingWaitMs = 15000;
 
+// A file that could not be read in full is moved to this name (with ".2",
+// ".3", ... when it is taken) before the file is written again.
+const QLatin1String kUnreadFileSuffix(".unread");
+
 void processEvents() {
     if (QCoreApplication::instance() != nullptr) QCoreApplication::processEvents();
 }
@@ -36,13 +41,6 @@ QString remoteFolderOf(const QString& source) {
     const int slash = int(source.lastIndexOf(QLatin1Char('/')));
     if (slash <= 0) return QStringLiteral("/");
     return source.left(slash);
-}
-
-// The file is read and restored for the tabs of the one main window; it is
-// missing only in a program put together wrongly, and the work goes on.
-void checkApplicationAndMainWindow() {
-    if (QCoreApplication::instance() == nullptr) uilog::assertion(QStringLiteral("vmxApp"));
-    if (widgetseams::shell().mainWindow() == nullptr) uilog::assertion(QStringLiteral("mw"));
 }
 
 QString remoteNameOf(const QString& source) { return source.mid(source.lastIndexOf(QLatin1Char('/')) + 1); }
@@ -66,37 +64,70 @@ bool confinedLocalFile(const QString& targetFolder, const QString& source, QStri
     return true;
 }
 
+// Moves a file that could not be read in full to a name of its own, so that
+// what is written next does not replace it; false when it could not be.
+bool setUnreadFileAside(const QString& path, QString* keptAs) {
+    QString target = path + kUnreadFileSuffix;
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = path + kUnreadFileSuffix + QLatin1Char('.') + QString::number(n);
+    *keptAs = target;
+    return QFile::rename(path, target);
+}
+
 }  // namespace
 
 QString TransferThreadManager::serverKeyOf(uint64 scHandlerID) {
     return fileNameToBase64(getServerVariableAsQString(scHandlerID, 0));
 }
 
-void TransferThreadManager::writeTransfersFile(const UnfinishedTransferTable& table) {
-    if (!table.writeFile(unfinishedTransfersFilePath(), processEvents))
+void TransferThreadManager::writeTransfersFile(const UnfinishedTransferTable& table, bool fileReadInFull) {
+    const QString path = unfinishedTransfersFilePath();
+    // The table holds only what could be read of the file: written over it,
+    // a damaged or unreadable file lost every entry that could not be read,
+    // other servers' stored transfers among them. Such a file is kept
+    // beside the new one, and where it cannot be, nothing is written.
+    if (!fileReadInFull && QFileInfo(path).isFile()) {
+        QString keptAs;
+        if (!setUnreadFileAside(path, &keptAs)) {
+            uilog::write(LogLevel_ERROR,
+                         QStringLiteral("The unfinished transfers file could not be read in full nor be moved to %1; "
+                                        "it is left as it was and not written")
+                             .arg(keptAs),
+                         QString());
+            return;
+        }
+        uilog::write(LogLevel_WARNING,
+                     QStringLiteral("The unfinished transfers file could not be read in full; it is kept as %1")
+                         .arg(keptAs),
+                     QString());
+    }
+    if (!table.writeFile(path, processEvents))
         uilog::write(LogLevel_ERROR, QStringLiteral("Could not write the unfinished transfers file"), QString());
 }
 
-void TransferThreadManager::readTransfersFile(uint64 scHandlerID, UnfinishedTransferTable& table,
+bool TransferThreadManager::readTransfersFile(uint64 scHandlerID, UnfinishedTransferTable& table,
                                               const QString& serverKey) {
-    checkApplicationAndMainWindow();
+    // The file is read and restored for the tabs of the one main window.
+    transferinvariants::checkApplicationAndMainWindow();
     const QString path = unfinishedTransfersFilePath();
-    if (!QFileInfo(path).isFile()) return;
+    if (!QFileInfo(path).isFile()) return true;
     // A file that is there but cannot be read (another user's, or made
     // unreadable) holds nothing for this run: the table stays as it was.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         uilog::write(LogLevel_WARNING, QStringLiteral("Could not open the unfinished transfers file: ") + file.errorString(),
                      QString());
-        return;
+        return false;
     }
     UnfinishedTransferTable read;
-    if (!read.decode(file.readAll(), processEvents))
+    const bool inFull = read.decode(file.readAll(), processEvents);
+    if (!inFull)
         uilog::write(LogLevel_WARNING, QStringLiteral("The unfinished transfers file is damaged; kept what could be read"),
                      QString());
     file.close();
     table = std::move(read);
     if (!serverKey.isEmpty()) requestListings(scHandlerID, table, serverKey);
+    return inFull;
 }
 
 void TransferThreadManager::requestListings(uint64 scHandlerID, const UnfinishedTransferTable& table,
@@ -156,7 +187,7 @@ void TransferThreadManager::onFilebrowserListEntryFinished(uint64 scHandlerID, u
 
 void TransferThreadManager::saveUnfinishedTransfers(uint64 scHandlerID) {
     UnfinishedTransferTable table;
-    readTransfersFile(scHandlerID, table, QString());
+    const bool fileReadInFull = readTransfersFile(scHandlerID, table, QString());
     QList<TransferThread*> batches;
     {
         QMutexLocker lock(&m_mutex);
@@ -183,7 +214,7 @@ void TransferThreadManager::saveUnfinishedTransfers(uint64 scHandlerID) {
         }
         table.add(fileNameToBase64(batch->getServerUID()), std::move(entries));
     }
-    writeTransfersFile(table);
+    writeTransfersFile(table, fileReadInFull);
 }
 
 int TransferThreadManager::countUnfinishedTransfers(uint64 scHandlerID) {
@@ -194,7 +225,7 @@ int TransferThreadManager::countUnfinishedTransfers(uint64 scHandlerID) {
 }
 
 void TransferThreadManager::restoreTransfers(uint64 scHandlerID, UnfinishedTransferTable& table) {
-    checkApplicationAndMainWindow();
+    transferinvariants::checkApplicationAndMainWindow();
     const QString key = serverKeyOf(scHandlerID);
     // The listings asked for with the count may still be on their way: a
     // restore now would drop every download whose listing is not in yet.
@@ -225,7 +256,7 @@ void TransferThreadManager::runRestore(uint64 scHandlerID, UnfinishedTransferTab
     // Read the file again: another restore or a save may have changed it
     // while this one waited; only this server's lists are taken out.
     UnfinishedTransferTable current;
-    readTransfersFile(scHandlerID, current, QString());
+    const bool fileReadInFull = readTransfersFile(scHandlerID, current, QString());
     if (!current.listsOf(key).isEmpty()) table = current;
     const QList<UnfinishedTransferList> lists = table.takeLists(key);
     if (lists.isEmpty()) return;
@@ -306,7 +337,7 @@ void TransferThreadManager::runRestore(uint64 scHandlerID, UnfinishedTransferTab
         }
     }
     if (!keep.isEmpty()) table.add(key, keep);
-    writeTransfersFile(table);
+    writeTransfersFile(table, fileReadInFull);
     for (uint64 channel : downloadOrder) addTransferThread(scHandlerID, channel, downloads.value(channel), QString());
     for (uint64 channel : uploadOrder) addTransferThread(scHandlerID, channel, uploads.value(channel), QString());
     m_listedFiles.clear();

@@ -11,6 +11,7 @@
 #include <QTimerEvent>
 
 #include <cstdio>
+#include <utility>
 
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_filetransfer.h>
@@ -71,7 +72,9 @@ UIFileTransferManager::PasswordPrompt& passwordPrompt() {
 ServerView* findOpenView(uint64 scHandlerID) {
     if (scHandlerID == 0) return nullptr;
     // The tabs are widgets of the program's windows (top-level ones in
-    // tests); a walk over the windows finds the connection's.
+    // tests); a walk over the windows finds the connection's. It never
+    // needs the main window (nor its tab manager), so there is no check
+    // that one exists: without it, the tab is found or not all the same.
     const QWidgetList tops = QApplication::topLevelWidgets();
     for (QWidget* top : tops) {
         if (auto* view = qobject_cast<ServerView*>(top); view && view->getServerConnectionHandlerID() == scHandlerID)
@@ -200,11 +203,40 @@ void UIFileTransferManager::timerEvent(QTimerEvent* event) {
 
 void UIFileTransferManager::setTransferStatusQuery(TransferStatusQuery query) { statusQuery() = std::move(query); }
 
+// A finished record waited for the next tick (up to 1000 ms) before it was
+// retired, and only its retirement frees the batch's slot: many small files
+// ran at about one file per second per slot. It is retired once the status
+// handler that finished it has returned. An upload the server refused as
+// existing stays for the tick, as before: its question and resend follow.
+void UIFileTransferManager::retireFinishedSoon(anyID transferID) {
+    QMetaObject::invokeMethod(this, [this, transferID] { retireFinished(transferID); }, Qt::QueuedConnection);
+}
+
+void UIFileTransferManager::retireFinished(anyID transferID) {
+    UIFileTransfer* r = transferID != 0 ? getTransferByID(transferID) : nullptr;
+    if (r == nullptr || !r->m_finished || r->m_status == kFileExists) return;
+    // The tick emits allTransfersFinished when transfers were active before
+    // it and none are after; retired here, the last one is no longer active
+    // at the tick, which is told so.
+    TransferThreadManager* batches = TransferThreadManager::instance();
+    if (batches->getActiveTransferCount(UIFileTransfer::BOTH) != 0) m_activeBeforeRetiring = true;
+    m_lastRetiredFailed = r->m_status != 0 && r->m_status != kComplete;
+    emit transferUpdate(r);
+    emit transferRemoved(r);
+    // A receiver may have removed it meanwhile.
+    const qsizetype at = m_transfers.indexOf(r);
+    if (at >= 0) {
+        m_transfers.removeAt(at);
+        delete r;
+    }
+}
+
 void UIFileTransferManager::pollTransfers() {
     TransferThreadManager* batches = TransferThreadManager::instance();
     const int countBefore = batches->getActiveTransferCount(UIFileTransfer::BOTH);
+    const bool activeBeforeRetiring = std::exchange(m_activeBeforeRetiring, false);
     emit resetTotalSpeed();
-    bool lastError = false;
+    bool lastError = std::exchange(m_lastRetiredFailed, false);
     for (qsizetype i = 0; i < m_transfers.size();) {
         UIFileTransfer* r = m_transfers.at(i);
         lastError = r->m_status != 0 && r->m_status != kComplete;
@@ -262,7 +294,8 @@ void UIFileTransferManager::pollTransfers() {
     QString down;
     QString up;
     emit displayTotalSpeed(down, up);
-    if (!lastError && countBefore != 0 && batches->getActiveTransferCount(UIFileTransfer::BOTH) == 0)
+    if (!lastError && (countBefore != 0 || activeBeforeRetiring) &&
+        batches->getActiveTransferCount(UIFileTransfer::BOTH) == 0)
         emit allTransfersFinished();
     const int downloads = batches->getQueuedTransferCount(UIFileTransfer::DOWNLOAD) +
                           batches->getRunningTransferCount(UIFileTransfer::DOWNLOAD);

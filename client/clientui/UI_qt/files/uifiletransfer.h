@@ -123,6 +123,10 @@ public:
     static void setTransferStatusQuery(TransferStatusQuery query);
     void setPolling(bool on);
     bool isPolling() const;
+    // The library reported the end of this transfer: its record is retired
+    // (transferUpdate, transferRemoved) as soon as the status handler has
+    // returned, not at the next tick.
+    void retireFinishedSoon(anyID transferID);
 
     static QString libraryErrorText(unsigned int error);
 
@@ -221,4 +225,10 @@ private:
     QList<FileExists> m_fileExistsQueue;
     QList<UIFileTransfer*> m_transfers;
     bool m_quitting = false;
+    void retireFinished(anyID transferID);
+    // What records retired between two ticks leave for the next tick's
+    // allTransfersFinished: whether transfers were active before, and
+    // whether the last one retired had failed.
+    bool m_activeBeforeRetiring = false;
+    bool m_lastRetiredFailed = false;
 };

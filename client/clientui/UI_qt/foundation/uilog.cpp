@@ -9,7 +9,16 @@ std::function<void(int, const QString&, const QString&)>& observer() {
     static std::function<void(int, const QString&, const QString&)> o;
     return o;
 }
+std::function<void(int, const QString&, const QString&, unsigned long long)>& handlerObserver() {
+    static std::function<void(int, const QString&, const QString&, unsigned long long)> o;
+    return o;
+}
 }  // namespace
+
+void setHandlerObserverForTesting(
+    std::function<void(int level, const QString& text, const QString& channel, unsigned long long handlerId)> o) {
+    handlerObserver() = std::move(o);
+}
 
 void setObserverForTesting(std::function<void(int level, const QString& text, const QString& channel)> o) {
     observer() = std::move(o);
@@ -24,6 +33,7 @@ void write(int level, const QString& text, const QString& channel, unsigned long
     const QByteArray c = channel.toUtf8();
     vmxclient_logMessage(t.constData(), static_cast<unsigned int>(level), c.constData(), handlerId);
     if (observer()) observer()(level, text, channel);
+    if (handlerObserver()) handlerObserver()(level, text, channel, handlerId);
 }
 
 void info(const QString& text) { write(LogLevel_INFO, text, QStringLiteral("ClientUI")); }

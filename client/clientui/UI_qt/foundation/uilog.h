@@ -66,5 +66,8 @@ bool isAssertionLineOf(const QString& text, const QString& expression, const QSt
 // Tests: every line written is also handed to the observer (level as
 // written, text, channel); an empty function removes it.
 void setObserverForTesting(std::function<void(int level, const QString& text, const QString& channel)> observer);
+// Tests: the same, with the handler id the library's line carries.
+void setHandlerObserverForTesting(
+    std::function<void(int level, const QString& text, const QString& channel, unsigned long long handlerId)> observer);
 
 }  // namespace uilog

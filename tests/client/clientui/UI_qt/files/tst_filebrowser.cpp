@@ -90,12 +90,15 @@ private slots:
     void deleteAnswerRemovesByNameInItsFolder();
     void createAndRenameRefuseNames_data();
     void createAndRenameRefuseNames();
+    void linesCarryTheConnectionsHandlerId();
     void answersFromAMoveAndANewFolder();
     void downloadRecords();
     void uploadDialogTakesRegularFilesOnly();
     void uploadDialogOpensInAFolderWithNoNameFilledIn();
     void lookups();
     void detailsFollowEveryEntry();
+    void nameWithALineFeedIsMeasured_data();
+    void nameWithALineFeedIsMeasured();
     void pendingDetailsFitOutlivesItsRows();
     void iconSizesFollowTextAndFont();
     void dragPixmaps_data();
@@ -386,6 +389,34 @@ void TestFileBrowser::deleteAnswerRemovesByNameInItsFolder() {
 // each new row is fitted at once. Fitting every column per entry cost
 // entries x rows, so the columns wait for the pending fit, and the end of
 // the listing fits them at once.
+// Rows of plain one-line text take the height measured once for their
+// icon. A line feed is Latin-1 too, but makes the name two lines: such a
+// row was cut to one line when a plain row came first, and made every later
+// row two lines high when it came first itself.
+void TestFileBrowser::nameWithALineFeedIsMeasured_data() {
+    QTest::addColumn<QStringList>("names");
+    const QString twoLines = QStringLiteral("two\nlines.txt");
+    QTest::newRow("after a plain row") << QStringList{QStringLiteral("a.txt"), twoLines, QStringLiteral("b.txt")};
+    QTest::newRow("as the first row") << QStringList{twoLines, QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    QTest::newRow("carriage return and line feed")
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("dos\r\nname.txt"), QStringLiteral("b.txt")};
+}
+
+void TestFileBrowser::nameWithALineFeedIsMeasured() {
+    QFETCH(QStringList, names);
+    FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
+    QTableView* table = b.fileTableView;
+    for (const QString& name : names) b.addFileEntry(name, QStringLiteral("/"), 3, kTime, false, 0);
+    int oneLine = -1, twoLines = -1;
+    for (int row = 0; row < b.proxyModel()->rowCount(); ++row) {
+        const QString name = b.proxyModel()->index(row, 0).data().toString();
+        QCOMPARE(table->rowHeight(row), qMax(static_cast<QAbstractItemView*>(table)->sizeHintForRow(row),
+                                             table->verticalHeader()->sectionSizeHint(row)));
+        (name.contains(QLatin1Char('\n')) ? twoLines : oneLine) = table->rowHeight(row);
+    }
+    QVERIFY2(twoLines > oneLine, qPrintable(QStringLiteral("%1 %2").arg(twoLines).arg(oneLine)));
+}
+
 void TestFileBrowser::detailsFollowEveryEntry() {
     FileBrowser b(1, 2, QStringLiteral("/"), nullptr);
     QTableView* table = b.fileTableView;
@@ -491,6 +522,27 @@ void TestFileBrowser::createAndRenameRefuseNames_data() {
     QTest::newRow("colon") << "a:b" << false;
     QTest::newRow("no-break space") << QString::fromUtf8("a\u00a0b") << false;
     QTest::newRow("line feed") << "a\nb" << false;
+}
+
+// Every "FileBrowser" line names the connection of its browser: without
+// the id a log of several servers could not tell them apart.
+void TestFileBrowser::linesCarryTheConnectionsHandlerId() {
+    FileBrowser b(7, 2, QStringLiteral("/"), nullptr);
+    QStringList lines;
+    uilog::setHandlerObserverForTesting(
+        [&lines](int, const QString& text, const QString& channel, unsigned long long handler) {
+            if (channel == QLatin1String("FileBrowser"))
+                lines << channel + QLatin1Char('|') + QString::number(handler) + QLatin1Char('|') + text;
+        });
+    auto unobserve = qScopeGuard([] { uilog::setHandlerObserverForTesting({}); });
+    b.addFileEntry(QStringLiteral(".."), QStringLiteral("/"), 1, kTime, false, 0);
+    m_prompts->answers.texts.enqueue({true, QStringLiteral("a/b")});
+    b.onCreateDirectory();
+    b.addFileEntry(QStringLiteral("old"), QStringLiteral("/"), 1, kTime, false, 0);
+    b.model()->item(0, 0)->setText(QStringLiteral("x/y"));
+    QCOMPARE(lines, (QStringList{QStringLiteral("FileBrowser|7|Listed name refused: .."),
+                                 QStringLiteral("FileBrowser|7|Folder name contains invalid characters"),
+                                 QStringLiteral("FileBrowser|7|New name contains an invalid character.")}));
 }
 
 void TestFileBrowser::createAndRenameRefuseNames() {

@@ -280,6 +280,8 @@ private slots:
     void passwordRetryKeepsOverwrite();
     void passwordRetryLeavesOtherTransfersAlone();
     void twoSlotsNeverMoreThanTwoConnections();
+    void smallFilesNeedNoTick_data();
+    void smallFilesNeedNoTick();
     void speedLimitSetInTheWindow();
     void disconnectStopsTheBatches();
     void restoredDownloadResumesThePartialFile();
@@ -1062,6 +1064,66 @@ void TestFileTransferLive::twoSlotsNeverMoreThanTwoConnections() {
     QCOMPARE(m_store->endpoint().peakOpenConnections(), size_t(2));
 }
 
+// A finished file frees its slot when the library reports its end, not at
+// the next 1000 ms tick: with the tick off, a batch of more small files
+// than it has slots runs to its end (it waited for ticks that never came,
+// and at one file per slot and tick many small files crawled). Only the
+// tick tells that all transfers have finished, once.
+void TestFileTransferLive::smallFilesNeedNoTick_data() {
+    QTest::addColumn<bool>("upload");
+    QTest::newRow("uploads") << true;
+    QTest::newRow("downloads") << false;
+}
+
+void TestFileTransferLive::smallFilesNeedNoTick() {
+    QFETCH(bool, upload);
+    constexpr int kFiles = 7;  // more than twice the two slots
+    const std::string prefix = upload ? "/smallup" : "/smalldown";
+    QList<TransferItem*> items;
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = prefix + std::to_string(i) + ".bin";
+        auto* item = new TransferItem;
+        item->size = 10;
+        item->upload = upload;
+        if (upload) {
+            item->source = m_uploads->path() + QString::fromStdString(name);
+            QVERIFY(writeFile(item->source, QByteArray::fromStdString(pattern(10, 30 + i))));
+            item->targetFolder = QStringLiteral("/");
+        } else {
+            m_store->put(kParent, name, pattern(10, 30 + i), 1700000000);
+            QFile::remove(m_downloads->path() + QString::fromStdString(name));
+            item->source = QString::fromStdString(name);
+            item->targetFolder = m_downloads->path();
+        }
+        items << item;
+    }
+    UIFileTransferManager* manager = UIFileTransferManager::instance();
+    manager->setPolling(false);
+    const auto polling = qScopeGuard([manager] { manager->setPolling(true); });
+    QSignalSpy allFinished(manager, &UIFileTransferManager::allTransfersFinished);
+    TransferThread* batch = TransferThreadManager::instance()->addTransferThread(m_lv->handler(), kParent, items, QString());
+    QVERIFY(batch);
+    m_seen << batch;
+    QVERIFY(waitDone(batch));
+    QVERIFY(batch->hasStatus(TransferThread::Finished));
+    QVERIFY(!batch->hasFailed());
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string name = prefix + std::to_string(i) + ".bin";
+        if (upload) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_store->content(kParent, name) == pattern(10, 30 + i), kLiveWaitMs);
+        } else {
+            QCOMPARE(readAll(m_downloads->path() + QString::fromStdString(name)),
+                     QByteArray::fromStdString(pattern(10, 30 + i)));
+        }
+    }
+    QVERIFY(manager->getTransfers().isEmpty());
+    QCOMPARE(allFinished.size(), 0);
+    manager->pollTransfers();
+    QCOMPARE(allFinished.size(), 1);
+    manager->pollTransfers();
+    QCOMPARE(allFinished.size(), 1);
+}
+
 void TestFileTransferLive::speedLimitSetInTheWindow() {
     const std::string content = pattern(1024 * 1024, 7);
     m_store->put(kParent, "/limited.bin", content, 1700000000);
@@ -1517,6 +1579,10 @@ void TestFileTransferLive::fileLinkEdgeCases() {
     uilog::setObserverForTesting({});
     m_store->setKnobs({});
     QVERIFY(waitDone(first));
+    // The folder batch's entry is retired by the next tick; the clean-up
+    // takes only batches that are done. (While a finished download waited
+    // for that tick too, the slow one above always ended after it.)
+    QVERIFY(waitDone(folderOnly));
 }
 
 QTEST_MAIN(TestFileTransferLive)

@@ -13,6 +13,8 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <memory>
+
 #include <vmxclient/vmxclient.h>
 #include <vmxclient/vmxclient_filetransfer.h>
 
@@ -30,6 +32,7 @@
 #include "files/uifiletransfer.h"
 #include "foundation/uilog.h"
 #include "shell/quitsequence.h"
+#include "widgets/widgetseams.h"
 #include "ui_filetransferview.h"
 
 Q_DECLARE_METATYPE(UIFileTransfer*)
@@ -89,6 +92,8 @@ private slots:
     void batching_data();
     void batching();
     void unknownBatchAddsNothing();
+    void missingMainWindowIsAnAssertion_data();
+    void missingMainWindowIsAnAssertion();
 
     void pollRetiresFolderEntries();
     void pollKeepsRecordsWithoutTransferID();
@@ -327,6 +332,82 @@ void TestFileTransfers::unknownBatchAddsNothing() {
 }
 
 // ---------------------------------------------------------------- poll
+
+namespace {
+class WindowShell : public ShellSeam {
+public:
+    QWidget* mainWindow() const override { return window; }
+    QWidget* window = nullptr;
+};
+int assertionsOf(const QStringList& lines, const QString& expression, const QString& path) {
+    int n = 0;
+    for (const QString& l : lines)
+        if (uilog::isAssertionLineOf(l, expression, path)) ++n;
+    return n;
+}
+}  // namespace
+
+// The batches and their manager reach server tabs, the tray and the taskbar
+// through the main window: a batch made, or a list handed to the manager,
+// without it is an assertion line of that file ("mw"), and a tray message
+// after the window has gone is one of the main window's transfer services
+// ("mainWindow"). The manager itself is made while the main window is
+// being built and checks only the application object.
+void TestFileTransfers::missingMainWindowIsAnAssertion_data() {
+    QTest::addColumn<QString>("step");
+    QTest::addColumn<bool>("withMainWindow");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("assertions");
+    const QString batch = QStringLiteral("client/clientui/UI_qt/files/transferthread");
+    const QString manager = QStringLiteral("client/clientui/UI_qt/files/transferthreadmanager");
+    const QString services = QStringLiteral("client/clientui/UI_qt/files/filetransferservices");
+    for (bool with : {true, false}) {
+        const char* tag = with ? "with main window" : "without main window";
+        const int n = with ? 0 : 1;
+        QTest::addRow("batch, %s", tag) << QStringLiteral("batch") << with << QStringLiteral("mw") << batch << n;
+        QTest::addRow("list handed over, %s", tag)
+            << QStringLiteral("add") << with << QStringLiteral("mw") << manager << n;
+        QTest::addRow("manager made, %s", tag) << QStringLiteral("manager") << with << QStringLiteral("mw") << QString() << 0;
+        QTest::addRow("tray message, %s", tag)
+            << QStringLiteral("tray") << with << QStringLiteral("mainWindow") << services << n;
+    }
+}
+
+void TestFileTransfers::missingMainWindowIsAnAssertion() {
+    QFETCH(QString, step);
+    QFETCH(bool, withMainWindow);
+    QFETCH(QString, expression);
+    QFETCH(QString, path);
+    QFETCH(int, assertions);
+    auto window = std::make_unique<QWidget>();
+    WindowShell shell;
+    if (withMainWindow) shell.window = window.get();
+    widgetseams::setShell(&shell);
+    const auto restore = qScopeGuard([] {
+        widgetseams::setShell(nullptr);
+        TransferThreadManager::setTrayMessage({});
+    });
+    LogCapture log;
+    if (step == QLatin1String("batch")) {
+        TransferThread batch({}, 5, 6);
+    } else if (step == QLatin1String("add")) {
+        QVERIFY(TransferThreadManager::instance()->addTransferThread(5, 6, {download("/a", "/dl")},
+                                                                     QStringLiteral("{no-such-batch}")) == nullptr);
+    } else if (step == QLatin1String("manager")) {
+        resetManager();
+        QVERIFY(TransferThreadManager::instance() != nullptr);
+    } else {
+        // The tray of a main window that is gone (with one, the message is
+        // asked of it, which this plain widget cannot show).
+        MainWindowTransfers services;
+        services.attachMainWindow(window.get());
+        if (!withMainWindow) window.reset();
+        if (!withMainWindow) TransferThreadManager::instance()->showTrayMessage(QStringLiteral("t"), QStringLiteral("x"));
+    }
+    QCOMPARE(assertionsOf(log.lines, expression, path), assertions);
+    QCOMPARE(assertionsOf(log.lines, QStringLiteral("vmxApp"), QString()), 0);
+}
 
 void TestFileTransfers::pollRetiresFolderEntries() {
     UIFileTransferManager* m = UIFileTransferManager::instance();

@@ -122,6 +122,8 @@ private slots:
     void hostileCountsAndStrings();
     void fileWrittenReplacedAndRemoved();
     void unopenableFileLeavesTheTable();
+    void unreadFileIsKeptBesideTheNextWrite_data();
+    void unreadFileIsKeptBesideTheNextWrite();
     void missingMainWindowIsAnAssertion_data();
     void missingMainWindowIsAnAssertion();
     void cleanupTestCase();
@@ -273,6 +275,98 @@ void TestUnfinishedTransfers::unopenableFileLeavesTheTable() {
     QVERIFY(!lines.join(QLatin1Char('\n')).contains(QStringLiteral("damaged")));
     QVERIFY(QFileInfo(path).isFile());
     QFile::remove(path);
+}
+
+// What the save and the restore write holds only what could be read of the
+// file: a damaged or unreadable file is first moved to "transfers.dat.unread"
+// (".unread.2" when that is taken) byte for byte, and the log says where.
+// Written over, it lost other servers' stored transfers.
+void TestUnfinishedTransfers::unreadFileIsKeptBesideTheNextWrite_data() {
+    QTest::addColumn<QString>("damage");     // "cut" or "unopenable"
+    QTest::addColumn<bool>("restore");       // restore this server's entries, else a save without batches
+    QTest::addColumn<bool>("earlierCopy");   // a file of the first kept name exists already
+    QTest::addColumn<int>("listsWritten");   // lists in the new "transfers.dat" (-1: none there)
+    QTest::newRow("damaged, save") << QStringLiteral("cut") << false << false << 1;
+    QTest::newRow("damaged, restore") << QStringLiteral("cut") << true << false << -1;
+    QTest::newRow("damaged, earlier copy kept") << QStringLiteral("cut") << false << true << 1;
+    QTest::newRow("unopenable, save") << QStringLiteral("unopenable") << false << false << -1;
+}
+
+void TestUnfinishedTransfers::unreadFileIsKeptBesideTheNextWrite() {
+    QFETCH(QString, damage);
+    QFETCH(bool, restore);
+    QFETCH(bool, earlierCopy);
+    QFETCH(int, listsWritten);
+    const QString path = unfinishedTransfersFilePath();
+    const QString firstKept = path + QStringLiteral(".unread");
+    const QString kept = earlierCopy ? firstKept + QStringLiteral(".2") : firstKept;
+    const auto cleanup = qScopeGuard([&] {
+        uilog::setObserverForTesting({});
+        for (const QString& f : {path, firstKept, firstKept + QStringLiteral(".2")}) {
+            QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            QFile::remove(f);
+        }
+    });
+    if (earlierCopy) {
+        QFile earlier(firstKept);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("an earlier copy");
+    }
+    // The stored list of this server (its key is empty without a
+    // connection): one upload of a file that is gone, which the restore
+    // drops. Then another server's list, cut inside its last entry.
+    const QByteArray thisServer = be32(1) + str(QString()) +
+                                  entry(2, m_config.filePath(QStringLiteral("gone.bin")), true, 0, QStringLiteral("/"));
+    const QByteArray otherServer = be32(2) + str(QStringLiteral("WFla")) +
+                                   entry(9, QStringLiteral("/home/u/a.bin"), true, 0, QStringLiteral("/")) +
+                                   entry(9, QStringLiteral("/home/u/b.bin"), true, 0, QStringLiteral("/"));
+    const QByteArray bytes = be32(2) + thisServer + otherServer.left(otherServer.size() - 3);
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        QCOMPARE(f.write(bytes), bytes.size());
+    }
+    // For root the unopenable file is a link to a write-only kernel
+    // setting: that link is what must be kept.
+    QString linkTarget;
+    if (damage == QStringLiteral("unopenable")) {
+        if (!makeUnopenable(path)) QSKIP("no file here that this process cannot open");
+        if (QFileInfo(path).isSymLink()) linkTarget = QFileInfo(path).symLinkTarget();
+    }
+
+    QList<QString> lines;
+    uilog::setObserverForTesting([&lines](int, const QString& text, const QString&) { lines << text; });
+    if (restore) {
+        UnfinishedTransferTable table;
+        TransferThreadManager::instance()->restoreTransfers(0, table);
+    } else {
+        TransferThreadManager::instance()->saveUnfinishedTransfers(0);
+    }
+    uilog::setObserverForTesting({});
+
+    QVERIFY2(lines.join(QLatin1Char('\n')).contains(QStringLiteral("it is kept as ") + kept),
+             qPrintable(lines.join(QLatin1Char('\n'))));
+    if (!linkTarget.isEmpty()) {
+        QCOMPARE(QFileInfo(kept).symLinkTarget(), linkTarget);
+        QFile::remove(kept);
+    } else {
+        QFile::setPermissions(kept, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QFile keptFile(kept);
+        QVERIFY(keptFile.open(QIODevice::ReadOnly));
+        QCOMPARE(keptFile.readAll(), bytes);
+    }
+    if (earlierCopy) {
+        QFile earlier(firstKept);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("an earlier copy"));
+    }
+    if (listsWritten < 0) {
+        QVERIFY(!QFile::exists(path));
+    } else {
+        UnfinishedTransferTable now;
+        QVERIFY(now.readFile(path));
+        QCOMPARE(int(now.lists.size()), listsWritten);
+    }
 }
 
 void TestUnfinishedTransfers::missingMainWindowIsAnAssertion_data() {
