@@ -296,7 +296,7 @@ void BanDialogBase::savePreset(const QString& name, QWidget* parent, QComboBox* 
         const auto answer = DialogPrompts::current().question(
             parent, trBan("Save Preset"),
             trBan("This will overwrite your preset %1. Do you wish to continue?").arg(chosen),
-            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel);
+            QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::NoButton);
         if (guard.isNull() || answer != QMessageBox::Ok) return;
     }
     if (!withDuration) initDuration(0, unitCombo, spinBox, false);

@@ -195,7 +195,9 @@ void ChannelOrderComboBox::setChannelItems(uint64 scHandlerID, uint64 channelID,
     clear();
     if (parentItem == nullptr) return;
     if (parentItem->getType() != Server && parentItem->getType() != Channel)
-        adminlog::assertion(QStringLiteral("Invalid parentChannels in setChannelItems()"));
+        // The dialog hands over the server item or a channel of its own
+        // tree, so another item is a broken program: the line ends it.
+        adminlog::critical(QStringLiteral("Invalid parentChannels in setChannelItems()"));
     const bool isNew = channelID == 0 || channelID == parentItem->getID();
     uint64 order = 0;
     if (!isNew && vmxclient_getChannelVariableAsUInt64(scHandlerID, channelID, channel_order, &order) != ERROR_ok) {

@@ -75,7 +75,9 @@ void getCodecPresetSettings(int preset, int* codec, int* quality, int codecMask,
         *quality = 6;
         break;
     default:
-        adminlog::assertion(QStringLiteral("Invalid codec preset: %1").arg(preset));
+        // The presets are the ids of the dialog's own radio buttons: another
+        // number is a broken program, and the line ends it.
+        adminlog::critical(QStringLiteral("Invalid codec preset: %1").arg(preset));
         return;
     }
     if (*quality > maxQuality) *quality = maxQuality;

@@ -1196,11 +1196,20 @@ void BookmarksManager::closeEvent(QCloseEvent* event) {
         m_closing = true;
         m_pPendingConfirmation->reject();
     }
+    if (!hasUnsavedChanges()) {
+        event->accept();
+        return;
+    }
     // Closed by the program's quit (a SIGTERM at logout, or Quit with the
-    // window open), nobody is left to answer: the edits are dropped, as
-    // Discard would. Asking held the quit for good and left this window
-    // behind the closed main window.
-    if (!hasUnsavedChanges() || MainWindow::isClosing()) {
+    // window open), the question cannot be asked: nobody answers it, and
+    // its Abort held the quit for good with this window left behind the
+    // closed main window. The edits are kept as Save keeps them; dropped
+    // as Discard drops them, a session of edits was lost without a word.
+    if (MainWindow::isClosing()) {
+        if (checkNicknames())
+            saveBookmarks();
+        else
+            uilog::warning(QStringLiteral("Bookmark edits not saved at quit: a bookmark has an invalid nickname"));
         event->accept();
         return;
     }

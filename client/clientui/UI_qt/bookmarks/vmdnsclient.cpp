@@ -323,11 +323,14 @@ void VMDNSClient::onMethodResult(LookupRequest* r, int method, const std::string
     const bool dropped = r->env->shuttingDown.load();
     if (!dropped) logOutcome(r, method, host, port, srvName, result, resultPort, status);
     if (method < 0 || method >= kMaxMethods || !r->running[method]) {
-        logLine(0, QStringLiteral("invalid thread running ") + q(r->name) + QLatin1Char(' ') +
+        // Every method reports once and the watcher never reports again, so
+        // a second report is a broken program: the line ends it.
+        uilog::critical(QStringLiteral("invalid thread running ") + q(r->name) + QLatin1Char(' ') +
                        QString::number(r->bestStatus) + QLatin1Char(' ') + QString::number(r->bestPriority) +
                        QLatin1Char(' ') + QString::number(method) + QLatin1Char(' ') + quoted(host) +
                        QLatin1Char(' ') + quoted(result) + QLatin1Char(' ') + QString::number(resultPort) +
-                       QLatin1Char(' ') + QString::number(status));
+                       QLatin1Char(' ') + QString::number(status),
+                        QStringLiteral("VMDNS"));
         if (method < 0 || method >= kMaxMethods) return;
     }
     r->running[method] = false;

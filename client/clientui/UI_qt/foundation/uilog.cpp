@@ -36,6 +36,14 @@ void write(int level, const QString& text, const QString& channel, unsigned long
     if (handlerObserver()) handlerObserver()(level, text, channel, handlerId);
 }
 
+void critical(const QString& text, const QString& channel) {
+    // The observer sees the line first: the library does not return.
+    if (observer()) observer()(LogLevel_CRITICAL, text, channel);
+    const QByteArray t = text.toUtf8();
+    const QByteArray c = channel.toUtf8();
+    vmxclient_logMessage(t.constData(), LogLevel_CRITICAL, c.constData(), 0);
+}
+
 void info(const QString& text) { write(LogLevel_INFO, text, QStringLiteral("ClientUI")); }
 void warning(const QString& text) { write(LogLevel_WARNING, text, QStringLiteral("ClientUI")); }
 void error(const QString& text) { write(LogLevel_ERROR, text, QStringLiteral("ClientUI")); }

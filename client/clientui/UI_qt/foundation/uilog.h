@@ -58,6 +58,12 @@ void write(int level, const QString& text, const QString& channel);
 // handler id.
 void write(int level, const QString& text, const QString& channel, unsigned long long handlerId);
 
+// A broken invariant of the program itself, one that no server, file,
+// setting or user can reach: the line goes out at CRITICAL, which ends the
+// process. Anything outside input might reach goes through `write` or
+// `assertion` instead.
+void critical(const QString& text, const QString& channel);
+
 // Tests: whether `text` is the assertion line of `expression`, written in
 // the source file `path` (from the top of the tree, without extension;
 // empty: any file) at any line.

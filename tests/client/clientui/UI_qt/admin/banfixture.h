@@ -37,8 +37,9 @@ public:
         if (&DialogPrompts::current() == this) DialogPrompts::setCurrent(nullptr);
     }
     QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
-                                         QMessageBox::StandardButtons, QMessageBox::StandardButton) const override {
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton defaultButton) const override {
         asked << QStringLiteral("question|%1|%2").arg(title, text);
+        defaultButtons << defaultButton;
         return questionAnswers.isEmpty() ? QMessageBox::Cancel : questionAnswers.takeFirst();
     }
     void information(QWidget*, const QString& title, const QString& text) const override {
@@ -53,6 +54,8 @@ public:
     }
     mutable QStringList asked;
     mutable QList<QMessageBox::StandardButton> questionAnswers;
+    // The default button each question was asked with, in order.
+    mutable QList<QMessageBox::StandardButton> defaultButtons;
     mutable QList<std::function<int(QDialog*)>> execAnswers;
 };
 

@@ -589,6 +589,9 @@ void TestBanDialog::savePresetWithoutDuration()
     dialog.form()->saveButton->click();
     QVERIFY(fixture.questions.asked.last().startsWith(
         QStringLiteral("question|Save Preset|This will overwrite your preset quiet.")));
+    // A plain question: the box picks its own default (Ok), as the away
+    // dialog's overwrite question does.
+    QCOMPARE(fixture.questions.defaultButtons.last(), QMessageBox::NoButton);
     QCOMPARE(StatusModel::readPreset(QStringLiteral("quiet")).message, QStringLiteral("noise"));
 }
 

@@ -11,6 +11,7 @@
 #include "admin/adminhost.h"
 #include "admin/channeledithelpers.h"
 #include "bookmarks/filelinksource.h"
+#include "endingline.h"
 #include "foundation/mimeclientitem.h"
 #include "foundation/uilog.h"
 #include "treeitem.h"
@@ -348,20 +349,21 @@ void TestChannelEditHelpers::orderNewChannel()
 
 void TestChannelEditHelpers::orderErrors()
 {
+    // A client is no parent: only a broken dialog hands one over, and the
+    // CRITICAL line ends the program.
+    const EndingLine ended = runEndingCall([] {
+        TreeItem client(5, Client, "c", "u", false);
+        ChannelOrderComboBox combo;
+        combo.setChannelItems(1, 5, &client);
+    });
+    QCOMPARE(ended.lines, QByteArray("0||Invalid parentChannels in setChannelItems()\n"));
+    QVERIFY(!ended.returned);
+    QVERIFY(ended.exited);
+    QVERIFY(ended.exitCode != 0);
+
     LogCapture log;
-    TreeItem client(5, Client, "c", "u", false);
     ChannelOrderComboBox combo;
-    // A client is no parent: said once, and the list is still built.
-    combo.setChannelItems(1, 5, &client);
-    QCOMPARE(log.lines.size(), 1);
-    QVERIFY2(log.lines.first().startsWith(QStringLiteral("1 ")) &&
-                 uilog::isAssertionLineOf(log.lines.first().mid(2),
-                                          QStringLiteral("Invalid parentChannels in setChannelItems()"),
-                                          QStringLiteral("client/clientui/UI_qt/admin/channeledithelpers")),
-             qPrintable(log.lines.first()));
-    QCOMPARE(combo.count(), 1);
     // An existing channel whose order cannot be read (no connection).
-    log.lines.clear();
     TreeItem parent(2, Channel, "p", QString(), false);
     combo.setChannelItems(424242, 3, &parent);
     QCOMPARE(log.lines, QStringList{"1 Error setting channel items in channel sort combobox"});

@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "admin/codecpresets.h"
+#include "endingline.h"
 #include "foundation/uilog.h"
 #include "serverview/serverview.h"
 #include "servertabs/infoframe.h"
@@ -44,7 +45,7 @@ private slots:
     void presetSettings_data();
     void presetSettings();
     void customPresetOnlyCaps();
-    void invalidPresetLeavesValues();
+    void invalidPresetEndsTheProgram();
     void findPreset_data();
     void findPreset();
     void comboModelFlags();
@@ -173,19 +174,19 @@ void TestCodecPresets::customPresetOnlyCaps()
     QCOMPARE(quality, 3);
 }
 
-void TestCodecPresets::invalidPresetLeavesValues()
+void TestCodecPresets::invalidPresetEndsTheProgram()
 {
-    LogCapture log;
-    int codec = 1;
-    int quality = 9;
-    getCodecPresetSettings(4, &codec, &quality, kAllCodecs, 2);
-    QCOMPARE(codec, 1);
-    QCOMPARE(quality, 9);
-    QCOMPARE(log.lines.size(), 1);
-    QVERIFY2(uilog::isAssertionLineOf(log.lines.first().text, QStringLiteral("Invalid codec preset: 4"),
-                                      QStringLiteral("client/clientui/UI_qt/admin/codecpresets")),
-             qPrintable(log.lines.first().text));
-    QCOMPARE(log.lines.first().level, 1);
+    // The presets are the dialog's own button ids, so another number is a
+    // broken program: the CRITICAL line ends it before anything changes.
+    const EndingLine ended = runEndingCall([] {
+        int codec = 1;
+        int quality = 9;
+        getCodecPresetSettings(4, &codec, &quality, kAllCodecs, 2);
+    });
+    QCOMPARE(ended.lines, QByteArray("0||Invalid codec preset: 4\n"));
+    QVERIFY(!ended.returned);
+    QVERIFY(ended.exited);
+    QVERIFY(ended.exitCode != 0);
 }
 
 void TestCodecPresets::findPreset_data()

@@ -210,7 +210,7 @@ private slots:
     }
 
     // Last: the main window's quit is for good in this process.
-    void quitDropsUnsavedEditsWithoutAsking() {
+    void quitSavesUnsavedEditsWithoutAsking() {
         BookmarkWindowSeams wiring(std::make_shared<StandInEvtConverter>());
         QPointer<MainWindow> window = new MainWindow;
         wiring.seam->rebuildMenu();
@@ -223,14 +223,22 @@ private slots:
         DialogPrompts::setCurrent(&prompts);
         manager->findChild<QAbstractButton*>(QStringLiteral("newBookmarkFolderButton"))->click();
         QVERIFY(manager->hasUnsavedChanges());
-        const QHash<QString, QString> before = BookmarksStorage::readRow(uuidText(1));
-        // Asked while the program runs; a quit asks nothing and the window goes.
+        auto storedFolders = [] {
+            int folders = 0;
+            for (const QString& key : BookmarksStorage::rowKeys())
+                if (BookmarksStorage::readRow(key).value(QStringLiteral("isFolder")) == QLatin1String("true")) ++folders;
+            return folders;
+        };
+        const int foldersBefore = storedFolders();
+        // Asked while the program runs; a quit asks nothing, keeps the
+        // edits as Save does, and the window goes.
         QVERIFY(!manager->close());
         QCOMPARE(prompts.questions.size(), 1);
         QVERIFY(window->close());
         QTRY_VERIFY_WITH_TIMEOUT(manager.isNull(), 5000);
         QCOMPARE(prompts.questions.size(), 1);
-        QCOMPARE(BookmarksStorage::readRow(uuidText(1)), before);
+        QCOMPARE(storedFolders(), foldersBefore + 1);
+        QVERIFY(!BookmarksStorage::readRow(uuidText(1)).isEmpty());
         DialogPrompts::setCurrent(nullptr);
         delete window.data();
     }
